@@ -1,0 +1,89 @@
+# Small helpers so a folder's CMakeLists.txt stays a few lines long.
+
+# add_folder_library(NAME [LINK libs...]): a static, position-independent library made of
+# every .cpp directly in the calling folder (new files are picked up without editing this).
+function(add_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${ex}$")
+  endforeach()
+  if(NOT srcs)
+    # A folder of headers only (for now).
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LINK})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  if(ARG_LINK)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  endif()
+endfunction()
+
+# add_shared_deliverable(NAME SOURCES ... EXPORTS sym... [LINK libs...] [SUBDIR dir]):
+# a shared object "NAME.so" (no lib prefix) whose dynamic symbols are exactly EXPORTS.
+function(add_shared_deliverable name)
+  cmake_parse_arguments(ARG "" "SUBDIR" "SOURCES;EXPORTS;LINK" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  list(JOIN ARG_EXPORTS "; " syms)
+  if(syms)
+    set(syms "${syms};")
+  endif()
+  file(WRITE ${script} "{ global: ${syms} local: *; };\n")
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${script})
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${script}" "-Wl,--no-undefined")
+  if(ARG_SUBDIR)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${DELIVERY_DIR}/${ARG_SUBDIR})
+  endif()
+  if(ARG_LINK)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+endfunction()
+
+# add_folder_tests(LINK libs... [DEPENDS targets...]): one test program per *_test.cpp in the
+# calling folder, named <folder>_<file>, registered with CTest. Tests know where the built
+# programs, the source tree and the shared test data are.
+function(add_folder_tests)
+  cmake_parse_arguments(ARG "" "" "LINK;DEPENDS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  foreach(src IN LISTS srcs)
+    get_filename_component(stem ${src} NAME_WE)
+    set(exe ${prefix}_${stem})
+    add_executable(${exe} ${src} ${helpers})
+    target_link_libraries(${exe} PRIVATE ${ARG_LINK} test_support GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(ARG_DEPENDS)
+      add_dependencies(${exe} ${ARG_DEPENDS})
+    endif()
+    add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endforeach()
+endfunction()
+
+# add_bench(NAME SOURCES ... LINK ...): a Google Benchmark program in build/bench.
+function(add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# add_fuzz_target(NAME SOURCES ... LINK ...): a libFuzzer program, only in clang builds with BUILD_FUZZ.
+function(add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  if(NOT BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

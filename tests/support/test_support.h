@@ -1,0 +1,51 @@
+// Helpers every test program may use: scratch folders that clean up after themselves,
+// the locations of the built programs and of the shared test data, and running a program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Full path of a name inside the folder.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The folder where the deliverables are built (build/bin).
+std::string BinDir();
+// The root of the source tree.
+std::string SourceDir();
+// The shared test data folder (speech clips, codec tables).
+std::string DataDir();
+
+// Whole file as bytes; empty when it cannot be read.
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+
+struct RunResult {
+    int exitCode = -1;      // exit status, or 128 + signal
+    std::string output;     // standard output and standard error together
+};
+// Runs a program with arguments (no shell), optionally in a working folder, and collects its output.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workDir = {}, const std::vector<std::string>& extraEnv = {});
+
+// True when a program is found on PATH (for tests that compare against outside tools like sox).
+bool HaveProgram(const std::string& name);
+
+}  // namespace testing_support
