@@ -1,5 +1,9 @@
 #include "CUString.h"
 
+#include "CUDllFile.h"
+#include "LibraryStrings.h"
+#include "platform/StringResources.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -83,4 +87,15 @@ C_CUString C_CUString::ConcatText(const C_CUString& left, const char* text) {
     C_CUString r(left);
     if (text) r.append(text);
     return r;
+}
+
+int C_CUString::LoadString(unsigned int id) {
+    if (!g_CULibModule) return 0;
+    std::string text;
+    if (!platform::LoadStringResource(g_CULibModule, id, text)) {
+        const char* library = LibraryStringText(id);
+        text = library ? library : "";
+    }
+    std::string::assign(text);
+    return text.empty() ? 0 : 1;
 }

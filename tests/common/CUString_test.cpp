@@ -1,4 +1,6 @@
+#include "common/CUDllFile.h"
 #include "common/CUString.h"
+#include "platform/StringResources.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +44,36 @@ TEST(CUString, FormatHasNoLengthLimit) {
     s.Format("%s-%d", big.c_str(), 7);
     EXPECT_EQ(s.size(), 20002u);
     EXPECT_EQ(s.substr(20000), "-7");
+}
+
+TEST(CUString, LoadStringFromTheLibrarysModule) {
+    static const platform::StringResource kTable[] = {{500, "five hundred"}, {501, ""}, {41218, "own text %s"}};
+    ModuleHandle previous = g_CULibModule;
+
+    // No module yet: nothing changes.
+    g_CULibModule = nullptr;
+    C_CUString s("kept");
+    EXPECT_EQ(s.LoadString(500), 0);
+    EXPECT_EQ(s, "kept");
+
+    g_CULibModule = platform::ProgramModule();
+    platform::StringTableRegistration registration(g_CULibModule, kTable);
+    struct Case {
+        unsigned int id;
+        int result;
+        const char* text;
+    } cases[] = {
+        {500, 1, "five hundred"},
+        {501, 0, ""},                               // an empty resource
+        {999, 0, ""},                               // a missing one
+        {41218, 1, "own text %s"},                  // the module's text wins over the library's
+        {41217, 1, "The folder '%s' does not exist."},  // the library's own text
+        {40960, 0, ""},                             // no type prefix unless a module supplies one
+    };
+    for (const auto& c : cases) {
+        C_CUString t("old");
+        EXPECT_EQ(t.LoadString(c.id), c.result) << c.id;
+        EXPECT_EQ(t, c.text) << c.id;
+    }
+    g_CULibModule = previous;
 }

@@ -28,7 +28,7 @@ private:
 std::string BinDir();
 // The root of the source tree.
 std::string SourceDir();
-// The shared test data folder (speech clips, codec tables).
+// The shared data folder the project was seeded from (use tests/data/ copies at run time).
 std::string DataDir();
 
 // Whole file as bytes; empty when it cannot be read.

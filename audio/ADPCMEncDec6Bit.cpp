@@ -1,0 +1,57 @@
+#include "audio/ADPCMEncDec6Bit.h"
+
+namespace {
+
+// Step-index adjustment per 5-bit magnitude.
+constexpr int16_t kIndexTable6[32] = {
+    -2, -2, -2, -2,                  // 0-3
+    -1, -1, -1, -1, -1, -1, -1, -1,  // 4-11
+    2,  2,  2,  2,                   // 12-15
+    4,  4,  4,  4,                   // 16-19
+    6,  6,  6,  6,                   // 20-23
+    8,  8,  8,  8,                   // 24-27
+    10, 10, 10, 10,                  // 28-31
+};
+
+}  // namespace
+
+C_ADPCMEncDec6Bit::C_ADPCMEncDec6Bit() : C_ADPCMEncDec(12, 64) {
+    m_indexTable = kIndexTable6;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) m_stepTable[static_cast<size_t>(8 * i + j)] = static_cast<int16_t>(((j + 8) << i) + 8);
+    m_codeBits = 6;
+}
+
+uint32_t C_ADPCMEncDec6Bit::GetEncodedSize(uint32_t sampleCount, int flags) {
+    Init(sampleCount, flags);
+    return sampleCount + (m_endSequence ? 264 : 8) + (m_leadIn ? 6 : 0);
+}
+
+uint32_t C_ADPCMEncDec6Bit::GetDecodedSize(uint32_t sampleCount, int flags) {
+    return 2 * GetEncodedSize(sampleCount, flags);
+}
+
+void C_ADPCMEncDec6Bit::Init(uint32_t sampleCount, int flags) {
+    C_ADPCMEncDec::Init(sampleCount, flags);
+    m_codeBits = 6;
+    m_codeMask = 63;
+}
+
+void C_ADPCMEncDec6Bit::Reset() {
+    C_ADPCMEncDec::Reset();
+    m_codeBits = 6;
+    m_codeMask = 63;
+}
+
+int C_ADPCMEncDec6Bit::PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) {
+    m_lastBytePos = static_cast<int32_t>(codeIndex);
+    if (codeIndex >= capacity) return 0;
+    out[codeIndex] = static_cast<uint8_t>(code & 63);
+    return 1;
+}
+
+int C_ADPCMEncDec6Bit::GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) {
+    if (codeIndex >= length) return 0;
+    code = data[codeIndex] & 63;
+    return 1;
+}

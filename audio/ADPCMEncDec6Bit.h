@@ -1,0 +1,21 @@
+// C_ADPCMEncDec6Bit: the 6-bit member of the ADPCM family, one code per byte.
+//
+// Same stream rules as C_ADPCMEncDec (lead-in, end sequence, refused codes), with 6-bit codes
+// (sign bit 32, five magnitude bits), its own 64-entry step table (16 ... 1928, the same at every
+// resolution) and a 32-entry index table. Encoded size: one byte per sample, plus 264 bytes of
+// room for the end sequence (8 without it) and 6 for the lead-in.
+#pragma once
+
+#include "audio/ADPCMEncDec.h"
+
+class C_ADPCMEncDec6Bit : public C_ADPCMEncDec {
+public:
+    C_ADPCMEncDec6Bit();
+
+    uint32_t GetEncodedSize(uint32_t sampleCount, int flags) override;
+    uint32_t GetDecodedSize(uint32_t sampleCount, int flags) override;
+    void Init(uint32_t sampleCount, int flags) override;
+    void Reset() override;
+    int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
+    int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) override;
+};

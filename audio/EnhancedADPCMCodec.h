@@ -1,0 +1,172 @@
+// The enhanced ADPCM codecs: 4-bit ADPCM in frames of segments, one code per byte.
+//
+// C_EnhancedADPCMCodec codes like C_ADPCMEncDec, but every segment of up to 64 codes carries a
+// header byte (step-index cap x 4 + index-table choice) chosen per segment: the cap from the
+// largest jump in the segment's samples, the table by trying all four and keeping the one with
+// the least squared error. C_EnhancedADPCM2Codec also predicts each value from the two before it,
+// with weights tried per segment and stored in a second header byte (w2 x 8 + w1).
+//
+// Stream: frames of up to 4097 codes. A full frame is [255][first code] and 64 segments of
+// [header][64 codes] (4162 bytes; 4226 in the second codec). The last frame holding s full
+// segments starts [4s - 1][first code]; a trailing piece of r codes is
+// [4r - 3][first code][segment header][r - 1 codes]. A header's low two bits tell the kind:
+// 3 = segments follow, 1 = a short piece. No end sequence is written.
+//
+//   C_EnhancedADPCMCodec codec(12, 1, 1);
+//   std::vector<uint8_t> out(codec.GetEncodedSize(n, 0));
+//   uint32_t bytes = codec.EncodeFrom(samples, 0, 0, n, out.data(), out.size(), 0, nullptr);
+//   std::vector<uint16_t> back(n);
+//   C_EnhancedADPCMCodec decoder(12, 1, 1);
+//   decoder.Decode(out.data(), bytes, back.data(), n * 2, nullptr);
+//
+// The decoder walks the stream by its own headers and stops at the end of the data or at a
+// header it does not know.
+#pragma once
+
+#include "audio/ADPCMEncDec.h"
+
+class C_EnhancedADPCMCodec : public C_ADPCMEncDec {
+public:
+    // `adaptiveCap`: compute each segment's step-index cap from its samples (else 63);
+    // `tableSearch`: try all four index tables (else the first only).
+    C_EnhancedADPCMCodec(int resolution, int adaptiveCap, int tableSearch);
+
+    // Runs Init; the exact stream size.
+    uint32_t GetEncodedSize(uint32_t sampleCount, int flags) override;
+    // Runs Init; bytes of 16-bit samples for every code (lead-in included).
+    uint32_t GetDecodedSize(uint32_t sampleCount, int flags) override;
+    // The same as EncodeFrom over the samples given.
+    uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
+                    I_ProgressCallback* progress) override;
+    // Codes the samples (the start argument is not applied: pass the run to code) and answers
+    // the bytes written, short of GetEncodedSize on failure.
+    uint32_t EncodeFrom(const uint16_t* samples, uint32_t ignored, uint32_t ignoredStart, uint32_t sampleCount,
+                        uint8_t* out, uint32_t capacity, int flags, I_ProgressCallback* progress) override;
+    void Init(uint32_t sampleCount, int flags) override;
+    void Reset() override;
+    // Places code `codeIndex` by the stream layout of the last Init, with the frame, piece and
+    // segment headers it opens.
+    int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
+    // Reads code `codeIndex` by the stream's own headers, taking each segment header as it
+    // passes; 0 beyond the data or at a malformed header.
+    int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) override;
+    int Reconstruct(int previous, int code, int& stepIndex) override;
+
+    // Sets the step-index cap of a segment from its samples and the sample before them.
+    virtual void AnalyseBlock(const uint16_t* samples, uint32_t count, int previous);
+    // Codes one segment with the best header choice; its codes and step indexes go to the
+    // arrays. 0 when a sample has no acceptable code.
+    virtual int EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count);
+    // Reads the frame or piece header at `frameStart`; answers the codes that unit holds, 0 when
+    // it is out of the data or malformed.
+    virtual uint32_t ReadFrameHeader(const uint8_t* data, uint32_t length, uint32_t frameStart);
+    // Writes the current segment header; answers its bytes.
+    virtual int WriteBlockHeader(uint8_t* out);
+    // Takes a segment header; answers its bytes.
+    virtual int ReadBlockHeader(const uint8_t* in);
+
+    // Hands out the next segment's length (0 when all codes are given).
+    uint32_t NextSegment();
+
+    uint32_t TotalCodes() const { return m_totalCodes; }
+    uint32_t EncodedSize() const { return m_encodedSize; }
+    int StepCap() const { return m_stepCap; }
+    int TableChoice() const { return m_tableChoice; }
+    int SegmentHeaderBytes() const { return m_segmentHeaderBytes; }
+
+protected:
+    void SelectTable(int choice);
+    // Where code `codeIndex` of the encoder's layout lies; see PutCode.
+    struct S_Place {
+        uint32_t byte = 0;          // the code byte
+        int64_t unitHeader = -1;    // frame or piece header before it, if it opens one
+        int unitHeaderValue = 0;
+        int64_t segmentHeader = -1; // segment header before it, if it opens one
+        bool singleCodePiece = false;
+    };
+    S_Place PlaceOf(uint32_t codeIndex) const;
+    // The coder state a segment trial starts from.
+    struct S_State {
+        int32_t predicted;
+        int16_t runState;
+        uint16_t stepIndex;
+        int32_t firstCode;
+        int16_t s1, s2;
+    };
+    virtual S_State SaveState() const;
+    virtual void RestoreState(const S_State& s);
+    // Codes `count` samples from the current state with the current header choice; answers the
+    // squared error, or -1 when a sample has no code. Stops adding past `limit`.
+    int64_t TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count, int64_t limit);
+    // The value the next code is added to (the last value in the first codec).
+    virtual int PredictNext() const { return m_predicted; }
+    void ComputeLayout();
+
+    int32_t m_adaptiveCap;
+    int32_t m_tableSearch;
+    uint32_t m_totalCodes = 0;
+    uint32_t m_frameCount = 0;
+    uint32_t m_lastFrameSegments = 0;
+    uint32_t m_trailingCodes = 0;
+    uint32_t m_encodedSize = 0;
+    uint16_t m_codesPerSegment = 64;
+    uint16_t m_segmentBytes = 65;
+    uint16_t m_segmentsPerFrame = 64;
+    uint16_t m_segmentHeaderBytes = 1;
+    uint32_t m_codesPerFrame = 4097;
+    uint32_t m_frameBytes = 4162;
+    uint32_t m_segmentCounter = 0;
+    uint32_t m_remaining = 0;
+    uint32_t m_position = 0;
+    uint16_t m_stepCap = 63;
+    uint16_t m_tableChoice = 0;
+    int32_t m_firstCode = 0;
+
+private:
+    // The decoder's walk over the stream's units (frames and pieces).
+    struct S_ReadUnit {
+        uint32_t start = 0;      // byte of its header
+        uint32_t firstCode = 0;  // code index of its first code
+        uint32_t codes = 0;      // 0: not read yet
+        uint32_t bytes = 0;
+        bool segments = false;   // kind 3: full segments follow
+    };
+    S_ReadUnit m_read;
+};
+
+class C_EnhancedADPCM2Codec : public C_EnhancedADPCMCodec {
+public:
+    // `keepState`: Init and Reset keep the step index and the two-value history, so a stream
+    // can continue where the previous one ended.
+    C_EnhancedADPCM2Codec(int resolution, int adaptiveCap, int tableSearch, int keepState);
+
+    void Init(uint32_t sampleCount, int flags) override;
+    void Reset() override;
+    int Reconstruct(int previous, int code, int& stepIndex) override;
+    int EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count) override;
+    int WriteBlockHeader(uint8_t* out) override;
+    int ReadBlockHeader(const uint8_t* in) override;
+
+    // The history a continued stream starts from (values relative to the midpoint).
+    void SetHistory(int16_t s1, int16_t s2, uint16_t stepIndex);
+    int16_t History1() const { return m_s1; }
+    int16_t History2() const { return m_s2; }
+    int Weight1() const { return m_w1; }
+    int Weight2() const { return m_w2; }
+
+    // A value times a stored weight byte, in sixteenths, by shifts (bit 7 subtracts).
+    static int ApplyWeight(int value, int weightByte);
+
+protected:
+    void CommitValue(int value) override;
+    S_State SaveState() const override;
+    void RestoreState(const S_State& s) override;
+    int PredictNext() const override;
+
+private:
+    int16_t m_s1 = 0;
+    int16_t m_s2 = 0;
+    uint16_t m_w1 = 0;
+    uint16_t m_w2 = 0;
+    int32_t m_keepState;
+};

@@ -1,0 +1,371 @@
+#include "audio/SampleProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/ProgressCallback.h"
+
+
+namespace {
+
+constexpr uint32_t kBlockPositions = 1024;
+
+// Bytes one container takes in memory; never 0, so that addressing stays inside the block even
+// for containers the codec cannot read (those read 0 and are never written).
+uint32_t StorageBytes(uint16_t containerBits) { return std::max<uint32_t>(1, (containerBits + 7u) / 8u); }
+
+// gain x value truncated toward zero and clamped, without undefined casts for huge or NaN gains.
+int32_t ScaleClamped(const S_SampleCodec& codec, double gain, int32_t value) {
+    const double r = std::trunc(gain * value);
+    if (std::isnan(r)) return 0;
+    if (r <= codec.smallest) return codec.smallest;
+    if (r >= codec.largest) return codec.largest;
+    return static_cast<int32_t>(r);
+}
+
+}  // namespace
+
+S_SampleCodec S_SampleCodec::For(uint16_t bits, uint16_t containerBits, int isSigned) {
+    S_SampleCodec c;
+    c.bits = bits;
+    c.containerBits = containerBits;
+    c.isSigned = isSigned;
+    if (bits == 0) return c;
+    const unsigned b = std::min<unsigned>(bits, 32);
+    c.midpoint = uint32_t{1} << (b - 1);
+    c.minimum = ~c.midpoint + 1u;
+    c.mask = b >= 32 ? 0xFFFFFFFFu : ((uint32_t{1} << b) - 1u);
+    c.largest = static_cast<int32_t>(c.midpoint - 1u);
+    c.smallest = static_cast<int32_t>(c.minimum);
+    return c;
+}
+
+S_SampleView S_SampleView::Of(uint8_t* bytes, uint32_t size, uint16_t channels, uint16_t bits,
+                              uint16_t containerBits, int isSigned) {
+    S_SampleView v;
+    v.bytes = bytes;
+    v.size = bytes ? size : 0;
+    v.channels = channels;
+    v.codec = S_SampleCodec::For(bits, containerBits, isSigned);
+    v.sampleBytes = StorageBytes(containerBits);
+    const uint32_t frame = v.sampleBytes * channels;
+    v.count = frame ? v.size / frame : 0;
+    return v;
+}
+
+bool S_SampleView::HasUsableContainer() const {
+    const uint16_t c = codec.containerBits;
+    return (c == 8 || c == 16 || c == 32) && codec.bits >= 1 && codec.bits <= c;
+}
+
+namespace {
+
+template <int Bytes>
+uint32_t LoadLe(const uint8_t* p) {
+    uint32_t r = p[0];
+    if constexpr (Bytes >= 2) r |= uint32_t{p[1]} << 8;
+    if constexpr (Bytes == 4) r |= (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return r;
+}
+
+template <int Bytes>
+void StoreLe(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    if constexpr (Bytes >= 2) p[1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (Bytes == 4) {
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
+    }
+}
+
+template <int Bytes>
+void DecodeRunOf(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32_t n, int32_t* out) {
+    const uint32_t mid = c.midpoint;
+    if (c.isSigned) {
+        const uint32_t min = c.minimum;
+        for (uint32_t i = 0; i < n; ++i, p += stride) {
+            const uint32_t r = LoadLe<Bytes>(p);
+            out[i] = static_cast<int32_t>((r & mid) ? (r | min) : r);
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<int32_t>(LoadLe<Bytes>(p) - mid);
+    }
+}
+
+template <int Bytes>
+void EncodeRunOf(const S_SampleCodec& c, const int32_t* in, uint32_t n, uint8_t* p, uint32_t stride) {
+    if (c.isSigned) {
+        const uint32_t mask = c.mask;
+        for (uint32_t i = 0; i < n; ++i, p += stride) StoreLe<Bytes>(p, static_cast<uint32_t>(in[i]) & mask);
+    } else {
+        const uint32_t mid = c.midpoint;
+        for (uint32_t i = 0; i < n; ++i, p += stride) StoreLe<Bytes>(p, static_cast<uint32_t>(in[i]) + mid);
+    }
+}
+
+// n samples spaced `stride` bytes apart, decoded as S_SampleCodec::Get does; the container size
+// and signedness are chosen once per run instead of once per sample.
+void DecodeRun(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32_t n, int32_t* out) {
+    switch (c.containerBits) {
+        case 8: DecodeRunOf<1>(c, p, stride, n, out); break;
+        case 16: DecodeRunOf<2>(c, p, stride, n, out); break;
+        case 32: DecodeRunOf<4>(c, p, stride, n, out); break;
+        default: std::fill(out, out + n, c.Decode(0)); break;
+    }
+}
+
+// The counterpart of DecodeRun: stores n values as S_SampleCodec::Put does.
+void EncodeRun(const S_SampleCodec& c, const int32_t* in, uint32_t n, uint8_t* p, uint32_t stride) {
+    switch (c.containerBits) {
+        case 8: EncodeRunOf<1>(c, in, n, p, stride); break;
+        case 16: EncodeRunOf<2>(c, in, n, p, stride); break;
+        case 32: EncodeRunOf<4>(c, in, n, p, stride); break;
+        default: break;
+    }
+}
+
+// Magnitudes move by the bit difference, so negative values round toward zero.
+void RescaleBlock(int32_t* values, uint32_t n, int fromBits, int toBits, const S_SampleCodec& target) {
+    if (toBits <= fromBits) {
+        const int shift = fromBits - toBits;
+        for (uint32_t i = 0; i < n; ++i) {
+            const int64_t v = values[i];
+            const int64_t m = (v < 0 ? -v : v) >> shift;
+            values[i] = target.Clamp(v < 0 ? -m : m);
+        }
+    } else {
+        const int shift = toBits - fromBits;
+        for (uint32_t i = 0; i < n; ++i) {
+            const int64_t v = values[i];
+            const int64_t m = (v < 0 ? -v : v) << shift;
+            values[i] = target.Clamp(v < 0 ? -m : m);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConvertSampleFormat(const S_SampleView& src, uint8_t* dst, uint32_t dstSize, uint16_t targetBits,
+                         uint16_t targetContainerBits, int targetSigned, I_ProgressCallback* progress) {
+    const S_SampleView out =
+        S_SampleView::Of(dst, dstSize, src.channels, targetBits, targetContainerBits, targetSigned);
+    if (!out.HasUsableContainer() || !src.HasUsableContainer()) return false;
+
+    const uint32_t positions = std::min(out.count, src.count);
+    C_ProgressCallbackAgent steps(progress);
+    steps.Begin(uint64_t{positions} * src.channels);
+    int32_t block[kBlockPositions];
+    for (uint16_t ch = 0; ch < src.channels; ++ch) {
+        for (uint32_t first = 0; first < positions; first += kBlockPositions) {
+            const uint32_t n = std::min(kBlockPositions, positions - first);
+            DecodeRun(src.codec, src.At(first, ch), src.FrameBytes(), n, block);
+            RescaleBlock(block, n, src.codec.bits, out.codec.bits, out.codec);
+            EncodeRun(out.codec, block, n, out.At(first, ch), out.FrameBytes());
+            steps.Step(n);
+        }
+    }
+    steps.Finish();
+    return true;
+}
+
+std::vector<uint8_t> MixFramesToMono(const S_SampleView& src) {
+    const uint32_t e = src.sampleBytes;
+    if (src.channels == 0) return {};
+    const uint32_t frames = (src.size / e) / src.channels;
+    std::vector<uint8_t> mono(size_t{frames} * e);
+    for (uint32_t f = 0; f < frames; ++f) {
+        int64_t sum = 0;
+        for (uint16_t c = 0; c < src.channels; ++c) sum += src.codec.Get(src.At(f, c));
+        src.codec.Put(&mono[size_t{f} * e], src.codec.Clamp(sum / src.channels));
+    }
+    return mono;
+}
+
+namespace {
+
+// A two-channel block of the size the stereo operations give: bytes per channel x 2, zeroed.
+std::vector<uint8_t> StereoBlock(const S_SampleView& src) {
+    return std::vector<uint8_t>((size_t{src.size} + src.channels - 1) / src.channels * 2);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SpreadToStereo(const S_SampleView& src) {
+    if (src.channels == 0) return {};
+    const uint32_t e = src.sampleBytes;
+    std::vector<uint8_t> out = StereoBlock(src);
+    for (uint32_t f = 0; f < src.count; ++f) {
+        uint8_t* d = &out[size_t{f} * 2 * e];
+        if (src.channels == 1) {
+            std::memcpy(d, src.At(f, 0), e);
+            std::memcpy(d + e, src.At(f, 0), e);
+        } else {
+            std::memcpy(d, src.At(f, 0), size_t{2} * e);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> PlaceOnStereoSide(const S_SampleView& src, int side) {
+    if (src.channels == 0) return {};
+    const uint32_t e = src.sampleBytes;
+    std::vector<uint8_t> out = StereoBlock(src);
+    uint8_t silence[4] = {};
+    src.codec.WriteRaw(silence, src.codec.Encode(0));
+    const uint16_t sourceChannel = (side == 0 || src.channels == 1) ? 0 : 1;
+    for (uint32_t f = 0; f < src.count; ++f) {
+        uint8_t* d = &out[size_t{f} * 2 * e];
+        uint8_t* soundSlot = side == 0 ? d : d + e;
+        uint8_t* silentSlot = side == 0 ? d + e : d;
+        std::memcpy(soundSlot, src.At(f, sourceChannel), e);
+        std::memcpy(silentSlot, silence, std::min<uint32_t>(e, sizeof silence));
+    }
+    return out;
+}
+
+void ApplyGainRampToRange(const S_SampleView& v, double startGain, double endGain, uint32_t p0, uint32_t p1,
+                          uint16_t c0, uint16_t c1, I_ProgressCallback* progress) {
+    C_ProgressCallbackAgent steps(progress);
+    if (v.count && p1 >= v.count) p1 = v.count - 1;
+    const bool inside = v.count && p0 <= p1 && c0 <= c1 && c1 < v.channels;
+    steps.Begin(inside ? (uint64_t{p1} - p0 + 1) * (c1 - c0 + 1) : 0);
+    if (inside) {
+        const uint32_t n = p1 - p0 + 1;
+        const double slope = n > 1 ? (endGain - startGain) / (n - 1) : 0.0;
+        const uint32_t stride = v.FrameBytes();
+        for (uint32_t c = c0; c <= c1; ++c) {
+            for (uint32_t first = 0; first < n; first += kBlockPositions) {
+                const uint32_t len = std::min(kBlockPositions, n - first);
+                uint8_t* p = v.At(p0 + first, c);
+                for (uint32_t k = first; k < first + len; ++k, p += stride) {
+                    const double gain = startGain + k * slope;
+                    v.codec.Put(p, ScaleClamped(v.codec, gain, v.codec.Get(p)));
+                }
+                steps.Step(len);
+            }
+        }
+    }
+    steps.Finish();
+}
+
+int32_t PeakOfRange(const S_SampleView& v, uint32_t p0, uint32_t p1, uint16_t c0, uint16_t c1) {
+    if (v.count == 0 || c1 >= v.channels) return 0;
+    p1 = std::min(p1, v.count - 1);
+    int64_t peak = 0;
+    for (uint32_t c = c0; c <= c1; ++c) {
+        for (uint64_t p = p0; p <= p1; ++p) {
+            peak = std::max<int64_t>(peak, std::llabs(v.codec.Get(v.At(static_cast<uint32_t>(p), c))));
+        }
+    }
+    return static_cast<int32_t>(std::min<int64_t>(peak, INT32_MAX));
+}
+
+int32_t MeanOfFirstChannel(const S_SampleView& v) {
+    if (v.count == 0 || v.channels == 0) return 0;
+    // 64-bit: an hour of 16-bit audio overflows a 32-bit sum.
+    int64_t sum = 0;
+    const uint32_t stride = v.FrameBytes();
+    const uint8_t* p = v.bytes;
+    for (uint32_t i = 0; i < v.count; ++i, p += stride) sum += v.codec.Get(p);
+    return static_cast<int32_t>(sum / v.count);
+}
+
+void SubtractFromAll(const S_SampleView& v, int32_t offset) {
+    const uint32_t e = v.sampleBytes;
+    uint8_t* p = v.bytes;
+    const size_t samples = size_t{v.count} * v.channels;
+    for (size_t i = 0; i < samples; ++i, p += e) {
+        v.codec.Put(p, v.codec.Clamp(int64_t{v.codec.Get(p)} - offset));
+    }
+}
+
+void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
+                       uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out) {
+    C_ProgressCallbackAgent steps(progress);
+    const int bits = v.codec.bits;
+    int64_t t = threshold;
+    if (bits > 12) t <<= (bits - 12);
+    else if (bits < 12) t >>= (12 - bits);
+    const int64_t lowest = -t - 1;
+
+    if (v.count && p1 >= v.count) p1 = v.count - 1;
+    const bool inside = v.count && p0 <= p1 && c0 <= c1 && c1 < v.channels;
+    steps.Begin(inside ? uint64_t{p1} - p0 + 1 : 0);
+    if (!inside) {
+        steps.Finish();
+        return;
+    }
+    const int64_t width = c1 - c0 + 1;
+    int32_t samples[kBlockPositions];
+    int64_t levels[kBlockPositions];
+
+    bool open = false;
+    uint32_t start = 0;
+    for (uint64_t first = p0; first <= p1; first += kBlockPositions) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlockPositions, uint64_t{p1} - first + 1));
+        const uint32_t at = static_cast<uint32_t>(first);
+        // Level of each position: the channel average, truncated toward zero.
+        for (uint32_t c = c0; c <= c1; ++c) {
+            DecodeRun(v.codec, v.At(at, c), v.FrameBytes(), n, samples);
+            for (uint32_t i = 0; i < n; ++i) levels[i] = (c == c0 ? 0 : levels[i]) + samples[i];
+        }
+        if (width > 1)
+            for (uint32_t i = 0; i < n; ++i) levels[i] /= width;
+
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t pos = at + i;
+            if (levels[i] >= lowest && levels[i] <= t) {
+                if (!open) {
+                    open = true;
+                    start = pos;
+                }
+            } else if (open) {
+                open = false;
+                if (pos - start >= minLength) out.push_back({start, pos - 1});
+            }
+        }
+        if (progress) steps.Step(n);
+    }
+    if (open && start < p1) out.push_back({start, p1});
+    steps.Finish();
+}
+
+std::vector<S_SilenceRun> RegionsToRuns(const std::vector<S_SilenceSpan>& regions, uint32_t sampleCount,
+                                        bool merge) {
+    std::vector<S_SilenceRun> runs;
+    if (sampleCount == 0) return runs;
+    const uint32_t last = sampleCount - 1;
+    for (const S_SilenceSpan& region : regions) {
+        const uint32_t s = region.start;
+        // A region wholly past the end would give a run whose end lies before its start.
+        if (s > last) continue;
+        uint32_t e = region.length ? s + region.length - 1 : s;
+        if (e < s || e >= last) e = last;
+        if (merge && !runs.empty()) {
+            S_SilenceRun& prev = runs.back();
+            const uint32_t r = prev.start, q = prev.end;
+            if ((s >= r && s <= q + 1) || (e + 1 >= r && e <= q)) {
+                prev = {std::min(r, s), std::max(q, e)};
+                continue;
+            }
+        }
+        runs.push_back({s, e});
+    }
+    return runs;
+}
+
+int MuteRuns(const S_SampleView& v, const std::vector<S_SilenceRun>& runs) {
+    uint8_t silence[4] = {};
+    v.codec.WriteRaw(silence, v.codec.Encode(0));
+    const uint32_t e = std::min<uint32_t>(v.sampleBytes, sizeof silence);
+    for (const S_SilenceRun& run : runs) {
+        if (v.count == 0 || run.start > run.end || run.start >= v.count) continue;
+        const uint32_t end = std::min(run.end, v.count - 1);
+        for (uint32_t p = run.start; p <= end; ++p) {
+            for (uint16_t c = 0; c < v.channels; ++c) std::memcpy(v.At(p, c), silence, e);
+        }
+    }
+    return static_cast<int>(runs.size());
+}

@@ -1,0 +1,66 @@
+// C_PcmPackCodec: IMA ADPCM in the packed container of the pcmpack DLL.
+//
+// Container (little-endian):
+//   0  u16  tag 0x00E0
+//   2  u16  parameter: the encoder's caller chooses it, the decoder hands it back
+//   4  u32  data bytes D = (S + 1) / 2 for S samples; 0xFFFFFFFF marks a stream without data
+//   8  u16  samples per block (32)
+//  10  u16  0
+//  12  D    4-bit codes, two per byte, earlier sample in the low nibble; blocks of 16 bytes (32
+//           samples), the last one (r + 1) / 2 bytes for r samples. No block headers: predictor and
+//           step index start at 0 and run on across blocks.
+//  12+D u32 S
+//
+// One codec object holds the state of one stream; every Encode or Decode starts it afresh.
+//
+//   C_PcmPackCodec codec;
+//   codec.Encode(samples, count * 2, 0x1234, sink);
+//   int parameter = codec.Decode(container, size, pcmSink);
+#pragma once
+
+#include "ImaAdpcm.h"
+#include "interfaces/ByteSink.h"
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr uint16_t kPcmPackTag = 0x00E0;
+inline constexpr size_t kPcmPackHeaderSize = 12;
+inline constexpr size_t kPcmPackTrailerSize = 4;
+inline constexpr uint32_t kPcmPackNoData = 0xFFFFFFFFu;
+inline constexpr int kPcmPackBlockSamples = 32;
+
+class C_PcmPackCodec {
+public:
+    // Encodes byteLength / 2 samples into a container written through `out`. An odd last byte is
+    // ignored. Null samples (with samples to encode), a negative length or a null sink write nothing.
+    // Stops at the first write the sink refuses.
+    void Encode(const int16_t* pcm, int byteLength, int parameter, I_ByteSink* out);
+
+    // Decodes a container of `length` bytes through `out`, one write per block. Answers the
+    // parameter, 1 for a stream without data, 0 when the container is refused (see CheckContainer;
+    // nothing is written) or the sink refuses a write.
+    int Decode(const unsigned char* container, int length, I_ByteSink* out);
+
+    // Why a container is refused, checked before any of its data is read.
+    enum class E_Check {
+        Ok,
+        NoData,         // data-byte field 0xFFFFFFFF: a valid stream without data
+        TooShort,       // shorter than the header
+        BadTag,         // not 0x00E0
+        BadBlockSize,   // samples per block not 1..32
+        Truncated,      // header, data bytes and sample count do not fit in the length
+        SizeMismatch,   // the sample count does not need exactly the data bytes given
+    };
+    static E_Check CheckContainer(const unsigned char* container, size_t length);
+
+private:
+    // Encodes `count` (1..32) samples of the block buffer into the code buffer.
+    void EncodeBlock(int count);
+    // Decodes `count` (1..32) samples from codes into the block buffer.
+    void DecodeBlock(const unsigned char* codes, int count);
+
+    S_ImaAdpcmChannel channel_;
+    int16_t samples_[kPcmPackBlockSamples] = {};
+    uint8_t codes_[kPcmPackBlockSamples / 2] = {};
+};

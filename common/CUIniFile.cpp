@@ -1,0 +1,484 @@
+#include "CUIniFile.h"
+
+#include <locale.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "CUDllFile.h"
+#include "CUMessage.h"
+#include "CipherKeys.h"
+#include "EncryptNewPC1.h"
+#include "SymbolTab.h"
+#include "TextFunctions.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+const char* const kOpenFailed = "Unable to open ini file!!";
+const char* const kDecipherFailed = "Unable to decipher ini file!!";
+
+// The texts GetErrorText composes, by error code; the arguments follow each text's order.
+enum class E_ErrorArgs { None, SectionFile, KeySectionFile, FileSectionKeyValue };
+struct S_ErrorText {
+    const char* format;
+    E_ErrorArgs args;
+};
+constexpr S_ErrorText kErrorTexts[] = {
+    {"No error.", E_ErrorArgs::None},
+    {"Unable to locate specified section [%s]\nin file '%s'", E_ErrorArgs::SectionFile},
+    {"Unable to locate specified label '%s' of section [%s]\nin file '%s'", E_ErrorArgs::KeySectionFile},
+    {"Key value is not an existing file: '%s:[%s][%s]=%s'", E_ErrorArgs::FileSectionKeyValue},
+    {"Key value is not an existing directory: '%s:[%s][%s]=%s'", E_ErrorArgs::FileSectionKeyValue},
+};
+
+std::string UpperName(const char* name) {
+    std::string s = name ? name : "";
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string ForwardSlashes(std::string s) {
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// "/x" or a drive ("C:/x", "C:x"): left as it stands, never joined to the base folder.
+bool IsAbsolutePath(const std::string& p) {
+    if (!p.empty() && p[0] == '/') return true;
+    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// The C locale, for numbers read and written the same way whatever locale the program set.
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+}  // namespace
+
+struct C_CUIniFile::S_IniSection {
+    C_CUString name;
+    C_IniSymbolTab keys{1000, 2, S_SymbolEntry::Free};
+    uint16_t keyCount = 0;
+    int index = 0;
+};
+
+C_CUIniFile::C_CUIniFile() = default;
+
+C_CUIniFile::C_CUIniFile(const char* path) : m_path(path) {}
+
+C_CUIniFile::~C_CUIniFile() = default;
+
+void C_CUIniFile::SetFileName(const char* path) { m_path.Assign(path); }
+
+const char* C_CUIniFile::GetFileName() { return m_path.c_str(); }
+
+void C_CUIniFile::Clear() {
+    m_nameMap.clear();
+    m_sections.clear();
+}
+
+int C_CUIniFile::Open() {
+    Clear();
+    m_openError.clear();
+    // Only a regular file (or a link to one) is read: a folder fails, and a device or pipe
+    // could block or never end.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_path.c_str(), ec)) {
+        m_openError = kOpenFailed;
+        return 0;
+    }
+    std::ifstream probe(m_path, std::ios::binary);
+    if (!probe) {
+        m_openError = kOpenFailed;
+        return 0;
+    }
+    // Enciphered settings files are "WENC" containers; the tag alone decides, so a plain file
+    // reads without any key at hand.
+    char tag[4] = {};
+    probe.read(tag, sizeof tag);
+    bool enciphered = probe.gcount() == 4 && std::string(tag, 4) == "WENC";
+    probe.close();
+
+    if (!enciphered) {
+        if (!ReadFile(m_path)) {
+            m_openError = kOpenFailed;
+            return 0;
+        }
+        return 1;
+    }
+
+    // The deciphered text lives only in a private temporary file that goes on every path.
+    std::string key, keyError;
+    if (!GetCipherKey(E_CipherKey::Settings, key, &keyError)) {
+        m_openError = keyError;
+        return 0;
+    }
+    auto plain = platform::TempFile::Create("DecCi");
+    if (!plain) {
+        m_openError = kDecipherFailed;
+        return 0;
+    }
+    std::string written = plain->path();
+    C_EncryptNewPC1 cipher;
+    int rc = cipher.DecryptFile(m_path.c_str(), written, key.c_str(), nullptr);
+    bool ok = rc == 0 && written == plain->path() && ReadFile(plain->path());
+    if (!written.empty() && written != plain->path()) std::remove(written.c_str());
+    if (!ok) {
+        Clear();
+        m_openError = kDecipherFailed;
+        return 0;
+    }
+    return 1;
+}
+
+bool C_CUIniFile::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    S_IniSection* current = nullptr;
+    std::string line;
+    while (std::getline(in, line)) ParseLine(std::move(line), current);
+    return !in.bad();
+}
+
+void C_CUIniFile::LoadText(const std::string& text) {
+    Clear();
+    S_IniSection* current = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t end = nl == std::string::npos ? text.size() : nl;
+        ParseLine(text.substr(pos, end - pos), current);
+        pos = end + 1;
+    }
+}
+
+void C_CUIniFile::ParseLine(std::string line, S_IniSection*& current) {
+    size_t semicolon = line.find(';');
+    if (semicolon != std::string::npos) line.resize(semicolon);
+    const char* const blanks = " \t\r\n";
+    size_t b = line.find_first_not_of(blanks);
+    if (b == std::string::npos) return;
+    line = line.substr(b, line.find_last_not_of(blanks) - b + 1);
+
+    if (line.front() == '[' && line.back() == ']') {
+        size_t first = line.find_first_not_of('[');
+        size_t last = line.find_last_not_of(']');
+        std::string name = first == std::string::npos || last == std::string::npos || last < first
+                               ? std::string()
+                               : line.substr(first, last - first + 1);
+        current = LookupSection(name.c_str());
+        if (!current) current = CreateSection(name);
+        return;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || !current) return;
+    std::string key = line.substr(0, eq);
+    size_t keyEnd = key.find_last_not_of(" \t");
+    key.resize(keyEnd == std::string::npos ? 0 : keyEnd + 1);
+    size_t valueStart = line.find_first_not_of(" \t", eq + 1);
+    std::string value = valueStart == std::string::npos ? std::string() : line.substr(valueStart);
+    if (S_SymbolEntry* entry = current->keys.FindByName(key.c_str())) {
+        entry->SetValue(value.c_str());
+        return;
+    }
+    S_SymbolEntry* entry = S_SymbolEntry::Create(key.c_str(), value.c_str());
+    if (current->keys.Insert(entry) == -1) ++current->keyCount;
+    else S_SymbolEntry::Free(entry);
+}
+
+C_CUIniFile::S_IniSection* C_CUIniFile::LookupSection(const char* section) const {
+    auto it = m_nameMap.find(UpperName(section));
+    return it == m_nameMap.end() ? nullptr : it->second;
+}
+
+C_CUIniFile::S_IniSection* C_CUIniFile::CreateSection(const std::string& name) {
+    auto section = std::make_unique<S_IniSection>();
+    section->name = name;
+    section->index = static_cast<int>(m_sections.size());
+    S_IniSection* raw = section.get();
+    m_sections.push_back(std::move(section));
+    m_nameMap[UpperName(name.c_str())] = raw;
+    return raw;
+}
+
+void C_CUIniFile::SetError(int code, const char* section, const char* key, const std::string& value) {
+    m_openError.clear();
+    m_errorCode = code;
+    m_errorSection.Assign(section);
+    m_errorKey.Assign(key);
+    m_errorValue = value;
+}
+
+int C_CUIniFile::GetErrorCode() { return m_errorCode; }
+
+const char* C_CUIniFile::GetErrorText() {
+    if (!m_openError.empty()) return m_openError.c_str();
+    if (m_errorCode < 0 || m_errorCode >= static_cast<int>(std::size(kErrorTexts))) {
+        m_errorText.clear();
+        return m_errorText.c_str();
+    }
+    const S_ErrorText& e = kErrorTexts[m_errorCode];
+    const char* file = m_path.c_str();
+    const char* section = m_errorSection.c_str();
+    const char* key = m_errorKey.c_str();
+    switch (e.args) {
+        case E_ErrorArgs::None: m_errorText = e.format; break;
+        case E_ErrorArgs::SectionFile: m_errorText = StringFormat(e.format, section, file); break;
+        case E_ErrorArgs::KeySectionFile: m_errorText = StringFormat(e.format, key, section, file); break;
+        case E_ErrorArgs::FileSectionKeyValue:
+            m_errorText = StringFormat(e.format, file, section, key, m_errorValue.c_str());
+            break;
+    }
+    return m_errorText.c_str();
+}
+
+std::string C_CUIniFile::BaseFolder() const {
+    std::string path = ForwardSlashes(m_path);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+bool C_CUIniFile::ResolvePathValue(const std::string& baseFolder, const std::string& path, int pathType,
+                                   int msgMode, std::string& resolved) {
+    std::string p = ForwardSlashes(path);
+    if (IsAbsolutePath(p)) {
+        resolved = p;
+    } else {
+        std::string joined = ForwardSlashes(baseFolder);
+        if (!joined.empty() && joined.back() != '/') joined += '/';
+        resolved = std::filesystem::path(joined + p).lexically_normal().generic_string();
+    }
+    bool ok = true;
+    unsigned int missingText = 0;
+    if (pathType == INI_PATH_FILE_SHOULD_EXIST || pathType == INI_PATH_FILE_MUST_EXIST) {
+        ok = FileExists(resolved) != 0;
+        missingText = IDS_CU_FILE_MISSING;
+    } else if (pathType == INI_PATH_DIR_SHOULD_EXIST || pathType == INI_PATH_DIR_MUST_EXIST) {
+        ok = DirectoryExists(resolved) != 0;
+        missingText = IDS_CU_FOLDER_MISSING;
+    }
+    if (!ok) g_CUMsgHandler.ResMessage(msgMode, IDS_CU_ERROR_PREFIX, missingText, platform::MB_OK, resolved.c_str());
+    return ok;
+}
+
+std::string C_CUIniFile::MakeDualPath(const std::string& baseFolder, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string p = ForwardSlashes(path);
+    std::string base = ForwardSlashes(baseFolder);
+    std::string relative;
+    if (!p.empty() && p[0] == '/' && !base.empty() && base[0] == '/') {
+        relative = fs::path(p).lexically_normal().lexically_relative(fs::path(base).lexically_normal()).generic_string();
+        if (relative == ".") relative = "./";
+        else if (!relative.empty() && relative.rfind("..", 0) != 0) relative = "./" + relative;
+    }
+    if (relative.empty()) relative = path;
+    return relative + "," + path;
+}
+
+bool C_CUIniFile::Lookup(const char* section, const char* key, int pathType, int msgMode, std::string& out) {
+    out.clear();
+    const char* sectionName = section ? section : "";
+    const char* keyName = key ? key : "";
+    S_IniSection* s = LookupSection(sectionName);
+    if (!s) {
+        g_CUMsgHandler.Message(msgMode, "Error", "No section [%s] found!%s:%d", platform::MB_OK, sectionName,
+                               "CUIniFile", 305);
+        SetError(INI_NO_SECTION, sectionName, keyName, {});
+        return false;
+    }
+    S_SymbolEntry* entry = s->keys.FindByName(keyName);
+    if (!entry) {
+        SetError(INI_NO_KEY, sectionName, keyName, {});
+        return false;
+    }
+    std::string value = entry->value ? entry->value : "";
+    if (pathType == INI_PATH_NONE) {
+        out = value;
+        SetError(INI_OK, sectionName, keyName, {});
+        return true;
+    }
+
+    std::string base = BaseFolder();
+    S_FieldTokenizer fields(value.c_str());
+    std::string relativeField = fields.GetField(1);
+    std::string absoluteField = fields.GetField(2);
+    std::string resolved;
+    if (ResolvePathValue(base, relativeField, pathType, 0, resolved)) {
+        out = resolved;
+        SetError(INI_OK, sectionName, keyName, {});
+        return true;
+    }
+    bool mustExist = pathType == INI_PATH_FILE_MUST_EXIST || pathType == INI_PATH_DIR_MUST_EXIST;
+    int failure = pathType == INI_PATH_FILE_MUST_EXIST ? INI_NOT_A_FILE : INI_NOT_A_FOLDER;
+    if (mustExist && absoluteField.empty()) {
+        // A plain value is its only candidate: an empty second field must not turn into the INI
+        // file's own folder and pass.
+        ResolvePathValue(base, relativeField, pathType, msgMode, resolved);
+        SetError(failure, sectionName, keyName, resolved);
+        return false;
+    }
+    bool passed = ResolvePathValue(base, absoluteField, pathType, msgMode, resolved);
+    if (!passed && mustExist) {
+        SetError(failure, sectionName, keyName, resolved);
+        return false;
+    }
+    out = resolved;
+    SetError(INI_OK, sectionName, keyName, {});
+    return true;
+}
+
+const char* C_CUIniFile::GetString(const char* section, const char* key, int pathType, int msgMode) {
+    std::string value;
+    if (!Lookup(section, key, pathType, msgMode, value)) return nullptr;
+    m_result = value;
+    return m_result.c_str();
+}
+
+I_CUStringList* C_CUIniFile::GetStringList(const char* section, const char* keyPrefix, int pathType, int msgMode) {
+    m_resultList.RemoveAll();
+    std::string prefix = keyPrefix ? keyPrefix : "";
+    for (int n = 1; n < INT_MAX; ++n) {
+        std::string key = prefix + std::to_string(n);
+        std::string value;
+        if (Lookup(section, key.c_str(), pathType, 0, value)) {
+            m_resultList.Add(value.c_str());
+        } else if (m_errorCode == INI_NO_SECTION || m_errorCode == INI_NO_KEY) {
+            break;
+        } else {
+            g_CUMsgHandler.Message(msgMode, "Error", "%s", platform::MB_OK, GetErrorText());
+        }
+    }
+    return &m_resultList;
+}
+
+int C_CUIniFile::GetInt(const char* section, const char* key, int defaultValue) {
+    std::string value;
+    if (!Lookup(section, key, INI_PATH_NONE, 0, value)) return defaultValue;
+    return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+}
+
+double C_CUIniFile::GetDouble(const char* section, const char* key, double defaultValue) {
+    std::string value;
+    if (!Lookup(section, key, INI_PATH_NONE, 0, value)) return defaultValue;
+    return strtod_l(value.c_str(), nullptr, CLocale());
+}
+
+int C_CUIniFile::SetString(const char* section, const char* key, const char* value, int create, int storeRelative,
+                           int /*reserved*/) {
+    const char* sectionName = section ? section : "";
+    const char* keyName = key ? key : "";
+    S_IniSection* s = LookupSection(sectionName);
+    if (!s) {
+        if (!create) {
+            SetError(INI_NO_SECTION, sectionName, keyName, {});
+            return 0;
+        }
+        s = CreateSection(sectionName);
+    }
+    std::string text = value ? value : "";
+    if (storeRelative) text = MakeDualPath(BaseFolder(), text);
+    if (S_SymbolEntry* entry = s->keys.FindByName(keyName)) {
+        entry->SetValue(text.c_str());
+    } else if (!create) {
+        SetError(INI_NO_KEY, sectionName, keyName, {});
+        return 0;
+    } else {
+        S_SymbolEntry* added = S_SymbolEntry::Create(keyName, text.c_str());
+        if (s->keys.Insert(added) != -1) {
+            S_SymbolEntry::Free(added);
+            return 0;
+        }
+        ++s->keyCount;
+    }
+    SetError(INI_OK, sectionName, keyName, {});
+    return 1;
+}
+
+int C_CUIniFile::SetStringList(const char* section, const char* keyPrefix, I_CUStringList* list, int create,
+                               int storeRelative, int reserved) {
+    std::string prefix = keyPrefix ? keyPrefix : "";
+    int result = 1;
+    int n = 1;
+    int count = list ? list->GetCount() : 0;
+    for (int i = 0; i < count; ++i, ++n) {
+        std::string key = prefix + std::to_string(n);
+        if (!SetString(section, key.c_str(), list->GetAt(i), create, storeRelative, reserved)) result = 0;
+    }
+    // Later numbers left from a longer list are emptied.
+    S_IniSection* s = LookupSection(section);
+    for (; s && n < INT_MAX; ++n) {
+        std::string key = prefix + std::to_string(n);
+        S_SymbolEntry* entry = s->keys.FindByName(key.c_str());
+        if (!entry) break;
+        entry->SetValue("");
+    }
+    return result;
+}
+
+int C_CUIniFile::SetInt(const char* section, const char* key, int value, int create) {
+    return SetString(section, key, std::to_string(value).c_str(), create, 0, 0);
+}
+
+int C_CUIniFile::SetDouble(const char* section, const char* key, double value, int create) {
+    locale_t previous = uselocale(CLocale());
+    std::string text = StringFormat("%e", value);
+    uselocale(previous);
+    return SetString(section, key, text.c_str(), create, 0, 0);
+}
+
+int C_CUIniFile::GetSectionCount() { return static_cast<int>(m_sections.size()); }
+
+const char* C_CUIniFile::GetSectionName(int index) {
+    if (index < 0 || index >= static_cast<int>(m_sections.size())) return nullptr;
+    return m_sections[static_cast<size_t>(index)]->name.c_str();
+}
+
+int C_CUIniFile::ClearKey(const char* section, const char* key) {
+    S_IniSection* s = LookupSection(section);
+    S_SymbolEntry* entry = s ? s->keys.FindByName(key ? key : "") : nullptr;
+    if (!entry) return 0;
+    entry->SetValue(nullptr);
+    return 1;
+}
+
+int C_CUIniFile::DeleteSection(const char* section) {
+    S_IniSection* s = LookupSection(section);
+    if (!s) return 0;
+    m_nameMap.erase(UpperName(s->name.c_str()));
+    m_sections.erase(m_sections.begin() + s->index);
+    for (size_t i = 0; i < m_sections.size(); ++i) m_sections[i]->index = static_cast<int>(i);
+    return 1;
+}
+
+const char* C_CUIniFile::GetKeyName(int sectionIndex, int keyIndex) {
+    if (sectionIndex < 0 || sectionIndex >= static_cast<int>(m_sections.size())) {
+        SetError(INI_NO_SECTION, StringFormat("Section Index(%d)", sectionIndex).c_str(), "", {});
+        return nullptr;
+    }
+    if (keyIndex < 0) return nullptr;
+    C_IniSymbolTab& keys = m_sections[static_cast<size_t>(sectionIndex)]->keys;
+    auto* entry = static_cast<S_SymbolEntry*>(keys.First());
+    for (int i = 0; entry && i < keyIndex; ++i) entry = static_cast<S_SymbolEntry*>(keys.Next());
+    return entry ? entry->name : nullptr;
+}
+
+int C_CUIniFile::FindSection(const char* section) {
+    S_IniSection* s = LookupSection(section);
+    if (!s) {
+        SetError(INI_NO_SECTION, section ? section : "", "", {});
+        return -1;
+    }
+    return s->index;
+}
+
+int C_CUIniFile::GetKeyCount(const char* section) {
+    S_IniSection* s = LookupSection(section);
+    return s ? s->keyCount : -1;
+}

@@ -1,0 +1,140 @@
+#include "JobDocument.h"
+
+#include <sstream>
+
+namespace {
+
+// Readable name of a JSON type for messages.
+const char* KindName(Json::ValueType kind) {
+    switch (kind) {
+    case Json::intValue: return "an integer";
+    case Json::uintValue: return "an unsigned integer";
+    case Json::realValue: return "a number";
+    case Json::stringValue: return "a string";
+    case Json::booleanValue: return "a boolean";
+    case Json::arrayValue: return "an array";
+    case Json::objectValue: return "an object";
+    default: return "null";
+    }
+}
+
+// True when the value can be read as the kind: null always (it reads as 0, false or ""), strings
+// only as strings, objects only as objects, numbers in range as numbers or booleans.
+bool Readable(const Json::Value& value, Json::ValueType kind) {
+    if (value.isNull()) return true;
+    switch (kind) {
+    case Json::stringValue: return value.isString();
+    case Json::objectValue: return value.isObject();
+    case Json::arrayValue: return value.isArray();
+    default: return !value.isString() && value.isConvertibleTo(kind);
+    }
+}
+
+bool Check(const Json::Value& value, Json::ValueType kind, const char* where, std::string& error) {
+    if (Readable(value, kind)) return true;
+    error = std::string("Job document: \"") + where + "\" must be " + KindName(kind) + ".";
+    return false;
+}
+
+}  // namespace
+
+bool ParseJobDocument(const std::string& text, Json::Value& root) {
+    Json::CharReaderBuilder builder;
+    std::istringstream in(text);
+    std::string errors;
+    root = Json::Value();
+    try {
+        return Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception&) {
+        // The reader throws for some faults (nesting too deep) instead of answering false.
+        root = Json::Value();
+        return false;
+    }
+}
+
+bool ReadRunSettings(Json::Value& root, S_RunSettings& settings, std::string& error) {
+    if (!root.isObject() && !root.isNull()) {
+        error = "Job document: the root must be an object.";
+        return false;
+    }
+    Json::Value& vexilon = root["Vexilon"];
+    if (!Check(vexilon, Json::objectValue, "Vexilon", error)) return false;
+    settings.vexilon = &vexilon;
+
+    Json::Value& synLib = root["SynLib"];
+    if (!Check(synLib, Json::objectValue, "SynLib", error)) return false;
+    const Json::Value& silConEn = synLib["SilConEn"];
+    const Json::Value& silLen = synLib["SilLen"];
+    const Json::Value& pcmRng = synLib["PcmRng"];
+    if (!Check(silConEn, Json::booleanValue, "SynLib.SilConEn", error) ||
+        !Check(silLen, Json::intValue, "SynLib.SilLen", error) ||
+        !Check(pcmRng, Json::intValue, "SynLib.PcmRng", error))
+        return false;
+    settings.silenceCondition = silConEn.asBool();
+    settings.silenceLimitLength = silLen.asInt();
+    settings.silencePcmRange = pcmRng.asInt();
+
+    const Json::Value& project = root["TwpProj"];
+    if (!Check(project, Json::stringValue, "TwpProj", error)) return false;
+    settings.projectPath = DocumentTextToNative(project.asString());
+    return true;
+}
+
+bool GetQueue(Json::Value& root, Json::Value*& queue, std::string& error) {
+    queue = nullptr;
+    if (!root.isObject() && !root.isNull()) {
+        error = "Job document: the root must be an object.";
+        return false;
+    }
+    Json::Value& resInfo = root["ResInfo"];
+    if (!Check(resInfo, Json::arrayValue, "ResInfo", error)) return false;
+    queue = &resInfo;
+    return true;
+}
+
+bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error) {
+    job = S_JobEntry();
+    if (!Check(entry, Json::objectValue, "ResInfo[0]", error)) return false;
+
+    struct S_Member {
+        const char* name;
+        Json::ValueType kind;
+    };
+    static constexpr S_Member kMembers[] = {
+        {"ResFile", Json::stringValue}, {"Fmt", Json::intValue},    {"Loop", Json::booleanValue},
+        {"Eq", Json::booleanValue},     {"BitRate", Json::realValue}, {"BstVol", Json::realValue},
+        {"ReSmp", Json::intValue},      {"LocIdx", Json::uintValue}, {"ResIdx", Json::uintValue},
+    };
+    for (const S_Member& member : kMembers) {
+        const std::string where = std::string("ResInfo[0].") + member.name;
+        if (!Check(entry[member.name], member.kind, where.c_str(), error)) return false;
+    }
+    job.resFile = DocumentTextToNative(entry["ResFile"].asString());
+    job.format = entry["Fmt"].asInt();
+    job.loop = entry["Loop"].asBool();
+    job.eq = entry["Eq"].asBool();
+    job.bitRate = entry["BitRate"].asFloat();
+    job.bstVol = entry["BstVol"].asFloat();
+    job.reSmp = entry["ReSmp"].asInt();
+    job.locIdx = entry["LocIdx"].asUInt();
+    job.resIdx = entry["ResIdx"].asUInt();
+    return true;
+}
+
+std::string StyledDocumentText(const Json::Value& root) {
+    std::ostringstream out;
+    out << root;
+    return out.str();
+}
+
+std::string CompactDocumentText(const Json::Value& root) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["commentStyle"] = "None";
+    return Json::writeString(builder, root);
+}
+
+std::string DocumentTextToNative(const std::string& text) {
+    const size_t zero = text.find('\0');
+    return zero == std::string::npos ? text : text.substr(0, zero);
+}

@@ -1,0 +1,82 @@
+#include "MsgWnd.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include <json/json.h>
+
+namespace {
+
+const char* LabelOf(int32_t type) {
+    switch (type) {
+    case 1: return "Information:";
+    case 2: return "Warning:";
+    case 3: return "Error:";
+    default: return "";
+    }
+}
+
+// A fixed text field of a record, read up to its first zero and never past its last byte.
+std::string FieldText(const char* field, size_t size) {
+    size_t n = 0;
+    while (n + 1 < size && field[n] != '\0') ++n;
+    return std::string(field, n);
+}
+
+void PrintLine(const std::string& line) {
+    if (line.empty()) return;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+bool C_MsgWnd::Create(uint32_t resIdx, uint32_t locIdx) {
+    m_resIdx = resIdx;
+    m_locIdx = locIdx;
+    return true;
+}
+
+platform::LRESULT C_MsgWnd::HandleMessage(std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (message == UWM_CU_MESSAGE) return OnCuMessage(wParam, lParam);
+    return 0;
+}
+
+platform::LRESULT C_MsgWnd::OnCuMessage(platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (!m_noConsole) return 0;
+    if (lParam != 0) {
+        PrintLine(FormatRecordLine(*reinterpret_cast<const LocateRecord*>(lParam)));
+    } else if (wParam != 0) {
+        PrintLine(FormatResultLine(*reinterpret_cast<const Json::Value*>(wParam)));
+    }
+    return 0;
+}
+
+std::string C_MsgWnd::FormatRecordLine(const LocateRecord& record) const {
+    if (m_filter && !m_filter->Accept(record)) return {};
+    const std::string source = FieldText(record.source, sizeof record.source);
+    const std::string text = FieldText(record.text, sizeof record.text);
+    std::string line = LabelOf(record.type);
+    line += ' ';
+    line += text;
+    if (!source.empty()) {
+        line += ':';
+        line += source;
+    }
+    line += '\n';
+    return line;
+}
+
+std::string C_MsgWnd::FormatResultLine(const Json::Value& value) const {
+    Json::Value copy = value;
+    if (copy.empty()) return {};
+    std::ostringstream out;
+    try {
+        copy["LocIdx"] = Json::UInt(m_locIdx);
+        copy["ResIdx"] = Json::UInt(m_resIdx);
+        out << copy;
+    } catch (const Json::Exception&) {
+        // What the writer produced so far is printed.
+    }
+    return "Result:" + out.str() + "\n";
+}

@@ -1,0 +1,248 @@
+#include "Resforge.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <strings.h>
+
+#include "common/CUMessage.h"
+#include "converter/ConvertResource.h"
+#include "converter/JobDocument.h"
+#include "converter/MergeROMLocator.h"
+#include "converter/ModuleStatInfoMgr.h"
+#include "converter/MsgWnd.h"
+#include "converter/PrjStatResInfo.h"
+#include "interfaces/VexilonServices.h"
+#include "platform/NamedLock.h"
+#include "platform/ShmQueue.h"
+
+namespace {
+
+// The project path is kept in a fixed field of the context in the original layout; longer
+// paths than this are refused rather than cut.
+constexpr size_t kMaxProjectPathBytes = 4096;
+
+void PrintErrorLine(const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
+    C_MsgWnd window;
+    window.Create(resIdx, locIdx);
+    OutputCUMessage(&window, 3, text.c_str(), nullptr, 0);
+}
+
+void PrintDiagnostic(const std::string& text) {
+    std::fprintf(stderr, "resforge: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// Stores the first-pass settings into the run's manager and context.
+void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& moduleInfo, C_MergeROMLocator& context,
+                      bool rebuildAll) {
+    auto pins = CreateVexilonPinUtil();
+    pins->ReadJson(settings.vexilon);
+    pins->StoreToPinMap(&moduleInfo);
+
+    void* sub = nullptr;
+    if (moduleInfo.GetSubInterface(kSubSynthLibConfig, &sub) && sub) {
+        auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(sub);
+        synth->SetSetSilenceCondition(settings.silenceCondition ? 1 : 0);
+        synth->SetSilenceLimitLength(settings.silenceLimitLength);
+        synth->SetSilencePCMRange(settings.silencePcmRange);
+    }
+    context.SetRunSettings(&moduleInfo, settings.projectPath, rebuildAll ? 1 : 0);
+}
+
+// Writes the remaining document back into the block: the styled text, or the compact text when
+// only that fits. False when neither fits (the block is left unchanged).
+bool WriteBack(const std::string& blockName, const Json::Value& root, std::string& error) {
+    std::string why;
+    E_SharedWrite written = WriteSharedText(blockName, StyledDocumentText(root), kJobQueueBlockSize, nullptr, &why);
+    if (written == E_SharedWrite::TooLong)
+        written = WriteSharedText(blockName, CompactDocumentText(root), kJobQueueBlockSize, nullptr, &why);
+    if (written == E_SharedWrite::TooLong) {
+        error = "The job queue does not fit into its shared-memory block any more (" + why +
+                "); the queue was left unchanged.";
+        return false;
+    }
+    // A block that cannot be opened for writing loses the write-back, as the producer must keep
+    // it open for the whole batch.
+    return true;
+}
+
+enum class E_Pass { Converted, EndRun };
+
+struct S_PassOutcome {
+    E_Pass pass = E_Pass::EndRun;
+    int exitCode = kResforgeExitOk;
+};
+
+class C_ResforgeRun {
+public:
+    explicit C_ResforgeRun(const S_ResforgeArgs& args)
+        : m_args(args), m_blockName(QueueBlockName(args.token)), m_mutexName(QueueMutexName(args.token)) {}
+
+    int Run() {
+        if (!OpenLock()) return kResforgeExitOk;
+        for (;;) {
+            const S_PassOutcome outcome = Pass();
+            if (outcome.pass == E_Pass::EndRun) return outcome.exitCode;
+        }
+    }
+
+private:
+    bool OpenLock() {
+        std::string why;
+        switch (m_lock.Open(m_mutexName, &why)) {
+        case E_NamedObjectOpen::Ok:
+            return true;
+        case E_NamedObjectOpen::Missing: {
+            // Without the producer's lock the queue cannot be shared safely; with no block
+            // either, there simply is no queue.
+            std::string text;
+            if (ReadSharedText(m_blockName, text) != E_NamedObjectOpen::Missing)
+                PrintDiagnostic("the job queue's lock file " + NamedLockPath(m_mutexName) + " does not exist");
+            return false;
+        }
+        default:
+            PrintDiagnostic(why);
+            return false;
+        }
+    }
+
+    S_PassOutcome Pass() {
+        S_JobEntry job;
+        {
+            C_NamedLockGuard guard(m_lock);
+            if (!guard.Held()) {
+                PrintDiagnostic("cannot take the job queue's lock");
+                return {E_Pass::EndRun, kResforgeExitFailed};
+            }
+            S_PassOutcome outcome;
+            if (!TakeJob(job, outcome)) return outcome;
+        }
+        return Convert(job);
+    }
+
+    // Steps under the lock: read, first-pass settings, pop, write back. False ends the run.
+    bool TakeJob(S_JobEntry& job, S_PassOutcome& outcome) {
+        outcome = {E_Pass::EndRun, kResforgeExitOk};
+        std::string text, why;
+        const E_NamedObjectOpen opened = ReadSharedText(m_blockName, text, &why);
+        if (opened != E_NamedObjectOpen::Ok) {
+            if (opened != E_NamedObjectOpen::Missing) PrintDiagnostic(why);
+            return false;
+        }
+        Json::Value root;
+        if (!ParseJobDocument(text, root)) return false;
+
+        std::string error;
+        if (m_firstPass) {
+            S_RunSettings settings;
+            if (!ReadRunSettings(root, settings, error)) return Fail(error, outcome);
+            if (settings.projectPath.size() >= kMaxProjectPathBytes)
+                return Fail("Job document: the project path \"TwpProj\" is too long.", outcome);
+            ApplyRunSettings(settings, m_moduleInfo, m_context, m_args.rebuildAll);
+            m_firstPass = false;
+        }
+
+        Json::Value* queue = nullptr;
+        if (!GetQueue(root, queue, error)) return Fail(error, outcome);
+        if (queue->empty()) return false;
+
+        Json::Value entry;
+        queue->removeIndex(0, &entry);
+        if (!ReadJobEntry(entry, job, error)) return Fail(error, outcome);
+        try {
+            if (!WriteBack(m_blockName, root, error)) return Fail(error, outcome);
+        } catch (const Json::Exception&) {
+            // A document the JSON library cannot write ends the run like one it cannot read.
+            return false;
+        }
+        return true;
+    }
+
+    static bool Fail(const std::string& error, S_PassOutcome& outcome) {
+        PrintErrorLine(error);
+        outcome = {E_Pass::EndRun, kResforgeExitFailed};
+        return false;
+    }
+
+    // Steps outside the lock: one job through the pipeline and its result line.
+    S_PassOutcome Convert(const S_JobEntry& job) {
+        C_PrjStatResInfo record(job.resFile.c_str());
+        record.SetFormat(job.format);
+        S_ConvertParams* params = record.GetConvertParams();
+        params->loop = job.loop ? 1 : 0;
+        params->eq = job.eq ? 1 : 0;
+        params->bitRate = job.bitRate;
+        params->bstVol = job.bstVol;
+        params->reSmp = job.reSmp;
+
+        C_MsgWnd window;
+        window.Create(job.resIdx, job.locIdx);
+        if (!PathExists(job.resFile)) {
+            std::printf("Cannot find resource file to convert:%s\n", job.resFile.c_str());
+            std::fflush(stdout);
+            return {E_Pass::EndRun, kResforgeExitMissingResource};
+        }
+
+        std::string outputPath;
+        uint16_t formatCode = 0;
+        ConvertResource(&window, FolderOfPath(m_context.GetProjectPath()), &m_context, &record, outputPath,
+                        formatCode);
+
+        Json::Value result(Json::objectValue);
+        result["Fmt"] = static_cast<int>(formatCode);
+        result["OpF"] = outputPath;
+        platform::SendMessage(&window, UWM_CU_MESSAGE, reinterpret_cast<platform::WPARAM>(&result), 0);
+        return {E_Pass::Converted, kResforgeExitOk};
+    }
+
+    const S_ResforgeArgs& m_args;
+    const std::string m_blockName;
+    const std::string m_mutexName;
+    C_ModuleStatInfoMgr m_moduleInfo;
+    C_MergeROMLocator m_context;
+    C_NamedLock m_lock;
+    bool m_firstPass = true;
+};
+
+}  // namespace
+
+// True when the whole argument matches the regular expression "--shm_tok=(.+)"; the token is
+// the group. As in that expression, the group is at least one character and holds no line break.
+static bool MatchTokenArgument(const std::string& arg, std::string& token) {
+    static constexpr std::string_view kPrefix = "--shm_tok=";
+    if (arg.size() <= kPrefix.size() || arg.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+    const std::string rest = arg.substr(kPrefix.size());
+    if (rest.find_first_of("\r\n") != std::string::npos) return false;
+    token = rest;
+    return true;
+}
+
+S_ResforgeArgs ParseResforgeArgs(const std::vector<std::string>& args) {
+    S_ResforgeArgs parsed;
+    parsed.showUsage = args.empty();
+    for (const std::string& arg : args) {
+        std::string token;
+        if (strcasecmp(arg.c_str(), "-ba") == 0) parsed.rebuildAll = true;
+        else if (MatchTokenArgument(arg, token)) parsed.token = token;
+    }
+    return parsed;
+}
+
+void PrintResforgeUsage() {
+    std::printf("Usage:\n");
+    std::printf("resforge.exe --token=<SHARD_MEM_TOKEN>\n");
+    std::printf("Example:\n");
+    std::printf("resforge.exe --token=resforgeRVB7180/ResFileList/Proc25724\n");
+    std::fflush(stdout);
+}
+
+int RunResforge(const S_ResforgeArgs& args) {
+    C_ResforgeRun run(args);
+    return run.Run();
+}

@@ -1,0 +1,56 @@
+// The services of the LED/PWM curve engine that the converter calls: the job's pin settings
+// (read from the job document, stored into a pin map), the loader and converter of `.WIO`
+// light-curve resources, and the pin map that every module-information manager carries.
+//
+// The engine provides the factories below. Until it is linked in, the converter's own fallback
+// answers honestly that the feature is missing: no pin map, settings that cannot be read, and a
+// `.WIO` load that raises std::runtime_error with a clear text (the converter reports exceptions
+// of this road as "Error:" lines).
+//
+//   auto pins = CreateVexilonPinUtil();
+//   pins->ReadJson(&job["Vexilon"]);
+//   pins->StoreToPinMap(moduleInfo);
+#pragma once
+
+#include <memory>
+
+#include "interfaces/ModuleStatInfo.h"
+
+namespace Json {
+class Value;
+}
+
+// The 32 pin curves and the PWM frequencies of one job, as the job document carries them.
+class I_VexilonPinUtil {
+public:
+    virtual ~I_VexilonPinUtil() = default;
+    // Reads v["VexilonWrapInfoMgr"]; an absent or null value keeps the defaults. 1 when read.
+    virtual int ReadJson(Json::Value* v) = 0;
+    // Writes the 32 pins and the frequencies into sub-interface 8 of the manager. 1 when stored.
+    virtual int StoreToPinMap(I_ModuleStatInfoMgr* moduleInfo) = 0;
+};
+
+// One loaded `.WIO` resource, for one conversion.
+class I_VXLContentMgr {
+public:
+    virtual ~I_VXLContentMgr() = default;
+    // Loads the wave and its light-curve chunks; with a manager, the file's own pin settings go
+    // into its sub-interface 8. 0 success, 1 out of memory, 4 not a wave, 6 bad enciphered chunk
+    // header, 13 bad wizard-information header. May raise std::exception.
+    virtual int LoadWioFile(const char* path, int crop, int firstSample, int lastSample,
+                            I_ModuleStatInfoMgr* moduleInfo) = 0;
+    // Builds colour-event curves from the loaded wave's user events.
+    virtual int ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) = 0;
+    // Writes the PWM event wave to outputPath (and a ".sld" file beside it for serial LEDs).
+    // 0 success, 7 when no wave is loaded. May raise std::exception.
+    virtual int ConvertToEventWave(int method, const char* outputPath, S_PinCurveRecord* records,
+                                   int silencePcmRange, int silenceLimitLength,
+                                   I_VexilonPinMapInfoMgr* pinMap) = 0;
+};
+
+std::unique_ptr<I_VexilonPinUtil> CreateVexilonPinUtil();
+std::unique_ptr<I_VXLContentMgr> CreateVXLContentMgr();
+// A pin map with its defaults, or null when the engine is not available.
+std::unique_ptr<I_VexilonPinMapInfoMgr> CreateVexilonPinMapInfoMgr();
+// Rewrites every pin of PWM type 1 with type 2, all else unchanged.
+void UpgradePinPwmTypes(I_VexilonPinMapInfoMgr* pinMap);

@@ -1,0 +1,63 @@
+// Starts converter processes and relays their output. Each child writes standard output and
+// standard error into one pipe; its lines are relayed as they come, except that a "Result:"
+// document spanning several lines ("Result:{" up to the closing "}") is relayed in one piece, so
+// the documents of several converters never interleave.
+//
+//   C_ConverterRunner runner;
+//   runner.Start(BinFolder() + "/resforge", {"--shm_tok=" + token}, 2, &error);
+//   runner.Relay([](const std::string& text) { fputs(text.c_str(), stdout); });
+//   for (const S_ChildExit& e : runner.Wait()) ...
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// How a child ended.
+struct S_ChildExit {
+    bool exited = false;  // normal exit with exitCode
+    int exitCode = 0;
+    int signal = 0;       // the signal that ended it otherwise
+};
+
+// Splits a child's output into complete lines, keeping multi-line "Result:" documents together.
+class C_OutputGrouper {
+public:
+    // Takes more bytes; answers the complete groups (each one or more lines with their breaks).
+    std::vector<std::string> Feed(const std::string& bytes);
+    // Whatever is left at the end of the output (an unfinished line or document).
+    std::string Flush();
+
+private:
+    std::string m_partial;   // bytes after the last line break
+    std::string m_document;  // lines of an open "Result:" document
+    std::string m_closing;   // the line that closes it: "}" or "]"
+};
+
+class C_ConverterRunner {
+public:
+    C_ConverterRunner() = default;
+    ~C_ConverterRunner();
+    C_ConverterRunner(const C_ConverterRunner&) = delete;
+    C_ConverterRunner& operator=(const C_ConverterRunner&) = delete;
+
+    // Starts `count` copies of the program with the arguments (no shell involved). On failure the
+    // children started so far keep running; Relay and Wait still handle them.
+    bool Start(const std::string& program, const std::vector<std::string>& args, int count, std::string* error);
+    // Relays output until every child has closed its pipe.
+    void Relay(const std::function<void(const std::string&)>& sink);
+    // Waits for every child; one entry per child, in start order.
+    std::vector<S_ChildExit> Wait();
+
+private:
+    struct S_Child {
+        pid_t pid = -1;
+        int fd = -1;
+        C_OutputGrouper grouper;
+    };
+    std::vector<S_Child> m_children;
+};
+
+// The folder of the running program, without a trailing separator.
+std::string ProgramFolder();

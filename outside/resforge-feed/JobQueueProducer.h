@@ -1,0 +1,40 @@
+// The producer's side of the converter's job queue: it creates the token's shared-memory block
+// (1,048,576 bytes) and lock file, both with mode 0600, puts the job document into the block,
+// reads what is left of it, and removes both again.
+//
+//   C_JobQueueProducer queue(MakeProducerToken());
+//   if (!queue.Create(&error) || !queue.Write(documentText, &error)) ...
+//   ... start converters with "--shm_tok=" + queue.Token() ...
+//   queue.Read(rest, &error);
+//   queue.Remove();   // also done by the destructor
+#pragma once
+
+#include <string>
+
+// A token unique to this process: "resforgeRVB<pid>/ResFileList/Proc<pid>".
+std::string MakeProducerToken();
+
+class C_JobQueueProducer {
+public:
+    explicit C_JobQueueProducer(std::string token) : m_token(std::move(token)) {}
+    ~C_JobQueueProducer() { Remove(); }
+    C_JobQueueProducer(const C_JobQueueProducer&) = delete;
+    C_JobQueueProducer& operator=(const C_JobQueueProducer&) = delete;
+
+    const std::string& Token() const { return m_token; }
+
+    // Creates the block and the lock file; fails when either exists already.
+    bool Create(std::string* error);
+    // Writes the document under the lock; it must fit into the block with its terminating zero
+    // and must not hold a zero byte itself.
+    bool Write(const std::string& document, std::string* error);
+    // Reads the document under the lock.
+    bool Read(std::string& document, std::string* error);
+    // Removes what Create made.
+    void Remove();
+
+private:
+    std::string m_token;
+    bool m_blockCreated = false;
+    bool m_lockCreated = false;
+};

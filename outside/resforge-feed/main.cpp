@@ -1,0 +1,120 @@
+// resforge-feed [-n N] [-t TOKEN] JOB.json
+//
+// Stands in for the outside producer of the converter's job queue: puts the job document into a
+// new shared-memory block (1,048,576 bytes, mode 0600) with its lock file, starts N copies of the
+// resforge program beside it with the block's token, relays their output lines, prints each one's
+// exit code and the document left in the block, and removes block and lock.
+//
+// Exit code: 0 when every converter ended with 0, 1 when one did not, 2 when the batch could not
+// be set up.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "ConverterRunner.h"
+#include "JobQueueProducer.h"
+
+namespace {
+
+constexpr int kMaxConverters = 64;
+
+int Usage() {
+    std::fprintf(stderr, "Usage: resforge-feed [-n N] [-t TOKEN] JOB.json\n"
+                         "  -n N      start N converters (1 to %d, default 1)\n"
+                         "  -t TOKEN  the queue's token (default: one made from the process id)\n",
+                 kMaxConverters);
+    return 2;
+}
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "resforge-feed: %s\n", text.c_str());
+    return 2;
+}
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int count = 1;
+    std::string token;
+    std::string jobFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "-n" || arg == "-t") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "-t") {
+                token = value;
+                continue;
+            }
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > kMaxConverters) return Usage();
+            count = static_cast<int>(n);
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage();
+        } else if (jobFile.empty()) {
+            jobFile = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (jobFile.empty()) return Usage();
+    if (token.empty()) token = MakeProducerToken();
+
+    std::ifstream in(jobFile, std::ios::binary);
+    if (!in) return Fail("cannot read " + jobFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string document = text.str();
+    {
+        Json::CharReaderBuilder builder;
+        std::istringstream parse(document);
+        Json::Value root;
+        std::string errors;
+        bool parsed = false;
+        try {
+            parsed = Json::parseFromStream(builder, parse, &root, &errors);
+        } catch (const Json::Exception& e) {
+            errors = e.what();
+        }
+        if (!parsed) return Fail(jobFile + " is not a valid JSON document: " + errors);
+    }
+
+    C_JobQueueProducer queue(token);
+    std::string error;
+    if (!queue.Create(&error) || !queue.Write(document, &error)) return Fail(error);
+
+    C_ConverterRunner runner;
+    const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
+    runner.Relay(Print);
+    const std::vector<S_ChildExit> exits = runner.Wait();
+    if (!started) std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());
+
+    bool allOk = started;
+    for (size_t i = 0; i < exits.size(); ++i) {
+        if (exits[i].exited) {
+            Print("Converter " + std::to_string(i + 1) + " exit code: " + std::to_string(exits[i].exitCode) + "\n");
+            allOk = allOk && exits[i].exitCode == 0;
+        } else {
+            Print("Converter " + std::to_string(i + 1) + " ended by signal " + std::to_string(exits[i].signal) + "\n");
+            allOk = false;
+        }
+    }
+    std::string rest;
+    if (queue.Read(rest, &error)) {
+        Print("Remaining job document:\n" + rest + (rest.empty() || rest.back() == '\n' ? "" : "\n"));
+    } else {
+        std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());
+    }
+    queue.Remove();
+    return allOk ? 0 : 1;
+}

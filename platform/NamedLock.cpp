@@ -1,0 +1,118 @@
+#include "NamedLock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string EscapeObjectName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '/': out += "%2F"; break;
+        case '\\': out += "%5C"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string RuntimeFolder() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir && dir[0] == '/') {
+        struct stat st {};
+        if (stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+    return "/tmp";
+}
+
+std::string NamedLockPath(const std::string& name) {
+    return RuntimeFolder() + "/" + EscapeObjectName(name) + ".lock";
+}
+
+bool IsOwnedAndPrivate(int fd, std::string* why) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        if (why) *why = std::string("cannot inspect it: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (why) *why = "it is not a regular file";
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        if (why) *why = "it belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        if (why) *why = "group or others may write it";
+        return false;
+    }
+    return true;
+}
+
+C_NamedLock::~C_NamedLock() { Close(); }
+
+bool C_NamedLock::CreateLockFile(const std::string& name, std::string* error) {
+    const std::string path = NamedLockPath(name);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = "cannot create the lock file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The umask may only take bits away; make the mode exact anyway.
+    fchmod(fd, 0600);
+    close(fd);
+    return true;
+}
+
+bool C_NamedLock::RemoveLockFile(const std::string& name) {
+    const std::string path = NamedLockPath(name);
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+E_NamedObjectOpen C_NamedLock::Open(const std::string& name, std::string* why) {
+    Close();
+    const std::string path = NamedLockPath(name);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return E_NamedObjectOpen::Missing;
+        if (why) *why = "cannot open the lock file " + path + ": " + std::strerror(errno);
+        // A symbolic link planted in its place is refused by O_NOFOLLOW: not ours to trust.
+        return errno == ELOOP ? E_NamedObjectOpen::Untrusted : E_NamedObjectOpen::Failed;
+    }
+    std::string reason;
+    if (!IsOwnedAndPrivate(fd, &reason)) {
+        close(fd);
+        if (why) *why = "the lock file " + path + " cannot be trusted: " + reason;
+        return E_NamedObjectOpen::Untrusted;
+    }
+    fd_ = fd;
+    return E_NamedObjectOpen::Ok;
+}
+
+bool C_NamedLock::Lock() {
+    if (fd_ < 0) return false;
+    if (locked_) return true;
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    locked_ = true;
+    return true;
+}
+
+void C_NamedLock::Unlock() {
+    if (fd_ >= 0 && locked_) flock(fd_, LOCK_UN);
+    locked_ = false;
+}
+
+void C_NamedLock::Close() {
+    Unlock();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}

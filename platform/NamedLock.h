@@ -1,0 +1,87 @@
+// Named locks between processes: the stand-in for a named mutex. A lock named N is an
+// advisory `flock` on the file RuntimeFolder()/EscapeObjectName(N) + ".lock", so a holder that
+// dies (even by SIGKILL) releases it at once, as an abandoned mutex would be.
+//
+// The producer of a lock creates its file once (0600, never over an existing file) and removes
+// it when the batch is done; users only open the existing file, and trust it only when it
+// belongs to their own user and nobody else may write it.
+//
+//   C_NamedLock lock;
+//   if (lock.Open("tokenMx", &why) == E_NamedObjectOpen::Ok && lock.Lock()) { ...; lock.Unlock(); }
+#pragma once
+
+#include <string>
+
+// Outcome of opening an existing named object (lock file or shared-memory block).
+enum class E_NamedObjectOpen {
+    Ok,
+    Missing,    // no object of that name
+    Untrusted,  // it exists but belongs to another user or others may write it
+    Failed,     // it exists but cannot be opened, inspected or mapped
+};
+
+// Turns an object name into one path component: '%' becomes "%25", '/' "%2F" and '\' "%5C",
+// so that distinct names stay distinct and no name can climb out of its folder.
+std::string EscapeObjectName(const std::string& name);
+
+// The per-user folder for lock files: $XDG_RUNTIME_DIR when it is an absolute path to a
+// folder, otherwise "/tmp".
+std::string RuntimeFolder();
+
+// Full path of the lock file of a named lock.
+std::string NamedLockPath(const std::string& name);
+
+// True when the open file belongs to the effective user, is a regular file and is not
+// writable by group or others. On false, `why` (when given) says what is wrong.
+bool IsOwnedAndPrivate(int fd, std::string* why = nullptr);
+
+class C_NamedLock {
+public:
+    C_NamedLock() = default;
+    ~C_NamedLock();
+    C_NamedLock(const C_NamedLock&) = delete;
+    C_NamedLock& operator=(const C_NamedLock&) = delete;
+
+    // Producer side: creates the lock file with mode 0600. Fails (with a reason) when a file of
+    // that name exists already or cannot be made.
+    static bool CreateLockFile(const std::string& name, std::string* error);
+    // Producer side: removes the lock file; true when it is gone afterwards.
+    static bool RemoveLockFile(const std::string& name);
+
+    // Opens the existing lock file of the name (never creates it) and checks that it can be
+    // trusted. Closes whatever lock file was open before.
+    E_NamedObjectOpen Open(const std::string& name, std::string* why = nullptr);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Waits without time limit until the lock is held. False only when no file is open or the
+    // system refuses the lock.
+    bool Lock();
+    // Releases the lock when held.
+    void Unlock();
+    bool IsLocked() const { return locked_; }
+
+    void Close();
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Holds a C_NamedLock for one scope.
+class C_NamedLockGuard {
+public:
+    explicit C_NamedLockGuard(C_NamedLock& lock) : lock_(lock), held_(lock.Lock()) {}
+    ~C_NamedLockGuard() { Release(); }
+    C_NamedLockGuard(const C_NamedLockGuard&) = delete;
+    C_NamedLockGuard& operator=(const C_NamedLockGuard&) = delete;
+
+    bool Held() const { return held_; }
+    void Release() {
+        if (held_) lock_.Unlock();
+        held_ = false;
+    }
+
+private:
+    C_NamedLock& lock_;
+    bool held_;
+};

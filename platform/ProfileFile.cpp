@@ -1,0 +1,340 @@
+#include "ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const kBlanks = " \t\r\n\v\f";
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(kBlanks);
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(kBlanks);
+    return s.substr(b, e - b + 1);
+}
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    size_t n = a.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (b[i] == '\0') return false;
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return b[n] == '\0';
+}
+
+// Keeps at most max bytes, backing off so a UTF-8 sequence is never cut in two.
+void TruncateUtf8(std::string& s, size_t max) {
+    if (s.size() <= max) return;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+}
+
+bool HasLineBreak(const char* s) {
+    for (; s && *s; ++s)
+        if (*s == '\r' || *s == '\n') return true;
+    return false;
+}
+
+}  // namespace
+
+C_ProfileFile::S_Line C_ProfileFile::ParseLine(const std::string& text) {
+    S_Line line;
+    line.text = text;
+    std::string t = Trim(text);
+    if (t.empty()) {
+        line.kind = E_LineKind::Blank;
+    } else if (t[0] == ';') {
+        line.kind = E_LineKind::Comment;
+    } else if (t[0] == '[') {
+        // A header without its closing bracket still names a section, the rest of the line.
+        size_t close = t.find(']');
+        line.kind = E_LineKind::Section;
+        line.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    } else {
+        line.kind = E_LineKind::Entry;
+        size_t eq = t.find('=');
+        line.name = Trim(t.substr(0, eq));
+    }
+    return line;
+}
+
+void C_ProfileFile::LoadText(const std::string& textIn) {
+    lines_.clear();
+    eol_ = "\n";
+    finalEol_ = true;
+    bom_ = false;
+    std::string_view text(textIn);
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        bom_ = true;
+        text.remove_prefix(3);
+    }
+    if (text.empty()) return;
+    size_t firstLf = text.find('\n');
+    if (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r') eol_ = "\r\n";
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t lf = text.find('\n', pos);
+        size_t end = lf == std::string::npos ? text.size() : lf;
+        size_t cut = end;
+        if (cut > pos && text[cut - 1] == '\r') --cut;
+        lines_.push_back(ParseLine(std::string(text.substr(pos, cut - pos))));
+        if (lf == std::string::npos) {
+            finalEol_ = false;
+            break;
+        }
+        pos = lf + 1;
+    }
+}
+
+bool C_ProfileFile::Load(const std::string& path) {
+    LoadText({});
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return !ec;
+    // A folder, device or pipe is no profile (and a pipe could block for ever).
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    LoadText(buffer.str());
+    return true;
+}
+
+std::string C_ProfileFile::Text() const {
+    std::string out;
+    if (bom_) out = "\xEF\xBB\xBF";
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        out += lines_[i].text;
+        if (i + 1 < lines_.size() || finalEol_) out += eol_;
+    }
+    return out;
+}
+
+bool C_ProfileFile::Save(const std::string& pathIn) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Replace the file a link points to, not the link.
+    fs::path path = fs::weakly_canonical(fs::path(pathIn), ec);
+    if (ec) path = pathIn;
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string tmpl = (folder / ".profile-XXXXXX").string();
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string text = Text();
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmpl.c_str());
+    return ok;
+}
+
+size_t C_ProfileFile::FindSection(const char* section) const {
+    if (!section) return std::string::npos;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == E_LineKind::Section && EqualNoCase(lines_[i].name, section)) return i;
+    return std::string::npos;
+}
+
+size_t C_ProfileFile::SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != E_LineKind::Section) ++i;
+    return i;
+}
+
+size_t C_ProfileFile::FindKey(size_t header, const char* key) const {
+    if (header == std::string::npos || !key) return std::string::npos;
+    size_t end = SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i)
+        if (lines_[i].kind == E_LineKind::Entry && EqualNoCase(lines_[i].name, key)) return i;
+    return std::string::npos;
+}
+
+std::string C_ProfileFile::ValueOf(const S_Line& line) {
+    size_t eq = line.text.find('=');
+    if (eq == std::string::npos) return {};
+    std::string v = Trim(line.text.substr(eq + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+bool C_ProfileFile::HasSection(const char* section) const {
+    return FindSection(section) != std::string::npos;
+}
+
+bool C_ProfileFile::HasKey(const char* section, const char* key) const {
+    return FindKey(FindSection(section), key) != std::string::npos;
+}
+
+std::string C_ProfileFile::GetString(const char* section, const char* key, const char* defaultValue,
+                                     size_t bufferChars) const {
+    size_t at = FindKey(FindSection(section), key);
+    std::string result;
+    if (at != std::string::npos) {
+        result = ValueOf(lines_[at]);
+    } else if (defaultValue) {
+        result = defaultValue;
+        size_t e = result.find_last_not_of(" \t");
+        result.resize(e == std::string::npos ? 0 : e + 1);
+    }
+    if (bufferChars > 0) TruncateUtf8(result, bufferChars - 1);
+    return result;
+}
+
+int C_ProfileFile::GetInt(const char* section, const char* key, int defaultValue) const {
+    size_t at = FindKey(FindSection(section), key);
+    if (at == std::string::npos) return defaultValue;
+    std::string v = ValueOf(lines_[at]);
+    if (v.empty()) return defaultValue;
+    size_t i = 0;
+    bool negative = false;
+    if (v[i] == '+' || v[i] == '-') negative = v[i++] == '-';
+    // Wraps like the 32-bit conversion of the classic functions.
+    unsigned int u = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) u = u * 10u + static_cast<unsigned int>(v[i] - '0');
+    if (negative) u = 0u - u;
+    return static_cast<int>(u);
+}
+
+std::vector<std::string> C_ProfileFile::GetSection(const char* section) const {
+    std::vector<std::string> out;
+    size_t header = FindSection(section);
+    if (header == std::string::npos) return out;
+    size_t end = SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i)
+        if (lines_[i].kind == E_LineKind::Entry) out.push_back(lines_[i].name + "=" + ValueOf(lines_[i]));
+    return out;
+}
+
+std::vector<std::string> C_ProfileFile::GetSectionNames() const {
+    std::vector<std::string> out;
+    for (const S_Line& line : lines_) {
+        if (line.kind != E_LineKind::Section) continue;
+        bool seen = false;
+        for (const std::string& name : out) seen = seen || EqualNoCase(name, line.name.c_str());
+        if (!seen) out.push_back(line.name);
+    }
+    return out;
+}
+
+std::vector<std::string> C_ProfileFile::GetKeyNames(const char* section) const {
+    std::vector<std::string> out;
+    size_t header = FindSection(section);
+    if (header == std::string::npos) return out;
+    size_t end = SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i)
+        if (lines_[i].kind == E_LineKind::Entry) out.push_back(lines_[i].name);
+    return out;
+}
+
+bool C_ProfileFile::WriteString(const char* section, const char* key, const char* value) {
+    if (!section || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+    std::string sectionName = Trim(section);
+    if (sectionName.find(']') != std::string::npos) return false;
+    std::string keyName = key ? Trim(key) : std::string();
+    if (key && (keyName.empty() || keyName.find('=') != std::string::npos || keyName[0] == ';' ||
+                keyName[0] == '['))
+        return false;
+
+    size_t header = FindSection(section);
+    if (!key) {
+        if (header != std::string::npos)
+            lines_.erase(lines_.begin() + static_cast<long>(header),
+                         lines_.begin() + static_cast<long>(SectionEnd(header)));
+        return true;
+    }
+    size_t at = FindKey(header, key);
+    if (!value) {
+        if (at != std::string::npos) lines_.erase(lines_.begin() + static_cast<long>(at));
+        return true;
+    }
+    if (at != std::string::npos) {
+        // Keep the key as the file spells it.
+        lines_[at] = ParseLine(lines_[at].name + "=" + value);
+        return true;
+    }
+    S_Line entry = ParseLine(keyName + "=" + value);
+    if (header == std::string::npos) {
+        finalEol_ = true;
+        lines_.push_back(ParseLine("[" + sectionName + "]"));
+        lines_.push_back(entry);
+        return true;
+    }
+    size_t end = SectionEnd(header);
+    size_t insertAt = header + 1;
+    for (size_t i = header + 1; i < end; ++i)
+        if (lines_[i].kind == E_LineKind::Entry) insertAt = i + 1;
+    if (insertAt == lines_.size()) finalEol_ = true;
+    lines_.insert(lines_.begin() + static_cast<long>(insertAt), entry);
+    return true;
+}
+
+std::string GetProfileString(const std::string& file, const char* section, const char* key,
+                             const char* defaultValue, size_t bufferChars) {
+    C_ProfileFile profile;
+    profile.Load(file);
+    return profile.GetString(section, key, defaultValue, bufferChars);
+}
+
+int GetProfileInt(const std::string& file, const char* section, const char* key, int defaultValue) {
+    C_ProfileFile profile;
+    profile.Load(file);
+    return profile.GetInt(section, key, defaultValue);
+}
+
+std::vector<std::string> GetProfileSection(const std::string& file, const char* section) {
+    C_ProfileFile profile;
+    profile.Load(file);
+    return profile.GetSection(section);
+}
+
+std::vector<std::string> GetProfileSectionNames(const std::string& file) {
+    C_ProfileFile profile;
+    profile.Load(file);
+    return profile.GetSectionNames();
+}
+
+bool WriteProfileString(const std::string& file, const char* section, const char* key, const char* value) {
+    C_ProfileFile profile;
+    if (!profile.Load(file)) return false;
+    std::string before = profile.Text();
+    if (!profile.WriteString(section, key, value)) return false;
+    std::error_code ec;
+    // Deleting from a file that is not there creates nothing.
+    if (profile.Text() == before && std::filesystem::exists(file, ec)) return true;
+    if (profile.Text() == before && !value) return true;
+    return profile.Save(file);
+}

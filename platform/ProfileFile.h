@@ -1,0 +1,96 @@
+// Profile files: the "[section] / key=value" text files that settings, project and
+// configuration files use, read and written by the rules of the classic profile functions.
+//
+// Reading: section and key names compare without regard to case; the first section of a
+// name is the one searched, and its first line for a key wins. Names and values are trimmed
+// of blanks, a value wrapped in matching single or double quotes loses them, lines starting
+// with ';' are comments, a line without '=' inside a section is a key with an empty value,
+// and lines above the first section belong to no section. A missing file reads as empty.
+//
+// Writing edits the file in place: every other line, its order, its comments and the file's
+// line-ending style (CRLF or LF; LF for a new file) stay as they were. A changed key keeps its
+// line, a new key goes after the last entry of its section, a new section goes at the end of
+// the file; a null value deletes a key, a null key deletes a whole section. The new text
+// replaces the file only once it is completely written, so a failed write leaves it intact.
+//
+//   std::string dir = GetProfileString("/x/a.sbp", "Project", "Dir", "", 520);
+//   WriteProfileString("/x/a.sbp", "Project", "Dir", "Sounds");
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One profile file held in memory as its lines, for several reads or edits in one pass.
+class C_ProfileFile {
+public:
+    C_ProfileFile() = default;
+
+    // Reads the file. A missing file gives an empty profile and true; a file that exists but
+    // cannot be read gives false (and an empty profile).
+    bool Load(const std::string& path);
+    // Takes the text of a profile directly (for callers that deciphered it to memory).
+    void LoadText(const std::string& text);
+    // Writes the lines back to the file; false when it cannot be written (the file keeps
+    // its old content then).
+    bool Save(const std::string& path) const;
+    // The file's text as Save writes it.
+    std::string Text() const;
+
+    // True when the file has a line for the key in the section.
+    bool HasKey(const char* section, const char* key) const;
+    bool HasSection(const char* section) const;
+    // The value of the key, or the default (trailing blanks removed, null as "") when the key
+    // is missing. A bufferChars above 0 keeps at most bufferChars - 1 bytes of the result, as a
+    // fixed character buffer of that size would, without splitting a UTF-8 character.
+    std::string GetString(const char* section, const char* key, const char* defaultValue,
+                          size_t bufferChars = 0) const;
+    // The leading decimal integer of the value (optional blanks and sign first; 0 when it has
+    // no digits), or the default when the key is missing or empty. Independent of the locale.
+    int GetInt(const char* section, const char* key, int defaultValue) const;
+    // The section's entries as "key=value" texts in file order (comments and blank lines left
+    // out, values as read by GetString); empty when the section is missing.
+    std::vector<std::string> GetSection(const char* section) const;
+    // All section names in file order (each name once, as first written).
+    std::vector<std::string> GetSectionNames() const;
+    // The key names of a section in file order.
+    std::vector<std::string> GetKeyNames(const char* section) const;
+
+    // Sets a key (null value: deletes the key; null key: deletes the section). Section, key
+    // and value must not hold line breaks, nor a key '=' or a section ']' (they would turn
+    // into other lines or names when read back): false and no change then.
+    bool WriteString(const char* section, const char* key, const char* value);
+    bool DeleteKey(const char* section, const char* key) { return WriteString(section, key, nullptr); }
+    bool DeleteSection(const char* section) { return WriteString(section, nullptr, nullptr); }
+
+private:
+    enum class E_LineKind { Other, Blank, Comment, Section, Entry };
+    struct S_Line {
+        std::string text;   // as in the file, without its line ending
+        E_LineKind kind = E_LineKind::Other;
+        std::string name;   // the section name or the key name, trimmed
+    };
+    static S_Line ParseLine(const std::string& text);
+    // Index of the first header line of the section; npos when missing.
+    size_t FindSection(const char* section) const;
+    // End of the section that starts at header: the next header or the end of the lines.
+    size_t SectionEnd(size_t header) const;
+    size_t FindKey(size_t header, const char* key) const;
+    static std::string ValueOf(const S_Line& line);
+
+    std::vector<S_Line> lines_;
+    std::string eol_ = "\n";
+    bool finalEol_ = true;   // the text ends with a line ending
+    bool bom_ = false;       // a UTF-8 byte order mark precedes the first line
+};
+
+// Each call below reads the file afresh and, for writes, saves it at once, as the classic
+// profile functions do.
+std::string GetProfileString(const std::string& file, const char* section, const char* key,
+                             const char* defaultValue, size_t bufferChars = 0);
+int GetProfileInt(const std::string& file, const char* section, const char* key, int defaultValue);
+std::vector<std::string> GetProfileSection(const std::string& file, const char* section);
+std::vector<std::string> GetProfileSectionNames(const std::string& file);
+// Null value deletes the key, null key deletes the section. Creates the file when missing
+// (not its folder). False when the file cannot be read or written or the names are refused.
+bool WriteProfileString(const std::string& file, const char* section, const char* key, const char* value);

@@ -1,0 +1,40 @@
+// Temporary files: a unique, created file in the system's temporary folder, named from a fixed
+// prefix, removed when its guard goes out of scope (on every path, also on errors and exceptions).
+//
+//   auto tmp = platform::TempFile::Create("Wav");   // e.g. /tmp/WavAb12Cd.tmp, an empty file
+//   if (!tmp) return 0;
+//   Write(tmp->path()); ...                            // removed when tmp ends
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The temporary folder ($TMPDIR when set and a folder, else /tmp) with a trailing "/".
+std::string TempFolder();
+
+class TempFile {
+public:
+    // Creates the file (mode 0600) with mkstemps; nullopt and `error` filled when it cannot.
+    static std::optional<TempFile> Create(const std::string& prefix, const std::string& suffix = ".tmp",
+                                          std::string* error = nullptr);
+
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+
+    const std::string& path() const { return path_; }
+    // Keeps the file: the guard no longer removes it; answers the path.
+    std::string Release();
+    // Removes the file now (no error when it is gone already).
+    void Remove();
+
+private:
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
+
+}  // namespace platform

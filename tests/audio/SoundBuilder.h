@@ -1,0 +1,93 @@
+// Small builders for sounds in tests: from raw container bytes, or from signed sample values
+// stored frame by frame. Values are encoded here independently of the buffer under test.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "audio/WavData.h"
+
+namespace sound_builder {
+
+struct Format {
+    uint16_t bits = 16;
+    uint16_t container = 16;
+    int isSigned = 1;
+    uint16_t channels = 1;
+    uint32_t rate = 16000;
+};
+
+inline Format Mono16() { return {}; }
+inline Format Stereo16() { return {16, 16, 1, 2, 16000}; }
+inline Format Chip12() { return {12, 16, 0, 1, 16000}; }
+inline Format Unsigned8(uint16_t channels = 1) { return {8, 8, 0, channels, 8000}; }
+
+// Raw little-endian containers, one per sample, as they would lie in a file.
+inline std::vector<uint8_t> Containers(uint16_t container, const std::vector<uint32_t>& raw) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t r : raw)
+        for (int b = 0; b < container / 8; ++b) bytes.push_back(static_cast<uint8_t>(r >> (8 * b)));
+    return bytes;
+}
+
+// The container contents of a signed value: two's complement in the low bits, or offset by the
+// midpoint for unsigned data.
+inline uint32_t Stored(const Format& f, int32_t value) {
+    const uint32_t mask = f.bits >= 32 ? 0xFFFFFFFFu : ((1u << f.bits) - 1u);
+    if (f.isSigned) return static_cast<uint32_t>(value) & mask;
+    return static_cast<uint32_t>(value + (int64_t{1} << (f.bits - 1)));
+}
+
+// A heap sound (one implicit reference) holding the given raw containers.
+inline C_WavData* FromRaw(const Format& f, const std::vector<uint32_t>& raw) {
+    auto* sound = new C_WavData;
+    const std::vector<uint8_t> bytes = Containers(f.container, raw);
+    sound->SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    sound->SetFormat(f.rate, static_cast<uint32_t>(bytes.size()), f.channels, f.bits, f.container, f.isSigned);
+    return sound;
+}
+
+// A heap sound holding the given signed values, interleaved as given.
+inline C_WavData* FromValues(const Format& f, const std::vector<int32_t>& values) {
+    std::vector<uint32_t> raw;
+    for (int32_t v : values) raw.push_back(Stored(f, v));
+    return FromRaw(f, raw);
+}
+
+// Every sample of the sound as a signed value, interleaved.
+inline std::vector<int32_t> Values(I_WavData* sound) {
+    std::vector<int32_t> out;
+    I_WavInfo* info = sound->GetWavInfo();
+    for (uint32_t p = 0; p < info->GetSampleCount(); ++p)
+        for (uint16_t c = 0; c < info->GetChannels(); ++c) out.push_back(sound->GetBuffer()->GetSample(p, c));
+    return out;
+}
+
+// The raw container contents of every sample.
+inline std::vector<uint32_t> RawContainers(I_WavData* sound) {
+    std::vector<uint32_t> out;
+    const uint32_t width = sound->GetWavInfo()->GetContainerBits() / 8;
+    const uint8_t* p = sound->GetSampleData();
+    for (uint32_t i = 0; i + width <= sound->GetDataSize(); i += width) {
+        uint32_t r = 0;
+        for (uint32_t b = 0; b < width; ++b) r |= uint32_t{p[i + b]} << (8 * b);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Owns a heap sound for the length of a test.
+struct SoundRef {
+    explicit SoundRef(I_WavData* s) : sound(s) {}
+    ~SoundRef() {
+        if (sound) sound->Release();
+    }
+    SoundRef(const SoundRef&) = delete;
+    SoundRef& operator=(const SoundRef&) = delete;
+    I_WavData* operator->() const { return sound; }
+    I_WavData* get() const { return sound; }
+    I_WavData* sound;
+};
+
+}  // namespace sound_builder

@@ -1,0 +1,90 @@
+#include "converter/ConvertResource.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/MsgWnd.h"
+
+namespace {
+
+TEST(ConvertResourceNames, PathParts) {
+    EXPECT_EQ(ResourceBaseName("/p/sounds/x.wav"), "x");
+    EXPECT_EQ(ResourceBaseName("C:\\p\\Hello.World.wav"), "Hello.World");
+    EXPECT_EQ(ResourceBaseName("noext"), "noext");
+    EXPECT_EQ(ResourceFileName("/p/a.wav"), "a.wav");
+    EXPECT_EQ(FolderOfPath("/p/game.twp"), "/p/");
+    EXPECT_EQ(FolderOfPath("game.twp"), "");
+}
+
+TEST(ConvertResourceNames, ExtensionByFormat) {
+    struct Case {
+        int format;
+        float bitRate;
+        const char* extension;
+        bool converted;
+    };
+    const Case cases[] = {
+        {2, 0, ".lp8", true},  {5, 0, ".md4", true},   {47, 0, ".md4", true},  {9, 0, ".bin", true},
+        {30, 0, ".p16", true}, {45, 0, ".evo", true},  {61, 0, ".qxs", true},  {67, 0, ".qxo", true},
+        {63, 0, ".qxl", true}, {65, 0, ".ima", true},  {66, 0, ".qxos", true}, {68, 0, ".qxa", true},
+        {64, 0, ".qxv63", true}, {64, 0.3f, ".qxv", true}, {64, 0.7f, ".qxv53", true}, {64, 0.5f, "", true},
+        {3, 0, ".bin", false}, {-1, 0, ".bin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        bool converted = !c.converted;
+        EXPECT_EQ(OutputExtensionForFormat(c.format, c.bitRate, &converted), c.extension);
+        EXPECT_EQ(converted, c.converted);
+    }
+}
+
+struct Outcome {
+    int result;
+    std::string path;
+    uint16_t code;
+    std::string output;
+};
+
+Outcome Convert(const char* resource, int format) {
+    C_MsgWnd window;
+    window.Create(0, 0);
+    C_MergeROMLocator context;
+    C_PrjStatResInfo record(resource);
+    record.SetFormat(format);
+    Outcome out{};
+    ::testing::internal::CaptureStdout();
+    out.result = ConvertResource(&window, "/p/", &context, &record, out.path, out.code);
+    out.output = ::testing::internal::GetCapturedStdout();
+    return out;
+}
+
+TEST(ConvertResource, FormatsWithoutConversionSucceedSilently) {
+    const Outcome out = Convert("/p/snd/x.wav", 3);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.path, "/p/Audio_X.bin");
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.output, "");
+}
+
+TEST(ConvertResource, ConversionsReportFailureWithoutThePipeline) {
+    Outcome out = Convert("/p/snd/x.wav", 5);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.path, "/p/Audio_X.md4");
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.output, "Error: Convert x.wav to target format Fail!!!\n");
+
+    out = Convert("/p/tune.mid", 9);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.path, "/p/Audio_TUNE.bin");
+    EXPECT_EQ(out.code, 2048);
+    EXPECT_EQ(out.output, "Error: Convert tune.mid to IMF format Fail!!!\n");
+}
+
+TEST(ConvertResource, OverlongOutputPathIsRefused) {
+    const std::string resource = "/p/" + std::string(5000, 'a') + ".wav";
+    const Outcome out = Convert(resource.c_str(), 3);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.path, "");
+    EXPECT_EQ(out.output.rfind("Error: Output path is too long", 0), 0u) << out.output.substr(0, 80);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "converter/JobDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+    Json::Value root;
+    EXPECT_TRUE(ParseJobDocument(text, root)) << text;
+    return root;
+}
+
+TEST(JobDocument, AbsentSettingsAreAddedAsNulls) {
+    Json::Value root = Parse(R"({"ResInfo": []})");
+    S_RunSettings settings;
+    std::string error;
+    ASSERT_TRUE(ReadRunSettings(root, settings, error)) << error;
+    EXPECT_FALSE(settings.silenceCondition);
+    EXPECT_EQ(settings.silenceLimitLength, 0);
+    EXPECT_EQ(settings.projectPath, "");
+    EXPECT_EQ(settings.vexilon, &root["Vexilon"]);
+
+    Json::Value expected = Parse(R"({"ResInfo": [], "Vexilon": null, "TwpProj": null,
+        "SynLib": {"SilConEn": null, "SilLen": null, "PcmRng": null}})");
+    EXPECT_EQ(root, expected) << StyledDocumentText(root);
+}
+
+TEST(JobDocument, SettingsAreRead) {
+    Json::Value root = Parse(R"({"TwpProj": "/p/game.twp", "Vexilon": {"VexilonWrapInfoMgr": {}},
+        "SynLib": {"SilConEn": true, "SilLen": 20, "PcmRng": 3}})");
+    S_RunSettings settings;
+    std::string error;
+    ASSERT_TRUE(ReadRunSettings(root, settings, error)) << error;
+    EXPECT_TRUE(settings.silenceCondition);
+    EXPECT_EQ(settings.silenceLimitLength, 20);
+    EXPECT_EQ(settings.silencePcmRange, 3);
+    EXPECT_EQ(settings.projectPath, "/p/game.twp");
+    EXPECT_TRUE(settings.vexilon->isMember("VexilonWrapInfoMgr"));
+}
+
+TEST(JobDocument, MembersOfTheWrongTypeAreRefused) {
+    struct Case {
+        const char* document;
+        const char* where;
+    };
+    const Case cases[] = {
+        {R"({"TwpProj": 5})", "\"TwpProj\" must be a string"},
+        {R"({"SynLib": 1})", "\"SynLib\" must be an object"},
+        {R"({"SynLib": {"SilLen": "20"}})", "\"SynLib.SilLen\" must be an integer"},
+        {R"({"SynLib": {"SilConEn": "yes"}})", "\"SynLib.SilConEn\" must be a boolean"},
+        {R"({"Vexilon": [1]})", "\"Vexilon\" must be an object"},
+        {R"([1, 2])", "the root must be an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        Json::Value root = Parse(c.document);
+        S_RunSettings settings;
+        std::string error;
+        EXPECT_FALSE(ReadRunSettings(root, settings, error));
+        EXPECT_NE(error.find(c.where), std::string::npos) << error;
+    }
+}
+
+TEST(JobDocument, EntriesReadWithDefaults) {
+    S_JobEntry job;
+    std::string error;
+    ASSERT_TRUE(ReadJobEntry(Parse(R"({"ResFile": "/p/a.wav"})"), job, error)) << error;
+    EXPECT_EQ(job.resFile, "/p/a.wav");
+    EXPECT_EQ(job.format, 0);
+    EXPECT_EQ(job.locIdx, 0u);
+    EXPECT_EQ(job.resIdx, 0u);
+    EXPECT_FALSE(job.loop);
+
+    ASSERT_TRUE(ReadJobEntry(Parse(R"({"ResFile": "b.wav", "Fmt": 64, "Loop": true, "Eq": 1, "BitRate": 0.7,
+        "BstVol": -3, "ReSmp": 16000, "LocIdx": 4294967295, "ResIdx": 9})"), job, error)) << error;
+    EXPECT_EQ(job.format, 64);
+    EXPECT_TRUE(job.loop);
+    EXPECT_TRUE(job.eq);
+    EXPECT_FLOAT_EQ(job.bitRate, 0.7f);
+    EXPECT_FLOAT_EQ(job.bstVol, -3.0f);
+    EXPECT_EQ(job.reSmp, 16000);
+    EXPECT_EQ(job.locIdx, 4294967295u);
+    EXPECT_EQ(job.resIdx, 9u);
+
+    // A null entry reads as an entry without members.
+    ASSERT_TRUE(ReadJobEntry(Json::Value(), job, error));
+    EXPECT_EQ(job.resFile, "");
+}
+
+TEST(JobDocument, EntryMembersOfTheWrongTypeAreRefused) {
+    const char* const entries[] = {
+        R"({"ResFile": 3})",         R"({"Fmt": "five"})",     R"({"Fmt": 1e12})",
+        R"({"LocIdx": -1})",         R"({"ResIdx": [1]})",     R"({"BitRate": "1.0"})",
+        R"({"Loop": {}})",           R"("a.wav")",             R"({"ReSmp": {"x": 1}})",
+    };
+    for (const char* text : entries) {
+        SCOPED_TRACE(text);
+        S_JobEntry job;
+        std::string error;
+        EXPECT_FALSE(ReadJobEntry(Parse(text), job, error));
+        EXPECT_NE(error.find("Job document:"), std::string::npos) << error;
+    }
+}
+
+TEST(JobDocument, QueueMustBeAnArray) {
+    Json::Value* queue = nullptr;
+    std::string error;
+    Json::Value root = Parse(R"({"ResInfo": {"ResFile": "a.wav"}})");
+    EXPECT_FALSE(GetQueue(root, queue, error));
+    root = Parse("{}");
+    ASSERT_TRUE(GetQueue(root, queue, error));
+    EXPECT_TRUE(queue->empty());
+}
+
+TEST(JobDocument, WrittenStyledOrCompact) {
+    Json::Value root = Parse(R"({"b": [1, 2], "a": "x"})");
+    EXPECT_EQ(StyledDocumentText(root), "{\n\t\"a\" : \"x\",\n\t\"b\" : \n\t[\n\t\t1,\n\t\t2\n\t]\n}");
+    EXPECT_EQ(CompactDocumentText(root), R"({"a":"x","b":[1,2]})");
+}
+
+TEST(JobDocument, UnparsableTextIsRefused) {
+    Json::Value root;
+    EXPECT_FALSE(ParseJobDocument("{\"ResInfo\": [", root));
+    EXPECT_FALSE(ParseJobDocument("", root));
+    EXPECT_FALSE(ParseJobDocument(std::string(5000, '['), root));  // nesting limit, not a crash
+}
+
+TEST(JobDocument, TextsEndAtAZeroCharacter) {
+    EXPECT_EQ(DocumentTextToNative(std::string("a.wav\0.txt", 10)), "a.wav");
+    EXPECT_EQ(DocumentTextToNative("/p/ä.wav"), "/p/ä.wav");
+}
+
+}  // namespace

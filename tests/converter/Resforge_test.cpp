@@ -1,0 +1,320 @@
+// The converter end to end: the real resforge under the real resforge-feed, plus its argument
+// rules.
+#include "converter/Resforge.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include "JobQueueProducer.h"
+#include "converter/JobDocument.h"
+#include "platform/NamedLock.h"
+#include "platform/ShmQueue.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+std::string Resforge() { return testing_support::BinDir() + "/resforge"; }
+std::string Feed() { return testing_support::BinDir() + "/resforge-feed"; }
+
+std::string UniqueToken(const std::string& tag) {
+    return "convtest" + std::to_string(getpid()) + "/" + tag;
+}
+
+// A project folder with resource files and a job file.
+class ResforgeRun : public ::testing::Test {
+protected:
+    std::string Resource(const std::string& name, bool create = true) {
+        const std::string path = dir_.file(name);
+        if (create) testing_support::WriteFileText(path, "RIFF");
+        return path;
+    }
+    std::string JobFile(const Json::Value& job) {
+        const std::string path = dir_.file("job.json");
+        testing_support::WriteFileText(path, StyledDocumentText(job));
+        return path;
+    }
+    Json::Value Job(const std::vector<Json::Value>& entries) {
+        Json::Value job(Json::objectValue);
+        job["TwpProj"] = dir_.file("game.twp");
+        job["ResInfo"] = Json::Value(Json::arrayValue);
+        for (const Json::Value& e : entries) job["ResInfo"].append(e);
+        return job;
+    }
+    static Json::Value Entry(const std::string& file, int format) {
+        Json::Value e(Json::objectValue);
+        e["ResFile"] = file;
+        e["Fmt"] = format;
+        return e;
+    }
+    // The document the feed found in the block after its converters ended.
+    static Json::Value Remaining(const RunResult& run) {
+        const std::string marker = "Remaining job document:\n";
+        const size_t at = run.output.find(marker);
+        Json::Value root;
+        if (at == std::string::npos || !ParseJobDocument(run.output.substr(at + marker.size()), root))
+            ADD_FAILURE() << "no remaining document in:\n" << run.output;
+        return root;
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    TempDir dir_;
+};
+
+TEST(ResforgeArgs, ExaminedInOrder) {
+    struct Case {
+        std::vector<std::string> args;
+        bool usage;
+        bool rebuildAll;
+        const char* token;
+    };
+    const Case cases[] = {
+        {{}, true, false, ""},
+        {{"-ba"}, false, true, ""},
+        {{"-BA", "--shm_tok=a\\b"}, false, true, "a\\b"},
+        {{"--shm_tok=first", "--shm_tok=second"}, false, false, "second"},
+        {{"--shm_tok="}, false, false, ""},
+        {{"--token=x", "x--shm_tok=y", "--SHM_TOK=z", "-b"}, false, false, ""},
+        {{"--shm_tok=line\nbreak"}, false, false, ""},
+        {{"--shm_tok==x"}, false, false, "=x"},
+    };
+    for (const Case& c : cases) {
+        const S_ResforgeArgs parsed = ParseResforgeArgs(c.args);
+        EXPECT_EQ(parsed.showUsage, c.usage);
+        EXPECT_EQ(parsed.rebuildAll, c.rebuildAll);
+        EXPECT_EQ(parsed.token, c.token);
+    }
+}
+
+TEST(ResforgeProgram, UsageAndNoToken) {
+    RunResult run = RunProgram(Resforge(), {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output,
+              "Usage:\nresforge.exe --token=<SHARD_MEM_TOKEN>\nExample:\n"
+              "resforge.exe --token=resforgeRVB7180/ResFileList/Proc25724\n");
+
+    run = RunProgram(Resforge(), {"-ba"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(std::filesystem::exists(NamedLockPath("Mx")));
+
+    run = RunProgram(Resforge(), {"--shm_tok=" + UniqueToken("none")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
+    Json::Value first = Entry(Resource("a.wav"), 3);
+    first["LocIdx"] = 3;
+    first["ResIdx"] = 7;
+    const RunResult run = RunProgram(Feed(), {JobFile(Job({first, Entry(Resource("b.wav"), 3)}))});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string expected = "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" + dir_.file("Audio_A.bin") +
+                                 "\",\n\t\"ResIdx\" : 7\n}\n"
+                                 "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 0,\n\t\"OpF\" : \"" +
+                                 dir_.file("Audio_B.bin") + "\",\n\t\"ResIdx\" : 0\n}\n"
+                                 "Converter 1 exit code: 0\n";
+    EXPECT_EQ(run.output.substr(0, expected.size()), expected) << run.output;
+}
+
+TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
+    const RunResult run = RunProgram(Feed(), {"-n", "2", JobFile(Job({Entry(Resource("a.wav"), 3),
+                                                                      Entry(Resource("b.wav"), 5),
+                                                                      Entry(Resource("c.wav"), 3)}))});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"Audio_A.bin", "Audio_B.md4", "Audio_C.bin"})
+        EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file(name) + "\""), 1u) << name << "\n" << run.output;
+    EXPECT_EQ(Count(run.output, "Error: Convert b.wav to target format Fail!!!\n"), 1u) << run.output;
+    EXPECT_NE(run.output.find("Converter 1 exit code: 0\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Converter 2 exit code: 0\n"), std::string::npos);
+
+    // The written-back document carries the settings the converters looked up, as nulls.
+    Json::Value expected;
+    ASSERT_TRUE(ParseJobDocument(R"({"ResInfo": [], "Vexilon": null,
+        "SynLib": {"SilConEn": null, "SilLen": null, "PcmRng": null}})", expected));
+    expected["TwpProj"] = dir_.file("game.twp");
+    EXPECT_EQ(Remaining(run), expected) << run.output;
+}
+
+TEST_F(ResforgeRun, TokenWithBackslash) {
+    const std::string token = UniqueToken("a\\b");
+    const RunResult run = RunProgram(Feed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), 1u) << run.output;
+    // The producer removed block and lock again.
+    std::string text;
+    EXPECT_EQ(ReadSharedText(QueueBlockName(token), text), E_NamedObjectOpen::Missing);
+    EXPECT_EQ(QueueBlockName(token), "Local\\" + UniqueToken("a/b"));
+    EXPECT_FALSE(std::filesystem::exists(NamedLockPath(QueueMutexName(token))));
+}
+
+TEST_F(ResforgeRun, MissingResourceEndsTheRunAfterTakingIt) {
+    const std::string missing = Resource("gone.wav", false);
+    const RunResult run =
+        RunProgram(Feed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), 3)}))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + missing + "\nConverter 1 exit code: 255\n", 0),
+              0u)
+        << run.output;
+    const Json::Value rest = Remaining(run);
+    ASSERT_EQ(rest["ResInfo"].size(), 1u);
+    EXPECT_EQ(rest["ResInfo"][0]["ResFile"].asString(), dir_.file("b.wav"));
+}
+
+TEST_F(ResforgeRun, MemberOfTheWrongTypeLeavesTheQueueAlone) {
+    Json::Value bad = Entry(Resource("a.wav"), 3);
+    bad["Fmt"] = "five";
+    const RunResult run = RunProgram(Feed(), {JobFile(Job({bad}))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.rfind("Error: Job document: \"ResInfo[0].Fmt\" must be an integer.\n"
+                               "Converter 1 exit code: 1\n", 0),
+              0u)
+        << run.output;
+    EXPECT_EQ(Remaining(run), Job({bad}));
+}
+
+TEST_F(ResforgeRun, FeedRefusesWhatItCannotQueue) {
+    struct Case {
+        std::string content;
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\"ResInfo\": [", {}, "is not a valid JSON document"},
+        {std::string(5000, '['), {}, "is not a valid JSON document"},
+        {"{}", {"-n", "0"}, "Usage: resforge-feed"},
+        {"{}", {"-n", "x"}, "Usage: resforge-feed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string file = dir_.file("job.json");
+        testing_support::WriteFileText(file, c.content);
+        std::vector<std::string> args = c.options;
+        args.push_back(file);
+        const RunResult run = RunProgram(Feed(), args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Converter 1"), std::string::npos);
+    }
+    const RunResult run = RunProgram(Feed(), {dir_.file("no-such-job.json")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.output.find("cannot read"), std::string::npos) << run.output;
+}
+
+// Producer and converter driven by the test itself, for states the feed never produces.
+class ResforgeQueue : public ResforgeRun {
+protected:
+    RunResult RunConverter() { return RunProgram(Resforge(), {"--shm_tok=" + queue_.Token()}); }
+    std::string BlockText() {
+        std::string text;
+        EXPECT_TRUE(queue_.Read(text, nullptr));
+        return text;
+    }
+    C_JobQueueProducer queue_{UniqueToken(::testing::UnitTest::GetInstance()->current_test_info()->name())};
+};
+
+TEST_F(ResforgeQueue, ConverterKilledWhileHoldingTheLockDoesNotBlock) {
+    ASSERT_TRUE(queue_.Create(nullptr));
+    ASSERT_TRUE(queue_.Write(StyledDocumentText(Job({Entry(Resource("a.wav"), 3)})), nullptr));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        C_NamedLock lock;
+        if (lock.Open(QueueMutexName(queue_.Token())) != E_NamedObjectOpen::Ok || !lock.Lock()) _exit(1);
+        (void)!write(ready[1], "x", 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+
+    const RunResult run = RunConverter();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), std::string::npos) << run.output;
+}
+
+TEST_F(ResforgeQueue, BlockOthersMayWriteIsNotTrusted) {
+    ASSERT_TRUE(queue_.Create(nullptr));
+    const std::string document = StyledDocumentText(Job({Entry(Resource("a.wav"), 3)}));
+    ASSERT_TRUE(queue_.Write(document, nullptr));
+    const int fd = shm_open(PosixShmName(QueueBlockName(queue_.Token())).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    close(fd);
+
+    const RunResult run = RunConverter();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("resforge: the shared-memory block"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cannot be trusted: group or others may write it"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Result:"), std::string::npos);
+}
+
+TEST_F(ResforgeQueue, UnparsableDocumentEndsQuietly) {
+    ASSERT_TRUE(queue_.Create(nullptr));
+    ASSERT_TRUE(queue_.Write("{\"ResInfo\": [", nullptr));
+    const RunResult run = RunConverter();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(BlockText(), "{\"ResInfo\": [");
+}
+
+// A document whose compact text is exactly `size` bytes; its first entry is `first`.
+Json::Value DocumentOfSize(Json::Value root, size_t size) {
+    root["Pad"] = "";
+    const size_t base = CompactDocumentText(root).size();
+    root["Pad"] = std::string(size - base, 'p');
+    EXPECT_EQ(CompactDocumentText(root).size(), size);
+    return root;
+}
+
+TEST_F(ResforgeQueue, WriteBackFallsBackToCompactTextAndNeverCuts) {
+    ASSERT_TRUE(queue_.Create(nullptr));
+    // Settings present, so the write-back adds nothing: the styled text no longer fits, the
+    // compact one does.
+    Json::Value job = Job({Entry(Resource("a.wav"), 3)});
+    job["Vexilon"] = Json::Value(Json::objectValue);
+    ASSERT_TRUE(ParseJobDocument(R"({"SilConEn": false, "SilLen": 0, "PcmRng": 0})", job["SynLib"]));
+    Json::Value many(Json::arrayValue);
+    for (int i = 0; i < 100000; ++i) many.append(0);
+    job["Many"] = many;
+    job = DocumentOfSize(job, kJobQueueBlockSize - 1);
+    ASSERT_TRUE(queue_.Write(CompactDocumentText(job), nullptr));
+    RunResult run = RunConverter();
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 300);
+    job["ResInfo"] = Json::Value(Json::arrayValue);
+    EXPECT_EQ(BlockText(), CompactDocumentText(job));
+
+    // Without settings the looked-up nulls make even the compact text too long: the block keeps
+    // the whole queue and the run ends with an error.
+    Json::Value bare(Json::objectValue);
+    bare["ResInfo"].append(Json::Value(Json::objectValue));
+    bare = DocumentOfSize(bare, kJobQueueBlockSize - 1);
+    const std::string original = CompactDocumentText(bare);
+    ASSERT_TRUE(queue_.Write(original, nullptr));
+    run = RunConverter();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.rfind("Error: The job queue does not fit into its shared-memory block any more", 0), 0u)
+        << run.output;
+    EXPECT_EQ(BlockText(), original);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "platform/NamedLock.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NamedLockTest : public ::testing::Test {
+protected:
+    void TearDown() override { C_NamedLock::RemoveLockFile(name_); }
+
+    // True when another open of the lock file could take the lock right now.
+    bool LockIsFree() const {
+        int fd = open(NamedLockPath(name_).c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return free;
+    }
+
+    const std::string name_ = "locktest\\" + std::to_string(getpid()) + "/" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "Mx";
+};
+
+TEST(NamedLockNames, EscapedIntoOneFileOfTheRuntimeFolder) {
+    EXPECT_EQ(EscapeObjectName("a\\b/c%d"), "a%5Cb%2Fc%25d");
+    EXPECT_EQ(NamedLockPath("a\\bMx"), RuntimeFolder() + "/a%5CbMx.lock");
+    EXPECT_EQ(NamedLockPath("../x"), RuntimeFolder() + "/..%2Fx.lock");
+}
+
+TEST_F(NamedLockTest, ProducerCreatesPrivateFileOnce) {
+    std::string error;
+    ASSERT_TRUE(C_NamedLock::CreateLockFile(name_, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(stat(NamedLockPath(name_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(C_NamedLock::CreateLockFile(name_, &error));
+
+    EXPECT_TRUE(C_NamedLock::RemoveLockFile(name_));
+    EXPECT_NE(stat(NamedLockPath(name_).c_str(), &st), 0);
+    EXPECT_TRUE(C_NamedLock::RemoveLockFile(name_));  // already gone
+}
+
+TEST_F(NamedLockTest, OpenNeverCreatesAndRefusesForeignFiles) {
+    C_NamedLock lock;
+    EXPECT_EQ(lock.Open(name_), E_NamedObjectOpen::Missing);
+    EXPECT_FALSE(lock.Lock());
+    struct stat st {};
+    EXPECT_NE(stat(NamedLockPath(name_).c_str(), &st), 0);
+
+    ASSERT_TRUE(C_NamedLock::CreateLockFile(name_, nullptr));
+    ASSERT_EQ(chmod(NamedLockPath(name_).c_str(), 0666), 0);
+    std::string why;
+    EXPECT_EQ(lock.Open(name_, &why), E_NamedObjectOpen::Untrusted);
+    EXPECT_NE(why.find("group or others may write"), std::string::npos) << why;
+
+    // A symbolic link in place of the file is not followed.
+    C_NamedLock::RemoveLockFile(name_);
+    ASSERT_EQ(symlink("/dev/null", NamedLockPath(name_).c_str()), 0);
+    EXPECT_EQ(lock.Open(name_), E_NamedObjectOpen::Untrusted);
+}
+
+TEST_F(NamedLockTest, LockIsExclusiveAndReleased) {
+    ASSERT_TRUE(C_NamedLock::CreateLockFile(name_, nullptr));
+    C_NamedLock lock;
+    ASSERT_EQ(lock.Open(name_), E_NamedObjectOpen::Ok);
+    {
+        C_NamedLockGuard guard(lock);
+        ASSERT_TRUE(guard.Held());
+        EXPECT_FALSE(LockIsFree());
+    }
+    EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(NamedLockTest, HolderKilledReleasesTheLock) {
+    ASSERT_TRUE(C_NamedLock::CreateLockFile(name_, nullptr));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        C_NamedLock held;
+        if (held.Open(name_) != E_NamedObjectOpen::Ok || !held.Lock()) _exit(1);
+        (void)!write(ready[1], "x", 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_FALSE(LockIsFree());
+
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    C_NamedLock lock;
+    ASSERT_EQ(lock.Open(name_), E_NamedObjectOpen::Ok);
+    EXPECT_TRUE(lock.Lock());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "platform/ShmQueue.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A block name unique to this test process, removed at the end of each test.
+class SharedBlockTest : public ::testing::Test {
+protected:
+    void TearDown() override { RemoveSharedBlock(name_); }
+    const std::string name_ = QueueBlockName("shmtest\\" + std::to_string(getpid()) + "/" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST(QueueNames, DerivedFromTheToken) {
+    struct Case {
+        const char* token;
+        const char* block;
+        const char* mutex;
+        const char* posix;
+    };
+    const Case cases[] = {
+        {"a\\b", "Local\\a/b", "a\\bMx", "/Local%5Ca%2Fb"},
+        {"resforgeRVB7180/ResFileList/Proc25724", "Local\\resforgeRVB7180/ResFileList/Proc25724",
+         "resforgeRVB7180/ResFileList/Proc25724Mx", "/Local%5CresforgeRVB7180%2FResFileList%2FProc25724"},
+        {"50%", "Local\\50%", "50%Mx", "/Local%5C50%25"},
+        {"", "Local\\", "Mx", "/Local%5C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        EXPECT_EQ(QueueBlockName(c.token), c.block);
+        EXPECT_EQ(QueueMutexName(c.token), c.mutex);
+        EXPECT_EQ(PosixShmName(QueueBlockName(c.token)), c.posix);
+    }
+    // Escaping keeps names apart that would otherwise meet in one file name.
+    EXPECT_NE(PosixShmName("a%2Fb"), PosixShmName("a/b"));
+    EXPECT_EQ(PosixShmName(std::string(300, 'x')), "");
+}
+
+TEST_F(SharedBlockTest, WrittenTextIsReadBackUpToTheZeroByte) {
+    std::string error;
+    ASSERT_TRUE(CreateSharedBlock(name_, 64, &error)) << error;
+    std::string text = "stale";
+    EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "");
+
+    EXPECT_EQ(WriteSharedText(name_, "{\"a\":1} and more", 1000), E_SharedWrite::Written);
+    EXPECT_EQ(WriteSharedText(name_, "short", 1000), E_SharedWrite::Written);
+    EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "short");
+
+    // A second producer with the same name is refused.
+    EXPECT_FALSE(CreateSharedBlock(name_, 64, &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos);
+}
+
+TEST_F(SharedBlockTest, TextMustFitWithItsZeroByteOrNothingIsWritten) {
+    ASSERT_TRUE(CreateSharedBlock(name_, 16, nullptr));
+    ASSERT_EQ(WriteSharedText(name_, "original", 1000), E_SharedWrite::Written);
+
+    EXPECT_EQ(WriteSharedText(name_, std::string(16, 'x'), 1000), E_SharedWrite::TooLong);
+    EXPECT_EQ(WriteSharedText(name_, std::string(10, 'y'), 10), E_SharedWrite::TooLong);  // the limit counts too
+    std::string text;
+    ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "original");
+
+    EXPECT_EQ(WriteSharedText(name_, std::string(15, 'z'), 1000), E_SharedWrite::Written);
+    ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, std::string(15, 'z'));
+}
+
+TEST_F(SharedBlockTest, BlockWithoutZeroByteReadsWhole) {
+    ASSERT_TRUE(CreateSharedBlock(name_, 8, nullptr));
+    int fd = shm_open(PosixShmName(name_).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "abcdefgh", 8), 8);
+    close(fd);
+    std::string text;
+    ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "abcdefgh");
+}
+
+TEST_F(SharedBlockTest, MissingEmptyAndForeignBlocksAreNotUsed) {
+    std::string text;
+    EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Missing);
+    EXPECT_EQ(WriteSharedText(name_, "x", 100), E_SharedWrite::NotOpened);
+    // Never created by a write.
+    EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Missing);
+
+    ASSERT_TRUE(CreateSharedBlock(name_, 0, nullptr));
+    EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Failed);
+    RemoveSharedBlock(name_);
+
+    ASSERT_TRUE(CreateSharedBlock(name_, 32, nullptr));
+    int fd = shm_open(PosixShmName(name_).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0620), 0);  // group may write: anyone in it could plant jobs
+    close(fd);
+    std::string why;
+    E_NamedObjectOpen opened = E_NamedObjectOpen::Ok;
+    EXPECT_EQ(ReadSharedText(name_, text, &why), E_NamedObjectOpen::Untrusted);
+    EXPECT_NE(why.find("group or others may write"), std::string::npos) << why;
+    EXPECT_EQ(WriteSharedText(name_, "x", 100, &opened), E_SharedWrite::NotOpened);
+    EXPECT_EQ(opened, E_NamedObjectOpen::Untrusted);
+}
+
+TEST_F(SharedBlockTest, CreatedPrivateToTheUser) {
+    const mode_t old = umask(0);
+    const bool created = CreateSharedBlock(name_, 32, nullptr);
+    umask(old);
+    ASSERT_TRUE(created);
+    int fd = shm_open(PosixShmName(name_).c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+}
+
+}  // namespace

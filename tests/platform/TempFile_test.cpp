@@ -1,0 +1,109 @@
+#include "platform/TempFile.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points TMPDIR at a scratch folder for the life of the object.
+class ScopedTmpDir {
+public:
+    ScopedTmpDir() {
+        const char* old = std::getenv("TMPDIR");
+        if (old) old_ = old;
+        had_ = old != nullptr;
+        ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    }
+    ~ScopedTmpDir() {
+        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    const testing_support::TempDir& dir() const { return dir_; }
+
+private:
+    testing_support::TempDir dir_;
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+TEST(TempFile, CreatesANamedFileInTheTemporaryFolderAndRemovesIt) {
+    ScopedTmpDir tmp;
+    std::string path;
+    {
+        auto file = platform::TempFile::Create("Wav");
+        ASSERT_TRUE(file);
+        path = file->path();
+        EXPECT_TRUE(fs::is_regular_file(path));
+        EXPECT_EQ(fs::path(path).parent_path(), tmp.dir().path());
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(name.rfind("Wav", 0), 0u) << name;
+        EXPECT_TRUE(name.ends_with(".tmp")) << name;
+        EXPECT_EQ(platform::TempFolder(), tmp.dir().path().string() + "/");
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(TempFile, NamesAreUniqueAndTheSuffixIsKept) {
+    ScopedTmpDir tmp;
+    auto a = platform::TempFile::Create("Dec", ".wav");
+    auto b = platform::TempFile::Create("Dec", ".wav");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->path(), b->path());
+    EXPECT_TRUE(a->path().ends_with(".wav"));
+}
+
+TEST(TempFile, IsRemovedWhenAnExceptionLeavesTheScope) {
+    ScopedTmpDir tmp;
+    std::string path;
+    try {
+        auto file = platform::TempFile::Create("Exc");
+        path = file->path();
+        throw std::runtime_error("step failed");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(TempFile, ReleaseKeepsTheFileAndMoveHandsOverTheDuty) {
+    ScopedTmpDir tmp;
+    auto first = platform::TempFile::Create("Mov");
+    ASSERT_TRUE(first);
+    const std::string path = first->path();
+    platform::TempFile moved = std::move(*first);
+    first.reset();
+    EXPECT_TRUE(fs::exists(path));
+    const std::string kept = moved.Release();
+    EXPECT_EQ(kept, path);
+    moved.Remove();
+    EXPECT_TRUE(fs::exists(path));
+    fs::remove(path);
+}
+
+TEST(TempFile, APrefixCannotLeaveTheTemporaryFolder) {
+    ScopedTmpDir tmp;
+    auto file = platform::TempFile::Create("../../etc/x");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fs::path(file->path()).parent_path(), tmp.dir().path());
+}
+
+TEST(TempFile, AnUnwritableTemporaryFolderIsAnError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ScopedTmpDir tmp;
+    fs::permissions(tmp.dir().path(), fs::perms::owner_read | fs::perms::owner_exec);
+    std::string error;
+    auto file = platform::TempFile::Create("Ro", ".tmp", &error);
+    fs::permissions(tmp.dir().path(), fs::perms::owner_all);
+    EXPECT_FALSE(file);
+    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+}
