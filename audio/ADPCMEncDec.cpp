@@ -24,12 +24,12 @@ C_ADPCMEncDec::C_ADPCMEncDec(int resolution, int stepCount)
     m_fullScale = 2 * m_half - 1;
     m_maximum = m_half - 1;
     m_minimum = -m_half;
-    m_stepTable.resize(static_cast<size_t>(m_stepCount));
+    m_stepTable.resize(static_cast<std::size_t>(m_stepCount));
     for (int i = 0; i < m_stepCount; ++i) {
         int step = (8 + i % 8) << (i / 8);
         if (m_resolution > 12) step <<= (m_resolution - 12);
         if (m_resolution < 12) step >>= (12 - m_resolution);
-        m_stepTable[static_cast<size_t>(i)] = static_cast<int16_t>(step);
+        m_stepTable[static_cast<std::size_t>(i)] = static_cast<int16_t>(step);
     }
 }
 
@@ -68,7 +68,7 @@ void C_ADPCMEncDec::Reset() {
 }
 
 int C_ADPCMEncDec::Quantize(int difference, int stepIndex) {
-    int step = m_stepTable[static_cast<size_t>(stepIndex)];
+    int step = m_stepTable[static_cast<std::size_t>(stepIndex)];
     int code = 0;
     if (difference < 0) {
         code = SignBit();
@@ -85,7 +85,7 @@ int C_ADPCMEncDec::Quantize(int difference, int stepIndex) {
 }
 
 int C_ADPCMEncDec::ReconstructUnclamped(int previous, int code, int& stepIndex) const {
-    const int step = m_stepTable[static_cast<size_t>(stepIndex)];
+    const int step = m_stepTable[static_cast<std::size_t>(stepIndex)];
     int shifted = step;
     int delta = 0;
     for (int bit = m_codeBits - 2; bit >= 0; --bit) {
@@ -181,6 +181,7 @@ int C_ADPCMEncDec::WriteEndSequence(uint8_t* buffer, uint32_t codeIndex) {
         int index = m_stepIndex;
         m_predicted = Reconstruct(m_predicted, code, index);
         m_stepIndex = static_cast<uint16_t>(index);
+        CommitValue(m_predicted);
         buffer[count++] = static_cast<uint8_t>(code);
         LogStep(codeIndex, m_stepIndex);
         ++codeIndex;
@@ -205,7 +206,7 @@ uint32_t C_ADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, ui
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
-    NewCodeLog(2 * static_cast<size_t>(capacity));
+    NewCodeLog(2 * static_cast<std::size_t>(capacity));
 
     uint32_t codeIndex = 0;
     auto put = [&](int code) {

@@ -18,6 +18,7 @@
 // Every count answer is 0 on failure; nothing reads or writes outside the given lengths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
 
     int Resolution() const { return m_resolution; }
     int StepCount() const { return m_stepCount; }
-    int StepAt(int index) const { return m_stepTable[static_cast<size_t>(index)]; }
+    int StepAt(int index) const { return m_stepTable[static_cast<std::size_t>(index)]; }
     int CodeBits() const { return m_codeBits; }
     int StepIndex() const { return m_stepIndex; }
     int Predicted() const { return m_predicted; }
@@ -100,7 +101,7 @@ protected:
     int SignBit() const { return 1 << (m_codeBits - 1); }
     int MagnitudeMask() const { return SignBit() - 1; }
     int Clamp(int v) const { return v < m_minimum ? m_minimum : (v > m_maximum ? m_maximum : v); }
-    void NewCodeLog(size_t entries) { m_codeLog.assign(entries, 0); }
+    void NewCodeLog(std::size_t entries) { m_codeLog.assign(entries, 0); }
     void LogStep(uint32_t codeIndex, int stepIndex) {
         if (codeIndex < m_codeLog.size()) m_codeLog[codeIndex] = static_cast<uint8_t>(stepIndex);
     }

@@ -18,7 +18,7 @@ constexpr int16_t kIndexTable6[32] = {
 C_ADPCMEncDec6Bit::C_ADPCMEncDec6Bit() : C_ADPCMEncDec(12, 64) {
     m_indexTable = kIndexTable6;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) m_stepTable[static_cast<size_t>(8 * i + j)] = static_cast<int16_t>(((j + 8) << i) + 8);
+        for (int j = 0; j < 8; ++j) m_stepTable[static_cast<std::size_t>(8 * i + j)] = static_cast<int16_t>(((j + 8) << i) + 8);
     m_codeBits = 6;
 }
 

@@ -7,7 +7,6 @@
 
 #include "common/ProgressCallback.h"
 
-
 namespace {
 
 constexpr uint32_t kBlockPositions = 1024;

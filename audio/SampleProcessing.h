@@ -119,12 +119,12 @@ std::vector<uint8_t> SpreadToStereo(const S_SampleView& src);
 std::vector<uint8_t> PlaceOnStereoSide(const S_SampleView& src, int side);
 
 // Multiplies positions p0..p1 of channels c0..c1 by a gain that moves linearly from `startGain`
-// to `endGain` (truncated toward zero, clamped). The caller has checked p1 < count, c1 < channels.
+// to `endGain` (truncated toward zero, clamped). Positions past the block are not touched.
 void ApplyGainRampToRange(const S_SampleView& v, double startGain, double endGain, uint32_t p0, uint32_t p1,
                           uint16_t c0, uint16_t c1, I_ProgressCallback* progress);
 
-// The largest magnitude over positions p0..p1 and channels c0..c1, both inclusive (0 when empty).
-// The caller has checked p1 < count and c1 < channels.
+// The largest magnitude over positions p0..p1 and channels c0..c1, both inclusive (0 when empty);
+// positions past the block are not read.
 int32_t PeakOfRange(const S_SampleView& v, uint32_t p0, uint32_t p1, uint16_t c0, uint16_t c1);
 
 // The mean of channel 0 truncated toward zero; 0 for an empty block.
@@ -135,7 +135,8 @@ void SubtractFromAll(const S_SampleView& v, int32_t offset);
 // Scans positions p0..p1 over channels c0..c1 for quiet runs. `threshold` is on a 12-bit scale
 // and is shifted to the sound's bits; a position is quiet when -T-1 <= channel average <= T.
 // A run closed by a loud sample is kept when it is at least `minLength` long; a run still open
-// after p1 is kept whatever its length unless it opened at p1. The caller has checked the range.
+// after p1 is kept whatever its length unless it opened at p1. Positions past the block are not
+// read; channels outside it give no runs.
 void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
                        uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out);
 

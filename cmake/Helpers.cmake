@@ -23,7 +23,8 @@ function(add_folder_library name)
 endfunction()
 
 # add_shared_deliverable(NAME SOURCES ... EXPORTS sym... [LINK libs...] [SUBDIR dir]):
-# a shared object "NAME.so" (no lib prefix) whose dynamic symbols are exactly EXPORTS.
+# a shared object "NAME.so" (no lib prefix) whose dynamic symbols are exactly EXPORTS. Code is
+# compiled with hidden visibility, so each export is also marked PLATFORM_EXPORT (platform/Export.h).
 function(add_shared_deliverable name)
   cmake_parse_arguments(ARG "" "SUBDIR" "SOURCES;EXPORTS;LINK" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -36,7 +37,12 @@ function(add_shared_deliverable name)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${script})
-  target_link_options(${name} PRIVATE "-Wl,--version-script=${script}" "-Wl,--no-undefined")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${script}")
+  # clang keeps its sanitizer runtimes in the program, so a sanitized shared object has undefined
+  # references until it is loaded; everywhere else an unresolved symbol is a link error.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (SANITIZE OR BUILD_FUZZ)))
+    target_link_options(${name} PRIVATE "-Wl,--no-undefined")
+  endif()
   if(ARG_SUBDIR)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${DELIVERY_DIR}/${ARG_SUBDIR})
   endif()

@@ -65,7 +65,6 @@ locale_t CLocale() {
 struct C_CUIniFile::S_IniSection {
     C_CUString name;
     C_IniSymbolTab keys{1000, 2, S_SymbolEntry::Free};
-    uint16_t keyCount = 0;
     int index = 0;
 };
 
@@ -108,6 +107,7 @@ int C_CUIniFile::Open() {
 
     if (!enciphered) {
         if (!ReadFile(m_path)) {
+            Clear();
             m_openError = kOpenFailed;
             return 0;
         }
@@ -189,8 +189,7 @@ void C_CUIniFile::ParseLine(std::string line, S_IniSection*& current) {
         return;
     }
     S_SymbolEntry* entry = S_SymbolEntry::Create(key.c_str(), value.c_str());
-    if (current->keys.Insert(entry) == -1) ++current->keyCount;
-    else S_SymbolEntry::Free(entry);
+    if (current->keys.Insert(entry) != -1) S_SymbolEntry::Free(entry);
 }
 
 C_CUIniFile::S_IniSection* C_CUIniFile::LookupSection(const char* section) const {
@@ -395,7 +394,6 @@ int C_CUIniFile::SetString(const char* section, const char* key, const char* val
             S_SymbolEntry::Free(added);
             return 0;
         }
-        ++s->keyCount;
     }
     SetError(INI_OK, sectionName, keyName, {});
     return 1;
@@ -480,5 +478,5 @@ int C_CUIniFile::FindSection(const char* section) {
 
 int C_CUIniFile::GetKeyCount(const char* section) {
     S_IniSection* s = LookupSection(section);
-    return s ? s->keyCount : -1;
+    return s ? static_cast<int>(s->keys.GetCount()) : -1;
 }

@@ -45,6 +45,9 @@ int C_ModuleStatInfoMgr::GetSubInterface(int id, void** out) {
 void C_ModuleStatInfoMgr::MergeConfigFrom(int flag, I_ModuleStatInfoMgr* other) {
     if (!other || other == static_cast<I_ModuleStatInfoMgr*>(this)) return;
     void* theirs = nullptr;
+    if (other->GetSubInterface(kSubSynthLibConfig, &theirs) && theirs)
+        m_synthLibConfig.CopyFrom(flag, static_cast<I_SynthLibConfigInfoMgr*>(theirs));
+    theirs = nullptr;
     if (m_pinMap && other->GetSubInterface(kSubVexilonPinMap, &theirs) && theirs)
         m_pinMap->CopyFrom(flag, static_cast<I_VexilonPinMapInfoMgr*>(theirs), 1);
 }

@@ -16,3 +16,8 @@ void C_PrjStatResInfo::SetFormat(int format) {
     if (format != m_format) m_modified = 1;
     m_format = format;
 }
+
+void C_PrjStatResInfo::ClearEventsAndIndices() {
+    m_events.ClearEvents();
+    m_indices.clear();
+}

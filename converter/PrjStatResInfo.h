@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "audio/ActionEvent.h"
 #include "common/CUString.h"
 
 #pragma pack(push, 1)
@@ -55,10 +57,21 @@ public:
     // The equalizer settings file of the resource; no job sets one.
     const char* GetEqSettingsPath() const { return m_eqSettingsPath.c_str(); }
 
+    // The user events of the resource as the conversion found them.
+    I_ActionEventMgr* GetActionEventMgr() { return &m_events; }
+    // Clears the user events and the index set.
+    void ClearEventsAndIndices();
+    // The serial-LED file that the LED/PWM conversion of this resource produced ("" for none).
+    const char* GetSerialLedPath() const { return m_serialLedPath.c_str(); }
+    void SetSerialLedPath(const char* path) { m_serialLedPath = path ? path : ""; }
+
 private:
     C_CUString m_name;
     int32_t m_format = 0;
     int32_t m_modified = 0;
+    C_ActionEventMgr m_events;
+    std::vector<uint32_t> m_indices;
     S_ConvertParams m_convertParams;
     C_CUString m_eqSettingsPath;
+    C_CUString m_serialLedPath;
 };

@@ -38,23 +38,6 @@ bool PathExists(const std::string& path) {
     return !path.empty() && std::filesystem::exists(path, ec);
 }
 
-// Stores the first-pass settings into the run's manager and context.
-void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& moduleInfo, C_MergeROMLocator& context,
-                      bool rebuildAll) {
-    auto pins = CreateVexilonPinUtil();
-    pins->ReadJson(settings.vexilon);
-    pins->StoreToPinMap(&moduleInfo);
-
-    void* sub = nullptr;
-    if (moduleInfo.GetSubInterface(kSubSynthLibConfig, &sub) && sub) {
-        auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(sub);
-        synth->SetSetSilenceCondition(settings.silenceCondition ? 1 : 0);
-        synth->SetSilenceLimitLength(settings.silenceLimitLength);
-        synth->SetSilencePCMRange(settings.silencePcmRange);
-    }
-    context.SetRunSettings(&moduleInfo, settings.projectPath, rebuildAll ? 1 : 0);
-}
-
 // Writes the remaining document back into the block: the styled text, or the compact text when
 // only that fits. False when neither fits (the block is left unchanged).
 bool WriteBack(const std::string& blockName, const Json::Value& root, std::string& error) {
@@ -211,6 +194,22 @@ private:
 };
 
 }  // namespace
+
+void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& moduleInfo, C_MergeROMLocator& context,
+                      bool rebuildAll) {
+    auto pins = CreateVexilonPinUtil();
+    pins->ReadJson(settings.vexilon);
+    pins->StoreToPinMap(&moduleInfo);
+
+    void* sub = nullptr;
+    if (moduleInfo.GetSubInterface(kSubSynthLibConfig, &sub) && sub) {
+        auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(sub);
+        synth->SetSetSilenceCondition(settings.silenceCondition ? 1 : 0);
+        synth->SetSilenceLimitLength(settings.silenceLimitLength);
+        synth->SetSilencePCMRange(settings.silencePcmRange);
+    }
+    context.SetRunSettings(&moduleInfo, settings.projectPath, rebuildAll ? 1 : 0);
+}
 
 // True when the whole argument matches the regular expression "--shm_tok=(.+)"; the token is
 // the group. As in that expression, the group is at least one character and holds no line break.

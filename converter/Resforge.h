@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+class C_MergeROMLocator;
+class C_ModuleStatInfoMgr;
+struct S_RunSettings;
+
 struct S_ResforgeArgs {
     bool showUsage = false;   // no argument at all
     bool rebuildAll = false;  // "-ba", any letter case
@@ -27,6 +31,11 @@ S_ResforgeArgs ParseResforgeArgs(const std::vector<std::string>& args);
 
 // Prints the usage text with printf.
 void PrintResforgeUsage();
+
+// The first pass of a run: stores the document's settings into the run's manager (the pin map,
+// the silence values of "SynLib" in sub-interface 7) and its conversion context.
+void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& moduleInfo, C_MergeROMLocator& context,
+                      bool rebuildAll);
 
 // Runs the job loop for the token; answers the exit code.
 int RunResforge(const S_ResforgeArgs& args);

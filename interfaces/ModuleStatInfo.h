@@ -9,9 +9,10 @@
 
 #include <cstdint>
 
+#include "interfaces/SynthLibConfig.h"
+
 class I_CUIniFile;
 class I_CUStringList;
-class I_CUElementList;
 class I_PrjStatResInfo;
 class I_PrjStatResInfoList;
 class I_PrjStatAudioEquInfo;
@@ -140,24 +141,6 @@ public:
 
 protected:
     ~I_ModuleStatInfoMgr2() = default;
-};
-
-// The synthesizer-library configuration (sub-interface 7). Only the operations that the
-// converter calls are declared so far, in their relative order; the configuration manager
-// brings the complete operation list (setters and getters of the "SynthLibConfigInfo" values).
-class I_SynthLibConfigInfoMgr {
-public:
-    virtual void SetSetSilenceCondition(int value) = 0;       // set SetSilenceCondition
-    virtual int GetSetSilenceCondition() = 0;                 // get SetSilenceCondition
-    virtual void SetSilencePCMRange(int value) = 0;           // set SilencePCMRange
-    virtual int GetSilencePCMRange() = 0;                     // get SilencePCMRange
-    virtual void SetSilenceLimitLength(int value) = 0;        // set SilenceLimitLength
-    virtual int GetSilenceLimitLength() = 0;                  // get SilenceLimitLength
-    virtual int GetEnableSpeechDBAdjustment() = 0;            // get EnableSpeechDBAdjustment
-    virtual double GetSpeechDBAdjustmentValue() = 0;          // get SpeechDBAdjustmentValue
-
-protected:
-    ~I_SynthLibConfigInfoMgr() = default;
 };
 
 #pragma pack(push, 1)

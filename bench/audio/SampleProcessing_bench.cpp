@@ -60,8 +60,10 @@ void ConvertTo12Bit(benchmark::State& state) {
     HourSound hour;
     std::vector<uint8_t> out(size_t{kSamples} * 2);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            hour.sound.ConvertSampleFormat(12, 16, out.data(), static_cast<uint32_t>(out.size()), 0, nullptr));
+        if (!hour.sound.ConvertSampleFormat(12, 16, out.data(), static_cast<uint32_t>(out.size()), 0, nullptr)) {
+            state.SkipWithError("conversion refused");
+            break;
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kSamples);
@@ -73,7 +75,11 @@ void ConvertFormatNewSound(benchmark::State& state) {
     HourSound hour;
     for (auto _ : state) {
         I_WavData* converted = hour.sound.ConvertFormat(12, 16, 0, nullptr);
-        benchmark::DoNotOptimize(converted);
+        if (!converted) {
+            state.SkipWithError("conversion refused");
+            break;
+        }
+        benchmark::DoNotOptimize(converted->GetSampleData());
         converted->Release();
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kSamples);
@@ -84,8 +90,11 @@ void DetectSilence(benchmark::State& state) {
     HourSound hour;
     for (auto _ : state) {
         I_SilenceSegmentList* found = hour.sound.DetectSilence(16, 100);
-        benchmark::DoNotOptimize(found);
-        if (!found || found->GetCount() == 0) state.SkipWithError("no silence found");
+        if (!found || found->GetCount() == 0) {
+            state.SkipWithError("no silence found");
+            break;
+        }
+        benchmark::DoNotOptimize(found->GetCount());
     }
     state.SetItemsProcessed(int64_t{state.iterations()} * kSamples);
 }

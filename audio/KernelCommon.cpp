@@ -1,0 +1,212 @@
+// Analysis functions shared by the speech kernels: window, autocorrelation, Levinson recursion,
+// weighting filter, buffer skeleton and the frame-length choosers of the MD4S and N434 coders.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/KernelCommon.h"
+#include "audio/SpeechKernels.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr int kChooserSpan = 65;   // samples a chooser looks at
+constexpr int kChooserGroup = 15;  // four groups of 15 over its first 60 samples
+
+}  // namespace
+
+const int32_t kMd4sSteps[kMd4sTableSize] = {
+    64,   128,  192,  256,  384,  512,  640,  768,  896,  1024, 1152, 1280, 1408, 1536, 1664, 1792,
+    1920, 2048, 2176, 2304, 2432, 2560, 2688, 2816, 2944, 3072, 3264, 3456, 3648, 3904, 4160};
+// Each MD4S threshold is 7.5 times its step.
+const int32_t kMd4sThresholds[kMd4sTableSize] = {
+    480, 960, 1440, 1920, 2880, 3840, 4800, 5760, 6720, 7680, 8640, 9600, 10560, 11520, 12480, 13440, 14400,
+    15360, 16320, 17280, 18240, 19200, 20160, 21120, 22080, 23040, 24480, 25920, 27360, 29280, 31200};
+const int32_t kN434Thresholds[kN434TableSize] = {
+    883,   1765,  2648,  3531,  4414,  5296,  6179,  7062,  7945,  8827,  9710,  10593, 11476, 12358, 13241, 14124,
+    15007, 15889, 16772, 17655, 18538, 19420, 20303, 21186, 22068, 22951, 23834, 24717, 25599, 26482, 27365};
+const int32_t kN434Steps[kN434TableSize] = {
+    128,  256,  384,  512,  640,  768,  896,  1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 2048,
+    2176, 2304, 2432, 2560, 2688, 2816, 2944, 3072, 3200, 3328, 3456, 3584, 3712, 3840, 3968};
+
+void HammingWindow160(float* window) {
+    for (int i = 0; i < kAnalysisWindow; ++i)
+        window[i] = static_cast<float>(0.54 - 0.46 * std::cos(2.0 * kPi * i / (kAnalysisWindow - 1)));
+}
+
+bool Autocorrelation(const float* x, int order, float* r) {
+    for (int k = 0; k <= order; ++k) {
+        float sum = 0.0f;
+        for (int j = 0; j + k < kAnalysisWindow; ++j) sum += x[j] * x[j + k];
+        r[k] = sum;
+    }
+    if (r[0] <= 0.1f) {
+        for (int k = 1; k <= order; ++k) r[k] = 0.0f;
+        return false;
+    }
+    for (int k = 1; k <= order; ++k) r[k] /= r[0];
+    r[0] = 1.0f;
+    return true;
+}
+
+bool LevinsonDurbin(const float* r, int order, float* a) {
+    float alpha[kernel_detail::kMaxOrder + 1] = {};
+    float next[kernel_detail::kMaxOrder + 1] = {};
+    float error = r[0];
+    for (int i = 1; i <= order; ++i) {
+        float partial = r[i];
+        for (int j = 1; j < i; ++j) partial -= alpha[j] * r[i - j];
+        // A reflection coefficient of magnitude 0.999 or more makes the synthesis filter unstable.
+        if (std::fabs(partial) >= 0.999f * error) return false;
+        const float k = partial / error;
+        for (int j = 1; j < i; ++j) next[j] = alpha[j] - k * alpha[i - j];
+        for (int j = 1; j < i; ++j) alpha[j] = next[j];
+        alpha[i] = k;
+        error *= 1.0f - k * k;
+    }
+    a[0] = 1.0f;
+    for (int k = 1; k <= order; ++k) a[k] = -alpha[k];
+    return true;
+}
+
+int ChooseFrameLengthFromIndexes(int hi, int lo, int k, int shortLength) {
+    return k + hi / 16 < hi - lo ? shortLength : kChooserSpan;
+}
+
+namespace {
+
+int FirstThresholdAtLeast(float error, const int32_t* thresholds, int size) {
+    for (int i = 0; i < size; ++i)
+        if (static_cast<float>(thresholds[i]) >= error) return i;
+    return size - 1;
+}
+
+// Both choosers: the best quarter-tap pair over the span, then the spread of the step indexes
+// that its errors need in four groups.
+int ChooseFrameLength(const int32_t* samples, int count, const int32_t* thresholds, int k, int shortLength) {
+    float x[kChooserSpan] = {};
+    for (int i = 0; i < kChooserSpan && i < count; ++i) x[i] = static_cast<float>(samples[i]);
+    auto error = [&](int c1, int c2, int i) { return std::fabs(x[i] - (c1 * x[i - 1] + c2 * x[i - 2]) / 4.0f); };
+
+    float best = 1e30f;
+    int b1 = 0, b2 = 0;
+    for (int c1 = -7; c1 <= 7; ++c1)
+        for (int c2 = -7; c2 <= 7; ++c2) {
+            float worst = 0.0f;
+            for (int i = 2; i < kChooserSpan && worst < best; ++i) worst = std::max(worst, error(c1, c2, i));
+            if (worst < best) {
+                best = worst;
+                b1 = c1;
+                b2 = c2;
+            }
+        }
+
+    int hi = 0, lo = 1 << 30;
+    for (int g = 0; g < 4; ++g) {
+        float worst = 0.0f;
+        for (int i = std::max(2, g * kChooserGroup); i < (g + 1) * kChooserGroup; ++i)
+            worst = std::max(worst, error(b1, b2, i));
+        const int index = FirstThresholdAtLeast(worst, thresholds, kMd4sTableSize);
+        hi = std::max(hi, index);
+        lo = std::min(lo, index);
+    }
+    return ChooseFrameLengthFromIndexes(hi, lo, k, shortLength);
+}
+
+}  // namespace
+
+int Md4sChooseFrameLength(const int32_t* samples, int count) {
+    return ChooseFrameLength(samples, count, kMd4sThresholds, 4, 17);
+}
+
+int N434ChooseFrameLength(const int32_t* samples, int count) {
+    return ChooseFrameLength(samples, count, kN434Thresholds, 7, 15);
+}
+
+namespace kernel_detail {
+
+void WeightingFilter::SetPowers(int order, float gamma1, float gamma2) {
+    m_order = std::clamp(order, 0, kMaxOrder);
+    float p1 = 1.0f, p2 = 1.0f;
+    for (int k = 0; k < m_order; ++k) {
+        p1 *= gamma1;
+        p2 *= gamma2;
+        m_pow1[k] = p1;
+        m_pow2[k] = p2;
+    }
+    m_num.fill(0.0f);
+    m_den.fill(0.0f);
+    Clear();
+}
+
+void WeightingFilter::SetCoefficients(const float* a) {
+    for (int k = 0; k < m_order; ++k) {
+        m_num[k] = a[k + 1] * m_pow1[k];
+        m_den[k] = a[k + 1] * m_pow2[k];
+    }
+}
+
+void WeightingFilter::Clear() {
+    m_err.fill(0.0f);
+    m_out.fill(0.0f);
+}
+
+void KernelSkeleton::Init(int capacity, int queueMax, int order, float gamma1, float gamma2) {
+    m_order = std::clamp(order, 1, kMaxOrder);
+    m_queueMax = queueMax;
+    HammingWindow160(m_window.data());
+    m_buffer.assign(static_cast<size_t>(capacity), 0.0f);
+    m_fill = kKernelHistory;
+    m_queue.clear();
+    m_queue.reserve(static_cast<size_t>(queueMax));
+    m_current.fill(0.0f);
+    m_previous.fill(0.0f);
+    m_filter.SetPowers(m_order, gamma1, gamma2);
+    m_filter.SetCoefficients(m_current.data());
+}
+
+int KernelSkeleton::Append(int length, const int32_t* chunk, int blockMode, int stepIndex) {
+    if (length <= 0 || chunk == nullptr) return 0;
+    if (static_cast<int>(m_buffer.size()) - m_fill < length) return 0;
+    if (static_cast<int>(m_queue.size()) >= m_queueMax) return 0;
+    for (int i = 0; i < length; ++i) m_buffer[static_cast<size_t>(m_fill + i)] = static_cast<float>(chunk[i]);
+    m_fill += length;
+    m_queue.push_back({length, blockMode, stepIndex});
+    return kKernelAccepted;
+}
+
+bool KernelSkeleton::Ready(bool inputGiven, bool lookahead) const {
+    if (m_queue.empty()) return false;
+    if (!inputGiven) return m_fill > kKernelHistory;
+    return lookahead ? m_fill - m_queue.front().length >= kAnalysisWindow : m_fill >= kAnalysisWindow;
+}
+
+void KernelSkeleton::Analyse(int start) {
+    float windowed[kAnalysisWindow];
+    for (int i = 0; i < kAnalysisWindow; ++i) {
+        const size_t at = static_cast<size_t>(start + i);
+        windowed[i] = (at < m_buffer.size() ? m_buffer[at] : 0.0f) * m_window[static_cast<size_t>(i)];
+    }
+    float r[kMaxOrder + 1];
+    float a[kMaxOrder + 1];
+    if (Autocorrelation(windowed, m_order, r) && LevinsonDurbin(r, m_order, a)) {
+        std::copy(a, a + m_order + 1, m_current.begin());
+        m_previous = m_current;
+    } else {
+        m_current = m_previous;
+    }
+    m_filter.SetCoefficients(m_current.data());
+}
+
+void KernelSkeleton::Drop() {
+    if (m_queue.empty()) return;
+    const int length = m_queue.front().length;
+    std::copy(m_buffer.begin() + length, m_buffer.begin() + m_fill, m_buffer.begin());
+    std::fill(m_buffer.begin() + (m_fill - length), m_buffer.begin() + m_fill, 0.0f);
+    m_fill -= length;
+    m_queue.erase(m_queue.begin());
+}
+
+}  // namespace kernel_detail

@@ -1,0 +1,226 @@
+#include "audio/MDPCMEncDec.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/ProgressCallback.h"
+
+namespace {
+
+constexpr int kMidpoint = 2048;
+constexpr int kFullScale = 4095;
+constexpr int kGuardIndex = 14;  // with the guard: never chosen, and the written code of index 0
+
+int Clamp12(int v) { return v < 0 ? 0 : (v > kFullScale ? kFullScale : v); }
+
+}  // namespace
+
+C_MDPCMEncDec::C_MDPCMEncDec(int guard, int resolution)
+    : m_guard(guard), m_resolution(static_cast<uint16_t>(resolution)) {
+    m_steps.resize(m_tableSize);
+    for (int k = 0; k < m_tableSize; ++k)
+        m_steps[static_cast<size_t>(k)] = {static_cast<int16_t>(124 * (k + 1) - 1), static_cast<int16_t>(8 * (k + 1))};
+}
+
+C_MDPCMEncDec::~C_MDPCMEncDec() = default;
+
+void C_MDPCMEncDec::PlanFrames(uint32_t n, int, int longLength, int shortLength, int) {
+    const uint32_t L = longLength > 0 ? static_cast<uint32_t>(longLength) : 1;
+    const uint32_t S = shortLength > 0 ? static_cast<uint32_t>(shortLength) : 1;
+    if (S < n) {
+        m_longFrames = n / L;
+        m_shortFrames = (n % L + S - 1) / S;
+        m_fillerCount = S * m_shortFrames + L * m_longFrames - n;
+    } else {
+        m_longFrames = 0;
+        m_shortFrames = 1;
+        m_fillerCount = S - n;
+    }
+}
+
+uint32_t C_MDPCMEncDec::GetEncodedSizeBound(int longLength, int shortLength, uint32_t sampleCount, int, int) {
+    PlanFrames(sampleCount, 0, longLength, shortLength, 0);
+    return sampleCount + 2 * (m_fillerCount + m_shortFrames + m_longFrames) + kPlainSlack;
+}
+
+bool C_MDPCMEncDec::LengthsUsable(int longLength, int shortLength) const {
+    return longLength > 0 && shortLength > 0;
+}
+
+int C_MDPCMEncDec::GuardedIndex(int index) const { return (m_guard && index == kGuardIndex) ? index + 1 : index; }
+
+uint8_t C_MDPCMEncDec::HeaderOf(int index, int frameType) const {
+    const int code = (m_guard && index == 0) ? kGuardIndex : index;
+    return static_cast<uint8_t>((frameType & 1) | (code << 1));
+}
+
+int C_MDPCMEncDec::IndexOfHeader(uint8_t header) const {
+    int index = header >> 1;
+    if (m_guard && index == kGuardIndex) index = 0;
+    return index < m_tableSize ? index : -1;
+}
+
+int C_MDPCMEncDec::RoundFirstValue(int value) const {
+    if (m_resolution >= 12) return value;
+    const int shift = 12 - m_resolution;
+    return (((value - kMidpoint) >> shift) << shift) + kMidpoint;
+}
+
+int C_MDPCMEncDec::FillerAfter(int c, int fillMode) {
+    if (fillMode == 0) {
+        if (c >= 2056) return c - 16;
+        if (c < 2032) return c + 16;
+        if (c < 2040) return c + 8;
+        if (c < 2048) return c;
+        return c - 8;
+    }
+    if (fillMode == 1) {
+        if (c > 16) return c - 16;
+        if (c >= 8) return c - 8;
+        return c;
+    }
+    return c;
+}
+
+int C_MDPCMEncDec::FillerAdjust(int p, int fillMode) {
+    if (fillMode == 0) {
+        if (p > 2055) return -16;
+        if (p < 2032) return 16;
+        if (p >= 2048) return -8;
+        if (p < 2040) return 8;
+        return 0;
+    }
+    if (fillMode == 1) {
+        if (p > 16) return -16;
+        if (p >= 8) return -8;
+    }
+    return 0;
+}
+
+void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length,
+                                int frameType, int fillMode) {
+    // The largest difference decides the step; filler continues from the running value.
+    int largest = 0;
+    int c = m_predicted;
+    for (int i = 0; i < length; ++i) {
+        const uint32_t pos = start + static_cast<uint32_t>(i);
+        const int x = pos < sampleCount ? samples[pos] : FillerAfter(c, fillMode);
+        largest = std::max(largest, std::abs(x - c));
+        c = x;
+    }
+    int index = m_tableSize - 1;
+    for (int k = 0; k < m_tableSize; ++k)
+        if (m_steps[static_cast<size_t>(k)].threshold >= largest) {
+            index = k;
+            break;
+        }
+    index = GuardedIndex(index);
+    Put(HeaderOf(index, frameType));
+
+    const int h = m_steps[static_cast<size_t>(index)].step;
+    const int o = h / 2;
+    for (int i = 0; i < length; ++i) {
+        const uint32_t pos = start + static_cast<uint32_t>(i);
+        int r;
+        if (pos < sampleCount) {
+            r = ResidualSample(samples[pos]) - m_predicted;
+            r = r <= 0 ? r - o : r + o;
+        } else {
+            r = -o + FillerAdjust(m_predicted, fillMode);
+        }
+        int code = r / h;
+        code = code < m_smallestCode ? m_smallestCode : (code > m_largestCode ? m_largestCode : code);
+        int value = m_predicted + code * h;
+        while (value > kFullScale) {
+            --code;
+            value -= h;
+        }
+        while (value < 0) {
+            ++code;
+            value += h;
+        }
+        Put(static_cast<uint8_t>(static_cast<int8_t>(code)));
+        if (i == 0) value = RoundFirstValue(value);
+        m_predicted = static_cast<int16_t>(value);
+    }
+}
+
+uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
+                               uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
+                               I_ProgressCallback* progress) {
+    if (!LengthsUsable(longLength, shortLength) || out == nullptr || (sampleCount > 0 && samples == nullptr))
+        return 0;
+    if (capacity < GetEncodedSizeBound(longLength, shortLength, sampleCount, 0, fillMode)) return 0;
+    C_ProgressCallbackAgent agent(progress);
+    agent.Begin(sampleCount);
+    m_out = out;
+    m_outPos = 0;
+    m_predicted = static_cast<int16_t>(initialPredicted);
+    uint32_t start = 0;
+    for (uint32_t f = 0; f < m_longFrames; ++f, start += static_cast<uint32_t>(longLength)) {
+        EncodeFrame(samples, sampleCount, start, longLength, 1, fillMode);
+        agent.Step(static_cast<uint64_t>(longLength));
+    }
+    for (uint32_t f = 0; f < m_shortFrames; ++f, start += static_cast<uint32_t>(shortLength)) {
+        EncodeFrame(samples, sampleCount, start, shortLength, 0, fillMode);
+        agent.Step(static_cast<uint64_t>(shortLength));
+    }
+    Put(m_endByte);
+    agent.Finish(0);
+    return static_cast<uint32_t>(m_outPos);
+}
+
+uint32_t C_MDPCMEncDec::CountSamples(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength) {
+    m_streamComplete = false;
+    uint32_t count = 0;
+    uint32_t pos = 0;
+    while (data != nullptr && pos < dataLength) {
+        const uint8_t header = data[pos];
+        if (header == m_endByte) {
+            m_streamComplete = true;
+            break;
+        }
+        if (IndexOfHeader(header) < 0) break;
+        const int n = FrameLengthOf(header, longLength, shortLength);
+        const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
+        if (n <= 0 || bytes > dataLength - pos) break;
+        count += static_cast<uint32_t>(n);
+        pos += bytes;
+    }
+    return count;
+}
+
+uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
+                               uint16_t* out, uint32_t outCapacity, int initialPredicted,
+                               I_ProgressCallback* progress) {
+    C_ProgressCallbackAgent agent(progress);
+    agent.Begin(dataLength);
+    m_streamComplete = false;
+    uint32_t written = 0;
+    uint32_t pos = 0;
+    int value = initialPredicted;
+    while (data != nullptr && pos < dataLength) {
+        const uint8_t header = data[pos];
+        if (header == m_endByte) {
+            m_streamComplete = true;
+            break;
+        }
+        if (written >= outCapacity) break;
+        const int index = IndexOfHeader(header);
+        if (index < 0) break;
+        const int n = FrameLengthOf(header, longLength, shortLength);
+        const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
+        if (n <= 0 || bytes > dataLength - pos) break;
+        const int step = m_steps[static_cast<size_t>(index)].step;
+        for (int k = 0; k < n && written < outCapacity; ++k) {
+            value += static_cast<int8_t>(data[pos + 1 + static_cast<uint32_t>(k)]) * step;
+            if (k == 0) value = RoundFirstValue(value);
+            value = Clamp12(value);
+            out[written++] = static_cast<uint16_t>(value);
+        }
+        pos += bytes;
+        agent.Step(bytes);
+    }
+    agent.Finish(0);
+    return written;
+}

@@ -1,0 +1,154 @@
+#include "audio/NewADPCMEncDec.h"
+
+#include <algorithm>
+
+#include "audio/SpeechKernels.h"
+#include "common/ProgressCallback.h"
+
+namespace {
+
+constexpr int kMidpoint = 2048;
+constexpr int kLeadInCodes = 6;
+constexpr int kDecodeChunk = 512;
+// Calls without input after the last chunk; the kernel holds at most two chunks.
+constexpr int kFlushCalls = 100;
+constexpr int16_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+}  // namespace
+
+C_NewADPCMEncDec::C_NewADPCMEncDec() : C_ADPCMEncDec(12, 64) {}
+
+uint32_t C_NewADPCMEncDec::GetDecodedSize(uint32_t sampleCount, int) { return 4 * sampleCount; }
+
+void C_NewADPCMEncDec::ClearBlockState() {
+    m_blockMode = 0;
+    m_blockStep = 0;
+    m_blockValue = 0;
+    m_stepPos = 0;
+    NewAdpcmInit();
+}
+
+void C_NewADPCMEncDec::Init(uint32_t sampleCount, int flags) {
+    C_ADPCMEncDec::Init(sampleCount, flags);
+    ClearBlockState();
+}
+
+void C_NewADPCMEncDec::Reset() {
+    C_ADPCMEncDec::Reset();
+    ClearBlockState();
+}
+
+void C_NewADPCMEncDec::DecodeBlock(const int16_t* codes, uint32_t count, uint16_t* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const int code = codes[i] & 15;
+        const int step = (8 + m_blockStep % 8) << (m_blockStep / 8);
+        int delta = step >> 3;
+        if (code & 1) delta += step >> 2;
+        if (code & 2) delta += step >> 1;
+        if (code & 4) delta += step;
+        m_blockValue += (code & 8) ? -delta : delta;
+        m_blockStep = std::clamp(m_blockStep + kIndexAdjust[code & 7], 0, 63);
+        if (m_recordSteps && m_stepPos < m_stepIndexes.size())
+            m_stepIndexes[m_stepPos++] = static_cast<uint8_t>(m_blockStep);
+        if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(m_blockValue + kMidpoint, 0, 4095));
+    }
+}
+
+void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
+    m_codes.assign(sampleCount, 0);
+    m_stepIndexes.assign(sampleCount, 0);
+    m_stepPos = 0;
+    m_recordSteps = true;
+    size_t produced = 0;
+    uint32_t fed = 0;
+    int extraCalls = 0;
+    int32_t chunk[kNewAdpcmMaxChunk];
+    int16_t codes[kNewAdpcmMaxChunk];
+    while (extraCalls < kFlushCalls) {
+        int flags = 0, stepIndex = 0, length = 0;
+        if (fed < sampleCount) {
+            const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, sampleCount - fed));
+            std::fill(std::begin(chunk), std::end(chunk), 0);
+            for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(samples[fed + static_cast<uint32_t>(i)]) - kMidpoint;
+            flags = NewAdpcmAnalyse(&stepIndex, &length, codes, n, chunk);
+            if (flags & kKernelAccepted) fed += static_cast<uint32_t>(n);
+            else if (!(flags & kKernelFrame)) flags = NewAdpcmAnalyse(&stepIndex, &length, codes, 0, nullptr);
+        } else {
+            flags = NewAdpcmAnalyse(&stepIndex, &length, codes, 0, nullptr);
+            ++extraCalls;
+        }
+        if (flags & kKernelFrame) {
+            const uint32_t take = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(length), sampleCount - produced));
+            std::copy(codes, codes + take, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
+            DecodeBlock(codes, take, nullptr);
+            produced += take;
+        }
+    }
+    m_recordSteps = false;
+}
+
+uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
+                                  int flags, I_ProgressCallback* progress) {
+    C_ProgressCallbackAgent agent(progress);
+    agent.Begin(sampleCount);
+    Init(sampleCount, flags);
+    NewCodeLog(2 * static_cast<size_t>(sampleCount) + kEndSequenceMax);
+    if (out == nullptr || (sampleCount > 0 && samples == nullptr)) return 0;
+
+    uint32_t codeIndex = 0;
+    auto fail = [&] {
+        agent.Finish(0);
+        return static_cast<uint32_t>(m_lastBytePos);
+    };
+    auto putAll = [&]() {
+        for (size_t i = 0; i < m_codes.size(); ++i) {
+            LogStep(codeIndex, m_stepIndexes[i]);
+            if (!PutCode(out, capacity, codeIndex++, m_codes[i] & 15)) return false;
+        }
+        return true;
+    };
+    if (m_leadIn) {
+        const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
+        Analyse(fullScale, kLeadInCodes);
+        if (!putAll()) return fail();
+    }
+    Analyse(samples, sampleCount);
+    if (!putAll()) return fail();
+    agent.Step(sampleCount);
+
+    m_predicted = m_blockValue;
+    m_stepIndex = static_cast<uint16_t>(m_blockStep);
+    uint8_t tail[kEndSequenceMax];
+    const uint32_t tailStart = codeIndex;
+    const int tailCount = WriteEndSequence(tail, codeIndex);
+    for (int i = 0; i < tailCount; ++i)
+        if (!PutCode(out, capacity, tailStart + static_cast<uint32_t>(i), tail[i])) return fail();
+    codeIndex += static_cast<uint32_t>(tailCount);
+    agent.Finish(0);
+    return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+}
+
+uint32_t C_NewADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t outBytes,
+                                  I_ProgressCallback* progress) {
+    C_ProgressCallbackAgent agent(progress);
+    Reset();
+    const uint64_t available = 2 * static_cast<uint64_t>(length);
+    const uint32_t total = static_cast<uint32_t>(std::min<uint64_t>(outBytes / 2, available));
+    agent.Begin(total);
+    int16_t codes[kDecodeChunk];
+    uint32_t done = 0;
+    while (data != nullptr && done < total) {
+        const uint32_t n = std::min<uint32_t>(kDecodeChunk, total - done);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = done + i;
+            codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
+        }
+        DecodeBlock(codes, n, out + done);
+        done += n;
+        // The encoder's own record of the step index wins when this object coded the stream.
+        if (done - 1 < m_codeLog.size()) m_blockStep = m_codeLog[done - 1];
+        agent.Step(n);
+    }
+    agent.Finish(0);
+    return 2 * done;
+}

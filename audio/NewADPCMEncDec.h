@@ -1,0 +1,51 @@
+// C_NewADPCMEncDec: the 4-bit ADPCM stream of C_ADPCMEncDec, but with every code chosen by the
+// NewADPCM analysis kernel (LPC noise weighting over all sixteen codes) instead of greedily.
+//
+// The stream is the base codec's: codes two to a byte (even code in the high nibble), optional
+// six lead-in codes of full scale, and the base end sequence. Decoding follows the chip: the
+// reconstruction is not clamped inside the stream (the written samples are kept to 0 ... 4095).
+// The kernel keeps process-wide state: only one of these encodes at a time.
+//
+//   C_NewADPCMEncDec codec;
+//   std::vector<uint8_t> out(codec.GetEncodedSize(n, 0));
+//   uint32_t bytes = codec.Encode(n, samples, out.data(), out.size(), 0, nullptr);
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/ADPCMEncDec.h"
+
+class C_NewADPCMEncDec : public C_ADPCMEncDec {
+public:
+    C_NewADPCMEncDec();
+
+    uint32_t GetDecodedSize(uint32_t sampleCount, int flags) override;
+    uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
+                    I_ProgressCallback* progress) override;
+    uint32_t Decode(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t outBytes,
+                    I_ProgressCallback* progress) override;
+    void Init(uint32_t sampleCount, int flags) override;
+    void Reset() override;
+
+    // Runs the kernel over the samples: fills the code array (signed codes -8 ... 7) and, through
+    // the block decoder, the step index after each code.
+    void Analyse(const uint16_t* samples, uint32_t sampleCount);
+    // Reconstructs codes from the block decoder state (no clamping); writes value + 2048 to `out`
+    // when given and records step indexes while an analysis runs.
+    void DecodeBlock(const int16_t* codes, uint32_t count, uint16_t* out);
+
+    const std::vector<int16_t>& Codes() const { return m_codes; }
+    const std::vector<uint8_t>& StepIndexes() const { return m_stepIndexes; }
+
+private:
+    void ClearBlockState();
+
+    int32_t m_blockMode = 0;
+    int32_t m_blockStep = 0;
+    int32_t m_blockValue = 0;
+    std::vector<int16_t> m_codes;
+    std::vector<uint8_t> m_stepIndexes;
+    size_t m_stepPos = 0;
+    bool m_recordSteps = false;
+};

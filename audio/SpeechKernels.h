@@ -1,0 +1,113 @@
+// Speech analysis kernels: linear prediction and noise-weighted code search for the better
+// coders of the MDPCM and ADPCM families.
+//
+// Each kernel analyses the sound with a 10th (12th) order LPC on a 160-sample Hamming window
+// and chooses steps, predictor taps and codes so that the coding error, seen through the
+// perceptual weighting filter W(z) = A(z/g1) / A(z/g2), is as small as possible. The kernels
+// are plain functions over process-wide state: one stream per kernel kind at a time, on one
+// thread. A stream is coded by initialising the kernel, feeding chunks and then calling with
+// no input (length 0) until no frame comes back.
+//
+//   WnmdpcmInit();
+//   int flags = WnmdpcmProcess(&step, &length, codes, 65, chunk, thresholds, steps, 2, 9);
+//   if (flags & kKernelAccepted) ...next chunk...;  if (flags & kKernelFrame) ...write frame...
+//
+// Values inside the kernels are signed: (sample - 2048) for the NewADPCM kernel and
+// (sample - 2048) * 16 (the "16-times domain") for the others.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/Companding.h"
+
+// Bits of a kernel entry's answer.
+constexpr int kKernelAccepted = 1;  // the chunk was taken into the buffer
+constexpr int kKernelFrame = 2;     // a coded frame was written to the outputs
+
+// Shared analysis functions -------------------------------------------------------------------
+
+constexpr int kAnalysisWindow = 160;  // samples under the LPC window
+constexpr int kKernelHistory = 48;    // samples kept in front of the chunk being coded
+
+// Fills the 160-point Hamming window w(i) = 0.54 - 0.46 cos(2 pi i / 159).
+void HammingWindow160(float* window);
+// r[k] = sum x[j] x[j + k] over the 160 windowed samples, k = 0 ... order, normalised to r[0] = 1.
+// Answers false (and zeroes r[1...]) when r[0] <= 0.1: too little signal to analyse.
+bool Autocorrelation(const float* windowed, int order, float* r);
+// Levinson recursion on r; a[0] = 1 and a[k] = -alpha[k], so A(z) = sum a[k] z^-k. Answers false
+// as soon as a reflection step would be unstable (|partial error| >= 0.999 of the error so far).
+bool LevinsonDurbin(const float* r, int order, float* a);
+
+// Frame-length choosers ----------------------------------------------------------------------
+
+constexpr int kMd4sTableSize = 31;
+constexpr int kN434TableSize = 31;
+// Step tables of the MD4S and N434 coders (16-times domain).
+extern const int32_t kMd4sThresholds[kMd4sTableSize];
+extern const int32_t kMd4sSteps[kMd4sTableSize];
+extern const int32_t kN434Thresholds[kN434TableSize];
+extern const int32_t kN434Steps[kN434TableSize];
+
+// The decision of both choosers from the four group step indexes' largest (hi) and smallest
+// (lo): the short length when k + hi / 16 < hi - lo, else 65.
+int ChooseFrameLengthFromIndexes(int hi, int lo, int k, int shortLength);
+// Looks at the next 65 samples (16-times domain; fewer are padded with zeros) and answers 65 or
+// the short length (MD4S: 17, N434: 15).
+int Md4sChooseFrameLength(const int32_t* samples, int count);
+int N434ChooseFrameLength(const int32_t* samples, int count);
+
+// NewADPCM kernel ------------------------------------------------------------------------------
+// 4-bit IMA-style ADPCM codes chosen by weighted search. Chunks of up to 512 samples; a chunk is
+// coded once 160 further samples are buffered behind it (or at the flush). The frame's codes are
+// signed (-8 ... 7; the nibble is code & 15); *stepIndex is the index before the frame's first code.
+
+constexpr int kNewAdpcmMaxChunk = 512;
+void NewAdpcmInit();
+int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+
+// WNMDPCM kernel ----------------------------------------------------------------------------
+// MDPCM codes -15 ... 15 with one step per frame from a 16-entry (threshold, step) table.
+// Codes come out in 5-bit form (bit 4 sign, bits 3-0 magnitude). In block mode 2 the frame's
+// first entry is instead its first value itself, rounded by the rounding type (5 ... 12: to a
+// multiple of 2^(16 - type), halves upward; other types: none).
+
+constexpr int kWnmdpcmMaxChunk = 240 - kKernelHistory;
+void WnmdpcmInit();
+// The first table index whose threshold is at least `largestDifference` (tableSize - 1 if none).
+int WnmdpcmFindStep(int largestDifference, const int32_t* thresholds, int tableSize);
+int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                   const int32_t* thresholds, const int32_t* steps, int blockMode, int roundingType);
+// The running reconstruction (16-times domain) after the last coded sample.
+int WnmdpcmLastValue();
+
+// MD4 kernel ---------------------------------------------------------------------------------
+// Two-tap prediction in halves (taps -3 ... 3), codes -7 ... 7, 16-entry table. Outputs: the
+// tap codes (previous sample, sample before), the first-sample byte (sign and magnitude of the
+// high byte) in codes[0] and the code bytes (bit 0 sign, bits 3-1 magnitude) in codes[1...].
+
+constexpr int kMd4MaxChunk = 240 - kKernelHistory;
+void Md4InitAnalysis();
+int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                    const int32_t* thresholds, const int32_t* steps, int* tap1Code, int* tap2Code);
+// Tap code of a tap in halves (-3 ... 3) and back (codes 1 and 8-15 read as -3).
+int Md4TapCode(int halves);
+int Md4TapFromCode(int code);
+
+// MD4S kernel --------------------------------------------------------------------------------
+// Two-tap prediction in quarters (taps -7 ... 7), 31 steps, frames of 65 (long) or 17 samples.
+// Outputs: taps, the zero-code sign (1: nibble 0 means +8), the companded first-sample byte
+// in codes[0] and the codes -8 ... 8 in codes[1...].
+
+void Md4sInit();
+int Md4sAnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                     const int32_t* thresholds, const int32_t* steps, int* tapA, int* tapB, int* zeroCodeSign);
+
+// N434 kernel --------------------------------------------------------------------------------
+// As MD4S with the N434 table, frames of 65 or 15 samples, one code range (-7 ... 7).
+
+void N434Md4InitAnalysis();
+int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                        const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2);
+// Decodes a frame again with its taps and step: false when a prediction d = tap1*s1 + tap2*s2
+// leaves -1022 ... 1023 (the chip's range).
+bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh);

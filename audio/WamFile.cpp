@@ -1,0 +1,112 @@
+#include "audio/WamFile.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/ADPCMEncDec.h"
+#include "audio/ResType.h"
+#include "audio/SrcFile.h"
+#include "audio/StreamFileIO.h"
+#include "common/LeBytes.h"
+
+namespace {
+
+struct S_WamHeader {
+    std::string tag;
+    uint16_t kind = 0, headerSize = 0, channels = 0, bits = 0, flags = 0, rate = 0, bandwidth = 0;
+    uint32_t count = 0;
+};
+
+bool ParseWamHeader(const uint8_t* bytes, size_t size, S_WamHeader& h) {
+    LeReader r(bytes, size);
+    r.Tag(h.tag);
+    r.U16(h.kind);
+    r.U16(h.headerSize);
+    r.U16(h.channels);
+    r.U16(h.bits);
+    r.U16(h.flags);
+    r.U16(h.rate);
+    r.U16(h.bandwidth);
+    r.U32(h.count);
+    return r.Ok();
+}
+
+}  // namespace
+
+int C_WamFile::Load(const char* path, int setFormat, void*) {
+    if (!path) return 0;
+    uint8_t bytes[kHeaderSize];
+    int64_t fileSize = 0;
+    if (!ReadHeaderBytes(path, bytes, kHeaderSize, &fileSize, nullptr)) return 0;
+    S_WamHeader h;
+    if (!ParseWamHeader(bytes, sizeof bytes, h)) return 0;
+    if (h.tag != "WADM" || h.headerSize != kHeaderSize) return 0;
+    if (fileSize != static_cast<int64_t>(kHeaderSize) + h.count / 2) return 0;
+    // Each code becomes a 16-bit sample: the data size must fit 32 bits.
+    if (h.count > 0x7FFFFFFFu || h.channels == 0) return 0;
+    m_path = path;
+    m_codecKind = kCodecKind;
+    if (!setFormat) return 1;
+    m_dataOffset = kHeaderSize;
+    EnsureWavData();
+    Sound()->SetFormat(h.rate, 2 * h.count, h.channels, 12, 16, 0);
+    m_formatId = RT_WAM;
+    return 1;
+}
+
+int C_WamFile::LoadData(int) {
+    I_WavData* sound = Sound();
+    if (!sound) return 0;
+    std::vector<uint8_t> file;
+    if (!stream_io::ReadWholeFile(m_path, file)) return 0;
+    S_WamHeader h;
+    if (!ParseWamHeader(file.data(), file.size(), h)) return 0;
+    // The file may have changed since Load: check again what is read.
+    if (h.count > 0x7FFFFFFFu || file.size() != kHeaderSize + h.count / 2) return 0;
+    const uint32_t codeBytes = h.count / 2;
+    const uint32_t dataSize = 2 * h.count;
+    std::vector<uint16_t> decoded(h.count);
+    C_ADPCMEncDec codec(12, 64);
+    const uint32_t got = codec.Decode(file.data() + kHeaderSize, codeBytes, decoded.data(), dataSize, nullptr);
+    uint8_t* bytes = sound->AllocateData(got);
+    if (!bytes && got) return 0;
+    for (uint32_t i = 0; i < got / 2; ++i) le::Put16(bytes + 2 * i, decoded[i]);
+    return 1;
+}
+
+int C_WamFile::Save(const char* path) {
+    I_WavData* sound = Sound();
+    if (!sound || !path) return 0;
+    I_WavInfo* info = sound->GetWavInfo();
+    I_WavData* converted = nullptr;
+    I_WavData* source = sound;
+    if (info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned() ||
+        info->GetChannels() != 1) {
+        converted = sound->ConvertFormat(12, 16, 0, nullptr);
+        if (!converted) return 0;
+        converted->MixToMono();
+        source = converted;
+    }
+    const uint32_t rate = source->GetWavInfo()->GetSampleRate();
+    uint32_t size = source->GetDataSize();
+    if (auto* held = dynamic_cast<C_WavData*>(source)) size = std::min(size, held->UsableDataSize());
+    std::vector<uint16_t> samples(size / 2);
+    const uint8_t* bytes = source->GetSampleData();
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = le::Get16(bytes + 2 * i);
+    if (converted) converted->Release();
+    // The header keeps the rate in 16 bits.
+    if (rate == 0 || rate > 0xFFFF) return 0;
+
+    const int flags = sound->GetWriteParam() ? sound->GetWriteParam()->GetWriteMode() : 0;
+    const uint32_t count = static_cast<uint32_t>(samples.size());
+    C_ADPCMEncDec codec(12, 64);
+    std::vector<uint8_t> codes(codec.GetEncodedSize(count, flags));
+    const uint32_t written = codec.Encode(count, samples.data(), codes.data(), static_cast<uint32_t>(codes.size()),
+                                          flags, nullptr);
+    if (written == 0) return 0;
+
+    std::vector<uint8_t> file = C_SrcFile::BuildHeader(kKind, 1, kFlags, rate, 2 * written);
+    file[0] = 'W', file[1] = 'A', file[2] = 'D', file[3] = 'M';
+    file.insert(file.end(), codes.begin(), codes.begin() + written);
+    return stream_io::WriteWholeFile(path, file) ? 1 : 0;
+}

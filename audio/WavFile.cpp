@@ -1,0 +1,683 @@
+#include "audio/WavFile.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string_view>
+#include <vector>
+
+#include "audio/AdpcmWavReaders.h"
+#include "audio/CueFormatConverter.h"
+#include "audio/RiffFile.h"
+#include "common/CUDllFile.h"
+#include "common/CUString.h"
+#include "common/CipherKeys.h"
+#include "common/EncryptNewPC1.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr uint16_t kTagPcm = 1;
+constexpr const char* kSilenceLabel = "SILENCE";
+constexpr const char* kEventLabelFormat = "(%d,%d)";
+// The metadata chunks of .WIO light-curve inputs, kept as raw extra chunks.
+constexpr const char* kExtraChunkIds[] = {"WIOD", "VXLW", "MIOW", "VXLI"};
+
+struct S_FileCloser {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+};
+using FilePtr = std::unique_ptr<std::FILE, S_FileCloser>;
+
+FilePtr OpenRead(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
+
+int64_t FileSizeOf(std::FILE* fp) {
+    if (fseeko(fp, 0, SEEK_END) != 0) return -1;
+    const off_t size = ftello(fp);
+    return size < 0 ? -1 : static_cast<int64_t>(size);
+}
+
+// C atoi over a bounded piece of text: leading blanks, an optional sign, digits up to the first
+// other character; saturates instead of overflowing.
+int LabelNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), static_cast<int64_t>(INT_MAX) + 1);
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+template <class T>
+T* InfoOf(I_WavData* sound, int kind) {
+    void* info = nullptr;
+    if (!sound || !sound->GetInfo(kind, &info)) return nullptr;
+    return static_cast<T*>(info);
+}
+
+I_WavDataCueInfo* CueInfoOf(I_WavData* s) { return InfoOf<I_WavDataCueInfo>(s, 1); }
+I_WavDataSamplerInfo* SamplerInfoOf(I_WavData* s) { return InfoOf<I_WavDataSamplerInfo>(s, 3); }
+I_WavDataListInfo* ListInfoOf(I_WavData* s) { return InfoOf<I_WavDataListInfo>(s, 4); }
+I_WavDataExtraChunkInfo* ExtraInfoOf(I_WavData* s) { return InfoOf<I_WavDataExtraChunkInfo>(s, 5); }
+
+// The bytes a sound really holds: its data size, but never more than its sample block.
+uint32_t UsableSize(I_WavData* sound) {
+    if (auto* known = dynamic_cast<C_WavData*>(sound)) return known->UsableDataSize();
+    return sound->GetSampleData() ? sound->GetDataSize() : 0;
+}
+
+uint16_t ToPercent16(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
+
+}  // namespace
+
+C_WavFile::C_WavFile() : m_nsc(new C_NSCMgr), m_nve(new C_NVEMgr) {}
+
+C_WavFile::~C_WavFile() {
+    ReleaseOwnedSound();
+    m_sound = nullptr;
+    m_tempFile.reset();
+    delete m_nsc;
+    delete m_nve;
+}
+
+int C_WavFile::Release() {
+    if (m_refCount < 1) {
+        delete this;
+        return 0;
+    }
+    return --m_refCount;
+}
+
+// ---- the sound ----------------------------------------------------------------------------
+
+void C_WavFile::ReleaseOwnedSound() {
+    if (!m_ownedSound) return;
+    if (m_sound == m_ownedSound) m_sound = nullptr;
+    m_ownedSound->Release();
+    m_ownedSound = nullptr;
+}
+
+int C_WavFile::EnsureWavData() {
+    if (!m_sound) {
+        m_ownedSound = new C_WavData;
+        m_ownedSound->SetOwnerWindow(m_ownerWindow);
+        m_sound = m_ownedSound;
+        m_borrowed = false;
+    }
+    return 1;
+}
+
+I_WavInfo* C_WavFile::GetWavInfo() { return m_sound ? m_sound->GetWavInfo() : nullptr; }
+
+void C_WavFile::AttachWavData(I_WavData* sound) {
+    if (!sound) return;
+    ReleaseOwnedSound();
+    m_sound = sound;
+    m_borrowed = true;
+    if (I_WavInfo* info = sound->GetWavInfo())
+        sound->GetActionEventMgr()->SetSampleRate(static_cast<int>(info->GetSampleRate()));
+}
+
+I_WavData* C_WavFile::DetachWavData() {
+    if (!m_borrowed) return nullptr;
+    I_WavData* sound = m_sound;
+    m_sound = nullptr;
+    m_borrowed = false;
+    return sound;
+}
+
+I_WavData* C_WavFile::GetWavData() {
+    EnsureWavData();
+    return m_sound;
+}
+
+uint8_t* C_WavFile::GetSampleData() { return m_sound ? m_sound->GetSampleData() : nullptr; }
+
+int C_WavFile::CopyWavDataFrom(I_WavData* sound) {
+    EnsureWavData();
+    return m_sound->CopyFrom(sound);
+}
+
+void C_WavFile::SetFormatFrom(I_WavInfo* info) {
+    EnsureWavData();
+    m_sound->SetFormatFrom(info);
+}
+
+int C_WavFile::SetFormat(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t containerBits, int isSigned) {
+    EnsureWavData();
+    m_sound->SetFormat(rate, m_sound->GetDataSize(), channels, bits, containerBits, isSigned);
+    return 1;
+}
+
+uint8_t* C_WavFile::SetData(const uint8_t* bytes, uint32_t length) {
+    EnsureWavData();
+    return m_sound->SetData(bytes, length);
+}
+
+I_WriteWavParam* C_WavFile::GetWriteParam() { return m_sound ? m_sound->GetWriteParam() : nullptr; }
+
+int C_WavFile::SaveAs(E_ResType formatId, const char* path) {
+    return m_sound ? m_sound->SaveAs(formatId, path) : 0;
+}
+
+int C_WavFile::GetInfo(int kind, void** out) {
+    if (out) *out = nullptr;
+    if (!m_sound || !out) return 0;
+    return m_sound->GetInfo(kind, out);
+}
+
+void C_WavFile::CopyWriteParamFrom(I_WavData* sound) {
+    if (m_sound) m_sound->CopyWriteParamFrom(sound);
+}
+
+// ---- the two sample processors ------------------------------------------------------------
+
+void C_WavFile::RunNscStep(int16_t* samples, I_WavInfo* info) {
+    I_WriteWavParam* param = GetWriteParam();
+    if (!samples || !info || !m_nsc || !param || param->GetNscEnable() == 0) return;
+    int mode = 0;
+    if (!info->IsSigned() && info->GetBitsPerSample() == 12)
+        mode = 1;
+    else if (info->IsSigned() == 1 && info->GetBitsPerSample() == 16)
+        mode = 2;
+    const uint32_t count = std::min<uint32_t>(info->GetSampleCount(), INT_MAX);
+    m_nsc->Process(mode, samples, static_cast<int>(count), param->GetNscParamB(), param->GetNscParamA());
+}
+
+void C_WavFile::RunNveStep(int16_t* samples, int count, int is12Bit) {
+    I_WriteWavParam* param = GetWriteParam();
+    int mode = 0;
+    if (param) {
+        param->SetGain1(100);
+        param->SetGain2(100);
+        param->SetGain3(100);
+        mode = param->GetNveMode();
+    }
+    if (!m_nve || mode == 0) return;
+    I_WavInfo* info = GetWavInfo();
+    int gain1 = 100, gain2 = 100, gain3 = 100;
+    m_nve->Process(samples, count, info ? info->GetSampleRate() : 0, mode, &gain1, &gain2, &gain3, is12Bit);
+    param->SetGain1(ToPercent16(gain1));
+    param->SetGain2(ToPercent16(gain2));
+    param->SetGain3(ToPercent16(gain3));
+}
+
+// ---- loading ------------------------------------------------------------------------------
+
+int C_WavFile::RaiseFormatError(const std::string& message) {
+    m_lastError = message;
+    if (m_ownerWindow) {
+        platform::ShowMessageBox(m_ownerWindow, StringFormat("%s(%s)", message.c_str(), m_path.c_str()),
+                                 "Load wave error!", platform::MB_ICONERROR);
+        return 0;
+    }
+    throw C_WavFormatError(message);
+}
+
+int C_WavFile::DecipherInput() {
+    FilePtr probe = OpenRead(m_path);
+    if (!probe) {
+        m_lastError = StringFormat("Cannot open the wave file!(%s)", m_path.c_str());
+        return 0;
+    }
+    // Only the "WENC" container is deciphered here: the old form would write its plain copy
+    // beside the source, where it could replace a file of the user's.
+    char tag[4] = {};
+    const bool enciphered = std::fread(tag, 1, sizeof tag, probe.get()) == sizeof tag &&
+                            std::memcmp(tag, "WENC", sizeof tag) == 0;
+    probe.reset();
+    if (!enciphered) return 1;
+
+    std::string key, keyError;
+    if (!GetCipherKey(E_CipherKey::Settings, key, &keyError)) {
+        m_lastError = keyError;
+        return 0;
+    }
+    std::string tempError;
+    auto plain = platform::TempFile::Create(kTempPrefix, ".tmp", &tempError);
+    if (!plain) {
+        m_lastError = StringFormat("Cannot create a temporary file!(%s)", tempError.c_str());
+        return 0;
+    }
+    C_EncryptNewPC1 cipher;
+    std::string written = plain->path();
+    const int rc = cipher.DecryptFile(m_path.c_str(), written, key.c_str(), nullptr);
+    if (rc != 0 || written != plain->path()) {
+        m_lastError = StringFormat("Cannot decipher the wave file (code %d)!(%s)", rc, m_path.c_str());
+        return 0;
+    }
+    m_tempFile = std::move(plain);
+    m_path = m_tempFile->path();
+    return 1;
+}
+
+int C_WavFile::Load(const char* path, int setFormat, void*) {
+    m_lastError.clear();
+    m_path = path ? path : "";
+    m_tempFile.reset();
+    if (!DecipherInput()) return 0;
+
+    C_RiffFile riff;
+    if (!riff.Read(m_path.c_str(), "WAVE")) {
+        m_lastError = StringFormat("Not a RIFF WAVE file!(%s)", m_path.c_str());
+        return 0;
+    }
+    if (setFormat) EnsureWavData();
+
+    // First pass: the format and where the samples are. A later "fmt " or "data" replaces an
+    // earlier one; their order does not matter.
+    C_RiffChunk* fmtChunk = nullptr;
+    S_WaveFormat format;
+    uint32_t dataOffset = 0, dataSize = 0;
+    for (int i = 0; i < riff.GetCount(); ++i) {
+        C_RiffChunk* chunk = riff.GetAt(i);
+        if (chunk->IdEquals("fmt ")) {
+            uint8_t record[S_WaveFormat::kSize];
+            if (!chunk->ReadData(record, sizeof record, 0)) {
+                m_lastError = StringFormat("Cannot read the wave format!(%s)", m_path.c_str());
+                return 0;
+            }
+            S_WaveFormat f = S_WaveFormat::FromBytes(record);
+            const uint16_t tag = f.formatTag;
+            if (tag != kTagPcm && tag != C_WavFileCodecInfo::kTagMsAdpcm && tag != C_WavFileCodecInfo::kTagImaAdpcm)
+                return RaiseFormatError(StringFormat("Unsupported wave format!(%s)", m_path.c_str()));
+            if (f.bitsPerSample > 16 || (tag == kTagPcm && f.bitsPerSample == 0))
+                return RaiseFormatError(
+                    StringFormat("Unsupported %d-bit PCM format!(%s)", f.bitsPerSample, m_path.c_str()));
+            fmtChunk = chunk;
+            format = f;
+        } else if (chunk->IdEquals("data")) {
+            dataOffset = chunk->GetOffset();
+            dataSize = chunk->GetLength();
+        }
+    }
+    if (!fmtChunk) return RaiseFormatError(StringFormat("No wave format chunk!(%s)", m_path.c_str()));
+    if (format.channels == 0)
+        return RaiseFormatError(StringFormat("Wave format with 0 channels!(%s)", m_path.c_str()));
+    if (format.blockAlign == 0)
+        return RaiseFormatError(StringFormat("Wave format with block align 0!(%s)", m_path.c_str()));
+    if (format.formatTag != kTagPcm) {
+        // The block walk relies on the extension; a stream it cannot walk is refused here.
+        C_WavFileCodecInfo extension;
+        FilePtr file = OpenRead(m_path);
+        std::string why;
+        if (!file || !extension.ReadFormat(format.formatTag, file.get(), fmtChunk->GetOffset()))
+            why = "Cannot read the ADPCM format extension!";
+        else
+            extension.Validate(&why);
+        if (!why.empty()) return RaiseFormatError(StringFormat("%s(%s)", why.c_str(), m_path.c_str()));
+    }
+    const uint16_t formatTag = format.formatTag;
+    m_formatTag = formatTag;
+    m_fmtOffset = fmtChunk->GetOffset();
+    m_dataOffset = dataOffset;
+
+    if (setFormat) {
+        const uint16_t bits = format.bitsPerSample;
+        m_sound->SetFormat(format.sampleRate, dataSize, format.channels, bits, bits <= 8 ? 8 : 16, bits > 8);
+        m_formatId = kWavFormatId;
+        // Each load replaces the metadata of the previous one; events and regions stay.
+        if (auto* cue = CueInfoOf(m_sound)) cue->Clear();
+        if (auto* sampler = SamplerInfoOf(m_sound)) sampler->Reset();
+        if (auto* list = ListInfoOf(m_sound)) {
+            list->ClearLabels();
+            list->ClearTexts();
+        }
+        I_WavDataExtraChunkInfo* extra = ExtraInfoOf(m_sound);
+        if (auto* owned = dynamic_cast<C_WavDataExtraChunkInfo*>(extra))
+            owned->RemoveAll();
+        else if (extra)
+            while (extra->GetCount() > 0 && extra->RemoveChunk(extra->GetAt(0)->GetChunkId())) {}
+
+        for (int i = 0; i < riff.GetCount(); ++i) {
+            C_RiffChunk* chunk = riff.GetAt(i);
+            int ok = 1;
+            if (chunk->IdEquals("cue ")) {
+                if (auto* cue = CueInfoOf(m_sound)) ok = cue->ReadChunk(chunk);
+            } else if (chunk->IdEquals("smpl")) {
+                if (auto* sampler = SamplerInfoOf(m_sound)) ok = sampler->ReadChunk(chunk);
+            } else if (chunk->IdEquals("LIST")) {
+                if (auto* list = ListInfoOf(m_sound)) ok = list->ReadChunk(chunk);
+            } else if (extra && std::any_of(std::begin(kExtraChunkIds), std::end(kExtraChunkIds),
+                                            [chunk](const char* id) { return chunk->IdEquals(id); })) {
+                ok = extra->AddChunkFromRiff(chunk->GetChunkId(), chunk);
+            }
+            if (!ok) {
+                m_lastError = StringFormat("Cannot read the \"%s\" chunk!(%s)", chunk->GetChunkIdText().c_str(),
+                                           m_path.c_str());
+                return 0;
+            }
+        }
+    }
+    m_codecKind = formatTag == C_WavFileCodecInfo::kTagMsAdpcm    ? kCodecMsAdpcm
+                  : formatTag == C_WavFileCodecInfo::kTagImaAdpcm ? kCodecImaAdpcm
+                                                                  : 0;
+    return 1;
+}
+
+int C_WavFile::LoadData(int) {
+    m_lastError.clear();
+    if (!m_sound) {
+        m_lastError = "No sound to load the samples into!";
+        return 0;
+    }
+    FilePtr file = OpenRead(m_path);
+    if (!file) {
+        m_lastError = StringFormat("Cannot open the wave file!(%s)", m_path.c_str());
+        return 0;
+    }
+    if (m_formatTag == kTagPcm) {
+        const uint32_t size = m_sound->GetDataSize();
+        const int64_t fileSize = FileSizeOf(file.get());
+        if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize)) {
+            m_lastError = StringFormat("The data chunk runs past the end of the file!(%s)", m_path.c_str());
+            return 0;
+        }
+        if (size > 0) {
+            uint8_t* bytes = m_sound->AllocateData(size);
+            if (!bytes || fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 ||
+                std::fread(bytes, 1, size, file.get()) != size) {
+                m_lastError = StringFormat("Cannot read the samples!(%s)", m_path.c_str());
+                return 0;
+            }
+        }
+    } else if (m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm || m_formatTag == C_WavFileCodecInfo::kTagImaAdpcm) {
+        if (!DecodeAdpcmData(file.get())) return 0;
+    } else {
+        m_lastError = StringFormat("Unsupported wave format!(%s)", m_path.c_str());
+        return 0;
+    }
+    file.reset();
+    BuildEventsFromCues();
+    return 1;
+}
+
+int C_WavFile::DecodeAdpcmData(std::FILE* file) {
+    C_WavFileCodecInfo info;
+    if (!info.ReadFormat(m_formatTag, file, m_fmtOffset)) {
+        m_lastError = StringFormat("Cannot read the ADPCM format extension!(%s)", m_path.c_str());
+        return 0;
+    }
+    std::string why;
+    if (!info.Validate(&why)) {
+        m_lastError = StringFormat("%s(%s)", why.c_str(), m_path.c_str());
+        return 0;
+    }
+    const uint32_t length = m_sound->GetDataSize();
+    const int64_t fileSize = FileSizeOf(file);
+    if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + length > static_cast<uint64_t>(fileSize)) {
+        m_lastError = StringFormat("The data chunk runs past the end of the file!(%s)", m_path.c_str());
+        return 0;
+    }
+    std::vector<uint8_t> input(length);
+    if (fseeko(file, m_dataOffset, SEEK_SET) != 0 || std::fread(input.data(), 1, length, file) != length) {
+        m_lastError = StringFormat("Cannot read the samples!(%s)", m_path.c_str());
+        return 0;
+    }
+
+    C_MSADPCMEncDec msDecoder;
+    C_DVIADPCMCodec imaDecoder;
+    C_MSADPCMEncDec& decoder = m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm ? msDecoder : imaDecoder;
+    const uint64_t outputSize = C_MSADPCMEncDec::GetDecodedSampleCount(info, length);
+    if (outputSize > UINT32_MAX) {
+        m_lastError = StringFormat("The decoded samples do not fit in memory!(%s)", m_path.c_str());
+        return 0;
+    }
+    if (outputSize > 0) {
+        uint8_t* output = m_sound->AllocateData(static_cast<uint32_t>(outputSize));
+        if (!output) {
+            m_lastError = StringFormat("The decoded samples do not fit in memory!(%s)", m_path.c_str());
+            return 0;
+        }
+        if (!decoder.DecodeAll(info, input.data(), length, output, static_cast<uint32_t>(outputSize))) {
+            m_lastError = StringFormat("%s(%s)", decoder.LastError().c_str(), m_path.c_str());
+            return 0;
+        }
+    }
+    m_sound->SetFormat(info.GetSampleRate(), static_cast<uint32_t>(outputSize), info.GetChannels(), 16, 16, 1);
+    return 1;
+}
+
+void C_WavFile::BuildEventsFromCues() {
+    I_WavDataListInfo* list = ListInfoOf(m_sound);
+    I_WavDataCueInfo* cues = CueInfoOf(m_sound);
+    if (!list || !cues) return;
+    I_ActionEventMgr* events = m_sound->GetActionEventMgr();
+    std::vector<int> mains(kMaxLabelPairs), subs(kMaxLabelPairs);
+    for (int i = 0; i < list->GetLabelCount(); ++i) {
+        uint32_t cueId = 0;
+        const char* text = list->GetLabel(i, &cueId);
+        if (!text) continue;
+        const std::string label = text;
+        I_WavDataCuePoint* point = cues->FindById(cueId);
+        if (!point) continue;
+        const uint32_t position = point->GetPosition();
+        int count = 0;
+        if (ParseEventLabels(label.c_str(), mains.data(), subs.data(), &count)) {
+            for (int k = 0; k < count; ++k) events->AddEventBySamplePos(mains[k], position, nullptr, subs[k]);
+        } else if (IsSilenceLabel(label.c_str())) {
+            events->AddSilenceRegion(position, list->FindTextLength(cueId));
+        }
+    }
+}
+
+int C_WavFile::LoadHeader(const char* path, void* info) {
+    const int result = Load(path, 0, info);
+    if (result) StampFileInfo(m_path.c_str());
+    return result;
+}
+
+int C_WavFile::OpenWithData(const char* path, int loadArgument) {
+    if (!Load(path, 1, nullptr)) return 0;
+    StampFileInfo(path);
+    const int result = LoadData(loadArgument);
+    if (result && m_sound)
+        m_sound->GetActionEventMgr()->SetSampleRate(static_cast<int>(m_sound->GetWavInfo()->GetSampleRate()));
+    return result;
+}
+
+int C_WavFile::StampFileInfo(const char* path) {
+    m_path = m_tempFile ? m_tempFile->path() : std::string(path ? path : "");
+    FILETIME created{}, accessed{}, written{};
+    m_fileTime = C_CUTime();
+    if (QueryFileTimes(m_path.c_str(), &created, &accessed, &written)) m_fileTime.SetFileTime(written);
+    m_fileSize = QueryFileLength(m_path.c_str());
+    return m_fileSize;
+}
+
+int C_WavFile::ReadHeaderBytes(const char* path, void* buffer, uint32_t count, int64_t* fileSize,
+                               int64_t* position) {
+    if (!path || (!buffer && count > 0)) return 0;
+    FilePtr file = OpenRead(path);
+    if (!file) return 0;
+    if (std::fread(buffer, 1, count, file.get()) != count) return 0;
+    if (position) *position = count;
+    if (fileSize) *fileSize = FileSizeOf(file.get());
+    return 1;
+}
+
+// ---- cue labels ---------------------------------------------------------------------------
+
+int C_WavFile::ParseEventLabel(const char* label, int* mainIndex, int* subIndex) {
+    int unusedMain, unusedSub;
+    if (!mainIndex) mainIndex = &unusedMain;
+    if (!subIndex) subIndex = &unusedSub;
+    *mainIndex = 0;
+    *subIndex = 0;
+    if (!label || !*label) return 0;
+    // Positions are kept in one byte each: only the first 255 characters take part.
+    const std::string_view text(label, strnlen(label, 255));
+    const size_t open = text.find('(');
+    if (open == std::string_view::npos) return 0;
+    const size_t comma = text.find(',', open + 1);
+    if (comma == std::string_view::npos) return 0;
+    const size_t close = text.find(')', comma + 1);
+    if (close == std::string_view::npos) return 0;
+    constexpr size_t kMaxDigits = 31;
+    *mainIndex = LabelNumber(text.substr(open + 1, std::min(comma - open - 1, kMaxDigits)));
+    *subIndex = LabelNumber(text.substr(comma + 1, std::min(close - comma - 1, kMaxDigits)));
+    return 1;
+}
+
+int C_WavFile::ParseEventLabels(const char* label, int* mainIndices, int* subIndices, int* count,
+                                C_CueFormatConverter* rules) {
+    if (!label || !mainIndices || !subIndices || !count) return 0;
+    int mainIndex = 0, subIndex = 0;
+    if (ParseEventLabel(label, &mainIndex, &subIndex)) {
+        mainIndices[0] = mainIndex;
+        subIndices[0] = subIndex;
+        *count = 1;
+        return 1;
+    }
+    std::vector<std::string> rewritten;
+    try {
+        if (!rules) rules = C_CueFormatConverter::GetInstance();
+        if (!rules || !rules->Convert(label, rewritten)) return 0;
+    } catch (const std::regex_error&) {
+        // A rule file that does not compile rewrites nothing.
+        return 0;
+    }
+    // Every string that parses gives a pair, also when a later one does not.
+    int found = 0;
+    for (const std::string& text : rewritten) {
+        if (found >= kMaxLabelPairs) break;
+        if (ParseEventLabel(text.c_str(), &mainIndex, &subIndex)) {
+            mainIndices[found] = mainIndex;
+            subIndices[found] = subIndex;
+            ++found;
+        }
+    }
+    *count = found;
+    return found > 0;
+}
+
+int C_WavFile::IsSilenceLabel(const char* label) {
+    if (!label) return 0;
+    std::string_view text(label);
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return 0;
+    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return text.size() == std::strlen(kSilenceLabel) &&
+           strncasecmp(text.data(), kSilenceLabel, text.size()) == 0;
+}
+
+// ---- saving -------------------------------------------------------------------------------
+
+int C_WavFile::Save(const char* path) {
+    m_lastError.clear();
+    if (!m_sound || !m_sound->GetWavInfo()) {
+        m_lastError = "No sound to save!";
+        return 0;
+    }
+    I_WavInfo* info = m_sound->GetWavInfo();
+
+    // The sound to write: in the target format when one is asked for; 12-bit chip samples
+    // always go out as 16-bit signed.
+    I_WavData* target = m_sound;
+    I_WriteWavParam* param = m_sound->GetWriteParam();
+    uint16_t bits = 0, containerBits = 0;
+    int isSigned = 0;
+    bool convert = false;
+    if (param && param->HasTargetFormat()) {
+        param->GetTargetFormat(&bits, &containerBits, &isSigned);
+        convert = !(info->GetBitsPerSample() == bits && info->GetContainerBits() == containerBits &&
+                    info->IsSigned() == isSigned);
+    } else if (info->GetBitsPerSample() == 12) {
+        bits = 16;
+        containerBits = 16;
+        isSigned = 1;
+        convert = true;
+    }
+    if (convert) {
+        target = m_sound->ConvertFormat(bits, containerBits, isSigned, nullptr);
+        if (!target) {
+            m_lastError = StringFormat("Cannot convert the sound to %u bits!", bits);
+            return 0;
+        }
+    }
+    struct S_Release {
+        I_WavData* sound;
+        ~S_Release() {
+            if (sound) sound->Release();
+        }
+    } converted{convert ? target : nullptr};
+
+    // Events and silence regions become cue points 1..n with their labels.
+    I_WavDataCueInfo* cues = CueInfoOf(target);
+    I_WavDataListInfo* list = ListInfoOf(target);
+    if (cues && list) {
+        list->ClearLabels();
+        list->ClearTexts();
+        I_ActionEventMgr* events = m_sound->GetActionEventMgr();
+        uint32_t cueId = 0;
+        I_CUList<I_ActionEvent>* eventList = events->GetEventList();
+        for (int i = 0; eventList && i < eventList->GetCount(); ++i) {
+            I_ActionEvent* event = eventList->GetAt(i);
+            const uint32_t position = event->GetSamplePos();
+            ++cueId;
+            cues->SetCuePoint(cueId, position, "data", 0, 0, position);
+            list->AddLabel(cueId,
+                           StringFormat(kEventLabelFormat, event->GetMainIndex(), event->GetSubIndex()).c_str());
+        }
+        I_CUList<I_ActionSilenceRegion>* regions = events->GetSilenceRegionList();
+        for (int i = 0; regions && i < regions->GetCount(); ++i) {
+            I_ActionSilenceRegion* region = regions->GetAt(i);
+            ++cueId;
+            cues->SetCuePoint(cueId, region->GetStart(), "data", 0, 0, region->GetStart());
+            list->AddText(cueId, region->GetLength());
+            list->AddLabel(cueId, kSilenceLabel);
+        }
+    }
+
+    C_RiffFile riff;
+    S_WaveFormat format;
+    target->GetWavInfo()->ToWaveFormat(&format);
+    uint8_t record[S_WaveFormat::kSize];
+    format.ToBytes(record);
+    riff.AddChunk("fmt ", sizeof record)->SetData(record);
+    const uint32_t dataSize = UsableSize(target);
+    riff.AddChunk("data", dataSize)->SetData(target->GetSampleData());
+
+    auto addInfoChunk = [&riff](const char* id, auto* info) {
+        C_RiffChunk* chunk = riff.AddChunk(id, info->GetChunkSize());
+        return info->WriteChunk(chunk) != 0;
+    };
+    bool ok = true;
+    if (cues && cues->HasCuePoints()) ok = ok && addInfoChunk("cue ", cues);
+    I_WavDataSamplerInfo* sampler = SamplerInfoOf(target);
+    if (sampler && sampler->HasLoops()) ok = ok && addInfoChunk("smpl", sampler);
+    if (list && list->GetLabelCount() > 0) ok = ok && addInfoChunk("LIST", list);
+    if (I_WavDataExtraChunkInfo* extra = ExtraInfoOf(target)) {
+        for (int i = 0; i < extra->GetCount(); ++i) {
+            I_WavDataExtraChunk* chunk = extra->GetAt(i);
+            const uint8_t* bytes = nullptr;
+            const uint32_t length = chunk->GetData(&bytes);
+            if (length > 0 && bytes) riff.AddChunk(chunk->GetChunkId(), length)->SetData(bytes);
+        }
+    }
+    if (!ok) {
+        m_lastError = "Cannot build the metadata chunks!";
+        return 0;
+    }
+    const int result = riff.Write(path, "WAVE");
+    if (!result) m_lastError = StringFormat("Cannot write the wave file!(%s)", path ? path : "");
+    return result;
+}
+
+int SaveWavDataAsWav(C_WavData& sound, const char* path) {
+    if (sound.GetDataSize() == 0) return 0;
+    auto* file = new C_WavFile;
+    file->SetOwnerWindow(sound.GetOwnerWindow());
+    file->AttachWavData(&sound);
+    const int result = file->Save(path);
+    file->DetachWavData();
+    file->Release();
+    return result;
+}

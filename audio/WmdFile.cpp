@@ -1,0 +1,252 @@
+#include "audio/WmdFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/MDPCMEncDec.h"
+#include "audio/ResType.h"
+#include "audio/SrcFile.h"
+#include "audio/StreamFileIO.h"
+#include "common/LeBytes.h"
+
+namespace {
+
+constexpr int kGroupWords = 5;
+constexpr int kGroupCodes = 15;  // three per word; the bit-0 value is one more
+constexpr uint16_t kMaxControl = 31;
+
+// Frame length and group count of a control value.
+int FrameLength(unsigned control) { return (control & 1) ? C_WmdFile::kLongLength : C_WmdFile::kShortLength; }
+int FrameGroups(unsigned control) { return (control & 1) ? 4 : 1; }
+
+}  // namespace
+
+// ---- layout -----------------------------------------------------------------------------------
+
+std::vector<uint8_t> C_WmdFile::BuildHeader(const S_Header& header) {
+    LeWriter w;
+    w.Tag(header.tag.c_str());
+    w.U16(header.version);
+    w.U16(header.headerSize);
+    w.U16(header.channels);
+    w.U16(header.bits);
+    w.U16(header.codeBits);
+    w.U16(header.rate);
+    w.U16(header.bandwidth);
+    w.U32(header.valueCount);
+    w.U16(header.firstControl);
+    return w.Buffer();
+}
+
+bool C_WmdFile::ParseHeader(const uint8_t* bytes, size_t size, S_Header& header) {
+    LeReader r(bytes, size);
+    r.Tag(header.tag);
+    r.U16(header.version);
+    r.U16(header.headerSize);
+    r.U16(header.channels);
+    r.U16(header.bits);
+    r.U16(header.codeBits);
+    r.U16(header.rate);
+    r.U16(header.bandwidth);
+    r.U32(header.valueCount);
+    r.U16(header.firstControl);
+    return r.Ok();
+}
+
+bool C_WmdFile::PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& packed) {
+    packed = S_PackedFrames{};
+    if (!codec || size < 1 || codec[0] > kMaxControl) return false;
+    LeWriter w(packed.words);
+    size_t pos = 0;
+    unsigned control = codec[0];
+    packed.firstControl = static_cast<uint16_t>(control);
+    uint8_t sm[kLongLength];
+    while (control != 0) {
+        const int length = FrameLength(control);
+        // the codes and the next control value must be there
+        if (size - pos < static_cast<size_t>(length) + 2) return false;
+        const uint8_t* codes = codec + pos + 1;
+        const unsigned next = codec[pos + 1 + static_cast<size_t>(length)];
+        if (next > kMaxControl) return false;
+        for (int i = 0; i < length; ++i) {
+            const int code = static_cast<int8_t>(codes[i]);
+            if (code < -15 || code > 15) return false;
+            sm[i] = ToSignMagnitude(code);
+        }
+        const int groups = FrameGroups(control);
+        for (int g = 0; g < groups; ++g) {
+            const uint8_t* c = sm + 16 * g;
+            const unsigned extra = (g == groups - 1) ? next : c[kGroupCodes];
+            for (int k = 0; k < kGroupWords; ++k) {
+                const unsigned word = (c[3 * k] << 11) | (c[3 * k + 1] << 6) | (c[3 * k + 2] << 1) |
+                                      ((extra >> (4 - k)) & 1);
+                w.U16(static_cast<uint16_t>(word));
+            }
+        }
+        if (control & 1)
+            ++packed.longFrames;
+        else
+            ++packed.shortFrames;
+        pos += 1 + static_cast<size_t>(length);
+        control = next;
+    }
+    return true;
+}
+
+void C_WmdFile::UnpackFrames(const uint8_t* data, size_t size, uint16_t firstControl, std::vector<uint8_t>& codec,
+                             uint32_t& samples, bool& complete) {
+    codec.clear();
+    samples = 0;
+    complete = false;
+    if (firstControl > kMaxControl) return;
+    size_t pos = 0;
+    unsigned control = firstControl;
+    for (;;) {
+        codec.push_back(static_cast<uint8_t>(control));
+        if (control == 0) {
+            complete = true;
+            return;
+        }
+        const int groups = FrameGroups(control);
+        const size_t bytes = static_cast<size_t>(groups) * kGroupWords * 2;
+        if (!data || size - pos < bytes) return;
+        unsigned next = 0;
+        for (int g = 0; g < groups; ++g) {
+            unsigned extra = 0;
+            for (int k = 0; k < kGroupWords; ++k) {
+                const unsigned word = le::Get16(data + pos + 2 * static_cast<size_t>(kGroupWords * g + k));
+                codec.push_back(static_cast<uint8_t>(FromSignMagnitude((word >> 11) & 31)));
+                codec.push_back(static_cast<uint8_t>(FromSignMagnitude((word >> 6) & 31)));
+                codec.push_back(static_cast<uint8_t>(FromSignMagnitude((word >> 1) & 31)));
+                extra = (extra << 1) | (word & 1);
+            }
+            if (g == groups - 1)
+                next = extra;
+            else
+                codec.push_back(static_cast<uint8_t>(FromSignMagnitude(extra)));
+        }
+        samples += static_cast<uint32_t>(FrameLength(control));
+        pos += bytes;
+        control = next;
+    }
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+int C_WmdFile::Load(const char* path, int setFormat, void* info) { return ReadHeader(path, setFormat, info, "WMDM"); }
+
+int C_W326WmdFile::Load(const char* path, int setFormat, void* info) {
+    return ReadHeader(path, setFormat, info, "WMD5");
+}
+
+int C_WmdFile::ReadHeader(const char* path, int setFormat, void*, const char* expectedTag) {
+    if (!path || !expectedTag) return 0;
+    uint8_t bytes[kHeaderSize];
+    int64_t fileSize = 0;
+    if (!ReadHeaderBytes(path, bytes, kHeaderSize, &fileSize, nullptr)) return 0;
+    S_Header header;
+    if (!ParseHeader(bytes, sizeof bytes, header)) return 0;
+    if (header.tag != expectedTag || header.headerSize != kHeaderSize || header.version != kVersion) return 0;
+    // A sound without channels cannot be described.
+    if (header.channels == 0) return 0;
+    m_path = path;
+    m_header = header;
+    m_codecKind = kCodecKind;
+    if (!setFormat) return 1;
+
+    std::vector<uint8_t> file;
+    if (!stream_io::ReadWholeFile(path, file) || file.size() < kHeaderSize) return 0;
+    std::vector<uint8_t> codec;
+    uint32_t samples = 0;
+    bool complete = false;
+    UnpackFrames(file.data() + kHeaderSize, file.size() - kHeaderSize, header.firstControl, codec, samples,
+                 complete);
+    if (!complete || samples > 0x7FFFFFFFu) return 0;
+
+    m_dataOffset = kHeaderSize;
+    EnsureWavData();
+    Sound()->SetFormat(EffectiveRate(header.rate), 2 * samples, header.channels, 12, 16, 0);
+    m_formatId = std::strcmp(expectedTag, "WMD5") == 0 ? RT_W326WMD : RT_WMD;
+    return 1;
+}
+
+int C_WmdFile::LoadData(int) {
+    I_WavData* sound = Sound();
+    if (!sound) return 0;
+    std::vector<uint8_t> file;
+    if (!stream_io::ReadWholeFile(m_path, file)) return 0;
+    S_Header header;
+    if (!ParseHeader(file.data(), file.size(), header)) return 0;
+    std::vector<uint8_t> codec;
+    uint32_t samples = 0;
+    bool complete = false;
+    UnpackFrames(file.data() + kHeaderSize, file.size() - kHeaderSize, header.firstControl, codec, samples,
+                 complete);
+    if (!complete || samples > 0x7FFFFFFFu) return 0;
+
+    std::vector<uint16_t> decoded(samples);
+    C_MDPCMEncDec decoder(1, 16);
+    const uint32_t got = decoder.Decode(kLongLength, kShortLength, codec.data(), static_cast<uint32_t>(codec.size()),
+                                        decoded.data(), samples, kStartValue, nullptr);
+    if (got != samples) return 0;
+    uint8_t* bytes = sound->AllocateData(2 * samples);
+    if (!bytes && samples) return 0;
+    for (uint32_t i = 0; i < samples; ++i) le::Put16(bytes + 2 * i, decoded[i]);
+    return 1;
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+int C_WmdFile::Save(const char* path) { return EncodeAndWrite(path, "WMDM"); }
+
+int C_W326WmdFile::Save(const char* path) { return EncodeAndWrite(path, "WMD5"); }
+
+void C_WmdFile::AdjustSamples(uint16_t*, uint32_t) {}
+
+void C_W326WmdFile::AdjustSamples(uint16_t* samples, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (samples[i] >= 2048) samples[i] = static_cast<uint16_t>(std::min(samples[i] + 16, 4095));
+}
+
+int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
+    I_WavData* sound = Sound();
+    if (!sound || !path || !tag) return 0;
+    I_WavInfo* info = sound->GetWavInfo();
+    I_WavData* converted = nullptr;
+    I_WavData* source = sound;
+    if (info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned() ||
+        info->GetChannels() != 1) {
+        converted = sound->ConvertFormat(12, 16, 0, nullptr);
+        if (!converted) return 0;
+        converted->MixToMono();
+        source = converted;
+    }
+    const uint32_t rate = source->GetWavInfo()->GetSampleRate();
+    uint32_t size = source->GetDataSize();
+    if (auto* held = dynamic_cast<C_WavData*>(source)) size = std::min(size, held->UsableDataSize());
+    std::vector<uint16_t> samples(size / 2);
+    const uint8_t* bytes = source->GetSampleData();
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = le::Get16(bytes + 2 * i);
+    if (converted) converted->Release();
+    // The header keeps the rate in 16 bits.
+    if (rate == 0 || rate > 0xFFFF) return 0;
+
+    const uint32_t count = static_cast<uint32_t>(samples.size());
+    AdjustSamples(samples.data(), count);
+    C_MDPCMEncDec encoder(1, 16);
+    std::vector<uint8_t> stream(encoder.GetEncodedSizeBound(kLongLength, kShortLength, count, 0, 0));
+    const uint32_t written = encoder.Encode(kLongLength, kShortLength, count, samples.data(), stream.data(),
+                                            static_cast<uint32_t>(stream.size()), 0, kStartValue, nullptr);
+    S_PackedFrames packed;
+    if (written == 0 || !PackFrames(stream.data(), written, packed)) return 0;
+
+    S_Header header;
+    header.tag = tag;
+    header.rate = static_cast<uint16_t>(rate);
+    header.bandwidth = C_SrcFile::Bandwidth(rate);
+    header.valueCount = 64 * packed.longFrames + 16 * packed.shortFrames;
+    header.firstControl = packed.firstControl;
+    std::vector<uint8_t> file = BuildHeader(header);
+    file.insert(file.end(), packed.words.begin(), packed.words.end());
+    return stream_io::WriteWholeFile(path, file) ? 1 : 0;
+}

@@ -1,0 +1,71 @@
+// Encoder speed of the MDPCM family and the kernel-driven coders, in samples per second, on one
+// minute of 16 kHz speech-like sound (a vowel-like harmonic series with a moving pitch).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/EnhancedMDPCMCodec.h"
+#include "audio/MD4EncDec.h"
+#include "audio/MDPCMEncDec.h"
+#include "audio/MDPCMEncDec6Bit.h"
+#include "audio/NewADPCMEncDec.h"
+#include "audio/WNMDPCMEncDec.h"
+
+namespace {
+
+const std::vector<uint16_t>& OneMinute() {
+    static const std::vector<uint16_t> samples = [] {
+        std::vector<uint16_t> s(16000 * 60);
+        double phase = 0.0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const double t = static_cast<double>(i) / 16000.0;
+            phase += 2.0 * M_PI * (120.0 + 30.0 * std::sin(2.0 * M_PI * 0.7 * t)) / 16000.0;
+            double v = 0.0;
+            for (int h = 1; h <= 12; ++h) v += std::sin(h * phase) / h * (1.0 + std::sin(2.0 * M_PI * 2.0 * t + h));
+            s[i] = static_cast<uint16_t>(2048 + std::lround(450.0 * v));
+        }
+        return s;
+    }();
+    return samples;
+}
+
+template <class Codec>
+void EncodeMdpcm(benchmark::State& state) {
+    const std::vector<uint16_t>& in = OneMinute();
+    Codec codec;
+    codec.SetEndByte(255);
+    const uint32_t n = static_cast<uint32_t>(in.size());
+    std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+    for (auto _ : state) {
+        const uint32_t bytes =
+            codec.Encode(65, 17, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(n) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+
+void EncodeNewAdpcm(benchmark::State& state) {
+    const std::vector<uint16_t>& in = OneMinute();
+    C_NewADPCMEncDec codec;
+    const uint32_t n = static_cast<uint32_t>(in.size());
+    std::vector<uint8_t> out(codec.GetEncodedSize(n, 0));
+    for (auto _ : state) {
+        const uint32_t bytes = codec.Encode(n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, nullptr);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(n) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec6Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EncodeMdpcm, C_EnhancedMDPCMCodec)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EncodeMdpcm, C_WNMDPCMEncDec)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EncodeMdpcm, C_MD4EncDec)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeNewAdpcm)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,209 @@
+#include "EncoderOutput.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/CUDllFile.h"
+#include "common/LeBytes.h"
+#include "converter/PrjStatResInfo.h"
+
+namespace {
+
+constexpr size_t kEncoderHeader = 10;
+constexpr size_t kFinalHeader = 12;
+constexpr size_t kScntTrailer = 8;
+
+struct S_TagRule {
+    const char* tag;
+    // The code for the tag: fixed, or chosen from the alternate-code switches.
+    uint16_t (*code)(uint16_t code, const S_EncoderParams& p);
+};
+
+bool Alternate(const S_EncoderParams& p) { return p.alternateCodes28 == 1 || p.alternateCodes32 == 1; }
+
+constexpr S_TagRule kTagRules[] = {
+    {"EQXO",
+     [](uint16_t, const S_EncoderParams& p) -> uint16_t {
+         if (p.alternateCodes32 == 1) return 162;
+         return p.alternateCodes28 == 1 ? 161 : 65;
+     }},
+    {"EAPM", [](uint16_t c, const S_EncoderParams& p) -> uint16_t { return Alternate(p) ? 34 : c; }},
+    {"EMDM", [](uint16_t c, const S_EncoderParams& p) -> uint16_t { return Alternate(p) ? 6 : c; }},
+    {"EQXL", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 81; }},
+    {"EQOS", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 146; }},
+    {"EIMA", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 130; }},
+    {"WEVS", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 9; }},
+    {"WSTO", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 0; }},
+};
+
+bool TagIs(const char tag[4], const char* name) { return std::memcmp(tag, name, 4) == 0; }
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Replaces the file by the bytes through a temporary file beside it, so that a failed write
+// leaves the old file as it was.
+bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    struct stat old {};
+    fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == bytes.size() && close(fd) == 0;
+    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (done != bytes.size()) close(fd);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CodeIn(uint16_t code, std::initializer_list<uint16_t> codes) {
+    for (uint16_t c : codes) {
+        if (c == code) return true;
+    }
+    return false;
+}
+
+int AppendCompanion(const std::string& path, const char* extension, bool keepEmpty) {
+    const std::string companion = PathWithoutExtension(path) + extension;
+    if (!FileExists(path) || !FileExists(companion)) return 0;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(companion, bytes)) return 0;
+    if (bytes.empty() && keepEmpty) return 0;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        if (!out) return 0;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return 0;
+    }
+    std::remove(companion.c_str());
+    return 1;
+}
+
+}  // namespace
+
+uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params) {
+    for (const S_TagRule& rule : kTagRules) {
+        if (TagIs(tag, rule.tag)) return rule.code(code, params);
+    }
+    return code;
+}
+
+uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params) {
+    const bool loop = params.loop == 1;
+    switch (code) {
+    case 32: return loop ? 192 : 32;
+    case 34: return loop ? 194 : 34;
+    case 144: return 176;
+    case 146: return 178;
+    case 160: return loop ? 160 : 64;
+    case 162: return loop ? 162 : 66;
+    default: return code;
+    }
+}
+
+E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
+                                   std::string* error) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file)) return E_FixResult::NotOpened;
+    const auto bogus = [&](const std::string& why) {
+        if (error) *error = why;
+        return E_FixResult::Bogus;
+    };
+
+    std::vector<uint8_t> out;
+    if (mode == kFixMelodyMode) {
+        out.resize(2);
+        le::Put16(out.data(), *code);
+        out.insert(out.end(), file.begin(), file.end());
+        return ReplaceFile(path, out) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
+    }
+
+    if (file.size() < kEncoderHeader)
+        return bogus("encoder output " + path + " is shorter than its 10-byte header");
+    if (file.size() - kEncoderHeader > 0xFFFFFFFFu) return bogus("encoder output " + path + " is too large");
+    char tag[4];
+    std::memcpy(tag, file.data(), 4);
+    const uint16_t w = le::Get16(file.data() + 4);
+    const uint32_t x = le::Get32(file.data() + 6);
+
+    const S_EncoderParams& p = *params;
+    const uint16_t newCode = CodeForTag(tag, *code, p);
+    size_t payloadSize = file.size() - kEncoderHeader;
+    int64_t size = static_cast<int64_t>(payloadSize);
+
+    const bool alternate = Alternate(p);
+    if ((TagIs(tag, "EQXO") || TagIs(tag, "WQXO")) && alternate) {
+        size -= 6;
+        if (payloadSize >= kScntTrailer && std::memcmp(&file[file.size() - kScntTrailer], "SCNT", 4) == 0) {
+            const uint32_t n = le::Get32(&file[file.size() - 4]);
+            size -= static_cast<int64_t>(n) + static_cast<int64_t>(kScntTrailer);
+            payloadSize -= kScntTrailer;
+        }
+    }
+    if ((TagIs(tag, "EAPM") || TagIs(tag, "WAPM") || TagIs(tag, "EMDM")) && alternate) size -= 6;
+    if (newCode == 146 || newCode == 144) size -= 6;
+    if (newCode == 130 || newCode == 128) size -= 2;
+    if (size < 0)
+        return bogus("encoder output " + path + " is too short for the trailing blocks its header announces");
+
+    out.resize(kFinalHeader);
+    le::Put16(out.data(), StoredCodeFor(newCode, p));
+    le::Put16(out.data() + 2, w);
+    le::Put32(out.data() + 4, static_cast<uint32_t>(size));
+    le::Put32(out.data() + 8, x);
+    out.insert(out.end(), file.begin() + kEncoderHeader, file.begin() + kEncoderHeader + payloadSize);
+    if (!ReplaceFile(path, out)) return bogus("cannot rewrite " + path);
+    *code = newCode;
+    return E_FixResult::Fixed;
+}
+
+int AppendEvoFile(const std::string& path, uint16_t code) {
+    if (!CodeIn(code, {6, 34, 130, 146, 162})) return 0;
+    return AppendCompanion(path, ".evo", false);
+}
+
+int AppendSegFile(const std::string& path, uint16_t code) {
+    if (!CodeIn(code, {6, 9, 34, 146, 162})) return 0;
+    return AppendCompanion(path, ".seg", true);
+}
+
+std::string PathWithoutExtension(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path;
+    return path.substr(0, dot);
+}
+
+int FindSldFile(const std::string& path, C_PrjStatResInfo* record) {
+    const std::string candidate = PathWithoutExtension(path) + ".sld";
+    if (!FileExists(candidate)) return 0;
+    record->SetSerialLedPath(candidate.c_str());
+    return 1;
+}
+
+int MoveSldFile(const std::string& path, C_PrjStatResInfo* record) {
+    const std::string source = record->GetSerialLedPath();
+    const std::string target = PathWithoutExtension(path) + ".sld";
+    if (source.empty() || source == target) return source.empty() ? 0 : 1;
+    if (FileExists(target)) std::remove(target.c_str());
+    if (std::rename(source.c_str(), target.c_str()) != 0) return 0;
+    record->SetSerialLedPath(target.c_str());
+    return 1;
+}

@@ -1,0 +1,59 @@
+// What the converter does with the outside encoder's file once it is written.
+//
+// The encoder writes a 10-byte header {4-character tag, u16 W, u32 X} and its payload; an
+// "SCNT" block {content, "SCNT", u32 N} may end the file. The fix-up turns that into the chip's
+// 12-byte header {u16 format code, u16 W, u32 data size S, u32 X} followed by the payload: the
+// tag picks the code (tag table below), S is the payload size less the trailing blocks that the
+// code implies, and looped sounds get their own codes. In melody mode the file only gets the
+// u16 code in front. Companion files the encoder leaves beside its output (".evo" event data,
+// ".seg" segment data) are appended for the codes that carry them.
+//
+//   uint16_t code = 144;
+//   std::string error;
+//   if (FixEncoderOutputHeader(path, &code, kFixCodecMode, &params, &error) == E_FixResult::Bogus) ...
+//   AppendEvoFile(path, code);
+//   AppendSegFile(path, code);
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "converter/EncoderParams.h"
+
+class C_PrjStatResInfo;
+
+constexpr int kFixMelodyMode = 0;
+constexpr int kFixCodecMode = 1;
+
+enum class E_FixResult {
+    Fixed,      // the file was rewritten
+    NotOpened,  // the file could not be read: nothing happened
+    Bogus,      // its sizes do not fit its length, or it could not be rewritten: left unchanged
+};
+
+// Rewrites the encoder's output in place. In codec mode *code takes the code of the tag table;
+// the code written into the file may differ for looped and plain variants. On Bogus, *error
+// says what was wrong and the file is unchanged.
+E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
+                                   std::string* error = nullptr);
+
+// The code a tag gives (tag table); `code` when the tag does not decide.
+uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params);
+// The code stored in the final header for the caller's code.
+uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params);
+
+// Appends the ".evo" companion to the output for codes 6, 34, 130, 146 and 162 and deletes it;
+// 1 when appended.
+int AppendEvoFile(const std::string& path, uint16_t code);
+// Appends the ".seg" companion for codes 6, 9, 34, 146 and 162; an empty companion stays on disk.
+int AppendSegFile(const std::string& path, uint16_t code);
+
+// The path without its extension (the text from the last dot of the file name).
+std::string PathWithoutExtension(const std::string& path);
+
+// Records the serial-LED file beside path (path without extension + ".sld") in the record when
+// it exists; 1 when recorded.
+int FindSldFile(const std::string& path, C_PrjStatResInfo* record);
+// Moves the recorded serial-LED file beside path, replacing a file of that name; the record then
+// holds the new name. 1 when moved.
+int MoveSldFile(const std::string& path, C_PrjStatResInfo* record);

@@ -1,0 +1,41 @@
+// C_MelodyTrack: one track of the melody model: its events in time order (as far as the editing
+// operations keep them so) and an action-event manager of its own for the host.
+#pragma once
+
+#include "MelodyLists.h"
+#include "audio/ActionEvent.h"
+#include "interfaces/MelodyService.h"
+
+class C_MelodyTrack : public C_CUItem, public I_MelodyTrack {
+public:
+    C_MelodyTrack();
+    ~C_MelodyTrack() override;
+    C_MelodyTrack(const C_MelodyTrack&) = delete;
+    C_MelodyTrack& operator=(const C_MelodyTrack&) = delete;
+
+    int GetID() override { return id; }
+    I_CUList<I_MelodyEvent>* GetEventList() override { return events_; }
+    I_ActionEventMgr* GetActionEventMgr() override { return &actionEvents_; }
+    int AddEvent(const MidiEventRecord* record) override;
+    int AddEventBefore(const MidiEventRecord* record, int id) override;
+    int AddEventAfter(const MidiEventRecord* record, int id) override;
+    int SetEventValue(int id, int value) override;
+    int InsertEventAt(int index, const MidiEventRecord* record) override;
+    int InsertEventBefore(int id, const MidiEventRecord* record) override;
+    int RemoveEventAt(int index) override;
+    int RemoveEvent(int id) override;
+    int MoveEvent(int fromIndex, int toIndex) override;
+    int MoveEventAt(int fromIndex, int toIndex) override;
+    void RemoveAllEvents() override;
+
+    C_MelodyEventList& Events() { return *events_; }
+
+private:
+    // Makes an event of the record and places it at index (index == count appends). The new id,
+    // or -1 when the record or the index is refused or memory runs out.
+    int PlaceEvent(const MidiEventRecord* record, int index);
+
+    // Reference counted like every item list; the track holds the one reference it was made with.
+    C_MelodyEventList* events_;
+    C_ActionEventMgr actionEvents_;
+};

@@ -1,0 +1,265 @@
+#include "MidiRead.h"
+
+#include "MelodyData.h"
+#include "MidiBytes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace {
+
+constexpr size_t kHeaderSize = 14;  // "MThd", length 6, format, track count, division
+constexpr size_t kChunkHeaderSize = 8;
+constexpr uint8_t kMetaEndOfTrack = 0x2F;
+
+void Report(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+// Program change and channel pressure carry one data byte, every other channel message two.
+bool HasOneDataByte(uint8_t status) {
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0;
+}
+
+struct S_FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+bool C_MidiRead::ReadFile(const std::string& path) {
+    std::unique_ptr<std::FILE, S_FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        Report("Can't open the file");
+        return false;
+    }
+    struct stat st = {};
+    if (fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0) return false;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(static_cast<size_t>(st.st_size), 0);
+    } catch (const std::exception&) {
+        Report("Out of memory during malloc call");
+        return false;
+    }
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) {
+        // A partly read file would parse as if its tail were zeros: refuse it.
+        std::fprintf(stderr, "Read error: %s\n", std::strerror(errno));
+        std::fflush(stderr);
+        return false;
+    }
+    bytes.resize(got);  // the file shrank since it was measured
+    modTime_ = static_cast<int64_t>(st.st_mtime);
+    buffer_ = std::move(bytes);
+    return ParseHeader();
+}
+
+bool C_MidiRead::LoadBuffer(std::vector<uint8_t> bytes) {
+    buffer_ = std::move(bytes);
+    modTime_ = 0;
+    return ParseHeader();
+}
+
+bool C_MidiRead::ParseHeader() {
+    tracks_.clear();
+    event_ = {};
+    const uint8_t* p = buffer_.data();
+    const size_t size = buffer_.size();
+    if (size < kHeaderSize || std::memcmp(p, "MThd", 4) != 0 || midi::GetBe32(p + 4) != 6) return false;
+    format_ = midi::GetBe16(p + 8);
+    trackCount_ = midi::GetBe16(p + 10);
+    division_ = midi::GetBe16(p + 12);
+
+    size_t pos = kHeaderSize;
+    for (uint16_t i = 0; i < trackCount_; ++i) {
+        if (size - pos < kChunkHeaderSize || std::memcmp(p + pos, "MTrk", 4) != 0) return false;
+        const uint32_t length = midi::GetBe32(p + pos + 4);
+        pos += kChunkHeaderSize;
+        if (length > size - pos) return false;
+        S_TrackReader track;
+        track.length = length;
+        track.start = track.pos = pos;
+        track.ended = length == 0;
+        if (!track.ended && !ReadVarLen(track, track.time)) {
+            Report("Error in MIDI data\n");
+            return false;
+        }
+        tracks_.push_back(track);
+        pos += length;
+    }
+    return true;
+}
+
+bool C_MidiRead::ReadByte(S_TrackReader& track, uint8_t& value) {
+    if (track.ended || Left(track) == 0) return false;
+    value = buffer_[track.pos++];
+    return true;
+}
+
+bool C_MidiRead::ReadVarLen(S_TrackReader& track, uint32_t& value) {
+    uint32_t v = 0;
+    for (int n = 0; n < midi::kMaxVarLenBytes; ++n) {
+        uint8_t b;
+        if (!ReadByte(track, b)) return false;
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;  // a fifth byte would be needed: not a quantity of this format
+}
+
+bool C_MidiRead::ReadEvent(size_t index) {
+    if (index >= tracks_.size()) return false;
+    S_TrackReader& track = tracks_[index];
+    MidiEventRecord& ev = event_;
+    uint8_t b;
+    if (!ReadByte(track, b)) return false;
+    ev.payload = nullptr;
+    ev.data1 = ev.data2 = 0;
+
+    if (b < 0x80) {
+        if (track.runningStatus == 0) {
+            Report("Reference to missing running status.");
+            return false;
+        }
+        ev.status = track.runningStatus;
+        ev.data1 = b;
+        if (HasOneDataByte(ev.status)) {
+            ev.length = 2;
+        } else {
+            if (!ReadByte(track, ev.data2)) return false;
+            ev.length = 3;
+        }
+    } else if (b <= 0xEF) {
+        ev.status = b;
+        track.runningStatus = b;
+        if (!ReadByte(track, ev.data1)) return false;
+        if (HasOneDataByte(b)) {
+            ev.length = 2;
+        } else {
+            if (!ReadByte(track, ev.data2)) return false;
+            ev.length = 3;
+        }
+    } else if (b == 0xF0 || b == 0xF7 || b == 0xFF) {
+        const bool meta = b == 0xFF;
+        ev.status = b;
+        if (meta && !ReadByte(track, ev.data1)) return false;
+        uint32_t length;
+        if (!ReadVarLen(track, length)) {
+            Report(meta ? "Meta event truncated (length)" : "SysEx event truncated (length)");
+            return false;
+        }
+        if (length > Left(track)) {
+            Report(meta ? "Meta event truncated" : "SysEx event truncated");
+            return false;
+        }
+        // The payload stays in the file buffer; the model copies what it keeps.
+        ev.length = length;
+        ev.payload = length ? buffer_.data() + track.pos : nullptr;
+        track.pos += length;
+        if (meta && ev.data1 == kMetaEndOfTrack) track.ended = true;
+    } else {
+        return false;  // system common and real-time messages do not belong in a file
+    }
+
+    ev.time = track.time;
+    ev.delta = 0;
+    if (!track.ended) {
+        uint32_t delta;
+        if (!ReadVarLen(track, delta)) return false;
+        ev.delta = delta;
+        track.time += delta;
+    }
+    return true;
+}
+
+bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
+    // A division of 0 would divide by zero in the tempo sums; the model reports it as 100.
+    const uint32_t division = reader.Division() ? reader.Division() : 100;
+    uint32_t tempo = 0;          // microseconds per quarter note
+    uint32_t lastTempoTime = 0;  // ticks
+    uint32_t accumulatedMs = 0;
+    bool firstTempo = true, seenName = false, seenTimeSig = false, seenKeySig = false;
+    uint32_t latestEnd = 0;
+
+    for (size_t t = 0; t < reader.TrackCount(); ++t) {
+        I_MelodyTrack* track = nullptr;
+        if (keepEvents && !(track = model.AddTrack())) {
+            Report("Out of memory during malloc call");
+            return false;
+        }
+        while (!reader.Track(t).ended) {
+            if (!reader.ReadEvent(t)) return false;
+            const MidiEventRecord& ev = reader.Current();
+            if (track && track->AddEvent(&ev) < 0) {
+                Report("Out of memory during malloc call");
+                return false;
+            }
+            if (ev.status != 0xFF) continue;
+            const uint8_t* p = ev.payload;
+            const char* text = reinterpret_cast<const char*>(p);
+            const int length = static_cast<int>(ev.length);
+            switch (ev.data1) {
+            case 0x01:
+                // A text ending in a line feed is text A, any other text B.
+                if (length > 0) {
+                    if (p[length - 1] == '\n')
+                        model.SetTextA(text, length);
+                    else
+                        model.SetTextB(text, length);
+                }
+                break;
+            case 0x02:
+                if (length > 0) model.SetCopyright(text, length);
+                break;
+            case 0x03:
+                if (length > 0 && !seenName) {
+                    model.SetSequenceName(text, length);
+                    seenName = true;
+                }
+                break;
+            case 0x51:
+                if (ev.length >= 3) {
+                    if (!firstTempo) accumulatedMs += (tempo / division) * (ev.time - lastTempoTime) / 1000;
+                    firstTempo = false;
+                    lastTempoTime = ev.time;
+                    tempo = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+                }
+                break;
+            case 0x58:
+                if (ev.length >= 2 && !seenTimeSig) {
+                    // 2^byte1 as a 16-bit value: exponents of 16 and more leave 0.
+                    const uint16_t denominator = p[1] < 16 ? static_cast<uint16_t>(1u << p[1]) : 0;
+                    model.SetTimeSignature(p[0], denominator);
+                    seenTimeSig = true;
+                }
+                break;
+            case 0x59:
+                if (ev.length >= 2 && !seenKeySig) {
+                    model.SetKeySignature(p[0], p[1]);
+                    seenKeySig = true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        if (reader.Track(t).time > latestEnd) latestEnd = reader.Track(t).time;
+    }
+
+    model.SetFormat(reader.Format());
+    model.SetFileLength(static_cast<uint32_t>(reader.Length()));
+    model.SetDivision(division);
+    model.SetDuration(accumulatedMs + (tempo / division) * (latestEnd - lastTempoTime) / 1000);
+    return true;
+}

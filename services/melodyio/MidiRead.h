@@ -1,0 +1,74 @@
+// C_MidiRead: the Standard MIDI File reader, and ConvertToMelody, which reads a whole file into
+// the melody model.
+//
+// A file is an "MThd" chunk (length 6: format, track count, division, each big-endian 16-bit)
+// followed by one "MTrk" chunk per track. A track is a run of events, each after a delta time
+// (a variable-length quantity of at most four bytes): channel messages (with running status),
+// SysEx (0xF0/0xF7, length, payload) and meta events (0xFF, type, length, payload); the End of
+// Track meta (0x2F) ends it. Every length is checked against the bytes left in its chunk before
+// anything is read; problems are reported on standard error and fail the read.
+//
+//   C_MidiRead reader;
+//   C_MelodyData model;
+//   if (reader.ReadFile("/data/tune.mid") && ConvertToMelody(reader, true, model)) { ... }
+#pragma once
+
+#include "interfaces/MelodyService.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class C_MelodyData;
+
+class C_MidiRead {
+public:
+    struct S_TrackReader {
+        bool ended = false;        // empty chunk, or End of Track seen
+        uint32_t length = 0;       // data bytes of the chunk
+        size_t start = 0;          // offset of the chunk's data in the buffer
+        size_t pos = 0;            // read offset in the buffer
+        uint32_t time = 0;         // absolute ticks of the next event
+        uint8_t runningStatus = 0; // 0: none
+    };
+
+    // Reads the whole file and parses its header and track chunks. False (with a message on
+    // standard error where there is one) when the file cannot be read or is no MIDI file.
+    bool ReadFile(const std::string& path);
+    // The same for bytes in memory (modification time 0).
+    bool LoadBuffer(std::vector<uint8_t> bytes);
+
+    // Reads the next event of a track into Current(). False at the track's end, on malformed
+    // or truncated data, or for a track index that does not exist.
+    bool ReadEvent(size_t track);
+
+    const MidiEventRecord& Current() const { return event_; }
+    const S_TrackReader& Track(size_t index) const { return tracks_[index]; }
+    size_t TrackCount() const { return tracks_.size(); }
+    uint16_t Format() const { return format_; }
+    uint16_t Division() const { return division_; }
+    size_t Length() const { return buffer_.size(); }
+    // Seconds since 1970 (UTC) of the file's last write.
+    int64_t ModificationTime() const { return modTime_; }
+
+private:
+    bool ParseHeader();
+    bool ReadVarLen(S_TrackReader& track, uint32_t& value);
+    bool ReadByte(S_TrackReader& track, uint8_t& value);
+    size_t Left(const S_TrackReader& track) const { return track.start + track.length - track.pos; }
+
+    std::vector<uint8_t> buffer_;
+    int64_t modTime_ = 0;
+    uint16_t format_ = 0;
+    uint16_t trackCount_ = 0;
+    uint16_t division_ = 0;
+    std::vector<S_TrackReader> tracks_;
+    MidiEventRecord event_ = {};
+};
+
+// Reads every track of a loaded reader into the model: format, file length, division (0 is
+// taken as 100), duration in ms from the tempo map, texts, time and key signature, and with
+// keepEvents one model track per file track holding its events. False when an event cannot be
+// read (the model may then hold part of the file).
+bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model);

@@ -1,0 +1,20 @@
+// Writing a melody model as a Standard MIDI File: "MThd" (format 1 for several tracks, else 0,
+// the track count and the division), then per track an "MTrk" chunk of its events in list order:
+// the first event's time, then each event followed by its delta (none after the last). Channel
+// messages use running status; SysEx and meta events leave it alone. Nothing is added that the
+// model does not hold (no End of Track of the writer's own).
+#pragma once
+
+#include "interfaces/MelodyService.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The file's bytes. False when the model cannot be written: a time, delta or length of 2^28 or
+// more (no variable-length quantity holds it), a payload missing, a track over 4 GiB.
+bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out);
+
+// Builds the file and puts it at path through a temporary file beside it, so a failed write
+// leaves an existing file as it was. Messages on standard error; false on failure.
+bool WriteSmfFile(I_MelodyData& model, const std::string& path);

@@ -1,0 +1,69 @@
+#include "audio/ADPCMEncDec6Bit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SpeechLikeSignal.h"
+
+TEST(ADPCMEncDec6Bit, StepTable) {
+    C_ADPCMEncDec6Bit codec;
+    const int first[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 28};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(codec.StepAt(i), first[i]) << i;
+    EXPECT_EQ(codec.StepAt(56), 1032);
+    EXPECT_EQ(codec.StepAt(57), 1160);
+    EXPECT_EQ(codec.StepAt(63), 1928);
+    EXPECT_EQ(codec.Resolution(), 12);
+}
+
+TEST(ADPCMEncDec6Bit, SizesAndOneCodePerByte) {
+    C_ADPCMEncDec6Bit codec;
+    EXPECT_EQ(codec.GetEncodedSize(100, 0), 100u + 264);
+    EXPECT_EQ(codec.GetEncodedSize(100, 1), 100u + 264 + 6);
+    EXPECT_EQ(codec.GetEncodedSize(100, 2), 100u + 8);
+    EXPECT_EQ(codec.GetDecodedSize(100, 2), 2 * (100u + 8));
+    EXPECT_EQ(codec.CodeBits(), 6);
+
+    uint8_t bytes[3] = {0, 0, 0};
+    EXPECT_EQ(codec.PutCode(bytes, 3, 1, 0x2A), 1);
+    EXPECT_EQ(bytes[1], 0x2A);
+    EXPECT_EQ(codec.PutCode(bytes, 3, 3, 1), 0);
+    int code = 0;
+    EXPECT_EQ(codec.GetCode(bytes, 3, 1, code), 1);
+    EXPECT_EQ(code, 0x2A);
+    EXPECT_EQ(codec.GetCode(bytes, 3, 3, code), 0);
+}
+
+TEST(ADPCMEncDec6Bit, ConstantMidpointAndLeadIn) {
+    // The smallest step is 16, so a zero magnitude (step / 32) adds nothing: midpoint samples
+    // code as 0 throughout and the state never leaves (0, 0).
+    C_ADPCMEncDec6Bit codec;
+    const std::vector<uint16_t> samples(8, 2048);
+    std::vector<uint8_t> out(codec.GetEncodedSize(8, 2));
+    ASSERT_EQ(codec.Encode(8, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 2, nullptr), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 0) << i;
+
+    // Lead-in: six codes toward full scale, each the largest magnitude that fits.
+    std::vector<uint8_t> led(codec.GetEncodedSize(8, 3));
+    ASSERT_GT(codec.Encode(8, samples.data(), led.data(), static_cast<uint32_t>(led.size()), 3, nullptr), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(led[static_cast<size_t>(i)] & 32, 0) << "positive lead-in code " << i;
+    EXPECT_EQ(led[0], 31);
+}
+
+TEST(ADPCMEncDec6Bit, RoundTripKeepsSpeech) {
+    // 6-bit codes: at least 20 dB on the speech-like signal (21.6 measured; the sharp glottal
+    // pulses overload the slope, so the finer codes gain less here than on smooth tones).
+    const auto samples = speech_like::Make(16000);
+    C_ADPCMEncDec6Bit codec;
+    std::vector<uint8_t> out(codec.GetEncodedSize(16000, 0));
+    const uint32_t size = codec.Encode(16000, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0, nullptr);
+    ASSERT_GE(size, 16000u);
+    C_ADPCMEncDec6Bit decoder;
+    std::vector<uint16_t> back(size);
+    EXPECT_EQ(decoder.Decode(out.data(), size, back.data(), size * 2, nullptr), size * 2);
+    const double snr = speech_like::SnrDb(samples, back.data(), samples.size(), 2048);
+    std::printf("ADPCM 6-bit SNR %.1f dB\n", snr);
+    EXPECT_GT(snr, 20.0);
+    for (uint32_t i = 0; i + 3 < size; ++i)
+        EXPECT_FALSE(out[i] == 63 && out[i + 1] == 0 && out[i + 2] == 63 && out[i + 3] == 0) << i;
+}

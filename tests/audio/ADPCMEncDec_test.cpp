@@ -1,0 +1,247 @@
+#include "audio/ADPCMEncDec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "SpeechLikeSignal.h"
+
+namespace {
+
+// All codes of a 4-bit stream, high nibble first.
+std::vector<int> Nibbles(const std::vector<uint8_t>& bytes, size_t count) {
+    std::vector<int> codes;
+    for (size_t i = 0; i < count; ++i) {
+        codes.push_back(bytes[i] >> 4);
+        codes.push_back(bytes[i] & 15);
+    }
+    return codes;
+}
+
+struct Encoded {
+    std::vector<uint8_t> bytes;
+    uint32_t size = 0;
+};
+
+Encoded EncodeAll(C_ADPCMEncDec& codec, const std::vector<uint16_t>& samples, int flags) {
+    Encoded e;
+    e.bytes.resize(codec.GetEncodedSize(static_cast<uint32_t>(samples.size()), flags));
+    e.size = codec.Encode(static_cast<uint32_t>(samples.size()), samples.data(), e.bytes.data(),
+                          static_cast<uint32_t>(e.bytes.size()), flags, nullptr);
+    return e;
+}
+
+bool HasForbiddenRun(const std::vector<int>& codes, int mask) {
+    for (size_t i = 0; i + 3 < codes.size(); ++i)
+        if (codes[i] == mask && codes[i + 1] == 0 && codes[i + 2] == mask && codes[i + 3] == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ADPCMEncDec, StepTables) {
+    C_ADPCMEncDec full(12, 64);
+    const int first[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 18};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(full.StepAt(i), first[i]) << i;
+    EXPECT_EQ(full.StepAt(61), 1664);
+    EXPECT_EQ(full.StepAt(62), 1792);
+    EXPECT_EQ(full.StepAt(63), 1920);
+
+    C_ADPCMEncDec pam(12, 63);
+    EXPECT_EQ(pam.StepCount(), 63);
+    EXPECT_EQ(pam.StepAt(62), 1792);
+
+    C_ADPCMEncDec wide(16, 64);
+    C_ADPCMEncDec narrow(10, 64);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(wide.StepAt(i), 16 * full.StepAt(i)) << i;
+        EXPECT_EQ(narrow.StepAt(i), full.StepAt(i) >> 2) << i;
+    }
+}
+
+TEST(ADPCMEncDec, EncodedSizeFollowsTheOptions) {
+    struct Case {
+        uint32_t samples;
+        int flags;
+        uint32_t size;
+    } cases[] = {
+        {100, 0, 50 + 132}, {100, 1, 50 + 132 + 3}, {100, 2, 50 + 4},
+        {100, 3, 50 + 4 + 3}, {101, 4, 50 + 132},   {0, 2, 4},
+    };
+    C_ADPCMEncDec codec;
+    for (const Case& c : cases) {
+        EXPECT_EQ(codec.GetEncodedSize(c.samples, c.flags), c.size) << c.samples << " flags " << c.flags;
+        EXPECT_EQ(codec.GetDecodedSize(c.samples, c.flags), 4 * c.size);
+    }
+    codec.Init(0, 4);
+    EXPECT_TRUE(codec.EndSequence());
+    EXPECT_FALSE(codec.LeadIn());
+}
+
+TEST(ADPCMEncDec, ConstantMidpointAlternatesZeroAndEight) {
+    C_ADPCMEncDec codec;
+    const std::vector<uint16_t> samples(8, 2048);
+    const Encoded e = EncodeAll(codec, samples, 0);
+    // Ends at predicted 0, step index 0 on a 4-code boundary: no end sequence.
+    ASSERT_EQ(e.size, 4u);
+    for (uint32_t i = 0; i < e.size; ++i) EXPECT_EQ(e.bytes[i], 0x08) << i;
+    const uint8_t* log = codec.GetCodeLog();
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(log[i], 0) << i;
+}
+
+TEST(ADPCMEncDec, EndSequenceFromPlusOne) {
+    C_ADPCMEncDec codec;
+    codec.Init(0, 0);
+    EXPECT_EQ(codec.DecodeSample(0), 2049);  // code 0 still moves by step / 8
+    ASSERT_EQ(codec.Predicted(), 1);
+    ASSERT_EQ(codec.StepIndex(), 0);
+
+    uint8_t buffer[C_ADPCMEncDec::kEndSequenceMax];
+    const int n = codec.WriteEndSequence(buffer, 4);
+    const std::vector<int> expected = {8, 0, 8, 0, 4, 10, 9, 8};
+    ASSERT_EQ(n, 8);
+    EXPECT_EQ(std::vector<int>(buffer, buffer + n), expected);
+    EXPECT_EQ(codec.Predicted(), 0);
+    EXPECT_EQ(codec.StepIndex(), 0);
+
+    // Already home on a boundary: nothing to add.
+    EXPECT_EQ(codec.WriteEndSequence(buffer, 8), 0);
+}
+
+TEST(ADPCMEncDec, EveryStreamEndsHomeOnABoundary) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::uniform_int_distribution<int> len(1, 300), amp(0, 2047);
+        const int a = amp(rng);
+        std::uniform_int_distribution<int> value(2048 - a, 2047 + a);
+        std::vector<uint16_t> samples(static_cast<size_t>(len(rng)));
+        for (auto& s : samples) s = static_cast<uint16_t>(value(rng));
+
+        for (int flags : {0, 2}) {
+            C_ADPCMEncDec codec;
+            const Encoded e = EncodeAll(codec, samples, flags);
+            ASSERT_GT(e.size, 0u);
+            EXPECT_EQ(e.size % 2, 0u) << "codes end on a 4-code boundary";
+            EXPECT_GE(e.size * 2, samples.size());
+            if (flags == 2) {
+                EXPECT_LE(e.size * 2, samples.size() + 4);
+            }
+
+            C_ADPCMEncDec decoder;
+            std::vector<uint16_t> out(e.size * 2);
+            ASSERT_EQ(decoder.Decode(e.bytes.data(), e.size, out.data(), static_cast<uint32_t>(out.size() * 2), nullptr),
+                      e.size * 4);
+            if (flags == 0) {
+                EXPECT_EQ(decoder.Predicted(), 0) << "round " << round;
+                EXPECT_EQ(decoder.StepIndex(), 0) << "round " << round;
+            }
+            EXPECT_FALSE(HasForbiddenRun(Nibbles(e.bytes, e.size), 15)) << "round " << round;
+        }
+    }
+}
+
+TEST(ADPCMEncDec, LeadInIsSixFullScaleCodes) {
+    C_ADPCMEncDec codec;
+    const std::vector<uint16_t> samples(4, 2048);
+    const Encoded e = EncodeAll(codec, samples, 1);
+    ASSERT_GE(e.size, 3u);
+    EXPECT_EQ(e.bytes[0], 0x77);
+    EXPECT_EQ(e.bytes[1], 0x77);
+    EXPECT_EQ(e.bytes[2], 0x77);
+
+    C_ADPCMEncDec decoder;
+    std::vector<uint16_t> out(6);
+    ASSERT_EQ(decoder.Decode(e.bytes.data(), e.size, out.data(), 12, nullptr), 12u);
+    const std::vector<uint16_t> rising = {2048 + 15, 2048 + 45, 2048 + 105, 2048 + 225, 2048 + 465, 2048 + 945};
+    EXPECT_EQ(out, rising);
+}
+
+TEST(ADPCMEncDec, RunStateCatchesEveryForbiddenRun) {
+    // Feeding code sequences through the run state: state 3 means the next 0 would complete
+    // mask, 0, mask, 0.
+    struct Case {
+        std::vector<int> codes;
+        int state;
+    } cases[] = {
+        {{15}, 1},          {{15, 0}, 2},         {{15, 0, 15}, 3},     {{15, 0, 15, 8}, 0},
+        {{15, 15}, 1},      {{15, 15, 0, 15}, 3}, {{15, 0, 15, 15}, 1}, {{15, 0, 15, 15, 0, 15}, 3},
+        {{0, 15, 0, 7}, 0}, {{15, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        int state = 0;
+        for (int code : c.codes) state = C_ADPCMEncDec::NextRunState(state, code, 15);
+        EXPECT_EQ(state, c.state) << ::testing::PrintToString(c.codes);
+    }
+}
+
+TEST(ADPCMEncDec, SearchEncodeRefusesOvershoot) {
+    C_ADPCMEncDec codec;
+    codec.Init(0, 0);
+    // Drive the state to the top with the largest step.
+    for (int i = 0; i < 40; ++i) codec.DecodeSample(7);
+    ASSERT_EQ(codec.Predicted(), 2047);
+    ASSERT_EQ(codec.StepIndex(), 63);
+    int code = -1;
+    // Code 0 would add 1920 / 8 and leave the range: the sign flips instead.
+    ASSERT_EQ(codec.SearchEncode(4095, code), 1);
+    EXPECT_EQ(code, 8);
+    EXPECT_EQ(codec.Predicted(), 2047 - 240);
+}
+
+TEST(ADPCMEncDec, CodePackingAndBounds) {
+    C_ADPCMEncDec codec;
+    uint8_t bytes[2] = {0xFF, 0xFF};
+    EXPECT_EQ(codec.PutCode(bytes, 2, 0, 5), 1);
+    EXPECT_EQ(bytes[0], 0x50);  // an even code clears the low nibble
+    EXPECT_EQ(codec.PutCode(bytes, 2, 1, 3), 1);
+    EXPECT_EQ(bytes[0], 0x53);
+    EXPECT_EQ(codec.PutCode(bytes, 2, 4, 1), 0);
+    EXPECT_EQ(bytes[1], 0xFF);
+
+    int code = -1;
+    EXPECT_EQ(codec.GetCode(bytes, 2, 0, code), 1);
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(codec.GetCode(bytes, 2, 1, code), 1);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(codec.GetCode(bytes, 2, 4, code), 0);
+}
+
+TEST(ADPCMEncDec, EncodeAndDecodeStopAtTheirBuffers) {
+    const auto samples = speech_like::Make(1000);
+    C_ADPCMEncDec codec;
+    // Room for only 100 bytes: the encoder stops there and says how far it got.
+    std::vector<uint8_t> small(100);
+    EXPECT_EQ(codec.Encode(1000, samples.data(), small.data(), 100, 0, nullptr), 100u);
+
+    const Encoded e = EncodeAll(codec, samples, 0);
+    C_ADPCMEncDec decoder;
+    std::vector<uint16_t> out(4000, 0xABCD);
+    // The data ends first: 2 samples per byte.
+    EXPECT_EQ(decoder.Decode(e.bytes.data(), 10, out.data(), 8000, nullptr), 40u);
+    // The output budget ends first; nothing past it is touched.
+    out.assign(4000, 0xABCD);
+    EXPECT_EQ(decoder.Decode(e.bytes.data(), e.size, out.data(), 7, nullptr), 6u);
+    EXPECT_EQ(out[3], 0xABCD);
+    EXPECT_EQ(decoder.Decode(e.bytes.data(), 0, out.data(), 8000, nullptr), 0u);
+
+    // Nothing to code: nothing written.
+    EXPECT_EQ(codec.Encode(0, samples.data(), small.data(), 100, 2, nullptr), 0u);
+}
+
+TEST(ADPCMEncDec, RoundTripKeepsSpeech) {
+    // 4-bit ADPCM of a speech-like signal at 12 bits: at least 17 dB signal to noise (19 measured).
+    const auto samples = speech_like::Make(16000);
+    for (int steps : {64, 63}) {
+        C_ADPCMEncDec codec(12, steps);
+        const Encoded e = EncodeAll(codec, samples, 0);
+        ASSERT_GE(e.size, samples.size() / 2);
+        C_ADPCMEncDec decoder(12, steps);
+        std::vector<uint16_t> out(e.size * 2);
+        decoder.Decode(e.bytes.data(), e.size, out.data(), static_cast<uint32_t>(out.size() * 2), nullptr);
+        const double snr = speech_like::SnrDb(samples, out.data(), samples.size(), 2048);
+        std::printf("ADPCM 4-bit (%d steps) SNR %.1f dB\n", steps, snr);
+        EXPECT_GT(snr, 17.0) << steps;
+    }
+}

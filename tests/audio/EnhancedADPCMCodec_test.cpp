@@ -1,0 +1,211 @@
+#include "audio/EnhancedADPCMCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "SpeechLikeSignal.h"
+
+namespace {
+
+struct Stream {
+    std::vector<uint8_t> bytes;
+    uint32_t size = 0;
+};
+
+Stream EncodeAll(C_EnhancedADPCMCodec& codec, const std::vector<uint16_t>& samples, int flags = 0) {
+    Stream s;
+    const auto n = static_cast<uint32_t>(samples.size());
+    s.bytes.assign(codec.GetEncodedSize(n, flags), 0xEE);
+    s.size = codec.EncodeFrom(samples.data(), 0, 0, n, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), flags,
+                              nullptr);
+    return s;
+}
+
+std::vector<uint16_t> DecodeAll(C_EnhancedADPCMCodec& decoder, const Stream& s, size_t samples) {
+    std::vector<uint16_t> out(samples);
+    const uint32_t bytes =
+        decoder.Decode(s.bytes.data(), s.size, out.data(), static_cast<uint32_t>(samples * 2), nullptr);
+    out.resize(bytes / 2);
+    return out;
+}
+
+}  // namespace
+
+TEST(EnhancedADPCMCodec, EncodedSizes) {
+    struct Case {
+        uint32_t samples;
+        int flags;
+        uint32_t first, second;
+    } cases[] = {
+        {4097, 0, 4162, 4226},  // one full frame
+        {4098, 0, 4165, 4230},  // a second frame of a single code
+        {65, 0, 67, 68},        // one segment after the first code
+        {64, 0, 66, 67},        // a short piece
+        {59, 1, 67, 68},        // the lead-in adds six codes
+        {1, 0, 3, 4},
+        {8194, 0, 2 * 4162, 2 * 4226},
+        {4097 + 130, 0, 4162 + 132 + 3, 4226 + 134 + 4},  // then 2 segments and a 1-code piece
+    };
+    C_EnhancedADPCMCodec first(12, 1, 1);
+    C_EnhancedADPCM2Codec second(16, 1, 1, 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(first.GetEncodedSize(c.samples, c.flags), c.first) << c.samples;
+        EXPECT_EQ(second.GetEncodedSize(c.samples, c.flags), c.second) << c.samples;
+        EXPECT_EQ(first.GetDecodedSize(c.samples, c.flags), 2 * (c.samples + (c.flags & 1 ? 6 : 0)));
+    }
+}
+
+TEST(EnhancedADPCMCodec, FrameAndPieceHeaders) {
+    const auto samples = speech_like::Make(4098);
+    C_EnhancedADPCMCodec codec(12, 1, 1);
+
+    Stream full = EncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 4097));
+    ASSERT_EQ(full.size, 4162u);
+    EXPECT_EQ(full.bytes[0], 255);
+
+    Stream twoFrames = EncodeAll(codec, samples);
+    ASSERT_EQ(twoFrames.size, 4165u);
+    EXPECT_EQ(twoFrames.bytes[0], 255);
+    EXPECT_EQ(twoFrames.bytes[4162], 1);  // a piece of one code (4 x 1 - 3)
+    EXPECT_NE(twoFrames.bytes[4164], 0xEE) << "its segment header is written too";
+
+    Stream one = EncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 65));
+    ASSERT_EQ(one.size, 67u);
+    EXPECT_EQ(one.bytes[0], 3);  // one full segment follows
+
+    Stream piece = EncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 64));
+    ASSERT_EQ(piece.size, 66u);
+    EXPECT_EQ(piece.bytes[0], 253);  // 4 x 64 - 3
+    for (uint32_t i = 3; i < piece.size; ++i) EXPECT_LT(piece.bytes[i], 16) << "one code per byte";
+}
+
+TEST(EnhancedADPCMCodec, SegmentHeaders) {
+    const auto samples = speech_like::Make(4097);
+    // Without the adaptive cap every header caps at 63.
+    C_EnhancedADPCMCodec fixedCap(12, 0, 1);
+    const Stream s = EncodeAll(fixedCap, samples);
+    ASSERT_EQ(s.size, 4162u);
+    for (int segment = 0; segment < 64; ++segment) EXPECT_EQ(s.bytes[2 + 65 * segment] >> 2, 63) << segment;
+
+    // Without the table search every header chooses table 0.
+    C_EnhancedADPCMCodec noSearch(12, 1, 0);
+    const Stream t = EncodeAll(noSearch, samples);
+    for (int segment = 0; segment < 64; ++segment) EXPECT_EQ(t.bytes[2 + 65 * segment] & 3, 0) << segment;
+}
+
+TEST(EnhancedADPCMCodec, AdaptiveCapFollowsTheLargestJump) {
+    C_EnhancedADPCMCodec codec(12, 1, 1);
+    std::vector<uint16_t> flat(64, 2100);
+    codec.AnalyseBlock(flat.data(), 64, 2100);
+    EXPECT_EQ(codec.StepCap(), 1);
+
+    // Largest jump 100: the largest step with 2 x step < 100 is 48 (index 20), so the cap is 22.
+    std::vector<uint16_t> jump = {2000, 2050, 2150, 2140};
+    codec.AnalyseBlock(jump.data(), 4, 2000);
+    EXPECT_EQ(codec.StepCap(), 22);
+
+    // A full-range jump reaches the top.
+    std::vector<uint16_t> swing = {4095};
+    codec.AnalyseBlock(swing.data(), 1, 0);
+    EXPECT_EQ(codec.StepCap(), 63);
+}
+
+TEST(EnhancedADPCMCodec, FirstCodeOfEachFrameIsCoarse) {
+    const auto samples = speech_like::Make(3 * 4097 + 20);
+    C_EnhancedADPCMCodec codec(12, 1, 1);
+    const Stream s = EncodeAll(codec, samples);
+    C_EnhancedADPCMCodec decoder(12, 1, 1);
+    const auto out = DecodeAll(decoder, s, samples.size());
+    ASSERT_EQ(out.size(), samples.size());
+    for (size_t frame = 0; frame < 4; ++frame)
+        EXPECT_EQ((out[frame * 4097] - 2048) % 4, 0) << frame;
+
+    const auto wide = speech_like::Make(4097 + 10, 16000, 16);
+    C_EnhancedADPCM2Codec codec2(16, 1, 1, 0);
+    const Stream w = EncodeAll(codec2, wide);
+    C_EnhancedADPCM2Codec decoder2(16, 1, 1, 0);
+    const auto out2 = DecodeAll(decoder2, w, wide.size());
+    ASSERT_EQ(out2.size(), wide.size());
+    EXPECT_EQ((out2[0] - 32768) % 64, 0);
+    EXPECT_EQ((out2[4097] - 32768) % 64, 0);
+}
+
+TEST(EnhancedADPCMCodec, RoundTripKeepsSpeech) {
+    // Per-segment caps and tables: at least 19 dB on the speech-like signal, lead-in or not.
+    const auto samples = speech_like::Make(16000);
+    for (int flags : {0, 1}) {
+        C_EnhancedADPCMCodec codec(12, 1, 1);
+        const Stream s = EncodeAll(codec, samples, flags);
+        ASSERT_EQ(s.size, codec.GetEncodedSize(16000, flags));
+        C_EnhancedADPCMCodec decoder(12, 1, 1);
+        const auto out = DecodeAll(decoder, s, samples.size() + 6);
+        ASSERT_EQ(out.size(), samples.size() + (flags ? 6 : 0));
+        const double snr = speech_like::SnrDb(samples, out.data() + (flags ? 6 : 0), samples.size(), 2048);
+        std::printf("enhanced ADPCM (flags %d) SNR %.1f dB\n", flags, snr);
+        EXPECT_GT(snr, 19.0);
+    }
+}
+
+TEST(EnhancedADPCM2Codec, RoundTripKeepsSpeech) {
+    // With the two-value prediction at 16 bits: at least 22 dB.
+    const auto samples = speech_like::Make(8000, 16000, 16);
+    C_EnhancedADPCM2Codec codec(16, 1, 1, 1);
+    const Stream s = EncodeAll(codec, samples);
+    ASSERT_EQ(s.size, codec.GetEncodedSize(8000, 0));
+    C_EnhancedADPCM2Codec decoder(16, 1, 1, 1);
+    const auto out = DecodeAll(decoder, s, samples.size());
+    ASSERT_EQ(out.size(), samples.size());
+    const double snr = speech_like::SnrDb(samples, out.data(), samples.size(), 32768);
+    std::printf("enhanced ADPCM 2 SNR %.1f dB\n", snr);
+    EXPECT_GT(snr, 22.0);
+    // Every segment header's second byte holds w2 x 8 + w1.
+    for (int segment = 0; segment < 8; ++segment) EXPECT_LT(s.bytes[2 + 66 * segment + 1], 64) << segment;
+}
+
+TEST(EnhancedADPCM2Codec, WeightsInSixteenths) {
+    struct Case {
+        int value, weightByte, expected;
+    } cases[] = {
+        {160, 8, 80},     {160, 16, 160},   {160, 22, 220}, {160, 136, -80}, {160, 130, -20},
+        {160, 0, 0},      {-160, 12, -120}, {-17, 8, -9},   {1, 2, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(C_EnhancedADPCM2Codec::ApplyWeight(c.value, c.weightByte), c.expected) << c.value << " " << c.weightByte;
+}
+
+TEST(EnhancedADPCMCodec, DecoderStopsAtBadOrShortData) {
+    const auto samples = speech_like::Make(300);
+    C_EnhancedADPCMCodec codec(12, 1, 1);
+    Stream s = EncodeAll(codec, samples);
+
+    C_EnhancedADPCMCodec decoder(12, 1, 1);
+    // Cut inside the second segment: only whole codes before the cut come out.
+    Stream cut = s;
+    cut.size = 100;
+    EXPECT_EQ(DecodeAll(decoder, cut, 300).size(), 100u - 3);
+
+    // A header of an unknown kind stops the walk there.
+    Stream bad = s;
+    bad.bytes[0] = 0;
+    EXPECT_TRUE(DecodeAll(decoder, bad, 300).empty());
+
+    // Random bytes never read outside the data.
+    std::mt19937 rng(3);
+    std::vector<uint8_t> noise(500);
+    for (int round = 0; round < 200; ++round) {
+        for (auto& b : noise) b = static_cast<uint8_t>(rng());
+        std::vector<uint16_t> out(2000);
+        decoder.Decode(noise.data(), static_cast<uint32_t>(noise.size()), out.data(), 4000, nullptr);
+    }
+}
+
+TEST(EnhancedADPCMCodec, EncoderStopsAtCapacity) {
+    const auto samples = speech_like::Make(300);
+    C_EnhancedADPCMCodec codec(12, 1, 1);
+    std::vector<uint8_t> small(50);
+    const uint32_t got = codec.EncodeFrom(samples.data(), 0, 0, 300, small.data(), 50, 0, nullptr);
+    EXPECT_LE(got, 50u);
+    EXPECT_LT(got, codec.GetEncodedSize(300, 0));
+}

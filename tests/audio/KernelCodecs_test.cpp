@@ -1,0 +1,237 @@
+// The coders driven by the analysis kernels (weighted MDPCM, MD4, NewADPCM): exact decoders,
+// stream layout, determinism and speech quality as a segmental SNR floor per codec.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/MD4EncDec.h"
+#include "audio/MDPCMEncDec.h"
+#include "audio/NewADPCMEncDec.h"
+#include "audio/SpeechKernels.h"
+#include "audio/WNMDPCMEncDec.h"
+#include "common/LeBytes.h"
+#include "test_support.h"
+
+namespace {
+
+// 12-bit unsigned samples of a 16-bit mono speech clip from the test data.
+std::vector<uint16_t> LoadSpeech12(const std::string& name) {
+    const std::vector<unsigned char> bytes =
+        testing_support::ReadFileBytes(testing_support::SourceDir() + "/tests/data/speech/" + name);
+    LeReader r(bytes.data(), bytes.size());
+    std::string tag;
+    uint32_t size = 0;
+    if (!r.Tag(tag) || tag != "RIFF" || !r.U32(size) || !r.Tag(tag) || tag != "WAVE") return {};
+    while (r.Tag(tag) && r.U32(size)) {
+        if (tag == "data") {
+            std::vector<uint16_t> out;
+            int16_t v = 0;
+            for (uint32_t i = 0; i + 1 < size && r.I16(v); i += 2) out.push_back(static_cast<uint16_t>((v >> 4) + 2048));
+            return out;
+        }
+        if (!r.Skip(size + (size & 1))) break;
+    }
+    return {};
+}
+
+// Mean over 160-sample segments of 10 log10(signal / error), leaving out near-silent segments
+// and limiting each segment to -10 ... 60 dB, as speech coders are usually judged.
+double SegmentalSnr(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got) {
+    double sum = 0.0;
+    int segments = 0;
+    for (size_t at = 0; at + 160 <= ref.size() && at + 160 <= got.size(); at += 160) {
+        double signal = 0.0, noise = 0.0;
+        for (size_t i = at; i < at + 160; ++i) {
+            const double s = ref[i] - 2048.0, e = static_cast<double>(got[i]) - ref[i];
+            signal += s * s;
+            noise += e * e;
+        }
+        if (signal < 160.0 * 16.0 * 16.0) continue;  // below about -42 dB of full scale
+        const double snr = 10.0 * std::log10(signal / std::max(noise, 1e-3));
+        sum += std::clamp(snr, -10.0, 60.0);
+        ++segments;
+    }
+    return segments ? sum / segments : 0.0;
+}
+
+struct SpeechFixture : ::testing::Test {
+    static void SetUpTestSuite() {
+        std::vector<uint16_t> all = LoadSpeech12("speech1_16k.wav");
+        ASSERT_GT(all.size(), 30000u);
+        // 1.5 s of the sentence keeps the sanitised build quick.
+        speech = std::vector<uint16_t>(all.begin() + 4000, all.begin() + 28000);
+    }
+    static std::vector<uint16_t> speech;
+};
+std::vector<uint16_t> SpeechFixture::speech;
+
+std::vector<uint8_t> EncodeMdpcm(C_MDPCMEncDec& codec, const std::vector<uint16_t>& samples) {
+    const uint32_t n = static_cast<uint32_t>(samples.size());
+    std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+    out.resize(codec.Encode(65, 17, n, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048,
+                            nullptr));
+    return out;
+}
+
+std::vector<uint16_t> DecodeMdpcm(C_MDPCMEncDec& codec, const std::vector<uint8_t>& data) {
+    std::vector<uint16_t> out(codec.CountSamples(65, 17, data.data(), static_cast<uint32_t>(data.size())));
+    out.resize(codec.Decode(65, 17, data.data(), static_cast<uint32_t>(data.size()), out.data(),
+                            static_cast<uint32_t>(out.size()), 2048, nullptr));
+    return out;
+}
+
+TEST(KernelDecoders, WeightedMdpcmFrames) {
+    C_WNMDPCMEncDec codec(9);
+    codec.SetEndByte(255);
+    // Long frame (3 samples), index 1 (step 16): first value 1600 / 16 = 100, codes +2, -1;
+    // short frame (2 samples), index 0: first value -17 truncates to -1, code +1.
+    const uint8_t stream[] = {0x03, 0x40, 0x06, 2, 0xFF, 0x00, 0xEF, 0xFF, 1, 255};
+    uint16_t out[8] = {};
+    ASSERT_EQ(codec.CountSamples(3, 2, stream, sizeof stream), 5u);
+    ASSERT_EQ(codec.Decode(3, 2, stream, sizeof stream, out, 8, 2048, nullptr), 5u);
+    EXPECT_TRUE(codec.LastStreamComplete());
+    const uint16_t expected[] = {2148, 2180, 2164, 2047, 2055};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+}
+
+TEST(KernelDecoders, Md4Frames) {
+    C_MD4EncDec codec(8);
+    codec.SetEndByte(255);
+    // Long frame of 3, step 128, taps (+1, 0) halves, first byte -5: 1968; code +3 predicts
+    // round(-5/2) = -3 high bytes: u = 384 - 768 = -384 -> 2024; code -1 with s1 = -2: -384 -> 2024.
+    const uint8_t stream[] = {0x03, 0x04, 0x85, 0x06, 0x03, 255};
+    uint16_t out[4] = {};
+    ASSERT_EQ(codec.Decode(3, 2, stream, sizeof stream, out, 4, 2048, nullptr), 3u);
+    EXPECT_EQ(out[0], 1968);
+    EXPECT_EQ(out[1], 2024);
+    EXPECT_EQ(out[2], 2024);
+    // Tap codes: 0, 4, 5, 2, 3, 6, 7 are 0, +1, -1, +2, -2, +3, -3; 1 and 8-15 read as -3.
+    const int taps[16] = {0, -3, 2, -2, 1, -1, 3, -3, -3, -3, -3, -3, -3, -3, -3, -3};
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(Md4TapFromCode(c), taps[c]) << c;
+    for (int t = -3; t <= 3; ++t) EXPECT_EQ(Md4TapFromCode(Md4TapCode(t)), t);
+    // A header naming step index 20 of the 16-entry table ends decoding.
+    const uint8_t bad[] = {40, 0, 0, 0, 0, 255};
+    EXPECT_EQ(codec.Decode(3, 2, bad, sizeof bad, out, 4, 2048, nullptr), 0u);
+    EXPECT_FALSE(codec.LastStreamComplete());
+}
+
+TEST(KernelDecoders, NewAdpcmNibbles) {
+    C_NewADPCMEncDec codec;
+    // Code 0 at step index 0 gives +1 (the step / 8 term), code 8 gives -1; code 7 adds
+    // 1 + 2 + 4 + 8 and moves the step index to 8 (step 16), where code 0 adds 2.
+    const uint8_t stream[] = {0x08, 0x70};
+    uint16_t out[4] = {};
+    ASSERT_EQ(codec.Decode(stream, 2, out, sizeof out, nullptr), 8u);
+    const uint16_t expected[] = {2049, 2048, 2063, 2065};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+    EXPECT_EQ(codec.GetDecodedSize(100, 0), 400u);
+}
+
+TEST_F(SpeechFixture, WeightedMdpcmQualityLayoutAndDeterminism) {
+    C_WNMDPCMEncDec codec(9);
+    codec.SetEndByte(255);
+    const std::vector<uint8_t> a = EncodeMdpcm(codec, speech);
+    const std::vector<uint8_t> b = EncodeMdpcm(codec, speech);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b) << "the kernel state is reset for every encode";
+    EXPECT_EQ(a.back(), 255);
+    // Every planned frame is there: long frames then short frames, length + 2 bytes each.
+    codec.PlanFrames(static_cast<uint32_t>(speech.size()), 0, 65, 17, 0);
+    EXPECT_EQ(a.size(), speech.size() + codec.FillerCount() + 2 * (codec.LongFrames() + codec.ShortFrames()) + 1);
+    const std::vector<uint16_t> back = DecodeMdpcm(codec, a);
+    ASSERT_EQ(back.size(), speech.size() + codec.FillerCount());
+    // Each frame's first value is a multiple of 8 from the midpoint (resolution 9).
+    for (size_t f = 0; f * 65 < speech.size() - 65; ++f) EXPECT_EQ((back[f * 65] - 2048) % 8, 0) << f;
+    const double snr = SegmentalSnr(speech, back);
+    RecordProperty("segsnr_wnmdpcm", std::to_string(snr));
+    EXPECT_GE(snr, 20.0) << "weighted MDPCM floor: 20 dB segmental SNR";
+}
+
+TEST_F(SpeechFixture, Md4QualityLayoutAndDeterminism) {
+    C_MD4EncDec codec(8);
+    codec.SetEndByte(255);
+    const std::vector<uint8_t> a = EncodeMdpcm(codec, speech);
+    EXPECT_EQ(a, EncodeMdpcm(codec, speech));
+    ASSERT_FALSE(a.empty());
+    // Walk the frames: tap codes in use are the seven defined ones, code bytes hold 4 bits.
+    size_t pos = 0;
+    while (pos < a.size() && a[pos] != 255) {
+        const int n = (a[pos] & 1) ? 65 : 17;
+        ASSERT_LT(a[pos] >> 1, 16);
+        for (int nib : {a[pos + 1] & 15, a[pos + 1] >> 4}) EXPECT_TRUE(nib != 1 && nib < 8) << nib;
+        for (int k = 1; k < n; ++k) EXPECT_LT(a[pos + 2 + static_cast<size_t>(k)], 16);
+        pos += static_cast<size_t>(n) + 2;
+    }
+    EXPECT_EQ(pos, a.size() - 1);
+    const std::vector<uint16_t> back = DecodeMdpcm(codec, a);
+    const double snr = SegmentalSnr(speech, back);
+    RecordProperty("segsnr_md4", std::to_string(snr));
+    EXPECT_GE(snr, 19.0) << "MD4 floor: 19 dB segmental SNR";
+}
+
+TEST_F(SpeechFixture, NewAdpcmQualityLayoutAndDeterminism) {
+    for (int flags : {0, 1, 2}) {
+        C_NewADPCMEncDec codec;
+        const uint32_t n = static_cast<uint32_t>(speech.size());
+        std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
+        const uint32_t bytes = codec.Encode(n, speech.data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr);
+        ASSERT_GE(bytes, n / 2) << flags;
+        std::vector<uint8_t> again(out.size());
+        EXPECT_EQ(codec.Encode(n, speech.data(), again.data(), static_cast<uint32_t>(again.size()), flags, nullptr), bytes);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + bytes, again.begin())) << flags;
+        if (flags == 2) {
+            EXPECT_EQ(bytes % 2, 0u) << "padded to a 2-byte boundary";
+        }
+
+        // Decode with a fresh object (no code log to lean on).
+        C_NewADPCMEncDec decoder;
+        std::vector<uint16_t> back(2 * bytes);
+        back.resize(decoder.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(back.size() * 2), nullptr) / 2);
+        const size_t lead = (flags & 1) ? 6 : 0;
+        ASSERT_GE(back.size(), lead + n);
+        if (flags == 0) {
+            // The end sequence brings the decoder back to the midpoint.
+            EXPECT_EQ(back.back(), 2048);
+        }
+        std::vector<uint16_t> body(back.begin() + static_cast<std::ptrdiff_t>(lead),
+                                   back.begin() + static_cast<std::ptrdiff_t>(lead + n));
+        const double snr = SegmentalSnr(speech, body);
+        RecordProperty("segsnr_newadpcm", std::to_string(snr));
+        EXPECT_GE(snr, 17.0) << "NewADPCM floor: 17 dB segmental SNR, flags " << flags;
+    }
+}
+
+TEST_F(SpeechFixture, PlainMdpcmQuality) {
+    C_MDPCMEncDec plain(0, 9);
+    plain.SetEndByte(255);
+    const double plainSnr = SegmentalSnr(speech, DecodeMdpcm(plain, EncodeMdpcm(plain, speech)));
+    RecordProperty("segsnr_plain", std::to_string(plainSnr));
+    EXPECT_GE(plainSnr, 25.0) << "plain MDPCM floor: 25 dB segmental SNR";
+}
+
+TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
+    C_WNMDPCMEncDec codec(9);
+    std::vector<uint16_t> samples(1000, 2048);
+    std::vector<uint8_t> out(10000);
+    EXPECT_EQ(codec.Encode(200, 17, 1000, samples.data(), out.data(), 10000, 0, 2048, nullptr), 0u);
+    EXPECT_GT(codec.Encode(192, 100, 1000, samples.data(), out.data(), 10000, 0, 2048, nullptr), 0u);
+}
+
+}  // namespace
+#include "audio/ADPCMEncDec.h"
+namespace {
+TEST_F(SpeechFixture, ScratchBaseAdpcm) {
+    C_ADPCMEncDec codec(12, 64);
+    const uint32_t n = static_cast<uint32_t>(speech.size());
+    std::vector<uint8_t> out(codec.GetEncodedSize(n, 2));
+    const uint32_t bytes = codec.Encode(n, speech.data(), out.data(), static_cast<uint32_t>(out.size()), 2, nullptr);
+    std::vector<uint16_t> back(2 * bytes);
+    back.resize(codec.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(back.size() * 2), nullptr) / 2);
+    std::vector<uint16_t> body(back.begin(), back.begin() + n);
+    printf("base adpcm %f\n", SegmentalSnr(speech, body));
+}
+}

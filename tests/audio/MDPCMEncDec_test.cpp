@@ -1,0 +1,256 @@
+// The integer MDPCM coders: frame planning, tables, headers, filler, rounding and bounded decoding.
+#include "audio/MDPCMEncDec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/EnhancedMDPCMCodec.h"
+#include "audio/MDPCMEncDec6Bit.h"
+
+namespace {
+
+std::vector<uint8_t> EncodeAll(C_MDPCMEncDec& codec, const std::vector<uint16_t>& samples, int longLength,
+                               int shortLength, int fillMode, int initial) {
+    std::vector<uint8_t> out(codec.GetEncodedSizeBound(longLength, shortLength,
+                                                       static_cast<uint32_t>(samples.size()), 0, fillMode));
+    const uint32_t bytes = codec.Encode(longLength, shortLength, static_cast<uint32_t>(samples.size()),
+                                        samples.data(), out.data(), static_cast<uint32_t>(out.size()), fillMode,
+                                        initial, nullptr);
+    out.resize(bytes);
+    return out;
+}
+
+std::vector<uint16_t> DecodeAll(C_MDPCMEncDec& codec, const std::vector<uint8_t>& data, int longLength,
+                                int shortLength, int initial) {
+    std::vector<uint16_t> out(codec.CountSamples(longLength, shortLength, data.data(),
+                                                 static_cast<uint32_t>(data.size())));
+    out.resize(codec.Decode(longLength, shortLength, data.data(), static_cast<uint32_t>(data.size()), out.data(),
+                            static_cast<uint32_t>(out.size()), initial, nullptr));
+    return out;
+}
+
+TEST(MDPCMPlanFrames, LongThenShortWithFiller) {
+    struct Case {
+        uint32_t n;
+        int longLength, shortLength;
+        uint32_t longFrames, shortFrames, filler;
+    } cases[] = {
+        {100, 64, 16, 1, 3, 12},  // 64 + 3 * 16 = 112
+        {10, 64, 16, 0, 1, 6},    // fewer than a short frame: one short frame
+        {16, 64, 16, 0, 1, 0},    // exactly a short frame is still "not more than short"
+        {128, 64, 16, 2, 0, 0},
+        {130, 65, 17, 2, 0, 0},
+        {131, 65, 17, 2, 1, 16},
+        {0, 65, 17, 0, 1, 17},
+    };
+    for (const Case& c : cases) {
+        C_MDPCMEncDec codec;
+        codec.PlanFrames(c.n, 0, c.longLength, c.shortLength, 0);
+        EXPECT_EQ(codec.LongFrames(), c.longFrames) << c.n;
+        EXPECT_EQ(codec.ShortFrames(), c.shortFrames) << c.n;
+        EXPECT_EQ(codec.FillerCount(), c.filler) << c.n;
+    }
+    C_MDPCMEncDec codec;
+    EXPECT_EQ(codec.GetEncodedSizeBound(64, 16, 100, 0, 0), 100u + 2 * (12 + 3 + 1) + 102);
+}
+
+TEST(MDPCMTables, PairsOfEachCoder) {
+    C_MDPCMEncDec plain;
+    ASSERT_EQ(plain.TableSize(), 16);
+    EXPECT_EQ(plain.StepPair(0).threshold, 123);
+    EXPECT_EQ(plain.StepPair(0).step, 8);
+    EXPECT_EQ(plain.StepPair(15).threshold, 1983);
+    EXPECT_EQ(plain.StepPair(15).step, 128);
+
+    C_MDPCMEncDec6Bit six;
+    ASSERT_EQ(six.TableSize(), 32);
+    EXPECT_EQ(six.StepPair(0).threshold, 61);
+    EXPECT_EQ(six.StepPair(0).step, 2);
+    EXPECT_EQ(six.StepPair(31).threshold, 1983);
+    EXPECT_EQ(six.StepPair(31).step, 64);
+
+    C_EnhancedMDPCMCodec enhanced;
+    ASSERT_EQ(enhanced.TableSize(), 32);
+    const int expected[][2] = {{31, 2}, {62, 4}, {123, 8}, {186, 12}, {248, 16}, {1922, 124}};
+    const int at[] = {0, 1, 2, 3, 4, 31};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(enhanced.StepPair(at[i]).threshold, expected[i][0]) << at[i];
+        EXPECT_EQ(enhanced.StepPair(at[i]).step, expected[i][1]) << at[i];
+    }
+}
+
+TEST(MDPCMEncode, GuardKeepsHeadersAboveOne) {
+    for (int longLength : {4, 8}) {
+        C_MDPCMEncDec codec(1, 12);
+        codec.SetEndByte(255);
+        // 8 samples: with long length 8 one long frame, with 4 two long frames... all silent.
+        std::vector<uint16_t> silent(8, 2048);
+        std::vector<uint8_t> out = EncodeAll(codec, silent, longLength, 2, 0, 2048);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], 28 + 1) << "index 0 is written as step code 14";
+        EXPECT_EQ(out.back(), 255);
+        EXPECT_EQ(DecodeAll(codec, out, longLength, 2, 2048), silent);
+    }
+    // A short silent frame gets 28; without the guard the header would be 0.
+    C_MDPCMEncDec guarded(1, 12), open(0, 12);
+    guarded.SetEndByte(255);
+    open.SetEndByte(255);
+    std::vector<uint16_t> three(3, 2048);
+    EXPECT_EQ(EncodeAll(guarded, three, 64, 16, 2, 2048)[0], 28);
+    EXPECT_EQ(EncodeAll(open, three, 64, 16, 2, 2048)[0], 0);
+}
+
+TEST(MDPCMEncode, GuardNeverChoosesIndex14) {
+    C_MDPCMEncDec codec(1, 12);
+    codec.SetEndByte(255);
+    // Largest difference 1800: index 14 (threshold 1859) without the guard, 15 with it.
+    std::vector<uint16_t> samples = {2048 + 1800};
+    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 16, 2, 2048);
+    EXPECT_EQ(out[0], 15 << 1);
+    C_MDPCMEncDec open(0, 12);
+    EXPECT_EQ(EncodeAll(open, samples, 64, 16, 2, 2048)[0], 14 << 1);
+}
+
+TEST(MDPCMEncode, LargeJumpSaturatesAtLastPair) {
+    C_MDPCMEncDec codec(0, 12);
+    codec.SetEndByte(255);
+    std::vector<uint16_t> samples = {0, 4095, 4095, 0};
+    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 16, 2, 2048);
+    // One short frame of 16 (4 samples + filler held in mode 2).
+    ASSERT_EQ(out.size(), 1u + 16 + 1);
+    EXPECT_EQ(out[0], 15 << 1) << "step 128";
+    EXPECT_EQ(static_cast<int8_t>(out[1]), -15);
+    EXPECT_EQ(static_cast<int8_t>(out[2]), 15);
+    EXPECT_EQ(static_cast<int8_t>(out[3]), 15);
+    EXPECT_EQ(static_cast<int8_t>(out[4]), -15);
+    std::vector<uint16_t> back = DecodeAll(codec, out, 64, 16, 2048);
+    ASSERT_EQ(back.size(), 16u);
+    EXPECT_EQ(back[0], 2048 - 15 * 128);
+    EXPECT_EQ(back[1], 2048);
+    EXPECT_EQ(back[2], 2048 + 15 * 128);
+    EXPECT_EQ(back[3], 2048);
+}
+
+TEST(MDPCMEncode, KeepsValuesInsideTwelveBits) {
+    // From 4000 a code of +15 * 8 would pass 4095: the code is lowered until it fits.
+    C_MDPCMEncDec codec(0, 12);
+    codec.SetEndByte(255);
+    std::vector<uint16_t> samples = {4095, 4095, 4095, 4095};
+    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 4, 2, 4000);
+    std::vector<uint16_t> back = DecodeAll(codec, out, 64, 4, 4000);
+    for (uint16_t v : back) EXPECT_LE(v, 4095);
+    EXPECT_GE(back[0], 4095 - 8);
+}
+
+TEST(MDPCMEncode, FillModesMoveTheTail) {
+    struct Case {
+        int fillMode, initial;
+        uint16_t sample;
+        std::vector<uint16_t> decoded;
+    } cases[] = {
+        {0, 2100, 2100, {2100, 2084, 2068, 2052}},  // toward the midpoint by 16
+        {1, 20, 20, {20, 4, 4, 4}},                 // toward 0
+        {2, 20, 20, {20, 20, 20, 20}},              // hold
+    };
+    for (const Case& c : cases) {
+        C_MDPCMEncDec codec(0, 12);
+        codec.SetEndByte(255);
+        std::vector<uint8_t> out = EncodeAll(codec, {c.sample}, 64, 4, c.fillMode, c.initial);
+        EXPECT_EQ(DecodeAll(codec, out, 64, 4, c.initial), c.decoded) << "mode " << c.fillMode;
+    }
+}
+
+TEST(MDPCMEncode, ResolutionFloorsFirstValueOfEachFrame) {
+    struct Case {
+        int initial;
+        uint16_t expected;
+    } cases[] = {{2051, 2048}, {2045, 2040}, {2056, 2056}};
+    for (const Case& c : cases) {
+        C_MDPCMEncDec codec(0, 9);
+        codec.SetEndByte(255);
+        std::vector<uint16_t> samples(4, static_cast<uint16_t>(c.initial));
+        std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 4, 2, c.initial);
+        std::vector<uint16_t> back = DecodeAll(codec, out, 64, 4, c.initial);
+        ASSERT_EQ(back.size(), 4u);
+        EXPECT_EQ(back[0], c.expected) << c.initial;
+        EXPECT_EQ((back[0] - 2048) % 8, 0);
+    }
+}
+
+TEST(MDPCMEncode, RoundTripErrorWithinHalfStep) {
+    std::vector<uint16_t> samples(400);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(i * 0.07)));
+    C_MDPCMEncDec codec(1, 12);
+    codec.SetEndByte(255);
+    std::vector<uint8_t> out = EncodeAll(codec, samples, 65, 17, 0, 2048);
+    std::vector<uint16_t> back = DecodeAll(codec, out, 65, 17, 2048);
+    ASSERT_GE(back.size(), samples.size());
+    // A 65-sample frame of this sine moves at most 63 per sample: step 8, error at most 4.
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_LE(std::abs(back[i] - samples[i]), 4) << i;
+}
+
+TEST(MDPCMDecode, BoundedOnDamagedStreams) {
+    C_MDPCMEncDec codec(0, 12);
+    codec.SetEndByte(255);
+    const uint8_t endOnly[] = {255};
+    EXPECT_EQ(codec.CountSamples(64, 16, endOnly, 1), 0u);
+    EXPECT_TRUE(codec.LastStreamComplete());
+
+    // A short frame header (index 1) cut after 3 of its 16 codes, no end byte.
+    const uint8_t cut[] = {2, 1, 1, 1};
+    uint16_t out[64] = {};
+    EXPECT_EQ(codec.CountSamples(64, 16, cut, sizeof cut), 0u);
+    EXPECT_FALSE(codec.LastStreamComplete());
+    EXPECT_EQ(codec.Decode(64, 16, cut, sizeof cut, out, 64, 2048, nullptr), 0u);
+    EXPECT_FALSE(codec.LastStreamComplete());
+
+    // A header naming index 40 of a 16-entry table.
+    const uint8_t badIndex[] = {80, 0, 0, 255};
+    EXPECT_EQ(codec.Decode(2, 2, badIndex, sizeof badIndex, out, 64, 2048, nullptr), 0u);
+    EXPECT_FALSE(codec.LastStreamComplete());
+
+    // The output budget is honoured.
+    std::vector<uint16_t> samples(40, 3000);
+    std::vector<uint8_t> data = EncodeAll(codec, samples, 16, 8, 2, 2048);
+    EXPECT_EQ(codec.Decode(16, 8, data.data(), static_cast<uint32_t>(data.size()), out, 5, 2048, nullptr), 5u);
+}
+
+TEST(MDPCMEncode, RefusesSmallCapacityWithoutWriting) {
+    C_MDPCMEncDec codec;
+    std::vector<uint16_t> samples(100, 2048);
+    std::vector<uint8_t> out(50, 0xAA);
+    EXPECT_EQ(codec.Encode(64, 16, 100, samples.data(), out.data(), 50, 0, 2048, nullptr), 0u);
+    EXPECT_EQ(out, std::vector<uint8_t>(50, 0xAA));
+    EXPECT_EQ(codec.Encode(0, 16, 100, samples.data(), out.data(), 50, 0, 2048, nullptr), 0u);
+}
+
+TEST(MDPCM6Bit, SnapsNearMidpointAndTruncatesFirstValue) {
+    C_MDPCMEncDec6Bit codec;
+    codec.SetEndByte(255);
+    std::vector<uint8_t> out = EncodeAll(codec, {2050, 2050, 2050, 2050}, 64, 4, 2, 2048);
+    EXPECT_EQ(DecodeAll(codec, out, 64, 4, 2048), (std::vector<uint16_t>{2048, 2048, 2048, 2048}));
+
+    // From 2058 the first value truncates toward the midpoint to a multiple of 4.
+    std::vector<uint8_t> out2 = EncodeAll(codec, {2058, 2058, 2058, 2058}, 64, 4, 2, 2058);
+    std::vector<uint16_t> back = DecodeAll(codec, out2, 64, 4, 2058);
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0], 2056);
+
+    // Codes reach 31 steps.
+    std::vector<uint8_t> out3 = EncodeAll(codec, {4000}, 64, 4, 2, 2048);
+    EXPECT_EQ(static_cast<int8_t>(out3[1]), 31);
+}
+
+TEST(MDPCMEnhanced, FineStepsForQuietSound) {
+    C_EnhancedMDPCMCodec codec(0, 12);
+    codec.SetEndByte(255);
+    std::vector<uint16_t> samples = {2050, 2052, 2050, 2048};
+    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 4, 2, 2048);
+    EXPECT_EQ(out[0], 0) << "index 0: step 2";
+    EXPECT_EQ(DecodeAll(codec, out, 64, 4, 2048), samples);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "audio/SrcFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "SoundBuilder.h"
+#include "common/LeBytes.h"
+#include "test_support.h"
+
+using namespace sound_builder;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// A source file as it lies on disk: header fields as given, then the words.
+std::vector<uint8_t> SrcBytes(const std::vector<uint16_t>& words, uint16_t flags = 4, uint16_t channels = 1,
+                              uint16_t rate = 8000, const char* tag = "WPCM", uint16_t headerSize = 22) {
+    std::vector<uint8_t> out;
+    LeWriter w(out);
+    w.Tag(tag);
+    w.U16(1);
+    w.U16(headerSize);
+    w.U16(channels);
+    w.U16(12);
+    w.U16(flags);
+    w.U16(rate);
+    w.U16(0);
+    w.U32(static_cast<uint32_t>(words.size()));
+    for (uint16_t v : words) w.U16(v);
+    return out;
+}
+
+std::vector<uint16_t> Words(I_WavData* sound) {
+    std::vector<uint16_t> out;
+    for (uint32_t raw : RawContainers(sound)) out.push_back(static_cast<uint16_t>(raw));
+    return out;
+}
+
+}  // namespace
+
+TEST(SrcFile, SavesTheExactHeader) {
+    TempDir dir;
+    SoundRef sound(FromRaw(Format{12, 16, 0, 1, 8000}, {0, 2048, 4095}));
+    C_SrcFile file;
+    file.AttachWavData(sound.get());
+    ASSERT_EQ(file.Save(dir.file("a.src").c_str()), 1);
+    file.DetachWavData();
+    const std::vector<uint8_t> expected = {
+        'W', 'P', 'C', 'M', 1, 0, 22, 0, 1, 0, 12, 0, 4, 0, 0x40, 0x1F, 0x48, 0x0D, 3, 0, 0, 0,  // 3400 Hz
+        0, 0, 0x00, 0x08, 0xFF, 0x0F,
+    };
+    EXPECT_EQ(ReadFileBytes(dir.file("a.src")), expected);
+}
+
+TEST(SrcFile, BandwidthIsTruncated) {
+    struct Case {
+        uint32_t rate;
+        uint16_t bandwidth;
+    } cases[] = {{8000, 3400}, {22050, 9371}, {16000, 6800}, {11025, 4685}, {1, 0}};
+    for (const Case& c : cases) EXPECT_EQ(C_SrcFile::Bandwidth(c.rate), c.bandwidth) << c.rate;
+}
+
+TEST(SrcFile, PlainAndEnhancedRoundTrip) {
+    TempDir dir;
+    const std::vector<uint32_t> raw = {0, 1, 2047, 2048, 4095, 0x123, 0xABC};
+    SoundRef sound(FromRaw(Format{12, 16, 0, 2, 16000}, std::vector<uint32_t>(raw.begin(), raw.end() - 1)));
+    for (int enhanced : {0, 1}) {
+        std::unique_ptr<C_SrcFile> writer(enhanced ? new C_EnSrcFile : new C_SrcFile);
+        const std::string path = dir.file(enhanced ? "en.src" : "plain.src");
+        writer->AttachWavData(sound.get());
+        ASSERT_EQ(writer->Save(path.c_str()), 1);
+        writer->DetachWavData();
+        // The attached samples stay plain whatever was written.
+        EXPECT_EQ(Words(sound.get()), std::vector<uint16_t>({0, 1, 2047, 2048, 4095, 0x123}));
+
+        const auto bytes = ReadFileBytes(path);
+        ASSERT_EQ(bytes.size(), 22u + 12);
+        EXPECT_EQ(le::Get16(&bytes[12]), enhanced ? 0x84 : 4);
+        EXPECT_EQ(le::Get16(&bytes[8]), 2);
+        if (enhanced) {
+            EXPECT_NE(le::Get16(&bytes[24]), 1) << "sample bytes are scrambled";
+        }
+
+        C_SrcFile reader;  // either class reads both forms
+        int flag = -1;
+        ASSERT_EQ(reader.Load(path.c_str(), 0, &flag), 1);
+        EXPECT_EQ(flag, enhanced);
+        EXPECT_EQ(reader.GetFormatId(), 0) << "a header check sets no format";
+        ASSERT_EQ(reader.OpenWithData(path.c_str(), 0), 1);
+        EXPECT_EQ(reader.GetFormatId(), enhanced ? 13 : 1);
+        I_WavInfo* info = reader.GetWavInfo();
+        EXPECT_EQ(info->GetSampleRate(), 16000u);
+        EXPECT_EQ(info->GetChannels(), 2);
+        EXPECT_EQ(info->GetBitsPerSample(), 12);
+        EXPECT_EQ(info->GetContainerBits(), 16);
+        EXPECT_EQ(info->IsSigned(), 0);
+        EXPECT_EQ(Words(reader.GetWavData()), Words(sound.get()));
+    }
+}
+
+TEST(SrcFile, ScrambleIsInvertible) {
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(C_SrcFile::UnscrambleByte(C_SrcFile::ScrambleByte(static_cast<uint8_t>(b))), b);
+}
+
+TEST(SrcFile, FlagsOtherThan84AreThePlainForm) {
+    TempDir dir;
+    for (uint16_t flags : {0, 4, 0x85, 0x184}) {
+        WriteFileBytes(dir.file("f.src"), SrcBytes({100, 200}, flags));
+        C_SrcFile file;
+        ASSERT_EQ(file.OpenWithData(dir.file("f.src").c_str(), 0), 1) << flags;
+        // 0x184 has 0x84 as its low byte: the enhanced form.
+        EXPECT_EQ(file.GetFormatId(), (flags & 0xFF) == 0x84 ? 13 : 1) << flags;
+    }
+}
+
+TEST(SrcFile, RejectsMalformedFiles) {
+    TempDir dir;
+    auto longer = SrcBytes({1, 2, 3});
+    longer.push_back(0);
+    auto shorter = SrcBytes({1, 2, 3});
+    shorter.pop_back();
+    auto cut = SrcBytes({});
+    cut.resize(21);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        {"one byte too long", longer},
+        {"one byte short", shorter},
+        {"wrong tag", SrcBytes({1}, 4, 1, 8000, "WPCN")},
+        {"wrong header size", SrcBytes({1}, 4, 1, 8000, "WPCM", 24)},
+        {"no channels", SrcBytes({1}, 4, 0)},
+        {"no rate", SrcBytes({1}, 4, 1, 0)},
+        {"header cut", cut},
+        {"empty", {}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        WriteFileBytes(dir.file("bad.src"), bytes);
+        C_SrcFile file;
+        EXPECT_EQ(file.Load(dir.file("bad.src").c_str(), 1, nullptr), 0) << name;
+    }
+    C_SrcFile file;
+    EXPECT_EQ(file.Load(dir.file("missing.src").c_str(), 1, nullptr), 0);
+    EXPECT_EQ(file.LoadData(0), 0) << "no sound yet";
+}
+
+TEST(SrcFile, SavingConvertsToTwelveBits) {
+    TempDir dir;
+    SoundRef sound(FromValues(Mono16(), {-32768, 0, 32767, 16}));
+    C_SrcFile file;
+    file.AttachWavData(sound.get());
+    ASSERT_EQ(file.Save(dir.file("c.src").c_str()), 1);
+    file.DetachWavData();
+    EXPECT_EQ(sound->GetWavInfo()->GetBitsPerSample(), 16) << "the caller's sound is unchanged";
+
+    SoundRef expected(sound->ConvertFormat(12, 16, 0, nullptr));
+    C_SrcFile reader;
+    ASSERT_EQ(reader.OpenWithData(dir.file("c.src").c_str(), 0), 1);
+    EXPECT_EQ(reader.GetWavInfo()->GetBitsPerSample(), 12);
+    EXPECT_EQ(Words(reader.GetWavData()), Words(expected.get()));
+}
+
+TEST(SrcFile, FailedSaveKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("keep.src");
+    WriteFileBytes(path, {1, 2, 3});
+    // A rate the 16-bit header field cannot hold.
+    SoundRef fast(FromRaw(Format{12, 16, 0, 1, 96000}, {1, 2}));
+    C_SrcFile file;
+    file.AttachWavData(fast.get());
+    EXPECT_EQ(file.Save(path.c_str()), 0);
+    EXPECT_EQ(file.Save(dir.file("no/such/folder/x.src").c_str()), 0);
+    file.DetachWavData();
+    EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+    C_SrcFile empty;
+    EXPECT_EQ(empty.Save(path.c_str()), 0) << "nothing attached";
+}

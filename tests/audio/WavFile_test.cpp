@@ -1,0 +1,443 @@
+// C_WavFile: loading WAVE files with their events and regions, saving them back, the format
+// checks, enciphered inputs, and the cue-label grammar.
+#include "audio/WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "WavFileBuilder.h"
+#include "audio/CueFormatConverter.h"
+#include "common/CipherKeys.h"
+#include "common/EncryptNewPC1.h"
+#include "platform/MessageBox.h"
+
+using riff_test::Bytes;
+using riff_test::Concat;
+using riff_test::CuePayload;
+using riff_test::Label;
+using riff_test::LabelText;
+using riff_test::RiffBuilder;
+using riff_test::Text;
+using namespace wav_test;
+
+namespace {
+
+// Releases a file object at the end of a test.
+struct FileRef {
+    C_WavFile* file = new C_WavFile;
+    ~FileRef() { file->Release(); }
+    C_WavFile* operator->() const { return file; }
+};
+
+Bytes LabelList(std::initializer_list<Bytes> entries) {
+    Bytes list = Text("adtl");
+    for (const Bytes& e : entries) list.insert(list.end(), e.begin(), e.end());
+    return list;
+}
+
+// A "labl" as this library writes it: size (L & ~1) + 6, the cue id, the text with its zero
+// and zero filling up to (L & ~1) + 2 text bytes.
+Bytes SavedLabel(uint32_t cueId, const std::string& text) {
+    const uint32_t even = static_cast<uint32_t>(text.size()) & ~1u;
+    Bytes data = riff_test::U32s({cueId});
+    Bytes padded(even + 2, 0);
+    std::copy(text.begin(), text.end(), padded.begin());
+    data.insert(data.end(), padded.begin(), padded.end());
+    return riff_test::SubChunk("labl", even + 6, data);
+}
+
+// A mono 16-bit file of 2000 samples with an event label, a silence label and its length.
+Bytes FileWithCues() {
+    return RiffBuilder()
+        .Chunk("fmt ", FmtRecord(1, 1, 16000, 16))
+        .Chunk("data", Pcm16(Ramp(2000)))
+        .Chunk("cue ", CuePayload({{1, 800, "data", 0, 0, 800}, {2, 1200, "data", 0, 0, 1200}}))
+        .Chunk("LIST", LabelList({Label(1, "(3,7)"), Label(2, "SILENCE"), LabelText(2, 300)}))
+        .Build();
+}
+
+struct EventSeen {
+    int main, sub;
+    uint32_t position;
+};
+
+std::vector<EventSeen> EventsOf(I_WavData* sound) {
+    std::vector<EventSeen> out;
+    I_CUList<I_ActionEvent>* list = sound->GetActionEventMgr()->GetEventList();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        I_ActionEvent* e = list->GetAt(i);
+        out.push_back({e->GetMainIndex(), e->GetSubIndex(), e->GetSamplePos()});
+    }
+    return out;
+}
+
+std::string LoadError(const std::string& path) {
+    FileRef f;
+    try {
+        f->Load(path.c_str(), 1, nullptr);
+    } catch (const C_WavFormatError& e) {
+        return e.what();
+    }
+    return "(no format error) " + f->GetLastError();
+}
+
+}  // namespace
+
+TEST(WavFileLoad, CueLabelsBecomeEventsAndSilenceRegions) {
+    testing_support::TempDir dir;
+    const std::string path = Write(dir, "cues.wav", FileWithCues());
+    FileRef f;
+    ASSERT_EQ(f->OpenWithData(path.c_str(), 0), 1) << f->GetLastError();
+    I_WavData* sound = f->GetWavData();
+    EXPECT_EQ(f->GetFormatId(), 2);
+    EXPECT_EQ(f->GetCodecKind(), 0);
+    EXPECT_EQ(sound->GetWavInfo()->GetSampleCount(), 2000u);
+    EXPECT_EQ(Samples16(sound->GetSampleData(), sound->GetDataSize()), Ramp(2000));
+
+    std::vector<EventSeen> events = EventsOf(sound);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].main, 3);
+    EXPECT_EQ(events[0].sub, 7);
+    EXPECT_EQ(events[0].position, 800u);
+    I_CUList<I_ActionSilenceRegion>* regions = sound->GetActionEventMgr()->GetSilenceRegionList();
+    ASSERT_EQ(regions->GetCount(), 1);
+    EXPECT_EQ(regions->GetAt(0)->GetStart(), 1200u);
+    EXPECT_EQ(regions->GetAt(0)->GetLength(), 300u);
+    EXPECT_EQ(sound->GetActionEventMgr()->GetSampleRate(), 16000);
+    EXPECT_EQ(f->GetFileSize(), static_cast<int>(std::filesystem::file_size(path)));
+}
+
+TEST(WavFileSave, EventsAndRegionsBecomeNumberedCuesWithLabelsAndLengths) {
+    testing_support::TempDir dir;
+    FileRef f;
+    ASSERT_EQ(f->OpenWithData(Write(dir, "in.wav", FileWithCues()).c_str(), 0), 1);
+    // A second event before the first: cue ids follow the event list's order.
+    f->GetWavData()->GetActionEventMgr()->AddEventBySamplePos(12, 100, nullptr, 5);
+    const std::string out = dir.file("out.wav");
+    ASSERT_EQ(f->Save(out.c_str()), 1) << f->GetLastError();
+
+    // The exact chunk bytes: cue points 1..3, labels padded to even lengths, one "ltxt".
+    C_RiffFile riff;
+    ASSERT_EQ(riff.Read(out.c_str(), "WAVE"), 1);
+    ASSERT_EQ(riff.GetCount(), 4);
+    EXPECT_EQ(riff.GetAt(0)->GetChunkIdText(), "fmt ");
+    EXPECT_EQ(riff.GetAt(1)->GetChunkIdText(), "data");
+    auto bytesOf = [](C_RiffChunk* c) {
+        Bytes b(c->GetLength());
+        EXPECT_EQ(c->ReadData(b.data(), c->GetLength(), 0), 1);
+        return b;
+    };
+    EXPECT_EQ(bytesOf(riff.FindChunk("cue ")), CuePayload({{1, 100, "data", 0, 0, 100},
+                                                           {2, 800, "data", 0, 0, 800},
+                                                           {3, 1200, "data", 0, 0, 1200}}));
+    EXPECT_EQ(bytesOf(riff.FindChunk("LIST")),
+              LabelList({SavedLabel(1, "(12,5)"), SavedLabel(2, "(3,7)"), SavedLabel(3, "SILENCE"),
+                         LabelText(3, 300)}));
+
+    // And it reads back as the same events and region.
+    FileRef again;
+    ASSERT_EQ(again->OpenWithData(out.c_str(), 0), 1);
+    std::vector<EventSeen> events = EventsOf(again->GetWavData());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].main, 12);
+    EXPECT_EQ(events[1].main, 3);
+    EXPECT_EQ(again->GetWavData()->GetActionEventMgr()->GetSilenceRegionList()->GetAt(0)->GetLength(), 300u);
+}
+
+TEST(WavFileSave, TwelveBitSoundIsWrittenAsSixteenBitSigned) {
+    testing_support::TempDir dir;
+    C_WavData sound;
+    sound.SetFormat(8000, 0, 1, 12, 16, 1);
+    const std::vector<int16_t> values = {0, 1, -1, 2047, -2048};
+    const Bytes pcm = Pcm16(values);
+    sound.SetData(pcm.data(), static_cast<uint32_t>(pcm.size()));
+    const std::string out = dir.file("twelve.wav");
+    ASSERT_EQ(SaveWavDataAsWav(sound, out.c_str()), 1);
+
+    FileRef f;
+    ASSERT_EQ(f->OpenWithData(out.c_str(), 0), 1);
+    I_WavInfo* info = f->GetWavInfo();
+    EXPECT_EQ(info->GetBitsPerSample(), 16);
+    EXPECT_EQ(info->GetContainerBits(), 16);
+    EXPECT_EQ(info->IsSigned(), 1);
+    const std::vector<int16_t> loaded = Samples16(f->GetSampleData(), info->GetDataSize());
+    ASSERT_EQ(loaded.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(loaded[i], values[i] * 16) << i;
+    // The sound being saved keeps its own format.
+    EXPECT_EQ(sound.GetWavInfo()->GetBitsPerSample(), 12);
+}
+
+TEST(WavFileLoad, FormatsAndChunkOrder) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint16_t bits, container;
+        int isSigned;
+    };
+    const Bytes pcm16 = Pcm16({1, 2, 3, 4});
+    const Case cases[] = {
+        {"data before fmt", RiffBuilder().Chunk("data", pcm16).Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Build(), 16,
+         16, 1},
+        {"8-bit is unsigned", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", {1, 2, 3}).Build(), 8,
+         8, 0},
+        {"12-bit lives in 16-bit containers",
+         RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, 2)).Chunk("data", pcm16).Build(), 12, 16, 1},
+        {"later fmt wins",
+         RiffBuilder()
+             .Chunk("fmt ", FmtRecord(1, 1, 8000, 8))
+             .Chunk("data", pcm16)
+             .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
+             .Build(),
+         16, 16, 1},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRef f;
+        ASSERT_EQ(f->OpenWithData(Write(dir, "f.wav", c.file).c_str(), 0), 1) << f->GetLastError();
+        EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
+        EXPECT_EQ(f->GetWavInfo()->GetContainerBits(), c.container);
+        EXPECT_EQ(f->GetWavInfo()->IsSigned(), c.isSigned);
+    }
+}
+
+TEST(WavFileLoad, FormatChunksItCannotServeRaiseTheirTexts) {
+    testing_support::TempDir dir;
+    const Bytes data = Pcm16({0, 0});
+    struct Case {
+        const char* name;
+        Bytes fmt;
+        std::string text;  // "%s" is the path
+    };
+    const Case cases[] = {
+        {"24-bit", FmtRecord(1, 1, 8000, 24), "Unsupported 24-bit PCM format!(%s)"},
+        {"float", FmtRecord(3, 1, 8000, 32), "Unsupported wave format!(%s)"},
+        {"block align 0", FmtRecord(1, 1, 8000, 16, 0), "Wave format with block align 0!(%s)"},
+        {"no channels", FmtRecord(1, 0, 8000, 16, 2), "Wave format with 0 channels!(%s)"},
+        {"IMA without samples per block", ImaFmt(1, 8000, 256, 0),
+         "ADPCM format with 0 samples per block!(%s)"},
+        {"IMA block too small for its samples", ImaFmt(1, 8000, 256, 600),
+         "ADPCM format with 600 samples per block in blocks of 256 bytes!(%s)"},
+        {"MS without coefficients", MsFmt(1, 8000, 256, 500, {}), "MS ADPCM format without coefficients!(%s)"},
+        {"MS block smaller than its header", MsFmt(2, 8000, 10, 2),
+         "ADPCM block align 10 cannot hold the block header of 2 channels!(%s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            Write(dir, std::string(c.name) + ".wav", RiffBuilder().Chunk("fmt ", c.fmt).Chunk("data", data).Build());
+        std::string expected = c.text;
+        expected.replace(expected.find("%s"), 2, path);
+        EXPECT_EQ(LoadError(path), expected);
+    }
+    const std::string noFmt = Write(dir, "nofmt.wav", RiffBuilder().Chunk("data", data).Build());
+    EXPECT_EQ(LoadError(noFmt), "No wave format chunk!(" + noFmt + ")");
+}
+
+namespace {
+std::string g_boxText, g_boxCaption;
+int CaptureBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int) {
+    g_boxText = text;
+    g_boxCaption = caption;
+    return platform::IDOK;
+}
+}  // namespace
+
+TEST(WavFileLoad, WithAnOwnerWindowTheFormatErrorIsShownInstead) {
+    testing_support::TempDir dir;
+    const std::string path =
+        Write(dir, "24.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 24)).Chunk("data", {0, 0, 0}).Build());
+    platform::MessageBoxHook previous = platform::SetMessageBoxHook(CaptureBox);
+    struct Window : platform::MessageTarget {
+        platform::LRESULT HandleMessage(std::uint32_t, platform::WPARAM, platform::LPARAM) override { return 0; }
+    } window;
+    FileRef f;
+    f->SetOwnerWindow(&window);
+    EXPECT_EQ(f->Load(path.c_str(), 1, nullptr), 0);
+    platform::SetMessageBoxHook(previous);
+    EXPECT_EQ(g_boxCaption, "Load wave error!");
+    EXPECT_EQ(g_boxText, "Unsupported 24-bit PCM format!(" + path + ")(" + path + ")");
+}
+
+TEST(WavFileLoad, BrokenFilesFailWithoutTouchingMemoryTheyDoNotHave) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes file;
+        int loadResult;
+    };
+    // A data chunk that claims more than the file holds.
+    auto longData = [](const Bytes& fmt) {
+        return RiffBuilder().Chunk("fmt ", fmt).RawChunk("data", 100000, Bytes(64, 0)).Build();
+    };
+    const Case cases[] = {
+        {"not RIFF", Text("RIFX0000WAVEfmt "), 0},
+        {"other form", RiffBuilder("AVI ").Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Build(), 0},
+        {"short fmt", RiffBuilder().Chunk("fmt ", Bytes(10, 1)).Build(), 0},
+        {"PCM data past the end", longData(FmtRecord(1, 1, 8000, 16)), 1},
+        {"IMA data past the end", longData(ImaFmt(1, 8000, 36, 65)), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRef f;
+        const std::string path = Write(dir, "broken.wav", c.file);
+        ASSERT_EQ(f->Load(path.c_str(), 1, nullptr), c.loadResult);
+        if (c.loadResult) {
+            EXPECT_EQ(f->LoadData(0), 0);
+        }
+        EXPECT_FALSE(f->GetLastError().empty());
+    }
+}
+
+TEST(WavFileLoad, HeaderOnlyLoadLeavesTheSoundAlone) {
+    testing_support::TempDir dir;
+    const std::string path = Write(dir, "cues.wav", FileWithCues());
+    FileRef f;
+    ASSERT_EQ(f->LoadHeader(path.c_str(), nullptr), 1);
+    EXPECT_EQ(f->GetFormatId(), 0);
+    EXPECT_EQ(f->GetWavInfo(), nullptr);
+    EXPECT_EQ(f->GetDataOffset(), 44u);
+    EXPECT_STREQ(f->GetPath(), path.c_str());
+}
+
+TEST(WavFileLoad, LedChunksAreKeptAndWrittenBackOthersAreDropped) {
+    testing_support::TempDir dir;
+    const std::string path = Write(dir, "wio.wav",
+                                   RiffBuilder()
+                                       .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
+                                       .Chunk("data", Pcm16({5, 6}))
+                                       .Chunk("WIOD", {1, 2, 3})
+                                       .Chunk("junk", {9, 9})
+                                       .Chunk("VXLI", {4, 5, 6, 7})
+                                       .Build());
+    FileRef f;
+    ASSERT_EQ(f->OpenWithData(path.c_str(), 0), 1);
+    void* info = nullptr;
+    ASSERT_EQ(f->GetInfo(5, &info), 1);
+    auto* extra = static_cast<I_WavDataExtraChunkInfo*>(info);
+    ASSERT_EQ(extra->GetCount(), 2);
+    ASSERT_NE(extra->FindChunk("WIOD"), nullptr);
+
+    // Loading again replaces the chunks instead of adding to them.
+    ASSERT_EQ(f->Load(path.c_str(), 1, nullptr), 1);
+    EXPECT_EQ(extra->GetCount(), 2);
+
+    const std::string out = dir.file("out.wav");
+    ASSERT_EQ(f->Save(out.c_str()), 1);
+    C_RiffFile riff;
+    ASSERT_EQ(riff.Read(out.c_str(), "WAVE"), 1);
+    ASSERT_NE(riff.FindChunk("WIOD"), nullptr);
+    EXPECT_EQ(riff.FindChunk("WIOD")->GetLength(), 3u);
+    EXPECT_NE(riff.FindChunk("VXLI"), nullptr);
+    EXPECT_EQ(riff.FindChunk("junk"), nullptr);
+}
+
+TEST(WavFileLoad, EncipheredInputIsReadFromAPrivateCopyThatGoesWithTheObject) {
+    SetCipherKeyFolder(testing_support::BinDir());
+    std::string key;
+    ASSERT_TRUE(GetCipherKey(E_CipherKey::Settings, key));
+    testing_support::TempDir dir;
+    const std::string plain = Write(dir, "voice.wav", FileWithCues());
+    const std::string enciphered = dir.file("voice.wenc");
+    C_EncryptNewPC1 cipher;
+    ASSERT_EQ(cipher.EncryptFile(plain.c_str(), enciphered.c_str(), key.c_str(), nullptr), 0);
+
+    std::string copy;
+    {
+        FileRef f;
+        ASSERT_EQ(f->OpenWithData(enciphered.c_str(), 0), 1) << f->GetLastError();
+        copy = f->GetPath();
+        EXPECT_EQ(copy.rfind(platform::TempFolder() + "xxx", 0), 0u) << copy;
+        EXPECT_TRUE(std::filesystem::exists(copy));
+        EXPECT_EQ(Samples16(f->GetSampleData(), f->GetWavInfo()->GetDataSize()), Ramp(2000));
+        EXPECT_EQ(EventsOf(f->GetWavData()).size(), 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A copy that cannot be deciphered leaves nothing behind either.
+    const std::string wrongKey = dir.file("other.wenc");
+    ASSERT_EQ(cipher.EncryptFile(plain.c_str(), wrongKey.c_str(), "NotTheKey", nullptr), 0);
+    auto copies = [] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::TempFolder()))
+            n += entry.path().filename().string().rfind("xxx", 0) == 0;
+        return n;
+    };
+    const int before = copies();
+    FileRef f;
+    EXPECT_EQ(f->Load(wrongKey.c_str(), 1, nullptr), 0);
+    EXPECT_FALSE(f->GetLastError().empty());
+    EXPECT_EQ(copies(), before);
+}
+
+TEST(WavFileLifetime, ReleaseDeletesOnceNoExtraReferenceIsLeft) {
+    auto* f = new C_WavFile;
+    f->AddRef();
+    EXPECT_EQ(f->Release(), 0);  // the extra reference goes
+    EXPECT_EQ(f->Release(), 0);  // the object goes (the sanitizer sees a leak otherwise)
+}
+
+TEST(WavFileLifetime, AttachedSoundIsBorrowedOwnedSoundIsReleased) {
+    C_WavData sound;
+    sound.SetFormat(22050, 0, 1, 16, 16, 1);
+    FileRef f;
+    f->GetWavData();  // an owned one first: released by the attach
+    f->AttachWavData(&sound);
+    EXPECT_EQ(f->GetWavData(), &sound);
+    EXPECT_EQ(sound.GetActionEventMgr()->GetSampleRate(), 22050);
+    EXPECT_EQ(f->DetachWavData(), &sound);
+    EXPECT_EQ(f->DetachWavData(), nullptr);
+}
+
+TEST(WavFileLabels, EventLabelGrammar) {
+    struct Case {
+        const char* label;
+        int ok, main, sub;
+    };
+    const Case cases[] = {
+        {"(3,7)", 1, 3, 7},         {"x(1,2)y", 1, 1, 2},     {"( 12 , -4 )", 1, 12, -4},
+        {"(+5,abc)", 1, 5, 0},      {"(3,7", 0, 0, 0},        {"3,7)", 0, 0, 0},
+        {")(,", 0, 0, 0},           {"(3)(,7)", 1, 3, 7},     {"", 0, 0, 0},
+        {"(99999999999,1)", 1, 2147483647, 1},
+    };
+    for (const Case& c : cases) {
+        int main = -1, sub = -1;
+        EXPECT_EQ(C_WavFile::ParseEventLabel(c.label, &main, &sub), c.ok) << c.label;
+        EXPECT_EQ(main, c.main) << c.label;
+        EXPECT_EQ(sub, c.sub) << c.label;
+    }
+    EXPECT_EQ(C_WavFile::ParseEventLabel(nullptr, nullptr, nullptr), 0);
+    // Only the first 255 characters take part.
+    EXPECT_EQ(C_WavFile::ParseEventLabel((std::string(254, ' ') + "(1,2)").c_str(), nullptr, nullptr), 0);
+}
+
+TEST(WavFileLabels, SilenceLabel) {
+    for (const char* yes : {"SILENCE", "silence", "  Silence\t"}) EXPECT_EQ(C_WavFile::IsSilenceLabel(yes), 1) << yes;
+    for (const char* no : {"SILENCE1", "SIL ENCE", "", "   "}) EXPECT_EQ(C_WavFile::IsSilenceLabel(no), 0) << no;
+    EXPECT_EQ(C_WavFile::IsSilenceLabel(nullptr), 0);
+}
+
+TEST(WavFileLabels, RewrittenLabelsKeepThePairsThatParse) {
+    testing_support::TempDir dir;
+    // "a:b)" becomes "(a,b)"; "a:b" without the bracket becomes "(a,b" which does not parse.
+    testing_support::WriteFileText(dir.file("rules.ini"),
+                                   "[Regex]\nExpList = {[Colon]}\n[Colon]\nRegex = (\\d+):(\\d+)(\\)?)\n"
+                                   "Repl = ($1,$2$3\n");
+    C_CueFormatConverter rules(dir.file("rules.ini"));
+    ASSERT_EQ(rules.GetRuleCount(), 1u);
+    int mains[C_WavFile::kMaxLabelPairs], subs[C_WavFile::kMaxLabelPairs], count = -1;
+    ASSERT_EQ(C_WavFile::ParseEventLabels("1:2) 4:5) 3:4", mains, subs, &count, &rules), 1);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(mains[0], 1);
+    EXPECT_EQ(subs[0], 2);
+    EXPECT_EQ(mains[1], 4);
+    EXPECT_EQ(subs[1], 5);
+    count = -1;
+    EXPECT_EQ(C_WavFile::ParseEventLabels("3:4", mains, subs, &count, &rules), 0);
+    EXPECT_EQ(count, 0);
+    count = -1;
+    EXPECT_EQ(C_WavFile::ParseEventLabels("no digits", mains, subs, &count, &rules), 0);
+    EXPECT_EQ(count, -1);
+}

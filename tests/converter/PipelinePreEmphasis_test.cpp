@@ -1,0 +1,186 @@
+// The pre-emphasis filter: the lowpass design, the limiter's delay and bounds, and the response
+// of the whole chain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "converter/PreEmphasis.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Feeds `count` values to a fresh limiter in blocks of 32 and collects everything it releases.
+std::vector<int16_t> RunLimiter(const std::vector<double>& values) {
+    C_OutputLimiter limiter;
+    std::vector<int16_t> out;
+    int16_t block[C_OutputLimiter::kBlock];
+    for (size_t pos = 0; pos < values.size(); pos += 32) {
+        const int n = static_cast<int>(std::min<size_t>(32, values.size() - pos));
+        const int got = limiter.Process(values.data() + pos, n, block);
+        EXPECT_GE(got, 0);
+        out.insert(out.end(), block, block + std::max(got, 0));
+    }
+    for (int guard = 0; guard < 100; ++guard) {
+        const int got = limiter.Process(nullptr, 0, block);
+        if (got < 0) return out;
+        out.insert(out.end(), block, block + got);
+    }
+    ADD_FAILURE() << "the limiter never answered -1";
+    return out;
+}
+
+std::complex<double> SectionResponse(const S_LowpassSection& s, double w) {
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    return s.g * (s.b0 + s.b1 * z1 + s.b2 * z1 * z1) / (1.0 + s.a1 * z1 + s.a2 * z1 * z1);
+}
+
+TEST(PreEmphasisLowpass, TellingRowsOfTheSectionTable) {
+    const auto& t = PreEmphasisLowpass();
+    struct Row {
+        int section;
+        double g, a1, a2;
+    };
+    const Row rows[] = {
+        {0, 0.0333354, -1.29776, 0.838135},
+        {1, 0.0749129, -1.15217, 0.631921},
+        {23, 0.3303637688089, -0.4133144831253, 0.0},
+        {31, 0.139602, -1.34107, 0.899474},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.section);
+        EXPECT_NEAR(t[r.section].g, r.g, 1e-12);
+        EXPECT_NEAR(t[r.section].a1, r.a1, 5e-6);
+        EXPECT_NEAR(t[r.section].a2, r.a2, 5e-7);
+    }
+    EXPECT_NEAR(t[23].a1, -0.4133144831253, 1e-12);
+    EXPECT_EQ(t[23].b0, 1.0);
+    EXPECT_EQ(t[23].b1, 1.0);
+    EXPECT_EQ(t[23].b2, 0.0);
+}
+
+TEST(PreEmphasisLowpass, IsThe63rdOrderButterworthWithUnityDcGain) {
+    const auto& t = PreEmphasisLowpass();
+    std::complex<double> dc = 1.0;
+    int secondOrder = 0;
+    for (const S_LowpassSection& s : t) {
+        dc *= SectionResponse(s, 0.0);
+        if (s.a2 != 0.0) {
+            ++secondOrder;
+            EXPECT_EQ(s.b0, 1.0);
+            EXPECT_EQ(s.b1, 2.0);
+            EXPECT_EQ(s.b2, 1.0);
+        }
+    }
+    EXPECT_EQ(secondOrder, 31);
+    EXPECT_NEAR(dc.real(), 1.0, 1e-9);
+    EXPECT_NEAR(dc.imag(), 0.0, 1e-9);
+    // Butterworth: |H|^2 = 1 / (1 + (tan(w/2) / Wc)^126), half power at the digital cutoff.
+    for (double w : {0.1 * kPi, 0.2 * kPi, 0.250489 * kPi, 0.3 * kPi}) {
+        std::complex<double> h = 1.0;
+        for (const S_LowpassSection& s : t) h *= SectionResponse(s, w);
+        const double ratio = std::tan(w / 2) / 0.4151132135696794;
+        EXPECT_NEAR(std::norm(h), 1.0 / (1.0 + std::pow(ratio, 126)), 1e-6) << w;
+    }
+}
+
+TEST(OutputLimiter, KeepsTheSampleCount) {
+    for (size_t count : {0u, 31u, 32u, 1247u, 1249u, 5000u}) {
+        std::vector<double> values(count);
+        for (size_t i = 0; i < count; ++i) values[i] = 20000.0 * std::sin(0.01 * i);
+        EXPECT_EQ(RunLimiter(values).size(), count) << count;
+        std::vector<int16_t> pcm(count, 1234);
+        ApplyPreEmphasis(pcm.data(), pcm.size());  // must neither read nor write past the buffer
+    }
+}
+
+TEST(OutputLimiter, ValuesInRangeAreOnlyTruncated) {
+    std::vector<double> values(2000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = 32000.0 * std::sin(0.37 * i) * (i % 3 ? 1 : -1) + 0.75;
+    values[5] = 32767.0;  // the largest value that is not a peak
+    values[6] = -32767.0;
+    const std::vector<int16_t> out = RunLimiter(values);
+    ASSERT_EQ(out.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(out[i], static_cast<int16_t>(std::trunc(values[i]))) << i;
+}
+
+TEST(OutputLimiter, APeakRampsTheGainDownAndUpAroundIt) {
+    constexpr size_t kPeakAt = 50 * 32 + 10;
+    std::vector<double> values(120 * 32, 10000.0);
+    values[kPeakAt] = 40000.0;
+    const std::vector<int16_t> out = RunLimiter(values);
+    ASSERT_EQ(out.size(), values.size());
+    EXPECT_LE(out[kPeakAt], 32767);
+    EXPECT_GE(out[kPeakAt], 32767 - 2);
+    const double s = 1.0 / 12000.0;
+    const double floor = 32767.0 / 40000.0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t d = i > kPeakAt ? i - kPeakAt : kPeakAt - i;
+        const int blockDistance = static_cast<int>(i / 32) - static_cast<int>(kPeakAt / 32);
+        if (std::abs(blockDistance) > 38) {
+            ASSERT_EQ(out[i], 10000) << i;  // outside the look-ahead: untouched
+        } else if (i != kPeakAt) {
+            // Never below the bound's line (which starts at block edges), always reduced near the peak.
+            const double slack = d > 64 ? double(d - 64) : 0.0;
+            ASSERT_GE(out[i], static_cast<int>(10000 * std::min(1.0, floor + s * slack)) - 1) << i;
+            if (d < 1000) {
+                ASSERT_LT(out[i], 10000) << i;
+            }
+        }
+    }
+}
+
+TEST(OutputLimiter, FewerThan39BlocksComeOutOnlyWhenFlushed) {
+    C_OutputLimiter limiter;
+    int16_t block[32];
+    std::vector<double> values(32, 100.0);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(limiter.Process(values.data(), 32, block), 0);
+    ASSERT_EQ(limiter.Process(values.data(), 7, block), 0);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(limiter.Process(nullptr, 0, block), 32);
+    EXPECT_EQ(limiter.Process(nullptr, 0, block), 7);
+    EXPECT_EQ(limiter.Process(nullptr, 0, block), -1);
+}
+
+TEST(PreEmphasis, EmptySoundStaysEmpty) {
+    int16_t sample = 77;
+    ApplyPreEmphasis(&sample, 0);
+    EXPECT_EQ(sample, 77);
+}
+
+// The whole chain has gain 1 at DC and the inverse of the triangle filter's response above it.
+TEST(PreEmphasis, ResponseIsTheInverseTriangleFilter) {
+    const double taps[7] = {1, 2, 3, 4, 3, 2, 1};
+    struct Case {
+        double cyclesPerSample;  // at the input rate
+        double amplitude;
+    };
+    for (const Case c : {Case{0.0, 1000.0}, Case{0.05, 2000.0}, Case{0.2, 2000.0}, Case{0.3, 2000.0}}) {
+        SCOPED_TRACE(c.cyclesPerSample);
+        constexpr size_t kCount = 16000;
+        std::vector<int16_t> pcm(kCount);
+        for (size_t i = 0; i < kCount; ++i)
+            pcm[i] = static_cast<int16_t>(std::lround(c.amplitude * std::cos(2 * kPi * c.cyclesPerSample * i)));
+        ApplyPreEmphasis(pcm.data(), pcm.size());
+
+        const double w = 2 * kPi * c.cyclesPerSample / 4.0;
+        std::complex<double> tri = 0.0;
+        for (int k = 0; k < 7; ++k) tri += taps[k] / 16.0 * std::polar(1.0, -w * k);
+        const double expected = c.amplitude / std::abs(tri);
+        double peak = 0.0;
+        for (size_t i = kCount / 2; i < kCount - 2000; ++i) peak = std::max(peak, std::fabs(double(pcm[i])));
+        EXPECT_NEAR(peak, expected, expected * 0.02 + 2.0);
+    }
+}
+
+TEST(PreEmphasis, ShiftedVariantRemovesTheTwelveSampleDelay) {
+    constexpr size_t kCount = 4000;
+    std::vector<int16_t> plain(kCount, 0), shifted(kCount, 0);
+    plain[1000] = shifted[1000] = 2000;
+    ApplyPreEmphasis(plain.data(), kCount);
+    ApplyPreEmphasisShifted(shifted.data(), kCount);
+    for (size_t i = 0; i + 12 < kCount; ++i) ASSERT_EQ(shifted[i], plain[i + 12]) << i;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Feeds arbitrary bytes to the WAV reader as a file: header and metadata load, sample load with
+// the ADPCM decoders, events from cue labels. Whatever loads is saved as PCM and must load again
+// with the same sample bytes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "audio/WavFile.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// One scratch file pair per process, rewritten for every input.
+struct Scratch {
+    std::string input, output;
+    Scratch() {
+        char in[] = "/tmp/wavfuzzXXXXXX";
+        char out[] = "/tmp/wavfuzzXXXXXX";
+        int a = mkstemp(in), b = mkstemp(out);
+        Check(a >= 0 && b >= 0);
+        close(a);
+        close(b);
+        input = in;
+        output = out;
+    }
+    ~Scratch() {
+        std::remove(input.c_str());
+        std::remove(output.c_str());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Scratch scratch;
+    std::FILE* fp = std::fopen(scratch.input.c_str(), "wb");
+    Check(fp != nullptr);
+    Check(std::fwrite(data, 1, size, fp) == size);
+    std::fclose(fp);
+
+    C_WavFile* file = new C_WavFile;
+    try {
+        if (file->Load(scratch.input.c_str(), 1, nullptr) && file->LoadData(0)) {
+            I_WavData* sound = file->GetWavData();
+            if (sound->GetDataSize() > 0 && file->Save(scratch.output.c_str())) {
+                C_WavFile* again = new C_WavFile;
+                Check(again->OpenWithData(scratch.output.c_str(), 0) == 1);
+                I_WavData* copy = again->GetWavData();
+                const uint32_t n = static_cast<C_WavData*>(sound)->UsableDataSize();
+                Check(copy->GetDataSize() == n);
+                // 12-bit sounds are written widened to 16 bits; everything else as it is.
+                if (sound->GetWavInfo()->GetBitsPerSample() != 12)
+                    Check(n == 0 || std::memcmp(copy->GetSampleData(), sound->GetSampleData(), n) == 0);
+                again->Release();
+            }
+        }
+    } catch (const C_WavFormatError&) {
+        // A format the reader cannot serve: the expected refusal.
+    }
+    file->Release();
+    return 0;
+}

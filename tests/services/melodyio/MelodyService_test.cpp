@@ -1,0 +1,210 @@
+// The melody service as a host uses it: melodyio.so loaded with dlopen and driven through its one
+// export; and the developer tool midiinfo, which loads it the same way.
+#include "ModelDump.h"
+#include "SmfBuilder.h"
+#include "interfaces/MelodyService.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::BinDir;
+using testing_support::HaveProgram;
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+using testing_support::WriteFileText;
+
+namespace {
+
+// melodyio.so from the delivery folder. It stays loaded to the end of the program, as hosts keep it.
+MelodyCreateServiceInstanceFn Service() {
+    static MelodyCreateServiceInstanceFn create = [] {
+        const std::string path = BinDir() + "/melodyio.so";
+        void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            ADD_FAILURE() << dlerror();
+            return MelodyCreateServiceInstanceFn{};
+        }
+        return reinterpret_cast<MelodyCreateServiceInstanceFn>(dlsym(lib, "CreateServiceInstance"));
+    }();
+    return create;
+}
+
+I_MelodyFileFormat* NewFormat() {
+    void* p = nullptr;
+    EXPECT_EQ(Service()(kMelodyServiceFormat, &p), 1);
+    return static_cast<I_MelodyFileFormat*>(p);
+}
+
+Bytes TwoTrackFile() {
+    SmfTrack conductor, notes;
+    conductor.Delta(0).MetaText(0x03, "Intro").Delta(0).Tempo(500000).Delta(0).MetaText(0x01, "a text")
+        .Delta(400).EndOfTrack();
+    notes.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x3C, 0x00}).Delta(0).EndOfTrack();
+    return Smf(1, 200, {conductor, notes});
+}
+
+TEST(MelodyService, ExportsOnlyCreateServiceInstance) {
+    if (!HaveProgram("nm")) GTEST_SKIP() << "nm is not installed";
+    auto r = RunProgram("nm", {"-D", "--defined-only", BinDir() + "/melodyio.so"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream lines(r.output);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) names.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(names, std::vector<std::string>{"CreateServiceInstance"});
+}
+
+TEST(MelodyService, CreateServiceInstanceTypes) {
+    ASSERT_TRUE(Service());
+    void* p = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(Service()(3, &p), 0);
+    EXPECT_EQ(p, reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(Service()(kMelodyServiceFormat, nullptr), 0);
+
+    ASSERT_EQ(Service()(kMelodyServiceFile, &p), 1);
+    auto* file = static_cast<I_MelodyFile*>(p);
+    EXPECT_EQ(file->IsLoaded(), 0);
+    EXPECT_STREQ(file->GetPath(), "");
+    EXPECT_EQ(file->GetData()->GetTrackCount(), 0);
+    EXPECT_STREQ(file->GetTime()->GetText(), "0000/00/00 AM 00:00");
+    // Counted from 1: one AddRef needs two Releases, and only the second deletes (ASan would
+    // report a second delete or a leak).
+    EXPECT_EQ(file->AddRef(), 2);
+    EXPECT_EQ(file->Release(), 1);
+    EXPECT_EQ(file->Release(), 0);
+
+    I_MelodyFileFormat* format = NewFormat();
+    EXPECT_EQ(format->AddRef(), 2);
+    EXPECT_EQ(format->Release(), 1);
+    EXPECT_EQ(format->Release(), 0);
+}
+
+TEST(MelodyService, RecognisesMidiFiles) {
+    TempDir dir;
+    const std::string mid = dir.file("tune.mid"), txt = dir.file("notes.txt");
+    WriteFileBytes(mid, TwoTrackFile());
+    WriteFileText(txt, "MThd is not enough for a MIDI file\n");
+    I_MelodyFileFormat* format = NewFormat();
+    EXPECT_EQ(format->IsValid(mid.c_str()), 1);
+    EXPECT_EQ(format->IsFormat(1, mid.c_str()), 1);
+    EXPECT_EQ(format->IsFormat(2, mid.c_str()), 0);
+    EXPECT_EQ(format->IsValid(txt.c_str()), 0);
+    EXPECT_EQ(format->IsValid(nullptr), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(format->IsValid(dir.file("missing.mid").c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file");
+    format->Release();
+}
+
+TEST(MelodyService, OpensWithAndWithoutEvents) {
+    TempDir dir;
+    // Paths are kept whole, however long.
+    const std::string folder = dir.file(std::string(200, 'd')) + "/" + std::string(200, 'e');
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + std::string(200, 'n') + ".mid";
+    WriteFileBytes(path, TwoTrackFile());
+    I_MelodyFileFormat* format = NewFormat();
+
+    I_MelodyFile* bare = format->Open(path.c_str());
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->IsLoaded(), 1);
+    EXPECT_EQ(bare->GetData()->GetTrackCount(), 0);
+    EXPECT_EQ(bare->GetData()->GetDuration(), 1000u);
+    EXPECT_STREQ(bare->GetData()->GetSequenceName(), "Intro");
+    bare->Release();
+
+    I_MelodyFile* file = format->Open(path.c_str(), 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetPath(), path);
+    EXPECT_EQ(file->GetSize(), static_cast<int>(TwoTrackFile().size()));
+    I_MelodyData* model = file->GetData();
+    EXPECT_EQ(model->GetFormat(), 1u);
+    EXPECT_EQ(model->GetDivision(), 200u);
+    EXPECT_STREQ(model->GetTextB(), "a text");
+    ASSERT_EQ(model->GetTrackCount(), 2);
+    EXPECT_EQ(DumpTrack(model->GetTrack(1)),
+              (TrackDump{{0, 192, 0x90, 0x3C, 0x64, 3, {}}, {192, 0, 0x90, 0x3C, 0x00, 3, {}}, {192, 0, 0xFF, 0x2F, 0, 0, {}}}));
+
+    // The file time is the last write, broken down as UTC.
+    struct stat st = {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::tm utc = {};
+    gmtime_r(&st.st_mtime, &utc);
+    I_CUTime* t = file->GetTime();
+    EXPECT_EQ(t->GetYear(), utc.tm_year + 1900);
+    EXPECT_EQ(t->GetMonth(), utc.tm_mon + 1);
+    EXPECT_EQ(t->GetDay(), utc.tm_mday);
+    EXPECT_EQ(t->GetHour(), utc.tm_hour);
+    EXPECT_EQ(t->GetMinute(), utc.tm_min);
+    EXPECT_EQ(t->GetDayOfWeek(), utc.tm_wday);
+
+    // Save writes to the stored path; a new path through SetPath.
+    const std::string copy = dir.file("copy.mid");
+    file->SetPath(copy.c_str());
+    EXPECT_EQ(file->Save(kMelodyKindSmf, 0, 0), 1);
+    EXPECT_EQ(ReadFileBytes(copy), TwoTrackFile());
+    file->Release();
+    format->Release();
+}
+
+TEST(MelodyService, OpenWithoutAFile) {
+    I_MelodyFileFormat* format = NewFormat();
+    EXPECT_EQ(format->Open(nullptr), nullptr);
+    EXPECT_EQ(format->Open("", 0), nullptr);
+    // An empty path with events asked for is a new melody to build and save.
+    I_MelodyFile* fresh = format->Open("", 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->IsLoaded(), 0);
+    TempDir dir;
+    I_MelodyData* model = fresh->GetData();
+    model->SetDivision(96);
+    const std::vector<uint8_t> none;
+    MidiEventRecord end = Record(0, 0xFF, 0x2F, 0, &none);
+    model->AddTrack()->AddEvent(&end);
+    const std::string path = dir.file("new.mid");
+    fresh->SetPath(path.c_str());
+    EXPECT_EQ(fresh->Save(kMelodyKindSmf, 0, 0), 1);
+    fresh->Release();
+
+    I_MelodyFile* back = format->Open(path.c_str(), 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetData()->GetTrackCount(), 1);
+    back->Release();
+
+    testing::internal::CaptureStderr();
+    const std::string bad = dir.file("bad.mid");
+    WriteFileBytes(bad, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 2, 0, 0x3C});
+    EXPECT_EQ(format->Open(bad.c_str(), 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reference to missing running status.");
+    format->Release();
+}
+
+TEST(MidiInfo, PrintsTheFileAndWritesItBack) {
+    TempDir dir;
+    const std::string in = dir.file("in.mid"), out = dir.file("out.mid");
+    WriteFileBytes(in, TwoTrackFile());
+    auto r = RunProgram(BinDir() + "/midiinfo", {in, "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"format: 1\n", "division: 200\n", "duration: 1000 ms\n", "sequence name: \"Intro\"\n",
+                             "text B: \"a text\"\n", "copyright: (none)\n", "tracks: 2\n", "track 1: 4 events\n",
+                             "track 2: 3 events\n"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << " in\n" << r.output;
+    EXPECT_EQ(ReadFileBytes(out), TwoTrackFile());
+
+    const std::string bad = dir.file("bad.mid");
+    WriteFileText(bad, "not midi");
+    EXPECT_EQ(RunProgram(BinDir() + "/midiinfo", {bad}).exitCode, 3);
+    EXPECT_EQ(RunProgram(BinDir() + "/midiinfo", {}).exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// Reading Standard MIDI Files into the melody model: event decoding (running status, SysEx,
+// meta), the duration from the tempo map, texts and signatures, and refusal of bad files.
+#include "MelodyData.h"
+#include "MidiRead.h"
+#include "ModelDump.h"
+#include "SmfBuilder.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+struct ReadResult {
+    bool ok = false;
+    std::string errors;  // what went to standard error
+};
+
+ReadResult Read(const Bytes& file, C_MelodyData& model, bool keepEvents = true) {
+    testing::internal::CaptureStderr();
+    C_MidiRead reader;
+    ReadResult r;
+    r.ok = reader.LoadBuffer(file) && ConvertToMelody(reader, keepEvents, model);
+    r.errors = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+// Two tracks with every kind of event: running status after a meta and after a SysEx event,
+// one-data-byte messages, texts and signatures.
+Bytes RichFile() {
+    SmfTrack conductor;
+    conductor.Delta(0).Tempo(500000)
+        .Delta(0).Meta(0x58, {6, 3, 24, 8})
+        .Delta(0).Meta(0x59, {0xFD, 1})
+        .Delta(0).MetaText(0x03, "Tune")
+        .Delta(0).MetaText(0x01, "line\n")
+        .Delta(0).MetaText(0x01, "plain")
+        .Delta(0).MetaText(0x02, "(c) us")
+        .Delta(960).EndOfTrack();
+    SmfTrack notes;
+    notes.Delta(0).Put({0xC1, 0x05})           // program change: one data byte
+        .Delta(0).Put({0x91, 0x3C, 0x64})
+        .Delta(96).Put({0x3E, 0x64})            // running status
+        .Delta(0).MetaText(0x01, "x")
+        .Delta(0).Put({0x40, 0x64})             // running status across a meta event
+        .Delta(10).SysEx(0xF0, {0x7E, 0x7F, 0xF7})
+        .Delta(0).Put({0x3C, 0x00})             // and across a SysEx event
+        .Delta(0).Put({0xD1, 0x22})
+        .Delta(0).Put({0x11})                   // running status of a one-data-byte class
+        .Delta(200).EndOfTrack();
+    return Smf(1, 96, {conductor, notes});
+}
+
+TEST(MidiRead, ReadsEveryEventOfEveryTrack) {
+    C_MelodyData model;
+    ReadResult r = Read(RichFile(), model);
+    ASSERT_TRUE(r.ok) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(model.GetFormat(), 1u);
+    EXPECT_EQ(model.GetDivision(), 96u);
+    EXPECT_EQ(model.GetFileLength(), RichFile().size());
+    ASSERT_EQ(model.GetTrackCount(), 2);
+
+    const std::vector<uint8_t> sysex = {0x7E, 0x7F, 0xF7}, x = {'x'};
+    const TrackDump notes = {
+        {0, 0, 0xC1, 0x05, 0, 2, {}},
+        {0, 96, 0x91, 0x3C, 0x64, 3, {}},
+        {96, 0, 0x91, 0x3E, 0x64, 3, {}},
+        {96, 0, 0xFF, 0x01, 0, 1, x},
+        {96, 10, 0x91, 0x40, 0x64, 3, {}},
+        {106, 0, 0xF0, 0, 0, 3, sysex},
+        {106, 0, 0x91, 0x3C, 0x00, 3, {}},
+        {106, 0, 0xD1, 0x22, 0, 2, {}},
+        {106, 200, 0xD1, 0x11, 0, 2, {}},
+        {306, 0, 0xFF, 0x2F, 0, 0, {}},
+    };
+    EXPECT_EQ(DumpTrack(model.GetTrack(1)), notes);
+    const TrackDump conductor = DumpTrack(model.GetTrack(0));
+    ASSERT_EQ(conductor.size(), 8u);
+    EXPECT_EQ(conductor[7], (EventDump{960, 0, 0xFF, 0x2F, 0, 0, {}}));
+
+    EXPECT_EQ(TextOrNone(model.GetSequenceName()), "Tune");
+    EXPECT_EQ(TextOrNone(model.GetTextA()), "line\n");
+    EXPECT_EQ(TextOrNone(model.GetTextB()), "x");  // later texts replace earlier ones
+    EXPECT_EQ(TextOrNone(model.GetCopyright()), "(c) us");
+    uint16_t num, den, sf, minor;
+    model.GetTimeSignature(&num, &den);
+    model.GetKeySignature(&sf, &minor);
+    EXPECT_EQ(num, 6);
+    EXPECT_EQ(den, 8);
+    EXPECT_EQ(sf, 0xFD);  // three flats, as stored
+    EXPECT_EQ(minor, 1);
+    // One tempo of 500000 us a quarter to the latest end at tick 960, 96 ticks a quarter: the
+    // tick length is truncated to whole us first (5208), so 5208 x 960 / 1000 = 4999 ms.
+    EXPECT_EQ(model.GetDuration(), 4999u);
+}
+
+TEST(MidiRead, WithoutEventsKeepsPropertiesButNoTracks) {
+    C_MelodyData model;
+    ASSERT_TRUE(Read(RichFile(), model, false).ok);
+    EXPECT_EQ(model.GetTrackCount(), 0);
+    EXPECT_EQ(model.GetDuration(), 4999u);
+    EXPECT_EQ(model.GetDivision(), 96u);
+    EXPECT_EQ(TextOrNone(model.GetSequenceName()), "Tune");
+}
+
+TEST(MidiRead, DurationFollowsTheTempoMap) {
+    struct Case {
+        const char* name;
+        uint16_t division;
+        std::vector<std::pair<uint32_t, uint32_t>> tempos;  // (tick, us per quarter)
+        uint32_t end;
+        uint32_t expectedMs;
+        uint32_t expectedDivision;
+    };
+    const Case cases[] = {
+        {"two tempos", 500, {{0, 500000}, {1000, 250000}}, 2000, 1500, 500},
+        {"no tempo", 96, {}, 5000, 0, 96},
+        {"division 0 counts as 100", 0, {{0, 100000}}, 300, 300, 100},
+        {"first tempo late", 100, {{200, 1000000}}, 300, 1000, 100},
+        {"short tempo ignored", 100, {{0, 1000000}}, 100, 1000, 100},
+    };
+    for (const Case& c : cases) {
+        SmfTrack t;
+        uint32_t now = 0;
+        for (auto [tick, tempo] : c.tempos) {
+            t.Delta(tick - now).Tempo(tempo);
+            now = tick;
+        }
+        if (std::string(c.name) == "short tempo ignored") t.Delta(0).Meta(0x51, {0x01, 0x00});
+        t.Delta(c.end - now).EndOfTrack();
+        C_MelodyData model;
+        ASSERT_TRUE(Read(Smf(0, c.division, {t}), model).ok) << c.name;
+        EXPECT_EQ(model.GetDuration(), c.expectedMs) << c.name;
+        EXPECT_EQ(model.GetDivision(), c.expectedDivision) << c.name;
+    }
+}
+
+TEST(MidiRead, LatestEndOfAllTracksCounts) {
+    SmfTrack a, b;
+    a.Delta(0).Tempo(1000000).Delta(100).EndOfTrack();
+    b.Delta(400).EndOfTrack();
+    C_MelodyData model;
+    ASSERT_TRUE(Read(Smf(1, 100, {a, b}), model).ok);
+    EXPECT_EQ(model.GetDuration(), 4000u);
+}
+
+TEST(MidiRead, TextGoesByItsOwnLastByte) {
+    // The delta after the text is 10, a line-feed byte right behind the payload: it must not
+    // make the text a line.
+    SmfTrack t;
+    t.Delta(0).MetaText(0x01, "no line").Delta(10).MetaText(0x01, "a line\n").Delta(10).EndOfTrack();
+    C_MelodyData model;
+    ASSERT_TRUE(Read(Smf(0, 96, {t}), model).ok);
+    EXPECT_EQ(TextOrNone(model.GetTextB()), "no line");
+    EXPECT_EQ(TextOrNone(model.GetTextA()), "a line\n");
+}
+
+TEST(MidiRead, FirstNameAndSignaturesWinEmptyTextsAreSkipped) {
+    SmfTrack t;
+    t.Delta(0).MetaText(0x03, "")
+        .Delta(0).MetaText(0x03, "First")
+        .Delta(0).MetaText(0x03, "Second")
+        .Delta(0).MetaText(0x02, "")
+        .Delta(0).Meta(0x58, {3})            // too short to be a time signature
+        .Delta(0).Meta(0x58, {3, 20, 24, 8}) // 2^20 does not fit 16 bits
+        .Delta(0).Meta(0x58, {4, 2, 24, 8})
+        .Delta(0).Meta(0x59, {2, 0})
+        .Delta(0).Meta(0x59, {5, 1})
+        .Delta(0).EndOfTrack();
+    C_MelodyData model;
+    ASSERT_TRUE(Read(Smf(0, 96, {t}), model).ok);
+    EXPECT_EQ(TextOrNone(model.GetSequenceName()), "First");
+    EXPECT_EQ(model.GetCopyright(), nullptr);
+    uint16_t num, den, sf, minor;
+    model.GetTimeSignature(&num, &den);
+    model.GetKeySignature(&sf, &minor);
+    EXPECT_EQ(num, 3);
+    EXPECT_EQ(den, 0);
+    EXPECT_EQ(sf, 2);
+    EXPECT_EQ(minor, 0);
+}
+
+TEST(MidiRead, EndOfTrackEndsTheChunkEarly) {
+    SmfTrack t;
+    t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(5).EndOfTrack().Put({0xF4, 0xF4, 0xF4});  // never read
+    SmfTrack empty;                                                                      // length 0
+    C_MelodyData model;
+    ReadResult r = Read(Smf(1, 96, {t, empty}), model);
+    ASSERT_TRUE(r.ok) << r.errors;
+    ASSERT_EQ(model.GetTrackCount(), 2);
+    EXPECT_EQ(model.GetTrack(0)->GetEventList()->GetCount(), 2);
+    EXPECT_EQ(model.GetTrack(1)->GetEventList()->GetCount(), 0);
+}
+
+TEST(MidiRead, RefusesMalformedFiles) {
+    auto track = [](std::initializer_list<uint8_t> bytes) {
+        SmfTrack t;
+        t.Put(bytes);
+        return t;
+    };
+    SmfTrack good;
+    good.Delta(0).EndOfTrack();
+    Bytes wrongChunk = Smf(0, 96, {good});
+    wrongChunk[14] = 'X';
+    Bytes chunkTooLong = Smf(0, 96, {good});
+    chunkTooLong[21] = 5;  // claims 5 bytes, holds 4
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* errors;
+    };
+    const Case cases[] = {
+        {"header length 7", Smf(0, 96, {good}, 7), ""},
+        {"header shorter than 14 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0}, ""},
+        {"not MThd", Bytes(20, 'A'), ""},
+        {"other chunk where a track belongs", wrongChunk, ""},
+        {"chunk longer than the file", chunkTooLong, ""},
+        {"fewer chunks than the header counts", Smf(1, 96, {good}, 6, 2), ""},
+        {"first delta unreadable", Smf(0, 96, {track({0x80})}), "Error in MIDI data\n"},
+        {"first delta of five bytes", Smf(0, 96, {track({0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}),
+         "Error in MIDI data\n"},
+        {"delta of five bytes", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}),
+         ""},
+        {"data byte without running status", Smf(0, 96, {track({0x00, 0x3C, 0x64})}),
+         "Reference to missing running status."},
+        {"SysEx without its length", Smf(0, 96, {track({0x00, 0xF0})}), "SysEx event truncated (length)"},
+        {"SysEx longer than the track", Smf(0, 96, {track({0x00, 0xF0, 0x05, 0x01, 0x02})}), "SysEx event truncated"},
+        {"SysEx length of five bytes",
+         Smf(0, 96, {track({0x00, 0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01})}), "SysEx event truncated (length)"},
+        {"meta without its type", Smf(0, 96, {track({0x00, 0xFF})}), ""},
+        {"meta without its length", Smf(0, 96, {track({0x00, 0xFF, 0x01})}), "Meta event truncated (length)"},
+        {"meta longer than the track", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0x7F, 'a'})}), "Meta event truncated"},
+        {"huge meta length", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F})}), "Meta event truncated"},
+        {"system common status", Smf(0, 96, {track({0x00, 0xF1, 0x00, 0x00, 0xFF, 0x2F, 0x00})}), ""},
+        {"channel message cut short", Smf(0, 96, {track({0x00, 0x90, 0x3C})}), ""},
+        {"track without End of Track", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}), ""},
+    };
+    for (const Case& c : cases) {
+        C_MelodyData model;
+        ReadResult r = Read(c.file, model);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.errors, c.errors) << c.name;
+    }
+}
+
+TEST(MidiRead, EveryPrefixOfAGoodFileIsRefusedOrRead) {
+    const Bytes file = RichFile();
+    for (size_t n = 0; n < file.size(); ++n) {
+        C_MelodyData model;
+        Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+        // A cut inside the header, a chunk header or a chunk's data is always a bad file.
+        EXPECT_FALSE(Read(prefix, model).ok) << "prefix of " << n << " bytes";
+    }
+    C_MelodyData model;
+    EXPECT_TRUE(Read(file, model).ok);
+}
+
+TEST(MidiRead, ReadsFilesFromDisk) {
+    TempDir dir;
+    const std::string path = dir.file("tune.mid");
+    WriteFileBytes(path, RichFile());
+    C_MidiRead reader;
+    ASSERT_TRUE(reader.ReadFile(path));
+    EXPECT_EQ(reader.TrackCount(), 2u);
+    EXPECT_GT(reader.ModificationTime(), 0);
+
+    const std::string empty = dir.file("empty.mid");
+    WriteFileBytes(empty, {});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(C_MidiRead().ReadFile(empty));
+    EXPECT_FALSE(C_MidiRead().ReadFile(dir.file("missing.mid")));
+    EXPECT_FALSE(C_MidiRead().ReadFile(dir.path().string()));  // a folder reads with an error
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("Can't open the file", 0), 0u) << errors;
+    EXPECT_NE(errors.find("Read error: "), std::string::npos) << errors;
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Writing the melody model as a Standard MIDI File: exact bytes (format by track count, running
+// status, times and deltas), round trips of files built here, and failures that leave an
+// existing file alone.
+#include "MelodyData.h"
+#include "MidiBytes.h"
+#include "MidiRead.h"
+#include "ModelDump.h"
+#include "SmfBuilder.h"
+#include "SmfWrite.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+bool Load(const Bytes& file, C_MelodyData& model) {
+    C_MidiRead reader;
+    return reader.LoadBuffer(file) && ConvertToMelody(reader, true, model);
+}
+
+Bytes Build(C_MelodyData& model) {
+    Bytes out;
+    EXPECT_TRUE(BuildSmf(model, out));
+    return out;
+}
+
+TEST(SmfWrite, VariableLengthQuantities) {
+    // The standard's own examples, and the first value that needs a fifth byte.
+    const std::pair<uint32_t, Bytes> cases[] = {
+        {0x00, {0x00}},
+        {0x40, {0x40}},
+        {0x7F, {0x7F}},
+        {0x80, {0x81, 0x00}},
+        {0x2000, {0xC0, 0x00}},
+        {0x3FFF, {0xFF, 0x7F}},
+        {0x4000, {0x81, 0x80, 0x00}},
+        {0x100000, {0xC0, 0x80, 0x00}},
+        {0x1FFFFF, {0xFF, 0xFF, 0x7F}},
+        {0x200000, {0x81, 0x80, 0x80, 0x00}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    for (const auto& [value, bytes] : cases) {
+        Bytes out;
+        EXPECT_TRUE(midi::PutVarLen(out, value));
+        EXPECT_EQ(out, bytes) << value;
+    }
+    Bytes out;
+    EXPECT_FALSE(midi::PutVarLen(out, 0x10000000));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(SmfWrite, OneTrackGoldenBytes) {
+    C_MelodyData model;
+    model.SetDivision(480);
+    I_MelodyTrack* t = model.AddTrack();
+    const Bytes none;
+    MidiEventRecord r = Record(200, 0xC0, 0x05);  // first event at tick 200: a two-byte time
+    t->AddEvent(&r);
+    r = Record(200, 0x90, 0x3C, 0x64, nullptr, 96);
+    t->AddEvent(&r);
+    r = Record(296, 0x90, 0x3E, 0x64, nullptr, 0);  // same status: running status
+    t->AddEvent(&r);
+    r = Record(296, 0xFF, 0x2F, 0, &none, 77);      // the last delta is never written
+    t->AddEvent(&r);
+    const Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                            'M', 'T', 'r', 'k', 0, 0, 0, 15,
+                            0x81, 0x48, 0xC0, 0x05,    // time 200, program change with its status
+                            0x00, 0x90, 0x3C, 0x64,    // delta 0, note on
+                            0x60, 0x3E, 0x64,          // delta 96, running status
+                            0x00, 0xFF, 0x2F, 0x00};   // delta 0, End of Track
+    EXPECT_EQ(Build(model), expected);
+}
+
+TEST(SmfWrite, FormatFollowsTheTrackCount) {
+    for (int tracks : {0, 1, 2, 3}) {
+        C_MelodyData model;
+        for (int i = 0; i < tracks; ++i) model.AddTrack();
+        const Bytes out = Build(model);
+        ASSERT_GE(out.size(), 14u);
+        EXPECT_EQ(midi::GetBe16(&out[8]), tracks > 1 ? 1 : 0) << tracks;
+        EXPECT_EQ(midi::GetBe16(&out[10]), tracks) << tracks;
+        EXPECT_EQ(out.size(), 14u + 8u * static_cast<size_t>(tracks)) << tracks;
+    }
+}
+
+TEST(SmfWrite, RunningStatusSurvivesMetaAndSysExButNotHighDataBytes) {
+    C_MelodyData model;
+    model.SetDivision(96);
+    I_MelodyTrack* t = model.AddTrack();
+    const Bytes text = {'h', 'i'}, sysex = {0x01, 0xF7}, none;
+    MidiEventRecord events[] = {
+        Record(0, 0xFF, 0x01, 0, &text),
+        Record(0, 0x90, 0x3C, 0x64),  // first channel message: status written
+        Record(0, 0xFF, 0x01, 0, &text),
+        Record(0, 0x90, 0x3D, 0x64),  // running status across the meta event
+        Record(0, 0xF0, 0, 0, &sysex),
+        Record(0, 0x90, 0x3E, 0x64),  // and across the SysEx event
+        Record(0, 0x90, 0x85, 0x64),  // a data byte with bit 7 set keeps its status
+        Record(0, 0xC0, 0x01),        // one data byte
+        Record(0, 0xFF, 0x2F, 0, &none),
+    };
+    for (MidiEventRecord& r : events) t->AddEvent(&r);
+    const Bytes body = {0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x02, 'h', 'i',
+                        0x00, 0x3D, 0x64, 0x00, 0xF0, 0x02, 0x01, 0xF7, 0x00, 0x3E, 0x64, 0x00, 0x90, 0x85, 0x64,
+                        0x00, 0xC0, 0x01, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes out = Build(model);
+    ASSERT_EQ(out.size(), 22u + body.size());
+    EXPECT_EQ(midi::GetBe32(&out[18]), body.size());
+    EXPECT_EQ(Bytes(out.begin() + 22, out.end()), body);
+
+    C_MelodyData back;
+    ASSERT_TRUE(Load(out, back));
+    EXPECT_EQ(DumpTracks(back), DumpTracks(model));
+}
+
+// Files written the way the writer writes them come back byte for byte, and their models match.
+TEST(SmfWrite, RoundTripsFilesBuiltHere) {
+    SmfTrack conductor;
+    conductor.Delta(0).MetaText(0x03, "Song").Delta(0).Meta(0x58, {3, 2, 24, 8}).Delta(0).Meta(0x59, {1, 0})
+        .Delta(0).Tempo(600000).Delta(0).MetaText(0x02, "(c)").Delta(0).MetaText(0x01, "lyric\n")
+        .Delta(480).Tempo(400000).Delta(1440).EndOfTrack();
+    SmfTrack piano;
+    piano.Delta(0).Put({0xC0, 0x00}).Delta(0).Put({0x90, 0x3C, 0x50}).Delta(240).Put({0x3C, 0x00})
+        .Delta(0).MetaText(0x01, "mid").Delta(0).Put({0x40, 0x50}).Delta(240).SysEx(0xF0, {0x43, 0x10, 0xF7})
+        .Delta(0).Put({0x40, 0x00}).Delta(0).Put({0xE0, 0x00, 0x40}).Delta(0).SysEx(0xF7, {0x01})
+        .Delta(960).EndOfTrack();
+    SmfTrack drums;
+    drums.Delta(120).Put({0x99, 0x24, 0x7F}).Delta(120).Put({0x89, 0x24, 0x00}).Delta(0).EndOfTrack();
+    SmfTrack single;
+    single.Delta(0).Tempo(500000).Delta(10).Put({0xB0, 0x07, 0x64}).Delta(0x200000).EndOfTrack();
+
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"format 1, three tracks", Smf(1, 480, {conductor, piano, drums})},
+        {"format 0", Smf(0, 96, {single})},
+        {"format 1, one empty track", Smf(1, 96, {conductor, SmfTrack{}})},
+    };
+    for (const Case& c : cases) {
+        C_MelodyData model;
+        ASSERT_TRUE(Load(c.file, model)) << c.name;
+        const Bytes written = Build(model);
+        EXPECT_EQ(written, c.file) << c.name;
+        C_MelodyData back;
+        ASSERT_TRUE(Load(written, back)) << c.name;
+        EXPECT_EQ(DumpTracks(back), DumpTracks(model)) << c.name;
+        EXPECT_EQ(DumpProperties(back), DumpProperties(model)) << c.name;
+    }
+}
+
+TEST(SmfWrite, WritesTheFileAndKeepsItsMode) {
+    TempDir dir;
+    const std::string path = dir.file("out.mid");
+    WriteFileBytes(path, {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    C_MelodyData model;
+    model.SetDivision(96);
+    model.AddTrack();
+    EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0), 1);
+    EXPECT_EQ(ReadFileBytes(path), Build(model));
+    struct stat st = {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SmfWrite, FailuresLeaveTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("keep.mid");
+    const Bytes old = {'o', 'l', 'd'};
+    WriteFileBytes(path, old);
+
+    C_MelodyData model;
+    I_MelodyTrack* t = model.AddTrack();
+    MidiEventRecord r = Record(0x10000000, 0x90, 0x3C, 0x64);  // no quantity holds this time
+    t->AddEvent(&r);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(model.WriteSmf(2, path.c_str(), 0, 0), 0);  // only kind 1 is known
+    EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0), 0);
+    EXPECT_EQ(ReadFileBytes(path), old);
+    t->RemoveAllEvents();
+    EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, dir.file("no/such/folder.mid").c_str(), 0, 0), 0);
+    EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, dir.path().c_str(), 0, 0), 0);
+    EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, nullptr, 0, 0), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Can't open the file for output"), std::string::npos) << errors;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace

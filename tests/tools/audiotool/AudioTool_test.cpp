@@ -1,0 +1,108 @@
+// End-to-end runs of the audiotool program: conversions between formats and back, and what
+// info reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/WavFile.h"
+#include "audio/WavFileFormat.h"
+#include "test_support.h"
+
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::SourceDir;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Tool() { return std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool"; }
+std::string Speech() { return SourceDir() + "/tests/data/speech/speech2_8k.wav"; }
+
+// The 16-bit samples of a plain WAV file.
+std::vector<int16_t> WavSamples(const std::string& path) {
+    C_WavFile file;
+    std::vector<int16_t> out;
+    if (!file.OpenWithData(path.c_str(), 0)) return out;
+    I_WavData* sound = file.GetWavData();
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    for (uint32_t i = 0; i < count; ++i) out.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
+    return out;
+}
+
+}  // namespace
+
+TEST(AudioTool, ConvertAndDecodeRoundTrips) {
+    TempDir dir;
+    const auto original = WavSamples(Speech());
+    ASSERT_GT(original.size(), 1000u);
+    // Through the 12-bit source formats a sample may move by the 4 bits they drop; through WAV
+    // it stays exactly.
+    struct Case {
+        int id;
+        int tolerance;
+    } cases[] = {{1, 16}, {13, 16}, {2, 0}};
+    for (const Case& c : cases) {
+        const std::string coded = dir.file("coded" + std::to_string(c.id));
+        const std::string back = dir.file("back" + std::to_string(c.id) + ".wav");
+        RunResult r = RunProgram(Tool(), {"convert", Speech(), std::to_string(c.id), coded});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        r = RunProgram(Tool(), {"info", coded});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("format id: " + std::to_string(c.id) + " "), std::string::npos) << r.output;
+        r = RunProgram(Tool(), {"decode", coded, back});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+
+        const auto decoded = WavSamples(back);
+        ASSERT_EQ(decoded.size(), original.size()) << c.id;
+        int worst = 0;
+        for (size_t i = 0; i < original.size(); ++i) worst = std::max(worst, std::abs(original[i] - decoded[i]));
+        EXPECT_LE(worst, c.tolerance) << c.id;
+    }
+}
+
+TEST(AudioTool, InfoListsFormatEventsAndRegions) {
+    TempDir dir;
+    C_WavFileFormat::InstallFormatWriter();
+    C_WavFile source;
+    ASSERT_EQ(source.OpenWithData(Speech().c_str(), 0), 1);
+    I_WavData* sound = source.GetWavData();
+    sound->GetActionEventMgr()->AddEventBySamplePos(3, 800, nullptr, 7);
+    sound->GetActionEventMgr()->AddSilenceRegion(100, 50);
+    const std::string path = dir.file("events.wav");
+    ASSERT_EQ(sound->SaveAs(RT_WAV, path.c_str()), 1);
+
+    const RunResult r = RunProgram(Tool(), {"info", path});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"format id: 2 (opened as id 2)", "sample format: 8000 Hz, 1 channel(s), 16 bits",
+                             "events: 1", "(3,7) at sample 800 (100 ms)", "silence regions: 1",
+                             "start 100, length 50", "chunks: cue 2, labels 2, ltxt 1"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
+    TempDir dir;
+    const std::string out = dir.file("out");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"convert", Speech(), "5", out}, 1, "format id 5 cannot be written"},
+        {{"convert", Speech(), "77", out}, 1, "format id 77 cannot be written"},
+        {{"convert", Speech(), "x1", out}, 2, "not a format id"},
+        {{"convert", dir.file("missing.wav"), "1", out}, 1, "cannot read"},
+        {{"decode", dir.file("missing.wav"), out}, 1, "not a file of any supported format"},
+        {{"convert", Speech(), "1", dir.file("no/folder/out")}, 1, "cannot write"},
+        {{"info"}, 2, "usage: audiotool info FILE"},
+        {{"play", Speech()}, 2, "usage:"},
+        {{}, 2, "usage:"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunProgram(Tool(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}

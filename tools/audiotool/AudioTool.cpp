@@ -1,0 +1,137 @@
+#include "AudioTool.h"
+
+#include <charconv>
+
+#include "audio/WavChunks.h"
+#include "audio/WavFileFormat.h"
+
+namespace audiotool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: audiotool info FILE\n"
+    "       audiotool convert IN ID OUT\n"
+    "       audiotool decode IN OUT.wav\n";
+
+// Releases a file object at the end of a command.
+struct FileRef {
+    I_WavFile* file;
+    ~FileRef() {
+        if (file) file->Release();
+    }
+};
+
+bool ParseId(const std::string& text, int& id) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, id);
+    return ec == std::errc() && p == end && id > 0;
+}
+
+I_WavFile* OpenWithSamples(C_WavFileFormat& registry, const std::string& path, std::ostream& err) {
+    I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+    if (!file) {
+        err << "audiotool: cannot read " << path << ": "
+            << (registry.GetLastError().empty() ? "not a file of any supported format" : registry.GetLastError())
+            << "\n";
+    }
+    return file;
+}
+
+void PrintChunks(I_WavData* sound, std::ostream& out) {
+    void* p = nullptr;
+    out << "chunks:";
+    if (sound->GetInfo(1, &p) && p) out << " cue " << static_cast<I_WavDataCueInfo*>(p)->GetCount();
+    if (sound->GetInfo(4, &p) && p) {
+        auto* list = static_cast<I_WavDataListInfo*>(p);
+        out << ", labels " << list->GetLabelCount() << ", ltxt " << list->GetTextCount();
+    }
+    if (sound->GetInfo(3, &p) && p) out << ", smpl loops " << static_cast<I_WavDataSamplerInfo*>(p)->GetLoopCount();
+    if (sound->GetInfo(5, &p) && p) {
+        auto* extra = static_cast<I_WavDataExtraChunkInfo*>(p);
+        for (int i = 0; i < extra->GetCount(); ++i) {
+            I_WavDataExtraChunk* chunk = extra->GetAt(i);
+            const uint8_t* bytes = nullptr;
+            out << ", " << chunk->GetChunkId() << " (" << chunk->GetData(&bytes) << " bytes)";
+        }
+    }
+    out << "\n";
+}
+
+int Info(const std::string& path, std::ostream& out, std::ostream& err) {
+    C_WavFileFormat registry;
+    const E_ResType detected = registry.DetectFormat(path.c_str());
+    FileRef ref{OpenWithSamples(registry, path, err)};
+    if (!ref.file) {
+        if (detected) err << "audiotool: format id " << detected << " is detected but cannot be read yet\n";
+        return 1;
+    }
+    I_WavData* sound = ref.file->GetWavData();
+    I_WavInfo* info = sound->GetWavInfo();
+    out << "file: " << path << "\n";
+    out << "format id: " << detected << " (opened as id " << ref.file->GetFormatId() << ")\n";
+    out << "sample format: " << info->GetSampleRate() << " Hz, " << info->GetChannels() << " channel(s), "
+        << info->GetBitsPerSample() << " bits in " << info->GetContainerBits() << "-bit containers, "
+        << (info->IsSigned() ? "signed" : "unsigned") << "\n";
+    out << "length: " << info->GetSampleCount() << " samples (" << info->GetDurationMs() << " ms)\n";
+
+    I_ActionEventMgr* events = sound->GetActionEventMgr();
+    I_CUList<I_ActionEvent>* eventList = events->GetEventList();
+    const int eventCount = eventList ? eventList->GetCount() : 0;
+    out << "events: " << eventCount << "\n";
+    for (int i = 0; i < eventCount; ++i) {
+        I_ActionEvent* e = eventList->GetAt(i);
+        out << "  (" << e->GetMainIndex() << "," << e->GetSubIndex() << ") at sample " << e->GetSamplePos() << " ("
+            << e->GetTimeMs() << " ms)\n";
+    }
+    I_CUList<I_ActionSilenceRegion>* regions = events->GetSilenceRegionList();
+    const int regionCount = regions ? regions->GetCount() : 0;
+    out << "silence regions: " << regionCount << "\n";
+    for (int i = 0; i < regionCount; ++i) {
+        I_ActionSilenceRegion* r = regions->GetAt(i);
+        out << "  start " << r->GetStart() << ", length " << r->GetLength() << "\n";
+    }
+    PrintChunks(sound, out);
+    return 0;
+}
+
+int Save(const std::string& in, int id, const std::string& outPath, std::ostream& out, std::ostream& err) {
+    const auto format = static_cast<E_ResType>(id);
+    if (!C_WavFileFormat::CanSave(format)) {
+        err << "audiotool: format id " << id << " cannot be written\n";
+        return 1;
+    }
+    C_WavFileFormat registry;
+    FileRef ref{OpenWithSamples(registry, in, err)};
+    if (!ref.file) return 1;
+    if (!ref.file->GetWavData()->SaveAs(format, outPath.c_str())) {
+        err << "audiotool: cannot write " << outPath << " as format id " << id << "\n";
+        return 1;
+    }
+    out << "wrote " << outPath << " (format id " << id << ")\n";
+    return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    C_WavFileFormat::InstallFormatWriter();
+    try {
+        if (args.size() == 2 && args[0] == "info") return Info(args[1], out, err);
+        if (args.size() == 3 && args[0] == "decode") return Save(args[1], RT_WAV, args[2], out, err);
+        if (args.size() == 4 && args[0] == "convert") {
+            int id = 0;
+            if (!ParseId(args[2], id)) {
+                err << "audiotool: not a format id: " << args[2] << "\n" << kUsage;
+                return 2;
+            }
+            return Save(args[1], id, args[3], out, err);
+        }
+    } catch (const std::exception& e) {
+        err << "audiotool: " << e.what() << "\n";
+        return 1;
+    }
+    err << kUsage;
+    return 2;
+}
+
+}  // namespace audiotool

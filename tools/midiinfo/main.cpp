@@ -1,0 +1,130 @@
+// midiinfo: a developer's look into a MIDI file as the melody service sees it.
+//
+//   midiinfo FILE.mid [-o OUT.mid]
+//
+// Loads melodyio.so from the program's own folder, opens the file with its events through the
+// service's exported interface and prints the format, division, duration, texts, signatures and
+// the event count of every track. With -o the model is written back as OUT.mid.
+// Exit codes: 0 done, 1 usage, 2 the service cannot be loaded, 3 the file cannot be read,
+// 4 the copy cannot be written.
+#include "interfaces/MelodyService.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+void Usage() { std::fprintf(stderr, "usage: midiinfo FILE.mid [-o OUT.mid]\n"); }
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : self.parent_path().string();
+}
+
+// Texts may hold any bytes: control bytes are shown as escapes so one text stays on one line.
+std::string Shown(const char* text) {
+    if (!text) return "(none)";
+    std::string out = "\"";
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void Print(I_MelodyData& model) {
+    std::printf("format: %u\n", model.GetFormat());
+    std::printf("division: %u\n", model.GetDivision());
+    std::printf("duration: %u ms\n", model.GetDuration());
+    std::printf("file length: %u\n", model.GetFileLength());
+    std::printf("copyright: %s\n", Shown(model.GetCopyright()).c_str());
+    std::printf("text A: %s\n", Shown(model.GetTextA()).c_str());
+    std::printf("text B: %s\n", Shown(model.GetTextB()).c_str());
+    std::printf("sequence name: %s\n", Shown(model.GetSequenceName()).c_str());
+    uint16_t numerator = 0, denominator = 0, sharpsFlats = 0, minor = 0;
+    model.GetTimeSignature(&numerator, &denominator);
+    model.GetKeySignature(&sharpsFlats, &minor);
+    std::printf("time signature: %u/%u\n", numerator, denominator);
+    std::printf("key signature: %u %u\n", sharpsFlats, minor);
+    const int tracks = model.GetTrackCount();
+    std::printf("tracks: %d\n", tracks);
+    for (int i = 0; i < tracks; ++i) {
+        I_MelodyTrack* track = model.GetTrack(i);
+        std::printf("track %d: %d events\n", i + 1, track ? track->GetEventList()->GetCount() : 0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (strcasecmp(arg.c_str(), "-o") == 0 && i + 1 < argc) {
+            output = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            Usage();
+            return 1;
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            Usage();
+            return 1;
+        }
+    }
+    if (input.empty()) {
+        Usage();
+        return 1;
+    }
+
+    const std::string libPath = ProgramFolder() + "/melodyio.so";
+    void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "Load '%s' failed: %s\n", libPath.c_str(), dlerror());
+        return 2;
+    }
+    auto create = reinterpret_cast<MelodyCreateServiceInstanceFn>(dlsym(lib, "CreateServiceInstance"));
+    void* object = nullptr;
+    if (!create || create(kMelodyServiceFormat, &object) != 1 || !object) {
+        std::fprintf(stderr, "melodyio.so gives no format object\n");
+        return 2;
+    }
+    auto* format = static_cast<I_MelodyFileFormat*>(object);
+    I_MelodyFile* file = format->Open(input.c_str(), 1);
+    format->Release();
+    if (!file) {
+        std::fprintf(stderr, "\ncannot read '%s' as a MIDI file\n", input.c_str());
+        return 3;
+    }
+    std::printf("file: %s\n", file->GetPath());
+    std::printf("size: %d\n", file->GetSize());
+    std::printf("time: %s\n", file->GetTime()->GetText());
+    Print(*file->GetData());
+    int rc = 0;
+    if (!output.empty() && !file->GetData()->WriteSmf(kMelodyKindSmf, output.c_str(), 0, 0)) {
+        std::fprintf(stderr, "\ncannot write '%s'\n", output.c_str());
+        rc = 4;
+    }
+    file->Release();
+    // The service stays loaded until the process ends, as hosts keep it.
+    return rc;
+}
