@@ -132,6 +132,8 @@ protected:
     C_ApmFile(const char* tag, int formatId, uint16_t codeBits) : m_tag(tag), m_classFormatId(formatId), m_codeBits(codeBits) {}
     // Tags this class reads.
     virtual bool AcceptsTag(const std::string& tag) const { return tag == m_tag; }
+    // A new copy of the sound in the class's sample bits, unsigned, mono.
+    I_WavData* ConvertedMonoCopy(I_WavData* sound, bool& converted);
     // Codes held by `bytes` code bytes.
     uint32_t CodesInBytes(uint32_t bytes) const { return m_codeBits == 6 ? bytes : 2 * bytes; }
 

@@ -167,13 +167,13 @@ void KernelSkeleton::Init(int capacity, int queueMax, int order, float gamma1, f
     m_filter.SetCoefficients(m_current.data());
 }
 
-int KernelSkeleton::Append(int length, const int32_t* chunk, int blockMode, int stepIndex) {
+int KernelSkeleton::Append(int length, const int32_t* chunk, int blockMode, int stepIndex, int roundingType) {
     if (length <= 0 || chunk == nullptr) return 0;
     if (static_cast<int>(m_buffer.size()) - m_fill < length) return 0;
     if (static_cast<int>(m_queue.size()) >= m_queueMax) return 0;
     for (int i = 0; i < length; ++i) m_buffer[static_cast<size_t>(m_fill + i)] = static_cast<float>(chunk[i]);
     m_fill += length;
-    m_queue.push_back({length, blockMode, stepIndex});
+    m_queue.push_back({length, blockMode, stepIndex, roundingType});
     return kKernelAccepted;
 }
 

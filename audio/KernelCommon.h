@@ -55,6 +55,7 @@ struct PendingChunk {
     int length = 0;
     int blockMode = 0;
     int stepIndex = 0;
+    int roundingType = 0;
 };
 
 // Buffer, queue and LPC state of one kernel.
@@ -63,7 +64,7 @@ public:
     void Init(int capacity, int queueMax, int order, float gamma1, float gamma2);
 
     // Step 1 of a call: appends the chunk when it is given and fits. Answers kKernelAccepted or 0.
-    int Append(int length, const int32_t* chunk, int blockMode = 0, int stepIndex = 0);
+    int Append(int length, const int32_t* chunk, int blockMode = 0, int stepIndex = 0, int roundingType = 0);
     // Step 2: true when the oldest chunk is to be coded now. `lookahead` asks for 160 samples
     // behind the chunk (the NewADPCM rule) instead of 160 in all.
     bool Ready(bool inputGiven, bool lookahead) const;

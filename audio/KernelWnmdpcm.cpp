@@ -59,7 +59,7 @@ int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength,
     WnmdpcmState& st = g_wnmdpcm;
     KernelSkeleton& sk = st.skeleton;
     const bool inputGiven = chunkLength > 0;
-    int flags = sk.Append(chunkLength, chunk, blockMode, roundingType);
+    int flags = sk.Append(chunkLength, chunk, blockMode, 0, roundingType);
     if (!sk.Ready(inputGiven, false)) return flags;
 
     sk.Analyse(0);
@@ -67,7 +67,7 @@ int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength,
     const int n = chunkInfo.length;
     const float* x = sk.ChunkSamples();
     const bool storeFirst = chunkInfo.blockMode == 2;
-    const int rounding = chunkInfo.stepIndex;  // the rounding type travels in the chunk's step slot
+    const int rounding = chunkInfo.roundingType;
 
     int largest = 0;
     int previous = ClampInt(st.last, -32767, 32767);

@@ -1,5 +1,7 @@
 #include "audio/MDPCMEncDecKernel.h"
 
+#include <algorithm>
+
 #include "audio/SpeechKernels.h"
 #include "common/ProgressCallback.h"
 
@@ -64,7 +66,8 @@ void C_MDPCMEncDecKernel::EncodeFrame(const uint16_t* samples, uint32_t sampleCo
     std::vector<int32_t> chunk(static_cast<size_t>(length), 0);
     for (int i = 0; i < length; ++i) {
         const uint32_t pos = start + static_cast<uint32_t>(i);
-        if (pos < sampleCount) chunk[static_cast<size_t>(i)] = (static_cast<int32_t>(samples[pos]) - 2048) * 16;
+        if (pos < sampleCount)
+            chunk[static_cast<size_t>(i)] = (std::min<int32_t>(samples[pos], 4095) - 2048) * 16;
     }
     // When the buffer has no room, its oldest chunk is coded early (without the full window
     // behind it) and the new chunk goes in on the next call.

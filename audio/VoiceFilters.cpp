@@ -53,7 +53,8 @@ struct S_NveTotals {
 double Ratio(double processed, double input) { return input == 0 ? 1.0 : processed / input; }
 
 int Percent(double ratio) {
-    double v = std::trunc(ratio * 100.0);
+    const double v = std::trunc(ratio * 100.0);
+    if (std::isnan(v)) return 0;
     return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(std::numeric_limits<int>::max())));
 }
 

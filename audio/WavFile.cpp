@@ -670,14 +670,3 @@ int C_WavFile::Save(const char* path) {
     if (!result) m_lastError = StringFormat("Cannot write the wave file!(%s)", path ? path : "");
     return result;
 }
-
-int SaveWavDataAsWav(C_WavData& sound, const char* path) {
-    if (sound.GetDataSize() == 0) return 0;
-    auto* file = new C_WavFile;
-    file->SetOwnerWindow(sound.GetOwnerWindow());
-    file->AttachWavData(&sound);
-    const int result = file->Save(path);
-    file->DetachWavData();
-    file->Release();
-    return result;
-}

@@ -210,7 +210,3 @@ private:
     C_CUTime m_fileTime;
     int m_fileSize = 0;
 };
-
-// Writes a sound as a plain WAV file through a borrowing C_WavFile with the sound's owner
-// window; the id-2 step of C_WavData::SaveAs. 0 for an empty sound.
-int SaveWavDataAsWav(C_WavData& sound, const char* path);

@@ -3,7 +3,10 @@
 #include <iterator>
 #include <memory>
 
+#include "audio/ApmFile.h"
 #include "audio/SrcFile.h"
+#include "audio/WamFile.h"
+#include "audio/WmdFile.h"
 
 namespace {
 
@@ -27,16 +30,16 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_SrcFile", &Make<C_SrcFile>},
     {"C_EnSrcFile", &Make<C_EnSrcFile>},
     {"C_WavFile", &Make<C_WavFile>},
-    {"C_WamFile", nullptr},
-    {"C_WmdFile", nullptr},
-    {"C_W326WmdFile", nullptr},
-    {"C_NewApmFile", nullptr},
-    {"C_ApmFile", nullptr},
+    {"C_WamFile", &Make<C_WamFile>},
+    {"C_WmdFile", &Make<C_WmdFile>},
+    {"C_W326WmdFile", &Make<C_W326WmdFile>},
+    {"C_NewApmFile", &Make<C_NewApmFile>},
+    {"C_ApmFile", &Make<C_ApmFile>},
     {"C_MpmFile", nullptr},  // built with "WMPM", "WMDM" and codec value 1
     {"C_Pc8File", nullptr},  // built with 8 and "WPC8"
     {"C_Lp8File", nullptr},
     {"C_P10File", nullptr},
-    {"C_Apm6BitFile", nullptr},
+    {"C_Apm6BitFile", &Make<C_Apm6BitFile>},
     {"C_MdmFile", nullptr},
     {"C_Md4File", nullptr},
     {"C_Mdm6BitFile", nullptr},

@@ -1,39 +1,50 @@
 #include "ConvertResource.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include <json/json.h>
+
+#include "audio/ResType.h"
+#include "audio/WavFileFormat.h"
+#include "common/CUDllFile.h"
 #include "common/CUMessage.h"
+#include "common/LeBytes.h"
+#include "converter/AudioServices.h"
+#include "converter/BuildInfo.h"
+#include "converter/EncoderOutput.h"
+#include "converter/EncoderParams.h"
+#include "converter/FormatTable.h"
+#include "converter/ModuleStatInfoMgr.h"
+#include "converter/PreEmphasis.h"
+#include "converter/SpeechGain.h"
+#include "converter/UserEvents.h"
+#include "interfaces/VexilonServices.h"
 
 namespace {
 
 constexpr size_t kMaxPathBytes = 4096;
 constexpr uint16_t kMelodyFormatCode = 2048;
-constexpr int kMelodyFormat = 9;
-constexpr int kQxvFormat = 64;
-constexpr float kQxvDefaultBitRate = 0.8f;
+constexpr int kNoPreEmphasisFormat = 30;
+constexpr int kQxaCodec = 224;
+constexpr int kEventWaveMethod = 2;
 
-struct S_FormatExtension {
-    int format;
-    const char* extension;
-};
+constexpr const char* kEncoderFileName = "Ravelenc.so";
+constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
+constexpr const char* kMelodyFilterFileName = "Midisieve.so";
 
-// Job formats that the converter converts, with the extension of their output.
-constexpr S_FormatExtension kFormatExtensions[] = {
-    {2, ".lp8"},  {8, ".lp8"},  {21, ".lp8"}, {39, ".lp8"}, {5, ".md4"},  {6, ".md4"},  {15, ".md4"},
-    {17, ".md4"}, {19, ".md4"}, {20, ".md4"}, {24, ".md4"}, {41, ".md4"}, {42, ".md4"}, {47, ".md4"},
-    {9, ".bin"},  {30, ".p16"}, {40, ".p16"}, {45, ".evo"}, {61, ".qxs"}, {62, ".qxo"}, {67, ".qxo"},
-    {63, ".qxl"}, {65, ".ima"}, {66, ".qxos"}, {68, ".qxa"},
-};
+using GenerateSpeechFn = int (*)(const char* source, const char* output, int silencePcmRange, int silenceLimitLength,
+                                 int codec, void* encoderParams, platform::WindowHandle window);
 
-struct S_QxvRate {
-    float low;
-    float high;
-    const char* extension;
-};
+// Whether the format-information service takes the job's QXS bit rate. The service is an outside
+// component this build does not carry; without it the encoder's QXS rate stands.
+bool FormatInfoTakesBitRate() { return false; }
 
-constexpr S_QxvRate kQxvRates[] = {
-    {0.299f, 0.301f, ".qxv"},
-    {0.699f, 0.701f, ".qxv53"},
-    {0.799f, 0.801f, ".qxv63"},
-};
+enum E_MessageType : int { kInformation = 1, kWarning = 2, kError = 3 };
 
 size_t NameStart(const std::string& path) {
     const size_t sep = path.find_last_of("/\\");
@@ -45,6 +56,426 @@ std::string UpperAscii(std::string text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
+}
+
+std::string ExtensionOf(const std::string& path) {
+    const std::string name = ResourceFileName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// A loaded outside module, freed when it goes.
+class C_ModuleGuard {
+public:
+    C_ModuleGuard() = default;
+    ~C_ModuleGuard() {
+        if (m_module) FreeDllLibrary(m_module);
+    }
+    C_ModuleGuard(const C_ModuleGuard&) = delete;
+    C_ModuleGuard& operator=(const C_ModuleGuard&) = delete;
+    void Load(const std::string& path) { m_module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 0); }
+    ModuleHandle Get() const { return m_module; }
+
+private:
+    ModuleHandle m_module = nullptr;
+};
+
+// One job through the pipeline. The destructor removes every intermediate file, so each way out
+// of Run leaves the resource's folder as it was apart from the output.
+class C_ResourceConversion {
+public:
+    C_ResourceConversion(const std::string& componentFolder, platform::WindowHandle window, C_MergeROMLocator* context,
+                         C_PrjStatResInfo* record)
+        : m_folder(componentFolder), m_window(window), m_context(context), m_record(record),
+          m_resource(record->GetName()), m_base(PathWithoutExtension(m_resource)) {}
+
+    ~C_ResourceConversion() { RemoveIntermediates(); }
+
+    int Run(const std::string& outputFolder, std::string& outputPath, uint16_t& formatCode);
+
+private:
+    void Post(int type, const std::string& text) const { OutputCUMessage(m_window, type, text.c_str(), nullptr, 0); }
+    std::string Intermediate(const char* suffix) const { return m_base + suffix; }
+
+    void SetDefaults();
+    int ChooseBitRate(const S_FormatEntry& entry, std::string& prefix, std::string& outputPath);
+    bool ColourEvents();
+    bool LedPwmEventWave();
+    void Equalizer();
+    void Resampling();
+    void PreEmphasis();
+    void Gain();
+    bool CheckEvents(int codec);
+    bool Encode(int codec, const std::string& outputPath, uint16_t& formatCode);
+    void Melody(const std::string& outputPath, uint16_t& formatCode);
+    // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
+    // change the samples, saves the result as WAV at output and makes that the current source.
+    // False (nothing written) when the source does not open or the step does not apply.
+    bool RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
+                        const std::function<void(int16_t*, size_t)>& process);
+    void RemoveIntermediates();
+
+    I_SynthLibConfigInfoMgr* SynthConfig() const;
+    I_VexilonPinMapInfoMgr* PinMap(I_ModuleStatInfoMgr* moduleInfo) const;
+
+    const std::string m_folder;
+    const platform::WindowHandle m_window;
+    C_MergeROMLocator* const m_context;
+    C_PrjStatResInfo* const m_record;
+    const std::string m_resource;
+    const std::string m_base;
+
+    S_EncoderParams m_params{};
+    int32_t m_silencePcmRange = 0;
+    int32_t m_silenceLimitLength = 10;
+    int32_t m_word10 = 0;
+    int32_t m_word11 = 1;
+    std::string m_source;
+    std::string m_equalizerOutput;
+    S_UserEventCheck m_eventCheck;
+    C_ModuleGuard m_encoder;
+};
+
+I_SynthLibConfigInfoMgr* C_ResourceConversion::SynthConfig() const {
+    I_ModuleStatInfoMgr* info = m_context ? m_context->GetModuleInfo() : nullptr;
+    void* sub = nullptr;
+    if (!info || !info->GetSubInterface(kSubSynthLibConfig, &sub)) return nullptr;
+    return static_cast<I_SynthLibConfigInfoMgr*>(sub);
+}
+
+I_VexilonPinMapInfoMgr* C_ResourceConversion::PinMap(I_ModuleStatInfoMgr* moduleInfo) const {
+    void* sub = nullptr;
+    if (!moduleInfo || !moduleInfo->GetSubInterface(kSubVexilonPinMap, &sub)) return nullptr;
+    return static_cast<I_VexilonPinMapInfoMgr*>(sub);
+}
+
+void C_ResourceConversion::SetDefaults() {
+    m_params = DefaultEncoderParams();
+    m_params.loop = m_record->GetConvertParams()->loop;
+    m_params.keepSerialLed = m_context ? m_context->GetKeepSerialLed() : 0;
+    m_params.format67 = m_record->GetFormat() == 67 ? 1 : 0;
+    if (I_SynthLibConfigInfoMgr* synth = SynthConfig()) {
+        const int condition = synth->GetSetSilenceCondition();
+        if (condition) {
+            m_silencePcmRange = synth->GetSilencePCMRange();
+            m_silenceLimitLength = synth->GetSilenceLimitLength();
+        }
+        m_params.silenceCondition = condition;
+    }
+    const std::string project = m_context ? m_context->GetProjectPath() : std::string();
+    int32_t choice = 0;
+    if (!ReadBuildInfo(&m_params, FolderOfPath(project) + kBuildInfoFileName, &m_silencePcmRange,
+                       &m_silenceLimitLength, &m_word10, &m_word11, &choice))
+        m_params.alternateCodes28 = 1;
+}
+
+// Takes the job's bit rate into the row's field (or the field's default into the job) and checks
+// it. Answers 1, or 0 after posting the range error.
+int C_ResourceConversion::ChooseBitRate(const S_FormatEntry& entry, std::string& prefix, std::string& outputPath) {
+    S_ConvertParams* job = m_record->GetConvertParams();
+    const std::string name = ResourceBaseName(m_resource);
+    if (entry.rule == E_BitRateRule::None) {
+        outputPath = prefix + entry.extension;
+        return 1;
+    }
+    float& field = BitRateField(m_params, entry);
+    if (entry.codec != 47 || FormatInfoTakesBitRate()) {
+        if (job->bitRate == 0.0f) job->bitRate = field;
+        else field = job->bitRate;
+    }
+    if (entry.rule == E_BitRateRule::QxvFixed) {
+        const std::string extension = QxvExtension(field);
+        outputPath = prefix + extension;
+        if (extension.empty()) {
+            Post(kError, BitRateRangeMessage(entry, name));
+            return 0;
+        }
+        return 1;
+    }
+    outputPath = prefix + entry.extension;
+    if (field < entry.low || field > entry.high) {
+        Post(kError, BitRateRangeMessage(entry, name));
+        return 0;
+    }
+    return 1;
+}
+
+bool C_ResourceConversion::ColourEvents() {
+    I_VexilonPinMapInfoMgr* pins = PinMap(m_context ? m_context->GetModuleInfo() : nullptr);
+    if (!pins || pins->GetEnableColorEvent() != 1) return true;
+    std::unique_ptr<I_VXLContentMgr> content = CreateVXLContentMgr();
+    if (content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr) != 0) return true;
+    content->ApplyColorEvents(pins);
+    const std::string output = Intermediate(kColorEventSuffix);
+    if (content->ConvertToEventWave(kEventWaveMethod, output.c_str(), pins->PrepareCurveRecords(), m_silencePcmRange,
+                                    m_silenceLimitLength, pins) == 0) {
+        m_source = output;
+        FindSldFile(m_source, m_record);
+    }
+    return true;
+}
+
+bool C_ResourceConversion::LedPwmEventWave() {
+    if (UpperAscii(ExtensionOf(m_source)) != ".WIO") return true;
+    std::unique_ptr<I_VXLContentMgr> content = CreateVXLContentMgr();
+    const std::string output = Intermediate(kEventWaveSuffix);
+    std::unique_ptr<C_ModuleStatInfoMgr> ownPins;
+    I_VexilonPinMapInfoMgr* pins = nullptr;
+    int loaded;
+    if (m_word11 == 1) {
+        loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
+        pins = PinMap(m_context ? m_context->GetModuleInfo() : nullptr);
+    } else {
+        ownPins = std::make_unique<C_ModuleStatInfoMgr>();
+        loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, ownPins.get());
+        pins = PinMap(ownPins.get());
+        UpgradePinPwmTypes(pins);
+    }
+    if (loaded == 1) {
+        Post(kError, "The file can't load successfully because not enough memory.");
+        return false;
+    }
+    if (loaded == 0) {
+        content->ConvertToEventWave(kEventWaveMethod, output.c_str(), pins ? pins->PrepareCurveRecords() : nullptr, 0,
+                                    0, pins);
+        FindSldFile(output, m_record);
+    }
+    m_source = output;
+    return true;
+}
+
+void C_ResourceConversion::Equalizer() {
+    if (m_record->GetConvertParams()->eq != 1) return;
+    const std::string settings = m_record->GetEqSettingsPath();
+    if (settings.empty() || !FileExists(settings)) {
+        Post(kWarning, "Can't find user setting file to apply EQ parameter.(" + settings + ")");
+        return;
+    }
+    // The equalizer program is an outside tool this build does not carry: the step keeps its
+    // source, as when the program reports an error.
+    m_equalizerOutput = m_base + kEqualizerSuffix + ExtensionOf(m_source);
+    Post(kError, "Cannot run the equalizer program " + m_folder + "Voxtuner");
+}
+
+void C_ResourceConversion::Resampling() {
+    const std::string output = Intermediate(kResampleSuffix);
+    int sourceRate = 0;
+    if (m_context && LoadAudioServices(m_context, m_folder))
+        ResampleWavFile(m_context, m_source, output, m_record->GetConvertParams()->reSmp, &sourceRate);
+    if (m_context) ReleaseAudioServices(m_context);
+    if (sourceRate) m_record->GetConvertParams()->currentSampleRate = sourceRate;
+    m_source = output;
+}
+
+bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
+                                          const std::function<void(int16_t*, size_t)>& process) {
+    WavFilePtr file = OpenWavWithData(m_source);
+    if (!file) return false;
+    I_WavData* sound = file->GetWavData();
+    if (!accept(sound)) return false;
+    if (!sound->MixToMono() || !sound->ConvertFormatInPlace(16, 16, 1, nullptr)) return false;
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    uint8_t* bytes = sound->GetSampleData();
+    std::vector<int16_t> pcm(count);
+    for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
+    process(pcm.data(), pcm.size());
+    for (uint32_t i = 0; i < count; ++i) le::Put16(bytes + 2 * i, static_cast<uint16_t>(pcm[i]));
+    if (!file->SaveAs(RT_WAV, output.c_str())) {
+        std::remove(output.c_str());
+        return false;
+    }
+    m_source = output;
+    return true;
+}
+
+void C_ResourceConversion::PreEmphasis() {
+    const S_BuilderSettings settings = ReadBuilderSettings(m_folder);
+    const int loop = m_record->GetConvertParams()->loop;
+    const int format = m_record->GetFormat();
+    const auto accept = [&](I_WavData* sound) {
+        const bool skip16k = sound->GetWavInfo()->GetSampleRate() == 16000 && settings.skipPreemphasize == 1;
+        return !(skip16k || loop == 1 || format == kNoPreEmphasisFormat);
+    };
+    RewriteSamples(Intermediate(kPreEmphasisSuffix), accept, [&](int16_t* pcm, size_t count) {
+        if (settings.shift12PCM) ApplyPreEmphasisShifted(pcm, count);
+        else ApplyPreEmphasis(pcm, count);
+    });
+}
+
+void C_ResourceConversion::Gain() {
+    double dB = m_record->GetConvertParams()->bstVol;
+    if (I_SynthLibConfigInfoMgr* synth = SynthConfig()) {
+        if (synth->GetEnableSpeechDBAdjustment() == 1) dB = synth->GetSpeechDBAdjustmentValue();
+    }
+    if (dB == 0.0) return;
+    const double factor = std::pow(10.0, dB / 20.0);
+    RewriteSamples(
+        Intermediate(kGainSuffix), [](I_WavData*) { return true; },
+        [&](int16_t* pcm, size_t count) { ApplyGain(pcm, factor, count); });
+}
+
+bool C_ResourceConversion::CheckEvents(int codec) {
+    int checkCodec = codec;
+    if (m_params.alternateCodes28 == 1 && codec == 64) checkCodec = 160;
+    if (m_params.alternateCodes28 == 1 && codec == 47) checkCodec = 32;
+    const E_UserEventCheck answer = CheckUserEventIndices(m_source, checkCodec, &m_eventCheck);
+    const std::string file = ResourceFileName(m_resource);
+    if (answer == kEventMainIndexOutOfRange) {
+        Post(kError, "User event index out of range in " + file + " !!!(range:0-255)");
+        return false;
+    }
+    if (answer == kEventSubIndexOutOfRange) {
+        Post(kError, "User event sub-index out of range in " + file + " !!!(range:0-" +
+                         std::to_string(m_eventCheck.subIndexLimit) + ")");
+        return false;
+    }
+    if (codec == 7 && m_params.printEstimate == 1) {
+        const uint32_t d = m_eventCheck.dataSize;
+        Post(kInformation, StringFormat("MD4 format: Estimate encoding time is %d.%d sec. !", static_cast<int>(d / 4800),
+                                        static_cast<int>((d / 480) % 10)));
+    }
+    return true;
+}
+
+bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint16_t& formatCode) {
+    const std::string encoderPath = m_folder + kEncoderFileName;
+    if (!m_encoder.Get()) {
+        Post(kError, "Cannot load " + encoderPath);
+        return false;
+    }
+    const std::string fileName = ResourceFileName(m_resource);
+    const auto fail = [&] {
+        if (m_window) Post(kError, "Convert " + fileName + " to target format Fail!!!");
+        return false;
+    };
+
+    if (*m_record->GetSerialLedPath() && FileExists(m_record->GetSerialLedPath())) {
+        MoveSldFile(m_source, m_record);
+        if (m_params.keepSerialLed == 0) std::remove(m_record->GetSerialLedPath());
+    }
+
+    int refusedBits = 0;
+    WavFilePtr file = OpenWavWithData(m_source, nullptr, &refusedBits);
+    if (!file) {
+        if (refusedBits > 16) Post(kError, std::string("Sample resolution not support: ") + m_resource);
+        return fail();
+    }
+    I_WavData* sound = file->GetWavData();
+    I_CUList<I_ActionEvent>* events = sound->GetActionEventMgr()->GetEventList();
+    if (events && events->GetCount() > 0) {
+        I_ActionEventMgr* own = m_record->GetActionEventMgr();
+        own->ClearEvents();
+        own->AppendEvents(events);
+        Json::Value list(Json::arrayValue);
+        for (int i = 0; i < events->GetCount(); ++i) {
+            I_ActionEvent* e = events->GetAt(i);
+            Json::Value item(Json::objectValue);
+            item["Pos"] = Json::UInt(e->GetSamplePos());
+            item["Time"] = Json::UInt(static_cast<uint32_t>(e->GetTimeMs()));
+            item["Desc"] = e->GetName() ? e->GetName() : "";
+            item["MIx"] = Json::UInt(static_cast<uint32_t>(e->GetMainIndex()));
+            item["SIx"] = Json::UInt(static_cast<uint32_t>(e->GetSubIndex()));
+            item["Splr"] = Json::UInt(static_cast<uint32_t>(e->GetSampleRate()));
+            list.append(item);
+        }
+        Json::Value result(Json::objectValue);
+        result["Evts"] = list;
+        if (m_window) platform::SendMessage(m_window, UWM_CU_MESSAGE, reinterpret_cast<platform::WPARAM>(&result), 0);
+    }
+    I_WavInfo* info = sound->GetWavInfo();
+    m_record->GetConvertParams()->currentSampleRate = static_cast<int32_t>(info->GetSampleRate());
+    if (info->GetBitsPerSample() > 16) {
+        Post(kError, std::string("Sample resolution not support: ") + m_resource);
+        return fail();
+    }
+    file.reset();
+
+    auto generate = reinterpret_cast<GenerateSpeechFn>(
+        GetDllProcAddress(m_encoder.Get(), kEncoderProcedure, nullptr, nullptr, 0));
+    if (!generate ||
+        !generate(m_source.c_str(), outputPath.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
+                  m_window)) {
+        std::remove(outputPath.c_str());
+        return fail();
+    }
+
+    uint16_t code = static_cast<uint16_t>(codec);
+    const float qxv = m_params.bitRate96;
+    if (codec == 96 && ((qxv > 0.699f && qxv < 0.701f) || (qxv > 0.799f && qxv < 0.801f))) code = 112;
+    if (codec == 64) code = (m_params.alternateCodes32 == 1 || m_params.alternateCodes28 == 1) ? 160 : 64;
+    if (codec == 47 && m_params.alternateCodes28 == 1) code = 32;
+    if (codec != kQxaCodec) {
+        std::string error;
+        const E_FixResult fixed = FixEncoderOutputHeader(outputPath, &code, kFixCodecMode, &m_params, &error);
+        if (fixed != E_FixResult::Fixed) {
+            // A file the fix-up cannot make sense of is no resource: it does not stay.
+            std::remove(outputPath.c_str());
+            Post(kError, fixed == E_FixResult::Bogus ? error : "Cannot read the encoder output " + outputPath);
+            return fail();
+        }
+    }
+    AppendEvoFile(outputPath, code);
+    AppendSegFile(outputPath, code);
+    formatCode = code;
+    return true;
+}
+
+void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& formatCode) {
+    (void)outputPath;
+    formatCode = kMelodyFormatCode;
+    m_record->ClearEventsAndIndices();
+    // The MIDI filter and melody converter are outside components this build does not carry.
+    Post(kError, "Cannot load " + m_folder + kMelodyFilterFileName);
+    if (m_window) Post(kError, "Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!");
+}
+
+void C_ResourceConversion::RemoveIntermediates() {
+    std::vector<std::string> files = {Intermediate(kColorEventSuffix),  Intermediate(kEventWaveSuffix),
+                                      Intermediate(kResampleSuffix),    Intermediate(kPreEmphasisSuffix),
+                                      Intermediate(kGainSuffix)};
+    if (!m_equalizerOutput.empty()) files.push_back(m_equalizerOutput);
+    if (*m_record->GetSerialLedPath()) files.push_back(m_record->GetSerialLedPath());
+    for (const std::string& f : files) {
+        if (f != m_resource && FileExists(f)) std::remove(f.c_str());
+    }
+}
+
+int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outputPath, uint16_t& formatCode) {
+    C_WavFileFormat::InstallFormatWriter();
+    SetDefaults();
+    m_source = m_resource;
+
+    std::string prefix = outputFolder + "Audio_" + UpperAscii(ResourceBaseName(m_resource));
+    if (prefix.size() + 8 >= kMaxPathBytes) {
+        outputPath.clear();
+        Post(kError, "Output path is too long: " + prefix.substr(0, 200) + "...");
+        return 0;
+    }
+    const S_FormatEntry* entry = FindFormatEntry(m_record->GetFormat());
+    if (!entry) {
+        outputPath = prefix + ".bin";
+        return 1;
+    }
+    if (entry->codec == kMelodyCodec) {
+        outputPath = prefix + entry->extension;
+        Melody(outputPath, formatCode);
+        return 0;
+    }
+    m_encoder.Load(m_folder + kEncoderFileName);
+    if (!ChooseBitRate(*entry, prefix, outputPath)) return 0;
+
+    try {
+        if (!ColourEvents() || !LedPwmEventWave()) return 0;
+    } catch (const std::exception& e) {
+        Post(kError, e.what());
+        return 0;
+    }
+    Equalizer();
+    Resampling();
+    PreEmphasis();
+    Gain();
+    if (!CheckEvents(entry->codec)) return 0;
+    return Encode(entry->codec, outputPath, formatCode) ? 1 : 0;
 }
 
 }  // namespace
@@ -61,47 +492,23 @@ std::string ResourceBaseName(const std::string& path) {
 std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
 
 std::string OutputExtensionForFormat(int format, float bitRate, bool* converted) {
-    if (converted) *converted = true;
-    if (format == kQxvFormat) {
-        const float rate = bitRate == 0.0f ? kQxvDefaultBitRate : bitRate;
-        for (const S_QxvRate& r : kQxvRates) {
-            if (rate >= r.low && rate <= r.high) return r.extension;
-        }
-        return "";
-    }
-    for (const S_FormatExtension& entry : kFormatExtensions) {
-        if (entry.format == format) return entry.extension;
-    }
-    if (converted) *converted = false;
-    return ".bin";
+    const S_FormatEntry* entry = FindFormatEntry(format);
+    if (converted) *converted = entry != nullptr;
+    if (!entry) return ".bin";
+    if (entry->rule == E_BitRateRule::QxvFixed)
+        return QxvExtension(bitRate == 0.0f ? DefaultEncoderParams().bitRate96 : bitRate);
+    return entry->extension;
 }
 
-int ConvertResource(platform::WindowHandle window, const std::string& outputFolder, C_MergeROMLocator*,
+int ConvertResourceWith(const std::string& componentFolder, platform::WindowHandle window,
+                        const std::string& outputFolder, C_MergeROMLocator* context, C_PrjStatResInfo* record,
+                        std::string& outputPath, uint16_t& formatCode) {
+    C_ResourceConversion conversion(componentFolder, window, context, record);
+    return conversion.Run(outputFolder, outputPath, formatCode);
+}
+
+int ConvertResource(platform::WindowHandle window, const std::string& outputFolder, C_MergeROMLocator* context,
                     C_PrjStatResInfo* record, std::string& outputPath, uint16_t& formatCode) {
-    const std::string resource = record->GetName();
-    const int format = record->GetFormat();
-    bool converted = false;
-    const std::string extension =
-        OutputExtensionForFormat(format, record->GetConvertParams()->bitRate, &converted);
-
-    const std::string path = outputFolder + "Audio_" + UpperAscii(ResourceBaseName(resource)) + extension;
-    if (path.size() >= kMaxPathBytes) {
-        outputPath.clear();
-        const std::string text = "Output path is too long: " + path.substr(0, 200) + "...";
-        OutputCUMessage(window, 3, text.c_str(), nullptr, 0);
-        return 0;
-    }
-    outputPath = path;
-    if (!converted) return 1;
-
-    const std::string fileName = ResourceFileName(resource);
-    if (format == kMelodyFormat) {
-        formatCode = kMelodyFormatCode;
-        const std::string text = "Convert " + fileName + " to IMF format Fail!!!";
-        OutputCUMessage(window, 3, text.c_str(), nullptr, 0);
-        return 0;
-    }
-    const std::string text = "Convert " + fileName + " to target format Fail!!!";
-    OutputCUMessage(window, 3, text.c_str(), nullptr, 0);
-    return 0;
+    return ConvertResourceWith(std::string(GetModuleFolder(1)), window, outputFolder, context, record, outputPath,
+                               formatCode);
 }

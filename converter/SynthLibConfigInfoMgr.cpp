@@ -498,7 +498,8 @@ void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, I_CUIniFile& ini) {
         break;
     }
     case E_Family::LevelVelocity:
-        for (int i = 0; i < 16; ++i) m_levelVelocity[i] = ini.GetInt(kSection, Key("LevelVelocity%d", i + 1).c_str(), 0);
+        for (int i = 0; i < 16; ++i)
+            m_levelVelocity[i] = ini.GetInt(kSection, Key("LevelVelocity%d", i + 1).c_str(), 0);
         break;
     case E_Family::MidiChannelNum:
         for (int i = 0; i < 4; ++i)
@@ -514,8 +515,9 @@ void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, I_CUIniFile& ini) {
         const bool plain = family == E_Family::TouchThreshold;
         for (int s = 0; s < kTouchKeySets; ++s) {
             for (int k = 0; k < kTouchKeysPerSet; ++k) {
-                const std::string key = s == 0 ? Key(plain ? "TouchKeyThreshold%d" : "PTouchKeyThreshold%d", k)
-                                               : Key(plain ? "TouchKeyThreshold%d_%d" : "PTouchKeyThreshold%d_%d", s, k);
+                const std::string key =
+                    s == 0 ? Key(plain ? "TouchKeyThreshold%d" : "PTouchKeyThreshold%d", k)
+                           : Key(plain ? "TouchKeyThreshold%d_%d" : "PTouchKeyThreshold%d_%d", s, k);
                 (plain ? m_touch[s].threshold : m_touch[s].pThreshold)[k] =
                     ini.GetInt(kSection, key.c_str(), kLoadTouchThreshold);
             }

@@ -57,7 +57,9 @@ public:
     void SetSIMType(int value) override { m_int[kSIMType] = value; }
     int GetSIMType() override { return m_int[kSIMType]; }
     void SetExtMemoryChipSelectPinNum(uint16_t value) override { m_int[kExtMemoryChipSelectPinNum] = value; }
-    uint16_t GetExtMemoryChipSelectPinNum() override { return static_cast<uint16_t>(m_int[kExtMemoryChipSelectPinNum]); }
+    uint16_t GetExtMemoryChipSelectPinNum() override {
+        return static_cast<uint16_t>(m_int[kExtMemoryChipSelectPinNum]);
+    }
     void SetLibUsedRAM(uint16_t beforeUserRAM, uint16_t afterUserRAM) override;
     void GetLibUsedRAM(uint16_t* beforeUserRAM, uint16_t* afterUserRAM) override;
     void SetStackUsedRAM(uint16_t value) override { m_int[kStackUsedRAM] = value; }

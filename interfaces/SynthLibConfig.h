@@ -105,7 +105,7 @@ public:
     virtual int GetEVONums() = 0;                                                           // 57
     virtual void SetEnablePLAYE(int value) = 0;                                             // 58
     virtual int GetEnablePLAYE() = 0;                                                       // 59
-    virtual void SetMemoryValue1(int value) = 0;                                            // 60 (not stored in the INI)
+    virtual void SetMemoryValue1(int value) = 0;                                            // 60 (memory only)
     virtual int GetMemoryValue1() = 0;                                                      // 61
     virtual void SetEnableLCD(int value) = 0;                                               // 62
     virtual int GetEnableLCD() = 0;                                                         // 63

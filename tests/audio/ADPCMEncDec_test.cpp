@@ -142,6 +142,20 @@ TEST(ADPCMEncDec, EveryStreamEndsHomeOnABoundary) {
     }
 }
 
+TEST(ADPCMEncDec, CodeLogMatchesTheDecoder) {
+    const auto samples = speech_like::Make(150);
+    C_ADPCMEncDec codec;
+    const Encoded e = EncodeAll(codec, samples, 1);
+    const uint8_t* log = codec.GetCodeLog();
+    ASSERT_NE(log, nullptr);
+    C_ADPCMEncDec decoder;
+    std::vector<uint16_t> out(e.size * 2);
+    for (uint32_t k = 1; k <= e.size * 2; ++k) {
+        ASSERT_EQ(decoder.Decode(e.bytes.data(), e.size, out.data(), 2 * k, nullptr), 2 * k);
+        ASSERT_EQ(decoder.StepIndex(), log[k - 1]) << "code " << k - 1;
+    }
+}
+
 TEST(ADPCMEncDec, LeadInIsSixFullScaleCodes) {
     C_ADPCMEncDec codec;
     const std::vector<uint16_t> samples(4, 2048);
@@ -174,6 +188,21 @@ TEST(ADPCMEncDec, RunStateCatchesEveryForbiddenRun) {
         for (int code : c.codes) state = C_ADPCMEncDec::NextRunState(state, code, 15);
         EXPECT_EQ(state, c.state) << ::testing::PrintToString(c.codes);
     }
+}
+
+TEST(ADPCMEncDec, NoiseThatEndsARunWithARepeatedMaskCode) {
+    // Coded greedily, this noise meets 15, 15, 0, 15 and would follow it with 0; a run state
+    // that forgets the second 15 lets the forbidden run through.
+    const std::vector<uint16_t> samples = {
+        2186, 2398, 2302, 1780, 1525, 1815, 1264, 1422, 2687, 1287, 1516, 1565, 2377, 1625, 2656, 2330,
+        2137, 1741, 2613, 2504, 1676, 1195, 2896, 2763, 1379, 2327, 2882, 2345, 1375, 2104, 2492, 1276,
+        1883, 1920, 1835, 2373, 1527, 2521, 2466, 2247, 1693, 1782, 2216, 1493, 2712, 1862, 1629, 2747,
+        1569, 2044, 2936, 1644, 1822, 1844, 2658, 1253, 1397, 2369, 2794, 1488, 2658, 1920, 2873, 2738,
+    };
+    C_ADPCMEncDec codec;
+    const Encoded e = EncodeAll(codec, samples, 2);
+    ASSERT_EQ(e.size, 32u);
+    EXPECT_FALSE(HasForbiddenRun(Nibbles(e.bytes, e.size), 15));
 }
 
 TEST(ADPCMEncDec, SearchEncodeRefusesOvershoot) {

@@ -159,6 +159,34 @@ TEST(AdpcmWavFile, BadBlockHeaderFailsTheSampleLoad) {
     f->Release();
 }
 
+TEST(AdpcmWavFile, SampleCountsFollowTheBlocksInTheFile) {
+    // Three 256-byte mono blocks of 500 samples, then a rest of 0, 20 or 5 bytes.
+    auto file = [](size_t rest) {
+        Bytes data;
+        for (int b = 0; b < 3; ++b) {
+            Bytes block = MsHeader(0, 16, 0, 0);
+            block.resize(256, 0x11);
+            data.insert(data.end(), block.begin(), block.end());
+        }
+        Bytes partial = MsHeader(0, 16, 0, 0);
+        partial.resize(std::max<size_t>(rest, 7), 0x11);
+        partial.resize(rest);
+        data.insert(data.end(), partial.begin(), partial.end());
+        return RiffBuilder().Chunk("fmt ", MsFmt(1, 8000, 256, 500)).Chunk("data", data).Build();
+    };
+    const std::pair<size_t, uint32_t> cases[] = {{0, 1500}, {20, 1528}, {5, 1500}};
+    testing_support::TempDir dir;
+    for (auto [rest, samples] : cases) {
+        C_WavFile* f = new C_WavFile;
+        ASSERT_EQ(f->OpenWithData(Write(dir, "ms.wav", file(rest)).c_str(), 0), 1) << f->GetLastError();
+        EXPECT_EQ(f->GetWavInfo()->GetSampleCount(), samples) << rest;
+        EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), 16);
+        // Every nibble is +1: each block climbs by its delta from the header's zeros.
+        EXPECT_EQ(Samples16(f->GetSampleData(), 8), (std::vector<int16_t>{0, 0, 16, 32}));
+        f->Release();
+    }
+}
+
 // Files encoded by sox, decoded by both sox and us.
 class AdpcmAgainstSox : public ::testing::TestWithParam<const char*> {};
 

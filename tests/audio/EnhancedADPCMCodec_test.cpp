@@ -164,6 +164,32 @@ TEST(EnhancedADPCM2Codec, RoundTripKeepsSpeech) {
     for (int segment = 0; segment < 8; ++segment) EXPECT_LT(s.bytes[2 + 66 * segment + 1], 64) << segment;
 }
 
+TEST(EnhancedADPCMCodec, DecoderFollowsTheEncoderStepByStep) {
+    // After every code the decoder's step index is the one the encoder logged: headers, tables,
+    // caps and weights are read back exactly as they were chosen. 200 samples plus the lead-in
+    // cross a segment boundary and end in a short piece.
+    const auto samples12 = speech_like::Make(200);
+    const auto samples16 = speech_like::Make(200, 16000, 16);
+    C_EnhancedADPCMCodec first(12, 1, 1), firstDecoder(12, 1, 1);
+    C_EnhancedADPCM2Codec second(16, 1, 1, 0), secondDecoder(16, 1, 1, 0);
+    struct Case {
+        C_EnhancedADPCMCodec* encoder;
+        C_EnhancedADPCMCodec* decoder;
+        const std::vector<uint16_t>* samples;
+    } cases[] = {{&first, &firstDecoder, &samples12}, {&second, &secondDecoder, &samples16}};
+    for (const Case& c : cases) {
+        const Stream s = EncodeAll(*c.encoder, *c.samples, 1);
+        ASSERT_EQ(s.size, c.encoder->GetEncodedSize(200, 1));
+        const uint8_t* log = c.encoder->GetCodeLog();
+        ASSERT_NE(log, nullptr);
+        std::vector<uint16_t> out(206);
+        for (uint32_t k = 1; k <= 206; ++k) {
+            ASSERT_EQ(c.decoder->Decode(s.bytes.data(), s.size, out.data(), 2 * k, nullptr), 2 * k);
+            ASSERT_EQ(c.decoder->StepIndex(), log[k - 1]) << "code " << k - 1;
+        }
+    }
+}
+
 TEST(EnhancedADPCM2Codec, WeightsInSixteenths) {
     struct Case {
         int value, weightByte, expected;

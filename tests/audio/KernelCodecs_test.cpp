@@ -222,16 +222,3 @@ TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
 }
 
 }  // namespace
-#include "audio/ADPCMEncDec.h"
-namespace {
-TEST_F(SpeechFixture, ScratchBaseAdpcm) {
-    C_ADPCMEncDec codec(12, 64);
-    const uint32_t n = static_cast<uint32_t>(speech.size());
-    std::vector<uint8_t> out(codec.GetEncodedSize(n, 2));
-    const uint32_t bytes = codec.Encode(n, speech.data(), out.data(), static_cast<uint32_t>(out.size()), 2, nullptr);
-    std::vector<uint16_t> back(2 * bytes);
-    back.resize(codec.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(back.size() * 2), nullptr) / 2);
-    std::vector<uint16_t> body(back.begin(), back.begin() + n);
-    printf("base adpcm %f\n", SegmentalSnr(speech, body));
-}
-}

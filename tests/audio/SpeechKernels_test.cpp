@@ -2,6 +2,8 @@
 // call protocol of the kernel entries.
 #include "audio/SpeechKernels.h"
 
+#include "audio/KernelCommon.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +42,43 @@ TEST(KernelAnalysis, LevinsonFindsFirstOrderPredictor) {
     // A fully predictable sequence is refused: the filter would be unstable.
     for (int k = 0; k <= 10; ++k) r[k] = 1.0f;
     EXPECT_FALSE(LevinsonDurbin(r, 10, a));
+}
+
+TEST(KernelAnalysis, WeightingFilterImpulseResponse) {
+    using kernel_detail::WeightingFilter;
+    // A(z) = 1 - 0.9 z^-1 with g1 = 0.9, g2 = 0.5: W(z) = (1 - 0.81 z^-1) / (1 - 0.45 z^-1).
+    WeightingFilter w;
+    w.SetPowers(10, 0.9f, 0.5f);
+    EXPECT_FLOAT_EQ(w.Step(3.0f), 3.0f) << "no coefficients yet: no weighting";
+    w.Clear();
+    float a[11] = {1.0f, -0.9f};
+    w.SetCoefficients(a);
+    EXPECT_FLOAT_EQ(w.Step(1.0f), 1.0f);
+    EXPECT_NEAR(w.Step(0.0f), -0.36f, 1e-6f);
+    const WeightingFilter saved = w;
+    EXPECT_NEAR(w.StateTerm(), -0.162f, 1e-6f);
+    EXPECT_NEAR(w.Step(0.0f), -0.162f, 1e-6f);
+    w = saved;  // copies restore the state for the next candidate
+    EXPECT_NEAR(w.Step(0.0f), -0.162f, 1e-6f);
+}
+
+TEST(KernelAnalysis, SilentWindowKeepsPreviousCoefficients) {
+    kernel_detail::KernelSkeleton sk;
+    sk.Init(240, 10, 10, 0.9f, 0.5f);
+    std::vector<int32_t> voiced(65), silent(65, 0);
+    for (int i = 0; i < 65; ++i) voiced[static_cast<size_t>(i)] = static_cast<int32_t>(9000 * std::sin(i * 0.2));
+    ASSERT_EQ(sk.Append(65, voiced.data()), kKernelAccepted);
+    ASSERT_EQ(sk.Append(65, voiced.data()), kKernelAccepted);
+    ASSERT_TRUE(sk.Ready(true, false));
+    sk.Analyse(0);
+    std::vector<float> learned(sk.Coefficients(), sk.Coefficients() + 11);
+    EXPECT_NE(learned[1], 0.0f);
+    sk.Drop();
+    sk.Drop();
+    // 48 voiced samples of history stay; the window behind them is silent.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(sk.Append(65, silent.data()), kKernelAccepted);
+    sk.Analyse(kKernelHistory);
+    EXPECT_EQ(std::vector<float>(sk.Coefficients(), sk.Coefficients() + 11), learned);
 }
 
 TEST(Companding, GoldenValues) {

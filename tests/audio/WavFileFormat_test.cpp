@@ -127,10 +127,6 @@ TEST(WavFileFormat, DetectsAndOpensByContents) {
         {"deep.wav", WavBytes(1, 24, {0, 0, 0}), 0, 0},
         {"junk.bin", std::vector<uint8_t>(64, 0x5A), 0, 0},
         {"empty.bin", {}, 0, 0},
-        // Detected by their own rows once their classes exist; never mistaken for anything else.
-        {"w74n.bin", Tagged("W74N"), 0, 0},
-        {"n34p.bin", Tagged("N34P"), 0, 0},
-        {"n34r.bin", Tagged("N34R"), 0, 0},
     };
     C_WavFileFormat registry;
     for (const Case& c : cases) {
@@ -138,6 +134,12 @@ TEST(WavFileFormat, DetectsAndOpensByContents) {
         WriteFileBytes(path, c.bytes);
         EXPECT_EQ(registry.DetectFormat(path.c_str()), c.detected) << c.name;
         I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+        // Only the ROM-bin step, which has no probe row, may take a file nothing detects.
+        if (file && c.openedId == 0) {
+            EXPECT_EQ(file->GetFormatId(), 15) << c.name;
+            file->Release();
+            continue;
+        }
         EXPECT_EQ(file != nullptr, c.openedId != 0) << c.name;
         if (file) {
             EXPECT_EQ(file->GetFormatId(), c.openedId) << c.name;
@@ -145,6 +147,14 @@ TEST(WavFileFormat, DetectsAndOpensByContents) {
             EXPECT_NE(file->GetWavData()->GetSampleData(), nullptr) << c.name;
             file->Release();
         }
+    }
+    // A bare tag is never mistaken for another format (its own row may take it once its class
+    // is built).
+    for (const auto& [tag, id] : {std::pair{"W74N", 56}, {"N34P", 57}, {"N34R", 58}}) {
+        const std::string path = dir.file(tag);
+        WriteFileBytes(path, Tagged(tag));
+        const int detected = registry.DetectFormat(path.c_str());
+        EXPECT_TRUE(detected == 0 || detected == id) << tag << " detected as " << detected;
     }
     EXPECT_EQ(registry.DetectFormat(dir.file("missing").c_str()), 0);
     EXPECT_EQ(registry.Open(dir.file("missing").c_str(), 1, 0), nullptr);
@@ -199,7 +209,7 @@ TEST(WavFileFormat, SaveAsByIdGoesThroughTheTable) {
         int id;
         int result;
         int detected;
-    } cases[] = {{1, 1, 1}, {13, 1, 13}, {2, 1, 2}, {5, 0, 0}, {9, 0, 0}, {0, 0, 0}};
+    } cases[] = {{1, 1, 1}, {13, 1, 13}, {2, 1, 2}, {9, 0, 0}, {0, 0, 0}, {-1, 0, 0}};
     for (const Case& c : cases) {
         const std::string path = dir.file("out" + std::to_string(c.id));
         EXPECT_EQ(sound->SaveAs(static_cast<E_ResType>(c.id), path.c_str()), c.result) << c.id;
@@ -207,6 +217,13 @@ TEST(WavFileFormat, SaveAsByIdGoesThroughTheTable) {
         if (c.result) {
             EXPECT_EQ(registry.DetectFormat(path.c_str()), c.detected) << c.id;
         }
+    }
+    // A row whose class is not built yet answers 0 and writes nothing.
+    for (const auto& row : C_WavFileFormat::SaveTable()) {
+        if (row.create) continue;
+        const std::string path = dir.file(std::string("pending") + std::to_string(row.id));
+        EXPECT_EQ(sound->SaveAs(row.id, path.c_str()), 0) << row.id;
+        EXPECT_FALSE(std::filesystem::exists(path)) << row.id;
     }
     C_WavData empty;
     EXPECT_EQ(C_WavFileFormat::SaveAsFormat(empty, RT_SRC, dir.file("empty").c_str()), 0);

@@ -154,7 +154,12 @@ TEST(WavFileSave, TwelveBitSoundIsWrittenAsSixteenBitSigned) {
     const Bytes pcm = Pcm16(values);
     sound.SetData(pcm.data(), static_cast<uint32_t>(pcm.size()));
     const std::string out = dir.file("twelve.wav");
-    ASSERT_EQ(SaveWavDataAsWav(sound, out.c_str()), 1);
+    {
+        FileRef writer;
+        writer->AttachWavData(&sound);
+        ASSERT_EQ(writer->Save(out.c_str()), 1);
+        writer->DetachWavData();
+    }
 
     FileRef f;
     ASSERT_EQ(f->OpenWithData(out.c_str(), 0), 1);

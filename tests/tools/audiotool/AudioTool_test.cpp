@@ -89,7 +89,7 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         int exitCode;
         const char* message;
     } cases[] = {
-        {{"convert", Speech(), "5", out}, 1, "format id 5 cannot be written"},
+        {{"convert", Speech(), "9", out}, 1, "format id 9 cannot be written"},
         {{"convert", Speech(), "77", out}, 1, "format id 77 cannot be written"},
         {{"convert", Speech(), "x1", out}, 2, "not a format id"},
         {{"convert", dir.file("missing.wav"), "1", out}, 1, "cannot read"},

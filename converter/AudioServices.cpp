@@ -1,0 +1,63 @@
+#include "AudioServices.h"
+
+#include "audio/ResType.h"
+#include "audio/WavFile.h"
+#include "common/CUDllFile.h"
+#include "common/CUMessage.h"
+#include "converter/MergeROMLocator.h"
+#include "interfaces/SonalibServices.h"
+
+int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder) {
+    C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
+    const std::string path = (folder.empty() ? std::string(GetModuleFolder(1)) : folder) + kSonalibFileName;
+    s.module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 0);
+    if (!s.module) {
+        OutputCUMessage(context->GetOwnerWindow(), 3, ("Cannot load " + path).c_str(), nullptr, 0);
+        return 0;
+    }
+    auto create = reinterpret_cast<CreateAudioServiceFn>(GetDllProcAddress(s.module, kSonalibCreateProcedure,
+                                                                           nullptr, nullptr, 0));
+    s.factory = reinterpret_cast<void*>(create);
+    if (!create) {
+        OutputCUMessage(context->GetOwnerWindow(), 3,
+                        ("Cannot find " + std::string(kSonalibCreateProcedure) + " in " + path).c_str(), nullptr, 0);
+        return 0;
+    }
+    const platform::WindowHandle window = context->GetOwnerWindow();
+    return create(window, kAudioServiceSound, kSoundVariantReader, &s.reader) &&
+           create(window, kAudioServiceResampler, kResamplerVariant, &s.resampler) &&
+           create(window, kAudioServiceSound, kSoundVariantObject, &s.writer);
+}
+
+int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const std::string& output, int targetRate,
+                    int* sourceRate) {
+    C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
+    auto* reader = static_cast<I_SoundReader*>(s.reader);
+    auto* resampler = static_cast<I_SoundResampler*>(s.resampler);
+    auto* second = static_cast<I_WavFile*>(s.writer);
+    if (!reader || !resampler || !second) return 0;
+    I_WavFile* sound = reader->OpenSound(source.c_str(), 1, 1);
+    if (!sound) return 0;
+    const int rate = sound->GetWavInfo() ? static_cast<int>(sound->GetWavInfo()->GetSampleRate()) : 0;
+    if (sourceRate) *sourceRate = rate;
+    I_WavFile* result = sound;
+    if (targetRate != 0 && targetRate != rate) {
+        if (!resampler->Resample(2, sound, second, targetRate, 100.0, 0)) {
+            sound->Release();
+            return 0;
+        }
+        result = second;
+    }
+    const int saved = result->SaveAs(RT_WAV, output.c_str());
+    sound->Release();
+    return saved ? 1 : 0;
+}
+
+void ReleaseAudioServices(C_MergeROMLocator* context) {
+    C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
+    if (s.resampler) static_cast<I_SoundResampler*>(s.resampler)->Release();
+    if (s.reader) static_cast<I_SoundReader*>(s.reader)->Release();
+    if (s.writer) static_cast<I_WavFile*>(s.writer)->Release();
+    if (s.module) FreeDllLibrary(s.module);
+    s = C_MergeROMLocator::S_AudioServices{};
+}

@@ -1,0 +1,26 @@
+// The resampling step of the converter over the outside audio services (Sonalib.so beside the
+// program): load the services into the conversion context, resample one WAV file into another,
+// release them again.
+//
+//   if (LoadAudioServices(context)) {
+//       int sourceRate = 0;
+//       ResampleWavFile(context, source, output, 8000, &sourceRate);
+//   }
+//   ReleaseAudioServices(context);
+#pragma once
+
+#include <string>
+
+class C_MergeROMLocator;
+
+// Loads the DLL and creates the reader, the resampler and the second sound object; 1 when all
+// three exist. A missing DLL posts "Cannot load <path>" as an error to the context's window.
+int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder = "");
+
+// Opens source, stores its sample rate in *sourceRate, resamples it to targetRate (0 or its own
+// rate: no change) and saves the result as WAV at output. 1 on success; 0 writes nothing.
+int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const std::string& output, int targetRate,
+                    int* sourceRate);
+
+// Releases the services and frees the DLL.
+void ReleaseAudioServices(C_MergeROMLocator* context);

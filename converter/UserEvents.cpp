@@ -1,0 +1,54 @@
+#include "UserEvents.h"
+
+#include "audio/RiffFile.h"
+#include "audio/WavChunks.h"
+
+int SubIndexLimitForCodec(int codec) {
+    switch (codec) {
+    case 7: case 8: case 32: case 47: case 144: case 160: return 255;
+    default: return 63;
+    }
+}
+
+E_UserEventCheck CheckSoundEventIndices(I_WavData* sound, int codec) {
+    const int limit = SubIndexLimitForCodec(codec);
+    I_CUList<I_ActionEvent>* events = sound->GetActionEventMgr()->GetEventList();
+    for (int i = 0; events && i < events->GetCount(); ++i) {
+        I_ActionEvent* event = events->GetAt(i);
+        if (static_cast<unsigned>(event->GetMainIndex()) > 255u) return kEventMainIndexOutOfRange;
+        if (static_cast<unsigned>(event->GetSubIndex()) > static_cast<unsigned>(limit)) return kEventSubIndexOutOfRange;
+    }
+    return kEventsOk;
+}
+
+E_UserEventCheck CheckUserEventIndices(const std::string& path, int codec, S_UserEventCheck* check) {
+    if (check) check->subIndexLimit = SubIndexLimitForCodec(codec);
+    WavFilePtr file = OpenWavWithData(path);
+    if (!file) return kEventsFileNotOpened;
+    I_WavData* sound = file->GetWavData();
+    if (check) check->dataSize = sound->GetDataSize();
+    return CheckSoundEventIndices(sound, codec);
+}
+
+WavFilePtr OpenWavWithData(const std::string& path, std::string* error, int* refusedBits) {
+    WavFilePtr file(new C_WavFile);
+    try {
+        if (file->OpenWithData(path.c_str(), 0)) return file;
+        if (error) *error = file->GetLastError();
+    } catch (const C_WavFormatError& e) {
+        if (error) *error = e.what();
+        if (refusedBits) *refusedBits = ReadWavBitsPerSample(path);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+    }
+    return nullptr;
+}
+
+int ReadWavBitsPerSample(const std::string& path) {
+    C_RiffFile riff;
+    if (!riff.Read(path.c_str(), "WAVE")) return 0;
+    C_RiffChunk* fmt = riff.FindChunk("fmt ");
+    uint8_t record[S_WaveFormat::kSize];
+    if (!fmt || fmt->GetLength() < sizeof record || !fmt->ReadData(record, sizeof record, 0)) return 0;
+    return S_WaveFormat::FromBytes(record).bitsPerSample;
+}

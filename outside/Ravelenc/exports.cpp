@@ -1,0 +1,25 @@
+// Ravelenc.so: the converter's outside encoder. It writes the encoder file for the codecs of the
+// table in RavelencStreams.h; any other codec, or a source it cannot read, is reported as an
+// "Error:" record to the caller's message window and answered with 0.
+#include <string>
+
+#include "RavelencStreams.h"
+#include "common/CUMessage.h"
+#include "platform/Export.h"
+
+PLATFORM_EXPORT int GenerateSpeechTempFile(const char* source, const char* output, int silencePcmRange,
+                                           int silenceLimitLength, int codec, void* encoderParams,
+                                           platform::WindowHandle window) {
+    (void)silencePcmRange;
+    (void)silenceLimitLength;
+    (void)encoderParams;
+    std::string error;
+    try {
+        if (source && output && EncodeSpeechFile(source, output, codec, &error)) return 1;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (error.empty()) error = "Encoder called without a source or an output path";
+    OutputCUMessage(window, 3, error.c_str(), nullptr, 0);
+    return 0;
+}

@@ -1,0 +1,349 @@
+// APM files ("WAPM", "WAP6", "WNAP"): the 76-byte header and its block descriptors, the
+// "WCMD"/"WSIL"/event tables, what Save puts in them, and loading with its range checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SoundBuilder.h"
+#include "SpeechLikeSignal.h"
+#include "audio/ADPCMEncDec.h"
+#include "audio/ADPCMEncDec6Bit.h"
+#include "audio/ApmFile.h"
+#include "audio/WavFileFormat.h"
+#include "common/LeBytes.h"
+#include "test_support.h"
+
+using sound_builder::SoundRef;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+C_WavData* ChipSound(const std::vector<uint16_t>& samples, uint32_t rate = 8000) {
+    auto f = sound_builder::Chip12();
+    f.rate = rate;
+    return sound_builder::FromRaw(f, std::vector<uint32_t>(samples.begin(), samples.end()));
+}
+
+// A tone that is never quiet: no silence is detected in it.
+std::vector<uint16_t> Tone(uint32_t count) {
+    std::vector<uint16_t> s(count);
+    for (uint32_t i = 0; i < count; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(i * 0.3)));
+    return s;
+}
+
+template <class File = C_NewApmFile>
+bool SaveApm(I_WavData* sound, const std::string& path) {
+    File file;
+    file.AttachWavData(sound);
+    const int ok = file.Save(path.c_str());
+    file.DetachWavData();
+    return ok == 1;
+}
+
+uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t U32At(const Bytes& b, size_t at) { return le::Get32(b.data() + at); }
+
+C_ApmFile::S_Header HeaderOf(const Bytes& file) {
+    C_ApmFile::S_Header h;
+    EXPECT_TRUE(C_ApmFile::ParseHeader(file.data(), file.size(), h));
+    return h;
+}
+
+}  // namespace
+
+TEST(ApmFileLayout, HeaderBytes) {
+    C_ApmFile::S_Header h;
+    h.tag = "WAPM";
+    h.codeWidth = 4;
+    h.rate = 8000;
+    h.bandwidth = 3400;
+    h.totalSize = 0x01020304;
+    h.modeWord = 0x0800;
+    h.codes = {4, 76, 10};
+    h.decoded = {12, 81, 10};
+    h.trace = {6, 101, 10};
+    h.source = {12, 111, 4};
+    h.tablesFlag = 1;
+    h.tablesOffset = 119;
+    h.silenceThreshold = 1;
+    h.minSilence = 64;
+    const Bytes expected{
+        'W', 'A', 'P', 'M', 0x10, 0x01, 76, 0, 1, 0, 4, 0, 0x40, 0x1F, 0x48, 0x0D,  // 0-15
+        4, 3, 2, 1, 0, 0, 0x00, 0x08,                                                // 16-23
+        4, 0, 76, 0, 0, 0, 10, 0, 0, 0,                                              // 24: codes
+        12, 0, 81, 0, 0, 0, 10, 0, 0, 0,                                             // 34: decoded
+        6, 0, 101, 0, 0, 0, 10, 0, 0, 0,                                             // 44: trace
+        12, 0, 111, 0, 0, 0, 4, 0, 0, 0,                                             // 54: source
+        1, 0, 119, 0, 0, 0, 1, 0, 64, 0, 3, 0};                                      // 64-75
+    const std::vector<uint8_t> built = C_ApmFile::BuildHeader(h);
+    EXPECT_EQ(Bytes(built.begin(), built.end()), expected);
+    const C_ApmFile::S_Header back = HeaderOf(expected);
+    EXPECT_EQ(back.source.offset, 111u);
+    EXPECT_EQ(back.tablesOffset, 119u);
+    EXPECT_EQ(back.field74, 3);
+}
+
+TEST(ApmFileLayout, TableBytes) {
+    C_ApmFile::S_Tables t;
+    t.silences = {{10, 20}};
+    t.events = {{100, 3, 7}};
+    const std::vector<uint8_t> built = C_ApmFile::BuildTables(t, 1000);
+    // WSIL right after the 24-byte WCMD header (1024), its entries at 1040, the event block at
+    // 1048 and its entries at 1076.
+    const Bytes expected{
+        'W', 'C', 'M', 'D', 0x00, 0x01, 24, 0, 0x16, 0x08, 0, 0,        // 256, 24, 2070
+        0x00, 0x04, 0, 0, 1, 0, 0x18, 0x04, 0, 0, 1, 0,                 // 1024, 1, 1048, 1
+        'W', 'S', 'I', 'L', 16, 0, 8, 0, 0x10, 0x04, 0, 0, 1, 0, 0, 0,  // 16, 8, 1040, 1 entry
+        10, 0, 0, 0, 20, 0, 0, 0,                                       // {10, 20}
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                 // 16 zero bytes
+        28, 0, 8, 0, 0x34, 0x04, 0, 0, 1, 0, 0, 0,                      // 28, 8, 1076, 1 event
+        100, 0, 0, 0, 3, 0, 7, 0};
+    EXPECT_EQ(Bytes(built.begin(), built.end()), expected);
+
+    // Read back from a file that has them at offset 1000.
+    Bytes file(1000, 0);
+    file.insert(file.end(), built.begin(), built.end());
+    C_ApmFile::S_Tables back;
+    ASSERT_TRUE(C_ApmFile::ParseTables(file.data(), file.size(), 1000, back));
+    ASSERT_EQ(back.silences.size(), 1u);
+    EXPECT_EQ(back.silences[0].last, 20u);
+    ASSERT_EQ(back.events.size(), 1u);
+    EXPECT_EQ(back.events[0].subIndex, 7);
+    EXPECT_FALSE(C_ApmFile::ParseTables(file.data(), file.size() - 1, 1000, back));
+}
+
+TEST(ApmFile, EventsWithoutSilenceStillCarryAnEmptyWsilAndTheTrueSize) {
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(500)));
+    sound->GetActionEventMgr()->AddEventBySamplePos(2, 120, nullptr, 9);
+    sound->GetActionEventMgr()->AddEventBySamplePos(1, 40, nullptr, 5);
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm(sound.get(), path));
+    const Bytes file = ReadFileBytes(path);
+    const C_ApmFile::S_Header h = HeaderOf(file);
+    EXPECT_EQ(h.tag, "WAPM");
+    EXPECT_EQ(h.totalSize, file.size());
+    EXPECT_EQ(h.tablesFlag, 1);
+    EXPECT_EQ(h.modeWord, 0x0800);
+    EXPECT_EQ(h.silenceThreshold, 1);
+    EXPECT_EQ(h.minSilence, 64);
+    // The blocks follow each other in the order of the header.
+    EXPECT_EQ(h.codes.offset, 76u);
+    EXPECT_EQ(h.decoded.offset, 76u + h.codes.count / 2);
+    EXPECT_EQ(h.trace.offset, h.decoded.offset + 2 * h.decoded.count);
+    EXPECT_EQ(h.source.offset, h.trace.offset + h.trace.count);
+    EXPECT_EQ(h.tablesOffset, h.source.offset + 2 * 500);
+    EXPECT_EQ(h.source.count, 500u);
+    EXPECT_EQ(h.codes.count, h.decoded.count);
+
+    const size_t t = h.tablesOffset;
+    EXPECT_EQ(std::string(file.begin() + t, file.begin() + t + 4), "WCMD");
+    const uint32_t wsil = U32At(file, t + 12);
+    EXPECT_EQ(wsil, t + 24);
+    EXPECT_EQ(std::string(file.begin() + wsil, file.begin() + wsil + 4), "WSIL");
+    EXPECT_EQ(U32At(file, wsil + 12), 0u);  // count 0
+    const uint32_t events = U32At(file, t + 18);
+    EXPECT_EQ(events, wsil + 16);
+    EXPECT_EQ(U32At(file, events + 24), 2u);
+    const uint32_t first = U32At(file, events + 20);
+    EXPECT_EQ(U32At(file, first), 40u);  // in list order: sorted by position
+    EXPECT_EQ(U16At(file, first + 4), 1);
+    EXPECT_EQ(U16At(file, first + 6), 5);
+    EXPECT_EQ(file.size(), first + 16u);
+}
+
+TEST(ApmFile, NothingToTellWritesNoTables) {
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(300)));
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm(sound.get(), path));
+    const Bytes file = ReadFileBytes(path);
+    const C_ApmFile::S_Header h = HeaderOf(file);
+    EXPECT_EQ(h.tablesFlag, 0);
+    EXPECT_EQ(h.totalSize, file.size());
+    EXPECT_EQ(file.size(), h.source.offset + 600u);
+}
+
+TEST(ApmFile, StoredBlocksAreTheCodecsOutputAndLoadBothWays) {
+    TempDir dir;
+    const std::vector<uint16_t> source = speech_like::Make(2000, 8000);
+    SoundRef sound(ChipSound(source));
+    sound->GetWriteParam()->SetWriteMode(1);  // with lead-in
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm<C_ApmFile>(sound.get(), path));
+    const Bytes file = ReadFileBytes(path);
+    const C_ApmFile::S_Header h = HeaderOf(file);
+    EXPECT_EQ(h.modeWord, 0);
+
+    C_ADPCMEncDec codec(12, 64);
+    std::vector<uint8_t> codes(codec.GetEncodedSize(2000, 1));
+    const uint32_t n = codec.Encode(2000, source.data(), codes.data(), static_cast<uint32_t>(codes.size()), 1, nullptr);
+    ASSERT_EQ(h.codes.count, 2 * n);
+    EXPECT_EQ(Bytes(file.begin() + 76, file.begin() + 76 + n), Bytes(codes.begin(), codes.begin() + n));
+    // The trace is the encoder's step index after every code.
+    EXPECT_EQ(Bytes(file.begin() + h.trace.offset, file.begin() + h.trace.offset + h.trace.count),
+              Bytes(codec.GetCodeLog(), codec.GetCodeLog() + 2 * n));
+    std::vector<uint16_t> decoded(2 * n);
+    codec.Decode(codes.data(), n, decoded.data(), 4 * n, nullptr);
+    for (uint32_t i = 0; i < 2 * n; i += 97) EXPECT_EQ(U16At(file, h.decoded.offset + 2 * i), decoded[i]) << i;
+    for (uint32_t i = 0; i < 2000; i += 101) EXPECT_EQ(U16At(file, h.source.offset + 2 * i), source[i]) << i;
+
+    C_ApmFile fromSource;
+    ASSERT_TRUE(fromSource.OpenWithData(path.c_str(), 1));
+    EXPECT_EQ(fromSource.GetFormatId(), 5);
+    EXPECT_EQ(fromSource.GetCodecKind(), 2);
+    EXPECT_EQ(fromSource.GetDataOffset(), h.source.offset);
+    const auto raw = sound_builder::RawContainers(fromSource.GetWavData());
+    EXPECT_EQ(std::vector<uint16_t>(raw.begin(), raw.end()), source);
+
+    C_ApmFile fromCodes;
+    ASSERT_TRUE(fromCodes.OpenWithData(path.c_str(), 0));
+    const auto back = sound_builder::RawContainers(fromCodes.GetWavData());
+    EXPECT_EQ(std::vector<uint16_t>(back.begin(), back.end()), decoded);
+}
+
+TEST(ApmFile, SilenceAndEventsComeBackFromTheTables) {
+    TempDir dir;
+    std::vector<uint16_t> s = Tone(1000);
+    for (uint32_t i = 300; i < 500; ++i) s[i] = 2048;  // 200 quiet samples
+    SoundRef sound(ChipSound(s));
+    sound->GetActionEventMgr()->AddEventBySamplePos(4, 700, nullptr, 2);
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm(sound.get(), path));
+    // Saving found the silence and kept it as the sound's detected segments.
+    ASSERT_EQ(sound->GetDetectedSilenceSegments()->GetCount(), 1);
+    const uint32_t start = sound->GetDetectedSilenceSegments()->GetAt(0)->GetStart();
+    const uint32_t end = sound->GetDetectedSilenceSegments()->GetAt(0)->GetEnd();
+    EXPECT_LE(start, 300u);
+    EXPECT_GE(end, 499u);
+
+    C_NewApmFile loaded;
+    ASSERT_TRUE(loaded.OpenWithData(path.c_str(), 1));
+    I_WavData* back = loaded.GetWavData();
+    I_CUList<I_ActionSilenceRegion>* regions = back->GetActionEventMgr()->GetSilenceRegionList();
+    ASSERT_EQ(regions->GetCount(), 1);
+    EXPECT_EQ(regions->GetAt(0)->GetStart(), start);
+    EXPECT_EQ(regions->GetAt(0)->GetLength(), end - start + 1);
+    ASSERT_EQ(back->GetDetectedSilenceSegments()->GetCount(), 1);
+    EXPECT_EQ(back->GetDetectedSilenceSegments()->GetAt(0)->GetEnd(), end);
+    I_CUList<I_ActionEvent>* events = back->GetActionEventMgr()->GetEventList();
+    ASSERT_EQ(events->GetCount(), 1);
+    EXPECT_EQ(events->GetAt(0)->GetSamplePos(), 700u);
+    EXPECT_EQ(events->GetAt(0)->GetMainIndex(), 4);
+    EXPECT_EQ(events->GetAt(0)->GetSubIndex(), 2);
+}
+
+TEST(ApmFile, AnUnusualRangeIsMergedWithTheStandardDetection) {
+    TempDir dir;
+    std::vector<uint16_t> s = Tone(1000);
+    for (uint32_t i = 100; i < 140; ++i) s[i] = 2048;  // 40 quiet samples: too short for 64
+    for (uint32_t i = 600; i < 800; ++i) s[i] = 2048;
+    SoundRef sound(ChipSound(s));
+    sound->GetWriteParam()->SetRange(32, 0);  // minimum 32 samples, threshold 0
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm(sound.get(), path));
+    const C_ApmFile::S_Header h = HeaderOf(ReadFileBytes(path));
+    EXPECT_EQ(h.silenceThreshold, 0);
+    EXPECT_EQ(h.minSilence, 32);
+    // Both runs found with the range survive the merge with the standard detection.
+    ASSERT_EQ(sound->GetDetectedSilenceSegments()->GetCount(), 2);
+    EXPECT_EQ(sound->GetDetectedSilenceSegments()->GetAt(0)->GetStart(), 100u);
+}
+
+TEST(ApmFile, NewApmReadsWnapAndWritesWapm) {
+    TempDir dir;
+    SoundRef sound(ChipSound(speech_like::Make(600, 8000)));
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm(sound.get(), path));
+    Bytes file = ReadFileBytes(path);
+    file[1] = 'N', file[2] = 'A', file[3] = 'P';  // "WNAP"
+    WriteFileBytes(path, file);
+
+    C_ApmFile plain;
+    EXPECT_EQ(plain.LoadHeader(path.c_str(), nullptr), 0);
+    C_WavFileFormat registry;
+    EXPECT_EQ(registry.DetectFormat(path.c_str()), RT_APM);
+    C_NewApmFile reader;
+    ASSERT_TRUE(reader.OpenWithData(path.c_str(), 1));
+    EXPECT_EQ(reader.GetFormatId(), 5);
+    const std::string again = dir.file("b.apm");
+    ASSERT_TRUE(reader.Save(again.c_str()));
+    EXPECT_EQ(HeaderOf(ReadFileBytes(again)).tag, "WAPM");
+}
+
+TEST(ApmFile, SixBitFilesHoldOneCodePerByte) {
+    TempDir dir;
+    const std::vector<uint16_t> source = speech_like::Make(700, 8000);
+    SoundRef sound(ChipSound(source));
+    const std::string path = dir.file("a.ap6");
+    ASSERT_TRUE(SaveApm<C_Apm6BitFile>(sound.get(), path));
+    const Bytes file = ReadFileBytes(path);
+    const C_ApmFile::S_Header h = HeaderOf(file);
+    EXPECT_EQ(h.tag, "WAP6");
+    EXPECT_EQ(h.codeWidth, 6);
+    EXPECT_EQ(h.codes.bits, 6);
+    EXPECT_EQ(h.decoded.offset, 76u + h.codes.count);
+    C_WavFileFormat registry;
+    EXPECT_EQ(registry.DetectFormat(path.c_str()), RT_APM6BIT);
+    C_Apm6BitFile loaded;
+    ASSERT_TRUE(loaded.OpenWithData(path.c_str(), 0));
+    EXPECT_EQ(loaded.GetFormatId(), 14);
+    const auto raw = sound_builder::RawContainers(loaded.GetWavData());
+    ASSERT_EQ(raw.size(), h.codes.count);
+    C_ADPCMEncDec6Bit codec;
+    std::vector<uint16_t> decoded(h.codes.count);
+    codec.Decode(file.data() + 76, h.codes.count, decoded.data(), 2 * h.codes.count, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(raw.begin(), raw.end()), decoded);
+}
+
+TEST(ApmFile, LoadRefusesBlocksAndTablesOutsideTheFile) {
+    TempDir dir;
+    std::vector<uint16_t> s = Tone(400);
+    for (uint32_t i = 100; i < 200; ++i) s[i] = 2048;
+    SoundRef sound(ChipSound(s));
+    sound->GetActionEventMgr()->AddEventBySamplePos(1, 50, nullptr, 1);
+    const std::string path = dir.file("a.apm");
+    ASSERT_TRUE(SaveApm(sound.get(), path));
+    const Bytes good = ReadFileBytes(path);
+    const C_ApmFile::S_Header h = HeaderOf(good);
+    const uint32_t t = h.tablesOffset;
+    const uint32_t wsil = t + 24, events = wsil + 16 + 8;
+
+    struct Case {
+        const char* name;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"code offset", 26, static_cast<uint32_t>(good.size())},
+        {"code count", 30, 0xFFFFFFF0u},
+        {"source offset", 56, static_cast<uint32_t>(good.size()) - 10},
+        {"source count", 60, 0x80000000u},
+        {"tables offset", 66, static_cast<uint32_t>(good.size()) - 4},
+        {"WSIL offset", t + 12, 0xFFFFFF00u},
+        {"WSIL entries", wsil + 8, static_cast<uint32_t>(good.size()) - 4},
+        {"WSIL count", wsil + 12, 0x20000000u},
+        {"event entries", events + 20, static_cast<uint32_t>(good.size())},
+        {"event count", events + 24, 1000},
+        {"silence last before first", wsil + 16 + 4, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        le::Put32(bad.data() + c.at, c.value);
+        WriteFileBytes(path, bad);
+        C_NewApmFile file;
+        EXPECT_EQ(file.LoadHeader(path.c_str(), nullptr), 0) << c.name;
+        EXPECT_EQ(file.OpenWithData(path.c_str(), 0), 0) << c.name;
+    }
+    WriteFileBytes(path, Bytes(good.begin(), good.begin() + 75));
+    C_NewApmFile shortFile;
+    EXPECT_EQ(shortFile.LoadHeader(path.c_str(), nullptr), 0);
+    WriteFileBytes(path, good);
+    C_NewApmFile intact;
+    EXPECT_EQ(intact.OpenWithData(path.c_str(), 0), 1);
+}

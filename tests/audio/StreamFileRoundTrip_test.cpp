@@ -1,0 +1,132 @@
+// The ADPCM stream formats end to end through the audiotool program: a speech WAV with events
+// and silence regions converted to each format and decoded back to WAV keeps its length (plus
+// the codec's closing codes or frame padding), its events and silence regions where the format
+// carries them, and a signal-to-noise ratio above each codec's floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audio/WavFile.h"
+#include "test_support.h"
+
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::SourceDir;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Tool() { return std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool"; }
+
+struct Event {
+    int mainIndex, subIndex;
+    uint32_t position;
+    bool operator==(const Event&) const = default;
+};
+struct Region {
+    uint32_t start, length;
+    bool operator==(const Region&) const = default;
+};
+struct Wav {
+    std::vector<int16_t> samples;
+    std::vector<Event> events;
+    std::vector<Region> regions;
+};
+
+Wav ReadWav(const std::string& path) {
+    Wav w;
+    C_WavFile file;
+    if (!file.OpenWithData(path.c_str(), 0)) return w;
+    I_WavData* sound = file.GetWavData();
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    for (uint32_t i = 0; i < count; ++i) w.samples.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
+    I_CUList<I_ActionEvent>* events = sound->GetActionEventMgr()->GetEventList();
+    for (int i = 0; events && i < events->GetCount(); ++i)
+        w.events.push_back({events->GetAt(i)->GetMainIndex(), events->GetAt(i)->GetSubIndex(),
+                            events->GetAt(i)->GetSamplePos()});
+    I_CUList<I_ActionSilenceRegion>* regions = sound->GetActionEventMgr()->GetSilenceRegionList();
+    for (int i = 0; regions && i < regions->GetCount(); ++i)
+        w.regions.push_back({regions->GetAt(i)->GetStart(), regions->GetAt(i)->GetLength()});
+    return w;
+}
+
+double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded) {
+    double signal = 0, error = 0;
+    for (size_t i = 0; i < original.size(); ++i) {
+        signal += double(original[i]) * original[i];
+        const double e = double(original[i]) - decoded[i];
+        error += e * e;
+    }
+    return error == 0 ? 200.0 : 10.0 * std::log10(signal / error);
+}
+
+// The speech clip with a stretch of digital silence, two events, and as silence regions
+// exactly the quiet runs the writers' standard detection (threshold 1, 64 samples) finds.
+std::string MakeInput(const TempDir& dir) {
+    C_WavFile file;
+    if (!file.OpenWithData((SourceDir() + "/tests/data/speech/speech2_8k.wav").c_str(), 0)) return {};
+    I_WavData* sound = file.GetWavData();
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    for (uint32_t i = count / 2; i < count / 2 + 800 && i < count; ++i) sound->GetBuffer()->SetSample(i, 0, 0);
+    I_ActionEventMgr* events = sound->GetActionEventMgr();
+    events->AddEventBySamplePos(1, 1000, nullptr, 2);
+    events->AddEventBySamplePos(7, count - 500, nullptr, 3);
+    sound->SetSilenceRegionsFromSegments(sound->DetectSilence(1, 64));
+    const std::string path = dir.file("input.wav");
+    return file.Save(path.c_str()) ? path : std::string();
+}
+
+}  // namespace
+
+TEST(StreamFileRoundTrip, ConvertThenDecodeKeepsLengthEventsSilenceAndQuality) {
+    TempDir dir;
+    const std::string input = MakeInput(dir);
+    ASSERT_FALSE(input.empty());
+    const Wav original = ReadWav(input);
+    ASSERT_GT(original.samples.size(), 8000u);
+    ASSERT_EQ(original.events.size(), 2u);
+    ASSERT_FALSE(original.regions.empty());
+
+    struct Case {
+        int id;
+        uint32_t extra;    // samples the format may add: end sequence or frame padding
+        bool carriesTables;
+        double snrFloor;   // dB over the original length
+    } cases[] = {
+        {3, 135, false, 12.0},   // "WADM", 4-bit ADPCM
+        {4, 62, false, 12.0},    // "WMDM", 5-bit MDPCM
+        {7, 62, false, 12.0},    // "WMD5"
+        {5, 135, true, 12.0},    // "WAPM", NewADPCM
+        {14, 264, true, 15.0},   // "WAP6", 6-bit ADPCM
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format id " + std::to_string(c.id));
+        const std::string coded = dir.file("coded" + std::to_string(c.id));
+        const std::string back = dir.file("back" + std::to_string(c.id) + ".wav");
+        RunResult r = RunProgram(Tool(), {"convert", input, std::to_string(c.id), coded});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        r = RunProgram(Tool(), {"info", coded});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("format id: " + std::to_string(c.id) + " "), std::string::npos) << r.output;
+        r = RunProgram(Tool(), {"decode", coded, back});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+
+        const Wav decoded = ReadWav(back);
+        ASSERT_GE(decoded.samples.size(), original.samples.size());
+        EXPECT_LE(decoded.samples.size(), original.samples.size() + c.extra);
+        const std::vector<int16_t> head(decoded.samples.begin(), decoded.samples.begin() + original.samples.size());
+        const double snr = SnrDb(original.samples, head);
+        RecordProperty("snr_id" + std::to_string(c.id), std::to_string(snr));
+        EXPECT_GT(snr, c.snrFloor);
+        if (c.carriesTables) {
+            EXPECT_EQ(decoded.events, original.events);
+            EXPECT_EQ(decoded.regions, original.regions);
+        } else {
+            // These formats hold the codes only.
+            EXPECT_TRUE(decoded.events.empty());
+            EXPECT_TRUE(decoded.regions.empty());
+        }
+    }
+}

@@ -1,0 +1,199 @@
+// The conversion pipeline end to end: real resforge under resforge-feed, with the encoder and
+// audio-service stand-ins beside it, on WAV resources built by the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "PipelineFixtures.h"
+#include "common/LeBytes.h"
+#include "outside/Ravelenc/RavelencStreams.h"
+
+namespace {
+
+using namespace pipeline_fixtures;
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+std::string Feed() { return testing_support::BinDir() + "/resforge-feed"; }
+
+std::set<std::string> FolderListing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+class PipelineRun : public ::testing::Test {
+protected:
+    RunResult Convert(const std::vector<S_Job>& jobs, const std::string& feed = Feed()) {
+        const std::string jobFile = dir_.file("job.json");
+        testing_support::WriteFileText(jobFile, StyledDocumentText(JobDocument(dir_.file("game.twp"), jobs)));
+        return RunProgram(feed, {jobFile});
+    }
+    std::string Wav(const std::string& name, uint32_t rate = 16000, uint32_t count = 8000,
+                    const std::vector<S_Event>& events = {}) {
+        const std::string path = dir_.file(name);
+        WriteEventWav(path, rate, count, events);
+        return path;
+    }
+
+    TempDir dir_;
+};
+
+// Every converted format: its code, extension and a file that decodes back to the sound's length.
+TEST_F(PipelineRun, FormatTableCodesExtensionsAndFiles) {
+    const std::string a = Wav("a.wav", 8000, 4001);
+    struct Row {
+        int format;
+        int code;
+        const char* extension;
+    };
+    const Row rows[] = {{30, 5, ".p16"}, {2, 14, ".lp8"}, {5, 7, ".md4"}, {65, 128, ".ima"}, {68, 224, ".qxa"}};
+    std::vector<S_Job> jobs;
+    for (const Row& r : rows) jobs.push_back({a, r.format});
+    const RunResult run = Convert(jobs);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), std::size(rows)) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].format);
+        const std::string path = dir_.file(std::string("Audio_A") + rows[i].extension);
+        EXPECT_EQ(results[i]["Fmt"].asInt(), rows[i].code);
+        EXPECT_EQ(results[i]["OpF"].asString(), path);
+        const std::vector<unsigned char> file = ReadFileBytes(path);
+        ASSERT_GE(file.size(), 12u);
+        EXPECT_EQ(le::Get16(file.data()), rows[i].code);
+        EXPECT_EQ(le::Get16(file.data() + 2), 8000);
+        std::vector<int16_t> pcm;
+        uint32_t rate = 0;
+        std::string error;
+        ASSERT_TRUE(DecodeEncodedResource(std::vector<uint8_t>(file.begin(), file.end()), pcm, &rate, &error)) << error;
+        EXPECT_EQ(pcm.size(), 4001u);
+        EXPECT_EQ(rate, 8000u);
+    }
+}
+
+TEST_F(PipelineRun, BitRateRangeErrors) {
+    const std::string a = Wav("a.wav");
+    const RunResult run = Convert({{a, 62, 2.5}, {a, 63, 0.4}, {a, 66, 3.5}, {a, 64, 0.5}});
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{
+                  "Error: a:\tBit per sample of QXO is over range. (Range:0.5 ~ 2.0)",
+                  "Error: a:\tBit per sample of QXL is over range. (Range:0.5 ~ 3.0)",
+                  "Error: a:\tBit per sample of QXOS is over range. (Range:1.0 ~ 3.0)",
+                  "Error: a:\tBit per sample of QXV is over range. (Fixed: 0.3, 0.7, and 0.8)",
+              }))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 4u);
+    for (const Json::Value& r : results) EXPECT_EQ(r["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[3]["OpF"].asString(), dir_.file("Audio_A"));
+}
+
+TEST_F(PipelineRun, SourceOfMoreThan16BitsIsRefusedWithTwoLines) {
+    const std::string wide = dir_.file("deep.wav");
+    WriteWidePcmWav(wide, 16000, 24, 1600);
+    const RunResult run = Convert({{wide, 30}});
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{"Error: Sample resolution not support: " + wide,
+                                        "Error: Convert deep.wav to target format Fail!!!"}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("Audio_DEEP.p16")));
+}
+
+TEST_F(PipelineRun, UserEventsAreReportedBeforeTheResult) {
+    const std::string a = Wav("a.wav", 8000, 8000, {{800, 3, 7}, {4000, 12, 0}});
+    const RunResult run = Convert({{a, 30}});
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 2u) << run.output;
+    const Json::Value& evts = results[0]["Evts"];
+    ASSERT_EQ(evts.size(), 2u) << run.output;
+    EXPECT_EQ(evts[0]["Pos"].asUInt(), 800u);
+    EXPECT_EQ(evts[0]["Time"].asUInt(), 100u);
+    EXPECT_EQ(evts[0]["MIx"].asUInt(), 3u);
+    EXPECT_EQ(evts[0]["SIx"].asUInt(), 7u);
+    EXPECT_EQ(evts[0]["Splr"].asUInt(), 8000u);
+    EXPECT_TRUE(evts[0]["Desc"].isString());
+    EXPECT_EQ(evts[1]["Pos"].asUInt(), 4000u);
+    EXPECT_EQ(evts[1]["MIx"].asUInt(), 12u);
+    EXPECT_EQ(results[1]["Fmt"].asInt(), 5);
+}
+
+TEST_F(PipelineRun, EventIndicesOutOfRangeForTheCodec) {
+    const std::string sub100 = Wav("a.wav", 8000, 8000, {{100, 1, 2}, {2000, 5, 100}});
+    const std::string main300 = Wav("m.wav", 8000, 8000, {{100, 300, 0}});
+    // Sub index 100: over the 0-63 limit of the log-PCM codec, inside the 0-255 limit of MDPCM.
+    const RunResult run = Convert({{sub100, 2}, {sub100, 5}, {main300, 5}});
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{"Error: User event sub-index out of range in a.wav !!!(range:0-63)",
+                                        "Error: User event index out of range in m.wav !!!(range:0-255)"}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    std::vector<int> codes;
+    for (const Json::Value& r : results) {
+        if (r.isMember("Fmt")) codes.push_back(r["Fmt"].asInt());
+    }
+    EXPECT_EQ(codes, (std::vector<int>{0, 7, 0}));
+}
+
+TEST_F(PipelineRun, ResamplingTo8kGivesAn8kEncoding) {
+    const std::string a = Wav("a.wav", 16000, 16000, {{8000, 1, 1}});
+    const RunResult run = Convert({{a, 30, 0.0, 0.0, 8000}});
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 2u) << run.output;
+    EXPECT_EQ(results[0]["Evts"][0]["Pos"].asUInt(), 4000u);  // the event moves with the rate
+    EXPECT_EQ(results[0]["Evts"][0]["Splr"].asUInt(), 8000u);
+    const std::vector<unsigned char> file = ReadFileBytes(dir_.file("Audio_A.p16"));
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(le::Get16(file.data() + 2), 8000);
+    EXPECT_EQ(le::Get32(file.data() + 8), 8000u);
+    EXPECT_EQ(le::Get32(file.data() + 4), 16000u);
+}
+
+// After success and after each way a job can fail, only the resources, the job file and the
+// outputs of successful jobs are left in the folder.
+TEST_F(PipelineRun, NoIntermediateFileIsLeftOnAnyPath) {
+    const std::string a = Wav("a.wav", 16000, 8000, {{100, 1, 2}});
+    const std::string bad = Wav("bad.wav", 16000, 8000, {{100, 1, 100}});
+    const std::string wide = dir_.file("deep.wav");
+    WriteWidePcmWav(wide, 16000, 24, 1600);
+    const std::set<std::string> before = FolderListing(dir_.path().string());
+    const RunResult run = Convert({
+        {a, 30, 0.0, 6.0, 8000},  // every step: resampling, pre-emphasis, gain
+        {a, 2, 0.0, -3.0, 0, false, true},  // equalizer warning on the way
+        {bad, 2, 0.0, 6.0, 8000},  // event error after every step ran
+        {wide, 30, 0.0, 6.0},      // refused source
+        {a, 62, 2.5},              // bit-rate error
+        {a, 63, 1.0, 6.0},         // encoder refuses the codec
+    });
+    std::set<std::string> expected = before;
+    expected.insert({"job.json", "Audio_A.p16", "Audio_A.lp8"});
+    EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "Warning:"),
+              std::vector<std::string>{"Warning: Can't find user setting file to apply EQ parameter.()"});
+}
+
+TEST_F(PipelineRun, MissingEncoderAndAudioServiceAreNamed) {
+    // A program folder with the converter and its feeder but without the outside components.
+    TempDir programs;
+    for (const char* name : {"resforge", "resforge-feed"})
+        std::filesystem::copy_file(testing_support::BinDir() + "/" + name, programs.file(name));
+    const std::string a = Wav("a.wav");
+    const RunResult run = Convert({{a, 30}}, programs.file("resforge-feed"));
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{"Error: Cannot load " + programs.file("Sonalib.so"),
+                                        "Error: Cannot load " + programs.file("Ravelenc.so")}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Every ADPCM decoder over arbitrary bytes with an output budget that the fuzzer also picks,
+// and the same bytes loaded as a source PCM file through the format registry.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/ADPCMEncDec.h"
+#include "audio/ADPCMEncDec6Bit.h"
+#include "audio/EnhancedADPCMCodec.h"
+#include "audio/WavFileFormat.h"
+
+namespace {
+
+// One scratch file for the whole run, removed when the fuzzer exits.
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/adpcm_fuzzXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            path = name;
+        }
+    }
+    ~ScratchFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    // The first two bytes choose the output budget in samples.
+    const uint32_t samples = static_cast<uint32_t>(data[0] | (data[1] << 8)) % 9000;
+    const uint8_t* stream = data + 2;
+    const auto length = static_cast<uint32_t>(size - 2);
+
+    std::unique_ptr<C_ADPCMEncDec> codecs[] = {
+        std::make_unique<C_ADPCMEncDec>(12, 64), std::make_unique<C_ADPCMEncDec>(12, 63),
+        std::make_unique<C_ADPCMEncDec6Bit>(), std::make_unique<C_EnhancedADPCMCodec>(12, 1, 1),
+        std::make_unique<C_EnhancedADPCM2Codec>(16, 1, 1, 1),
+    };
+    std::vector<uint16_t> out(samples);
+    for (auto& codec : codecs) {
+        const uint32_t bytes = codec->Decode(stream, length, out.data(), samples * 2, nullptr);
+        if (bytes > samples * 2) std::abort();
+    }
+
+    static const ScratchFile scratch;
+    const std::string& path = scratch.path;
+    if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        C_WavFileFormat registry;
+        registry.DetectFormat(path.c_str());
+        if (I_WavFile* file = registry.Open(path.c_str(), 1, 0)) file->Release();
+    }
+    return 0;
+}
