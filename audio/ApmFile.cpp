@@ -10,7 +10,7 @@
 
 namespace {
 
-// Fixed words of the tables; the chips' player expects exactly these.
+// Fixed words of the table and header layout, written as the format has them.
 constexpr uint16_t kWcmdVersion = 256;
 constexpr uint32_t kWcmdMagic = 2070;
 constexpr uint16_t kModeWordPlain = 0x0800;

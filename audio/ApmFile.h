@@ -129,7 +129,8 @@ public:
     bool BlocksFit(const S_Header& header, const uint8_t* file, uint64_t fileSize);
 
 protected:
-    C_ApmFile(const char* tag, int formatId, uint16_t codeBits) : m_tag(tag), m_classFormatId(formatId), m_codeBits(codeBits) {}
+    C_ApmFile(const char* tag, int formatId, uint16_t codeBits)
+        : m_tag(tag), m_classFormatId(formatId), m_codeBits(codeBits) {}
     // Tags this class reads.
     virtual bool AcceptsTag(const std::string& tag) const { return tag == m_tag; }
     // A new copy of the sound in the class's sample bits, unsigned, mono.

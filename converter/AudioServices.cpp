@@ -7,26 +7,27 @@
 #include "converter/MergeROMLocator.h"
 #include "interfaces/SonalibServices.h"
 
-int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder) {
+int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder, platform::WindowHandle window) {
     C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
+    const platform::WindowHandle report = window ? window : context->GetOwnerWindow();
     const std::string path = (folder.empty() ? std::string(GetModuleFolder(1)) : folder) + kSonalibFileName;
     s.module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 0);
     if (!s.module) {
-        OutputCUMessage(context->GetOwnerWindow(), 3, ("Cannot load " + path).c_str(), nullptr, 0);
+        OutputCUMessage(report, 3, ("Cannot load " + path).c_str(), nullptr, 0);
         return 0;
     }
     auto create = reinterpret_cast<CreateAudioServiceFn>(GetDllProcAddress(s.module, kSonalibCreateProcedure,
                                                                            nullptr, nullptr, 0));
     s.factory = reinterpret_cast<void*>(create);
     if (!create) {
-        OutputCUMessage(context->GetOwnerWindow(), 3,
-                        ("Cannot find " + std::string(kSonalibCreateProcedure) + " in " + path).c_str(), nullptr, 0);
+        OutputCUMessage(report, 3, ("Cannot find " + std::string(kSonalibCreateProcedure) + " in " + path).c_str(),
+                        nullptr, 0);
         return 0;
     }
-    const platform::WindowHandle window = context->GetOwnerWindow();
-    return create(window, kAudioServiceSound, kSoundVariantReader, &s.reader) &&
-           create(window, kAudioServiceResampler, kResamplerVariant, &s.resampler) &&
-           create(window, kAudioServiceSound, kSoundVariantObject, &s.writer);
+    const platform::WindowHandle owner = context->GetOwnerWindow();
+    return create(owner, kAudioServiceSound, kSoundVariantReader, &s.reader) &&
+           create(owner, kAudioServiceResampler, kResamplerVariant, &s.resampler) &&
+           create(owner, kAudioServiceSound, kSoundVariantObject, &s.writer);
 }
 
 int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const std::string& output, int targetRate,

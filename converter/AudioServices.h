@@ -11,11 +11,16 @@
 
 #include <string>
 
+#include "platform/MessageTarget.h"
+
 class C_MergeROMLocator;
 
-// Loads the DLL and creates the reader, the resampler and the second sound object; 1 when all
-// three exist. A missing DLL posts "Cannot load <path>" as an error to the context's window.
-int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder = "");
+// Loads the DLL from folder (the program's folder when empty) and creates the reader, the
+// resampler and the second sound object; 1 when all three exist. A missing DLL or procedure is
+// posted as an error naming the file to `window` (the job's window, so that it prints as an
+// "Error:" line; null posts to the context's owner window).
+int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder = "",
+                      platform::WindowHandle window = nullptr);
 
 // Opens source, stores its sample rate in *sourceRate, resamples it to targetRate (0 or its own
 // rate: no change) and saves the result as WAV at output. 1 on success; 0 writes nothing.

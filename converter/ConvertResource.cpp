@@ -178,10 +178,11 @@ int C_ResourceConversion::ChooseBitRate(const S_FormatEntry& entry, std::string&
         outputPath = prefix + entry.extension;
         return 1;
     }
-    float& field = BitRateField(m_params, entry);
+    float field = GetBitRate(m_params, entry);
     if (entry.codec != 47 || FormatInfoTakesBitRate()) {
         if (job->bitRate == 0.0f) job->bitRate = field;
         else field = job->bitRate;
+        SetBitRate(m_params, entry, field);
     }
     if (entry.rule == E_BitRateRule::QxvFixed) {
         const std::string extension = QxvExtension(field);
@@ -260,7 +261,7 @@ void C_ResourceConversion::Equalizer() {
 void C_ResourceConversion::Resampling() {
     const std::string output = Intermediate(kResampleSuffix);
     int sourceRate = 0;
-    if (m_context && LoadAudioServices(m_context, m_folder))
+    if (m_context && LoadAudioServices(m_context, m_folder, m_window))
         ResampleWavFile(m_context, m_source, output, m_record->GetConvertParams()->reSmp, &sourceRate);
     if (m_context) ReleaseAudioServices(m_context);
     if (sourceRate) m_record->GetConvertParams()->currentSampleRate = sourceRate;

@@ -71,8 +71,14 @@ std::string QxvExtension(double bitRate) {
     return "";
 }
 
-float& BitRateField(S_EncoderParams& params, const S_FormatEntry& entry) {
-    return *reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&params) + entry.bitRateOffset);
+float GetBitRate(const S_EncoderParams& params, const S_FormatEntry& entry) {
+    float value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&params) + entry.bitRateOffset, sizeof value);
+    return value;
+}
+
+void SetBitRate(S_EncoderParams& params, const S_FormatEntry& entry, float value) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&params) + entry.bitRateOffset, &value, sizeof value);
 }
 
 std::string BitRateRangeMessage(const S_FormatEntry& entry, const std::string& name) {

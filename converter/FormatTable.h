@@ -44,8 +44,9 @@ const S_FormatEntry* FindFormatEntry(int format);
 // with a tolerance of 0.001); "" for any other rate.
 std::string QxvExtension(double bitRate);
 
-// The bit-rate field of a row inside the parameter block.
-float& BitRateField(S_EncoderParams& params, const S_FormatEntry& entry);
+// The bit-rate field of a row inside the (packed) parameter block.
+float GetBitRate(const S_EncoderParams& params, const S_FormatEntry& entry);
+void SetBitRate(S_EncoderParams& params, const S_FormatEntry& entry, float value);
 
 // The range-error text of a row for a resource name (file name without extension).
 std::string BitRateRangeMessage(const S_FormatEntry& entry, const std::string& name);

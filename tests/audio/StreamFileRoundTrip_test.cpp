@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/ApmFile.h"
+#include "audio/WamFile.h"
 #include "audio/WavFile.h"
+#include "audio/WavFileFormat.h"
+#include "audio/WmdFile.h"
 #include "test_support.h"
 
+using testing_support::ReadFileBytes;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::SourceDir;
@@ -95,11 +101,13 @@ TEST(StreamFileRoundTrip, ConvertThenDecodeKeepsLengthEventsSilenceAndQuality) {
         bool carriesTables;
         double snrFloor;   // dB over the original length
     } cases[] = {
-        {3, 135, false, 12.0},   // "WADM", 4-bit ADPCM
-        {4, 62, false, 12.0},    // "WMDM", 5-bit MDPCM
-        {7, 62, false, 12.0},    // "WMD5"
+        // Floors a few dB under the measured values (20.0, 27.2, 21.7, 14.6, 25.2 dB); "WMD5"
+        // loses some to its raised upper half, NewADPCM to its noise weighting.
+        {3, 135, false, 17.0},   // "WADM", 4-bit ADPCM
+        {4, 62, false, 24.0},    // "WMDM", 5-bit MDPCM
+        {7, 62, false, 19.0},    // "WMD5"
         {5, 135, true, 12.0},    // "WAPM", NewADPCM
-        {14, 264, true, 15.0},   // "WAP6", 6-bit ADPCM
+        {14, 264, true, 22.0},   // "WAP6", 6-bit ADPCM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));
@@ -128,5 +136,44 @@ TEST(StreamFileRoundTrip, ConvertThenDecodeKeepsLengthEventsSilenceAndQuality) {
             EXPECT_TRUE(decoded.events.empty());
             EXPECT_TRUE(decoded.regions.empty());
         }
+    }
+}
+
+TEST(StreamFileRoundTrip, RegistrySavesDetectsAndOpensThroughTheStreamClasses) {
+    TempDir dir;
+    C_WavFileFormat registry;
+    C_WavFile input;
+    ASSERT_TRUE(input.OpenWithData((SourceDir() + "/tests/data/speech/speech3_8k.wav").c_str(), 0));
+    I_WavData* sound = input.GetWavData();
+    struct Case {
+        E_ResType id;
+        C_WavFile* (*make)();
+        const char* tag;
+    } cases[] = {
+        {RT_WAM, [] { return static_cast<C_WavFile*>(new C_WamFile); }, "WADM"},
+        {RT_WMD, [] { return static_cast<C_WavFile*>(new C_WmdFile); }, "WMDM"},
+        {RT_W326WMD, [] { return static_cast<C_WavFile*>(new C_W326WmdFile); }, "WMD5"},
+        {RT_APM, [] { return static_cast<C_WavFile*>(new C_NewApmFile); }, "WAPM"},
+        {RT_APM6BIT, [] { return static_cast<C_WavFile*>(new C_Apm6BitFile); }, "WAP6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const std::string viaRegistry = dir.file(std::string(c.tag) + ".reg");
+        const std::string direct = dir.file(std::string(c.tag) + ".cls");
+        ASSERT_TRUE(sound->SaveAs(c.id, viaRegistry.c_str()));
+        std::unique_ptr<C_WavFile> file(c.make());
+        file->AttachWavData(sound);
+        ASSERT_TRUE(file->Save(direct.c_str()));
+        file->DetachWavData();
+        const auto bytes = ReadFileBytes(viaRegistry);
+        EXPECT_EQ(bytes, ReadFileBytes(direct));
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.tag);
+        EXPECT_EQ(registry.DetectFormat(viaRegistry.c_str()), c.id);
+        EXPECT_EQ(registry.IsFormat(c.id, viaRegistry.c_str()), 1);
+        I_WavFile* opened = registry.Open(viaRegistry.c_str(), 0, 0);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->GetFormatId(), c.id);
+        opened->Release();
     }
 }

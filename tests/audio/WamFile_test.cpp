@@ -8,6 +8,7 @@
 #include "SpeechLikeSignal.h"
 #include "audio/ADPCMEncDec.h"
 #include "audio/WamFile.h"
+#include "common/LeBytes.h"
 #include "test_support.h"
 
 using sound_builder::SoundRef;
@@ -33,7 +34,7 @@ bool SaveWam(I_WavData* sound, const std::string& path) {
     return ok == 1;
 }
 
-uint32_t U32At(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24); }
+uint32_t U32At(const Bytes& b, size_t at) { return le::Get32(b.data() + at); }
 
 }  // namespace
 

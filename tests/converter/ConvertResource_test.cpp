@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CUDllFile.h"
 #include "converter/MsgWnd.h"
 
 namespace {
@@ -65,18 +66,21 @@ TEST(ConvertResource, FormatsWithoutConversionSucceedSilently) {
     EXPECT_EQ(out.output, "");
 }
 
-TEST(ConvertResource, ConversionsReportFailureWithoutThePipeline) {
+TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
+    // The test program's folder holds neither the encoder nor the audio service nor the melody
+    // converter: each job fails with lines naming what is missing.
+    const std::string folder = std::string(GetModuleFolder(1));
     Outcome out = Convert("/p/snd/x.wav", 5);
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.path, "/p/Audio_X.md4");
     EXPECT_EQ(out.code, 0);
-    EXPECT_EQ(out.output, "Error: Convert x.wav to target format Fail!!!\n");
+    EXPECT_EQ(out.output, "Error: Cannot load " + folder + "Sonalib.so\nError: Cannot load " + folder + "Ravelenc.so\n");
 
     out = Convert("/p/tune.mid", 9);
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.path, "/p/Audio_TUNE.bin");
     EXPECT_EQ(out.code, 2048);
-    EXPECT_EQ(out.output, "Error: Convert tune.mid to IMF format Fail!!!\n");
+    EXPECT_EQ(out.output, "Error: Cannot load " + folder + "Midisieve.so\nError: Convert tune.mid to IMF format Fail!!!\n");
 }
 
 TEST(ConvertResource, OverlongOutputPathIsRefused) {

@@ -1,0 +1,44 @@
+// Pre-emphasis and gain over one minute of 16 kHz speech-like sound; items are samples.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "converter/PreEmphasis.h"
+#include "converter/SpeechGain.h"
+
+namespace {
+
+std::vector<int16_t> Minute() {
+    std::vector<int16_t> pcm(60 * 16000);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double t = i / 16000.0;
+        pcm[i] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * 220 * t) * (0.5 + 0.5 * std::sin(2 * M_PI * 2 * t)) +
+                                      3000 * std::sin(2 * M_PI * 2300 * t));
+    }
+    return pcm;
+}
+
+void BM_PreEmphasis(benchmark::State& state) {
+    const std::vector<int16_t> source = Minute();
+    for (auto _ : state) {
+        std::vector<int16_t> pcm = source;
+        ApplyPreEmphasis(pcm.data(), pcm.size());
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_PreEmphasis)->Unit(benchmark::kMillisecond);
+
+void BM_Gain(benchmark::State& state) {
+    const std::vector<int16_t> source = Minute();
+    for (auto _ : state) {
+        std::vector<int16_t> pcm = source;
+        ApplyGain(pcm.data(), 1.8, pcm.size());
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_Gain)->Unit(benchmark::kMillisecond);
+
+}  // namespace

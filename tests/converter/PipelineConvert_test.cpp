@@ -1,0 +1,139 @@
+// ConvertResource in process: bit rates written back into the record, the event check's codec,
+// the settings of "BuildInfo.bin", and the messages of the steps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PipelineFixtures.h"
+#include "converter/ConvertResource.h"
+#include "converter/FormatTable.h"
+#include "converter/MsgWnd.h"
+
+namespace {
+
+using namespace pipeline_fixtures;
+using testing_support::TempDir;
+
+struct Outcome {
+    int result = 0;
+    std::string path;
+    uint16_t code = 0;
+    std::string output;
+};
+
+class PipelineConvert : public ::testing::Test {
+protected:
+    // Converts with the outside components of the build and the project in the test's folder.
+    Outcome Convert(C_PrjStatResInfo& record) {
+        C_MsgWnd window;
+        window.Create(0, 0);
+        C_MergeROMLocator context;
+        context.SetRunSettings(nullptr, dir_.file("game.twp"), 0);
+        Outcome out;
+        ::testing::internal::CaptureStdout();
+        out.result = ConvertResourceWith(testing_support::BinDir() + "/", &window, dir_.path().string() + "/", &context,
+                                         &record, out.path, out.code);
+        out.output = ::testing::internal::GetCapturedStdout();
+        return out;
+    }
+    // "BuildInfo.bin" with the given words set (all others 0).
+    void WriteBuildInfo(std::initializer_list<std::pair<int, int32_t>> words) {
+        std::vector<unsigned char> bytes(64, 0);
+        for (const auto& [index, value] : words) le::Put32(&bytes[4 * index], static_cast<uint32_t>(value));
+        testing_support::WriteFileBytes(dir_.file("BuildInfo.bin"), bytes);
+    }
+
+    TempDir dir_;
+};
+
+TEST(PipelineFormatTable, RowsAndRanges) {
+    struct Row {
+        int format;
+        int codec;
+        double low, high;
+    };
+    const Row rows[] = {{61, 47, 1.2, 3.0}, {62, 64, 0.5, 2.0}, {67, 64, 0.5, 2.0}, {63, 80, 0.5, 3.0}, {66, 144, 1.0, 3.0}};
+    for (const Row& r : rows) {
+        const S_FormatEntry* e = FindFormatEntry(r.format);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->codec, r.codec);
+        EXPECT_EQ(e->low, r.low);
+        EXPECT_EQ(e->high, r.high);
+    }
+    EXPECT_EQ(BitRateRangeMessage(*FindFormatEntry(61), "x"), "x:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)");
+    EXPECT_EQ(FindFormatEntry(3), nullptr);
+    EXPECT_EQ(FindFormatEntry(9)->codec, kMelodyCodec);
+    EXPECT_EQ(QxvExtension(0.299), ".qxv");
+    EXPECT_EQ(QxvExtension(0.7), ".qxv53");
+    EXPECT_EQ(QxvExtension(0.801), ".qxv63");
+    EXPECT_EQ(QxvExtension(0.5), "");
+}
+
+TEST_F(PipelineConvert, FormatOutsideTheTableWritesNothing) {
+    C_PrjStatResInfo record(dir_.file("x.wav").c_str());
+    record.SetFormat(3);
+    const Outcome out = Convert(record);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.path, dir_.file("Audio_X.bin"));
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.output, "");
+}
+
+TEST_F(PipelineConvert, DefaultBitRateIsWrittenIntoTheRecord) {
+    const std::string wav = dir_.file("x.wav");
+    WriteEventWav(wav, 8000, 800);
+    C_PrjStatResInfo record(wav.c_str());
+    record.SetFormat(64);
+    record.GetConvertParams()->bitRate = 0.0f;
+    const Outcome out = Convert(record);
+    const float bitRate = record.GetConvertParams()->bitRate;
+    const int32_t rate = record.GetConvertParams()->currentSampleRate;
+    EXPECT_FLOAT_EQ(bitRate, 0.8f);
+    EXPECT_EQ(out.path, dir_.file("Audio_X.qxv63"));
+    EXPECT_EQ(rate, 8000);
+    // The transform codec is not one this build encodes.
+    EXPECT_NE(out.output.find("Error: Codec 96 is not supported"), std::string::npos) << out.output;
+    EXPECT_EQ(out.result, 0);
+}
+
+TEST_F(PipelineConvert, EventCheckCodecFollowsTheAlternateCodes) {
+    const std::string wav = dir_.file("a.wav");
+    WriteEventWav(wav, 8000, 800, {{10, 1, 100}});
+    C_PrjStatResInfo record(wav.c_str());
+    record.SetFormat(62);
+    // Without "BuildInfo.bin" the alternate codes are on: the check runs as codec 160 (0-255).
+    Outcome out = Convert(record);
+    EXPECT_EQ(out.output.find("User event"), std::string::npos) << out.output;
+    // With them off the codec is 64 and the sub index 100 is over its 0-63.
+    WriteBuildInfo({{13, 0}});
+    out = Convert(record);
+    EXPECT_NE(out.output.find("Error: User event sub-index out of range in a.wav !!!(range:0-63)"), std::string::npos)
+        << out.output;
+    EXPECT_EQ(out.result, 0);
+}
+
+TEST_F(PipelineConvert, EncodingTimeEstimateForMdpcm) {
+    const std::string wav = dir_.file("a.wav");
+    WriteEventWav(wav, 8000, 12000);  // 24000 bytes of samples
+    WriteBuildInfo({{2, 10}, {3, 1}, {13, 1}});
+    C_PrjStatResInfo record(wav.c_str());
+    record.SetFormat(5);
+    const Outcome out = Convert(record);
+    EXPECT_EQ(out.result, 1) << out.output;
+    EXPECT_NE(out.output.find("Information: MD4 format: Estimate encoding time is 5.0 sec. !"), std::string::npos)
+        << out.output;
+    EXPECT_EQ(out.code, 7);
+}
+
+TEST_F(PipelineConvert, WioSourceWithoutTheCurveEngineIsAnError) {
+    const std::string wio = dir_.file("light.wio");
+    WriteEventWav(wio, 8000, 800);
+    C_PrjStatResInfo record(wio.c_str());
+    record.SetFormat(30);
+    const Outcome out = Convert(record);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.output.rfind("Error: ", 0), 0u) << out.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("light@_.WAV")));
+}
+
+}  // namespace
