@@ -227,16 +227,20 @@ uint32_t C_ADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, ui
         if (!SearchEncode(samples[i], code) || !put(code)) return fail();
         agent.Step();
     }
-    uint8_t tail[kEndSequenceMax];
-    const uint32_t tailStart = codeIndex;
-    const int tailCount = WriteEndSequence(tail, codeIndex);
-    for (int i = 0; i < tailCount; ++i)
-        if (!PutCode(out, capacity, tailStart + static_cast<uint32_t>(i), tail[i])) return fail();
-    codeIndex += static_cast<uint32_t>(tailCount);
+    if (!PutEndSequence(out, capacity, codeIndex)) return fail();
 
     agent.Finish(0);
     // Nothing coded means nothing written, not one byte of whatever the buffer held.
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+}
+
+bool C_ADPCMEncDec::PutEndSequence(uint8_t* out, uint32_t capacity, uint32_t& codeIndex) {
+    uint8_t tail[kEndSequenceMax];
+    const int tailCount = WriteEndSequence(tail, codeIndex);
+    for (int i = 0; i < tailCount; ++i)
+        if (!PutCode(out, capacity, codeIndex + static_cast<uint32_t>(i), tail[i])) return false;
+    codeIndex += static_cast<uint32_t>(tailCount);
+    return true;
 }
 
 uint32_t C_ADPCMEncDec::EncodeFrom(const uint16_t* samples, uint32_t, uint32_t start, uint32_t sampleCount,

@@ -63,6 +63,9 @@ public:
     // per byte in `buffer` (room for kEndSequenceMax); answers their number, 0 when none are
     // needed or the state does not converge.
     virtual int WriteEndSequence(uint8_t* buffer, uint32_t codeIndex);
+    // Stores the end sequence from code `codeIndex` on and moves `codeIndex` past it; false when
+    // a code does not fit `capacity` (codeIndex is then left as it was).
+    bool PutEndSequence(uint8_t* out, uint32_t capacity, uint32_t& codeIndex);
     // The code for a difference at a step index.
     virtual int Quantize(int difference, int stepIndex);
     // The value a code gives after `previous`; the step index moves on in place.

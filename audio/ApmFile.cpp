@@ -272,11 +272,7 @@ int C_ApmFile::Save(const char* path) {
     I_WavData* source = PrepareSource(sound, converted);
     if (!source) return 0;
     const uint32_t rate = source->GetWavInfo()->GetSampleRate();
-    uint32_t size = source->GetDataSize();
-    if (auto* held = dynamic_cast<C_WavData*>(source)) size = std::min(size, held->UsableDataSize());
-    std::vector<uint16_t> samples(size / 2);
-    const uint8_t* sampleBytes = source->GetSampleData();
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = le::Get16(sampleBytes + 2 * i);
+    std::vector<uint16_t> samples = stream_io::SampleWords(source);
     if (converted) source->Release();
     // The header keeps the rate in 16 bits.
     if (rate == 0 || rate > 0xFFFF) return 0;

@@ -49,43 +49,30 @@ uint32_t C_MD4EncDec::Decode(int longLength, int shortLength, const uint8_t* dat
                              uint16_t* out, uint32_t outCapacity, int, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(dataLength);
-    m_streamComplete = false;
     uint32_t written = 0;
-    uint32_t pos = 0;
     // A damaged stream can predict beyond the 12-bit range; the output stays inside it.
     auto emit = [&](int v) { out[written++] = static_cast<uint16_t>(v < 0 ? 0 : (v > 4095 ? 4095 : v)); };
-    while (data != nullptr && pos < dataLength) {
-        const uint8_t header = data[pos];
-        if (header == m_endByte) {
-            m_streamComplete = true;
-            break;
-        }
-        if (written >= outCapacity) break;
-        const int index = IndexOfHeader(header);
-        if (index < 0) break;
-        const int n = FrameLengthOf(header, longLength, shortLength);
-        const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
-        if (n <= 0 || bytes > dataLength - pos) break;
-        const int step = m_steps[static_cast<size_t>(index)].step;
-        const uint8_t taps = data[pos + 1];
-        const int c1 = Md4TapFromCode(taps & 15);
-        const int c2 = Md4TapFromCode(taps >> 4);
-        const uint8_t firstByte = data[pos + 2];
-        int s1 = (firstByte & 0x80) ? -(firstByte - 128) : firstByte;
-        int s2 = 0;
-        emit(s1 * 16 + 2048);
-        for (int k = 1; k < n && written < outCapacity; ++k) {
-            const uint8_t code = data[pos + 2 + static_cast<uint32_t>(k)];
-            int t = code >> 1;
-            if (code & 1) t = -t;
-            const int u = t * step + HalfRounded(c2 * s2) * 256 + HalfRounded(c1 * s1) * 256;
-            emit((u >> 4) + 2048);
-            s2 = s1;
-            s1 = u >> 8;
-        }
-        pos += bytes;
-        agent.Step(bytes);
-    }
+    WalkFrames(longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
+               [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
+                   const int step = m_steps[static_cast<size_t>(index)].step;
+                   const uint8_t taps = frame[1];
+                   const int c1 = Md4TapFromCode(taps & 15);
+                   const int c2 = Md4TapFromCode(taps >> 4);
+                   const uint8_t firstByte = frame[2];
+                   int s1 = (firstByte & 0x80) ? -(firstByte - 128) : firstByte;
+                   int s2 = 0;
+                   emit(s1 * 16 + 2048);
+                   for (int k = 1; k < n && written < outCapacity; ++k) {
+                       const uint8_t code = frame[2 + k];
+                       int t = code >> 1;
+                       if (code & 1) t = -t;
+                       const int u = t * step + HalfRounded(c2 * s2) * 256 + HalfRounded(c1 * s1) * 256;
+                       emit((u >> 4) + 2048);
+                       s2 = s1;
+                       s1 = u >> 8;
+                   }
+                   agent.Step(bytes);
+               });
     agent.Finish(0);
     return written;
 }

@@ -145,6 +145,19 @@ void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, u
     }
 }
 
+void C_MDPCMEncDec::EncodePlannedFrames(const uint16_t* samples, uint32_t sampleCount, int longLength,
+                                        int shortLength, int fillMode, C_ProgressCallbackAgent& agent) {
+    uint32_t start = 0;
+    for (uint32_t f = 0; f < m_longFrames; ++f, start += static_cast<uint32_t>(longLength)) {
+        EncodeFrame(samples, sampleCount, start, longLength, 1, fillMode);
+        agent.Step(static_cast<uint64_t>(longLength));
+    }
+    for (uint32_t f = 0; f < m_shortFrames; ++f, start += static_cast<uint32_t>(shortLength)) {
+        EncodeFrame(samples, sampleCount, start, shortLength, 0, fillMode);
+        agent.Step(static_cast<uint64_t>(shortLength));
+    }
+}
+
 uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
                                uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
                                I_ProgressCallback* progress) {
@@ -156,37 +169,16 @@ uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleC
     m_out = out;
     m_outPos = 0;
     m_predicted = static_cast<int16_t>(initialPredicted);
-    uint32_t start = 0;
-    for (uint32_t f = 0; f < m_longFrames; ++f, start += static_cast<uint32_t>(longLength)) {
-        EncodeFrame(samples, sampleCount, start, longLength, 1, fillMode);
-        agent.Step(static_cast<uint64_t>(longLength));
-    }
-    for (uint32_t f = 0; f < m_shortFrames; ++f, start += static_cast<uint32_t>(shortLength)) {
-        EncodeFrame(samples, sampleCount, start, shortLength, 0, fillMode);
-        agent.Step(static_cast<uint64_t>(shortLength));
-    }
+    EncodePlannedFrames(samples, sampleCount, longLength, shortLength, fillMode, agent);
     Put(m_endByte);
     agent.Finish(0);
     return static_cast<uint32_t>(m_outPos);
 }
 
 uint32_t C_MDPCMEncDec::CountSamples(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength) {
-    m_streamComplete = false;
     uint32_t count = 0;
-    uint32_t pos = 0;
-    while (data != nullptr && pos < dataLength) {
-        const uint8_t header = data[pos];
-        if (header == m_endByte) {
-            m_streamComplete = true;
-            break;
-        }
-        if (IndexOfHeader(header) < 0) break;
-        const int n = FrameLengthOf(header, longLength, shortLength);
-        const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
-        if (n <= 0 || bytes > dataLength - pos) break;
-        count += static_cast<uint32_t>(n);
-        pos += bytes;
-    }
+    WalkFrames(longLength, shortLength, data, dataLength, [] { return false; },
+               [&](const uint8_t*, int n, int, uint32_t) { count += static_cast<uint32_t>(n); });
     return count;
 }
 
@@ -195,32 +187,19 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
                                I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(dataLength);
-    m_streamComplete = false;
     uint32_t written = 0;
-    uint32_t pos = 0;
     int value = initialPredicted;
-    while (data != nullptr && pos < dataLength) {
-        const uint8_t header = data[pos];
-        if (header == m_endByte) {
-            m_streamComplete = true;
-            break;
-        }
-        if (written >= outCapacity) break;
-        const int index = IndexOfHeader(header);
-        if (index < 0) break;
-        const int n = FrameLengthOf(header, longLength, shortLength);
-        const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
-        if (n <= 0 || bytes > dataLength - pos) break;
-        const int step = m_steps[static_cast<size_t>(index)].step;
-        for (int k = 0; k < n && written < outCapacity; ++k) {
-            value += static_cast<int8_t>(data[pos + 1 + static_cast<uint32_t>(k)]) * step;
-            if (k == 0) value = RoundFirstValue(value);
-            value = Clamp12(value);
-            out[written++] = static_cast<uint16_t>(value);
-        }
-        pos += bytes;
-        agent.Step(bytes);
-    }
+    WalkFrames(longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
+               [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
+                   const int step = m_steps[static_cast<size_t>(index)].step;
+                   for (int k = 0; k < n && written < outCapacity; ++k) {
+                       value += static_cast<int8_t>(frame[1 + k]) * step;
+                       if (k == 0) value = RoundFirstValue(value);
+                       value = Clamp12(value);
+                       out[written++] = static_cast<uint16_t>(value);
+                   }
+                   agent.Step(bytes);
+               });
     agent.Finish(0);
     return written;
 }

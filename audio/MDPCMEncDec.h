@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+class C_ProgressCallbackAgent;
 class I_ProgressCallback;
 
 struct MdpcmStepPair {
@@ -99,6 +100,36 @@ protected:
     // Frame lengths this class can code (the kernel-driven coders have a buffer limit).
     virtual bool LengthsUsable(int longLength, int shortLength) const;
     void Put(uint8_t byte) { m_out[m_outPos++] = byte; }
+    // Codes the planned long frames, then the short ones, from the output position; reports each
+    // frame's samples to `agent`.
+    void EncodePlannedFrames(const uint16_t* samples, uint32_t sampleCount, int longLength, int shortLength,
+                             int fillMode, C_ProgressCallbackAgent& agent);
+
+    // Walks the frames of a stream up to the end byte (which marks it complete). Before each
+    // frame, stops when stop() answers true; stops at a header naming no table entry and at a
+    // frame that runs past the data. Hands each whole frame to frame(frameStart, sampleCount,
+    // tableIndex, frameBytes), frameStart pointing at its header.
+    template <class Stop, class Frame>
+    void WalkFrames(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, Stop stop,
+                    Frame frame) {
+        m_streamComplete = false;
+        uint32_t pos = 0;
+        while (data != nullptr && pos < dataLength) {
+            const uint8_t header = data[pos];
+            if (header == m_endByte) {
+                m_streamComplete = true;
+                break;
+            }
+            if (stop()) break;
+            const int index = IndexOfHeader(header);
+            if (index < 0) break;
+            const int n = FrameLengthOf(header, longLength, shortLength);
+            const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
+            if (n <= 0 || bytes > dataLength - pos) break;
+            frame(data + pos, n, index, bytes);
+            pos += bytes;
+        }
+    }
 
     uint32_t m_longFrames = 0;
     uint32_t m_shortFrames = 0;

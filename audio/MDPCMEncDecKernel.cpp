@@ -45,15 +45,7 @@ uint32_t C_MDPCMEncDecKernel::Encode(int longLength, int shortLength, uint32_t s
     m_out = out;
     m_outPos = 0;
     m_predicted = static_cast<int16_t>(initialPredicted);
-    uint32_t start = 0;
-    for (uint32_t f = 0; f < m_longFrames; ++f, start += static_cast<uint32_t>(longLength)) {
-        EncodeFrame(samples, sampleCount, start, longLength, 1, fillMode);
-        agent.Step(static_cast<uint64_t>(longLength));
-    }
-    for (uint32_t f = 0; f < m_shortFrames; ++f, start += static_cast<uint32_t>(shortLength)) {
-        EncodeFrame(samples, sampleCount, start, shortLength, 0, fillMode);
-        agent.Step(static_cast<uint64_t>(shortLength));
-    }
+    EncodePlannedFrames(samples, sampleCount, longLength, shortLength, fillMode, agent);
     for (int i = 0; i < kFlushCalls; ++i)
         if (!(CallKernel(0, nullptr) & kKernelFrame)) break;
     Put(m_endByte);

@@ -118,12 +118,7 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
 
     m_predicted = m_blockValue;
     m_stepIndex = static_cast<uint16_t>(m_blockStep);
-    uint8_t tail[kEndSequenceMax];
-    const uint32_t tailStart = codeIndex;
-    const int tailCount = WriteEndSequence(tail, codeIndex);
-    for (int i = 0; i < tailCount; ++i)
-        if (!PutCode(out, capacity, tailStart + static_cast<uint32_t>(i), tail[i])) return fail();
-    codeIndex += static_cast<uint32_t>(tailCount);
+    if (!PutEndSequence(out, capacity, codeIndex)) return fail();
     agent.Finish(0);
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }

@@ -1,9 +1,12 @@
 #include "audio/StreamFileIO.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "audio/SrcFile.h"
+#include "audio/WavData.h"
+#include "common/LeBytes.h"
 
 namespace stream_io {
 
@@ -38,6 +41,32 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return S_SrcFileWriter::WriteWholeFile(path, bytes);
+}
+
+std::vector<uint16_t> SampleWords(I_WavData* sound) {
+    uint32_t size = sound->GetDataSize();
+    if (auto* held = dynamic_cast<C_WavData*>(sound)) size = std::min(size, held->UsableDataSize());
+    std::vector<uint16_t> samples(size / 2);
+    const uint8_t* bytes = sound->GetSampleData();
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = le::Get16(bytes + 2 * i);
+    return samples;
+}
+
+bool Mono12Samples(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate) {
+    I_WavInfo* info = sound->GetWavInfo();
+    I_WavData* converted = nullptr;
+    I_WavData* source = sound;
+    if (info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned() ||
+        info->GetChannels() != 1) {
+        converted = sound->ConvertFormat(12, 16, 0, nullptr);
+        if (!converted) return false;
+        converted->MixToMono();
+        source = converted;
+    }
+    rate = source->GetWavInfo()->GetSampleRate();
+    samples = SampleWords(source);
+    if (converted) converted->Release();
+    return true;
 }
 
 }  // namespace stream_io

@@ -1,11 +1,13 @@
 // File access shared by the ADPCM stream file classes (WamFile, WmdFile, ApmFile): whole-file
-// reads with a size limit, and whole-file writes that replace an existing file only once the new
-// one is complete.
+// reads with a size limit, whole-file writes that replace an existing file only once the new
+// one is complete, and the sample words a save encodes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class I_WavData;
 
 namespace stream_io {
 
@@ -17,5 +19,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Writes `bytes` as the whole file through a sibling temporary file; false (and the existing file
 // untouched) when any step fails.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The little-endian 16-bit sample words of `sound`, never more than its sample block holds.
+std::vector<uint16_t> SampleWords(I_WavData* sound);
+// The words of `sound` as 12-bit unsigned mono (of a converted copy, released again, when it is
+// in any other format) and their sample rate; false when the conversion fails.
+bool Mono12Samples(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate);
 
 }  // namespace stream_io

@@ -42,31 +42,18 @@ uint32_t C_WNMDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t*
                                  uint16_t* out, uint32_t outCapacity, int, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(dataLength);
-    m_streamComplete = false;
     uint32_t written = 0;
-    uint32_t pos = 0;
-    while (data != nullptr && pos < dataLength) {
-        const uint8_t header = data[pos];
-        if (header == m_endByte) {
-            m_streamComplete = true;
-            break;
-        }
-        if (written >= outCapacity) break;
-        const int index = IndexOfHeader(header);
-        if (index < 0) break;
-        const int n = FrameLengthOf(header, longLength, shortLength);
-        const uint32_t bytes = static_cast<uint32_t>(FrameBytes(n));
-        if (n <= 0 || bytes > dataLength - pos) break;
-        const int step = m_steps[static_cast<size_t>(index)].step;
-        int value = Clamp12(static_cast<int16_t>(le::Get16(data + pos + 1)) / 16 + 2048);
-        out[written++] = static_cast<uint16_t>(value);
-        for (int k = 1; k < n && written < outCapacity; ++k) {
-            value = Clamp12(value + static_cast<int8_t>(data[pos + 2 + static_cast<uint32_t>(k)]) * step);
-            out[written++] = static_cast<uint16_t>(value);
-        }
-        pos += bytes;
-        agent.Step(bytes);
-    }
+    WalkFrames(longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
+               [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
+                   const int step = m_steps[static_cast<size_t>(index)].step;
+                   int value = Clamp12(static_cast<int16_t>(le::Get16(frame + 1)) / 16 + 2048);
+                   out[written++] = static_cast<uint16_t>(value);
+                   for (int k = 1; k < n && written < outCapacity; ++k) {
+                       value = Clamp12(value + static_cast<int8_t>(frame[2 + k]) * step);
+                       out[written++] = static_cast<uint16_t>(value);
+                   }
+                   agent.Step(bytes);
+               });
     agent.Finish(0);
     return written;
 }

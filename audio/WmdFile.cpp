@@ -211,23 +211,9 @@ void C_W326WmdFile::AdjustSamples(uint16_t* samples, uint32_t count) {
 int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     I_WavData* sound = Sound();
     if (!sound || !path || !tag) return 0;
-    I_WavInfo* info = sound->GetWavInfo();
-    I_WavData* converted = nullptr;
-    I_WavData* source = sound;
-    if (info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned() ||
-        info->GetChannels() != 1) {
-        converted = sound->ConvertFormat(12, 16, 0, nullptr);
-        if (!converted) return 0;
-        converted->MixToMono();
-        source = converted;
-    }
-    const uint32_t rate = source->GetWavInfo()->GetSampleRate();
-    uint32_t size = source->GetDataSize();
-    if (auto* held = dynamic_cast<C_WavData*>(source)) size = std::min(size, held->UsableDataSize());
-    std::vector<uint16_t> samples(size / 2);
-    const uint8_t* bytes = source->GetSampleData();
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = le::Get16(bytes + 2 * i);
-    if (converted) converted->Release();
+    std::vector<uint16_t> samples;
+    uint32_t rate = 0;
+    if (!stream_io::Mono12Samples(sound, samples, rate)) return 0;
     // The header keeps the rate in 16 bits.
     if (rate == 0 || rate > 0xFFFF) return 0;
 

@@ -11,7 +11,7 @@ tools=$build/tools/bin
 project=$build/demo
 sounds=$project/sounds
 
-for program in "$bin/resforge" "$bin/resforge-feed" "$bin/Ravelenc.so" "$bin/Sonalib.so" "$tools/restool"; do
+for program in "$bin/resforge" "$bin/resforge-feed" "$bin/Ravelenc.so" "$bin/Sonalib.so" "$tools/audiotool"; do
     if [ ! -e "$program" ]; then
         echo "convert.sh: $program is missing: build the project first" >&2
         exit 2
@@ -43,9 +43,7 @@ echo
 echo "Played back to WAV:"
 for file in "$project"/Audio_*; do
     out=$project/playback/$(basename "$file").wav
-    if [ -x "$tools/audiotool" ] && "$tools/audiotool" decode "$file" "$out" >/dev/null 2>&1; then
-        echo "  $(basename "$out") (audiotool)"
-    elif written=$("$tools/restool" decode "$file" "$out"); then
+    if written=$("$tools/audiotool" decode "$file" "$out"); then
         echo "  $(basename "$out") ${written#wrote $out }"
     else
         echo "convert.sh: cannot play back $file" >&2

@@ -2,7 +2,7 @@
 # Builds the example project's recordings in SOUNDS (first argument): three speech clips and a
 # chime, 16-bit mono, with user events at the word boundaries. Speech comes from espeak-ng and sox
 # when they are installed, otherwise from the clips in tests/data/speech. The events are put in
-# with restool (TOOLS, second argument: the folder holding it).
+# with audiotool (TOOLS, second argument: the folder holding it).
 set -euo pipefail
 sounds=$1
 tools=$2
@@ -31,7 +31,7 @@ else
     cp "$root/tests/data/speech/speech2_8k.wav" "$tmp/chime.wav"
 fi
 
-"$tools/restool" events "$tmp/welcome.wav" "$sounds/welcome.wav" 4000:1:0 16000:2:1
-"$tools/restool" events "$tmp/battery.wav" "$sounds/battery.wav" 3200:3:0
-"$tools/restool" events "$tmp/count.wav" "$sounds/count.wav" 1000:10:1 4000:10:2 7000:10:3
-"$tools/restool" events "$tmp/chime.wav" "$sounds/chime.wav" 0:20:5
+"$tools/audiotool" events "$tmp/welcome.wav" "$sounds/welcome.wav" 4000:1:0 16000:2:1 >/dev/null
+"$tools/audiotool" events "$tmp/battery.wav" "$sounds/battery.wav" 3200:3:0 >/dev/null
+"$tools/audiotool" events "$tmp/count.wav" "$sounds/count.wav" 1000:10:1 4000:10:2 7000:10:3 >/dev/null
+"$tools/audiotool" events "$tmp/chime.wav" "$sounds/chime.wav" 0:20:5 >/dev/null

@@ -78,6 +78,7 @@ bool EncodeMdpcm(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out) {
     return true;
 }
 bool DecodeMdpcm(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
+    if (count > size) return false;  // one code byte a sample at least
     C_MDPCMEncDec codec(1, 12);
     codec.SetEndByte(kMdpcmEnd);
     std::vector<uint16_t> samples(count);

@@ -1,9 +1,11 @@
-// Big-endian fields and variable-length quantities of Standard MIDI Files. Everything else in
-// the toolchain is little-endian; these few helpers are the MIDI reader's and writer's only.
+// Big-endian fields and variable-length quantities of Standard MIDI Files, and the few other
+// helpers the MIDI reader and writer share. Everything else in the toolchain is little-endian;
+// these helpers are the MIDI reader's and writer's only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace midi {
@@ -39,6 +41,18 @@ inline bool PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
     while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
     out.push_back(groups[0]);
     return true;
+}
+
+// Program change and channel pressure carry one data byte, every other channel message two.
+inline bool HasOneDataByte(uint8_t status) {
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0;
+}
+
+// Writes a diagnostic line to stderr at once.
+inline void Report(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace midi

@@ -17,16 +17,8 @@ constexpr size_t kHeaderSize = 14;  // "MThd", length 6, format, track count, di
 constexpr size_t kChunkHeaderSize = 8;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 
-void Report(const char* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
-
-// Program change and channel pressure carry one data byte, every other channel message two.
-bool HasOneDataByte(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0;
-}
+using midi::HasOneDataByte;
+using midi::Report;
 
 struct S_FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

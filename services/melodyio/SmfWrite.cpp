@@ -14,15 +14,8 @@
 
 namespace {
 
-void Report(const char* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
-
-bool HasOneDataByte(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0;
-}
+using midi::HasOneDataByte;
+using midi::Report;
 
 bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
     const uint8_t* bytes = ev.GetBytes();

@@ -15,6 +15,8 @@
 #include "common/LeBytes.h"
 #include "test_support.h"
 
+using sound_builder::ChipSound;
+using sound_builder::SaveWith;
 using sound_builder::SoundRef;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -24,26 +26,11 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-C_WavData* ChipSound(const std::vector<uint16_t>& samples, uint32_t rate = 8000) {
-    auto f = sound_builder::Chip12();
-    f.rate = rate;
-    return sound_builder::FromRaw(f, std::vector<uint32_t>(samples.begin(), samples.end()));
-}
-
 // A tone that is never quiet: no silence is detected in it.
 std::vector<uint16_t> Tone(uint32_t count) {
     std::vector<uint16_t> s(count);
     for (uint32_t i = 0; i < count; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(i * 0.3)));
     return s;
-}
-
-template <class File = C_NewApmFile>
-bool SaveApm(I_WavData* sound, const std::string& path) {
-    File file;
-    file.AttachWavData(sound);
-    const int ok = file.Save(path.c_str());
-    file.DetachWavData();
-    return ok == 1;
 }
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
@@ -124,7 +111,7 @@ TEST(ApmFile, EventsWithoutSilenceStillCarryAnEmptyWsilAndTheTrueSize) {
     sound->GetActionEventMgr()->AddEventBySamplePos(2, 120, nullptr, 9);
     sound->GetActionEventMgr()->AddEventBySamplePos(1, 40, nullptr, 5);
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_NewApmFile>(sound.get(), path));
     const Bytes file = ReadFileBytes(path);
     const C_ApmFile::S_Header h = HeaderOf(file);
     EXPECT_EQ(h.tag, "WAPM");
@@ -162,7 +149,7 @@ TEST(ApmFile, NothingToTellWritesNoTables) {
     TempDir dir;
     SoundRef sound(ChipSound(Tone(300)));
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_NewApmFile>(sound.get(), path));
     const Bytes file = ReadFileBytes(path);
     const C_ApmFile::S_Header h = HeaderOf(file);
     EXPECT_EQ(h.tablesFlag, 0);
@@ -176,7 +163,7 @@ TEST(ApmFile, StoredBlocksAreTheCodecsOutputAndLoadBothWays) {
     SoundRef sound(ChipSound(source));
     sound->GetWriteParam()->SetWriteMode(1);  // with lead-in
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm<C_ApmFile>(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_ApmFile>(sound.get(), path));
     const Bytes file = ReadFileBytes(path);
     const C_ApmFile::S_Header h = HeaderOf(file);
     EXPECT_EQ(h.modeWord, 0);
@@ -215,7 +202,7 @@ TEST(ApmFile, SilenceAndEventsComeBackFromTheTables) {
     SoundRef sound(ChipSound(s));
     sound->GetActionEventMgr()->AddEventBySamplePos(4, 700, nullptr, 2);
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_NewApmFile>(sound.get(), path));
     // Saving found the silence and kept it as the sound's detected segments.
     ASSERT_EQ(sound->GetDetectedSilenceSegments()->GetCount(), 1);
     const uint32_t start = sound->GetDetectedSilenceSegments()->GetAt(0)->GetStart();
@@ -247,7 +234,7 @@ TEST(ApmFile, AnUnusualRangeIsMergedWithTheStandardDetection) {
     SoundRef sound(ChipSound(s));
     sound->GetWriteParam()->SetRange(32, 0);  // minimum 32 samples, threshold 0
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_NewApmFile>(sound.get(), path));
     const C_ApmFile::S_Header h = HeaderOf(ReadFileBytes(path));
     EXPECT_EQ(h.silenceThreshold, 0);
     EXPECT_EQ(h.minSilence, 32);
@@ -260,7 +247,7 @@ TEST(ApmFile, NewApmReadsWnapAndWritesWapm) {
     TempDir dir;
     SoundRef sound(ChipSound(speech_like::Make(600, 8000)));
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_NewApmFile>(sound.get(), path));
     Bytes file = ReadFileBytes(path);
     file[1] = 'N', file[2] = 'A', file[3] = 'P';  // "WNAP"
     WriteFileBytes(path, file);
@@ -282,7 +269,7 @@ TEST(ApmFile, SixBitFilesHoldOneCodePerByte) {
     const std::vector<uint16_t> source = speech_like::Make(700, 8000);
     SoundRef sound(ChipSound(source));
     const std::string path = dir.file("a.ap6");
-    ASSERT_TRUE(SaveApm<C_Apm6BitFile>(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_Apm6BitFile>(sound.get(), path));
     const Bytes file = ReadFileBytes(path);
     const C_ApmFile::S_Header h = HeaderOf(file);
     EXPECT_EQ(h.tag, "WAP6");
@@ -309,7 +296,7 @@ TEST(ApmFile, LoadRefusesBlocksAndTablesOutsideTheFile) {
     SoundRef sound(ChipSound(s));
     sound->GetActionEventMgr()->AddEventBySamplePos(1, 50, nullptr, 1);
     const std::string path = dir.file("a.apm");
-    ASSERT_TRUE(SaveApm(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_NewApmFile>(sound.get(), path));
     const Bytes good = ReadFileBytes(path);
     const C_ApmFile::S_Header h = HeaderOf(good);
     const uint32_t t = h.tablesOffset;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "audio/WavData.h"
@@ -75,6 +76,31 @@ inline std::vector<uint32_t> RawContainers(I_WavData* sound) {
         out.push_back(r);
     }
     return out;
+}
+
+// A heap sound of 12-bit unsigned mono words, as the chip formats hold them.
+inline C_WavData* ChipSound(const std::vector<uint16_t>& samples, uint32_t rate = 8000) {
+    Format f = Chip12();
+    f.rate = rate;
+    return FromRaw(f, std::vector<uint32_t>(samples.begin(), samples.end()));
+}
+
+// The 16-bit container words of every sample.
+inline std::vector<uint16_t> Words(I_WavData* sound) {
+    std::vector<uint16_t> out;
+    for (uint32_t raw : RawContainers(sound)) out.push_back(static_cast<uint16_t>(raw));
+    return out;
+}
+
+// Saves the sound at `path` through a file object of class File (which attaches it only for
+// the save); true when Save succeeds.
+template <class File>
+bool SaveWith(I_WavData* sound, const std::string& path) {
+    File file;
+    file.AttachWavData(sound);
+    const int ok = file.Save(path.c_str());
+    file.DetachWavData();
+    return ok == 1;
 }
 
 // Owns a heap sound for the length of a test.

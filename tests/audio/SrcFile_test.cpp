@@ -33,12 +33,6 @@ std::vector<uint8_t> SrcBytes(const std::vector<uint16_t>& words, uint16_t flags
     return out;
 }
 
-std::vector<uint16_t> Words(I_WavData* sound) {
-    std::vector<uint16_t> out;
-    for (uint32_t raw : RawContainers(sound)) out.push_back(static_cast<uint16_t>(raw));
-    return out;
-}
-
 }  // namespace
 
 TEST(SrcFile, SavesTheExactHeader) {

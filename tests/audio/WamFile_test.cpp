@@ -11,6 +11,8 @@
 #include "common/LeBytes.h"
 #include "test_support.h"
 
+using sound_builder::ChipSound;
+using sound_builder::SaveWith;
 using sound_builder::SoundRef;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -19,20 +21,6 @@ using testing_support::WriteFileBytes;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-C_WavData* ChipSound(const std::vector<uint16_t>& samples, uint32_t rate = 8000) {
-    auto f = sound_builder::Chip12();
-    f.rate = rate;
-    return sound_builder::FromRaw(f, std::vector<uint32_t>(samples.begin(), samples.end()));
-}
-
-bool SaveWam(I_WavData* sound, const std::string& path) {
-    C_WamFile file;
-    file.AttachWavData(sound);
-    const int ok = file.Save(path.c_str());
-    file.DetachWavData();
-    return ok == 1;
-}
 
 uint32_t U32At(const Bytes& b, size_t at) { return le::Get32(b.data() + at); }
 
@@ -45,7 +33,7 @@ TEST(WamFile, HeaderAndCodesAreTheCodecsStream) {
         SoundRef sound(ChipSound(source));
         sound->GetWriteParam()->SetWriteMode(mode);
         const std::string path = dir.file("a.wam");
-        ASSERT_TRUE(SaveWam(sound.get(), path)) << mode;
+        ASSERT_TRUE(SaveWith<C_WamFile>(sound.get(), path)) << mode;
 
         C_ADPCMEncDec codec(12, 64);
         std::vector<uint8_t> codes(codec.GetEncodedSize(801, mode));
@@ -83,7 +71,7 @@ TEST(WamFile, SixteenBitStereoIsConvertedAndTheSoundLeftAsItWas) {
     TempDir dir;
     SoundRef sound(sound_builder::FromValues(sound_builder::Stereo16(), {1000, 3000, -2000, -4000, 0, 0}));
     const auto before = sound_builder::Values(sound.get());
-    ASSERT_TRUE(SaveWam(sound.get(), dir.file("a.wam")));
+    ASSERT_TRUE(SaveWith<C_WamFile>(sound.get(), dir.file("a.wam")));
     EXPECT_EQ(sound_builder::Values(sound.get()), before);
     C_WamFile loaded;
     ASSERT_TRUE(loaded.OpenWithData(dir.file("a.wam").c_str(), 0));
@@ -95,7 +83,7 @@ TEST(WamFile, LoadRefusesFilesWhoseSizeDisagreesWithTheCount) {
     TempDir dir;
     SoundRef sound(ChipSound(speech_like::Make(100, 8000)));
     const std::string path = dir.file("a.wam");
-    ASSERT_TRUE(SaveWam(sound.get(), path));
+    ASSERT_TRUE(SaveWith<C_WamFile>(sound.get(), path));
     const Bytes good = ReadFileBytes(path);
     {
         C_WamFile file;

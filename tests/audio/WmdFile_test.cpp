@@ -11,7 +11,10 @@
 #include "audio/WmdFile.h"
 #include "test_support.h"
 
+using sound_builder::ChipSound;
+using sound_builder::SaveWith;
 using sound_builder::SoundRef;
+using sound_builder::Words;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -19,27 +22,6 @@ using testing_support::WriteFileBytes;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-C_WavData* ChipSound(const std::vector<uint16_t>& samples, uint32_t rate = 8000) {
-    auto f = sound_builder::Chip12();
-    f.rate = rate;
-    return sound_builder::FromRaw(f, std::vector<uint32_t>(samples.begin(), samples.end()));
-}
-
-std::vector<uint16_t> Samples(I_WavData* sound) {
-    std::vector<uint16_t> out;
-    for (uint32_t r : sound_builder::RawContainers(sound)) out.push_back(static_cast<uint16_t>(r));
-    return out;
-}
-
-template <class File>
-bool SaveWith(I_WavData* sound, const std::string& path) {
-    File file;
-    file.AttachWavData(sound);
-    const int ok = file.Save(path.c_str());
-    file.DetachWavData();
-    return ok == 1;
-}
 
 // A codec stream of one long frame (control 0x03) and one short frame (control 0x1A), codes
 // counting through -15 ... 15.
@@ -156,7 +138,7 @@ TEST(WmdFile, SaveWritesHeaderAndFramesThatDecodeLikeTheCodec) {
     ASSERT_TRUE(loaded.OpenWithData(path.c_str(), 0));
     EXPECT_EQ(loaded.GetFormatId(), 4);
     EXPECT_EQ(loaded.GetCodecKind(), 1);
-    const std::vector<uint16_t> decoded = Samples(loaded.GetWavData());
+    const std::vector<uint16_t> decoded = Words(loaded.GetWavData());
     ASSERT_EQ(decoded.size(), 1005u);
 
     // The same samples through the codec directly decode identically.
@@ -200,13 +182,13 @@ TEST(WmdFile, Wmd5RaisesUpperSamplesBeforeEncodingAndWmdmDoesNot) {
     ASSERT_TRUE(plain.OpenWithData(dir.file("m.wmd").c_str(), 0));
     ASSERT_TRUE(raised.OpenWithData(dir.file("5.wmd").c_str(), 0));
     EXPECT_EQ(raised.GetFormatId(), 7);
-    const auto a = Samples(plain.GetWavData());
-    const auto b = Samples(raised.GetWavData());
+    const auto a = Words(plain.GetWavData());
+    const auto b = Words(raised.GetWavData());
     // After the attack the coder settles within a step of the constant.
     EXPECT_NEAR(a[200], 3000, 4);
     EXPECT_NEAR(b[200], 3016, 4);
     // The source sound itself is not changed by saving.
-    EXPECT_EQ(Samples(sound.get())[0], 3000);
+    EXPECT_EQ(Words(sound.get())[0], 3000);
 }
 
 TEST(WmdFile, LoadRefusesForeignAndDamagedFiles) {

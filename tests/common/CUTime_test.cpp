@@ -6,18 +6,11 @@
 #include <ctime>
 #include <string>
 
-namespace {
+#include "SystemTimeBuilder.h"
 
-platform::SYSTEMTIME At(int y, int mo, int d, int h, int mi, int s = 0) {
-    platform::SYSTEMTIME st;
-    st.wYear = static_cast<std::uint16_t>(y);
-    st.wMonth = static_cast<std::uint16_t>(mo);
-    st.wDay = static_cast<std::uint16_t>(d);
-    st.wHour = static_cast<std::uint16_t>(h);
-    st.wMinute = static_cast<std::uint16_t>(mi);
-    st.wSecond = static_cast<std::uint16_t>(s);
-    return st;
-}
+using testing_support::SystemTime;
+
+namespace {
 
 // Runs the test body in a time zone far from UTC, then restores the previous one.
 class ForeignTimeZone {
@@ -59,7 +52,7 @@ TEST(CUTime, DisplayText) {
     };
     for (const auto& c : cases) {
         C_CUTime t;
-        t.SetSystemTime(At(2024, 3, 5, c.h, c.mi, 45));
+        t.SetSystemTime(SystemTime(2024, 3, 5, c.h, c.mi, 45));
         EXPECT_STREQ(t.GetText(), c.text);
         EXPECT_EQ(t.GetHour(), c.h);
         EXPECT_EQ(t.GetSecond(), 45);
@@ -87,14 +80,14 @@ TEST(CUTime, FileTimesStayInUtcWhateverTheLocalZone) {
 
 TEST(CUTime, AFileTimeBeyondTheCalendarLeavesTheValue) {
     C_CUTime t;
-    t.SetSystemTime(At(2020, 1, 2, 3, 4));
+    t.SetSystemTime(SystemTime(2020, 1, 2, 3, 4));
     EXPECT_FALSE(t.SetFileTime(platform::FileTimeFromTicks(~0ULL)));
     EXPECT_STREQ(t.GetText(), "2020/01/02 AM 03:04");
 }
 
 TEST(CUTime, ReachedThroughTheInterface) {
     C_CUTime* t = new C_CUTime;
-    t->SetSystemTime(At(1999, 12, 31, 18, 0));
+    t->SetSystemTime(SystemTime(1999, 12, 31, 18, 0));
     I_CUTime* i = t;
     EXPECT_EQ(i->GetMonth(), 12);
     EXPECT_STREQ(i->GetText(), "1999/12/31 PM 06:00");

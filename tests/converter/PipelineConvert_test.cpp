@@ -2,12 +2,16 @@
 // the settings of "BuildInfo.bin", and the messages of the steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "PipelineFixtures.h"
 #include "converter/ConvertResource.h"
 #include "converter/FormatTable.h"
 #include "converter/MsgWnd.h"
+#include "converter/PreEmphasis.h"
+#include "converter/SpeechGain.h"
+#include "outside/Ravelenc/RavelencStreams.h"
 
 namespace {
 
@@ -45,6 +49,25 @@ protected:
 
     TempDir dir_;
 };
+
+std::vector<int16_t> WavSamples(const std::string& path) {
+    auto* file = new C_WavFile;
+    EXPECT_EQ(file->OpenWithData(path.c_str(), 0), 1);
+    const uint32_t count = file->GetWavInfo()->GetSampleCount();
+    std::vector<int16_t> pcm(count);
+    for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(le::Get16(file->GetSampleData() + 2 * i));
+    file->Release();
+    return pcm;
+}
+
+std::vector<int16_t> DecodedOutput(const std::string& path) {
+    const std::vector<unsigned char> bytes = testing_support::ReadFileBytes(path);
+    std::vector<int16_t> pcm;
+    uint32_t rate = 0;
+    std::string error;
+    EXPECT_TRUE(DecodeEncodedResource(std::vector<uint8_t>(bytes.begin(), bytes.end()), pcm, &rate, &error)) << error;
+    return pcm;
+}
 
 TEST(PipelineFormatTable, RowsAndRanges) {
     struct Row {
@@ -123,6 +146,39 @@ TEST_F(PipelineConvert, EncodingTimeEstimateForMdpcm) {
     EXPECT_NE(out.output.find("Information: MD4 format: Estimate encoding time is 5.0 sec. !"), std::string::npos)
         << out.output;
     EXPECT_EQ(out.code, 7);
+}
+
+// Formats 30 and 40 both give 16-bit PCM, so the samples show which steps ran: 30 never gets
+// pre-emphasis, 40 does unless the sound loops; the gain comes last.
+TEST_F(PipelineConvert, PreparationStepsShapeTheSamples) {
+    const std::string wav = dir_.file("a.wav");
+    WriteEventWav(wav, 8000, 3000);
+    const std::vector<int16_t> source = WavSamples(wav);
+    std::vector<int16_t> emphasised = source;
+    ApplyPreEmphasis(emphasised.data(), emphasised.size());
+    std::vector<int16_t> louder = source;
+    ApplyGain(louder.data(), std::pow(10.0, 6.0 / 20.0), louder.size());
+    std::vector<int16_t> both = emphasised;
+    ApplyGain(both.data(), std::pow(10.0, 6.0 / 20.0), both.size());
+    struct Case {
+        int format;
+        bool loop;
+        float bstVol;
+        const std::vector<int16_t>* expected;
+    };
+    const Case cases[] = {{30, false, 0.0f, &source},  {40, false, 0.0f, &emphasised}, {40, true, 0.0f, &source},
+                          {30, false, 6.0f, &louder}, {40, false, 6.0f, &both}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + (c.loop ? " loop" : "") + " gain " + std::to_string(c.bstVol));
+        C_PrjStatResInfo record(wav.c_str());
+        record.SetFormat(c.format);
+        record.GetConvertParams()->loop = c.loop ? 1 : 0;
+        record.GetConvertParams()->bstVol = c.bstVol;
+        const Outcome out = Convert(record);
+        ASSERT_EQ(out.result, 1) << out.output;
+        EXPECT_EQ(out.code, 5);
+        EXPECT_EQ(DecodedOutput(out.path), *c.expected);
+    }
 }
 
 TEST_F(PipelineConvert, WioSourceWithoutTheCurveEngineIsAnError) {

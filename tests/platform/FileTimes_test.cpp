@@ -1,5 +1,6 @@
 #include "platform/FileTimes.h"
 
+#include "SystemTimeBuilder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,22 +10,7 @@
 
 using platform::FILETIME;
 using platform::SYSTEMTIME;
-
-namespace {
-
-SYSTEMTIME Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    SYSTEMTIME st;
-    st.wYear = static_cast<std::uint16_t>(y);
-    st.wMonth = static_cast<std::uint16_t>(mo);
-    st.wDay = static_cast<std::uint16_t>(d);
-    st.wHour = static_cast<std::uint16_t>(h);
-    st.wMinute = static_cast<std::uint16_t>(mi);
-    st.wSecond = static_cast<std::uint16_t>(s);
-    st.wMilliseconds = static_cast<std::uint16_t>(ms);
-    return st;
-}
-
-}  // namespace
+using testing_support::SystemTime;
 
 TEST(FileTimes, KnownTicksGiveKnownDates) {
     struct Case {
@@ -52,14 +38,15 @@ TEST(FileTimes, KnownTicksGiveKnownDates) {
 }
 
 TEST(FileTimes, TicksAtOrAbove2Pow63AreRefusedAndLeaveTheRecord) {
-    SYSTEMTIME st = Make(1999, 1, 2);
+    SYSTEMTIME st = SystemTime(1999, 1, 2);
     EXPECT_FALSE(platform::FileTimeToSystemTime(platform::FileTimeFromTicks(1ULL << 63), st));
     EXPECT_EQ(st.wYear, 1999);
 }
 
 TEST(FileTimes, CalendarRoundTrip) {
-    const SYSTEMTIME dates[] = {Make(1601, 1, 1), Make(1900, 3, 1, 12), Make(2000, 2, 29, 23, 59, 59, 999),
-                                Make(2024, 12, 31, 1, 2, 3, 4), Make(2100, 2, 28)};
+    const SYSTEMTIME dates[] = {SystemTime(1601, 1, 1), SystemTime(1900, 3, 1, 12),
+                                SystemTime(2000, 2, 29, 23, 59, 59, 999), SystemTime(2024, 12, 31, 1, 2, 3, 4),
+                                SystemTime(2100, 2, 28)};
     for (const SYSTEMTIME& in : dates) {
         FILETIME ft;
         ASSERT_TRUE(platform::SystemTimeToFileTime(in, ft)) << in.wYear;
@@ -76,9 +63,10 @@ TEST(FileTimes, CalendarRoundTrip) {
 }
 
 TEST(FileTimes, OutOfRangeFieldsAreRefused) {
-    const SYSTEMTIME bad[] = {Make(1600, 12, 31), Make(1900, 2, 29), Make(2023, 2, 29), Make(2024, 13, 1),
-                              Make(2024, 0, 1),   Make(2024, 4, 31), Make(2024, 1, 0),  Make(2024, 1, 1, 24),
-                              Make(2024, 1, 1, 0, 60), Make(2024, 1, 1, 0, 0, 60), Make(2024, 1, 1, 0, 0, 0, 1000)};
+    const SYSTEMTIME bad[] = {SystemTime(1600, 12, 31),     SystemTime(1900, 2, 29),         SystemTime(2023, 2, 29),
+                              SystemTime(2024, 13, 1),      SystemTime(2024, 0, 1),          SystemTime(2024, 4, 31),
+                              SystemTime(2024, 1, 0),       SystemTime(2024, 1, 1, 24),      SystemTime(2024, 1, 1, 0, 60),
+                              SystemTime(2024, 1, 1, 0, 0, 60), SystemTime(2024, 1, 1, 0, 0, 0, 1000)};
     for (const SYSTEMTIME& st : bad) {
         FILETIME ft;
         EXPECT_FALSE(platform::SystemTimeToFileTime(st, ft)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;

@@ -1,9 +1,12 @@
 #include "AudioTool.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "audio/WavChunks.h"
+#include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
+#include "outside/Ravelenc/RavelencStreams.h"
 
 namespace audiotool {
 namespace {
@@ -11,7 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: audiotool info FILE\n"
     "       audiotool convert IN ID OUT\n"
-    "       audiotool decode IN OUT.wav\n";
+    "       audiotool decode IN OUT.wav\n"
+    "       audiotool events IN.wav OUT.wav POS:MAIN:SUB...\n";
 
 // Releases a file object at the end of a command.
 struct FileRef {
@@ -111,13 +115,75 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
     return 0;
 }
 
+// A converter output (the fixed 12-byte header files) is not a registry format; it is read back
+// through the encoder stand-in's own stream reader.
+int Decode(const std::string& in, const std::string& outPath, std::ostream& out, std::ostream& err) {
+    C_WavFileFormat registry;
+    if (registry.DetectFormat(in.c_str())) return Save(in, RT_WAV, outPath, out, err);
+    std::string error;
+    C_WavData* sound = LoadEncodedResource(in, &error);
+    if (!sound) {
+        err << "audiotool: cannot read " << in << ": not a file of any supported format, nor a converter output ("
+            << error << ")\n";
+        return 1;
+    }
+    const int saved = sound->SaveAs(RT_WAV, outPath.c_str());
+    const uint32_t samples = sound->GetWavInfo()->GetSampleCount();
+    const uint32_t rate = sound->GetWavInfo()->GetSampleRate();
+    sound->Release();
+    if (!saved) {
+        err << "audiotool: cannot write " << outPath << "\n";
+        return 1;
+    }
+    out << "wrote " << outPath << " (" << samples << " samples at " << rate << " Hz)\n";
+    return 0;
+}
+
+bool ParseEvent(const std::string& text, unsigned long& pos, long& mainIndex, long& subIndex) {
+    char* end = nullptr;
+    pos = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ':') return false;
+    const char* next = end + 1;
+    mainIndex = std::strtol(next, &end, 10);
+    if (end == next || *end != ':') return false;
+    next = end + 1;
+    subIndex = std::strtol(next, &end, 10);
+    return end != next && *end == '\0';
+}
+
+// Copies a WAV with user events added; they travel as cue labels.
+int AddEvents(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    C_WavFileFormat registry;
+    FileRef ref{OpenWithSamples(registry, args[1], err)};
+    if (!ref.file) return 1;
+    I_WavData* sound = ref.file->GetWavData();
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    for (size_t i = 3; i < args.size(); ++i) {
+        unsigned long pos = 0;
+        long mainIndex = 0, subIndex = 0;
+        if (!ParseEvent(args[i], pos, mainIndex, subIndex) || pos >= count) {
+            err << "audiotool: bad event " << args[i] << " (POS:MAIN:SUB, POS below " << count << ")\n";
+            return 2;
+        }
+        sound->GetActionEventMgr()->AddEventBySamplePos(static_cast<int>(mainIndex), static_cast<uint32_t>(pos), "",
+                                                        static_cast<int>(subIndex));
+    }
+    if (!sound->SaveAs(RT_WAV, args[2].c_str())) {
+        err << "audiotool: cannot write " << args[2] << "\n";
+        return 1;
+    }
+    out << "wrote " << args[2] << " (" << args.size() - 3 << " events added)\n";
+    return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     C_WavFileFormat::InstallFormatWriter();
     try {
         if (args.size() == 2 && args[0] == "info") return Info(args[1], out, err);
-        if (args.size() == 3 && args[0] == "decode") return Save(args[1], RT_WAV, args[2], out, err);
+        if (args.size() == 3 && args[0] == "decode") return Decode(args[1], args[2], out, err);
+        if (args.size() >= 4 && args[0] == "events") return AddEvents(args, out, err);
         if (args.size() == 4 && args[0] == "convert") {
             int id = 0;
             if (!ParseId(args[2], id)) {

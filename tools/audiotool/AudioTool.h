@@ -3,7 +3,10 @@
 //   audiotool info FILE              detected format id, sample format, length, events, silence
 //                                    regions and chunks of any file the registry opens
 //   audiotool convert IN ID OUT      IN (any readable format) saved in the format of id ID
-//   audiotool decode IN OUT.wav      IN (any readable format) saved as a plain WAV file
+//   audiotool decode IN OUT.wav      IN (any readable format, or a converter output with its
+//                                    12-byte header) saved as a plain WAV file
+//   audiotool events IN.wav OUT.wav POS:MAIN:SUB...
+//                                    IN copied with user events added (POS in samples)
 //
 // Exit codes: 0 success, 1 the operation failed (the reason on standard error), 2 usage.
 #pragma once

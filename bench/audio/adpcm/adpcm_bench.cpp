@@ -4,24 +4,14 @@
 // since the sox work happens in a child process.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "audio/ADPCMEncDec.h"
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/EnhancedADPCMCodec.h"
+#include "bench/support/SoxProcess.h"
 #include "tests/audio/SpeechLikeSignal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -92,73 +82,21 @@ void CodecArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Encode)->Apply(CodecArgs);
 BENCHMARK(BM_Decode)->Apply(CodecArgs);
 
-bool HaveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
-
-// Runs a program without a shell; true when it exits with 0.
-bool Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// The minute as 16-bit signed words, for sox.
+std::vector<int16_t> SignedAudio16() {
+    std::vector<int16_t> a;
+    a.reserve(kSamples);
+    for (uint16_t s : Audio16()) a.push_back(static_cast<int16_t>(static_cast<uint16_t>(s - 32768)));
+    return a;
 }
 
-// The same minute as a 16-bit signed mono WAV in a private temporary folder; removed at exit.
-struct SoxFiles {
-    std::string folder, input, output;
-    SoxFiles() {
-        char pattern[] = "/tmp/adpcm_benchXXXXXX";
-        if (!mkdtemp(pattern)) return;
-        folder = pattern;
-        input = folder + "/in.wav";
-        output = folder + "/out.wav";
-        const uint32_t dataBytes = kSamples * 2;
-        std::vector<uint8_t> h;
-        auto put = [&](uint32_t v, int n) {
-            for (int i = 0; i < n; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
-        tag("RIFF"), put(36 + dataBytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2);
-        put(kRate, 4), put(kRate * 2, 4), put(2, 2), put(16, 2), tag("data"), put(dataBytes, 4);
-        for (uint16_t s : Audio16()) put(static_cast<uint16_t>(s - 32768), 2);
-        std::ofstream f(input, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
-    }
-    ~SoxFiles() {
-        if (folder.empty()) return;
-        std::remove(input.c_str());
-        std::remove(output.c_str());
-        rmdir(folder.c_str());
-    }
-};
-
 void BM_SoxImaAdpcmEncodeProcess(benchmark::State& state) {
-    if (!HaveSox()) {
+    if (!bench_support::HaveSox()) {
         state.SkipWithError("sox is not installed");
         return;
     }
-    static SoxFiles files;
-    if (files.folder.empty()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    for (auto _ : state) {
-        if (!Run({"sox", "-q", files.input, "-e", "ima-adpcm", files.output})) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamples);
+    static const bench_support::SoxFiles files("/tmp/adpcm_benchXXXXXX", kRate, SignedAudio16());
+    bench_support::TimeSoxImaAdpcmEncode(state, files, kSamples);
 }
 BENCHMARK(BM_SoxImaAdpcmEncodeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 

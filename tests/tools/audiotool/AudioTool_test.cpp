@@ -106,3 +106,50 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
+
+TEST(AudioTool, EventsAreAddedAndSurviveInfo) {
+    TempDir dir;
+    const std::string out = dir.file("events.wav");
+    RunResult r = RunProgram(Tool(), {"events", Speech(), out, "100:3:1", "2000:4:0"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = RunProgram(Tool(), {"info", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("events: 2"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(3,1) at sample 100"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(4,0) at sample 2000"), std::string::npos) << r.output;
+
+    // A position past the sound and a malformed event are usage errors; nothing is written.
+    for (const char* bad : {"999999999:1:0", "12:x:0", "5:1"}) {
+        const std::string none = dir.file("none.wav");
+        r = RunProgram(Tool(), {"events", Speech(), none, bad});
+        EXPECT_EQ(r.exitCode, 2) << bad << "\n" << r.output;
+        EXPECT_FALSE(std::filesystem::exists(none)) << bad;
+    }
+}
+
+TEST(AudioTool, DecodesAConverterOutputFile) {
+    TempDir dir;
+    // The converter's final form: {u16 code 5, u16 rate, u32 data size, u32 sample count} + PCM.
+    const std::vector<int16_t> pcm = {0, 1000, -1000, 32767, -32768, 7};
+    std::vector<unsigned char> file = {5, 0, 0x40, 0x1F};
+    const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2), count = static_cast<uint32_t>(pcm.size());
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<unsigned char>(bytes >> (8 * i)));
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<unsigned char>(count >> (8 * i)));
+    for (int16_t s : pcm) {
+        file.push_back(static_cast<unsigned char>(s & 0xFF));
+        file.push_back(static_cast<unsigned char>((s >> 8) & 0xFF));
+    }
+    const std::string in = dir.file("Audio_x.a16");
+    testing_support::WriteFileBytes(in, file);
+    const std::string out = dir.file("back.wav");
+    RunResult r = RunProgram(Tool(), {"decode", in, out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(WavSamples(out), pcm);
+
+    // Neither a registry format nor a converter output: refused, nothing written.
+    testing_support::WriteFileBytes(in, {1, 2, 3});
+    const std::string none = dir.file("none.wav");
+    r = RunProgram(Tool(), {"decode", in, none});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
