@@ -145,8 +145,18 @@ void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, u
     }
 }
 
-void C_MDPCMEncDec::EncodePlannedFrames(const uint16_t* samples, uint32_t sampleCount, int longLength,
-                                        int shortLength, int fillMode, C_ProgressCallbackAgent& agent) {
+uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
+                               uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
+                               I_ProgressCallback* progress) {
+    if (!LengthsUsable(longLength, shortLength) || out == nullptr || (sampleCount > 0 && samples == nullptr))
+        return 0;
+    BeginStream(longLength, shortLength);
+    if (capacity < GetEncodedSizeBound(longLength, shortLength, sampleCount, 0, fillMode)) return 0;
+    C_ProgressCallbackAgent agent(progress);
+    agent.Begin(sampleCount);
+    m_out = out;
+    m_outPos = 0;
+    m_predicted = static_cast<int16_t>(initialPredicted);
     uint32_t start = 0;
     for (uint32_t f = 0; f < m_longFrames; ++f, start += static_cast<uint32_t>(longLength)) {
         EncodeFrame(samples, sampleCount, start, longLength, 1, fillMode);
@@ -156,20 +166,7 @@ void C_MDPCMEncDec::EncodePlannedFrames(const uint16_t* samples, uint32_t sample
         EncodeFrame(samples, sampleCount, start, shortLength, 0, fillMode);
         agent.Step(static_cast<uint64_t>(shortLength));
     }
-}
-
-uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
-                               uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
-                               I_ProgressCallback* progress) {
-    if (!LengthsUsable(longLength, shortLength) || out == nullptr || (sampleCount > 0 && samples == nullptr))
-        return 0;
-    if (capacity < GetEncodedSizeBound(longLength, shortLength, sampleCount, 0, fillMode)) return 0;
-    C_ProgressCallbackAgent agent(progress);
-    agent.Begin(sampleCount);
-    m_out = out;
-    m_outPos = 0;
-    m_predicted = static_cast<int16_t>(initialPredicted);
-    EncodePlannedFrames(samples, sampleCount, longLength, shortLength, fillMode, agent);
+    FinishStream();
     Put(m_endByte);
     agent.Finish(0);
     return static_cast<uint32_t>(m_outPos);

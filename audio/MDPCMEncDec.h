@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <vector>
 
-class C_ProgressCallbackAgent;
 class I_ProgressCallback;
 
 struct MdpcmStepPair {
@@ -100,10 +99,10 @@ protected:
     // Frame lengths this class can code (the kernel-driven coders have a buffer limit).
     virtual bool LengthsUsable(int longLength, int shortLength) const;
     void Put(uint8_t byte) { m_out[m_outPos++] = byte; }
-    // Codes the planned long frames, then the short ones, from the output position; reports each
-    // frame's samples to `agent`.
-    void EncodePlannedFrames(const uint16_t* samples, uint32_t sampleCount, int longLength, int shortLength,
-                             int fillMode, C_ProgressCallbackAgent& agent);
+    // Encode's steps around the frames: before the output size check of a stream whose lengths
+    // are usable, and after its last frame (before the end byte). Nothing to do here.
+    virtual void BeginStream(int /*longLength*/, int /*shortLength*/) {}
+    virtual void FinishStream() {}
 
     // Walks the frames of a stream up to the end byte (which marks it complete). Before each
     // frame, stops when stop() answers true; stops at a header naming no table entry and at a

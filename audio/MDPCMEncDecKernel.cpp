@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "audio/SpeechKernels.h"
-#include "common/ProgressCallback.h"
 
 namespace {
 
@@ -31,26 +30,15 @@ uint8_t C_MDPCMEncDecKernel::KernelFrameHeader(int stepIndex, int length) const 
     return 255;
 }
 
-uint32_t C_MDPCMEncDecKernel::Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
-                                     uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
-                                     I_ProgressCallback* progress) {
-    if (!LengthsUsable(longLength, shortLength) || out == nullptr || (sampleCount > 0 && samples == nullptr))
-        return 0;
+void C_MDPCMEncDecKernel::BeginStream(int longLength, int shortLength) {
     m_longLength = longLength;
     m_shortLength = shortLength;
     InitKernel();
-    if (capacity < GetEncodedSizeBound(longLength, shortLength, sampleCount, 0, fillMode)) return 0;
-    C_ProgressCallbackAgent agent(progress);
-    agent.Begin(sampleCount);
-    m_out = out;
-    m_outPos = 0;
-    m_predicted = static_cast<int16_t>(initialPredicted);
-    EncodePlannedFrames(samples, sampleCount, longLength, shortLength, fillMode, agent);
+}
+
+void C_MDPCMEncDecKernel::FinishStream() {
     for (int i = 0; i < kFlushCalls; ++i)
         if (!(CallKernel(0, nullptr) & kKernelFrame)) break;
-    Put(m_endByte);
-    agent.Finish(0);
-    return static_cast<uint32_t>(m_outPos);
 }
 
 void C_MDPCMEncDecKernel::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length,

@@ -12,8 +12,6 @@
 
 class C_MDPCMEncDecKernel : public C_MDPCMEncDec {
 public:
-    uint32_t Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples, uint8_t* out,
-                    uint32_t capacity, int fillMode, int initialPredicted, I_ProgressCallback* progress) override;
     uint32_t GetEncodedSizeBound(int longLength, int shortLength, uint32_t sampleCount, int lastSample,
                                  int fillMode) override;
     void EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length, int frameType,
@@ -32,6 +30,10 @@ protected:
     // the kernel's flag word.
     virtual int CallKernel(int chunkLength, const int32_t* chunk) = 0;
 
+    // Takes the frame lengths and resets the kernel; after the last frame, calls it without input
+    // until it has answered every frame it holds.
+    void BeginStream(int longLength, int shortLength) override;
+    void FinishStream() override;
     int FrameBytes(int length) const override { return length + 2; }
     bool LengthsUsable(int longLength, int shortLength) const override;
     // Header byte of a kernel frame: its type by length, 255 for a length of neither kind.

@@ -19,6 +19,16 @@ constexpr uint16_t kMaxControl = 31;
 int FrameLength(unsigned control) { return (control & 1) ? C_WmdFile::kLongLength : C_WmdFile::kShortLength; }
 int FrameGroups(unsigned control) { return (control & 1) ? 4 : 1; }
 
+// The frames behind the header of a whole file (at least a header long) in the codec's byte
+// form; false when they run past the end of the file or hold more samples than a sound can.
+bool UnpackFile(const std::vector<uint8_t>& file, uint16_t firstControl, std::vector<uint8_t>& codec,
+                uint32_t& samples) {
+    bool complete = false;
+    C_WmdFile::UnpackFrames(file.data() + C_WmdFile::kHeaderSize, file.size() - C_WmdFile::kHeaderSize,
+                            firstControl, codec, samples, complete);
+    return complete && samples <= 0x7FFFFFFFu;
+}
+
 }  // namespace
 
 // ---- layout -----------------------------------------------------------------------------------
@@ -158,10 +168,7 @@ int C_WmdFile::ReadHeader(const char* path, int setFormat, void*, const char* ex
     if (!stream_io::ReadWholeFile(path, file) || file.size() < kHeaderSize) return 0;
     std::vector<uint8_t> codec;
     uint32_t samples = 0;
-    bool complete = false;
-    UnpackFrames(file.data() + kHeaderSize, file.size() - kHeaderSize, header.firstControl, codec, samples,
-                 complete);
-    if (!complete || samples > 0x7FFFFFFFu) return 0;
+    if (!UnpackFile(file, header.firstControl, codec, samples)) return 0;
 
     m_dataOffset = kHeaderSize;
     EnsureWavData();
@@ -179,10 +186,7 @@ int C_WmdFile::LoadData(int) {
     if (!ParseHeader(file.data(), file.size(), header)) return 0;
     std::vector<uint8_t> codec;
     uint32_t samples = 0;
-    bool complete = false;
-    UnpackFrames(file.data() + kHeaderSize, file.size() - kHeaderSize, header.firstControl, codec, samples,
-                 complete);
-    if (!complete || samples > 0x7FFFFFFFu) return 0;
+    if (!UnpackFile(file, header.firstControl, codec, samples)) return 0;
 
     std::vector<uint16_t> decoded(samples);
     C_MDPCMEncDec decoder(1, 16);

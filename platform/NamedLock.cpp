@@ -56,6 +56,27 @@ bool IsOwnedAndPrivate(int fd, std::string* why) {
     return true;
 }
 
+namespace named_object_detail {
+
+E_NamedObjectOpen CheckOpened(int fd, const std::string& what, std::string* why) {
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return E_NamedObjectOpen::Missing;
+        if (why) *why = "cannot open " + what + ": " + std::strerror(error);
+        // A symbolic link planted in its place is refused by O_NOFOLLOW: not ours to trust.
+        return error == ELOOP ? E_NamedObjectOpen::Untrusted : E_NamedObjectOpen::Failed;
+    }
+    std::string reason;
+    if (!IsOwnedAndPrivate(fd, &reason)) {
+        close(fd);
+        if (why) *why = what + " cannot be trusted: " + reason;
+        return E_NamedObjectOpen::Untrusted;
+    }
+    return E_NamedObjectOpen::Ok;
+}
+
+}  // namespace named_object_detail
+
 C_NamedLock::~C_NamedLock() { Close(); }
 
 bool C_NamedLock::CreateLockFile(const std::string& name, std::string* error) {
@@ -79,19 +100,9 @@ bool C_NamedLock::RemoveLockFile(const std::string& name) {
 E_NamedObjectOpen C_NamedLock::Open(const std::string& name, std::string* why) {
     Close();
     const std::string path = NamedLockPath(name);
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return E_NamedObjectOpen::Missing;
-        if (why) *why = "cannot open the lock file " + path + ": " + std::strerror(errno);
-        // A symbolic link planted in its place is refused by O_NOFOLLOW: not ours to trust.
-        return errno == ELOOP ? E_NamedObjectOpen::Untrusted : E_NamedObjectOpen::Failed;
-    }
-    std::string reason;
-    if (!IsOwnedAndPrivate(fd, &reason)) {
-        close(fd);
-        if (why) *why = "the lock file " + path + " cannot be trusted: " + reason;
-        return E_NamedObjectOpen::Untrusted;
-    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const E_NamedObjectOpen opened = named_object_detail::CheckOpened(fd, "the lock file " + path, why);
+    if (opened != E_NamedObjectOpen::Ok) return opened;
     fd_ = fd;
     return E_NamedObjectOpen::Ok;
 }

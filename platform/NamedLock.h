@@ -35,6 +35,13 @@ std::string NamedLockPath(const std::string& name);
 // writable by group or others. On false, `why` (when given) says what is wrong.
 bool IsOwnedAndPrivate(int fd, std::string* why = nullptr);
 
+namespace named_object_detail {
+// The outcome of opening the existing named object `what` (say "the lock file /run/x.lock"):
+// fd below 0 is classified by errno (a symbolic link refused by O_NOFOLLOW is Untrusted); an
+// open fd must pass IsOwnedAndPrivate and is closed when it does not. Ok leaves fd open.
+E_NamedObjectOpen CheckOpened(int fd, const std::string& what, std::string* why);
+}  // namespace named_object_detail
+
 class C_NamedLock {
 public:
     C_NamedLock() = default;

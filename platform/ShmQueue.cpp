@@ -51,18 +51,9 @@ E_NamedObjectOpen OpenExisting(const std::string& blockName, int flags, int& fd,
     size = 0;
     const std::string posix = PosixShmName(blockName);
     if (posix.empty()) return E_NamedObjectOpen::Missing;
-    int f = shm_open(posix.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (f < 0) {
-        if (errno == ENOENT) return E_NamedObjectOpen::Missing;
-        if (why) *why = "cannot open the shared-memory block " + posix + ": " + std::strerror(errno);
-        return errno == ELOOP ? E_NamedObjectOpen::Untrusted : E_NamedObjectOpen::Failed;
-    }
-    std::string reason;
-    if (!IsOwnedAndPrivate(f, &reason)) {
-        close(f);
-        if (why) *why = "the shared-memory block " + posix + " cannot be trusted: " + reason;
-        return E_NamedObjectOpen::Untrusted;
-    }
+    const int f = shm_open(posix.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0);
+    const E_NamedObjectOpen opened = named_object_detail::CheckOpened(f, "the shared-memory block " + posix, why);
+    if (opened != E_NamedObjectOpen::Ok) return opened;
     struct stat st {};
     if (fstat(f, &st) != 0 || st.st_size <= 0) {
         close(f);
