@@ -145,7 +145,16 @@ int C_ADPCMEncDec::SearchEncode(int sample, int& outCode) {
         value = Reconstruct(m_predicted, code, index);
         if (magnitude - 1 < m_codeBits / 2) break;
     }
-    if (refused()) return 0;
+    if (refused()) {
+        // Only a zero-magnitude code can still be refused here: near the range limit in run
+        // state 3, one sign leaves the range and the other is the forbidden 0. Rather than end
+        // the stream, take the negative one at its clamped value, which the decoder
+        // reconstructs (and clamps) the same way.
+        if ((code & magnitudeMask) != 0) return 0;
+        code = signBit;
+        index = m_stepIndex;
+        value = Reconstruct(m_predicted, code, index);
+    }
 
     m_predicted = value;
     m_stepIndex = static_cast<uint16_t>(index);

@@ -1,6 +1,7 @@
 #include "audio/RiffFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -256,6 +257,10 @@ int C_RiffFile::Write(const char* path, const char* formType) {
     const uint64_t size = 4 + chunks_.GetTotalSize();
     bool ok = size <= UINT32_MAX && WriteHeader(fp, "RIFF", static_cast<uint32_t>(size)) &&
               WriteAll(fp, form, 4) && chunks_.Write(fp);
+    // The new file takes the place of the old one: it keeps the old one's permissions, so a
+    // private file does not come back readable by everyone.
+    struct stat old {};
+    if (ok && ::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fileno(fp), old.st_mode & 07777) == 0;
     ok = (std::fclose(fp) == 0) && ok;
     Close();
     if (ok && std::rename(temp.c_str(), path) == 0) return 1;

@@ -232,14 +232,17 @@ void ApplyGainRampToRange(const S_SampleView& v, double startGain, double endGai
     steps.Begin(inside ? (uint64_t{p1} - p0 + 1) * (c1 - c0 + 1) : 0);
     if (inside) {
         const uint32_t n = p1 - p0 + 1;
-        const double slope = n > 1 ? (endGain - startGain) / (n - 1) : 0.0;
+        const double span = endGain - startGain;
+        const double intervals = n > 1 ? static_cast<double>(n - 1) : 1.0;
         const uint32_t stride = v.FrameBytes();
         for (uint32_t c = c0; c <= c1; ++c) {
             for (uint32_t first = 0; first < n; first += kBlockPositions) {
                 const uint32_t len = std::min(kBlockPositions, n - first);
                 uint8_t* p = v.At(p0 + first, c);
                 for (uint32_t k = first; k < first + len; ++k, p += stride) {
-                    const double gain = startGain + k * slope;
+                    // k x span first, then the division: a precomputed slope drifts by an ulp and
+                    // the truncation turns that into a whole step (5/7 of 32767 gives 23404, not 23405).
+                    const double gain = startGain + k * span / intervals;
                     v.codec.Put(p, ScaleClamped(v.codec, gain, v.codec.Get(p)));
                 }
                 steps.Step(len);

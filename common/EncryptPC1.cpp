@@ -56,6 +56,14 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
+// The mode a newly written file gets at path: that of the file it replaces (so a private 0600
+// file, such as a temporary copy made for deciphering, stays private), else the default.
+mode_t ModeForReplacing(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return DefaultFileMode();
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
@@ -387,7 +395,7 @@ int C_EncryptPC1::RunEncrypt(const char* source, const char* target, const char*
     if (!WriteHeader(out.File())) return ENC_TARGET_CREATE;
     m_pc1.Start(key ? std::string(key) : m_currentKey);
     if (!RunStream(m_pc1, true, in.get(), out.File(), m_dataLength, progress)) return ENC_TARGET_CREATE;
-    if (!out.Commit(targetPath, DefaultFileMode())) return ENC_TARGET_CREATE;
+    if (!out.Commit(targetPath, ModeForReplacing(targetPath))) return ENC_TARGET_CREATE;
     return ENC_OK;
 }
 
@@ -418,7 +426,7 @@ int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char
     if (!out.Create(output)) return ENC_TARGET_CREATE;
     m_pc1.Start(dataKey);
     if (!RunStream(m_pc1, false, in.get(), out.File(), BytesLeft(in.get()), progress)) return ENC_TARGET_CREATE;
-    if (!out.Commit(output, DefaultFileMode())) return ENC_TARGET_CREATE;
+    if (!out.Commit(output, ModeForReplacing(output))) return ENC_TARGET_CREATE;
     return ENC_OK;
 }
 

@@ -32,17 +32,17 @@ constexpr uint16_t kMelodyFormatCode = 2048;
 constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
 constexpr int kEventWaveMethod = 2;
+// Every chip format stores the sample rate in 16 bits, so no resampling target above this can
+// be encoded; a far larger one would only make the resampler build gigabytes of samples.
+constexpr int kMaxResampleRate = 65535;
 
 constexpr const char* kEncoderFileName = "Ravelenc.so";
 constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
 constexpr const char* kMelodyFilterFileName = "Midisieve.so";
+constexpr const char* kFormatInfoFileName = "Fmtquery.so";
 
 using GenerateSpeechFn = int (*)(const char* source, const char* output, int silencePcmRange, int silenceLimitLength,
                                  int codec, void* encoderParams, platform::WindowHandle window);
-
-// Whether the format-information service takes the job's QXS bit rate. The service is an outside
-// component this build does not carry; without it the encoder's QXS rate stands.
-bool FormatInfoTakesBitRate() { return false; }
 
 enum E_MessageType : int { kInformation = 1, kWarning = 2, kError = 3 };
 
@@ -99,10 +99,11 @@ private:
 
     void SetDefaults();
     int ChooseBitRate(const S_FormatEntry& entry, std::string& prefix, std::string& outputPath);
+    bool QueryFormatInfoService() const;
     bool ColourEvents();
     bool LedPwmEventWave();
     void Equalizer();
-    void Resampling();
+    bool Resampling();
     void PreEmphasis();
     void Gain();
     bool CheckEvents(int codec);
@@ -163,10 +164,12 @@ void C_ResourceConversion::SetDefaults() {
         m_params.silenceCondition = condition;
     }
     const std::string project = m_context ? m_context->GetProjectPath() : std::string();
-    int32_t choice = 0;
+    int32_t choice = m_context ? m_context->GetTempListChoice() : 0;
     if (!ReadBuildInfo(&m_params, FolderOfPath(project) + kBuildInfoFileName, &m_silencePcmRange,
                        &m_silenceLimitLength, &m_word10, &m_word11, &choice))
         m_params.alternateCodes28 = 1;
+    // Word 15 decides which temp-file list the context empties when the run ends.
+    if (m_context) m_context->SetTempListChoice(choice);
 }
 
 // Takes the job's bit rate into the row's field (or the field's default into the job) and checks
@@ -179,7 +182,7 @@ int C_ResourceConversion::ChooseBitRate(const S_FormatEntry& entry, std::string&
         return 1;
     }
     float field = GetBitRate(m_params, entry);
-    if (entry.codec != 47 || FormatInfoTakesBitRate()) {
+    if (entry.codec != 47 || QueryFormatInfoService()) {
         if (job->bitRate == 0.0f) job->bitRate = field;
         else field = job->bitRate;
         SetBitRate(m_params, entry, field);
@@ -194,11 +197,19 @@ int C_ResourceConversion::ChooseBitRate(const S_FormatEntry& entry, std::string&
         return 1;
     }
     outputPath = prefix + entry.extension;
-    if (field < entry.low || field > entry.high) {
+    // Written this way round so that a NaN (a bit pattern from "BuildInfo.bin") is out of range.
+    if (!(field >= entry.low && field <= entry.high)) {
         Post(kError, BitRateRangeMessage(entry, name));
         return 0;
     }
     return 1;
+}
+
+// Whether the format-information service takes the job's QXS bit rate. The service is an outside
+// component this build does not carry: its absence is reported, and the encoder's QXS rate stands.
+bool C_ResourceConversion::QueryFormatInfoService() const {
+    Post(kError, "Cannot load " + m_folder + kFormatInfoFileName);
+    return false;
 }
 
 bool C_ResourceConversion::ColourEvents() {
@@ -258,14 +269,22 @@ void C_ResourceConversion::Equalizer() {
     Post(kError, "Cannot run the equalizer program " + m_folder + "Voxtuner");
 }
 
-void C_ResourceConversion::Resampling() {
+// False, after posting the error, when the job's target rate cannot be encoded.
+bool C_ResourceConversion::Resampling() {
+    const int targetRate = m_record->GetConvertParams()->reSmp;
+    if (targetRate < 0 || targetRate > kMaxResampleRate) {
+        Post(kError, StringFormat("%s:\tResample rate %d Hz is over range. (Range:1 ~ %d, 0 keeps the rate)",
+                                  ResourceBaseName(m_resource).c_str(), targetRate, kMaxResampleRate));
+        return false;
+    }
     const std::string output = Intermediate(kResampleSuffix);
     int sourceRate = 0;
     if (m_context && LoadAudioServices(m_context, m_folder, m_window))
-        ResampleWavFile(m_context, m_source, output, m_record->GetConvertParams()->reSmp, &sourceRate);
+        ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
     if (m_context) ReleaseAudioServices(m_context);
     if (sourceRate) m_record->GetConvertParams()->currentSampleRate = sourceRate;
     m_source = output;
+    return true;
 }
 
 bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
@@ -472,7 +491,7 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
         return 0;
     }
     Equalizer();
-    Resampling();
+    if (!Resampling()) return 0;
     PreEmphasis();
     Gain();
     if (!CheckEvents(entry->codec)) return 0;

@@ -152,7 +152,9 @@ public:
     // The track with id moves to the index of the track with targetId.
     virtual int MoveTrackById(int id, int targetId) = 0;
     // Kind 1 writes a Standard MIDI File (format 1 for several tracks, else 0); the last two
-    // arguments are unused. 1 on success; a failed write leaves an existing file untouched.
+    // arguments are unused. 1 on success; a failed write leaves an existing file untouched. A
+    // model that no file can hold as it is (an event status that is not a channel message, SysEx
+    // or meta; a value too large for its field) is refused rather than written differently.
     virtual int WriteSmf(int kind, const char* path, int, int) = 0;
 };
 

@@ -18,8 +18,7 @@ extern "C" {
 
 // Encodes byteLength / 2 16-bit samples and writes the container through `out`: the header in one
 // write, each block in one write, then the sample count. Writes nothing at all when the input is
-// unusable (null samples, negative length) or the working copy cannot be allocated; stops at the
-// first write the sink refuses.
+// unusable (null samples, negative length, null sink); stops at the first write the sink refuses.
 using PcmPackEncodeFn = void (*)(const int16_t* pcm, int byteLength, int parameter, I_ByteSink* out);
 
 // Decodes a container of containerLength bytes, writing each block's samples (16-bit little-endian)

@@ -118,7 +118,17 @@ int C_SonalibResampler::Release() {
     return 0;
 }
 
-int C_SonalibResampler::Resample(int, I_WavFile* source, I_WavFile* target, int targetRate, double, int) {
+int C_SonalibResampler::Resample(int mode, I_WavFile* source, I_WavFile* target, int targetRate, double percent,
+                                 int flags) {
+    // Nothing the resampler raises (memory for a huge result above all) may leave the module.
+    try {
+        return ResampleSound(mode, source, target, targetRate, percent, flags);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int C_SonalibResampler::ResampleSound(int, I_WavFile* source, I_WavFile* target, int targetRate, double, int) {
     if (!source || !target || targetRate <= 0) return 0;
     I_WavInfo* info = source->GetWavInfo();
     if (!info || info->GetSampleRate() == 0 || info->GetChannels() == 0) return 0;
@@ -137,6 +147,8 @@ int C_SonalibResampler::Resample(int, I_WavFile* source, I_WavFile* target, int 
             input[static_cast<size_t>(f) * channels + c] = static_cast<float>(inBuffer->GetSample(f, c) / scale);
     }
     const size_t outFrames = static_cast<size_t>(std::llround(frames * ratio));
+    // The result must fit a WAV data chunk, whose size is 32 bits.
+    if (static_cast<double>(outFrames) * channels * info->GetBytesPerSample() > 0xFFFFFFFFu) return 0;
     std::vector<float> output(std::max<size_t>(outFrames, 1) * channels);
     size_t done = 0;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);

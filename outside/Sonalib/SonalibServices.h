@@ -37,6 +37,9 @@ public:
 
 protected:
     virtual ~C_SonalibResampler() = default;
+
+private:
+    int ResampleSound(int mode, I_WavFile* source, I_WavFile* target, int targetRate, double percent, int flags);
 };
 
 // The body of the exported factory.

@@ -30,6 +30,9 @@ bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
         out.insert(out.end(), payload, payload + length);
         return true;
     }
+    // Only channel messages are left; any other byte (a data value, a system common or
+    // real-time status) would make a file that no reader takes back as this model.
+    if (status < 0x80 || status > 0xEF) return false;
     // A data byte with bit 7 set would read back as a status: such a message keeps its own
     // status byte so that the file reads back as the model.
     if (status != running || bytes[1] >= 0x80) out.push_back(status);
@@ -93,7 +96,8 @@ bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out) {
     I_CUList<I_MelodyTrack>* tracks = model.GetTrackList();
     if (!tracks) return false;
     const int count = tracks->GetCount();
-    if (count > 0xFFFF) return false;
+    // The header holds both in 16 bits: a larger value would be cut to another one.
+    if (count > 0xFFFF || model.GetDivision() > 0xFFFF) return false;
     out.clear();
     out.insert(out.end(), {'M', 'T', 'h', 'd'});
     midi::PutBe32(out, 6);

@@ -12,7 +12,9 @@
 #include <vector>
 
 // The file's bytes. False when the model cannot be written: a time, delta or length of 2^28 or
-// more (no variable-length quantity holds it), a payload missing, a track over 4 GiB.
+// more (no variable-length quantity holds it), a payload missing, a status byte that is neither a
+// channel message (0x80-0xEF) nor SysEx (0xF0, 0xF7) nor meta (0xFF), a division or track count
+// above 65535, a track over 4 GiB.
 bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out);
 
 // Builds the file and puts it at path through a temporary file beside it, so a failed write

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SpeechLikeSignal.h"
+#include "audio/ADPCMEncDec6Bit.h"
 
 namespace {
 
@@ -217,6 +218,47 @@ TEST(ADPCMEncDec, SearchEncodeRefusesOvershoot) {
     ASSERT_EQ(codec.SearchEncode(4095, code), 1);
     EXPECT_EQ(code, 8);
     EXPECT_EQ(codec.Predicted(), 2047 - 240);
+}
+
+// A codec whose running state a test can place directly.
+template <class Codec>
+struct PlacedCodec : Codec {
+    void Place(int predicted, int stepIndex, int runState) {
+        this->Init(0, 0);
+        this->m_predicted = predicted;
+        this->m_stepIndex = static_cast<uint16_t>(stepIndex);
+        this->m_runState = static_cast<int16_t>(runState);
+    }
+};
+
+TEST(ADPCMEncDec, ZeroMagnitudeAtTheLimitTakesTheClampedNegativeCode) {
+    // Near the bottom of the range in run state 3 one zero-magnitude code is the forbidden 0 and
+    // the other leaves the range. The encoder must not end the stream there: it takes the
+    // negative code at its clamped value, and the decoder lands on the same value.
+    struct Case {
+        int predicted, sample;
+    } cases[] = {
+        {-1996, 413},  // quantizes to 0 (forbidden), 8 would go below -2048
+        {-2000, 40},   // quantizes to 8 (out of range), 0 is forbidden
+    };
+    for (const Case& c : cases) {
+        PlacedCodec<C_ADPCMEncDec> codec;
+        codec.Place(c.predicted, 63, 3);
+        int code = -1;
+        ASSERT_EQ(codec.SearchEncode(c.sample, code), 1) << c.predicted;
+        EXPECT_EQ(code, 8);
+        EXPECT_EQ(codec.Predicted(), -2048);
+
+        PlacedCodec<C_ADPCMEncDec> decoder;
+        decoder.Place(c.predicted, 63, 0);
+        EXPECT_EQ(decoder.DecodeSample(code), 0);
+    }
+    PlacedCodec<C_ADPCMEncDec6Bit> six;
+    six.Place(-2040, 63, 3);  // step 1928: a zero magnitude moves by 60
+    int code = -1;
+    ASSERT_EQ(six.SearchEncode(13, code), 1);
+    EXPECT_EQ(code, 32);
+    EXPECT_EQ(six.Predicted(), -2048);
 }
 
 TEST(ADPCMEncDec, CodePackingAndBounds) {

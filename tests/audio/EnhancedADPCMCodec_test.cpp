@@ -190,6 +190,20 @@ TEST(EnhancedADPCMCodec, DecoderFollowsTheEncoderStepByStep) {
     }
 }
 
+TEST(EnhancedADPCMCodec, NoiseIsCodedToTheEnd) {
+    // In this noise one segment trial meets a sample whose only codes are the forbidden 0 and
+    // one below the range; the encoder must still code every sample, and the decoder follow it.
+    std::mt19937 rng(156);
+    std::vector<uint16_t> samples(4500);
+    for (auto& v : samples) v = static_cast<uint16_t>(rng() % 4096);
+    C_EnhancedADPCMCodec codec(12, 1, 1);
+    const Stream s = EncodeAll(codec, samples);
+    ASSERT_EQ(s.size, codec.GetEncodedSize(4500, 0));
+    C_EnhancedADPCMCodec decoder(12, 1, 1);
+    EXPECT_EQ(DecodeAll(decoder, s, 4500).size(), 4500u);
+    EXPECT_EQ(decoder.StepIndex(), codec.GetCodeLog()[4499]);
+}
+
 TEST(EnhancedADPCM2Codec, WeightsInSixteenths) {
     struct Case {
         int value, weightByte, expected;

@@ -147,10 +147,14 @@ TEST(RiffFile, RewritesTheFileItWasReadFrom) {
     TempDir dir;
     const std::string path = dir.file("in.wav");
     WriteFileBytes(path, RiffBuilder().Chunk("fmt ", Text("format")).Chunk("data", Text("abc"), false).Build());
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     C_RiffFile riff;
     ASSERT_EQ(riff.Read(path.c_str(), "wave"), 1);
     riff.AddChunk("note", 2)->SetData("hi");
     ASSERT_EQ(riff.Write(path.c_str(), "WAVE"), 1);
+    // The rewritten file keeps the old one's permissions: a private file stays private.
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // Chunks nobody read were copied from the old file; the odd one got its pad byte.
     EXPECT_EQ(ReadFileBytes(path), RiffBuilder()
                                        .Chunk("fmt ", Text("format"))

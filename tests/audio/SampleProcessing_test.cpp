@@ -228,6 +228,13 @@ TEST(GainRamp, MovesLinearlyFromStartToEndGain) {
     SoundRef clipped(FromValues(Mono16(), {20000, -3, -20000}));
     EXPECT_EQ(clipped->ApplyGainRamp(2.0, 0.5), 1);  // gains 2, 1.25, 0.5
     EXPECT_EQ(Values(clipped.get()), (std::vector<int32_t>{32767, -3, -10000}));
+
+    // Gain k x (b - a) / (n - 1): position 5 of a fade-in over 8 gets 5/7 of full scale, 23405;
+    // a gain stepped by a rounded slope lands an ulp low and truncates to 23404.
+    SoundRef fadeIn(FromValues(Mono16(), std::vector<int32_t>(8, 32767)));
+    EXPECT_EQ(fadeIn->ApplyGainRamp(0.0, 1.0), 1);
+    EXPECT_EQ(Values(fadeIn.get()),
+              (std::vector<int32_t>{0, 4681, 9362, 14043, 18724, 23405, 28086, 32767}));
 }
 
 TEST(GainRamp, RangeTouchesOnlyItsPositionsAndChannels) {

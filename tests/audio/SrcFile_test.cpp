@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "SoundBuilder.h"
 #include "common/LeBytes.h"
@@ -31,6 +34,14 @@ std::vector<uint8_t> SrcBytes(const std::vector<uint16_t>& words, uint16_t flags
     w.U32(static_cast<uint32_t>(words.size()));
     for (uint16_t v : words) w.U16(v);
     return out;
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -167,8 +178,28 @@ TEST(SrcFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(file.Save(dir.file("no/such/folder/x.src").c_str()), 0);
     file.DetachWavData();
     EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>({1, 2, 3}));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>({"keep.src"})) << "no scratch file left";
 
     C_SrcFile empty;
     EXPECT_EQ(empty.Save(path.c_str()), 0) << "nothing attached";
+}
+
+TEST(SrcFile, SaveReplacesOnlyItsTarget) {
+    // The new file is written beside the target under a name nobody uses: a file of the user's
+    // with a likely scratch name survives, and the replaced file keeps its permissions.
+    TempDir dir;
+    const std::string path = dir.file("s.src");
+    WriteFileBytes(path, {1, 2, 3});
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WriteFileBytes(path + ".part", {7, 7});
+    SoundRef sound(FromRaw(Format{12, 16, 0, 1, 8000}, {1, 2}));
+    C_SrcFile file;
+    file.AttachWavData(sound.get());
+    ASSERT_EQ(file.Save(path.c_str()), 1);
+    file.DetachWavData();
+    EXPECT_EQ(ReadFileBytes(path).size(), 22u + 4u);
+    EXPECT_EQ(ReadFileBytes(path + ".part"), std::vector<uint8_t>({7, 7}));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>({"s.src", "s.src.part"}));
 }

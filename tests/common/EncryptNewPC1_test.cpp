@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace cipher_fixtures;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -279,4 +281,27 @@ TEST_F(Wenc, KeyChangesKeepTheStoredName) {
     EXPECT_EQ(target, Out("voice.wav"));
     EXPECT_TRUE(ReadFileBytes(target) == data);
     EXPECT_EQ(FolderEntries(dir.path() / "in"), (std::set<std::string>{"x.wenc"}));
+}
+
+// The readers decipher into a private 0600 temporary file; the plain copy must not become readable
+// by others when it replaces that file. A new output gets the usual mode.
+TEST_F(Wenc, DecipheredFileKeepsTheModeOfTheFileItReplaces) {
+    std::string path = Make("voice.wav", {1, 2, 3}, {});
+    struct Case { mode_t existing; } cases[] = {{0600}, {0640}, {0}};
+    for (const auto& c : cases) {
+        std::string target = Out("plain.tmp");
+        fs::remove(target);
+        if (c.existing) {
+            WriteFileBytes(target, {});
+            fs::permissions(target, static_cast<fs::perms>(c.existing));
+        }
+        ASSERT_EQ(Decrypt(path, target, nullptr), ENC_OK);
+        EXPECT_EQ(ReadFileBytes(target), (Bytes{1, 2, 3}));
+        struct stat st{};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_t expected = c.existing ? c.existing : (0666 & ~mask);
+        EXPECT_EQ(st.st_mode & 07777, expected) << std::oct << c.existing;
+    }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/CUDllFile.h"
+#include "common/LeBytes.h"
 #include "converter/MsgWnd.h"
+#include "test_support.h"
 
 namespace {
 
@@ -81,6 +83,33 @@ TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
     EXPECT_EQ(out.path, "/p/Audio_TUNE.bin");
     EXPECT_EQ(out.code, 2048);
     EXPECT_EQ(out.output, "Error: Cannot load " + folder + "Midisieve.so\nError: Convert tune.mid to IMF format Fail!!!\n");
+}
+
+// Word 15 of "BuildInfo.bin" becomes the context's temp-file list choice; without the file the
+// context keeps its choice.
+TEST(ConvertResource, BuildInfoChoosesTheContextsTempFileList) {
+    testing_support::TempDir project;
+    C_MergeROMLocator context;
+    context.SetRunSettings(nullptr, project.file("game.twp"), 0);
+    C_MsgWnd window;
+    window.Create(0, 0);
+    const auto convert = [&] {
+        C_PrjStatResInfo record(project.file("x.wav").c_str());
+        record.SetFormat(3);
+        std::string path;
+        uint16_t code = 0;
+        EXPECT_EQ(ConvertResource(&window, project.path().string() + "/", &context, &record, path, code), 1);
+    };
+
+    context.SetTempListChoice(7);
+    convert();
+    EXPECT_EQ(context.GetTempListChoice(), 7);
+
+    std::vector<unsigned char> words(64, 0);
+    le::Put32(&words[60], 1);
+    testing_support::WriteFileBytes(project.file("BuildInfo.bin"), words);
+    convert();
+    EXPECT_EQ(context.GetTempListChoice(), 1);
 }
 
 TEST(ConvertResource, OverlongOutputPathIsRefused) {

@@ -119,6 +119,37 @@ TEST_F(PipelineConvert, DefaultBitRateIsWrittenIntoTheRecord) {
     EXPECT_EQ(out.result, 0);
 }
 
+// A bit rate that "BuildInfo.bin" sets to a NaN pattern is over range, not handed to the encoder.
+TEST_F(PipelineConvert, NanBitRateFromBuildInfoIsOverRange) {
+    const std::string wav = dir_.file("x.wav");
+    WriteEventWav(wav, 8000, 800);
+    WriteBuildInfo({{5, 0x7FC00000}});
+    C_PrjStatResInfo record(wav.c_str());
+    record.SetFormat(62);
+    record.GetConvertParams()->bitRate = 0.0f;
+    const Outcome out = Convert(record);
+    EXPECT_EQ(out.output, "Error: x:\tBit per sample of QXO is over range. (Range:0.5 ~ 2.0)\n");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.code, 0);
+}
+
+// Without the format-information service a QXS job says so, keeps the encoder's own bit rate
+// (the job's value is neither taken nor range-checked) and goes on to the encoder.
+TEST_F(PipelineConvert, QxsWithoutTheFormatInfoServiceKeepsTheEncodersRate) {
+    const std::string wav = dir_.file("x.wav");
+    WriteEventWav(wav, 8000, 800);
+    C_PrjStatResInfo record(wav.c_str());
+    record.SetFormat(61);
+    record.GetConvertParams()->bitRate = 9.0f;
+    const Outcome out = Convert(record);
+    EXPECT_EQ(out.output.rfind("Error: Cannot load " + testing_support::BinDir() + "/Fmtquery.so\n", 0), 0u)
+        << out.output;
+    EXPECT_EQ(out.output.find("over range"), std::string::npos) << out.output;
+    EXPECT_FLOAT_EQ(record.GetConvertParams()->bitRate, 9.0f);
+    EXPECT_EQ(out.path, dir_.file("Audio_X.qxs"));
+    EXPECT_NE(out.output.find("Error: Codec 47 is not supported"), std::string::npos) << out.output;
+}
+
 TEST_F(PipelineConvert, EventCheckCodecFollowsTheAlternateCodes) {
     const std::string wav = dir_.file("a.wav");
     WriteEventWav(wav, 8000, 800, {{10, 1, 100}});

@@ -157,6 +157,29 @@ TEST_F(PipelineRun, ResamplingTo8kGivesAn8kEncoding) {
     EXPECT_EQ(le::Get32(file.data() + 4), 16000u);
 }
 
+// A target rate no chip format can hold ends its job with an error line before the resampler
+// runs (a huge one made it build gigabytes of samples); the next job still converts.
+TEST_F(PipelineRun, ResampleRateOutOfRangeEndsTheJob) {
+    const std::string a = Wav("a.wav", 16000, 8000);
+    const std::set<std::string> before = FolderListing(dir_.path().string());
+    const RunResult run = Convert({{a, 30, 0.0, 0.0, 2147483647}, {a, 30, 0.0, 0.0, -8000}, {a, 30, 0.0, 0.0, 65536},
+                                   {a, 2, 0.0, 0.0, 8000}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{
+                  "Error: a:\tResample rate 2147483647 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)",
+                  "Error: a:\tResample rate -8000 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)",
+                  "Error: a:\tResample rate 65536 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)"}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 4u) << run.output;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(results[i]["Fmt"].asInt(), 0) << i;
+    EXPECT_EQ(results[3]["Fmt"].asInt(), 14);
+    std::set<std::string> expected = before;
+    expected.insert({"job.json", "Audio_A.lp8"});
+    EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
+}
+
 // After success and after each way a job can fail, only the resources, the job file and the
 // outputs of successful jobs are left in the folder.
 TEST_F(PipelineRun, NoIntermediateFileIsLeftOnAnyPath) {

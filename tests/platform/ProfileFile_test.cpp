@@ -184,6 +184,20 @@ TEST(ProfileFileWrite, KeepsPermissionsAndFailsWithoutFolder) {
     EXPECT_FALSE(WriteProfileString(dir.file("no/such/folder.ini"), "A", "k", "v"));
 }
 
+// A new file gets the usual mode under the process umask, which saving reads but never changes
+// (changing it, even for a moment, would leave files of other threads unmasked).
+TEST(ProfileFileWrite, NewFileFollowsTheUmaskWithoutChangingIt) {
+    TempDir dir;
+    const mode_t previous = umask(027);
+    std::string path = dir.file("new.ini");
+    bool written = WriteProfileString(path, "A", "k", "v");
+    EXPECT_EQ(umask(previous), 027u);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(ProfileFileWrite, EditsTheTargetOfALink) {
     TempDir dir;
     std::string target = dir.file("real.ini");

@@ -116,6 +116,19 @@ TEST_F(SonalibServices, ResamplesForRealAndMovesTheEvents) {
     source->Release();
 }
 
+// A target rate whose result could not be held in a WAV (more than 4 GB of data) is refused
+// before anything is allocated, and the target stays empty.
+TEST_F(SonalibServices, ResultTooLargeForAWavIsRefused) {
+    I_WavFile* source = reader_->OpenSound(SineWav(8000, 440.0, 16000).c_str(), 1, 1);
+    ASSERT_NE(source, nullptr);
+    I_WavFile* target = NewSound();
+    EXPECT_EQ(resampler_->Resample(2, source, target, 2147483647, 100.0, 0), 0);
+    I_WavInfo* info = target->GetWavInfo();
+    EXPECT_TRUE(info == nullptr || info->GetSampleCount() == 0);
+    target->Release();
+    source->Release();
+}
+
 TEST_F(SonalibServices, WideSamplesAreReadResampledAndSavedAtTheirWidth) {
     const std::string path = dir_.file("deep.wav");
     std::vector<unsigned char> b(44 + 3 * 4);

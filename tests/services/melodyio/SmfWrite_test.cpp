@@ -160,6 +160,48 @@ TEST(SmfWrite, RoundTripsFilesBuiltHere) {
     }
 }
 
+// A model that no file holds as it is gets refused: written, it would read back as another model
+// or not at all.
+TEST(SmfWrite, RefusesWhatTheFileCannotHold) {
+    struct Case {
+        const char* what;
+        uint32_t division;
+        uint8_t status;
+        uint32_t time;
+    };
+    const Case cases[] = {
+        {"a data byte as status", 96, 0x3C, 0},
+        {"status 0", 96, 0x00, 0},
+        {"system common status", 96, 0xF1, 0},
+        {"real-time status", 96, 0xF8, 0},
+        {"division above 16 bits", 0x10000, 0x90, 0},
+        {"time beyond a quantity", 96, 0x90, 0x10000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        C_MelodyData model;
+        model.SetDivision(c.division);
+        I_MelodyTrack* t = model.AddTrack();
+        MidiEventRecord note = Record(c.time, 0x90, 0x3C, 0x64);
+        MidiEventRecord odd = Record(c.time, c.status, 0x3E, 0x64);
+        ASSERT_GT(t->AddEvent(&note), 0);
+        ASSERT_GT(t->AddEvent(&odd), 0);
+        Bytes out;
+        EXPECT_FALSE(BuildSmf(model, out));
+    }
+    // The edges that still fit are written.
+    C_MelodyData model;
+    model.SetDivision(0xFFFF);
+    I_MelodyTrack* t = model.AddTrack();
+    for (uint8_t status : {0x80, 0xEF}) {
+        MidiEventRecord r = Record(0, status, 1, 2);
+        t->AddEvent(&r);
+    }
+    const Bytes out = Build(model);
+    ASSERT_GE(out.size(), 14u);
+    EXPECT_EQ(midi::GetBe16(&out[12]), 0xFFFF);
+}
+
 TEST(SmfWrite, WritesTheFileAndKeepsItsMode) {
     TempDir dir;
     const std::string path = dir.file("out.mid");
