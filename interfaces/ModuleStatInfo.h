@@ -165,6 +165,65 @@ struct S_PinCurveRecord {
 #pragma pack(pop)
 static_assert(sizeof(S_PinCurveRecord) == 10 + sizeof(void*));
 
+// The serial (addressable) LED chain settings that the pin map embeds: 50 operations. Setters
+// with limits ignore or replace values outside them, as noted.
+class I_VexilonSerialLEDMgr {
+public:
+    // Copies every setting of source into target through target's setters. 1.
+    virtual int CopySettings(I_VexilonSerialLEDMgr* source, I_VexilonSerialLEDMgr* target) = 0;             // 0
+    // 1 when either is null or all settings are equal, else 0.
+    virtual int IsEqual(I_VexilonSerialLEDMgr* a, I_VexilonSerialLEDMgr* b) = 0;                            // 1
+    virtual int SaveToIni(I_CUIniFile* ini) = 0;                                                            // 2
+    virtual int LoadFromIni(I_CUIniFile* ini) = 0;                                                          // 3
+    virtual void SetSampleFreq(uint8_t value) = 0;  // ignored outside 1 to 100                            // 4
+    virtual uint8_t GetSampleFreq() = 0;                                                                    // 5
+    virtual void SetColorType(uint8_t value) = 0;                                                           // 6
+    virtual uint8_t GetColorType() = 0;                                                                     // 7
+    virtual void SetScanType(uint8_t value) = 0;                                                            // 8
+    virtual uint8_t GetScanType() = 0;                                                                      // 9
+    virtual void SetEnable(int32_t value) = 0;                                                              // 10
+    virtual int32_t GetEnable() = 0;                                                                        // 11
+    virtual void SetCount(int32_t value) = 0;  // ignored outside 1 to 500                                 // 12
+    virtual int32_t GetCount() = 0;                                                                         // 13
+    virtual void SetWireMode(int32_t value) = 0;                                                            // 14
+    virtual int32_t GetWireMode() = 0;                                                                      // 15
+    virtual void SetPinUseMode(uint8_t value, int index) = 0;  // index 0 to 3                             // 16
+    virtual uint8_t GetPinUseMode(int index) = 0;                                                           // 17
+    virtual void SetHighLevel0Time(double value) = 0;                                                       // 18
+    virtual double GetHighLevel0Time() = 0;                                                                 // 19
+    virtual void SetHighLevel1Time(double value) = 0;                                                       // 20
+    virtual double GetHighLevel1Time() = 0;                                                                 // 21
+    virtual void SetLowLevel0Time(double value) = 0;                                                        // 22
+    virtual double GetLowLevel0Time() = 0;                                                                  // 23
+    virtual void SetLowLevel1Time(double value) = 0;                                                        // 24
+    virtual double GetLowLevel1Time() = 0;                                                                  // 25
+    virtual void SetHighLevel0Tick(uint8_t value) = 0;                                                      // 26
+    virtual uint8_t GetHighLevel0Tick() = 0;                                                                // 27
+    virtual void SetHighLevel1Tick(uint8_t value) = 0;                                                      // 28
+    virtual uint8_t GetHighLevel1Tick() = 0;                                                                // 29
+    virtual void SetLowLevel0Tick(uint8_t value) = 0;                                                       // 30
+    virtual uint8_t GetLowLevel0Tick() = 0;                                                                 // 31
+    virtual void SetLevel1Tick(uint8_t value) = 0;                                                          // 32
+    virtual uint8_t GetLevel1Tick() = 0;                                                                    // 33
+    virtual void SetBrightnessLevel(uint8_t value) = 0;  // outside 1 to 31 stores 31                      // 34
+    virtual uint8_t GetBrightnessLevel() = 0;                                                               // 35
+    virtual void SetClockRateMode(uint8_t value) = 0;  // 4 or more stores 0                               // 36
+    virtual uint8_t GetClockRateMode() = 0;                                                                 // 37
+    virtual void SetOrderBit(uint8_t value) = 0;                                                            // 38
+    virtual uint8_t GetOrderBit() = 0;                                                                      // 39
+    virtual void SetIsSupportConvertVXL(int32_t value) = 0;                                                 // 40
+    virtual int32_t GetIsSupportConvertVXL() = 0;                                                           // 41
+    // Bytes per LED of a frame: 3 for colour types 0 to 2, 2 for 3 and 4 (wire modes 0 to 3 only), else 0.
+    virtual uint8_t GetColorByteCount() = 0;                                                                // 42
+    virtual void SetSWALEDSPIClock(int32_t value) = 0;                                                      // 43
+    virtual int32_t GetSWALEDSPIClock() = 0;                                                                // 44
+    virtual void SetOneWireModeDeviceName(const char* name) = 0;  // null gives ""                         // 45
+    virtual const char* GetOneWireModeDeviceName() = 0;                                                     // 46
+    virtual void SetTwoWireModeDeviceName(const char* name) = 0;                                            // 47
+    virtual const char* GetTwoWireModeDeviceName() = 0;                                                     // 48
+    virtual ~I_VexilonSerialLEDMgr() = default;                                                             // 49
+};
+
 // Number of output pins of the LED/PWM pin map.
 constexpr int kVexilonPinCount = 32;
 

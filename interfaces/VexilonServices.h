@@ -2,16 +2,17 @@
 // (read from the job document, stored into a pin map), the loader and converter of `.WIO`
 // light-curve resources, and the pin map that every module-information manager carries.
 //
-// The engine provides the factories below. Until it is linked in, the converter's own fallback
-// answers honestly that the feature is missing: no pin map, settings that cannot be read, and a
-// `.WIO` load that raises std::runtime_error with a clear text (the converter reports exceptions
-// of this road as "Error:" lines).
+// The engine library (ledpwm) provides the pin settings, the pin map and UpgradePinPwmTypes.
+// Until its `.WIO` content manager is built, the converter's own fallback of CreateVXLContentMgr
+// answers honestly that the feature is missing: a `.WIO` load raises std::runtime_error with a
+// clear text (the converter reports exceptions of this road as "Error:" lines).
 //
 //   auto pins = CreateVexilonPinUtil();
 //   pins->ReadJson(&job["Vexilon"]);
 //   pins->StoreToPinMap(moduleInfo);
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "interfaces/ModuleStatInfo.h"
@@ -20,12 +21,25 @@ namespace Json {
 class Value;
 }
 
+class VexilonCurve;
+
 // The 32 pin curves and the PWM frequencies of one job, as the job document carries them.
 class I_VexilonPinUtil {
 public:
     virtual ~I_VexilonPinUtil() = default;
-    // Reads v["VexilonWrapInfoMgr"]; an absent or null value keeps the defaults. 1 when read.
+    virtual void SetFWPwmFrequency(int32_t value) = 0;
+    virtual int32_t GetFWPwmFrequency() const = 0;
+    virtual void SetHWPwmFrequency(int32_t value) = 0;
+    virtual int32_t GetHWPwmFrequency() const = 0;
+    // The curve of output pin index (0 to 31); null outside that range.
+    virtual VexilonCurve* GetCurve(int index) = 0;
+    // Reads v["VexilonWrapInfoMgr"]; absent members take their defaults. 1 when read; 0 when a
+    // member has the wrong type, and then the settings are left as they were.
     virtual int ReadJson(Json::Value* v) = 0;
+    // Writes v["VexilonWrapInfoMgr"]. 1; 0 for a value that is neither null nor an object.
+    virtual int WriteJson(Json::Value* v) = 0;
+    // Takes the converted pins and the frequencies from sub-interface 8 of the manager. 1 when read.
+    virtual int LoadFromPinMap(I_ModuleStatInfoMgr* moduleInfo) = 0;
     // Writes the 32 pins and the frequencies into sub-interface 8 of the manager. 1 when stored.
     virtual int StoreToPinMap(I_ModuleStatInfoMgr* moduleInfo) = 0;
 };
@@ -50,7 +64,7 @@ public:
 
 std::unique_ptr<I_VexilonPinUtil> CreateVexilonPinUtil();
 std::unique_ptr<I_VXLContentMgr> CreateVXLContentMgr();
-// A pin map with its defaults, or null when the engine is not available.
+// A pin map with its defaults.
 std::unique_ptr<I_VexilonPinMapInfoMgr> CreateVexilonPinMapInfoMgr();
 // Rewrites every pin of PWM type 1 with type 2, all else unchanged.
 void UpgradePinPwmTypes(I_VexilonPinMapInfoMgr* pinMap);

@@ -1,0 +1,265 @@
+#include "VexilonPinUtil.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPins = kVexilonPinCount;
+
+// Typed member access that reports a member of the wrong type instead of letting the JSON
+// library throw: null or missing members give the default.
+class C_MemberReader {
+public:
+    bool ok = true;
+
+    int32_t Int(const Json::Value& o, const char* key, int32_t def) {
+        const Json::Value& m = o[key];
+        if (m.isNull()) return def;
+        if (!m.isInt()) return Fail(def);
+        return m.asInt();
+    }
+    int64_t Int64(const Json::Value& o, const char* key, int64_t def) {
+        const Json::Value& m = o[key];
+        if (m.isNull()) return def;
+        if (!m.isInt64()) return Fail(def);
+        return m.asInt64();
+    }
+    bool Bool(const Json::Value& o, const char* key, bool def) {
+        const Json::Value& m = o[key];
+        if (m.isNull()) return def;
+        if (!m.isBool() && !m.isInt()) return Fail(def);
+        return m.asBool();
+    }
+    std::string Text(const Json::Value& o, const char* key) {
+        const Json::Value& m = o[key];
+        if (m.isNull()) return "";
+        if (!m.isString()) return Fail(std::string());
+        return m.asString();
+    }
+    // The member as an array (an empty one when missing).
+    const Json::Value& Array(const Json::Value& o, const char* key) {
+        static const Json::Value empty(Json::arrayValue);
+        const Json::Value& m = o[key];
+        if (m.isNull()) return empty;
+        if (!m.isArray()) return Fail(empty);
+        return m;
+    }
+    bool Object(const Json::Value& v) {
+        if (!v.isNull() && !v.isObject()) ok = false;
+        return ok && v.isObject();
+    }
+
+private:
+    template <typename T>
+    const T& Fail(const T& value) {
+        ok = false;
+        return value;
+    }
+    template <typename T>
+    T Fail(T&& value) {
+        ok = false;
+        return value;
+    }
+};
+
+bool ReadCurve(C_MemberReader& r, const Json::Value& e, VexilonCurve& c) {
+    if (!r.Object(e)) return r.ok;  // a null entry is a pin object without members
+    c.SetEnable(r.Bool(e, "CuvEnable", false) ? 1 : 0);
+    c.SetPortIdx(r.Int(e, "PortIdx", 0));
+    c.SetPinIdx(r.Int(e, "PinIdx", 0));
+    c.SetPWMType(r.Int(e, "PWMType", 0));
+    c.SetLvlRes(r.Int(e, "LvlRes", 0));
+    c.SetSmplFreq(r.Int(e, "SmplFreq", 0));
+    c.SetStopValue(static_cast<uint8_t>(r.Int(e, "StopValue", 0)));
+    c.SetKeepValue(static_cast<uint8_t>(r.Int(e, "KeepValue", 0)));
+    c.SetOtpAlias(r.Text(e, "OtpAlias").c_str());
+    c.SetMultiPin(r.Int64(e, "MultiPin", 0));
+    const Json::Value& points = r.Array(e, "AdjCtp");
+    int count = static_cast<int>(points.size());
+    c.SetPointCount(count);
+    for (int j = 0; j < count && r.ok; ++j) {
+        const Json::Value& p = points[j];
+        if (!r.Object(p)) {
+            c.SetPoint(j, 0, 0);
+            continue;
+        }
+        c.SetPoint(j, r.Int(p, "CtpSmp", 0), r.Int(p, "CtpLev", 0));
+    }
+    return r.ok;
+}
+
+}  // namespace
+
+void VexilonCurve::SetPointCount(int32_t n) {
+    m_pointCount = std::max(n, 0);
+    m_samples.resize(static_cast<size_t>(m_pointCount));
+    m_levels.resize(static_cast<size_t>(m_pointCount));
+}
+
+void VexilonCurve::SetPoint(int32_t index, int32_t sample, int32_t level) {
+    if (index < 0) return;
+    size_t i = static_cast<size_t>(index);
+    if (m_samples.size() <= i) m_samples.resize(i + 1);
+    if (m_levels.size() <= i) m_levels.resize(i + 1);
+    m_samples[i] = sample;
+    m_levels[i] = level;
+}
+
+int VexilonCurve::GetPoint(int32_t index, int32_t* sample, int32_t* level) const {
+    if (index < 0) return 0;
+    size_t i = static_cast<size_t>(index);
+    if (i >= m_samples.size() || i >= m_levels.size()) return 0;
+    if (sample) *sample = m_samples[i];
+    if (level) *level = m_levels[i];
+    return 1;
+}
+
+VexilonCurve* C_VexilonPinUtil::GetCurve(int index) {
+    return (index >= 0 && index < kPins) ? &m_curves[static_cast<size_t>(index)] : nullptr;
+}
+
+int C_VexilonPinUtil::ReadJson(Json::Value* v) {
+    static const Json::Value null;
+    C_MemberReader r;
+    const Json::Value* root = v ? v : &null;
+    if (!root->isNull() && !root->isObject()) return 0;
+    const Json::Value& o = root->isObject() ? (*root)["VexilonWrapInfoMgr"] : null;
+    if (!o.isNull() && !o.isObject()) return 0;
+
+    // Read into a copy so that a bad member leaves the current settings as they were.
+    int32_t fw = 50, hw = 60;
+    std::array<VexilonCurve, kPins> curves = m_curves;
+    if (o.isObject()) {
+        fw = r.Int(o, "FWPwmFrequency", 50);
+        hw = r.Int(o, "HWPwmFrequency", 60);
+    }
+    const Json::Value& a = o.isObject() ? r.Array(o, "WIOCurve") : null;
+    int present = a.isArray() ? static_cast<int>(std::min<Json::ArrayIndex>(a.size(), kPins)) : 0;
+    for (int i = 0; i < kPins && r.ok; ++i) {
+        if (i < present)
+            ReadCurve(r, a[static_cast<Json::ArrayIndex>(i)], curves[static_cast<size_t>(i)]);
+        else
+            curves[static_cast<size_t>(i)].SetEnable(0);  // the pin keeps its other fields
+    }
+    if (!r.ok) return 0;
+    m_fwFrequency = fw;
+    m_hwFrequency = hw;
+    m_curves = std::move(curves);
+    return 1;
+}
+
+int C_VexilonPinUtil::WriteJson(Json::Value* v) {
+    if (!v || (!v->isNull() && !v->isObject())) return 0;
+    Json::Value& o = (*v)["VexilonWrapInfoMgr"];
+    if (!o.isNull() && !o.isObject()) o = Json::Value(Json::objectValue);
+    o["FWPwmFrequency"] = m_fwFrequency;
+    o["HWPwmFrequency"] = m_hwFrequency;
+    Json::Value& a = o["WIOCurve"];
+    if (!a.isArray()) a = Json::Value(Json::arrayValue);
+    a.resize(kPins);
+    for (int i = 0; i < kPins; ++i) {
+        const VexilonCurve& c = m_curves[static_cast<size_t>(i)];
+        Json::Value& e = a[static_cast<Json::ArrayIndex>(i)];
+        if (!e.isObject()) e = Json::Value(Json::objectValue);
+        e["CuvEnable"] = c.GetEnable() != 0;
+        e["PortIdx"] = c.GetPortIdx() & 0xFF;
+        e["PinIdx"] = c.GetPinIdx() & 0xFF;
+        e["PWMType"] = c.GetPWMType() & 0xFF;
+        e["LvlRes"] = c.GetLvlRes() & 0xFF;
+        e["SmplFreq"] = c.GetSmplFreq() & 0xFF;
+        e["StopValue"] = c.GetStopValue();
+        e["KeepValue"] = c.GetKeepValue();
+        e["OtpAlias"] = c.GetOtpAlias();
+        e["MultiPin"] = static_cast<Json::Int64>(c.GetMultiPin());
+        e["CuvIndex"] = i;
+        Json::Value& points = e["AdjCtp"];
+        if (!points.isArray()) points = Json::Value(Json::arrayValue);
+        points.resize(static_cast<Json::ArrayIndex>(c.GetPointCount()));
+        for (int j = 0; j < c.GetPointCount(); ++j) {
+            int32_t sample = 0, level = 0;
+            c.GetPoint(j, &sample, &level);
+            Json::Value& p = points[static_cast<Json::ArrayIndex>(j)];
+            if (!p.isObject()) p = Json::Value(Json::objectValue);
+            p["CtpSmp"] = sample;
+            p["CtpLev"] = level;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+I_VexilonPinMapInfoMgr* PinMapOf(I_ModuleStatInfoMgr* moduleInfo) {
+    void* sub = nullptr;
+    if (!moduleInfo || !moduleInfo->GetSubInterface(kSubVexilonPinMap, &sub)) return nullptr;
+    return static_cast<I_VexilonPinMapInfoMgr*>(sub);
+}
+
+}  // namespace
+
+int C_VexilonPinUtil::StoreToPinMap(I_ModuleStatInfoMgr* moduleInfo) {
+    I_VexilonPinMapInfoMgr* pinMap = PinMapOf(moduleInfo);
+    if (!pinMap) return 0;
+    for (int i = 0; i < kPins; ++i) {
+        const VexilonCurve& c = m_curves[static_cast<size_t>(i)];
+        S_PinCurveRecord record{};
+        uint16_t pin = static_cast<uint16_t>(i);
+        if (!c.GetEnable()) {
+            pinMap->SetPinInfo(pin, 0, 0, 0, 0, 0, 0, &record);
+            continue;
+        }
+        std::vector<S_CurvePoint> points(static_cast<size_t>(c.GetPointCount()));
+        for (size_t j = 0; j < points.size(); ++j) {
+            int32_t sample = 0, level = 0;
+            c.GetPoint(static_cast<int32_t>(j), &sample, &level);
+            points[j] = S_CurvePoint{sample, static_cast<uint8_t>(level)};
+        }
+        record.convert = 1;
+        record.eventCode = static_cast<uint8_t>(253 - i);
+        record.xResolution = static_cast<uint16_t>(c.GetSmplFreq());
+        record.yResolution = static_cast<uint8_t>(c.GetLvlRes());
+        record.pointCount = static_cast<uint32_t>(points.size());
+        record.points = points.empty() ? nullptr : points.data();
+        pinMap->SetPinInfo(pin, static_cast<uint16_t>(c.GetPortIdx()), static_cast<uint8_t>(c.GetPinIdx()),
+                           static_cast<uint8_t>(c.GetPWMType()), c.GetStopValue(), c.GetKeepValue(), c.GetMultiPin(),
+                           &record);
+    }
+    pinMap->SetFirmwarePWMFrequency(m_fwFrequency);
+    pinMap->SetHwPwmSourceClkCount(1);
+    pinMap->SetFirstHwPwmSourceClk(m_hwFrequency);
+    return 1;
+}
+
+int C_VexilonPinUtil::LoadFromPinMap(I_ModuleStatInfoMgr* moduleInfo) {
+    I_VexilonPinMapInfoMgr* pinMap = PinMapOf(moduleInfo);
+    if (!pinMap) return 0;
+    for (int i = 0; i < kPins; ++i) {
+        uint16_t port = 0;
+        uint8_t portPin = 0, pwmType = 0, stop = 0, keep = 0;
+        int64_t multipin = 0;
+        const S_PinCurveRecord* record =
+            pinMap->GetPinInfo(static_cast<uint16_t>(i), &port, &portPin, &pwmType, &stop, &keep, &multipin);
+        if (!record || !record->convert) continue;
+        VexilonCurve& c = m_curves[static_cast<size_t>(i)];
+        c.SetEnable(1);
+        c.SetLvlRes(record->yResolution);
+        c.SetSmplFreq(record->xResolution);
+        uint32_t count = record->points ? record->pointCount : 0;
+        c.SetPointCount(static_cast<int32_t>(count));
+        for (uint32_t j = 0; j < count; ++j)
+            c.SetPoint(static_cast<int32_t>(j), record->points[j].x, record->points[j].y);
+        c.SetPortIdx(port);
+        c.SetPinIdx(portPin);
+        c.SetPWMType(pwmType);
+        c.SetStopValue(stop);
+        c.SetKeepValue(keep);
+        c.SetMultiPin(multipin);
+    }
+    m_fwFrequency = pinMap->GetFirmwarePWMFrequency();
+    m_hwFrequency = pinMap->GetFirstHwPwmSourceClk();
+    return 1;
+}
+
+std::unique_ptr<I_VexilonPinUtil> CreateVexilonPinUtil() { return std::make_unique<C_VexilonPinUtil>(); }

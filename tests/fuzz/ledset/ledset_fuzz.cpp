@@ -1,0 +1,63 @@
+// Arbitrary bytes as a "VexilonPinMapInfo" section and as a job's "Vexilon" JSON member: loading,
+// saving, copying and comparing the pin map, and reading and writing the pin settings, must
+// neither crash nor hang. Doubles are stored in the INI object's "%e" form, so the first save
+// may round them; from then on a save and load must give back the same settings.
+#include <json/json.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/CUIniFile.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
+#include "ledpwm/VexilonPinUtil.h"
+
+namespace {
+
+void FuzzIni(const std::string& body) {
+    C_CUIniFile ini("/nonexistent/fuzz/project.ini");
+    ini.LoadText("[VexilonPinMapInfo]\n" + body);
+    C_VexilonPinMapInfoMgr pins;
+    pins.LoadFromIni(&ini);
+    pins.PrepareCurveRecords();
+
+    C_CUIniFile saved;
+    pins.SaveToIni(&saved);
+    C_VexilonPinMapInfoMgr again;
+    again.LoadFromIni(&saved);
+    C_CUIniFile savedAgain;
+    again.SaveToIni(&savedAgain);
+    C_VexilonPinMapInfoMgr third;
+    third.LoadFromIni(&savedAgain);
+    if (!third.IsEqual(0, &again, 0)) std::abort();
+
+    // Copying goes through the setters, whose limits may change values a file holds.
+    C_VexilonPinMapInfoMgr copy;
+    copy.CopyFrom(0, &pins, 1);
+    copy.IsEqual(0, &pins, 1);
+}
+
+void FuzzJson(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 200;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value v;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &v, &errors)) return;
+    C_VexilonPinUtil util;
+    util.ReadJson(&v);
+    if (!util.WriteJson(&v)) return;
+    C_VexilonPinUtil back;
+    if (!back.ReadJson(&v)) std::abort();  // what we wrote must read back
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    FuzzIni(text);
+    FuzzJson(text);
+    return 0;
+}

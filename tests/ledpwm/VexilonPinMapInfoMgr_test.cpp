@@ -1,0 +1,415 @@
+// The pin map: defaults, the "VexilonPinMapInfo" keys in their order, load defaults and older
+// keys, curve records, copy and compare.
+#include "ledpwm/VexilonPinMapInfoMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "RecordingIni.h"
+#include "interfaces/VexilonServices.h"
+
+namespace {
+
+std::vector<std::string> Keys(std::initializer_list<const char*> keys) { return {keys.begin(), keys.end()}; }
+
+std::vector<S_CurvePoint> Points(std::initializer_list<S_CurvePoint> points) { return points; }
+
+// Sets pin i as converted with the given PWM type, Y resolution and points.
+void ConvertPin(C_VexilonPinMapInfoMgr& pins, uint16_t i, uint8_t pwmType, uint8_t yResolution,
+                std::vector<S_CurvePoint> points = {}) {
+    S_PinCurveRecord record{};
+    record.convert = 1;
+    record.eventCode = static_cast<uint8_t>(253 - i);
+    record.xResolution = 30;
+    record.yResolution = yResolution;
+    record.pointCount = static_cast<uint32_t>(points.size());
+    record.points = points.empty() ? nullptr : points.data();
+    ASSERT_EQ(pins.SetPinInfo(i, 2, 7, pwmType, 0, 0, int64_t{1} << 40, &record), 1);
+}
+
+TEST(PinMap, FreshManagerHoldsTheDefaults) {
+    C_VexilonPinMapInfoMgr pins;
+    uint16_t port = 0;
+    uint8_t portPin = 0, pwmType = 9, stop = 9, keep = 9;
+    int64_t multipin = 9;
+    for (uint16_t i = 0; i < 32; ++i) {
+        const S_PinCurveRecord* r = pins.GetPinInfo(i, &port, &portPin, &pwmType, &stop, &keep, &multipin);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(port, 0xFFFF);
+        EXPECT_EQ(portPin, 255);
+        EXPECT_EQ(pwmType, 0);
+        EXPECT_EQ(multipin, 0);
+        EXPECT_EQ(r->convert, 0);
+        EXPECT_EQ(r->levelMaximum, 1);
+        EXPECT_EQ(uint32_t{r->pointCount}, 0u);
+    }
+    EXPECT_EQ(pins.GetPinInfo(32, &port, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+    S_PinCurveRecord record{};
+    EXPECT_EQ(pins.SetPinInfo(32, 0, 0, 0, 0, 0, 0, &record), 0);
+    EXPECT_EQ(pins.SetPinInfo(0, 0, 0, 0, 0, 0, 0, nullptr), 0);
+
+    EXPECT_EQ(pins.GetVXLConvertMethod(), 1);
+    int r = 0, g = 0, b = 0;
+    pins.GetLEDWaveLength(&r, &g, &b);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{610, 540, 470}));
+    pins.GetLEDMaxLumen(&r, &g, &b);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{700, 700, 700}));
+    double x[3];
+    pins.GetColorLEDx(x);
+    EXPECT_DOUBLE_EQ(x[1], 0.222336598546);
+    EXPECT_EQ(pins.GetRuntimeEnvelopSamplePerGroup(), 256);
+    EXPECT_EQ(pins.GetRuntimeEnvelopActiveHigh(), 1);
+    EXPECT_EQ((std::vector<int>{pins.GetWizardOption5(), pins.GetWizardOption7(), pins.GetWizardOption8()}),
+              (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(pins.GetSerialLEDMgr()->GetCount(), 64);
+}
+
+TEST(PinMap, FreshManagerIsSavedAsTheseKeysInThisOrder) {
+    C_VexilonPinMapInfoMgr pins;
+    C_RecordingIni ini;
+    ASSERT_EQ(pins.SaveToIni(&ini), 1);
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < 32; ++i) expected.push_back("Pin" + std::to_string(i) + "_Convert");
+    for (auto k : {"FirmwarePWMTimer", "FirmwarePWMFrequency", "UsedRAMSize", "UsedStackSize", "VXLConvertMethod",
+                   "SampleAlign", "AppendVXLEndEvent", "MaxEventColorNumber", "EnableColorEvent", "DynamicCurveEnable",
+                   "DynamicCurveNumber", "DynamicCurveTableCPNum", "DynamicCurveActiveHigh", "DynamicCurveGroupNum",
+                   "IOExpanderNum", "UserCtrlIOExpEnable", "HwPwmSourceClkGrpNum", "WavLenColorLEDMixEn",
+                   "LEDWaveLength_R", "LEDWaveLength_G", "LEDWaveLength_B", "LEDMaxLumen_R", "LEDMaxLumen_G",
+                   "LEDMaxLumen_B", "LEDMixingScale", "ColorLEDParamSource", "ColorLEDRx", "ColorLEDGx", "ColorLEDBx",
+                   "ColorLEDRy", "ColorLEDGy", "ColorLEDBy", "ColorLEDRBigY", "ColorLEDGBigY", "ColorLEDBBigY",
+                   "ColorLEDRComp", "ColorLEDGComp", "ColorLEDBComp"})
+        expected.push_back(k);
+    size_t serialStart = expected.size();
+    for (auto k : {"RuntimeEnvelopGammaCPNum", "RuntimeEnvelopSamplePerGroup", "RuntimeEnvelopEnabled",
+                   "RuntimeEnvelopActiveHigh"})
+        expected.push_back(k);
+
+    // The serial-LED keys (25 of them, checked on their own) sit between the colour-LED keys
+    // and the run-time envelope.
+    ASSERT_EQ(ini.written.size(), expected.size() + 25);
+    EXPECT_EQ(ini.written[serialStart], "SerialLEDSampleFreq");
+    ini.written.erase(ini.written.begin() + static_cast<long>(serialStart),
+                      ini.written.begin() + static_cast<long>(serialStart) + 25);
+    EXPECT_EQ(ini.written, expected);
+    EXPECT_EQ(ini.Value("Pin0_Convert"), "0");
+    EXPECT_EQ(ini.Value("VXLConvertMethod"), "1");
+    EXPECT_EQ(ini.Value("LEDMaxLumen_G"), "700");
+}
+
+TEST(PinMap, ConvertedPinAndListsAreSavedWithTheirKeys) {
+    C_VexilonPinMapInfoMgr pins;
+    ConvertPin(pins, 3, 2, 63, Points({{100, 5}, {200, 63}}));
+    C_RecordingIni ini;
+    ASSERT_EQ(pins.SaveToIni(&ini), 1);
+    auto at = std::find(ini.written.begin(), ini.written.end(), "Pin3_Convert");
+    ASSERT_NE(at, ini.written.end());
+    std::vector<std::string> pin3(at, at + 16);
+    EXPECT_EQ(pin3, Keys({"Pin3_Convert", "Pin3_OutPortIndex", "Pin3_OutPortPinIndex", "Pin3_OutPinPWMType",
+                          "Pin3_OutPinStopValue", "Pin3_OutPinKeepLevel", "Pin3_OutPinMultiPinValue",
+                          "Pin3_MapEventIndex", "Pin3_XResolution", "Pin3_YResolution",
+                          "Pin3_AdjustCurveCtrlPointNum", "Pin3_AdjustCurveCtrlPoint0_X",
+                          "Pin3_AdjustCurveCtrlPoint0_Y", "Pin3_AdjustCurveCtrlPoint1_X",
+                          "Pin3_AdjustCurveCtrlPoint1_Y", "Pin4_Convert"}));
+    EXPECT_EQ(ini.Value("Pin3_OutPinMultiPinValue"), "1099511627776");
+    EXPECT_EQ(ini.Value("Pin3_MapEventIndex"), "250");
+    EXPECT_EQ(ini.Value("Pin3_AdjustCurveCtrlPoint1_X"), "200");
+}
+
+TEST(PinMap, CurveSetOfThirtyTwoEntriesIsClosedByAThirtyThirdKey) {
+    C_VexilonPinMapInfoMgr pins;
+    pins.SetEventColorCount(2);
+    pins.SetEventColorType(0, 2);
+    std::vector<int32_t> full(32);
+    for (int i = 0; i < 32; ++i) full[i] = i;
+    pins.SetEventColorCurveSet(0, full.data(), 32);
+    pins.SetEventColorType(1, 2);
+    const int32_t three[] = {4, 5, 6};
+    pins.SetEventColorCurveSet(1, three, 3);
+
+    C_RecordingIni ini;
+    ASSERT_EQ(pins.SaveToIni(&ini), 1);
+    EXPECT_EQ(ini.Value("EventColorCurveSet0_31"), "31");
+    EXPECT_EQ(ini.Value("EventColorCurveSet0_32"), "-1");
+    EXPECT_EQ(ini.Value("EventColorCurveSet1_3"), "-1");
+    EXPECT_EQ(ini.Value("EventColorCurveSet1_4"), "<missing>");
+    EXPECT_EQ(ini.Value("EventColorBindedPins1_31"), "0");
+
+    C_VexilonPinMapInfoMgr loaded;
+    loaded.LoadFromIni(&ini);
+    int count = 0;
+    const int32_t* set = loaded.GetEventColorCurveSet(0, &count);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(count, 32);
+    EXPECT_EQ(set[31], 31);
+    loaded.GetEventColorCurveSet(1, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(loaded.GetEventColorCurveSet(2, &count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(PinMap, LoadUsesItsOwnDefaultsAndTheOlderClockKey) {
+    struct Case {
+        const char* text;
+        std::vector<int32_t> clocks;
+    };
+    const Case cases[] = {
+        {"[VexilonPinMapInfo]\nHWPwmClockSource=48\n", {48}},
+        {"[VexilonPinMapInfo]\n", {}},
+        {"[VexilonPinMapInfo]\nHwPwmSourceClkGrpNum=2\nHwPwmSourceClk_0=8\nHWPwmClockSource=48\n", {8, 0}},
+    };
+    for (const Case& c : cases) {
+        C_CUIniFile ini;
+        ini.LoadText(c.text);
+        C_VexilonPinMapInfoMgr pins;
+        pins.SetHwPwmSourceClkCount(5);
+        pins.SetRuntimeEnvelopSamplePerGroup(64);
+        ASSERT_EQ(pins.LoadFromIni(&ini), 1);
+        std::vector<int32_t> clocks;
+        for (int i = 0; i < pins.GetHwPwmSourceClkCount(); ++i) clocks.push_back(pins.GetHwPwmSourceClk(i));
+        EXPECT_EQ(clocks, c.clocks) << c.text;
+        int r = 0, g = 0, b = 0;
+        pins.GetLEDMaxLumen(&r, &g, &b);
+        EXPECT_EQ(r, 255);
+        EXPECT_EQ(pins.GetRuntimeEnvelopSamplePerGroup(), 64);  // a missing key keeps the current value
+        uint16_t port = 1;
+        pins.GetPinInfo(0, &port, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(port, 0);  // every pin's keys are read; missing ones give 0
+    }
+}
+
+TEST(PinMap, HandEditedCountsAreBounded) {
+    C_CUIniFile ini;
+    ini.LoadText("[VexilonPinMapInfo]\nIOExpanderNum=-5\nDynamicCurveNumber=2000000000\n"
+                 "Pin0_AdjustCurveCtrlPointNum=65537\nPin0_Convert=1\nPin0_OutPinMultiPinValue=-2\n");
+    C_VexilonPinMapInfoMgr pins;
+    ASSERT_EQ(pins.LoadFromIni(&ini), 1);
+    EXPECT_EQ(pins.GetIOExpanderNum(), 0);
+    EXPECT_EQ(pins.GetDynamicCurveNumber(), 0xFFFF);
+    int64_t multipin = 0;
+    const S_PinCurveRecord* r = pins.GetPinInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, &multipin);
+    EXPECT_EQ(uint32_t{r->pointCount}, 1u);  // the count is taken as 16 bits
+    EXPECT_EQ(multipin, -2);
+}
+
+TEST(PinMap, PrepareCurveRecordsSetsLevelMaximumByPwmType) {
+    C_VexilonPinMapInfoMgr pins;
+    ConvertPin(pins, 0, 0, 10);
+    ConvertPin(pins, 1, 1, 10);
+    ConvertPin(pins, 2, 2, 15);
+    ConvertPin(pins, 3, 2, 63);
+    ConvertPin(pins, 4, 3, 99);
+    S_PinCurveRecord* records = pins.PrepareCurveRecords();
+    EXPECT_EQ(records[0].levelMaximum, 1);
+    EXPECT_EQ(records[1].levelMaximum, 255);
+    EXPECT_EQ(records[2].levelMaximum, 63);
+    EXPECT_EQ(records[3].levelMaximum, 63);
+    EXPECT_EQ(records[4].levelMaximum, 0);  // other types keep theirs (0 from the record given)
+
+    C_VexilonPinMapInfoMgr none;
+    S_PinCurveRecord unconverted{};
+    none.SetPinInfo(5, 0, 0, 2, 0, 0, 0, &unconverted);
+    EXPECT_EQ(none.PrepareCurveRecords()[5].levelMaximum, 0);
+}
+
+TEST(PinMap, SetPinInfoCopiesThePointsAndAcceptsItsOwnRecord) {
+    C_VexilonPinMapInfoMgr pins;
+    std::vector<S_CurvePoint> points = {{1, 2}, {3, 4}};
+    ConvertPin(pins, 7, 2, 20, points);
+    points[0].x = 99;
+    const S_PinCurveRecord* r = pins.GetPinInfo(7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(uint32_t{r->pointCount}, 2u);
+    EXPECT_EQ(r->points[0].x, 1);
+    EXPECT_EQ(pins.SetPinInfo(7, 1, 1, 1, 0, 0, 0, r), 1);
+    r = pins.GetPinInfo(7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r->points[1].y, 4);
+
+    uint8_t multipin8 = 0;
+    pins.SetPinInfo8(8, 0, 0, 0, 0, 0, 0xAB, r);
+    ConvertPin(pins, 9, 2, 20);
+    pins.GetPinInfo8(9, nullptr, nullptr, nullptr, nullptr, nullptr, &multipin8);
+    EXPECT_EQ(multipin8, 0);  // 1 << 40 cut to its low 8 bits
+    int64_t multipin = 0;
+    pins.GetPinInfo(8, nullptr, nullptr, nullptr, nullptr, nullptr, &multipin);
+    EXPECT_EQ(multipin, 0xAB);
+}
+
+TEST(PinMap, UpgradeRewritesPwmTypeOneOnly) {
+    C_VexilonPinMapInfoMgr pins;
+    ConvertPin(pins, 0, 1, 20, Points({{5, 6}}));
+    ConvertPin(pins, 1, 0, 20);
+    UpgradePinPwmTypes(&pins);
+    uint8_t type = 0;
+    const S_PinCurveRecord* r = pins.GetPinInfo(0, nullptr, nullptr, &type, nullptr, nullptr, nullptr);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(uint32_t{r->pointCount}, 1u);
+    EXPECT_EQ(r->points[0].x, 5);
+    pins.GetPinInfo(1, nullptr, nullptr, &type, nullptr, nullptr, nullptr);
+    EXPECT_EQ(type, 0);
+    UpgradePinPwmTypes(nullptr);
+}
+
+// A manager with something set in every part of the settings.
+void FillEverything(C_VexilonPinMapInfoMgr& pins) {
+    ConvertPin(pins, 0, 2, 63, Points({{0, 0}, {4800, 63}}));
+    ConvertPin(pins, 31, 1, 255);
+    pins.SetFirmwarePWMTimer("TMR1");
+    pins.SetFirmwarePWMFrequency(1000);
+    pins.SetUsedRAMSize(512);
+    pins.SetUsedStackSize(64);
+    pins.SetVXLConvertMethod(2);
+    pins.SetSampleAlign(1);
+    pins.SetAppendVXLEndEvent(1);
+    pins.SetEnableColorEvent(1);
+    pins.SetEventColorCount(5);
+    for (int n = 0; n < 5; ++n) pins.SetEventColorType(n, n + 1);
+    pins.SetEventColor(0, 0x00FF00);
+    const int32_t set[] = {1, 2};
+    pins.SetEventColorCurveSet(1, set, 2);
+    pins.SetEventColorCurveMap(2, 0x030201);
+    pins.SetEventColorSpeed(3, 1.5f);
+    pins.SetEventColorLevel(4, 200);
+    const int32_t bound[] = {0, 31};
+    for (int n = 0; n < 5; ++n) pins.SetEventColorBindedPins(n, bound, 2);
+    pins.SetDynamicCurveEnable(1);
+    pins.SetDynamicCurveNumber(2);
+    pins.SetDynamicCurveColor(1, 0xFF);
+    const S_CurvePoint table[] = {{0, 1}, {10, 200}};
+    pins.SetDynamicCurveTable(table, 2);
+    pins.SetIOExpanderNum(1);
+    pins.SetIOExpanderName(0, "PCA9685");
+    pins.SetIOExpanderClkSource(0, 2, 7, 3);
+    pins.SetIOExpanderCurrentType(0, 1, 0, 4);
+    pins.SetUserCtrlIOExpEnable(1);
+    pins.SetHwPwmSourceClkCount(2);
+    pins.SetHwPwmSourceClk(1, 12);
+    pins.SetFirstHwPwmSourceClk(60);
+    pins.SetLEDMaxLumen(300, 400, 500);
+    pins.SetLEDMixingScale(0.5);
+    pins.SetColorLEDComp(0.1, 0.2, 0.3);
+    pins.GetSerialLEDMgr()->SetCount(128);
+    pins.SetRuntimeEnvelopEnabled(1);
+    pins.SetRuntimeEnvelopGammaTable(table, 2);
+}
+
+TEST(PinMap, SaveLoadAndCopyKeepEverythingCompared) {
+    C_VexilonPinMapInfoMgr pins;
+    FillEverything(pins);
+
+    C_RecordingIni ini;
+    ASSERT_EQ(pins.SaveToIni(&ini), 1);
+    C_VexilonPinMapInfoMgr loaded;
+    ASSERT_EQ(loaded.LoadFromIni(&ini), 1);
+    EXPECT_EQ(loaded.IsEqual(0, &pins, 1), 1);
+    EXPECT_FLOAT_EQ(loaded.GetEventColorSpeed(3), 1.5f);
+    int lumenG = 0;
+    loaded.GetLEDMaxLumen(nullptr, &lumenG, nullptr);
+    EXPECT_EQ(lumenG, 400);
+    EXPECT_STREQ(loaded.GetIOExpanderName(0), "PCA9685");
+    EXPECT_EQ(loaded.GetIOExpanderClkSource(0, 2, 7), 3);
+
+    C_VexilonPinMapInfoMgr copy;
+    EXPECT_EQ(copy.IsEqual(0, &pins, 1), 0);
+    copy.CopyFrom(0, &pins, 1);
+    EXPECT_EQ(copy.IsEqual(0, &pins, 1), 1);
+    EXPECT_EQ(pins.IsEqual(0, &copy, 1), 1);
+    EXPECT_EQ(copy.GetDynamicCurveColor(1), 0xFF);
+    EXPECT_EQ(copy.GetHwPwmSourceClk(1), 12);
+
+    C_VexilonPinMapInfoMgr withoutColours;
+    withoutColours.CopyFrom(0, &pins, 0);
+    EXPECT_EQ(withoutColours.GetEventColorCount(), 0);
+    EXPECT_EQ(withoutColours.IsEqual(0, &pins, 0), 1);
+    EXPECT_EQ(withoutColours.IsEqual(0, &pins, 1), 0);
+}
+
+TEST(PinMap, CompareFindsEachDifferenceItLooksAt) {
+    using Change = void (*)(C_VexilonPinMapInfoMgr&);
+    struct Case {
+        const char* name;
+        Change change;
+        int withColours;
+        int equal;
+    };
+    const Case cases[] = {
+        {"type-5 level, with colours", [](C_VexilonPinMapInfoMgr& p) { p.SetEventColorLevel(4, 1); }, 1, 0},
+        {"type-5 level, without colours", [](C_VexilonPinMapInfoMgr& p) { p.SetEventColorLevel(4, 1); }, 0, 1},
+        {"timer case", [](C_VexilonPinMapInfoMgr& p) { p.SetFirmwarePWMTimer("tmr1"); }, 1, 1},
+        {"expander name case", [](C_VexilonPinMapInfoMgr& p) { p.SetIOExpanderName(0, "pca9685"); }, 1, 0},
+        {"point level", [](C_VexilonPinMapInfoMgr& p) { ConvertPin(p, 0, 2, 63, Points({{0, 0}, {4800, 62}})); }, 1, 0},
+        {"unconverted pin", [](C_VexilonPinMapInfoMgr& p) {
+             S_PinCurveRecord off{};
+             p.SetPinInfo(5, 9, 9, 1, 0, 0, 0, &off);
+         }, 1, 1},
+        {"stack size", [](C_VexilonPinMapInfoMgr& p) { p.SetUsedStackSize(1); }, 1, 1},
+        {"dynamic curve", [](C_VexilonPinMapInfoMgr& p) { p.SetDynamicCurveEnable(0); }, 1, 1},
+        {"mixing scale", [](C_VexilonPinMapInfoMgr& p) { p.SetLEDMixingScale(2.0); }, 1, 1},
+        {"serial LED", [](C_VexilonPinMapInfoMgr& p) { p.GetSerialLEDMgr()->SetCount(3); }, 1, 0},
+        {"second clock", [](C_VexilonPinMapInfoMgr& p) { p.SetHwPwmSourceClk(1, 13); }, 1, 0},
+        {"gamma table", [](C_VexilonPinMapInfoMgr& p) { p.SetRuntimeEnvelopGammaTable(nullptr, 0); }, 1, 0},
+        {"curve set of a type-2 colour", [](C_VexilonPinMapInfoMgr& p) { p.SetEventColorCurveSet(1, nullptr, 0); }, 1, 1},
+        {"curve set emptied", [](C_VexilonPinMapInfoMgr& p) {
+             const int32_t one[] = {1};
+             p.SetEventColorCurveSet(1, one, 1);
+         }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        C_VexilonPinMapInfoMgr a, b;
+        FillEverything(a);
+        FillEverything(b);
+        c.change(b);
+        EXPECT_EQ(a.IsEqual(0, &b, c.withColours), c.equal) << c.name;
+    }
+}
+
+TEST(PinMap, BadIndicesAreIgnoredAndAnswerZero) {
+    C_VexilonPinMapInfoMgr pins;
+    pins.SetEventColorCount(1);
+    pins.SetEventColor(1, 5);
+    pins.SetEventColor(-1, 5);
+    EXPECT_EQ(pins.GetEventColor(1), 0);
+    EXPECT_EQ(pins.GetEventColorBindedPins(1, nullptr), nullptr);
+    pins.SetIOExpanderNum(1);
+    pins.SetIOExpanderClkSource(0, 3, 0, 1);
+    pins.SetIOExpanderClkSource(0, 0, 8, 1);
+    EXPECT_EQ(pins.GetIOExpanderClkSource(0, 3, 0), 0);
+    EXPECT_EQ(pins.GetIOExpanderName(1), nullptr);
+    pins.SetPinWizardOption(32, 4);
+    EXPECT_EQ(pins.GetPinWizardOption(32), 0);
+    EXPECT_EQ(pins.GetFirstHwPwmSourceClk(), 0);
+    pins.SetHwPwmSourceClk(0, 3);
+    EXPECT_EQ(pins.GetHwPwmSourceClkCount(), 0);
+    int count = 7;
+    EXPECT_EQ(pins.GetDynamicCurveTable(&count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(PinMap, AFailedPinOrGlobalWriteEndsTheSave) {
+    // A fresh manager writes 32 pin keys and 8 global keys before the unexamined rest.
+    struct Case {
+        int failAt;
+        int result;
+    };
+    for (Case c : {Case{0, 0}, Case{31, 0}, Case{39, 0}, Case{40, 1}}) {
+        C_VexilonPinMapInfoMgr pins;
+        C_RecordingIni ini;
+        ini.failFrom = c.failAt;
+        EXPECT_EQ(pins.SaveToIni(&ini), c.result) << c.failAt;
+        EXPECT_EQ(static_cast<int>(ini.written.size()), c.failAt);
+    }
+}
+
+TEST(PinMap, CopyHelpersNeedBothManagers) {
+    C_VexilonPinMapInfoMgr a, b;
+    a.SetHwPwmSourceClkCount(3);
+    a.SetHwPwmSourceClk(2, 9);
+    EXPECT_EQ(CopyHwPwmSourceClocks(&a, nullptr), 0);
+    EXPECT_EQ(CopyIOExpanders(nullptr, &b), 0);
+    EXPECT_EQ(CopyHwPwmSourceClocks(&a, &b), 1);
+    EXPECT_EQ(b.GetHwPwmSourceClk(2), 9);
+}
+
+}  // namespace
