@@ -4,19 +4,6 @@
 #include <new>
 #include <utility>
 
-int C_VXLWaveformPresentationData::Attach(I_WavData* data) {
-    if (!data || !data->GetWavInfo()) return 2;
-    m_samples = reinterpret_cast<const int16_t*>(data->GetSampleData());
-    m_info = data->GetWavInfo();
-    return m_info->GetSampleCount() < 1 ? 2 : 0;
-}
-
-long double C_VXLWaveformPresentationData::GetZoomFactor() const {
-    uint32_t n = GetSampleCount();
-    if (!m_samples || n == 0) return 1.0L;
-    return static_cast<long double>(m_columnCount) / n;
-}
-
 namespace {
 
 template <class T, class... Args>

@@ -18,29 +18,7 @@
 #include "common/CUList.h"
 #include "ledpwm/GroupCurve.h"
 #include "ledpwm/UnitCurve.h"
-
-// The display summary of a sound bound to a pin or a resource. The converter only binds it:
-// without a column count there is nothing to draw, so Refresh has nothing to compute.
-class C_VXLWaveformPresentationData {
-public:
-    virtual ~C_VXLWaveformPresentationData() = default;
-
-    // Binds the sound's samples and format. 2 for a null sound, one without format or without
-    // samples; else 0.
-    int Attach(I_WavData* data);
-    // 1.0 without samples, else column count / sample count.
-    long double GetZoomFactor() const;
-    // Tells the presentation that the bound samples changed.
-    void Refresh() {}
-
-    const int16_t* GetSamples() const { return m_samples; }
-    uint32_t GetSampleCount() const { return m_info ? m_info->GetSampleCount() : 0; }
-
-private:
-    const int16_t* m_samples = nullptr;   // the bound sound's bytes, not owned
-    I_WavInfo* m_info = nullptr;          // the bound sound's format, not owned
-    int32_t m_columnCount = 0;
-};
+#include "ledpwm/WaveformPresentation.h"
 
 class C_VXLPwmPinCtrlCurve : public C_CUList<C_VXLUnitCtrlCurve, C_VXLUnitCtrlCurve, 1> {
 public:

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "ledpwm/ColorMapGen.h"
+
 namespace {
 
 // A new object, or null when memory runs out (also inside the object's own containers).
@@ -554,31 +556,6 @@ C_VXLUnitCtrlCurve* C_VXLEnvelopCtrlCurve::Clone() const { return NewOrNull<C_VX
 
 // ---- colour kinds ----
 
-bool vxl::ColorChannelMap(const std::vector<S_VXLColorPoint>& points, int channel, uint8_t* out, int count) {
-    size_t n = points.size();
-    if (n < 2 || count <= 0) return false;
-    auto level = [channel](const S_VXLColorPoint& p) -> int {
-        return channel >= 0 && channel <= 2 ? static_cast<int>((p.color >> (8 * channel)) & 0xFF) : 0;
-    };
-    uint32_t step = (points[n - 1].position - points[0].position + 1) / static_cast<uint32_t>(count);
-    uint64_t p = points[0].position;
-    size_t seg = 0;
-    for (int i = 0; i < count; ++i, p += step) {
-        while (seg + 1 < n && points[seg + 1].position <= p) ++seg;
-        const S_VXLColorPoint& a = points[seg];
-        if (seg + 1 >= n || p < a.position) {
-            out[i] = static_cast<uint8_t>(level(seg + 1 >= n ? points[n - 1] : a));
-            continue;
-        }
-        const S_VXLColorPoint& b = points[seg + 1];
-        // Multiplied before dividing, so whole steps come out whole.
-        double dp = static_cast<double>(p) - a.position;
-        out[i] = static_cast<uint8_t>(
-            Trunc(dp * (level(b) - level(a)) / (static_cast<double>(b.position) - a.position) + level(a)));
-    }
-    return true;
-}
-
 C_VXLColorFlyerCtrlCurve::C_VXLColorFlyerCtrlCurve(uint32_t start, uint32_t end, uint8_t colorPin,
                                                    uint32_t groupIndex, const VXLGroupVector* groups)
     : C_VXLUnitCtrlCurve(start, end), m_colorPin(colorPin), m_groupIndex(groupIndex), m_groups(groups) {}
@@ -655,7 +632,7 @@ void C_VXLColorEnvelopCtrlCurve::Render(uint16_t* out) {
     const C_VXLGroupColorFlyerCtrlCurve* group = Group(C_VXLGroupUnitCtrlCurve::kColorEnvelop);
     if (!group || !m_samples) return;
     uint8_t map[255];
-    if (!vxl::ColorChannelMap(group->Points(), ChannelIn(*group), map, 255)) return;
+    if (!ColorMapGen(group->Points()).GenerateChannelMap(ChannelIn(*group), map, 255)) return;
     auto level = [&](int64_t m) -> uint8_t { return map[std::min<int64_t>(m * 255 / 32768, 254)]; };
     auto sum = [&](int64_t first, int64_t last) {
         int64_t s = 0;

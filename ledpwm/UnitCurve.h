@@ -305,9 +305,4 @@ namespace vxl {
 void RenderSpline(const std::vector<tagVXLCurveCtrlPoint>& points, uint32_t start, uint32_t length, bool inverted,
                   uint16_t* out);
 
-// The level map of one colour channel of a course: count levels sampled evenly from the first
-// point's position on, linear between points (fades play no part). false for fewer than two
-// points or no count.
-bool ColorChannelMap(const std::vector<S_VXLColorPoint>& points, int channel, uint8_t* out, int count);
-
 }  // namespace vxl

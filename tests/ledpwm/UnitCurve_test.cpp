@@ -309,15 +309,4 @@ TEST(EnvelopeCurve, FollowsTheSoundThroughTheTransferMap) {
     EXPECT_EQ(RenderOf(wide), std::vector<uint16_t>(10, 255));
 }
 
-TEST(ColorMap, SamplesTheChannelEvenly) {
-    std::vector<S_VXLColorPoint> pts = {{0, 0x000000, 0}, {254, 0x0000FE, 0}};
-    uint8_t map[255];
-    ASSERT_TRUE(vxl::ColorChannelMap(pts, 0, map, 255));
-    for (int i = 0; i < 255; ++i) EXPECT_EQ(map[i], i);
-    ASSERT_TRUE(vxl::ColorChannelMap(pts, 1, map, 255));
-    EXPECT_EQ(map[200], 0);
-    EXPECT_FALSE(vxl::ColorChannelMap({pts[0]}, 0, map, 255));
-    EXPECT_FALSE(vxl::ColorChannelMap(pts, 0, map, 0));
-}
-
 }  // namespace

@@ -1,0 +1,445 @@
+// The reader of the "WIOD" payload (after deciphering; little-endian, offsets from the payload's
+// start):
+//
+//   header        0 "WIO" | 5 major 1 | 6 minor 0 | 8 u8 pin records | 9 u32 offset of the
+//                 pin-record offset table | 14 u32 (kept) | 18 u16 group records | 20 u32 offset
+//                 of the first group record | 30, 31 u8 (kept)
+//   group records back to back from their offset; kind 1 (colour flyer) and 2 (colour envelope)
+//                 carry red, green, blue pins at 11..13, u16 point count n at 15, n points of
+//                 {u32 sample; u8 r, g, b; u8 fade} from 17 and an inverted flag when longer
+//   pin records   at the offsets of the table: u8 pin (bits 0-6; bit 7 set = record flag 0),
+//                 u16 curve count, then the unit-curve records back to back
+//
+// Records start with a kind byte and a short header {u16 length L; u32 start; u32 end} (kinds 8
+// and 11: a long header {u32 L; u32 start; u32 end}); the reader always steps by L. Fields that
+// only longer records carry are read when L reaches the length that the format ties them to and
+// the whole field lies inside the record; a field that reaches past L is not present (0, or the
+// earlier value it would replace), never read from the record after it. A record that does not
+// fit the payload, lacks the fields its kind always has, or whose point arrays run past it,
+// counts as a bad data position.
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "common/LeBytes.h"
+#include "ledpwm/CurveAgent.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kPositionAbnormal = "Detect file data position abnormal.";
+
+constexpr uint8_t kLongHeaderKinds[] = {8, 11};
+
+bool IsLongHeader(uint8_t kind) {
+    for (uint8_t k : kLongHeaderKinds)
+        if (k == kind) return true;
+    return false;
+}
+
+// One record inside the payload. Field reads never leave the record: a field that does not fit
+// in it reads as 0.
+struct S_Record {
+    const uint8_t* p = nullptr;
+    uint32_t length = 0;  // L
+    uint8_t kind = 0;
+    uint32_t start = 0, end = 0;
+
+    // Whether [offset, offset + width) lies inside the record.
+    bool Has(uint64_t offset, uint64_t width) const { return offset + width <= length; }
+    uint8_t U8(uint32_t o) const { return Has(o, 1) ? p[o] : 0; }
+    uint16_t U16(uint32_t o) const { return Has(o, 2) ? le::Get16(p + o) : 0; }
+    uint32_t U32(uint32_t o) const { return Has(o, 4) ? le::Get32(p + o) : 0; }
+};
+
+// Reads the record header at offset; false when the record does not fit the payload.
+bool ReadRecord(const uint8_t* payload, uint32_t size, uint64_t offset, S_Record& rec) {
+    if (offset + 1 > size) return false;
+    rec.p = payload + offset;
+    rec.kind = rec.p[0];
+    const bool longHeader = IsLongHeader(rec.kind);
+    const uint32_t headerSize = longHeader ? 13 : 11;
+    if (offset + headerSize > size) return false;
+    rec.length = longHeader ? le::Get32(rec.p + 1) : le::Get16(rec.p + 1);
+    if (rec.length < headerSize || offset + rec.length > size) return false;
+    rec.start = le::Get32(rec.p + (longHeader ? 5 : 3));
+    rec.end = le::Get32(rec.p + (longHeader ? 9 : 7));
+    return true;
+}
+
+// A phase or a position inside a curve, multiplied by the scale and truncated.
+uint32_t ScalePhase(uint32_t v, double scale) { return vxl::ClampPosition(std::trunc(v * scale)); }
+
+// The point positions of splines and polylines under a time scale: 0 stays 0.
+uint32_t ScalePointPosition(uint32_t x, double scale) { return x == 0 ? 0 : vxl::ScaleSamplePosition(x, scale); }
+
+}  // namespace
+
+// Reads one payload into the agent's curves; lives only for one ParseCurveData call.
+class C_VXLCtrlCurveAgent::Reader {
+public:
+    Reader(C_VXLCtrlCurveAgent& agent, const uint8_t* payload, uint32_t size, int scaleFlag, double scale)
+        : m_agent(agent), m_payload(payload), m_size(size), m_scaled(scaleFlag != 0), m_scale(scaleFlag ? scale : 1.0) {}
+
+    // 0 or 1; m_abnormal tells whether a position was outside the payload.
+    int Run(int tag);
+
+private:
+    // The bounds of a record against the last sample index last; end -1 = skip the record.
+    void Bounds(const S_Record& rec, int64_t last, uint32_t& start, int64_t& end) const;
+    void ReadGroup(const S_Record& rec);
+    // 0, 1 for a refused curve; sets m_abnormal for a malformed record.
+    int ReadUnitCurve(uint32_t pin, const S_Record& rec);
+    int ReadSplineLike(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start, int64_t end, bool cut);
+    void ReadImageBytes(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start, int64_t end);
+    void ReadImagePoints(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start, int64_t end);
+    int Abnormal() {
+        m_abnormal = true;
+        return 0;
+    }
+
+    C_VXLCtrlCurveAgent& m_agent;
+    const uint8_t* m_payload;
+    uint32_t m_size;
+    bool m_scaled;
+    double m_scale;
+    bool m_abnormal = false;
+};
+
+void C_VXLCtrlCurveAgent::Reader::Bounds(const S_Record& rec, int64_t last, uint32_t& start, int64_t& end) const {
+    if (m_scaled) {
+        start = vxl::ScaleSamplePosition(rec.start, m_scale);
+        end = vxl::ScaleSamplePosition(rec.end, m_scale);
+        return;
+    }
+    // Unsigned comparisons, as the positions are stored: no sound (last -1) clamps nothing.
+    const uint32_t lastU = static_cast<uint32_t>(last);
+    start = rec.start;
+    end = rec.end;
+    if (rec.start > lastU) end = -1;
+    else if (rec.end > lastU) end = lastU;
+}
+
+void C_VXLCtrlCurveAgent::Reader::ReadGroup(const S_Record& rec) {
+    C_VXLGroupPinCtrlCurve& groups = m_agent.m_groups;
+    uint32_t start;
+    int64_t end;
+    Bounds(rec, groups.GetLastSampleIndex(), start, end);
+    if (rec.kind != 1 && rec.kind != 2) {
+        groups.AddPlaceholderGroup(start, static_cast<uint32_t>(end));
+        return;
+    }
+    if (end == -1) {
+        // A stand-in keeps the numbering of the later groups intact.
+        const uint32_t last = static_cast<uint32_t>(std::max<int32_t>(groups.GetLastSampleIndex(), 0));
+        const S_VXLColorPoint standIn[2] = {{0, 0, 0}, {last, 0, 0}};
+        groups.AddColorFlyerGroup(0, 1, 1, 0, last, standIn, 2, 0);
+        return;
+    }
+    const uint16_t n = rec.U16(15);
+    if (!rec.Has(17, uint64_t{n} * 8)) {
+        Abnormal();
+        return;
+    }
+    std::vector<S_VXLColorPoint> points;
+    try {
+        points.reserve(n + 1u);
+        for (uint16_t i = 0; i < n; ++i) {
+            const uint8_t* q = rec.p + 17 + 8u * i;
+            uint32_t pos = le::Get32(q);
+            const uint32_t colour = q[4] | (q[5] << 8) | (q[6] << 16);
+            if (m_scaled) {
+                pos = vxl::ScaleSamplePosition(pos, m_scale);
+            } else if (pos > end) {
+                points.push_back({static_cast<uint32_t>(end), colour, q[7]});
+                break;
+            }
+            points.push_back({pos, colour, q[7]});
+        }
+        if (points.size() == 1) {
+            S_VXLColorPoint copy = points[0];
+            if (points[0].position == start) {
+                copy.position = static_cast<uint32_t>(end);
+                points.push_back(copy);
+            } else {
+                copy.position = start;
+                points.insert(points.begin(), copy);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const uint8_t inverted = rec.length > 17u + 8u * n ? rec.U8(17 + 8 * n) : 0;
+    const uint32_t count = static_cast<uint32_t>(points.size());
+    if (rec.kind == 1)
+        groups.AddColorFlyerGroup(rec.U8(11), rec.U8(12), rec.U8(13), start, static_cast<uint32_t>(end),
+                                  points.data(), count, inverted);
+    else
+        groups.AddColorEnvelopGroup(rec.U8(11), rec.U8(12), rec.U8(13), start, static_cast<uint32_t>(end),
+                                    points.data(), count, inverted);
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadSplineLike(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start,
+                                                int64_t end, bool cut) {
+    const uint16_t n = rec.U16(12);
+    if (!rec.Has(14, uint64_t{n} * 5)) return Abnormal();
+    std::vector<tagVXLCurveCtrlPoint> points;
+    try {
+        points.reserve(n);
+        for (uint16_t i = 0; i < n; ++i) {
+            const uint8_t* q = rec.p + 14 + 5u * i;
+            uint32_t x = le::Get32(q);
+            tagVXLCurveCtrlPoint pt{};
+            pt.y = q[4];
+            if (m_scaled) {
+                x = ScalePointPosition(x, m_scale);
+            } else if (cut && x > end) {
+                vxl::SetPointPos(pt, static_cast<uint32_t>(end));
+                points.push_back(pt);
+                break;
+            }
+            vxl::SetPointPos(pt, x);
+            points.push_back(pt);
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    const uint32_t tail = 14u + 5u * n;
+    const bool inverted = rec.length > tail && rec.U8(tail) != 0;
+    const uint32_t phase = rec.length >= tail + 5 ? ScalePhase(rec.U32(tail + 1), m_scale) : 0;
+    const uint16_t count = static_cast<uint16_t>(points.size());
+    const tagVXLCurveCtrlPoint* data = points.empty() ? nullptr : points.data();
+    C_VXLUnitCtrlCurve* curve = rec.kind == C_VXLUnitCtrlCurve::kSpline
+                                    ? pc.CreateSpline(start, static_cast<uint32_t>(end), phase, data, count, inverted)
+                                    : pc.CreatePolyline(start, static_cast<uint32_t>(end), phase, data, count, inverted);
+    return curve ? 0 : 1;
+}
+
+void C_VXLCtrlCurveAgent::Reader::ReadImageBytes(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start,
+                                                 int64_t end) {
+    if (end < start || end - start + 1 < 2) return;
+    auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(start, static_cast<uint32_t>(end));
+    if (!curve) return;
+    try {
+        // One level byte per sample; the record holds as many of them as it has room for.
+        const uint64_t span = static_cast<uint64_t>(end - start) + 1;
+        const uint64_t avail = rec.length > 32 ? rec.length - 32u : 0;
+        const uint64_t n = std::min(span, avail);
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint8_t level = rec.p[32 + i];
+            if (i == 0 || level != rec.p[32 + i - 1]) curve->AddPoint(static_cast<uint32_t>(start + i), level);
+        }
+    } catch (const std::bad_alloc&) {
+        delete curve;
+        return;
+    }
+    pc.Insert(curve);
+}
+
+void C_VXLCtrlCurveAgent::Reader::ReadImagePoints(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start,
+                                                  int64_t end) {
+    if (end < start || end - start + 1 < 2) return;
+    const uint32_t n = rec.U32(14);
+    if (!rec.Has(32, uint64_t{n} * 5)) {
+        Abnormal();
+        return;
+    }
+    auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(start, static_cast<uint32_t>(end));
+    if (!curve) return;
+    try {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* q = rec.p + 32 + 5ull * i;
+            uint32_t x = le::Get32(q);
+            if (m_scaled) x = vxl::ScaleSamplePosition(x, m_scale);
+            curve->AddPoint(x, q[4]);
+        }
+    } catch (const std::bad_alloc&) {
+        delete curve;
+        return;
+    }
+    const uint64_t tail = 32 + 5ull * n;
+    if (rec.length > tail) curve->SetInverted(rec.p[tail] != 0);
+    pc.Insert(curve);
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec) {
+    // The fields each kind always carries end before this length.
+    struct S_KindMinimum {
+        uint8_t kind;
+        uint32_t length;
+    };
+    static constexpr S_KindMinimum kMinimum[] = {{1, 13}, {2, 17}, {3, 14}, {4, 15}, {5, 14}, {6, 14}, {8, 32},
+                                                 {9, 19}, {10, 23}, {11, 18}, {12, 19}, {129, 14}, {130, 14}};
+    bool known = false;
+    for (const S_KindMinimum& m : kMinimum) {
+        if (m.kind != rec.kind) continue;
+        if (rec.length < m.length) return Abnormal();
+        known = true;
+    }
+    if (!known) return 0;
+
+    C_VXLPwmPinCtrlCurve& pc = m_agent.m_pins[pin];
+    uint32_t start;
+    int64_t end;
+    Bounds(rec, static_cast<int64_t>(m_agent.SampleCount()) - 1, start, end);
+    if (end == -1) return 0;
+    const uint32_t e = static_cast<uint32_t>(end);
+    const uint32_t L = rec.length;
+    const I_WavInfo* info = m_agent.m_presentation.GetWavData() ? m_agent.m_presentation.GetWavData()->GetWavInfo()
+                                                                : nullptr;
+    const uint32_t rate = info ? static_cast<uint16_t>(info->GetSampleRate()) : 0;
+    const int16_t* samples = m_agent.m_presentation.GetSamples();
+    C_VXLUnitCtrlCurve* curve = nullptr;
+    switch (rec.kind) {
+    case 1:
+        curve = pc.CreateLevel(start, e, rec.U8(12), L >= 14 && rec.U8(13));
+        break;
+    case 2: {
+        uint16_t freqInt = rec.U16(12), freqFrac = 0;
+        uint8_t digits = 0;
+        if (L >= 18) {
+            freqFrac = rec.U16(17);
+            digits = rec.U8(19);
+        }
+        if (L >= 21) {
+            if (rec.Has(20, 2)) freqInt = rec.U16(20);
+            if (rec.Has(22, 2)) freqFrac = rec.U16(22);
+        }
+        const bool inverted = L >= 25 && rec.U8(24);
+        const uint32_t phase = L >= 29 ? ScalePhase(rec.U32(25), m_scale) : 0;
+        curve = pc.CreateFlash(start, e, phase, rate, freqInt, rec.U8(14), rec.U8(15), rec.U8(16), freqFrac, digits,
+                               inverted);
+        break;
+    }
+    case 3: {
+        const uint32_t phase = L >= 19 ? ScalePhase(rec.U32(15), m_scale) : 0;
+        curve = pc.CreateRamp(start, e, phase, rec.U8(12), rec.U8(13), L >= 15 && rec.U8(14));
+        break;
+    }
+    case 4: {
+        uint32_t m = 0;
+        std::vector<tagVXLCurveCtrlPoint> transfer;
+        if (L >= 16) {
+            m = rec.U32(15);
+            if (!rec.Has(19, uint64_t{m} * 5)) return Abnormal();
+            try {
+                transfer.resize(m);
+            } catch (const std::bad_alloc&) {
+                return 1;
+            }
+            for (uint32_t i = 0; i < m; ++i) {
+                const uint8_t* q = rec.p + 19 + 5ull * i;
+                vxl::SetPointPos(transfer[i], le::Get32(q));
+                transfer[i].y = q[4];
+            }
+        }
+        const uint64_t phaseAt = 19 + 5ull * m;
+        const uint32_t phase = L >= phaseAt + 4 ? ScalePhase(rec.U32(static_cast<uint32_t>(phaseAt)), m_scale) : 0;
+        curve = pc.CreateEnvelop(start, e, phase, rec.U16(12), samples, L >= 15 && rec.U8(14), m,
+                                 transfer.empty() ? nullptr : transfer.data());
+        break;
+    }
+    case 5:
+        return ReadSplineLike(pc, rec, start, end, true);
+    case 6:
+        return ReadSplineLike(pc, rec, start, end, false);
+    case 8:
+        ReadImageBytes(pc, rec, start, end);
+        return 0;
+    case 9: {
+        const uint32_t phase = L >= 24 ? ScalePhase(rec.U32(20), m_scale) : 0;
+        curve = pc.CreateSine(start, e, phase, rate, rec.U8(12), rec.U8(13), rec.U16(14), rec.U16(16), rec.U8(18),
+                              L >= 20 && rec.U8(19));
+        break;
+    }
+    case 10: {
+        const uint32_t phase = L >= 28 ? ScalePhase(rec.U32(24), m_scale) : 0;
+        curve = pc.CreateTriangle(start, e, phase, ScalePhase(rec.U32(12), m_scale), rate, rec.U8(16), rec.U8(17),
+                                  rec.U16(18), rec.U16(20), rec.U8(22), L >= 24 && rec.U8(23));
+        break;
+    }
+    case 11:
+        ReadImagePoints(pc, rec, start, end);
+        return 0;
+    case 12:
+        curve = pc.CreateEnergy(start, e, rec.U16(12), rec.U8(16), rec.U8(17), rec.U16(14), rec.U8(18) != 0, samples);
+        break;
+    case 129:
+    case 130: {
+        const uint32_t phase = L >= 19 ? ScalePhase(rec.U32(15), m_scale) : 0;
+        const VXLGroupVector* groups = m_agent.m_groups.GetGroupVector();
+        curve = rec.kind == 129
+                    ? pc.CreateColorFlyer(start, e, phase, static_cast<uint8_t>(pin), rec.U16(12), groups)
+                    : pc.CreateColorEnvelop(start, e, phase, static_cast<uint8_t>(pin), rec.U16(12), groups, samples);
+        break;
+    }
+    }
+    return curve ? 0 : 1;
+}
+
+int C_VXLCtrlCurveAgent::Reader::Run(int tag) {
+    C_VXLCtrlCurveAgent& a = m_agent;
+    S_Record header;
+    header.p = m_payload;
+    header.length = m_size;
+    a.m_pinRecordCount = header.U8(8);
+    a.m_pinTableOffset = header.U32(9);
+    a.m_headerValue14 = header.U32(14);
+    a.m_groupRecordCount = header.U16(18);
+    a.m_groupOffset = header.U32(20);
+    a.m_headerByte30 = header.U8(30);
+    a.m_headerByte31 = header.U8(31);
+
+    uint64_t at = a.m_groupOffset;
+    for (uint32_t g = 0; g < a.m_groupRecordCount && !m_abnormal; ++g) {
+        S_Record rec;
+        if (!ReadRecord(m_payload, m_size, at, rec)) {
+            Abnormal();
+            break;
+        }
+        ReadGroup(rec);
+        at += rec.length;
+    }
+
+    int result = 0;
+    for (uint32_t i = 0; i < a.m_pinRecordCount && !m_abnormal && result == 0; ++i) {
+        const uint64_t entry = uint64_t{a.m_pinTableOffset} + 4ull * i;
+        if (entry + 4 > m_size) {
+            Abnormal();
+            break;
+        }
+        const uint32_t offset = le::Get32(m_payload + entry);
+        if (uint64_t{offset} + 3 > m_size) {
+            Abnormal();
+            break;
+        }
+        const uint8_t pinByte = m_payload[offset];
+        const uint16_t count = le::Get16(m_payload + offset + 1);
+        const uint32_t pin = pinByte & 0x7F;
+        if (pin >= kPinCount) break;
+        uint64_t cur = uint64_t{offset} + 3;
+        for (uint16_t k = 0; k < count && result == 0 && !m_abnormal; ++k) {
+            S_Record rec;
+            if (!ReadRecord(m_payload, m_size, cur, rec)) {
+                Abnormal();
+                break;
+            }
+            result = ReadUnitCurve(pin, rec);
+            cur += rec.length;
+        }
+        if (result) return result;
+        a.m_pins[pin].SetRecordFlag((pinByte & 0x80) ? 0 : 1);
+        a.m_pins[pin].SetLoadTag(tag);
+    }
+    if (m_abnormal) platform::ShowMessageBox(nullptr, kPositionAbnormal, "Vexilon", platform::MB_ICONINFORMATION);
+
+    for (C_VXLPwmPinCtrlCurve& pc : a.m_pins)
+        if (pc.HasCurves()) pc.RenderAll();
+    return result;
+}
+
+int C_VXLCtrlCurveAgent::ParseCurveData(const uint8_t* payload, int tag, int scaleFlag, double scale,
+                                        uint32_t length) {
+    if (!payload) length = 0;
+    return Reader(*this, payload, length, scaleFlag, scale).Run(tag);
+}

@@ -1,0 +1,49 @@
+#include "ledpwm/MultipinMask.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/CipherKeys.h"
+#include "common/EncryptPC1.h"
+#include "common/LeBytes.h"
+
+bool ParseMultiPinMasks(const uint8_t* plain, size_t length, MultiPinMasks& masks) {
+    if (!plain || length < kMultiPinMaskBytes) return false;
+    for (int i = 0; i < kVexilonPinCount; ++i) {
+        const uint8_t* p = plain + 8 * i;
+        const uint64_t v = uint64_t{le::Get32(p)} | (uint64_t{le::Get32(p + 4)} << 32);
+        masks[static_cast<size_t>(i)] = static_cast<int64_t>(v);
+    }
+    return true;
+}
+
+bool ApplyMultiPinMasks(I_VexilonPinMapInfoMgr* pinMap, const MultiPinMasks& masks) {
+    if (!pinMap) return false;
+    for (uint16_t pin = 0; pin < kVexilonPinCount; ++pin) {
+        uint16_t port = 0;
+        uint8_t portPin = 0, pwmType = 0, stopValue = 0, keepLevel = 0;
+        int64_t multipin = 0;
+        const S_PinCurveRecord* record =
+            pinMap->GetPinInfo(pin, &port, &portPin, &pwmType, &stopValue, &keepLevel, &multipin);
+        if (!record || record->convert == 0) continue;
+        pinMap->SetPinInfo(pin, port, portPin, pwmType, stopValue, keepLevel, masks[pin], record);
+    }
+    return true;
+}
+
+int C_VXLMultiPinReader::Read(const uint8_t* bytes, uint32_t length) {
+    if (length == 0 || !bytes) return 1;
+    std::string key, error;
+    if (!GetCipherKey(E_CipherKey::LedChunk, key, &error)) throw std::runtime_error(error);
+    C_EncryptPC1 cipher;
+    cipher.SetCurrentKey(key.c_str());
+    std::vector<uint8_t> plain(length);
+    cipher.DecryptBuffer(bytes, plain.data(), length);
+
+    I_VexilonPinMapInfoMgr* pinMap = nullptr;
+    if (m_moduleInfo) m_moduleInfo->GetSubInterface(kSubVexilonPinMap, reinterpret_cast<void**>(&pinMap));
+    MultiPinMasks masks{};
+    if (pinMap && ParseMultiPinMasks(plain.data(), plain.size(), masks)) ApplyMultiPinMasks(pinMap, masks);
+    return 0;
+}

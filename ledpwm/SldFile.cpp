@@ -1,0 +1,197 @@
+#include "ledpwm/SldFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "common/LeBytes.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr int kResultBadSetting = 2;
+constexpr int kResultReported = 10;
+constexpr int32_t kMaxWireMode = 3;
+
+constexpr const char* kNoEnabledMode = "Can't find any enable LED mode information";
+constexpr const char* kNoModeOrder = "Can't get any LED mode order information";
+constexpr const char* kNoFrames = "Can't generate any LED data information";
+constexpr const char* kCreateFailed = "Create the file fail.\n%s";
+constexpr const char* kWriteFailed = "Write file fail!!!";
+constexpr const char* kSizeMismatch = "Write file size not match!!!";
+
+int Report(const std::string& text) {
+    platform::ShowMessageBox(nullptr, text, "", platform::MB_OK | platform::MB_ICONERROR);
+    return kResultReported;
+}
+
+std::string CreateFailedText(const std::string& path) {
+    std::string text = kCreateFailed;
+    text.replace(text.find("%s"), 2, path);
+    return text;
+}
+
+// Creates a fresh file beside target for the new contents; -1 when none can be made.
+int CreateSibling(const std::string& target, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".~sld" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writing through a link writes the file it names, as writing in place would.
+std::string ResolveTarget(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) return resolved.string();
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSldImage(const S_SldHeader& header, const LedOrder& order,
+                                   const std::vector<S_LedFrame>& frames) {
+    const auto n = static_cast<uint32_t>(order.size());
+    std::vector<uint8_t> image;
+    image.reserve(kSldHeaderSize + frames.size() * (kSldFrameHeaderSize + 4 * size_t{n}));
+    LeWriter out(image);
+    out.Bytes("HeaderSLD", 9);
+    out.U8(0);
+    out.U8(header.frameRate);
+    out.U8(header.colorType);
+    out.U8(header.scanType);
+    out.U32(n);
+    out.U32(static_cast<uint32_t>(frames.size()));
+    out.U8(header.wireFlag);
+    out.U8(header.brightness);
+    out.U8(header.colorByteCount);
+    out.U32(header.configuredCount);
+    out.U32(0);
+    uint32_t index = 0;
+    for (const S_LedFrame& frame : frames) {
+        out.Bytes("DataSLD", 7);
+        out.Zeros(3);
+        out.U32(index++);
+        out.U32(frame.position);
+        out.U32(n);
+        out.U32(0);
+        for (const S_LedOrderEntry& led : order) {
+            uint32_t colour = 0;
+            for (const S_ColorEntry& c : frame.colours)
+                if (c.column == led.column && c.row == led.row) {
+                    colour = c.colour;
+                    break;
+                }
+            out.U32(colour);
+        }
+    }
+    return image;
+}
+
+std::string WriteSldPieces(const std::vector<uint8_t>& image, const SldPieceWriter& write) {
+    for (size_t pos = 0; pos < image.size();) {
+        const size_t piece = std::min(kSldWritePiece, image.size() - pos);
+        const long long stored = write(image.data() + pos, piece);
+        if (stored < 0) return kWriteFailed;
+        if (static_cast<unsigned long long>(stored) != piece) return kSizeMismatch;
+        pos += piece;
+    }
+    return {};
+}
+
+int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const char* path,
+                                        S_SerialLedResult* result) {
+    S_SerialLedResult local;
+    S_SerialLedResult& res = result ? *result : local;
+    res = S_SerialLedResult{};
+    I_VexilonSerialLEDMgr* led = pinMap ? pinMap->GetSerialLEDMgr() : nullptr;
+    if (!led) return kResultBadSetting;
+
+    S_SldHeader header;
+    header.frameRate = led->GetSampleFreq();
+    header.colorType = led->GetColorType();
+    header.scanType = led->GetScanType();
+    const int32_t wireMode = led->GetWireMode();
+    if (wireMode < 0 || wireMode > kMaxWireMode) return kResultBadSetting;
+    header.wireFlag = (wireMode == 1 || wireMode == 3) ? 1 : 0;
+    header.brightness = led->GetBrightnessLevel();
+    header.configuredCount = static_cast<uint32_t>(led->GetCount());
+    header.colorByteCount = led->GetColorByteCount();
+    res.frameRate = header.frameRate;
+    res.colorType = header.colorType;
+    res.scanType = header.scanType;
+    res.wireFlag = header.wireFlag;
+    res.brightness = header.brightness;
+    res.configuredCount = header.configuredCount;
+    res.colorByteCount = header.colorByteCount;
+    const uint32_t samples = m_source ? m_source->GetSampleCount() : 0;
+    res.lastSample = samples ? samples - 1 : 0;
+
+    const S_LedMode* mode = FindEnabledLedMode();
+    if (!mode || mode->modeId == 0) return Report(kNoEnabledMode);
+    const uint32_t modeId = mode->modeId;
+
+    LedOrder order;
+    BuildModeOrder(*mode, header.scanType, order);
+    if (order.empty()) return Report(kNoModeOrder);
+    SortBySequence(order);
+
+    uint32_t frameCount = 0;
+    int ok = 0;
+    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok);
+    if (!ok || frames.empty()) return Report(kNoFrames);
+
+    std::vector<uint8_t> image;
+    try {
+        image = BuildSldImage(header, order, frames);
+        for (const S_LedFrame& f : frames) res.framePositions.push_back(f.position);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    res.ledCount = static_cast<uint32_t>(order.size());
+    res.frameCount = static_cast<uint32_t>(frames.size());
+
+    const std::string requested = path ? path : "";
+    const std::string target = requested.empty() ? requested : ResolveTarget(requested);
+    std::string temp;
+    std::error_code ec;
+    const int fd = target.empty() || std::filesystem::is_directory(target, ec) ? -1 : CreateSibling(target, temp);
+    if (fd < 0) return Report(CreateFailedText(requested));
+
+    std::string failure = WriteSldPieces(image, [fd](const uint8_t* data, size_t size) -> long long {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return done ? static_cast<long long>(done) : -1;
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<long long>(done);
+    });
+    // The new file takes the place of the old one with its permissions.
+    struct stat old {};
+    if (failure.empty() && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
+        failure = kWriteFailed;
+    if (::close(fd) != 0 && failure.empty()) failure = kWriteFailed;
+    res.path = requested;
+    if (failure.empty() && std::rename(temp.c_str(), target.c_str()) != 0) failure = CreateFailedText(requested);
+    if (!failure.empty()) {
+        ::unlink(temp.c_str());
+        return Report(failure);
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Arbitrary bytes as a deciphered "WIOD" payload (read into the curves of a small sound, with
+// and without time scaling) and as a deciphered "VXLW" payload (read into a pin map): neither
+// may crash, hang or read outside the bytes. The first two bytes choose the sound's length and
+// the scaling; the rest is the payload, given with the "WIO"/"VXL" 1.00 header the readers expect.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/WavData.h"
+#include "ledpwm/CurveAgent.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
+#include "ledpwm/WizardChunk.h"
+#include "platform/MessageBox.h"
+#include "tests/ledpwm/PinMapOnlyModuleInfo.h"
+
+namespace {
+
+int SilentBox(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDOK; }
+
+std::vector<uint8_t> WithMagic(const uint8_t* data, size_t size, const char* magic) {
+    std::vector<uint8_t> payload(data, data + size);
+    if (payload.size() < 7) payload.resize(7, 0);
+    std::memcpy(payload.data(), magic, 3);
+    payload[5] = 1;
+    payload[6] = 0;
+    return payload;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    platform::SetMessageBoxHook(SilentBox);
+    const uint32_t samples = 1 + data[0] * 2u;
+    const bool scaled = (data[1] & 1) != 0;
+    data += 2;
+    size -= 2;
+
+    C_WavData sound;
+    sound.SetFormat(8000, samples * 2, 1, 16, 16, 1);
+    if (!sound.AllocateData(samples * 2)) return 0;
+    C_VXLWaveformPresentationData presentation;
+    presentation.Attach(&sound);
+    C_VXLCtrlCurveAgent agent(presentation);
+    if (agent.Reset(1) == 0) {
+        std::vector<uint8_t> wiod = WithMagic(data, size, "WIO");
+        agent.ParseCurveData(wiod.data(), 0, scaled ? 1 : 0, scaled ? 1.5 : 1.0, static_cast<uint32_t>(wiod.size()));
+    }
+
+    std::vector<uint8_t> vxlw = WithMagic(data, size, "VXL");
+    if (vxlw.size() >= 32) {
+        C_VexilonPinMapInfoMgr pins;
+        C_PinMapOnlyModuleInfo module(&pins);
+        auto reader = C_VXLWizardFileDataV1_00::Create(vxlw.data(), static_cast<uint32_t>(vxlw.size()), &module);
+        if (reader) {
+            const uint32_t length = static_cast<uint32_t>(vxlw.size());
+            reader->ReadHeader(vxlw.data());
+            if (reader->ReadGlobalBlock(vxlw.data(), length) == 0 && reader->ReadPinRecords(vxlw.data(), length) == 0)
+                reader->ReadOptionBlock(vxlw.data(), length);
+        }
+    }
+    return 0;
+}
