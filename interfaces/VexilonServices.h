@@ -2,10 +2,9 @@
 // (read from the job document, stored into a pin map), the loader and converter of `.WIO`
 // light-curve resources, and the pin map that every module-information manager carries.
 //
-// The engine library (ledpwm) provides the pin settings, the pin map and UpgradePinPwmTypes.
-// Until its `.WIO` content manager is built, the converter's own fallback of CreateVXLContentMgr
-// answers honestly that the feature is missing: a `.WIO` load raises std::runtime_error with a
-// clear text (the converter reports exceptions of this road as "Error:" lines).
+// The engine library (ledpwm) provides all of them: the pin settings, the pin map,
+// UpgradePinPwmTypes and the `.WIO` content manager. Exceptions raised on the `.WIO` road are
+// reported by the converter as "Error:" lines.
 //
 //   auto pins = CreateVexilonPinUtil();
 //   pins->ReadJson(&job["Vexilon"]);
