@@ -7,6 +7,7 @@
 #include "common/CipherKeys.h"
 #include "common/EncryptPC1.h"
 #include "common/LeBytes.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
 
 bool ParseMultiPinMasks(const uint8_t* plain, size_t length, MultiPinMasks& masks) {
     if (!plain || length < kMultiPinMaskBytes) return false;
@@ -20,15 +21,11 @@ bool ParseMultiPinMasks(const uint8_t* plain, size_t length, MultiPinMasks& mask
 
 bool ApplyMultiPinMasks(I_VexilonPinMapInfoMgr* pinMap, const MultiPinMasks& masks) {
     if (!pinMap) return false;
-    for (uint16_t pin = 0; pin < kVexilonPinCount; ++pin) {
-        uint16_t port = 0;
-        uint8_t portPin = 0, pwmType = 0, stopValue = 0, keepLevel = 0;
-        int64_t multipin = 0;
-        const S_PinCurveRecord* record =
-            pinMap->GetPinInfo(pin, &port, &portPin, &pwmType, &stopValue, &keepLevel, &multipin);
-        if (!record || record->convert == 0) continue;
-        pinMap->SetPinInfo(pin, port, portPin, pwmType, stopValue, keepLevel, masks[pin], record);
-    }
+    RewritePins(pinMap, [&](uint16_t pin, S_PinSettings& s, const S_PinCurveRecord* record) -> const S_PinCurveRecord* {
+        if (record->convert == 0) return nullptr;
+        s.multipin = masks[pin];
+        return record;
+    });
     return true;
 }
 

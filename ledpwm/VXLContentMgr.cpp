@@ -1,5 +1,7 @@
 #include "ledpwm/VXLContentMgr.h"
 
+#include "ledpwm/VexilonPinMapInfoMgr.h"
+
 #include <map>
 #include <string>
 
@@ -145,15 +147,9 @@ int C_VXLContentMgr::LoadWizardChunk(I_WavData* data, I_ModuleStatInfoMgr* modul
     if (I_VexilonPinMapInfoMgr* pinMap = PinMapOf(moduleInfo)) {
         // The chunk names the pins it converts: every pin converted so far loses its curve first.
         const S_PinCurveRecord empty{};
-        for (uint16_t pin = 0; pin < kVexilonPinCount; ++pin) {
-            uint16_t port = 0;
-            uint8_t portPin = 0, pwmType = 0, stopValue = 0, keepLevel = 0;
-            int64_t multipin = 0;
-            const S_PinCurveRecord* record =
-                pinMap->GetPinInfo(pin, &port, &portPin, &pwmType, &stopValue, &keepLevel, &multipin);
-            if (!record || record->convert == 0) continue;
-            pinMap->SetPinInfo(pin, port, portPin, pwmType, stopValue, keepLevel, multipin, &empty);
-        }
+        RewritePins(pinMap, [&](uint16_t, S_PinSettings&, const S_PinCurveRecord* record) -> const S_PinCurveRecord* {
+            return record->convert == 0 ? nullptr : &empty;
+        });
     }
     C_VXLWizardFile file(moduleInfo);
     return file.LoadChunkData(bytes, length, 0, 0, 1.0);

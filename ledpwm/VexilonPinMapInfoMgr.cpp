@@ -792,13 +792,22 @@ std::unique_ptr<I_VexilonPinMapInfoMgr> CreateVexilonPinMapInfoMgr() {
     return std::make_unique<C_VexilonPinMapInfoMgr>();
 }
 
-void UpgradePinPwmTypes(I_VexilonPinMapInfoMgr* pinMap) {
+void RewritePins(I_VexilonPinMapInfoMgr* pinMap, const PinEdit& edit) {
     if (!pinMap) return;
-    for (uint16_t i = 0; i < kPins; ++i) {
-        uint16_t port = 0;
-        uint8_t portPin = 0, pwmType = 0, stop = 0, keep = 0;
-        int64_t multipin = 0;
-        const S_PinCurveRecord* record = pinMap->GetPinInfo(i, &port, &portPin, &pwmType, &stop, &keep, &multipin);
-        if (record && pwmType == 1) pinMap->SetPinInfo(i, port, portPin, 2, stop, keep, multipin, record);
+    for (uint16_t pin = 0; pin < kPins; ++pin) {
+        S_PinSettings s;
+        const S_PinCurveRecord* record =
+            pinMap->GetPinInfo(pin, &s.port, &s.portPin, &s.pwmType, &s.stopValue, &s.keepLevel, &s.multipin);
+        if (!record) continue;
+        if (const S_PinCurveRecord* write = edit(pin, s, record))
+            pinMap->SetPinInfo(pin, s.port, s.portPin, s.pwmType, s.stopValue, s.keepLevel, s.multipin, write);
     }
+}
+
+void UpgradePinPwmTypes(I_VexilonPinMapInfoMgr* pinMap) {
+    RewritePins(pinMap, [](uint16_t, S_PinSettings& s, const S_PinCurveRecord* record) -> const S_PinCurveRecord* {
+        if (s.pwmType != 1) return nullptr;
+        s.pwmType = 2;
+        return record;
+    });
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,3 +229,18 @@ private:
 int CopyIOExpanders(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target);
 // Copies the HW PWM source clocks. 0 when either manager is null, else 1.
 int CopyHwPwmSourceClocks(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target);
+
+// One pin's settings as GetPinInfo answers them, for read-modify-write passes over a pin map.
+struct S_PinSettings {
+    uint16_t port = 0;
+    uint8_t portPin = 0;
+    uint8_t pwmType = 0;
+    uint8_t stopValue = 0;
+    uint8_t keepLevel = 0;
+    int64_t multipin = 0;
+};
+// Walks pins 0-31 that have a record: `edit` may change the settings and answers the record to
+// write back with them, or null to leave the pin as it is.
+using PinEdit = std::function<const S_PinCurveRecord*(uint16_t pin, S_PinSettings& settings,
+                                                      const S_PinCurveRecord* record)>;
+void RewritePins(I_VexilonPinMapInfoMgr* pinMap, const PinEdit& edit);
