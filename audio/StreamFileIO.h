@@ -16,9 +16,6 @@ constexpr uint64_t kMaxFileSize = 0x7FFFFFFFu;
 
 // The whole file; false when it cannot be opened, read or is larger than kMaxFileSize.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
-// Writes `bytes` as the whole file through a sibling temporary file; false (and the existing file
-// untouched) when any step fails.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The little-endian 16-bit sample words of `sound`, never more than its sample block holds.
 std::vector<uint16_t> SampleWords(I_WavData* sound);

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/CUDllFile.h"
 #include "common/LeBytes.h"
 #include "converter/PrjStatResInfo.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -48,29 +47,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// Replaces the file by the bytes through a temporary file beside it, so that a failed write
-// leaves the old file as it was.
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == bytes.size() && close(fd) == 0;
-    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (done != bytes.size()) close(fd);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool CodeIn(uint16_t code, std::initializer_list<uint16_t> codes) {
@@ -132,7 +108,7 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
         out.resize(2);
         le::Put16(out.data(), *code);
         out.insert(out.end(), file.begin(), file.end());
-        return ReplaceFile(path, out) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
+        return platform::ReplaceFile(path, out) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
     }
 
     if (file.size() < kEncoderHeader)
@@ -169,7 +145,7 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     le::Put32(out.data() + 4, static_cast<uint32_t>(size));
     le::Put32(out.data() + 8, x);
     out.insert(out.end(), file.begin() + kEncoderHeader, file.begin() + kEncoderHeader + payloadSize);
-    if (!ReplaceFile(path, out)) return bogus("cannot rewrite " + path);
+    if (!platform::ReplaceFile(path, out)) return bogus("cannot rewrite " + path);
     *code = newCode;
     return E_FixResult::Fixed;
 }

@@ -343,8 +343,9 @@ public:
 
 private:
     // Load, save, copy and compare of one family row.
-    void LoadFamily(E_Family family, I_CUIniFile& ini);
-    bool SaveFamily(E_Family family, I_CUIniFile& ini, bool checked);
+    // `pattern` is the key (pattern) of the family's row.
+    void LoadFamily(E_Family family, const char* pattern, I_CUIniFile& ini);
+    bool SaveFamily(E_Family family, const char* pattern, I_CUIniFile& ini, bool checked);
     void CopyFamily(E_Family family, I_SynthLibConfigInfoMgr& other);
     bool CompareFamily(E_Family family, I_SynthLibConfigInfoMgr& other);
     void CopyTouchThresholds(I_SynthLibConfigInfoMgr& other);
