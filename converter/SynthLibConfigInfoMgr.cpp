@@ -527,52 +527,39 @@ void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, const char* pattern, I
                 m_int[kMidiFixCHEnable] ? ini.GetInt(kSection, Key(pattern, j + 1).c_str(), 0) : 0;
         break;
     case E_Family::TouchThreshold:
-    case E_Family::PTouchThreshold: {
-        const bool plain = family == E_Family::TouchThreshold;
-        for (int s = 0; s < kTouchKeySets; ++s) {
-            for (int k = 0; k < kTouchKeysPerSet; ++k) {
-                const std::string key = TouchKey(pattern, s, k);
-                (plain ? m_touch[s].threshold : m_touch[s].pThreshold)[k] =
-                    ini.GetInt(kSection, key.c_str(), kLoadTouchThreshold);
-            }
-        }
-        break;
-    }
-    case E_Family::TouchIndexPort:
-    case E_Family::TouchIndexPin: {
-        const bool port = family == E_Family::TouchIndexPort;
+    case E_Family::PTouchThreshold:
         for (int s = 0; s < kTouchKeySets; ++s)
             for (int k = 0; k < kTouchKeysPerSet; ++k)
-                (port ? m_touch[s].indexPort : m_touch[s].indexPin)[k] = ini.GetInt(
-                    kSection, Key(pattern, s, k).c_str(), -1);
+                TouchKeyValues(m_touch[s], family)[k] =
+                    ini.GetInt(kSection, TouchKey(pattern, s, k).c_str(), kLoadTouchThreshold);
         break;
-    }
+    case E_Family::TouchIndexPort:
+    case E_Family::TouchIndexPin:
+        for (int s = 0; s < kTouchKeySets; ++s)
+            for (int k = 0; k < kTouchKeysPerSet; ++k)
+                TouchKeyValues(m_touch[s], family)[k] = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
+        break;
     case E_Family::TouchUntouched:
     case E_Family::TouchNoiseFilter: {
-        const bool untouched = family == E_Family::TouchUntouched;
+        // Older files keep one value per key for every set.
         const std::string perKey = WithoutSetIndex(pattern);
         for (int s = 0; s < kTouchKeySets; ++s) {
             for (int k = 0; k < kTouchKeysPerSet; ++k) {
                 int value = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
                 if (value == -1) value = ini.GetInt(kSection, Key(perKey.c_str(), k).c_str(), kLoadTouchAdvancedFallback);
-                (untouched ? m_touch[s].untouched : m_touch[s].noiseFilter)[k] = value;
+                TouchKeyValues(m_touch[s], family)[k] = value;
             }
         }
         break;
     }
     case E_Family::TouchPercentage:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            m_touch[s].percentage =
-                ini.GetInt(kSection, Key(pattern, s).c_str(), kDefaultTouchPercentage);
-        break;
     case E_Family::TouchModePort:
+    case E_Family::TouchModePin: {
+        const int32_t fallback = family == E_Family::TouchPercentage ? kDefaultTouchPercentage : -1;
         for (int s = 0; s < kTouchKeySets; ++s)
-            m_touch[s].modePort = ini.GetInt(kSection, Key(pattern, s).c_str(), -1);
+            TouchSetValue(m_touch[s], family) = ini.GetInt(kSection, Key(pattern, s).c_str(), fallback);
         break;
-    case E_Family::TouchModePin:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            m_touch[s].modePin = ini.GetInt(kSection, Key(pattern, s).c_str(), -1);
-        break;
+    }
     case E_Family::Wakeup: {
         // A count the lists cannot take leaves them empty.
         if (!SetTouchKeyWakeupPinCount(ini.GetInt(kSection, pattern, 0))) ResizeWakeupLists(0);
@@ -647,39 +634,21 @@ bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, const char* pattern, I
         for (int j = 0; j < 16; ++j) put(Key(pattern, j + 1), m_midiFixCHPolyphonyNum[j]);
         return true;
     case E_Family::TouchThreshold:
-    case E_Family::PTouchThreshold: {
-        const bool plain = family == E_Family::TouchThreshold;
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(TouchKey(pattern, s, k), (plain ? m_touch[s].threshold : m_touch[s].pThreshold)[k]);
-        return true;
-    }
+    case E_Family::PTouchThreshold:
     case E_Family::TouchIndexPort:
-    case E_Family::TouchIndexPin: {
-        const bool port = family == E_Family::TouchIndexPort;
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(Key(pattern, s, k),
-                    (port ? m_touch[s].indexPort : m_touch[s].indexPin)[k]);
-        return true;
-    }
+    case E_Family::TouchIndexPin:
     case E_Family::TouchUntouched:
     case E_Family::TouchNoiseFilter: {
-        const bool untouched = family == E_Family::TouchUntouched;
+        const bool threshold = family == E_Family::TouchThreshold || family == E_Family::PTouchThreshold;
         for (int s = 0; s < kTouchKeySets; ++s)
             for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(Key(pattern, s, k),
-                    (untouched ? m_touch[s].untouched : m_touch[s].noiseFilter)[k]);
+                put(threshold ? TouchKey(pattern, s, k) : Key(pattern, s, k), TouchKeyValues(m_touch[s], family)[k]);
         return true;
     }
     case E_Family::TouchPercentage:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key(pattern, s), m_touch[s].percentage);
-        return true;
     case E_Family::TouchModePort:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key(pattern, s), m_touch[s].modePort);
-        return true;
     case E_Family::TouchModePin:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key(pattern, s), m_touch[s].modePin);
+        for (int s = 0; s < kTouchKeySets; ++s) put(Key(pattern, s), TouchSetValue(m_touch[s], family));
         return true;
     case E_Family::Wakeup:
         put(pattern, static_cast<int>(m_wakeupPins.size()));
@@ -708,6 +677,25 @@ bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, const char* pattern, I
         return true;
     }
     return true;
+}
+
+int32_t* C_SynthLibConfigInfoMgr::TouchKeyValues(S_TouchSet& set, E_Family family) {
+    switch (family) {
+    case E_Family::PTouchThreshold: return set.pThreshold;
+    case E_Family::TouchIndexPort: return set.indexPort;
+    case E_Family::TouchIndexPin: return set.indexPin;
+    case E_Family::TouchUntouched: return set.untouched;
+    case E_Family::TouchNoiseFilter: return set.noiseFilter;
+    default: return set.threshold;
+    }
+}
+
+int32_t& C_SynthLibConfigInfoMgr::TouchSetValue(S_TouchSet& set, E_Family family) {
+    switch (family) {
+    case E_Family::TouchModePort: return set.modePort;
+    case E_Family::TouchModePin: return set.modePin;
+    default: return set.percentage;
+    }
 }
 
 // ---- copy and compare ----------------------------------------------------------------------

@@ -379,6 +379,9 @@ private:
         int32_t modePort;
         int32_t modePin;
     };
+    // The per-key values of a touch family, and the one value per set of the others.
+    static int32_t* TouchKeyValues(S_TouchSet& set, E_Family family);
+    static int32_t& TouchSetValue(S_TouchSet& set, E_Family family);
     S_TouchSet m_touch[kTouchKeySets];
     std::vector<int32_t> m_wakeupPins;         // (port & 0xFF) << 16 | (pin & 0xFF)
     std::vector<int32_t> m_wakeupSleepTimes;   // 2^pin count entries
