@@ -27,10 +27,7 @@ void BlockFields(Io& io, Block& b) {
 
 template <class Io, class Header>
 void Fields(Io& io, Header& h) {
-    io.Tag(h.tag);
-    io.U16(h.version);
-    io.U16(h.headerSize);
-    io.U16(h.channels);
+    stream_io::LeadFields(io, h);
     io.U8(h.codeWidth);
     io.U8(h.reserved11);
     io.U16(h.rate);

@@ -11,6 +11,16 @@ class I_WavData;
 
 namespace stream_io {
 
+// The fields every stream file's header opens with (tag, version, header size, channel count),
+// for the header's field list that LeReader and LeWriter walk.
+template <class Io, class Header>
+void LeadFields(Io& io, Header& h) {
+    io.Tag(h.tag);
+    io.U16(h.version);
+    io.U16(h.headerSize);
+    io.U16(h.channels);
+}
+
 // Larger files are refused: every stream file keeps its sample count in 32 bits of 16-bit words.
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFFu;
 

@@ -33,10 +33,7 @@ bool UnpackFile(const std::vector<uint8_t>& file, uint16_t firstControl, std::ve
 // The 24-byte header's fields in file order, walked by the reader and the writer alike.
 template <class Io, class Header>
 void Fields(Io& io, Header& h) {
-    io.Tag(h.tag);
-    io.U16(h.version);
-    io.U16(h.headerSize);
-    io.U16(h.channels);
+    stream_io::LeadFields(io, h);
     io.U16(h.bits);
     io.U16(h.codeBits);
     io.U16(h.rate);
