@@ -12,6 +12,7 @@
 #include <new>
 
 #include "common/LeBytes.h"
+#include "ledpwm/SerialLedFrames.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -87,14 +88,10 @@ std::vector<uint8_t> BuildSldImage(const S_SldHeader& header, const LedOrder& or
         out.U32(frame.position);
         out.U32(n);
         out.U32(0);
+        const C_ColorLookup lookup(frame.colours);
         for (const S_LedOrderEntry& led : order) {
-            uint32_t colour = 0;
-            for (const S_ColorEntry& c : frame.colours)
-                if (c.column == led.column && c.row == led.row) {
-                    colour = c.colour;
-                    break;
-                }
-            out.U32(colour);
+            const S_ColorEntry* c = lookup.Find(led.column, led.row);
+            out.U32(c ? c->colour : 0);
         }
     }
     return image;
@@ -150,7 +147,9 @@ int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const ch
 
     uint32_t frameCount = 0;
     int ok = 0;
-    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok);
+    const uint64_t frameBytes = kSldFrameHeaderSize + 4 * uint64_t{order.size()};
+    const uint64_t maxFrames = m_sldImageLimit > kSldHeaderSize ? (m_sldImageLimit - kSldHeaderSize) / frameBytes : 0;
+    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok, maxFrames);
     if (!ok || frames.empty()) return Report(kNoFrames);
 
     std::vector<uint8_t> image;

@@ -522,6 +522,11 @@ void C_VXLEnvelopCtrlCurve::Render(uint16_t* out) {
     if (!m_samples) return;
     uint16_t map[256];
     vxl::RenderSpline(m_transfer, 0, 256, false, map);
+    // Magnitudes before the first transfer point and after the last hold those points' levels.
+    const uint32_t below = std::min<uint32_t>(vxl::PointPos(m_transfer.front()), 256);
+    std::fill_n(map, below, uint16_t{m_transfer.front().y});
+    const uint32_t above = std::min<uint32_t>(vxl::PointPos(m_transfer.back()), 255);
+    std::fill(map + above + 1, map + 256, uint16_t{m_transfer.back().y});
     auto level = [&](int m) -> uint8_t {
         return static_cast<uint8_t>(map[Trunc(m * 255.0 / 32768 + 0.5) % 256] & 0xFF);
     };

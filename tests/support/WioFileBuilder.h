@@ -48,6 +48,17 @@ inline Bytes WioFile(const WavSpec& wav, const std::vector<std::pair<std::string
     return w.Buffer();
 }
 
+// A RIFF file with one more chunk at its end (the RIFF size follows).
+inline Bytes AppendChunk(Bytes riff, const char* id, const Bytes& payload) {
+    LeWriter w(riff);
+    w.Bytes(id, 4);
+    w.U32(static_cast<uint32_t>(payload.size()));
+    w.Bytes(payload.data(), payload.size());
+    if (payload.size() % 2) w.U8(0);
+    w.Patch32(4, static_cast<uint32_t>(w.Size() - 8));
+    return riff;
+}
+
 // count 16-bit mono samples of the given value.
 inline Bytes Samples16(uint32_t count, int16_t value = 1000) {
     LeWriter w;
