@@ -37,6 +37,7 @@ void BM_SldFileOf32Frames(benchmark::State& state) {
     const std::string path = (std::filesystem::temp_directory_path() / "ledpwm_bench.sld").string();
     for (auto _ : state) {
         state.PauseTiming();
+        info.Reset();
         info.Load(chunk.Bytes().data(), static_cast<uint32_t>(chunk.Bytes().size()));
         state.ResumeTiming();
         S_SerialLedResult result;
