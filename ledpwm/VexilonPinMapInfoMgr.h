@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "SerialLEDMgr.h"
+#include "SerialLedMgr.h"
 #include "interfaces/ModuleStatInfo.h"
 
 // One event colour. Curve set and bound pins end at their first negative entry.
