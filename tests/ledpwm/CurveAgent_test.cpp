@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LedChunkCipher.h"
+#include "WioFileBuilder.h"
 #include "common/LeBytes.h"
 #include "ledpwm/CurveDataHeaders.h"
 #include "platform/MessageBox.h"
@@ -64,25 +65,12 @@ struct PinRecord {
 // table entries can be overridden to point elsewhere.
 Bytes Wiod(const std::vector<Bytes>& groups, const std::vector<PinRecord>& pins,
            const std::vector<std::pair<size_t, uint32_t>>& offsetOverrides = {}) {
+    size_t table = 32;
+    for (const Bytes& g : groups) table += g.size();
     LeWriter w;
-    w.Bytes("WIO", 3);
-    w.Zeros(2);
-    w.U8(1);
-    w.U8(0);
-    w.U8(0);
-    w.U8(static_cast<uint8_t>(pins.size()));
-    const size_t tableField = w.Size();
-    w.U32(0);
-    w.U8(0);
-    w.U32(0xAABBCCDD);
-    w.U16(static_cast<uint16_t>(groups.size()));
-    w.U32(32);
-    w.Zeros(6);
-    w.U8(0x30);
-    w.U8(0x31);
+    wio_test::WiodHeader(w, {static_cast<uint8_t>(pins.size()), static_cast<uint32_t>(table),
+                             static_cast<uint16_t>(groups.size()), 32, 0xAABBCCDD, 0x30, 0x31});
     for (const Bytes& g : groups) w.Bytes(g.data(), g.size());
-    w.Patch32(tableField, static_cast<uint32_t>(w.Size()));
-    const size_t table = w.Size();
     w.Zeros(4 * pins.size());
     for (size_t i = 0; i < pins.size(); ++i) {
         w.Patch32(table + 4 * i, static_cast<uint32_t>(w.Size()));
