@@ -17,7 +17,9 @@
 // earlier value it would replace), never read from the record after it. A record that does not
 // fit the payload, lacks the fields its kind always has, or whose point arrays run past it,
 // counts as a bad data position.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -68,6 +70,46 @@ bool ReadRecord(const uint8_t* payload, uint32_t size, uint64_t offset, S_Record
     rec.start = le::Get32(rec.p + (longHeader ? 5 : 3));
     rec.end = le::Get32(rec.p + (longHeader ? 9 : 7));
     return true;
+}
+
+// The 32-byte header of the payload; fields the reader does not interpret are padding.
+struct S_WiodHeader {
+    uint8_t magic[3] = {'W', 'I', 'O'};
+    uint8_t major = 1, minor = 0;
+    uint8_t pinRecords = 0;
+    uint32_t tableOffset = 0;  // of the pin-record offset table
+    uint32_t kept14 = 0;
+    uint16_t groupRecords = 0;
+    uint32_t groupOffset = 0;
+    uint8_t kept30 = 0, kept31 = 0;
+};
+template <class Io, class H>
+void Fields(Io& io, H& h) {
+    io.Bytes(h.magic, 3);
+    io.Pad(2);
+    io.U8(h.major);
+    io.U8(h.minor);
+    io.Pad(1);
+    io.U8(h.pinRecords);
+    io.U32(h.tableOffset);
+    io.Pad(1);
+    io.U32(h.kept14);
+    io.U16(h.groupRecords);
+    io.U32(h.groupOffset);
+    io.Pad(6);
+    io.U8(h.kept30);
+    io.U8(h.kept31);
+}
+constexpr size_t kWiodHeaderSize = 32;
+
+// The header of a payload; a payload shorter than the header reads as if zeros followed it.
+S_WiodHeader ReadWiodHeader(const uint8_t* payload, uint32_t size) {
+    uint8_t bytes[kWiodHeaderSize] = {};
+    if (payload) std::memcpy(bytes, payload, std::min<size_t>(size, kWiodHeaderSize));
+    S_WiodHeader h;
+    LeReader r(bytes, kWiodHeaderSize);
+    Fields(r, h);
+    return h;
 }
 
 // A phase or a position inside a curve, multiplied by the scale and truncated.
@@ -414,16 +456,14 @@ int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec
 
 int C_VXLCtrlCurveAgent::Reader::Run(int tag) {
     C_VXLCtrlCurveAgent& a = m_agent;
-    S_Record header;
-    header.p = m_payload;
-    header.length = m_size;
-    a.m_pinRecordCount = header.U8(8);
-    a.m_pinTableOffset = header.U32(9);
-    a.m_headerValue14 = header.U32(14);
-    a.m_groupRecordCount = header.U16(18);
-    a.m_groupOffset = header.U32(20);
-    a.m_headerByte30 = header.U8(30);
-    a.m_headerByte31 = header.U8(31);
+    const S_WiodHeader header = ReadWiodHeader(m_payload, m_size);
+    a.m_pinRecordCount = header.pinRecords;
+    a.m_pinTableOffset = header.tableOffset;
+    a.m_headerValue14 = header.kept14;
+    a.m_groupRecordCount = header.groupRecords;
+    a.m_groupOffset = header.groupOffset;
+    a.m_headerByte30 = header.kept30;
+    a.m_headerByte31 = header.kept31;
 
     uint64_t at = a.m_groupOffset;
     for (uint32_t g = 0; g < a.m_groupRecordCount && !m_abnormal; ++g) {
