@@ -22,11 +22,12 @@ namespace {
 // paths than this are refused rather than cut.
 constexpr size_t kMaxProjectPathBytes = 4096;
 
-void PrintErrorLine(const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
+void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
     C_MsgWnd window;
     window.Create(resIdx, locIdx);
-    OutputCUMessage(&window, 3, text.c_str(), nullptr, 0);
+    OutputCUMessage(&window, type, text.c_str(), nullptr, 0);
 }
+
 
 void PrintDiagnostic(const std::string& text) {
     std::fprintf(stderr, "resforge: %s\n", text.c_str());
@@ -148,7 +149,7 @@ private:
     }
 
     static bool Fail(const std::string& error, S_PassOutcome& outcome) {
-        PrintErrorLine(error);
+        PrintLine(3, error);
         outcome = {E_Pass::EndRun, kResforgeExitFailed};
         return false;
     }
@@ -199,6 +200,9 @@ void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& module
                       bool rebuildAll) {
     auto pins = CreateVexilonPinUtil();
     pins->ReadJson(settings.vexilon);
+    for (const std::string& member : pins->GetBadMembers())
+        PrintLine(2, "Job document: the \"Vexilon\" member \"" + member +
+                         "\" has the wrong type; its default is used.");
     pins->StoreToPinMap(&moduleInfo);
 
     void* sub = nullptr;
