@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 
 bool RiffIdEquals(const char* a, const char* b) {
     for (int i = 0; i < 4; ++i) {
@@ -199,7 +200,7 @@ int C_RiffFile::Read(const char* path, const char* formType) {
     Close();
     chunks_.RemoveAll();
     if (!path) return 0;
-    return ReadStream(std::fopen(path, "rb"), formType);
+    return ReadStream(platform::OpenRegularFile(path), formType);
 }
 
 int C_RiffFile::ReadStream(std::FILE* fp, const char* formType) {

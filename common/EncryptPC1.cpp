@@ -3,6 +3,7 @@
 #include "CipherKeys.h"
 #include "LeBytes.h"
 #include "ProgressCallback.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,15 +32,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenRead(const char* path) {
     if (!path || !*path) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    struct stat st{};
-    // A folder opens for reading on Linux but is no file to decipher.
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return FilePtr(f);
+    // Neither a folder nor a FIFO or device is a file to decipher (a FIFO would block the open).
+    return FilePtr(platform::OpenRegularFile(path));
 }
 
 mode_t DefaultFileMode() {
