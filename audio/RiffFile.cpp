@@ -6,6 +6,7 @@
 
 #include "common/LeBytes.h"
 #include "platform/SafeReplace.h"
+#include "platform/RegularFile.h"
 
 bool RiffIdEquals(const char* a, const char* b) {
     for (int i = 0; i < 4; ++i) {
@@ -177,7 +178,7 @@ int C_RiffFile::Read(const char* path, const char* formType) {
     Close();
     chunks_.RemoveAll();
     if (!path) return 0;
-    return ReadStream(std::fopen(path, "rb"), formType);
+    return ReadStream(platform::OpenRegularFile(path), formType);
 }
 
 int C_RiffFile::ReadStream(std::FILE* fp, const char* formType) {

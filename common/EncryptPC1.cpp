@@ -4,6 +4,7 @@
 #include "LeBytes.h"
 #include "ProgressCallback.h"
 #include "platform/SafeReplace.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,15 +33,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenRead(const char* path) {
     if (!path || !*path) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    struct stat st{};
-    // A folder opens for reading on Linux but is no file to decipher.
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return FilePtr(f);
+    // Neither a folder nor a FIFO or device is a file to decipher (a FIFO would block the open).
+    return FilePtr(platform::OpenRegularFile(path));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
