@@ -81,6 +81,36 @@ TEST(ClpCodec, SpeechThroughEachModeKeepsItsQualityFloor) {
     }
 }
 
+TEST(ClpCodec, AnalysisFindsTheResonanceOfAnAutoregressiveSignal) {
+    // x(n) = 1.3 x(n-1) - 0.8 x(n-2) + white noise: A(z) = 1 - 1.3 z^-1 + 0.8 z^-2, so the LPC of
+    // the analysed LSFs must come out near -1.3 and 0.8 (Q12: -5325, 3277) with small higher terms.
+    std::vector<int16_t> x(192 * 40);
+    uint32_t seed = 12345;
+    double x1 = 0, x2 = 0;
+    for (int16_t& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) * 2000.0;
+        const double y = 1.3 * x1 - 0.8 * x2 + noise;
+        x2 = x1;
+        x1 = y;
+        v = static_cast<int16_t>(std::lround(std::clamp(y, -32768.0, 32767.0)));
+    }
+    const std::vector<std::vector<int16_t>> lsfs = ClpAnalyseLsfs(x.data(), x.size());
+    ASSERT_EQ(lsfs.size(), 40u);
+    // Single frames of so short a window scatter; their mean must hit the model.
+    C_ClpCore core;
+    double mean[kOrder + 1] = {};
+    for (size_t f = 2; f < lsfs.size(); ++f) {
+        int16_t a[kOrder + 1];
+        core.LsfToLpc(lsfs[f].data(), a);
+        EXPECT_EQ(a[0], 4096);
+        for (int k = 1; k <= kOrder; ++k) mean[k] += a[k] / double(lsfs.size() - 2);
+    }
+    EXPECT_NEAR(mean[1], -5325, 300);
+    EXPECT_NEAR(mean[2], 3277, 300);
+    for (int k = 3; k <= kOrder; ++k) EXPECT_NEAR(mean[k], 0, 250) << "a" << k;
+}
+
 TEST(ClpCodec, EveryFrameHasItsFixedBits) {
     const std::vector<int16_t> speech = LoadSpeech("speech2_8k.wav");
     for (int mode = 1; mode <= 3; ++mode) {
