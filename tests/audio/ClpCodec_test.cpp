@@ -185,6 +185,17 @@ TEST(ClpCodec, PitchGainQuantiser) {
     EXPECT_EQ(index, 22);
 }
 
+TEST(ClpCodec, LsfsPastPiStayInsideTheCosineTable) {
+    // Stabilisation has no upper limit, so a frame can carry LSFs past 16383 (pi): they read as pi.
+    C_ClpCore core;
+    int16_t lsf[kOrder] = {1000, 3000, 5000, 7000, 9000, 11000, 13000, 16383, 20000, 32767};
+    int16_t a[kOrder + 1], clamped[kOrder + 1];
+    core.LsfToLpc(lsf, a);
+    lsf[8] = lsf[9] = 16383;
+    core.LsfToLpc(lsf, clamped);
+    EXPECT_TRUE(std::equal(a, a + kOrder + 1, clamped));
+}
+
 TEST(ClpCodec, CodebookStagesAddPulses) {
     C_ClpCore core;
     int16_t excitation[kSubframe] = {};
