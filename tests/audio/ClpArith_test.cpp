@@ -14,6 +14,17 @@ namespace {
 
 constexpr int32_t kMax32 = 0x7FFFFFFE;
 
+// Runs an operation and checks its result and what it reported: on standard error, never on
+// standard output (the converter's line protocol).
+template <class Op>
+void ExpectResultAndReport(Op op, int32_t want, const char* report, const std::string& what) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(op(), want) << what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), report) << what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << what;
+}
+
 TEST(ClpArith, SixteenBitOperations) {
     struct Case {
         const char* what;
@@ -99,11 +110,8 @@ TEST(ClpArith, ShiftCountsOutsideTheRangeAreReportedOnStandardError) {
     };
     for (const Case& c : cases) {
         C_ClpArith ops;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(ops.Shl32(c.value, c.count), c.want) << c.count;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ExpectResultAndReport([&] { return ops.Shl32(c.value, c.count); }, c.want, c.report,
+                              "shift by " + std::to_string(c.count));
     }
 }
 
@@ -121,13 +129,9 @@ TEST(ClpArith, HalvingDivision) {
         {-1, 5, 0, "rDiv : Negative Argument\n"},
         {5, 0, 0x7FFF, "rDiv : Zero Denominator\n"},
     };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(C_ClpArith::Divide(c.a, c.b), c.want) << c.a << " / " << c.b;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    }
+    for (const Case& c : cases)
+        ExpectResultAndReport([&] { return C_ClpArith::Divide(c.a, c.b); }, c.want, c.report,
+                              std::to_string(c.a) + " / " + std::to_string(c.b));
 }
 
 TEST(ClpArith, DotProducts) {
