@@ -27,6 +27,14 @@ static void qxcpass2error(QxCPass2YaccClass* yacc, const char* message) { yacc->
 
 %%
 
+/* Production 0 accepts a unit followed by the end of input. A text without any declaration (a
+   header of directives only, which the preprocessor gives back without blank lines) is accepted
+   too, with no symbol. */
+text
+    : %empty                     { $$ = S_QxCElement{}; }
+    | unit                       { $$ = S_QxCElement{}; }
+    ;
+
 unit
     : item                       { $$ = S_QxCElement{}; }   /* 1 */
     | unit item                  { $$ = S_QxCElement{}; }   /* 2 */

@@ -22,6 +22,16 @@ long long LineDirectiveNumber(const std::string& line) {
     return n;
 }
 
+bool IsLineDirective(const std::string& line) {
+    return line.size() > kLineDirectiveLength && line.compare(0, kLineDirectiveLength, kLineDirective) == 0;
+}
+
+// N + (k - j - 1) for the line k that "#line N" on line j maps, held within int.
+int MappedLine(long long n, int k, int j) {
+    const long long mapped = n + (k - j - 1);
+    return mapped < INT_MIN ? INT_MIN : mapped > INT_MAX ? INT_MAX : static_cast<int>(mapped);
+}
+
 }  // namespace
 
 std::string DetectLineEnd(const char* text) {
@@ -52,12 +62,24 @@ int MapToSourceLine(const std::vector<std::string>& lines, int k) {
     if (k > static_cast<int>(lines.size())) k = static_cast<int>(lines.size());
     for (int j = k; j >= 1; --j) {
         const std::string& line = lines[static_cast<size_t>(j - 1)];
-        if (line.size() > kLineDirectiveLength && line.compare(0, kLineDirectiveLength, kLineDirective) == 0) {
-            const long long mapped = LineDirectiveNumber(line) + (k - j - 1);
-            return mapped < INT_MIN ? INT_MIN : static_cast<int>(mapped);
-        }
+        if (IsLineDirective(line)) return MappedLine(LineDirectiveNumber(line), k, j);
     }
     return -1;
+}
+
+std::vector<int> MapAllToSourceLines(const std::vector<std::string>& lines) {
+    std::vector<int> mapped(lines.size(), -1);
+    int j = 0;
+    long long n = 0;
+    for (int k = 1; k <= static_cast<int>(lines.size()); ++k) {
+        const std::string& line = lines[static_cast<size_t>(k - 1)];
+        if (IsLineDirective(line)) {
+            j = k;
+            n = LineDirectiveNumber(line);
+        }
+        if (j) mapped[static_cast<size_t>(k - 1)] = MappedLine(n, k, j);
+    }
+    return mapped;
 }
 
 bool JoinLines(int first, int last, const std::vector<std::string>& lines, std::string& out) {

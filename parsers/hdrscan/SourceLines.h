@@ -21,6 +21,8 @@ std::vector<std::string> SplitLines(const char* text);
 // begins with "#line" and is longer than five characters, N + (k - j - 1) where N is the number
 // after "#line". -1 when no such line exists.
 int MapToSourceLine(const std::vector<std::string>& lines, int k);
+// MapToSourceLine of every line in one pass: element k - 1 is the source line of line k.
+std::vector<int> MapAllToSourceLines(const std::vector<std::string>& lines);
 
 // Lines first to last (1-based, line ends included) joined into out and trimmed of white space at
 // both ends. A line outside the text fails the join and leaves what was joined before it.

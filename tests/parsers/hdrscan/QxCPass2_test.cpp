@@ -166,6 +166,8 @@ TEST(QxCPass2, Parses) {
     CheckParse("typedef struct { int x; } S;\nint after;\n", true, {{"after", 2, "int after;", -1}});
     CheckParse("enum { A, B };\n\n\nstruct s { int a; };\n", true, {});
     CheckParse("\n", true, {});
+    CheckParse("", true, {});
+    CheckParse("#line 1 \"x.h\"\r\n#include \"/a/b.h\"\r\n#line 4 \"x.h\"\r\n", true, {});
     // Forms outside the grammar fail and keep what came before them.
     CheckParse("int a;\ntypedef int T;\n", false, {{"a", 2, "int a;", -1}});
     CheckParse("int a;\nstruct S s;\n", false, {{"a", 2, "int a;", -1}});
