@@ -7,14 +7,10 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string ForwardSlashes(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
-
-}  // namespace
 
 const std::string& StartupDirectory() {
     static const std::string folder = [] {

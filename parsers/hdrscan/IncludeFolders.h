@@ -15,6 +15,8 @@ const std::string& StartupDirectory();
 // "/"); an absolute path stays itself.
 std::string CombinePath(const std::string& base, const std::string& path);
 bool IsAbsolutePath(const char* path);
+// The text with every "\" turned into "/".
+std::string ForwardSlashes(std::string text);
 bool PathExists(const std::string& path);
 
 class C_IncludeFolders {

@@ -2,9 +2,7 @@
 
 #include "SourceLines.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace {
 
@@ -115,35 +113,55 @@ private:
     S_DefineRange emitted_{0, 0};
 };
 
-// The path of a "#line N "path"" line.
-std::string LinePath(const std::string& line) {
-    const size_t open = line.find('"');
-    const size_t close = line.rfind('"');
-    if (open == std::string::npos || close <= open) return {};
-    return line.substr(open + 1, close - open - 1);
+constexpr char kMarker[] = "__hdrscan_define_";
+
+// "#define" at the start of a line, blanks allowed around the "#".
+bool IsDefineDirective(const std::string& line) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return false;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 6, "define") != 0) return false;
+    const char after = i + 6 < line.size() ? line[i + 6] : '\n';
+    return after == ' ' || after == '\t' || after == '\r' || after == '\n';
 }
 
 }  // namespace
 
-std::vector<S_DefineRange> ProcessedDefines(const std::string& annotated, const std::string& mainPath) {
-    std::vector<S_DefineRange> defines;
-    bool inMain = false;
-    for (const std::string& line : SplitLines(annotated.c_str())) {
-        if (StartsWith(line, "#line")) {
-            inMain = LinePath(line) == mainPath;
-        } else if (StartsWith(line, "#include")) {
-            inMain = false;
-        } else if (inMain && StartsWith(line, "/*m")) {
-            const size_t blank = line.find(' ');
-            int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
-            if (blank != std::string::npos &&
-                std::sscanf(line.c_str() + blank + 1, "%d:%d-%d:%d*/", &l1, &c1, &l2, &c2) == 4 && l1 >= 1 &&
-                l2 >= l1)
-                defines.push_back({l1, l2});
+S_MarkedSource MarkDefines(const std::string& source) {
+    S_MarkedSource marked;
+    const std::vector<std::string> lines = SplitLines(source.c_str());
+    const int count = static_cast<int>(lines.size());
+    for (int n = 1; n <= count; ++n) {
+        const std::string& line = lines[n - 1];
+        const bool continued = n > 1 && EndsWithContinuation(lines[n - 2]);
+        if (!continued && IsDefineDirective(line)) {
+            int last = n;
+            while (last < count && EndsWithContinuation(lines[last - 1])) ++last;
+            marked.text += kMarker + std::to_string(marked.defines.size()) + "__\n";
+            marked.defines.push_back({n, last});
         }
+        marked.text += line;
+        if (line.back() != '\n' && line.back() != '\r') marked.text += '\n';
     }
-    std::sort(defines.begin(), defines.end(),
-              [](const S_DefineRange& a, const S_DefineRange& b) { return a.first < b.first; });
+    return marked;
+}
+
+std::vector<S_DefineRange> ProcessedDefines(const S_MarkedSource& marked, const std::string& output) {
+    std::vector<bool> seen(marked.defines.size());
+    const size_t markerLength = sizeof kMarker - 1;
+    for (size_t at = output.find(kMarker); at != std::string::npos; at = output.find(kMarker, at + markerLength)) {
+        size_t index = 0;
+        size_t p = at + markerLength;
+        bool digits = false;
+        while (p < output.size() && output[p] >= '0' && output[p] <= '9' && index < seen.size()) {
+            index = index * 10 + static_cast<size_t>(output[p++] - '0');
+            digits = true;
+        }
+        if (digits && index < seen.size() && output.compare(p, 2, "__") == 0) seen[index] = true;
+    }
+    std::vector<S_DefineRange> defines;
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i]) defines.push_back(marked.defines[i]);
     return defines;
 }
 

@@ -2,23 +2,32 @@
 // "#line" lines, with every "#define" and "#include" directive given back as the source writes
 // it (continuation lines included).
 //
-// This preprocessor never writes "#define" lines, so the definitions come from a second run with
-// its "-K" annotations ("/*mNAME l1:c1-l2:c2*/" for each definition it processed, placed after a
-// "#line" of the file that holds it) and go back in at their place in source order.
+// This preprocessor never writes "#define" lines, so the definitions it processed are learnt from a
+// second run over the source with a marker line before every "#define" directive: a marker that
+// comes out again stood in a part the preprocessor read (not in a skipped conditional block, not in
+// a comment). Its "-K" annotations would say the same, but that mode crashes the library on a text
+// that ends inside a macro call.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Source lines (1-based) of one "#define" directive the preprocessor processed.
+// Source lines (1-based) of one "#define" directive, continuation lines included.
 struct S_DefineRange {
     int first;
     int last;
 };
 
-// The definitions of the main file (whose "#line" lines name mainPath) in an annotated output;
-// those of included files and predefined macros are left out.
-std::vector<S_DefineRange> ProcessedDefines(const std::string& annotated, const std::string& mainPath);
+// The source with the marker lines in, and the directives they stand before (marker i before
+// defines[i]).
+struct S_MarkedSource {
+    std::string text;
+    std::vector<S_DefineRange> defines;
+};
+S_MarkedSource MarkDefines(const std::string& source);
+
+// The directives whose markers the preprocessor's output of the marked source still holds.
+std::vector<S_DefineRange> ProcessedDefines(const S_MarkedSource& marked, const std::string& output);
 
 // The line filter over the preprocessor's output (comments kept) and the source it was made from.
 std::string FilterPreprocessedText(const std::string& source, const std::string& preprocessed,

@@ -27,12 +27,6 @@ std::string NormaliseLineEnds(const std::string& text) {
     return out;
 }
 
-std::string ForwardSlashes(std::string text) {
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    return text;
-}
-
 }  // namespace
 
 I_VParser* C_ParserFactory::CreateVParser() { return new (std::nothrow) C_VParser; }
@@ -155,22 +149,17 @@ bool C_VParser::Preprocess(int mode) {
             return false;
         }
     }
-    const std::string& path = temp_->path();
-    FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr;
-    if (file) {
-        written = std::fwrite(source_.data(), 1, source_.size(), file) == source_.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written) {
-        lastError_ = StringFormat("Error saving temporarily file : %s", path.c_str());
-        return false;
-    }
-
+    if (!WriteTempFile(source_)) return false;
     lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
     std::string text = NormaliseLineEnds(RunMcpp(lastArguments_));
     std::vector<S_DefineRange> defines;
-    if (mode == kModeText) defines = ProcessedDefines(RunMcpp(Arguments("-K")), path);
+    if (mode == kModeText) {
+        const S_MarkedSource marked = MarkDefines(source_);
+        if (!marked.defines.empty()) {
+            if (!WriteTempFile(marked.text)) return false;
+            defines = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)));
+        }
+    }
 
     cached_ = std::move(text);
     cachedDefines_ = std::move(defines);
@@ -178,6 +167,18 @@ bool C_VParser::Preprocess(int mode) {
     stale_ = false;
     ++preprocessCount_;
     return true;
+}
+
+bool C_VParser::WriteTempFile(const std::string& text) {
+    const std::string& path = temp_->path();
+    FILE* file = std::fopen(path.c_str(), "w");
+    bool written = file != nullptr;
+    if (file) {
+        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written) lastError_ = StringFormat("Error saving temporarily file : %s", path.c_str());
+    return written;
 }
 
 std::vector<std::string> C_VParser::Arguments(const char* modeOption) const {

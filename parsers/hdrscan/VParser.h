@@ -93,6 +93,8 @@ public:
 
 private:
     bool Preprocess(int mode);
+    // Writes the text to the temporary file; false with the last error when it cannot.
+    bool WriteTempFile(const std::string& text);
     std::vector<std::string> Arguments(const char* modeOption) const;
     void FreeParse();
 
