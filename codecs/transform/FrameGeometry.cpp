@@ -16,4 +16,8 @@ const S_FrameGeometry& Geometry160() {
     return kGeometry;
 }
 
+bool BudgetFits(const S_FrameGeometry& geometry, int bitsPerFrame) {
+    return bitsPerFrame > 0 && bitsPerFrame % 16 == 0 && bitsPerFrame <= geometry.maxBitsPerFrame;
+}
+
 }  // namespace transform

@@ -43,6 +43,10 @@ const S_FrameGeometry& Geometry320();
 // The 160-sample build.
 const S_FrameGeometry& Geometry160();
 
+// A budget the build accepts: positive, a multiple of 16 (whole words) and at most
+// geometry.maxBitsPerFrame.
+bool BudgetFits(const S_FrameGeometry& geometry, int bitsPerFrame);
+
 // Our frames (the deliverables) or the standard's (reference vectors, outside decoders).
 struct S_CodecOptions {
     // false: fill bits 0 and the build's own halving; true: fill bits 1 and halving toward minus

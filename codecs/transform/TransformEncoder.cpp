@@ -44,7 +44,7 @@ C_TransformEncoder::C_TransformEncoder(const S_FrameGeometry& geometry, S_CodecO
 bool C_TransformEncoder::Init(int bitsPerFrame) {
     history_.fill(0);
     last_ = {};
-    const bool usable = bitsPerFrame > 0 && bitsPerFrame % 16 == 0 && bitsPerFrame <= geometry_.maxBitsPerFrame;
+    const bool usable = BudgetFits(geometry_, bitsPerFrame);
     bitsPerFrame_ = usable ? bitsPerFrame : 0;
     return usable;
 }

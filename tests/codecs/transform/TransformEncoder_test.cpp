@@ -1,6 +1,6 @@
 // The encoder against the reference model's frames, its edge cases and its frame layout.
 #include "TransformEncoder.h"
-#include "codec_test_helpers.h"
+#include "CodecTestSupport.h"
 
 #include <gtest/gtest.h>
 
