@@ -102,11 +102,11 @@ struct FrameSharedTables {
 
 constexpr uint32_t PLUGIN_ACTION_SHOW = 0;
 constexpr uint32_t PLUGIN_ACTION_MINIMIZE = 1;
-constexpr uint32_t PLUGIN_ACTION_OPEN_PROJECT = 4;       // param: const char16_t* project file path
+constexpr uint32_t PLUGIN_ACTION_OPEN_PROJECT = 4;       // param: const QString* project file path
 constexpr uint32_t PLUGIN_ACTION_CLOSE_PROJECT = 6;
 constexpr uint32_t PLUGIN_ACTION_SAVE_PROJECT = 7;       // data: force flag as a value; result 0 failure
-constexpr uint32_t PLUGIN_ACTION_IMPORT_PROJECT = 11;    // param: const char16_t* path; data: 1 replace, 0 append
-constexpr uint32_t PLUGIN_ACTION_SET_DEVICE = 12;        // param: const char16_t* chip name; data: its length
+constexpr uint32_t PLUGIN_ACTION_IMPORT_PROJECT = 11;    // param: const QString* path; data: 1 replace, 0 append
+constexpr uint32_t PLUGIN_ACTION_SET_DEVICE = 12;        // param: const QString* chip name; data: its length
 constexpr uint32_t PLUGIN_ACTION_SELECT_PAGE = 13;       // param: page-selection code
 constexpr uint32_t PLUGIN_ACTION_PAGE = 14;              // param: a PLUGIN_PAGE_ sub-code
 constexpr uint32_t PLUGIN_ACTION_DUPLICATE_PROJECT = 16;  // param: DuplicateProjectRequest*
