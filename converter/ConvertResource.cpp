@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <json/json.h>
@@ -24,6 +25,7 @@
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
 #include "interfaces/VexilonServices.h"
+#include "platform/TempFile.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 // be encoded; a far larger one would only make the resampler build gigabytes of samples.
 constexpr int kMaxResampleRate = 65535;
 
+constexpr const char* kWorkFolderPrefix = "resforge-";
 constexpr const char* kEncoderFileName = "Ravelenc.so";
 constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
 constexpr const char* kMelodyFilterFileName = "Midisieve.so";
@@ -87,7 +90,7 @@ public:
     C_ResourceConversion(const std::string& componentFolder, platform::WindowHandle window, C_MergeROMLocator* context,
                          C_PrjStatResInfo* record)
         : m_folder(componentFolder), m_window(window), m_context(context), m_record(record),
-          m_resource(record->GetName()), m_base(PathWithoutExtension(m_resource)) {}
+          m_resource(record->GetName()) {}
 
     ~C_ResourceConversion() { RemoveIntermediates(); }
 
@@ -124,7 +127,12 @@ private:
     C_MergeROMLocator* const m_context;
     C_PrjStatResInfo* const m_record;
     const std::string m_resource;
-    const std::string m_base;
+    // The job's private folder and, inside it, the resource's name without extension: every
+    // intermediate file is that stem plus its suffix, so parallel jobs on one resource (or on
+    // resources of one name) never meet, and a killed converter leaves nothing beside the user's
+    // files.
+    std::optional<platform::TempDirectory> m_work;
+    std::string m_base;
 
     S_EncoderParams m_params{};
     int32_t m_silencePcmRange = 0;
@@ -455,6 +463,7 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
 }
 
 void C_ResourceConversion::RemoveIntermediates() {
+    if (m_base.empty()) return;
     std::vector<std::string> files = {Intermediate(kColorEventSuffix),  Intermediate(kEventWaveSuffix),
                                       Intermediate(kResampleSuffix),    Intermediate(kPreEmphasisSuffix),
                                       Intermediate(kGainSuffix)};
@@ -469,6 +478,13 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     C_WavFileFormat::InstallFormatWriter();
     SetDefaults();
     m_source = m_resource;
+    std::string why;
+    m_work = platform::TempDirectory::Create(kWorkFolderPrefix, &why);
+    if (!m_work) {
+        Post(kError, "Cannot make the job's folder for intermediate files: " + why);
+        return 0;
+    }
+    m_base = m_work->path() + ResourceBaseName(m_resource);
 
     std::string prefix = outputFolder + "Audio_" + UpperAscii(ResourceBaseName(m_resource));
     if (prefix.size() + 8 >= kMaxPathBytes) {

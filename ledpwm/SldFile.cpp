@@ -15,6 +15,7 @@
 #include "common/LeBytes.h"
 #include "ledpwm/SerialLedFrames.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -38,27 +39,6 @@ std::string CreateFailedText(const std::string& path) {
     std::string text = kCreateFailed;
     text.replace(text.find("%s"), 2, path);
     return text;
-}
-
-// Creates a fresh file beside target for the new contents; -1 when none can be made.
-int CreateSibling(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".~sld" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Writing through a link writes the file it names, as writing in place would.
-std::string ResolveTarget(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) return resolved.string();
-    }
-    return path;
 }
 
 }  // namespace
@@ -193,33 +173,16 @@ int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const ch
     res.frameCount = static_cast<uint32_t>(frames.size());
 
     const std::string requested = path ? path : "";
-    const std::string target = requested.empty() ? requested : ResolveTarget(requested);
-    std::string temp;
-    std::error_code ec;
-    const int fd = target.empty() || std::filesystem::is_directory(target, ec) ? -1 : CreateSibling(target, temp);
-    if (fd < 0) return Report(CreateFailedText(requested));
+    platform::SafeReplace out(requested);
+    if (!out.Ok()) return Report(CreateFailedText(requested));
 
-    std::string failure = WriteSldPieces(image, [fd](const uint8_t* data, size_t size) -> long long {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return done ? static_cast<long long>(done) : -1;
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<long long>(done);
+    std::string failure = WriteSldPieces(image, [&out](const uint8_t* data, size_t size) -> long long {
+        return out.Write(data, size) ? static_cast<long long>(size) : -1;
     });
-    // The new file takes the place of the old one with its permissions.
-    struct stat old {};
-    if (failure.empty() && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(fd, old.st_mode & 07777) != 0)
-        failure = kWriteFailed;
-    if (::close(fd) != 0 && failure.empty()) failure = kWriteFailed;
     res.path = requested;
-    if (failure.empty() && std::rename(temp.c_str(), target.c_str()) != 0) failure = CreateFailedText(requested);
+    if (failure.empty() && !out.Commit()) failure = kWriteFailed;
     if (!failure.empty()) {
-        ::unlink(temp.c_str());
+        out.Discard();
         return Report(failure);
     }
     return 0;

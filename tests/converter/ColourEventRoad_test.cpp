@@ -73,9 +73,10 @@ TEST(ColourEventRoad, UserEventsBecomePinEventsOfTheResult) {
     ASSERT_EQ(result, 1) << output;
     EXPECT_TRUE(LinesStartingWith(output, "Error:").empty()) << output;
 
-    // The event wave's `.sld` file follows the source from step to step.
+    // The event wave's `.sld` file follows the source from step to step (into the job's own folder).
     const std::string sld = record.GetSerialLedPath();
-    EXPECT_EQ(sld.rfind(dir.file("show"), 0), 0u) << sld;
+    const std::string sldName = sld.substr(sld.find_last_of('/') + 1);
+    EXPECT_EQ(sldName.rfind("show", 0), 0u) << sld;
     EXPECT_EQ(sld.substr(sld.size() - 4), ".sld") << sld;
 
     const std::vector<Json::Value> results = ResultDocuments(output);

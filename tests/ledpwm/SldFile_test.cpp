@@ -10,6 +10,7 @@
 #include "common/CUIniFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/MessageBox.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 namespace {
@@ -210,6 +211,15 @@ TEST_F(SldFileTest, ReplacesAnExistingFileWhole) {
     ASSERT_EQ(info.WriteSerialLedFile(&pins, path.c_str(), nullptr), 0);
     EXPECT_EQ(ReadFileBytes(path).size(), 32u + 26u + 4u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(SldFileTest, ReplacesTheFileSafely) {
+    WizardInfoBuilder b;
+    b.Mode(MakeMode(1, 0, 1)).Phase(1, 0, 0, {}, {Colour(0, 0, 1)});
+    Load(b);
+    testing_support::ExpectSafeReplace(
+        [this](const std::string& path) { return info.WriteSerialLedFile(&pins, path.c_str(), nullptr) == 0; },
+        "out.sld");
 }
 
 TEST(SldWritePieces, PiecesOfAtMost64KAndWriteFailures) {
