@@ -1,3 +1,5 @@
+// C_VexilonSerialLEDMgr (serial-LED settings).
+//
 // Serial-LED settings: the frame rate, colour and scan type, chain length, wire mode and the bit
 // timing of an addressable LED chain driven by the chip. The pin map embeds one manager and keeps
 // its keys in its own INI section "VexilonPinMapInfo".

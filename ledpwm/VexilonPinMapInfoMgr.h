@@ -1,3 +1,5 @@
+// C_VexilonPinMapInfoMgr (the pin map).
+//
 // The LED/PWM pin map: every light-output setting of a project. For each of the 32 output pins
 // its port, port pin, PWM type, stop value, keep level, multipin mask and curve record (with its
 // control points); then the firmware PWM timer, RAM figures, conversion method, event colours,
