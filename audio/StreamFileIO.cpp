@@ -17,11 +17,6 @@ struct S_FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The source-file class already owns the replace-when-complete writer; reuse it.
-struct S_SrcFileWriter : C_SrcFile {
-    using C_SrcFile::WriteWholeFile;
-};
-
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -38,10 +33,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
         return false;
     }
     return true;
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return S_SrcFileWriter::WriteWholeFile(path, bytes);
 }
 
 std::vector<uint16_t> SampleWords(I_WavData* sound) {

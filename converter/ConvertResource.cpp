@@ -33,7 +33,7 @@ constexpr size_t kMaxPathBytes = 4096;
 constexpr uint16_t kMelodyFormatCode = 2048;
 constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
-constexpr int kEventWaveMethod = 2;
+constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 // Every chip format stores the sample rate in 16 bits, so no resampling target above this can
 // be encoded; a far larger one would only make the resampler build gigabytes of samples.
 constexpr int kMaxResampleRate = 65535;
@@ -227,7 +227,7 @@ bool C_ResourceConversion::ColourEvents() {
     if (content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr) != 0) return true;
     content->ApplyColorEvents(pins);
     const std::string output = Intermediate(kColorEventSuffix);
-    if (content->ConvertToEventWave(kEventWaveMethod, output.c_str(), pins->PrepareCurveRecords(), m_silencePcmRange,
+    if (content->ConvertToEventWave(kEventWaveFormatId, output.c_str(), pins->PrepareCurveRecords(), m_silencePcmRange,
                                     m_silenceLimitLength, pins) == 0) {
         m_source = output;
         FindSldFile(m_source, m_record);
@@ -241,22 +241,27 @@ bool C_ResourceConversion::LedPwmEventWave() {
     const std::string output = Intermediate(kEventWaveSuffix);
     std::unique_ptr<C_ModuleStatInfoMgr> ownPins;
     I_VexilonPinMapInfoMgr* pins = nullptr;
-    int loaded;
     if (m_word11 == 1) {
-        loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
+        const int loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
+        if (loaded == 1) {
+            Post(kError, "The file can't load successfully because not enough memory.");
+            return false;
+        }
         pins = PinMap(m_context ? m_context->GetModuleInfo() : nullptr);
+        if (loaded == 0) {
+            content->ConvertToEventWave(kEventWaveFormatId, output.c_str(),
+                                        pins ? pins->PrepareCurveRecords() : nullptr, 0, 0, pins);
+            FindSldFile(output, m_record);
+        }
     } else {
+        // The file's own pins: whatever loaded converts; a chunk that stopped the load is named.
         ownPins = std::make_unique<C_ModuleStatInfoMgr>();
-        loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, ownPins.get());
+        if (content->LoadWioFile(m_source.c_str(), 0, 0, 0, ownPins.get()) != 0 && *content->GetFailedChunk())
+            Post(kWarning, StringFormat("The \"%s\" chunk of %s is damaged and was not used.",
+                                        content->GetFailedChunk(), ResourceBaseName(m_resource).c_str()));
         pins = PinMap(ownPins.get());
         UpgradePinPwmTypes(pins);
-    }
-    if (loaded == 1) {
-        Post(kError, "The file can't load successfully because not enough memory.");
-        return false;
-    }
-    if (loaded == 0) {
-        content->ConvertToEventWave(kEventWaveMethod, output.c_str(), pins ? pins->PrepareCurveRecords() : nullptr, 0,
+        content->ConvertToEventWave(kEventWaveFormatId, output.c_str(), pins ? pins->PrepareCurveRecords() : nullptr, 0,
                                     0, pins);
         FindSldFile(output, m_record);
     }

@@ -24,16 +24,10 @@ namespace {
 // paths than this are refused rather than cut.
 constexpr size_t kMaxProjectPathBytes = 4096;
 
-void PrintErrorLine(const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
+void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
     C_MsgWnd window;
     window.Create(resIdx, locIdx);
-    OutputCUMessage(&window, 3, text.c_str(), nullptr, 0);
-}
-
-void PrintInformationLine(const std::string& text) {
-    C_MsgWnd window;
-    window.Create(0, 0);
-    OutputCUMessage(&window, 1, text.c_str(), nullptr, 0);
+    OutputCUMessage(&window, type, text.c_str(), nullptr, 0);
 }
 
 // The outputs go to the project's folder; without a project path, or with a relative one, that
@@ -46,9 +40,9 @@ void ReportRelativeOutputFolder(const std::string& projectPath) {
     const std::string relative = FolderOfPath(projectPath);
     if (!relative.empty()) folder += "/" + relative;
     if (folder.back() == '/' && folder.size() > 1) folder.pop_back();
-    PrintInformationLine(std::string(projectPath.empty() ? "Job document: no project path \"TwpProj\""
-                                                         : "Job document: the project path \"TwpProj\" is relative") +
-                         "; the outputs go to the folder " + folder);
+    PrintLine(1, std::string(projectPath.empty() ? "Job document: no project path \"TwpProj\""
+                                                 : "Job document: the project path \"TwpProj\" is relative") +
+                     "; the outputs go to the folder " + folder);
 }
 
 void PrintDiagnostic(const std::string& text) {
@@ -172,7 +166,7 @@ private:
         std::string error;
         if (!ParseJobDocument(text, root, &error)) {
             // The run still ends with 0 as for an empty queue, but never without a word.
-            PrintErrorLine(error);
+            PrintLine(3, error);
             return false;
         }
 
@@ -197,14 +191,14 @@ private:
             if (!WriteBack(m_blockName, root, error)) return Fail(error, outcome);
         } catch (const Json::Exception& e) {
             // A document the JSON library cannot write ends the run like one it cannot read.
-            PrintErrorLine(std::string("The job queue was not written back: ") + e.what());
+            PrintLine(3, std::string("The job queue was not written back: ") + e.what());
             return false;
         }
         return true;
     }
 
     static bool Fail(const std::string& error, S_PassOutcome& outcome) {
-        PrintErrorLine(error);
+        PrintLine(3, error);
         outcome = {E_Pass::EndRun, kResforgeExitFailed};
         return false;
     }
@@ -276,6 +270,9 @@ void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& module
                       bool rebuildAll) {
     auto pins = CreateVexilonPinUtil();
     pins->ReadJson(settings.vexilon);
+    for (const std::string& member : pins->GetBadMembers())
+        PrintLine(2, "Job document: the \"Vexilon\" member \"" + member +
+                         "\" has the wrong type; its default is used.");
     pins->StoreToPinMap(&moduleInfo);
 
     void* sub = nullptr;

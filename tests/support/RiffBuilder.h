@@ -1,4 +1,5 @@
-// Builds RIFF files and metadata chunk payloads byte by byte for the RIFF and WAV chunk tests.
+// Builds RIFF files and metadata chunk payloads byte by byte, for the tests of every folder that
+// reads or writes them.
 #pragma once
 
 #include <cstdint>

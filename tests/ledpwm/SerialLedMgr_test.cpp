@@ -1,5 +1,5 @@
 // Serial-LED settings: setter limits, the INI keys in their order, load defaults, compare.
-#include "ledpwm/SerialLEDMgr.h"
+#include "ledpwm/SerialLedMgr.h"
 
 #include <gtest/gtest.h>
 

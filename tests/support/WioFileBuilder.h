@@ -48,6 +48,17 @@ inline Bytes WioFile(const WavSpec& wav, const std::vector<std::pair<std::string
     return w.Buffer();
 }
 
+// A RIFF file with one more chunk at its end (the RIFF size follows).
+inline Bytes AppendChunk(Bytes riff, const char* id, const Bytes& payload) {
+    LeWriter w(riff);
+    w.Bytes(id, 4);
+    w.U32(static_cast<uint32_t>(payload.size()));
+    w.Bytes(payload.data(), payload.size());
+    if (payload.size() % 2) w.U8(0);
+    w.Patch32(4, static_cast<uint32_t>(w.Size() - 8));
+    return riff;
+}
+
 // count 16-bit mono samples of the given value.
 inline Bytes Samples16(uint32_t count, int16_t value = 1000) {
     LeWriter w;
@@ -62,21 +73,37 @@ struct LevelPin {
     uint8_t level;
 };
 
-// "WIO" 1.00 header, no colour groups, the pin-record offset table at 32, one level record per pin.
-inline Bytes WiodPayload(const std::vector<LevelPin>& pins) {
-    LeWriter w;
+// The 32-byte "WIO" 1.00 header of a "WIOD" payload.
+struct WiodHeaderFields {
+    uint8_t pinRecords = 0;
+    uint32_t tableOffset = 32;  // of the pin-record offset table
+    uint16_t groupRecords = 0;
+    uint32_t groupOffset = 32;
+    uint32_t kept14 = 0;  // values the reader keeps without using them
+    uint8_t kept30 = 0, kept31 = 0;
+};
+
+inline void WiodHeader(LeWriter& w, const WiodHeaderFields& h) {
     w.Bytes("WIO", 3);
     w.Zeros(2);
     w.U8(1);
     w.U8(0);
     w.U8(0);
-    w.U8(static_cast<uint8_t>(pins.size()));
-    w.U32(32);
+    w.U8(h.pinRecords);
+    w.U32(h.tableOffset);
     w.U8(0);
-    w.U32(0);
-    w.U16(0);
-    w.U32(32);
-    w.Zeros(8);
+    w.U32(h.kept14);
+    w.U16(h.groupRecords);
+    w.U32(h.groupOffset);
+    w.Zeros(6);
+    w.U8(h.kept30);
+    w.U8(h.kept31);
+}
+
+// "WIO" 1.00 header, no colour groups, the pin-record offset table at 32, one level record per pin.
+inline Bytes WiodPayload(const std::vector<LevelPin>& pins) {
+    LeWriter w;
+    WiodHeader(w, {static_cast<uint8_t>(pins.size())});
     const size_t table = w.Size();
     w.Zeros(4 * pins.size());
     for (size_t i = 0; i < pins.size(); ++i) {
@@ -103,26 +130,37 @@ struct WizardPin {
     uint8_t yResolution;
 };
 
+// The 32-byte "VXL" 1.00 header of a "VXLW" payload, with the offsets of its four areas.
+inline void VxlwHeader(LeWriter& w, uint32_t global, uint32_t pins, uint32_t points, uint32_t options) {
+    w.Bytes("VXL", 3);
+    w.U16(32);
+    w.U8(1);
+    w.U8(0);
+    w.U32(global);
+    w.U32(pins);
+    w.U32(points);
+    w.U32(options);
+    w.Zeros(9);
+}
+
+// The 16-byte global block of a "VXLW" payload.
+inline void VxlwGlobalBlock(LeWriter& w, uint32_t timer, uint32_t frequency, uint16_t ram, uint16_t stack,
+                            uint16_t pinRecords) {
+    w.U16(16);
+    w.U32(timer);
+    w.U32(frequency);
+    w.U16(ram);
+    w.U16(stack);
+    w.U16(pinRecords);
+}
+
 // "VXL" 1.00 header, global block at 32 (timer code 1, 32000 Hz), pin records at 48, no points,
 // the option block after them.
 inline Bytes VxlwPayload(const std::vector<WizardPin>& pins) {
     const uint32_t g = 32, p = 48, c = p + 19 * static_cast<uint32_t>(pins.size()), o = c;
     LeWriter w;
-    w.Bytes("VXL", 3);
-    w.U16(32);
-    w.U8(1);
-    w.U8(0);
-    w.U32(g);
-    w.U32(p);
-    w.U32(c);
-    w.U32(o);
-    w.Zeros(9);
-    w.U16(16);
-    w.U32(1);
-    w.U32(32000);
-    w.U16(0);
-    w.U16(0);
-    w.U16(static_cast<uint16_t>(pins.size()));
+    VxlwHeader(w, g, p, c, o);
+    VxlwGlobalBlock(w, 1, 32000, 0, 0, static_cast<uint16_t>(pins.size()));
     for (const WizardPin& r : pins) {
         w.U16(19);
         w.U8(r.pin);

@@ -1,4 +1,4 @@
-// Builds WAVE files for the wave-file and ADPCM reader tests: format records, sample data,
+// Builds WAVE files for the tests of every folder that reads them: format records, sample data,
 // cue/label metadata, and whole files written to a scratch folder.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "SerialLEDMgr.h"
+#include "SerialLedMgr.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,8 @@
-// IMA ADPCM: 16-bit samples to 4-bit codes and back (the IMA/DVI step table of 89 steps from 7 to
-// 32767 and its index adjustments). A code holds three magnitude bits (4, 2, 1 of the step) and a
-// sign bit (8); the predictor and the step index carry from one sample to the next.
+// IMA ADPCM, the one core every IMA user shares (the pcmpack codec, the WAV reader of IMA ADPCM
+// blocks, the encoder stand-in): 16-bit samples to 4-bit codes and back, with the IMA/DVI step
+// table of 89 steps from 7 to 32767 and its index adjustments. A code holds three magnitude bits
+// (4, 2, 1 of the step) and a sign bit (8); the predictor and the step index carry from one sample
+// to the next.
 //
 //   S_ImaAdpcmChannel ch;                  // predictor 0, step index 0
 //   uint8_t code = ImaAdpcmEncodeSample(ch, 1000);   // 7
@@ -10,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include "common/Saturate.h"
 
 inline constexpr int kImaStepCount = 89;
 inline constexpr int kImaMaxStepIndex = kImaStepCount - 1;
@@ -32,6 +36,14 @@ struct S_ImaAdpcmChannel {
     int16_t predictor = 0;
     uint8_t stepIndex = 0;  // 0..88
 };
+
+// The nibble step both directions share: the code's signed delta moves the predictor (saturated to
+// 16 bits) and the code moves the step index (kept inside the table).
+inline void ImaAdpcmAdvance(S_ImaAdpcmChannel& ch, uint8_t code, int delta) {
+    ch.predictor = Saturate16((code & 8) ? ch.predictor - delta : ch.predictor + delta);
+    const int index = ch.stepIndex + kImaIndexAdjust[code & 0x0F];
+    ch.stepIndex = static_cast<uint8_t>(index < 0 ? 0 : (index > kImaMaxStepIndex ? kImaMaxStepIndex : index));
+}
 
 // Encodes one sample and advances the state; answers the 4-bit code.
 inline uint8_t ImaAdpcmEncodeSample(S_ImaAdpcmChannel& ch, int16_t sample) {
@@ -59,11 +71,7 @@ inline uint8_t ImaAdpcmEncodeSample(S_ImaAdpcmChannel& ch, int16_t sample) {
         code |= 1;
         delta += quarter;
     }
-    int predictor = (code & 8) ? ch.predictor - delta : ch.predictor + delta;
-    predictor = predictor < -32768 ? -32768 : (predictor > 32767 ? 32767 : predictor);
-    ch.predictor = static_cast<int16_t>(predictor);
-    int index = ch.stepIndex + kImaIndexAdjust[code];
-    ch.stepIndex = static_cast<uint8_t>(index < 0 ? 0 : (index > kImaMaxStepIndex ? kImaMaxStepIndex : index));
+    ImaAdpcmAdvance(ch, code, delta);
     return code;
 }
 
@@ -75,11 +83,7 @@ inline int16_t ImaAdpcmDecodeSample(S_ImaAdpcmChannel& ch, uint8_t code) {
     if (code & 4) delta += step;
     if (code & 2) delta += step >> 1;
     if (code & 1) delta += step >> 2;
-    int predictor = (code & 8) ? ch.predictor - delta : ch.predictor + delta;
-    predictor = predictor < -32768 ? -32768 : (predictor > 32767 ? 32767 : predictor);
-    ch.predictor = static_cast<int16_t>(predictor);
-    int index = ch.stepIndex + kImaIndexAdjust[code];
-    ch.stepIndex = static_cast<uint8_t>(index < 0 ? 0 : (index > kImaMaxStepIndex ? kImaMaxStepIndex : index));
+    ImaAdpcmAdvance(ch, code, delta);
     return ch.predictor;
 }
 

@@ -8,6 +8,7 @@
 #include "common/LeBytes.h"
 #include "converter/EncoderOutput.h"
 #include "converter/PrjStatResInfo.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 namespace {
@@ -133,6 +134,14 @@ TEST(FixEncoderOutputHeader, MelodyModePutsTheCodeInFront) {
     const S_EncoderParams p = Params(0, 1, 0);
     ASSERT_EQ(FixEncoderOutputHeader(path, &code, kFixMelodyMode, &p), E_FixResult::Fixed);
     EXPECT_EQ(ReadFileBytes(path), (Bytes{0x00, 0x08, 1, 2, 3}));
+}
+
+TEST(FixEncoderOutputHeader, RewritesTheFileSafely) {
+    testing_support::ExpectSafeReplace([](const std::string& path) {
+        uint16_t code = 2048;
+        const S_EncoderParams p = Params(0, 1, 0);
+        return FixEncoderOutputHeader(path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
+    }, "m.bin", "encoder output", false);
 }
 
 TEST(CompanionFiles, AppendedOnlyForTheirCodes) {
