@@ -285,9 +285,13 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
             _exit(127);
         }
         close(out[1]);
-        // Hold the queue's lock as soon as it exists: the feed and its converter then wait.
+        // Hold the queue's lock once the feed has made its block: the feed (writing the document)
+        // or its converter (taking a job) then waits.
+        std::string text;
+        for (int i = 0; i < 2000 && ReadSharedText(QueueBlockName(token), text) == E_NamedObjectOpen::Missing; ++i)
+            usleep(2000);
         C_NamedLock lock;
-        for (int i = 0; i < 2000 && lock.Open(QueueMutexName(token)) != E_NamedObjectOpen::Ok; ++i) usleep(2000);
+        ASSERT_EQ(lock.Open(QueueMutexName(token)), E_NamedObjectOpen::Ok);
         ASSERT_TRUE(lock.Lock());
         usleep(100000);
         kill(child, signal);
@@ -302,7 +306,6 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
                   std::string::npos)
             << output;
         EXPECT_FALSE(std::filesystem::exists(lockPath));
-        std::string text;
         EXPECT_EQ(ReadSharedText(QueueBlockName(token), text), E_NamedObjectOpen::Missing);
     }
 
