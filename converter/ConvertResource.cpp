@@ -21,6 +21,7 @@
 #include "converter/EncoderParams.h"
 #include "converter/FormatTable.h"
 #include "converter/ModuleStatInfoMgr.h"
+#include "converter/OutsideEqualizer.h"
 #include "converter/PreEmphasis.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
@@ -270,16 +271,17 @@ bool C_ResourceConversion::LedPwmEventWave() {
 }
 
 void C_ResourceConversion::Equalizer() {
-    if (m_record->GetConvertParams()->eq != 1) return;
+    S_ConvertParams* params = m_record->GetConvertParams();
+    if (params->eq != 1) return;
     const std::string settings = m_record->GetEqSettingsPath();
     if (settings.empty() || !FileExists(settings)) {
         Post(kWarning, "Can't find user setting file to apply EQ parameter.(" + settings + ")");
         return;
     }
-    // The equalizer program is an outside tool this build does not carry: the step keeps its
-    // source, as when the program reports an error.
     m_equalizerOutput = m_base + kEqualizerSuffix + ExtensionOf(m_source);
-    Post(kError, "Cannot run the equalizer program " + m_folder + "Voxtuner");
+    if (RunEqualizerProgram(m_folder + kEqualizerProgram, settings, params->eqIndex, m_source, m_equalizerOutput,
+                            m_window))
+        m_source = m_equalizerOutput;
 }
 
 // False, after posting the error, when the job's target rate cannot be encoded.

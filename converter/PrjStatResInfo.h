@@ -56,6 +56,7 @@ public:
     S_ConvertParams* GetConvertParams() { return &m_convertParams; }
     // The equalizer settings file of the resource; no job sets one.
     const char* GetEqSettingsPath() const { return m_eqSettingsPath.c_str(); }
+    void SetEqSettingsPath(const char* path) { m_eqSettingsPath = path ? path : ""; }
 
     // The user events of the resource as the conversion found them.
     I_ActionEventMgr* GetActionEventMgr() { return &m_events; }
