@@ -131,10 +131,13 @@ int C_MpmFile::Save(const char* path) {
     m_hasRange = param->HasRange() != 0;
     param->GetRange(&m_rangeA, &m_rangeB);
 
+    // The detected silence segments; a sound that has none but carries the user's silence
+    // regions (a WAV read back from its cues) gives those.
     std::vector<std::pair<uint32_t, uint32_t>> silences;
-    if (I_SilenceSegmentList* detected = sound->GetDetectedSilenceSegments())
-        for (int i = 0; i < detected->GetCount(); ++i)
-            if (I_SilenceSegment* s = detected->GetAt(i)) silences.emplace_back(s->GetStart(), s->GetEnd());
+    I_SilenceSegmentList* segments = sound->GetDetectedSilenceSegments();
+    if (!segments || segments->GetCount() == 0) segments = sound->GetSilenceSegmentsFromRegions();
+    for (int i = 0; segments && i < segments->GetCount(); ++i)
+        if (I_SilenceSegment* s = segments->GetAt(i)) silences.emplace_back(s->GetStart(), s->GetEnd());
     if (!BuildEntries(sound, silences)) return 0;
 
     std::vector<uint8_t> file;
