@@ -365,23 +365,29 @@ void C_MpmFile::WriteRawRun(uint32_t first, uint32_t count, int event) {
 void C_MpmFile::WriteRawSegment(uint32_t first, uint32_t length, bool last) {
     const uint32_t end = first + length, limit = GetMaxRunLength();
     uint32_t b = first;
-    auto pieces = [&](uint32_t upTo, int event) {
-        while (b < upTo) {
+    // Runs of at most `limit` samples up to `upTo`, the event on the last; at the end of the file
+    // the last run also takes the two samples that let the chip glide to the mid value.
+    auto pieces = [&](uint32_t upTo, int event, bool closing) {
+        while (b < upTo || closing) {
             const uint32_t n = std::min(upTo - b, limit);
-            WriteRawRun(b, n, b + n == upTo ? event : -1);
+            std::vector<uint16_t> values(n);
+            for (uint32_t i = 0; i < n; ++i) values[i] = SampleAt(b + i);
+            const bool final = b + n == upTo;
+            if (final && closing && n + 2 <= limit) {
+                const uint16_t lastSample = n ? values.back() : m_lastDecoded;
+                values.push_back(static_cast<uint16_t>((lastSample + 2047) / 2));
+                values.push_back(2047);
+                closing = false;
+            }
+            WriteRawValues(values, final ? event : -1);
             b += n;
         }
     };
     for (int event : EventsIn(first, end)) {
         const uint32_t e = std::max(m_entries[static_cast<size_t>(event)].position, b);
-        if (e + 1 > b) pieces(e + 1, event);
+        pieces(e + 1, event, false);
     }
-    pieces(end, -1);
-    if (last) {
-        // The chip's output glides to the mid value after the last sample.
-        const uint16_t lastSample = end > first ? SampleAt(end - 1) : m_fillValue;
-        WriteRawValues({static_cast<uint16_t>((lastSample + 2047) / 2), 2047}, -1);
-    }
+    pieces(end, -1, last);
     m_position = std::max(m_position, b);
 }
 

@@ -48,10 +48,12 @@ bool ReadMpmContents(const std::vector<uint8_t>& file, const std::string& tag, S
         return error = "MFRM block outside the file", false;
     if (!Inside(size, h.decodedOffset, h.decodedCount, 2)) return error = "decoded words outside the file", false;
     if (!Inside(size, h.sourceOffset, h.sampleCount, 2)) return error = "source words outside the file", false;
+    // "WSIL" may be absent (its offset at the end of the file); what starts there must be whole.
     S_MpmBlockHeader wsil;
-    const bool hasWsil = ReadBlock(file, h.wsilOffset, "WSIL", wsil);
-    if (hasWsil && (wsil.entrySize != kWsilEntrySize || !Inside(size, wsil.first, wsil.count, kWsilEntrySize)))
-        return error = "WSIL entries outside the file", false;
+    const bool hasWsil = h.wsilOffset < size;
+    if (hasWsil && (!ReadBlock(file, h.wsilOffset, "WSIL", wsil) || wsil.entrySize != kWsilEntrySize ||
+                    !Inside(size, wsil.first, wsil.count, kWsilEntrySize)))
+        return error = "WSIL block outside the file", false;
     if (headerOnly) return true;
 
     out.coded.assign(file.begin() + mfrm.first, file.begin() + mfrm.first + mfrm.count);
