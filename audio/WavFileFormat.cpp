@@ -278,12 +278,14 @@ int C_WavFileFormat::SaveAsFormat(C_WavData& sound, E_ResType id, const char* pa
     std::unique_ptr<C_WavFile> file(create());
     file->SetOwnerWindow(sound.GetOwnerWindow());
     file->AttachWavData(&sound);
-    int result = 0;
+    // An event encoder's std::runtime_error goes on to the caller; the sound is detached either way.
+    struct Detach {
+        C_WavFile* file;
+        ~Detach() { file->DetachWavData(); }
+    } detach{file.get()};
     try {
-        result = file->Save(path);
+        return file->Save(path);
     } catch (const C_WavFormatError&) {
-        result = 0;
+        return 0;
     }
-    file->DetachWavData();
-    return result;
 }

@@ -3,13 +3,17 @@
 // what a failed save or a bad file does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FakePinSource.h"
 #include "SoundBuilder.h"
 #include "audio/MpmFile.h"
+#include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 
@@ -188,6 +192,15 @@ TEST(MpmFile, LoadDataGivesDecodedBackOrSourceWords) {
     double error = 0;
     for (size_t i = 0; i < samples.size(); ++i) error += std::abs(int(coded[i]) - int(samples[i]));
     EXPECT_LT(error / samples.size(), 40.0) << "decoded-back words follow the source";
+
+    // A container with fewer decoded-back words than samples opens with its source words.
+    std::vector<uint8_t> f = ReadFileBytes(path);
+    le::Put32(f.data() + 52, 100);
+    const std::string shortPath = dir.file("short.mpm");
+    testing_support::WriteFileBytes(shortPath, std::vector<unsigned char>(f.begin(), f.end()));
+    C_MpmFile fewer;
+    ASSERT_TRUE(fewer.OpenWithData(shortPath.c_str(), 0));
+    EXPECT_EQ(Words(fewer.GetWavData()), samples);
 }
 
 TEST(MpmFile, WrongMethodFailsEverySaveAndKeepsTheFile) {
@@ -236,6 +249,10 @@ TEST(MpmFile, EncoderErrorsLeaveNoFile) {
     file.AttachWavData(sound.get());
     EXPECT_THROW(file.Save(path.c_str()), std::runtime_error);
     file.DetachWavData();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // Through the registry the error reaches the caller too, and the sound is free again.
+    C_WavFileFormat::InstallFormatWriter();
+    EXPECT_THROW(sound->SaveAs(RT_MPM, path.c_str()), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(path));
     sound->GetWriteParam()->SetExtraObject(nullptr);
 }
