@@ -17,7 +17,7 @@ class C_EquYacc;
 
 // No group of a result grows beyond this many entries: a repetition or a join that would make one
 // larger fails the parse like an invalid count.
-inline constexpr size_t kMaxGroupEntries = 1u << 20;
+inline constexpr size_t kMaxGroupEntries = 1u << 16;
 
 class C_EquParser : public I_EquParser {
 public:

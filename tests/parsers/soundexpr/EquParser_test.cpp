@@ -193,11 +193,13 @@ TEST_F(EquParser, NullTextAndFailuresLeaveNothingForTheNextParse) {
 
 TEST_F(EquParser, RepetitionAndNestingLimits) {
     C_KQEquParser parser;
-    ASSERT_TRUE(parser.Parse("1048576*a"));
+    ASSERT_TRUE(parser.Parse("65536*a"));
     EXPECT_EQ(static_cast<size_t>(parser.GetCount()), kMaxGroupEntries);
-    EXPECT_FALSE(parser.Parse("1048577*a"));
-    EXPECT_FALSE(parser.Parse("2*(1048576*a)"));
-    EXPECT_FALSE(parser.Parse("1048576*a + b"));
+    ASSERT_TRUE(parser.Parse("256*(a + 255*b)"));
+    EXPECT_EQ(static_cast<size_t>(parser.GetCount()), kMaxGroupEntries);
+    EXPECT_FALSE(parser.Parse("65537*a"));
+    EXPECT_FALSE(parser.Parse("2*(65536*a)"));
+    EXPECT_FALSE(parser.Parse("65536*a + b"));
     EXPECT_FALSE(parser.Parse("99999999999*a"));
     EXPECT_FALSE(parser.Parse("4294967295*(a + b)"));
     // Deep nesting fails the parse, it never overflows a stack.
