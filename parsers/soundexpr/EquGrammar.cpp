@@ -80,24 +80,16 @@ const std::string* C_EquLex::Keep(const char* text, int length) {
 }
 
 bool C_EquYacc::Parse() {
-    pending_ = nullptr;
+    faults_.Reset();
     failed_ = false;
-    const int result = equyaccparse(this);
-    if (pending_) std::rethrow_exception(pending_);
-    if (result == 2) throw C_ParserRuntimeError("memory exhausted");
-    return result == 0 && !failed_;
+    return faults_.Finish(equyaccparse(this)) && !failed_;
 }
 
 int C_EquYacc::Lex(S_EquElement& element) {
     if (failed_) return TK_YYEOF;
-    try {
-        return lexer_.NextToken(element);
-    } catch (...) {
-        // The generated parser is not written for exceptions: stop it cleanly, raise afterwards.
-        pending_ = std::current_exception();
-        failed_ = true;
-        return TK_EQUYACCerror;
-    }
+    const int token = faults_.Token([&] { return lexer_.NextToken(element); }, TK_EQUYACCerror);
+    if (faults_.Held()) failed_ = true;
+    return token;
 }
 
 void C_EquYacc::SyntaxError() {

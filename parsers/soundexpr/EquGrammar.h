@@ -7,8 +7,9 @@
 // Nothing is global: parses of several parser objects may live at once.
 #pragma once
 
+#include "parsers/ParserRuntime.h"
+
 #include <deque>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,6 @@ public:
 private:
     C_EquLex lexer_;
     C_EquParser& receiver_;
-    std::exception_ptr pending_;
+    C_ScannerFaults faults_;
     bool failed_ = false;
 };

@@ -48,15 +48,7 @@ TEST(SoundexprLibrary, DefaultsSetAtLoadAndSharedByParsers) {
 
 TEST(SoundexprLibrary, OnlyCreateInstance) {
     if (!HaveProgram("nm")) GTEST_SKIP() << "nm is not installed";
-    const auto run = RunProgram("nm", {"-D", "--defined-only", BinDir() + "/soundexpr.so"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::string names;
-    size_t start = 0;
-    for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = run.output.substr(start, end - start);
-        names += line.substr(line.rfind(' ') + 1) + " ";
-    }
-    EXPECT_EQ(names, "CreateInstance ");
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/soundexpr.so"), "CreateInstance ");
 }
 
 TEST(SoundexprLibrary, EvalTool) {
