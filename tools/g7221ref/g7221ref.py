@@ -8,7 +8,9 @@ tests compare against byte for byte. It reads the tables from codecs/transform/t
 test inputs (cuts of the 16 kHz speech clips in tests/data/speech and synthetic signals) and
 writes into tests/codecs/transform/data (or DIR):
 
-    <case>.pcm                    the encoder input, 16-bit little-endian samples
+    <case>.pcm                    the encoder input, 16-bit little-endian samples (cases named
+                                  *_8k are 8 kHz inputs of the 160-sample build, frames at 160,
+                                  240 and 320 bits in mode "part")
     <case>.<mode>.<bits>.frames   the frames, each bits / 16 little-endian 16-bit words
     <case>.<mode>.<bits>.decoded  those frames decoded (speech cuts, tone and sweep)
     hand_<what>.<bits>.frames     hand-built frame sequences that reach every decoder path
@@ -353,11 +355,14 @@ class Encoder:
         return struct.pack("<%dH" % len(words), *words)
 
 
-BUILD320 = None
-
-
 def build320():
     return Build(320, 14, 7, 320, T["anal_bias"], T["samples_to_rmlt_window"], False)
+
+
+def build160():
+    """The 160-sample build: 8 regions, sum shift 6, no bias, halving toward minus infinity."""
+    window = [math.floor(18318 * math.sin(math.pi * (n + 0.5) / 320)) for n in range(160)]
+    return Build(160, 8, 6, 160, None, window, True)
 
 
 # ---- decoder ------------------------------------------------------------------------------------
@@ -710,6 +715,22 @@ def hand_cases():
     return cases
 
 
+def inputs_8k():
+    speech = os.path.join(ROOT, "tests", "data", "speech")
+    cases = {}
+    s1 = read_wav(os.path.join(speech, "speech1_8k.wav"))
+    s2 = read_wav(os.path.join(speech, "speech2_8k.wav"))
+    cases["speech1_8k_cut"] = s1[2000:2000 + 160 * 40]
+    cases["speech2_8k_cut"] = s2[4000:4000 + 160 * 40]
+    fs = 8000
+    cases["tone1k_8k"] = [int(round(12000 * math.sin(2 * math.pi * 1000 * i / fs))) for i in range(160 * 10)]
+    n = 160 * 25
+    cases["sweep_8k"] = [int(round(16000 * math.sin(2 * math.pi * (50 * i / fs + (3900 - 50) * i * i / (2 * n * fs)))))
+                         for i in range(n)]
+    cases["silence_8k"] = [0] * (160 * 3)
+    return cases
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "tests", "codecs", "transform", "data"))
@@ -732,6 +753,16 @@ def main():
                     dec = Decoder(bits, mode == "std")
                     with open(out(f"{name}.{mode}.{bits}.decoded"), "wb") as f:
                         f.write(b"".join(pcm_bytes(dec.frame(fr)) for fr in frames))
+        print(name, file=sys.stderr)
+    b = build160()
+    for name, pcm in inputs_8k().items():
+        with open(out(name + ".pcm"), "wb") as f:
+            f.write(pcm_bytes(pcm))
+        for bits in (160, 240, 320):
+            enc = Encoder(b, bits, False)
+            frames = [enc.frame(pcm[i:i + b.n]) for i in range(0, len(pcm) - b.n + 1, b.n)]
+            with open(out(f"{name}.part.{bits}.frames"), "wb") as f:
+                f.write(b"".join(frames))
         print(name, file=sys.stderr)
     for name, (bits, frames) in hand_cases().items():
         with open(out(f"{name}.{bits}.frames"), "wb") as f:

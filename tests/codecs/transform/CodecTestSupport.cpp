@@ -2,6 +2,8 @@
 
 #include "TransformDecoder.h"
 #include "TransformEncoder.h"
+#include "audio/WavFile.h"
+#include "audio/WavFileFormat.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -115,6 +117,18 @@ double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<do
         ++counted;
     }
     return counted ? sum / counted : 0;
+}
+
+std::vector<int16_t> ReadWav(const std::string& path) {
+    C_WavFileFormat registry;
+    I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+    std::vector<int16_t> pcm;
+    if (!file) return pcm;
+    I_WavData* sound = file->GetWavData();
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    for (uint32_t i = 0; i < count; ++i) pcm.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
+    file->Release();
+    return pcm;
 }
 
 }  // namespace codec_test

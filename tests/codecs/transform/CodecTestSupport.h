@@ -43,4 +43,7 @@ double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<do
 
 std::vector<double> ToDouble(const std::vector<int16_t>& samples);
 
+// The samples of a mono 16-bit WAV file; empty when it cannot be read.
+std::vector<int16_t> ReadWav(const std::string& path);
+
 }  // namespace codec_test

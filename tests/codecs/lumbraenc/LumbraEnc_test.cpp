@@ -1,0 +1,90 @@
+// lumbraenc.so as a host uses it: loaded with dlopen, driven through its two exports.
+#include "CodecTestSupport.h"
+#include "TransformEncoder.h"
+#include "interfaces/TransformCodecExports.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::BinDir;
+
+namespace {
+
+class LumbraEncDll : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string path = BinDir() + "/lumbraenc.so";
+        lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib_, nullptr) << dlerror();
+        init_ = reinterpret_cast<LumbraEncodeInitFn>(dlsym(lib_, "LumbraCodec_Encode_Init"));
+        main_ = reinterpret_cast<LumbraEncodeMainFn>(dlsym(lib_, "LumbraCodec_Encode_Main"));
+        ASSERT_NE(init_, nullptr);
+        ASSERT_NE(main_, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (lib_) dlclose(lib_);
+        lib_ = nullptr;
+    }
+    static inline void* lib_ = nullptr;
+    static inline LumbraEncodeInitFn init_ = nullptr;
+    static inline LumbraEncodeMainFn main_ = nullptr;
+};
+
+TEST_F(LumbraEncDll, FramesAreTheModelsAndTheInputStaysAsItWas) {
+    const std::vector<int16_t> pcm = codec_test::ReadPcm("speech1_8k_cut");
+    ASSERT_GE(pcm.size(), 160u * 20);
+    for (int bits : {160, 240, 320}) {
+        SCOPED_TRACE(bits);
+        const std::vector<uint8_t> expected = codec_test::ReadFrames("speech1_8k_cut", "part", bits);
+        init_(bits);
+        std::vector<uint8_t> got;
+        for (size_t at = 0; at + 160 <= pcm.size(); at += 160) {
+            const std::vector<int16_t> frame(pcm.begin() + at, pcm.begin() + at + 160);
+            std::vector<int16_t> input = frame;
+            std::vector<unsigned char> out(bits / 8 + 8, 0xA5);
+            main_(input.data(), out.data());
+            ASSERT_EQ(input, frame) << "the input is not changed";
+            for (size_t i = bits / 8; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << "past the frame";
+            got.insert(got.end(), out.begin(), out.begin() + bits / 8);
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(LumbraEncDll, RefusedBudgetsAndNullPointersWriteNothing) {
+    std::vector<int16_t> pcm(160, 1200);
+    for (int bits : {0, -16, 15, 168, 496}) {
+        SCOPED_TRACE(bits);
+        init_(bits);
+        std::vector<unsigned char> out(80, 0xA5);
+        main_(pcm.data(), out.data());
+        EXPECT_EQ(out, std::vector<unsigned char>(80, 0xA5));
+    }
+    init_(320);
+    std::vector<unsigned char> out(80, 0xA5);
+    main_(nullptr, out.data());
+    EXPECT_EQ(out, std::vector<unsigned char>(80, 0xA5));
+    main_(pcm.data(), nullptr);
+    main_(pcm.data(), out.data());
+    EXPECT_NE(out, std::vector<unsigned char>(80, 0xA5));
+}
+
+TEST(LumbraEncExports, OnlyTheExportsAreDynamic) {
+    if (!testing_support::HaveProgram("nm")) GTEST_SKIP() << "nm not installed";
+    const auto run = testing_support::RunProgram("nm", {"-D", "--defined-only", BinDir() + "/lumbraenc.so"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::set<std::string> names;
+    std::istringstream lines(run.output);
+    std::string address, type, name;
+    while (lines >> address >> type >> name) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"LumbraCodec_Encode_Init", "LumbraCodec_Encode_Main"}));
+}
+
+}  // namespace
