@@ -646,20 +646,25 @@ def read_wav(path):
     return list(struct.unpack("<%dh" % (len(data) // 2), data))
 
 
-def inputs_16k():
+def signals(rate, frame, tag):
+    """Speech cuts of both clips at `rate`, a 1 kHz tone, a sweep to 100 Hz below Nyquist, silence."""
     speech = os.path.join(ROOT, "tests", "data", "speech")
+    k = rate // 8000
     cases = {}
-    s1 = read_wav(os.path.join(speech, "speech1_16k.wav"))
-    s2 = read_wav(os.path.join(speech, "speech2_16k.wav"))
-    cases["speech1_cut"] = s1[4000:4000 + 320 * 40]
-    cases["speech2_cut"] = s2[8000:8000 + 320 * 40]
-    fs = 16000
-    cases["tone1k"] = [int(round(12000 * math.sin(2 * math.pi * 1000 * i / fs))) for i in range(320 * 10)]
-    n = 320 * 25
-    cases["sweep"] = [int(round(16000 * math.sin(2 * math.pi * (50 * i / fs + (7900 - 50) * i * i / (2 * n * fs)))))
-                      for i in range(n)]
+    for clip, start in ((1, 2000), (2, 4000)):
+        pcm = read_wav(os.path.join(speech, f"speech{clip}_{rate // 1000}k.wav"))
+        cases[f"speech{clip}{tag}_cut"] = pcm[start * k:start * k + frame * 40]
+    cases["tone1k" + tag] = [int(round(12000 * math.sin(2 * math.pi * 1000 * i / rate))) for i in range(frame * 10)]
+    n, top = frame * 25, rate // 2 - 100
+    cases["sweep" + tag] = [int(round(16000 * math.sin(2 * math.pi * (50 * i / rate + (top - 50) * i * i / (2 * n * rate)))))
+                            for i in range(n)]
+    cases["silence" + tag] = [0] * (frame * 3)
+    return cases
+
+
+def inputs_16k():
+    cases = signals(16000, 320, "")
     cases["square"] = [32767 if (i // 40) % 2 == 0 else -32768 for i in range(320 * 8)]
-    cases["silence"] = [0] * (320 * 3)
     imp = [0] * (320 * 6)
     for pos, val in ((0, 32767), (330, -32768), (700, 1), (1000, -1), (1500, 20000), (1919, 32767)):
         imp[pos] = val
@@ -716,19 +721,7 @@ def hand_cases():
 
 
 def inputs_8k():
-    speech = os.path.join(ROOT, "tests", "data", "speech")
-    cases = {}
-    s1 = read_wav(os.path.join(speech, "speech1_8k.wav"))
-    s2 = read_wav(os.path.join(speech, "speech2_8k.wav"))
-    cases["speech1_8k_cut"] = s1[2000:2000 + 160 * 40]
-    cases["speech2_8k_cut"] = s2[4000:4000 + 160 * 40]
-    fs = 8000
-    cases["tone1k_8k"] = [int(round(12000 * math.sin(2 * math.pi * 1000 * i / fs))) for i in range(160 * 10)]
-    n = 160 * 25
-    cases["sweep_8k"] = [int(round(16000 * math.sin(2 * math.pi * (50 * i / fs + (3900 - 50) * i * i / (2 * n * fs)))))
-                         for i in range(n)]
-    cases["silence_8k"] = [0] * (160 * 3)
-    return cases
+    return signals(8000, 160, "_8k")
 
 
 def main():

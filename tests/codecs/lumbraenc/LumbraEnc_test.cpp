@@ -6,33 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
-
-using testing_support::BinDir;
 
 namespace {
 
 class LumbraEncDll : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string path = BinDir() + "/lumbraenc.so";
-        lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(lib_, nullptr) << dlerror();
-        init_ = reinterpret_cast<LumbraEncodeInitFn>(dlsym(lib_, "LumbraCodec_Encode_Init"));
-        main_ = reinterpret_cast<LumbraEncodeMainFn>(dlsym(lib_, "LumbraCodec_Encode_Main"));
+        lib_ = new codec_test::C_LoadedLibrary("lumbraenc.so");
+        ASSERT_TRUE(lib_->Loaded()) << lib_->Error();
+        init_ = lib_->Symbol<LumbraEncodeInitFn>("LumbraCodec_Encode_Init");
+        main_ = lib_->Symbol<LumbraEncodeMainFn>("LumbraCodec_Encode_Main");
         ASSERT_NE(init_, nullptr);
         ASSERT_NE(main_, nullptr);
     }
     static void TearDownTestSuite() {
-        if (lib_) dlclose(lib_);
+        delete lib_;
         lib_ = nullptr;
     }
-    static inline void* lib_ = nullptr;
+    static inline codec_test::C_LoadedLibrary* lib_ = nullptr;
     static inline LumbraEncodeInitFn init_ = nullptr;
     static inline LumbraEncodeMainFn main_ = nullptr;
 };
@@ -78,13 +72,8 @@ TEST_F(LumbraEncDll, RefusedBudgetsAndNullPointersWriteNothing) {
 
 TEST(LumbraEncExports, OnlyTheExportsAreDynamic) {
     if (!testing_support::HaveProgram("nm")) GTEST_SKIP() << "nm not installed";
-    const auto run = testing_support::RunProgram("nm", {"-D", "--defined-only", BinDir() + "/lumbraenc.so"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::set<std::string> names;
-    std::istringstream lines(run.output);
-    std::string address, type, name;
-    while (lines >> address >> type >> name) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"LumbraCodec_Encode_Init", "LumbraCodec_Encode_Main"}));
+    EXPECT_EQ(codec_test::DynamicExports("lumbraenc.so"),
+              (std::set<std::string>{"LumbraCodec_Encode_Init", "LumbraCodec_Encode_Main"}));
 }
 
 }  // namespace
