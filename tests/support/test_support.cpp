@@ -28,6 +28,7 @@ TempDir::~TempDir() {
 }
 
 std::string BinDir() { return TEST_BIN_DIR; }
+std::string HelperProgram(const std::string& name) { return std::string(TEST_BUILD_DIR) + "/tests/helpers/" + name; }
 std::string SourceDir() { return TEST_SOURCE_DIR; }
 std::string DataDir() { return TEST_DATA_DIR; }
 

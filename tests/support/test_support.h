@@ -26,6 +26,8 @@ private:
 
 // The folder where the deliverables are built (build/bin).
 std::string BinDir();
+// A helper program built for the tests (build-test/tests/helpers/NAME), such as "piped_child".
+std::string HelperProgram(const std::string& name);
 // The root of the source tree.
 std::string SourceDir();
 // The shared data folder the project was seeded from (use tests/data/ copies at run time).
