@@ -13,8 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The preferences of this program live in a scratch folder, away from the user's.
+testing_support::TempDir g_config;
 const bool kConfigSet = [] {
-    ::setenv("XDG_CONFIG_HOME", (std::string(TEST_BUILD_DIR) + "/tests/workbench-config-command").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", g_config.path().c_str(), 1);
     return true;
 }();
 
@@ -79,6 +81,10 @@ TEST(BuildCommand, ExpandBuildMacros) {
         {"a////b", "a/b"},
     };
     for (const Case& c : cases) EXPECT_EQ(ExpandBuildMacros(macros, c.text).toStdString(), c.expanded) << c.text;
+    QString newTool, oldTool;
+    GetToolPaths(macros, &newTool, &oldTool);
+    EXPECT_EQ(newTool, "/opt/sb/bin/Tool/Tonewright_V4/Tonewright");
+    EXPECT_EQ(oldTool, "/opt/sb/bin/Tool/Tonewright_V3/Tonewright");
 }
 
 TEST(BuildCommand, ValidateBuildCommand) {
@@ -131,5 +137,4 @@ TEST(BuildCommand, RunMethodsAndStoredOptions) {
     loaded = LoadBuildSettings(prefs);
     EXPECT_EQ(loaded.project, "/p/a.twp");
     EXPECT_EQ(loaded.enable, 1);
-    fs::remove_all(std::string(TEST_BUILD_DIR) + "/tests/workbench-config-command");
 }

@@ -27,9 +27,10 @@ using testing_support::WriteFileText;
 
 namespace {
 
-// The preferences of every test of this program live in the build folder, away from the user's.
+// The preferences of this program live in a scratch folder, away from the user's.
+testing_support::TempDir g_config;
 const bool kConfigSet = [] {
-    ::setenv("XDG_CONFIG_HOME", (std::string(TEST_BUILD_DIR) + "/tests/workbench-config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", g_config.path().c_str(), 1);
     return true;
 }();
 
