@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "audio/ImaAdpcm.h"
 #include "common/CUString.h"
+#include "common/Saturate.h"
 #include "common/LeBytes.h"
 
 namespace {
@@ -12,25 +14,12 @@ namespace {
 constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512, 614,
                                                768, 614, 512, 409, 307, 230, 230, 230};
 
-// The published IMA ADPCM step sizes and step index changes.
-constexpr std::array<int, 89> kImaSteps = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr std::array<int, 16> kImaIndexChange = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kImaMaxIndex = 88;
-
 // A Microsoft ADPCM delta never needs to grow past this: a larger one saturates every sample
 // anyway, and the bound keeps the adaptation arithmetic inside its integer type.
 constexpr int64_t kMsMaxDelta = 1 << 24;
 
 constexpr uint32_t kImaExtensionSize = 20;
 constexpr uint32_t kMsFixedSize = 22;
-
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // A cursor over one block: whole bytes and words at byte boundaries, nibbles in either order.
 class C_Buffer {
@@ -260,7 +249,7 @@ int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
         const int64_t prediction = (static_cast<int64_t>(s.sample1) * s.coef1 +
                                     static_cast<int64_t>(s.sample2) * s.coef2) >> 8;
         const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-        const int16_t sample = Clamp16(prediction + signedNibble * s.delta);
+        const int16_t sample = Saturate16(prediction + signedNibble * s.delta);
         s.delta = std::clamp<int64_t>((s.delta * kMsAdaptation[nibble]) >> 8, 16, kMsMaxDelta);
         s.sample2 = s.sample1;
         s.sample1 = sample;
@@ -274,11 +263,7 @@ int C_DVIADPCMCodec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
     const uint32_t channels = info.GetChannels();
     if (channels == 0 || inputLength < info.GetBlockHeaderSize()) return 1;
 
-    struct S_Channel {
-        int sample = 0;
-        int index = 0;
-    };
-    std::vector<S_Channel> state(channels);
+    std::vector<S_ImaAdpcmChannel> state(channels);
     C_Buffer in(input, inputLength);
     C_PcmOut out(output, outputLength);
     for (uint32_t c = 0; c < channels; ++c) {
@@ -287,8 +272,8 @@ int C_DVIADPCMCodec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
         in.NextI16(sample);
         in.NextByte(stepIndex);
         in.NextByte(reserved);
-        if (stepIndex > kImaMaxIndex) {
-            m_lastError = StringFormat("IMA ADPCM step index %u above %d!", stepIndex, kImaMaxIndex);
+        if (stepIndex > kImaMaxStepIndex) {
+            m_lastError = StringFormat("IMA ADPCM step index %u above %d!", stepIndex, kImaMaxStepIndex);
             return 0;
         }
         state[c] = {sample, stepIndex};
@@ -299,19 +284,10 @@ int C_DVIADPCMCodec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
     for (uint32_t g = 0; g < groups; ++g) {
         for (uint32_t c = 0; c < channels; ++c) {
             if (in.Left() < 4 || out.Full((1 + 8 * g) * channels + c)) return 1;
-            S_Channel& s = state[c];
             for (uint32_t k = 0; k < 8; ++k) {
                 int nibble = 0;
                 in.NextNibbleLowFirst(nibble);
-                const int step = kImaSteps[s.index];
-                int difference = step >> 3;
-                if (nibble & 4) difference += step;
-                if (nibble & 2) difference += step >> 1;
-                if (nibble & 1) difference += step >> 2;
-                if (nibble & 8) difference = -difference;
-                s.sample = Clamp16(static_cast<int64_t>(s.sample) + difference);
-                s.index = std::clamp(s.index + kImaIndexChange[nibble], 0, kImaMaxIndex);
-                out.Put((1 + 8 * g + k) * channels + c, static_cast<int16_t>(s.sample));
+                out.Put((1 + 8 * g + k) * channels + c, ImaAdpcmDecodeSample(state[c], static_cast<uint8_t>(nibble)));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "audio/SilenceSegment.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -16,16 +17,33 @@ constexpr uint32_t kWcmdMagic = 2070;
 constexpr uint16_t kModeWordPlain = 0x0800;
 constexpr uint16_t kTraceBits = 6;
 
-void PutBlock(LeWriter& w, const C_ApmFile::S_Block& b) {
-    w.U16(b.bits);
-    w.U32(b.offset);
-    w.U32(b.count);
+// The 76-byte header's fields in file order, walked by the reader and the writer alike.
+template <class Io, class Block>
+void BlockFields(Io& io, Block& b) {
+    io.U16(b.bits);
+    io.U32(b.offset);
+    io.U32(b.count);
 }
 
-void GetBlock(LeReader& r, C_ApmFile::S_Block& b) {
-    r.U16(b.bits);
-    r.U32(b.offset);
-    r.U32(b.count);
+template <class Io, class Header>
+void Fields(Io& io, Header& h) {
+    stream_io::LeadFields(io, h);
+    io.U8(h.codeWidth);
+    io.U8(h.reserved11);
+    io.U16(h.rate);
+    io.U16(h.bandwidth);
+    io.U32(h.totalSize);
+    io.U16(h.reserved20);
+    io.U16(h.modeWord);
+    BlockFields(io, h.codes);
+    BlockFields(io, h.decoded);
+    BlockFields(io, h.trace);
+    BlockFields(io, h.source);
+    io.U16(h.tablesFlag);
+    io.U32(h.tablesOffset);
+    io.U16(h.silenceThreshold);
+    io.U16(h.minSilence);
+    io.U16(h.field74);
 }
 
 // True when [offset, offset + bytes) lies inside a file of `size` bytes.
@@ -37,51 +55,13 @@ bool Inside(uint64_t offset, uint64_t bytes, uint64_t size) { return offset <= s
 
 std::vector<uint8_t> C_ApmFile::BuildHeader(const S_Header& h) {
     LeWriter w;
-    w.Tag(h.tag.c_str());
-    w.U16(h.version);
-    w.U16(h.headerSize);
-    w.U16(h.channels);
-    w.U8(h.codeWidth);
-    w.U8(h.reserved11);
-    w.U16(h.rate);
-    w.U16(h.bandwidth);
-    w.U32(h.totalSize);
-    w.U16(h.reserved20);
-    w.U16(h.modeWord);
-    PutBlock(w, h.codes);
-    PutBlock(w, h.decoded);
-    PutBlock(w, h.trace);
-    PutBlock(w, h.source);
-    w.U16(h.tablesFlag);
-    w.U32(h.tablesOffset);
-    w.U16(h.silenceThreshold);
-    w.U16(h.minSilence);
-    w.U16(h.field74);
+    Fields(w, h);
     return w.Buffer();
 }
 
 bool C_ApmFile::ParseHeader(const uint8_t* bytes, size_t size, S_Header& h) {
     LeReader r(bytes, size);
-    r.Tag(h.tag);
-    r.U16(h.version);
-    r.U16(h.headerSize);
-    r.U16(h.channels);
-    r.U8(h.codeWidth);
-    r.U8(h.reserved11);
-    r.U16(h.rate);
-    r.U16(h.bandwidth);
-    r.U32(h.totalSize);
-    r.U16(h.reserved20);
-    r.U16(h.modeWord);
-    GetBlock(r, h.codes);
-    GetBlock(r, h.decoded);
-    GetBlock(r, h.trace);
-    GetBlock(r, h.source);
-    r.U16(h.tablesFlag);
-    r.U32(h.tablesOffset);
-    r.U16(h.silenceThreshold);
-    r.U16(h.minSilence);
-    r.U16(h.field74);
+    Fields(r, h);
     return r.Ok();
 }
 
@@ -265,51 +245,74 @@ I_WavData* C_NewApmFile::PrepareSource(I_WavData* sound, bool& converted) {
 int C_ApmFile::Save(const char* path) {
     I_WavData* sound = Sound();
     if (!sound || !path) return 0;
+    std::vector<uint16_t> samples;
+    uint32_t rate = 0;
+    if (!SamplesToEncode(sound, samples, rate)) return 0;
 
-    // 1. The samples to encode, as a private copy: the voice effect must not change the caller's
-    //    sound.
-    bool converted = false;
-    I_WavData* source = PrepareSource(sound, converted);
-    if (!source) return 0;
-    const uint32_t rate = source->GetWavInfo()->GetSampleRate();
-    std::vector<uint16_t> samples = stream_io::SampleWords(source);
-    if (converted) source->Release();
-    // The header keeps the rate in 16 bits.
-    if (rate == 0 || rate > 0xFFFF) return 0;
-    const uint32_t count = static_cast<uint32_t>(samples.size());
-
-    // 2. Voice effect, encode, decode back.
-    RunNveStep(reinterpret_cast<int16_t*>(samples.data()), static_cast<int>(count), 1);
+    // The voice effect works on the private copy, never on the caller's sound.
+    RunNveStep(reinterpret_cast<int16_t*>(samples.data()), static_cast<int>(samples.size()), 1);
     I_WriteWavParam* param = sound->GetWriteParam();
     const int writeMode = param ? param->GetWriteMode() : 0;
-    std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
-    std::vector<uint8_t> codes(codec->GetEncodedSize(count, writeMode));
-    const uint32_t codeBytes =
-        codec->Encode(count, samples.data(), codes.data(), static_cast<uint32_t>(codes.size()), writeMode, nullptr);
-    if (codeBytes == 0) return 0;
-    codes.resize(codeBytes);
-    const uint32_t codeCount = CodesInBytes(codeBytes);
-    std::vector<uint16_t> decoded(codeCount);
-    const uint32_t decodedBytes = codec->Decode(codes.data(), codeBytes, decoded.data(), 2 * codeCount, nullptr);
-    if (decodedBytes != 2 * codeCount) return 0;
+    S_Encoded encoded;
+    if (!Encode(samples, writeMode, encoded)) return 0;
 
-    // The step index after each code, as the chip's decoder will have it.
-    std::vector<uint8_t> trace(codeCount);
-    {
-        std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
-        tracer->Reset();
-        int stepIndex = 0, code = 0;
-        for (uint32_t k = 0; k < codeCount; ++k) {
-            if (!tracer->GetCode(codes.data(), codeBytes, k, code)) return 0;
-            tracer->Reconstruct(0, code, stepIndex);
-            trace[k] = static_cast<uint8_t>(stepIndex);
-        }
-    }
-
-    // 3. Silence: detect with the write parameters' range, and merge with the standard detection
-    //    when segments already existed or the range is unusual.
     int32_t minLength = kDefaultMinSilence, threshold = kDefaultThreshold;
     if (param && param->HasRange()) param->GetRange(&minLength, &threshold);
+    DetectSilence(sound, minLength, threshold);
+
+    S_Header h;
+    h.tag = m_tag;
+    h.codeWidth = static_cast<uint8_t>(m_codeBits);
+    h.rate = static_cast<uint16_t>(rate);
+    h.bandwidth = Bandwidth(rate);
+    h.modeWord = (writeMode == 1 || writeMode == 3) ? 0 : kModeWordPlain;
+    h.silenceThreshold = static_cast<uint16_t>(threshold);
+    h.minSilence = static_cast<uint16_t>(minLength);
+    std::vector<uint8_t> file;
+    if (!BuildFile(h, encoded, samples, TablesOf(sound), file)) return 0;
+    return platform::ReplaceFile(path, file) ? 1 : 0;
+}
+
+bool C_ApmFile::SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate) {
+    bool converted = false;
+    I_WavData* source = PrepareSource(sound, converted);
+    if (!source) return false;
+    rate = source->GetWavInfo()->GetSampleRate();
+    samples = stream_io::SampleWords(source);
+    if (converted) source->Release();
+    // The header keeps the rate in 16 bits.
+    return rate != 0 && rate <= 0xFFFF;
+}
+
+bool C_ApmFile::Encode(const std::vector<uint16_t>& samples, int writeMode, S_Encoded& out) {
+    const uint32_t count = static_cast<uint32_t>(samples.size());
+    std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
+    out.codes.resize(codec->GetEncodedSize(count, writeMode));
+    const uint32_t codeBytes = codec->Encode(count, samples.data(), out.codes.data(),
+                                             static_cast<uint32_t>(out.codes.size()), writeMode, nullptr);
+    if (codeBytes == 0) return false;
+    out.codes.resize(codeBytes);
+    const uint32_t codeCount = CodesInBytes(codeBytes);
+    out.decoded.resize(codeCount);
+    if (codec->Decode(out.codes.data(), codeBytes, out.decoded.data(), 2 * codeCount, nullptr) != 2 * codeCount)
+        return false;
+
+    // The step index after each code, as the chip's decoder will have it.
+    out.trace.resize(codeCount);
+    std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
+    tracer->Reset();
+    int stepIndex = 0, code = 0;
+    for (uint32_t k = 0; k < codeCount; ++k) {
+        if (!tracer->GetCode(out.codes.data(), codeBytes, k, code)) return false;
+        tracer->Reconstruct(0, code, stepIndex);
+        out.trace[k] = static_cast<uint8_t>(stepIndex);
+    }
+    return true;
+}
+
+void C_ApmFile::DetectSilence(I_WavData* sound, int32_t minLength, int32_t threshold) {
+    // With the write parameters' range; merged with the standard detection when segments
+    // already existed or the range is unusual.
     I_SilenceSegmentList* existing = sound->GetDetectedSilenceSegments();
     const bool existed = existing && existing->GetCount() > 0;
     if (!existed) sound->DetectSilence(static_cast<uint32_t>(threshold), static_cast<uint32_t>(minLength));
@@ -321,8 +324,9 @@ int C_ApmFile::Save(const char* path) {
         sound->MergeSilenceSegments(&previous, &standard, &merged);
         sound->SetSilenceSegments(&merged);
     }
+}
 
-    // 4. The tables, when there is anything to put in them.
+C_ApmFile::S_Tables C_ApmFile::TablesOf(I_WavData* sound) {
     S_Tables tables;
     if (I_SilenceSegmentList* segments = sound->GetDetectedSilenceSegments())
         for (int i = 0; i < segments->GetCount(); ++i)
@@ -332,39 +336,38 @@ int C_ApmFile::Save(const char* path) {
             if (I_ActionEvent* e = list->GetAt(i))
                 tables.events.push_back({e->GetSamplePos(), static_cast<uint16_t>(e->GetMainIndex()),
                                          static_cast<uint16_t>(e->GetSubIndex())});
-    const bool withTables = !tables.silences.empty() || !tables.events.empty();
+    return tables;
+}
 
-    // 5. Header, codes, decoded samples, trace, source samples, tables.
-    S_Header h;
-    h.tag = m_tag;
-    h.codeWidth = static_cast<uint8_t>(m_codeBits);
-    h.rate = static_cast<uint16_t>(rate);
-    h.bandwidth = Bandwidth(rate);
-    h.modeWord = (writeMode == 1 || writeMode == 3) ? 0 : kModeWordPlain;
+bool C_ApmFile::BuildFile(S_Header& h, const S_Encoded& encoded, const std::vector<uint16_t>& samples,
+                          const S_Tables& tables, std::vector<uint8_t>& file) {
+    // Header, codes, decoded samples, trace, source samples, then the tables when there is
+    // anything to put in them.
+    const uint32_t codeBytes = static_cast<uint32_t>(encoded.codes.size());
+    const uint32_t codeCount = static_cast<uint32_t>(encoded.decoded.size());
+    const uint32_t count = static_cast<uint32_t>(samples.size());
     h.codes = {m_codeBits, kHeaderSize, codeCount};
     h.decoded = {12, h.codes.offset + codeBytes, codeCount};
     h.trace = {kTraceBits, h.decoded.offset + 2 * codeCount, codeCount};
     h.source = {12, h.trace.offset + codeCount, count};
     const uint64_t tablesOffset = uint64_t{h.source.offset} + 2 * uint64_t{count};
     std::vector<uint8_t> tableBytes;
-    if (withTables) {
+    if (!tables.silences.empty() || !tables.events.empty()) {
         h.tablesFlag = 1;
         h.tablesOffset = static_cast<uint32_t>(tablesOffset);
         tableBytes = BuildTables(tables, h.tablesOffset);
     }
     const uint64_t total = tablesOffset + tableBytes.size();
-    if (total > stream_io::kMaxFileSize) return 0;
+    if (total > stream_io::kMaxFileSize) return false;
     h.totalSize = static_cast<uint32_t>(total);
-    h.silenceThreshold = static_cast<uint16_t>(threshold);
-    h.minSilence = static_cast<uint16_t>(minLength);
 
-    std::vector<uint8_t> file = BuildHeader(h);
+    file = BuildHeader(h);
     file.reserve(total);
-    file.insert(file.end(), codes.begin(), codes.end());
+    file.insert(file.end(), encoded.codes.begin(), encoded.codes.end());
     LeWriter w(file);
-    for (uint16_t v : decoded) w.U16(v);
-    w.Bytes(trace.data(), trace.size());
+    for (uint16_t v : encoded.decoded) w.U16(v);
+    w.Bytes(encoded.trace.data(), encoded.trace.size());
     for (uint16_t v : samples) w.U16(v);
     w.Bytes(tableBytes.data(), tableBytes.size());
-    return stream_io::WriteWholeFile(path, file) ? 1 : 0;
+    return true;
 }

@@ -135,6 +135,26 @@ protected:
     virtual bool AcceptsTag(const std::string& tag) const { return tag == m_tag; }
     // A new copy of the sound in the class's sample bits, unsigned, mono.
     I_WavData* ConvertedMonoCopy(I_WavData* sound, bool& converted);
+
+    // The steps of Save.
+    struct S_Encoded {
+        std::vector<uint8_t> codes;
+        std::vector<uint16_t> decoded;  // the codes decoded back, one word per code
+        std::vector<uint8_t> trace;     // the step index after each code
+    };
+    // The samples to encode as a private copy (the voice effect must not change the caller's
+    // sound) and their rate; false when there are none or the rate does not fit the header.
+    bool SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate);
+    // Encodes, decodes back and traces the step index.
+    bool Encode(const std::vector<uint16_t>& samples, int writeMode, S_Encoded& out);
+    // Finds the silence segments the tables list.
+    static void DetectSilence(I_WavData* sound, int32_t minLength, int32_t threshold);
+    // The sound's silence segments and events as tables.
+    static S_Tables TablesOf(I_WavData* sound);
+    // Completes the header's blocks and sizes and lays out the whole file; false when it would
+    // be too large.
+    bool BuildFile(S_Header& h, const S_Encoded& encoded, const std::vector<uint16_t>& samples,
+                   const S_Tables& tables, std::vector<uint8_t>& file);
     // Codes held by `bytes` code bytes.
     uint32_t CodesInBytes(uint32_t bytes) const { return m_codeBits == 6 ? bytes : 2 * bytes; }
 

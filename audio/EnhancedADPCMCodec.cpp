@@ -173,31 +173,40 @@ int64_t C_EnhancedADPCMCodec::TrySegment(const uint16_t* samples, uint8_t* codes
     return sum;
 }
 
-int C_EnhancedADPCMCodec::EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count) {
+int C_EnhancedADPCMCodec::EncodeBestTrial(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
+                                          int trials, bool prune, const std::function<void(int)>& choose) {
     const S_State start = SaveState();
     uint8_t trialCodes[128];
     uint8_t trialSteps[128];
     if (count > sizeof trialCodes) return 0;
-    const int choices = m_tableSearch ? 4 : 1;
-    int64_t best = -1;
-    int bestChoice = 0;
+    int64_t best = (int64_t{1} << 56) - 1;
+    bool found = false;
+    int bestTrial = 0;
     S_State bestState = start;
-    for (int choice = 0; choice < choices; ++choice) {
+    for (int trial = 0; trial < trials; ++trial) {
         RestoreState(start);
-        SelectTable(choice);
-        const int64_t error = TrySegment(samples, trialCodes, trialSteps, count, std::numeric_limits<int64_t>::max());
+        choose(trial);
+        const int64_t limit = prune ? best : std::numeric_limits<int64_t>::max();
+        const int64_t error = TrySegment(samples, trialCodes, trialSteps, count, limit);
         if (error < 0) return 0;
-        if (best < 0 || error < best) {
+        if (!found || error < best) {
+            found = true;
             best = error;
-            bestChoice = choice;
+            bestTrial = trial;
             bestState = SaveState();
             std::copy_n(trialCodes, count, codes);
             std::copy_n(trialSteps, count, stepLog);
         }
     }
     RestoreState(bestState);
-    SelectTable(bestChoice);
+    choose(bestTrial);
     return 1;
+}
+
+int C_EnhancedADPCMCodec::EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count) {
+    // Every sample of every table is tried, so a sample no table can encode always fails the block.
+    return EncodeBestTrial(samples, codes, stepLog, count, m_tableSearch ? 4 : 1, false,
+                           [this](int choice) { SelectTable(choice); });
 }
 
 C_EnhancedADPCMCodec::S_Place C_EnhancedADPCMCodec::PlaceOf(uint32_t codeIndex) const {
@@ -438,42 +447,13 @@ void C_EnhancedADPCM2Codec::RestoreState(const S_State& s) {
 }
 
 int C_EnhancedADPCM2Codec::EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count) {
-    const S_State start = SaveState();
-    uint8_t trialCodes[128];
-    uint8_t trialSteps[128];
-    if (count > sizeof trialCodes) return 0;
+    // Both weights (0-7 each), then the table choices, innermost.
     const int choices = m_tableSearch ? 4 : 1;
-    int64_t best = (int64_t{1} << 56) - 1;
-    bool found = false;
-    int bestW1 = 0, bestW2 = 0, bestChoice = 0;
-    S_State bestState = start;
-    for (int w1 = 0; w1 < 8; ++w1) {
-        for (int w2 = 0; w2 < 8; ++w2) {
-            for (int choice = 0; choice < choices; ++choice) {
-                RestoreState(start);
-                m_w1 = static_cast<uint16_t>(w1);
-                m_w2 = static_cast<uint16_t>(w2);
-                SelectTable(choice);
-                const int64_t error = TrySegment(samples, trialCodes, trialSteps, count, best);
-                if (error < 0) return 0;
-                if (!found || error < best) {
-                    found = true;
-                    best = error;
-                    bestW1 = w1;
-                    bestW2 = w2;
-                    bestChoice = choice;
-                    bestState = SaveState();
-                    std::copy_n(trialCodes, count, codes);
-                    std::copy_n(trialSteps, count, stepLog);
-                }
-            }
-        }
-    }
-    RestoreState(bestState);
-    m_w1 = static_cast<uint16_t>(bestW1);
-    m_w2 = static_cast<uint16_t>(bestW2);
-    SelectTable(bestChoice);
-    return 1;
+    return EncodeBestTrial(samples, codes, stepLog, count, 64 * choices, true, [this, choices](int trial) {
+        m_w1 = static_cast<uint16_t>(trial / (8 * choices));
+        m_w2 = static_cast<uint16_t>(trial / choices % 8);
+        SelectTable(trial % choices);
+    });
 }
 
 int C_EnhancedADPCM2Codec::WriteBlockHeader(uint8_t* out) {

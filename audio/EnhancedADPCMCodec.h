@@ -25,6 +25,8 @@
 
 #include "audio/ADPCMEncDec.h"
 
+#include <functional>
+
 class C_EnhancedADPCMCodec : public C_ADPCMEncDec {
 public:
     // `adaptiveCap`: compute each segment's step-index cap from its samples (else 63);
@@ -98,6 +100,13 @@ protected:
     // Codes `count` samples from the current state with the current header choice; answers the
     // squared error, or -1 when a sample has no code. Stops adding past `limit`.
     int64_t TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count, int64_t limit);
+    // Encodes the block once per trial, each from the same start state after `choose(trial)` set
+    // the trial's parameters, and keeps the trial with the smallest squared error: its codes,
+    // step log and end state, with `choose(best trial)` applied again. With `prune` a trial stops
+    // once its error passes the best so far (the first one once it passes 2^56 - 1). 0 when a
+    // sample cannot be encoded or the block is longer than 128.
+    int EncodeBestTrial(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count, int trials,
+                        bool prune, const std::function<void(int)>& choose);
     // The value the next code is added to (the last value in the first codec).
     virtual int PredictNext() const { return m_predicted; }
     void ComputeLayout();

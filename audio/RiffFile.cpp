@@ -1,14 +1,12 @@
 #include "audio/RiffFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 
 #include "common/LeBytes.h"
+#include "platform/SafeReplace.h"
+#include "platform/RegularFile.h"
 
 bool RiffIdEquals(const char* a, const char* b) {
     for (int i = 0; i < 4; ++i) {
@@ -38,25 +36,6 @@ void CopyId(char out[4], const char* id) {
     int i = 0;
     for (; id && i < 4 && id[i]; ++i) out[i] = id[i];
     for (; i < 4; ++i) out[i] = ' ';
-}
-
-// A new file beside the target that nobody else has open; the caller renames it into place.
-std::FILE* CreateSibling(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".~riff" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::FILE* fp = ::fdopen(fd, "wb");
-            if (!fp) {
-                ::close(fd);
-                ::unlink(name.c_str());
-            }
-            return fp;
-        }
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -199,7 +178,7 @@ int C_RiffFile::Read(const char* path, const char* formType) {
     Close();
     chunks_.RemoveAll();
     if (!path) return 0;
-    return ReadStream(std::fopen(path, "rb"), formType);
+    return ReadStream(platform::OpenRegularFile(path), formType);
 }
 
 int C_RiffFile::ReadStream(std::FILE* fp, const char* formType) {
@@ -246,8 +225,8 @@ int C_RiffFile::Write(const char* path, const char* formType) {
     }
     // Written beside the target and renamed into place, so a failed write leaves the file that
     // was there; chunks read lazily from our own open file are copied before it is closed.
-    std::string temp;
-    std::FILE* fp = CreateSibling(path, temp);
+    platform::SafeReplace out(path);
+    std::FILE* fp = out.Stream();
     if (!fp) {
         Close();
         return 0;
@@ -257,13 +236,7 @@ int C_RiffFile::Write(const char* path, const char* formType) {
     const uint64_t size = 4 + chunks_.GetTotalSize();
     bool ok = size <= UINT32_MAX && WriteHeader(fp, "RIFF", static_cast<uint32_t>(size)) &&
               WriteAll(fp, form, 4) && chunks_.Write(fp);
-    // The new file takes the place of the old one: it keeps the old one's permissions, so a
-    // private file does not come back readable by everyone.
-    struct stat old {};
-    if (ok && ::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fileno(fp), old.st_mode & 07777) == 0;
-    ok = (std::fclose(fp) == 0) && ok;
+    ok = ok && out.Commit();
     Close();
-    if (ok && std::rename(temp.c_str(), path) == 0) return 1;
-    ::unlink(temp.c_str());
-    return 0;
+    return ok ? 1 : 0;
 }

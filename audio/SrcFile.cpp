@@ -1,17 +1,13 @@
 #include "audio/SrcFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/LeBytes.h"
+#include "platform/SafeReplace.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -96,7 +92,7 @@ int C_SrcFile::Load(const char* path, int setFormat, void* info) {
 int C_SrcFile::LoadData(int) {
     I_WavData* sound = Sound();
     if (!sound) return 0;
-    std::FILE* f = std::fopen(m_path.c_str(), "rb");
+    std::FILE* f = platform::OpenRegularFile(m_path);
     if (!f) return 0;
     const uint32_t size = sound->GetDataSize() & ~1u;
     uint8_t* bytes = sound->AllocateData(size);
@@ -107,37 +103,6 @@ int C_SrcFile::LoadData(int) {
     if (m_formatId == 13)
         for (uint32_t i = 0; i < size; ++i) bytes[i] = UnscrambleByte(bytes[i]);
     return 1;
-}
-
-bool C_SrcFile::WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // A sibling name nobody has taken, so no file of the user's (say "out.src.part") is used as
-    // scratch space and lost.
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".~part" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    // The new file takes the old one's place and keeps its permissions.
-    struct stat old {};
-    bool ok = ::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
 }
 
 int C_SrcFile::Save(const char* path) {
@@ -171,5 +136,5 @@ int C_SrcFile::Save(const char* path) {
     }
     if (converted) converted->Release();
     if (!describable) return 0;
-    return WriteWholeFile(path, file) ? 1 : 0;
+    return platform::ReplaceFile(path, file) ? 1 : 0;
 }

@@ -59,11 +59,6 @@ public:
     // The enhanced form's byte mapping and its inverse.
     static uint8_t ScrambleByte(uint8_t b);
     static uint8_t UnscrambleByte(uint8_t b);
-
-protected:
-    // Writes `bytes` as the whole file at `path` through a sibling temporary file, so a failed
-    // write leaves an existing file untouched.
-    static bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 };
 
 class C_EnSrcFile : public C_SrcFile {

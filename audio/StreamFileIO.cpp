@@ -7,6 +7,7 @@
 #include "audio/SrcFile.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 
 namespace stream_io {
 
@@ -16,16 +17,11 @@ struct S_FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The source-file class already owns the replace-when-complete writer; reuse it.
-struct S_SrcFileWriter : C_SrcFile {
-    using C_SrcFile::WriteWholeFile;
-};
-
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    std::unique_ptr<std::FILE, S_FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, S_FileCloser> file(platform::OpenRegularFile(path));
     if (!file) return false;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file.get());
@@ -37,10 +33,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
         return false;
     }
     return true;
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return S_SrcFileWriter::WriteWholeFile(path, bytes);
 }
 
 std::vector<uint16_t> SampleWords(I_WavData* sound) {

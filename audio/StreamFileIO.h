@@ -11,14 +11,21 @@ class I_WavData;
 
 namespace stream_io {
 
+// The fields every stream file's header opens with (tag, version, header size, channel count),
+// for the header's field list that LeReader and LeWriter walk.
+template <class Io, class Header>
+void LeadFields(Io& io, Header& h) {
+    io.Tag(h.tag);
+    io.U16(h.version);
+    io.U16(h.headerSize);
+    io.U16(h.channels);
+}
+
 // Larger files are refused: every stream file keeps its sample count in 32 bits of 16-bit words.
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFFu;
 
 // The whole file; false when it cannot be opened, read or is larger than kMaxFileSize.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
-// Writes `bytes` as the whole file through a sibling temporary file; false (and the existing file
-// untouched) when any step fails.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The little-endian 16-bit sample words of `sound`, never more than its sample block holds.
 std::vector<uint16_t> SampleWords(I_WavData* sound);

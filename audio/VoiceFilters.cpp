@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/Saturate.h"
+
 namespace {
 
 // ---- voice effect -------------------------------------------------------------------------
@@ -137,7 +139,6 @@ struct S_NscState {
     float previousFrameGain = 0;
 };
 
-int16_t ToInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 void NscAnalyzeBlock(const int* in, int16_t* out, int n, int position, int32_t paramB, int32_t paramA,
                      S_NscState& s) {
@@ -158,7 +159,7 @@ void NscAnalyzeBlock(const int* in, int16_t* out, int n, int position, int32_t p
     }
     for (int i = 0; i < n; ++i) {
         s.filter = s.k1 * static_cast<float>(in[i]) - s.k2 * s.filter;
-        out[i] = ToInt16(static_cast<int>(s.filter));
+        out[i] = Saturate16(static_cast<int>(s.filter));
         s.peak = std::max(s.peak, std::abs(static_cast<int>(out[i])));
     }
     if (position == kLastBlock)
@@ -172,7 +173,7 @@ float NscFrameGain(const int16_t* v, int n) {
     return std::min(32767.0f / static_cast<float>(largest), kNscMaxFrameGain);
 }
 
-int16_t Scale(float gain, int16_t v) { return ToInt16(static_cast<int>(gain * static_cast<float>(v))); }
+int16_t Scale(float gain, int16_t v) { return Saturate16(static_cast<int>(gain * static_cast<float>(v))); }
 
 void NscApplyBlock(int16_t* v, int n, int position, S_NscState& s) {
     if (s.overallGain >= kNscMaxFrameGain) {

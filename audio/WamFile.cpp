@@ -8,6 +8,7 @@
 #include "audio/SrcFile.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -94,5 +95,5 @@ int C_WamFile::Save(const char* path) {
     std::vector<uint8_t> file = C_SrcFile::BuildHeader(kKind, 1, kFlags, rate, 2 * written);
     file[0] = 'W', file[1] = 'A', file[2] = 'D', file[3] = 'M';
     file.insert(file.end(), codes.begin(), codes.begin() + written);
-    return stream_io::WriteWholeFile(path, file) ? 1 : 0;
+    return platform::ReplaceFile(path, file) ? 1 : 0;
 }

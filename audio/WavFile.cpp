@@ -18,21 +18,21 @@
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
 constexpr uint16_t kTagPcm = 1;
 constexpr const char* kSilenceLabel = "SILENCE";
 constexpr const char* kEventLabelFormat = "(%d,%d)";
-// The metadata chunks of .WIO light-curve inputs, kept as raw extra chunks.
-constexpr const char* kExtraChunkIds[] = {"WIOD", "VXLW", "MIOW", "VXLI"};
 
 struct S_FileCloser {
     void operator()(std::FILE* fp) const { std::fclose(fp); }
 };
 using FilePtr = std::unique_ptr<std::FILE, S_FileCloser>;
 
-FilePtr OpenRead(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
+// A FIFO or a device given as a wave file is refused without waiting on it.
+FilePtr OpenRead(const std::string& path) { return FilePtr(platform::OpenRegularFile(path)); }
 
 int64_t FileSizeOf(std::FILE* fp) {
     if (fseeko(fp, 0, SEEK_END) != 0) return -1;
@@ -257,6 +257,13 @@ int C_WavFile::DecipherInput() {
     return 1;
 }
 
+int C_WavFile::Fail(const std::string& message) {
+    m_lastError = message + "(" + m_path + ")";
+    return 0;
+}
+
+int C_WavFile::FailFormat(const std::string& message) { return RaiseFormatError(message + "(" + m_path + ")"); }
+
 int C_WavFile::Load(const char* path, int setFormat, void*) {
     m_lastError.clear();
     m_path = path ? path : "";
@@ -264,32 +271,40 @@ int C_WavFile::Load(const char* path, int setFormat, void*) {
     if (!DecipherInput()) return 0;
 
     C_RiffFile riff;
-    if (!riff.Read(m_path.c_str(), "WAVE")) {
-        m_lastError = StringFormat("Not a RIFF WAVE file!(%s)", m_path.c_str());
-        return 0;
-    }
+    if (!riff.Read(m_path.c_str(), "WAVE")) return Fail("Not a RIFF WAVE file!");
     if (setFormat) EnsureWavData();
-
-    // First pass: the format and where the samples are. A later "fmt " or "data" replaces an
-    // earlier one; their order does not matter.
-    C_RiffChunk* fmtChunk = nullptr;
     S_WaveFormat format;
-    uint32_t dataOffset = 0, dataSize = 0;
+    uint32_t dataSize = 0;
+    if (!ReadFormatChunk(riff, format, dataSize)) return 0;
+    if (setFormat) {
+        const uint16_t bits = format.bitsPerSample;
+        m_sound->SetFormat(format.sampleRate, dataSize, format.channels, bits, bits <= 8 ? 8 : 16, bits > 8);
+        m_formatId = kWavFormatId;
+        if (!ReadMetadataChunks(riff)) return 0;
+    }
+    m_codecKind = m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm    ? kCodecMsAdpcm
+                  : m_formatTag == C_WavFileCodecInfo::kTagImaAdpcm ? kCodecImaAdpcm
+                                                                    : 0;
+    return 1;
+}
+
+int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t& dataSize) {
+    // The format and where the samples are. A later "fmt " or "data" replaces an earlier one;
+    // their order does not matter.
+    C_RiffChunk* fmtChunk = nullptr;
+    uint32_t dataOffset = 0;
+    dataSize = 0;
     for (int i = 0; i < riff.GetCount(); ++i) {
         C_RiffChunk* chunk = riff.GetAt(i);
         if (chunk->IdEquals("fmt ")) {
             uint8_t record[S_WaveFormat::kSize];
-            if (!chunk->ReadData(record, sizeof record, 0)) {
-                m_lastError = StringFormat("Cannot read the wave format!(%s)", m_path.c_str());
-                return 0;
-            }
+            if (!chunk->ReadData(record, sizeof record, 0)) return Fail("Cannot read the wave format!");
             S_WaveFormat f = S_WaveFormat::FromBytes(record);
             const uint16_t tag = f.formatTag;
             if (tag != kTagPcm && tag != C_WavFileCodecInfo::kTagMsAdpcm && tag != C_WavFileCodecInfo::kTagImaAdpcm)
-                return RaiseFormatError(StringFormat("Unsupported wave format!(%s)", m_path.c_str()));
+                return FailFormat("Unsupported wave format!");
             if (f.bitsPerSample > 16 || (tag == kTagPcm && f.bitsPerSample == 0))
-                return RaiseFormatError(
-                    StringFormat("Unsupported %d-bit PCM format!(%s)", f.bitsPerSample, m_path.c_str()));
+                return FailFormat(StringFormat("Unsupported %d-bit PCM format!", f.bitsPerSample));
             fmtChunk = chunk;
             format = f;
         } else if (chunk->IdEquals("data")) {
@@ -297,67 +312,86 @@ int C_WavFile::Load(const char* path, int setFormat, void*) {
             dataSize = chunk->GetLength();
         }
     }
-    if (!fmtChunk) return RaiseFormatError(StringFormat("No wave format chunk!(%s)", m_path.c_str()));
-    if (format.channels == 0)
-        return RaiseFormatError(StringFormat("Wave format with 0 channels!(%s)", m_path.c_str()));
-    if (format.blockAlign == 0)
-        return RaiseFormatError(StringFormat("Wave format with block align 0!(%s)", m_path.c_str()));
+    if (!fmtChunk) return FailFormat("No wave format chunk!");
+    if (format.channels == 0) return FailFormat("Wave format with 0 channels!");
+    if (format.blockAlign == 0) return FailFormat("Wave format with block align 0!");
+    m_codecInfo = C_WavFileCodecInfo();
     if (format.formatTag != kTagPcm) {
-        // The block walk relies on the extension; a stream it cannot walk is refused here.
-        C_WavFileCodecInfo extension;
+        // The block walk relies on the extension; a stream it cannot walk is refused here, and
+        // the samples are decoded with what was read now.
         FilePtr file = OpenRead(m_path);
         std::string why;
-        if (!file || !extension.ReadFormat(format.formatTag, file.get(), fmtChunk->GetOffset()))
+        if (!file || !m_codecInfo.ReadFormat(format.formatTag, file.get(), fmtChunk->GetOffset()))
             why = "Cannot read the ADPCM format extension!";
         else
-            extension.Validate(&why);
-        if (!why.empty()) return RaiseFormatError(StringFormat("%s(%s)", why.c_str(), m_path.c_str()));
+            m_codecInfo.Validate(&why);
+        if (!why.empty()) return FailFormat(why);
     }
-    const uint16_t formatTag = format.formatTag;
-    m_formatTag = formatTag;
+    m_formatTag = format.formatTag;
     m_fmtOffset = fmtChunk->GetOffset();
     m_dataOffset = dataOffset;
+    return 1;
+}
 
-    if (setFormat) {
-        const uint16_t bits = format.bitsPerSample;
-        m_sound->SetFormat(format.sampleRate, dataSize, format.channels, bits, bits <= 8 ? 8 : 16, bits > 8);
-        m_formatId = kWavFormatId;
-        // Each load replaces the metadata of the previous one; events and regions stay.
-        if (auto* cue = CueInfoOf(m_sound)) cue->Clear();
-        if (auto* sampler = SamplerInfoOf(m_sound)) sampler->Reset();
-        if (auto* list = ListInfoOf(m_sound)) {
-            list->ClearLabels();
-            list->ClearTexts();
-        }
-        I_WavDataExtraChunkInfo* extra = ExtraInfoOf(m_sound);
-        if (auto* owned = dynamic_cast<C_WavDataExtraChunkInfo*>(extra))
-            owned->RemoveAll();
-        else if (extra)
-            while (extra->GetCount() > 0 && extra->RemoveChunk(extra->GetAt(0)->GetChunkId())) {}
+namespace {
 
-        for (int i = 0; i < riff.GetCount(); ++i) {
-            C_RiffChunk* chunk = riff.GetAt(i);
-            int ok = 1;
-            if (chunk->IdEquals("cue ")) {
-                if (auto* cue = CueInfoOf(m_sound)) ok = cue->ReadChunk(chunk);
-            } else if (chunk->IdEquals("smpl")) {
-                if (auto* sampler = SamplerInfoOf(m_sound)) ok = sampler->ReadChunk(chunk);
-            } else if (chunk->IdEquals("LIST")) {
-                if (auto* list = ListInfoOf(m_sound)) ok = list->ReadChunk(chunk);
-            } else if (extra && std::any_of(std::begin(kExtraChunkIds), std::end(kExtraChunkIds),
-                                            [chunk](const char* id) { return chunk->IdEquals(id); })) {
-                ok = extra->AddChunkFromRiff(chunk->GetChunkId(), chunk);
-            }
-            if (!ok) {
-                m_lastError = StringFormat("Cannot read the \"%s\" chunk!(%s)", chunk->GetChunkIdText().c_str(),
-                                           m_path.c_str());
-                return 0;
-            }
+// A metadata chunk goes into the sound's information of its kind, when the sound has one.
+template <auto InfoOfSound>
+int ReadInfoChunk(I_WavData* sound, C_RiffChunk* chunk) {
+    auto* info = InfoOfSound(sound);
+    return info ? info->ReadChunk(chunk) : 1;
+}
+
+int ReadExtraChunk(I_WavData* sound, C_RiffChunk* chunk) {
+    I_WavDataExtraChunkInfo* extra = ExtraInfoOf(sound);
+    return extra ? extra->AddChunkFromRiff(chunk->GetChunkId(), chunk) : 1;
+}
+
+struct S_ChunkReader {
+    const char* id;
+    int (*read)(I_WavData* sound, C_RiffChunk* chunk);
+};
+
+// The metadata chunks a load keeps; any other chunk is skipped.
+constexpr S_ChunkReader kChunkReaders[] = {
+    {"cue ", ReadInfoChunk<CueInfoOf>},
+    {"smpl", ReadInfoChunk<SamplerInfoOf>},
+    {"LIST", ReadInfoChunk<ListInfoOf>},
+    // The metadata chunks of .WIO light-curve inputs, kept as raw extra chunks.
+    {"WIOD", ReadExtraChunk},
+    {"VXLW", ReadExtraChunk},
+    {"MIOW", ReadExtraChunk},
+    {"VXLI", ReadExtraChunk},
+};
+
+}  // namespace
+
+void C_WavFile::ClearMetadata() {
+    // Each load replaces the metadata of the previous one; events and regions stay.
+    if (auto* cue = CueInfoOf(m_sound)) cue->Clear();
+    if (auto* sampler = SamplerInfoOf(m_sound)) sampler->Reset();
+    if (auto* list = ListInfoOf(m_sound)) {
+        list->ClearLabels();
+        list->ClearTexts();
+    }
+    I_WavDataExtraChunkInfo* extra = ExtraInfoOf(m_sound);
+    if (auto* owned = dynamic_cast<C_WavDataExtraChunkInfo*>(extra))
+        owned->RemoveAll();
+    else if (extra)
+        while (extra->GetCount() > 0 && extra->RemoveChunk(extra->GetAt(0)->GetChunkId())) {}
+}
+
+int C_WavFile::ReadMetadataChunks(C_RiffFile& riff) {
+    ClearMetadata();
+    for (int i = 0; i < riff.GetCount(); ++i) {
+        C_RiffChunk* chunk = riff.GetAt(i);
+        for (const S_ChunkReader& reader : kChunkReaders) {
+            if (!chunk->IdEquals(reader.id)) continue;
+            if (!reader.read(m_sound, chunk))
+                return Fail(StringFormat("Cannot read the \"%s\" chunk!", chunk->GetChunkIdText().c_str()));
+            break;
         }
     }
-    m_codecKind = formatTag == C_WavFileCodecInfo::kTagMsAdpcm    ? kCodecMsAdpcm
-                  : formatTag == C_WavFileCodecInfo::kTagImaAdpcm ? kCodecImaAdpcm
-                                                                  : 0;
     return 1;
 }
 
@@ -368,30 +402,22 @@ int C_WavFile::LoadData(int) {
         return 0;
     }
     FilePtr file = OpenRead(m_path);
-    if (!file) {
-        m_lastError = StringFormat("Cannot open the wave file!(%s)", m_path.c_str());
-        return 0;
-    }
+    if (!file) return Fail("Cannot open the wave file!");
     if (m_formatTag == kTagPcm) {
         const uint32_t size = m_sound->GetDataSize();
         const int64_t fileSize = FileSizeOf(file.get());
-        if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize)) {
-            m_lastError = StringFormat("The data chunk runs past the end of the file!(%s)", m_path.c_str());
-            return 0;
-        }
+        if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize))
+            return Fail("The data chunk runs past the end of the file!");
         if (size > 0) {
             uint8_t* bytes = m_sound->AllocateData(size);
             if (!bytes || fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 ||
-                std::fread(bytes, 1, size, file.get()) != size) {
-                m_lastError = StringFormat("Cannot read the samples!(%s)", m_path.c_str());
-                return 0;
-            }
+                std::fread(bytes, 1, size, file.get()) != size)
+                return Fail("Cannot read the samples!");
         }
     } else if (m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm || m_formatTag == C_WavFileCodecInfo::kTagImaAdpcm) {
         if (!DecodeAdpcmData(file.get())) return 0;
     } else {
-        m_lastError = StringFormat("Unsupported wave format!(%s)", m_path.c_str());
-        return 0;
+        return Fail("Unsupported wave format!");
     }
     file.reset();
     BuildEventsFromCues();
@@ -399,46 +425,26 @@ int C_WavFile::LoadData(int) {
 }
 
 int C_WavFile::DecodeAdpcmData(std::FILE* file) {
-    C_WavFileCodecInfo info;
-    if (!info.ReadFormat(m_formatTag, file, m_fmtOffset)) {
-        m_lastError = StringFormat("Cannot read the ADPCM format extension!(%s)", m_path.c_str());
-        return 0;
-    }
-    std::string why;
-    if (!info.Validate(&why)) {
-        m_lastError = StringFormat("%s(%s)", why.c_str(), m_path.c_str());
-        return 0;
-    }
+    // The extension was read and checked when the header was loaded.
+    const C_WavFileCodecInfo& info = m_codecInfo;
     const uint32_t length = m_sound->GetDataSize();
     const int64_t fileSize = FileSizeOf(file);
-    if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + length > static_cast<uint64_t>(fileSize)) {
-        m_lastError = StringFormat("The data chunk runs past the end of the file!(%s)", m_path.c_str());
-        return 0;
-    }
+    if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + length > static_cast<uint64_t>(fileSize))
+        return Fail("The data chunk runs past the end of the file!");
     std::vector<uint8_t> input(length);
-    if (fseeko(file, m_dataOffset, SEEK_SET) != 0 || std::fread(input.data(), 1, length, file) != length) {
-        m_lastError = StringFormat("Cannot read the samples!(%s)", m_path.c_str());
-        return 0;
-    }
+    if (fseeko(file, m_dataOffset, SEEK_SET) != 0 || std::fread(input.data(), 1, length, file) != length)
+        return Fail("Cannot read the samples!");
 
     C_MSADPCMEncDec msDecoder;
     C_DVIADPCMCodec imaDecoder;
     C_MSADPCMEncDec& decoder = m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm ? msDecoder : imaDecoder;
     const uint64_t outputSize = C_MSADPCMEncDec::GetDecodedSampleCount(info, length);
-    if (outputSize > UINT32_MAX) {
-        m_lastError = StringFormat("The decoded samples do not fit in memory!(%s)", m_path.c_str());
-        return 0;
-    }
+    if (outputSize > UINT32_MAX) return Fail("The decoded samples do not fit in memory!");
     if (outputSize > 0) {
         uint8_t* output = m_sound->AllocateData(static_cast<uint32_t>(outputSize));
-        if (!output) {
-            m_lastError = StringFormat("The decoded samples do not fit in memory!(%s)", m_path.c_str());
-            return 0;
-        }
-        if (!decoder.DecodeAll(info, input.data(), length, output, static_cast<uint32_t>(outputSize))) {
-            m_lastError = StringFormat("%s(%s)", decoder.LastError().c_str(), m_path.c_str());
-            return 0;
-        }
+        if (!output) return Fail("The decoded samples do not fit in memory!");
+        if (!decoder.DecodeAll(info, input.data(), length, output, static_cast<uint32_t>(outputSize)))
+            return Fail(decoder.LastError());
     }
     m_sound->SetFormat(info.GetSampleRate(), static_cast<uint32_t>(outputSize), info.GetChannels(), 16, 16, 1);
     return 1;
@@ -464,6 +470,34 @@ void C_WavFile::BuildEventsFromCues() {
         } else if (IsSilenceLabel(label.c_str())) {
             events->AddSilenceRegion(position, list->FindTextLength(cueId));
         }
+    }
+}
+
+void C_WavFile::WriteCuesFromEvents(I_WavData* target) {
+    // Events and silence regions become cue points 1..n with their labels: the way back of
+    // BuildEventsFromCues.
+    I_WavDataCueInfo* cues = CueInfoOf(target);
+    I_WavDataListInfo* list = ListInfoOf(target);
+    if (!cues || !list) return;
+    list->ClearLabels();
+    list->ClearTexts();
+    I_ActionEventMgr* events = m_sound->GetActionEventMgr();
+    uint32_t cueId = 0;
+    I_CUList<I_ActionEvent>* eventList = events->GetEventList();
+    for (int i = 0; eventList && i < eventList->GetCount(); ++i) {
+        I_ActionEvent* event = eventList->GetAt(i);
+        const uint32_t position = event->GetSamplePos();
+        ++cueId;
+        cues->SetCuePoint(cueId, position, "data", 0, 0, position);
+        list->AddLabel(cueId, StringFormat(kEventLabelFormat, event->GetMainIndex(), event->GetSubIndex()).c_str());
+    }
+    I_CUList<I_ActionSilenceRegion>* regions = events->GetSilenceRegionList();
+    for (int i = 0; regions && i < regions->GetCount(); ++i) {
+        I_ActionSilenceRegion* region = regions->GetAt(i);
+        ++cueId;
+        cues->SetCuePoint(cueId, region->GetStart(), "data", 0, 0, region->GetStart());
+        list->AddText(cueId, region->GetLength());
+        list->AddLabel(cueId, kSilenceLabel);
     }
 }
 
@@ -576,11 +610,30 @@ int C_WavFile::Save(const char* path) {
         m_lastError = "No sound to save!";
         return 0;
     }
-    I_WavInfo* info = m_sound->GetWavInfo();
+    I_WavData* target = SoundToSave();
+    if (!target) return 0;
+    struct S_Release {
+        I_WavData* sound;
+        ~S_Release() {
+            if (sound) sound->Release();
+        }
+    } converted{target != m_sound ? target : nullptr};
 
-    // The sound to write: in the target format when one is asked for; 12-bit chip samples
-    // always go out as 16-bit signed.
-    I_WavData* target = m_sound;
+    WriteCuesFromEvents(target);
+    C_RiffFile riff;
+    if (!AddChunks(riff, target)) {
+        m_lastError = "Cannot build the metadata chunks!";
+        return 0;
+    }
+    const int result = riff.Write(path, "WAVE");
+    if (!result) m_lastError = StringFormat("Cannot write the wave file!(%s)", path ? path : "");
+    return result;
+}
+
+I_WavData* C_WavFile::SoundToSave() {
+    // In the target format when one is asked for; 12-bit chip samples always go out as 16-bit
+    // signed.
+    I_WavInfo* info = m_sound->GetWavInfo();
     I_WriteWavParam* param = m_sound->GetWriteParam();
     uint16_t bits = 0, containerBits = 0;
     int isSigned = 0;
@@ -595,64 +648,30 @@ int C_WavFile::Save(const char* path) {
         isSigned = 1;
         convert = true;
     }
-    if (convert) {
-        target = m_sound->ConvertFormat(bits, containerBits, isSigned, nullptr);
-        if (!target) {
-            m_lastError = StringFormat("Cannot convert the sound to %u bits!", bits);
-            return 0;
-        }
-    }
-    struct S_Release {
-        I_WavData* sound;
-        ~S_Release() {
-            if (sound) sound->Release();
-        }
-    } converted{convert ? target : nullptr};
+    if (!convert) return m_sound;
+    I_WavData* converted = m_sound->ConvertFormat(bits, containerBits, isSigned, nullptr);
+    if (!converted) m_lastError = StringFormat("Cannot convert the sound to %u bits!", bits);
+    return converted;
+}
 
-    // Events and silence regions become cue points 1..n with their labels.
-    I_WavDataCueInfo* cues = CueInfoOf(target);
-    I_WavDataListInfo* list = ListInfoOf(target);
-    if (cues && list) {
-        list->ClearLabels();
-        list->ClearTexts();
-        I_ActionEventMgr* events = m_sound->GetActionEventMgr();
-        uint32_t cueId = 0;
-        I_CUList<I_ActionEvent>* eventList = events->GetEventList();
-        for (int i = 0; eventList && i < eventList->GetCount(); ++i) {
-            I_ActionEvent* event = eventList->GetAt(i);
-            const uint32_t position = event->GetSamplePos();
-            ++cueId;
-            cues->SetCuePoint(cueId, position, "data", 0, 0, position);
-            list->AddLabel(cueId,
-                           StringFormat(kEventLabelFormat, event->GetMainIndex(), event->GetSubIndex()).c_str());
-        }
-        I_CUList<I_ActionSilenceRegion>* regions = events->GetSilenceRegionList();
-        for (int i = 0; regions && i < regions->GetCount(); ++i) {
-            I_ActionSilenceRegion* region = regions->GetAt(i);
-            ++cueId;
-            cues->SetCuePoint(cueId, region->GetStart(), "data", 0, 0, region->GetStart());
-            list->AddText(cueId, region->GetLength());
-            list->AddLabel(cueId, kSilenceLabel);
-        }
-    }
-
-    C_RiffFile riff;
+bool C_WavFile::AddChunks(C_RiffFile& riff, I_WavData* target) {
     S_WaveFormat format;
     target->GetWavInfo()->ToWaveFormat(&format);
     uint8_t record[S_WaveFormat::kSize];
     format.ToBytes(record);
     riff.AddChunk("fmt ", sizeof record)->SetData(record);
-    const uint32_t dataSize = UsableSize(target);
-    riff.AddChunk("data", dataSize)->SetData(target->GetSampleData());
+    riff.AddChunk("data", UsableSize(target))->SetData(target->GetSampleData());
 
     auto addInfoChunk = [&riff](const char* id, auto* info) {
         C_RiffChunk* chunk = riff.AddChunk(id, info->GetChunkSize());
         return info->WriteChunk(chunk) != 0;
     };
     bool ok = true;
+    I_WavDataCueInfo* cues = CueInfoOf(target);
     if (cues && cues->HasCuePoints()) ok = ok && addInfoChunk("cue ", cues);
     I_WavDataSamplerInfo* sampler = SamplerInfoOf(target);
     if (sampler && sampler->HasLoops()) ok = ok && addInfoChunk("smpl", sampler);
+    I_WavDataListInfo* list = ListInfoOf(target);
     if (list && list->GetLabelCount() > 0) ok = ok && addInfoChunk("LIST", list);
     if (I_WavDataExtraChunkInfo* extra = ExtraInfoOf(target)) {
         for (int i = 0; i < extra->GetCount(); ++i) {
@@ -662,11 +681,5 @@ int C_WavFile::Save(const char* path) {
             if (length > 0 && bytes) riff.AddChunk(chunk->GetChunkId(), length)->SetData(bytes);
         }
     }
-    if (!ok) {
-        m_lastError = "Cannot build the metadata chunks!";
-        return 0;
-    }
-    const int result = riff.Write(path, "WAVE");
-    if (!result) m_lastError = StringFormat("Cannot write the wave file!(%s)", path ? path : "");
-    return result;
+    return ok;
 }

@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "audio/AdpcmWavReaders.h"
 #include "audio/VoiceFilters.h"
 #include "audio/WavData.h"
 #include "common/CUTime.h"
@@ -37,6 +38,7 @@
 #include "platform/TempFile.h"
 
 class C_CueFormatConverter;
+class C_RiffFile;
 
 // A WAVE format chunk this reader cannot serve; the text names the problem and the path.
 class C_WavFormatError : public std::runtime_error {
@@ -195,13 +197,32 @@ protected:
     std::optional<platform::TempFile> m_tempFile;
     uint32_t m_fmtOffset = 0;
     uint32_t m_dataOffset = 0;
+    // The ADPCM format extension as the last load read it.
+    C_WavFileCodecInfo m_codecInfo;
     std::string m_lastError;
 
 private:
     int DecipherInput();
     void ReleaseOwnedSound();
+    // Sets the last error to the message followed by "(path)"; answers 0.
+    int Fail(const std::string& message);
+    // RaiseFormatError with the message followed by "(path)".
+    int FailFormat(const std::string& message);
+    // The "fmt " and "data" chunks (and the ADPCM extension) of a load: format tag, offsets and
+    // codec information set; 0 with the error when the format cannot be read.
+    int ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t& dataSize);
+    // The sound's cue, sampler, list and extra chunk information from the file's chunks.
+    int ReadMetadataChunks(C_RiffFile& riff);
+    void ClearMetadata();
     // Cue labels -> events and regions of the sound.
     void BuildEventsFromCues();
+    // Events and regions of the sound -> cue points and labels of `target`.
+    void WriteCuesFromEvents(I_WavData* target);
+    // The sound in the format it is saved in: the sound itself or a converted copy the caller
+    // releases; null (with the error) when the conversion fails.
+    I_WavData* SoundToSave();
+    // The format, data and metadata chunks of `target`; false when a metadata chunk fails.
+    bool AddChunks(C_RiffFile& riff, I_WavData* target);
 
     I_WavData* m_sound = nullptr;
     bool m_borrowed = false;

@@ -8,6 +8,7 @@
 #include "audio/SrcFile.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -29,37 +30,31 @@ bool UnpackFile(const std::vector<uint8_t>& file, uint16_t firstControl, std::ve
     return complete && samples <= 0x7FFFFFFFu;
 }
 
+// The 24-byte header's fields in file order, walked by the reader and the writer alike.
+template <class Io, class Header>
+void Fields(Io& io, Header& h) {
+    stream_io::LeadFields(io, h);
+    io.U16(h.bits);
+    io.U16(h.codeBits);
+    io.U16(h.rate);
+    io.U16(h.bandwidth);
+    io.U32(h.valueCount);
+    io.U16(h.firstControl);
+}
+
 }  // namespace
 
 // ---- layout -----------------------------------------------------------------------------------
 
 std::vector<uint8_t> C_WmdFile::BuildHeader(const S_Header& header) {
     LeWriter w;
-    w.Tag(header.tag.c_str());
-    w.U16(header.version);
-    w.U16(header.headerSize);
-    w.U16(header.channels);
-    w.U16(header.bits);
-    w.U16(header.codeBits);
-    w.U16(header.rate);
-    w.U16(header.bandwidth);
-    w.U32(header.valueCount);
-    w.U16(header.firstControl);
+    Fields(w, header);
     return w.Buffer();
 }
 
 bool C_WmdFile::ParseHeader(const uint8_t* bytes, size_t size, S_Header& header) {
     LeReader r(bytes, size);
-    r.Tag(header.tag);
-    r.U16(header.version);
-    r.U16(header.headerSize);
-    r.U16(header.channels);
-    r.U16(header.bits);
-    r.U16(header.codeBits);
-    r.U16(header.rate);
-    r.U16(header.bandwidth);
-    r.U32(header.valueCount);
-    r.U16(header.firstControl);
+    Fields(r, header);
     return r.Ok();
 }
 
@@ -238,5 +233,5 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     header.firstControl = packed.firstControl;
     std::vector<uint8_t> file = BuildHeader(header);
     file.insert(file.end(), packed.words.begin(), packed.words.end());
-    return stream_io::WriteWholeFile(path, file) ? 1 : 0;
+    return platform::ReplaceFile(path, file) ? 1 : 0;
 }

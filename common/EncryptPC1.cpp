@@ -3,6 +3,8 @@
 #include "CipherKeys.h"
 #include "LeBytes.h"
 #include "ProgressCallback.h"
+#include "platform/SafeReplace.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,98 +33,14 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenRead(const char* path) {
     if (!path || !*path) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    struct stat st{};
-    // A folder opens for reading on Linux but is no file to decipher.
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return FilePtr(f);
-}
-
-mode_t DefaultFileMode() {
-    // The process umask, read without changing it (umask() would, for a moment, for all threads).
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-            break;
-        }
-    }
-    return 0666 & ~mask;
-}
-
-// The mode a newly written file gets at path: that of the file it replaces (so a private 0600
-// file, such as a temporary copy made for deciphering, stays private), else the default.
-mode_t ModeForReplacing(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    return DefaultFileMode();
+    // Neither a folder nor a FIFO or device is a file to decipher (a FIFO would block the open).
+    return FilePtr(platform::OpenRegularFile(path));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
-
-// A new file beside its final path, written completely and then renamed over that path, so a
-// failed step never leaves a half-written file in place of what was there.
-class C_SiblingFile {
-public:
-    C_SiblingFile() = default;
-    C_SiblingFile(const C_SiblingFile&) = delete;
-    C_SiblingFile& operator=(const C_SiblingFile&) = delete;
-    ~C_SiblingFile() { Discard(); }
-
-    bool Create(const std::string& finalPath) {
-        std::filesystem::path dir = std::filesystem::path(finalPath).parent_path();
-        if (dir.empty()) dir = ".";
-        std::string pattern = (dir / ".Enc.tmp.XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) return false;
-        m_file = fdopen(fd, "wb");
-        if (!m_file) {
-            close(fd);
-            unlink(name.data());
-            return false;
-        }
-        m_path = name.data();
-        return true;
-    }
-    std::FILE* File() const { return m_file; }
-
-    // Flushes, gives the file its mode and moves it over finalPath.
-    bool Commit(const std::string& finalPath, mode_t mode) {
-        if (!m_file) return false;
-        bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-        ok = ok && fchmod(fileno(m_file), mode) == 0;
-        ok = ok && fsync(fileno(m_file)) == 0;
-        ok = (std::fclose(m_file) == 0) && ok;
-        m_file = nullptr;
-        ok = ok && std::rename(m_path.c_str(), finalPath.c_str()) == 0;
-        if (!ok) {
-            unlink(m_path.c_str());
-        }
-        m_path.clear();
-        return ok;
-    }
-    void Discard() {
-        if (m_file) std::fclose(m_file);
-        m_file = nullptr;
-        if (!m_path.empty()) unlink(m_path.c_str());
-        m_path.clear();
-    }
-
-private:
-    std::FILE* m_file = nullptr;
-    std::string m_path;
-};
 
 // Enciphers or deciphers everything from the source's position to its end into target.
 // False when reading or writing fails.
@@ -390,12 +308,11 @@ int C_EncryptPC1::RunEncrypt(const char* source, const char* target, const char*
     if (key) m_keyList.emplace_back(key);
     m_dataLength = BytesLeft(in.get());
 
-    C_SiblingFile out;
-    if (!out.Create(targetPath)) return ENC_TARGET_CREATE;
-    if (!WriteHeader(out.File())) return ENC_TARGET_CREATE;
+    platform::SafeReplace out(targetPath);
+    if (!out.Ok() || !WriteHeader(out.Stream())) return ENC_TARGET_CREATE;
     m_pc1.Start(key ? std::string(key) : m_currentKey);
-    if (!RunStream(m_pc1, true, in.get(), out.File(), m_dataLength, progress)) return ENC_TARGET_CREATE;
-    if (!out.Commit(targetPath, ModeForReplacing(targetPath))) return ENC_TARGET_CREATE;
+    if (!RunStream(m_pc1, true, in.get(), out.Stream(), m_dataLength, progress)) return ENC_TARGET_CREATE;
+    if (!out.Commit()) return ENC_TARGET_CREATE;
     return ENC_OK;
 }
 
@@ -422,11 +339,11 @@ int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char
     // Writing the plain file over its own enciphered source would lose the source.
     if (output.empty() || SameFile(source, output)) return ENC_TARGET_CREATE;
 
-    C_SiblingFile out;
-    if (!out.Create(output)) return ENC_TARGET_CREATE;
+    platform::SafeReplace out(output);
+    if (!out.Ok()) return ENC_TARGET_CREATE;
     m_pc1.Start(dataKey);
-    if (!RunStream(m_pc1, false, in.get(), out.File(), BytesLeft(in.get()), progress)) return ENC_TARGET_CREATE;
-    if (!out.Commit(output, ModeForReplacing(output))) return ENC_TARGET_CREATE;
+    if (!RunStream(m_pc1, false, in.get(), out.Stream(), BytesLeft(in.get()), progress)) return ENC_TARGET_CREATE;
+    if (!out.Commit()) return ENC_TARGET_CREATE;
     return ENC_OK;
 }
 
@@ -434,13 +351,8 @@ int C_EncryptPC1::RewriteWithHeader(const std::string& givenPath, std::FILE* sou
                                     const std::string* newDataKey) {
     struct stat st{};
     if (fstat(fileno(source), &st) != 0) return ENC_SOURCE_OPEN;
-    // Through a symbolic link, the file it names is the one rewritten, not the link.
-    std::error_code ec;
-    std::string path = std::filesystem::canonical(givenPath, ec).string();
-    if (ec) path = givenPath;
-    C_SiblingFile out;
-    if (!out.Create(path)) return ENC_TEMP_CREATE;
-    if (!WriteHeader(out.File())) return ENC_TEMP_CREATE;
+    platform::SafeReplace out(givenPath);
+    if (!out.Ok() || !WriteHeader(out.Stream())) return ENC_TEMP_CREATE;
 
     uint64_t left = BytesLeft(source);
     C_PC1Cipher decipher;
@@ -458,10 +370,10 @@ int C_EncryptPC1::RewriteWithHeader(const std::string& givenPath, std::FILE* sou
             // One byte at a time from the old key to the new one: the plain data exists only here.
             for (size_t i = 0; i < n; ++i) buffer[i] = encipher.EncipherByte(decipher.DecipherByte(buffer[i]));
         }
-        if (!WriteExact(out.File(), buffer.data(), n)) return ENC_TEMP_CREATE;
+        if (!WriteExact(out.Stream(), buffer.data(), n)) return ENC_TEMP_CREATE;
         left -= n;
     }
-    if (!out.Commit(path, st.st_mode & 07777)) return ENC_TEMP_CREATE;
+    if (!out.Commit()) return ENC_TEMP_CREATE;
     return ENC_OK;
 }
 

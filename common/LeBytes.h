@@ -1,5 +1,14 @@
 // Little-endian field access for every file format of the toolchain. Readers are bounded:
 // a read past the end fails (returns false and leaves the reader marked bad), never reads on.
+//
+// LeReader and LeWriter have the same field methods (U8, U16, U32, I16, I32, Tag, Bytes, Pad),
+// so a header's layout is written once, as a template both of them walk:
+//
+//   template <class Io, class Header>           // Header is const when writing
+//   void Fields(Io& io, Header& h) { io.Tag(h.tag); io.U16(h.version); io.Pad(2); io.U32(h.size); }
+//
+//   LeWriter w;  Fields(w, header);             // the bytes
+//   LeReader r(bytes, n);  Fields(r, header);  return r.Ok();
 #pragma once
 
 #include <cstddef>
@@ -89,6 +98,8 @@ public:
         tag.assign(t, 4);
         return true;
     }
+    // Reserved bytes the layout fills with zeros: skipped when reading.
+    bool Pad(size_t n) { return Skip(n); }
 
 private:
     const uint8_t* p_;
@@ -105,6 +116,8 @@ public:
 
     std::vector<uint8_t>& Buffer() { return ext_ ? *ext_ : own_; }
     size_t Size() { return Buffer().size(); }
+    // Writing cannot run out of input; there for field lists shared with LeReader.
+    bool Ok() const { return true; }
 
     void U8(uint8_t v) { Buffer().push_back(v); }
     void U16(uint16_t v) {
@@ -131,7 +144,10 @@ public:
             U8(static_cast<uint8_t>(c));
         }
     }
+    void Tag(const std::string& tag) { Tag(tag.c_str()); }
     void Zeros(size_t n) { Buffer().insert(Buffer().end(), n, 0); }
+    // Reserved bytes of a layout (LeReader skips them).
+    void Pad(size_t n) { Zeros(n); }
     void Patch16(size_t pos, uint16_t v) { le::Put16(Buffer().data() + pos, v); }
     void Patch32(size_t pos, uint32_t v) { le::Put32(Buffer().data() + pos, v); }
 

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/CUDllFile.h"
 #include "common/LeBytes.h"
 #include "converter/PrjStatResInfo.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -22,24 +21,65 @@ struct S_TagRule {
     const char* tag;
     // The code for the tag: fixed, or chosen from the alternate-code switches.
     uint16_t (*code)(uint16_t code, const S_EncoderParams& p);
+    // Bytes the encoder appends after the payload when an alternate-code switch is on; the data
+    // size leaves them out.
+    uint8_t alternateTrailer = 0;
+    // With an alternate-code switch on, an "SCNT" block {content, "SCNT", u32 N} may end the file.
+    bool scnt = false;
 };
 
 bool Alternate(const S_EncoderParams& p) { return p.alternateCodes28 == 1 || p.alternateCodes32 == 1; }
+
+uint16_t Stays(uint16_t c, const S_EncoderParams&) { return c; }
 
 constexpr S_TagRule kTagRules[] = {
     {"EQXO",
      [](uint16_t, const S_EncoderParams& p) -> uint16_t {
          if (p.alternateCodes32 == 1) return 162;
          return p.alternateCodes28 == 1 ? 161 : 65;
-     }},
-    {"EAPM", [](uint16_t c, const S_EncoderParams& p) -> uint16_t { return Alternate(p) ? 34 : c; }},
-    {"EMDM", [](uint16_t c, const S_EncoderParams& p) -> uint16_t { return Alternate(p) ? 6 : c; }},
+     },
+     6, true},
+    {"WQXO", Stays, 6, true},
+    {"EAPM", [](uint16_t c, const S_EncoderParams& p) -> uint16_t { return Alternate(p) ? 34 : c; }, 6},
+    {"WAPM", Stays, 6},
+    {"EMDM", [](uint16_t c, const S_EncoderParams& p) -> uint16_t { return Alternate(p) ? 6 : c; }, 6},
     {"EQXL", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 81; }},
     {"EQOS", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 146; }},
     {"EIMA", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 130; }},
     {"WEVS", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 9; }},
     {"WSTO", [](uint16_t, const S_EncoderParams&) -> uint16_t { return 0; }},
 };
+
+// What a final code means for the file: the trailing bytes the data size leaves out, the code
+// stored in the header (without and with loop) and the companion files appended for it. A code
+// without a row has no trailer, is stored as it is and takes no companions.
+struct S_CodeRow {
+    uint16_t code;
+    uint8_t trailer;
+    uint16_t stored;
+    uint16_t storedLooped;
+    bool evo;
+    bool seg;
+};
+
+constexpr S_CodeRow kCodeRows[] = {
+    {6, 0, 6, 6, true, true},
+    {9, 0, 9, 9, false, true},
+    {32, 0, 32, 192, false, false},
+    {34, 0, 34, 194, true, true},
+    {128, 2, 128, 128, false, false},
+    {130, 2, 130, 130, true, false},
+    {144, 6, 176, 176, false, false},
+    {146, 6, 178, 178, true, true},
+    {160, 0, 64, 160, false, false},
+    {162, 0, 66, 162, true, true},
+};
+
+const S_CodeRow* CodeRow(uint16_t code) {
+    for (const S_CodeRow& row : kCodeRows)
+        if (row.code == code) return &row;
+    return nullptr;
+}
 
 bool TagIs(const char tag[4], const char* name) { return std::memcmp(tag, name, 4) == 0; }
 
@@ -50,34 +90,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return !in.bad();
 }
 
-// Replaces the file by the bytes through a temporary file beside it, so that a failed write
-// leaves the old file as it was.
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == bytes.size() && close(fd) == 0;
-    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (done != bytes.size()) close(fd);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool CodeIn(uint16_t code, std::initializer_list<uint16_t> codes) {
-    for (uint16_t c : codes) {
-        if (c == code) return true;
-    }
-    return false;
+const S_TagRule* TagRule(const char tag[4]) {
+    for (const S_TagRule& rule : kTagRules)
+        if (TagIs(tag, rule.tag)) return &rule;
+    return nullptr;
 }
 
 int AppendCompanion(const std::string& path, const char* extension, bool keepEmpty) {
@@ -99,23 +115,14 @@ int AppendCompanion(const std::string& path, const char* extension, bool keepEmp
 }  // namespace
 
 uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params) {
-    for (const S_TagRule& rule : kTagRules) {
-        if (TagIs(tag, rule.tag)) return rule.code(code, params);
-    }
-    return code;
+    const S_TagRule* rule = TagRule(tag);
+    return rule ? rule->code(code, params) : code;
 }
 
 uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params) {
-    const bool loop = params.loop == 1;
-    switch (code) {
-    case 32: return loop ? 192 : 32;
-    case 34: return loop ? 194 : 34;
-    case 144: return 176;
-    case 146: return 178;
-    case 160: return loop ? 160 : 64;
-    case 162: return loop ? 162 : 66;
-    default: return code;
-    }
+    const S_CodeRow* row = CodeRow(code);
+    if (!row) return code;
+    return params.loop == 1 ? row->storedLooped : row->stored;
 }
 
 E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
@@ -132,7 +139,7 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
         out.resize(2);
         le::Put16(out.data(), *code);
         out.insert(out.end(), file.begin(), file.end());
-        return ReplaceFile(path, out) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
+        return platform::ReplaceFile(path, out) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
     }
 
     if (file.size() < kEncoderHeader)
@@ -148,18 +155,17 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     size_t payloadSize = file.size() - kEncoderHeader;
     int64_t size = static_cast<int64_t>(payloadSize);
 
-    const bool alternate = Alternate(p);
-    if ((TagIs(tag, "EQXO") || TagIs(tag, "WQXO")) && alternate) {
-        size -= 6;
-        if (payloadSize >= kScntTrailer && std::memcmp(&file[file.size() - kScntTrailer], "SCNT", 4) == 0) {
+    const S_TagRule* rule = TagRule(tag);
+    if (rule && Alternate(p)) {
+        size -= rule->alternateTrailer;
+        if (rule->scnt && payloadSize >= kScntTrailer &&
+            std::memcmp(&file[file.size() - kScntTrailer], "SCNT", 4) == 0) {
             const uint32_t n = le::Get32(&file[file.size() - 4]);
             size -= static_cast<int64_t>(n) + static_cast<int64_t>(kScntTrailer);
             payloadSize -= kScntTrailer;
         }
     }
-    if ((TagIs(tag, "EAPM") || TagIs(tag, "WAPM") || TagIs(tag, "EMDM")) && alternate) size -= 6;
-    if (newCode == 146 || newCode == 144) size -= 6;
-    if (newCode == 130 || newCode == 128) size -= 2;
+    if (const S_CodeRow* row = CodeRow(newCode)) size -= row->trailer;
     if (size < 0)
         return bogus("encoder output " + path + " is too short for the trailing blocks its header announces");
 
@@ -169,18 +175,20 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     le::Put32(out.data() + 4, static_cast<uint32_t>(size));
     le::Put32(out.data() + 8, x);
     out.insert(out.end(), file.begin() + kEncoderHeader, file.begin() + kEncoderHeader + payloadSize);
-    if (!ReplaceFile(path, out)) return bogus("cannot rewrite " + path);
+    if (!platform::ReplaceFile(path, out)) return bogus("cannot rewrite " + path);
     *code = newCode;
     return E_FixResult::Fixed;
 }
 
 int AppendEvoFile(const std::string& path, uint16_t code) {
-    if (!CodeIn(code, {6, 34, 130, 146, 162})) return 0;
+    const S_CodeRow* row = CodeRow(code);
+    if (!row || !row->evo) return 0;
     return AppendCompanion(path, ".evo", false);
 }
 
 int AppendSegFile(const std::string& path, uint16_t code) {
-    if (!CodeIn(code, {6, 9, 34, 146, 162})) return 0;
+    const S_CodeRow* row = CodeRow(code);
+    if (!row || !row->seg) return 0;
     return AppendCompanion(path, ".seg", true);
 }
 

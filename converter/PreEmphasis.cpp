@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Saturate.h"
+
 namespace {
 
 constexpr int kOrder = 63;
@@ -185,11 +187,7 @@ int C_OutputLimiter::Release(int16_t* out) {
         else own = r.ge + m_slope * (i - r.pe);
         const double gain = std::min({1.0, past + m_slope * i, own, next + m_slope * (31 - i)});
         const double v = m_delay[m_readPos] * gain;
-        int16_t sample;
-        if (v > 32767.0) sample = 32767;
-        else if (v < -32768.0) sample = -32768;
-        else sample = static_cast<int16_t>(std::trunc(v));
-        out[i] = sample;
+        out[i] = Saturate16(v);
         m_readPos = static_cast<int16_t>((m_readPos + 1) % kRingValues);
     }
     --m_buffered;

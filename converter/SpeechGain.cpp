@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/Saturate.h"
+
 namespace {
 
 float BlockGain(const int16_t* in, size_t n, float factor, float ceiling) {
@@ -14,10 +16,7 @@ float BlockGain(const int16_t* in, size_t n, float factor, float ceiling) {
 }
 
 int16_t Scale(int16_t sample, float gain) {
-    const float v = static_cast<float>(sample) * gain;
-    if (v >= 32767.0f) return 32767;
-    if (v <= -32768.0f) return -32768;
-    return static_cast<int16_t>(v);
+    return Saturate16(static_cast<float>(sample) * gain);
 }
 
 }  // namespace

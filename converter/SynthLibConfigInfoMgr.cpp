@@ -27,7 +27,11 @@ constexpr int32_t kLoadTouchThreshold = -1;
 constexpr int32_t kLoadTouchAdvancedFallback = 10;
 constexpr int32_t kLoadI2CDevice[4] = {2, 4, 2, 5};   // SDA port, SDA pin, SCL port, SCL pin
 constexpr int32_t kLoadUartDevice = 65535;
+// Keys of the list entries behind a family's count key (the count key is the family's row).
 constexpr const char* kI2CKeys[4] = {"I2C%d_SDAPort", "I2C%d_SDAPin", "I2C%d_SCLPort", "I2C%d_SCLPin"};
+constexpr const char* kWakeupPinKey = "TouchKeyWKSelPortPin%d";
+constexpr const char* kWakeupSleepTimeKey = "TouchKeyWKSelSleepTime%d";
+constexpr const char* kUartPinKey = "UartDevPortPin%d";
 
 std::string Key(const char* pattern, int a) {
     char text[96];
@@ -39,6 +43,19 @@ std::string Key(const char* pattern, int a, int b) {
     char text[96];
     std::snprintf(text, sizeof text, pattern, a, b);
     return text;
+}
+
+// A per-set touch pattern ("...%d_%d": set, key) without its set index: the key of the first
+// set, which older files also used for every set.
+std::string WithoutSetIndex(const char* perSet) {
+    std::string pattern = perSet;
+    if (pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "_%d") == 0) pattern.resize(pattern.size() - 3);
+    return pattern;
+}
+
+// The threshold keys: the first set's keys carry no set index.
+std::string TouchKey(const char* perSet, int set, int key) {
+    return set == 0 ? Key(WithoutSetIndex(perSet).c_str(), key) : Key(perSet, set, key);
 }
 
 bool InRange(int index, int count) { return index >= 0 && index < count; }
@@ -440,7 +457,7 @@ int C_SynthLibConfigInfoMgr::LoadFromIni(I_CUIniFile* ini) {
             break;
         }
         case E_RowKind::Family:
-            LoadFamily(static_cast<E_Family>(row.index), *ini);
+            LoadFamily(static_cast<E_Family>(row.index), row.key, *ini);
             break;
         }
     }
@@ -472,7 +489,7 @@ int C_SynthLibConfigInfoMgr::SaveToIni(I_CUIniFile* ini) {
             break;
         }
         case E_RowKind::Family:
-            written = SaveFamily(static_cast<E_Family>(row.index), *ini, checked) ? 1 : 0;
+            written = SaveFamily(static_cast<E_Family>(row.index), row.key, *ini, checked) ? 1 : 0;
             break;
         }
         if (checked && !written) return 0;
@@ -480,13 +497,12 @@ int C_SynthLibConfigInfoMgr::SaveToIni(I_CUIniFile* ini) {
     return 1;
 }
 
-void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, I_CUIniFile& ini) {
+void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, const char* pattern, I_CUIniFile& ini) {
     switch (family) {
     case E_Family::SpeechFormats:
     case E_Family::MelodyFormats: {
         const bool speech = family == E_Family::SpeechFormats;
         const int channels = std::min<int>(m_int[speech ? kChannelNum : kPolyphonyNum], kSynthLibChannelLists);
-        const char* pattern = speech ? "Channel%02d_SpeechFormat%02d" : "Channel%02d_MelodyFormat%02d";
         for (int c = 0; c < channels; ++c) {
             for (int n = 0;; ++n) {
                 const int value = ini.GetInt(kSection, Key(pattern, c, n).c_str(), 0);
@@ -499,79 +515,63 @@ void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, I_CUIniFile& ini) {
     }
     case E_Family::LevelVelocity:
         for (int i = 0; i < 16; ++i)
-            m_levelVelocity[i] = ini.GetInt(kSection, Key("LevelVelocity%d", i + 1).c_str(), 0);
+            m_levelVelocity[i] = ini.GetInt(kSection, Key(pattern, i + 1).c_str(), 0);
         break;
     case E_Family::MidiChannelNum:
         for (int i = 0; i < 4; ++i)
-            m_midiChannelNum[i] = ini.GetInt(kSection, Key("MidiChannelNum%d", i + 1).c_str(), kDefaultMidiChannelNum);
+            m_midiChannelNum[i] = ini.GetInt(kSection, Key(pattern, i + 1).c_str(), kDefaultMidiChannelNum);
         break;
     case E_Family::MidiFixCHPolyphonyNum:
         for (int j = 0; j < 16; ++j)
             m_midiFixCHPolyphonyNum[j] =
-                m_int[kMidiFixCHEnable] ? ini.GetInt(kSection, Key("MidiFixCH%dPolyphonyNum", j + 1).c_str(), 0) : 0;
+                m_int[kMidiFixCHEnable] ? ini.GetInt(kSection, Key(pattern, j + 1).c_str(), 0) : 0;
         break;
     case E_Family::TouchThreshold:
-    case E_Family::PTouchThreshold: {
-        const bool plain = family == E_Family::TouchThreshold;
-        for (int s = 0; s < kTouchKeySets; ++s) {
-            for (int k = 0; k < kTouchKeysPerSet; ++k) {
-                const std::string key =
-                    s == 0 ? Key(plain ? "TouchKeyThreshold%d" : "PTouchKeyThreshold%d", k)
-                           : Key(plain ? "TouchKeyThreshold%d_%d" : "PTouchKeyThreshold%d_%d", s, k);
-                (plain ? m_touch[s].threshold : m_touch[s].pThreshold)[k] =
-                    ini.GetInt(kSection, key.c_str(), kLoadTouchThreshold);
-            }
-        }
-        break;
-    }
-    case E_Family::TouchIndexPort:
-    case E_Family::TouchIndexPin: {
-        const bool port = family == E_Family::TouchIndexPort;
+    case E_Family::PTouchThreshold:
         for (int s = 0; s < kTouchKeySets; ++s)
             for (int k = 0; k < kTouchKeysPerSet; ++k)
-                (port ? m_touch[s].indexPort : m_touch[s].indexPin)[k] = ini.GetInt(
-                    kSection, Key(port ? "TouchKeyIndexPort%d_%d" : "TouchKeyIndexPin%d_%d", s, k).c_str(), -1);
+                TouchKeyValues(m_touch[s], family)[k] =
+                    ini.GetInt(kSection, TouchKey(pattern, s, k).c_str(), kLoadTouchThreshold);
         break;
-    }
+    case E_Family::TouchIndexPort:
+    case E_Family::TouchIndexPin:
+        for (int s = 0; s < kTouchKeySets; ++s)
+            for (int k = 0; k < kTouchKeysPerSet; ++k)
+                TouchKeyValues(m_touch[s], family)[k] = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
+        break;
     case E_Family::TouchUntouched:
     case E_Family::TouchNoiseFilter: {
-        const bool untouched = family == E_Family::TouchUntouched;
-        const char* perSet = untouched ? "TouchKeyThreshold_Untouched%d_%d" : "TouchKeyThreshold_NoiseFilter%d_%d";
-        const char* perKey = untouched ? "TouchKeyThreshold_Untouched%d" : "TouchKeyThreshold_NoiseFilter%d";
+        // Older files keep one value per key for every set.
+        const std::string perKey = WithoutSetIndex(pattern);
         for (int s = 0; s < kTouchKeySets; ++s) {
             for (int k = 0; k < kTouchKeysPerSet; ++k) {
-                int value = ini.GetInt(kSection, Key(perSet, s, k).c_str(), -1);
-                if (value == -1) value = ini.GetInt(kSection, Key(perKey, k).c_str(), kLoadTouchAdvancedFallback);
-                (untouched ? m_touch[s].untouched : m_touch[s].noiseFilter)[k] = value;
+                int value = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
+                if (value == -1) value = ini.GetInt(kSection, Key(perKey.c_str(), k).c_str(), kLoadTouchAdvancedFallback);
+                TouchKeyValues(m_touch[s], family)[k] = value;
             }
         }
         break;
     }
     case E_Family::TouchPercentage:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            m_touch[s].percentage =
-                ini.GetInt(kSection, Key("TouchPercentage_%d", s).c_str(), kDefaultTouchPercentage);
-        break;
     case E_Family::TouchModePort:
+    case E_Family::TouchModePin: {
+        const int32_t fallback = family == E_Family::TouchPercentage ? kDefaultTouchPercentage : -1;
         for (int s = 0; s < kTouchKeySets; ++s)
-            m_touch[s].modePort = ini.GetInt(kSection, Key("TouchKeyModePort%d", s).c_str(), -1);
+            TouchSetValue(m_touch[s], family) = ini.GetInt(kSection, Key(pattern, s).c_str(), fallback);
         break;
-    case E_Family::TouchModePin:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            m_touch[s].modePin = ini.GetInt(kSection, Key("TouchKeyModePin%d", s).c_str(), -1);
-        break;
+    }
     case E_Family::Wakeup: {
         // A count the lists cannot take leaves them empty.
-        if (!SetTouchKeyWakeupPinCount(ini.GetInt(kSection, "TouchKeyWKSelPinCount", 0))) ResizeWakeupLists(0);
+        if (!SetTouchKeyWakeupPinCount(ini.GetInt(kSection, pattern, 0))) ResizeWakeupLists(0);
         for (size_t i = 0; i < m_wakeupPins.size(); ++i)
-            m_wakeupPins[i] = ini.GetInt(kSection, Key("TouchKeyWKSelPortPin%d", int(i)).c_str(), 0);
+            m_wakeupPins[i] = ini.GetInt(kSection, Key(kWakeupPinKey, int(i)).c_str(), 0);
         for (size_t i = 0; i < m_wakeupSleepTimes.size(); ++i)
             m_wakeupSleepTimes[i] =
-                ini.GetInt(kSection, Key("TouchKeyWKSelSleepTime%d", int(i)).c_str(), kDefaultWakeupSleepTime);
+                ini.GetInt(kSection, Key(kWakeupSleepTimeKey, int(i)).c_str(), kDefaultWakeupSleepTime);
         break;
     }
     case E_Family::I2CDevices: {
-        if (!SetI2CDeviceCount(ini.GetInt(kSection, "I2C_DeviceNumber", 0))) m_i2cDevices.clear();
+        if (!SetI2CDeviceCount(ini.GetInt(kSection, pattern, 0))) m_i2cDevices.clear();
         for (int i = 0; i < GetI2CDeviceCount(); ++i) {
             int v[4];
             for (int f = 0; f < 4; ++f) v[f] = ini.GetInt(kSection, Key(kI2CKeys[f], i).c_str(), kLoadI2CDevice[f]);
@@ -580,31 +580,30 @@ void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, I_CUIniFile& ini) {
         break;
     }
     case E_Family::UartDevices: {
-        const int count = ini.GetInt(kSection, "UartDevCount", 0);
+        const int count = ini.GetInt(kSection, pattern, 0);
         m_uartDevices.clear();
         SetUartDeviceCount(count);
         for (size_t i = 0; i < m_uartDevices.size(); ++i)
             m_uartDevices[i] =
-                static_cast<uint32_t>(ini.GetInt(kSection, Key("UartDevPortPin%d", int(i)).c_str(), kLoadUartDevice));
+                static_cast<uint32_t>(ini.GetInt(kSection, Key(kUartPinKey, int(i)).c_str(), kLoadUartDevice));
         break;
     }
     case E_Family::SPIUsedPort:
-        for (int i = 0; i < 4; ++i) m_spiUsedPort[i] = ini.GetInt(kSection, Key("SPIUsedPort%d", i).c_str(), 0);
+        for (int i = 0; i < 4; ++i) m_spiUsedPort[i] = ini.GetInt(kSection, Key(pattern, i).c_str(), 0);
         break;
     case E_Family::SPIUsedPin:
-        for (int i = 0; i < 4; ++i) m_spiUsedPin[i] = ini.GetInt(kSection, Key("SPIUsedPin%d", i).c_str(), 0);
+        for (int i = 0; i < 4; ++i) m_spiUsedPin[i] = ini.GetInt(kSection, Key(pattern, i).c_str(), 0);
         break;
     }
 }
 
-bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, I_CUIniFile& ini, bool checked) {
+bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, const char* pattern, I_CUIniFile& ini, bool checked) {
     auto put = [&ini](const std::string& key, int value) { return ini.SetInt(kSection, key.c_str(), value, 1) != 0; };
     switch (family) {
     case E_Family::SpeechFormats:
     case E_Family::MelodyFormats: {
         const bool speech = family == E_Family::SpeechFormats;
         const int channels = std::min<int>(m_int[speech ? kChannelNum : kPolyphonyNum], kSynthLibChannelLists);
-        const char* pattern = speech ? "Channel%02d_SpeechFormat%02d" : "Channel%02d_MelodyFormat%02d";
         for (int c = 0; c < channels; ++c) {
             const int count = speech ? m_speechFormats[c].GetCount() : m_melodyFormats[c].GetCount();
             for (int n = 0; n < count; ++n) {
@@ -626,59 +625,39 @@ bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, I_CUIniFile& ini, bool
         return true;
     }
     case E_Family::LevelVelocity:
-        for (int i = 0; i < 16; ++i) put(Key("LevelVelocity%d", i + 1), m_levelVelocity[i]);
+        for (int i = 0; i < 16; ++i) put(Key(pattern, i + 1), m_levelVelocity[i]);
         return true;
     case E_Family::MidiChannelNum:
-        for (int i = 0; i < 4; ++i) put(Key("MidiChannelNum%d", i + 1), m_midiChannelNum[i]);
+        for (int i = 0; i < 4; ++i) put(Key(pattern, i + 1), m_midiChannelNum[i]);
         return true;
     case E_Family::MidiFixCHPolyphonyNum:
-        for (int j = 0; j < 16; ++j) put(Key("MidiFixCH%dPolyphonyNum", j + 1), m_midiFixCHPolyphonyNum[j]);
+        for (int j = 0; j < 16; ++j) put(Key(pattern, j + 1), m_midiFixCHPolyphonyNum[j]);
         return true;
     case E_Family::TouchThreshold:
-    case E_Family::PTouchThreshold: {
-        const bool plain = family == E_Family::TouchThreshold;
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(s == 0 ? Key(plain ? "TouchKeyThreshold%d" : "PTouchKeyThreshold%d", k)
-                           : Key(plain ? "TouchKeyThreshold%d_%d" : "PTouchKeyThreshold%d_%d", s, k),
-                    (plain ? m_touch[s].threshold : m_touch[s].pThreshold)[k]);
-        return true;
-    }
+    case E_Family::PTouchThreshold:
     case E_Family::TouchIndexPort:
-    case E_Family::TouchIndexPin: {
-        const bool port = family == E_Family::TouchIndexPort;
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(Key(port ? "TouchKeyIndexPort%d_%d" : "TouchKeyIndexPin%d_%d", s, k),
-                    (port ? m_touch[s].indexPort : m_touch[s].indexPin)[k]);
-        return true;
-    }
+    case E_Family::TouchIndexPin:
     case E_Family::TouchUntouched:
     case E_Family::TouchNoiseFilter: {
-        const bool untouched = family == E_Family::TouchUntouched;
+        const bool threshold = family == E_Family::TouchThreshold || family == E_Family::PTouchThreshold;
         for (int s = 0; s < kTouchKeySets; ++s)
             for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(Key(untouched ? "TouchKeyThreshold_Untouched%d_%d" : "TouchKeyThreshold_NoiseFilter%d_%d", s, k),
-                    (untouched ? m_touch[s].untouched : m_touch[s].noiseFilter)[k]);
+                put(threshold ? TouchKey(pattern, s, k) : Key(pattern, s, k), TouchKeyValues(m_touch[s], family)[k]);
         return true;
     }
     case E_Family::TouchPercentage:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key("TouchPercentage_%d", s), m_touch[s].percentage);
-        return true;
     case E_Family::TouchModePort:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key("TouchKeyModePort%d", s), m_touch[s].modePort);
-        return true;
     case E_Family::TouchModePin:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key("TouchKeyModePin%d", s), m_touch[s].modePin);
+        for (int s = 0; s < kTouchKeySets; ++s) put(Key(pattern, s), TouchSetValue(m_touch[s], family));
         return true;
     case E_Family::Wakeup:
-        put("TouchKeyWKSelPinCount", static_cast<int>(m_wakeupPins.size()));
-        for (size_t i = 0; i < m_wakeupPins.size(); ++i) put(Key("TouchKeyWKSelPortPin%d", int(i)), m_wakeupPins[i]);
+        put(pattern, static_cast<int>(m_wakeupPins.size()));
+        for (size_t i = 0; i < m_wakeupPins.size(); ++i) put(Key(kWakeupPinKey, int(i)), m_wakeupPins[i]);
         for (size_t i = 0; i < m_wakeupSleepTimes.size(); ++i)
-            put(Key("TouchKeyWKSelSleepTime%d", int(i)), m_wakeupSleepTimes[i]);
+            put(Key(kWakeupSleepTimeKey, int(i)), m_wakeupSleepTimes[i]);
         return true;
     case E_Family::I2CDevices:
-        put("I2C_DeviceNumber", GetI2CDeviceCount());
+        put(pattern, GetI2CDeviceCount());
         for (int i = 0; i < GetI2CDeviceCount(); ++i) {
             int v[4];
             GetI2CDevice(i, &v[0], &v[1], &v[2], &v[3]);
@@ -686,18 +665,37 @@ bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, I_CUIniFile& ini, bool
         }
         return true;
     case E_Family::UartDevices:
-        put("UartDevCount", GetUartDeviceCount());
+        put(pattern, GetUartDeviceCount());
         for (size_t i = 0; i < m_uartDevices.size(); ++i)
-            put(Key("UartDevPortPin%d", int(i)), static_cast<int32_t>(m_uartDevices[i]));
+            put(Key(kUartPinKey, int(i)), static_cast<int32_t>(m_uartDevices[i]));
         return true;
     case E_Family::SPIUsedPort:
-        for (int i = 0; i < 4; ++i) put(Key("SPIUsedPort%d", i), m_spiUsedPort[i]);
+        for (int i = 0; i < 4; ++i) put(Key(pattern, i), m_spiUsedPort[i]);
         return true;
     case E_Family::SPIUsedPin:
-        for (int i = 0; i < 4; ++i) put(Key("SPIUsedPin%d", i), m_spiUsedPin[i]);
+        for (int i = 0; i < 4; ++i) put(Key(pattern, i), m_spiUsedPin[i]);
         return true;
     }
     return true;
+}
+
+int32_t* C_SynthLibConfigInfoMgr::TouchKeyValues(S_TouchSet& set, E_Family family) {
+    switch (family) {
+    case E_Family::PTouchThreshold: return set.pThreshold;
+    case E_Family::TouchIndexPort: return set.indexPort;
+    case E_Family::TouchIndexPin: return set.indexPin;
+    case E_Family::TouchUntouched: return set.untouched;
+    case E_Family::TouchNoiseFilter: return set.noiseFilter;
+    default: return set.threshold;
+    }
+}
+
+int32_t& C_SynthLibConfigInfoMgr::TouchSetValue(S_TouchSet& set, E_Family family) {
+    switch (family) {
+    case E_Family::TouchModePort: return set.modePort;
+    case E_Family::TouchModePin: return set.modePin;
+    default: return set.percentage;
+    }
 }
 
 // ---- copy and compare ----------------------------------------------------------------------

@@ -343,8 +343,9 @@ public:
 
 private:
     // Load, save, copy and compare of one family row.
-    void LoadFamily(E_Family family, I_CUIniFile& ini);
-    bool SaveFamily(E_Family family, I_CUIniFile& ini, bool checked);
+    // `pattern` is the key (pattern) of the family's row.
+    void LoadFamily(E_Family family, const char* pattern, I_CUIniFile& ini);
+    bool SaveFamily(E_Family family, const char* pattern, I_CUIniFile& ini, bool checked);
     void CopyFamily(E_Family family, I_SynthLibConfigInfoMgr& other);
     bool CompareFamily(E_Family family, I_SynthLibConfigInfoMgr& other);
     void CopyTouchThresholds(I_SynthLibConfigInfoMgr& other);
@@ -378,6 +379,9 @@ private:
         int32_t modePort;
         int32_t modePin;
     };
+    // The per-key values of a touch family, and the one value per set of the others.
+    static int32_t* TouchKeyValues(S_TouchSet& set, E_Family family);
+    static int32_t& TouchSetValue(S_TouchSet& set, E_Family family);
     S_TouchSet m_touch[kTouchKeySets];
     std::vector<int32_t> m_wakeupPins;         // (port & 0xFF) << 16 | (pin & 0xFF)
     std::vector<int32_t> m_wakeupSleepTimes;   // 2^pin count entries

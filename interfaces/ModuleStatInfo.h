@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "interfaces/PrjStatInfo.h"
 #include "interfaces/SynthLibConfig.h"
 
 class I_CUIniFile;

@@ -81,7 +81,16 @@ public:
     C_VXLWaveformPresentationData& GetPresentation() { return m_presentation; }
 
     int32_t GetRecordFlag() const { return m_recordFlag; }
-    void SetRecordFlag(int32_t v) { m_recordFlag = v; }
+    // Set by the pin's "WIOD" record.
+    void SetRecordFlag(int32_t v) {
+        m_recordFlag = v;
+        m_hasRecord = true;
+    }
+    // A pin drawn on outside the "WIOD" records (colour events) converts unless a record of its
+    // own excluded it.
+    void MarkDrawn() {
+        if (!m_hasRecord) m_recordFlag = 1;
+    }
     int32_t GetLoadTag() const { return m_loadTag; }
     void SetLoadTag(int32_t v) { m_loadTag = v; }
     int32_t GetPinColor() const { return m_pinColor; }
@@ -96,6 +105,7 @@ private:
     C_VXLWaveformPresentationData m_presentation;
     C_WavData m_levels;
     int32_t m_recordFlag = 0;
+    bool m_hasRecord = false;
     int32_t m_loadTag = 0;
     int32_t m_pinColor = 0;
     uint32_t m_sampleCount = 0;

@@ -10,9 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <type_traits>
 
 #include "common/LeBytes.h"
+#include "ledpwm/SerialLedFrames.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -38,25 +41,42 @@ std::string CreateFailedText(const std::string& path) {
     return text;
 }
 
-// Creates a fresh file beside target for the new contents; -1 when none can be made.
-int CreateSibling(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".~sld" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+}  // namespace
+
+namespace {
+
+// The file header and a frame record's header as written (layout in SldFile.h).
+struct S_HeaderImage {
+    char tag[10] = "HeaderSLD";  // and its 0
+    S_SldHeader fields;
+    uint32_t ledCount = 0, frameCount = 0;
+};
+template <class Io, class H>
+void Fields(Io& io, H& h) requires std::is_same_v<std::remove_const_t<H>, S_HeaderImage> {
+    io.Bytes(h.tag, 10);
+    io.U8(h.fields.frameRate);
+    io.U8(h.fields.colorType);
+    io.U8(h.fields.scanType);
+    io.U32(h.ledCount);
+    io.U32(h.frameCount);
+    io.U8(h.fields.wireFlag);
+    io.U8(h.fields.brightness);
+    io.U8(h.fields.colorByteCount);
+    io.U32(h.fields.configuredCount);
+    io.Pad(4);
 }
 
-// Writing through a link writes the file it names, as writing in place would.
-std::string ResolveTarget(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) return resolved.string();
-    }
-    return path;
+struct S_FrameImage {
+    char tag[10] = "DataSLD";  // and three 0 bytes
+    uint32_t index = 0, position = 0, ledCount = 0;
+};
+template <class Io, class F>
+void Fields(Io& io, F& f) requires std::is_same_v<std::remove_const_t<F>, S_FrameImage> {
+    io.Bytes(f.tag, 10);
+    io.U32(f.index);
+    io.U32(f.position);
+    io.U32(f.ledCount);
+    io.Pad(4);
 }
 
 }  // namespace
@@ -67,34 +87,21 @@ std::vector<uint8_t> BuildSldImage(const S_SldHeader& header, const LedOrder& or
     std::vector<uint8_t> image;
     image.reserve(kSldHeaderSize + frames.size() * (kSldFrameHeaderSize + 4 * size_t{n}));
     LeWriter out(image);
-    out.Bytes("HeaderSLD", 9);
-    out.U8(0);
-    out.U8(header.frameRate);
-    out.U8(header.colorType);
-    out.U8(header.scanType);
-    out.U32(n);
-    out.U32(static_cast<uint32_t>(frames.size()));
-    out.U8(header.wireFlag);
-    out.U8(header.brightness);
-    out.U8(header.colorByteCount);
-    out.U32(header.configuredCount);
-    out.U32(0);
-    uint32_t index = 0;
+    S_HeaderImage head;
+    head.fields = header;
+    head.ledCount = n;
+    head.frameCount = static_cast<uint32_t>(frames.size());
+    Fields(out, head);
+    S_FrameImage record;
+    record.ledCount = n;
     for (const S_LedFrame& frame : frames) {
-        out.Bytes("DataSLD", 7);
-        out.Zeros(3);
-        out.U32(index++);
-        out.U32(frame.position);
-        out.U32(n);
-        out.U32(0);
+        record.position = frame.position;
+        Fields(out, record);
+        ++record.index;
+        const C_ColorLookup lookup(frame.colours);
         for (const S_LedOrderEntry& led : order) {
-            uint32_t colour = 0;
-            for (const S_ColorEntry& c : frame.colours)
-                if (c.column == led.column && c.row == led.row) {
-                    colour = c.colour;
-                    break;
-                }
-            out.U32(colour);
+            const S_ColorEntry* c = lookup.Find(led.column, led.row);
+            out.U32(c ? c->colour : 0);
         }
     }
     return image;
@@ -150,7 +157,9 @@ int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const ch
 
     uint32_t frameCount = 0;
     int ok = 0;
-    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok);
+    const uint64_t frameBytes = kSldFrameHeaderSize + 4 * uint64_t{order.size()};
+    const uint64_t maxFrames = m_sldImageLimit > kSldHeaderSize ? (m_sldImageLimit - kSldHeaderSize) / frameBytes : 0;
+    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok, maxFrames);
     if (!ok || frames.empty()) return Report(kNoFrames);
 
     std::vector<uint8_t> image;
@@ -164,33 +173,16 @@ int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const ch
     res.frameCount = static_cast<uint32_t>(frames.size());
 
     const std::string requested = path ? path : "";
-    const std::string target = requested.empty() ? requested : ResolveTarget(requested);
-    std::string temp;
-    std::error_code ec;
-    const int fd = target.empty() || std::filesystem::is_directory(target, ec) ? -1 : CreateSibling(target, temp);
-    if (fd < 0) return Report(CreateFailedText(requested));
+    platform::SafeReplace out(requested);
+    if (!out.Ok()) return Report(CreateFailedText(requested));
 
-    std::string failure = WriteSldPieces(image, [fd](const uint8_t* data, size_t size) -> long long {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return done ? static_cast<long long>(done) : -1;
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<long long>(done);
+    std::string failure = WriteSldPieces(image, [&out](const uint8_t* data, size_t size) -> long long {
+        return out.Write(data, size) ? static_cast<long long>(size) : -1;
     });
-    // The new file takes the place of the old one with its permissions.
-    struct stat old {};
-    if (failure.empty() && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(fd, old.st_mode & 07777) != 0)
-        failure = kWriteFailed;
-    if (::close(fd) != 0 && failure.empty()) failure = kWriteFailed;
     res.path = requested;
-    if (failure.empty() && std::rename(temp.c_str(), target.c_str()) != 0) failure = CreateFailedText(requested);
+    if (failure.empty() && !out.Commit()) failure = kWriteFailed;
     if (!failure.empty()) {
-        ::unlink(temp.c_str());
+        out.Discard();
         return Report(failure);
     }
     return 0;

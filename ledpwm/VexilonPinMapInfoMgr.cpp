@@ -18,9 +18,11 @@ constexpr const char* kSection = kVexilonPinMapSection;
 constexpr int kPins = kVexilonPinCount;
 constexpr int kGroups = 3;
 constexpr int kGroupSize = 8;
-// Counts read from a section are taken as at most 16 bits, as the control-point counts are: a
-// hand-edited count must not make the load allocate or look up without limit.
-constexpr int kMaxListCount = 0xFFFF;
+// A list count read from a section is capped at what the list can hold in use, so a hand-edited
+// count cannot make the load (and every later save, copy and compare) walk without limit.
+constexpr int kMaxEventColors = 256;   // indexed by an event's main index, 0 .. 255
+constexpr int kMaxPerPin = kPins;      // IO expanders and HW PWM source clocks: one per output pin
+constexpr int kMaxLevelTable = 256;    // dynamic-curve colours and points over the levels 0 .. 255
 
 std::string Key(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Key(const char* format, ...) {
@@ -32,7 +34,7 @@ std::string Key(const char* format, ...) {
     return buffer;
 }
 
-int ListCount(int value) { return std::clamp(value, 0, kMaxListCount); }
+int ListCount(int value, int limit) { return std::clamp(value, 0, limit); }
 
 // Entries before the first negative one, at most 32.
 int ListLength(const int32_t* values) {
@@ -536,18 +538,18 @@ int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
     m_convertMethod = r.Int("VXLConvertMethod", 1);
     m_sampleAlign = r.Int("SampleAlign", 0);
     m_appendEndEvent = r.Int("AppendVXLEndEvent", 0);
-    m_eventColors.resize(ListCount(r.Int("MaxEventColorNumber", 0)));
+    m_eventColors.resize(ListCount(r.Int("MaxEventColorNumber", 0), kMaxEventColors));
     LoadEventColors(ini);
 
     m_dynamicEnable = r.Int("DynamicCurveEnable", 0);
-    m_dynamicColors.assign(ListCount(r.Int("DynamicCurveNumber", 0)), 0);
+    m_dynamicColors.assign(ListCount(r.Int("DynamicCurveNumber", 0), kMaxLevelTable), 0);
     for (size_t k = 0; k < m_dynamicColors.size(); ++k)
         m_dynamicColors[k] = r.Int(Key("DynamicCurveColor%d", static_cast<int>(k)), 0);
-    m_dynamicTable = r.Points("DynamicCurveTableCP", ListCount(r.Int("DynamicCurveTableCPNum", 0)));
+    m_dynamicTable = r.Points("DynamicCurveTableCP", ListCount(r.Int("DynamicCurveTableCPNum", 0), kMaxLevelTable));
     m_dynamicActiveHigh = r.Int("DynamicCurveActiveHigh", 0);
     m_dynamicGroupNum = r.Int("DynamicCurveGroupNum", 0);
 
-    m_expanders.assign(ListCount(r.Int("IOExpanderNum", 0)), S_IOExpander{});
+    m_expanders.assign(ListCount(r.Int("IOExpanderNum", 0), kMaxPerPin), S_IOExpander{});
     for (size_t k = 0; k < m_expanders.size(); ++k) {
         S_IOExpander& e = m_expanders[k];
         int n = static_cast<int>(k);
@@ -561,7 +563,7 @@ int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
     m_userCtrlIOExp = r.Int("UserCtrlIOExpEnable", m_userCtrlIOExp);
 
     int clocks = r.Int("HwPwmSourceClkGrpNum", 0);
-    m_hwClocks.assign(ListCount(clocks), 0);
+    m_hwClocks.assign(ListCount(clocks, kMaxPerPin), 0);
     for (size_t k = 0; k < m_hwClocks.size(); ++k) m_hwClocks[k] = r.Int(Key("HwPwmSourceClk_%d", static_cast<int>(k)), 0);
     if (clocks < 1) {
         // Sections of older projects keep one clock under this key.
@@ -583,7 +585,7 @@ int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
 
     m_serialLed.LoadFromIni(ini);
 
-    m_gammaTable = r.Points("RuntimeEnvelopGammaCP", ListCount(r.Int("RuntimeEnvelopGammaCPNum", 0)));
+    m_gammaTable = r.Points("RuntimeEnvelopGammaCP", ListCount(r.Int("RuntimeEnvelopGammaCPNum", 0), kMaxLevelTable));
     m_envelopeSamplesPerGroup = r.Int("RuntimeEnvelopSamplePerGroup", m_envelopeSamplesPerGroup);
     m_envelopeEnabled = r.Int("RuntimeEnvelopEnabled", m_envelopeEnabled);
     m_envelopeActiveHigh = r.Int("RuntimeEnvelopActiveHigh", m_envelopeActiveHigh);

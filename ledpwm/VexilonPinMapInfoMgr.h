@@ -9,13 +9,15 @@
 //   S_PinCurveRecord* records = pins.PrepareCurveRecords();   // 32 records, owned by pins
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "SerialLEDMgr.h"
+#include "SerialLedMgr.h"
 #include "interfaces/ModuleStatInfo.h"
 
 // One event colour. Curve set and bound pins end at their first negative entry.
@@ -24,9 +26,15 @@ struct S_EventColor {
     int32_t color = 0;
     int32_t level = 0;
     int32_t curveMap = 0;
-    int32_t curveSet[kVexilonPinCount] = {};
-    int32_t boundPins[kVexilonPinCount] = {};
+    int32_t curveSet[kVexilonPinCount];
+    int32_t boundPins[kVexilonPinCount];
     float speed = 0.0f;
+
+    // A new colour has an empty curve set and no bound pins, as a section without its keys gives.
+    S_EventColor() {
+        std::fill(std::begin(curveSet), std::end(curveSet), -1);
+        std::fill(std::begin(boundPins), std::end(boundPins), -1);
+    }
 };
 
 // One IO expander: its name and 3 groups of 8 clock sources and current types.

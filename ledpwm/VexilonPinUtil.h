@@ -3,7 +3,8 @@
 // write it, and move it into or out of a pin map (sub-interface 8 of a module-information model).
 //
 //   C_VexilonPinUtil pins;
-//   if (!pins.ReadJson(&job["Vexilon"])) ...   // 0: a member of the wrong type; nothing changed
+//   pins.ReadJson(&job["Vexilon"]);
+//   for (const std::string& name : pins.GetBadMembers()) ...   // members of the wrong type
 //   pins.StoreToPinMap(&moduleInfo);
 #pragma once
 
@@ -75,9 +76,10 @@ public:
     int32_t GetHWPwmFrequency() const override { return m_hwFrequency; }
     // The curve of output pin index (0 to 31); null outside that range.
     VexilonCurve* GetCurve(int index) override;
-    // Reads v["VexilonWrapInfoMgr"] (missing members take their defaults). 1; 0 when a member has
-    // the wrong type, and then nothing is changed.
+    // Reads v["VexilonWrapInfoMgr"]; missing members and members of the wrong type take their
+    // defaults, and the latter are listed by GetBadMembers. 1.
     int ReadJson(Json::Value* v) override;
+    const std::vector<std::string>& GetBadMembers() const override { return m_badMembers; }
     // Writes v["VexilonWrapInfoMgr"]: both frequencies and 32 pin objects. 1; 0 for a value that
     // is neither null nor an object.
     int WriteJson(Json::Value* v) override;
@@ -90,4 +92,5 @@ private:
     int32_t m_fwFrequency = 0;
     int32_t m_hwFrequency = 0;
     std::array<VexilonCurve, kVexilonPinCount> m_curves;
+    std::vector<std::string> m_badMembers;
 };

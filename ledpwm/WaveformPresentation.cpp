@@ -4,6 +4,7 @@
 #include <new>
 
 #include "audio/WavData.h"
+#include "common/Saturate.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ int Mid(int a, int b) { return (a + b) / 2; }
 // One step from v toward target (v itself when they are equal).
 int StepToward(int v, int target) { return v < target ? v + 1 : (v > target ? v - 1 : v); }
 
-int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 }  // namespace
 
@@ -97,7 +97,7 @@ void C_VXLWaveformPresentationData::ComputePeaks(int first, int count) {
                 if (m > hi) hi = m;
                 else if (m < lo) lo = m + 1;
             }
-            m_peaks[at] = {Clamp16(lo), Clamp16(hi), 0};
+            m_peaks[at] = {Saturate16(lo), Saturate16(hi), 0};
         }
         return;
     }
@@ -154,5 +154,5 @@ void C_VXLWaveformPresentationData::ComputeColumnPeak(int j, int first, int last
             lo = m;
         }
     }
-    m_peaks[j] = {Clamp16(lo), Clamp16(hi), 0};
+    m_peaks[j] = {Saturate16(lo), Saturate16(hi), 0};
 }

@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "SafeReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,19 +44,6 @@ void TruncateUtf8(std::string& s, size_t max) {
     size_t n = max;
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     s.resize(n);
-}
-
-// The process umask, read without setting it: umask() would change it for a moment for every
-// thread, and a file another thread creates in that moment would get no mask at all.
-mode_t ProcessUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
-        }
-    }
-    return 022;
 }
 
 bool HasLineBreak(const char* s) {
@@ -139,38 +128,9 @@ std::string C_ProfileFile::Text() const {
     return out;
 }
 
-bool C_ProfileFile::Save(const std::string& pathIn) const {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Replace the file a link points to, not the link.
-    fs::path path = fs::weakly_canonical(fs::path(pathIn), ec);
-    if (ec) path = pathIn;
-    fs::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string tmpl = (folder / ".profile-XXXXXX").string();
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode = 0666 & ~ProcessUmask();
-    }
-    std::string text = Text();
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+bool C_ProfileFile::Save(const std::string& path) const {
+    const std::string text = Text();
+    return platform::ReplaceFile(path, text.data(), text.size());
 }
 
 size_t C_ProfileFile::FindSection(const char* section) const {

@@ -18,7 +18,7 @@
 //   int parameter = codec.Decode(container, size, pcmSink);
 #pragma once
 
-#include "ImaAdpcm.h"
+#include "audio/ImaAdpcm.h"
 #include "interfaces/ByteSink.h"
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
+#include "common/Saturate.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool EncodeLog8(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out) {
 bool DecodeLog8(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if (count > size) return false;
     pcm.resize(count);
-    for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(std::clamp(Expand8(data[i]), -32768, 32767));
+    for (uint32_t i = 0; i < count; ++i) pcm[i] = Saturate16(Expand8(data[i]));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "MelodyData.h"
 #include "MidiBytes.h"
+#include "platform/RegularFile.h"
 
 #include <sys/stat.h>
 
@@ -27,7 +28,7 @@ struct S_FileCloser {
 }  // namespace
 
 bool C_MidiRead::ReadFile(const std::string& path) {
-    std::unique_ptr<std::FILE, S_FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, S_FileCloser> file(platform::OpenRegularFile(path));
     if (!file) {
         Report("Can't open the file");
         return false;

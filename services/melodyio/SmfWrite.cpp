@@ -2,15 +2,11 @@
 
 #include "MidiBytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
+
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -62,34 +58,6 @@ bool PutTrack(std::vector<uint8_t>& out, I_MelodyTrack& track) {
     return true;
 }
 
-// Creates a fresh file next to target that no one else has, with the mode target has (or the
-// one a new file gets). -1 when none can be made.
-int CreateSibling(const std::string& target, std::string& name) {
-    struct stat st = {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (exists) ::fchmod(fd, st.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    return -1;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out) {
@@ -122,26 +90,14 @@ bool WriteSmfFile(I_MelodyData& model, const std::string& path) {
         Report("Out of memory during malloc call");
         return false;
     }
-    // Write through a link to the file it names, as writing the file in place would.
-    std::string target = path;
-    std::error_code ec;
-    if (!path.empty() && std::filesystem::is_symlink(path, ec)) {
-        const auto resolved = std::filesystem::canonical(path, ec);
-        if (!ec) target = resolved.string();
-    }
-    std::string temp;
-    const int fd = path.empty() || std::filesystem::is_directory(target, ec) ? -1 : CreateSibling(target, temp);
-    if (fd < 0) {
+    platform::SafeReplace out(path);
+    if (!out.Ok()) {
         Report("Can't open the file for output");
         return false;
     }
-    const bool written = WriteAll(fd, bytes);
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::fprintf(stderr, "Write error: %s\n", std::strerror(written && closed ? errno : writeErrno));
+    if (!out.Write(bytes) || !out.Commit()) {
+        std::fprintf(stderr, "Write error: %s\n", std::strerror(out.ErrorCode()));
         std::fflush(stderr);
-        ::unlink(temp.c_str());
         return false;
     }
     return true;

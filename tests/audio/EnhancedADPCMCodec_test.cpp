@@ -23,6 +23,13 @@ Stream EncodeAll(C_EnhancedADPCMCodec& codec, const std::vector<uint16_t>& sampl
     return s;
 }
 
+// FNV-1a of the encoded bytes: pins the encoder's choices (tables, weights, codes) exactly.
+uint64_t Hash(const Stream& s) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t i = 0; i < s.size; ++i) h = (h ^ s.bytes[i]) * 1099511628211ull;
+    return h;
+}
+
 std::vector<uint16_t> DecodeAll(C_EnhancedADPCMCodec& decoder, const Stream& s, size_t samples) {
     std::vector<uint16_t> out(samples);
     const uint32_t bytes =
@@ -248,4 +255,30 @@ TEST(EnhancedADPCMCodec, EncoderStopsAtCapacity) {
     const uint32_t got = codec.EncodeFrom(samples.data(), 0, 0, 300, small.data(), 50, 0, nullptr);
     EXPECT_LE(got, 50u);
     EXPECT_LT(got, codec.GetEncodedSize(300, 0));
+}
+
+TEST(EnhancedADPCMCodec, EncodedBytesAreGolden) {
+    // The search keeps its choices when its code is reshaped or made faster.
+    const auto samples12 = speech_like::Make(6000);
+    const auto samples16 = speech_like::Make(6000, 16000, 16);
+    C_EnhancedADPCMCodec firstSearch(12, 1, 1), firstFixed(12, 1, 0);
+    C_EnhancedADPCM2Codec secondSearch(16, 1, 1, 1), secondFixed(16, 1, 0, 1);
+    struct Case {
+        const char* name;
+        C_EnhancedADPCMCodec* codec;
+        const std::vector<uint16_t>* samples;
+        int flags;
+        uint64_t hash;
+    } cases[] = {
+        {"first, table search", &firstSearch, &samples12, 0, 0x037f0aa6df3cc033},
+        {"first, table search, lead-in", &firstSearch, &samples12, 1, 0x733adb3b019171ad},
+        {"first, one table", &firstFixed, &samples12, 0, 0xc9a1919f022c1dd7},
+        {"second, table search", &secondSearch, &samples16, 0, 0x667c7e74284f28a5},
+        {"second, one table", &secondFixed, &samples16, 0, 0x7d925af40507e2ae},
+    };
+    for (const Case& c : cases) {
+        const Stream s = EncodeAll(*c.codec, *c.samples, c.flags);
+        ASSERT_GT(s.size, 0u) << c.name;
+        EXPECT_EQ(Hash(s), c.hash) << c.name << std::hex << " 0x" << Hash(s);
+    }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "RiffBuilder.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 using namespace riff_test;
@@ -206,4 +207,12 @@ TEST(RiffFile, NestedChunksStandInForMissingData) {
     ASSERT_EQ(good.Write(dir.file("good").c_str(), "WAVE"), 1);
     EXPECT_EQ(ReadFileBytes(dir.file("good")),
               RiffBuilder().Chunk("LIST", Concat({Text("labl"), U32s({1}), Text("z"), Bytes{0}})).Build());
+}
+
+TEST(RiffFile, WriteReplacesTheFileSafely) {
+    testing_support::ExpectSafeReplace([](const std::string& path) {
+        C_RiffFile riff;
+        riff.AddChunk("data", 8)->SetData("12345678");
+        return riff.Write(path.c_str(), "WAVE") == 1;
+    }, "out.wav");
 }

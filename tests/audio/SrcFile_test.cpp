@@ -9,6 +9,7 @@
 
 #include "SoundBuilder.h"
 #include "common/LeBytes.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 using namespace sound_builder;
@@ -202,4 +203,15 @@ TEST(SrcFile, SaveReplacesOnlyItsTarget) {
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>({"s.src", "s.src.part"}));
+}
+
+TEST(SrcFile, SaveReplacesTheFileSafely) {
+    testing_support::ExpectSafeReplace([](const std::string& path) {
+        SoundRef sound(FromRaw(Format{12, 16, 0, 1, 8000}, {1, 2, 3, 4}));
+        C_SrcFile file;
+        file.AttachWavData(sound.get());
+        const bool saved = file.Save(path.c_str()) == 1;
+        file.DetachWavData();
+        return saved;
+    }, "s.src");
 }

@@ -14,6 +14,7 @@
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "audio/WmdFile.h"
+#include "WavContents.h"
 #include "test_support.h"
 
 using testing_support::ReadFileBytes;
@@ -24,39 +25,11 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string Tool() { return std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool"; }
-
-struct Event {
-    int mainIndex, subIndex;
-    uint32_t position;
-    bool operator==(const Event&) const = default;
-};
-struct Region {
-    uint32_t start, length;
-    bool operator==(const Region&) const = default;
-};
-struct Wav {
-    std::vector<int16_t> samples;
-    std::vector<Event> events;
-    std::vector<Region> regions;
-};
-
-Wav ReadWav(const std::string& path) {
-    Wav w;
-    C_WavFile file;
-    if (!file.OpenWithData(path.c_str(), 0)) return w;
-    I_WavData* sound = file.GetWavData();
-    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
-    for (uint32_t i = 0; i < count; ++i) w.samples.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
-    I_CUList<I_ActionEvent>* events = sound->GetActionEventMgr()->GetEventList();
-    for (int i = 0; events && i < events->GetCount(); ++i)
-        w.events.push_back({events->GetAt(i)->GetMainIndex(), events->GetAt(i)->GetSubIndex(),
-                            events->GetAt(i)->GetSamplePos()});
-    I_CUList<I_ActionSilenceRegion>* regions = sound->GetActionEventMgr()->GetSilenceRegionList();
-    for (int i = 0; regions && i < regions->GetCount(); ++i)
-        w.regions.push_back({regions->GetAt(i)->GetStart(), regions->GetAt(i)->GetLength()});
-    return w;
-}
+using Wav = testing_support::WavContents;
+using Event = testing_support::WavEvent;
+using Region = testing_support::WavRegion;
+std::string Tool() { return testing_support::AudioToolPath(); }
+Wav ReadWav(const std::string& path) { return testing_support::ReadWavContents(path); }
 
 double SnrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded) {
     double signal = 0, error = 0;

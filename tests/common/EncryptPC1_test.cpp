@@ -2,6 +2,7 @@
 
 #include "CipherFixtures.h"
 #include "common/ProgressCallback.h"
+#include "ReplaceChecks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -283,4 +284,20 @@ TEST_F(PC1File, KeyChangeThroughALinkRewritesTheLinkedFile) {
     std::string keys;
     ASSERT_EQ(pc1.GetKeyList(path.c_str(), keys), ENC_OK);
     EXPECT_EQ(keys, std::string("A\0B\0\0", 5));
+}
+
+TEST_F(PC1File, EncipheringAndKeyChangesReplaceFilesSafely) {
+    testing_support::TempDir sources;
+    const std::string plain = sources.file("p.bin");
+    WriteFileBytes(plain, RandomBytes(300, 3));
+    testing_support::ExpectSafeReplace([&](const std::string& path) {
+        C_EncryptPC1 pc1;
+        return pc1.EncryptFile(plain.c_str(), path.c_str(), "A", nullptr) == ENC_OK;
+    }, "p.wif");
+
+    const Bytes enciphered = ReadFileBytes(Make("r.wif", RandomBytes(300, 4), {"A"}));
+    testing_support::ExpectSafeReplace([](const std::string& path) {
+        C_EncryptPC1 pc1;
+        return pc1.AddKey(path.c_str(), "A", "B") == ENC_OK;
+    }, "r.wif", std::string(enciphered.begin(), enciphered.end()), false);
 }

@@ -40,3 +40,52 @@ TEST(LeBytes, ReadPastEndFailsAndMarksBad) {
     EXPECT_FALSE(r2.Skip(4));
     EXPECT_TRUE(LeReader(data, 3).Skip(3));
 }
+
+namespace {
+
+struct S_Sample {
+    std::string tag;
+    uint16_t version = 0;
+    int16_t level = 0;
+    uint8_t flags[3] = {};
+    uint32_t size = 0;
+};
+
+// One field list walked by the writer and by the reader.
+template <class Io, class Header>
+void Fields(Io& io, Header& h) {
+    io.Tag(h.tag);
+    io.U16(h.version);
+    io.Pad(2);
+    io.I16(h.level);
+    io.Bytes(h.flags, sizeof h.flags);
+    io.U32(h.size);
+}
+
+}  // namespace
+
+TEST(LeBytes, OneFieldListReadsWhatItWrote) {
+    const S_Sample in{"WAVE", 0x0110, -3, {1, 2, 3}, 0xA1B2C3D4};
+    LeWriter w;
+    Fields(w, in);
+    EXPECT_TRUE(w.Ok());
+    const std::vector<uint8_t> expected = {'W', 'A', 'V', 'E', 0x10, 0x01, 0, 0, 0xFD, 0xFF, 1, 2, 3, 0xD4, 0xC3, 0xB2, 0xA1};
+    ASSERT_EQ(w.Buffer(), expected);
+
+    S_Sample out;
+    LeReader r(expected.data(), expected.size());
+    Fields(r, out);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.Remaining(), 0u);
+    EXPECT_EQ(out.tag, in.tag);
+    EXPECT_EQ(out.version, in.version);
+    EXPECT_EQ(out.level, in.level);
+    EXPECT_EQ(out.flags[2], 3);
+    EXPECT_EQ(out.size, in.size);
+
+    // One byte short: the field list fails instead of reading on.
+    LeReader shortReader(expected.data(), expected.size() - 1);
+    S_Sample cut;
+    Fields(shortReader, cut);
+    EXPECT_FALSE(shortReader.Ok());
+}

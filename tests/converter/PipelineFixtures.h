@@ -14,6 +14,7 @@
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
+#include "WavFileBuilder.h"
 #include "converter/JobDocument.h"
 #include "test_support.h"
 
@@ -46,21 +47,12 @@ inline void WriteEventWav(const std::string& path, uint32_t rate, uint32_t count
 // A PCM WAV of `bits` (17 to 32) per sample, mono, silence with one click.
 inline void WriteWidePcmWav(const std::string& path, uint32_t rate, uint16_t bits, uint32_t count) {
     const uint32_t bytesPerSample = (bits + 7u) / 8u;
-    std::vector<uint8_t> b(44 + count * bytesPerSample, 0);
-    std::memcpy(&b[0], "RIFF", 4);
-    le::Put32(&b[4], static_cast<uint32_t>(b.size() - 8));
-    std::memcpy(&b[8], "WAVEfmt ", 8);
-    le::Put32(&b[16], 16);
-    le::Put16(&b[20], 1);
-    le::Put16(&b[22], 1);
-    le::Put32(&b[24], rate);
-    le::Put32(&b[28], rate * bytesPerSample);
-    le::Put16(&b[32], static_cast<uint16_t>(bytesPerSample));
-    le::Put16(&b[34], bits);
-    std::memcpy(&b[36], "data", 4);
-    le::Put32(&b[40], count * bytesPerSample);
-    b[44 + (count / 2) * bytesPerSample + bytesPerSample - 1] = 0x40;
-    testing_support::WriteFileBytes(path, std::vector<unsigned char>(b.begin(), b.end()));
+    riff_test::Bytes data(size_t{count} * bytesPerSample, 0);
+    data[(count / 2) * bytesPerSample + bytesPerSample - 1] = 0x40;
+    testing_support::WriteFileBytes(path, riff_test::RiffBuilder()
+                                              .Chunk("fmt ", wav_test::FmtRecord(1, 1, rate, bits))
+                                              .Chunk("data", data, false)
+                                              .Build());
 }
 
 struct S_Job {

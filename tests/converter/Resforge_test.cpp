@@ -2,6 +2,7 @@
 // rules.
 #include "converter/Resforge.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -268,13 +269,21 @@ TEST_F(ResforgeQueue, BlockOthersMayWriteIsNotTrusted) {
     EXPECT_EQ(run.output.find("Result:"), std::string::npos);
 }
 
-TEST_F(ResforgeQueue, UnparsableDocumentEndsQuietly) {
-    ASSERT_TRUE(queue_.Create(nullptr));
-    ASSERT_TRUE(queue_.Write("{\"ResInfo\": [", nullptr));
-    const RunResult run = RunConverter();
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(BlockText(), "{\"ResInfo\": [");
+TEST_F(ResforgeQueue, UnreadableDocumentEndsWithOneErrorLine) {
+    // Not terminated, not JSON, nested deeper than the reader goes: the run ends with 0 as the
+    // queue's owner expects, but says why in one line, and the block stays as it was.
+    const std::string cases[] = {"{\"ResInfo\": [", "ResInfo", std::string(5000, '[') + std::string(5000, ']')};
+    for (const std::string& text : cases) {
+        ASSERT_TRUE(queue_.Create(nullptr));
+        ASSERT_TRUE(queue_.Write(text, nullptr));
+        const RunResult run = RunConverter();
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output.rfind("Error: The job queue was not read: its document is not valid JSON (", 0), 0u)
+            << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(BlockText(), text);
+        queue_.Remove();
+    }
 }
 
 // A document whose compact text is exactly `size` bytes; its first entry is `first`.
@@ -312,7 +321,8 @@ TEST_F(ResforgeQueue, WriteBackFallsBackToCompactTextAndNeverCuts) {
     ASSERT_TRUE(queue_.Write(original, nullptr));
     run = RunConverter();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output.rfind("Error: The job queue does not fit into its shared-memory block any more", 0), 0u)
+    EXPECT_NE(run.output.find("\nError: The job queue does not fit into its shared-memory block any more"),
+              std::string::npos)
         << run.output;
     EXPECT_EQ(BlockText(), original);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 using testing_support::ReadFileText;
@@ -207,6 +208,11 @@ TEST(ProfileFileWrite, EditsTheTargetOfALink) {
     ASSERT_TRUE(WriteProfileString(link, "A", "k", "v"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFileText(target), "[A]\nk=v\n");
+}
+
+TEST(ProfileFileWrite, ReplacesTheFileSafely) {
+    testing_support::ExpectSafeReplace([](const std::string& path) { return WriteProfileString(path, "A", "k", "v"); },
+                                       "s.ini");
 }
 
 TEST(ProfileFileMemory, SeveralEditsThenOneSave) {

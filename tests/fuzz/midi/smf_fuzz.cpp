@@ -4,7 +4,7 @@
 #include "MelodyData.h"
 #include "MidiRead.h"
 #include "SmfWrite.h"
-#include "tests/services/melodyio/ModelDump.h"
+#include "tests/support/ModelDump.h"
 
 #include <cstddef>
 #include <cstdint>

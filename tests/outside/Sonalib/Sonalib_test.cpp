@@ -12,6 +12,7 @@
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
+#include "WavFileBuilder.h"
 #include "interfaces/SonalibServices.h"
 #include "test_support.h"
 
@@ -131,22 +132,12 @@ TEST_F(SonalibServices, ResultTooLargeForAWavIsRefused) {
 
 TEST_F(SonalibServices, WideSamplesAreReadResampledAndSavedAtTheirWidth) {
     const std::string path = dir_.file("deep.wav");
-    std::vector<unsigned char> b(44 + 3 * 4);
-    std::memcpy(&b[0], "RIFF", 4);
-    le::Put32(&b[4], static_cast<uint32_t>(b.size() - 8));
-    std::memcpy(&b[8], "WAVEfmt ", 8);
-    le::Put32(&b[16], 16);
-    le::Put16(&b[20], 1);
-    le::Put16(&b[22], 1);
-    le::Put32(&b[24], 16000);
-    le::Put32(&b[28], 48000);
-    le::Put16(&b[32], 3);
-    le::Put16(&b[34], 24);
-    std::memcpy(&b[36], "data", 4);
-    le::Put32(&b[40], 12);
     const int32_t values[4] = {0x123456, -0x123456, 0x7FFFFF, -0x800000};
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 3; ++k) b[44 + 3 * i + k] = static_cast<unsigned char>(values[i] >> (8 * k));
+    riff_test::Bytes data;
+    for (int32_t v : values)
+        for (int k = 0; k < 3; ++k) data.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    const riff_test::Bytes b =
+        riff_test::RiffBuilder().Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 24)).Chunk("data", data).Build();
     testing_support::WriteFileBytes(path, b);
 
     I_WavFile* sound = reader_->OpenSound(path.c_str(), 1, 1);

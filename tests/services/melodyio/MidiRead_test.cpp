@@ -1,5 +1,7 @@
 // Reading Standard MIDI Files into the melody model: event decoding (running status, SysEx,
 // meta), the duration from the tempo map, texts and signatures, and refusal of bad files.
+#include <sys/stat.h>
+
 #include "MelodyData.h"
 #include "MidiRead.h"
 #include "ModelDump.h"
@@ -275,10 +277,13 @@ TEST(MidiRead, ReadsFilesFromDisk) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(C_MidiRead().ReadFile(empty));
     EXPECT_FALSE(C_MidiRead().ReadFile(dir.file("missing.mid")));
-    EXPECT_FALSE(C_MidiRead().ReadFile(dir.path().string()));  // a folder reads with an error
+    EXPECT_FALSE(C_MidiRead().ReadFile(dir.path().string()));  // a folder is no file to read
+    // A FIFO is refused at once: opening it for reading would wait for a writer for ever.
+    const std::string fifo = dir.file("pipe.mid");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(C_MidiRead().ReadFile(fifo));
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors.rfind("Can't open the file", 0), 0u) << errors;
-    EXPECT_NE(errors.find("Read error: "), std::string::npos) << errors;
+    EXPECT_EQ(errors, "Can't open the fileCan't open the fileCan't open the file") << errors;
 }
 
 }  // namespace

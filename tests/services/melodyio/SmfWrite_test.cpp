@@ -7,6 +7,7 @@
 #include "ModelDump.h"
 #include "SmfBuilder.h"
 #include "SmfWrite.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,18 @@ TEST(SmfWrite, FailuresLeaveTheOldFile) {
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("Can't open the file for output"), std::string::npos) << errors;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SmfWrite, ReplacesTheFileSafely) {
+    testing_support::ExpectSafeReplace([](const std::string& path) {
+        C_MelodyData model;
+        model.SetDivision(96);
+        model.AddTrack();
+        testing::internal::CaptureStderr();
+        const bool written = model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0) == 1;
+        testing::internal::GetCapturedStderr();
+        return written;
+    }, "out.mid");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
+#include "WavContents.h"
 #include "test_support.h"
 
 using testing_support::RunProgram;
@@ -17,19 +18,9 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string Tool() { return std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool"; }
+std::string Tool() { return testing_support::AudioToolPath(); }
 std::string Speech() { return SourceDir() + "/tests/data/speech/speech2_8k.wav"; }
-
-// The 16-bit samples of a plain WAV file.
-std::vector<int16_t> WavSamples(const std::string& path) {
-    C_WavFile file;
-    std::vector<int16_t> out;
-    if (!file.OpenWithData(path.c_str(), 0)) return out;
-    I_WavData* sound = file.GetWavData();
-    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
-    for (uint32_t i = 0; i < count; ++i) out.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
-    return out;
-}
+std::vector<int16_t> WavSamples(const std::string& path) { return testing_support::ReadWavContents(path).samples; }
 
 }  // namespace
 

@@ -1,0 +1,178 @@
+#include "SafeReplace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace platform {
+
+namespace {
+
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMaxLinkHops = 40;
+// Room left in a 255-byte file name for the "." prefix and the ".XXXXXX" suffix.
+constexpr size_t kMaxTempStem = 200;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+template <class Call>
+int RetryInterrupted(Call call) {
+    int rc;
+    do {
+        rc = call();
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+}  // namespace
+
+std::string ResolveWriteTarget(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0) return current;
+        link.resize(static_cast<size_t>(n));
+        current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
+    }
+    return current;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+SafeReplace::SafeReplace(const std::string& path) {
+    if (path.empty()) {
+        Fail("no file name given", 0);
+        return;
+    }
+    target_ = ResolveWriteTarget(path);
+    const std::string name = NameOf(target_);
+    struct stat st {};
+    if (name.empty() || (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        Fail("cannot replace " + target_, EISDIR);
+        return;
+    }
+    std::string pattern = FolderOf(target_) + "/." + name.substr(0, kMaxTempStem) + ".XXXXXX";
+    fd_ = RetryInterrupted([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); });
+    if (fd_ < 0) {
+        Fail("cannot create a file beside " + target_, errno);
+        return;
+    }
+    temp_ = pattern;
+}
+
+SafeReplace::~SafeReplace() { Discard(); }
+
+bool SafeReplace::Fail(const std::string& what, int err) {
+    ok_ = false;
+    if (!error_.empty()) return false;
+    error_ = err ? what + ": " + std::strerror(err) : what;
+    errno_ = err;
+    return false;
+}
+
+std::FILE* SafeReplace::Stream() {
+    // Once made, the stream stays valid until Commit or Discard, so callers may ask each time.
+    if (stream_ || !Ok()) return stream_;
+    stream_ = ::fdopen(fd_, "wb");
+    if (!stream_) Fail("cannot write " + temp_, errno);
+    return stream_;
+}
+
+bool SafeReplace::Write(const void* data, size_t size) {
+    if (!Ok()) return false;
+    if (size == 0) return true;
+    if (stream_) {
+        if (std::fwrite(data, 1, size, stream_) == size) return true;
+        return Fail("cannot write " + temp_, errno);
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail("cannot write " + temp_, errno);
+        if (n == 0) return Fail("cannot write " + temp_, EIO);
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SafeReplace::CloseQuietly() {
+    // close() is not retried: on Linux the descriptor is gone even when it reports EINTR.
+    if (stream_) std::fclose(stream_);
+    else if (fd_ >= 0) ::close(fd_);
+    stream_ = nullptr;
+    fd_ = -1;
+}
+
+bool SafeReplace::Commit() {
+    if (!Ok()) {
+        Discard();
+        return false;
+    }
+    if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) Fail("cannot write " + temp_, errno);
+    // The old file's permissions, read now so a change made while we wrote is kept too.
+    struct stat old {};
+    const mode_t mode =
+        ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : NewFileMode();
+    if (ok_ && RetryInterrupted([&] { return ::fchmod(fd_, mode); }) != 0) Fail("cannot set the mode of " + temp_, errno);
+    if (ok_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0) Fail("cannot write " + temp_, errno);
+    const bool closed = stream_ ? std::fclose(stream_) == 0 : ::close(fd_) == 0;
+    const int closeErr = errno;
+    stream_ = nullptr;
+    fd_ = -1;
+    if (ok_ && !closed) Fail("cannot write " + temp_, closeErr);
+    if (ok_ && RetryInterrupted([&] { return ::rename(temp_.c_str(), target_.c_str()); }) != 0)
+        Fail("cannot replace " + target_, errno);
+    if (!ok_) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void SafeReplace::Discard() {
+    CloseQuietly();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    ok_ = false;
+}
+
+bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error) {
+    SafeReplace out(path);
+    const bool ok = out.Write(data, size) && out.Commit();
+    if (!ok && error) *error = out.Error();
+    return ok;
+}
+
+}  // namespace platform

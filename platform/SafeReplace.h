@@ -1,0 +1,86 @@
+// Replacing a file safely: the new contents go into a fresh sibling file that is renamed over the
+// old one only when it is complete, so a failed or interrupted write leaves what was there.
+// Every writer of the toolchain replaces files through this one guard.
+//
+//   platform::SafeReplace out(path);           // creates the sibling temp file
+//   if (!out.Ok()) return Fail(out.Error());
+//   out.Write(bytes.data(), bytes.size());     // or std::fwrite(..., out.Stream())
+//   if (!out.Commit()) return Fail(out.Error());  // fsync, then rename over the target
+//
+// The rules, the same for everyone:
+// - Writing to a symbolic link writes the file it points to; the link stays a link.
+// - The new file keeps the old file's permission bits; a new file gets 0666 minus the umask.
+// - The temp file is created exclusively next to the target (same folder, so the rename is atomic)
+//   and removed on `Discard`, on a failed `Commit` and when the guard ends without a commit.
+// - Writes, syncs and renames are retried when a signal interrupts them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The file that writing to `path` changes: the end of its chain of symbolic links (which may not
+// exist yet), or `path` itself when it is no link.
+std::string ResolveWriteTarget(const std::string& path);
+
+// The permission bits a newly created file gets: 0666 minus the process umask (read without
+// changing it, so other threads never see a moment without a mask).
+mode_t NewFileMode();
+
+class SafeReplace {
+public:
+    // Resolves the target and creates the sibling temp file; check Ok().
+    explicit SafeReplace(const std::string& path);
+    ~SafeReplace();
+    SafeReplace(const SafeReplace&) = delete;
+    SafeReplace& operator=(const SafeReplace&) = delete;
+
+    // True while the temp file is open and no write has failed.
+    bool Ok() const { return fd_ >= 0 && ok_; }
+    // Why the guard failed ("" while it has not).
+    const std::string& Error() const { return error_; }
+    // The errno of the first failure (0 while none, or when it was no system error).
+    int ErrorCode() const { return errno_; }
+    // The file that Commit replaces (the resolved target).
+    const std::string& Target() const { return target_; }
+    const std::string& TempPath() const { return temp_; }
+
+    // Appends bytes to the temp file; false (and the guard failed) when they cannot be written.
+    bool Write(const void* data, size_t size);
+    bool Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
+    // A buffered stream over the temp file for writers that work on FILE*; null when the guard
+    // failed. After the first call Write goes through the same stream.
+    std::FILE* Stream();
+
+    // Flushes, gives the file its mode, syncs it and renames it over the target. False (and the
+    // temp file removed, the old file untouched) when any step fails or a write failed before.
+    bool Commit();
+    // Drops the new contents: the temp file is removed, the target is untouched.
+    void Discard();
+
+private:
+    bool Fail(const std::string& what, int err);
+    void CloseQuietly();
+
+    std::string target_;
+    std::string temp_;
+    std::string error_;
+    std::FILE* stream_ = nullptr;
+    int fd_ = -1;
+    int errno_ = 0;
+    bool ok_ = true;
+};
+
+// Replaces the file at `path` by `size` bytes in one step; false with `error` filled when not.
+bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+inline bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    return ReplaceFile(path, bytes.data(), bytes.size(), error);
+}
+
+}  // namespace platform

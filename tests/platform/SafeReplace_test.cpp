@@ -1,0 +1,105 @@
+#include "platform/SafeReplace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "ReplaceChecks.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::ExpectSafeReplace;
+using testing_support::FolderEntries;
+using testing_support::ReadFileText;
+using testing_support::TempDir;
+using testing_support::WriteFileText;
+
+namespace {
+
+const std::string kNew = "new contents of the file";
+
+}  // namespace
+
+TEST(SafeReplace, WholeBytesAndStreamKeepTheRules) {
+    ExpectSafeReplace([](const std::string& path) { return platform::ReplaceFile(path, kNew.data(), kNew.size()); });
+    ExpectSafeReplace([](const std::string& path) {
+        platform::SafeReplace out(path);
+        std::FILE* f = out.Stream();
+        return f && std::fputs(kNew.c_str(), f) >= 0 && out.Commit();
+    });
+}
+
+TEST(SafeReplace, EndingWithoutCommitLeavesTheTargetAndNoTempFile) {
+    TempDir dir;
+    const std::string target = dir.file("keep.txt");
+    WriteFileText(target, "before");
+    {
+        platform::SafeReplace out(target);
+        ASSERT_TRUE(out.Ok());
+        EXPECT_TRUE(fs::exists(out.TempPath()));
+        EXPECT_EQ(fs::path(out.TempPath()).parent_path(), dir.path());
+        ASSERT_TRUE(out.Write(kNew.data(), kNew.size()));
+    }
+    {
+        platform::SafeReplace out(target);
+        std::fputs("half", out.Stream());
+        out.Discard();
+        EXPECT_FALSE(out.Commit());
+    }
+    EXPECT_EQ(ReadFileText(target), "before");
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"keep.txt"});
+}
+
+TEST(SafeReplace, FollowsLinkChainsAndDanglingLinks) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    // link1 -> sub/link2 (relative to its own folder) -> ../real/file.txt, which does not exist yet.
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("../real/file.txt", dir.path() / "sub" / "link2");
+    fs::create_symlink("sub/link2", dir.path() / "link1");
+    EXPECT_EQ(fs::path(platform::ResolveWriteTarget(dir.file("link1"))).lexically_normal(),
+              (dir.path() / "real" / "file.txt").lexically_normal());
+    ASSERT_TRUE(platform::ReplaceFile(dir.file("link1"), kNew.data(), kNew.size()));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link1"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "sub" / "link2"));
+    EXPECT_EQ(ReadFileText((dir.path() / "real" / "file.txt").string()), kNew);
+    EXPECT_EQ(platform::ResolveWriteTarget(dir.file("plain")), dir.file("plain"));
+}
+
+TEST(SafeReplace, RefusesWhatCannotBeReplaced) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder");
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {"", "no name"},
+        {dir.file("folder"), "a folder"},
+        {dir.file("missing/file.bin"), "a missing folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string error;
+        EXPECT_FALSE(platform::ReplaceFile(c.path, kNew.data(), kNew.size(), &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"folder"});
+}
+
+TEST(SafeReplace, AFailedWriteFailsTheCommitWithAReason) {
+    TempDir dir;
+    const std::string target = dir.file("big.bin");
+    WriteFileText(target, "old");
+    platform::SafeReplace out(target);
+    {
+        testing_support::ScopedFileSizeLimit limit(4);
+        EXPECT_FALSE(out.Write(kNew.data(), kNew.size()));
+    }
+    EXPECT_FALSE(out.Write("x", 1));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_NE(out.Error().find("big.bin"), std::string::npos) << out.Error();
+    EXPECT_EQ(ReadFileText(target), "old");
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"big.bin"});
+}
