@@ -1,5 +1,6 @@
 #include "ConsoleMessage.h"
 
+#include "common/TextFunctions.h"
 #include "interfaces/PluginInterface.h"
 
 namespace {
@@ -14,20 +15,6 @@ constexpr S_PrefixRow kPrefixes[] = {
     {PLUGIN_LEVEL_INFORMATION, "Information: "},
 };
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 int WriteConsoleMessage(const S_ConsoleOptions& options, int level, const QString& text, uint32_t message,
@@ -39,7 +26,7 @@ int WriteConsoleMessage(const S_ConsoleOptions& options, int level, const QStrin
         for (const S_PrefixRow& row : kPrefixes)
             if (row.level == level) line = row.prefix;
     }
-    line += Escaped(text.toStdString()) + "\n";
+    line += EscapeControlCharacters(text.toStdString(), "\n\t") + "\n";
     const bool written = std::fwrite(line.data(), 1, line.size(), out) == line.size();
     return written && std::fflush(out) == 0 ? 1 : kConsoleUnavailable;
 }
