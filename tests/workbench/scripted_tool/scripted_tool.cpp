@@ -14,16 +14,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "WriteAll.h"
+
 namespace {
 
-void Put(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+void Put(int fd, const std::string& bytes) { testing_support::WriteAll(fd, bytes); }
 
 [[noreturn]] void Hang() {
     for (;;) pause();
