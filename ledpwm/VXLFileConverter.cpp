@@ -10,6 +10,7 @@
 
 #include "audio/WavFileFormat.h"
 #include "ledpwm/ColorMixer.h"
+#include "ledpwm/PinMapMethodSource.h"
 #include "ledpwm/PwmEventGen.h"
 #include "ledpwm/SldFile.h"
 #include "ledpwm/UnitCurve.h"
@@ -27,29 +28,6 @@ constexpr int kSerialLedStart = 203;
 constexpr int kSerialLedEnd = 202;
 constexpr int kSerialLedFrame = 201;
 constexpr const char* kPwmEventError = "Error occurs when generating PWM signal events";
-
-// Gives the pin map's convert method, frame rate and pin records to the format writers, which
-// choose and build their event layout by them.
-class PinMapMethodSource : public I_EventMethodSource {
-public:
-    explicit PinMapMethodSource(I_VexilonPinMapInfoMgr* pinMap) : m_pinMap(pinMap) {}
-    int32_t GetVXLConvertMethod() override { return m_pinMap->GetVXLConvertMethod(); }
-    uint32_t GetFrameRate() override { return static_cast<uint32_t>(m_pinMap->GetFirmwarePWMFrequency()); }
-    bool GetPinRecord(uint16_t pin, S_EventPinRecord& record) override {
-        uint16_t port = 0;
-        uint8_t portPin = 0, pwmType = 0, stopValue = 0, keepLevel = 0;
-        int64_t multipin = 0;
-        const S_PinCurveRecord* curve = m_pinMap->GetPinInfo(pin, &port, &portPin, &pwmType, &stopValue, &keepLevel, &multipin);
-        if (!curve) return false;
-        record.used = curve->convert;
-        record.initialHigh = keepLevel;  // the fourth byte of the pin's settings
-        record.multipin = static_cast<uint64_t>(multipin);
-        return true;
-    }
-
-private:
-    I_VexilonPinMapInfoMgr* m_pinMap;
-};
 
 uint32_t SampleCountOf(I_WavData* sound) {
     I_WavInfo* info = sound ? sound->GetWavInfo() : nullptr;
