@@ -2,7 +2,6 @@
 
 #include "MainFrame.h"
 #include "QtMessageBox.h"
-#include "DesktopShellOpener.h"
 #include "workbench/AppState.h"
 #include "workbench/CommandLine.h"
 #include "workbench/Preferences.h"
@@ -91,8 +90,6 @@ int RunSoundbench(int argc, char** argv) {
     QApplication application(qtArgc, qtArgv);
 
     MainFrame frame(app, options.console);
-    DesktopShellOpener shell;
-    frame.SetProjectSeams({nullptr, nullptr, &shell});
     if (!commandLine) InstallQtMessageBoxes(&frame);
     frame.CreateHost();
 

@@ -1,5 +1,8 @@
 #include "MainFrame.h"
 
+#include "BuildConfigDialog.h"
+#include "DesktopShellOpener.h"
+#include "ProjectDialogWidgets.h"
 #include "QtFileChooser.h"
 #include "workbench/AppState.h"
 #include "workbench/MessagePump.h"
@@ -32,9 +35,10 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
                                           m_commandLineMode);
     m_controller = std::make_unique<FrameController>(app, m_host.get(), this, console);
     m_chooser = std::make_unique<QtFileChooser>(this);
-    m_projects = std::make_unique<ProjectService>(app, m_links, m_host.get(), *m_controller, this, m_leds,
-                                                  S_ProjectSeams{m_chooser.get(), nullptr, nullptr});
-    m_build = std::make_unique<BuildSession>(app, m_links, *m_host, *m_controller, m_projects.get(), nullptr);
+    m_dialogs = std::make_unique<QtProjectDialogs>(app, this);
+    m_shell = std::make_unique<DesktopShellOpener>();
+    m_buildDialog = std::make_unique<QtBuildSettingsDialog>(app, this);
+    SetProjectSeams({});
     app.SetPluginModifiedHook([this] { return m_host->IsAnyPluginModified() != 0; });
     app.SetModifiedChangedHook([this] { RefreshTitle(); });
     QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -57,9 +61,12 @@ bool MainFrame::CreateHost() { return m_host->Create(); }
 void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
     S_ProjectSeams all = seams;
     if (!all.chooser) all.chooser = m_chooser.get();
+    if (!all.dialogs) all.dialogs = m_dialogs.get();
+    if (!all.shell) all.shell = m_shell.get();
     m_build.reset();
     m_projects = std::make_unique<ProjectService>(m_app, m_links, m_host.get(), *m_controller, this, m_leds, all);
-    m_build = std::make_unique<BuildSession>(m_app, m_links, *m_host, *m_controller, m_projects.get(), nullptr);
+    m_build = std::make_unique<BuildSession>(m_app, m_links, *m_host, *m_controller, m_projects.get(),
+                                             m_buildDialog.get());
 }
 
 void MainFrame::AppendTab(const QString& text, int, quint32 data) {

@@ -25,7 +25,8 @@ public:
 
     // Loads the plug-ins into the client area; false when there are none.
     bool CreateHost();
-    // The seams of the project commands (dialogs, file manager); FileChooser defaults to Qt's dialogs.
+    // Replaces the seams of the project commands (by default the Qt file dialogs, the project
+    // dialogs and the desktop's file manager); a null member keeps the default.
     void SetProjectSeams(const S_ProjectSeams& seams);
 
     AppState& App() { return m_app; }
@@ -84,6 +85,9 @@ private:
     std::unique_ptr<PluginHost> m_host;
     std::unique_ptr<FrameController> m_controller;
     std::unique_ptr<FileChooser> m_chooser;
+    std::unique_ptr<ProjectDialogs> m_dialogs;
+    std::unique_ptr<ShellOpener> m_shell;
+    std::unique_ptr<BuildSettingsDialog> m_buildDialog;
     std::unique_ptr<ProjectService> m_projects;
     std::unique_ptr<BuildSession> m_build;
     int m_progress = 0;
