@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -276,8 +277,10 @@ TEST_F(DialogTest, ReportListCopiesOneCell) {
     list.AddRow({"$(PROJECT_NAME)", "Demo"});
     list.CopyCell(1, 1);
     EXPECT_TRUE(guitest::boxes.empty()) << "nothing selected";
+    list.resize(300, 200);
     list.selectRow(1);
-    list.CopyCell(1, 1);
+    // A right click on the second row's value cell.
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualItemRect(list.item(1, 1)).center());
     EXPECT_EQ(QApplication::clipboard()->text(), "Demo");
     ASSERT_EQ(guitest::boxes.size(), 1u);
     EXPECT_EQ(guitest::boxes[0].text, "Text \"Demo\" is copied to clipboard.");
