@@ -78,24 +78,6 @@ const S_Accelerator kAccelerators[] = {
     {Qt::CTRL | Qt::Key_S, kCmdSaveProject},
 };
 
-// Tool-bar images by command (ToolBarIcons.h strip indices).
-int ImageOf(int id) {
-    switch (id) {
-        case kCmdNewProject: return 0;
-        case kCmdOpenProject: return 1;
-        case kCmdSaveProject: return 2;
-        case kCmdCloseProject: return 3;
-        case kCmdProjectFolder: return 4;
-        case kCmdDuplicateProject: return 5;
-        case BuildSession::kCmdBuild: return 6;
-        case BuildSession::kCmdRebuild: return 7;
-        case BuildSession::kCmdStopBuild: return 8;
-        case kCmdChangeChip: return 9;
-        case kCmdAbout: return 11;
-        default: return -1;
-    }
-}
-
 void AddEntries(MainFrame* frame, QMenu* menu, const std::vector<S_MenuEntry>& items, QMenu** recent,
                 QMenu** looks) {
     for (const S_MenuEntry& entry : items) {
@@ -122,8 +104,7 @@ QAction* MainFrame::MakeAction(int id) {
     action->setData(id);
     action->setStatusTip(CommandPrompt(*command));
     action->setToolTip(CommandTooltip(*command));
-    const int image = ImageOf(id);
-    if (image >= 0) action->setIcon(ToolBarIcon(image));
+    action->setIcon(CommandIcon(id));
     if (id == kCmdOutputView || id == kCmdDebugView || (id >= kCmdLookFirst && id <= kCmdLookLast) ||
         id == BuildSession::kCmdUseNewTool || id == BuildSession::kCmdUseOldTool)
         action->setCheckable(true);
@@ -184,6 +165,7 @@ void MainFrame::BuildToolBar() {
     m_toolBar = addToolBar(QStringLiteral("Toolbar"));
     m_toolBar->setObjectName(QStringLiteral("337"));
     m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (int id : kToolBar) {
         if (id == 0) m_toolBar->addSeparator();
         else m_toolBar->addAction(Action(id));
