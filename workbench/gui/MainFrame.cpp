@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -41,6 +42,7 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
       m_leds(app.GetAppPath(AppState::kProgramFolder)) {
     setObjectName(QStringLiteral("SoundbenchWindow"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setWindowIcon(style()->standardIcon(QStyle::SP_MediaVolume));
     m_links.SetCleanupOnExit(app.Settings().autoCleanVLinkData);
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -52,7 +54,6 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     m_tabs->hide();
     m_pageArea = new QWidget(client);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
-    m_pageArea->installEventFilter(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_pageArea, 1);
     setCentralWidget(client);
@@ -78,6 +79,8 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     if (!m_commandLineMode) {
         m_look = StoredLook();
         ApplyLook(m_look);
+        // One filter for the whole application: the page area's resizes and the key messages of the
+        // view and its pages (command-line mode has neither).
         qApp->installEventFilter(this);
         m_stateTimer = new QTimer(this);
         connect(m_stateTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });

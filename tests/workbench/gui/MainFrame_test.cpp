@@ -271,3 +271,19 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_FALSE(refused.Start(Q(shared.path().string()), &error));
     EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(shared.file("Soundbench_OpenMessage"))));
 }
+
+TEST_F(MainFrameTest, KeysReachThePluginAndCtrlSSaves) {
+    frame_->show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(frame_->PageArea(), &press);
+    QApplication::sendEvent(frame_->PageArea(), &release);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_KEY_MESSAGE).size(), 2u);
+
+    OpenProject("Keys");
+    app_.SetModified(1);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(app_.IsProjectModified(), 0) << "saved";
+}

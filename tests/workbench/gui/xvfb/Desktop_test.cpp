@@ -33,7 +33,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 class DesktopTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ::setenv("XDG_CONFIG_HOME", config_->file("config").c_str(), 1);
+        static testing_support::TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.file("config").c_str(), 1);
         static int argc = 1;
         static char name[] = "Desktop_test";
         static char* argv[] = {name, nullptr};
@@ -79,11 +80,9 @@ protected:
         return false;
     }
 
-    static testing_support::TempDir* config_;
     static QApplication* app_;
     testing_support::TempDir dir_;
 };
-testing_support::TempDir* DesktopTest::config_ = new testing_support::TempDir;
 QApplication* DesktopTest::app_ = nullptr;
 
 struct S_Window {
