@@ -61,8 +61,20 @@ void EncodeNewAdpcm(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 
+// The memory-pass floor: one copy of the minute, as every coder must at least read it.
+void CopyFloor(benchmark::State& state) {
+    const std::vector<uint16_t>& in = OneMinute();
+    for (auto _ : state) {
+        std::vector<uint16_t> copy(in);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(in.size()) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec6Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_EnhancedMDPCMCodec)->Unit(benchmark::kMillisecond);
