@@ -1,5 +1,9 @@
 #include "audio/MD4EncDec.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "audio/SpeechKernels.h"
 #include "common/ProgressCallback.h"
 
@@ -11,7 +15,11 @@ constexpr MdpcmStepPair kMd4Pairs[16] = {
     {17663, 2560}, {20754, 3008}, {24287, 3520}, {30027, 4352}};
 
 // Halves a tap product, rounding half away from zero, as the chip does.
-int HalfRounded(int p) { return p >= 0 ? (p + 1) / 2 : (p - 1) / 2; }
+int64_t HalfRounded(int64_t p) { return p >= 0 ? (p + 1) / 2 : (p - 1) / 2; }
+
+// A damaged stream can drive the predictor past any int; the sum is taken in 64 bits and held
+// at the int range, where the 12-bit output is clamped anyway.
+int Saturated(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 }  // namespace
 
@@ -66,7 +74,8 @@ uint32_t C_MD4EncDec::Decode(int longLength, int shortLength, const uint8_t* dat
                        const uint8_t code = frame[2 + k];
                        int t = code >> 1;
                        if (code & 1) t = -t;
-                       const int u = t * step + HalfRounded(c2 * s2) * 256 + HalfRounded(c1 * s1) * 256;
+                       const int u = Saturated(int64_t{t} * step + HalfRounded(int64_t{c2} * s2) * 256 +
+                                               HalfRounded(int64_t{c1} * s1) * 256);
                        emit((u >> 4) + 2048);
                        s2 = s1;
                        s1 = u >> 8;

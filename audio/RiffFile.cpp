@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 bool RiffIdEquals(const char* a, const char* b) {
@@ -177,7 +178,7 @@ int C_RiffFile::Read(const char* path, const char* formType) {
     Close();
     chunks_.RemoveAll();
     if (!path) return 0;
-    return ReadStream(std::fopen(path, "rb"), formType);
+    return ReadStream(platform::OpenRegularFile(path), formType);
 }
 
 int C_RiffFile::ReadStream(std::FILE* fp, const char* formType) {

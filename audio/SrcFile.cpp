@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 namespace {
@@ -91,7 +92,7 @@ int C_SrcFile::Load(const char* path, int setFormat, void* info) {
 int C_SrcFile::LoadData(int) {
     I_WavData* sound = Sound();
     if (!sound) return 0;
-    std::FILE* f = std::fopen(m_path.c_str(), "rb");
+    std::FILE* f = platform::OpenRegularFile(m_path);
     if (!f) return 0;
     const uint32_t size = sound->GetDataSize() & ~1u;
     uint8_t* bytes = sound->AllocateData(size);

@@ -7,6 +7,7 @@
 #include "audio/SrcFile.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 
 namespace stream_io {
 
@@ -20,7 +21,7 @@ struct S_FileCloser {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    std::unique_ptr<std::FILE, S_FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, S_FileCloser> file(platform::OpenRegularFile(path));
     if (!file) return false;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file.get());

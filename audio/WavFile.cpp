@@ -18,6 +18,7 @@
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ struct S_FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, S_FileCloser>;
 
-FilePtr OpenRead(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
+// A FIFO or a device given as a wave file is refused without waiting on it.
+FilePtr OpenRead(const std::string& path) { return FilePtr(platform::OpenRegularFile(path)); }
 
 int64_t FileSizeOf(std::FILE* fp) {
     if (fseeko(fp, 0, SEEK_END) != 0) return -1;

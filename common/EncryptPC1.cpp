@@ -3,6 +3,7 @@
 #include "CipherKeys.h"
 #include "LeBytes.h"
 #include "ProgressCallback.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 #include <fcntl.h>
@@ -32,15 +33,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenRead(const char* path) {
     if (!path || !*path) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    struct stat st{};
-    // A folder opens for reading on Linux but is no file to decipher.
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return FilePtr(f);
+    // Neither a folder nor a FIFO or device is a file to decipher (a FIFO would block the open).
+    return FilePtr(platform::OpenRegularFile(path));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -344,6 +338,11 @@ int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char
     if (!CheckKey(key, dataKey)) return ENC_WRONG_KEY;
     // Writing the plain file over its own enciphered source would lose the source.
     if (output.empty() || SameFile(source, output)) return ENC_TARGET_CREATE;
+    // Only the file the caller named may be replaced: a name made from the source or stored in
+    // the header never takes the place of a file that is there.
+    std::error_code ec;
+    if (output != target && std::filesystem::exists(std::filesystem::symlink_status(output, ec)))
+        return ENC_TARGET_CREATE;
 
     platform::SafeReplace out(output);
     if (!out.Ok()) return ENC_TARGET_CREATE;

@@ -5,6 +5,7 @@
 
 #include "common/LeBytes.h"
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ void StoreWord(S_EncoderParams* encoder, size_t offset, uint32_t word) {
 
 int ReadBuildInfo(S_EncoderParams* encoder, const std::string& path, int32_t* silencePcmRange,
                   int32_t* silenceLimitLength, int32_t* word10, int32_t* word11, int32_t* tempListChoice) {
+    // A pipe or device in the project's folder would block or never end: only a file is read.
+    if (!platform::IsRegularFile(path)) return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return 0;
     uint8_t bytes[kBuildInfoWords * 4] = {};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <json/json.h>
@@ -20,10 +21,13 @@
 #include "converter/EncoderParams.h"
 #include "converter/FormatTable.h"
 #include "converter/ModuleStatInfoMgr.h"
+#include "converter/OutsideEqualizer.h"
 #include "converter/PreEmphasis.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
+#include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
+#include "platform/TempFile.h"
 
 namespace {
 
@@ -31,15 +35,17 @@ constexpr size_t kMaxPathBytes = 4096;
 constexpr uint16_t kMelodyFormatCode = 2048;
 constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
-constexpr int kEventWaveMethod = 2;
+constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 // Every chip format stores the sample rate in 16 bits, so no resampling target above this can
 // be encoded; a far larger one would only make the resampler build gigabytes of samples.
 constexpr int kMaxResampleRate = 65535;
 
+constexpr const char* kWorkFolderPrefix = "resforge-";
 constexpr const char* kEncoderFileName = "Ravelenc.so";
 constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
 constexpr const char* kMelodyFilterFileName = "Midisieve.so";
 constexpr const char* kFormatInfoFileName = "Fmtquery.so";
+constexpr const char* kFormatInfoCaption = "Fmtquery Reader";
 
 using GenerateSpeechFn = int (*)(const char* source, const char* output, int silencePcmRange, int silenceLimitLength,
                                  int codec, void* encoderParams, platform::WindowHandle window);
@@ -87,7 +93,7 @@ public:
     C_ResourceConversion(const std::string& componentFolder, platform::WindowHandle window, C_MergeROMLocator* context,
                          C_PrjStatResInfo* record)
         : m_folder(componentFolder), m_window(window), m_context(context), m_record(record),
-          m_resource(record->GetName()), m_base(PathWithoutExtension(m_resource)) {}
+          m_resource(record->GetName()) {}
 
     ~C_ResourceConversion() { RemoveIntermediates(); }
 
@@ -124,7 +130,12 @@ private:
     C_MergeROMLocator* const m_context;
     C_PrjStatResInfo* const m_record;
     const std::string m_resource;
-    const std::string m_base;
+    // The job's private folder and, inside it, the resource's name without extension: every
+    // intermediate file is that stem plus its suffix, so parallel jobs on one resource (or on
+    // resources of one name) never meet, and a killed converter leaves nothing beside the user's
+    // files.
+    std::optional<platform::TempDirectory> m_work;
+    std::string m_base;
 
     S_EncoderParams m_params{};
     int32_t m_silencePcmRange = 0;
@@ -205,11 +216,25 @@ int C_ResourceConversion::ChooseBitRate(const S_FormatEntry& entry, std::string&
     return 1;
 }
 
-// Whether the format-information service takes the job's QXS bit rate. The service is an outside
-// component this build does not carry: its absence is reported, and the encoder's QXS rate stands.
+// Whether the format-information service takes the job's QXS bit rate: the length of the bit-rate
+// text it gives for format 61. A missing component or procedure shows the library's failure box
+// and answers false, and the encoder's QXS rate stands.
 bool C_ResourceConversion::QueryFormatInfoService() const {
-    Post(kError, "Cannot load " + m_folder + kFormatInfoFileName);
-    return false;
+    const std::string path = m_folder + kFormatInfoFileName;
+    ModuleHandle module = LoadDllLibrary(path.c_str(), kFormatInfoCaption, m_window, 1);
+    if (!module) return false;
+    size_t length = 0;
+    auto create = reinterpret_cast<FmtqueryCreateFn>(
+        GetDllProcAddress(module, kFmtqueryCreateProcedure, kFormatInfoCaption, m_window, 1));
+    if (I_FmtqueryService* service = create ? create() : nullptr) {
+        if (I_FmtqueryFormat* format = service->GetFormat(kQxsFormat)) {
+            const char* text = format->GetBitRateText();
+            length = text ? std::strlen(text) : 0;
+        }
+        service->Release();
+    }
+    FreeDllLibrary(module);
+    return length != 0;
 }
 
 bool C_ResourceConversion::ColourEvents() {
@@ -219,7 +244,7 @@ bool C_ResourceConversion::ColourEvents() {
     if (content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr) != 0) return true;
     content->ApplyColorEvents(pins);
     const std::string output = Intermediate(kColorEventSuffix);
-    if (content->ConvertToEventWave(kEventWaveMethod, output.c_str(), pins->PrepareCurveRecords(), m_silencePcmRange,
+    if (content->ConvertToEventWave(kEventWaveFormatId, output.c_str(), pins->PrepareCurveRecords(), m_silencePcmRange,
                                     m_silenceLimitLength, pins) == 0) {
         m_source = output;
         FindSldFile(m_source, m_record);
@@ -233,22 +258,27 @@ bool C_ResourceConversion::LedPwmEventWave() {
     const std::string output = Intermediate(kEventWaveSuffix);
     std::unique_ptr<C_ModuleStatInfoMgr> ownPins;
     I_VexilonPinMapInfoMgr* pins = nullptr;
-    int loaded;
     if (m_word11 == 1) {
-        loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
+        const int loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
+        if (loaded == 1) {
+            Post(kError, "The file can't load successfully because not enough memory.");
+            return false;
+        }
         pins = PinMap(m_context ? m_context->GetModuleInfo() : nullptr);
+        if (loaded == 0) {
+            content->ConvertToEventWave(kEventWaveFormatId, output.c_str(),
+                                        pins ? pins->PrepareCurveRecords() : nullptr, 0, 0, pins);
+            FindSldFile(output, m_record);
+        }
     } else {
+        // The file's own pins: whatever loaded converts; a chunk that stopped the load is named.
         ownPins = std::make_unique<C_ModuleStatInfoMgr>();
-        loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, ownPins.get());
+        if (content->LoadWioFile(m_source.c_str(), 0, 0, 0, ownPins.get()) != 0 && *content->GetFailedChunk())
+            Post(kWarning, StringFormat("The \"%s\" chunk of %s is damaged and was not used.",
+                                        content->GetFailedChunk(), ResourceBaseName(m_resource).c_str()));
         pins = PinMap(ownPins.get());
         UpgradePinPwmTypes(pins);
-    }
-    if (loaded == 1) {
-        Post(kError, "The file can't load successfully because not enough memory.");
-        return false;
-    }
-    if (loaded == 0) {
-        content->ConvertToEventWave(kEventWaveMethod, output.c_str(), pins ? pins->PrepareCurveRecords() : nullptr, 0,
+        content->ConvertToEventWave(kEventWaveFormatId, output.c_str(), pins ? pins->PrepareCurveRecords() : nullptr, 0,
                                     0, pins);
         FindSldFile(output, m_record);
     }
@@ -257,16 +287,17 @@ bool C_ResourceConversion::LedPwmEventWave() {
 }
 
 void C_ResourceConversion::Equalizer() {
-    if (m_record->GetConvertParams()->eq != 1) return;
+    S_ConvertParams* params = m_record->GetConvertParams();
+    if (params->eq != 1) return;
     const std::string settings = m_record->GetEqSettingsPath();
     if (settings.empty() || !FileExists(settings)) {
         Post(kWarning, "Can't find user setting file to apply EQ parameter.(" + settings + ")");
         return;
     }
-    // The equalizer program is an outside tool this build does not carry: the step keeps its
-    // source, as when the program reports an error.
     m_equalizerOutput = m_base + kEqualizerSuffix + ExtensionOf(m_source);
-    Post(kError, "Cannot run the equalizer program " + m_folder + "Voxtuner");
+    if (RunEqualizerProgram(m_folder + kEqualizerProgram, settings, params->eqIndex, m_source, m_equalizerOutput,
+                            m_window))
+        m_source = m_equalizerOutput;
 }
 
 // False, after posting the error, when the job's target rate cannot be encoded.
@@ -450,6 +481,7 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
 }
 
 void C_ResourceConversion::RemoveIntermediates() {
+    if (m_base.empty()) return;
     std::vector<std::string> files = {Intermediate(kColorEventSuffix),  Intermediate(kEventWaveSuffix),
                                       Intermediate(kResampleSuffix),    Intermediate(kPreEmphasisSuffix),
                                       Intermediate(kGainSuffix)};
@@ -464,6 +496,13 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     C_WavFileFormat::InstallFormatWriter();
     SetDefaults();
     m_source = m_resource;
+    std::string why;
+    m_work = platform::TempDirectory::Create(kWorkFolderPrefix, &why);
+    if (!m_work) {
+        Post(kError, "Cannot make the job's folder for intermediate files: " + why);
+        return 0;
+    }
+    m_base = m_work->path() + ResourceBaseName(m_resource);
 
     std::string prefix = outputFolder + "Audio_" + UpperAscii(ResourceBaseName(m_resource));
     if (prefix.size() + 8 >= kMaxPathBytes) {

@@ -38,18 +38,35 @@ bool Check(const Json::Value& value, Json::ValueType kind, const char* where, st
 
 }  // namespace
 
-bool ParseJobDocument(const std::string& text, Json::Value& root) {
+bool ParseJobDocument(const std::string& text, Json::Value& root, std::string* why) {
     Json::CharReaderBuilder builder;
     std::istringstream in(text);
     std::string errors;
     root = Json::Value();
+    bool parsed = false;
     try {
-        return Json::parseFromStream(builder, in, &root, &errors);
-    } catch (const Json::Exception&) {
+        parsed = Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception& e) {
         // The reader throws for some faults (nesting too deep) instead of answering false.
-        root = Json::Value();
-        return false;
+        errors = e.what();
     }
+    if (parsed) return true;
+    root = Json::Value();
+    if (why) {
+        // The reader's report spans lines ("* Line 1, Column 2\n  Syntax error..."): one line of it.
+        std::string reason;
+        std::istringstream lines(errors);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t start = line.find_first_not_of(" *");
+            if (start == std::string::npos) continue;
+            if (!reason.empty()) reason += ' ';
+            reason += line.substr(start);
+            if (reason.size() > 300) break;
+        }
+        *why = "The job queue was not read: its document is not valid JSON (" +
+               (reason.empty() ? std::string("no text") : reason) + ").";
+    }
+    return false;
 }
 
 bool ReadRunSettings(Json::Value& root, S_RunSettings& settings, std::string& error) {
@@ -121,18 +138,26 @@ bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error)
     return true;
 }
 
-std::string StyledDocumentText(const Json::Value& root) {
-    std::ostringstream out;
-    out << root;
-    return out.str();
-}
+namespace {
 
-std::string CompactDocumentText(const Json::Value& root) {
+// The library's stream writer, except that texts keep their bytes: with its default escaping a
+// text that is not valid UTF-8 (a file name in another encoding) comes back changed, and every
+// converter after this one would read other names than the producer queued.
+std::string WriteDocument(const Json::Value& root, bool styled) {
     Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["commentStyle"] = "None";
+    builder["emitUTF8"] = true;
+    if (!styled) {
+        builder["indentation"] = "";
+        builder["commentStyle"] = "None";
+    }
     return Json::writeString(builder, root);
 }
+
+}  // namespace
+
+std::string StyledDocumentText(const Json::Value& root) { return WriteDocument(root, true); }
+
+std::string CompactDocumentText(const Json::Value& root) { return WriteDocument(root, false); }
 
 std::string DocumentTextToNative(const std::string& text) {
     const size_t zero = text.find('\0');

@@ -38,8 +38,9 @@ struct S_JobEntry {
     uint32_t resIdx = 0;
 };
 
-// Parses the document text with the JSON library's default reader. False on a parse error.
-bool ParseJobDocument(const std::string& text, Json::Value& root);
+// Parses the document text with the JSON library's default reader. False on a parse error, and
+// `why` (when given) gets one line saying what is wrong.
+bool ParseJobDocument(const std::string& text, Json::Value& root, std::string* why = nullptr);
 
 // Reads the settings from the root, adding absent members as nulls. False, with a message, when
 // a member has a type that cannot be read.

@@ -5,6 +5,8 @@
 
 #include <json/json.h>
 
+#include "platform/ConsoleText.h"
+
 namespace {
 
 const char* LabelOf(int32_t type) {
@@ -54,8 +56,9 @@ platform::LRESULT C_MsgWnd::OnCuMessage(platform::WPARAM wParam, platform::LPARA
 
 std::string C_MsgWnd::FormatRecordLine(const LocateRecord& record) const {
     if (m_filter && !m_filter->Accept(record)) return {};
-    const std::string source = FieldText(record.source, sizeof record.source);
-    const std::string text = FieldText(record.text, sizeof record.text);
+    // Texts and sources carry names from jobs and files: one message stays one line.
+    const std::string source = platform::OneLineText(FieldText(record.source, sizeof record.source));
+    const std::string text = platform::OneLineText(FieldText(record.text, sizeof record.text));
     std::string line = LabelOf(record.type);
     line += ' ';
     line += text;

@@ -13,7 +13,9 @@
 #include "converter/MsgWnd.h"
 #include "converter/PrjStatResInfo.h"
 #include "interfaces/VexilonServices.h"
+#include "platform/ConsoleText.h"
 #include "platform/NamedLock.h"
+#include "platform/RegularFile.h"
 #include "platform/ShmQueue.h"
 
 namespace {
@@ -22,14 +24,29 @@ namespace {
 // paths than this are refused rather than cut.
 constexpr size_t kMaxProjectPathBytes = 4096;
 
-void PrintErrorLine(const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
+void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
     C_MsgWnd window;
     window.Create(resIdx, locIdx);
-    OutputCUMessage(&window, 3, text.c_str(), nullptr, 0);
+    OutputCUMessage(&window, type, text.c_str(), nullptr, 0);
+}
+
+// The outputs go to the project's folder; without a project path, or with a relative one, that
+// is (below) the converter's working folder, which the user would not guess: say which it is.
+void ReportRelativeOutputFolder(const std::string& projectPath) {
+    if (!projectPath.empty() && projectPath[0] == '/') return;
+    std::error_code ec;
+    std::string folder = std::filesystem::current_path(ec).string();
+    if (ec) folder = ".";
+    const std::string relative = FolderOfPath(projectPath);
+    if (!relative.empty()) folder += "/" + relative;
+    if (folder.back() == '/' && folder.size() > 1) folder.pop_back();
+    PrintLine(1, std::string(projectPath.empty() ? "Job document: no project path \"TwpProj\""
+                                                 : "Job document: the project path \"TwpProj\" is relative") +
+                     "; the outputs go to the folder " + folder);
 }
 
 void PrintDiagnostic(const std::string& text) {
-    std::fprintf(stderr, "resforge: %s\n", text.c_str());
+    std::fprintf(stderr, "resforge: %s\n", platform::OneLineText(text).c_str());
     std::fflush(stderr);
 }
 
@@ -53,6 +70,33 @@ bool WriteBack(const std::string& blockName, const Json::Value& root, std::strin
     // A block that cannot be opened for writing loses the write-back, as the producer must keep
     // it open for the whole batch.
     return true;
+}
+
+// The run's outputs are noted in the queue lock's file, one compact JSON array [output, resource]
+// a line, so every converter of the batch knows which resource wrote a file before.
+std::string OutputNote(const std::string& output, const std::string& resource) {
+    Json::Value note(Json::arrayValue);
+    note.append(output);
+    note.append(resource);
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, note) + "\n";
+}
+
+// The resource of the latest note on the output; "" when none.
+std::string EarlierWriter(const std::string& notes, const std::string& output) {
+    std::string writer;
+    size_t start = 0;
+    while (start < notes.size()) {
+        size_t end = notes.find('\n', start);
+        if (end == std::string::npos) end = notes.size();
+        Json::Value note;
+        if (ParseJobDocument(notes.substr(start, end - start), note) && note.isArray() && note.size() == 2 &&
+            note[0].isString() && note[1].isString() && note[0].asString() == output)
+            writer = note[1].asString();
+        start = end + 1;
+    }
+    return writer;
 }
 
 enum class E_Pass { Converted, EndRun };
@@ -119,15 +163,20 @@ private:
             return false;
         }
         Json::Value root;
-        if (!ParseJobDocument(text, root)) return false;
-
         std::string error;
+        if (!ParseJobDocument(text, root, &error)) {
+            // The run still ends with 0 as for an empty queue, but never without a word.
+            PrintLine(3, error);
+            return false;
+        }
+
         if (m_firstPass) {
             S_RunSettings settings;
             if (!ReadRunSettings(root, settings, error)) return Fail(error, outcome);
             if (settings.projectPath.size() >= kMaxProjectPathBytes)
                 return Fail("Job document: the project path \"TwpProj\" is too long.", outcome);
             ApplyRunSettings(settings, m_moduleInfo, m_context, m_args.rebuildAll);
+            ReportRelativeOutputFolder(settings.projectPath);
             m_firstPass = false;
         }
 
@@ -140,15 +189,16 @@ private:
         if (!ReadJobEntry(entry, job, error)) return Fail(error, outcome);
         try {
             if (!WriteBack(m_blockName, root, error)) return Fail(error, outcome);
-        } catch (const Json::Exception&) {
+        } catch (const Json::Exception& e) {
             // A document the JSON library cannot write ends the run like one it cannot read.
+            PrintLine(3, std::string("The job queue was not written back: ") + e.what());
             return false;
         }
         return true;
     }
 
     static bool Fail(const std::string& error, S_PassOutcome& outcome) {
-        PrintErrorLine(error);
+        PrintLine(3, error);
         outcome = {E_Pass::EndRun, kResforgeExitFailed};
         return false;
     }
@@ -167,21 +217,42 @@ private:
         C_MsgWnd window;
         window.Create(job.resIdx, job.locIdx);
         if (!PathExists(job.resFile)) {
-            std::printf("Cannot find resource file to convert:%s\n", job.resFile.c_str());
+            std::printf("Cannot find resource file to convert:%s\n", platform::OneLineText(job.resFile).c_str());
             std::fflush(stdout);
             return {E_Pass::EndRun, kResforgeExitMissingResource};
         }
 
         std::string outputPath;
         uint16_t formatCode = 0;
-        ConvertResource(&window, FolderOfPath(m_context.GetProjectPath()), &m_context, &record, outputPath,
-                        formatCode);
+        // A FIFO or device would block the first reader (and the whole batch with it).
+        const bool readable = platform::IsRegularFile(job.resFile);
+        if (!readable)
+            OutputCUMessage(&window, 3, ("The resource file to convert is not a regular file:" + job.resFile).c_str(),
+                            nullptr, 0);
+        const int converted = readable && ConvertResource(&window, FolderOfPath(m_context.GetProjectPath()),
+                                                          &m_context, &record, outputPath, formatCode);
+        if (converted && PathExists(outputPath)) NoteOutput(outputPath, job.resFile, window);
 
         Json::Value result(Json::objectValue);
         result["Fmt"] = static_cast<int>(formatCode);
         result["OpF"] = outputPath;
         platform::SendMessage(&window, UWM_CU_MESSAGE, reinterpret_cast<platform::WPARAM>(&result), 0);
         return {E_Pass::Converted, kResforgeExitOk};
+    }
+
+    // Notes the output as written by the resource; when an earlier job of the batch wrote that
+    // file from another resource, the user learns that it was replaced.
+    void NoteOutput(const std::string& output, const std::string& resource, C_MsgWnd& window) {
+        C_NamedLockGuard guard(m_lock);
+        std::string notes;
+        if (!guard.Held() || !m_lock.ReadNotes(notes)) return;
+        const std::string earlier = EarlierWriter(notes, output);
+        if (!earlier.empty() && earlier != resource) {
+            const std::string text = ResourceFileName(output) + " of " + resource + " replaces the one of " + earlier +
+                                     " written earlier in this batch";
+            OutputCUMessage(&window, 2, text.c_str(), nullptr, 0);
+        }
+        m_lock.AppendNote(OutputNote(output, resource));
     }
 
     const S_ResforgeArgs& m_args;
@@ -199,6 +270,9 @@ void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& module
                       bool rebuildAll) {
     auto pins = CreateVexilonPinUtil();
     pins->ReadJson(settings.vexilon);
+    for (const std::string& member : pins->GetBadMembers())
+        PrintLine(2, "Job document: the \"Vexilon\" member \"" + member +
+                         "\" has the wrong type; its default is used.");
     pins->StoreToPinMap(&moduleInfo);
 
     void* sub = nullptr;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "interfaces/ModuleStatInfo.h"
 
@@ -32,9 +34,12 @@ public:
     virtual int32_t GetHWPwmFrequency() const = 0;
     // The curve of output pin index (0 to 31); null outside that range.
     virtual VexilonCurve* GetCurve(int index) = 0;
-    // Reads v["VexilonWrapInfoMgr"]; absent members take their defaults. 1 when read; 0 when a
-    // member has the wrong type, and then the settings are left as they were.
+    // Reads v["VexilonWrapInfoMgr"]; absent members and members of the wrong type take their
+    // defaults. 1.
     virtual int ReadJson(Json::Value* v) = 0;
+    // The members that the last ReadJson found of the wrong type, with their path
+    // ("WIOCurve[3].PWMType").
+    virtual const std::vector<std::string>& GetBadMembers() const = 0;
     // Writes v["VexilonWrapInfoMgr"]. 1; 0 for a value that is neither null nor an object.
     virtual int WriteJson(Json::Value* v) = 0;
     // Takes the converted pins and the frequencies from sub-interface 8 of the manager. 1 when read.
@@ -52,11 +57,14 @@ public:
     // header, 13 bad wizard-information header. May raise std::exception.
     virtual int LoadWioFile(const char* path, int crop, int firstSample, int lastSample,
                             I_ModuleStatInfoMgr* moduleInfo) = 0;
+    // The id of the chunk ("WIOD", "VXLW", "MIOW" or "VXLI") whose reading ended the last load
+    // with a non-zero result; "" when the load did not stop at a chunk.
+    virtual const char* GetFailedChunk() = 0;
     // Builds colour-event curves from the loaded wave's user events.
     virtual int ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) = 0;
-    // Writes the PWM event wave to outputPath (and a ".sld" file beside it for serial LEDs).
-    // 0 success, 7 when no wave is loaded. May raise std::exception.
-    virtual int ConvertToEventWave(int method, const char* outputPath, S_PinCurveRecord* records,
+    // Writes the PWM event wave to outputPath in the format formatId (and a ".sld" file beside
+    // it for serial LEDs). 0 success, 7 when no wave is loaded. May raise std::exception.
+    virtual int ConvertToEventWave(int formatId, const char* outputPath, S_PinCurveRecord* records,
                                    int silencePcmRange, int silenceLimitLength,
                                    I_VexilonPinMapInfoMgr* pinMap) = 0;
 };

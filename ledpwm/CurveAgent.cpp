@@ -17,17 +17,24 @@ void C_VXLCtrlCurveAgent::ClearCurves() {
     for (C_VXLPwmPinCtrlCurve& pin : m_pins) pin.RemoveAll();
 }
 
+C_VXLUnitCtrlCurve* C_VXLCtrlCurveAgent::Drawn(uint32_t pin, C_VXLUnitCtrlCurve* curve) {
+    if (curve) m_pins[pin].MarkDrawn();
+    return curve;
+}
+
 bool C_VXLCtrlCurveAgent::HasCurves(uint32_t pin) { return pin < kPinCount && m_pins[pin].HasCurves(); }
 
 C_VXLUnitCtrlCurve* C_VXLCtrlCurveAgent::CreateLevelCurve(uint32_t pin, uint32_t start, uint32_t end, uint8_t level,
                                                           bool inverted) {
-    return pin < kPinCount ? m_pins[pin].CreateLevel(start, end, level, inverted) : nullptr;
+    if (pin >= kPinCount) return nullptr;
+    return Drawn(pin, m_pins[pin].CreateLevel(start, end, level, inverted));
 }
 
 C_VXLUnitCtrlCurve* C_VXLCtrlCurveAgent::CreateRampCurve(uint32_t pin, uint32_t start, uint32_t end,
                                                          uint32_t minLength, uint8_t startLevel, uint8_t endLevel,
                                                          bool inverted) {
-    return pin < kPinCount ? m_pins[pin].CreateRamp(start, end, minLength, startLevel, endLevel, inverted) : nullptr;
+    if (pin >= kPinCount) return nullptr;
+    return Drawn(pin, m_pins[pin].CreateRamp(start, end, minLength, startLevel, endLevel, inverted));
 }
 
 C_VXLGroupColorFlyerCtrlCurve* C_VXLCtrlCurveAgent::CreateColorGroup(C_VXLUnitCtrlCurve* out[3], uint32_t red,
@@ -43,8 +50,8 @@ C_VXLGroupColorFlyerCtrlCurve* C_VXLCtrlCurveAgent::CreateColorGroup(C_VXLUnitCt
     for (int i = 0; i < 3; ++i) {
         C_VXLUnitCtrlCurve* curve = nullptr;
         if (pins[i] < kPinCount)
-            curve = m_pins[pins[i]].CreateColorFlyer(start, end, phase, static_cast<uint8_t>(pins[i]), index,
-                                                     m_groups.GetGroupVector());
+            curve = Drawn(pins[i], m_pins[pins[i]].CreateColorFlyer(start, end, phase, static_cast<uint8_t>(pins[i]),
+                                                                   index, m_groups.GetGroupVector()));
         if (out) out[i] = curve;
     }
     return group;

@@ -1,3 +1,5 @@
+// C_VXLCtrlCurveAgent (the curve agent).
+//
 // The curve agent: all light curves of one light-curve resource, one pin curve for each of the
 // 32 output pins and the group pin curve with the colour groups. It fills them from the "WIOD"
 // payload (layout in CurveDataReader.cpp) and lets the event generation and colour mixing read
@@ -48,7 +50,8 @@ public:
     void ClearCurves();
     bool HasCurves(uint32_t pin);
 
-    // Forwards to the pin's creators; null for pin > 31 or when the creator refuses.
+    // Forwards to the pin's creators; null for pin > 31 or when the creator refuses. A pin drawn
+    // on here converts even without a "WIOD" record (unless its record excludes it).
     C_VXLUnitCtrlCurve* CreateLevelCurve(uint32_t pin, uint32_t start, uint32_t end, uint8_t level, bool inverted);
     C_VXLUnitCtrlCurve* CreateRampCurve(uint32_t pin, uint32_t start, uint32_t end, uint32_t minLength,
                                         uint8_t startLevel, uint8_t endLevel, bool inverted);
@@ -89,6 +92,8 @@ private:
 
     // Samples of the bound sound (0 without one).
     uint32_t SampleCount() const { return m_presentation.GetSampleCount(); }
+    // Marks the pin as drawn on when the curve was made; answers the curve.
+    C_VXLUnitCtrlCurve* Drawn(uint32_t pin, C_VXLUnitCtrlCurve* curve);
 
     uint8_t m_pinRecordCount = 0;
     uint16_t m_groupRecordCount = 0;

@@ -17,7 +17,9 @@
 // earlier value it would replace), never read from the record after it. A record that does not
 // fit the payload, lacks the fields its kind always has, or whose point arrays run past it,
 // counts as a bad data position.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -29,7 +31,10 @@ namespace {
 
 constexpr const char* kPositionAbnormal = "Detect file data position abnormal.";
 
-constexpr uint8_t kLongHeaderKinds[] = {8, 11};
+// Record kinds of the two image curves; both carry the long header.
+constexpr uint8_t kRecordImageBytes = 8;
+constexpr uint8_t kRecordImagePoints = 11;
+constexpr uint8_t kLongHeaderKinds[] = {kRecordImageBytes, kRecordImagePoints};
 
 bool IsLongHeader(uint8_t kind) {
     for (uint8_t k : kLongHeaderKinds)
@@ -67,6 +72,46 @@ bool ReadRecord(const uint8_t* payload, uint32_t size, uint64_t offset, S_Record
     return true;
 }
 
+// The 32-byte header of the payload; fields the reader does not interpret are padding.
+struct S_WiodHeader {
+    uint8_t magic[3] = {'W', 'I', 'O'};
+    uint8_t major = 1, minor = 0;
+    uint8_t pinRecords = 0;
+    uint32_t tableOffset = 0;  // of the pin-record offset table
+    uint32_t kept14 = 0;
+    uint16_t groupRecords = 0;
+    uint32_t groupOffset = 0;
+    uint8_t kept30 = 0, kept31 = 0;
+};
+template <class Io, class H>
+void Fields(Io& io, H& h) {
+    io.Bytes(h.magic, 3);
+    io.Pad(2);
+    io.U8(h.major);
+    io.U8(h.minor);
+    io.Pad(1);
+    io.U8(h.pinRecords);
+    io.U32(h.tableOffset);
+    io.Pad(1);
+    io.U32(h.kept14);
+    io.U16(h.groupRecords);
+    io.U32(h.groupOffset);
+    io.Pad(6);
+    io.U8(h.kept30);
+    io.U8(h.kept31);
+}
+constexpr size_t kWiodHeaderSize = 32;
+
+// The header of a payload; a payload shorter than the header reads as if zeros followed it.
+S_WiodHeader ReadWiodHeader(const uint8_t* payload, uint32_t size) {
+    uint8_t bytes[kWiodHeaderSize] = {};
+    if (payload) std::memcpy(bytes, payload, std::min<size_t>(size, kWiodHeaderSize));
+    S_WiodHeader h;
+    LeReader r(bytes, kWiodHeaderSize);
+    Fields(r, h);
+    return h;
+}
+
 // A phase or a position inside a curve, multiplied by the scale and truncated.
 uint32_t ScalePhase(uint32_t v, double scale) { return vxl::ClampPosition(std::trunc(v * scale)); }
 
@@ -88,11 +133,42 @@ private:
     // The bounds of a record against the last sample index last; end -1 = skip the record.
     void Bounds(const S_Record& rec, int64_t last, uint32_t& start, int64_t& end) const;
     void ReadGroup(const S_Record& rec);
+    // One unit-curve record of a pin with its bounds (end inside the sound) and what the sound
+    // gives its curves.
+    struct S_Unit {
+        C_VXLPwmPinCtrlCurve& pc;
+        const S_Record& rec;
+        uint32_t pin;
+        uint32_t start;
+        uint32_t end;
+        uint32_t rate;
+        const int16_t* samples;
+    };
+    using KindReader = int (Reader::*)(const S_Unit&);
+    // A record kind: the length its always-present fields need and its reader.
+    struct S_Kind {
+        uint8_t kind;
+        uint32_t minimumLength;
+        KindReader read;
+    };
+    static const S_Kind kKinds[];
+
     // 0, 1 for a refused curve; sets m_abnormal for a malformed record.
     int ReadUnitCurve(uint32_t pin, const S_Record& rec);
-    int ReadSplineLike(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start, int64_t end, bool cut);
-    void ReadImageBytes(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start, int64_t end);
-    void ReadImagePoints(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start, int64_t end);
+    int ReadLevel(const S_Unit& u);
+    int ReadFlash(const S_Unit& u);
+    int ReadRamp(const S_Unit& u);
+    int ReadEnvelope(const S_Unit& u);
+    int ReadSpline(const S_Unit& u) { return ReadSplineLike(u, true); }
+    int ReadPolyline(const S_Unit& u) { return ReadSplineLike(u, false); }
+    int ReadSplineLike(const S_Unit& u, bool cut);
+    int ReadImageBytes(const S_Unit& u);
+    int ReadImagePoints(const S_Unit& u);
+    int ReadSine(const S_Unit& u);
+    int ReadTriangle(const S_Unit& u);
+    int ReadEnergy(const S_Unit& u);
+    int ReadColour(const S_Unit& u);
+    static int Made(const C_VXLUnitCtrlCurve* curve) { return curve ? 0 : 1; }
     int Abnormal() {
         m_abnormal = true;
         return 0;
@@ -179,8 +255,8 @@ void C_VXLCtrlCurveAgent::Reader::ReadGroup(const S_Record& rec) {
                                     points.data(), count, inverted);
 }
 
-int C_VXLCtrlCurveAgent::Reader::ReadSplineLike(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start,
-                                                int64_t end, bool cut) {
+int C_VXLCtrlCurveAgent::Reader::ReadSplineLike(const S_Unit& u, bool cut) {
+    const S_Record& rec = u.rec;
     const uint16_t n = rec.U16(12);
     if (!rec.Has(14, uint64_t{n} * 5)) return Abnormal();
     std::vector<tagVXLCurveCtrlPoint> points;
@@ -193,8 +269,8 @@ int C_VXLCtrlCurveAgent::Reader::ReadSplineLike(C_VXLPwmPinCtrlCurve& pc, const 
             pt.y = q[4];
             if (m_scaled) {
                 x = ScalePointPosition(x, m_scale);
-            } else if (cut && x > end) {
-                vxl::SetPointPos(pt, static_cast<uint32_t>(end));
+            } else if (cut && x > u.end) {
+                vxl::SetPointPos(pt, u.end);
                 points.push_back(pt);
                 break;
             }
@@ -209,43 +285,39 @@ int C_VXLCtrlCurveAgent::Reader::ReadSplineLike(C_VXLPwmPinCtrlCurve& pc, const 
     const uint32_t phase = rec.length >= tail + 5 ? ScalePhase(rec.U32(tail + 1), m_scale) : 0;
     const uint16_t count = static_cast<uint16_t>(points.size());
     const tagVXLCurveCtrlPoint* data = points.empty() ? nullptr : points.data();
-    C_VXLUnitCtrlCurve* curve = rec.kind == C_VXLUnitCtrlCurve::kSpline
-                                    ? pc.CreateSpline(start, static_cast<uint32_t>(end), phase, data, count, inverted)
-                                    : pc.CreatePolyline(start, static_cast<uint32_t>(end), phase, data, count, inverted);
-    return curve ? 0 : 1;
+    return Made(cut ? u.pc.CreateSpline(u.start, u.end, phase, data, count, inverted)
+                    : u.pc.CreatePolyline(u.start, u.end, phase, data, count, inverted));
 }
 
-void C_VXLCtrlCurveAgent::Reader::ReadImageBytes(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start,
-                                                 int64_t end) {
-    if (end < start || end - start + 1 < 2) return;
-    auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(start, static_cast<uint32_t>(end));
-    if (!curve) return;
+int C_VXLCtrlCurveAgent::Reader::ReadImageBytes(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    if (u.end < u.start || u.end - u.start + 1 < 2) return 0;
+    auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(u.start, u.end);
+    if (!curve) return 0;
     try {
         // One level byte per sample; the record holds as many of them as it has room for.
-        const uint64_t span = static_cast<uint64_t>(end - start) + 1;
+        const uint64_t span = uint64_t{u.end - u.start} + 1;
         const uint64_t avail = rec.length > 32 ? rec.length - 32u : 0;
         const uint64_t n = std::min(span, avail);
         for (uint64_t i = 0; i < n; ++i) {
             const uint8_t level = rec.p[32 + i];
-            if (i == 0 || level != rec.p[32 + i - 1]) curve->AddPoint(static_cast<uint32_t>(start + i), level);
+            if (i == 0 || level != rec.p[32 + i - 1]) curve->AddPoint(static_cast<uint32_t>(u.start + i), level);
         }
     } catch (const std::bad_alloc&) {
         delete curve;
-        return;
+        return 0;
     }
-    pc.Insert(curve);
+    u.pc.Insert(curve);
+    return 0;
 }
 
-void C_VXLCtrlCurveAgent::Reader::ReadImagePoints(C_VXLPwmPinCtrlCurve& pc, const S_Record& rec, uint32_t start,
-                                                  int64_t end) {
-    if (end < start || end - start + 1 < 2) return;
+int C_VXLCtrlCurveAgent::Reader::ReadImagePoints(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    if (u.end < u.start || u.end - u.start + 1 < 2) return 0;
     const uint32_t n = rec.U32(14);
-    if (!rec.Has(32, uint64_t{n} * 5)) {
-        Abnormal();
-        return;
-    }
-    auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(start, static_cast<uint32_t>(end));
-    if (!curve) return;
+    if (!rec.Has(32, uint64_t{n} * 5)) return Abnormal();
+    auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(u.start, u.end);
+    if (!curve) return 0;
     try {
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* q = rec.p + 32 + 5ull * i;
@@ -255,140 +327,143 @@ void C_VXLCtrlCurveAgent::Reader::ReadImagePoints(C_VXLPwmPinCtrlCurve& pc, cons
         }
     } catch (const std::bad_alloc&) {
         delete curve;
-        return;
+        return 0;
     }
     const uint64_t tail = 32 + 5ull * n;
     if (rec.length > tail) curve->SetInverted(rec.p[tail] != 0);
-    pc.Insert(curve);
+    u.pc.Insert(curve);
+    return 0;
 }
 
-int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec) {
-    // The fields each kind always carries end before this length.
-    struct S_KindMinimum {
-        uint8_t kind;
-        uint32_t length;
-    };
-    static constexpr S_KindMinimum kMinimum[] = {{1, 13}, {2, 17}, {3, 14}, {4, 15}, {5, 14}, {6, 14}, {8, 32},
-                                                 {9, 19}, {10, 23}, {11, 18}, {12, 19}, {129, 14}, {130, 14}};
-    bool known = false;
-    for (const S_KindMinimum& m : kMinimum) {
-        if (m.kind != rec.kind) continue;
-        if (rec.length < m.length) return Abnormal();
-        known = true;
-    }
-    if (!known) return 0;
+int C_VXLCtrlCurveAgent::Reader::ReadLevel(const S_Unit& u) {
+    return Made(u.pc.CreateLevel(u.start, u.end, u.rec.U8(12), u.rec.length >= 14 && u.rec.U8(13)));
+}
 
-    C_VXLPwmPinCtrlCurve& pc = m_agent.m_pins[pin];
+int C_VXLCtrlCurveAgent::Reader::ReadFlash(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    const uint32_t L = rec.length;
+    uint16_t freqInt = rec.U16(12), freqFrac = 0;
+    uint8_t digits = 0;
+    // A field that starts inside the record but ends after it is not present.
+    if (L >= 18) {
+        freqFrac = rec.U16(17);
+        digits = rec.U8(19);
+    }
+    if (L >= 21) {
+        if (rec.Has(20, 2)) freqInt = rec.U16(20);
+        if (rec.Has(22, 2)) freqFrac = rec.U16(22);
+    }
+    const bool inverted = L >= 25 && rec.U8(24);
+    const uint32_t phase = L >= 29 ? ScalePhase(rec.U32(25), m_scale) : 0;
+    return Made(u.pc.CreateFlash(u.start, u.end, phase, u.rate, freqInt, rec.U8(14), rec.U8(15), rec.U8(16), freqFrac,
+                                 digits, inverted));
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadRamp(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    const uint32_t phase = rec.length >= 19 ? ScalePhase(rec.U32(15), m_scale) : 0;
+    return Made(u.pc.CreateRamp(u.start, u.end, phase, rec.U8(12), rec.U8(13), rec.length >= 15 && rec.U8(14)));
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadEnvelope(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    const uint32_t L = rec.length;
+    uint32_t m = 0;
+    std::vector<tagVXLCurveCtrlPoint> transfer;
+    if (L >= 16) {
+        m = rec.U32(15);
+        if (!rec.Has(19, uint64_t{m} * 5)) return Abnormal();
+        try {
+            transfer.resize(m);
+        } catch (const std::bad_alloc&) {
+            return 1;
+        }
+        for (uint32_t i = 0; i < m; ++i) {
+            const uint8_t* q = rec.p + 19 + 5ull * i;
+            vxl::SetPointPos(transfer[i], le::Get32(q));
+            transfer[i].y = q[4];
+        }
+    }
+    const uint64_t phaseAt = 19 + 5ull * m;
+    const uint32_t phase = L >= phaseAt + 4 ? ScalePhase(rec.U32(static_cast<uint32_t>(phaseAt)), m_scale) : 0;
+    return Made(u.pc.CreateEnvelop(u.start, u.end, phase, rec.U16(12), u.samples, L >= 15 && rec.U8(14), m,
+                                   transfer.empty() ? nullptr : transfer.data()));
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadSine(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    const uint32_t phase = rec.length >= 24 ? ScalePhase(rec.U32(20), m_scale) : 0;
+    return Made(u.pc.CreateSine(u.start, u.end, phase, u.rate, rec.U8(12), rec.U8(13), rec.U16(14), rec.U16(16),
+                                rec.U8(18), rec.length >= 20 && rec.U8(19)));
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadTriangle(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    const uint32_t phase = rec.length >= 28 ? ScalePhase(rec.U32(24), m_scale) : 0;
+    return Made(u.pc.CreateTriangle(u.start, u.end, phase, ScalePhase(rec.U32(12), m_scale), u.rate, rec.U8(16),
+                                    rec.U8(17), rec.U16(18), rec.U16(20), rec.U8(22), rec.length >= 24 && rec.U8(23)));
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadEnergy(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    return Made(u.pc.CreateEnergy(u.start, u.end, rec.U16(12), rec.U8(16), rec.U8(17), rec.U16(14), rec.U8(18) != 0,
+                                  u.samples));
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadColour(const S_Unit& u) {
+    const S_Record& rec = u.rec;
+    const uint32_t phase = rec.length >= 19 ? ScalePhase(rec.U32(15), m_scale) : 0;
+    const VXLGroupVector* groups = m_agent.m_groups.GetGroupVector();
+    const auto pin = static_cast<uint8_t>(u.pin);
+    return Made(rec.kind == C_VXLUnitCtrlCurve::kColorFlyer
+                    ? u.pc.CreateColorFlyer(u.start, u.end, phase, pin, rec.U16(12), groups)
+                    : u.pc.CreateColorEnvelop(u.start, u.end, phase, pin, rec.U16(12), groups, u.samples));
+}
+
+const C_VXLCtrlCurveAgent::Reader::S_Kind C_VXLCtrlCurveAgent::Reader::kKinds[] = {
+    {C_VXLUnitCtrlCurve::kLevel, 13, &Reader::ReadLevel},
+    {C_VXLUnitCtrlCurve::kFlash, 17, &Reader::ReadFlash},
+    {C_VXLUnitCtrlCurve::kRamp, 14, &Reader::ReadRamp},
+    {C_VXLUnitCtrlCurve::kEnvelop, 14, &Reader::ReadEnvelope},
+    {C_VXLUnitCtrlCurve::kSpline, 14, &Reader::ReadSpline},
+    {C_VXLUnitCtrlCurve::kPolyline, 14, &Reader::ReadPolyline},
+    {kRecordImageBytes, 32, &Reader::ReadImageBytes},
+    {C_VXLUnitCtrlCurve::kSine, 19, &Reader::ReadSine},
+    {C_VXLUnitCtrlCurve::kTriangle, 23, &Reader::ReadTriangle},
+    {kRecordImagePoints, 18, &Reader::ReadImagePoints},
+    {C_VXLUnitCtrlCurve::kEnergy, 19, &Reader::ReadEnergy},
+    {C_VXLUnitCtrlCurve::kColorFlyer, 14, &Reader::ReadColour},
+    {C_VXLUnitCtrlCurve::kColorEnvelop, 14, &Reader::ReadColour},
+};
+
+int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec) {
+    const S_Kind* kind = nullptr;
+    for (const S_Kind& k : kKinds)
+        if (k.kind == rec.kind) kind = &k;
+    if (!kind) return 0;  // another kind: only its length is used
+    if (rec.length < kind->minimumLength) return Abnormal();
+
     uint32_t start;
     int64_t end;
     Bounds(rec, static_cast<int64_t>(m_agent.SampleCount()) - 1, start, end);
     if (end == -1) return 0;
-    const uint32_t e = static_cast<uint32_t>(end);
-    const uint32_t L = rec.length;
-    const I_WavInfo* info = m_agent.m_presentation.GetWavData() ? m_agent.m_presentation.GetWavData()->GetWavInfo()
-                                                                : nullptr;
-    const uint32_t rate = info ? static_cast<uint16_t>(info->GetSampleRate()) : 0;
-    const int16_t* samples = m_agent.m_presentation.GetSamples();
-    C_VXLUnitCtrlCurve* curve = nullptr;
-    switch (rec.kind) {
-    case 1:
-        curve = pc.CreateLevel(start, e, rec.U8(12), L >= 14 && rec.U8(13));
-        break;
-    case 2: {
-        uint16_t freqInt = rec.U16(12), freqFrac = 0;
-        uint8_t digits = 0;
-        if (L >= 18) {
-            freqFrac = rec.U16(17);
-            digits = rec.U8(19);
-        }
-        if (L >= 21) {
-            if (rec.Has(20, 2)) freqInt = rec.U16(20);
-            if (rec.Has(22, 2)) freqFrac = rec.U16(22);
-        }
-        const bool inverted = L >= 25 && rec.U8(24);
-        const uint32_t phase = L >= 29 ? ScalePhase(rec.U32(25), m_scale) : 0;
-        curve = pc.CreateFlash(start, e, phase, rate, freqInt, rec.U8(14), rec.U8(15), rec.U8(16), freqFrac, digits,
-                               inverted);
-        break;
-    }
-    case 3: {
-        const uint32_t phase = L >= 19 ? ScalePhase(rec.U32(15), m_scale) : 0;
-        curve = pc.CreateRamp(start, e, phase, rec.U8(12), rec.U8(13), L >= 15 && rec.U8(14));
-        break;
-    }
-    case 4: {
-        uint32_t m = 0;
-        std::vector<tagVXLCurveCtrlPoint> transfer;
-        if (L >= 16) {
-            m = rec.U32(15);
-            if (!rec.Has(19, uint64_t{m} * 5)) return Abnormal();
-            try {
-                transfer.resize(m);
-            } catch (const std::bad_alloc&) {
-                return 1;
-            }
-            for (uint32_t i = 0; i < m; ++i) {
-                const uint8_t* q = rec.p + 19 + 5ull * i;
-                vxl::SetPointPos(transfer[i], le::Get32(q));
-                transfer[i].y = q[4];
-            }
-        }
-        const uint64_t phaseAt = 19 + 5ull * m;
-        const uint32_t phase = L >= phaseAt + 4 ? ScalePhase(rec.U32(static_cast<uint32_t>(phaseAt)), m_scale) : 0;
-        curve = pc.CreateEnvelop(start, e, phase, rec.U16(12), samples, L >= 15 && rec.U8(14), m,
-                                 transfer.empty() ? nullptr : transfer.data());
-        break;
-    }
-    case 5:
-        return ReadSplineLike(pc, rec, start, end, true);
-    case 6:
-        return ReadSplineLike(pc, rec, start, end, false);
-    case 8:
-        ReadImageBytes(pc, rec, start, end);
-        return 0;
-    case 9: {
-        const uint32_t phase = L >= 24 ? ScalePhase(rec.U32(20), m_scale) : 0;
-        curve = pc.CreateSine(start, e, phase, rate, rec.U8(12), rec.U8(13), rec.U16(14), rec.U16(16), rec.U8(18),
-                              L >= 20 && rec.U8(19));
-        break;
-    }
-    case 10: {
-        const uint32_t phase = L >= 28 ? ScalePhase(rec.U32(24), m_scale) : 0;
-        curve = pc.CreateTriangle(start, e, phase, ScalePhase(rec.U32(12), m_scale), rate, rec.U8(16), rec.U8(17),
-                                  rec.U16(18), rec.U16(20), rec.U8(22), L >= 24 && rec.U8(23));
-        break;
-    }
-    case 11:
-        ReadImagePoints(pc, rec, start, end);
-        return 0;
-    case 12:
-        curve = pc.CreateEnergy(start, e, rec.U16(12), rec.U8(16), rec.U8(17), rec.U16(14), rec.U8(18) != 0, samples);
-        break;
-    case 129:
-    case 130: {
-        const uint32_t phase = L >= 19 ? ScalePhase(rec.U32(15), m_scale) : 0;
-        const VXLGroupVector* groups = m_agent.m_groups.GetGroupVector();
-        curve = rec.kind == 129
-                    ? pc.CreateColorFlyer(start, e, phase, static_cast<uint8_t>(pin), rec.U16(12), groups)
-                    : pc.CreateColorEnvelop(start, e, phase, static_cast<uint8_t>(pin), rec.U16(12), groups, samples);
-        break;
-    }
-    }
-    return curve ? 0 : 1;
+    I_WavData* sound = m_agent.m_presentation.GetWavData();
+    const I_WavInfo* info = sound ? sound->GetWavInfo() : nullptr;
+    const S_Unit unit{m_agent.m_pins[pin], rec, pin, start, static_cast<uint32_t>(end),
+                      info ? info->GetSampleRate() : 0, m_agent.m_presentation.GetSamples()};
+    return (this->*kind->read)(unit);
 }
 
 int C_VXLCtrlCurveAgent::Reader::Run(int tag) {
     C_VXLCtrlCurveAgent& a = m_agent;
-    S_Record header;
-    header.p = m_payload;
-    header.length = m_size;
-    a.m_pinRecordCount = header.U8(8);
-    a.m_pinTableOffset = header.U32(9);
-    a.m_headerValue14 = header.U32(14);
-    a.m_groupRecordCount = header.U16(18);
-    a.m_groupOffset = header.U32(20);
-    a.m_headerByte30 = header.U8(30);
-    a.m_headerByte31 = header.U8(31);
+    const S_WiodHeader header = ReadWiodHeader(m_payload, m_size);
+    a.m_pinRecordCount = header.pinRecords;
+    a.m_pinTableOffset = header.tableOffset;
+    a.m_headerValue14 = header.kept14;
+    a.m_groupRecordCount = header.groupRecords;
+    a.m_groupOffset = header.groupOffset;
+    a.m_headerByte30 = header.kept30;
+    a.m_headerByte31 = header.kept31;
 
     uint64_t at = a.m_groupOffset;
     for (uint32_t g = 0; g < a.m_groupRecordCount && !m_abnormal; ++g) {

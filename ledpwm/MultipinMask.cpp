@@ -1,12 +1,9 @@
 #include "ledpwm/MultipinMask.h"
 
-#include <stdexcept>
-#include <string>
 #include <vector>
 
-#include "common/CipherKeys.h"
-#include "common/EncryptPC1.h"
 #include "common/LeBytes.h"
+#include "ledpwm/CurveDataHeaders.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 
 bool ParseMultiPinMasks(const uint8_t* plain, size_t length, MultiPinMasks& masks) {
@@ -31,12 +28,8 @@ bool ApplyMultiPinMasks(I_VexilonPinMapInfoMgr* pinMap, const MultiPinMasks& mas
 
 int C_VXLMultiPinReader::Read(const uint8_t* bytes, uint32_t length) {
     if (length == 0 || !bytes) return 1;
-    std::string key, error;
-    if (!GetCipherKey(E_CipherKey::LedChunk, key, &error)) throw std::runtime_error(error);
-    C_EncryptPC1 cipher;
-    cipher.SetCurrentKey(key.c_str());
-    std::vector<uint8_t> plain(length);
-    cipher.DecryptBuffer(bytes, plain.data(), length);
+    std::vector<uint8_t> plain;
+    if (int r = vxl::DecipherLedChunk(bytes, length, plain)) return r;
 
     I_VexilonPinMapInfoMgr* pinMap = nullptr;
     if (m_moduleInfo) m_moduleInfo->GetSubInterface(kSubVexilonPinMap, reinterpret_cast<void**>(&pinMap));

@@ -1,3 +1,5 @@
+// C_VXLMultiPinReader (multipin masks).
+//
 // Multipin masks: the "MIOW" chunk of a `.WIO` resource, PC1-enciphered with the LED/PWM chunk
 // key ("LedChunk" of Cipher.ini). Deciphered, it starts with 32 little-endian signed 64-bit
 // masks, entry i for output pin i (256 bytes); further bytes are ignored. The reader stores each
@@ -5,7 +7,7 @@
 // converts.
 //
 //   C_VXLMultiPinReader reader(moduleInfo);
-//   int rc = reader.Read(chunk, length);   // 1 for an empty payload, else 0
+//   int rc = reader.Read(chunk, length);   // 1 for an empty payload, 2 without the key, else 0
 #pragma once
 
 #include <array>
@@ -29,9 +31,9 @@ class C_VXLMultiPinReader {
 public:
     explicit C_VXLMultiPinReader(I_ModuleStatInfoMgr* moduleInfo) : m_moduleInfo(moduleInfo) {}
 
-    // Deciphers a copy of the payload and applies it. 1 when length is 0; else 0 (also when there
-    // is no pin map or the payload is short, which change nothing). Throws std::runtime_error,
-    // naming the file and the key, when the LED/PWM chunk key cannot be had.
+    // Deciphers a copy of the payload and applies it. 1 when length is 0 or memory runs out; 2,
+    // after a message naming the file and the key, when the LED/PWM chunk key cannot be had;
+    // else 0 (also when there is no pin map or the payload is short, which change nothing).
     int Read(const uint8_t* bytes, uint32_t length);
 
 private:

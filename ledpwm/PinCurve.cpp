@@ -143,6 +143,7 @@ int C_VXLPwmPinCtrlCurve::Insert(C_VXLUnitCtrlCurve* curve) {
 int C_VXLPwmPinCtrlCurve::Attach(I_WavData* source, bool withBase) {
     RemoveAll();
     m_recordFlag = m_loadTag = m_pinColor = 0;
+    m_hasRecord = false;
     m_sampleCount = 0;
     I_WavInfo* info = source ? source->GetWavInfo() : nullptr;
     uint32_t n = info ? info->GetSampleCount() : 0;

@@ -1,3 +1,5 @@
+// C_VXLPwmPinCtrlCurve (pin curves).
+//
 // Pin curves: the time-ordered unit curves of one output pin and the pin's level buffer, one
 // 16-bit level (0 to 255) per sample of the resource's sound, into which the curves are rendered.
 // The event generation turns that buffer into PWM events.
@@ -81,7 +83,16 @@ public:
     C_VXLWaveformPresentationData& GetPresentation() { return m_presentation; }
 
     int32_t GetRecordFlag() const { return m_recordFlag; }
-    void SetRecordFlag(int32_t v) { m_recordFlag = v; }
+    // Set by the pin's "WIOD" record.
+    void SetRecordFlag(int32_t v) {
+        m_recordFlag = v;
+        m_hasRecord = true;
+    }
+    // A pin drawn on outside the "WIOD" records (colour events) converts unless a record of its
+    // own excluded it.
+    void MarkDrawn() {
+        if (!m_hasRecord) m_recordFlag = 1;
+    }
     int32_t GetLoadTag() const { return m_loadTag; }
     void SetLoadTag(int32_t v) { m_loadTag = v; }
     int32_t GetPinColor() const { return m_pinColor; }
@@ -96,6 +107,7 @@ private:
     C_VXLWaveformPresentationData m_presentation;
     C_WavData m_levels;
     int32_t m_recordFlag = 0;
+    bool m_hasRecord = false;
     int32_t m_loadTag = 0;
     int32_t m_pinColor = 0;
     uint32_t m_sampleCount = 0;

@@ -3,16 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+uint32_t PositionKey(uint8_t column, uint8_t row) { return (uint32_t{column} << 8) | row; }
+
+}  // namespace
+
+C_ColorLookup::C_ColorLookup(const std::vector<S_ColorEntry>& list) : m_list(list), m_sorted(list.size()) {
+    for (uint32_t i = 0; i < m_sorted.size(); ++i) m_sorted[i] = i;
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](uint32_t a, uint32_t b) {
+        return PositionKey(list[a].column, list[a].row) < PositionKey(list[b].column, list[b].row);
+    });
+}
+
+const S_ColorEntry* C_ColorLookup::Find(uint8_t column, uint8_t row) const {
+    const uint32_t key = PositionKey(column, row);
+    auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), key, [&](uint32_t index, uint32_t k) {
+        return PositionKey(m_list[index].column, m_list[index].row) < k;
+    });
+    if (it == m_sorted.end() || PositionKey(m_list[*it].column, m_list[*it].row) != key) return nullptr;
+    return &m_list[*it];
+}
+
 std::vector<S_ColorEntry> ReorderColorList(const std::vector<S_ColorEntry>& old, const LedOrder& order) {
+    const C_ColorLookup lookup(old);
     std::vector<S_ColorEntry> list;
     list.reserve(order.size());
     for (const S_LedOrderEntry& o : order) {
         S_ColorEntry e{};
         e.column = o.column;
         e.row = o.row;
-        auto match = std::find_if(old.begin(), old.end(),
-                                  [&](const S_ColorEntry& x) { return x.column == o.column && x.row == o.row; });
-        if (match != old.end()) {
+        if (const S_ColorEntry* match = lookup.Find(o.column, o.row)) {
             e.flag = match->flag;
             e.colour = match->colour;
             e.second = match->second;
@@ -55,7 +76,7 @@ void C_VXLWizardInfo::BuildColorMaps(uint32_t modeId) {
 }
 
 const std::vector<S_LedFrame>& C_VXLWizardInfo::BuildFrames(uint32_t modeId, uint8_t frameRate, uint32_t* frameCount,
-                                                            int* ok) {
+                                                            int* ok, uint64_t maxFrames) {
     m_frames.clear();
     if (frameCount) *frameCount = 0;
     if (ok) *ok = 1;
@@ -78,7 +99,7 @@ const std::vector<S_LedFrame>& C_VXLWizardInfo::BuildFrames(uint32_t modeId, uin
     for (const S_ColorPhase& p : m_colorPhases)
         if (p.modeId == modeId) phases.push_back(&p);
 
-    for (size_t k = 0; k < phases.size(); ++k) {
+    for (size_t k = 0; k < phases.size() && m_frames.size() <= maxFrames; ++k) {
         const S_ColorPhase& r = *phases[k];
         const std::vector<S_ColorEntry>& from = FrameList(r, *mode);
         m_frames.push_back({r.time, from});
@@ -116,7 +137,12 @@ const std::vector<S_LedFrame>& C_VXLWizardInfo::BuildFrames(uint32_t modeId, uin
                 frame.colours.push_back(e);
             }
             if (paired) m_frames.push_back(std::move(frame));
+            if (m_frames.size() > maxFrames) break;
         }
+    }
+    if (m_frames.size() > maxFrames) {
+        m_frames.clear();
+        if (ok) *ok = 0;
     }
     if (frameCount) *frameCount = static_cast<uint32_t>(m_frames.size());
     return m_frames;

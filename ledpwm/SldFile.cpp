@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <type_traits>
 
 #include "common/LeBytes.h"
+#include "ledpwm/SerialLedFrames.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeReplace.h"
 
@@ -41,40 +43,65 @@ std::string CreateFailedText(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The file header and a frame record's header as written (layout in SldFile.h).
+struct S_HeaderImage {
+    char tag[10] = "HeaderSLD";  // and its 0
+    S_SldHeader fields;
+    uint32_t ledCount = 0, frameCount = 0;
+};
+template <class Io, class H>
+void Fields(Io& io, H& h) requires std::is_same_v<std::remove_const_t<H>, S_HeaderImage> {
+    io.Bytes(h.tag, 10);
+    io.U8(h.fields.frameRate);
+    io.U8(h.fields.colorType);
+    io.U8(h.fields.scanType);
+    io.U32(h.ledCount);
+    io.U32(h.frameCount);
+    io.U8(h.fields.wireFlag);
+    io.U8(h.fields.brightness);
+    io.U8(h.fields.colorByteCount);
+    io.U32(h.fields.configuredCount);
+    io.Pad(4);
+}
+
+struct S_FrameImage {
+    char tag[10] = "DataSLD";  // and three 0 bytes
+    uint32_t index = 0, position = 0, ledCount = 0;
+};
+template <class Io, class F>
+void Fields(Io& io, F& f) requires std::is_same_v<std::remove_const_t<F>, S_FrameImage> {
+    io.Bytes(f.tag, 10);
+    io.U32(f.index);
+    io.U32(f.position);
+    io.U32(f.ledCount);
+    io.Pad(4);
+}
+
+}  // namespace
+
 std::vector<uint8_t> BuildSldImage(const S_SldHeader& header, const LedOrder& order,
                                    const std::vector<S_LedFrame>& frames) {
     const auto n = static_cast<uint32_t>(order.size());
     std::vector<uint8_t> image;
     image.reserve(kSldHeaderSize + frames.size() * (kSldFrameHeaderSize + 4 * size_t{n}));
     LeWriter out(image);
-    out.Bytes("HeaderSLD", 9);
-    out.U8(0);
-    out.U8(header.frameRate);
-    out.U8(header.colorType);
-    out.U8(header.scanType);
-    out.U32(n);
-    out.U32(static_cast<uint32_t>(frames.size()));
-    out.U8(header.wireFlag);
-    out.U8(header.brightness);
-    out.U8(header.colorByteCount);
-    out.U32(header.configuredCount);
-    out.U32(0);
-    uint32_t index = 0;
+    S_HeaderImage head;
+    head.fields = header;
+    head.ledCount = n;
+    head.frameCount = static_cast<uint32_t>(frames.size());
+    Fields(out, head);
+    S_FrameImage record;
+    record.ledCount = n;
     for (const S_LedFrame& frame : frames) {
-        out.Bytes("DataSLD", 7);
-        out.Zeros(3);
-        out.U32(index++);
-        out.U32(frame.position);
-        out.U32(n);
-        out.U32(0);
+        record.position = frame.position;
+        Fields(out, record);
+        ++record.index;
+        const C_ColorLookup lookup(frame.colours);
         for (const S_LedOrderEntry& led : order) {
-            uint32_t colour = 0;
-            for (const S_ColorEntry& c : frame.colours)
-                if (c.column == led.column && c.row == led.row) {
-                    colour = c.colour;
-                    break;
-                }
-            out.U32(colour);
+            const S_ColorEntry* c = lookup.Find(led.column, led.row);
+            out.U32(c ? c->colour : 0);
         }
     }
     return image;
@@ -130,7 +157,9 @@ int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const ch
 
     uint32_t frameCount = 0;
     int ok = 0;
-    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok);
+    const uint64_t frameBytes = kSldFrameHeaderSize + 4 * uint64_t{order.size()};
+    const uint64_t maxFrames = m_sldImageLimit > kSldHeaderSize ? (m_sldImageLimit - kSldHeaderSize) / frameBytes : 0;
+    const std::vector<S_LedFrame>& frames = BuildFrames(modeId, header.frameRate, &frameCount, &ok, maxFrames);
     if (!ok || frames.empty()) return Report(kNoFrames);
 
     std::vector<uint8_t> image;

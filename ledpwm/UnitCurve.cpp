@@ -64,6 +64,34 @@ void Invert(uint16_t* out, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) out[i] = static_cast<uint16_t>(255 - out[i]);
 }
 
+// The control points of a course that follows the sound over [start, end]: the first and the last
+// sample's magnitude, and between them one point in the middle of each whole window of samples
+// and one for the shorter rest, each from summary(first, last) of its samples; level turns a
+// magnitude into a level.
+template <class Summary, class Level>
+std::vector<tagVXLCurveCtrlPoint> WindowedPoints(const int16_t* samples, int64_t start, int64_t end, int64_t window,
+                                                 Summary summary, Level level) {
+    std::vector<tagVXLCurveCtrlPoint> pts;
+    auto add = [&](int64_t pos, int64_t m) {
+        tagVXLCurveCtrlPoint p{};
+        vxl::SetPointPos(p, static_cast<uint32_t>(pos));
+        p.y = level(m);
+        pts.push_back(p);
+    };
+    add(start, vxl::Magnitude(samples[start]));
+    int64_t l = start + 1;
+    for (; l <= end - window - 1; l += window) add(l + window / 2, summary(l, l + window - 1));
+    if (l < end - 1) {
+        const auto rest = static_cast<uint16_t>(end - l + 1);
+        add(end - rest / 2 - 1, summary(l, end));
+    }
+    add(end, vxl::Magnitude(samples[end]));
+    return pts;
+}
+
+// Samples per point of a colour envelope.
+constexpr int64_t kColorEnvelopeWindow = 255;
+
 // One coordinate of the Catmull-Rom segment from p1 to p2 at t.
 double CatmullRom(double p0, double p1, double p2, double p3, double t) {
     return 0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
@@ -522,33 +550,23 @@ void C_VXLEnvelopCtrlCurve::Render(uint16_t* out) {
     if (!m_samples) return;
     uint16_t map[256];
     vxl::RenderSpline(m_transfer, 0, 256, false, map);
-    auto level = [&](int m) -> uint8_t {
-        return static_cast<uint8_t>(map[Trunc(m * 255.0 / 32768 + 0.5) % 256] & 0xFF);
+    // Magnitudes before the first transfer point and after the last hold those points' levels.
+    const uint32_t below = std::min<uint32_t>(vxl::PointPos(m_transfer.front()), 256);
+    std::fill_n(map, below, uint16_t{m_transfer.front().y});
+    const uint32_t above = std::min<uint32_t>(vxl::PointPos(m_transfer.back()), 255);
+    std::fill(map + above + 1, map + 256, uint16_t{m_transfer.back().y});
+    auto level = [&](int64_t m) -> uint8_t {
+        return static_cast<uint8_t>(map[Trunc(static_cast<double>(m) * 255.0 / 32768 + 0.5) % 256] & 0xFF);
     };
     auto peak = [&](int64_t first, int64_t last) {
         int m = 0;
         for (int64_t i = first; i <= last; ++i) m = std::max(m, vxl::Magnitude(m_samples[i]));
-        return m;
+        return int64_t{m};
     };
-    int64_t start = m_start;
-    int64_t end = start + GetLength() - 1;
     // A window of 0 would never advance; every sample then makes its own window.
-    int64_t window = m_window == 0 ? 1 : m_window;
-    std::vector<tagVXLCurveCtrlPoint> pts;
-    auto add = [&](int64_t pos, int m) {
-        tagVXLCurveCtrlPoint p{};
-        vxl::SetPointPos(p, static_cast<uint32_t>(pos));
-        p.y = level(m);
-        pts.push_back(p);
-    };
-    add(start, vxl::Magnitude(m_samples[start]));
-    int64_t l = start + 1;
-    for (; l <= end - window - 1; l += window) add(l + window / 2, peak(l, l + window - 1));
-    if (l < end - 1) {
-        uint16_t tail = static_cast<uint16_t>(end - l + 1);
-        add(end - tail / 2 - 1, peak(l, end));
-    }
-    add(end, vxl::Magnitude(m_samples[end]));
+    const int64_t window = m_window == 0 ? 1 : m_window;
+    const std::vector<tagVXLCurveCtrlPoint> pts =
+        WindowedPoints(m_samples, m_start, int64_t{m_start} + GetLength() - 1, window, peak, level);
     vxl::RenderSpline(pts, m_start, GetLength(), IsInverted(), out);
 }
 
@@ -634,28 +652,13 @@ void C_VXLColorEnvelopCtrlCurve::Render(uint16_t* out) {
     uint8_t map[255];
     if (!ColorMapGen(group->Points()).GenerateChannelMap(ChannelIn(*group), map, 255)) return;
     auto level = [&](int64_t m) -> uint8_t { return map[std::min<int64_t>(m * 255 / 32768, 254)]; };
-    auto sum = [&](int64_t first, int64_t last) {
+    auto mean = [&](int64_t first, int64_t last) {
         int64_t s = 0;
         for (int64_t i = first; i <= last; ++i) s += vxl::Magnitude(m_samples[i]);
-        return s;
+        return s / static_cast<uint16_t>(last - first + 1);
     };
-    int64_t start = m_start;
-    int64_t end = start + GetLength() - 1;
-    std::vector<tagVXLCurveCtrlPoint> pts;
-    auto add = [&](int64_t pos, int64_t m) {
-        tagVXLCurveCtrlPoint p{};
-        vxl::SetPointPos(p, static_cast<uint32_t>(pos));
-        p.y = level(m);
-        pts.push_back(p);
-    };
-    add(start, vxl::Magnitude(m_samples[start]));
-    int64_t i = start + 1;
-    for (; i <= end - 256; i += 255) add(i + 127, sum(i, i + 254) / 255);
-    if (i < end - 1) {
-        uint16_t n = static_cast<uint16_t>(end - i + 1);
-        add(end - n / 2 - 1, sum(i, end) / n);
-    }
-    add(end, vxl::Magnitude(m_samples[end]));
+    const std::vector<tagVXLCurveCtrlPoint> pts =
+        WindowedPoints(m_samples, m_start, int64_t{m_start} + GetLength() - 1, kColorEnvelopeWindow, mean, level);
     vxl::RenderSpline(pts, m_start, GetLength(), group->IsInverted(), out);
 }
 

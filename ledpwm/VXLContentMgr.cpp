@@ -70,8 +70,14 @@ int C_VXLContentMgr::GetSampleRate() {
 
 uint32_t C_VXLContentMgr::GetSampleCount() { return m_data ? m_data->GetDataSize() / 2 : 0; }
 
+int C_VXLContentMgr::Failed(const char* chunk, int result) {
+    m_failedChunk = chunk;
+    return result;
+}
+
 int C_VXLContentMgr::LoadWioFile(const char* path, int crop, int firstSample, int lastSample,
                                  I_ModuleStatInfoMgr* moduleInfo) {
+    m_failedChunk = "";
     C_WavFileFormat registry;
     I_WavFile* file = path ? registry.Open(path, 1, 1) : nullptr;
     if (!file) return 4;
@@ -115,10 +121,10 @@ int C_VXLContentMgr::LoadWioFile(const char* path, int crop, int firstSample, in
     int result = crop ? m_agent.Reset(1) : LoadCurveChunk(m_data, 0, 1.0);
     if (result != 0) return result;
     if (moduleInfo) {
-        if ((result = LoadWizardChunk(m_data, moduleInfo)) != 0) return result;
-        if ((result = LoadMultiPinChunk(m_data, moduleInfo)) != 0) return result;
+        if ((result = LoadWizardChunk(m_data, moduleInfo)) != 0) return Failed("VXLW", result);
+        if ((result = LoadMultiPinChunk(m_data, moduleInfo)) != 0) return Failed("MIOW", result);
     }
-    if ((result = LoadWizardInfoChunk(m_data)) != 0) return result;
+    if ((result = LoadWizardInfoChunk(m_data)) != 0) return Failed("VXLI", result);
 
     for (uint32_t pin = 0; pin < C_VXLCtrlCurveAgent::kPinCount; ++pin) {
         S_PaletteEntry entry{};
@@ -137,7 +143,8 @@ int C_VXLContentMgr::LoadCurveChunk(I_WavData* data, int flag, double scale) {
         return 0;
     }
     C_VXLInfoFile file(m_agent, m_presentation);
-    return file.LoadChunkData(bytes, length, flag, scale);
+    const int result = file.LoadChunkData(bytes, length, flag, scale);
+    return result ? Failed("WIOD", result) : 0;
 }
 
 int C_VXLContentMgr::LoadWizardChunk(I_WavData* data, I_ModuleStatInfoMgr* moduleInfo) {
@@ -180,11 +187,11 @@ int C_VXLContentMgr::ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) {
     return 0;
 }
 
-int C_VXLContentMgr::ConvertToEventWave(int method, const char* outputPath, S_PinCurveRecord* records,
+int C_VXLContentMgr::ConvertToEventWave(int formatId, const char* outputPath, S_PinCurveRecord* records,
                                         int silencePcmRange, int silenceLimitLength, I_VexilonPinMapInfoMgr* pinMap) {
     if (!m_data) return 7;
     C_VXLFileConverter converter;
-    return converter.Convert(m_data, &m_agent, method, outputPath, records, silencePcmRange, silenceLimitLength,
+    return converter.Convert(m_data, &m_agent, formatId, outputPath, records, silencePcmRange, silenceLimitLength,
                              pinMap, &m_wizardInfo);
 }
 

@@ -1,3 +1,5 @@
+// C_VXLContentMgr (the `.WIO` content manager).
+//
 // The content manager of one `.WIO` light-curve resource: a PCM WAV file that carries up to four
 // extra RIFF chunks describing light output.
 //
@@ -54,10 +56,11 @@ public:
     // 8). A failed load keeps the sound it opened; the caller discards the manager then.
     int LoadWioFile(const char* path, int crop, int firstSample, int lastSample,
                     I_ModuleStatInfoMgr* moduleInfo) override;
+    const char* GetFailedChunk() override { return m_failedChunk; }
     // Builds colour-event curves from the loaded sound's user events. 0.
     int ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) override;
     // 7 without a sound; else the file converter's result.
-    int ConvertToEventWave(int method, const char* outputPath, S_PinCurveRecord* records, int silencePcmRange,
+    int ConvertToEventWave(int formatId, const char* outputPath, S_PinCurveRecord* records, int silencePcmRange,
                            int silenceLimitLength, I_VexilonPinMapInfoMgr* pinMap) override;
 
     // The loaded sound's rate; 8000 without a sound or for a rate that is not positive.
@@ -78,6 +81,8 @@ private:
     int LoadWizardChunk(I_WavData* data, I_ModuleStatInfoMgr* moduleInfo);
     int LoadMultiPinChunk(I_WavData* data, I_ModuleStatInfoMgr* moduleInfo);
     int LoadWizardInfoChunk(I_WavData* data);
+    // Remembers the chunk whose step ended the load; answers result.
+    int Failed(const char* chunk, int result);
 
     C_VXLWaveformPresentationData m_presentation;
     C_VXLCtrlCurveAgent m_agent{m_presentation};
@@ -87,4 +92,5 @@ private:
     C_CUList<C_VXLUndoRedoItem, C_VXLUndoRedoItem, 1> m_undoRedo;
     [[maybe_unused]] int m_clipboardState = 0;
     unsigned int m_clipboardFormat = 0;
+    const char* m_failedChunk = "";
 };

@@ -10,6 +10,7 @@
 
 #include "audio/WavFileFormat.h"
 #include "ledpwm/ColorMixer.h"
+#include "ledpwm/PinMapMethodSource.h"
 #include "ledpwm/PwmEventGen.h"
 #include "ledpwm/SldFile.h"
 #include "ledpwm/UnitCurve.h"
@@ -26,18 +27,7 @@ constexpr int kFirstPwmEvent = 208;       // events at or above this one belong 
 constexpr int kSerialLedStart = 203;
 constexpr int kSerialLedEnd = 202;
 constexpr int kSerialLedFrame = 201;
-constexpr size_t kMaxSldPath = 779;
 constexpr const char* kPwmEventError = "Error occurs when generating PWM signal events";
-
-// Gives the pin map's convert method to the format writers, which choose their event layout by it.
-class PinMapMethodSource : public I_EventMethodSource {
-public:
-    explicit PinMapMethodSource(I_VexilonPinMapInfoMgr* pinMap) : m_pinMap(pinMap) {}
-    int32_t GetVXLConvertMethod() override { return m_pinMap->GetVXLConvertMethod(); }
-
-private:
-    I_VexilonPinMapInfoMgr* m_pinMap;
-};
 
 uint32_t SampleCountOf(I_WavData* sound) {
     I_WavInfo* info = sound ? sound->GetWavInfo() : nullptr;
@@ -74,7 +64,6 @@ int C_VXLFileConverter::Convert(I_WavData* source, C_VXLCtrlCurveAgent* agent, i
         I_VexilonSerialLEDMgr* serial = pinMap->GetSerialLEDMgr();
         if (wizardInfo && wizardInfo->HasEnabledLedMode() && serial && serial->GetEnable()) {
             const std::string sldPath = SldPathFor(outputPath);
-            if (sldPath.size() > kMaxSldPath) return 2;
             S_SerialLedResult frames;
             if (int rc = wizardInfo->WriteSerialLedFile(pinMap, sldPath.c_str(), &frames); rc != 0) return rc;
             I_ActionEventMgr* events = output.GetActionEventMgr();
@@ -140,7 +129,9 @@ int C_VXLFileConverter::GeneratePwmEvents(C_WavData* output, C_VXLCtrlCurveAgent
     const bool mipsFirst = method == kMethodMipsFirst;
     const int32_t unit = mipsFirst ? pinMap->GetSampleAlign() : 0;
     // The toggle grid divides by the unit: without a positive one there is no grid.
-    if (mipsFirst && unit < 1) return 2;
+    if (mipsFirst && unit < 1)
+        throw std::runtime_error("The MIPS-First PWM time unit \"SampleAlign\" is " + std::to_string(unit) +
+                                 "; it must be 1 or more.");
 
     C_WavData scratch;
     I_WavData* target = output;
@@ -286,10 +277,12 @@ int C_VXLFileConverter::GeneratePinEvents(I_WavData* target, C_VXLPwmPinCtrlCurv
 
 void C_VXLFileConverter::BuildLevelMaps(const S_PinCurveRecord* record, C_VXLPwmPinCtrlCurve* pinCurve,
                                         uint32_t sampleCount, uint8_t* curveMap, uint8_t* levelTable, uint8_t* marks) {
-    // Transfer curve: input level 0 .. 255 -> output level through the record's points.
+    // Transfer curve: input level 0 .. 255 -> output level through the record's points. A curve of
+    // fewer than two points draws no line: such a pin passes its levels through unchanged.
     std::vector<tagVXLCurveCtrlPoint> points;
     const uint32_t pointCount = record->pointCount & 0xFFFF;
-    if (record->points) points.assign(record->points, record->points + pointCount);
+    if (record->points && pointCount >= 2) points.assign(record->points, record->points + pointCount);
+    else points = {{0, 0}, {255, 255}};
     uint16_t rendered[256];
     vxl::RenderSpline(points, 0, 256, false, rendered);
     for (int k = 0; k < 256; ++k) curveMap[k] = static_cast<uint8_t>(std::min<uint16_t>(rendered[k], 255));

@@ -8,86 +8,95 @@ namespace {
 
 constexpr int kPins = kVexilonPinCount;
 
-// Typed member access that reports a member of the wrong type instead of letting the JSON
-// library throw: null or missing members give the default.
+// Typed member access that never lets the JSON library throw: a null or missing member gives the
+// default, and so does a member of the wrong type, whose name (with the path to it) is noted.
 class C_MemberReader {
 public:
-    bool ok = true;
+    explicit C_MemberReader(std::vector<std::string>& bad) : m_bad(bad) {}
 
     int32_t Int(const Json::Value& o, const char* key, int32_t def) {
         const Json::Value& m = o[key];
         if (m.isNull()) return def;
-        if (!m.isInt()) return Fail(def);
+        if (!m.isInt()) return Fail(key, def);
         return m.asInt();
     }
     int64_t Int64(const Json::Value& o, const char* key, int64_t def) {
         const Json::Value& m = o[key];
         if (m.isNull()) return def;
-        if (!m.isInt64()) return Fail(def);
+        if (!m.isInt64()) return Fail(key, def);
         return m.asInt64();
     }
     bool Bool(const Json::Value& o, const char* key, bool def) {
         const Json::Value& m = o[key];
         if (m.isNull()) return def;
-        if (!m.isBool() && !m.isInt()) return Fail(def);
+        if (!m.isBool() && !m.isInt()) return Fail(key, def);
         return m.asBool();
     }
     std::string Text(const Json::Value& o, const char* key) {
         const Json::Value& m = o[key];
         if (m.isNull()) return "";
-        if (!m.isString()) return Fail(std::string());
+        if (!m.isString()) return Fail(key, std::string());
         return m.asString();
     }
-    // The member as an array (an empty one when missing).
+    // The member as an array (an empty one when missing or of another type).
     const Json::Value& Array(const Json::Value& o, const char* key) {
         static const Json::Value empty(Json::arrayValue);
         const Json::Value& m = o[key];
         if (m.isNull()) return empty;
-        if (!m.isArray()) return Fail(empty);
+        if (!m.isArray()) return Fail(key, empty);
         return m;
     }
-    bool Object(const Json::Value& v) {
-        if (!v.isNull() && !v.isObject()) ok = false;
-        return ok && v.isObject();
+    // Whether v is an object; a value of another type is noted under name.
+    bool Object(const Json::Value& v, const std::string& name) {
+        if (!v.isNull() && !v.isObject()) m_bad.push_back(m_path + name);
+        return v.isObject();
     }
+    // Names the members read next as inside path.
+    void Enter(std::string path) { m_path = std::move(path); }
 
 private:
     template <typename T>
-    const T& Fail(const T& value) {
-        ok = false;
+    T Fail(const char* key, T value) {
+        m_bad.push_back(m_path + key);
         return value;
     }
-    template <typename T>
-    T Fail(T&& value) {
-        ok = false;
+    const Json::Value& Fail(const char* key, const Json::Value& value) {
+        m_bad.push_back(m_path + key);
         return value;
     }
+
+    std::vector<std::string>& m_bad;
+    std::string m_path;
 };
 
-bool ReadCurve(C_MemberReader& r, const Json::Value& e, VexilonCurve& c) {
-    if (!r.Object(e)) return r.ok;  // a null entry is a pin object without members
-    c.SetEnable(r.Bool(e, "CuvEnable", false) ? 1 : 0);
-    c.SetPortIdx(r.Int(e, "PortIdx", 0));
-    c.SetPinIdx(r.Int(e, "PinIdx", 0));
-    c.SetPWMType(r.Int(e, "PWMType", 0));
-    c.SetLvlRes(r.Int(e, "LvlRes", 0));
-    c.SetSmplFreq(r.Int(e, "SmplFreq", 0));
-    c.SetStopValue(static_cast<uint8_t>(r.Int(e, "StopValue", 0)));
-    c.SetKeepValue(static_cast<uint8_t>(r.Int(e, "KeepValue", 0)));
-    c.SetOtpAlias(r.Text(e, "OtpAlias").c_str());
-    c.SetMultiPin(r.Int64(e, "MultiPin", 0));
-    const Json::Value& points = r.Array(e, "AdjCtp");
-    int count = static_cast<int>(points.size());
+void ReadCurve(C_MemberReader& r, const Json::Value& e, int index, VexilonCurve& c) {
+    const std::string pin = "WIOCurve[" + std::to_string(index) + "]";
+    static const Json::Value empty(Json::objectValue);
+    // An entry of another type reads as a pin object without members.
+    const Json::Value& o = r.Object(e, pin) ? e : empty;
+    r.Enter(pin + ".");
+    c.SetEnable(r.Bool(o, "CuvEnable", false) ? 1 : 0);
+    c.SetPortIdx(r.Int(o, "PortIdx", 0));
+    c.SetPinIdx(r.Int(o, "PinIdx", 0));
+    c.SetPWMType(r.Int(o, "PWMType", 0));
+    c.SetLvlRes(r.Int(o, "LvlRes", 0));
+    c.SetSmplFreq(r.Int(o, "SmplFreq", 0));
+    c.SetStopValue(static_cast<uint8_t>(r.Int(o, "StopValue", 0)));
+    c.SetKeepValue(static_cast<uint8_t>(r.Int(o, "KeepValue", 0)));
+    c.SetOtpAlias(r.Text(o, "OtpAlias").c_str());
+    c.SetMultiPin(r.Int64(o, "MultiPin", 0));
+    const Json::Value& points = r.Array(o, "AdjCtp");
+    const int count = static_cast<int>(points.size());
     c.SetPointCount(count);
-    for (int j = 0; j < count && r.ok; ++j) {
-        const Json::Value& p = points[j];
-        if (!r.Object(p)) {
-            c.SetPoint(j, 0, 0);
-            continue;
-        }
-        c.SetPoint(j, r.Int(p, "CtpSmp", 0), r.Int(p, "CtpLev", 0));
+    for (int j = 0; j < count; ++j) {
+        const std::string point = pin + ".AdjCtp[" + std::to_string(j) + "]";
+        const Json::Value& p = points[static_cast<Json::ArrayIndex>(j)];
+        r.Enter("");
+        const Json::Value& q = r.Object(p, point) ? p : empty;
+        r.Enter(point + ".");
+        c.SetPoint(j, r.Int(q, "CtpSmp", 0), r.Int(q, "CtpLev", 0));
     }
-    return r.ok;
+    r.Enter("");
 }
 
 }  // namespace
@@ -122,31 +131,21 @@ VexilonCurve* C_VexilonPinUtil::GetCurve(int index) {
 
 int C_VexilonPinUtil::ReadJson(Json::Value* v) {
     static const Json::Value null;
-    C_MemberReader r;
-    const Json::Value* root = v ? v : &null;
-    if (!root->isNull() && !root->isObject()) return 0;
-    const Json::Value& o = root->isObject() ? (*root)["VexilonWrapInfoMgr"] : null;
-    if (!o.isNull() && !o.isObject()) return 0;
-
-    // Read into a copy so that a bad member leaves the current settings as they were.
-    int32_t fw = 50, hw = 60;
-    std::array<VexilonCurve, kPins> curves = m_curves;
-    if (o.isObject()) {
-        fw = r.Int(o, "FWPwmFrequency", 50);
-        hw = r.Int(o, "HWPwmFrequency", 60);
-    }
-    const Json::Value& a = o.isObject() ? r.Array(o, "WIOCurve") : null;
-    int present = a.isArray() ? static_cast<int>(std::min<Json::ArrayIndex>(a.size(), kPins)) : 0;
-    for (int i = 0; i < kPins && r.ok; ++i) {
+    m_badMembers.clear();
+    C_MemberReader r(m_badMembers);
+    const Json::Value& root = v ? *v : null;
+    const Json::Value& o = r.Object(root, "Vexilon") ? root["VexilonWrapInfoMgr"] : null;
+    const bool read = r.Object(o, "VexilonWrapInfoMgr");
+    m_fwFrequency = read ? r.Int(o, "FWPwmFrequency", 50) : 50;
+    m_hwFrequency = read ? r.Int(o, "HWPwmFrequency", 60) : 60;
+    const Json::Value& a = read ? r.Array(o, "WIOCurve") : null;
+    const int present = a.isArray() ? static_cast<int>(std::min<Json::ArrayIndex>(a.size(), kPins)) : 0;
+    for (int i = 0; i < kPins; ++i) {
         if (i < present)
-            ReadCurve(r, a[static_cast<Json::ArrayIndex>(i)], curves[static_cast<size_t>(i)]);
+            ReadCurve(r, a[static_cast<Json::ArrayIndex>(i)], i, m_curves[static_cast<size_t>(i)]);
         else
-            curves[static_cast<size_t>(i)].SetEnable(0);  // the pin keeps its other fields
+            m_curves[static_cast<size_t>(i)].SetEnable(0);  // the pin keeps its other fields
     }
-    if (!r.ok) return 0;
-    m_fwFrequency = fw;
-    m_hwFrequency = hw;
-    m_curves = std::move(curves);
     return 1;
 }
 

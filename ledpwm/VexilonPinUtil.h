@@ -1,9 +1,12 @@
+// C_VexilonPinUtil, VexilonCurve (the job's pin settings).
+//
 // The job's LED/PWM pin settings as the job document and the project's [Json] Vexilon entry carry
 // them: the object "VexilonWrapInfoMgr" with two PWM frequencies and up to 32 pin curves. Read it,
 // write it, and move it into or out of a pin map (sub-interface 8 of a module-information model).
 //
 //   C_VexilonPinUtil pins;
-//   if (!pins.ReadJson(&job["Vexilon"])) ...   // 0: a member of the wrong type; nothing changed
+//   pins.ReadJson(&job["Vexilon"]);
+//   for (const std::string& name : pins.GetBadMembers()) ...   // members of the wrong type
 //   pins.StoreToPinMap(&moduleInfo);
 #pragma once
 
@@ -75,9 +78,10 @@ public:
     int32_t GetHWPwmFrequency() const override { return m_hwFrequency; }
     // The curve of output pin index (0 to 31); null outside that range.
     VexilonCurve* GetCurve(int index) override;
-    // Reads v["VexilonWrapInfoMgr"] (missing members take their defaults). 1; 0 when a member has
-    // the wrong type, and then nothing is changed.
+    // Reads v["VexilonWrapInfoMgr"]; missing members and members of the wrong type take their
+    // defaults, and the latter are listed by GetBadMembers. 1.
     int ReadJson(Json::Value* v) override;
+    const std::vector<std::string>& GetBadMembers() const override { return m_badMembers; }
     // Writes v["VexilonWrapInfoMgr"]: both frequencies and 32 pin objects. 1; 0 for a value that
     // is neither null nor an object.
     int WriteJson(Json::Value* v) override;
@@ -90,4 +94,5 @@ private:
     int32_t m_fwFrequency = 0;
     int32_t m_hwFrequency = 0;
     std::array<VexilonCurve, kVexilonPinCount> m_curves;
+    std::vector<std::string> m_badMembers;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "common/LeBytes.h"
 #include "interfaces/ModuleStatInfo.h"
@@ -61,6 +62,123 @@ constexpr uint16_t kPins = 32;
 
 // The smallest pin record that holds every field up to the point count.
 constexpr uint32_t kMinPinRecord = 17;
+// The option block's first part (size and options 1 to 4).
+constexpr uint32_t kShortOptionBlock = 9;
+
+// The areas of the payload (layout in WizardChunk.h), each one field list that the reader and the
+// writer walk.
+struct S_Header {
+    uint8_t magic[3] = {'V', 'X', 'L'};
+    uint16_t size = 32;
+    uint8_t major = 1, minor = 0;
+    uint32_t global = 0, pins = 0, points = 0, options = 0;
+};
+template <class Io, class H>
+void Fields(Io& io, H& h) requires std::is_same_v<std::remove_const_t<H>, S_Header> {
+    io.Bytes(h.magic, 3);
+    io.U16(h.size);
+    io.U8(h.major);
+    io.U8(h.minor);
+    io.U32(h.global);
+    io.U32(h.pins);
+    io.U32(h.points);
+    io.U32(h.options);
+    io.Pad(9);
+}
+
+struct S_GlobalBlock {
+    uint16_t size = 16;
+    uint32_t timer = 0, frequency = 0;
+    uint16_t ram = 0, stack = 0, pinRecords = 0;
+};
+template <class Io, class G>
+void Fields(Io& io, G& g) requires std::is_same_v<std::remove_const_t<G>, S_GlobalBlock> {
+    io.U16(g.size);
+    io.U32(g.timer);
+    io.U32(g.frequency);
+    io.U16(g.ram);
+    io.U16(g.stack);
+    io.U16(g.pinRecords);
+}
+
+// Option and multipin come last: a reader bounded to a shorter record leaves them 0.
+struct S_PinRecord {
+    uint16_t size = 19;
+    uint8_t pin = 0, convert = 0;
+    uint16_t port = 0;
+    uint8_t portPin = 0, pwmType = 0, stop = 0, keep = 0, eventCode = 0;
+    uint16_t xResolution = 0;
+    uint8_t yResolution = 0, levelMaximum = 0;
+    uint16_t points = 0;
+    uint8_t option = 0, multipin = 0;
+};
+template <class Io, class R>
+void Fields(Io& io, R& r) requires std::is_same_v<std::remove_const_t<R>, S_PinRecord> {
+    io.U16(r.size);
+    io.U8(r.pin);
+    io.U8(r.convert);
+    io.U16(r.port);
+    io.U8(r.portPin);
+    io.U8(r.pwmType);
+    io.U8(r.stop);
+    io.U8(r.keep);
+    io.U8(r.eventCode);
+    io.U16(r.xResolution);
+    io.U8(r.yResolution);
+    io.U8(r.levelMaximum);
+    io.U16(r.points);
+    io.U8(r.option);
+    io.U8(r.multipin);
+}
+
+struct S_Point {
+    uint16_t size = 8;
+    uint32_t sample = 0;
+    uint16_t level = 0;
+};
+template <class Io, class P>
+void Fields(Io& io, P& p) requires std::is_same_v<std::remove_const_t<P>, S_Point> {
+    io.U16(p.size);
+    io.U32(p.sample);
+    io.U16(p.level);
+}
+
+// Options 5 to 8 come last: a reader bounded to the short block leaves them 0.
+struct S_OptionBlock {
+    uint16_t size = 13;
+    uint8_t option1 = 0, option2 = 0, option3 = 0;
+    uint32_t option4 = 0;
+    uint8_t option5 = 0, option6 = 0, option7 = 0, option8 = 0;
+};
+template <class Io, class O>
+void Fields(Io& io, O& o) requires std::is_same_v<std::remove_const_t<O>, S_OptionBlock> {
+    io.U16(o.size);
+    io.U8(o.option1);
+    io.U8(o.option2);
+    io.U8(o.option3);
+    io.U32(o.option4);
+    io.U8(o.option5);
+    io.U8(o.option6);
+    io.U8(o.option7);
+    io.U8(o.option8);
+}
+
+// Writes an area's fields at out.
+template <class T>
+void Put(uint8_t* out, const T& area) {
+    LeWriter w;
+    Fields(w, area);
+    std::memcpy(out, w.Buffer().data(), w.Size());
+}
+
+// Reads an area's fields from at most size bytes; fields beyond them stay as they were.
+template <class T>
+T Take(const uint8_t* in, uint64_t size) {
+    T area{};
+    LeReader r(in, static_cast<size_t>(size));
+    Fields(r, area);
+    return area;
+}
 
 }  // namespace
 
@@ -77,22 +195,21 @@ I_VexilonPinMapInfoMgr* C_VXLWizardFileDataV1_00::GetPinMap() {
 }
 
 void C_VXLWizardFileDataV1_00::WriteHeader(uint8_t* out) {
-    std::memset(out, 0, GetHeaderSize());
-    std::memcpy(out, "VXL", 3);
-    le::Put16(out + 3, static_cast<uint16_t>(GetHeaderSize()));
-    out[5] = 1;
-    out[6] = 0;
-    le::Put32(out + 7, m_global);
-    le::Put32(out + 11, m_pins);
-    le::Put32(out + 15, m_points);
-    le::Put32(out + 19, m_options);
+    S_Header h;
+    h.size = static_cast<uint16_t>(GetHeaderSize());
+    h.global = m_global;
+    h.pins = m_pins;
+    h.points = m_points;
+    h.options = m_options;
+    Put(out, h);
 }
 
 void C_VXLWizardFileDataV1_00::ReadHeader(const uint8_t* in) {
-    m_global = le::Get32(in + 7);
-    m_pins = le::Get32(in + 11);
-    m_points = le::Get32(in + 15);
-    m_options = le::Get32(in + 19);
+    const auto h = Take<S_Header>(in, GetHeaderSize());
+    m_global = h.global;
+    m_pins = h.pins;
+    m_points = h.points;
+    m_options = h.options;
 }
 
 uint32_t C_VXLWizardFileDataV1_00::GetPinDataSize() {
@@ -127,13 +244,14 @@ uint32_t C_VXLWizardFileDataV1_00::GetPointDataSize() {
 void C_VXLWizardFileDataV1_00::WriteGlobalBlock(uint8_t* buffer, uint32_t length) {
     I_VexilonPinMapInfoMgr* pinMap = GetPinMap();
     if (!pinMap || !Inside(m_global, GetGlobalBlockSize(), length)) return;
-    uint8_t* g = buffer + m_global;
-    le::Put16(g, static_cast<uint16_t>(GetGlobalBlockSize()));
-    le::Put32(g + 2, vxl::TimerCodeFromText(pinMap->GetFirmwarePWMTimer()));
-    le::Put32(g + 6, static_cast<uint32_t>(pinMap->GetFirmwarePWMFrequency()));
-    le::Put16(g + 10, pinMap->GetUsedRAMSize());
-    le::Put16(g + 12, pinMap->GetUsedStackSize());
-    le::Put16(g + 14, static_cast<uint16_t>(m_pinCount));
+    S_GlobalBlock g;
+    g.size = static_cast<uint16_t>(GetGlobalBlockSize());
+    g.timer = vxl::TimerCodeFromText(pinMap->GetFirmwarePWMTimer());
+    g.frequency = static_cast<uint32_t>(pinMap->GetFirmwarePWMFrequency());
+    g.ram = pinMap->GetUsedRAMSize();
+    g.stack = pinMap->GetUsedStackSize();
+    g.pinRecords = static_cast<uint16_t>(m_pinCount);
+    Put(buffer + m_global, g);
 }
 
 void C_VXLWizardFileDataV1_00::WritePinRecords(uint8_t* buffer, uint32_t length) {
@@ -141,33 +259,28 @@ void C_VXLWizardFileDataV1_00::WritePinRecords(uint8_t* buffer, uint32_t length)
     if (!pinMap) return;
     uint64_t r = m_pins, c = m_points;
     for (uint16_t pin = 0; pin < kPins; ++pin) {
-        uint16_t port = 0;
-        uint8_t portPin = 0, pwmType = 0, stop = 0, keep = 0, multipin = 0;
-        const S_PinCurveRecord* rec = pinMap->GetPinInfo8(pin, &port, &portPin, &pwmType, &stop, &keep, &multipin);
+        S_PinRecord out;
+        const S_PinCurveRecord* rec = pinMap->GetPinInfo8(pin, &out.port, &out.portPin, &out.pwmType, &out.stop,
+                                                          &out.keep, &out.multipin);
         if (!rec || rec->convert != 1) continue;
-        uint32_t count = WrittenPoints(rec);
+        const uint32_t count = WrittenPoints(rec);
         if (!Inside(r, GetPinRecordSize(), length) || !Inside(c, uint64_t{count} * GetPointSize(), length)) return;
-        uint8_t* p = buffer + r;
-        le::Put16(p, static_cast<uint16_t>(GetPinRecordSize()));
-        p[2] = static_cast<uint8_t>(pin);
-        p[3] = 1;
-        le::Put16(p + 4, port);
-        p[6] = portPin;
-        p[7] = pwmType;
-        p[8] = stop;
-        p[9] = keep;
-        p[10] = rec->eventCode;
-        le::Put16(p + 11, rec->xResolution);
-        p[13] = rec->yResolution;
-        p[14] = rec->levelMaximum;
-        le::Put16(p + 15, static_cast<uint16_t>(count));
-        p[17] = static_cast<uint8_t>(pinMap->GetPinWizardOption(pin));
-        p[18] = multipin;
+        out.size = static_cast<uint16_t>(GetPinRecordSize());
+        out.pin = static_cast<uint8_t>(pin);
+        out.convert = 1;
+        out.eventCode = rec->eventCode;
+        out.xResolution = rec->xResolution;
+        out.yResolution = rec->yResolution;
+        out.levelMaximum = rec->levelMaximum;
+        out.points = static_cast<uint16_t>(count);
+        out.option = static_cast<uint8_t>(pinMap->GetPinWizardOption(pin));
+        Put(buffer + r, out);
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t* q = buffer + c;
-            le::Put16(q, static_cast<uint16_t>(GetPointSize()));
-            le::Put32(q + 2, static_cast<uint32_t>(rec->points[i].x));
-            le::Put16(q + 6, rec->points[i].y);
+            S_Point point;
+            point.size = static_cast<uint16_t>(GetPointSize());
+            point.sample = static_cast<uint32_t>(rec->points[i].x);
+            point.level = rec->points[i].y;
+            Put(buffer + c, point);
             c += GetPointSize();
         }
         r += GetPinRecordSize();
@@ -177,28 +290,29 @@ void C_VXLWizardFileDataV1_00::WritePinRecords(uint8_t* buffer, uint32_t length)
 void C_VXLWizardFileDataV1_00::WriteOptionBlock(uint8_t* buffer, uint32_t length) {
     I_VexilonPinMapInfoMgr* pinMap = GetPinMap();
     if (!pinMap || m_options == 0 || !Inside(m_options, GetOptionBlockSize(), length)) return;
-    uint8_t* o = buffer + m_options;
-    le::Put16(o, static_cast<uint16_t>(GetOptionBlockSize()));
-    o[2] = pinMap->GetWizardOption1() ? 1 : 0;
-    o[3] = static_cast<uint8_t>(pinMap->GetWizardOption2());
-    o[4] = static_cast<uint8_t>(pinMap->GetWizardOption3());
-    le::Put32(o + 5, static_cast<uint32_t>(pinMap->GetWizardOption4()));
-    o[9] = static_cast<uint8_t>(pinMap->GetWizardOption5());
-    o[10] = static_cast<uint8_t>(pinMap->GetWizardOption6());
-    o[11] = static_cast<uint8_t>(pinMap->GetWizardOption7());
-    o[12] = static_cast<uint8_t>(pinMap->GetWizardOption8());
+    S_OptionBlock o;
+    o.size = static_cast<uint16_t>(GetOptionBlockSize());
+    o.option1 = pinMap->GetWizardOption1() ? 1 : 0;
+    o.option2 = static_cast<uint8_t>(pinMap->GetWizardOption2());
+    o.option3 = static_cast<uint8_t>(pinMap->GetWizardOption3());
+    o.option4 = static_cast<uint32_t>(pinMap->GetWizardOption4());
+    o.option5 = static_cast<uint8_t>(pinMap->GetWizardOption5());
+    o.option6 = static_cast<uint8_t>(pinMap->GetWizardOption6());
+    o.option7 = static_cast<uint8_t>(pinMap->GetWizardOption7());
+    o.option8 = static_cast<uint8_t>(pinMap->GetWizardOption8());
+    Put(buffer + m_options, o);
 }
 
 int C_VXLWizardFileDataV1_00::ReadGlobalBlock(const uint8_t* buffer, uint32_t length) {
     I_VexilonPinMapInfoMgr* pinMap = GetPinMap();
     if (!pinMap) return 4;
     if (!Inside(m_global, GetGlobalBlockSize(), length)) return 6;
-    const uint8_t* g = buffer + m_global;
-    pinMap->SetFirmwarePWMTimer(vxl::TimerTextFromCode(le::Get32(g + 2)));
-    pinMap->SetFirmwarePWMFrequency(static_cast<int32_t>(le::Get32(g + 6)));
-    pinMap->SetUsedRAMSize(le::Get16(g + 10));
-    pinMap->SetUsedStackSize(le::Get16(g + 12));
-    m_pinCount = le::Get16(g + 14);
+    const auto g = Take<S_GlobalBlock>(buffer + m_global, GetGlobalBlockSize());
+    pinMap->SetFirmwarePWMTimer(vxl::TimerTextFromCode(g.timer));
+    pinMap->SetFirmwarePWMFrequency(static_cast<int32_t>(g.frequency));
+    pinMap->SetUsedRAMSize(g.ram);
+    pinMap->SetUsedStackSize(g.stack);
+    m_pinCount = g.pinRecords;
     return 0;
 }
 
@@ -206,10 +320,8 @@ namespace {
 
 // One applied pin record, checked and ready for the pin map.
 struct S_PendingPin {
-    uint16_t pin, port;
-    uint8_t portPin, pwmType, stop, keep, multipin;
+    S_PinRecord fields;
     bool hasOption;
-    uint8_t option;
     S_PinCurveRecord record;
     std::vector<S_CurvePoint> points;
 };
@@ -226,39 +338,30 @@ int C_VXLWizardFileDataV1_00::ReadPinRecords(const uint8_t* buffer, uint32_t len
             if (!Inside(r, 2, length)) return 6;
             const uint16_t size = le::Get16(buffer + r);
             if (size < kMinPinRecord || !Inside(r, size, length)) return 6;
-            const uint8_t* p = buffer + r;
+            const auto fields = Take<S_PinRecord>(buffer + r, size);
             r += size;
-            if (p[3] != 1) continue;
-            S_PendingPin pin{};
-            pin.pin = p[2];
-            pin.port = le::Get16(p + 4);
-            pin.portPin = p[6];
-            pin.pwmType = p[7];
-            pin.stop = p[8];
-            pin.keep = p[9];
-            pin.hasOption = size > 17;
-            pin.option = pin.hasOption ? p[17] : 0;
-            pin.multipin = size > 18 ? p[18] : 0;
-            const uint16_t count = le::Get16(p + 15);
-            pin.points.reserve(count);
-            for (uint16_t k = 0; k < count; ++k) {
+            if (fields.convert != 1) continue;
+            S_PendingPin pin{fields, size > kMinPinRecord, {}, {}};
+            pin.points.reserve(fields.points);
+            for (uint16_t k = 0; k < fields.points; ++k) {
                 if (!Inside(c, 2, length)) return 6;
                 const uint16_t pointSize = le::Get16(buffer + c);
                 if (pointSize < GetPointSize() || !Inside(c, pointSize, length)) return 6;
-                pin.points.push_back({static_cast<int32_t>(le::Get32(buffer + c + 2)), buffer[c + 6]});
+                const auto point = Take<S_Point>(buffer + c, pointSize);
+                pin.points.push_back({static_cast<int32_t>(point.sample), static_cast<uint8_t>(point.level)});
                 c += pointSize;
             }
-            pin.record = {1, p[10], le::Get16(p + 11), p[13], 0, count, nullptr};
+            pin.record = {1, fields.eventCode, fields.xResolution, fields.yResolution, 0, fields.points, nullptr};
             pending.push_back(std::move(pin));
         }
     } catch (const std::bad_alloc&) {
         return 1;
     }
     for (S_PendingPin& pin : pending) {
+        const S_PinRecord& f = pin.fields;
         pin.record.points = pin.points.empty() ? nullptr : pin.points.data();
-        pinMap->SetPinInfo8(pin.pin, pin.port, pin.portPin, pin.pwmType, pin.stop, pin.keep, pin.multipin,
-                            &pin.record);
-        if (pin.hasOption) pinMap->SetPinWizardOption(pin.pin, pin.option);
+        pinMap->SetPinInfo8(f.pin, f.port, f.portPin, f.pwmType, f.stop, f.keep, f.multipin, &pin.record);
+        if (pin.hasOption) pinMap->SetPinWizardOption(f.pin, f.option);
     }
     return 0;
 }
@@ -267,19 +370,19 @@ int C_VXLWizardFileDataV1_00::ReadOptionBlock(const uint8_t* buffer, uint32_t le
     I_VexilonPinMapInfoMgr* pinMap = GetPinMap();
     if (!pinMap) return 4;
     if (m_options == 0) return 0;
-    if (!Inside(m_options, 9, length)) return 6;
-    const uint8_t* o = buffer + m_options;
-    const bool full = le::Get16(o) > 9;
+    if (!Inside(m_options, kShortOptionBlock, length)) return 6;
+    const bool full = le::Get16(buffer + m_options) > kShortOptionBlock;
     if (full && !Inside(m_options, GetOptionBlockSize(), length)) return 6;
-    pinMap->SetWizardOption1(o[2]);
-    pinMap->SetWizardOption2(o[3]);
-    pinMap->SetWizardOption3(o[4]);
-    pinMap->SetWizardOption4(static_cast<int32_t>(le::Get32(o + 5)));
+    const auto o = Take<S_OptionBlock>(buffer + m_options, full ? GetOptionBlockSize() : kShortOptionBlock);
+    pinMap->SetWizardOption1(o.option1);
+    pinMap->SetWizardOption2(o.option2);
+    pinMap->SetWizardOption3(o.option3);
+    pinMap->SetWizardOption4(static_cast<int32_t>(o.option4));
     if (full) {
-        pinMap->SetWizardOption5(o[9]);
-        pinMap->SetWizardOption6(o[10]);
-        pinMap->SetWizardOption7(o[11]);
-        pinMap->SetWizardOption8(o[12]);
+        pinMap->SetWizardOption5(o.option5);
+        pinMap->SetWizardOption6(o.option6);
+        pinMap->SetWizardOption7(o.option7);
+        pinMap->SetWizardOption8(o.option8);
     }
     return 0;
 }

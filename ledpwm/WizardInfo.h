@@ -1,3 +1,5 @@
+// C_VXLWizardInfo (wizard information).
+//
 // Wizard information: what the outside design tool's wizard stored about a `.WIO` resource's
 // LEDs in its plain "VXLI" chunk (little-endian):
 //
@@ -31,6 +33,9 @@ struct S_SerialLedResult;
 // Result codes of this part of the engine.
 inline constexpr int kWizardInfoOk = 0;
 inline constexpr int kWizardInfoBadHeader = 13;
+// Largest `.sld` image the writer builds: far more than any chip's flash holds, and it keeps the
+// frames in memory within bounds.
+inline constexpr uint64_t kMaxSldImageBytes = uint64_t{256} << 20;
 
 // The records below mirror the chunk's records field for field; the chunk is read byte by byte,
 // so they keep their natural alignment in memory (sizes in the chunk: 5, 13, 5, 36 and 16 bytes).
@@ -173,12 +178,17 @@ public:
     void BuildColorMaps(uint32_t modeId);
     // Rebuilds the frame list from the mode's colour phases: one key frame per phase, and for a
     // fading phase intermediate frames every sample rate / frame rate samples while the fade has
-    // moved on by at least 1/255. ok = 0 for mode id 0 or frame rate 0.
-    const std::vector<S_LedFrame>& BuildFrames(uint32_t modeId, uint8_t frameRate, uint32_t* frameCount, int* ok);
+    // moved on by at least 1/255. ok = 0 (and no frames) for mode id 0, frame rate 0 or more
+    // than maxFrames frames.
+    const std::vector<S_LedFrame>& BuildFrames(uint32_t modeId, uint8_t frameRate, uint32_t* frameCount, int* ok,
+                                               uint64_t maxFrames = UINT64_MAX);
 
     // Writes the `.sld` file of the first enabled LED mode to path (SldFile.cpp). 0 success; 2 for a
     // serial-LED wire mode above 3 or without settings; 10 after a failure shown in a message box.
+    // A file image above the limit (kMaxSldImageBytes unless set) is refused as frames that
+    // cannot be generated.
     int WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const char* path, S_SerialLedResult* result);
+    void SetSldImageLimit(uint64_t bytes) { m_sldImageLimit = bytes; }
 
     // The first enabled LED mode, or null.
     const S_LedMode* FindEnabledLedMode() const;
@@ -225,6 +235,7 @@ private:
     bool m_hasColorTable = false;
     int32_t m_buildModeId = 0;
     int32_t m_buildSampleFreq = 0;
+    uint64_t m_sldImageLimit = kMaxSldImageBytes;
     I_VXLSoundSource* m_source = nullptr;
     std::array<std::vector<uint32_t>, kColorTables> m_colorTables;
     std::vector<S_WizardKeyValue> m_listA;

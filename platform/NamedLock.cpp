@@ -100,7 +100,9 @@ bool C_NamedLock::RemoveLockFile(const std::string& name) {
 E_NamedObjectOpen C_NamedLock::Open(const std::string& name, std::string* why) {
     Close();
     const std::string path = NamedLockPath(name);
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Read-write for the holders' notes; a lock file we may only read still serves as a lock.
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const E_NamedObjectOpen opened = named_object_detail::CheckOpened(fd, "the lock file " + path, why);
     if (opened != E_NamedObjectOpen::Ok) return opened;
     fd_ = fd;
@@ -126,4 +128,33 @@ void C_NamedLock::Close() {
     Unlock();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+}
+
+bool C_NamedLock::ReadNotes(std::string& notes) const {
+    notes.clear();
+    if (fd_ < 0 || !locked_) return false;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd_, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (notes.size() + static_cast<size_t>(n) > kMaxNotesBytes) return false;
+        notes.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+bool C_NamedLock::AppendNote(const std::string& note) const {
+    if (fd_ < 0 || !locked_) return false;
+    struct stat st{};
+    if (fstat(fd_, &st) != 0 || static_cast<size_t>(st.st_size) + note.size() > kMaxNotesBytes) return false;
+    size_t done = 0;
+    while (done < note.size()) {
+        const ssize_t n = pwrite(fd_, note.data() + done, note.size() - done, st.st_size + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }

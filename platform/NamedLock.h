@@ -10,6 +10,7 @@
 //   if (lock.Open("tokenMx", &why) == E_NamedObjectOpen::Ok && lock.Lock()) { ...; lock.Unlock(); }
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Outcome of opening an existing named object (lock file or shared-memory block).
@@ -68,6 +69,13 @@ public:
     bool IsLocked() const { return locked_; }
 
     void Close();
+
+    // The lock file's content is free for notes of its holders about the batch (the converters
+    // keep the outputs written so far there); it goes with the file when the producer removes it.
+    // Both answer false unless the lock is held; notes are kept below kMaxNotesBytes.
+    static constexpr size_t kMaxNotesBytes = 16u << 20;
+    bool ReadNotes(std::string& notes) const;
+    bool AppendNote(const std::string& note) const;
 
 private:
     int fd_ = -1;

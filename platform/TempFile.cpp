@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -20,17 +21,21 @@ std::string TempFolder() {
     return dir;
 }
 
+namespace {
+
+// Prefixes and suffixes are fixed texts of the caller; keep only a file name part of them.
+std::string NamePart(std::string text) {
+    for (char& c : text) {
+        if (c == '/' || c == '\\') c = '_';
+    }
+    return text;
+}
+
+}  // namespace
+
 std::optional<TempFile> TempFile::Create(const std::string& prefix, const std::string& suffix, std::string* error) {
-    // The prefix is a fixed text of the caller; keep only a file name part of it.
-    std::string safePrefix = prefix;
-    for (char& c : safePrefix) {
-        if (c == '/' || c == '\\') c = '_';
-    }
-    std::string safeSuffix = suffix;
-    for (char& c : safeSuffix) {
-        if (c == '/' || c == '\\') c = '_';
-    }
-    std::string pattern = TempFolder() + safePrefix + "XXXXXX" + safeSuffix;
+    const std::string safeSuffix = NamePart(suffix);
+    std::string pattern = TempFolder() + NamePart(prefix) + "XXXXXX" + safeSuffix;
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = ::mkstemps(buf.data(), static_cast<int>(safeSuffix.size()));
@@ -66,6 +71,37 @@ void TempFile::Remove() {
         ::unlink(path_.c_str());
         path_.clear();
     }
+}
+
+std::optional<TempDirectory> TempDirectory::Create(const std::string& prefix, std::string* error) {
+    std::string pattern = TempFolder() + NamePart(prefix) + "XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        if (error) *error = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    return TempDirectory(std::string(buf.data()) + "/");
+}
+
+TempDirectory::TempDirectory(TempDirectory&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+
+TempDirectory& TempDirectory::operator=(TempDirectory&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        path_ = std::move(other.path_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
+TempDirectory::~TempDirectory() { Remove(); }
+
+void TempDirectory::Remove() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    path_.clear();
 }
 
 }  // namespace platform

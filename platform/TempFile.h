@@ -37,4 +37,28 @@ private:
     std::string path_;
 };
 
+// A private folder (mode 0700) in the temporary folder, made with mkdtemp from a fixed prefix and
+// removed with everything in it when its guard goes. A job's intermediate files live there, so
+// two jobs never share one and a failed step leaves nothing beside the user's files.
+class TempDirectory {
+public:
+    // nullopt and `error` filled when the folder cannot be made.
+    static std::optional<TempDirectory> Create(const std::string& prefix, std::string* error = nullptr);
+
+    TempDirectory(TempDirectory&& other) noexcept;
+    TempDirectory& operator=(TempDirectory&& other) noexcept;
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    ~TempDirectory();
+
+    // The folder's path with a trailing "/".
+    const std::string& path() const { return path_; }
+    // Removes the folder and its content now.
+    void Remove();
+
+private:
+    explicit TempDirectory(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
+
 }  // namespace platform

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqscintilla2-qt6-dev
   bison flex sox espeak-ng
   ffmpeg
+  libavcodec-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,7 @@
 // file objects.
 #include "common/LeBytes.h"
 #include "interfaces/InstrumentService.h"
+#include "platform/RegularFile.h"
 
 #include <dlfcn.h>
 
@@ -52,7 +53,7 @@ public:
     int Open(const char* path) override {
         valueA_ = valueB_ = 0;
         name_.clear();
-        if (!path || !*path) return 0;
+        if (!path || !*path || !platform::IsRegularFile(path)) return 0;
         std::ifstream file(path, std::ios::binary);
         if (!file) return 0;
         uint8_t buffer[kHeaderSize + kMaxName];

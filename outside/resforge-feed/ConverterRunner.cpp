@@ -149,3 +149,9 @@ std::string ProgramFolder() {
     const size_t sep = full.rfind('/');
     return sep == std::string::npos || sep == 0 ? "/" : full.substr(0, sep);
 }
+
+std::vector<pid_t> C_ConverterRunner::Pids() const {
+    std::vector<pid_t> pids;
+    for (const S_Child& child : m_children) pids.push_back(child.pid);
+    return pids;
+}

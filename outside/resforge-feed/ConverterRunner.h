@@ -49,6 +49,8 @@ public:
     void Relay(const std::function<void(const std::string&)>& sink);
     // Waits for every child; one entry per child, in start order.
     std::vector<S_ChildExit> Wait();
+    // The process ids of the children started.
+    std::vector<pid_t> Pids() const;
 
 private:
     struct S_Child {

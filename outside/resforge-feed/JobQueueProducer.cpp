@@ -1,6 +1,13 @@
 #include "JobQueueProducer.h"
 
+#include <csignal>
+#include <cstring>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "platform/NamedLock.h"
 #include "platform/ShmQueue.h"
@@ -10,10 +17,46 @@ std::string MakeProducerToken() {
     return "resforgeRVB" + pid + "/ResFileList/Proc" + pid;
 }
 
+namespace {
+
+void StopRemovingOnSignals();
+constexpr const char* kProducerNote = "producer ";
+
+// Why a queue of the token exists already: its lock file names the producer that made it.
+std::string ExistingQueueHint(const std::string& token) {
+    const std::string lockPath = NamedLockPath(QueueMutexName(token));
+    const std::string block = "/dev/shm" + PosixShmName(QueueBlockName(token));
+    C_NamedLock lock;
+    std::string notes;
+    if (lock.Open(QueueMutexName(token)) == E_NamedObjectOpen::Ok && lock.Lock()) lock.ReadNotes(notes);
+    long pid = 0;
+    if (notes.rfind(kProducerNote, 0) == 0) pid = std::strtol(notes.c_str() + std::strlen(kProducerNote), nullptr, 10);
+    const bool alive = pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    if (alive)
+        return "the queue of this token is in use by process " + std::to_string(pid) + "; choose another token with -t";
+    return std::string("a queue of this token was left behind by ") +
+           (pid > 0 ? "process " + std::to_string(pid) + ", which is gone" : "a producer that is gone") +
+           ": remove " + lockPath + " and " + block + ", or choose another token with -t";
+}
+
+}  // namespace
+
 bool C_JobQueueProducer::Create(std::string* error) {
-    if (!C_NamedLock::CreateLockFile(QueueMutexName(m_token), error)) return false;
+    if (!C_NamedLock::CreateLockFile(QueueMutexName(m_token), error)) {
+        if (errno == EEXIST && error) *error += " (" + ExistingQueueHint(m_token) + ")";
+        return false;
+    }
     m_lockCreated = true;
+    {
+        C_NamedLock lock;
+        if (lock.Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok || !lock.Lock() ||
+            !lock.AppendNote(kProducerNote + std::to_string(getpid()) + "\n")) {
+            Remove();
+            return false;
+        }
+    }
     if (!CreateSharedBlock(QueueBlockName(m_token), kJobQueueBlockSize, error)) {
+        if (error && errno == EEXIST) *error += " (" + ExistingQueueHint(m_token) + ")";
         Remove();
         return false;
     }
@@ -55,7 +98,63 @@ bool C_JobQueueProducer::Read(std::string& document, std::string* error) {
 }
 
 void C_JobQueueProducer::Remove() {
+    StopRemovingOnSignals();
     if (m_blockCreated) RemoveSharedBlock(QueueBlockName(m_token));
     if (m_lockCreated) C_NamedLock::RemoveLockFile(QueueMutexName(m_token));
     m_blockCreated = m_lockCreated = false;
+}
+
+namespace {
+
+// What the signal handler needs, made before any signal can come: nothing is built inside it.
+constexpr size_t kMaxForwarded = 64;
+char g_blockName[256];
+char g_lockPath[4096];
+pid_t g_converters[kMaxForwarded];
+volatile sig_atomic_t g_converterCount = 0;
+
+void WriteText(const char* text) {
+    const size_t length = std::strlen(text);
+    ssize_t ignored = write(STDERR_FILENO, text, length);
+    (void)ignored;
+}
+
+void RemoveQueueAndStop(int signal) {
+    if (!g_blockName[0]) {
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+        return;
+    }
+    shm_unlink(g_blockName);
+    unlink(g_lockPath);
+    for (sig_atomic_t i = 0; i < g_converterCount; ++i) kill(g_converters[i], signal);
+    WriteText("resforge-feed: interrupted; the queue's shared-memory block and lock file were removed\n");
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void StopRemovingOnSignals() {
+    // The handler stays (a signal ends the producer either way) but has nothing left to remove.
+    g_converterCount = 0;
+    g_blockName[0] = '\0';
+}
+
+}  // namespace
+
+void C_JobQueueProducer::RemoveOnSignals(const std::vector<pid_t>& converters) {
+    const std::string block = PosixShmName(QueueBlockName(m_token));
+    const std::string lock = NamedLockPath(QueueMutexName(m_token));
+    if (block.size() >= sizeof g_blockName || lock.size() >= sizeof g_lockPath) return;
+    std::memcpy(g_blockName, block.c_str(), block.size() + 1);
+    std::memcpy(g_lockPath, lock.c_str(), lock.size() + 1);
+    size_t count = 0;
+    for (pid_t pid : converters) {
+        if (pid > 0 && count < kMaxForwarded) g_converters[count++] = pid;
+    }
+    g_converterCount = static_cast<sig_atomic_t>(count);
+    struct sigaction action{};
+    action.sa_handler = RemoveQueueAndStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 // A token unique to this process: "resforgeRVB<pid>/ResFileList/Proc<pid>".
 std::string MakeProducerToken();
@@ -23,7 +25,8 @@ public:
 
     const std::string& Token() const { return m_token; }
 
-    // Creates the block and the lock file; fails when either exists already.
+    // Creates the block and the lock file and notes this process as their producer in the lock
+    // file; fails when either exists already, saying whether its producer is still running.
     bool Create(std::string* error);
     // Writes the document under the lock; it must fit into the block with its terminating zero
     // and must not hold a zero byte itself.
@@ -32,6 +35,11 @@ public:
     bool Read(std::string& document, std::string* error);
     // Removes what Create made.
     void Remove();
+
+    // From now on SIGINT, SIGTERM and SIGHUP remove the block and the lock file, pass the signal
+    // on to the given converters, say so on standard error and end the producer by that signal,
+    // so an interrupted batch never leaves its token unusable. Call once, after Create.
+    void RemoveOnSignals(const std::vector<pid_t>& converters);
 
 private:
     std::string m_token;

@@ -18,6 +18,7 @@
 
 #include "ConverterRunner.h"
 #include "JobQueueProducer.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     if (jobFile.empty()) return Usage();
     if (token.empty()) token = MakeProducerToken();
 
+    if (!platform::IsRegularFile(jobFile)) return Fail("cannot read " + jobFile + ": not a regular file");
     std::ifstream in(jobFile, std::ios::binary);
     if (!in) return Fail("cannot read " + jobFile);
     std::ostringstream text;
@@ -91,10 +93,13 @@ int main(int argc, char** argv) {
 
     C_JobQueueProducer queue(token);
     std::string error;
-    if (!queue.Create(&error) || !queue.Write(document, &error)) return Fail(error);
+    if (!queue.Create(&error)) return Fail(error);
+    queue.RemoveOnSignals({});
+    if (!queue.Write(document, &error)) return Fail(error);
 
     C_ConverterRunner runner;
     const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
+    queue.RemoveOnSignals(runner.Pids());
     runner.Relay(Print);
     const std::vector<S_ChildExit> exits = runner.Wait();
     if (!started) std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());

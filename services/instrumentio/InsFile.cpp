@@ -1,4 +1,5 @@
 #include "InsFile.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +14,7 @@ constexpr const char* kReaderCaption = "instrumentio";
 
 // Last-write time and size of a file, through one read-only handle; false when it cannot be opened.
 bool ReadTimeAndSize(const std::string& path, FILETIME& lastWrite, int& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFileDescriptor(path);
     if (fd < 0) return false;
     struct stat st{};
     const bool ok = ::fstat(fd, &st) == 0;

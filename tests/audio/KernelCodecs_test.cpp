@@ -120,6 +120,23 @@ TEST(KernelDecoders, Md4Frames) {
     EXPECT_FALSE(codec.LastStreamComplete());
 }
 
+// A hostile frame whose taps (+3, +3) and largest codes make the predictor grow without bound:
+// the sum leaves the int range at the 15th value. Decoding saturates instead of overflowing,
+// and every value stays a 12-bit sample. (The fuzzer's reproducer, behind its three selector bytes.)
+TEST(KernelDecoders, Md4RunawayPredictorSaturates) {
+    C_MD4EncDec codec(8);
+    codec.SetEndByte(255);
+    std::vector<uint8_t> stream = {0x00, 0x66, 0x7F};
+    stream.insert(stream.end(), 20, 0xFE);
+    stream.push_back(255);
+    uint16_t out[24] = {};
+    ASSERT_EQ(codec.Decode(77, 21, stream.data(), static_cast<uint32_t>(stream.size()), out, 24, 2048, nullptr), 21u);
+    EXPECT_TRUE(codec.LastStreamComplete());
+    EXPECT_EQ(out[0], 127 * 16 + 2048);
+    for (int i = 0; i < 21; ++i) EXPECT_LE(out[i], 4095) << i;
+    for (int i = 14; i < 21; ++i) EXPECT_TRUE(out[i] == 0 || out[i] == 4095) << i << ": " << out[i];
+}
+
 TEST(KernelDecoders, NewAdpcmNibbles) {
     C_NewADPCMEncDec codec;
     // Code 0 at step index 0 gives +1 (the step / 8 term), code 8 gives -1; code 7 adds

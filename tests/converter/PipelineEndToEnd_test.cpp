@@ -2,10 +2,19 @@
 // audio-service stand-ins beside it, on WAV resources built by the test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
+#include "JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
 #include "outside/Ravelenc/RavelencStreams.h"
@@ -217,6 +226,134 @@ TEST_F(PipelineRun, MissingEncoderAndAudioServiceAreNamed) {
     const std::vector<Json::Value> results = ResultDocuments(run.output);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+}
+
+// Many jobs on one resource at once: each WAV queued twice, resampled to two rates for two
+// formats, converted by eight converters. Every job works in its own folder, so every output has
+// its own job's rate and no job fails; nothing is left beside the WAVs.
+TEST_F(PipelineRun, ParallelJobsOnOneResourceKeepTheirOwnIntermediates) {
+    constexpr int kWavs = 20;
+    std::vector<S_Job> jobs;
+    for (int i = 0; i < kWavs; ++i) {
+        const std::string wav = Wav("s" + std::to_string(i) + ".wav", 16000, 4000);
+        jobs.push_back({wav, 30, 0.0, 0.0, 8000});
+        jobs.push_back({wav, 2, 0.0, 0.0, 12000});
+    }
+    const std::set<std::string> before = FolderListing(dir_.path().string());
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const std::string jobFile = dir_.file("job.json");
+        testing_support::WriteFileText(jobFile, StyledDocumentText(JobDocument(dir_.file("game.twp"), jobs)));
+        const RunResult result = RunProgram(Feed(), {"-n", "8", jobFile});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(LinesStartingWith(result.output, "Error:").empty()) << result.output;
+        EXPECT_EQ(ResultDocuments(result.output).size(), jobs.size());
+        for (int i = 0; i < kWavs; ++i) {
+            for (const auto& [extension, rate] : {std::pair{".p16", 8000}, std::pair{".lp8", 12000}}) {
+                const std::vector<unsigned char> file =
+                    ReadFileBytes(dir_.file("Audio_S" + std::to_string(i) + extension));
+                ASSERT_GE(file.size(), 12u) << i << extension;
+                EXPECT_EQ(le::Get16(file.data() + 2), rate) << i << extension;
+            }
+        }
+    }
+    std::set<std::string> expected = before;
+    expected.insert("job.json");
+    for (int i = 0; i < kWavs; ++i) {
+        expected.insert("Audio_S" + std::to_string(i) + ".p16");
+        expected.insert("Audio_S" + std::to_string(i) + ".lp8");
+    }
+    EXPECT_EQ(FolderListing(dir_.path().string()), expected);
+}
+
+// A converter killed in the middle of a job leaves its intermediates in its private folder below
+// the temporary folder (mode 0700), never beside the user's WAV.
+TEST_F(PipelineRun, KilledConverterLeavesNothingBesideTheResource) {
+    const std::string a = Wav("a.wav", 16000, 16000 * 20);
+    const std::set<std::string> before = FolderListing(dir_.path().string());
+    C_JobQueueProducer queue("pipetest" + std::to_string(getpid()) + "/killed");
+    ASSERT_TRUE(queue.Create(nullptr));
+    ASSERT_TRUE(queue.Write(StyledDocumentText(JobDocument(dir_.file("game.twp"), {{a, 30, 0.0, 6.0, 8000}})),
+                            nullptr));
+    TempDir temp;
+    const std::string program = testing_support::BinDir() + "/resforge";
+    const std::string token = "--shm_tok=" + queue.Token();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("TMPDIR", temp.path().c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), token.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until the job has written an intermediate file, then kill the converter.
+    std::string work;
+    for (int i = 0; i < 2000 && work.empty(); ++i) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(temp.path())) {
+            if (e.is_regular_file()) work = e.path().parent_path().string();
+        }
+        if (work.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_FALSE(work.empty()) << "the converter never wrote an intermediate file";
+    struct stat st{};
+    ASSERT_EQ(stat(work.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::filesystem::path(work).filename().string().rfind("resforge-", 0), 0u) << work;
+    EXPECT_EQ(FolderListing(dir_.path().string()), before);
+}
+
+// Resources of one name in different folders (or differing in case) share one output name:
+// the Part's name stays, and each replacement is reported with both resources.
+TEST_F(PipelineRun, OutputReplacedByAnotherResourceIsReported) {
+    std::filesystem::create_directories(dir_.file("sounds"));
+    std::filesystem::create_directories(dir_.file("other"));
+    const std::string first = Wav("sounds/a.wav", 8000, 2000);
+    const std::string second = Wav("other/a.wav", 8000, 2000);
+    const std::string third = Wav("sounds/A.wav", 8000, 2000);
+    for (const char* converters : {"1", "3"}) {
+        SCOPED_TRACE(converters);
+        const std::string jobFile = dir_.file("job.json");
+        testing_support::WriteFileText(
+            jobFile, StyledDocumentText(JobDocument(dir_.file("game.twp"), {{first, 2}, {second, 2}, {third, 2},
+                                                                            {first, 2}})));
+        const RunResult run = RunProgram(Feed(), {"-n", converters, jobFile});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<std::string> warnings = LinesStartingWith(run.output, "Warning:");
+        // In queue order three of the four jobs follow another resource's output; with several
+        // converters the two jobs of one resource may also finish one after the other.
+        EXPECT_GE(warnings.size(), 2u) << run.output;
+        EXPECT_LE(warnings.size(), 3u) << run.output;
+        for (const std::string& w : warnings) {
+            EXPECT_EQ(w.rfind("Warning: Audio_A.lp8 of ", 0), 0u) << w;
+            EXPECT_NE(w.find(" replaces the one of "), std::string::npos) << w;
+        }
+        if (std::string(converters) == "1") {
+            ASSERT_EQ(warnings.size(), 3u);
+            EXPECT_EQ(warnings[0], "Warning: Audio_A.lp8 of " + second + " replaces the one of " + first +
+                                       " written earlier in this batch");
+            EXPECT_EQ(warnings[1], "Warning: Audio_A.lp8 of " + third + " replaces the one of " + second +
+                                       " written earlier in this batch");
+        }
+    }
+}
+
+// A FIFO given as a resource is refused at once with an error line; the batch goes on.
+TEST_F(PipelineRun, FifoResourceIsRefusedWithoutBlocking) {
+    const std::string fifo = dir_.file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string a = Wav("a.wav", 8000, 2000);
+    const RunResult run = Convert({{fifo, 2}, {a, 2}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              std::vector<std::string>{"Error: The resource file to convert is not a regular file:" + fifo})
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 2u) << run.output;
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[1]["Fmt"].asInt(), 14);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // wave, which the converter reports with the result and encodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "PipelineFixtures.h"
-#include "tests/ledpwm/LedChunkCipher.h"
-#include "tests/ledpwm/WioFileBuilder.h"
+#include "LedChunkCipher.h"
+#include "WioFileBuilder.h"
+#include "WizardInfoBuilder.h"
 
 namespace {
 
@@ -18,8 +20,9 @@ using testing_support::TempDir;
 
 class WioRoad : public ::testing::Test {
 protected:
-    RunResult Convert(const std::string& resource, bool withPin) {
+    RunResult Convert(const std::string& resource, bool withPin, const char* fwFrequency = nullptr) {
         Json::Value root = JobDocument(dir_.file("game.twp"), {{resource, 5}});
+        if (fwFrequency) root["Vexilon"]["VexilonWrapInfoMgr"]["FWPwmFrequency"] = fwFrequency;
         if (withPin) {
             Json::Value pin(Json::objectValue);
             pin["CuvEnable"] = true;
@@ -44,11 +47,28 @@ protected:
         testing_support::WriteFileText(jobFile, StyledDocumentText(root));
         return RunProgram(testing_support::BinDir() + "/resforge-feed", {jobFile});
     }
-    std::string Wio(const std::string& name, const wio_test::Bytes& wiod) {
+    std::string Wio(const std::string& name, const wio_test::Bytes& wiod,
+                    const std::vector<std::pair<std::string, wio_test::Bytes>>& more = {}) {
         const std::string path = dir_.file(name);
-        testing_support::WriteFileBytes(
-            path, wio_test::WioFile({1, 16, 8000, wio_test::Samples16(8000)}, {{"WIOD", EncipherLedChunkForTest(wiod)}}));
+        std::vector<std::pair<std::string, wio_test::Bytes>> chunks = {{"WIOD", EncipherLedChunkForTest(wiod)}};
+        chunks.insert(chunks.end(), more.begin(), more.end());
+        testing_support::WriteFileBytes(path, wio_test::WioFile({1, 16, 8000, wio_test::Samples16(8000)}, chunks));
         return path;
+    }
+    // "BuildInfo.bin" beside the project: word 11 other than 1 makes the converter use the
+    // file's own pin settings.
+    void UseOwnPins() {
+        std::vector<unsigned char> words(64, 0);
+        testing_support::WriteFileBytes(dir_.file("BuildInfo.bin"), words);
+    }
+    // The (position, level) events of one pin in the result.
+    static std::vector<std::pair<uint32_t, uint32_t>> PinEvents(const RunResult& run, uint32_t mainIndex) {
+        std::vector<std::pair<uint32_t, uint32_t>> events;
+        const std::vector<Json::Value> results = ResultDocuments(run.output);
+        if (results.empty()) return events;
+        for (const Json::Value& e : results[0]["Evts"])
+            if (e["MIx"].asUInt() == mainIndex) events.emplace_back(e["Pos"].asUInt(), e["SIx"].asUInt());
+        return events;
     }
 
     TempDir dir_;
@@ -93,6 +113,55 @@ TEST_F(WioRoad, NoConvertingPinGivesNoPinEvents) {
     ASSERT_FALSE(results.empty()) << run.output;
     for (const Json::Value& e : results[0]["Evts"]) EXPECT_NE(e["MIx"].asUInt(), 253u) << run.output;
     EXPECT_TRUE(std::filesystem::exists(dir_.file("Audio_QUIET.md4")));
+}
+
+// A job "Vexilon" member of the wrong type takes its default with a warning naming it; the pin
+// beside it still converts.
+TEST_F(WioRoad, VexilonMemberOfTheWrongTypeIsAWarning) {
+    const std::string wio = Wio("light.WIO", wio_test::WiodPayload({{0, 2000, 5999, 255}}));
+    const RunResult run = Convert(wio, true, "fast");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> warnings = LinesStartingWith(run.output, "Warning:");
+    ASSERT_EQ(warnings.size(), 1u) << run.output;
+    EXPECT_NE(warnings[0].find("\"FWPwmFrequency\""), std::string::npos) << warnings[0];
+    EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
+    EXPECT_FALSE(PinEvents(run, 253).empty()) << run.output;
+}
+
+// The file's own pins: the "VXLW" chunk converts pin 2 with PWM type 1, which the converter
+// upgrades to type 2, so its full level comes out as the level resolution 8. A damaged "MIOW" or
+// "VXLI" chunk is named in a warning and the rest still converts.
+TEST_F(WioRoad, OwnPinsRoadConvertsAndNamesADamagedChunk) {
+    UseOwnPins();
+    const wio_test::Bytes wiod = wio_test::WiodPayload({{2, 2000, 5999, 255}});
+    const wio_test::Bytes vxlw = EncipherLedChunkForTest(wio_test::VxlwPayload({{2, 1, 0, 1, 251, 50, 8}}));
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, wio_test::Bytes>> chunks;
+        const char* damaged;  // null: no warning
+    } cases[] = {
+        {"clean.WIO", {{"VXLW", vxlw}}, nullptr},
+        {"nomasks.WIO", {{"VXLW", vxlw}, {"MIOW", {}}}, "\"MIOW\""},
+        {"badinfo.WIO", {{"VXLW", vxlw}, {"VXLI", WizardInfoBuilder("WIZDATA").Bytes()}}, "\"VXLI\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = Convert(Wio(c.name, wiod, c.chunks), false);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
+        const std::vector<std::string> warnings = LinesStartingWith(run.output, "Warning:");
+        if (c.damaged) {
+            ASSERT_EQ(warnings.size(), 1u) << run.output;
+            EXPECT_NE(warnings[0].find(c.damaged), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << run.output;
+        }
+        const auto events = PinEvents(run, 251);
+        ASSERT_FALSE(events.empty()) << run.output;
+        EXPECT_EQ(events.front(), std::make_pair(0u, 0u)) << run.output;
+        EXPECT_NE(std::find(events.begin(), events.end(), std::make_pair(2000u, 8u)), events.end()) << run.output;
+        EXPECT_EQ(events.back(), std::make_pair(6000u, 0u)) << run.output;
+    }
 }
 
 }  // namespace

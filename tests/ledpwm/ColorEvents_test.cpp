@@ -60,13 +60,8 @@ protected:
     }
     I_ActionEventMgr* events() { return sound.GetActionEventMgr(); }
     void Event(int mainIndex, uint32_t pos) { ASSERT_NE(events()->AddEventBySamplePos(mainIndex, pos, nullptr, 0), nullptr); }
-    // An event colour of that type without bound pins or curve set (as a loaded pin map has them).
-    void Colour(int n, int32_t type) {
-        const int32_t none = -1;
-        pinMap.SetEventColorType(n, type);
-        pinMap.SetEventColorBindedPins(n, &none, 0);
-        pinMap.SetEventColorCurveSet(n, &none, 0);
-    }
+    // A fresh event colour of that type: no bound pins, no curve set.
+    void Colour(int n, int32_t type) { pinMap.SetEventColorType(n, type); }
     void Bind(int n, std::vector<int32_t> pins) {
         pinMap.SetEventColorBindedPins(n, pins.data(), static_cast<int>(pins.size()));
     }

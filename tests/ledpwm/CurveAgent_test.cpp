@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LedChunkCipher.h"
+#include "WioFileBuilder.h"
 #include "common/LeBytes.h"
 #include "ledpwm/CurveDataHeaders.h"
 #include "platform/MessageBox.h"
@@ -64,25 +65,12 @@ struct PinRecord {
 // table entries can be overridden to point elsewhere.
 Bytes Wiod(const std::vector<Bytes>& groups, const std::vector<PinRecord>& pins,
            const std::vector<std::pair<size_t, uint32_t>>& offsetOverrides = {}) {
+    size_t table = 32;
+    for (const Bytes& g : groups) table += g.size();
     LeWriter w;
-    w.Bytes("WIO", 3);
-    w.Zeros(2);
-    w.U8(1);
-    w.U8(0);
-    w.U8(0);
-    w.U8(static_cast<uint8_t>(pins.size()));
-    const size_t tableField = w.Size();
-    w.U32(0);
-    w.U8(0);
-    w.U32(0xAABBCCDD);
-    w.U16(static_cast<uint16_t>(groups.size()));
-    w.U32(32);
-    w.Zeros(6);
-    w.U8(0x30);
-    w.U8(0x31);
+    wio_test::WiodHeader(w, {static_cast<uint8_t>(pins.size()), static_cast<uint32_t>(table),
+                             static_cast<uint16_t>(groups.size()), 32, 0xAABBCCDD, 0x30, 0x31});
     for (const Bytes& g : groups) w.Bytes(g.data(), g.size());
-    w.Patch32(tableField, static_cast<uint32_t>(w.Size()));
-    const size_t table = w.Size();
     w.Zeros(4 * pins.size());
     for (size_t i = 0; i < pins.size(); ++i) {
         w.Patch32(table + 4 * i, static_cast<uint32_t>(w.Size()));
@@ -353,4 +341,77 @@ TEST_F(AgentFixture, TimeScaleMapsBoundsWithoutClamping) {
     EXPECT_EQ(Levels(1), Span(5, 24, 80));
     const Bytes beyond = Wiod({}, {{2, {Level(10, 300, 80)}}});
     EXPECT_EQ(agent.ParseCurveData(beyond.data(), 0, 1, 0.5, static_cast<uint32_t>(beyond.size())), 1);
+}
+
+namespace {
+
+// A sound of count samples of one value at a rate, with its agent; for records that depend on the
+// sound's rate or samples.
+struct SoundAgent {
+    C_WavData sound;
+    C_VXLWaveformPresentationData presentation;
+    C_VXLCtrlCurveAgent agent{presentation};
+
+    SoundAgent(uint32_t rate, uint32_t count, int16_t value) {
+        sound.SetFormat(rate, count * 2, 1, 16, 16, 1);
+        uint8_t* bytes = sound.AllocateData(count * 2);
+        for (uint32_t i = 0; i < count; ++i) le::Put16(bytes + 2 * i, static_cast<uint16_t>(value));
+        presentation.Attach(&sound);
+        agent.Reset(1);
+    }
+    int Parse(const Bytes& payload) {
+        return agent.ParseCurveData(payload.data(), 0, 0, 1.0, static_cast<uint32_t>(payload.size()));
+    }
+    uint16_t Level(uint32_t pin, uint32_t sample) { return agent.GetPinCurve(pin)->GetLevels()[sample]; }
+};
+
+}  // namespace
+
+// The flash period comes from the whole sample rate: 10 Hz at 96 kHz is 9600 samples, on for 4800.
+TEST(CurveDataRates, FlashOnA96kHzSoundUsesTheFullRate) {
+    SoundAgent s(96000, 9600, 0);
+    const Bytes flash = Short(2, 0, 9599, Body([](LeWriter& w) {
+                                  w.U8(0);
+                                  w.U16(10);  // 10 Hz
+                                  w.U8(50);
+                                  w.U8(255);
+                                  w.U8(0);
+                              }));
+    ASSERT_EQ(s.Parse(Wiod({}, {{0, {flash}}})), 0);
+    EXPECT_EQ(s.Level(0, 1523), 255);
+    EXPECT_EQ(s.Level(0, 4799), 255);
+    EXPECT_EQ(s.Level(0, 4800), 0);
+}
+
+// A 14-byte envelope record carries its window only: it is read with the default transfer curve
+// (the level follows the magnitude), without a message.
+TEST_F(AgentFixture, FourteenByteEnvelopeRecordIsLegal) {
+    ASSERT_EQ(Parse(Wiod({}, {{2, {Short(4, 0, 99, {0, 8, 0})}}})), 0);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(agent.GetPinCurve(2)->GetCount(), 2);
+    EXPECT_EQ(Curve(2, 1)->GetKind(), C_VXLUnitCtrlCurve::kEnvelop);
+    EXPECT_EQ(Levels(2), Span(0, 0, 0));  // a silent sound
+    SoundAgent loud(8000, 100, 32767);
+    ASSERT_EQ(loud.Parse(Wiod({}, {{2, {Short(4, 0, 99, {0, 8, 0})}}})), 0);
+    EXPECT_EQ(loud.Level(2, 50), 255);
+}
+
+// Transfer points that do not reach magnitudes 0 and 255 hold their first and last levels
+// outside them.
+TEST(CurveDataRates, EnvelopeTransferHoldsItsEndLevels) {
+    const Bytes envelope = Short(4, 0, 99, Body([](LeWriter& w) {
+                                     w.U8(0);
+                                     w.U16(8);   // window
+                                     w.U8(0);    // not inverted
+                                     w.U32(2);   // transfer points
+                                     w.U32(100);
+                                     w.U8(50);
+                                     w.U32(200);
+                                     w.U8(150);
+                                 }));
+    for (auto [value, level] : {std::pair<int16_t, uint16_t>{0, 50}, {32767, 150}}) {
+        SoundAgent s(8000, 100, value);
+        ASSERT_EQ(s.Parse(Wiod({}, {{1, {envelope}}})), 0);
+        for (uint32_t i : {0u, 50u, 99u}) EXPECT_EQ(s.Level(1, i), level) << value << " at " << i;
+    }
 }

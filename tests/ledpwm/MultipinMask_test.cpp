@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "PinMapOnlyModuleInfo.h"
@@ -10,6 +9,7 @@
 #include "common/EncryptPC1.h"
 #include "common/LeBytes.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
+#include "platform/MessageBox.h"
 #include "test_support.h"
 
 namespace {
@@ -93,17 +93,21 @@ TEST_F(MultiPinTest, EmptyShortOrWithoutPinMap) {
     EXPECT_EQ(Multipin(2), 0);
 }
 
+// As the other chunk readers: the message names the file, the result is 2, nothing is applied.
 TEST_F(MultiPinTest, MissingKeyIsAClearError) {
     testing_support::TempDir empty;
     auto payload = Payload(256, 9);
     SetCipherKeyFolder(empty.path().string());
-    C_VXLMultiPinReader reader(&module);
-    try {
-        reader.Read(payload.data(), 256);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("Cipher.ini"), std::string::npos) << e.what();
-    }
+    static std::string shown;
+    shown.clear();
+    const platform::MessageBoxHook previous = platform::SetMessageBoxHook(
+        [](platform::WindowHandle, const std::string& text, const std::string&, unsigned) -> int {
+            shown = text;
+            return platform::IDOK;
+        });
+    EXPECT_EQ(C_VXLMultiPinReader(&module).Read(payload.data(), 256), 2);
+    platform::SetMessageBoxHook(previous);
+    EXPECT_NE(shown.find("Cipher.ini"), std::string::npos) << shown;
     EXPECT_EQ(Multipin(2), 0);
 }
 

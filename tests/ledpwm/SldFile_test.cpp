@@ -172,6 +172,22 @@ TEST_F(SldFileTest, ReportedFailures) {
     }
 }
 
+// An image above the limit is refused before the frames are kept; one byte more lets it through.
+TEST_F(SldFileTest, ImageAboveTheLimitIsRefused) {
+    WizardInfoBuilder b;
+    b.Mode(MakeMode(7, 0, 2)).Phase(7, 0, 0, {}, {Colour(0, 0, 1)});
+    Load(b);
+    const uint64_t size = 32 + 26 + 4 * 2;
+    info.SetSldImageLimit(size - 1);
+    EXPECT_EQ(info.WriteSerialLedFile(&pins, dir.file("big.sld").c_str(), nullptr), 10);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Can't generate any LED data information"});
+    EXPECT_TRUE(info.GetFrames().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("big.sld")));
+    info.SetSldImageLimit(size);
+    EXPECT_EQ(info.WriteSerialLedFile(&pins, dir.file("big.sld").c_str(), nullptr), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("big.sld")).size(), size);
+}
+
 TEST_F(SldFileTest, UncreatableTargetIsReportedAndLeavesNothing) {
     WizardInfoBuilder b;
     b.Mode(MakeMode(1, 0, 1)).Phase(1, 0, 0, {}, {Colour(0, 0, 1)});
@@ -242,6 +258,24 @@ TEST(SldImage, SizeFollowsFramesAndLeds) {
     EXPECT_EQ(std::string(image.begin() + third, image.begin() + third + 7), "DataSLD");
     EXPECT_EQ(image[third + 10], 2);    // frame index
     EXPECT_EQ(image[third + 14], 200);  // position
+}
+
+// Of two colours at one LED position the first counts; an LED without one is 0.
+TEST(SldImage, FirstColourOfAPositionWins) {
+    LedOrder order;
+    ASSERT_TRUE(BuildGroupedScanOrder(order, 3));
+    S_LedFrame frame;
+    for (auto [column, colour] : {std::pair{2, 0xC1u}, std::pair{0, 0xA1u}, std::pair{2, 0xC2u}, std::pair{0, 0xA2u}}) {
+        S_ColorEntry e{};
+        e.column = static_cast<uint8_t>(column);
+        e.colour = colour;
+        frame.colours.push_back(e);
+    }
+    const auto image = BuildSldImage(S_SldHeader{}, order, {frame});
+    ASSERT_EQ(image.size(), 32u + 26u + 12u);
+    EXPECT_EQ(image[58], 0xA1);
+    EXPECT_EQ(image[62], 0);
+    EXPECT_EQ(image[66], 0xC1);
 }
 
 }  // namespace

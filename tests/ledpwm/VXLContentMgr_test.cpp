@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LedChunkCipher.h"
 #include "PinMapOnlyModuleInfo.h"
 #include "WioFileBuilder.h"
 #include "WizardInfoBuilder.h"
+#include "audio/WavFileFormat.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/MessageBox.h"
 #include "test_support.h"
@@ -21,6 +24,26 @@ namespace {
 using wio_test::Bytes;
 using wio_test::Samples16;
 using wio_test::WioFile;
+
+using Event = std::tuple<int, uint32_t, int>;  // main index, position, sub index
+
+// The action events of a saved wave, by position and then main index.
+std::vector<Event> EventsOfFile(const std::string& path) {
+    C_WavFileFormat registry;
+    I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+    std::vector<Event> out;
+    if (!file) return out;
+    I_CUList<I_ActionEvent>* list = file->GetWavData()->GetActionEventMgr()->GetEventList();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        I_ActionEvent* e = list->GetAt(i);
+        out.emplace_back(e->GetMainIndex(), e->GetSamplePos(), e->GetSubIndex());
+    }
+    file->Release();
+    std::stable_sort(out.begin(), out.end(), [](const Event& a, const Event& b) {
+        return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
+    });
+    return out;
+}
 
 int SilentBox(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDOK; }
 
@@ -216,14 +239,72 @@ TEST_F(ContentMgrTest, ASecondLoadReplacesTheSoundAndItsCurves) {
     EXPECT_EQ(Levels(mgr, 3), std::vector<uint16_t>(40, 0));
 }
 
+// Pin 0 is full on over [10, 59]; its record has no transfer points (levels pass through) and
+// PWM type 2 (level maximum 8): it goes on at 10 and off at 60, and the marker 255 says so.
 TEST_F(ContentMgrTest, ConvertsTheLoadedCurvesIntoAnEventWave) {
     const Bytes wiod = EncipherLedChunkForTest(wio_test::WiodPayload({{0, 10, 59, 255}}));
     const S_PinCurveRecord record{1, 253, 1000, 8, 255, 0, nullptr};
     pins.SetPinInfo(0, 1, 0, 2, 0, 0, 0, &record);
     ASSERT_EQ(mgr.LoadWioFile(Wio({{"WIOD", wiod}}, 800).c_str(), 0, 0, 0, nullptr), 0);
     const std::string out = dir.file("light@_.WAV");
-    ASSERT_EQ(mgr.ConvertToEventWave(2, out.c_str(), pins.PrepareCurveRecords(), 0, 0, &pins), 0);
-    EXPECT_FALSE(testing_support::ReadFileBytes(out).empty());
+    ASSERT_EQ(mgr.ConvertToEventWave(RT_WAV, out.c_str(), pins.PrepareCurveRecords(), 0, 0, &pins), 0);
+    EXPECT_EQ(EventsOfFile(out), (std::vector<Event>{{253, 0, 0}, {255, 0, 0}, {253, 10, 8}, {253, 60, 0}}));
+}
+
+// The colour-event road on a plain WAV: the events at 100 choose curve map 3 (pins 1, 2, 3) and
+// the run colour red; the builder draws on pins 0 .. 2, which convert through their pin-map
+// records without any "WIOD" record. The consumed events are gone, the user event 7 stays.
+class ColourEventRoad : public ContentMgrTest {
+protected:
+    void SetUp() override {
+        ContentMgrTest::SetUp();
+        pins.SetEnableColorEvent(1);
+        pins.SetEventColorCount(16);
+        pins.SetEventColorType(3, 3);
+        pins.SetEventColorCurveMap(3, 0x030201);
+        pins.SetEventColorType(1, 1);
+        pins.SetEventColor(1, 0x0000FF);
+        for (uint16_t pin = 0; pin < 3; ++pin) {
+            const S_PinCurveRecord record{1, static_cast<uint8_t>(253 - pin), 1000, 1, 0, 0, nullptr};
+            pins.SetPinInfo(pin, 0, 0, 0, 0, 0, 0, &record);
+        }
+    }
+    // 800 silent samples at 16 kHz with the user events, saved as a WAV (events as cue labels).
+    Bytes SoundWithEvents() {
+        C_WavData sound;
+        sound.SetFormat(16000, 1600, 1, 16, 16, 1);
+        std::fill_n(sound.AllocateData(1600), 1600, uint8_t{0});
+        for (auto [main, pos, sub] : {Event{3, 100, 0}, Event{1, 100, 0}, Event{7, 400, 5}})
+            sound.GetActionEventMgr()->AddEventBySamplePos(main, pos, "", sub);
+        C_WavFileFormat::InstallFormatWriter();
+        const std::string path = dir.file("events.wav");
+        EXPECT_EQ(sound.SaveAs(RT_WAV, path.c_str()), 1);
+        return testing_support::ReadFileBytes(path);
+    }
+    std::vector<Event> Convert(const Bytes& file) {
+        C_VXLContentMgr content;
+        EXPECT_EQ(content.LoadWioFile(Write(file, "colour.WIO").c_str(), 0, 0, 0, nullptr), 0);
+        EXPECT_EQ(content.ApplyColorEvents(&pins), 0);
+        const std::string out = dir.file("colour.ce.wio");
+        EXPECT_EQ(content.ConvertToEventWave(RT_WAV, out.c_str(), pins.PrepareCurveRecords(), 0, 0, &pins), 0);
+        return EventsOfFile(out);
+    }
+};
+
+TEST_F(ColourEventRoad, ColourEventsBecomePinEventsWithoutAWiodChunk) {
+    EXPECT_EQ(Convert(SoundWithEvents()), (std::vector<Event>{{251, 0, 0},
+                                                               {252, 0, 0},
+                                                               {253, 0, 0},
+                                                               {255, 0, 0},
+                                                               {253, 100, 1},
+                                                               {7, 400, 5}}));
+}
+
+// A "WIOD" record whose bit 7 is set still keeps its pin out of the conversion.
+TEST_F(ColourEventRoad, AnExcludingWiodRecordStillExcludesThePin) {
+    const Bytes wiod = EncipherLedChunkForTest(wio_test::WiodPayload({{0x80, 0, 9, 0}}));
+    EXPECT_EQ(Convert(wio_test::AppendChunk(SoundWithEvents(), "WIOD", wiod)),
+              (std::vector<Event>{{251, 0, 0}, {252, 0, 0}, {255, 0, 0}, {7, 400, 5}}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -84,6 +85,21 @@ TEST(FileConverterLevelMaps, QuantisationTable) {
             first = last + 1;
         }
         for (int x = 0; x < 256; ++x) ASSERT_EQ(map[x], x) << "identity transfer curve";
+    }
+}
+
+// A transfer curve of fewer than two points draws no line: the levels pass through unchanged.
+TEST(FileConverterLevelMaps, FewerThanTwoTransferPointsPassLevelsThrough) {
+    C_WavData sound;
+    MakeSound(sound, 1000, 10);
+    C_VXLPwmPinCtrlCurve pin;
+    ASSERT_EQ(pin.Attach(&sound, false), 0);
+    S_CurvePoint one[1] = {{0, 200}};
+    for (S_PinCurveRecord record : {S_PinCurveRecord{1, 253, 10, 255, 255, 0, nullptr},
+                                    S_PinCurveRecord{1, 253, 10, 255, 255, 1, one}}) {
+        uint8_t map[256], table[256], marks[10];
+        C_VXLFileConverter().BuildLevelMaps(&record, &pin, 10, map, table, marks);
+        for (int x = 0; x < 256; ++x) ASSERT_EQ(map[x], x) << record.pointCount << " points";
     }
 }
 
@@ -268,12 +284,17 @@ TEST_F(PwmEvents, MipsFirstRefusesPinsBeyondSixteen) {
                      "(VXLFileConverter:358).");
 }
 
-TEST_F(PwmEvents, MipsFirstWithoutAGridIsRefused) {
+TEST_F(PwmEvents, MipsFirstWithoutAGridIsRefusedNamingTheSetting) {
     pins.SetVXLConvertMethod(2);
     pins.SetSampleAlign(0);
     Convertible(0, 3, int64_t{1} << 8);
     ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 255, false), nullptr);
-    EXPECT_EQ(Generate(), 2);
+    try {
+        Generate();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"SampleAlign\" is 0"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(PwmEvents, ConvertSavesTheEventWave) {
@@ -333,19 +354,25 @@ TEST_F(PwmEvents, ConvertWritesTheSerialLedFileAndItsFrameEvents) {
     ASSERT_EQ(info.Load(b.Bytes().data(), static_cast<uint32_t>(b.Bytes().size())), 0);
 
     TempDir dir;
-    const std::string path = dir.file("voice@_.WAV");
-    ASSERT_EQ(converter.Convert(&source, &agent, RT_WAV, path.c_str(), records, 0, 0, &pins, &info), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.file("voice@_.sld")));
+    // The second folder makes the path longer than any fixed buffer would hold.
+    const std::string deep = dir.file(std::string(200, 'a') + "/" + std::string(200, 'b') + "/" +
+                                      std::string(200, 'c') + "/" + std::string(200, 'd'));
+    std::filesystem::create_directories(deep);
+    for (const std::string& folder : {dir.path().string(), deep}) {
+        const std::string path = folder + "/voice@_.WAV";
+        ASSERT_EQ(converter.Convert(&source, &agent, RT_WAV, path.c_str(), records, 0, 0, &pins, &info), 0);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/voice@_.sld")) << path.size();
 
-    C_WavFileFormat registry;
-    I_WavFile* file = registry.Open(path.c_str(), 1, 0);
-    ASSERT_NE(file, nullptr);
-    const std::vector<Event> events = EventsOf(*file->GetWavData());
-    file->Release();
-    EXPECT_TRUE(Has(events, {203, 0, 0}));
-    EXPECT_TRUE(Has(events, {202, kSamples - 1, 0}));
-    EXPECT_TRUE(Has(events, {201, 40, 0}));
-    EXPECT_TRUE(Has(events, {250 + 3, 0, 40}));
+        C_WavFileFormat registry;
+        I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+        ASSERT_NE(file, nullptr);
+        const std::vector<Event> events = EventsOf(*file->GetWavData());
+        file->Release();
+        EXPECT_TRUE(Has(events, {203, 0, 0}));
+        EXPECT_TRUE(Has(events, {202, kSamples - 1, 0}));
+        EXPECT_TRUE(Has(events, {201, 40, 0}));
+        EXPECT_TRUE(Has(events, {250 + 3, 0, 40}));
+    }
 }
 
 TEST_F(PwmEvents, ConvertStopsAtASerialLedFailure) {

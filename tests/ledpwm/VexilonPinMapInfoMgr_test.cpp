@@ -119,6 +119,51 @@ TEST(PinMap, ConvertedPinAndListsAreSavedWithTheirKeys) {
     EXPECT_EQ(ini.Value("Pin3_AdjustCurveCtrlPoint1_X"), "200");
 }
 
+// A fresh event colour has no bound pins and an empty curve set, saved and read back so.
+TEST(PinMap, NewEventColourHasNoBoundPinsAndNoCurveSet) {
+    C_VexilonPinMapInfoMgr pins;
+    pins.SetEventColorCount(3);
+    pins.SetEventColorType(1, 2);
+    int count = -1;
+    EXPECT_NE(pins.GetEventColorBindedPins(0, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    pins.GetEventColorCurveSet(1, &count);
+    EXPECT_EQ(count, 0);
+
+    C_RecordingIni ini;
+    ASSERT_EQ(pins.SaveToIni(&ini), 1);
+    EXPECT_EQ(ini.Value("EventColorBindedPins0_0"), "-1");
+    EXPECT_EQ(ini.Value("EventColorCurveSet1_0"), "-1");
+    C_VexilonPinMapInfoMgr loaded;
+    loaded.LoadFromIni(&ini);
+    loaded.GetEventColorBindedPins(2, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(loaded.IsEqual(0, &pins, 1), 1);
+}
+
+// Six hand-edited counts cannot make the lists (and every later save, copy and compare) huge:
+// each list holds at most what it can use.
+TEST(PinMap, HostileListCountsAreCappedAtTheirRealLimits) {
+    C_RecordingIni ini;
+    const struct {
+        const char* key;
+        int limit;
+    } counts[] = {{"MaxEventColorNumber", 256}, {"DynamicCurveNumber", 256}, {"DynamicCurveTableCPNum", 256},
+                  {"IOExpanderNum", 32},        {"HwPwmSourceClkGrpNum", 32}, {"RuntimeEnvelopGammaCPNum", 256}};
+    for (const auto& c : counts) ini.SetInt("VexilonPinMapInfo", c.key, 2000000000, 1);
+    C_VexilonPinMapInfoMgr pins;
+    ASSERT_EQ(pins.LoadFromIni(&ini), 1);
+    int tableCount = 0, gammaCount = 0;
+    pins.GetDynamicCurveTable(&tableCount);
+    pins.GetRuntimeEnvelopGammaTable(&gammaCount);
+    const int got[] = {pins.GetEventColorCount(), pins.GetDynamicCurveNumber(), tableCount,
+                       pins.GetIOExpanderNum(),   pins.GetHwPwmSourceClkCount(), gammaCount};
+    for (size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(got[i], counts[i].limit) << counts[i].key;
+    C_RecordingIni saved;
+    ASSERT_EQ(pins.SaveToIni(&saved), 1);
+    EXPECT_EQ(saved.Value("IOExpanderNum"), "32");
+}
+
 TEST(PinMap, CurveSetOfThirtyTwoEntriesIsClosedByAThirtyThirdKey) {
     C_VexilonPinMapInfoMgr pins;
     pins.SetEventColorCount(2);
@@ -136,7 +181,7 @@ TEST(PinMap, CurveSetOfThirtyTwoEntriesIsClosedByAThirtyThirdKey) {
     EXPECT_EQ(ini.Value("EventColorCurveSet0_32"), "-1");
     EXPECT_EQ(ini.Value("EventColorCurveSet1_3"), "-1");
     EXPECT_EQ(ini.Value("EventColorCurveSet1_4"), "<missing>");
-    EXPECT_EQ(ini.Value("EventColorBindedPins1_31"), "0");
+    EXPECT_EQ(ini.Value("EventColorBindedPins1_31"), "-1");
 
     C_VexilonPinMapInfoMgr loaded;
     loaded.LoadFromIni(&ini);
@@ -188,7 +233,7 @@ TEST(PinMap, HandEditedCountsAreBounded) {
     C_VexilonPinMapInfoMgr pins;
     ASSERT_EQ(pins.LoadFromIni(&ini), 1);
     EXPECT_EQ(pins.GetIOExpanderNum(), 0);
-    EXPECT_EQ(pins.GetDynamicCurveNumber(), 0xFFFF);
+    EXPECT_EQ(pins.GetDynamicCurveNumber(), 256);
     int64_t multipin = 0;
     const S_PinCurveRecord* r = pins.GetPinInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, &multipin);
     EXPECT_EQ(uint32_t{r->pointCount}, 1u);  // the count is taken as 16 bits

@@ -198,27 +198,48 @@ TEST(PinUtil, WriteJsonWritesEveryPinAndReadsBack) {
     EXPECT_EQ(util.WriteJson(nullptr), 0);
 }
 
-TEST(PinUtil, MemberOfTheWrongTypeIsRefusedAndChangesNothing) {
-    const char* bad[] = {
-        R"({"VexilonWrapInfoMgr": 5})",
-        R"({"VexilonWrapInfoMgr": {"FWPwmFrequency": "fast"}})",
-        R"({"VexilonWrapInfoMgr": {"WIOCurve": {"0": {}}}})",
-        R"({"VexilonWrapInfoMgr": {"WIOCurve": [7]}})",
-        R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"PortIdx": 4294967296}]}})",
-        R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"OtpAlias": 1}]}})",
-        R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"AdjCtp": [{"CtpSmp": [1]}]}]}})",
-        R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"MultiPin": 1.5}]}})",
-        R"([1, 2])",
+// A member of the wrong type takes its default and is named; every other member and pin is read.
+TEST(PinUtil, MemberOfTheWrongTypeTakesItsDefaultAndIsNamed) {
+    const struct {
+        const char* text;
+        const char* named;
+        int pinOneEnabled;  // pin 1 is read beside the bad member
+    } cases[] = {
+        {R"([1, 2])", "Vexilon", 0},
+        {R"({"VexilonWrapInfoMgr": 5})", "VexilonWrapInfoMgr", 0},
+        {R"({"VexilonWrapInfoMgr": {"FWPwmFrequency": "fast", "WIOCurve": [{}, {"CuvEnable": true}]}})",
+         "FWPwmFrequency", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": {"0": {}}}})", "WIOCurve", 0},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [7, {"CuvEnable": true}]}})", "WIOCurve[0]", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "PortIdx": 4294967296}]}})",
+         "WIOCurve[1].PortIdx", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "OtpAlias": 1}]}})",
+         "WIOCurve[1].OtpAlias", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "AdjCtp": [{"CtpSmp": [1], "CtpLev": 4}]}]}})",
+         "WIOCurve[1].AdjCtp[0].CtpSmp", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "MultiPin": 1.5}]}})",
+         "WIOCurve[1].MultiPin", 1},
     };
-    for (const char* text : bad) {
-        Json::Value job = Parse(text);
+    for (const auto& c : cases) {
+        Json::Value job = Parse(c.text);
         C_VexilonPinUtil util;
         util.SetFWPwmFrequency(7);
-        util.GetCurve(0)->SetEnable(1);
-        EXPECT_EQ(util.ReadJson(&job), 0) << text;
-        EXPECT_EQ(util.GetFWPwmFrequency(), 7) << text;
-        EXPECT_EQ(util.GetCurve(0)->GetEnable(), 1) << text;
+        EXPECT_EQ(util.ReadJson(&job), 1) << c.text;
+        EXPECT_EQ(util.GetBadMembers(), std::vector<std::string>{c.named}) << c.text;
+        EXPECT_EQ(util.GetFWPwmFrequency(), 50) << c.text;
+        EXPECT_EQ(util.GetHWPwmFrequency(), 60) << c.text;
+        EXPECT_EQ(util.GetCurve(1)->GetEnable(), c.pinOneEnabled) << c.text;
     }
+    Json::Value point = Parse(R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"AdjCtp": [{"CtpSmp": "x", "CtpLev": 9}]}]}})");
+    C_VexilonPinUtil util;
+    util.ReadJson(&point);
+    int32_t sample = -1, level = -1;
+    ASSERT_EQ(util.GetCurve(0)->GetPoint(0, &sample, &level), 1);
+    EXPECT_EQ(sample, 0);
+    EXPECT_EQ(level, 9);
+    Json::Value good = Parse(R"({"VexilonWrapInfoMgr": {}})");
+    util.ReadJson(&good);
+    EXPECT_TRUE(util.GetBadMembers().empty());
 }
 
 TEST(PinUtil, LoadFromPinMapTakesConvertedPinsOnly) {

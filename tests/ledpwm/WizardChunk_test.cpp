@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LedChunkCipher.h"
+#include "WioFileBuilder.h"
 #include "PinMapOnlyModuleInfo.h"
 #include "common/LeBytes.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
@@ -39,21 +40,8 @@ std::vector<uint8_t> WizardPayload(const std::vector<PinRecord>& pins, const std
     for (const PinRecord& r : pins) pinBytes += r.size;
     const uint32_t g = 32, p = 48, c = p + pinBytes, o = c + 8 * static_cast<uint32_t>(points.size());
     LeWriter w;
-    w.Bytes("VXL", 3);
-    w.U16(32);
-    w.U8(1);
-    w.U8(0);
-    w.U32(g);
-    w.U32(p);
-    w.U32(c);
-    w.U32(o);
-    w.Zeros(9);
-    w.U16(16);
-    w.U32(timer);
-    w.U32(32000);
-    w.U16(0x1234);
-    w.U16(0x56);
-    w.U16(static_cast<uint16_t>(pins.size()));
+    wio_test::VxlwHeader(w, g, p, c, o);
+    wio_test::VxlwGlobalBlock(w, timer, 32000, 0x1234, 0x56, static_cast<uint16_t>(pins.size()));
     for (const PinRecord& r : pins) {
         const size_t at = w.Size();
         w.U16(r.size);

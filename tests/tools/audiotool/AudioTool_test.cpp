@@ -11,6 +11,8 @@
 #include "GoldenHash.h"
 #include "WavContents.h"
 #include "test_support.h"
+#include "RiffBuilder.h"
+#include "WavFileBuilder.h"
 
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -118,6 +120,32 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// A damaged file of a detected format: the tool prints the reader's own reason.
+TEST(AudioTool, DamagedWavShowsTheReadersReason) {
+    using namespace wav_test;
+    using riff_test::RiffBuilder;
+    TempDir dir;
+    Bytes block = {0, 0, 99, 0};  // IMA block header: predictor 0, step index 99
+    block.resize(256, 0);
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"long.wav",
+         RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Pcm16(Ramp(50))).Build(),
+         "The data chunk runs past the end of the file!"},
+        {"ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 256, 505)).Chunk("data", block).Build(),
+         "IMA ADPCM step index 99 above 88!"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunProgram(Tool(), {"info", Write(dir, c.name, c.file)});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("cannot be read yet"), std::string::npos) << r.output;
     }
 }
 

@@ -1,0 +1,50 @@
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+int OpenRegularFileDescriptor(const std::string& path, std::string* why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st{};
+    const bool inspected = ::fstat(fd, &st) == 0;
+    if (!inspected || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (why) *why = inspected ? "not a regular file" : "cannot be inspected";
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so later users see a plain file.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, std::string* why) {
+    const int fd = OpenRegularFileDescriptor(path, why);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        if (why) *why = std::strerror(error);
+        errno = error;
+    }
+    return file;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Opening a user's file for reading. A path may name a FIFO, a device or a socket: a plain open
+// of those blocks (a FIFO waits for a writer for ever) or reads without end. Every reader of a
+// path it was given opens through here: the open never blocks, and only a regular file is kept.
+//
+//   std::string why;
+//   std::FILE* f = platform::OpenRegularFile(path, &why);   // "rb"; null and why on refusal
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// A read-only descriptor (close-on-exec, blocking reads) of the regular file at path; -1 with
+// errno set (EINVAL for a file that is not a regular one) and `why` filled on refusal.
+int OpenRegularFileDescriptor(const std::string& path, std::string* why = nullptr);
+
+// The same as a stdio stream opened "rb"; null on refusal.
+std::FILE* OpenRegularFile(const std::string& path, std::string* why = nullptr);
+
+// True when path names a regular file (through symbolic links).
+bool IsRegularFile(const std::string& path);
+
+}  // namespace platform
