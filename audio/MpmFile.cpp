@@ -8,6 +8,7 @@
 #include "audio/WavData.h"
 #include "audio/WriteWavParam.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -143,8 +144,9 @@ int C_MpmFile::Save(const char* path) {
     std::vector<uint8_t> file;
     if (!BuildFile(m_rate, silences, SegmentRecords(silences, m_count, m_writeMode), file)) return 0;
     m_work.clear();
-    if (!stream_io::WriteWholeFile(path, file)) {
-        m_lastError = std::string("cannot write ") + path;
+    std::string error;
+    if (!platform::ReplaceFile(path, file, &error)) {
+        m_lastError = std::string("cannot write ") + path + ": " + error;
         return 0;
     }
     return 1;
