@@ -79,6 +79,8 @@ int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength,
                    const int32_t* thresholds, const int32_t* steps, int blockMode, int roundingType);
 // The running reconstruction (16-times domain) after the last coded sample.
 int WnmdpcmLastValue();
+// Starts the running reconstruction from a value (16-times domain), e.g. a stream's initial value.
+void WnmdpcmSetLastValue(int value);
 
 // MD4 kernel ---------------------------------------------------------------------------------
 // Two-tap prediction in halves (taps -3 ... 3), codes -7 ... 7, 16-entry table. Outputs: the
