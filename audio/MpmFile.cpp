@@ -312,19 +312,23 @@ void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     while (done < count && at < bytes) {
         const uint8_t header = coded[at];
         const int n = (header & 1) ? L : S;
+        const uint32_t frameBytes = 1 + static_cast<uint32_t>(n + CodecFrameExtra());
+        if (at + frameBytes > bytes) break;
         const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
         const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
-        WriteFrame(header, coded.data() + at + 1, n, carries ? event : -1);
+        WriteFrame(coded.data() + at, n, carries ? event : -1);
         for (int k = 0; k < n && done < count; ++k, ++done) {
             PutDecoded(decoded[done]);
             m_lastDecoded = decoded[done];
         }
-        at += 1 + static_cast<uint32_t>(n);
+        at += frameBytes;
     }
     m_position = std::max(m_position, first + count);
 }
 
-void C_MpmFile::WriteFrame(uint8_t header, const uint8_t* codes, int length, int event) {
+void C_MpmFile::WriteFrame(const uint8_t* codecFrame, int length, int event) {
+    const uint8_t header = codecFrame[0];
+    const uint8_t* codes = codecFrame + 1;
     const uint8_t scale = static_cast<uint8_t>((header >> 1) & 15);
     m_stream.push_back(static_cast<uint8_t>((scale << 4) | MapFrameType(header & 1, event >= 0)));
     m_stream.push_back(static_cast<uint8_t>(GetPreviousSample() >> 4));

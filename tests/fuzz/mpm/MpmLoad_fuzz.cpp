@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/PcmContainerFiles.h"
 #include "tests/fuzz/FuzzScratchFile.h"
@@ -25,6 +26,9 @@ const Row kClasses[] = {
     {"WS16", [] { return static_cast<C_MpmFile*>(new C_S16File); }},
     {"WLP8", [] { return static_cast<C_MpmFile*>(new C_Lp8File); }},
     {"WP10", [] { return static_cast<C_MpmFile*>(new C_P10File); }},
+    {"WMDM", [] { return static_cast<C_MpmFile*>(new C_MdmFile); }},
+    {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
+    {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
 };
 
 }  // namespace
