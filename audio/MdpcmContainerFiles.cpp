@@ -105,3 +105,32 @@ void C_Md4File::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
         m_stream.push_back(static_cast<uint8_t>(high << 4 | low));
     }
 }
+
+void C_MdrFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
+    const size_t start = m_stream.size();
+    C_MdmFile::WriteFrame(codecFrame, samples, event);
+    // The trailer: the frame's last sample as the header would carry it, then the code byte.
+    int value = std::clamp(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048, 0, 4095);
+    const int step = m_codec->StepPair((codecFrame[0] >> 1) & 15).step;
+    for (int i = 1; i < samples; ++i) value = std::clamp(value + static_cast<int8_t>(codecFrame[2 + i]) * step, 0, 4095);
+    m_stream.push_back(static_cast<uint8_t>(value >> 4));
+    m_stream.push_back(static_cast<uint8_t>((((value >> 3) & 1) << 7) | (m_stream[start] & 0x7F)));
+}
+
+void C_MdrFile::WriteMarker(uint8_t type, uint16_t length, int event) {
+    C_MdmFile::WriteMarker(type, length, event);
+    m_stream.push_back(Code(type));
+}
+
+void C_MdrFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {
+    // Pieces of at most 256 samples, each closed by its count and code.
+    for (size_t at = 0; at < values.size(); at += 256) {
+        const size_t n = std::min<size_t>(256, values.size() - at);
+        const bool last = at + n == values.size();
+        const std::vector<uint16_t> piece(values.begin() + static_cast<std::ptrdiff_t>(at),
+                                          values.begin() + static_cast<std::ptrdiff_t>(at + n));
+        C_MdmFile::WriteRawValues(piece, last ? event : -1);
+        m_stream.push_back(static_cast<uint8_t>(n - 1));
+        m_stream.push_back(Code(last && event >= 0 ? kRawEvent : kRaw));
+    }
+}

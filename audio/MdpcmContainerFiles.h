@@ -4,6 +4,7 @@
 //   "WMDM" C_MdmFile  id 15  frames of 65 / 17, C_WNMDPCMEncDec (resolution 9)
 //   "WMD4" C_Md4File  id 47  frames of 65 / 17, C_MD4EncDec (8)
 //   "WNM4" C_NM4File  id 50  as "WMD4"
+//   "NMDR" C_MdrFile  id 48  as "WMDM", every item readable backwards too
 //
 // Item codes (container type -> stored code):
 //
@@ -61,6 +62,19 @@ public:
     void WriteFrame(const uint8_t* codecFrame, int samples, int event) override;
     // Slot 49: 1 when the codec is the scaled (WN) one whose frames start with their own value.
     virtual int UsesScaledCodec() const { return 1; }
+};
+
+// "NMDR" (id 48): the "WMDM" stream made readable in both directions, every item ending with a
+// copy of its code: a frame with two trailer bytes (its last decoded sample >> 4, then a byte
+// built like header byte 0 from that sample), an uncoded run with (count - 1) and its code again,
+// a pause with its code again.
+class C_MdrFile : public C_MdmFile {
+public:
+    C_MdrFile() : C_MdmFile("NMDR", "NMDR") {}
+
+    void WriteFrame(const uint8_t* codecFrame, int samples, int event) override;
+    void WriteMarker(uint8_t type, uint16_t length, int event) override;
+    void WriteRawValues(const std::vector<uint16_t>& values, int event) override;
 };
 
 class C_Md4File : public C_MdFamilyFile {

@@ -65,7 +65,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_W374MpmFile", nullptr},  // the W374 and N434 classes are built with their tag twice
     {"C_W374PcmFile", nullptr},
     {"C_MvclpFile", nullptr},
-    {"C_MdrFile", nullptr},
+    {"C_MdrFile", &Make<C_MdrFile>},
     {"C_W374PcrFile", nullptr},
     {"C_NM4File", &Make<C_NM4File>},
     {"C_MD4SFile", nullptr},

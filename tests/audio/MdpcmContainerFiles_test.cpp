@@ -3,6 +3,7 @@
 // "WMD4" frames through the MD4 codec's own decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -137,6 +138,44 @@ TEST(MdpcmContainerFiles, Md4FramesDecodeWithTheCodecsOwnDecoder) {
                                       back.data(), static_cast<uint32_t>(back.size()), 2047, nullptr);
     ASSERT_GE(got, 65u * 4 - 17);
     for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(back[i], s.decoded[i]) << i;
+}
+
+TEST(MdpcmContainerFiles, TwoWayStreamReadsBackwards) {
+    TempDir dir;
+    std::vector<uint16_t> samples = Tone(900);
+    for (uint32_t i = 400; i < 500; ++i) samples[i] = 2048;  // a silence: a pause
+    SoundRef sound(ChipSound(samples));
+    sound->DetectSilence(1, 64);
+    sound->GetActionEventMgr()->AddEventBySamplePos(7, 69, nullptr, 1);   // on a frame
+    sound->GetActionEventMgr()->AddEventBySamplePos(9, 430, nullptr, 2);  // on a pause
+    const Saved s = Save<C_MdrFile>(sound.get(), dir.file("two.nmdr"));
+    ASSERT_EQ(s.stream.back(), 255);
+
+    // Forward: each item's code and size (frames: 2 + event + groups + 2 trailer bytes).
+    auto frameSize = [](int code) { return 2 + ((code & 1) ? 2 : 0) + (code <= 1 ? 40 : 10) + 2; };
+    std::vector<int> forward;
+    for (size_t at = 0; s.stream[at] != 255;) {
+        const int code = s.stream[at] & 7;
+        forward.push_back(code);
+        if (code <= 3) at += frameSize(code);
+        else if (code <= 5) at += 1 + (code == 5 ? 2 : 0) + 2 + 1;
+        else {
+            const size_t countAt = at + 2 + (code == 7 ? 2 : 0);
+            at = countAt + 1 + s.stream[countAt] + 2;
+        }
+        ASSERT_LT(at, s.stream.size());
+    }
+    // Backward from the last item: its code is the last byte, and the code tells its size.
+    std::vector<int> backward;
+    for (size_t end = s.stream.size() - 1; end > 0;) {
+        const int code = s.stream[end - 1] & 7;
+        backward.push_back(code);
+        if (code <= 3) end -= frameSize(code);
+        else if (code <= 5) end -= 1 + (code == 5 ? 2 : 0) + 2 + 1;
+        else end -= 2 + (code == 7 ? 2 : 0) + 1 + s.stream[end - 2] + 2;
+    }
+    EXPECT_EQ(std::vector<int>(backward.rbegin(), backward.rend()), forward);
+    EXPECT_NE(std::find(forward.begin(), forward.end(), 5), forward.end()) << "a pause with its event";
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {15, 20.0},   // "WMDM": the MDPCM family's items
         {47, 16.0},   // "WMD4"
         {50, 16.0},   // "WNM4"
+        {48, 20.0},   // "NMDR": the "WMDM" codes in two-way items
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));

@@ -29,6 +29,7 @@ const Row kClasses[] = {
     {"WMDM", [] { return static_cast<C_MpmFile*>(new C_MdmFile); }},
     {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
     {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
+    {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
 };
 
 }  // namespace
