@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/LeBytes.h"
-#include "platform/SafeReplace.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeReplace.h"
 
 bool RiffIdEquals(const char* a, const char* b) {
     for (int i = 0; i < 4; ++i) {

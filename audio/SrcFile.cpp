@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/LeBytes.h"
-#include "platform/SafeReplace.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 

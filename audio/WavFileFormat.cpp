@@ -250,6 +250,10 @@ C_WavFile* C_WavFileFormat::RunOpenStep(const S_OpenStep& step, const char* path
         m_lastError = error.what();
         ok = 0;
     }
+    // The class of the detected format tells why it refused a file that looks like its own; the
+    // other classes' refusals only say that it is not theirs.
+    if (!ok && m_lastError.empty() && m_detected != 0 && file->GetFormatId() == m_detected)
+        m_lastError = file->GetLastError();
     if (!ok) {
         delete file;
         return nullptr;
@@ -259,6 +263,7 @@ C_WavFile* C_WavFileFormat::RunOpenStep(const S_OpenStep& step, const char* path
 
 I_WavFile* C_WavFileFormat::Open(const char* path, int withSamples, int loadArgument) {
     m_lastError.clear();
+    m_detected = path ? DetectFormat(path) : static_cast<E_ResType>(0);
     for (const S_OpenStep& step : kOpenSteps)
         if (C_WavFile* file = RunOpenStep(step, path, withSamples, loadArgument)) return file;
     return nullptr;

@@ -109,4 +109,5 @@ public:
 private:
     platform::WindowHandle m_ownerWindow = nullptr;
     std::string m_lastError;
+    E_ResType m_detected = static_cast<E_ResType>(0);  // the format the file being opened looks like
 };

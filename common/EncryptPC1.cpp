@@ -3,8 +3,8 @@
 #include "CipherKeys.h"
 #include "LeBytes.h"
 #include "ProgressCallback.h"
-#include "platform/SafeReplace.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -338,6 +338,11 @@ int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char
     if (!CheckKey(key, dataKey)) return ENC_WRONG_KEY;
     // Writing the plain file over its own enciphered source would lose the source.
     if (output.empty() || SameFile(source, output)) return ENC_TARGET_CREATE;
+    // Only the file the caller named may be replaced: a name made from the source or stored in
+    // the header never takes the place of a file that is there.
+    std::error_code ec;
+    if (output != target && std::filesystem::exists(std::filesystem::symlink_status(output, ec)))
+        return ENC_TARGET_CREATE;
 
     platform::SafeReplace out(output);
     if (!out.Ok()) return ENC_TARGET_CREATE;

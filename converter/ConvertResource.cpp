@@ -21,9 +21,11 @@
 #include "converter/EncoderParams.h"
 #include "converter/FormatTable.h"
 #include "converter/ModuleStatInfoMgr.h"
+#include "converter/OutsideEqualizer.h"
 #include "converter/PreEmphasis.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
+#include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
 #include "platform/TempFile.h"
 
@@ -43,6 +45,7 @@ constexpr const char* kEncoderFileName = "Ravelenc.so";
 constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
 constexpr const char* kMelodyFilterFileName = "Midisieve.so";
 constexpr const char* kFormatInfoFileName = "Fmtquery.so";
+constexpr const char* kFormatInfoCaption = "Fmtquery Reader";
 
 using GenerateSpeechFn = int (*)(const char* source, const char* output, int silencePcmRange, int silenceLimitLength,
                                  int codec, void* encoderParams, platform::WindowHandle window);
@@ -213,11 +216,25 @@ int C_ResourceConversion::ChooseBitRate(const S_FormatEntry& entry, std::string&
     return 1;
 }
 
-// Whether the format-information service takes the job's QXS bit rate. The service is an outside
-// component this build does not carry: its absence is reported, and the encoder's QXS rate stands.
+// Whether the format-information service takes the job's QXS bit rate: the length of the bit-rate
+// text it gives for format 61. A missing component or procedure shows the library's failure box
+// and answers false, and the encoder's QXS rate stands.
 bool C_ResourceConversion::QueryFormatInfoService() const {
-    Post(kError, "Cannot load " + m_folder + kFormatInfoFileName);
-    return false;
+    const std::string path = m_folder + kFormatInfoFileName;
+    ModuleHandle module = LoadDllLibrary(path.c_str(), kFormatInfoCaption, m_window, 1);
+    if (!module) return false;
+    size_t length = 0;
+    auto create = reinterpret_cast<FmtqueryCreateFn>(
+        GetDllProcAddress(module, kFmtqueryCreateProcedure, kFormatInfoCaption, m_window, 1));
+    if (I_FmtqueryService* service = create ? create() : nullptr) {
+        if (I_FmtqueryFormat* format = service->GetFormat(kQxsFormat)) {
+            const char* text = format->GetBitRateText();
+            length = text ? std::strlen(text) : 0;
+        }
+        service->Release();
+    }
+    FreeDllLibrary(module);
+    return length != 0;
 }
 
 bool C_ResourceConversion::ColourEvents() {
@@ -270,16 +287,17 @@ bool C_ResourceConversion::LedPwmEventWave() {
 }
 
 void C_ResourceConversion::Equalizer() {
-    if (m_record->GetConvertParams()->eq != 1) return;
+    S_ConvertParams* params = m_record->GetConvertParams();
+    if (params->eq != 1) return;
     const std::string settings = m_record->GetEqSettingsPath();
     if (settings.empty() || !FileExists(settings)) {
         Post(kWarning, "Can't find user setting file to apply EQ parameter.(" + settings + ")");
         return;
     }
-    // The equalizer program is an outside tool this build does not carry: the step keeps its
-    // source, as when the program reports an error.
     m_equalizerOutput = m_base + kEqualizerSuffix + ExtensionOf(m_source);
-    Post(kError, "Cannot run the equalizer program " + m_folder + "Voxtuner");
+    if (RunEqualizerProgram(m_folder + kEqualizerProgram, settings, params->eqIndex, m_source, m_equalizerOutput,
+                            m_window))
+        m_source = m_equalizerOutput;
 }
 
 // False, after posting the error, when the job's target rate cannot be encoded.

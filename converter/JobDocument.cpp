@@ -138,18 +138,26 @@ bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error)
     return true;
 }
 
-std::string StyledDocumentText(const Json::Value& root) {
-    std::ostringstream out;
-    out << root;
-    return out.str();
-}
+namespace {
 
-std::string CompactDocumentText(const Json::Value& root) {
+// The library's stream writer, except that texts keep their bytes: with its default escaping a
+// text that is not valid UTF-8 (a file name in another encoding) comes back changed, and every
+// converter after this one would read other names than the producer queued.
+std::string WriteDocument(const Json::Value& root, bool styled) {
     Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["commentStyle"] = "None";
+    builder["emitUTF8"] = true;
+    if (!styled) {
+        builder["indentation"] = "";
+        builder["commentStyle"] = "None";
+    }
     return Json::writeString(builder, root);
 }
+
+}  // namespace
+
+std::string StyledDocumentText(const Json::Value& root) { return WriteDocument(root, true); }
+
+std::string CompactDocumentText(const Json::Value& root) { return WriteDocument(root, false); }
 
 std::string DocumentTextToNative(const std::string& text) {
     const size_t zero = text.find('\0');

@@ -46,8 +46,9 @@ public:
     // of the resource (no job sets one) and the serial-LED file that the LED/PWM conversion of
     // this resource produced ("" for none).
     const char* GetEqSettingsPath() const { return m_eqSettingsPath.c_str(); }
+    void SetEqSettingsPath(const char* path) { m_eqSettingsPath = path ? path : ""; }
     const char* GetSerialLedPath() const { return m_serialLedPath.c_str(); }
-    void SetSerialLedPath(const char* path) { m_serialLedPath = path; }
+    void SetSerialLedPath(const char* path) { m_serialLedPath = path ? path : ""; }
 
 private:
     C_CUString m_name;

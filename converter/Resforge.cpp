@@ -30,8 +30,6 @@ void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t 
     OutputCUMessage(&window, type, text.c_str(), nullptr, 0);
 }
 
-void PrintInformationLine(const std::string& text) { PrintLine(1, text); }
-
 // The outputs go to the project's folder; without a project path, or with a relative one, that
 // is (below) the converter's working folder, which the user would not guess: say which it is.
 void ReportRelativeOutputFolder(const std::string& projectPath) {
@@ -42,9 +40,9 @@ void ReportRelativeOutputFolder(const std::string& projectPath) {
     const std::string relative = FolderOfPath(projectPath);
     if (!relative.empty()) folder += "/" + relative;
     if (folder.back() == '/' && folder.size() > 1) folder.pop_back();
-    PrintInformationLine(std::string(projectPath.empty() ? "Job document: no project path \"TwpProj\""
-                                                         : "Job document: the project path \"TwpProj\" is relative") +
-                         "; the outputs go to the folder " + folder);
+    PrintLine(1, std::string(projectPath.empty() ? "Job document: no project path \"TwpProj\""
+                                                 : "Job document: the project path \"TwpProj\" is relative") +
+                     "; the outputs go to the folder " + folder);
 }
 
 void PrintDiagnostic(const std::string& text) {

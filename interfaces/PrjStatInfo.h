@@ -205,8 +205,8 @@ protected:
     ~I_PrjStatAudioEquInfo() = default;
 };
 
-// A label named by label calls: kind 0 to 3 and a used flag.
-class I_PrjStatLabelCallInfo {
+// What label-call, section and RAM-allocation records share: slots 0-5 of their interfaces.
+class I_PrjStatNamedInfo {
 public:
     virtual int QueryInterface(int id, void** out) = 0;                                         // 0
     virtual const char* GetName() = 0;                                                          // 1
@@ -214,6 +214,14 @@ public:
     virtual int RemoveSrcFileLine(const char* file, int32_t line) = 0;                          // 3
     virtual int RemoveAllSrcFileLines() = 0;                                                    // 4
     virtual const char* GetItemName() = 0;  // the same as GetName                             // 5
+
+protected:
+    ~I_PrjStatNamedInfo() = default;
+};
+
+// A label named by label calls: kind 0 to 3 and a used flag.
+class I_PrjStatLabelCallInfo : public I_PrjStatNamedInfo {
+public:
     // "_$$_TableIndex_$$_" followed by the name.
     virtual const char* GetTableIndexLabel() = 0;                                               // 6
     virtual int32_t GetKind() = 0;                                                              // 7
@@ -224,28 +232,14 @@ protected:
 };
 
 // A section of the project.
-class I_PrjStatSectionInfo {
-public:
-    virtual int QueryInterface(int id, void** out) = 0;                                         // 0
-    virtual const char* GetName() = 0;                                                          // 1
-    virtual int AddSrcFileLine(const char* file, int32_t line) = 0;                             // 2
-    virtual int RemoveSrcFileLine(const char* file, int32_t line) = 0;                          // 3
-    virtual int RemoveAllSrcFileLines() = 0;                                                    // 4
-    virtual const char* GetItemName() = 0;  // the same as GetName                             // 5
-
+class I_PrjStatSectionInfo : public I_PrjStatNamedInfo {
 protected:
     ~I_PrjStatSectionInfo() = default;
 };
 
 // A block of RAM; the list lays the blocks out one after another from address 0.
-class I_PrjStatRamAllocateInfo {
+class I_PrjStatRamAllocateInfo : public I_PrjStatNamedInfo {
 public:
-    virtual int QueryInterface(int id, void** out) = 0;                                         // 0
-    virtual const char* GetName() = 0;                                                          // 1
-    virtual int AddSrcFileLine(const char* file, int32_t line) = 0;                             // 2
-    virtual int RemoveSrcFileLine(const char* file, int32_t line) = 0;                          // 3
-    virtual int RemoveAllSrcFileLines() = 0;                                                    // 4
-    virtual const char* GetItemName() = 0;  // the same as GetName                             // 5
     // First and last address of the block (both inclusive).
     virtual void GetRange(int32_t* start, int32_t* end) = 0;                                    // 6
 
@@ -311,36 +305,24 @@ public:
     virtual int InsertBetween(I_PrjStatResInfo* item, int low, int high) = 0;
 };
 
-class I_PrjStatAudioEquInfoList : public I_CUList<I_PrjStatAudioEquInfo> {
+// The list of the record kinds that add no operation of their own. Self is the list interface.
+template <class I, class Self>
+class I_PrjStatInfoList : public I_CUList<I> {
 public:
-    virtual I_PrjStatAudioEquInfoList* Clone() = 0;
+    virtual Self* Clone() = 0;
     virtual I_PrjStatResUIDInfo* FindOrCreate(const char* name, const char* file, int32_t line) = 0;
     virtual int Remove(const char* name) = 0;
     virtual int RemoveSrcFileLine(const char* name, const char* file, int32_t line) = 0;
-    // Key order (the item's key trimmed; an empty key is appended).
-    virtual int InsertSorted(I_PrjStatAudioEquInfo* item) = 0;
-    virtual int InsertBetween(I_PrjStatAudioEquInfo* item, int low, int high) = 0;
+    // Name order, or key order in the audio-equation lists (the item's key trimmed; an empty key
+    // is appended).
+    virtual int InsertSorted(I* item) = 0;
+    virtual int InsertBetween(I* item, int low, int high) = 0;
 };
 
-class I_PrjStatLabelCallInfoList : public I_CUList<I_PrjStatLabelCallInfo> {
-public:
-    virtual I_PrjStatLabelCallInfoList* Clone() = 0;
-    virtual I_PrjStatResUIDInfo* FindOrCreate(const char* name, const char* file, int32_t line) = 0;
-    virtual int Remove(const char* name) = 0;
-    virtual int RemoveSrcFileLine(const char* name, const char* file, int32_t line) = 0;
-    virtual int InsertSorted(I_PrjStatLabelCallInfo* item) = 0;
-    virtual int InsertBetween(I_PrjStatLabelCallInfo* item, int low, int high) = 0;
-};
-
-class I_PrjStatSectionInfoList : public I_CUList<I_PrjStatSectionInfo> {
-public:
-    virtual I_PrjStatSectionInfoList* Clone() = 0;
-    virtual I_PrjStatResUIDInfo* FindOrCreate(const char* name, const char* file, int32_t line) = 0;
-    virtual int Remove(const char* name) = 0;
-    virtual int RemoveSrcFileLine(const char* name, const char* file, int32_t line) = 0;
-    virtual int InsertSorted(I_PrjStatSectionInfo* item) = 0;
-    virtual int InsertBetween(I_PrjStatSectionInfo* item, int low, int high) = 0;
-};
+class I_PrjStatAudioEquInfoList : public I_PrjStatInfoList<I_PrjStatAudioEquInfo, I_PrjStatAudioEquInfoList> {};
+class I_PrjStatLabelCallInfoList : public I_PrjStatInfoList<I_PrjStatLabelCallInfo, I_PrjStatLabelCallInfoList> {};
+class I_PrjStatSectionInfoList : public I_PrjStatInfoList<I_PrjStatSectionInfo, I_PrjStatSectionInfoList> {};
+class I_PrjStatBinInfoList : public I_PrjStatInfoList<I_PrjStatBinInfo, I_PrjStatBinInfoList> {};
 
 // FindOrCreate, Remove and RemoveSrcFileLine lay the blocks out again.
 class I_PrjStatRamAllocateInfoList : public I_CUList<I_PrjStatRamAllocateInfo> {
@@ -353,14 +335,4 @@ public:
     virtual int RemoveSrcFileLine(const char* name, const char* file, int32_t line) = 0;
     virtual int InsertSorted(I_PrjStatRamAllocateInfo* item) = 0;
     virtual int InsertBetween(I_PrjStatRamAllocateInfo* item, int low, int high) = 0;
-};
-
-class I_PrjStatBinInfoList : public I_CUList<I_PrjStatBinInfo> {
-public:
-    virtual I_PrjStatBinInfoList* Clone() = 0;
-    virtual I_PrjStatResUIDInfo* FindOrCreate(const char* name, const char* file, int32_t line) = 0;
-    virtual int Remove(const char* name) = 0;
-    virtual int RemoveSrcFileLine(const char* name, const char* file, int32_t line) = 0;
-    virtual int InsertSorted(I_PrjStatBinInfo* item) = 0;
-    virtual int InsertBetween(I_PrjStatBinInfo* item, int low, int high) = 0;
 };

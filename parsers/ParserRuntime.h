@@ -3,15 +3,46 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // A fault of the running parse (an invalid token, a scanner's internal error). It never leaves the
 // library: the parser object that runs the parse catches it and keeps its message.
 class C_ParserRuntimeError : public std::runtime_error {
 public:
     explicit C_ParserRuntimeError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The generated parsers are C code, not written for exceptions (they would leak their stacks): a
+// fault of the scanner is held while the parser stops on its error token, and raised once it has
+// returned.
+class C_ScannerFaults {
+public:
+    // The next token from the scanner, or errorToken with the fault held.
+    template <class Next>
+    int Token(Next next, int errorToken) {
+        try {
+            return next();
+        } catch (...) {
+            pending_ = std::current_exception();
+            return errorToken;
+        }
+    }
+    bool Held() const { return pending_ != nullptr; }
+    void Reset() { pending_ = nullptr; }
+    // After the parse: raises a held fault, or "memory exhausted" for the parser's result 2;
+    // answers whether the parser accepted (result 0).
+    bool Finish(int result) {
+        if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+        if (result == 2) throw C_ParserRuntimeError("memory exhausted");
+        return result == 0;
+    }
+
+private:
+    std::exception_ptr pending_;
 };
 
 struct S_TokenName {

@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr const char* kProjectStatus = "Project_Status";
+constexpr const char* kEnforceRebuild = "EnforceRebuild";
+
 // The folder part of a path, without its trailing separator ("" for a bare name).
 QString FolderOf(const QString& path) {
     QString folder, name;
@@ -64,11 +67,17 @@ void AppState::SetModified(int modified) {
     if (m_modifiedChanged) m_modifiedChanged();
 }
 
+bool WriteEnforceRebuildTo(const QString& projectFile, int value) {
+    return WriteProfileString(projectFile.toStdString(), kProjectStatus, kEnforceRebuild, std::to_string(value).c_str());
+}
+
+int ReadEnforceRebuild(const QString& projectFile) {
+    return GetProfileInt(projectFile.toStdString(), kProjectStatus, kEnforceRebuild, 0);
+}
+
 bool AppState::WriteEnforceRebuild(int value) {
     if (m_projectFile.isEmpty()) return false;
-    const QString file = GetProjectPath(kProjectFilePath);
-    return WriteProfileString(file.toStdString(), "Project_Status", "EnforceRebuild",
-                              std::to_string(value).c_str());
+    return WriteEnforceRebuildTo(GetProjectPath(kProjectFilePath), value);
 }
 
 QString AppState::ProgramFolder() const { return FolderOf(m_programPath); }

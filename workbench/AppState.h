@@ -16,6 +16,11 @@
 
 class C_Preferences;
 
+// Writes [Project_Status] EnforceRebuild = value into a project file; false when it cannot.
+bool WriteEnforceRebuildTo(const QString& projectFile, int value);
+// Reads it (0 when missing).
+int ReadEnforceRebuild(const QString& projectFile);
+
 class AppState {
 public:
     // SetProjectPath kinds.

@@ -13,6 +13,20 @@ constexpr S_Marker kMarkers[] = {
     {"Debug:", E_BuildLineKind::Debug},
 };
 
+struct S_RouteRow {
+    E_BuildLineKind kind;
+    S_BuildLineRoute route;
+};
+constexpr S_RouteRow kRoutes[] = {
+    {E_BuildLineKind::Empty, {false, false, 64, E_BuildCount::None, false}},
+    {E_BuildLineKind::Progress, {false, true, 64, E_BuildCount::None, false}},
+    {E_BuildLineKind::Information, {true, false, 64, E_BuildCount::None, true}},
+    {E_BuildLineKind::Warning, {true, true, 48, E_BuildCount::Warning, true}},
+    {E_BuildLineKind::Error, {true, true, 16, E_BuildCount::Error, true}},
+    {E_BuildLineKind::Debug, {false, true, 64, E_BuildCount::None, true}},
+    {E_BuildLineKind::Plain, {true, false, 64, E_BuildCount::None, true}},
+};
+
 // A decimal number as the C library reads one: blanks, a sign, digits; 0 without digits.
 uint32_t LeadingNumber(QStringView text) {
     text = text.trimmed();
@@ -55,4 +69,16 @@ S_BuildLine ClassifyBuildLine(const QString& line) {
     result.text = line.trimmed();
     result.kind = result.text.isEmpty() ? E_BuildLineKind::Empty : E_BuildLineKind::Plain;
     return result;
+}
+
+S_BuildLineRoute RouteOf(E_BuildLineKind kind) {
+    for (const S_RouteRow& row : kRoutes)
+        if (row.kind == kind) return row.route;
+    return kRoutes[0].route;
+}
+
+int ProgressPercent(uint32_t done, uint32_t total) {
+    if (total == 0) return -1;
+    const uint64_t percent = uint64_t(done) * 100 / total;
+    return percent > 100 ? 100 : static_cast<int>(percent);
 }

@@ -28,3 +28,18 @@ struct S_BuildLine {
 };
 
 S_BuildLine ClassifyBuildLine(const QString& line);
+
+// Where a kind of line goes and what it counts.
+enum class E_BuildCount { None, Warning, Error };
+struct S_BuildLineRoute {
+    bool toOutput;
+    bool toDebug;
+    int level;        // 16, 48 or 64
+    E_BuildCount counts;
+    bool mapBack;     // the text passes through the link manager's MapBack
+};
+// The route of a kind; Empty goes nowhere.
+S_BuildLineRoute RouteOf(E_BuildLineKind kind);
+
+// A progress pair as a percentage: n * 100 / m without overflow, at most 100; -1 when m is 0.
+int ProgressPercent(uint32_t done, uint32_t total);

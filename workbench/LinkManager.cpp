@@ -4,12 +4,12 @@
 #include "base/PathCrc64.h"
 #include "base/PathParts.h"
 #include "base/TextConvert.h"
+#include "platform/SafeReplace.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -215,10 +215,8 @@ int32_t CLinkManager::WriteMappingFile(QString fileName) {
         line(index, "VirtualFolderPath", m_folderAliases[j].aliasFolder);
         text += "\r\n";
     }
-    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) return 0;
+    platform::SafeReplace out(path.toStdString());
+    if (!out.Write(text.data(), text.size()) || !out.Commit()) return 0;
     m_writtenFiles.push_back(path);
     return 1;
 }

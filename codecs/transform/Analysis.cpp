@@ -21,11 +21,11 @@ constexpr int kFullScaleMagnitude = 14000;
 constexpr int kSmallMagnitude = 438;
 constexpr int kQuietShift = 9;
 
-int16_t Halve(int32_t sum, Halving halving) {
+}  // namespace
+
+int16_t HalveButterfly(int32_t sum, Halving halving) {
     return static_cast<int16_t>(halving == Halving::kTowardZero ? sum / 2 : sum >> 1);
 }
-
-}  // namespace
 
 void WindowFrame(const S_FrameGeometry& g, const int16_t* history, const int16_t* input, int16_t* windowed) {
     const int n = g.frameSize;
@@ -85,8 +85,8 @@ void AnalysisDct(const S_FrameGeometry& g, Halving halving, int16_t* values) {
             for (int p = 0; p < span / 2; ++p) {
                 const int32_t a = in[set + 2 * p];
                 const int32_t b = in[set + 2 * p + 1];
-                out[set + p] = Halve(a + b, halving);
-                out[set + span - 1 - p] = Halve(a - b, halving);
+                out[set + p] = HalveButterfly(a + b, halving);
+                out[set + span - 1 - p] = HalveButterfly(a - b, halving);
             }
         }
         std::swap(in, out);

@@ -17,6 +17,9 @@ void WindowFrame(const S_FrameGeometry& geometry, const int16_t* history, const 
 // transform works near full scale.
 int BlockScalingShift(const S_FrameGeometry& geometry, const int16_t* windowed);
 
+// One splitting butterfly's half of a sum or difference, rounded by `halving`.
+int16_t HalveButterfly(int32_t sum, Halving halving);
+
 // Shifts every value left (shift > 0, saturating) or right (shift < 0).
 void ApplyShift(int16_t* values, int count, int shift);
 

@@ -11,14 +11,9 @@ using namespace ops;
 
 namespace {
 
-constexpr int kLowestIndex = -15;
-constexpr int kHighestIndex = 24;
 constexpr int kLowestRegion0Index = -6;
 constexpr int kValleyDepth = 11;
-constexpr int kLargestFall = -12;
-constexpr int kDifferences = 24;  // differences -12..+11 per region
 constexpr int kHalfStep = 28963;  // 20 sqrt(2) 1024: the energy's half-step threshold
-constexpr int kTableBias = 24;
 
 const int32_t* const kVectorCodes[kNoBitsCategory] = {
     tables::mlt_sqvh_code_category_0, tables::mlt_sqvh_code_category_1, tables::mlt_sqvh_code_category_2,
@@ -35,7 +30,7 @@ int RegionPowerLog(const int16_t* c) {
         sum >>= 1;
         ++p;
     }
-    while (sum <= 32767 && p >= kLowestIndex) {
+    while (sum <= 32767 && p >= kLowestPowerIndex) {
         sum = L_shl(sum, 1);
         --p;
     }
@@ -52,15 +47,15 @@ S_Envelope ComputeEnvelope(const S_FrameGeometry& g, const int16_t* mlt, int shi
 
     // No region may lie more than 11 below its successor: the codes cannot rise further.
     for (int r = regions - 2; r >= 0; --r) p[r] = std::max(p[r], p[r + 1] - kValleyDepth);
-    p[0] = std::clamp(p[0], kLowestRegion0Index, kHighestIndex);
-    for (int r = 1; r < regions; ++r) p[r] = std::clamp(p[r], kLowestIndex, kHighestIndex);
+    p[0] = std::clamp(p[0], kLowestRegion0Index, kHighestPowerIndex);
+    for (int r = 1; r < regions; ++r) p[r] = std::clamp(p[r], kLowestPowerIndex, kHighestPowerIndex);
 
     env.codes[0] = {static_cast<uint32_t>(p[0] + kRegion0Offset), kRegion0Bits};
     env.bits = kRegion0Bits;
     for (int r = 1; r < regions; ++r) {
-        const int d = std::max(p[r] - p[r - 1], kLargestFall);
+        const int d = std::max(p[r] - p[r - 1], kLargestPowerFall);
         p[r] = p[r - 1] + d;
-        const int32_t* row = tables::differential_region_power_codes + ((r - 1) * kDifferences + d + 12) * 2;
+        const int32_t* row = tables::differential_region_power_codes + ((r - 1) * kPowerDifferences + d - kLargestPowerFall) * 2;
         env.codes[r] = {static_cast<uint32_t>(row[1]), row[0]};
         env.bits += row[0];
     }
@@ -69,7 +64,7 @@ S_Envelope ComputeEnvelope(const S_FrameGeometry& g, const int16_t* mlt, int shi
 
 void RescaleRegions(const S_FrameGeometry& g, int shift, int* powerIndex, int16_t* mlt) {
     for (int r = 0; r < g.regions; ++r) {
-        powerIndex[r] += 2 * shift + kTableBias;
+        powerIndex[r] += 2 * shift + kPowerTableBias;
         const int n = (powerIndex[r] - 39) >> 1;
         if (n <= 0) continue;
         int16_t* c = mlt + r * kRegionSize;

@@ -37,6 +37,13 @@ constexpr int kBalanceCount = kCategorizations - 1;
 constexpr int kRegion0Bits = 5;
 constexpr int kRegion0Offset = 7;
 constexpr int kControlBits = 4;
+// Region power indices as sent lie in -15..24; the quantizer and decoder tables are indexed by
+// the index + 24. Each further region is coded as a difference -12..+11 to its predecessor.
+constexpr int kLowestPowerIndex = -15;
+constexpr int kHighestPowerIndex = 24;
+constexpr int kPowerTableBias = 24;
+constexpr int kPowerDifferences = 24;
+constexpr int kLargestPowerFall = -12;
 
 // The 320-sample build (the standard's frame).
 const S_FrameGeometry& Geometry320();

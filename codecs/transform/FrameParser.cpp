@@ -4,24 +4,27 @@
 #include "Categorizer.h"
 #include "Tables.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace transform {
 
 using namespace ops;
 
 namespace {
 
-constexpr int kLowestIndex = -15;
-constexpr int kHighestIndex = 24;
-constexpr int kTableBias = 24;
-constexpr int kDifferences = 24;
-constexpr int kEnvelopeTreeNodes = 23;
+constexpr int kEnvelopeTreeNodes = kPowerDifferences - 1;
 constexpr int kFirstNoiseCategory = 5;
 
 const int16_t* const kVectorTrees[kNoBitsCategory] = {
     tables::mlt_decoder_tree_category_0, tables::mlt_decoder_tree_category_1, tables::mlt_decoder_tree_category_2,
     tables::mlt_decoder_tree_category_3, tables::mlt_decoder_tree_category_4, tables::mlt_decoder_tree_category_5,
     tables::mlt_decoder_tree_category_6};
-constexpr int kVectorTreeNodes[kNoBitsCategory] = {180, 93, 47, 519, 208, 191, 31};
+constexpr int kVectorTreeNodes[kNoBitsCategory] = {
+    std::size(tables::mlt_decoder_tree_category_0) / 2, std::size(tables::mlt_decoder_tree_category_1) / 2,
+    std::size(tables::mlt_decoder_tree_category_2) / 2, std::size(tables::mlt_decoder_tree_category_3) / 2,
+    std::size(tables::mlt_decoder_tree_category_4) / 2, std::size(tables::mlt_decoder_tree_category_5) / 2,
+    std::size(tables::mlt_decoder_tree_category_6) / 2};
 
 // Bits most significant first; `left` counts down from the budget and may go below 0, but no
 // bit past the budget is ever read from memory (such bits read as 0).
@@ -96,13 +99,13 @@ S_ParsedFrame ParseFrame(const S_FrameGeometry& g, const uint16_t* words, int bi
     for (int r = 1; r < regions; ++r) {
         const int16_t* tree = tables::differential_region_power_decoder_tree + (r - 1) * kEnvelopeTreeNodes * 2;
         const int d = WalkTree(reader, tree, kEnvelopeTreeNodes, false);
-        if (d < 0 || d >= kDifferences) f.error = true;
-        p[r] = p[r - 1] + d - 12;
+        if (d < 0 || d >= kPowerDifferences) f.error = true;
+        p[r] = p[r - 1] + d + kLargestPowerFall;
     }
     // Indices outside the tables (and an envelope longer than the frame) end the frame here,
     // before anything is looked up with them.
     for (int r = 0; r < regions; ++r) {
-        if (p[r] < kLowestIndex || p[r] > kHighestIndex) f.error = true;
+        if (p[r] < kLowestPowerIndex || p[r] > kHighestPowerIndex) f.error = true;
     }
     f.control = reader.Bits(kControlBits);
     if (f.error || reader.Left() < 0) {
@@ -112,8 +115,8 @@ S_ParsedFrame ParseFrame(const S_FrameGeometry& g, const uint16_t* words, int bi
 
     int sum = 0, largest = 0;
     for (int r = 0; r < regions; ++r) {
-        sum = add(static_cast<int16_t>(sum), tables::int_region_standard_deviation_table[p[r] + kTableBias]);
-        largest = std::max(largest, p[r] + kTableBias);
+        sum = add(static_cast<int16_t>(sum), tables::int_region_standard_deviation_table[p[r] + kPowerTableBias]);
+        largest = std::max(largest, p[r] + kPowerTableBias);
     }
     int shift = 9;
     while (shift >= 0 && (sum >= 8 || largest > 28)) {
@@ -127,7 +130,7 @@ S_ParsedFrame ParseFrame(const S_FrameGeometry& g, const uint16_t* words, int bi
     f.categories = categorization.Categories(f.control);
 
     for (int r = 0; r < regions; ++r) {
-        const int16_t sd = tables::int_region_standard_deviation_table[p[r] + kTableBias + 2 * shift];
+        const int16_t sd = tables::int_region_standard_deviation_table[p[r] + kPowerTableBias + 2 * shift];
         int16_t* region = f.coefficients.data() + r * kRegionSize;
         const int cat = f.categories[r];
         if (cat < kNoBitsCategory && !f.outOfBits) {

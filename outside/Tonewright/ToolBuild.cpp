@@ -3,6 +3,7 @@
 #include "ConverterRunner.h"
 #include "JobQueueProducer.h"
 #include "ToolProject.h"
+#include "common/TextFunctions.h"
 
 #include <json/json.h>
 
@@ -33,19 +34,7 @@ const char* const kMarkers[] = {"Information:", "Warning:", "Error:"};
 
 // Texts from files and from the converter: control characters shown as \xNN, so one message
 // stays one line and cannot pose as another.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
 
 bool IsFile(const std::string& path) {
     std::error_code ec;

@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
 
     C_JobQueueProducer queue(token);
     std::string error;
-    if (!queue.Create(&error) || !queue.Write(document, &error)) return Fail(error);
-
+    if (!queue.Create(&error)) return Fail(error);
     queue.RemoveOnSignals({});
+    if (!queue.Write(document, &error)) return Fail(error);
+
     C_ConverterRunner runner;
     const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
     queue.RemoveOnSignals(runner.Pids());

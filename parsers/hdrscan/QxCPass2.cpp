@@ -77,22 +77,13 @@ void QxCPass2LexClass::Advance(const char* text, int length) {
 }
 
 bool QxCPass2YaccClass::Parse() {
-    pending_ = nullptr;
+    faults_.Reset();
     message_.clear();
-    const int result = qxcpass2parse(this);
-    if (pending_) std::rethrow_exception(pending_);
-    if (result == 2) throw C_ParserRuntimeError("memory exhausted");
-    return result == 0;
+    return faults_.Finish(qxcpass2parse(this));
 }
 
 int QxCPass2YaccClass::Lex(S_QxCElement& element) {
-    try {
-        return lexer_.NextToken(element);
-    } catch (...) {
-        // The generated parser is not written for exceptions: stop it cleanly, raise afterwards.
-        pending_ = std::current_exception();
-        return TK_QXCPASS2error;
-    }
+    return faults_.Token([&] { return lexer_.NextToken(element); }, TK_QXCPASS2error);
 }
 
 bool QxCPass2YaccClass::AddSymbol(int kind, const S_QxCElement& name, std::initializer_list<int> lines,

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "SymbolList.h"
+#include "parsers/ParserRuntime.h"
 
-#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -79,6 +79,6 @@ public:
 private:
     QxCPass2LexClass& lexer_;
     C_SymbolList symbols_;
-    std::exception_ptr pending_;
+    C_ScannerFaults faults_;
     std::string message_;
 };

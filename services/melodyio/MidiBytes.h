@@ -55,4 +55,12 @@ inline void Report(const char* text) {
     std::fflush(stderr);
 }
 
+// Report with printf-style numbers.
+template <class... Args>
+void ReportFormat(const char* format, Args... args) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    Report(text);
+}
+
 }  // namespace midi

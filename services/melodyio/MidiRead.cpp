@@ -20,6 +20,7 @@ constexpr uint8_t kMetaEndOfTrack = 0x2F;
 
 using midi::HasOneDataByte;
 using midi::Report;
+using midi::ReportFormat;
 
 struct S_FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -34,7 +35,10 @@ bool C_MidiRead::ReadFile(const std::string& path) {
         return false;
     }
     struct stat st = {};
-    if (fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0) return false;
+    if (fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0) {
+        Report("The file is empty");
+        return false;
+    }
     std::vector<uint8_t> bytes;
     try {
         bytes.assign(static_cast<size_t>(st.st_size), 0);
@@ -66,17 +70,35 @@ bool C_MidiRead::ParseHeader() {
     event_ = {};
     const uint8_t* p = buffer_.data();
     const size_t size = buffer_.size();
-    if (size < kHeaderSize || std::memcmp(p, "MThd", 4) != 0 || midi::GetBe32(p + 4) != 6) return false;
+    // Every refusal says why: a caller has nothing else to show the user.
+    if (size < kHeaderSize || std::memcmp(p, "MThd", 4) != 0) {
+        Report("Not a MIDI file (no MThd header)");
+        return false;
+    }
+    if (midi::GetBe32(p + 4) != 6) {
+        ReportFormat("MIDI header length %u is not 6", midi::GetBe32(p + 4));
+        return false;
+    }
     format_ = midi::GetBe16(p + 8);
     trackCount_ = midi::GetBe16(p + 10);
     division_ = midi::GetBe16(p + 12);
 
     size_t pos = kHeaderSize;
     for (uint16_t i = 0; i < trackCount_; ++i) {
-        if (size - pos < kChunkHeaderSize || std::memcmp(p + pos, "MTrk", 4) != 0) return false;
+        if (size - pos < kChunkHeaderSize) {
+            ReportFormat("Track %u of %u is missing (the file ends early)", i + 1u, static_cast<unsigned>(trackCount_));
+            return false;
+        }
+        if (std::memcmp(p + pos, "MTrk", 4) != 0) {
+            ReportFormat("Track %u does not start with MTrk", i + 1u);
+            return false;
+        }
         const uint32_t length = midi::GetBe32(p + pos + 4);
         pos += kChunkHeaderSize;
-        if (length > size - pos) return false;
+        if (length > size - pos) {
+            ReportFormat("Track %u length %u runs past the end of the file", i + 1u, length);
+            return false;
+        }
         S_TrackReader track;
         track.length = length;
         track.start = track.pos = pos;
@@ -111,12 +133,21 @@ bool C_MidiRead::ReadVarLen(S_TrackReader& track, uint32_t& value) {
     return false;  // a fifth byte would be needed: not a quantity of this format
 }
 
+// A track that ends inside an event.
+static bool Truncated() {
+    Report("Event truncated");
+    return false;
+}
+
 bool C_MidiRead::ReadEvent(size_t index) {
     if (index >= tracks_.size()) return false;
     S_TrackReader& track = tracks_[index];
     MidiEventRecord& ev = event_;
     uint8_t b;
-    if (!ReadByte(track, b)) return false;
+    if (!ReadByte(track, b)) {
+        Report("Track ends without End of Track");
+        return false;
+    }
     ev.payload = nullptr;
     ev.data1 = ev.data2 = 0;
 
@@ -130,23 +161,23 @@ bool C_MidiRead::ReadEvent(size_t index) {
         if (HasOneDataByte(ev.status)) {
             ev.length = 2;
         } else {
-            if (!ReadByte(track, ev.data2)) return false;
+            if (!ReadByte(track, ev.data2)) return Truncated();
             ev.length = 3;
         }
     } else if (b <= 0xEF) {
         ev.status = b;
         track.runningStatus = b;
-        if (!ReadByte(track, ev.data1)) return false;
+        if (!ReadByte(track, ev.data1)) return Truncated();
         if (HasOneDataByte(b)) {
             ev.length = 2;
         } else {
-            if (!ReadByte(track, ev.data2)) return false;
+            if (!ReadByte(track, ev.data2)) return Truncated();
             ev.length = 3;
         }
     } else if (b == 0xF0 || b == 0xF7 || b == 0xFF) {
         const bool meta = b == 0xFF;
         ev.status = b;
-        if (meta && !ReadByte(track, ev.data1)) return false;
+        if (meta && !ReadByte(track, ev.data1)) return Truncated();
         uint32_t length;
         if (!ReadVarLen(track, length)) {
             Report(meta ? "Meta event truncated (length)" : "SysEx event truncated (length)");
@@ -162,14 +193,19 @@ bool C_MidiRead::ReadEvent(size_t index) {
         track.pos += length;
         if (meta && ev.data1 == kMetaEndOfTrack) track.ended = true;
     } else {
-        return false;  // system common and real-time messages do not belong in a file
+        // System common and real-time messages do not belong in a file.
+        ReportFormat("Status 0x%02X does not belong in a MIDI file", static_cast<unsigned>(b));
+        return false;
     }
 
     ev.time = track.time;
     ev.delta = 0;
     if (!track.ended) {
         uint32_t delta;
-        if (!ReadVarLen(track, delta)) return false;
+        if (!ReadVarLen(track, delta)) {
+            Report(Left(track) == 0 ? "Track ends without End of Track" : "Delta time longer than four bytes");
+            return false;
+        }
         ev.delta = delta;
         track.time += delta;
     }

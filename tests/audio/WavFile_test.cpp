@@ -3,6 +3,7 @@
 #include "audio/WavFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,17 @@ TEST(WavFileLoad, BrokenFilesFailWithoutTouchingMemoryTheyDoNotHave) {
         }
         EXPECT_FALSE(f->GetLastError().empty());
     }
+}
+
+// A FIFO (or device) named as a wave file is refused at once: opening it for reading would wait
+// for a writer for ever.
+TEST(WavFileLoad, FifoIsRefusedWithoutWaiting) {
+    testing_support::TempDir dir;
+    const std::string fifo = dir.file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FileRef f;
+    EXPECT_EQ(f->Load(fifo.c_str(), 1, nullptr), 0);
+    EXPECT_EQ(f->GetLastError(), "Cannot open the wave file!(" + fifo + ")");
 }
 
 TEST(WavFileLoad, HeaderOnlyLoadLeavesTheSoundAlone) {

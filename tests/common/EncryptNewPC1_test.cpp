@@ -116,7 +116,12 @@ TEST_F(Wenc, WrongKeyWritesNothing) {
         EXPECT_EQ(ReadFileBytes(Out("voice.wav")), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(FolderEntries(dir.path() / "out"), (std::set<std::string>{"voice.wav"}));
     }
+    // The stored name never replaces the file that is there; the file named as target is replaced.
     std::string target = Out("");
+    EXPECT_EQ(Decrypt(path, target, "B"), ENC_TARGET_CREATE);
+    EXPECT_EQ(target, Out("voice.wav"));
+    EXPECT_EQ(ReadFileBytes(Out("voice.wav")), (Bytes{'o', 'l', 'd'}));
+    target = Out("voice.wav");
     EXPECT_EQ(Decrypt(path, target, "B"), ENC_OK);   // any listed key; data under key 0
     EXPECT_EQ(ReadFileBytes(Out("voice.wav")).size(), 100u);
 }

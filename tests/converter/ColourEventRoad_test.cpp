@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -73,10 +74,11 @@ TEST(ColourEventRoad, UserEventsBecomePinEventsOfTheResult) {
     ASSERT_EQ(result, 1) << output;
     EXPECT_TRUE(LinesStartingWith(output, "Error:").empty()) << output;
 
-    // The event wave's `.sld` file follows the source from step to step (into the job's own folder).
+    // The event wave's `.sld` file follows the source from step to step, inside the job's own
+    // folder of intermediate files (never beside the resource).
     const std::string sld = record.GetSerialLedPath();
-    const std::string sldName = sld.substr(sld.find_last_of('/') + 1);
-    EXPECT_EQ(sldName.rfind("show", 0), 0u) << sld;
+    EXPECT_EQ(std::filesystem::path(sld).filename().string().rfind("show", 0), 0u) << sld;
+    EXPECT_NE(sld.rfind(dir.path().string(), 0), 0u) << sld;
     EXPECT_EQ(sld.substr(sld.size() - 4), ".sld") << sld;
 
     const std::vector<Json::Value> results = ResultDocuments(output);

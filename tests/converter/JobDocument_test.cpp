@@ -118,11 +118,30 @@ TEST(JobDocument, WrittenStyledOrCompact) {
     EXPECT_EQ(CompactDocumentText(root), R"({"a":"x","b":[1,2]})");
 }
 
-TEST(JobDocument, UnparsableTextIsRefused) {
-    Json::Value root;
-    EXPECT_FALSE(ParseJobDocument("{\"ResInfo\": [", root));
-    EXPECT_FALSE(ParseJobDocument("", root));
-    EXPECT_FALSE(ParseJobDocument(std::string(5000, '['), root));  // nesting limit, not a crash
+// Texts keep their bytes when the queue is written back, also names that are not valid UTF-8
+// (the library's default escaping turned "\xD2p" into "\u04b0", losing the "p"), so the next
+// converter reads exactly the names the producer queued.
+TEST(JobDocument, WrittenBackTextsKeepTheirBytes) {
+    Json::Value root = Parse(R"({"TwpProj": "/p/g.twp", "ResInfo": [{"ResFile": "x"}]})");
+    const std::string names[] = {"/p/\xD2p/a.wav", "/p/\xFF\xFE.wav", "/p/caf\xC3\xA9.wav"};
+    for (const std::string& name : names) {
+        root["ResInfo"][0]["ResFile"] = name;
+        for (const std::string& text : {StyledDocumentText(root), CompactDocumentText(root)}) {
+            Json::Value back;
+            ASSERT_TRUE(ParseJobDocument(text, back)) << text;
+            EXPECT_EQ(back["ResInfo"][0]["ResFile"].asString(), name) << text;
+        }
+    }
+}
+
+TEST(JobDocument, UnparsableTextIsRefusedWithOneLine) {
+    for (const std::string& text : {std::string("{\"ResInfo\": ["), std::string(), std::string(5000, '[')}) {
+        Json::Value root;
+        std::string why;
+        EXPECT_FALSE(ParseJobDocument(text, root, &why));  // the nesting limit too, not a crash
+        EXPECT_EQ(why.rfind("The job queue was not read: its document is not valid JSON (", 0), 0u) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    }
 }
 
 TEST(JobDocument, TextsEndAtAZeroCharacter) {

@@ -2,6 +2,8 @@
 // the settings of "BuildInfo.bin", and the messages of the steps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <cstring>
 
@@ -23,20 +25,23 @@ struct Outcome {
     std::string path;
     uint16_t code = 0;
     std::string output;
+    std::string errors;  // standard error (message boxes)
 };
 
 class PipelineConvert : public ::testing::Test {
 protected:
     // Converts with the outside components of the build and the project in the test's folder.
-    Outcome Convert(C_PrjStatResInfo& record) {
+    Outcome Convert(C_PrjStatResInfo& record, const std::string& components = testing_support::BinDir() + "/") {
         C_MsgWnd window;
         window.Create(0, 0);
         C_MergeROMLocator context;
         context.SetRunSettings(nullptr, dir_.file("game.twp"), 0);
         Outcome out;
         ::testing::internal::CaptureStdout();
-        out.result = ConvertResourceWith(testing_support::BinDir() + "/", &window, dir_.path().string() + "/", &context,
-                                         &record, out.path, out.code);
+        ::testing::internal::CaptureStderr();
+        out.result = ConvertResourceWith(components, &window, dir_.path().string() + "/", &context, &record, out.path,
+                                         out.code);
+        out.errors = ::testing::internal::GetCapturedStderr();
         out.output = ::testing::internal::GetCapturedStdout();
         return out;
     }
@@ -133,17 +138,30 @@ TEST_F(PipelineConvert, NanBitRateFromBuildInfoIsOverRange) {
     EXPECT_EQ(out.code, 0);
 }
 
-// Without the format-information service a QXS job says so, keeps the encoder's own bit rate
-// (the job's value is neither taken nor range-checked) and goes on to the encoder.
-TEST_F(PipelineConvert, QxsWithoutTheFormatInfoServiceKeepsTheEncodersRate) {
+// A QXS job's bit rate is taken (and range-checked) when the format-information service gives
+// the format a bit-rate text; without the service the library's failure box says so on standard
+// error and the encoder's own rate stands (the job's value is neither taken nor checked).
+TEST_F(PipelineConvert, QxsBitRateIsTakenOnlyWhenTheFormatInfoServiceSaysSo) {
     const std::string wav = dir_.file("x.wav");
     WriteEventWav(wav, 8000, 800);
+    {
+        C_PrjStatResInfo record(wav.c_str());
+        record.SetFormat(61);
+        record.GetConvertParams()->bitRate = 9.0f;
+        const Outcome out = Convert(record);
+        EXPECT_EQ(out.output, "Error: x:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)\n");
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.errors, "");
+    }
+    testing_support::TempDir components;
+    for (const char* name : {"Ravelenc.so", "Sonalib.so"})
+        std::filesystem::copy_file(testing_support::BinDir() + "/" + name, components.file(name));
     C_PrjStatResInfo record(wav.c_str());
     record.SetFormat(61);
     record.GetConvertParams()->bitRate = 9.0f;
-    const Outcome out = Convert(record);
-    EXPECT_EQ(out.output.rfind("Error: Cannot load " + testing_support::BinDir() + "/Fmtquery.so\n", 0), 0u)
-        << out.output;
+    const Outcome out = Convert(record, components.path().string() + "/");
+    EXPECT_NE(out.errors.find("Load '" + components.file("Fmtquery.so") + "' failed"), std::string::npos)
+        << out.errors;
     EXPECT_EQ(out.output.find("over range"), std::string::npos) << out.output;
     EXPECT_FLOAT_EQ(record.GetConvertParams()->bitRate, 9.0f);
     EXPECT_EQ(out.path, dir_.file("Audio_X.qxs"));

@@ -216,6 +216,120 @@ TEST_F(ResforgeRun, FeedRefusesWhatItCannotQueue) {
     EXPECT_NE(run.output.find("cannot read"), std::string::npos) << run.output;
 }
 
+// Names from a job come out on one line each: a resource name holding line breaks cannot fake a
+// "Result:" block, neither through the missing-file line nor through a message text.
+TEST_F(ResforgeRun, LineBreaksInNamesCannotForgeLines) {
+    const std::string forged = "x\nResult:{\n\t\"Fmt\" : 14\n}\r\n";
+    const std::string missing = Resource(forged + "gone.wav", false);
+    RunResult run = RunProgram(Feed(), {JobFile(Job({Entry(missing, 5)}))});
+    EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + dir_.file("x\\nResult:{\\n\t\"Fmt\" : 14\\n}\\r\\n") +
+                                   "gone.wav\n",
+                               0),
+              0u)
+        << run.output;
+
+    Json::Value entry = Entry(Resource(forged + "a.wav"), 62);
+    entry["BitRate"] = 2.5;  // the range message names the resource
+    run = RunProgram(Feed(), {JobFile(Job({entry}))});
+    EXPECT_EQ(Count(run.output, "\nResult:"), 1u) << run.output;
+    EXPECT_NE(run.output.find("Error: x\\nResult:{\\n\t\"Fmt\" : 14\\n}\\r\\na:\tBit per sample of QXO is over range."),
+              std::string::npos)
+        << run.output;
+}
+
+// Without a project path, or with a relative one, the outputs land below the working folder:
+// the run says which folder that is.
+TEST_F(ResforgeRun, OutputFolderOfAMissingOrRelativeProjectIsNamed) {
+    const std::string work = std::filesystem::canonical(dir_.path()).string();
+    std::filesystem::create_directories(dir_.file("p"));
+    const std::string resource = Resource("a.wav");
+    struct Case {
+        Json::Value project;
+        std::string line;
+    };
+    const Case cases[] = {
+        {Json::Value(), "Information: Job document: no project path \"TwpProj\"; the outputs go to the folder " + work},
+        {"p/game.twp", "Information: Job document: the project path \"TwpProj\" is relative; the outputs go to the "
+                       "folder " + work + "/p"},
+        {dir_.file("game.twp"), ""},
+    };
+    for (const Case& c : cases) {
+        Json::Value job = Job({Entry(resource, 3)});
+        if (c.project.isNull()) job.removeMember("TwpProj");
+        else job["TwpProj"] = c.project;
+        const RunResult run = RunProgram(Feed(), {JobFile(job)}, work);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string first = run.output.substr(0, run.output.find('\n'));
+        if (c.line.empty()) EXPECT_EQ(first.rfind("Result:", 0), 0u) << run.output;
+        else EXPECT_EQ(first, c.line) << run.output;
+    }
+}
+
+// A feed stopped by SIGTERM or SIGINT removes its block and lock file and says so; a pair left
+// behind by a producer that died anyway is reported with what to do.
+TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string token = UniqueToken("interrupted" + std::to_string(signal));
+        const std::string lockPath = NamedLockPath(QueueMutexName(token));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const std::string feed = Feed();
+        const std::string jobFile = JobFile(Job({Entry(Resource("a.wav"), 3)}));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            execl(feed.c_str(), feed.c_str(), "-t", token.c_str(), jobFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // Hold the queue's lock once the feed has made its block: the feed (writing the document)
+        // or its converter (taking a job) then waits.
+        std::string text;
+        for (int i = 0; i < 2000 && ReadSharedText(QueueBlockName(token), text) == E_NamedObjectOpen::Missing; ++i)
+            usleep(2000);
+        C_NamedLock lock;
+        ASSERT_EQ(lock.Open(QueueMutexName(token)), E_NamedObjectOpen::Ok);
+        ASSERT_TRUE(lock.Lock());
+        usleep(100000);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::string output;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
+        close(out[0]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << output;
+        EXPECT_NE(output.find("resforge-feed: interrupted; the queue's shared-memory block and lock file were removed"),
+                  std::string::npos)
+            << output;
+        EXPECT_FALSE(std::filesystem::exists(lockPath));
+        EXPECT_EQ(ReadSharedText(QueueBlockName(token), text), E_NamedObjectOpen::Missing);
+    }
+
+    const std::string token = UniqueToken("stale");
+    const pid_t producer = fork();
+    ASSERT_GE(producer, 0);
+    if (producer == 0) {
+        // A producer that dies without cleaning up (as by SIGKILL).
+        auto* left = new C_JobQueueProducer(token);
+        _exit(left->Create(nullptr) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(producer, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const RunResult run = RunProgram(Feed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.output.find("left behind by process " + std::to_string(producer) + ", which is gone: remove " +
+                              NamedLockPath(QueueMutexName(token))),
+              std::string::npos)
+        << run.output;
+    C_NamedLock::RemoveLockFile(QueueMutexName(token));
+    RemoveSharedBlock(QueueBlockName(token));
+}
+
 // Producer and converter driven by the test itself, for states the feed never produces.
 class ResforgeQueue : public ResforgeRun {
 protected:

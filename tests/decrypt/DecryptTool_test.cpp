@@ -2,10 +2,13 @@
 
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
+#include "common/EncryptPC1.h"
 #include "test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -73,7 +76,8 @@ TEST_F(DecryptTool, FailuresPrintTheirLineWriteNothingAndExitNonZero) {
         {{dir.file("plain.wax"), "K"}, 6, "Encrypted file '" + dir.file("plain.wax") + "' format error !!\n"},
         {{keyed, "Wrong123", dir.file("out.wav")}, 4, "Incorrect encrypt key !!\n"},
         {{keyed}, 4, "Incorrect encrypt key !!\n"},   // no key for a file that has keys
-        {{keyed, "Secret12", dir.file("no/such/folder/out.wav")}, 2, ""},
+        {{keyed, "Secret12", dir.file("no/such/folder/out.wav")}, 2,
+         "Create file '" + dir.file("no/such/folder/out.wav") + "' failed !!\n"},
     };
     auto before = std::set<fs::path>(fs::directory_iterator(dir.path()), fs::directory_iterator());
     for (const auto& c : cases) {
@@ -138,4 +142,49 @@ TEST_F(DecryptTool, EndToEndWithoutKeySettingFailsClearly) {
     EXPECT_EQ(run.exitCode, 7);
     EXPECT_THAT(run.output, HasSubstr("Cipher.ini"));
     EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+}
+
+// A name that comes from the header (or, for the old ".wif" form, from the input) never replaces
+// a file that is there; only a file the user named as the output is replaced.
+TEST_F(DecryptTool, NeverReplacesAFileThatWasNotNamed) {
+    const Bytes mine = {'m', 'i', 'n', 'e'};
+    std::string keyed = Encipher("sample.wax", "Secret12");
+    WriteFileBytes(dir.file("voice.wav"), mine);
+    fs::create_directories(dir.path() / "out");
+    WriteFileBytes(dir.file("out/voice.wav"), mine);
+    struct Case { std::vector<std::string> args; std::string existing; } cases[] = {
+        {{keyed, "Secret12"}, dir.file("voice.wav")},                  // stored name beside the input
+        {{keyed, "Secret12", dir.file("out")}, dir.file("out/voice.wav")},  // stored name in a folder
+        {{keyed, "Secret12", dir.file("out/voice")}, dir.file("out/voice.wav")},  // stored extension added
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), 2);
+        EXPECT_EQ(out.str(), "Output file '" + c.existing +
+                                 "' exists already; name it as the output file to replace it !!\n");
+        EXPECT_EQ(ReadFileBytes(c.existing), mine);
+    }
+    // Named: replaced.
+    EXPECT_EQ(Run({keyed, "Secret12", dir.file("voice.wav")}), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("voice.wav")), original);
+
+    // The old form writes "<input>.wmd" whatever output is asked for: an existing one stays.
+    C_EncryptPC1 old;
+    ASSERT_EQ(old.EncryptFile(plain.c_str(), dir.file("old.wif").c_str(), "K", nullptr), ENC_OK);
+    WriteFileBytes(dir.file("old.wmd"), mine);
+    EXPECT_EQ(Run({dir.file("old.wif"), "K", dir.file("wanted.wav")}), 2);
+    EXPECT_EQ(out.str(), "Output file '" + dir.file("old.wmd") +
+                             "' exists already; name it as the output file to replace it !!\n");
+    EXPECT_EQ(ReadFileBytes(dir.file("old.wmd")), mine);
+    EXPECT_FALSE(fs::exists(dir.file("wanted.wav")));
+    EXPECT_EQ(Run({dir.file("old.wif"), "K", dir.file("old.wmd")}), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("old.wmd")), original);
+}
+
+// A FIFO as the input is refused at once (opening it for reading would wait for a writer).
+TEST_F(DecryptTool, FifoInputIsRefused) {
+    const std::string fifo = dir.file("pipe.wax");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto run = RunProgram(BinDir() + "/decrypt", {fifo, "KEY", dir.file("out.wav")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "Open file '" + fifo + "' failed !!\n");
 }

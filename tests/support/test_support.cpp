@@ -108,4 +108,16 @@ bool HaveProgram(const std::string& name) {
     return false;
 }
 
+std::string DefinedDynamicSymbols(const std::string& sharedObject) {
+    const RunResult run = RunProgram("nm", {"-D", "--defined-only", sharedObject});
+    if (run.exitCode != 0) return run.output;
+    std::string names;
+    size_t start = 0;
+    for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = run.output.substr(start, end - start);
+        names += line.substr(line.rfind(' ') + 1) + " ";
+    }
+    return names;
+}
+
 }  // namespace testing_support

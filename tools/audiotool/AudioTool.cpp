@@ -67,7 +67,9 @@ int Info(const std::string& path, std::ostream& out, std::ostream& err) {
     const E_ResType detected = registry.DetectFormat(path.c_str());
     FileRef ref{OpenWithSamples(registry, path, err)};
     if (!ref.file) {
-        if (detected) err << "audiotool: format id " << detected << " is detected but cannot be read yet\n";
+        // OpenWithSamples printed the reader's own reason; say so only when there was none.
+        if (detected && registry.GetLastError().empty())
+            err << "audiotool: format id " << detected << " is detected but cannot be read yet\n";
         return 1;
     }
     I_WavData* sound = ref.file->GetWavData();

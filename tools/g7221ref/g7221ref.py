@@ -8,7 +8,9 @@ tests compare against byte for byte. It reads the tables from codecs/transform/t
 test inputs (cuts of the 16 kHz speech clips in tests/data/speech and synthetic signals) and
 writes into tests/codecs/transform/data (or DIR):
 
-    <case>.pcm                    the encoder input, 16-bit little-endian samples
+    <case>.pcm                    the encoder input, 16-bit little-endian samples (cases named
+                                  *_8k are 8 kHz inputs of the 160-sample build, frames at 160,
+                                  240 and 320 bits in mode "part")
     <case>.<mode>.<bits>.frames   the frames, each bits / 16 little-endian 16-bit words
     <case>.<mode>.<bits>.decoded  those frames decoded (speech cuts, tone and sweep)
     hand_<what>.<bits>.frames     hand-built frame sequences that reach every decoder path
@@ -353,11 +355,14 @@ class Encoder:
         return struct.pack("<%dH" % len(words), *words)
 
 
-BUILD320 = None
-
-
 def build320():
     return Build(320, 14, 7, 320, T["anal_bias"], T["samples_to_rmlt_window"], False)
+
+
+def build160():
+    """The 160-sample build: 8 regions, sum shift 6, no bias, halving toward minus infinity."""
+    window = [math.floor(18318 * math.sin(math.pi * (n + 0.5) / 320)) for n in range(160)]
+    return Build(160, 8, 6, 160, None, window, True)
 
 
 # ---- decoder ------------------------------------------------------------------------------------
@@ -641,20 +646,25 @@ def read_wav(path):
     return list(struct.unpack("<%dh" % (len(data) // 2), data))
 
 
-def inputs_16k():
+def signals(rate, frame, tag):
+    """Speech cuts of both clips at `rate`, a 1 kHz tone, a sweep to 100 Hz below Nyquist, silence."""
     speech = os.path.join(ROOT, "tests", "data", "speech")
+    k = rate // 8000
     cases = {}
-    s1 = read_wav(os.path.join(speech, "speech1_16k.wav"))
-    s2 = read_wav(os.path.join(speech, "speech2_16k.wav"))
-    cases["speech1_cut"] = s1[4000:4000 + 320 * 40]
-    cases["speech2_cut"] = s2[8000:8000 + 320 * 40]
-    fs = 16000
-    cases["tone1k"] = [int(round(12000 * math.sin(2 * math.pi * 1000 * i / fs))) for i in range(320 * 10)]
-    n = 320 * 25
-    cases["sweep"] = [int(round(16000 * math.sin(2 * math.pi * (50 * i / fs + (7900 - 50) * i * i / (2 * n * fs)))))
-                      for i in range(n)]
+    for clip, start in ((1, 2000), (2, 4000)):
+        pcm = read_wav(os.path.join(speech, f"speech{clip}_{rate // 1000}k.wav"))
+        cases[f"speech{clip}{tag}_cut"] = pcm[start * k:start * k + frame * 40]
+    cases["tone1k" + tag] = [int(round(12000 * math.sin(2 * math.pi * 1000 * i / rate))) for i in range(frame * 10)]
+    n, top = frame * 25, rate // 2 - 100
+    cases["sweep" + tag] = [int(round(16000 * math.sin(2 * math.pi * (50 * i / rate + (top - 50) * i * i / (2 * n * rate)))))
+                            for i in range(n)]
+    cases["silence" + tag] = [0] * (frame * 3)
+    return cases
+
+
+def inputs_16k():
+    cases = signals(16000, 320, "")
     cases["square"] = [32767 if (i // 40) % 2 == 0 else -32768 for i in range(320 * 8)]
-    cases["silence"] = [0] * (320 * 3)
     imp = [0] * (320 * 6)
     for pos, val in ((0, 32767), (330, -32768), (700, 1), (1000, -1), (1500, 20000), (1919, 32767)):
         imp[pos] = val
@@ -710,6 +720,10 @@ def hand_cases():
     return cases
 
 
+def inputs_8k():
+    return signals(8000, 160, "_8k")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "tests", "codecs", "transform", "data"))
@@ -732,6 +746,16 @@ def main():
                     dec = Decoder(bits, mode == "std")
                     with open(out(f"{name}.{mode}.{bits}.decoded"), "wb") as f:
                         f.write(b"".join(pcm_bytes(dec.frame(fr)) for fr in frames))
+        print(name, file=sys.stderr)
+    b = build160()
+    for name, pcm in inputs_8k().items():
+        with open(out(name + ".pcm"), "wb") as f:
+            f.write(pcm_bytes(pcm))
+        for bits in (160, 240, 320):
+            enc = Encoder(b, bits, False)
+            frames = [enc.frame(pcm[i:i + b.n]) for i in range(0, len(pcm) - b.n + 1, b.n)]
+            with open(out(f"{name}.part.{bits}.frames"), "wb") as f:
+                f.write(b"".join(frames))
         print(name, file=sys.stderr)
     for name, (bits, frames) in hand_cases().items():
         with open(out(f"{name}.{bits}.frames"), "wb") as f:

@@ -1,5 +1,7 @@
 #include "TransformCodecTool.h"
 
+#include "FloatDecoder.h"
+
 #include "TransformDecoder.h"
 #include "TransformEncoder.h"
 #include "audio/WavData.h"
@@ -14,9 +16,15 @@ namespace transform_tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: transform-codec enc [--size 320] [--standard] IN.wav BITS OUT.frames\n"
-    "       transform-codec dec [--size 320] [--standard] IN.frames BITS OUT.wav\n";
-constexpr uint32_t kRate320 = 16000;
+    "usage: transform-codec enc [--size 320|160] [--standard] IN.wav BITS OUT.frames\n"
+    "       transform-codec dec [--size 320|160] [--standard] IN.frames BITS OUT.wav\n";
+
+// The two builds: 320-sample frames at 16 kHz (input scaled by 3/4, as quorixenc.so does) and
+// 160-sample frames at 8 kHz (input as it is, as lumbraenc.so does).
+const transform::S_FrameGeometry& GeometryOf(int size) {
+    return size == 160 ? transform::Geometry160() : transform::Geometry320();
+}
+uint32_t RateOf(int size) { return size == 160 ? 8000 : 16000; }
 
 struct S_Command {
     std::string verb;
@@ -73,14 +81,14 @@ int Encode(const S_Command& c, std::ostream& out, std::ostream& err) {
     for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0));
     file->Release();
 
-    const transform::S_FrameGeometry& g = transform::Geometry320();
+    const transform::S_FrameGeometry& g = GeometryOf(c.size);
     transform::C_TransformEncoder encoder(g, {c.standard});
     if (!encoder.Init(c.bits)) {
         err << "transform-codec: " << c.bits << " bits per frame is not a budget of this build\n";
         return 1;
     }
     pcm.resize((pcm.size() + g.frameSize - 1) / g.frameSize * g.frameSize, 0);
-    transform::ScaleThreeQuarters(pcm.data(), static_cast<int>(pcm.size()));
+    if (g.scaleInput) transform::ScaleThreeQuarters(pcm.data(), static_cast<int>(pcm.size()));
     std::vector<char> bytes;
     uint16_t words[transform::kMaxFrameSize];
     for (size_t at = 0; at < pcm.size(); at += g.frameSize) {
@@ -108,7 +116,8 @@ int Decode(const S_Command& c, std::ostream& out, std::ostream& err) {
     }
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     transform::C_TransformDecoder decoder(c.standard ? transform::FillCheck::kAllOnes : transform::FillCheck::kIgnore);
-    if (!decoder.Init(c.bits)) {
+    C_FloatDecoder decoder160;
+    if (!(c.size == 160 ? decoder160.Init(c.bits) : decoder.Init(c.bits))) {
         err << "transform-codec: " << c.bits << " bits per frame is not a budget of this build\n";
         return 1;
     }
@@ -120,15 +129,20 @@ int Decode(const S_Command& c, std::ostream& out, std::ostream& err) {
     std::vector<int16_t> pcm;
     int errors = 0;
     uint16_t words[transform::kMaxFrameSize];
-    int16_t samples[transform::kSynthesisSize];
+    int16_t samples[transform::kMaxFrameSize];
     for (size_t at = 0; at < bytes.size(); at += frameBytes) {
         for (size_t i = 0; i < frameBytes / 2; ++i) words[i] = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
-        decoder.DecodeFrame(words, samples);
-        errors += decoder.LastFrame().error ? 1 : 0;
-        pcm.insert(pcm.end(), samples, samples + transform::kSynthesisSize);
+        if (c.size == 160) {
+            decoder160.DecodeFrame(words, samples);
+            errors += decoder160.LastFrame().error ? 1 : 0;
+        } else {
+            decoder.DecodeFrame(words, samples);
+            errors += decoder.LastFrame().error ? 1 : 0;
+        }
+        pcm.insert(pcm.end(), samples, samples + c.size);
     }
     auto* sound = new C_WavData;
-    sound->SetFormat(kRate320, 0, 1, 16, 16, 1);
+    sound->SetFormat(RateOf(c.size), 0, 1, 16, 16, 1);
     std::vector<uint8_t> raw;
     for (int16_t v : pcm) {
         raw.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -154,7 +168,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << kUsage;
         return 2;
     }
-    if (c.size != 320) {
+    if (c.size != 320 && c.size != 160) {
         err << "transform-codec: frame size " << c.size << " is not supported\n";
         return 2;
     }

@@ -51,6 +51,8 @@ void BM_Encode(benchmark::State& state, const transform::S_FrameGeometry& geomet
 }
 
 void BM_Encode320(benchmark::State& state) { BM_Encode(state, transform::Geometry320()); }
+// The 160-sample build on the same samples (taken as 8 kHz audio: a frame is 20 ms there too).
+void BM_Encode160(benchmark::State& state) { BM_Encode(state, transform::Geometry160()); }
 
 // The standard's frames of the audio, as words.
 std::vector<uint16_t> Frames(int bits) {
@@ -120,4 +122,5 @@ BENCHMARK(BM_DecodeOutside)->Arg(320)->Arg(480)->Arg(640)->Unit(benchmark::kMill
 }  // namespace
 
 BENCHMARK(BM_Encode320)->Arg(480)->Arg(640)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode160)->Arg(160)->Arg(240)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode320)->Arg(320)->Arg(480)->Arg(640)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 // quorixenc.so as a host uses it: loaded with dlopen, driven through its exports.
+#include "CodecTestSupport.h"
 #include "TransformDecoder.h"
 #include "TransformEncoder.h"
 #include "interfaces/TransformCodecExports.h"
@@ -6,45 +7,33 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-using testing_support::BinDir;
-
 namespace {
 
-std::vector<int16_t> Speech() {
-    const std::vector<unsigned char> bytes =
-        testing_support::ReadFileBytes(testing_support::SourceDir() + "/tests/codecs/transform/data/speech1_cut.pcm");
-    std::vector<int16_t> pcm(bytes.size() / 2);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return pcm;
-}
+std::vector<int16_t> Speech() { return codec_test::ReadPcm("speech1_cut"); }
 
 class QuorixEncDll : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string path = BinDir() + "/quorixenc.so";
-        lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(lib_, nullptr) << dlerror();
-        init_ = reinterpret_cast<QuorixEncodeInitFn>(dlsym(lib_, "QuorixCodec_Encode_Init"));
-        decode_ = reinterpret_cast<QuorixPreDecodeFrame0Fn>(dlsym(lib_, "QuorixCodec_PreDecodeFrame0"));
-        ASSERT_NE(decode_, nullptr);
-        main_ = reinterpret_cast<QuorixEncodeMainFn>(dlsym(lib_, "QuorixCodec_Encode_Main"));
+        lib_ = new codec_test::C_LoadedLibrary("quorixenc.so");
+        ASSERT_TRUE(lib_->Loaded()) << lib_->Error();
+        init_ = lib_->Symbol<QuorixEncodeInitFn>("QuorixCodec_Encode_Init");
+        main_ = lib_->Symbol<QuorixEncodeMainFn>("QuorixCodec_Encode_Main");
+        decode_ = lib_->Symbol<QuorixPreDecodeFrame0Fn>("QuorixCodec_PreDecodeFrame0");
         ASSERT_NE(init_, nullptr);
         ASSERT_NE(main_, nullptr);
+        ASSERT_NE(decode_, nullptr);
     }
     static void TearDownTestSuite() {
-        if (lib_) dlclose(lib_);
+        delete lib_;
         lib_ = nullptr;
     }
-    static inline void* lib_ = nullptr;
+    static inline codec_test::C_LoadedLibrary* lib_ = nullptr;
     static inline QuorixEncodeInitFn init_ = nullptr;
     static inline QuorixEncodeMainFn main_ = nullptr;
     static inline QuorixPreDecodeFrame0Fn decode_ = nullptr;
@@ -227,14 +216,9 @@ TEST_F(QuorixEncDll, PreDecodeRefusesWhatInitRefuses) {
 
 TEST(QuorixEncExports, OnlyTheExportsAreDynamic) {
     if (!testing_support::HaveProgram("nm")) GTEST_SKIP() << "nm not installed";
-    const auto run = testing_support::RunProgram("nm", {"-D", "--defined-only", BinDir() + "/quorixenc.so"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::set<std::string> names;
-    std::istringstream lines(run.output);
-    std::string address, type, name;
-    while (lines >> address >> type >> name) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"QuorixCodec_Encode_Init", "QuorixCodec_Encode_Main",
-                                            "QuorixCodec_PreDecodeFrame0"}));
+    EXPECT_EQ(codec_test::DynamicExports("quorixenc.so"),
+              (std::set<std::string>{"QuorixCodec_Encode_Init", "QuorixCodec_Encode_Main",
+                                     "QuorixCodec_PreDecodeFrame0"}));
 }
 
 }  // namespace

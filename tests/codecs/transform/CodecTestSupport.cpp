@@ -2,10 +2,15 @@
 
 #include "TransformDecoder.h"
 #include "TransformEncoder.h"
+#include "audio/WavFile.h"
+#include "audio/WavFileFormat.h"
 #include "test_support.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace codec_test {
 
@@ -115,6 +120,39 @@ double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<do
         ++counted;
     }
     return counted ? sum / counted : 0;
+}
+
+std::vector<int16_t> ReadWav(const std::string& path) {
+    C_WavFileFormat registry;
+    I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+    std::vector<int16_t> pcm;
+    if (!file) return pcm;
+    I_WavData* sound = file->GetWavData();
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    for (uint32_t i = 0; i < count; ++i) pcm.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
+    file->Release();
+    return pcm;
+}
+
+C_LoadedLibrary::C_LoadedLibrary(const std::string& fileName) {
+    handle_ = dlopen((testing_support::BinDir() + "/" + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) error_ = dlerror();
+}
+
+C_LoadedLibrary::~C_LoadedLibrary() {
+    if (handle_) dlclose(handle_);
+}
+
+void* C_LoadedLibrary::RawSymbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+std::set<std::string> DynamicExports(const std::string& fileName) {
+    const auto run = testing_support::RunProgram("nm", {"-D", "--defined-only", testing_support::BinDir() + "/" + fileName});
+    std::set<std::string> names;
+    if (run.exitCode != 0) return names;
+    std::istringstream lines(run.output);
+    std::string address, type, name;
+    while (lines >> address >> type >> name) names.insert(name);
+    return names;
 }
 
 }  // namespace codec_test

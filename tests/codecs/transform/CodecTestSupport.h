@@ -6,6 +6,7 @@
 #include "FrameGeometry.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,33 @@ double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<do
                       const S_Alignment& alignment, int segment);
 
 std::vector<double> ToDouble(const std::vector<int16_t>& samples);
+
+// The samples of a mono 16-bit WAV file; empty when it cannot be read.
+std::vector<int16_t> ReadWav(const std::string& path);
+
+// A codec library loaded as a host loads it (dlopen by full path from build/bin), closed on
+// destruction.
+class C_LoadedLibrary {
+public:
+    explicit C_LoadedLibrary(const std::string& fileName);
+    ~C_LoadedLibrary();
+    C_LoadedLibrary(const C_LoadedLibrary&) = delete;
+    C_LoadedLibrary& operator=(const C_LoadedLibrary&) = delete;
+
+    bool Loaded() const { return handle_ != nullptr; }
+    const std::string& Error() const { return error_; }
+    template <typename Fn>
+    Fn Symbol(const char* name) const {
+        return reinterpret_cast<Fn>(RawSymbol(name));
+    }
+
+private:
+    void* RawSymbol(const char* name) const;
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+// The names `nm -D --defined-only` lists for build/bin/<fileName>.
+std::set<std::string> DynamicExports(const std::string& fileName);
 
 }  // namespace codec_test

@@ -1,7 +1,5 @@
 // The developer tool end to end: a speech clip through `transform-codec enc` and `dec`.
 #include "CodecTestSupport.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +10,6 @@
 using namespace codec_test;
 
 namespace {
-
-std::vector<int16_t> ReadWav(const std::string& path) {
-    C_WavFileFormat registry;
-    I_WavFile* file = registry.Open(path.c_str(), 1, 0);
-    std::vector<int16_t> pcm;
-    if (!file) return pcm;
-    I_WavData* sound = file->GetWavData();
-    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
-    for (uint32_t i = 0; i < count; ++i) pcm.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
-    file->Release();
-    return pcm;
-}
 
 TEST(TransformCodecTool, EncodeThenDecodeAClip) {
     const std::string tool = std::string(TEST_BUILD_DIR) + "/tools/bin/transform-codec";
@@ -53,6 +39,25 @@ TEST(TransformCodecTool, EncodeThenDecodeAClip) {
         EXPECT_NEAR(a.gain, 0.75, 0.03);
         EXPECT_GT(SegmentalSnrDb(ToDouble(input), ToDouble(back), a, 320), 14.0);
     }
+}
+
+TEST(TransformCodecTool, EncodeThenDecodeAnEightKilohertzClip) {
+    const std::string tool = std::string(TEST_BUILD_DIR) + "/tools/bin/transform-codec";
+    const std::string clip = testing_support::SourceDir() + "/tests/data/speech/speech2_8k.wav";
+    const std::vector<int16_t> input = ReadWav(clip);
+    ASSERT_GT(input.size(), 8000u);
+    testing_support::TempDir dir;
+    auto run = testing_support::RunProgram(tool, {"enc", "--size", "160", clip, "240", dir.file("clip.frames")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const size_t frames = (input.size() + 159) / 160;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("clip.frames")).size(), frames * 30);
+    run = testing_support::RunProgram(tool, {"dec", "--size", "160", dir.file("clip.frames"), "240", dir.file("back.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<int16_t> back = ReadWav(dir.file("back.wav"));
+    ASSERT_EQ(back.size(), frames * 160);
+    const S_Alignment a = Align(ToDouble(input), ToDouble(back), 0, 320);
+    EXPECT_EQ(a.delay, 160);
+    EXPECT_GT(SegmentalSnrDb(ToDouble(input), ToDouble(back), a, 160), 10.0);
 }
 
 TEST(TransformCodecTool, RefusesBadArguments) {

@@ -22,6 +22,16 @@ void FuzzIni(const std::string& body) {
     C_VexilonPinMapInfoMgr pins;
     pins.LoadFromIni(&ini);
     pins.PrepareCurveRecords();
+    // The save and load rounds run only for inputs that changed the pin map: every input pays
+    // for the table walk of one load, not for five.
+    static C_VexilonPinMapInfoMgr* const kDefaults = [] {
+        auto* defaults = new C_VexilonPinMapInfoMgr;
+        C_CUIniFile empty("/nonexistent/fuzz/project.ini");
+        empty.LoadText("[VexilonPinMapInfo]\n");
+        defaults->LoadFromIni(&empty);
+        return defaults;
+    }();
+    if (pins.IsEqual(0, kDefaults, 0)) return;
 
     C_CUIniFile saved;
     pins.SaveToIni(&saved);
@@ -58,6 +68,7 @@ void FuzzJson(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     FuzzIni(text);
-    FuzzJson(text);
+    // Only a text that can be a JSON object is worth the reader's time.
+    if (text.find('{') != std::string::npos) FuzzJson(text);
     return 0;
 }

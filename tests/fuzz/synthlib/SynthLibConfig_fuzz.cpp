@@ -15,6 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     C_SynthLibConfigInfoMgr config;
     config.LoadFromIni(&source);
+    // Loading looks up every key of the table whatever the input holds; the rounds below run only
+    // for inputs that changed something, so the time goes to inputs that reach the values.
+    static C_SynthLibConfigInfoMgr* const kDefaults = [] {
+        auto* defaults = new C_SynthLibConfigInfoMgr;
+        C_CUIniFile empty("/nonexistent/fuzz/game.twp");
+        empty.LoadText("[SynthLibConfigInfo]\n");
+        defaults->LoadFromIni(&empty);
+        return defaults;
+    }();
+    if (config.IsEqual(0, kDefaults, 0)) return 0;
     C_CUIniFile saved("/nonexistent/fuzz/game.twp");
     config.SaveToIni(&saved);
 

@@ -48,15 +48,7 @@ protected:
 
 TEST(HdrscanExports, OnlyCreateParser) {
     if (!HaveProgram("nm")) GTEST_SKIP() << "nm is not installed";
-    const auto run = RunProgram("nm", {"-D", "--defined-only", BinDir() + "/hdrscan.so"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::string names;
-    size_t start = 0;
-    for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = run.output.substr(start, end - start);
-        names += line.substr(line.rfind(' ') + 1) + " ";
-    }
-    EXPECT_EQ(names, "CreateParser ");
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/hdrscan.so"), "CreateParser ");
 }
 
 TEST_F(HdrscanLibrary, TheTreeEndToEnd) {

@@ -218,35 +218,40 @@ TEST(MidiRead, RefusesMalformedFiles) {
         const char* errors;
     };
     const Case cases[] = {
-        {"header length 7", Smf(0, 96, {good}, 7), ""},
-        {"header shorter than 14 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0}, ""},
-        {"not MThd", Bytes(20, 'A'), ""},
-        {"other chunk where a track belongs", wrongChunk, ""},
-        {"chunk longer than the file", chunkTooLong, ""},
-        {"fewer chunks than the header counts", Smf(1, 96, {good}, 6, 2), ""},
+        {"header length 7", Smf(0, 96, {good}, 7), "MIDI header length 7 is not 6"},
+        {"header shorter than 14 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0},
+         "Not a MIDI file (no MThd header)"},
+        {"not MThd", Bytes(20, 'A'), "Not a MIDI file (no MThd header)"},
+        {"other chunk where a track belongs", wrongChunk, "Track 1 does not start with MTrk"},
+        {"chunk longer than the file", chunkTooLong, "Track 1 length 5 runs past the end of the file"},
+        {"fewer chunks than the header counts", Smf(1, 96, {good}, 6, 2),
+         "Track 2 of 2 is missing (the file ends early)"},
         {"first delta unreadable", Smf(0, 96, {track({0x80})}), "Error in MIDI data\n"},
         {"first delta of five bytes", Smf(0, 96, {track({0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}),
          "Error in MIDI data\n"},
         {"delta of five bytes", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}),
-         ""},
+         "Delta time longer than four bytes"},
         {"data byte without running status", Smf(0, 96, {track({0x00, 0x3C, 0x64})}),
          "Reference to missing running status."},
         {"SysEx without its length", Smf(0, 96, {track({0x00, 0xF0})}), "SysEx event truncated (length)"},
         {"SysEx longer than the track", Smf(0, 96, {track({0x00, 0xF0, 0x05, 0x01, 0x02})}), "SysEx event truncated"},
         {"SysEx length of five bytes",
          Smf(0, 96, {track({0x00, 0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01})}), "SysEx event truncated (length)"},
-        {"meta without its type", Smf(0, 96, {track({0x00, 0xFF})}), ""},
+        {"meta without its type", Smf(0, 96, {track({0x00, 0xFF})}), "Event truncated"},
         {"meta without its length", Smf(0, 96, {track({0x00, 0xFF, 0x01})}), "Meta event truncated (length)"},
         {"meta longer than the track", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0x7F, 'a'})}), "Meta event truncated"},
         {"huge meta length", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F})}), "Meta event truncated"},
-        {"system common status", Smf(0, 96, {track({0x00, 0xF1, 0x00, 0x00, 0xFF, 0x2F, 0x00})}), ""},
-        {"channel message cut short", Smf(0, 96, {track({0x00, 0x90, 0x3C})}), ""},
-        {"track without End of Track", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}), ""},
+        {"system common status", Smf(0, 96, {track({0x00, 0xF1, 0x00, 0x00, 0xFF, 0x2F, 0x00})}),
+         "Status 0xF1 does not belong in a MIDI file"},
+        {"channel message cut short", Smf(0, 96, {track({0x00, 0x90, 0x3C})}), "Event truncated"},
+        {"track without End of Track", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}),
+         "Track ends without End of Track"},
     };
     for (const Case& c : cases) {
         C_MelodyData model;
         ReadResult r = Read(c.file, model);
         EXPECT_FALSE(r.ok) << c.name;
+        // Every refusal names its reason.
         EXPECT_EQ(r.errors, c.errors) << c.name;
     }
 }
@@ -283,7 +288,7 @@ TEST(MidiRead, ReadsFilesFromDisk) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(C_MidiRead().ReadFile(fifo));
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "Can't open the fileCan't open the fileCan't open the file") << errors;
+    EXPECT_EQ(errors, "The file is emptyCan't open the fileCan't open the fileCan't open the file") << errors;
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
+#include "GoldenHash.h"
 #include "WavContents.h"
 #include "test_support.h"
+#include "RiffBuilder.h"
+#include "WavFileBuilder.h"
 
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -72,6 +75,28 @@ TEST(AudioTool, InfoListsFormatEventsAndRegions) {
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
+TEST(AudioTool, ConvertedBytesAreGolden) {
+    // Every format id audiotool saves, from the bundled 16 kHz speech: the encoders may get faster
+    // or be reshaped, but each output byte stays.
+    TempDir dir;
+    const std::string input = SourceDir() + "/tests/data/speech/speech2_16k.wav";
+    struct Case {
+        int id;
+        uint64_t hash;
+    } cases[] = {
+        {1, 0xc18cf77251b6556d},  {2, 0x863b3a78daaf3394}, {3, 0x408cd3287ba18107},
+        {4, 0xf017d298c7d2b2b6},  {5, 0x20d1c198804f9204}, {7, 0x27a30114a40f8cae},
+        {13, 0x85addca7eb8c9943}, {14, 0x8383a03a8a21c9f5},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir.file("out" + std::to_string(c.id));
+        const RunResult r = RunProgram(Tool(), {"convert", input, std::to_string(c.id), out});
+        ASSERT_EQ(r.exitCode, 0) << c.id << " " << r.output;
+        const uint64_t hash = testing_support::Fnv1a(testing_support::ReadFileBytes(out));
+        EXPECT_EQ(hash, c.hash) << "id " << c.id << std::hex << " 0x" << hash;
+    }
+}
+
 TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
     TempDir dir;
     const std::string out = dir.file("out");
@@ -95,6 +120,32 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// A damaged file of a detected format: the tool prints the reader's own reason.
+TEST(AudioTool, DamagedWavShowsTheReadersReason) {
+    using namespace wav_test;
+    using riff_test::RiffBuilder;
+    TempDir dir;
+    Bytes block = {0, 0, 99, 0};  // IMA block header: predictor 0, step index 99
+    block.resize(256, 0);
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"long.wav",
+         RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Pcm16(Ramp(50))).Build(),
+         "The data chunk runs past the end of the file!"},
+        {"ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 256, 505)).Chunk("data", block).Build(),
+         "IMA ADPCM step index 99 above 88!"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunProgram(Tool(), {"info", Write(dir, c.name, c.file)});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("cannot be read yet"), std::string::npos) << r.output;
     }
 }
 

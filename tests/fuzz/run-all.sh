@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the fuzz tree (clang, libFuzzer, ASan and UBSan) and runs every fuzz target for SECONDS,
+# each from a scratch copy of its seed corpus (tests/fuzz/<folder>/corpus), printing one line per
+# target: executions, coverage (edges and features), findings. Fails when any target found
+# something; its reproducer is kept in the work folder the table names.
+#
+#   tests/fuzz/run-all.sh 60                # every target for a minute
+#   FUZZ_JOBS=3 tests/fuzz/run-all.sh 60    # three targets at a time
+#   tests/fuzz/run-all.sh 60 fuzz_ini wav_load_fuzz   # only these targets
+#
+# Not part of ./test.sh: CI never builds the fuzz tree.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+seconds=${1:-}
+if [[ ! "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )); then
+  echo "usage: tests/fuzz/run-all.sh SECONDS [TARGET...]" >&2
+  exit 2
+fi
+shift
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${FUZZ_JOBS:-1}
+
+if ! command -v clang++ >/dev/null; then
+  echo "run-all.sh: clang++ is needed for the fuzz build (apt-get install clang)" >&2
+  exit 2
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DBUILD_FUZZ=ON -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
+
+# Target name -> folder holding its sources and corpus, from the add_fuzz_target lines.
+declare -A folder_of
+for list in tests/fuzz/*/CMakeLists.txt; do
+  dir=$(dirname "$list")
+  while read -r name; do folder_of[$name]=$dir; done < <(sed -n 's/^add_fuzz_target(\([A-Za-z0-9_]*\).*/\1/p' "$list")
+done
+targets=("$@")
+if (( ${#targets[@]} == 0 )); then
+  mapfile -t targets < <(printf '%s\n' "${!folder_of[@]}" | sort)
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/fuzzrun.XXXXXX")
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+
+run_one() {
+  local name=$1 dir=$2
+  local out=$work/$name
+  mkdir -p "$out/corpus" "$out/artifacts"
+  if [[ -d "$dir/corpus" ]]; then cp "$dir"/corpus/* "$out/corpus/" 2>/dev/null || true; fi
+  local rc=0
+  "$root/$build/fuzz/$name" "$out/corpus" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/" >"$out/log" 2>&1 || rc=$?
+  local execs cov ft findings
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log" | tail -1)
+  cov=$(grep -oE 'cov: [0-9]+' "$out/log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -oE 'ft: [0-9]+' "$out/log" | tail -1 | cut -d' ' -f2)
+  findings=$(find "$out/artifacts" -type f | wc -l)
+  if (( rc != 0 && findings == 0 )); then findings=1; fi
+  printf '%-24s %12s %8s %8s %9s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$findings" >"$out/line"
+}
+
+printf '%-24s %12s %8s %8s %9s\n' target executions edges features findings
+export -f run_one
+export work root build seconds
+printf '%s\n' "${targets[@]}" | while read -r name; do
+  if [[ -z "${folder_of[$name]:-}" || ! -x "$build/fuzz/$name" ]]; then
+    echo "run-all.sh: no fuzz target $name" >&2
+    exit 2
+  fi
+  printf '%s %s\n' "$name" "${folder_of[$name]}"
+done | xargs -P "$jobs" -L 1 bash -c 'run_one "$0" "$1"'
+
+failed=0
+for name in "${targets[@]}"; do
+  cat "$work/$name/line"
+  if [[ $(awk '{print $5}' "$work/$name/line") != 0 ]]; then failed=1; fi
+done
+if (( failed )); then
+  echo "findings: see $work/<target>/log and $work/<target>/artifacts" >&2
+  exit 1
+fi
+rm -rf "$work"

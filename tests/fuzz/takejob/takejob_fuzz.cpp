@@ -1,0 +1,44 @@
+// Any block contents through the converter's whole take-a-job step as one pass of a run does it:
+// parse, first-pass settings applied to the module information and the context, pop the first
+// entry, read it, write the rest back. What is written back must fit the block (or be refused)
+// and must read back as the same remaining document.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "converter/JobDocument.h"
+#include "converter/MergeROMLocator.h"
+#include "converter/ModuleStatInfoMgr.h"
+#include "converter/Resforge.h"
+#include "platform/ShmQueue.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text = text.substr(0, text.find('\0'));
+    Json::Value root;
+    std::string error;
+    if (!ParseJobDocument(text, root, &error)) {
+        if (error.empty() || error.find('\n') != std::string::npos) std::abort();  // one line, always
+        return 0;
+    }
+    S_RunSettings settings;
+    if (!ReadRunSettings(root, settings, error)) return 0;
+    C_ModuleStatInfoMgr moduleInfo;
+    C_MergeROMLocator context;
+    ApplyRunSettings(settings, moduleInfo, context, false);
+
+    Json::Value* queue = nullptr;
+    if (!GetQueue(root, queue, error) || queue->empty()) return 0;
+    Json::Value entry;
+    queue->removeIndex(0, &entry);
+    S_JobEntry job;
+    if (!ReadJobEntry(entry, job, error)) return 0;
+
+    for (const std::string& written : {StyledDocumentText(root), CompactDocumentText(root)}) {
+        if (written.size() + 1 > kJobQueueBlockSize) continue;  // refused: the block keeps the queue
+        Json::Value back;
+        if (!ParseJobDocument(written, back) || !(back == root)) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,231 @@
+// fuzzseeds OUTDIR: writes seed inputs for the fuzz targets of the readers outside the LED/PWM
+// engine (ledseeds writes those) into OUTDIR/<target folder>, built with the test builders, so a
+// short fuzzing run starts inside the readers instead of at their first checks:
+//
+//   build/tools/bin/fuzzseeds seeds && build-fuzz/fuzz/wav_load_fuzz seeds/wav -max_total_time=60
+//
+// The seeds kept in the repository (tests/fuzz/*/corpus) were made this way.
+#include <json/json.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RiffBuilder.h"
+#include "WavFileBuilder.h"
+#include "codecs/pcmpack/PcmPackCodec.h"
+#include "common/EncryptNewPC1.h"
+#include "common/LeBytes.h"
+#include "converter/BuildInfo.h"
+#include "converter/JobDocument.h"
+#include "interfaces/ByteSink.h"
+#include "tests/services/melodyio/SmfBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path g_out;
+bool g_ok = true;
+
+void Seed(const std::string& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(g_out / folder);
+    std::FILE* f = std::fopen((g_out / folder / name).c_str(), "wb");
+    if (!f) {
+        g_ok = false;
+        return;
+    }
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) g_ok = false;
+    if (std::fclose(f) != 0) g_ok = false;
+}
+
+void SeedText(const std::string& folder, const std::string& name, const std::string& text) {
+    Seed(folder, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes Prefixed(std::initializer_list<uint8_t> prefix, const Bytes& payload) {
+    Bytes out(prefix);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+std::vector<int16_t> Wave(size_t n) {
+    std::vector<int16_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(((i * 37) % 200) * 100 - 10000);
+    return out;
+}
+
+class VectorSink : public I_ByteSink {
+public:
+    bool Write(const void* data, uint32_t size) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        return true;
+    }
+    Bytes bytes;
+};
+
+void WavSeeds() {
+    using namespace wav_test;
+    using riff_test::RiffBuilder;
+    const Bytes pcm = RiffBuilder()
+                          .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
+                          .Chunk("data", Pcm16(Wave(64)))
+                          .Chunk("cue ", riff_test::CuePayload({{1, 8, "data", 0, 0, 8}}))
+                          .Chunk("LIST", riff_test::Concat({riff_test::Text("adtl"), riff_test::Label(1, "(3,4)")}))
+                          .Build();
+    Bytes ima = {0, 0, 10, 0};
+    ima.resize(36, 0x17);
+    Bytes msBlock = {0, 0x10, 0, 0x20, 0, 0, 0, 0x10, 0};
+    msBlock.resize(32, 0x3A);
+    for (const char* folder : {"wav", "riff"}) {
+        Seed(folder, "pcm16-cue-label.wav", pcm);
+        Seed(folder, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", ima).Build());
+        Seed(folder, "msadpcm.wav", RiffBuilder().Chunk("fmt ", MsFmt(1, 8000, 32, 48)).Chunk("data", msBlock).Build());
+    }
+}
+
+void CodecSeeds() {
+    const std::vector<int16_t> wave = Wave(200);
+    // MD4 through its encoder (selector 4), and the runaway-predictor frame the fuzzer once found.
+    Bytes md4 = {0x2E, 0xEC, 0xEC, 0x00, 0x66, 0x7F};
+    md4.insert(md4.end(), 20, 0xFE);
+    Seed("mdpcm", "md4-runaway-predictor", md4);
+    Seed("mdpcm", "md4-frames", {0x04, 0x02, 0x01, 0x03, 0x04, 0x85, 0x06, 0x03, 0xFF});
+    Seed("mdpcm", "mdpcm-frames", {0x00, 0x02, 0x01, 0x03, 0x04, 0x85, 0x06, 0x03, 0xFF});
+
+    C_PcmPackCodec pack;
+    VectorSink sink;
+    pack.Encode(wave.data(), static_cast<int>(wave.size() * 2), 0x1234, &sink);
+    Seed("pcmpack", "ramp.pak", sink.bytes);
+    Seed("adpcm", "budget-1000", Prefixed({0xE8, 0x03}, Bytes(sink.bytes.begin(), sink.bytes.end())));
+    Seed("adpcm", "budget-64", Prefixed({0x40, 0x00}, Bytes(64, 0x5A)));
+
+    // Stream files: the first byte picks the tag the rest is put behind.
+    for (uint8_t tag = 0; tag < 6; ++tag) {
+        Bytes body = {tag, 0x40, 0x1F, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00};
+        body.insert(body.end(), 48, static_cast<uint8_t>(0x11 * (tag + 1)));
+        Seed("stream", "tag" + std::to_string(tag), body);
+    }
+}
+
+void CipherSeeds() {
+    const fs::path folder = g_out / "cipher.tmp";
+    fs::create_directories(folder);
+    const std::string plain = (folder / "voice.wav").string();
+    {
+        std::FILE* f = std::fopen(plain.c_str(), "wb");
+        if (!f) return;
+        std::fputs("RIFF....WAVEfmt plain bytes to encipher", f);
+        std::fclose(f);
+    }
+    C_EncryptNewPC1 wenc;
+    wenc.SetCurrentKey("FuzzDefault");
+    C_EncryptPC1 old;
+    old.SetCurrentKey("FuzzDefault");
+    const struct {
+        I_Encrypt* cipher;
+        const char* key;
+        const char* name;
+    } rows[] = {{&wenc, nullptr, "wenc-open"}, {&wenc, "Key1", "wenc-keyed"}, {&old, "Key1", "old-keyed.wif"}};
+    for (const auto& row : rows) {
+        const std::string out = (folder / row.name).string();
+        if (row.cipher->EncryptFile(plain.c_str(), out.c_str(), row.key, nullptr) != ENC_OK) {
+            g_ok = false;
+            continue;
+        }
+        std::FILE* f = std::fopen(out.c_str(), "rb");
+        Bytes bytes;
+        for (int c; f && (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+        if (f) std::fclose(f);
+        Seed("cipher", row.name, bytes);
+    }
+    fs::remove_all(folder);
+}
+
+void MidiSeeds() {
+    SmfTrack tempo;
+    tempo.Delta(0).Tempo(500000).Delta(0).MetaText(0x03, "tune").Delta(0).EndOfTrack();
+    SmfTrack notes;
+    notes.Delta(0).Put({0xC0, 0x05}).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x3C, 0x00});
+    notes.Delta(0).Put({0xF0, 0x02, 0x7E, 0xF7}).Delta(0).EndOfTrack();
+    Seed("midi", "format1.mid", Smf(1, 96, {tempo, notes}));
+    Seed("midi", "format0.mid", Smf(0, 480, {notes}));
+}
+
+void TextSeeds() {
+    SeedText("ini", "sections.ini",
+             "; comment\n[Setting]\nSkipPreemphasize=1\nShift12PCM = 0\n[Paths]\nRoot=C:\\p\\,/p/\nList={1, 2, 3}\n"
+             "[Item]\nISA=[Setting]\nRef=[Paths]\n");
+    SeedText("synthlib", "keys.txt",
+             "EnableSpeechDBAdjustment=1\nSpeechDBAdjustmentValue=-3.5\nSilencePCMRange=4\nSilenceLimitLength=20\n");
+    SeedText("chipdex", "Chipdex.cfg",
+             "[Chip_Info]\nChipSeries1=Series_A\n[Series_A]\nChipItemList1=List_A1\n[List_A1]\nChipItem1=KX2300\n"
+             "ChipItem2=A\n[KX2300]\nChipItemProgramInfoSection=KX2300_Prog\n[KX2300_Prog]\nTxPinGroup1=PA, 0, 3\n"
+             "RxPinGroup1=PB, 4, 4\nWakeupPinGroup1=PB, 0, 7\n");
+    SeedText("chipproperty", "ChipProperty.cfg",
+             "[ColorMixing]\nRedRange={600, 690}\nGreenRange={500, 560}\nBlueRange={440, 490}\n[Base]\nRate=0x10\n"
+             "[Chip]\nISA=[Base]\nFlags={0, false, TRUE, yes}\nRef=[Base]\nName=KX2300\n");
+    SeedText("cueregex", "rules",
+             "[Regex]\nExpList = {[Marker], [Pair]}\n[Marker]\nRegex = Marker (\\d+)\nRepl  = ($1,0)\n[Pair]\n"
+             "Regex = (\\d+)-(\\d+)\nRepl  = ($1,$2)\n\n#labels\n3-4 and 5-6\nMarker 7\n(1,2)\n");
+
+    Bytes info;
+    for (uint32_t word : {1u, 4u, 20u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 1u}) {
+        for (int i = 0; i < 4; ++i) info.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    }
+    Seed("buildinfo", kBuildInfoFileName, info);
+    Seed("buildinfo", "short", Bytes(info.begin(), info.begin() + 10));
+
+    Bytes ins = {'T', 'B', 'K', 'I', 1, 0, 5, 0, 7, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 'p', 'i', 'a', 'n', 'o'};
+    Seed("instrument", "piano.ins", ins);
+
+    // Encoder output files: switch byte, then the 4-character tag, u16 and u32 of the header.
+    Seed("pipeline", "md4-output", Prefixed({0x00}, {'M', 'D', '4', ' ', 0x40, 0x1F, 0x10, 0, 0, 0, 1, 2, 3, 4}));
+    Seed("pipeline", "switches-on", Prefixed({0xFF}, {'W', 'A', 'V', 'E', 0x40, 0x1F, 0x04, 0, 0, 0, 9, 9, 9, 9}));
+}
+
+void JobSeeds() {
+    Json::Value root(Json::objectValue);
+    root["TwpProj"] = "/p/game.twp";
+    root["SynLib"]["SilConEn"] = true;
+    root["SynLib"]["SilLen"] = 20;
+    root["SynLib"]["PcmRng"] = 3;
+    root["Vexilon"] = Json::Value(Json::objectValue);
+    Json::Value entry(Json::objectValue);
+    entry["ResFile"] = "/p/a.wav";
+    entry["Fmt"] = 5;
+    entry["BitRate"] = 1.5;
+    entry["ReSmp"] = 8000;
+    entry["LocIdx"] = 1u;
+    root["ResInfo"].append(entry);
+    entry["ResFile"] = "/p/b.wav";
+    entry["Fmt"] = 9;
+    entry["Loop"] = true;
+    root["ResInfo"].append(entry);
+    for (const char* folder : {"converter", "takejob"}) {
+        SeedText(folder, "two-jobs.json", StyledDocumentText(root));
+        SeedText(folder, "compact.json", CompactDocumentText(root));
+        SeedText(folder, "empty-queue.json", "{\"ResInfo\": []}");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzzseeds OUTDIR\n");
+        return 2;
+    }
+    g_out = argv[1];
+    WavSeeds();
+    CodecSeeds();
+    CipherSeeds();
+    MidiSeeds();
+    TextSeeds();
+    JobSeeds();
+    if (!g_ok) std::fprintf(stderr, "fuzzseeds: some seeds could not be written\n");
+    return g_ok ? 0 : 1;
+}
