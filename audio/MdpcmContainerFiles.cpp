@@ -68,19 +68,7 @@ void C_MdmFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
     m_stream.push_back(static_cast<uint8_t>(((start >> 3) & 1) << 7 | scale << 3 | FrameCode(header & 1, event >= 0)));
     m_stream.push_back(static_cast<uint8_t>(start >> 4));
     if (event >= 0) WriteEventData(event);
-    const uint8_t* codes = codecFrame + 3;
-    const int count = samples - 1;
-    for (int g = 0; g < count; g += 8) {
-        uint8_t signs = 0, nibbles[4] = {};
-        for (int i = 0; i < 8 && g + i < count; ++i) {
-            const auto code = static_cast<int8_t>(codes[g + i]);
-            if (code < 0) signs = static_cast<uint8_t>(signs | (1 << i));
-            const auto magnitude = static_cast<uint8_t>((code < 0 ? -code : code) & 15);
-            nibbles[i / 2] = static_cast<uint8_t>(nibbles[i / 2] | (i % 2 ? magnitude << 4 : magnitude));
-        }
-        m_stream.push_back(signs);
-        m_stream.insert(m_stream.end(), nibbles, nibbles + 4);
-    }
+    WriteCodeGroups(codecFrame + 3, samples - 1);
 }
 
 C_Md4File::C_Md4File(const char* tag) : C_MdFamilyFile(tag, tag, kItemCodes) {}

@@ -332,9 +332,14 @@ void C_MpmFile::WriteFrame(const uint8_t* codecFrame, int length, int event) {
     const uint8_t scale = static_cast<uint8_t>((header >> 1) & 15);
     m_stream.push_back(static_cast<uint8_t>((scale << 4) | MapFrameType(header & 1, event >= 0)));
     m_stream.push_back(static_cast<uint8_t>(GetPreviousSample() >> 4));
-    for (int g = 0; g < length; g += 8) {
+    WriteCodeGroups(codes, length);
+    if (event >= 0) WriteEventData(event);
+}
+
+void C_MpmFile::WriteCodeGroups(const uint8_t* codes, int count) {
+    for (int g = 0; g < count; g += 8) {
         uint8_t signs = 0, nibbles[4] = {};
-        for (int i = 0; i < 8 && g + i < length; ++i) {
+        for (int i = 0; i < 8 && g + i < count; ++i) {
             const auto code = static_cast<int8_t>(codes[g + i]);
             if (code < 0) signs = static_cast<uint8_t>(signs | (1 << i));
             const uint8_t magnitude = static_cast<uint8_t>((code < 0 ? -code : code) & 15);
@@ -343,7 +348,6 @@ void C_MpmFile::WriteFrame(const uint8_t* codecFrame, int length, int event) {
         m_stream.push_back(signs);
         m_stream.insert(m_stream.end(), nibbles, nibbles + 4);
     }
-    if (event >= 0) WriteEventData(event);
 }
 
 void C_MpmFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {

@@ -81,6 +81,9 @@ public:
 protected:
     // The event entries whose positions lie in [first, end), from the entry cursor on.
     std::vector<int> EventsIn(uint32_t first, uint32_t end);
+    // The 5-byte groups of 8 codes (signed bytes): a sign byte (bit i: code i negative), then the
+    // magnitudes in nibbles, code 2k low and 2k + 1 high.
+    void WriteCodeGroups(const uint8_t* codes, int count);
     // Appends a decoded-back word for each channel.
     void PutDecoded(uint16_t word);
     // Writes sample values as an uncoded run (type 3, or 4 with an event).
