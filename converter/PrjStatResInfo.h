@@ -62,6 +62,9 @@ public:
     I_ActionEventMgr* GetActionEventMgr() { return &m_events; }
     // Clears the user events and the index set.
     void ClearEventsAndIndices();
+    // The index set: numbers the conversion found in the resource (a melody's instruments).
+    void AddIndex(uint32_t index) { m_indices.push_back(index); }
+    const std::vector<uint32_t>& GetIndices() const { return m_indices; }
     // The serial-LED file that the LED/PWM conversion of this resource produced ("" for none).
     const char* GetSerialLedPath() const { return m_serialLedPath.c_str(); }
     void SetSerialLedPath(const char* path) { m_serialLedPath = path ? path : ""; }
