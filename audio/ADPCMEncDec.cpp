@@ -67,44 +67,6 @@ void C_ADPCMEncDec::Reset() {
     m_stepIndex = 0;
 }
 
-int C_ADPCMEncDec::Quantize(int difference, int stepIndex) {
-    int step = m_stepTable[static_cast<std::size_t>(stepIndex)];
-    int code = 0;
-    if (difference < 0) {
-        code = SignBit();
-        difference = -difference;
-    }
-    for (int bit = m_codeBits - 2; bit >= 0; --bit) {
-        if (step < difference) {
-            code |= 1 << bit;
-            difference -= step;
-        }
-        step >>= 1;
-    }
-    return code;
-}
-
-int C_ADPCMEncDec::ReconstructUnclamped(int previous, int code, int& stepIndex) const {
-    const int step = m_stepTable[static_cast<std::size_t>(stepIndex)];
-    int shifted = step;
-    int delta = 0;
-    for (int bit = m_codeBits - 2; bit >= 0; --bit) {
-        if (code & (1 << bit)) delta += shifted;
-        shifted >>= 1;
-    }
-    delta += shifted;  // the half-step that keeps a zero magnitude from standing still
-    if (code & SignBit()) delta = -delta;
-    int next = stepIndex + m_indexTable[code & (m_codeMask >> 1)];
-    stepIndex = next < 0 ? 0 : (next > m_stepCount - 1 ? m_stepCount - 1 : next);
-    return previous + delta;
-}
-
-int C_ADPCMEncDec::Reconstruct(int previous, int code, int& stepIndex) {
-    const int raw = ReconstructUnclamped(previous, code, stepIndex);
-    m_outOfRange = raw < m_minimum || raw > m_maximum;
-    return Clamp(raw);
-}
-
 void C_ADPCMEncDec::CommitValue(int) {}
 
 int C_ADPCMEncDec::DecodeSample(int code) {
@@ -124,45 +86,7 @@ int C_ADPCMEncDec::NextRunState(int state, int code, int codeMask) {
     return 0;
 }
 
-int C_ADPCMEncDec::SearchEncode(int sample, int& outCode) {
-    const int signBit = SignBit();
-    const int magnitudeMask = MagnitudeMask();
-    int code = Quantize(sample - m_half - m_predicted, m_stepIndex);
-    int index = m_stepIndex;
-    int value = Reconstruct(m_predicted, code, index);
-    auto refused = [&] { return LastOutOfRange() || (m_runState == 3 && code == 0); };
-
-    while (refused()) {
-        const int magnitude = code & magnitudeMask;
-        if (magnitude == 0) {
-            code ^= signBit;
-            index = m_stepIndex;
-            value = Reconstruct(m_predicted, code, index);
-            break;
-        }
-        code = (code & signBit) | (magnitude - 1);
-        index = m_stepIndex;
-        value = Reconstruct(m_predicted, code, index);
-        if (magnitude - 1 < m_codeBits / 2) break;
-    }
-    if (refused()) {
-        // Only a zero-magnitude code can still be refused here: near the range limit in run
-        // state 3, one sign leaves the range and the other is the forbidden 0. Rather than end
-        // the stream, take the negative one at its clamped value, which the decoder
-        // reconstructs (and clamps) the same way.
-        if ((code & magnitudeMask) != 0) return 0;
-        code = signBit;
-        index = m_stepIndex;
-        value = Reconstruct(m_predicted, code, index);
-    }
-
-    m_predicted = value;
-    m_stepIndex = static_cast<uint16_t>(index);
-    m_runState = static_cast<int16_t>(NextRunState(m_runState, code, m_codeMask));
-    CommitValue(value);
-    outCode = code;
-    return 1;
-}
+int C_ADPCMEncDec::SearchEncode(int sample, int& outCode) { return SearchEncodeOf(*this, sample, outCode); }
 
 int C_ADPCMEncDec::PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) {
     const uint32_t byte = codeIndex / 2;

@@ -75,6 +75,14 @@ public:
     int DecodeSample(int code);
     // Picks and commits the code for one sample; 0 when no acceptable code exists.
     int SearchEncode(int sample, int& code);
+    // SearchEncode for a codec of static type Self: with a final Self the codec's own Quantize,
+    // Reconstruct and CommitValue are called directly (and inlined) instead of through the
+    // virtual table, for the search coders that run it hundreds of times per sample.
+    template <class Self>
+    static int SearchEncodeOf(Self& self, int sample, int& code);
+    // The Reconstruct the search uses for a candidate code after the predicted value; a codec
+    // whose prediction is already in it can hide this with a shortcut.
+    int SearchReconstruct(int predicted, int code, int& stepIndex) { return Reconstruct(predicted, code, stepIndex); }
 
     // The run-state step behind the forbidden code run: `state` counts how much of
     // mask, 0, mask has just been written; in state 3 the code 0 is refused.
@@ -130,3 +138,83 @@ protected:
 private:
     bool m_outOfRange = false;
 };
+
+// Small steps every coder runs per sample and per candidate, inline so searches can fold them.
+inline int C_ADPCMEncDec::Quantize(int difference, int stepIndex) {
+    int step = m_stepTable[static_cast<std::size_t>(stepIndex)];
+    int code = 0;
+    if (difference < 0) {
+        code = SignBit();
+        difference = -difference;
+    }
+    for (int bit = m_codeBits - 2; bit >= 0; --bit) {
+        if (step < difference) {
+            code |= 1 << bit;
+            difference -= step;
+        }
+        step >>= 1;
+    }
+    return code;
+}
+
+inline int C_ADPCMEncDec::ReconstructUnclamped(int previous, int code, int& stepIndex) const {
+    const int step = m_stepTable[static_cast<std::size_t>(stepIndex)];
+    int shifted = step;
+    int delta = 0;
+    for (int bit = m_codeBits - 2; bit >= 0; --bit) {
+        if (code & (1 << bit)) delta += shifted;
+        shifted >>= 1;
+    }
+    delta += shifted;  // the half-step that keeps a zero magnitude from standing still
+    if (code & SignBit()) delta = -delta;
+    int next = stepIndex + m_indexTable[code & (m_codeMask >> 1)];
+    stepIndex = next < 0 ? 0 : (next > m_stepCount - 1 ? m_stepCount - 1 : next);
+    return previous + delta;
+}
+
+inline int C_ADPCMEncDec::Reconstruct(int previous, int code, int& stepIndex) {
+    const int raw = ReconstructUnclamped(previous, code, stepIndex);
+    m_outOfRange = raw < m_minimum || raw > m_maximum;
+    return Clamp(raw);
+}
+
+template <class Self>
+inline int C_ADPCMEncDec::SearchEncodeOf(Self& self, int sample, int& outCode) {
+    const int signBit = self.SignBit();
+    const int magnitudeMask = self.MagnitudeMask();
+    int code = self.Quantize(sample - self.m_half - self.m_predicted, self.m_stepIndex);
+    int index = self.m_stepIndex;
+    int value = self.SearchReconstruct(self.m_predicted, code, index);
+    auto refused = [&] { return self.LastOutOfRange() || (self.m_runState == 3 && code == 0); };
+
+    while (refused()) {
+        const int magnitude = code & magnitudeMask;
+        if (magnitude == 0) {
+            code ^= signBit;
+            index = self.m_stepIndex;
+            value = self.SearchReconstruct(self.m_predicted, code, index);
+            break;
+        }
+        code = (code & signBit) | (magnitude - 1);
+        index = self.m_stepIndex;
+        value = self.SearchReconstruct(self.m_predicted, code, index);
+        if (magnitude - 1 < self.m_codeBits / 2) break;
+    }
+    if (refused()) {
+        // Only a zero-magnitude code can still be refused here: near the range limit in run
+        // state 3, one sign leaves the range and the other is the forbidden 0. Rather than end
+        // the stream, take the negative one at its clamped value, which the decoder
+        // reconstructs (and clamps) the same way.
+        if ((code & magnitudeMask) != 0) return 0;
+        code = signBit;
+        index = self.m_stepIndex;
+        value = self.SearchReconstruct(self.m_predicted, code, index);
+    }
+
+    self.m_predicted = value;
+    self.m_stepIndex = static_cast<uint16_t>(index);
+    self.m_runState = static_cast<int16_t>(self.NextRunState(self.m_runState, code, self.m_codeMask));
+    self.CommitValue(value);
+    outCode = code;
+    return 1;
+}

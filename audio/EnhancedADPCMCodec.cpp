@@ -16,9 +16,6 @@ constexpr int16_t kIndexTables[4][8] = {
     {-2, -2, -2, -2, 2, 4, 8, 10},
 };
 
-// Stored weight bytes of the second codec by selector, in sixteenths (bit 7 subtracts).
-constexpr int kWeight1Bytes[8] = {8, 10, 12, 14, 16, 18, 20, 22};
-constexpr int kWeight2Bytes[8] = {136, 134, 132, 130, 0, 2, 4, 6};
 
 constexpr int kFrameHeaderFull = 255;
 
@@ -113,17 +110,6 @@ uint32_t C_EnhancedADPCMCodec::NextSegment() {
     return length;
 }
 
-int C_EnhancedADPCMCodec::Reconstruct(int previous, int code, int& stepIndex) {
-    int value = C_ADPCMEncDec::Reconstruct(previous, code, stepIndex);
-    // The first code of a frame or piece is a resynchronisation point: keep it coarse.
-    if (m_firstCode && m_resolution > 10) {
-        const int grain = 1 << (m_resolution - 10);
-        value = value / grain * grain;
-    }
-    if (stepIndex > m_stepCap) stepIndex = m_stepCap;
-    return value;
-}
-
 void C_EnhancedADPCMCodec::AnalyseBlock(const uint16_t* samples, uint32_t count, int previous) {
     if (!m_adaptiveCap) {
         m_stepCap = static_cast<uint16_t>(m_stepCount - 1);
@@ -156,21 +142,27 @@ void C_EnhancedADPCMCodec::RestoreState(const S_State& s) {
     m_firstCode = s.firstCode;
 }
 
-int64_t C_EnhancedADPCMCodec::TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
-                                         int64_t limit) {
+template <class Self>
+int64_t C_EnhancedADPCMCodec::TrySegmentOf(Self& self, const uint16_t* samples, uint8_t* codes, uint8_t* stepLog,
+                                           uint32_t count, int64_t limit) {
     int64_t sum = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        m_predicted = PredictNext();
+        self.m_predicted = self.PredictNext();
         int code = 0;
-        if (!SearchEncode(samples[i], code)) return -1;
+        if (!SearchEncodeOf(self, samples[i], code)) return -1;
         codes[i] = static_cast<uint8_t>(code);
-        stepLog[i] = static_cast<uint8_t>(m_stepIndex);
-        m_firstCode = 0;
-        const int64_t error = static_cast<int64_t>(samples[i]) - (m_half + m_predicted);
+        stepLog[i] = static_cast<uint8_t>(self.m_stepIndex);
+        self.m_firstCode = 0;
+        const int64_t error = static_cast<int64_t>(samples[i]) - (self.m_half + self.m_predicted);
         sum += error * error;
         if (sum > limit) return sum;  // this trial can no longer win
     }
     return sum;
+}
+
+int64_t C_EnhancedADPCMCodec::TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
+                                         int64_t limit) {
+    return TrySegmentOf(*this, samples, codes, stepLog, count, limit);
 }
 
 int C_EnhancedADPCMCodec::EncodeBestTrial(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
@@ -381,28 +373,13 @@ C_EnhancedADPCM2Codec::C_EnhancedADPCM2Codec(int resolution, int adaptiveCap, in
     ComputeLayout();
 }
 
-int C_EnhancedADPCM2Codec::ApplyWeight(int value, int weightByte) {
-    int sum = (weightByte & 16) ? value : 0;
-    int shifted = value;
-    for (int bit = 3; bit >= 0; --bit) {
-        shifted >>= 1;
-        if (weightByte & (1 << bit)) sum += shifted;
-    }
-    return (weightByte & 128) ? -sum : sum;
-}
-
-int C_EnhancedADPCM2Codec::PredictNext() const {
-    const int p = ApplyWeight(m_s1, kWeight1Bytes[m_w1 & 7]) + ApplyWeight(m_s2, kWeight2Bytes[m_w2 & 7]);
-    return Clamp(p);
-}
-
 int C_EnhancedADPCM2Codec::Reconstruct(int, int code, int& stepIndex) {
-    return C_EnhancedADPCMCodec::Reconstruct(PredictNext(), code, stepIndex);
+    return C_EnhancedADPCMCodec::Reconstruct(C_EnhancedADPCM2Codec::PredictNext(), code, stepIndex);
 }
 
-void C_EnhancedADPCM2Codec::CommitValue(int value) {
-    m_s2 = m_s1;
-    m_s1 = static_cast<int16_t>(value);
+int64_t C_EnhancedADPCM2Codec::TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
+                                          int64_t limit) {
+    return TrySegmentOf(*this, samples, codes, stepLog, count, limit);
 }
 
 void C_EnhancedADPCM2Codec::Init(uint32_t sampleCount, int flags) {

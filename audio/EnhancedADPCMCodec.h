@@ -99,7 +99,12 @@ protected:
     virtual void RestoreState(const S_State& s);
     // Codes `count` samples from the current state with the current header choice; answers the
     // squared error, or -1 when a sample has no code. Stops adding past `limit`.
-    int64_t TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count, int64_t limit);
+    virtual int64_t TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
+                               int64_t limit);
+    // TrySegment for a codec of static type Self (see SearchEncodeOf).
+    template <class Self>
+    static int64_t TrySegmentOf(Self& self, const uint16_t* samples, uint8_t* codes, uint8_t* stepLog,
+                                uint32_t count, int64_t limit);
     // Encodes the block once per trial, each from the same start state after `choose(trial)` set
     // the trial's parameters, and keeps the trial with the smallest squared error: its codes,
     // step log and end state, with `choose(best trial)` applied again. With `prune` a trial stops
@@ -143,7 +148,7 @@ private:
     S_ReadUnit m_read;
 };
 
-class C_EnhancedADPCM2Codec : public C_EnhancedADPCMCodec {
+class C_EnhancedADPCM2Codec final : public C_EnhancedADPCMCodec {
 public:
     // `keepState`: Init and Reset keep the step index and the two-value history, so a stream
     // can continue where the previous one ended.
@@ -165,17 +170,61 @@ public:
 
     // A value times a stored weight byte, in sixteenths, by shifts (bit 7 subtracts).
     static int ApplyWeight(int value, int weightByte);
+    // Stored weight bytes by selector, in sixteenths (bit 7 subtracts).
+    static constexpr int kWeight1Bytes[8] = {8, 10, 12, 14, 16, 18, 20, 22};
+    static constexpr int kWeight2Bytes[8] = {136, 134, 132, 130, 0, 2, 4, 6};
 
 protected:
     void CommitValue(int value) override;
+    int64_t TrySegment(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
+                       int64_t limit) override;
+    // In the search the predicted value already is PredictNext() (TrySegmentOf sets it), so the
+    // candidates skip recomputing it.
+    int SearchReconstruct(int predicted, int code, int& stepIndex) {
+        return C_EnhancedADPCMCodec::Reconstruct(predicted, code, stepIndex);
+    }
     S_State SaveState() const override;
     void RestoreState(const S_State& s) override;
     int PredictNext() const override;
 
 private:
+    // The search templates call this codec's own steps directly.
+    friend class C_ADPCMEncDec;
+    friend class C_EnhancedADPCMCodec;
+
     int16_t m_s1 = 0;
     int16_t m_s2 = 0;
     uint16_t m_w1 = 0;
     uint16_t m_w2 = 0;
     int32_t m_keepState;
 };
+
+inline int C_EnhancedADPCMCodec::Reconstruct(int previous, int code, int& stepIndex) {
+    int value = C_ADPCMEncDec::Reconstruct(previous, code, stepIndex);
+    // The first code of a frame or piece is a resynchronisation point: keep it coarse.
+    if (m_firstCode && m_resolution > 10) {
+        const int grain = 1 << (m_resolution - 10);
+        value = value / grain * grain;
+    }
+    if (stepIndex > m_stepCap) stepIndex = m_stepCap;
+    return value;
+}
+
+inline int C_EnhancedADPCM2Codec::ApplyWeight(int value, int weightByte) {
+    // Bit 4 takes the value whole, bits 3 ... 0 its halves down to sixteenths (each shifted
+    // from the value itself, as shifting the halves on would give the same); bit 7 subtracts.
+    const int sum = ((weightByte & 16) ? value : 0) + ((weightByte & 8) ? value >> 1 : 0) +
+                    ((weightByte & 4) ? value >> 2 : 0) + ((weightByte & 2) ? value >> 3 : 0) +
+                    ((weightByte & 1) ? value >> 4 : 0);
+    return (weightByte & 128) ? -sum : sum;
+}
+
+inline int C_EnhancedADPCM2Codec::PredictNext() const {
+    const int p = ApplyWeight(m_s1, kWeight1Bytes[m_w1 & 7]) + ApplyWeight(m_s2, kWeight2Bytes[m_w2 & 7]);
+    return Clamp(p);
+}
+
+inline void C_EnhancedADPCM2Codec::CommitValue(int value) {
+    m_s2 = m_s1;
+    m_s1 = static_cast<int16_t>(value);
+}

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "audio/ApmFile.h"
+#include "audio/MpmFile.h"
+#include "audio/PcmContainerFiles.h"
 #include "audio/SrcFile.h"
 #include "audio/WamFile.h"
 #include "audio/WmdFile.h"
@@ -35,10 +37,10 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_W326WmdFile", &Make<C_W326WmdFile>},
     {"C_NewApmFile", &Make<C_NewApmFile>},
     {"C_ApmFile", &Make<C_ApmFile>},
-    {"C_MpmFile", nullptr},  // built with "WMPM", "WMDM" and codec value 1
-    {"C_Pc8File", nullptr},  // built with 8 and "WPC8"
-    {"C_Lp8File", nullptr},
-    {"C_P10File", nullptr},
+    {"C_MpmFile", &Make<C_MpmFile>},  // built with "WMPM", "WMDM" and codec value 1
+    {"C_Pc8File", &Make<C_Pc8File>},  // built with 8 and "WPC8"
+    {"C_Lp8File", &Make<C_Lp8File>},
+    {"C_P10File", &Make<C_P10File>},
     {"C_Apm6BitFile", &Make<C_Apm6BitFile>},
     {"C_MdmFile", nullptr},
     {"C_Md4File", nullptr},
@@ -53,10 +55,10 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_MclpFile", nullptr},
     {"C_SbdFile", nullptr},
     {"C_WlpcFile", nullptr},
-    {"C_P16File", nullptr},  // built with 30 and "WP16"
+    {"C_P16File", &Make<C_P16File>},  // built with 30 and "WP16"
     {"C_EsbFile", nullptr},
-    {"C_S08File", nullptr},
-    {"C_S16File", nullptr},
+    {"C_S08File", &Make<C_S08File>},
+    {"C_S16File", &Make<C_S16File>},
     {"C_SamFile", nullptr},
     {"C_SmmFile", nullptr},
     {"C_W374MpmFile", nullptr},  // the W374 and N434 classes are built with their tag twice
@@ -281,12 +283,14 @@ int C_WavFileFormat::SaveAsFormat(C_WavData& sound, E_ResType id, const char* pa
     std::unique_ptr<C_WavFile> file(create());
     file->SetOwnerWindow(sound.GetOwnerWindow());
     file->AttachWavData(&sound);
-    int result = 0;
+    // An event encoder's std::runtime_error goes on to the caller; the sound is detached either way.
+    struct Detach {
+        C_WavFile* file;
+        ~Detach() { file->DetachWavData(); }
+    } detach{file.get()};
     try {
-        result = file->Save(path);
+        return file->Save(path);
     } catch (const C_WavFormatError&) {
-        result = 0;
+        return 0;
     }
-    file->DetachWavData();
-    return result;
 }

@@ -6,12 +6,25 @@
 
 #include <cstdint>
 
+// One output pin as the event encoders see it: in use or not, its initial output level, and the
+// 64-bit multipin value whose lowest set bit above bit 7 is the pin's bit in the chip's image.
+struct S_EventPinRecord {
+    uint8_t used = 0;
+    uint8_t initialHigh = 0;
+    uint64_t multipin = 0;
+};
+
 // The object a caller attaches to the write parameters to choose the event conversion method
-// of the container writers: 1 plain events, 2 PWM duty pairs, 3 per-frame pin images. The
-// LED/PWM pin-map settings implement it.
+// of the container writers (1 plain events, 2 PWM duty pairs, 3 per-frame pin images) and to
+// answer what the pin-image encoder needs: the pin output's frame rate and each pin's record.
+// The LED/PWM pin-map settings implement it.
 class I_EventMethodSource {
 public:
     virtual int32_t GetVXLConvertMethod() = 0;
+    // Frames per second of the pin output (the firmware PWM frequency).
+    virtual uint32_t GetFrameRate() = 0;
+    // The record of pin 0-31; false for any other pin.
+    virtual bool GetPinRecord(uint16_t pin, S_EventPinRecord& record) = 0;
 
 protected:
     ~I_EventMethodSource() = default;

@@ -22,6 +22,21 @@ function(add_folder_library name)
   endif()
 endfunction()
 
+# add_qt_folder_library(NAME [LINK libs...] [EXCLUDE files...]): add_folder_library for folders
+# with Qt classes: moc runs on their headers and rcc on the folder's .qrc files.
+function(add_qt_folder_library name)
+  add_folder_library(${name} ${ARGN})
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  file(GLOB qrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(qrcs)
+    target_sources(${name} PRIVATE ${qrcs})
+  endif()
+endfunction()
+
 # add_shared_deliverable(NAME SOURCES ... EXPORTS sym... [LINK libs...] [SUBDIR dir]):
 # a shared object "NAME.so" (no lib prefix) whose dynamic symbols are exactly EXPORTS. Code is
 # compiled with hidden visibility, so each export is also marked PLATFORM_EXPORT (platform/Export.h).

@@ -3,7 +3,9 @@
 // Chipdex.so lies beside the program and reads "Chipdex.cfg" from the same folder. It exports,
 // by name, either
 //   int GetServiceInstance(int kind, const char* cfgPath, const char* name, void** service)
-//     (kind 8: the chip service for cfgPath, name unused and null; the component keeps the object)
+//     (kind 8: the chip service for cfgPath, name unused and null; the component keeps the object;
+//      kind 9: an I_ItemProperty of the section `name` of the file cfgPath, kept by the component
+//      until it unloads; 0 when the file cannot be read or has no such section)
 // or
 //   int CreateServiceInstance(int kind, void** service)
 //     (kind 1: a new chip service, which the caller configures with LoadConfig and Releases),
@@ -63,7 +65,7 @@ protected:
 };
 
 // Service kinds asked of the component.
-enum : int { CHIPDEX_KIND_GET_SERVICE = 8, CHIPDEX_KIND_CREATE_SERVICE = 1 };
+enum : int { CHIPDEX_KIND_GET_SERVICE = 8, CHIPDEX_KIND_CREATE_SERVICE = 1, CHIPDEX_KIND_ITEM_PROPERTY = 9 };
 
 // Finds and loads Chipdex from a folder and hands out its service object. The loaded component
 // and its service are shared by all loaders of the process and stay until another folder is

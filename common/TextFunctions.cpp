@@ -3,6 +3,7 @@
 #include "CUStringList.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -171,4 +172,19 @@ void SplitToStringList(const char* text, C_CUStringList* list) {
         if (field.empty()) break;
         list->Add(field.c_str());
     }
+}
+
+std::string EscapeControlCharacters(const std::string& text, const char* keep) {
+    std::string out;
+    for (unsigned char c : text) {
+        const bool control = c < 0x20 || c == 0x7F;
+        if (control && (c == 0 || std::strchr(keep, c) == nullptr)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }

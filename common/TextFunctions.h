@@ -63,3 +63,7 @@ private:
 // Empties the list and adds fields 1, 2, ... of the text until a field comes out empty
 // ("a, b ;c" gives "a", "b", "c"; "a,,b" gives only "a"). A null text or list changes nothing.
 void SplitToStringList(const char* text, C_CUStringList* list);
+
+// The text with its control characters (below 0x20, and 0x7F) shown as "\xNN", except those in
+// `keep`; for printing texts that came from files or other programs, so one message stays one line.
+std::string EscapeControlCharacters(const std::string& text, const char* keep = "");

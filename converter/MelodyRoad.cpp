@@ -69,7 +69,7 @@ std::string FilteredMidiPath(const std::string& source) { return PathWithoutExte
 std::string RomBinPath(const std::string& source) { return source + ".rbf"; }
 
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
-                          platform::WindowHandle window, C_PrjStatResInfo* record, const std::string& source) {
+                          platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source) {
     const std::string filtered = FilteredMidiPath(source);
     MelodySettings settings = InitialMelodySettings();
     {

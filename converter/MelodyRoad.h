@@ -18,7 +18,7 @@
 
 #include "platform/MessageTarget.h"
 
-class C_PrjStatResInfo;
+class I_PrjStatResInfo;
 
 constexpr size_t kMelodySettingsSize = 73;
 using MelodySettings = std::array<uint8_t, kMelodySettingsSize>;
@@ -28,7 +28,7 @@ using MidisieveInitialFn = int (*)(uint8_t* settings);
 using MidisieveFilterFn = int (*)(platform::WindowHandle window, const char* source, const char* filtered,
                                   uint8_t* settings);
 using MidisieveToBinaryFn = int (*)(platform::WindowHandle window, uint8_t* settings, const char* filtered,
-                                    const char* romBin, C_PrjStatResInfo* record);
+                                    const char* romBin, I_PrjStatResInfo* record);
 using ImfpressConvertFn = int (*)(const char* chip, double interval, const char* filtered, const char* output);
 
 // The block before "Initial" and the road's changes after it.
@@ -42,4 +42,4 @@ std::string RomBinPath(const std::string& source);
 // Runs the road; 1 when the output was written, 0 otherwise (the two Imfpress failures post
 // their error lines; missing components and procedures show the library's failure boxes).
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
-                          platform::WindowHandle window, C_PrjStatResInfo* record, const std::string& source);
+                          platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source);

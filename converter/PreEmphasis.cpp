@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/Saturate.h"
@@ -69,49 +70,110 @@ std::array<S_LowpassSection, kLowpassSections> DesignLowpass() {
     return table;
 }
 
-// The filter state of one call: section histories, the inverse triangle's history.
-class C_PreEmphasisFilter {
-public:
-    C_PreEmphasisFilter() : m_sections(PreEmphasisLowpass()) {}
+// The inverse of the triangle filter {1,2,3,4,3,2,1}/16 after the gain of 4: y = 16 (4 x - acc)
+// with acc = 0 + 2 y(-1)/16 + 3 y(-2)/16 + ... + y(-6)/16 summed in that order. 2 y(-1)/16 is
+// twice the previous 4 x - acc exactly (scaling by powers of two is exact), so the next value
+// waits on one addition instead of two products.
+struct S_InverseTriangle {
+    double u1 = 0.0;  // 4 x - acc of the previous value: y(-1) / 16
+    double y[6] = {};  // y(-1) ... y(-6)
 
-    // Filters n input samples (n <= 32) into n values at the input rate.
-    void Block(const int16_t* in, int n, double* out) {
-        double up[4 * C_OutputLimiter::kBlock];
-        for (int i = 0; i < 4 * n; ++i) up[i] = (i % 4 == 0) ? static_cast<double>(in[i / 4]) : 0.0;
-        for (int s = 0; s < kLowpassSections; ++s) RunSection(s, up, 4 * n);
-        for (int i = 0; i < 4 * n; ++i) {
-            const double x = up[i] * 4.0;
-            double acc = 0.0;
-            for (int j = 1; j <= 6; ++j) acc += kTriangle[j] * m_history[j - 1];
-            const double y = 16.0 * (x - acc);
-            std::memmove(m_history + 1, m_history, 5 * sizeof(double));
-            m_history[0] = y;
-            up[i] = y;
-        }
-        for (int i = 0; i < n; ++i) out[i] = up[4 * i];
+    double Next(double value) {
+        static constexpr double kTriangle[7] = {1 / 16.0, 2 / 16.0, 3 / 16.0, 4 / 16.0, 3 / 16.0, 2 / 16.0, 1 / 16.0};
+        double acc = u1 + u1;
+        for (int j = 2; j <= 6; ++j) acc += kTriangle[j] * y[j - 1];
+        const double u = value * 4.0 - acc;
+        for (int j = 5; j > 0; --j) y[j] = y[j - 1];
+        y[0] = 16.0 * u;
+        u1 = u;
+        return y[0];
     }
-
-private:
-    static constexpr double kTriangle[7] = {1 / 16.0, 2 / 16.0, 3 / 16.0, 4 / 16.0, 3 / 16.0, 2 / 16.0, 1 / 16.0};
-
-    void RunSection(int index, double* values, int count) {
-        const S_LowpassSection& c = m_sections[index];
-        double* h = m_state[index];  // x'(-1), x'(-2), y(-1), y(-2)
-        for (int i = 0; i < count; ++i) {
-            const double x = c.g * values[i];
-            const double y = c.b0 * x + c.b1 * h[0] + c.b2 * h[1] - c.a1 * h[2] - c.a2 * h[3];
-            h[1] = h[0];
-            h[0] = x;
-            h[3] = h[2];
-            h[2] = y;
-            values[i] = y;
-        }
-    }
-
-    const std::array<S_LowpassSection, kLowpassSections>& m_sections;
-    double m_state[kLowpassSections][4] = {};
-    double m_history[6] = {};  // y(-1) ... y(-6)
 };
+
+// The interpolation lowpass run as a wavefront, with the inverse triangle on its output. On
+// every tick each section takes the value the section before it produced two ticks earlier, so
+// section s works on value t - 2s at tick t and the 32 recurrences advance side by side (eight
+// sections to a vector) instead of one after the other; the two-tick step lets a tick start
+// before the previous one has finished. Each section still sees its values in order through the
+// same operations (no fused multiply-add: the file is built without contraction), so every
+// result is the one of running the sections one after another; only the last section's output
+// comes kLatency ticks late. Sections ahead of the first value run on zeros from a zero state,
+// which leaves them at zero.
+constexpr int kLanes = 8;
+constexpr int kGroups = kLowpassSections / kLanes;
+static_assert(kLowpassSections % kLanes == 0);
+using V8 = double __attribute__((vector_size(kLanes * sizeof(double))));
+
+struct S_Wavefront {
+    static constexpr int kStep = 2;
+    static constexpr int kLatency = kStep * (kLowpassSections - 1);
+
+    struct S_Coefficients {
+        V8 g, b0, b1, b2, a1, a2;
+    };
+    struct S_History {
+        V8 x1, x2, y1, y2;  // x'(-1), x'(-2), y(-1), y(-2)
+    };
+    S_Coefficients coef[kGroups]{};
+    S_History history[kGroups]{};
+    S_InverseTriangle triangle;
+    uint64_t ticks = 0;
+    bool unitB0 = true;
+
+    S_Wavefront() {
+        const auto& table = PreEmphasisLowpass();
+        for (int s = 0; s < kLowpassSections; ++s) {
+            const S_LowpassSection& c = table[s];
+            S_Coefficients& v = coef[s / kLanes];
+            const int l = s % kLanes;
+            v.g[l] = c.g;
+            v.b0[l] = c.b0;
+            unitB0 = unitB0 && c.b0 == 1.0;
+            v.b1[l] = c.b1;
+            v.b2[l] = c.b2;
+            v.a1[l] = c.a1;
+            v.a2[l] = c.a2;
+        }
+    }
+};
+
+// Runs n ticks: in[i] enters the first section; out[i] is the last section's value of tick i
+// through the inverse triangle (which only takes values from tick kLatency on). The histories
+// stay in registers for the whole run. With kUnitB0 the b0 x products are left out: every
+// section of the design has b0 = 1, and 1 x is x exactly.
+template <bool kUnitB0>
+inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double* in, double* out, size_t n) {
+    S_Wavefront::S_History h[kGroups];
+    for (int g = 0; g < kGroups; ++g) h[g] = w.history[g];
+    uint64_t ticks = w.ticks;
+    for (size_t i = 0; i < n; ++i) {
+        // From the last group down, so each group still sees the outputs the group before it
+        // gave two ticks ago (its y(-2), not yet moved on).
+        for (int g = kGroups - 1; g >= 0; --g) {
+            const S_Wavefront::S_Coefficients& c = w.coef[g];
+            const V8 before = g ? h[g - 1].y2 : V8{} + in[i];
+            const V8 input = __builtin_shufflevector(before, h[g].y2, 7, 8, 9, 10, 11, 12, 13, 14);
+            const V8 x = c.g * input;
+            const V8 bx = kUnitB0 ? x : c.b0 * x;
+            const V8 y = bx + c.b1 * h[g].x1 + c.b2 * h[g].x2 - c.a1 * h[g].y1 - c.a2 * h[g].y2;
+            h[g].x2 = h[g].x1;
+            h[g].x1 = x;
+            h[g].y2 = h[g].y1;
+            h[g].y1 = y;
+        }
+        const double last = h[kGroups - 1].y1[kLanes - 1];
+        out[i] = ticks++ >= static_cast<uint64_t>(S_Wavefront::kLatency) ? w.triangle.Next(last) : last;
+    }
+    for (int g = 0; g < kGroups; ++g) w.history[g] = h[g];
+    w.ticks = ticks;
+}
+
+// RunTicks built for the vector units the processor has.
+__attribute__((target_clones("avx512f", "avx", "default"))) void RunWavefront(S_Wavefront& w, const double* in,
+                                                                            double* out, size_t n) {
+    if (w.unitB0) RunTicks<true>(w, in, out, n);
+    else RunTicks<false>(w, in, out, n);
+}
 
 }  // namespace
 
@@ -167,15 +229,16 @@ int C_OutputLimiter::Release(int16_t* out) {
     const int k = m_recordRead;
     const int size = m_buffered == 1 ? m_lastSize : kBlock;
 
+    // The ring positions step by one; wrapping by comparison spares a division per record.
     double past = 1.0;
-    for (int d = 0; d < kDelayBlocks; ++d) {  // record K - 1 - d
-        const S_BlockRecord& r = m_records[(k - 1 - d + kRecords) % kRecords];
-        past = std::min(past, r.re + m_slope * (1 + kBlock * d));
+    for (int d = 0, at = k - 1 < 0 ? kRecords - 1 : k - 1; d < kDelayBlocks; ++d) {  // record K - 1 - d
+        past = std::min(past, m_records[at].re + m_slope * (1 + kBlock * d));
+        at = at == 0 ? kRecords - 1 : at - 1;
     }
     double next = 1.0;
-    for (int d = 0; d < kDelayBlocks; ++d) {  // record K + 1 + d
-        const S_BlockRecord& r = m_records[(k + 1 + d) % kRecords];
-        next = std::min(next, r.rs + m_slope * (1 + kBlock * d));
+    for (int d = 0, at = k + 1 == kRecords ? 0 : k + 1; d < kDelayBlocks; ++d) {  // record K + 1 + d
+        next = std::min(next, m_records[at].rs + m_slope * (1 + kBlock * d));
+        at = at + 1 == kRecords ? 0 : at + 1;
     }
 
     const S_BlockRecord& r = m_records[k];
@@ -188,7 +251,7 @@ int C_OutputLimiter::Release(int16_t* out) {
         const double gain = std::min({1.0, past + m_slope * i, own, next + m_slope * (31 - i)});
         const double v = m_delay[m_readPos] * gain;
         out[i] = Saturate16(v);
-        m_readPos = static_cast<int16_t>((m_readPos + 1) % kRingValues);
+        m_readPos = static_cast<int16_t>(m_readPos + 1 == kRingValues ? 0 : m_readPos + 1);
     }
     --m_buffered;
     m_recordRead = static_cast<int16_t>((m_recordRead + 1) % kRecords);
@@ -201,7 +264,7 @@ int C_OutputLimiter::Process(const double* values, int n, int16_t* out) {
     if (n > 0) {
         for (int i = 0; i < n; ++i) {
             m_delay[m_writePos] = values[i];
-            m_writePos = static_cast<int16_t>((m_writePos + 1) % kRingValues);
+            m_writePos = static_cast<int16_t>(m_writePos + 1 == kRingValues ? 0 : m_writePos + 1);
         }
         ++m_buffered;
         m_lastSize = static_cast<int16_t>(n);
@@ -223,18 +286,43 @@ int C_OutputLimiter::Process(const double* values, int n, int16_t* out) {
 
 void ApplyPreEmphasis(int16_t* samples, size_t count) {
     if (!samples || count == 0) return;
-    C_PreEmphasisFilter filter;
+    constexpr int kBlock = C_OutputLimiter::kBlock;
+    constexpr size_t kChunk = 64 * kBlock;  // input samples filtered per pass
+    constexpr size_t kLatency = S_Wavefront::kLatency;
+    auto wavefront = std::make_unique<S_Wavefront>();
     C_OutputLimiter limiter;
     std::vector<int16_t> result;
     result.reserve(count);
-    double filtered[C_OutputLimiter::kBlock];
-    int16_t released[C_OutputLimiter::kBlock];
-    for (size_t pos = 0; pos < count; pos += C_OutputLimiter::kBlock) {
-        const int n = static_cast<int>(std::min<size_t>(C_OutputLimiter::kBlock, count - pos));
-        filter.Block(samples + pos, n, filtered);
-        const int got = limiter.Process(filtered, n, released);
+    std::vector<double> up(4 * kChunk + kLatency), low(up.size());
+    std::vector<double> filtered;  // decimated values not yet given to the limiter
+    filtered.reserve(kChunk + kBlock);
+    int16_t released[kBlock];
+    auto limit = [&](const double* values, int n) {
+        const int got = limiter.Process(values, n, released);
         if (got > 0) result.insert(result.end(), released, released + got);
+    };
+    for (size_t pos = 0;; pos += kChunk) {
+        // Every sample followed by three zeros; after the last one, zeros until the cascade has
+        // given out every value.
+        const size_t n = std::min(kChunk, count - pos);
+        const bool last = pos + n == count;
+        const size_t runs = 4 * n + (last ? kLatency : 0);
+        const uint64_t firstTick = wavefront->ticks;
+        std::fill_n(up.begin(), runs, 0.0);
+        for (size_t i = 0; i < n; ++i) up[4 * i] = static_cast<double>(samples[pos + i]);
+        RunWavefront(*wavefront, up.data(), low.data(), runs);
+        // Tick t gives value t - kLatency; every fourth value (those of the input samples) is kept.
+        const uint64_t from = std::max<uint64_t>(firstTick, kLatency);
+        const uint64_t to = std::min<uint64_t>(firstTick + runs, kLatency + 4 * uint64_t{count});
+        for (uint64_t tick = from + (4 - (from - kLatency) % 4) % 4; tick < to; tick += 4)
+            filtered.push_back(low[tick - firstTick]);
+        size_t used = 0;
+        for (; filtered.size() - used >= static_cast<size_t>(kBlock); used += kBlock)
+            limit(filtered.data() + used, kBlock);
+        filtered.erase(filtered.begin(), filtered.begin() + static_cast<std::ptrdiff_t>(used));
+        if (last) break;
     }
+    if (!filtered.empty()) limit(filtered.data(), static_cast<int>(filtered.size()));
     for (;;) {
         const int got = limiter.Process(nullptr, 0, released);
         if (got < 0) break;

@@ -546,7 +546,8 @@ void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, const char* pattern, I
         for (int s = 0; s < kTouchKeySets; ++s) {
             for (int k = 0; k < kTouchKeysPerSet; ++k) {
                 int value = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
-                if (value == -1) value = ini.GetInt(kSection, Key(perKey.c_str(), k).c_str(), kLoadTouchAdvancedFallback);
+                if (value == -1)
+                    value = ini.GetInt(kSection, Key(perKey.c_str(), k).c_str(), kLoadTouchAdvancedFallback);
                 TouchKeyValues(m_touch[s], family)[k] = value;
             }
         }

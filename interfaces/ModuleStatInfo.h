@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "interfaces/ModuleInfoObjects.h"
+#include "interfaces/PrjStatInfo.h"
 #include "interfaces/SynthLibConfig.h"
 
 class I_CUIniFile;
@@ -27,7 +29,6 @@ class I_PrjStatRamAllocateInfo;
 class I_PrjStatRamAllocateInfoList;
 class I_PrjStatBinInfo;
 class I_PrjStatBinInfoList;
-class I_SrcEventIndexInfo;
 class I_VexilonSerialLEDMgr;
 
 // Ids of GetSubInterface.

@@ -1,3 +1,5 @@
+// CIE colour tables of the colour mixer.
+//
 // The two colour-science tables of the colour mixer, one entry per whole nanometre:
 // - the CIE 1931 2-degree spectral locus, chromaticity (x, y, z) from 360 to 830 nm
 //   (500 nm: 0.008168, 0.538423, 0.453409; from 699 nm on every row is 0.73469, 0.26531, 0);

@@ -1,3 +1,5 @@
+// C_VXLColorEventBuilder (colour events).
+//
 // Colour events: a sound's action events that name one of the pin map's event colours drive
 // coloured LEDs. The builder turns them into level, ramp and colour-flyer curves on the curve
 // agent's pin curves, renders them, and removes every event it consumed from the sound, so that

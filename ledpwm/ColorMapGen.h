@@ -1,3 +1,5 @@
+// ColorMapGen (colour maps).
+//
 // Colour maps: one colour channel of a colour course sampled into a level table. The colour
 // envelope curves map sound amplitude through such a table (index = amplitude x 255 / 32768).
 //

@@ -1,3 +1,5 @@
+// C_VXLColorMixer, C_VXLColorConverter (colour mixing).
+//
 // Colour mixing for colour LEDs. A colour LED is three LEDs, each modelled by its dominant
 // wavelength (its chromaticity is the spectral locus at that wavelength) and its luminous
 // intensity ("lumen"). A designed colour 0x00BBGGRR is turned into the three drive levels whose

@@ -1,3 +1,5 @@
+// C_VXLCtrlCurveAgent (the curve agent).
+//
 // The curve agent: all light curves of one light-curve resource, one pin curve for each of the
 // 32 output pins and the group pin curve with the colour groups. It fills them from the "WIOD"
 // payload (layout in CurveDataReader.cpp) and lets the event generation and colour mixing read

@@ -1,3 +1,5 @@
+// C_VXLInfoFile, C_VXLInfoFileData, C_VXLInfoFileDataV1_00 (the "WIOD" chunk header).
+//
 // The chunk headers of light-curve wave files and the deciphering they share.
 //
 // "WIOD" (curve data) and "VXLW" (wizard pin settings) are PC1-enciphered with the LED/PWM chunk

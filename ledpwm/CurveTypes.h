@@ -1,3 +1,5 @@
+// tagVXLCurveCtrlPoint, S_VXLColorPoint and the vxl position helpers (curve types).
+//
 // Records and small helpers shared by the light curves: the 5-byte control point of spline,
 // polyline, envelope and image curves, the 12-byte colour point of colour groups, and the
 // sample-position arithmetic (time scaling, range rescaling) that unit and group curves share.

@@ -1,3 +1,5 @@
+// C_VXLGroupPinCtrlCurve and the C_VXLGroup*CtrlCurve kinds (colour groups).
+//
 // Colour groups: the colour course (colour points with fades) shared by the red, green and blue
 // pins of one colour LED. The colour unit curves of those pins (kinds 129 and 130) find their
 // group by index in the group pin curve's list and render one channel of it.

@@ -1,3 +1,5 @@
+// S_LedOrderEntry, LedOrder and the order builders (LED orders).
+//
 // LED orders: the sequence in which the LEDs of a serial chain are addressed. An order is a list
 // of 12-byte entries, each placing one LED of a grid (column, row) at a 1-based position on the
 // chain. The wizard information carries orders in its "APHI" blocks; the two generators below

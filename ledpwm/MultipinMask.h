@@ -1,3 +1,5 @@
+// C_VXLMultiPinReader (multipin masks).
+//
 // Multipin masks: the "MIOW" chunk of a `.WIO` resource, PC1-enciphered with the LED/PWM chunk
 // key ("LedChunk" of Cipher.ini). Deciphered, it starts with 32 little-endian signed 64-bit
 // masks, entry i for output pin i (256 bytes); further bytes are ignored. The reader stores each

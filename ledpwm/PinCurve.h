@@ -1,3 +1,5 @@
+// C_VXLPwmPinCtrlCurve (pin curves).
+//
 // Pin curves: the time-ordered unit curves of one output pin and the pin's level buffer, one
 // 16-bit level (0 to 255) per sample of the resource's sound, into which the curves are rendered.
 // The event generation turns that buffer into PWM events.

@@ -1,3 +1,5 @@
+// C_VXLMipsPwmTable (toggle events of the MIPS-First PWM method).
+//
 // The toggle table of the "MIPS-First PWM" conversion: instead of one event per level change,
 // every pin's level is turned into high/low toggles on a fixed grid of `unit` samples. A level L
 // of `levels` steps over one period P = unit x levels is high for L / levels of the period. The

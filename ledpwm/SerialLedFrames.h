@@ -1,3 +1,5 @@
+// C_ColorLookup and C_VXLWizardInfo::BuildFrames (serial-LED frames).
+//
 // Serial-LED frames: the colour phases of an LED mode turned into timed frames, one colour per LED
 // of the chain. A phase gives a key frame at its time; a phase with the fade flag gives
 // intermediate frames on the frame-rate grid until the next phase, each channel moved linearly,

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "common/CUIniFile.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
 
 namespace {
 
 constexpr int kPinUseModes = 4;
-
-std::string PinUseKey(int mode) { return "SerialLEDPinUse_Mode" + std::to_string(mode); }
 
 }  // namespace
 
@@ -42,108 +41,102 @@ uint8_t C_VexilonSerialLEDMgr::GetColorByteCount() {
     return 0;
 }
 
+using vxl::kRowKeepOnLoad;
+using vxl::ValueRow;
+using C_Led = C_VexilonSerialLEDMgr;
+using I_Led = I_VexilonSerialLEDMgr;
+using LedRow = vxl::S_SectionRow<C_Led, I_Led>;
+
+namespace {
+
+// The pin-use mode of one index as a row family member.
+template <int Index>
+constexpr LedRow PinUseRow() {
+    return {"SerialLEDPinUse_Mode%d", 0, 0,
+            [](C_Led& self, vxl::C_SectionWriter& w, const LedRow& row) {
+                return w.Int(vxl::Key(row.key, Index), self.GetPinUseMode(Index));
+            },
+            [](C_Led& self, vxl::C_SectionReader& r, const LedRow& row) {
+                self.SetPinUseMode(static_cast<uint8_t>(r.Int(vxl::Key(row.key, Index), 0)), Index);
+            },
+            [](I_Led& from, I_Led& to) { to.SetPinUseMode(from.GetPinUseMode(Index), Index); },
+            [](I_Led& a, I_Led& b, const LedRow&) { return a.GetPinUseMode(Index) == b.GetPinUseMode(Index); }};
+}
+
+}  // namespace
+
+// Every setting in the order the save writes its key; loads store without the setters' limits,
+// copies go through the setters.
+const LedRow C_VexilonSerialLEDMgr::kRows[] = {
+    ValueRow<C_Led, I_Led, &C_Led::m_sampleFreq, &I_Led::GetSampleFreq, &I_Led::SetSampleFreq>("SerialLEDSampleFreq",
+                                                                                            30),
+    ValueRow<C_Led, I_Led, &C_Led::m_colorType, &I_Led::GetColorType, &I_Led::SetColorType>("SerialLEDColorType", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_scanType, &I_Led::GetScanType, &I_Led::SetScanType>("SerialLEDScanType", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_enable, &I_Led::GetEnable, &I_Led::SetEnable>("SerialLEDEnable", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_count, &I_Led::GetCount, &I_Led::SetCount>("SerialLEDCount", 64),
+    ValueRow<C_Led, I_Led, &C_Led::m_wireMode, &I_Led::GetWireMode, &I_Led::SetWireMode>("SerialLEDWireMode", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_highLevel0Time, &I_Led::GetHighLevel0Time, &I_Led::SetHighLevel0Time>(
+        "SerialLEDHighLevel0Time", 0.3),
+    ValueRow<C_Led, I_Led, &C_Led::m_highLevel1Time, &I_Led::GetHighLevel1Time, &I_Led::SetHighLevel1Time>(
+        "SerialLEDHighLevel1Time", 0.6),
+    ValueRow<C_Led, I_Led, &C_Led::m_lowLevel0Time, &I_Led::GetLowLevel0Time, &I_Led::SetLowLevel0Time>(
+        "SerialLEDLowLevel0Time", 0.9),
+    ValueRow<C_Led, I_Led, &C_Led::m_lowLevel1Time, &I_Led::GetLowLevel1Time, &I_Led::SetLowLevel1Time>(
+        "SerialLEDLowLevel1Time", 0.6),
+    ValueRow<C_Led, I_Led, &C_Led::m_highLevel0Tick, &I_Led::GetHighLevel0Tick, &I_Led::SetHighLevel0Tick>(
+        "SerialLEDHighLevel0Tick", 6),
+    ValueRow<C_Led, I_Led, &C_Led::m_highLevel1Tick, &I_Led::GetHighLevel1Tick, &I_Led::SetHighLevel1Tick>(
+        "SerialLEDHighLevel1Tick", 12),
+    ValueRow<C_Led, I_Led, &C_Led::m_lowLevel0Tick, &I_Led::GetLowLevel0Tick, &I_Led::SetLowLevel0Tick>(
+        "SerialLEDLowLevel0Tick", 18),
+    ValueRow<C_Led, I_Led, &C_Led::m_level1Tick, &I_Led::GetLevel1Tick, &I_Led::SetLevel1Tick>("SerialLEDLevel1Tick",
+                                                                                            12),
+    ValueRow<C_Led, I_Led, &C_Led::m_brightness, &I_Led::GetBrightnessLevel, &I_Led::SetBrightnessLevel>(
+        "BrightnessLevel", 31),
+    ValueRow<C_Led, I_Led, &C_Led::m_clockRateMode, &I_Led::GetClockRateMode, &I_Led::SetClockRateMode>(
+        "ClockRateMode", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_orderBit, &I_Led::GetOrderBit, &I_Led::SetOrderBit>("OrderBit", 1),
+    // Without its key a section supports conversion when serial LEDs are enabled.
+    {"IsSupportConvertVXL", 0, 0,
+     [](C_Led& self, vxl::C_SectionWriter& w, const LedRow& row) { return w.Int(row.key, self.m_supportsConversion); },
+     [](C_Led& self, vxl::C_SectionReader& r, const LedRow& row) {
+         self.m_supportsConversion = r.Int(row.key, self.m_enable);
+     },
+     [](I_Led& from, I_Led& to) { to.SetIsSupportConvertVXL(from.GetIsSupportConvertVXL()); },
+     [](I_Led& a, I_Led& b, const LedRow&) { return a.GetIsSupportConvertVXL() == b.GetIsSupportConvertVXL(); }},
+    ValueRow<C_Led, I_Led, &C_Led::m_spiClock, &I_Led::GetSWALEDSPIClock, &I_Led::SetSWALEDSPIClock>(
+        "SWALEDSPIClock", 0, kRowKeepOnLoad),
+    ValueRow<C_Led, I_Led, &C_Led::m_oneWireName, &I_Led::GetOneWireModeDeviceName,
+             &I_Led::SetOneWireModeDeviceName>("SLEDOneWireModeDeviceName", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_twoWireName, &I_Led::GetTwoWireModeDeviceName,
+             &I_Led::SetTwoWireModeDeviceName>("SLEDTwoWireModeDeviceName", 0),
+    PinUseRow<0>(),
+    PinUseRow<1>(),
+    PinUseRow<2>(),
+    PinUseRow<3>(),
+};
+
 int C_VexilonSerialLEDMgr::CopySettings(I_VexilonSerialLEDMgr* source, I_VexilonSerialLEDMgr* target) {
     if (!source || !target || source == target) return 1;
-    target->SetSampleFreq(source->GetSampleFreq());
-    target->SetColorType(source->GetColorType());
-    target->SetScanType(source->GetScanType());
-    target->SetEnable(source->GetEnable());
-    target->SetCount(source->GetCount());
-    target->SetWireMode(source->GetWireMode());
-    for (int i = 0; i < kPinUseModes; ++i) target->SetPinUseMode(source->GetPinUseMode(i), i);
-    target->SetHighLevel0Time(source->GetHighLevel0Time());
-    target->SetHighLevel1Time(source->GetHighLevel1Time());
-    target->SetLowLevel0Time(source->GetLowLevel0Time());
-    target->SetLowLevel1Time(source->GetLowLevel1Time());
-    target->SetHighLevel0Tick(source->GetHighLevel0Tick());
-    target->SetHighLevel1Tick(source->GetHighLevel1Tick());
-    target->SetLowLevel0Tick(source->GetLowLevel0Tick());
-    target->SetLevel1Tick(source->GetLevel1Tick());
-    target->SetBrightnessLevel(source->GetBrightnessLevel());
-    target->SetClockRateMode(source->GetClockRateMode());
-    target->SetOrderBit(source->GetOrderBit());
-    target->SetIsSupportConvertVXL(source->GetIsSupportConvertVXL());
-    target->SetSWALEDSPIClock(source->GetSWALEDSPIClock());
-    target->SetOneWireModeDeviceName(source->GetOneWireModeDeviceName());
-    target->SetTwoWireModeDeviceName(source->GetTwoWireModeDeviceName());
+    vxl::CopyRows(kRows, *source, *target, true);
     return 1;
 }
 
 int C_VexilonSerialLEDMgr::IsEqual(I_VexilonSerialLEDMgr* a, I_VexilonSerialLEDMgr* b) {
     if (!a || !b) return 1;
-    bool same = a->GetSampleFreq() == b->GetSampleFreq() && a->GetColorType() == b->GetColorType() &&
-                a->GetScanType() == b->GetScanType() && a->GetEnable() == b->GetEnable() &&
-                a->GetCount() == b->GetCount() && a->GetWireMode() == b->GetWireMode() &&
-                a->GetHighLevel0Time() == b->GetHighLevel0Time() && a->GetHighLevel1Time() == b->GetHighLevel1Time() &&
-                a->GetLowLevel0Time() == b->GetLowLevel0Time() && a->GetLowLevel1Time() == b->GetLowLevel1Time() &&
-                a->GetHighLevel0Tick() == b->GetHighLevel0Tick() && a->GetHighLevel1Tick() == b->GetHighLevel1Tick() &&
-                a->GetLowLevel0Tick() == b->GetLowLevel0Tick() && a->GetLevel1Tick() == b->GetLevel1Tick() &&
-                a->GetBrightnessLevel() == b->GetBrightnessLevel() && a->GetClockRateMode() == b->GetClockRateMode() &&
-                a->GetOrderBit() == b->GetOrderBit() && a->GetIsSupportConvertVXL() == b->GetIsSupportConvertVXL() &&
-                a->GetSWALEDSPIClock() == b->GetSWALEDSPIClock() &&
-                std::strcmp(a->GetOneWireModeDeviceName(), b->GetOneWireModeDeviceName()) == 0 &&
-                std::strcmp(a->GetTwoWireModeDeviceName(), b->GetTwoWireModeDeviceName()) == 0;
-    for (int i = 0; same && i < kPinUseModes; ++i) same = a->GetPinUseMode(i) == b->GetPinUseMode(i);
-    return same ? 1 : 0;
+    return vxl::SameRows(kRows, *a, *b, true) ? 1 : 0;
 }
 
 int C_VexilonSerialLEDMgr::SaveToIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    const char* s = kVexilonPinMapSection;
-    ini->SetInt(s, "SerialLEDSampleFreq", m_sampleFreq, 1);
-    ini->SetInt(s, "SerialLEDColorType", m_colorType, 1);
-    ini->SetInt(s, "SerialLEDScanType", m_scanType, 1);
-    ini->SetInt(s, "SerialLEDEnable", m_enable, 1);
-    ini->SetInt(s, "SerialLEDCount", m_count, 1);
-    ini->SetInt(s, "SerialLEDWireMode", m_wireMode, 1);
-    ini->SetDouble(s, "SerialLEDHighLevel0Time", m_highLevel0Time, 1);
-    ini->SetDouble(s, "SerialLEDHighLevel1Time", m_highLevel1Time, 1);
-    ini->SetDouble(s, "SerialLEDLowLevel0Time", m_lowLevel0Time, 1);
-    ini->SetDouble(s, "SerialLEDLowLevel1Time", m_lowLevel1Time, 1);
-    ini->SetInt(s, "SerialLEDHighLevel0Tick", m_highLevel0Tick, 1);
-    ini->SetInt(s, "SerialLEDHighLevel1Tick", m_highLevel1Tick, 1);
-    ini->SetInt(s, "SerialLEDLowLevel0Tick", m_lowLevel0Tick, 1);
-    ini->SetInt(s, "SerialLEDLevel1Tick", m_level1Tick, 1);
-    ini->SetInt(s, "BrightnessLevel", m_brightness, 1);
-    ini->SetInt(s, "ClockRateMode", m_clockRateMode, 1);
-    ini->SetInt(s, "OrderBit", m_orderBit, 1);
-    ini->SetInt(s, "IsSupportConvertVXL", m_supportsConversion, 1);
-    ini->SetInt(s, "SWALEDSPIClock", m_spiClock, 1);
-    ini->SetString(s, "SLEDOneWireModeDeviceName", m_oneWireName.c_str(), 1, 0, 0);
-    ini->SetString(s, "SLEDTwoWireModeDeviceName", m_twoWireName.c_str(), 1, 0, 0);
-    for (int i = 0; i < kPinUseModes; ++i) ini->SetInt(s, PinUseKey(i).c_str(), m_pinUse[i], 1);
+    vxl::C_SectionWriter w(ini, kVexilonPinMapSection);
+    vxl::SaveRows(kRows, *this, w);  // write results are not examined
     return 1;
 }
 
 int C_VexilonSerialLEDMgr::LoadFromIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    const char* s = kVexilonPinMapSection;
-    auto u8 = [&](const char* key, int def) { return static_cast<uint8_t>(ini->GetInt(s, key, def)); };
-    auto text = [&](const char* key) {
-        const char* value = ini->GetString(s, key, 0, 0);
-        return std::string(value ? value : "");
-    };
-    m_sampleFreq = u8("SerialLEDSampleFreq", 30);
-    m_colorType = u8("SerialLEDColorType", 0);
-    m_scanType = u8("SerialLEDScanType", 0);
-    m_enable = ini->GetInt(s, "SerialLEDEnable", 0);
-    m_count = ini->GetInt(s, "SerialLEDCount", 64);
-    m_wireMode = ini->GetInt(s, "SerialLEDWireMode", 0);
-    m_highLevel0Time = ini->GetDouble(s, "SerialLEDHighLevel0Time", 0.3);
-    m_highLevel1Time = ini->GetDouble(s, "SerialLEDHighLevel1Time", 0.6);
-    m_lowLevel0Time = ini->GetDouble(s, "SerialLEDLowLevel0Time", 0.9);
-    m_lowLevel1Time = ini->GetDouble(s, "SerialLEDLowLevel1Time", 0.6);
-    m_highLevel0Tick = u8("SerialLEDHighLevel0Tick", 6);
-    m_highLevel1Tick = u8("SerialLEDHighLevel1Tick", 12);
-    m_lowLevel0Tick = u8("SerialLEDLowLevel0Tick", 18);
-    m_level1Tick = u8("SerialLEDLevel1Tick", 12);
-    m_brightness = u8("BrightnessLevel", 31);
-    m_clockRateMode = u8("ClockRateMode", 0);
-    m_orderBit = u8("OrderBit", 1);
-    m_supportsConversion = ini->GetInt(s, "IsSupportConvertVXL", m_enable);
-    m_spiClock = ini->GetInt(s, "SWALEDSPIClock", m_spiClock);
-    m_oneWireName = text("SLEDOneWireModeDeviceName");
-    m_twoWireName = text("SLEDTwoWireModeDeviceName");
-    for (int i = 0; i < kPinUseModes; ++i) m_pinUse[i] = u8(PinUseKey(i).c_str(), 0);
+    vxl::C_SectionReader r(ini, kVexilonPinMapSection);
+    vxl::LoadRows(kRows, *this, r);
     return 1;
 }

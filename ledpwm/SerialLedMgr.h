@@ -1,3 +1,5 @@
+// C_VexilonSerialLEDMgr (serial-LED settings).
+//
 // Serial-LED settings: the frame rate, colour and scan type, chain length, wire mode and the bit
 // timing of an addressable LED chain driven by the chip. The pin map embeds one manager and keeps
 // its keys in its own INI section "VexilonPinMapInfo".
@@ -11,9 +13,7 @@
 #include <string>
 
 #include "interfaces/ModuleStatInfo.h"
-
-// The INI section of the pin map and of its serial-LED settings.
-inline constexpr const char* kVexilonPinMapSection = "VexilonPinMapInfo";
+#include "ledpwm/SectionRows.h"
 
 class C_VexilonSerialLEDMgr : public I_VexilonSerialLEDMgr {
 public:
@@ -73,6 +73,9 @@ public:
     const char* GetTwoWireModeDeviceName() override { return m_twoWireName.c_str(); }
 
 private:
+    // One row per setting, walked by load, save, copy and compare.
+    static const vxl::S_SectionRow<C_VexilonSerialLEDMgr, I_VexilonSerialLEDMgr> kRows[];
+
     double m_highLevel0Time = 0.3;
     double m_highLevel1Time = 0.6;
     double m_lowLevel0Time = 0.9;

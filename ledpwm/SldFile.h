@@ -1,3 +1,5 @@
+// S_SerialLedResult, S_SldHeader and C_VXLWizardInfo::WriteSerialLedFile (the `.sld` file).
+//
 // The serial-LED data file (`.sld`): the frames of one LED mode as the chip's firmware plays them
 // on an addressable LED chain. Little-endian, packed; 32 + F x (26 + 4 n) bytes for F frames of
 // n LEDs:

@@ -1,3 +1,5 @@
+// C_VXLUnitCtrlCurve and its kinds C_VXL*CtrlCurve (unit curves).
+//
 // Unit curves: one brightness course over a closed span [start, end] of a sound's samples.
 // Render writes one level (0 to 255 in a 16-bit slot) per sample of the span, out[0] belonging to
 // sample start; when the inverted flag is set every level v becomes 255 - v. A pin curve owns its

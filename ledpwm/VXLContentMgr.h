@@ -1,3 +1,5 @@
+// C_VXLContentMgr (the `.WIO` content manager).
+//
 // The content manager of one `.WIO` light-curve resource: a PCM WAV file that carries up to four
 // extra RIFF chunks describing light output.
 //

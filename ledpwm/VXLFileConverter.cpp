@@ -10,6 +10,7 @@
 
 #include "audio/WavFileFormat.h"
 #include "ledpwm/ColorMixer.h"
+#include "ledpwm/PinMapMethodSource.h"
 #include "ledpwm/PwmEventGen.h"
 #include "ledpwm/SldFile.h"
 #include "ledpwm/UnitCurve.h"
@@ -27,16 +28,6 @@ constexpr int kSerialLedStart = 203;
 constexpr int kSerialLedEnd = 202;
 constexpr int kSerialLedFrame = 201;
 constexpr const char* kPwmEventError = "Error occurs when generating PWM signal events";
-
-// Gives the pin map's convert method to the format writers, which choose their event layout by it.
-class PinMapMethodSource : public I_EventMethodSource {
-public:
-    explicit PinMapMethodSource(I_VexilonPinMapInfoMgr* pinMap) : m_pinMap(pinMap) {}
-    int32_t GetVXLConvertMethod() override { return m_pinMap->GetVXLConvertMethod(); }
-
-private:
-    I_VexilonPinMapInfoMgr* m_pinMap;
-};
 
 uint32_t SampleCountOf(I_WavData* sound) {
     I_WavInfo* info = sound ? sound->GetWavInfo() : nullptr;

@@ -1,3 +1,5 @@
+// C_VXLFileConverter (the file converter).
+//
 // The file converter: turns a light-curve resource into a sound whose action events drive the
 // chip's output pins. Every converted pin's rendered levels go through the pin's transfer curve,
 // are quantised to its level resolution and thinned out in time; each kept change becomes an

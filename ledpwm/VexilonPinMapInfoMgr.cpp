@@ -24,16 +24,6 @@ constexpr int kMaxEventColors = 256;   // indexed by an event's main index, 0 ..
 constexpr int kMaxPerPin = kPins;      // IO expanders and HW PWM source clocks: one per output pin
 constexpr int kMaxLevelTable = 256;    // dynamic-curve colours and points over the levels 0 .. 255
 
-std::string Key(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Key(const char* format, ...) {
-    char buffer[96];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 int ListCount(int value, int limit) { return std::clamp(value, 0, limit); }
 
 // Entries before the first negative one, at most 32.
@@ -60,48 +50,34 @@ const S_CurvePoint* PointsOut(const std::vector<S_CurvePoint>& points, int* coun
     return points.empty() ? nullptr : points.data();
 }
 
-bool SameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-
-// Writes through the INI object and reports whether the write took.
-class C_SectionWriter {
-public:
-    explicit C_SectionWriter(I_CUIniFile* ini) : m_ini(ini) {}
-    bool Int(const std::string& key, int64_t value) { return Text(key, std::to_string(value)); }
-    bool Double(const std::string& key, double value) { return m_ini->SetDouble(kSection, key.c_str(), value, 1) != 0; }
-    bool Text(const std::string& key, const std::string& value) {
-        return m_ini->SetString(kSection, key.c_str(), value.c_str(), 1, 0, 0) != 0;
+// A point list of the section: "<prefix>Num", then "<prefix>%d_X" and "<prefix>%d_Y" per point.
+bool SavePoints(vxl::C_SectionWriter& w, const std::string& prefix, const std::vector<S_CurvePoint>& points) {
+    if (!w.Int(prefix + "Num", static_cast<int64_t>(points.size()))) return false;
+    for (size_t j = 0; j < points.size(); ++j) {
+        const int n = static_cast<int>(j);
+        if (!w.Int(vxl::Key("%s%d_X", prefix.c_str(), n), points[j].x) ||
+            !w.Int(vxl::Key("%s%d_Y", prefix.c_str(), n), points[j].y))
+            return false;
     }
+    return true;
+}
 
-private:
-    I_CUIniFile* m_ini;
-};
+std::vector<S_CurvePoint> LoadPoints(vxl::C_SectionReader& r, const std::string& prefix, int count) {
+    std::vector<S_CurvePoint> points(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        points[j].x = r.Int(vxl::Key("%s%d_X", prefix.c_str(), j), 0);
+        points[j].y = static_cast<uint8_t>(r.Int(vxl::Key("%s%d_Y", prefix.c_str(), j), 0));
+    }
+    return points;
+}
 
-class C_SectionReader {
-public:
-    explicit C_SectionReader(I_CUIniFile* ini) : m_ini(ini) {}
-    int Int(const std::string& key, int def) { return m_ini->GetInt(kSection, key.c_str(), def); }
-    double Double(const std::string& key, double def) { return m_ini->GetDouble(kSection, key.c_str(), def); }
-    std::string Text(const std::string& key) {
-        const char* value = m_ini->GetString(kSection, key.c_str(), 0, 0);
-        return value ? value : "";
-    }
-    // A signed 64-bit decimal; def when missing.
-    int64_t Int64(const std::string& key, int64_t def) {
-        const char* value = m_ini->GetString(kSection, key.c_str(), 0, 0);
-        return value ? std::strtoll(value, nullptr, 10) : def;
-    }
-    std::vector<S_CurvePoint> Points(const char* prefix, int count) {
-        std::vector<S_CurvePoint> points(static_cast<size_t>(count));
-        for (int j = 0; j < count; ++j) {
-            points[j].x = Int(Key("%s%d_X", prefix, j), 0);
-            points[j].y = static_cast<uint8_t>(Int(Key("%s%d_Y", prefix, j), 0));
-        }
-        return points;
-    }
+// The three channel keys of a colour-LED setting: the row's pattern with "R", "G" and "B".
+constexpr const char* kRgb[3] = {"R", "G", "B"};
 
-private:
-    I_CUIniFile* m_ini;
-};
+bool SamePoints(const S_CurvePoint* a, int countA, const S_CurvePoint* b, int countB) {
+    if (countA != countB) return false;
+    return countA <= 0 || (a && b && std::memcmp(a, b, sizeof(S_CurvePoint) * countA) == 0);
+}
 
 }  // namespace
 
@@ -364,336 +340,52 @@ int C_VexilonPinMapInfoMgr::SetRuntimeEnvelopActiveHigh(int32_t value) {
     return 1;
 }
 
-// ---- INI -----------------------------------------------------------------------------------
+// ---- the section's rows --------------------------------------------------------------------
 
-int C_VexilonPinMapInfoMgr::SavePinsAndGlobals(I_CUIniFile* ini) {
-    C_SectionWriter w(ini);
-    for (int i = 0; i < kPins; ++i) {
-        const S_Pin& p = m_pins[i];
-        const S_PinCurveRecord& r = m_records[i];
-        if (!w.Int(Key("Pin%d_Convert", i), r.convert)) return 0;
-        if (!r.convert) continue;
-        bool ok = w.Int(Key("Pin%d_OutPortIndex", i), p.port) && w.Int(Key("Pin%d_OutPortPinIndex", i), p.portPin) &&
-                  w.Int(Key("Pin%d_OutPinPWMType", i), p.pwmType) &&
-                  w.Int(Key("Pin%d_OutPinStopValue", i), p.stopValue) &&
-                  w.Int(Key("Pin%d_OutPinKeepLevel", i), p.keepLevel) &&
-                  w.Int(Key("Pin%d_OutPinMultiPinValue", i), p.multipin) &&
-                  w.Int(Key("Pin%d_MapEventIndex", i), r.eventCode) &&
-                  w.Int(Key("Pin%d_XResolution", i), r.xResolution) &&
-                  w.Int(Key("Pin%d_YResolution", i), r.yResolution) &&
-                  w.Int(Key("Pin%d_AdjustCurveCtrlPointNum", i), r.pointCount);
-        for (size_t j = 0; ok && j < p.points.size(); ++j) {
-            int jj = static_cast<int>(j);
-            ok = w.Int(Key("Pin%d_AdjustCurveCtrlPoint%d_X", i, jj), p.points[j].x) &&
-                 w.Int(Key("Pin%d_AdjustCurveCtrlPoint%d_Y", i, jj), p.points[j].y);
-        }
-        if (!ok) return 0;
-    }
-    bool ok = w.Text("FirmwarePWMTimer", m_timer) && w.Int("FirmwarePWMFrequency", m_firmwareFrequency) &&
-              w.Int("UsedRAMSize", m_usedRam) && w.Int("UsedStackSize", m_usedStack) &&
-              w.Int("VXLConvertMethod", m_convertMethod) && w.Int("SampleAlign", m_sampleAlign) &&
-              w.Int("AppendVXLEndEvent", m_appendEndEvent) &&
-              w.Int("MaxEventColorNumber", static_cast<int64_t>(m_eventColors.size()));
-    return ok ? 1 : 0;
+using vxl::kRowCaseless;
+using vxl::kRowChecked;
+using vxl::kRowEventColours;
+using vxl::kRowKeepOnLoad;
+using vxl::kRowNoCompare;
+using vxl::ValueRow;
+using C_Map = C_VexilonPinMapInfoMgr;
+using I_Map = I_VexilonPinMapInfoMgr;
+using MapRow = C_VexilonPinMapInfoMgr::Row;
+
+template <auto Member>
+bool C_VexilonPinMapInfoMgr::SaveChannels(C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+    for (int c = 0; c < 3; ++c) vxl::SaveValue(w, vxl::Key(row.key, kRgb[c]), (self.*Member)[c]);
+    return true;
 }
 
-int C_VexilonPinMapInfoMgr::SaveToIni(I_CUIniFile* ini) {
-    if (!ini || !SavePinsAndGlobals(ini)) return 0;
-    C_SectionWriter w(ini);
-    // From here on write results are not examined.
-    w.Int("EnableColorEvent", m_enableColorEvent);
-    for (size_t k = 0; k < m_eventColors.size(); ++k) {
-        const S_EventColor& c = m_eventColors[k];
-        int n = static_cast<int>(k);
-        w.Int(Key("EventColorType%d", n), c.type);
-        if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
-            switch (c.type) {
-            case 1: w.Int(Key("EventColor%d", n), c.color); break;
-            case 2: {
-                int len = ListLength(c.curveSet);
-                for (int j = 0; j < len; ++j) w.Int(Key("EventColorCurveSet%d_%d", n, j), c.curveSet[j]);
-                w.Int(Key("EventColorCurveSet%d_%d", n, len), -1);
-                break;
-            }
-            case 3: w.Int(Key("EventColorCurveMap%d", n), c.curveMap); break;
-            case 4: w.Double(Key("EventColorSpeed%d", n), c.speed); break;
-            case 5: w.Int(Key("EventColorLevel%d", n), c.level); break;
-            default: break;
-            }
-        }
-        for (int j = 0; j < kPins; ++j) w.Int(Key("EventColorBindedPins%d_%d", n, j), c.boundPins[j]);
-    }
-
-    w.Int("DynamicCurveEnable", m_dynamicEnable);
-    w.Int("DynamicCurveNumber", static_cast<int64_t>(m_dynamicColors.size()));
-    for (size_t k = 0; k < m_dynamicColors.size(); ++k)
-        w.Int(Key("DynamicCurveColor%d", static_cast<int>(k)), m_dynamicColors[k]);
-    w.Int("DynamicCurveTableCPNum", static_cast<int64_t>(m_dynamicTable.size()));
-    for (size_t k = 0; k < m_dynamicTable.size(); ++k) {
-        w.Int(Key("DynamicCurveTableCP%d_X", static_cast<int>(k)), m_dynamicTable[k].x);
-        w.Int(Key("DynamicCurveTableCP%d_Y", static_cast<int>(k)), m_dynamicTable[k].y);
-    }
-    w.Int("DynamicCurveActiveHigh", m_dynamicActiveHigh);
-    w.Int("DynamicCurveGroupNum", m_dynamicGroupNum);
-
-    w.Int("IOExpanderNum", static_cast<int64_t>(m_expanders.size()));
-    for (size_t k = 0; k < m_expanders.size(); ++k) {
-        const S_IOExpander& e = m_expanders[k];
-        int n = static_cast<int>(k);
-        w.Text(Key("IOExpander%d", n), e.name);
-        for (int g = 0; g < kGroups; ++g)
-            for (int j = 0; j < kGroupSize; ++j) {
-                w.Int(Key("IOExpander_ClkSource%d.%d.%d", n, g, j), e.clockSource[g][j]);
-                w.Int(Key("IOExpander_CurrentType%d.%d.%d", n, g, j), e.currentType[g][j]);
-            }
-    }
-
-    w.Int("UserCtrlIOExpEnable", m_userCtrlIOExp);
-    w.Int("HwPwmSourceClkGrpNum", static_cast<int64_t>(m_hwClocks.size()));
-    for (size_t k = 0; k < m_hwClocks.size(); ++k) w.Int(Key("HwPwmSourceClk_%d", static_cast<int>(k)), m_hwClocks[k]);
-
-    w.Int("WavLenColorLEDMixEn", m_mixEnable);
-    w.Int("LEDWaveLength_R", m_waveLength[0]);
-    w.Int("LEDWaveLength_G", m_waveLength[1]);
-    w.Int("LEDWaveLength_B", m_waveLength[2]);
-    w.Int("LEDMaxLumen_R", m_maxLumen[0]);
-    w.Int("LEDMaxLumen_G", m_maxLumen[1]);
-    w.Int("LEDMaxLumen_B", m_maxLumen[2]);
-    w.Double("LEDMixingScale", m_mixingScale);
-    w.Int("ColorLEDParamSource", m_paramSource);
-    static constexpr const char* kRgb[3] = {"R", "G", "B"};
-    for (int c = 0; c < 3; ++c) w.Double(Key("ColorLED%sx", kRgb[c]), m_x[c]);
-    for (int c = 0; c < 3; ++c) w.Double(Key("ColorLED%sy", kRgb[c]), m_y[c]);
-    for (int c = 0; c < 3; ++c) w.Double(Key("ColorLED%sBigY", kRgb[c]), m_bigY[c]);
-    for (int c = 0; c < 3; ++c) w.Double(Key("ColorLED%sComp", kRgb[c]), m_comp[c]);
-
-    m_serialLed.SaveToIni(ini);
-
-    w.Int("RuntimeEnvelopGammaCPNum", static_cast<int64_t>(m_gammaTable.size()));
-    for (size_t k = 0; k < m_gammaTable.size(); ++k) {
-        w.Int(Key("RuntimeEnvelopGammaCP%d_X", static_cast<int>(k)), m_gammaTable[k].x);
-        w.Int(Key("RuntimeEnvelopGammaCP%d_Y", static_cast<int>(k)), m_gammaTable[k].y);
-    }
-    w.Int("RuntimeEnvelopSamplePerGroup", m_envelopeSamplesPerGroup);
-    w.Int("RuntimeEnvelopEnabled", m_envelopeEnabled);
-    w.Int("RuntimeEnvelopActiveHigh", m_envelopeActiveHigh);
-    return 1;
+template <auto Member, const auto& Defaults>
+void C_VexilonPinMapInfoMgr::LoadChannels(C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+    for (int c = 0; c < 3; ++c)
+        (self.*Member)[c] = vxl::LoadValue(r, vxl::Key(row.key, kRgb[c]), (self.*Member)[c], Defaults[c], false);
 }
 
-void C_VexilonPinMapInfoMgr::LoadEventColors(I_CUIniFile* ini) {
-    C_SectionReader r(ini);
-    m_enableColorEvent = r.Int("EnableColorEvent", 0);
-    for (size_t k = 0; k < m_eventColors.size(); ++k) {
-        int n = static_cast<int>(k);
-        S_EventColor c;
-        c.color = 16777215;
-        c.curveSet[0] = -1;
-        c.type = r.Int64(Key("EventColorType%d", n), 0);
-        if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
-            switch (c.type) {
-            case 1: c.color = r.Int(Key("EventColor%d", n), 16777215); break;
-            case 2:
-                for (int j = 0; j < kPins; ++j) {
-                    c.curveSet[j] = r.Int(Key("EventColorCurveSet%d_%d", n, j), -1);
-                    if (c.curveSet[j] < 0) {
-                        c.curveSet[j] = -1;
-                        break;
-                    }
-                }
-                break;
-            case 3: c.curveMap = r.Int(Key("EventColorCurveMap%d", n), 0); break;
-            case 4: c.speed = static_cast<float>(r.Double(Key("EventColorSpeed%d", n), 0.0)); break;
-            case 5: c.level = r.Int(Key("EventColorLevel%d", n), 0); break;
-            default: break;
-            }
-        }
-        for (int j = 0; j < kPins; ++j) c.boundPins[j] = r.Int(Key("EventColorBindedPins%d_%d", n, j), -1);
-        m_eventColors[k] = c;
-    }
-}
-
-int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
-    if (!ini) return 0;
-    C_SectionReader r(ini);
-    for (int i = 0; i < kPins; ++i) {
-        S_Pin& p = m_pins[i];
-        S_PinCurveRecord& rec = m_records[i];
-        rec.convert = static_cast<uint8_t>(r.Int(Key("Pin%d_Convert", i), 0));
-        p.port = static_cast<uint16_t>(r.Int(Key("Pin%d_OutPortIndex", i), 0));
-        p.portPin = static_cast<uint8_t>(r.Int(Key("Pin%d_OutPortPinIndex", i), 0));
-        p.pwmType = static_cast<uint8_t>(r.Int(Key("Pin%d_OutPinPWMType", i), 0));
-        p.stopValue = static_cast<uint8_t>(r.Int(Key("Pin%d_OutPinStopValue", i), 0));
-        p.keepLevel = static_cast<uint8_t>(r.Int(Key("Pin%d_OutPinKeepLevel", i), 0));
-        p.multipin = r.Int64(Key("Pin%d_OutPinMultiPinValue", i), 0);
-        rec.eventCode = static_cast<uint8_t>(r.Int(Key("Pin%d_MapEventIndex", i), 0));
-        rec.xResolution = static_cast<uint16_t>(r.Int(Key("Pin%d_XResolution", i), 0));
-        rec.yResolution = static_cast<uint8_t>(r.Int(Key("Pin%d_YResolution", i), 0));
-        int count = static_cast<uint16_t>(r.Int(Key("Pin%d_AdjustCurveCtrlPointNum", i), 0));
-        SetPoints(i, r.Points(Key("Pin%d_AdjustCurveCtrlPoint", i).c_str(), count));
-    }
-    m_timer = r.Text("FirmwarePWMTimer");
-    m_firmwareFrequency = r.Int("FirmwarePWMFrequency", 0);
-    m_usedRam = static_cast<uint16_t>(r.Int("UsedRAMSize", 0));
-    m_usedStack = static_cast<uint16_t>(r.Int("UsedStackSize", 0));
-    m_convertMethod = r.Int("VXLConvertMethod", 1);
-    m_sampleAlign = r.Int("SampleAlign", 0);
-    m_appendEndEvent = r.Int("AppendVXLEndEvent", 0);
-    m_eventColors.resize(ListCount(r.Int("MaxEventColorNumber", 0), kMaxEventColors));
-    LoadEventColors(ini);
-
-    m_dynamicEnable = r.Int("DynamicCurveEnable", 0);
-    m_dynamicColors.assign(ListCount(r.Int("DynamicCurveNumber", 0), kMaxLevelTable), 0);
-    for (size_t k = 0; k < m_dynamicColors.size(); ++k)
-        m_dynamicColors[k] = r.Int(Key("DynamicCurveColor%d", static_cast<int>(k)), 0);
-    m_dynamicTable = r.Points("DynamicCurveTableCP", ListCount(r.Int("DynamicCurveTableCPNum", 0), kMaxLevelTable));
-    m_dynamicActiveHigh = r.Int("DynamicCurveActiveHigh", 0);
-    m_dynamicGroupNum = r.Int("DynamicCurveGroupNum", 0);
-
-    m_expanders.assign(ListCount(r.Int("IOExpanderNum", 0), kMaxPerPin), S_IOExpander{});
-    for (size_t k = 0; k < m_expanders.size(); ++k) {
-        S_IOExpander& e = m_expanders[k];
-        int n = static_cast<int>(k);
-        e.name = r.Text(Key("IOExpander%d", n));
-        for (int g = 0; g < kGroups; ++g)
-            for (int j = 0; j < kGroupSize; ++j) {
-                e.clockSource[g][j] = r.Int(Key("IOExpander_ClkSource%d.%d.%d", n, g, j), 0);
-                e.currentType[g][j] = r.Int(Key("IOExpander_CurrentType%d.%d.%d", n, g, j), 0);
-            }
-    }
-    m_userCtrlIOExp = r.Int("UserCtrlIOExpEnable", m_userCtrlIOExp);
-
-    int clocks = r.Int("HwPwmSourceClkGrpNum", 0);
-    m_hwClocks.assign(ListCount(clocks, kMaxPerPin), 0);
-    for (size_t k = 0; k < m_hwClocks.size(); ++k) m_hwClocks[k] = r.Int(Key("HwPwmSourceClk_%d", static_cast<int>(k)), 0);
-    if (clocks < 1) {
-        // Sections of older projects keep one clock under this key.
-        int older = r.Int("HWPwmClockSource", -1);
-        if (older >= 0) m_hwClocks.assign(1, older);
-    }
-
-    m_mixEnable = r.Int("WavLenColorLEDMixEn", 0);
-    m_waveLength = {r.Int("LEDWaveLength_R", 610), r.Int("LEDWaveLength_G", 540), r.Int("LEDWaveLength_B", 470)};
-    m_maxLumen = {r.Int("LEDMaxLumen_R", 255), r.Int("LEDMaxLumen_G", 255), r.Int("LEDMaxLumen_B", 255)};
-    m_mixingScale = r.Double("LEDMixingScale", 1.0);
-    m_paramSource = r.Int("ColorLEDParamSource", 0);
-    const C_VexilonPinMapInfoMgr defaults;
-    static constexpr const char* kRgb[3] = {"R", "G", "B"};
-    for (int c = 0; c < 3; ++c) m_x[c] = r.Double(Key("ColorLED%sx", kRgb[c]), defaults.m_x[c]);
-    for (int c = 0; c < 3; ++c) m_y[c] = r.Double(Key("ColorLED%sy", kRgb[c]), defaults.m_y[c]);
-    for (int c = 0; c < 3; ++c) m_bigY[c] = r.Double(Key("ColorLED%sBigY", kRgb[c]), defaults.m_bigY[c]);
-    for (int c = 0; c < 3; ++c) m_comp[c] = r.Double(Key("ColorLED%sComp", kRgb[c]), defaults.m_comp[c]);
-
-    m_serialLed.LoadFromIni(ini);
-
-    m_gammaTable = r.Points("RuntimeEnvelopGammaCP", ListCount(r.Int("RuntimeEnvelopGammaCPNum", 0), kMaxLevelTable));
-    m_envelopeSamplesPerGroup = r.Int("RuntimeEnvelopSamplePerGroup", m_envelopeSamplesPerGroup);
-    m_envelopeEnabled = r.Int("RuntimeEnvelopEnabled", m_envelopeEnabled);
-    m_envelopeActiveHigh = r.Int("RuntimeEnvelopActiveHigh", m_envelopeActiveHigh);
-    return 1;
-}
-
-// ---- copy and compare ----------------------------------------------------------------------
-
-int CopyIOExpanders(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target) {
-    if (!source || !target) return 0;
-    int count = source->GetIOExpanderNum();
-    target->SetIOExpanderNum(count);
-    for (int n = 0; n < count; ++n) {
-        target->SetIOExpanderName(n, source->GetIOExpanderName(n));
-        for (int g = 0; g < kGroups; ++g)
-            for (int j = 0; j < kGroupSize; ++j) {
-                target->SetIOExpanderClkSource(n, g, j, source->GetIOExpanderClkSource(n, g, j));
-                target->SetIOExpanderCurrentType(n, g, j, source->GetIOExpanderCurrentType(n, g, j));
-            }
-    }
-    target->SetUserCtrlIOExpEnable(source->GetUserCtrlIOExpEnable());
-    return 1;
-}
-
-int CopyHwPwmSourceClocks(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target) {
-    if (!source || !target) return 0;
-    int count = source->GetHwPwmSourceClkCount();
-    target->SetHwPwmSourceClkCount(count);
-    for (int i = 0; i < count; ++i) target->SetHwPwmSourceClk(i, source->GetHwPwmSourceClk(i));
-    return 1;
-}
-
-void C_VexilonPinMapInfoMgr::CopyFrom(int, const I_VexilonPinMapInfoMgr* constSource, int withEventColors) {
-    // The interface's getters are not const; reading through them changes nothing.
-    auto* src = const_cast<I_VexilonPinMapInfoMgr*>(constSource);
-    if (!src || src == this) return;
-    for (uint16_t i = 0; i < kPins; ++i) {
-        uint16_t port = 0;
-        uint8_t portPin = 0, pwmType = 0, stop = 0, keep = 0;
-        int64_t multipin = 0;
-        const S_PinCurveRecord* record = src->GetPinInfo(i, &port, &portPin, &pwmType, &stop, &keep, &multipin);
-        SetPinInfo(i, port, portPin, pwmType, stop, keep, multipin, record);
-    }
-    if (withEventColors) {
-        m_enableColorEvent = src->GetEnableColorEvent();
-        int count = src->GetEventColorCount();
-        SetEventColorCount(count);
-        for (int n = 0; n < count; ++n) {
-            SetEventColorType(n, src->GetEventColorType(n));
-            SetEventColor(n, src->GetEventColor(n));
-            SetEventColorCurveMap(n, src->GetEventColorCurveMap(n));
-            SetEventColorSpeed(n, src->GetEventColorSpeed(n));
-            SetEventColorLevel(n, src->GetEventColorLevel(n));
-            int len = 0;
-            const int32_t* set = src->GetEventColorCurveSet(n, &len);
-            SetEventColorCurveSet(n, set, len);
-            const int32_t* pins = src->GetEventColorBindedPins(n, &len);
-            SetEventColorBindedPins(n, pins, len);
-        }
-    }
-    m_dynamicEnable = src->GetDynamicCurveEnable();
-    int dynamicCount = src->GetDynamicCurveNumber();
-    SetDynamicCurveNumber(dynamicCount);
-    for (int i = 0; i < dynamicCount; ++i) SetDynamicCurveColor(i, src->GetDynamicCurveColor(i));
-    m_dynamicActiveHigh = src->GetDynamicCurveActiveHigh();
-    int tableCount = 0;
-    const S_CurvePoint* table = src->GetDynamicCurveTable(&tableCount);
-    SetDynamicCurveTable(table, tableCount);
-    m_dynamicGroupNum = src->GetDynamicCurveGroupNum();
-
-    CopyIOExpanders(src, this);
-    SetFirmwarePWMTimer(src->GetFirmwarePWMTimer());
-    m_firmwareFrequency = src->GetFirmwarePWMFrequency();
-    m_usedRam = src->GetUsedRAMSize();
-    m_usedStack = src->GetUsedStackSize();
-    m_convertMethod = src->GetVXLConvertMethod();
-    SetFirstHwPwmSourceClk(src->GetFirstHwPwmSourceClk());
-    m_sampleAlign = src->GetSampleAlign();
-    m_appendEndEvent = src->GetAppendVXLEndEvent();
-    CopyHwPwmSourceClocks(src, this);
-
-    src->GetLEDWaveLength(&m_waveLength[0], &m_waveLength[1], &m_waveLength[2]);
-    src->GetLEDMaxLumen(&m_maxLumen[0], &m_maxLumen[1], &m_maxLumen[2]);
-    m_mixingScale = src->GetLEDMixingScale();
-    m_mixEnable = src->GetWavLenColorLEDMixEn();
-    m_paramSource = src->GetColorLEDParamSource();
-    src->GetColorLEDx(m_x.data());
-    src->GetColorLEDy(m_y.data());
-    src->GetColorLEDBigY(m_bigY.data());
-    src->GetColorLEDComp(m_comp.data());
-    m_serialLed.CopySettings(src->GetSerialLEDMgr(), &m_serialLed);
-
-    m_envelopeEnabled = src->GetRuntimeEnvelopEnabled();
-    m_envelopeSamplesPerGroup = src->GetRuntimeEnvelopSamplePerGroup();
-    m_envelopeActiveHigh = src->GetRuntimeEnvelopActiveHigh();
-    int gammaCount = 0;
-    const S_CurvePoint* gamma = src->GetRuntimeEnvelopGammaTable(&gammaCount);
-    SetRuntimeEnvelopGammaTable(gamma, gammaCount);
+template <auto Member, const auto& Defaults, auto Get, auto Set>
+constexpr MapRow C_VexilonPinMapInfoMgr::ChannelRow(const char* pattern) {
+    return {pattern, 0, kRowNoCompare, SaveChannels<Member>, LoadChannels<Member, Defaults>,
+            [](I_Map& from, I_Map& to) {
+                double rgb[3] = {};
+                (from.*Get)(rgb);
+                (to.*Set)(rgb[0], rgb[1], rgb[2]);
+            },
+            nullptr};
 }
 
 namespace {
 
-bool SamePin(I_VexilonPinMapInfoMgr* a, I_VexilonPinMapInfoMgr* b, uint16_t pin) {
+constexpr const char* kPinConvertKey = "Pin%d_Convert";
+constexpr const char* kPinPointsKey = "Pin%d_AdjustCurveCtrlPoint";
+
+bool SamePin(I_Map& a, I_Map& b, uint16_t pin) {
     uint16_t portA = 0, portB = 0;
     uint8_t pinA = 0, pinB = 0, typeA = 0, typeB = 0, stopA = 0, stopB = 0, keepA = 0, keepB = 0;
     int64_t multiA = 0, multiB = 0;
-    const S_PinCurveRecord* ra = a->GetPinInfo(pin, &portA, &pinA, &typeA, &stopA, &keepA, &multiA);
-    const S_PinCurveRecord* rb = b->GetPinInfo(pin, &portB, &pinB, &typeB, &stopB, &keepB, &multiB);
+    const S_PinCurveRecord* ra = a.GetPinInfo(pin, &portA, &pinA, &typeA, &stopA, &keepA, &multiA);
+    const S_PinCurveRecord* rb = b.GetPinInfo(pin, &portB, &pinB, &typeB, &stopB, &keepB, &multiB);
     if (!ra || !rb) return ra == rb;
     if (!ra->convert && !rb->convert) return true;
     if (portA != portB || pinA != pinB || typeA != typeB || stopA != stopB || keepA != keepB || multiA != multiB ||
@@ -710,82 +402,417 @@ bool SameList(const int32_t* a, int countA, const int32_t* b, int countB) {
     return countA == 0 || (a && b && std::equal(a, a + countA, b));
 }
 
-bool SameEventColor(I_VexilonPinMapInfoMgr* a, I_VexilonPinMapInfoMgr* b, int n) {
-    int32_t type = a->GetEventColorType(n);
-    if (type != b->GetEventColorType(n)) return false;
+// The value keys of the event-colour types; type 2 keeps a curve-set list instead.
+constexpr const char* kEventColourTypeKey = "EventColorType%d";
+constexpr const char* kEventColourKeys[] = {nullptr, "EventColor%d", nullptr, "EventColorCurveMap%d",
+                                            "EventColorSpeed%d", "EventColorLevel%d"};
+constexpr const char* kEventColourSetKey = "EventColorCurveSet%d_%d";
+constexpr const char* kEventColourPinsKey = "EventColorBindedPins%d_%d";
+constexpr int32_t kWhite = 16777215;  // a fixed colour without its key
+
+bool SameEventColor(I_Map& a, I_Map& b, int n) {
+    const int32_t type = a.GetEventColorType(n);
+    if (type != b.GetEventColorType(n)) return false;
     int countA = 0, countB = 0;
     switch (type) {
-    case 1:
-        if (a->GetEventColor(n) != b->GetEventColor(n)) return false;
-        break;
+    case 1: return a.GetEventColor(n) == b.GetEventColor(n) && SameList(a.GetEventColorBindedPins(n, &countA), countA,
+                                                                        b.GetEventColorBindedPins(n, &countB), countB);
     case 2: {
-        const int32_t* setA = a->GetEventColorCurveSet(n, &countA);
-        const int32_t* setB = b->GetEventColorCurveSet(n, &countB);
-        if (!SameList(setA, countA, setB, countB)) return false;
-        break;
+        const int32_t* setA = a.GetEventColorCurveSet(n, &countA);
+        const int32_t* setB = b.GetEventColorCurveSet(n, &countB);
+        return SameList(setA, countA, setB, countB);
     }
-    case 3:
-        if (a->GetEventColorCurveMap(n) != b->GetEventColorCurveMap(n)) return false;
-        break;
-    case 4:
-        if (a->GetEventColorSpeed(n) != b->GetEventColorSpeed(n)) return false;
-        break;
-    case 5:
-        if (a->GetEventColorLevel(n) != b->GetEventColorLevel(n)) return false;
-        break;
-    default: break;
+    case 3: return a.GetEventColorCurveMap(n) == b.GetEventColorCurveMap(n);
+    case 4: return a.GetEventColorSpeed(n) == b.GetEventColorSpeed(n);
+    case 5: return a.GetEventColorLevel(n) == b.GetEventColorLevel(n) &&
+                   SameList(a.GetEventColorBindedPins(n, &countA), countA, b.GetEventColorBindedPins(n, &countB),
+                            countB);
+    default: return true;
     }
-    if (type == 1 || type == 5) {
-        const int32_t* pinsA = a->GetEventColorBindedPins(n, &countA);
-        const int32_t* pinsB = b->GetEventColorBindedPins(n, &countB);
-        if (!SameList(pinsA, countA, pinsB, countB)) return false;
+}
+
+// The expander list without the user-controlled enable.
+void CopyExpanderList(I_Map& source, I_Map& target) {
+    const int count = source.GetIOExpanderNum();
+    target.SetIOExpanderNum(count);
+    for (int n = 0; n < count; ++n) {
+        target.SetIOExpanderName(n, source.GetIOExpanderName(n));
+        for (int g = 0; g < kGroups; ++g)
+            for (int j = 0; j < kGroupSize; ++j) {
+                target.SetIOExpanderClkSource(n, g, j, source.GetIOExpanderClkSource(n, g, j));
+                target.SetIOExpanderCurrentType(n, g, j, source.GetIOExpanderCurrentType(n, g, j));
+            }
     }
+}
+
+bool SameExpanders(I_Map& a, I_Map& b) {
+    if (a.GetIOExpanderNum() != b.GetIOExpanderNum()) return false;
+    for (int n = 0; n < a.GetIOExpanderNum(); ++n) {
+        const char* nameA = a.GetIOExpanderName(n);
+        const char* nameB = b.GetIOExpanderName(n);
+        if (std::strcmp(nameA ? nameA : "", nameB ? nameB : "") != 0) return false;
+        for (int g = 0; g < kGroups; ++g)
+            for (int j = 0; j < kGroupSize; ++j)
+                if (a.GetIOExpanderClkSource(n, g, j) != b.GetIOExpanderClkSource(n, g, j) ||
+                    a.GetIOExpanderCurrentType(n, g, j) != b.GetIOExpanderCurrentType(n, g, j))
+                    return false;
+    }
+    return true;
+}
+
+bool SameClocks(I_Map& a, I_Map& b) {
+    if (a.GetHwPwmSourceClkCount() != b.GetHwPwmSourceClkCount()) return false;
+    for (int i = 0; i < a.GetHwPwmSourceClkCount(); ++i)
+        if (a.GetHwPwmSourceClk(i) != b.GetHwPwmSourceClk(i)) return false;
     return true;
 }
 
 }  // namespace
 
+// The keys of one pin after "Pin%d_Convert", in the order the save writes them (only for a pin
+// that converts; the load reads them for every pin). The point list follows them.
+const C_VexilonPinMapInfoMgr::S_PinKey C_VexilonPinMapInfoMgr::kPinKeys[] = {
+    {"Pin%d_OutPortIndex", false, [](const S_PinFields& p) -> int64_t { return p.pin.port; },
+     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); }},
+    {"Pin%d_OutPortPinIndex", false, [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
+     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); }},
+    {"Pin%d_OutPinPWMType", false, [](const S_PinFields& p) -> int64_t { return p.pin.pwmType; },
+     [](S_PinFields& p, int64_t v) { p.pin.pwmType = static_cast<uint8_t>(v); }},
+    {"Pin%d_OutPinStopValue", false, [](const S_PinFields& p) -> int64_t { return p.pin.stopValue; },
+     [](S_PinFields& p, int64_t v) { p.pin.stopValue = static_cast<uint8_t>(v); }},
+    {"Pin%d_OutPinKeepLevel", false, [](const S_PinFields& p) -> int64_t { return p.pin.keepLevel; },
+     [](S_PinFields& p, int64_t v) { p.pin.keepLevel = static_cast<uint8_t>(v); }},
+    {"Pin%d_OutPinMultiPinValue", true, [](const S_PinFields& p) -> int64_t { return p.pin.multipin; },
+     [](S_PinFields& p, int64_t v) { p.pin.multipin = v; }},
+    {"Pin%d_MapEventIndex", false, [](const S_PinFields& p) -> int64_t { return p.record.eventCode; },
+     [](S_PinFields& p, int64_t v) { p.record.eventCode = static_cast<uint8_t>(v); }},
+    {"Pin%d_XResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.xResolution; },
+     [](S_PinFields& p, int64_t v) { p.record.xResolution = static_cast<uint16_t>(v); }},
+    {"Pin%d_YResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.yResolution; },
+     [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }},
+};
+bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, vxl::C_SectionWriter& w, const Row&) {
+    for (int i = 0; i < kPins; ++i) {
+        const S_PinFields fields{self.m_pins[i], self.m_records[i]};
+        if (!w.Int(vxl::Key(kPinConvertKey, i), fields.record.convert)) return false;
+        if (!fields.record.convert) continue;
+        for (const S_PinKey& key : kPinKeys)
+            if (!w.Int(vxl::Key(key.pattern, i), key.get(fields))) return false;
+        if (!SavePoints(w, vxl::Key(kPinPointsKey, i), fields.pin.points)) return false;
+    }
+    return true;
+}
+
+void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, vxl::C_SectionReader& r, const Row&) {
+    for (int i = 0; i < kPins; ++i) {
+        S_PinFields fields{self.m_pins[i], self.m_records[i]};
+        fields.record.convert = static_cast<uint8_t>(r.Int(vxl::Key(kPinConvertKey, i), 0));
+        for (const S_PinKey& key : kPinKeys)
+            key.set(fields, key.wide ? r.Int64(vxl::Key(key.pattern, i), 0) : r.Int(vxl::Key(key.pattern, i), 0));
+        // The point count is a 16-bit field.
+        const std::string points = vxl::Key(kPinPointsKey, i);
+        self.SetPoints(i, LoadPoints(r, points, static_cast<uint16_t>(r.Int(points + "Num", 0))));
+    }
+}
+
+bool C_VexilonPinMapInfoMgr::SaveEventColours(C_Map& self, vxl::C_SectionWriter& w, const Row&) {
+    for (size_t k = 0; k < self.m_eventColors.size(); ++k) {
+        const S_EventColor& c = self.m_eventColors[k];
+        const int n = static_cast<int>(k);
+        w.Int(vxl::Key(kEventColourTypeKey, n), c.type);
+        // Types beyond 32 bits have no value key.
+        if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
+            if (c.type == 2) {
+                const int len = ListLength(c.curveSet);
+                for (int j = 0; j < len; ++j) w.Int(vxl::Key(kEventColourSetKey, n, j), c.curveSet[j]);
+                w.Int(vxl::Key(kEventColourSetKey, n, len), -1);
+            } else if (c.type == 4) {
+                w.Double(vxl::Key(kEventColourKeys[4], n), c.speed);
+            } else if (c.type >= 1 && c.type <= 5) {
+                const int32_t value = c.type == 1 ? c.color : c.type == 3 ? c.curveMap : c.level;
+                w.Int(vxl::Key(kEventColourKeys[c.type], n), value);
+            }
+        }
+        for (int j = 0; j < kPins; ++j) w.Int(vxl::Key(kEventColourPinsKey, n, j), c.boundPins[j]);
+    }
+    return true;
+}
+
+void C_VexilonPinMapInfoMgr::LoadEventColours(C_Map& self, vxl::C_SectionReader& r, const Row&) {
+    for (size_t k = 0; k < self.m_eventColors.size(); ++k) {
+        const int n = static_cast<int>(k);
+        S_EventColor c;
+        c.color = kWhite;
+        c.type = r.Int64(vxl::Key(kEventColourTypeKey, n), 0);
+        if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
+            switch (c.type) {
+            case 1: c.color = r.Int(vxl::Key(kEventColourKeys[1], n), kWhite); break;
+            case 2:
+                for (int j = 0; j < kPins; ++j) {
+                    c.curveSet[j] = r.Int(vxl::Key(kEventColourSetKey, n, j), -1);
+                    if (c.curveSet[j] < 0) {
+                        c.curveSet[j] = -1;
+                        break;
+                    }
+                }
+                break;
+            case 3: c.curveMap = r.Int(vxl::Key(kEventColourKeys[3], n), 0); break;
+            case 4: c.speed = static_cast<float>(r.Double(vxl::Key(kEventColourKeys[4], n), 0.0)); break;
+            case 5: c.level = r.Int(vxl::Key(kEventColourKeys[5], n), 0); break;
+            default: break;
+            }
+        }
+        for (int j = 0; j < kPins; ++j) c.boundPins[j] = r.Int(vxl::Key(kEventColourPinsKey, n, j), -1);
+        self.m_eventColors[k] = c;
+    }
+}
+
+// Every setting of the section in the order the save writes its keys. The pins and the values
+// up to the event-colour count are checked writes; a failed one ends the save.
+const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
+    {"Pin%d_", 0, kRowChecked, SavePins, LoadPins,
+     [](I_Map& from, I_Map& to) {
+         for (uint16_t i = 0; i < kPins; ++i) {
+             S_PinSettings s;
+             const S_PinCurveRecord* record =
+                 from.GetPinInfo(i, &s.port, &s.portPin, &s.pwmType, &s.stopValue, &s.keepLevel, &s.multipin);
+             to.SetPinInfo(i, s.port, s.portPin, s.pwmType, s.stopValue, s.keepLevel, s.multipin, record);
+         }
+     },
+     [](I_Map& a, I_Map& b, const Row&) {
+         for (uint16_t i = 0; i < kPins; ++i)
+             if (!SamePin(a, b, i)) return false;
+         return true;
+     }},
+    ValueRow<C_Map, I_Map, &C_Map::m_timer, &I_Map::GetFirmwarePWMTimer, &I_Map::SetFirmwarePWMTimer>(
+        "FirmwarePWMTimer", 0, kRowChecked | kRowCaseless),
+    ValueRow<C_Map, I_Map, &C_Map::m_firmwareFrequency, &I_Map::GetFirmwarePWMFrequency,
+             &I_Map::SetFirmwarePWMFrequency>("FirmwarePWMFrequency", 0, kRowChecked),
+    ValueRow<C_Map, I_Map, &C_Map::m_usedRam, &I_Map::GetUsedRAMSize, &I_Map::SetUsedRAMSize>("UsedRAMSize", 0,
+                                                                                            kRowChecked),
+    ValueRow<C_Map, I_Map, &C_Map::m_usedStack, &I_Map::GetUsedStackSize, &I_Map::SetUsedStackSize>(
+        "UsedStackSize", 0, kRowChecked | kRowNoCompare),
+    ValueRow<C_Map, I_Map, &C_Map::m_convertMethod, &I_Map::GetVXLConvertMethod, &I_Map::SetVXLConvertMethod>(
+        "VXLConvertMethod", 1, kRowChecked),
+    ValueRow<C_Map, I_Map, &C_Map::m_sampleAlign, &I_Map::GetSampleAlign, &I_Map::SetSampleAlign>("SampleAlign", 0,
+                                                                                                kRowChecked),
+    ValueRow<C_Map, I_Map, &C_Map::m_appendEndEvent, &I_Map::GetAppendVXLEndEvent, &I_Map::SetAppendVXLEndEvent>(
+        "AppendVXLEndEvent", 0, kRowChecked),
+    {"MaxEventColorNumber", 0, kRowChecked | kRowEventColours,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+         return w.Int(row.key, static_cast<int64_t>(self.m_eventColors.size()));
+     },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+         self.m_eventColors.resize(ListCount(r.Int(row.key, 0), kMaxEventColors));
+     },
+     [](I_Map& from, I_Map& to) { to.SetEventColorCount(from.GetEventColorCount()); },
+     [](I_Map& a, I_Map& b, const Row&) { return a.GetEventColorCount() == b.GetEventColorCount(); }},
+    ValueRow<C_Map, I_Map, &C_Map::m_enableColorEvent, &I_Map::GetEnableColorEvent, &I_Map::SetEnableColorEvent>(
+        "EnableColorEvent", 0, kRowEventColours),
+    {"EventColor", 0, kRowEventColours, SaveEventColours, LoadEventColours,
+     [](I_Map& from, I_Map& to) {
+         for (int n = 0; n < from.GetEventColorCount(); ++n) {
+             to.SetEventColorType(n, from.GetEventColorType(n));
+             to.SetEventColor(n, from.GetEventColor(n));
+             to.SetEventColorCurveMap(n, from.GetEventColorCurveMap(n));
+             to.SetEventColorSpeed(n, from.GetEventColorSpeed(n));
+             to.SetEventColorLevel(n, from.GetEventColorLevel(n));
+             int len = 0;
+             const int32_t* set = from.GetEventColorCurveSet(n, &len);
+             to.SetEventColorCurveSet(n, set, len);
+             const int32_t* pins = from.GetEventColorBindedPins(n, &len);
+             to.SetEventColorBindedPins(n, pins, len);
+         }
+     },
+     [](I_Map& a, I_Map& b, const Row&) {
+         for (int n = 0; n < a.GetEventColorCount(); ++n)
+             if (!SameEventColor(a, b, n)) return false;
+         return true;
+     }},
+    ValueRow<C_Map, I_Map, &C_Map::m_dynamicEnable, &I_Map::GetDynamicCurveEnable, &I_Map::SetDynamicCurveEnable>(
+        "DynamicCurveEnable", 0, kRowNoCompare),
+    {"DynamicCurve", 0, kRowNoCompare,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+         w.Int(std::string(row.key) + "Number", static_cast<int64_t>(self.m_dynamicColors.size()));
+         for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
+             w.Int(vxl::Key("%sColor%d", row.key, static_cast<int>(k)), self.m_dynamicColors[k]);
+         return true;
+     },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+         self.m_dynamicColors.assign(ListCount(r.Int(std::string(row.key) + "Number", 0), kMaxLevelTable), 0);
+         for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
+             self.m_dynamicColors[k] = r.Int(vxl::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
+     },
+     [](I_Map& from, I_Map& to) {
+         const int count = from.GetDynamicCurveNumber();
+         to.SetDynamicCurveNumber(count);
+         for (int i = 0; i < count; ++i) to.SetDynamicCurveColor(i, from.GetDynamicCurveColor(i));
+     },
+     nullptr},
+    {"DynamicCurveTableCP", 0, kRowNoCompare,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_dynamicTable); },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+         self.m_dynamicTable =
+             LoadPoints(r, row.key, ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxLevelTable));
+     },
+     [](I_Map& from, I_Map& to) {
+         int count = 0;
+         const S_CurvePoint* table = from.GetDynamicCurveTable(&count);
+         to.SetDynamicCurveTable(table, count);
+     },
+     nullptr},
+    ValueRow<C_Map, I_Map, &C_Map::m_dynamicActiveHigh, &I_Map::GetDynamicCurveActiveHigh,
+             &I_Map::SetDynamicCurveActiveHigh>("DynamicCurveActiveHigh", 0, kRowNoCompare),
+    ValueRow<C_Map, I_Map, &C_Map::m_dynamicGroupNum, &I_Map::GetDynamicCurveGroupNum,
+             &I_Map::SetDynamicCurveGroupNum>("DynamicCurveGroupNum", 0, kRowNoCompare),
+    {"IOExpander", 0, 0,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+         w.Int(std::string(row.key) + "Num", static_cast<int64_t>(self.m_expanders.size()));
+         for (size_t k = 0; k < self.m_expanders.size(); ++k) {
+             const S_IOExpander& e = self.m_expanders[k];
+             const int n = static_cast<int>(k);
+             w.Text(vxl::Key("%s%d", row.key, n), e.name);
+             for (int g = 0; g < kGroups; ++g)
+                 for (int j = 0; j < kGroupSize; ++j) {
+                     w.Int(vxl::Key("%s_ClkSource%d.%d.%d", row.key, n, g, j), e.clockSource[g][j]);
+                     w.Int(vxl::Key("%s_CurrentType%d.%d.%d", row.key, n, g, j), e.currentType[g][j]);
+                 }
+         }
+         return true;
+     },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+         self.m_expanders.assign(ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxPerPin), S_IOExpander{});
+         for (size_t k = 0; k < self.m_expanders.size(); ++k) {
+             S_IOExpander& e = self.m_expanders[k];
+             const int n = static_cast<int>(k);
+             e.name = r.Text(vxl::Key("%s%d", row.key, n));
+             for (int g = 0; g < kGroups; ++g)
+                 for (int j = 0; j < kGroupSize; ++j) {
+                     e.clockSource[g][j] = r.Int(vxl::Key("%s_ClkSource%d.%d.%d", row.key, n, g, j), 0);
+                     e.currentType[g][j] = r.Int(vxl::Key("%s_CurrentType%d.%d.%d", row.key, n, g, j), 0);
+                 }
+         }
+     },
+     CopyExpanderList, [](I_Map& a, I_Map& b, const Row&) { return SameExpanders(a, b); }},
+    ValueRow<C_Map, I_Map, &C_Map::m_userCtrlIOExp, &I_Map::GetUserCtrlIOExpEnable, &I_Map::SetUserCtrlIOExpEnable>(
+        "UserCtrlIOExpEnable", 0, kRowKeepOnLoad),
+    {"HwPwmSourceClk", 0, 0,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+         w.Int(std::string(row.key) + "GrpNum", static_cast<int64_t>(self.m_hwClocks.size()));
+         for (size_t k = 0; k < self.m_hwClocks.size(); ++k)
+             w.Int(vxl::Key("%s_%d", row.key, static_cast<int>(k)), self.m_hwClocks[k]);
+         return true;
+     },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+         const int clocks = r.Int(std::string(row.key) + "GrpNum", 0);
+         self.m_hwClocks.assign(ListCount(clocks, kMaxPerPin), 0);
+         for (size_t k = 0; k < self.m_hwClocks.size(); ++k)
+             self.m_hwClocks[k] = r.Int(vxl::Key("%s_%d", row.key, static_cast<int>(k)), 0);
+         if (clocks < 1) {
+             // Sections of older projects keep one clock under this key.
+             const int older = r.Int("HWPwmClockSource", -1);
+             if (older >= 0) self.m_hwClocks.assign(1, older);
+         }
+     },
+     [](I_Map& from, I_Map& to) { CopyHwPwmSourceClocks(&from, &to); },
+     [](I_Map& a, I_Map& b, const Row&) { return SameClocks(a, b); }},
+    ValueRow<C_Map, I_Map, &C_Map::m_mixEnable, &I_Map::GetWavLenColorLEDMixEn, &I_Map::SetWavLenColorLEDMixEn>(
+        "WavLenColorLEDMixEn", 0, kRowNoCompare),
+    {"LEDWaveLength_%s", 0, kRowNoCompare, SaveChannels<&C_Map::m_waveLength>,
+     LoadChannels<&C_Map::m_waveLength, kDefaultWaveLength>,
+     [](I_Map& from, I_Map& to) {
+         int rgb[3] = {};
+         from.GetLEDWaveLength(&rgb[0], &rgb[1], &rgb[2]);
+         to.SetLEDWaveLength(rgb[0], rgb[1], rgb[2]);
+     },
+     nullptr},
+    {"LEDMaxLumen_%s", 0, kRowNoCompare, SaveChannels<&C_Map::m_maxLumen>,
+     LoadChannels<&C_Map::m_maxLumen, kLoadMaxLumen>,
+     [](I_Map& from, I_Map& to) {
+         int rgb[3] = {};
+         from.GetLEDMaxLumen(&rgb[0], &rgb[1], &rgb[2]);
+         to.SetLEDMaxLumen(rgb[0], rgb[1], rgb[2]);
+     },
+     nullptr},
+    ValueRow<C_Map, I_Map, &C_Map::m_mixingScale, &I_Map::GetLEDMixingScale, &I_Map::SetLEDMixingScale>(
+        "LEDMixingScale", 1.0, kRowNoCompare),
+    ValueRow<C_Map, I_Map, &C_Map::m_paramSource, &I_Map::GetColorLEDParamSource, &I_Map::SetColorLEDParamSource>(
+        "ColorLEDParamSource", 0, kRowNoCompare),
+    ChannelRow<&C_Map::m_x, kDefaultX, &I_Map::GetColorLEDx, &I_Map::SetColorLEDx>("ColorLED%sx"),
+    ChannelRow<&C_Map::m_y, kDefaultY, &I_Map::GetColorLEDy, &I_Map::SetColorLEDy>("ColorLED%sy"),
+    ChannelRow<&C_Map::m_bigY, kDefaultBigY, &I_Map::GetColorLEDBigY, &I_Map::SetColorLEDBigY>("ColorLED%sBigY"),
+    ChannelRow<&C_Map::m_comp, kDefaultComp, &I_Map::GetColorLEDComp, &I_Map::SetColorLEDComp>("ColorLED%sComp"),
+    {"SerialLED", 0, 0,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row&) { return self.m_serialLed.SaveToIni(w.Ini()) != 0; },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row&) { self.m_serialLed.LoadFromIni(r.Ini()); },
+     [](I_Map& from, I_Map& to) { C_VexilonSerialLEDMgr().CopySettings(from.GetSerialLEDMgr(), to.GetSerialLEDMgr()); },
+     [](I_Map& a, I_Map& b, const Row&) {
+         return C_VexilonSerialLEDMgr().IsEqual(a.GetSerialLEDMgr(), b.GetSerialLEDMgr()) != 0;
+     }},
+    {"RuntimeEnvelopGammaCP", 0, 0,
+     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_gammaTable); },
+     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+         self.m_gammaTable = LoadPoints(r, row.key, ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxLevelTable));
+     },
+     [](I_Map& from, I_Map& to) {
+         int count = 0;
+         const S_CurvePoint* gamma = from.GetRuntimeEnvelopGammaTable(&count);
+         to.SetRuntimeEnvelopGammaTable(gamma, count);
+     },
+     [](I_Map& a, I_Map& b, const Row&) {
+         int countA = 0, countB = 0;
+         const S_CurvePoint* gammaA = a.GetRuntimeEnvelopGammaTable(&countA);
+         const S_CurvePoint* gammaB = b.GetRuntimeEnvelopGammaTable(&countB);
+         return SamePoints(gammaA, countA, gammaB, countB);
+     }},
+    ValueRow<C_Map, I_Map, &C_Map::m_envelopeSamplesPerGroup, &I_Map::GetRuntimeEnvelopSamplePerGroup,
+             &I_Map::SetRuntimeEnvelopSamplePerGroup>("RuntimeEnvelopSamplePerGroup", 0, kRowKeepOnLoad),
+    ValueRow<C_Map, I_Map, &C_Map::m_envelopeEnabled, &I_Map::GetRuntimeEnvelopEnabled,
+             &I_Map::SetRuntimeEnvelopEnabled>("RuntimeEnvelopEnabled", 0, kRowKeepOnLoad),
+    ValueRow<C_Map, I_Map, &C_Map::m_envelopeActiveHigh, &I_Map::GetRuntimeEnvelopActiveHigh,
+             &I_Map::SetRuntimeEnvelopActiveHigh>("RuntimeEnvelopActiveHigh", 0, kRowKeepOnLoad),
+};
+
+int C_VexilonPinMapInfoMgr::SaveToIni(I_CUIniFile* ini) {
+    if (!ini) return 0;
+    vxl::C_SectionWriter w(ini, kSection);
+    return vxl::SaveRows(kRows, *this, w) ? 1 : 0;
+}
+
+int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
+    if (!ini) return 0;
+    vxl::C_SectionReader r(ini, kSection);
+    vxl::LoadRows(kRows, *this, r);
+    return 1;
+}
+
+int CopyIOExpanders(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target) {
+    if (!source || !target) return 0;
+    CopyExpanderList(*source, *target);
+    target->SetUserCtrlIOExpEnable(source->GetUserCtrlIOExpEnable());
+    return 1;
+}
+
+int CopyHwPwmSourceClocks(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target) {
+    if (!source || !target) return 0;
+    int count = source->GetHwPwmSourceClkCount();
+    target->SetHwPwmSourceClkCount(count);
+    for (int i = 0; i < count; ++i) target->SetHwPwmSourceClk(i, source->GetHwPwmSourceClk(i));
+    return 1;
+}
+
+void C_VexilonPinMapInfoMgr::CopyFrom(int, const I_VexilonPinMapInfoMgr* constSource, int withEventColors) {
+    // The interface's getters are not const; reading through them changes nothing.
+    auto* src = const_cast<I_VexilonPinMapInfoMgr*>(constSource);
+    if (!src || src == this) return;
+    vxl::CopyRows(kRows, *src, static_cast<I_VexilonPinMapInfoMgr&>(*this), withEventColors != 0);
+}
+
 int C_VexilonPinMapInfoMgr::IsEqual(int, const I_VexilonPinMapInfoMgr* constOther, int withEventColors) {
     auto* o = const_cast<I_VexilonPinMapInfoMgr*>(constOther);
     if (!o) return 0;
     if (o == this) return 1;
-    for (uint16_t i = 0; i < kPins; ++i)
-        if (!SamePin(this, o, i)) return 0;
-    if (withEventColors == 1) {
-        if (m_enableColorEvent != o->GetEnableColorEvent()) return 0;
-        int count = GetEventColorCount();
-        if (count != o->GetEventColorCount()) return 0;
-        for (int n = 0; n < count; ++n)
-            if (!SameEventColor(this, o, n)) return 0;
-    }
-    if (strcasecmp(m_timer.c_str(), o->GetFirmwarePWMTimer() ? o->GetFirmwarePWMTimer() : "") != 0) return 0;
-    if (m_firmwareFrequency != o->GetFirmwarePWMFrequency() || GetFirstHwPwmSourceClk() != o->GetFirstHwPwmSourceClk() ||
-        m_convertMethod != o->GetVXLConvertMethod() || m_usedRam != o->GetUsedRAMSize() ||
-        GetIOExpanderNum() != o->GetIOExpanderNum())
-        return 0;
-    if (!m_serialLed.IsEqual(&m_serialLed, o->GetSerialLEDMgr())) return 0;
-    if (m_sampleAlign != o->GetSampleAlign() || m_appendEndEvent != o->GetAppendVXLEndEvent()) return 0;
-    for (int n = 0; n < GetIOExpanderNum(); ++n) {
-        if (!SameText(GetIOExpanderName(n), o->GetIOExpanderName(n))) return 0;
-        for (int g = 0; g < kGroups; ++g)
-            for (int j = 0; j < kGroupSize; ++j)
-                if (GetIOExpanderClkSource(n, g, j) != o->GetIOExpanderClkSource(n, g, j) ||
-                    GetIOExpanderCurrentType(n, g, j) != o->GetIOExpanderCurrentType(n, g, j))
-                    return 0;
-    }
-    if (m_userCtrlIOExp != o->GetUserCtrlIOExpEnable() || GetHwPwmSourceClkCount() != o->GetHwPwmSourceClkCount())
-        return 0;
-    for (int i = 0; i < GetHwPwmSourceClkCount(); ++i)
-        if (GetHwPwmSourceClk(i) != o->GetHwPwmSourceClk(i)) return 0;
-    if (m_envelopeEnabled != o->GetRuntimeEnvelopEnabled() ||
-        m_envelopeSamplesPerGroup != o->GetRuntimeEnvelopSamplePerGroup() ||
-        m_envelopeActiveHigh != o->GetRuntimeEnvelopActiveHigh())
-        return 0;
-    int gammaCount = 0;
-    const S_CurvePoint* gamma = o->GetRuntimeEnvelopGammaTable(&gammaCount);
-    if (gammaCount != static_cast<int>(m_gammaTable.size())) return 0;
-    if (gammaCount > 0 && std::memcmp(gamma, m_gammaTable.data(), sizeof(S_CurvePoint) * gammaCount) != 0) return 0;
-    return 1;
+    return vxl::SameRows(kRows, static_cast<I_VexilonPinMapInfoMgr&>(*this), *o, withEventColors == 1) ? 1 : 0;
 }
 
 // ---- services of the engine ----------------------------------------------------------------

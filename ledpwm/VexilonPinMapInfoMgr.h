@@ -1,3 +1,5 @@
+// C_VexilonPinMapInfoMgr (the pin map).
+//
 // The LED/PWM pin map: every light-output setting of a project. For each of the 32 output pins
 // its port, port pin, PWM type, stop value, keep level, multipin mask and curve record (with its
 // control points); then the firmware PWM timer, RAM figures, conversion method, event colours,
@@ -19,6 +21,9 @@
 
 #include "SerialLedMgr.h"
 #include "interfaces/ModuleStatInfo.h"
+
+// The INI section of the pin map and of its serial-LED settings.
+inline constexpr const char* kVexilonPinMapSection = "VexilonPinMapInfo";
 
 // One event colour. Curve set and bound pins end at their first negative entry.
 struct S_EventColor {
@@ -46,6 +51,8 @@ struct S_IOExpander {
 
 class C_VexilonPinMapInfoMgr : public I_VexilonPinMapInfoMgr {
 public:
+    using Row = vxl::S_SectionRow<C_VexilonPinMapInfoMgr, I_VexilonPinMapInfoMgr>;
+
     C_VexilonPinMapInfoMgr();
     ~C_VexilonPinMapInfoMgr() override = default;
     C_VexilonPinMapInfoMgr(const C_VexilonPinMapInfoMgr&) = delete;
@@ -188,13 +195,48 @@ private:
     };
 
     using Triple = std::array<double, 3>;
+    using Channels = std::array<int, 3>;
+    // Defaults of the colour-LED settings (the maximum lumen loads as 255 when its key is missing).
+    static constexpr Triple kDefaultX{0.662528233225, 0.222336598546, 0.126662160307};
+    static constexpr Triple kDefaultY{0.33722098144, 0.760020004636, 0.053425919494};
+    static constexpr Triple kDefaultBigY{128.0, 128.0, 128.0};
+    static constexpr Triple kDefaultComp{0.0, 0.0, 0.0};
+    static constexpr Channels kDefaultWaveLength{610, 540, 470};
+    static constexpr Channels kDefaultMaxLumen{700, 700, 700};
+    static constexpr Channels kLoadMaxLumen{255, 255, 255};
+
+    // A pin's stored fields as the pin rows read and write them.
+    struct S_PinFields {
+        S_Pin& pin;
+        S_PinCurveRecord& record;
+    };
+    // One key of a pin, "Pin%d_...".
+    struct S_PinKey {
+        const char* pattern;
+        bool wide;  // read as a 64-bit value
+        int64_t (*get)(const S_PinFields&);
+        void (*set)(S_PinFields&, int64_t);
+    };
+    static const S_PinKey kPinKeys[];
+    // One row per setting or family of keys, walked by load, save, copy and compare.
+    static const Row kRows[];
+    static bool SavePins(C_VexilonPinMapInfoMgr& self, vxl::C_SectionWriter& w, const Row& row);
+    static void LoadPins(C_VexilonPinMapInfoMgr& self, vxl::C_SectionReader& r, const Row& row);
+    static bool SaveEventColours(C_VexilonPinMapInfoMgr& self, vxl::C_SectionWriter& w, const Row& row);
+    static void LoadEventColours(C_VexilonPinMapInfoMgr& self, vxl::C_SectionReader& r, const Row& row);
+    // The three channel keys of a colour-LED setting ("%s" in the row's key: R, G, B).
+    template <auto Member>
+    static bool SaveChannels(C_VexilonPinMapInfoMgr& self, vxl::C_SectionWriter& w, const Row& row);
+    template <auto Member, const auto& Defaults>
+    static void LoadChannels(C_VexilonPinMapInfoMgr& self, vxl::C_SectionReader& r, const Row& row);
+    template <auto Member, const auto& Defaults, auto Get, auto Set>
+    static constexpr Row ChannelRow(const char* pattern);
+
     static int GetTriple(const Triple& t, double* rgb);
     S_EventColor* EventColor(int n);
     S_IOExpander* Expander(int n);
     // Replaces a pin's points and keeps its record's count and pointer in step.
     void SetPoints(int pin, std::vector<S_CurvePoint> points);
-    int SavePinsAndGlobals(I_CUIniFile* ini);
-    void LoadEventColors(I_CUIniFile* ini);
 
     std::array<S_Pin, kVexilonPinCount> m_pins;
     std::array<S_PinCurveRecord, kVexilonPinCount> m_records{};
@@ -216,14 +258,14 @@ private:
     int32_t m_userCtrlIOExp = 0;
     std::vector<int32_t> m_hwClocks;
     int32_t m_mixEnable = 0;
-    std::array<int, 3> m_waveLength{610, 540, 470};
-    std::array<int, 3> m_maxLumen{700, 700, 700};
+    Channels m_waveLength{kDefaultWaveLength};
+    Channels m_maxLumen{kDefaultMaxLumen};
     double m_mixingScale = 1.0;
     int32_t m_paramSource = 0;
-    Triple m_x{0.662528233225, 0.222336598546, 0.126662160307};
-    Triple m_y{0.33722098144, 0.760020004636, 0.053425919494};
-    Triple m_bigY{128.0, 128.0, 128.0};
-    Triple m_comp{0.0, 0.0, 0.0};
+    Triple m_x{kDefaultX};
+    Triple m_y{kDefaultY};
+    Triple m_bigY{kDefaultBigY};
+    Triple m_comp{kDefaultComp};
     std::vector<S_CurvePoint> m_gammaTable;
     int32_t m_envelopeSamplesPerGroup = 256;
     int32_t m_envelopeEnabled = 0;

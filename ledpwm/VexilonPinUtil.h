@@ -1,3 +1,5 @@
+// C_VexilonPinUtil, VexilonCurve (the job's pin settings).
+//
 // The job's LED/PWM pin settings as the job document and the project's [Json] Vexilon entry carry
 // them: the object "VexilonWrapInfoMgr" with two PWM frequencies and up to 32 pin curves. Read it,
 // write it, and move it into or out of a pin map (sub-interface 8 of a module-information model).

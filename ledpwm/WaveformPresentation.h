@@ -1,3 +1,5 @@
+// C_VXLWaveformPresentationData (waveform presentation).
+//
 // The display summary of a sound: one minimum/maximum pair per screen column, so a waveform view
 // can draw a long sound without visiting every sample. The content manager and every pin curve
 // own one; the converter only binds it to the sound (no column count is set, so there is nothing

@@ -1,3 +1,5 @@
+// C_VXLWizardFile, C_VXLWizardFileData, C_VXLWizardFileDataV1_00 (the "VXLW" chunk).
+//
 // The "VXLW" chunk: the pin settings, PWM timer, memory figures and wizard options that the design
 // tool's wizard chose, written into the pin map (module-information sub-interface 8).
 //

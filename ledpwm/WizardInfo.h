@@ -1,3 +1,5 @@
+// C_VXLWizardInfo (wizard information).
+//
 // Wizard information: what the outside design tool's wizard stored about a `.WIO` resource's
 // LEDs in its plain "VXLI" chunk (little-endian):
 //

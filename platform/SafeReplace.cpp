@@ -143,7 +143,8 @@ bool SafeReplace::Commit() {
     struct stat old {};
     const mode_t mode =
         ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : NewFileMode();
-    if (ok_ && RetryInterrupted([&] { return ::fchmod(fd_, mode); }) != 0) Fail("cannot set the mode of " + temp_, errno);
+    if (ok_ && RetryInterrupted([&] { return ::fchmod(fd_, mode); }) != 0)
+        Fail("cannot set the mode of " + temp_, errno);
     if (ok_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0) Fail("cannot write " + temp_, errno);
     const bool closed = stream_ ? std::fclose(stream_) == 0 : ::close(fd_) == 0;
     const int closeErr = errno;

@@ -7,6 +7,8 @@ packages=(
   libjsoncpp-dev libmcpp-dev libsoxr-dev
   qt6-base-dev libqscintilla2-qt6-dev
   bison flex sox espeak-ng
+  ffmpeg
+  libavcodec-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,17 @@ std::vector<int16_t> Minute() {
     return pcm;
 }
 
+// The memory-pass floor: copying the minute, as every stage below must at least do.
+void BM_CopyFloor(benchmark::State& state) {
+    const std::vector<int16_t> source = Minute();
+    for (auto _ : state) {
+        std::vector<int16_t> pcm = source;
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
+
 void BM_PreEmphasis(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();
     for (auto _ : state) {

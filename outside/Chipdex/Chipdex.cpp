@@ -10,7 +10,9 @@
 //                    WakeupPinGroup1=PB, 0, 7
 //
 // and answers GetServiceInstance(8, cfgPath, null, &service) with the chip service of that file
-// (kept by the component until it is unloaded).
+// (kept by the component until it is unloaded). GetServiceInstance(9, path, name, &item) answers
+// the item property of the section `name` of the INI file at path (a chip description such as
+// "ChipProperty.cfg"), also kept until the component is unloaded.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "common/ChipdexLoader.h"
+#include "common/ItemProperty.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -178,15 +181,38 @@ struct S_ServiceDeleter {
 std::mutex g_mutex;
 std::map<std::string, std::unique_ptr<C_ChipService, S_ServiceDeleter>> g_services;
 
+// Item properties by file and section name, kept until the component is unloaded.
+struct S_ItemDeleter {
+    void operator()(C_ItemProperty* item) const { item->Release(); }
+};
+std::map<std::pair<std::string, std::string>, std::unique_ptr<C_ItemProperty, S_ItemDeleter>> g_items;
+
+// The item of a section of a file; null when the file cannot be read or lacks the section.
+I_ItemProperty* ItemProperty(const char* path, const char* name) {
+    auto key = std::make_pair(std::string(path), std::string(name));
+    auto it = g_items.find(key);
+    if (it == g_items.end()) {
+        std::unique_ptr<C_ItemProperty, S_ItemDeleter> item(new C_ItemProperty(path, name));
+        if (!item->Exists()) return nullptr;
+        it = g_items.emplace(std::move(key), std::move(item)).first;
+    }
+    return it->second.get();
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int GetServiceInstance(int kind, const char* cfgPath,
                                                                          const char* name, void** service) {
-    (void)name;
     if (!service) return 0;
     *service = nullptr;
-    if (kind != CHIPDEX_KIND_GET_SERVICE || !cfgPath) return 0;
+    if (!cfgPath) return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (kind == CHIPDEX_KIND_ITEM_PROPERTY) {
+        I_ItemProperty* item = name ? ItemProperty(cfgPath, name) : nullptr;
+        *service = item;
+        return item ? 1 : 0;
+    }
+    if (kind != CHIPDEX_KIND_GET_SERVICE) return 0;
     auto it = g_services.find(cfgPath);
     if (it == g_services.end()) {
         std::unique_ptr<C_ChipService, S_ServiceDeleter> created(new C_ChipService);

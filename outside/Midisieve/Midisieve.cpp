@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/LeBytes.h"
-#include "converter/PrjStatResInfo.h"
+#include "interfaces/PrjStatInfo.h"
 #include "outside/MelodyFiles.h"
 #include "platform/Export.h"
 #include "platform/MessageTarget.h"
@@ -53,7 +53,7 @@ PLATFORM_EXPORT int Midisieve(platform::WindowHandle, const char* source, const 
 }
 
 PLATFORM_EXPORT int ConvertResourceToBinary(platform::WindowHandle, uint8_t* settings, const char* filtered,
-                                            const char* romBin, C_PrjStatResInfo* record) {
+                                            const char* romBin, I_PrjStatResInfo* record) {
     if (!settings || !romBin) return 0;
     C_OpenMelody melody(filtered, "Midisieve");
     I_MelodyData* data = melody.Data();

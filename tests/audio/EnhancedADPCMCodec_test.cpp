@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "GoldenHash.h"
 #include "SpeechLikeSignal.h"
 
 namespace {
@@ -23,12 +24,8 @@ Stream EncodeAll(C_EnhancedADPCMCodec& codec, const std::vector<uint16_t>& sampl
     return s;
 }
 
-// FNV-1a of the encoded bytes: pins the encoder's choices (tables, weights, codes) exactly.
-uint64_t Hash(const Stream& s) {
-    uint64_t h = 14695981039346656037ull;
-    for (uint32_t i = 0; i < s.size; ++i) h = (h ^ s.bytes[i]) * 1099511628211ull;
-    return h;
-}
+// The encoded bytes' hash: pins the encoder's choices (tables, weights, codes) exactly.
+uint64_t Hash(const Stream& s) { return testing_support::Fnv1a(s.bytes.data(), s.size); }
 
 std::vector<uint16_t> DecodeAll(C_EnhancedADPCMCodec& decoder, const Stream& s, size_t samples) {
     std::vector<uint16_t> out(samples);

@@ -14,6 +14,7 @@
 #include "audio/SpeechKernels.h"
 #include "audio/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
+#include "GoldenHash.h"
 #include "test_support.h"
 
 namespace {
@@ -228,6 +229,35 @@ TEST_F(SpeechFixture, PlainMdpcmQuality) {
     const double plainSnr = SegmentalSnr(speech, DecodeMdpcm(plain, EncodeMdpcm(plain, speech)));
     RecordProperty("segsnr_plain", std::to_string(plainSnr));
     EXPECT_GE(plainSnr, 25.0) << "plain MDPCM floor: 25 dB segmental SNR";
+}
+
+TEST_F(SpeechFixture, EncodedBytesAreGolden) {
+    // The search coders may get faster; their choices and so every byte stay. Hashes taken
+    // before any speed work.
+    C_WNMDPCMEncDec weighted(9);
+    C_MD4EncDec md4(8);
+    C_MDPCMEncDec plain(0, 9);
+    struct Case {
+        const char* name;
+        C_MDPCMEncDec* codec;
+        uint64_t hash;
+    } cases[] = {{"weighted MDPCM", &weighted, 0x585bc61723439048u},
+                 {"MD4", &md4, 0x1f395315a12af2ebu},
+                 {"plain MDPCM", &plain, 0xf32d479d341a0799u}};
+    for (const Case& c : cases) {
+        c.codec->SetEndByte(255);
+        const uint64_t hash = testing_support::Fnv1a(EncodeMdpcm(*c.codec, speech));
+        EXPECT_EQ(hash, c.hash) << c.name << std::hex << " 0x" << hash;
+    }
+    for (int flags : {0, 1, 2}) {
+        C_NewADPCMEncDec codec;
+        const uint32_t n = static_cast<uint32_t>(speech.size());
+        std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
+        out.resize(codec.Encode(n, speech.data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr));
+        const uint64_t hash = testing_support::Fnv1a(out);
+        const uint64_t golden[] = {0x879393d458563abfu, 0x77910d74ed63d9e5u, 0xbd9996785fba1d13u};
+        EXPECT_EQ(hash, golden[flags]) << "NewADPCM flags " << flags << std::hex << " 0x" << hash;
+    }
 }
 
 TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {

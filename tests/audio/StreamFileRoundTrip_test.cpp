@@ -1,9 +1,10 @@
-// The ADPCM stream formats end to end through the audiotool program: a speech WAV with events
-// and silence regions converted to each format and decoded back to WAV keeps its length (plus
-// the codec's closing codes or frame padding), its events and silence regions where the format
-// carries them, and a signal-to-noise ratio above each codec's floor.
+// The ADPCM stream formats and the MPM containers end to end through the audiotool program: a
+// speech WAV with events and silence regions converted to each format and decoded back to WAV
+// keeps its length (plus the codec's closing codes or frame padding), its events and silence
+// regions where the format carries them, and a signal-to-noise ratio above each codec's floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -109,6 +110,57 @@ TEST(StreamFileRoundTrip, ConvertThenDecodeKeepsLengthEventsSilenceAndQuality) {
             EXPECT_TRUE(decoded.events.empty());
             EXPECT_TRUE(decoded.regions.empty());
         }
+    }
+}
+
+TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
+    TempDir dir;
+    const std::string input = MakeInput(dir);
+    ASSERT_FALSE(input.empty());
+    const Wav original = ReadWav(input);
+    ASSERT_EQ(original.events.size(), 2u);
+    ASSERT_FALSE(original.regions.empty());
+    struct Case {
+        int id;
+        double snrFloor;  // dB; the container keeps the exact length, events and silence regions
+    } cases[] = {
+        // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless).
+        {6, 20.0},    // "WMPM": MDPCM frames, uncoded runs and pauses
+        {8, 25.0},    // "WPC8": 8-bit linear
+        {39, 25.0},   // "WS08": the same in two channels
+        {21, 35.0},   // "WLP8": 8-bit logarithmic
+        {12, 35.0},   // "WP10": 10-bit
+        {30, 150.0},  // "WP16": lossless
+        {40, 150.0},  // "WS16"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format id " + std::to_string(c.id));
+        const std::string coded = dir.file("container" + std::to_string(c.id));
+        const std::string back = dir.file("container" + std::to_string(c.id) + ".wav");
+        RunResult r = RunProgram(Tool(), {"convert", input, std::to_string(c.id), coded});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        r = RunProgram(Tool(), {"info", coded});
+        EXPECT_NE(r.output.find("format id: " + std::to_string(c.id) + " "), std::string::npos) << r.output;
+        r = RunProgram(Tool(), {"decode", coded, back});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const Wav decoded = ReadWav(back);
+        ASSERT_EQ(decoded.samples.size(), original.samples.size());
+        // Pauses hold the last decoded value through a silence (a level step the chip plays
+        // too), so quality is measured on the audio between the silence regions.
+        std::vector<int16_t> heard, heardBack;
+        for (size_t i = 0; i < original.samples.size(); ++i) {
+            const bool silent = std::any_of(original.regions.begin(), original.regions.end(), [i](const Region& g) {
+                return i >= g.start && i < size_t{g.start} + g.length;
+            });
+            if (silent) continue;
+            heard.push_back(original.samples[i]);
+            heardBack.push_back(decoded.samples[i]);
+        }
+        const double snr = SnrDb(heard, heardBack);
+        RecordProperty("snr_id" + std::to_string(c.id), std::to_string(snr));
+        EXPECT_GT(snr, c.snrFloor);
+        EXPECT_EQ(decoded.events, original.events);
+        EXPECT_EQ(decoded.regions, original.regions);
     }
 }
 

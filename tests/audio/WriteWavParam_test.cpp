@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "FakePinSource.h"
 #include "audio/WavData.h"
 
 namespace {
 
-struct MethodSource : I_EventMethodSource {
-    int32_t GetVXLConvertMethod() override { return 3; }
-};
-
 TEST(WriteWavParam, ResetRestoresTheDefaults) {
     C_WavData sound;
     I_WriteWavParam* p = sound.GetWriteParam();
-    MethodSource pins;
+    FakePinSource pins(3);
     p->SetTargetFormat(12, 16, 1);
     p->SetWriteMode(1);
     p->SetRange(5, 6);
@@ -57,7 +54,7 @@ TEST(WriteWavParam, ResetRestoresTheDefaults) {
 
 TEST(WriteWavParam, CopyTakesEveryFieldAndTheExtraObject) {
     C_WavData from, to;
-    MethodSource pins;
+    FakePinSource pins(3);
     I_WriteWavParam* p = from.GetWriteParam();
     p->SetRange(-3, 4);
     p->SetNveMode(3);

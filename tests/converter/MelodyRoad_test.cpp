@@ -110,7 +110,11 @@ TEST(MelodyRoad, RecordGetsInstrumentsAndUserEvents) {
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 1) << output;
     EXPECT_EQ(code, 2048);
-    EXPECT_EQ(record.GetIndices(), std::vector<uint32_t>{5});
+    I_CUElementList<uint32_t>* indices = record.GetIndexList();
+    ASSERT_EQ(indices->GetCount(), 1);
+    uint32_t instrument = 0;
+    ASSERT_TRUE(indices->GetAt(0, &instrument, nullptr));
+    EXPECT_EQ(instrument, 5u);
     I_CUList<I_ActionEvent>* events = record.GetActionEventMgr()->GetEventList();
     ASSERT_EQ(events->GetCount(), 1);
     EXPECT_EQ(events->GetAt(0)->GetMainIndex(), 3);

@@ -6,6 +6,7 @@
 #include <complex>
 #include <vector>
 
+#include "GoldenHash.h"
 #include "converter/PreEmphasis.h"
 
 namespace {
@@ -184,3 +185,20 @@ TEST(PreEmphasis, ShiftedVariantRemovesTheTwelveSampleDelay) {
 }
 
 }  // namespace
+
+TEST(PreEmphasis, OutputBytesAreGolden) {
+    // Speech-band tones at full level, so the limiter's ramps are pinned too; any faster filter
+    // must give every sample bit for bit. 20,000 samples: many blocks, a short last one.
+    std::vector<int16_t> pcm(20000);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double t = static_cast<double>(i) / 16000.0;
+        const double level = i < 8000 ? 9000.0 : 30000.0;
+        pcm[i] = static_cast<int16_t>(level * std::sin(2 * kPi * 220 * t) * (0.5 + 0.4 * std::sin(2 * kPi * 2 * t)) +
+                                      2000 * std::sin(2 * kPi * 2300 * t));
+    }
+    std::vector<int16_t> plain = pcm, shifted = pcm;
+    ApplyPreEmphasis(plain.data(), plain.size());
+    ApplyPreEmphasisShifted(shifted.data(), shifted.size());
+    EXPECT_EQ(testing_support::Fnv1a(plain), 0x0c96e440b7fb3b49u) << std::hex << "0x" << testing_support::Fnv1a(plain);
+    EXPECT_EQ(testing_support::Fnv1a(shifted), 0x3310bde6bbe956bbu) << std::hex << "0x" << testing_support::Fnv1a(shifted);
+}

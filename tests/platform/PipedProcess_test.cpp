@@ -15,7 +15,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string kChild = std::string(TEST_BUILD_DIR) + "/tests/helpers/piped_child";
+const std::string kChild = testing_support::HelperProgram("piped_child");
 
 std::vector<std::string> AllLines(PipedProcess& child) {
     std::vector<std::string> lines;

@@ -30,6 +30,7 @@ TempDir::~TempDir() {
 }
 
 std::string BinDir() { return TEST_BIN_DIR; }
+std::string HelperProgram(const std::string& name) { return std::string(TEST_BUILD_DIR) + "/tests/helpers/" + name; }
 std::string SourceDir() { return TEST_SOURCE_DIR; }
 std::string DataDir() { return TEST_DATA_DIR; }
 
@@ -85,6 +86,18 @@ bool HaveProgram(const std::string& name) {
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     }
     return false;
+}
+
+std::string DefinedDynamicSymbols(const std::string& sharedObject) {
+    const RunResult run = RunProgram("nm", {"-D", "--defined-only", sharedObject});
+    if (run.exitCode != 0) return run.output;
+    std::string names;
+    size_t start = 0;
+    for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = run.output.substr(start, end - start);
+        names += line.substr(line.rfind(' ') + 1) + " ";
+    }
+    return names;
 }
 
 }  // namespace testing_support

@@ -26,6 +26,8 @@ private:
 
 // The folder where the deliverables are built (build/bin).
 std::string BinDir();
+// A helper program built for the tests (build-test/tests/helpers/NAME), such as "piped_child".
+std::string HelperProgram(const std::string& name);
 // The root of the source tree.
 std::string SourceDir();
 // The shared data folder the project was seeded from (use tests/data/ copies at run time).
@@ -47,5 +49,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 // True when a program is found on PATH (for tests that compare against outside tools like sox).
 bool HaveProgram(const std::string& name);
+
+// The names `nm -D --defined-only` lists for a shared object, each followed by a blank
+// ("CreateParser "); the nm output itself when nm fails.
+std::string DefinedDynamicSymbols(const std::string& sharedObject);
 
 }  // namespace testing_support

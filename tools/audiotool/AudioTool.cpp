@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 
 #include "audio/WavChunks.h"
 #include "audio/WavFile.h"
@@ -109,8 +110,13 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
     C_WavFileFormat registry;
     FileRef ref{OpenWithSamples(registry, in, err)};
     if (!ref.file) return 1;
-    if (!ref.file->GetWavData()->SaveAs(format, outPath.c_str())) {
-        err << "audiotool: cannot write " << outPath << " as format id " << id << "\n";
+    try {
+        if (!ref.file->GetWavData()->SaveAs(format, outPath.c_str())) {
+            err << "audiotool: cannot write " << outPath << " as format id " << id << "\n";
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        err << "audiotool: cannot write " << outPath << " as format id " << id << ": " << e.what() << "\n";
         return 1;
     }
     out << "wrote " << outPath << " (format id " << id << ")\n";

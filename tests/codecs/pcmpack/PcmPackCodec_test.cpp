@@ -1,6 +1,7 @@
 // The IMA ADPCM DLL as a host uses it: loaded with dlopen, driven through its two exports.
 #include "PcmPackCodec.h"
 #include "interfaces/PcmPackExports.h"
+#include "GoldenHash.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,22 @@ TEST_F(PcmPackDll, HeaderFieldsFollowTheInputLength) {
         SCOPED_TRACE(c.byteLength);
         EXPECT_EQ(Encode(pcm, c.parameter, c.byteLength), c.golden);
     }
+}
+
+TEST_F(PcmPackDll, EncodedSpeechIsGolden) {
+    // A minute's worth of changing tones and noise bursts: the encoder may get faster, the bytes
+    // stay. The hash was taken before any speed work.
+    std::vector<int16_t> pcm(16000);
+    uint32_t noise = 99;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double t = static_cast<double>(i) / 16000.0;
+        const double tone = 12000.0 * std::sin(2 * std::numbers::pi * (200.0 + 300.0 * t) * t);
+        const double burst = (i / 2000) % 2 ? static_cast<double>(static_cast<int32_t>(noise) >> 18) : 0.0;
+        pcm[i] = static_cast<int16_t>(tone + burst);
+    }
+    const uint64_t hash = testing_support::Fnv1a(Encode(pcm, 0x55AA));
+    EXPECT_EQ(hash, 0x16c3d635e13ee517u) << std::hex << "0x" << hash;
 }
 
 TEST_F(PcmPackDll, DecoderAnswers) {

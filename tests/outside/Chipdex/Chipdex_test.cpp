@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ChipdexLoader.h"
+#include "common/ItemProperty.h"
 #include "platform/MessageBox.h"
 #include "test_support.h"
 
@@ -134,6 +135,31 @@ TEST_F(ChipdexStandIn, ExportsOnlyTheFactoryAndRefusesWhatItCannotServe) {
     void* again = nullptr;
     ASSERT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &again), 1);
     EXPECT_EQ(again, service);   // kept by the component
+    dlclose(so);
+}
+
+// Kind 9: the item property of a section of the file, kept by the component; nothing for a file
+// that cannot be read or lacks the section.
+TEST_F(ChipdexStandIn, AnswersTheItemOfAChipDescription) {
+    void* so = dlopen(dir.file("Chipdex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(so, nullptr) << dlerror();
+    using GetFn = int (*)(int, const char*, const char*, void**);
+    auto get = reinterpret_cast<GetFn>(dlsym(so, "GetServiceInstance"));
+    ASSERT_NE(get, nullptr);
+    const std::string cfg = dir.file("ChipProperty.cfg");
+    void* item = nullptr;
+    EXPECT_EQ(get(CHIPDEX_KIND_ITEM_PROPERTY, cfg.c_str(), "KX2300", &item), 0);  // no file yet
+    EXPECT_EQ(item, nullptr);
+    WriteFileText(cfg, "[KX2300]\nIsSupportMIDI=1\n");
+    EXPECT_EQ(get(CHIPDEX_KIND_ITEM_PROPERTY, cfg.c_str(), "KX9999", &item), 0);
+    EXPECT_EQ(get(CHIPDEX_KIND_ITEM_PROPERTY, cfg.c_str(), nullptr, &item), 0);
+    ASSERT_EQ(get(CHIPDEX_KIND_ITEM_PROPERTY, cfg.c_str(), "KX2300", &item), 1);
+    auto* chip = static_cast<I_ItemProperty*>(item);
+    EXPECT_STREQ(chip->GetName(), "KX2300");
+    EXPECT_TRUE(chip->GetBool("IsSupportMIDI"));
+    void* again = nullptr;
+    ASSERT_EQ(get(CHIPDEX_KIND_ITEM_PROPERTY, cfg.c_str(), "KX2300", &again), 1);
+    EXPECT_EQ(again, item);  // kept by the component
     dlclose(so);
 }
 

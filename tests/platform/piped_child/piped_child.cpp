@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "WriteAll.h"
+
 namespace {
 
 std::string Unescape(const char* text) {
@@ -38,14 +40,7 @@ std::string Unescape(const char* text) {
     return out;
 }
 
-void Put(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+void Put(int fd, const std::string& bytes) { testing_support::WriteAll(fd, bytes); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
+#include "GoldenHash.h"
 #include "WavContents.h"
 #include "test_support.h"
 #include "RiffBuilder.h"
@@ -72,6 +73,28 @@ TEST(AudioTool, InfoListsFormatEventsAndRegions) {
                              "events: 1", "(3,7) at sample 800 (100 ms)", "silence regions: 1",
                              "start 100, length 50", "chunks: cue 2, labels 2, ltxt 1"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST(AudioTool, ConvertedBytesAreGolden) {
+    // Every format id audiotool saves, from the bundled 16 kHz speech: the encoders may get faster
+    // or be reshaped, but each output byte stays.
+    TempDir dir;
+    const std::string input = SourceDir() + "/tests/data/speech/speech2_16k.wav";
+    struct Case {
+        int id;
+        uint64_t hash;
+    } cases[] = {
+        {1, 0xc18cf77251b6556d},  {2, 0x863b3a78daaf3394}, {3, 0x408cd3287ba18107},
+        {4, 0xf017d298c7d2b2b6},  {5, 0x20d1c198804f9204}, {7, 0x27a30114a40f8cae},
+        {13, 0x85addca7eb8c9943}, {14, 0x8383a03a8a21c9f5},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir.file("out" + std::to_string(c.id));
+        const RunResult r = RunProgram(Tool(), {"convert", input, std::to_string(c.id), out});
+        ASSERT_EQ(r.exitCode, 0) << c.id << " " << r.output;
+        const uint64_t hash = testing_support::Fnv1a(testing_support::ReadFileBytes(out));
+        EXPECT_EQ(hash, c.hash) << "id " << c.id << std::hex << " 0x" << hash;
+    }
 }
 
 TEST(AudioTool, FailuresAreReportedAndWriteNothing) {

@@ -1,0 +1,440 @@
+#include "audio/MpmFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "audio/MDPCMEncDec.h"
+#include "audio/StreamFileIO.h"
+#include "audio/WavData.h"
+#include "audio/WriteWavParam.h"
+#include "platform/MessageBox.h"
+#include "platform/SafeReplace.h"
+
+namespace {
+
+constexpr uint8_t kTypePause = 1, kTypePauseEvent = 2, kTypeRaw = 3, kTypeRawEvent = 4;
+constexpr uint32_t kMaxPause = 65534;  // pauses are even and at most 65535 samples
+
+// The largest run of whole long and short frames in n samples.
+uint32_t FrameRun(uint32_t n, uint32_t longLength, uint32_t shortLength) {
+    return longLength * (n / longLength) + shortLength * ((n % longLength) / shortLength);
+}
+
+}  // namespace
+
+C_MpmFile::C_MpmFile(const char* firstTag, const char* secondTag, int codecValue)
+    : m_firstTag(firstTag), m_secondTag(secondTag), m_codecValue(codecValue) {}
+
+C_MpmFile::~C_MpmFile() = default;
+
+std::unique_ptr<C_MDPCMEncDec> C_MpmFile::CreateCodec() { return std::make_unique<C_MDPCMEncDec>(m_codecValue, 12); }
+
+bool C_MpmFile::PrepareSource(I_WavData* sound) {
+    if (!stream_io::Mono12Samples(sound, m_work, m_rate)) return false;
+    m_count = static_cast<uint32_t>(m_work.size());
+    m_channels = 1;
+    return true;
+}
+
+std::vector<C_MpmFile::S_SegmentRecord> C_MpmFile::SegmentRecords(
+    const std::vector<std::pair<uint32_t, uint32_t>>& silences, uint32_t count, int writeMode) {
+    const uint8_t audio = writeMode == 1 ? kUncodedAudio : kCodedAudio;
+    std::vector<S_SegmentRecord> records;
+    uint32_t p = 0;
+    for (auto [s, e] : silences) {
+        if (count == 0) break;
+        e = std::min(e, count - 1);
+        s = std::max(s, p);
+        if (s > e) continue;
+        // Every sample before the silence is audio, also a single one.
+        if (s > p) records.push_back({audio, p, s - p});
+        records.push_back({kSilence, s, e - s + 1});
+        p = e + 1;
+    }
+    if (p < count) records.push_back({audio, p, count - p});
+    return records;
+}
+
+bool C_MpmFile::BuildEntries(I_WavData* sound, std::vector<std::pair<uint32_t, uint32_t>>& silences) {
+    I_WriteWavParam* param = sound->GetWriteParam();
+    std::vector<S_EventIn> events;
+    if (I_CUList<I_ActionEvent>* list = sound->GetActionEventMgr()->GetEventList())
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (I_ActionEvent* e = list->GetAt(i)) events.push_back({e->GetSamplePos(), e->GetMainIndex(), e->GetSubIndex()});
+
+    m_method = param->GetExtraObjectOption();
+    m_entries.clear();
+    switch (m_method) {
+    case 1:
+        for (const S_EventIn& e : events)
+            m_entries.push_back({e.position, static_cast<uint8_t>(e.main), static_cast<uint8_t>(e.sub)});
+        break;
+    case 2: m_entries = m_pwm.ConvertEvents(events); break;
+    case 3: {
+        I_EventMethodSource* pins = param->GetExtraObject();
+        const uint32_t frameRate = pins ? pins->GetFrameRate() : 0;
+        if (frameRate == 0) {
+            m_lastError = "the pin output's frame rate is 0";
+            return false;
+        }
+        m_bam.Init(1);
+        m_entries = m_bam.ConvertEvents(pins, sound->GetWavInfo()->GetSampleCount(), events,
+                                        m_rate / frameRate + 2);
+        break;
+    }
+    default: {
+        // The box is shown once per process; the save fails every time.
+        static bool shown = false;
+        char text[128];
+        std::snprintf(text, sizeof text, "Wrong Converting Method:%d(%s:%d)", m_method, "MpmFile", __LINE__);
+        if (!shown) {
+            shown = true;
+            platform::ShowMessageBox(GetOwnerWindow(), text, "Error", platform::MB_OK | platform::MB_ICONERROR);
+        }
+        m_lastError = text;
+        return false;
+    }
+    }
+
+    // A silence that ends on an event gives that sample to the event.
+    std::vector<std::pair<uint32_t, uint32_t>> kept;
+    for (auto [first, last] : silences) {
+        const bool endsOnEvent = std::any_of(m_entries.begin(), m_entries.end(),
+                                             [last = last](const S_McmdEntry& e) { return e.position == last; });
+        if (endsOnEvent) {
+            if (last == first) continue;
+            --last;
+        }
+        kept.emplace_back(first, last);
+    }
+    silences = std::move(kept);
+    return true;
+}
+
+int C_MpmFile::Save(const char* path) {
+    m_lastError.clear();
+    I_WavData* sound = Sound();
+    if (!sound || !path || !sound->GetWriteParam()) {
+        m_lastError = "no sound or write parameters";
+        return 0;
+    }
+    I_WriteWavParam* param = sound->GetWriteParam();
+    if (!PrepareSource(sound) || !AdjustChannels()) {
+        m_lastError = "the sound cannot be converted";
+        return 0;
+    }
+    if (m_rate == 0 || m_rate > 0xFFFF) {
+        m_lastError = "sample rate outside 1 ... 65535";
+        return 0;
+    }
+    RunNveStep(reinterpret_cast<int16_t*>(m_work.data()), static_cast<int>(m_work.size()), m_codingCode == 5 ? 1 : 0);
+    m_writeMode = param->GetWriteMode();
+    m_hasRange = param->HasRange() != 0;
+    param->GetRange(&m_rangeA, &m_rangeB);
+
+    // The detected silence segments; a sound that has none but carries the user's silence
+    // regions (a WAV read back from its cues) gives those.
+    std::vector<std::pair<uint32_t, uint32_t>> silences;
+    I_SilenceSegmentList* segments = sound->GetDetectedSilenceSegments();
+    if (!segments || segments->GetCount() == 0) segments = sound->GetSilenceSegmentsFromRegions();
+    for (int i = 0; segments && i < segments->GetCount(); ++i)
+        if (I_SilenceSegment* s = segments->GetAt(i)) silences.emplace_back(s->GetStart(), s->GetEnd());
+    if (!BuildEntries(sound, silences)) return 0;
+
+    std::vector<uint8_t> file;
+    if (!BuildFile(m_rate, silences, SegmentRecords(silences, m_count, m_writeMode), file)) return 0;
+    m_work.clear();
+    if (!platform::ReplaceFile(path, file)) {
+        m_lastError = std::string("cannot write ") + path;
+        return 0;
+    }
+    return 1;
+}
+
+void C_MpmFile::BuildHeader(S_MpmHeader& h) {
+    h.tag = m_firstTag;
+    h.channels = 1;
+    h.coding = m_codingCode;
+    h.rate = static_cast<uint16_t>(m_rate);
+    h.bandwidth = C_SrcFile::Bandwidth(m_rate);
+    h.codedBits = 12;
+    h.sourceBits = 12;
+    h.rangeB = m_hasRange ? static_cast<uint16_t>(m_rangeB) : 0;
+    h.rangeA = m_hasRange ? static_cast<uint16_t>(static_cast<int64_t>(m_rangeA) * m_rate / 1000) : 0;
+    h.streamCoding = m_writeMode == 1 ? 5 : 4;
+}
+
+bool C_MpmFile::BuildFile(uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
+                          const std::vector<S_SegmentRecord>& records, std::vector<uint8_t>& file) {
+    m_rate = rate;
+    m_records = records;
+    if (!WriteData()) return false;
+    S_MpmHeader h;
+    BuildHeader(h);
+    const uint64_t codedEnd = S_MpmHeader::kSize + kMfrmHeaderSize + m_stream.size();
+    const uint64_t sourceOffset = codedEnd + 2 * uint64_t{m_decoded.size()};
+    const uint64_t mcmdOffset = sourceOffset + 2 * uint64_t{m_work.size()};
+    const uint64_t mcmdSize = kMcmdHeaderSize + kMcmdEntrySize * uint64_t{m_entries.size()};
+    const uint64_t wsilOffset = mcmdOffset + mcmdSize;
+    if (wsilOffset + kWsilHeaderSize + kWsilEntrySize * uint64_t{silences.size()} > stream_io::kMaxFileSize) {
+        m_lastError = "the container would pass 2 GiB";
+        return false;
+    }
+    h.mfrmOffset = S_MpmHeader::kSize;
+    h.mfrmSize = static_cast<uint32_t>(codedEnd - S_MpmHeader::kSize);
+    h.decodedOffset = static_cast<uint32_t>(codedEnd);
+    h.decodedCount = static_cast<uint32_t>(m_decoded.size());
+    h.sourceOffset = static_cast<uint32_t>(sourceOffset);
+    h.sampleCount = static_cast<uint32_t>(m_work.size());
+    h.mcmdOffset = static_cast<uint32_t>(mcmdOffset);
+    h.mcmdSize = static_cast<uint32_t>(mcmdSize);
+    h.wsilOffset = static_cast<uint32_t>(wsilOffset);
+
+    file.clear();
+    file.reserve(static_cast<size_t>(wsilOffset) + kWsilHeaderSize + kWsilEntrySize * silences.size());
+    LeWriter w(file);
+    MpmHeaderFields(w, static_cast<const S_MpmHeader&>(h));
+    const S_MpmBlockHeader mfrm{"MFRM", kMfrmHeaderSize, 0, static_cast<uint32_t>(S_MpmHeader::kSize + kMfrmHeaderSize),
+                                static_cast<uint32_t>(m_stream.size())};
+    MpmBlockFields(w, mfrm);
+    w.Bytes(m_stream.data(), m_stream.size());
+    for (uint16_t v : m_decoded) w.U16(v);
+    for (uint16_t v : m_work) w.U16(v);
+    const S_MpmBlockHeader mcmd{"MCMD", kMcmdHeaderSize, 0, static_cast<uint32_t>(mcmdOffset + kMcmdHeaderSize),
+                                static_cast<uint32_t>(m_entries.size())};
+    MpmBlockFields(w, mcmd);
+    for (const S_McmdEntry& e : m_entries) {
+        w.U32(e.position);
+        w.U8(e.first);
+        w.U8(e.second);
+    }
+    const S_MpmBlockHeader wsil{"WSIL", kWsilHeaderSize, kWsilEntrySize,
+                                static_cast<uint32_t>(wsilOffset + kWsilHeaderSize), static_cast<uint32_t>(silences.size())};
+    MpmBlockFields(w, wsil);
+    for (const auto& [first, last] : silences) {
+        w.U32(first);
+        w.U32(last);
+    }
+    return true;
+}
+
+// ---- the coded stream ----
+
+std::vector<int> C_MpmFile::EventsIn(uint32_t first, uint32_t end) {
+    (void)first;
+    std::vector<int> found;
+    while (m_entryCursor < m_entries.size() && m_entries[m_entryCursor].position < end)
+        found.push_back(static_cast<int>(m_entryCursor++));
+    return found;
+}
+
+void C_MpmFile::PutDecoded(uint16_t word) {
+    for (uint16_t c = 0; c < m_channels; ++c) m_decoded.push_back(word);
+}
+
+bool C_MpmFile::WriteData() {
+    m_stream.clear();
+    m_decoded.clear();
+    m_position = 0;
+    m_entryCursor = 0;
+    m_lastDecoded = m_fillValue;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const S_SegmentRecord& r = m_records[i];
+        const bool last = i + 1 == m_records.size();
+        const uint32_t end = r.first + r.length;
+        // A carried-over sample may already have taken this segment's start (or all of it).
+        const uint32_t first = std::max(r.first, m_position);
+        if (first >= end && !(last && r.kind == kCodedAudio)) continue;
+        const uint32_t length = first < end ? end - first : 0;
+        switch (r.kind) {
+        case kCodedAudio: EncodeSegment(first, length, last); break;
+        case kUncodedAudio: WriteRawSegment(first, length, last); break;
+        default: WriteEventMark(first, length); break;
+        }
+    }
+    if (m_records.empty()) EncodeSegment(0, 0, true);
+    // The pin-image encoder's end record (205, value 0xCD00) must reach the chip.
+    if (m_method == 3 && !m_entries.empty() && !m_bam.LastRecordWritten())
+        WriteMarker(kTypePauseEvent, 2, static_cast<int>(m_entries.size() - 1));
+    WriteEndMarker();
+    return true;
+}
+
+void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
+    m_codec = CreateCodec();
+    const uint32_t end = first + length;
+    uint32_t b = first;
+    for (int event : EventsIn(first, end)) {
+        const uint32_t e = std::max(m_entries[static_cast<size_t>(event)].position, b);
+        const uint32_t n = e - b + 1;
+        const uint32_t l = FrameRun(n, m_longLength, m_shortLength);
+        if (l > 0) {
+            EncodeRun(b, l, event);
+            b += l;
+        } else {
+            // Too short for a frame: an uncoded run of at least two samples carries the event.
+            const uint32_t run = std::min(std::max<uint32_t>(n, 2), std::max<uint32_t>(m_count - b, 1));
+            WriteRawRun(b, run, event);
+            b += run;
+        }
+    }
+    if (b < end) {
+        const uint32_t l = FrameRun(end - b, m_longLength, m_shortLength);
+        if (l > 0) EncodeRun(b, l, -1);
+        b += l;
+    }
+    if (last) {
+        // The stream ends on a short frame: the remainder padded with the fill value, or one
+        // frame of fill values when nothing remains.
+        EncodeRun(b, m_shortLength, -1);
+        b += m_shortLength;
+    } else if (b < end) {
+        // A single remaining sample takes the next one with it into an uncoded run.
+        const uint32_t run = std::min(std::max<uint32_t>(end - b, 2), m_count - b);
+        WriteRawRun(b, run, -1);
+        b += run;
+    }
+    m_position = std::max(m_position, b);
+}
+
+void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
+    std::vector<uint16_t> run(count);
+    for (uint32_t i = 0; i < count; ++i) run[i] = SampleAt(first + i);
+    if (!m_codec) m_codec = CreateCodec();
+    const int L = m_longLength, S = m_shortLength;
+    std::vector<uint8_t> coded(m_codec->GetEncodedSizeBound(L, S, count, 0, 0));
+    const uint32_t bytes = m_codec->Encode(L, S, count, run.data(), coded.data(), static_cast<uint32_t>(coded.size()),
+                                           0, m_lastDecoded, nullptr);
+    std::vector<uint16_t> decoded(count);
+    m_codec->Decode(L, S, coded.data(), bytes, decoded.data(), count, m_lastDecoded, nullptr);
+    uint32_t at = 0, done = 0;
+    while (done < count && at < bytes) {
+        const uint8_t header = coded[at];
+        const int n = (header & 1) ? L : S;
+        const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
+        const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
+        WriteFrame(header, coded.data() + at + 1, n, carries ? event : -1);
+        for (int k = 0; k < n && done < count; ++k, ++done) {
+            PutDecoded(decoded[done]);
+            m_lastDecoded = decoded[done];
+        }
+        at += 1 + static_cast<uint32_t>(n);
+    }
+    m_position = std::max(m_position, first + count);
+}
+
+void C_MpmFile::WriteFrame(uint8_t header, const uint8_t* codes, int length, int event) {
+    const uint8_t scale = static_cast<uint8_t>((header >> 1) & 15);
+    m_stream.push_back(static_cast<uint8_t>((scale << 4) | MapFrameType(header & 1, event >= 0)));
+    m_stream.push_back(static_cast<uint8_t>(GetPreviousSample() >> 4));
+    for (int g = 0; g < length; g += 8) {
+        uint8_t signs = 0, nibbles[4] = {};
+        for (int i = 0; i < 8 && g + i < length; ++i) {
+            const auto code = static_cast<int8_t>(codes[g + i]);
+            if (code < 0) signs = static_cast<uint8_t>(signs | (1 << i));
+            const uint8_t magnitude = static_cast<uint8_t>((code < 0 ? -code : code) & 15);
+            nibbles[i / 2] = static_cast<uint8_t>(nibbles[i / 2] | (i % 2 ? magnitude << 4 : magnitude));
+        }
+        m_stream.push_back(signs);
+        m_stream.insert(m_stream.end(), nibbles, nibbles + 4);
+    }
+    if (event >= 0) WriteEventData(event);
+}
+
+void C_MpmFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {
+    if (values.empty()) return;
+    m_stream.push_back(event >= 0 ? kTypeRawEvent : kTypeRaw);
+    m_stream.push_back(static_cast<uint8_t>(values[0] >> 4));
+    const auto more = static_cast<uint16_t>(values.size() - 1);
+    m_stream.push_back(static_cast<uint8_t>(more));
+    m_stream.push_back(static_cast<uint8_t>(more >> 8));
+    for (size_t i = 1; i < values.size(); ++i) m_stream.push_back(static_cast<uint8_t>(values[i] >> 4));
+    if (event >= 0) WriteEventData(event);
+    for (uint16_t v : values) {
+        m_lastDecoded = static_cast<uint16_t>((v >> 4) << 4);
+        PutDecoded(m_lastDecoded);
+    }
+}
+
+void C_MpmFile::WriteRawRun(uint32_t first, uint32_t count, int event) {
+    std::vector<uint16_t> values(count);
+    for (uint32_t i = 0; i < count; ++i) values[i] = SampleAt(first + i);
+    WriteRawValues(values, event);
+    m_position = std::max(m_position, first + count);
+}
+
+void C_MpmFile::WriteRawSegment(uint32_t first, uint32_t length, bool last) {
+    const uint32_t end = first + length, limit = GetMaxRunLength();
+    uint32_t b = first;
+    // Runs of at most `limit` samples up to `upTo`, the event on the last; at the end of the file
+    // the last run also takes the two samples that let the chip glide to the mid value.
+    auto pieces = [&](uint32_t upTo, int event, bool closing) {
+        while (b < upTo || closing) {
+            const uint32_t n = std::min(upTo - b, limit);
+            std::vector<uint16_t> values(n);
+            for (uint32_t i = 0; i < n; ++i) values[i] = SampleAt(b + i);
+            const bool final = b + n == upTo;
+            if (final && closing && n + 2 <= limit) {
+                const uint16_t lastSample = n ? values.back() : m_lastDecoded;
+                values.push_back(static_cast<uint16_t>((lastSample + 2047) / 2));
+                values.push_back(2047);
+                closing = false;
+            }
+            WriteRawValues(values, final ? event : -1);
+            b += n;
+        }
+    };
+    for (int event : EventsIn(first, end)) {
+        const uint32_t e = std::max(m_entries[static_cast<size_t>(event)].position, b);
+        pieces(e + 1, event, false);
+    }
+    pieces(end, -1, last);
+    m_position = std::max(m_position, b);
+}
+
+void C_MpmFile::WriteMarker(uint8_t type, uint16_t length, int event) {
+    m_stream.push_back(type);
+    m_stream.push_back(static_cast<uint8_t>(length));
+    m_stream.push_back(static_cast<uint8_t>(length >> 8));
+    if (type == kTypePauseEvent) WriteEventData(event);
+    for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
+}
+
+void C_MpmFile::WritePause(uint32_t length, int event) {
+    // Pauses are even: an odd length takes one more sample from what follows.
+    length = std::max<uint32_t>(length + (length & 1), 2);
+    while (length > 0) {
+        const uint32_t n = std::min(length, kMaxPause);
+        WriteMarker(event >= 0 ? kTypePauseEvent : kTypePause, static_cast<uint16_t>(n), event);
+        event = -1;
+        length -= n;
+        m_position += n;
+    }
+}
+
+void C_MpmFile::WriteEventMark(uint32_t first, uint32_t length) {
+    const uint32_t end = first + length;
+    m_position = first;
+    int pending = -1;
+    for (int event : EventsIn(first, end)) {
+        const uint32_t q = m_entries[static_cast<size_t>(event)].position;
+        if (q > m_position) {
+            WritePause(q - m_position, pending);
+        } else if (pending >= 0) {
+            WritePause(2, pending);  // two events at one place: the first gets a pause of its own
+        }
+        pending = event;
+    }
+    if (end > m_position || pending >= 0) WritePause(end > m_position ? end - m_position : 2, pending);
+}
+
+void C_MpmFile::WriteEventData(int event) {
+    const S_McmdEntry& entry = m_entries[static_cast<size_t>(event)];
+    if (m_method == 3) {
+        m_bam.WriteRecordToBuffer(EventValue(entry), m_stream, static_cast<size_t>(event) + 1);
+        return;
+    }
+    const uint16_t value = EventValue(entry);
+    m_stream.push_back(static_cast<uint8_t>(value));
+    m_stream.push_back(static_cast<uint8_t>(value >> 8));
+}

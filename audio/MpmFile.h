@@ -1,0 +1,126 @@
+// C_MpmFile: the MPM container writer ("WMPM", format 6, MDPCM frames of 64 and 16 samples).
+// The container layout is drawn in MpmFormatBase.h. The coded stream is a run of items, each
+// starting with its type byte:
+//
+//   0 end   1 pause {u16 samples}   2 pause with event   3 uncoded run {u8 first >> 4,
+//   u16 count - 1, (count - 1) x u8 sample >> 4}   4 uncoded run with event   5/6 short frame
+//   (with event)   7/8 long frame (with event)
+//
+// A frame is {(scale index << 4) | type, previous decoded sample >> 4}, then per 8 codes a sign
+// byte (bit i: code i negative) and 4 bytes of magnitude nibbles (low nibble code 2k, high 2k+1).
+// Event data is the u16 event value (main << 8) | rotl2(sub); with event method 3 a pin-image
+// value is followed by its pin data (BamConverter.h).
+//
+//   C_MpmFile file;                  // or C_WavFileFormat::SaveAs(sound, RT_MPM, path)
+//   file.AttachWavData(sound);
+//   file.Save("out.mpm");            // 0 and GetLastError() when it fails
+//
+// Subclasses (the PCM packings, the MDPCM family, ...) change the frame writer, the codec, the
+// run limit, the header's coding code and the end mark through the virtual steps below, which
+// keep the order of the container's slots 29-48.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/BamConverter.h"
+#include "audio/MFPwmHandler.h"
+#include "audio/MpmFormatBase.h"
+#include "audio/SrcFile.h"
+
+class C_MDPCMEncDec;
+
+class C_MpmFile : public T_MpmFormatBase<C_SrcFile> {
+public:
+    // A segment of the sound as the writer walks it: kind 1 coded audio, 2 uncoded audio, 3 silence.
+    struct S_SegmentRecord {
+        uint8_t kind = 1;
+        uint32_t first = 0;
+        uint32_t length = 0;
+    };
+    static constexpr uint8_t kCodedAudio = 1, kUncodedAudio = 2, kSilence = 3;
+
+    C_MpmFile(const char* firstTag = "WMPM", const char* secondTag = "WMDM", int codecValue = 1);
+    ~C_MpmFile() override;
+
+    // Writes the attached sound; 0 with GetLastError() when it cannot (the file at `path`, if
+    // any, stays as it was). An event encoder's std::runtime_error passes through.
+    int Save(const char* path) override;
+
+    // The records Save walks for silence segments {first, last} over `count` samples.
+    static std::vector<S_SegmentRecord> SegmentRecords(const std::vector<std::pair<uint32_t, uint32_t>>& silences,
+                                                      uint32_t count, int writeMode);
+
+    // ---- slots 29-48 ----
+    virtual std::unique_ptr<C_MDPCMEncDec> CreateCodec();
+    // The sample words to write (12-bit unsigned here), in m_work; false when the sound cannot be
+    // converted.
+    virtual bool PrepareSource(I_WavData* sound);
+    virtual bool AdjustChannels() { return true; }
+    virtual bool WriteData();
+    virtual void BuildHeader(S_MpmHeader& h);
+    virtual void EncodeSegment(uint32_t first, uint32_t length, bool last);
+    virtual uint16_t GetPreviousSample() { return m_lastDecoded; }
+    virtual uint8_t MapFrameType(bool longFrame, bool withEvent) { return longFrame ? (withEvent ? 8 : 7) : (withEvent ? 6 : 5); }
+    virtual uint32_t GetMaxRunLength() { return 65536; }
+    virtual void WriteFrame(uint8_t header, const uint8_t* codes, int length, int event);
+    virtual void WriteRawRun(uint32_t first, uint32_t count, int event);
+    virtual void WriteMarker(uint8_t type, uint16_t length, int event);
+    virtual void WriteEndMarker() { m_stream.push_back(0); }
+    virtual void EncodeRun(uint32_t first, uint32_t count, int event);
+    virtual void WriteRawSegment(uint32_t first, uint32_t length, bool last);
+    virtual void WriteEventMark(uint32_t first, uint32_t length);
+    virtual void WriteEventData(int event);
+
+protected:
+    // The event entries whose positions lie in [first, end), from the entry cursor on.
+    std::vector<int> EventsIn(uint32_t first, uint32_t end);
+    // Appends a decoded-back word for each channel.
+    void PutDecoded(uint16_t word);
+    // Writes sample values as an uncoded run (type 3, or 4 with an event).
+    void WriteRawValues(const std::vector<uint16_t>& values, int event);
+    // Pauses over `length` samples from the writer's position, the event on the first piece.
+    void WritePause(uint32_t length, int event);
+    // The prepared word of a sample, or the fill value past the end of the data.
+    uint16_t SampleAt(uint32_t index) const { return index < m_count ? m_work[index] : m_fillValue; }
+    // Builds the whole file; false with m_lastError.
+    bool BuildFile(uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
+                   const std::vector<S_SegmentRecord>& records, std::vector<uint8_t>& file);
+    bool BuildEntries(I_WavData* sound, std::vector<std::pair<uint32_t, uint32_t>>& silences);
+
+    std::string m_firstTag, m_secondTag;
+    int m_codecValue;
+    int m_formatIdAfterLoad = 6;
+    int m_codecKindAfterLoad = 1;
+    uint16_t m_longLength = 64, m_shortLength = 16;
+    uint16_t m_fillValue = 2047;
+    int m_eventOnLastFrame = 1;
+    uint16_t m_channels = 1;
+    uint16_t m_codingCode = 5;
+    uint32_t m_granularity = 1;
+
+    // The save in progress.
+    std::vector<uint16_t> m_work;        // prepared sample words (interleaved by channel)
+    uint32_t m_count = 0;                // samples per channel
+    uint32_t m_rate = 0;
+    int m_writeMode = 0;
+    int32_t m_rangeA = 0, m_rangeB = 0;
+    bool m_hasRange = false;
+    std::vector<S_SegmentRecord> m_records;
+    std::vector<S_McmdEntry> m_entries;
+    int m_method = 1;
+    size_t m_entryCursor = 0;
+    uint32_t m_position = 0;             // next sample not yet written
+    uint16_t m_lastDecoded = 2047;
+    std::vector<uint8_t> m_stream;       // coded bytes
+    std::vector<uint16_t> m_decoded;     // decoded-back words
+    std::unique_ptr<C_MDPCMEncDec> m_codec;
+    MFPwmHandler m_pwm;
+    C_BAM_Converter m_bam{1};
+
+    std::string FirstTag() const override { return m_firstTag; }
+    int LoadedFormatId() const override { return m_formatIdAfterLoad; }
+    int LoadedCodecKind() const override { return m_codecKindAfterLoad; }
+};

@@ -1,0 +1,135 @@
+#include "audio/MpmFormatBase.h"
+
+#include "audio/SilenceSegment.h"
+#include "audio/SrcFile.h"
+#include "audio/StreamFileIO.h"
+#include "audio/WavData.h"
+#include "common/LeBytes.h"
+
+namespace {
+
+// True when [offset, offset + count x unit) lies inside a file of `size` bytes.
+bool Inside(uint64_t size, uint64_t offset, uint64_t count, uint64_t unit) {
+    return offset <= size && count <= (size - offset) / unit;
+}
+
+std::vector<uint16_t> Words(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count) {
+    std::vector<uint16_t> words(count);
+    for (uint32_t i = 0; i < count; ++i) words[i] = le::Get16(file.data() + offset + 2 * size_t{i});
+    return words;
+}
+
+bool ReadBlock(const std::vector<uint8_t>& file, uint32_t offset, const char* tag, S_MpmBlockHeader& block) {
+    if (!Inside(file.size(), offset, 1, kMcmdHeaderSize)) return false;
+    LeReader r(file.data() + offset, file.size() - offset);
+    std::string t;
+    if (!r.Tag(t) || t != tag) return false;
+    r.Seek(0);
+    block.tag = t;
+    MpmBlockFields(r, block);
+    return r.Ok();
+}
+
+}  // namespace
+
+bool ReadMpmContents(const std::vector<uint8_t>& file, const std::string& tag, S_MpmContents& out, std::string& error,
+                     bool headerOnly) {
+    const uint64_t size = file.size();
+    if (size < S_MpmHeader::kSize) return error = "file shorter than its header", false;
+    LeReader r(file.data(), file.size());
+    S_MpmHeader& h = out.header;
+    MpmHeaderFields(r, h);
+    if (!r.Ok() || h.tag != tag) return error = "not a " + tag + " file", false;
+
+    S_MpmBlockHeader mcmd, mfrm;
+    if (!ReadBlock(file, h.mcmdOffset, "MCMD", mcmd)) return error = "no MCMD block", false;
+    if (!Inside(size, mcmd.first, mcmd.count, kMcmdEntrySize)) return error = "MCMD entries outside the file", false;
+    if (!ReadBlock(file, h.mfrmOffset, "MFRM", mfrm) || !Inside(size, mfrm.first, mfrm.count, 1))
+        return error = "MFRM block outside the file", false;
+    if (!Inside(size, h.decodedOffset, h.decodedCount, 2)) return error = "decoded words outside the file", false;
+    if (!Inside(size, h.sourceOffset, h.sampleCount, 2)) return error = "source words outside the file", false;
+    // "WSIL" may be absent (its offset at the end of the file); what starts there must be whole.
+    S_MpmBlockHeader wsil;
+    const bool hasWsil = h.wsilOffset < size;
+    if (hasWsil && (!ReadBlock(file, h.wsilOffset, "WSIL", wsil) || wsil.entrySize != kWsilEntrySize ||
+                    !Inside(size, wsil.first, wsil.count, kWsilEntrySize)))
+        return error = "WSIL block outside the file", false;
+    if (headerOnly) return true;
+
+    out.coded.assign(file.begin() + mfrm.first, file.begin() + mfrm.first + mfrm.count);
+    out.decoded = Words(file, h.decodedOffset, h.decodedCount);
+    out.source = Words(file, h.sourceOffset, h.sampleCount);
+    out.events.clear();
+    for (uint32_t i = 0; i < mcmd.count; ++i) {
+        const uint8_t* e = file.data() + mcmd.first + size_t{i} * kMcmdEntrySize;
+        out.events.push_back({le::Get32(e), e[4], e[5]});
+    }
+    out.silences.clear();
+    for (uint32_t i = 0; hasWsil && i < wsil.count; ++i) {
+        const uint8_t* e = file.data() + wsil.first + size_t{i} * kWsilEntrySize;
+        out.silences.emplace_back(le::Get32(e), le::Get32(e + 4));
+    }
+    return true;
+}
+
+template <class Base>
+void T_MpmFormatBase<Base>::SetFormatFrom(const S_MpmHeader& h) {
+    this->EnsureWavData();
+    const uint16_t channels = WordChannels(h);
+    this->Sound()->SetFormat(h.rate, 2 * h.sampleCount, channels, h.sourceBits, 16, WordsAreSigned());
+}
+
+template <class Base>
+int T_MpmFormatBase<Base>::Load(const char* path, int setFormat, void*) {
+    if (!path) return 0;
+    std::vector<uint8_t> file;
+    if (!stream_io::ReadWholeFile(path, file)) return 0;
+    S_MpmContents contents;
+    if (!ReadMpmContents(file, FirstTag(), contents, this->m_lastError, true)) return 0;
+    m_header = contents.header;
+    this->m_path = path;
+    this->m_codecKind = LoadedCodecKind();
+    if (!setFormat) return 1;
+    this->m_dataOffset = m_header.sourceOffset;
+    SetFormatFrom(m_header);
+    this->m_formatId = LoadedFormatId();
+    return 1;
+}
+
+template <class Base>
+int T_MpmFormatBase<Base>::LoadData(int sourceFlag) {
+    I_WavData* sound = this->Sound();
+    if (!sound) return 0;
+    std::vector<uint8_t> file;
+    S_MpmContents c;
+    // The file may have changed since Load: everything is checked again.
+    if (!stream_io::ReadWholeFile(this->m_path, file) || !ReadMpmContents(file, FirstTag(), c, this->m_lastError))
+        return 0;
+    m_header = c.header;
+    // A container that stores fewer decoded-back words than samples (coded runs without them)
+    // would open shorter than its format says: its source words stand in.
+    // Decoded-back words past the sample count are the stream's end padding.
+    std::vector<uint16_t>& words = sourceFlag || c.decoded.size() < c.source.size() ? c.source : c.decoded;
+    words.resize(c.source.size());
+    SetFormatFrom(m_header);
+    uint8_t* bytes = sound->AllocateData(static_cast<uint32_t>(2 * words.size()));
+    if (!bytes && !words.empty()) return 0;
+    for (size_t i = 0; i < words.size(); ++i) le::Put16(bytes + 2 * i, words[i]);
+
+    I_ActionEventMgr* events = sound->GetActionEventMgr();
+    events->ClearEvents();
+    events->ClearSilenceRegions();
+    events->SetSampleRate(m_header.rate);
+    for (const S_McmdEntry& e : c.events) events->AddEventBySamplePos(e.first, e.position, nullptr, e.second);
+    C_SilenceSegmentList detected;
+    for (const auto& [first, last] : c.silences) {
+        if (last < first) continue;
+        events->AddSilenceRegion(first, last - first + 1);
+        detected.Add(new C_SilenceSegment(first, last));
+    }
+    sound->SetSilenceSegments(&detected);
+    m_coded = std::move(c.coded);
+    return 1;
+}
+
+template class T_MpmFormatBase<C_SrcFile>;

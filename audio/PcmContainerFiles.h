@@ -1,0 +1,98 @@
+// The PCM packings of the MPM container (MpmFile.h): the coded stream is replaced by a plain
+// sample stream, each sample also going to the decoded-back words; the header says 16-bit words
+// (offsets 36 and 46), stream coding 5 and coding code 8 (16 for the 16-bit forms).
+//
+//   "WPC8" id 8   one byte per sample: sample / 256 (0x80 written as 0x81); end mark 80 00 00
+//   "WS08" id 39  as "WPC8" over the mono sound duplicated into two channels; no end mark
+//   "WP16" id 30  the 16-bit samples; no end mark
+//   "WS16" id 40  as "WP16" over two channels
+//   "WLP8" id 21  a 7-bit piecewise-logarithmic magnitude, negated for negative samples; end mark
+//   "WP10" id 12  10-bit values in groups of four: byte 0 the low two bits of each (0x80 written
+//                 as 0xC0), bytes 1-4 the high eight; events as 3-byte marks 0x80, 0x80 | sub,
+//                 main between groups; end mark
+//
+// The stereo forms keep the header's channel field 1 although their streams hold interleaved
+// pairs; loading them gives a two-channel sound of the right length.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/MpmFile.h"
+
+class C_Pc8File : public C_MpmFile {
+public:
+    C_Pc8File(int formatId = 8, const char* tag = "WPC8");
+    ~C_Pc8File() override;
+
+    bool PrepareSource(I_WavData* sound) override;
+    bool AdjustChannels() override { return AdjustTo(1); }
+    bool WriteData() override;
+    void BuildHeader(S_MpmHeader& h) override;
+    // Written after the samples: 0x80, 0x00, 0x00.
+    virtual void WriteEndMark();
+
+    // The 8-bit byte of a sample and the word it decodes to.
+    static uint8_t Pc8Byte(int16_t sample);
+    static int16_t Pc8Decoded(uint8_t byte);
+
+protected:
+    int WordsAreSigned() const override { return 1; }
+    // Writes one sample (and its decoded-back word).
+    virtual void WriteSample(int16_t sample);
+    void PutEndMark();
+    // The prepared copy mixed to mono (and duplicated into two channels for 2) as m_work.
+    bool AdjustTo(uint16_t channels);
+
+    I_WavData* m_copy = nullptr;
+};
+
+class C_S08File : public C_Pc8File {
+public:
+    C_S08File() : C_Pc8File(39, "WS08") {}
+    bool AdjustChannels() override { return AdjustTo(2); }
+    void WriteEndMark() override {}
+
+protected:
+    uint16_t WordChannels(const S_MpmHeader&) const override { return 2; }
+};
+
+class C_P16File : public C_Pc8File {
+public:
+    C_P16File(int formatId = 30, const char* tag = "WP16") : C_Pc8File(formatId, tag) {}
+    void BuildHeader(S_MpmHeader& h) override;
+    void WriteEndMark() override {}
+
+protected:
+    void WriteSample(int16_t sample) override;
+};
+
+class C_S16File : public C_P16File {
+public:
+    C_S16File() : C_P16File(40, "WS16") {}
+    bool AdjustChannels() override { return AdjustTo(2); }
+
+protected:
+    uint16_t WordChannels(const S_MpmHeader&) const override { return 2; }
+};
+
+class C_Lp8File : public C_Pc8File {
+public:
+    C_Lp8File() : C_Pc8File(21, "WLP8") {}
+
+    // The sign-magnitude byte of a sample and the word it decodes to.
+    static uint8_t Lp8Byte(int16_t sample);
+    static int16_t Lp8Decoded(uint8_t byte);
+
+protected:
+    void WriteSample(int16_t sample) override;
+};
+
+class C_P10File : public C_Pc8File {
+public:
+    C_P10File() : C_Pc8File(12, "WP10") {}
+    bool WriteData() override;
+
+    // The five bytes of a group of four samples.
+    static void PackGroup(const int16_t values[4], uint8_t out[5]);
+};

@@ -1,0 +1,166 @@
+// Section rows (S_SectionRow, C_SectionWriter, C_SectionReader): the LED/PWM settings section
+// "VexilonPinMapInfo" as row tables. The pin map and its serial-LED settings keep one row per
+// stored value, or per family of keys, and their load, save, copy and compare all walk that one
+// table, so each key text is written once and a value cannot be saved but forgotten by the copy.
+//
+//   const S_SectionRow<C_Mgr, I_Mgr> kRows[] = {
+//       ValueRow<C_Mgr, I_Mgr, &C_Mgr::m_rate, &I_Mgr::GetRate, &I_Mgr::SetRate>("Rate", 30),
+//       {"Item%d", 0, 0, SaveItems, LoadItems, CopyItems, SameItems},     // a family of keys
+//   };
+#pragma once
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "common/CUIniFile.h"
+
+namespace vxl {
+
+// A key made from a printf pattern of a row.
+template <class... Args>
+std::string Key(const char* pattern, Args... args) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+// Writes the keys of one section through the INI object; each write reports whether it took.
+class C_SectionWriter {
+public:
+    C_SectionWriter(I_CUIniFile* ini, const char* section) : m_ini(ini), m_section(section) {}
+    I_CUIniFile* Ini() const { return m_ini; }
+    bool Int(const std::string& key, int64_t value) { return Text(key, std::to_string(value)); }
+    bool Double(const std::string& key, double value) {
+        return m_ini->SetDouble(m_section, key.c_str(), value, 1) != 0;
+    }
+    bool Text(const std::string& key, const std::string& value) {
+        return m_ini->SetString(m_section, key.c_str(), value.c_str(), 1, 0, 0) != 0;
+    }
+
+private:
+    I_CUIniFile* m_ini;
+    const char* m_section;
+};
+
+// Reads the keys of one section; a missing key gives the default.
+class C_SectionReader {
+public:
+    C_SectionReader(I_CUIniFile* ini, const char* section) : m_ini(ini), m_section(section) {}
+    I_CUIniFile* Ini() const { return m_ini; }
+    int Int(const std::string& key, int def) { return m_ini->GetInt(m_section, key.c_str(), def); }
+    double Double(const std::string& key, double def) { return m_ini->GetDouble(m_section, key.c_str(), def); }
+    std::string Text(const std::string& key) {
+        const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
+        return value ? value : "";
+    }
+    // A signed 64-bit decimal.
+    int64_t Int64(const std::string& key, int64_t def) {
+        const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
+        return value ? std::strtoll(value, nullptr, 10) : def;
+    }
+
+private:
+    I_CUIniFile* m_ini;
+    const char* m_section;
+};
+
+// Row flags.
+inline constexpr uint8_t kRowChecked = 1;       // a failed write ends the save (result 0)
+inline constexpr uint8_t kRowNoCompare = 2;     // compare leaves the value out
+inline constexpr uint8_t kRowKeepOnLoad = 4;    // a missing key keeps the current value
+inline constexpr uint8_t kRowCaseless = 8;      // texts compare without regard to case
+inline constexpr uint8_t kRowEventColours = 16; // copied and compared only with the event colours
+
+// One value, or one family of keys, of the section: its key (or key pattern), its load default
+// and what load, save, copy and compare do with it. Owner is the manager that saves and loads;
+// copy and compare go through the interface Iface, so any two managers can take part.
+template <class Owner, class Iface>
+struct S_SectionRow {
+    const char* key;
+    double loadDefault;
+    uint8_t flags;
+    bool (*save)(Owner& self, C_SectionWriter& w, const S_SectionRow& row);
+    void (*load)(Owner& self, C_SectionReader& r, const S_SectionRow& row);
+    void (*copy)(Iface& from, Iface& to);
+    bool (*same)(Iface& a, Iface& b, const S_SectionRow& row);
+};
+
+// Saving and loading one stored value by its type: texts, doubles, or integers (64-bit ones in
+// full, the others through the INI object's int).
+template <class T>
+bool SaveValue(C_SectionWriter& w, const std::string& key, const T& value) {
+    if constexpr (std::is_same_v<T, std::string>) return w.Text(key, value);
+    else if constexpr (std::is_floating_point_v<T>) return w.Double(key, value);
+    else return w.Int(key, static_cast<int64_t>(value));
+}
+
+template <class T>
+T LoadValue(C_SectionReader& r, const std::string& key, const T& current, double loadDefault, bool keep) {
+    if constexpr (std::is_same_v<T, std::string>) return r.Text(key);
+    else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(r.Double(key, keep ? current : loadDefault));
+    else if constexpr (sizeof(T) == 8) return r.Int64(key, keep ? current : static_cast<T>(loadDefault));
+    else return static_cast<T>(r.Int(key, keep ? static_cast<int>(current) : static_cast<int>(loadDefault)));
+}
+
+template <class T>
+bool SameValue(const T& a, const T& b, bool caseless) {
+    if constexpr (std::is_same_v<T, const char*>) {
+        const char* x = a ? a : "";
+        const char* y = b ? b : "";
+        return (caseless ? strcasecmp(x, y) : std::strcmp(x, y)) == 0;
+    } else {
+        return a == b;
+    }
+}
+
+// The row of one plain value: the owner keeps it in Member; Get and Set are the interface's
+// accessors, through which copy and compare read another manager (copy stores with Set).
+template <class Owner, class Iface, auto Member, auto Get, auto Set>
+constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefault, uint8_t flags = 0) {
+    using Row = S_SectionRow<Owner, Iface>;
+    return Row{key, loadDefault, flags,
+               [](Owner& self, C_SectionWriter& w, const Row& row) { return SaveValue(w, row.key, self.*Member); },
+               [](Owner& self, C_SectionReader& r, const Row& row) {
+                   self.*Member =
+                       LoadValue(r, row.key, self.*Member, row.loadDefault, (row.flags & kRowKeepOnLoad) != 0);
+               },
+               [](Iface& from, Iface& to) { (to.*Set)((from.*Get)()); },
+               [](Iface& a, Iface& b, const Row& row) {
+                   return SameValue((a.*Get)(), (b.*Get)(), (row.flags & kRowCaseless) != 0);
+               }};
+}
+
+// Walks a table: save until a checked row fails (false), load, copy and compare (false at the
+// first difference). Rows flagged kRowEventColours take part in copy and compare only when asked.
+template <class Owner, class Iface, size_t N>
+bool SaveRows(const S_SectionRow<Owner, Iface> (&rows)[N], Owner& self, C_SectionWriter& w) {
+    for (const auto& row : rows)
+        if (!row.save(self, w, row) && (row.flags & kRowChecked)) return false;
+    return true;
+}
+template <class Owner, class Iface, size_t N>
+void LoadRows(const S_SectionRow<Owner, Iface> (&rows)[N], Owner& self, C_SectionReader& r) {
+    for (const auto& row : rows) row.load(self, r, row);
+}
+template <class Owner, class Iface, size_t N>
+void CopyRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& from, Iface& to, bool eventColours) {
+    for (const auto& row : rows)
+        if (eventColours || !(row.flags & kRowEventColours)) row.copy(from, to);
+}
+template <class Owner, class Iface, size_t N>
+bool SameRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& a, Iface& b, bool eventColours) {
+    for (const auto& row : rows) {
+        if (row.flags & kRowNoCompare) continue;
+        if ((row.flags & kRowEventColours) && !eventColours) continue;
+        if (!row.same(a, b, row)) return false;
+    }
+    return true;
+}
+
+}  // namespace vxl

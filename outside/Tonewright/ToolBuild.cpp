@@ -1,0 +1,307 @@
+#include "ToolBuild.h"
+
+#include "ConverterRunner.h"
+#include "JobQueueProducer.h"
+#include "ToolProject.h"
+#include "common/TextFunctions.h"
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Printer = std::function<void(const std::string&)>;
+
+struct S_Option {
+    const char* name;
+    bool S_ToolArgs::*flag;
+};
+constexpr S_Option kOptions[] = {
+    {"Hide", &S_ToolArgs::hide},
+    {"Build", &S_ToolArgs::build},
+    {"NewFormat", &S_ToolArgs::newFormat},
+    {"R", &S_ToolArgs::rebuild},
+};
+
+const char* const kMarkers[] = {"Information:", "Warning:", "Error:"};
+
+// Texts from files and from the converter: control characters shown as \xNN, so one message
+// stays one line and cannot pose as another.
+std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string Title(const std::string& path) {
+    const std::string name = FileName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The links of the last build: FileMapping.txt in the link folder beside the .twp or beside its
+// parent folder (where the project file lies).
+std::map<std::string, std::string> LinkedResources(const S_ToolProject& project) {
+    std::map<std::string, std::string> mapping;
+    const fs::path here(project.folder);
+    for (const fs::path& folder : {here, here.parent_path().parent_path()}) {
+        for (const auto& [name, origin] : ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string()))
+            mapping.emplace(name, origin);
+    }
+    return mapping;
+}
+
+// A resource file: relative to the .twp folder (or absolute), else by its name through the link
+// mapping, else in the resource folders in order. Empty when it is nowhere.
+std::string FindResource(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                         const std::string& file) {
+    const std::string direct = file[0] == '/' ? file : project.folder + file;
+    if (IsFile(direct)) return fs::path(direct).lexically_normal().generic_string();
+    for (const std::string& name : {FileName(file), Title(file)}) {
+        const auto link = links.find(name);
+        if (link != links.end() && IsFile(link->second)) return link->second;
+    }
+    for (const std::string& folder : project.resourceFolders) {
+        const std::string candidate = (fs::path(folder) / FileName(file)).generic_string();
+        if (IsFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+// Every quoted sample of the table's DEFROOT and DEFDRUM lines must exist as a .wav or .wax file
+// in the resource folders or among the links. Answers the number of missing samples.
+int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                         const Printer& print) {
+    std::ifstream in(project.instrumentTable, std::ios::binary);
+    if (!in) {
+        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable));
+        return 1;
+    }
+    int missing = 0;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find("DEFROOT") == std::string::npos && line.find("DEFDRUM") == std::string::npos) continue;
+        const size_t open = line.find('"');
+        const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos) continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        bool found = links.count(name) > 0 && IsFile(links.at(name));
+        for (const std::string& folder : project.resourceFolders) {
+            for (const char* extension : {".wav", ".wax"}) found = found || IsFile(folder + "/" + name + extension);
+        }
+        if (!found) {
+            print("Error: " + Escaped(project.instrumentTable) + "(" + std::to_string(number) + "): sample \"" +
+                  Escaped(name) + "\" not found");
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+std::string CompactText(const Json::Value& value) {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, value);
+}
+
+bool HasMarkerAtStart(const std::string& line) {
+    for (const char* marker : kMarkers) {
+        if (line.rfind(marker, 0) == 0) return true;
+    }
+    return false;
+}
+
+// Relays the converter's output: each result document becomes one progress line.
+class C_ResultRelay {
+public:
+    C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued)
+        : m_print(print), m_queued(queued) {}
+
+    void Take(const std::string& group) {
+        if (group.rfind("Result:", 0) == 0) {
+            TakeResult(group.substr(7));
+            return;
+        }
+        std::string line = group;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) return;
+        m_print(HasMarkerAtStart(line) ? Escaped(line) : "Debug: resforge: " + Escaped(line));
+    }
+
+    const std::map<Json::UInt, std::string>& Converted() const { return m_converted; }
+
+private:
+    void TakeResult(const std::string& text) {
+        Json::CharReaderBuilder builder;
+        Json::Value root;
+        std::string errors;
+        std::istringstream in(text);
+        bool parsed = false;
+        try {
+            parsed = Json::parseFromStream(builder, in, &root, &errors);
+        } catch (const Json::Exception& e) {
+            errors = e.what();
+        }
+        if (!parsed || !(root.isObject() || root.isArray())) {
+            m_print("Warning: resforge printed a result that is not a JSON document: " + Escaped(text));
+            return;
+        }
+        if (root.isObject()) TakeOne(root);
+        else for (const Json::Value& one : root) TakeOne(one);
+    }
+
+    void TakeOne(const Json::Value& result) {
+        if (!result.isObject() || !result["ResIdx"].isUInt() || !result["OpF"].isString()) {
+            m_print("Warning: resforge printed an incomplete result: " + Escaped(CompactText(result)));
+            return;
+        }
+        const Json::UInt index = result["ResIdx"].asUInt();
+        const auto source = m_queued.find(index);
+        const std::string output = result["OpF"].asString();
+        m_converted[index] = output;
+        m_print("Information: (" + std::to_string(m_converted.size()) + "/" + std::to_string(m_queued.size()) + ") " +
+                Escaped(source == m_queued.end() ? "?" : source->second) + " -> " + Escaped(output) + " (format " +
+                std::to_string(result["Fmt"].asInt()) + ")");
+    }
+
+    const Printer& m_print;
+    const std::map<Json::UInt, std::string>& m_queued;
+    std::map<Json::UInt, std::string> m_converted;
+};
+
+}  // namespace
+
+bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std::string* error) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') {
+            const std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 1);
+            bool known = false;
+            for (const S_Option& option : kOptions) {
+                if (strcasecmp(name.c_str(), option.name) == 0) {
+                    parsed->*option.flag = true;
+                    known = true;
+                }
+            }
+            if (!known) {
+                *error = "unknown option \"" + Escaped(arg) + "\"";
+                return false;
+            }
+        } else if (parsed->project.empty() && !arg.empty()) {
+            parsed->project = arg;
+        } else {
+            *error = "one tool project only (\"" + Escaped(arg) + "\")";
+            return false;
+        }
+    }
+    if (parsed->project.empty()) *error = "no tool project (.twp) given";
+    else if (!parsed->build) *error = "only -Build is supported by this build tool";
+    return error->empty();
+}
+
+int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print) {
+    S_ToolArgs options;
+    std::string error;
+    if (!ParseToolArgs(args, &options, &error)) {
+        print("Error: " + error);
+        print("Information: usage: Tonewright -Hide -Build [-NewFormat] [-R] <file.twp>");
+        return kToolExitUsage;
+    }
+    S_ToolProject project;
+    if (!ReadToolProject(options.project, &project, &error)) {
+        print("Error: " + Escaped(error));
+        return kToolExitUsage;
+    }
+    const std::string twpName = FileName(project.path);
+    const size_t total = project.resources.size();
+    print("Information: Tonewright stand-in: " + std::string(options.rebuild ? "rebuilding " : "building ") +
+          Escaped(twpName) + ", " + std::to_string(total) + " resources");
+    if (options.newFormat) print("Warning: -NewFormat: this build tool writes the classic output layout only");
+
+    int errors = 0;
+    const std::map<std::string, std::string> links = LinkedResources(project);
+    if (!project.instrumentTable.empty() && project.instrumentTable.size() > 4 &&
+        strcasecmp(project.instrumentTable.c_str() + project.instrumentTable.size() - 4, ".idt") == 0)
+        errors += CheckInstrumentTable(project, links, print);
+
+    Json::Value job(Json::objectValue);
+    job["TwpProj"] = fs::absolute(project.path).lexically_normal().generic_string();
+    if (!project.vexilon.isNull()) job["Vexilon"] = project.vexilon;
+    job["SynLib"]["SilConEn"] = project.silenceCondition;
+    job["SynLib"]["SilLen"] = project.silenceLength;
+    job["SynLib"]["PcmRng"] = project.pcmRange;
+    job["ResInfo"] = Json::Value(Json::arrayValue);
+    std::map<Json::UInt, std::string> queued;
+    for (size_t i = 0; i < total; ++i) {
+        const S_ToolResource& res = project.resources[i];
+        const std::string found = FindResource(project, links, res.file);
+        if (found.empty()) {
+            print("Error: " + Escaped(twpName) + ": " + res.key + ": resource \"" + Escaped(res.file) + "\" not found");
+            ++errors;
+            continue;
+        }
+        Json::Value entry(Json::objectValue);
+        entry["ResFile"] = found;
+        entry["Fmt"] = res.format;
+        entry["ReSmp"] = res.resample;
+        entry["BitRate"] = 0.0;
+        entry["BstVol"] = res.boostDb;
+        entry["Loop"] = res.loop;
+        entry["Eq"] = res.equalizer;
+        entry["LocIdx"] = 0;
+        entry["ResIdx"] = static_cast<Json::UInt>(i);
+        job["ResInfo"].append(entry);
+        queued[static_cast<Json::UInt>(i)] = found;
+    }
+    print("Debug: job document: " + Escaped(CompactText(job)));
+
+    size_t converted = 0;
+    if (!queued.empty()) {
+        C_JobQueueProducer queue(MakeProducerToken());
+        std::vector<std::string> converterArgs = {"--shm_tok=" + queue.Token()};
+        if (options.rebuild) converterArgs.push_back("-ba");
+        std::string argText;
+        for (const std::string& a : converterArgs) argText += " " + a;
+        print("Debug: resforge arguments:" + argText);
+        C_ConverterRunner runner;
+        if (!queue.Create(&error) || !queue.Write(CompactText(job), &error) ||
+            !runner.Start(deliveryFolder + "/resforge", converterArgs, 1, &error)) {
+            print("Error: cannot run the converter: " + Escaped(error));
+            ++errors;
+        }
+        C_ResultRelay relay(print, queued);
+        runner.Relay([&relay](const std::string& group) { relay.Take(group); });
+        for (const S_ChildExit& exit : runner.Wait()) {
+            if (exit.exited) {
+                print("Debug: resforge exit code: " + std::to_string(exit.exitCode));
+                if (exit.exitCode != 0) {
+                    print("Error: resforge ended with exit code " + std::to_string(exit.exitCode));
+                    ++errors;
+                }
+            } else {
+                print("Error: resforge ended by signal " + std::to_string(exit.signal));
+                ++errors;
+            }
+        }
+        queue.Remove();
+        for (const auto& [index, file] : queued) {
+            if (relay.Converted().count(index)) continue;
+            print("Error: " + Escaped(file) + " was not converted");
+            ++errors;
+        }
+        converted = relay.Converted().size();
+    }
+    print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " + std::to_string(total) +
+          " resources converted, " + std::to_string(errors) + " errors");
+    return errors == 0 ? kToolExitOk : kToolExitFailed;
+}

@@ -1,0 +1,33 @@
+// The build tool's stand-in: builds a tool project (.twp) by queueing one converter job for its
+// resources and running the delivery folder's `resforge` on it, and reports in the line grammar
+// the workbench's build runner reads ("Information:", "Warning:", "Error:", "Debug:";
+// "Information: (i/n) ..." for progress).
+//
+//   Tonewright -Hide -Build [-NewFormat] [-R] AudioRes.twp     (run in the tool project's folder)
+//
+// Exit code: 0 when every resource converted and nothing was missing, 1 otherwise, 2 for a bad
+// command line or a tool project that cannot be read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct S_ToolArgs {
+    bool hide = false;
+    bool build = false;
+    bool newFormat = false;
+    bool rebuild = false;  // -R: the converter rebuilds everything ("-ba")
+    std::string project;   // the .twp
+};
+
+constexpr int kToolExitOk = 0;
+constexpr int kToolExitFailed = 1;
+constexpr int kToolExitUsage = 2;
+
+// Options start with "-" and compare without regard to case; anything else is the project (one).
+bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std::string* error);
+
+// Runs the whole tool; every output line goes to `print` without its line end.
+int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder,
+                  const std::function<void(const std::string&)>& print);

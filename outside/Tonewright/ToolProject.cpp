@@ -1,0 +1,185 @@
+#include "ToolProject.h"
+
+#include "platform/ProfileFile.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kResources = "Resources";
+constexpr const char* kBuild = "Build";
+constexpr const char* kProject = "Project";
+constexpr const char* kInstrumentTable = "Audio - Internal Instrument Definition Table File";
+constexpr const char* kJson = "Json";
+constexpr size_t kResourceFields = 6;
+
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string Forward(std::string p) {
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+bool StrictInt(const std::string& text, int* value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < -1000000 || v > 1000000) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool StrictDouble(const std::string& text, double* value) {
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+bool StrictFlag(const std::string& text, bool* value) {
+    int v = 0;
+    if (!StrictInt(text, &v) || (v != 0 && v != 1)) return false;
+    *value = v == 1;
+    return true;
+}
+
+// "file, format, resample, boost, loop, eq": the file is everything before the last five commas,
+// so a file name may hold commas.
+bool ParseResource(const std::string& key, const std::string& value, S_ToolResource* res, std::string* error) {
+    std::vector<std::string> parts;
+    std::stringstream in(value);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+    if (!value.empty() && value.back() == ',') parts.push_back("");
+    if (parts.size() < kResourceFields) {
+        *error = "[Resources] " + key + " needs file, format, resample rate, volume boost, loop and equalizer";
+        return false;
+    }
+    const size_t first = parts.size() - (kResourceFields - 1);
+    std::string file = parts[0];
+    for (size_t i = 1; i < first; ++i) file += "," + parts[i];
+    res->key = key;
+    res->file = Forward(Trim(file));
+    const bool ok = !res->file.empty() && StrictInt(Trim(parts[first]), &res->format) &&
+                    StrictInt(Trim(parts[first + 1]), &res->resample) &&
+                    StrictDouble(Trim(parts[first + 2]), &res->boostDb) && StrictFlag(Trim(parts[first + 3]), &res->loop) &&
+                    StrictFlag(Trim(parts[first + 4]), &res->equalizer);
+    if (!ok) *error = "[Resources] " + key + " is not \"file, format, resample rate, volume boost, loop, equalizer\"";
+    return ok;
+}
+
+// A stored path: "relative,absolute" (the relative form, against the .twp folder, wins when it
+// exists) or a single path.
+std::string ResolveStoredPath(const std::string& folder, const std::string& stored) {
+    const std::string value = Forward(Trim(stored));
+    const size_t comma = value.find(',');
+    const std::string first = comma == std::string::npos ? value : Trim(value.substr(0, comma));
+    const std::string second = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
+    auto resolve = [&folder](const std::string& p) {
+        if (p.empty() || p[0] == '/') return p;
+        return fs::path(folder + p).lexically_normal().generic_string();
+    };
+    std::error_code ec;
+    const std::string relative = resolve(first);
+    if (second.empty() || fs::exists(relative, ec)) return relative;
+    return resolve(second);
+}
+
+}  // namespace
+
+std::vector<std::string> NumberedKeys(const std::vector<std::string>& keys, const std::string& prefix) {
+    std::vector<std::pair<long, std::string>> found;
+    for (const std::string& key : keys) {
+        if (key.size() <= prefix.size() || strncasecmp(key.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
+        const std::string digits = key.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) continue;
+        found.emplace_back(std::strtol(digits.c_str(), nullptr, 10), key);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> ordered;
+    for (const auto& entry : found) ordered.push_back(entry.second);
+    return ordered;
+}
+
+bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        *error = "cannot find the tool project " + path;
+        return false;
+    }
+    C_ProfileFile file;
+    if (!file.Load(path)) {
+        *error = "cannot read the tool project " + path;
+        return false;
+    }
+    project->path = path;
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().generic_string();
+    project->folder = absolute.substr(0, absolute.rfind('/') + 1);
+
+    for (const std::string& key : NumberedKeys(file.GetKeyNames(kResources), "Res")) {
+        S_ToolResource res;
+        if (!ParseResource(key, file.GetString(kResources, key.c_str(), ""), &res, error)) return false;
+        project->resources.push_back(res);
+    }
+    project->silenceCondition = file.GetInt(kBuild, "SilConEn", 0) != 0;
+    project->silenceLength = file.GetInt(kBuild, "SilLen", project->silenceLength);
+    project->pcmRange = file.GetInt(kBuild, "PcmRng", project->pcmRange);
+    for (const std::string& key : NumberedKeys(file.GetKeyNames(kProject), "ResourceDirectory")) {
+        const std::string folder = ResolveStoredPath(project->folder, file.GetString(kProject, key.c_str(), ""));
+        if (!folder.empty()) project->resourceFolders.push_back(folder);
+    }
+    project->bodyName = file.GetString(kProject, "BodyName", "");
+    const std::string table = file.GetString(kInstrumentTable, "File1", "");
+    if (!table.empty()) project->instrumentTable = ResolveStoredPath(project->folder, table);
+
+    const std::string vexilon = file.GetString(kJson, "Vexilon", "");
+    if (!vexilon.empty()) {
+        Json::CharReaderBuilder builder;
+        std::istringstream in(vexilon);
+        std::string errors;
+        bool parsed = false;
+        try {
+            parsed = Json::parseFromStream(builder, in, &project->vexilon, &errors);
+        } catch (const Json::Exception& e) {
+            errors = e.what();
+        }
+        if (!parsed) {
+            *error = "[Json] Vexilon is not a JSON document: " + errors;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::map<std::string, std::string> ReadFileMapping(const std::string& path) {
+    std::map<std::string, std::string> origins, names, mapping;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t underscore = line.find('_');
+        const size_t equals = line.find('=');
+        if (line.rfind("Info", 0) != 0 || underscore == std::string::npos || equals == std::string::npos ||
+            equals < underscore)
+            continue;
+        const std::string index = line.substr(4, underscore - 4);
+        const std::string field = line.substr(underscore + 1, equals - underscore - 1);
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (field == "OriginFileFullPath") origins[index] = value;
+        else if (field == "VResName") names[index] = value;
+    }
+    for (const auto& [index, name] : names) {
+        const auto origin = origins.find(index);
+        if (origin != origins.end()) mapping[name] = origin->second;
+    }
+    return mapping;
+}

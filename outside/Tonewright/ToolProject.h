@@ -1,0 +1,44 @@
+// The tool project (.twp) as the build tool's stand-in reads it (README.md describes the keys):
+// the resources to convert, the build settings, the resource folders, the instrument table
+// file and the LED/PWM settings; plus "AudioResVLink/FileMapping.txt", which names the linked
+// resources of a build.
+#pragma once
+
+#include <json/json.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One [Resources] "Res%d" entry: file, format id, resample rate, volume boost (dB), loop, equalizer.
+struct S_ToolResource {
+    std::string key;          // "Res3"
+    std::string file;         // as written: a path relative to the .twp folder, absolute, or a bare name
+    int format = 0;
+    int resample = 0;
+    double boostDb = 0.0;
+    bool loop = false;
+    bool equalizer = false;
+};
+
+struct S_ToolProject {
+    std::string path;    // the .twp file
+    std::string folder;  // its folder with a trailing "/"
+    std::vector<S_ToolResource> resources;
+    bool silenceCondition = false;  // [Build] SilConEn
+    int silenceLength = 10;         // [Build] SilLen
+    int pcmRange = 0;               // [Build] PcmRng
+    std::vector<std::string> resourceFolders;  // [Project] ResourceDirectory%d, resolved, in order
+    std::string bodyName;           // [Project] BodyName
+    std::string instrumentTable;    // [Audio - Internal Instrument Definition Table File] File1, resolved
+    Json::Value vexilon;            // [Json] Vexilon, null when absent
+};
+
+// Reads the .twp; false with a reason when it is missing, unreadable or malformed.
+bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error);
+
+// VResName -> OriginFileFullPath of a FileMapping.txt; empty when the file is missing.
+std::map<std::string, std::string> ReadFileMapping(const std::string& path);
+
+// Keys of a section that are the prefix followed by a decimal number, in the numbers' order.
+std::vector<std::string> NumberedKeys(const std::vector<std::string>& keys, const std::string& prefix);

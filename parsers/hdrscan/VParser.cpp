@@ -1,0 +1,212 @@
+#include "VParser.h"
+
+#include "McppRunner.h"
+#include "SourceLines.h"
+#include "common/CUDllFile.h"
+#include "common/CUPath.h"
+#include "common/CUString.h"
+#include "parsers/ParserRuntime.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <sstream>
+
+namespace {
+
+// Every line end of the preprocessor's output becomes CR LF.
+std::string NormaliseLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+I_VParser* C_ParserFactory::CreateVParser() { return new (std::nothrow) C_VParser; }
+
+C_VParser::~C_VParser() { FreeParse(); }
+
+void C_VParser::Release() { delete this; }
+
+int C_VParser::SetText(const char* text) {
+    if (!text) {
+        source_.clear();
+        Reset();
+        return 0;
+    }
+    if (source_ != text) {
+        source_ = text;
+        Reset();
+    }
+    return 1;
+}
+
+int C_VParser::LoadFile(const char* path) {
+    source_.clear();
+    Reset();
+    if (!path) return 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return 0;
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    const int result = SetText(whole.str().c_str());
+
+    std::vector<std::string> folders;
+    for (const C_IncludeFolders::S_Entry& entry : folders_.Entries())
+        if (!entry.resolved.empty()) folders.push_back(entry.resolved);
+    std::string own = C_CUPath(path).GetFolder();
+    while (own.size() > 1 && (own.back() == '/' || own.back() == '\\')) own.pop_back();
+    folders.push_back(own);
+    folders_.Resolve(folders);
+    return result;
+}
+
+int C_VParser::SetIncludeFolders(I_CUStringList* folders) {
+    if (!folders) {
+        Reset();
+        return 0;
+    }
+    if (folders_.SameSet(folders)) return 1;
+    Reset();
+    folders_.Resolve(folders);
+    return 1;
+}
+
+int C_VParser::SetBaseFolder(const char* folder) {
+    if (!folder) return 0;
+    if (folders_.BaseFolder() != folder) {
+        Reset();
+        folders_.SetBaseFolder(folder, GetModuleFolder(0));
+    }
+    return 1;
+}
+
+int C_VParser::SetDefines(I_CUStringList* defines) {
+    if (!defines) return 0;
+    const std::vector<std::string> texts = ReadStringList(defines);
+    std::set<std::string> next(texts.begin(), texts.end());
+    if (next == defines_) return 1;
+    Reset();
+    defines_ = std::move(next);
+    return 1;
+}
+
+int C_VParser::GetPreprocessedText(const char** out) {
+    if (!out) {
+        lastError_ = "Invalid argument : GetPreprocessedText(LPCTSTR* pResult) : pResult is NULL";
+        return 0;
+    }
+    if (!Preprocess(kModeText)) return 0;
+    output_ = FilterPreprocessedText(source_, cached_, cachedDefines_);
+    *out = output_.c_str();
+    return 1;
+}
+
+void C_VParser::Reset() {
+    stale_ = true;
+    FreeParse();
+}
+
+I_SymbolList* C_VParser::Parse() {
+    if (consumer_ && lexer_ && parser_) return &parser_->Symbols();
+    FreeParse();
+    if (!Preprocess(kModeParse)) return nullptr;
+    try {
+        consumer_ = std::make_unique<std::string>(cached_);
+        lexer_ = std::make_unique<QxCPass2LexClass>(*consumer_);
+        parser_ = std::make_unique<QxCPass2YaccClass>(*lexer_);
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+        FreeParse();
+        return nullptr;
+    }
+    try {
+        if (!parser_->Parse()) {
+            lastError_ = "Fail to parse file";
+            parseFailed_ = true;
+        }
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+        parseFailed_ = true;
+    }
+    FillSymbolTexts(consumer_->c_str(), &parser_->Symbols());
+    return &parser_->Symbols();
+}
+
+bool C_VParser::Preprocess(int mode) {
+    if (!stale_ && cachedMode_ == mode) return true;
+    if (!temp_) {
+        temp_ = platform::TempFile::Create("vps");
+        if (!temp_) {
+            lastError_ = StringFormat("Error saving temporarily file : %s", (platform::TempFolder() + "vps").c_str());
+            return false;
+        }
+    }
+    if (!WriteTempFile(source_)) return false;
+    lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
+    std::string text = NormaliseLineEnds(RunMcpp(lastArguments_));
+    std::vector<S_DefineRange> defines;
+    if (mode == kModeText) {
+        const S_MarkedSource marked = MarkDefines(source_);
+        if (!marked.defines.empty()) {
+            if (!WriteTempFile(marked.text)) return false;
+            defines = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)));
+        }
+    }
+
+    cached_ = std::move(text);
+    cachedDefines_ = std::move(defines);
+    cachedMode_ = mode;
+    stale_ = false;
+    ++preprocessCount_;
+    return true;
+}
+
+bool C_VParser::WriteTempFile(const std::string& text) {
+    const std::string& path = temp_->path();
+    FILE* file = std::fopen(path.c_str(), "w");
+    bool written = file != nullptr;
+    if (file) {
+        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written) lastError_ = StringFormat("Error saving temporarily file : %s", path.c_str());
+    return written;
+}
+
+std::vector<std::string> C_VParser::Arguments(const char* modeOption) const {
+    std::vector<std::string> args = {"", "-z"};
+    if (modeOption) args.emplace_back(modeOption);
+    // An empty definition would make the preprocessor take the next argument as its value.
+    auto addDefine = [&args](const std::string& define) {
+        if (!define.empty()) args.push_back("-D" + define);
+    };
+    auto addFolder = [&args](const std::string& folder) {
+        if (!folder.empty()) args.push_back(ForwardSlashes("-I" + folder));
+    };
+    C_CUStringList shared;
+    if (env_) env_->GetDefines(&shared);
+    for (const std::string& define : ReadStringList(&shared)) addDefine(define);
+    for (const std::string& define : defines_) addDefine(define);
+    shared.RemoveAll();
+    if (env_) env_->GetIncludeFolders(&shared);
+    for (const std::string& folder : ReadStringList(&shared)) addFolder(folder);
+    for (const C_IncludeFolders::S_Entry& entry : folders_.Entries()) addFolder(entry.resolved);
+    addFolder(folders_.BaseFolder());
+    args.push_back(temp_ ? temp_->path() : std::string());
+    return args;
+}
+
+void C_VParser::FreeParse() {
+    parser_.reset();
+    lexer_.reset();
+    consumer_.reset();
+    parseFailed_ = false;
+}

@@ -1,0 +1,119 @@
+// C_VParser: one registered source file of the C source parser: its text, its own include folders
+// and definitions, the preprocessed text (made by libmcpp, cached for one mode at a time), and the
+// lexer, parser and symbol list of its last parse. Also the two interfaces it is made and fed
+// through: the factory's I_ParserFactory and the parser object's I_EnvInfoProvider.
+#pragma once
+
+#include "IncludeFolders.h"
+#include "PreprocessedText.h"
+#include "QxCPass2.h"
+#include "platform/TempFile.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// What the parser object lends every file parser: the parser-wide definitions and the resolved
+// parser-wide include folders. Both answer 1, 0 for a null list.
+class I_EnvInfoProvider {
+public:
+    virtual int GetDefines(I_CUStringList* list) = 0;
+    virtual int GetIncludeFolders(I_CUStringList* list) = 0;
+
+protected:
+    ~I_EnvInfoProvider() = default;
+};
+
+class I_VParser {
+public:
+    virtual void Release() = 0;
+    virtual void SetEnvInfoProvider(I_EnvInfoProvider* provider) = 0;
+    virtual int SetText(const char* text) = 0;
+    virtual int LoadFile(const char* path) = 0;
+    virtual int SetIncludeFolders(I_CUStringList* folders) = 0;
+    virtual int SetBaseFolder(const char* folder) = 0;
+    virtual int SetDefines(I_CUStringList* defines) = 0;
+    virtual int GetPreprocessedText(const char** out) = 0;
+    virtual void Reset() = 0;
+    virtual I_SymbolList* Parse() = 0;
+    virtual const char* GetLastError() = 0;
+    // True when the grammar rejected the text of the last parse (its list is partial).
+    virtual bool ParseFailed() = 0;
+
+protected:
+    ~I_VParser() = default;
+};
+
+class I_ParserFactory {
+public:
+    // A new file parser, or null when memory runs out.
+    virtual I_VParser* CreateVParser() = 0;
+
+protected:
+    ~I_ParserFactory() = default;
+};
+
+// The grammar is compiled in: the factory has no tables to load and only makes file parsers.
+class C_ParserFactory : public I_ParserFactory {
+public:
+    I_VParser* CreateVParser() override;
+};
+
+// The preprocessing modes: 0 for the text a host reads (comments kept), 1 for parsing.
+inline constexpr int kModeText = 0;
+inline constexpr int kModeParse = 1;
+
+class C_VParser : public I_VParser {
+public:
+    C_VParser() = default;
+    C_VParser(const C_VParser&) = delete;
+    C_VParser& operator=(const C_VParser&) = delete;
+    virtual ~C_VParser();
+
+    void Release() override;
+    void SetEnvInfoProvider(I_EnvInfoProvider* provider) override { env_ = provider; }
+    int SetText(const char* text) override;
+    int LoadFile(const char* path) override;
+    int SetIncludeFolders(I_CUStringList* folders) override;
+    int SetBaseFolder(const char* folder) override;
+    int SetDefines(I_CUStringList* defines) override;
+    int GetPreprocessedText(const char** out) override;
+    void Reset() override;
+    I_SymbolList* Parse() override;
+    const char* GetLastError() override { return lastError_.c_str(); }
+    bool ParseFailed() override { return parseFailed_; }
+
+    // The argument vector of the last preprocessor run (for tests), and how many runs there were.
+    const std::vector<std::string>& LastArguments() const { return lastArguments_; }
+    int PreprocessCount() const { return preprocessCount_; }
+    // The temporary file's path ("" before the first run).
+    std::string TempPath() const { return temp_ ? temp_->path() : std::string(); }
+
+private:
+    bool Preprocess(int mode);
+    // Writes the text to the temporary file; false with the last error when it cannot.
+    bool WriteTempFile(const std::string& text);
+    std::vector<std::string> Arguments(const char* modeOption) const;
+    void FreeParse();
+
+    C_IncludeFolders folders_;
+    std::string lastError_;
+    bool stale_ = true;
+    std::string source_;
+    std::string cached_;
+    int cachedMode_ = -1;
+    std::vector<S_DefineRange> cachedDefines_;
+    std::string output_;
+    std::optional<platform::TempFile> temp_;
+    std::set<std::string> defines_;
+    // The last parse: the text the lexer reads, the lexer, and the parser with its symbol list.
+    std::unique_ptr<std::string> consumer_;
+    std::unique_ptr<QxCPass2LexClass> lexer_;
+    std::unique_ptr<QxCPass2YaccClass> parser_;
+    I_EnvInfoProvider* env_ = nullptr;
+    std::vector<std::string> lastArguments_;
+    int preprocessCount_ = 0;
+    bool parseFailed_ = false;
+};

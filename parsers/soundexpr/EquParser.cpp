@@ -1,0 +1,218 @@
+#include "EquParser.h"
+
+#include "EquGrammar.h"
+#include "common/CUString.h"
+#include "common/TextFunctions.h"
+#include "parsers/ParserRuntime.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// The rate tables of the chips, by the first four characters of the chip name.
+struct S_ChipRates {
+    const char* chip;
+    std::array<int, 4> rates;
+};
+constexpr S_ChipRates kChipRates[] = {
+    {"W318", {4000, 4800, 6000, 8000}},
+    {"W311", {4000, 4800, 6000, 8000}},
+    {"W373", {4800, 6000, 8000, 12000}},
+    {"W313", {4800, 6000, 8000, 12000}},
+};
+
+bool SameFourCharacters(const std::string& name, const char* chip) {
+    if (name.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const char a = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+        if (a != chip[i]) return false;
+    }
+    return true;
+}
+
+// A length in milliseconds truncated toward zero and held within int.
+int ToMilliseconds(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+C_EquParser::C_EquParser() = default;
+C_EquParser::~C_EquParser() = default;
+
+bool C_EquParser::Parse(const char* text) {
+    Clear();
+    if (!text) return false;
+    try {
+        yacc_ = std::make_unique<C_EquYacc>(std::string(text) + "\n", *this);
+        const bool accepted = yacc_->Parse();
+        return accepted && !error_;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int C_EquParser::GetCount() { return groups_.empty() ? 0 : static_cast<int>(groups_.back().size()); }
+
+I_AudioInfo* C_EquParser::GetAudioInfo(unsigned index) {
+    if (groups_.empty() || index >= groups_.back().size()) return nullptr;
+    return groups_.back()[index];
+}
+
+I_Equation* C_EquParser::CreateEquation() {
+    C_Equation* equation = new (std::nothrow) C_Equation;
+    if (!equation) return nullptr;
+    const unsigned count = static_cast<unsigned>(GetCount());
+    for (unsigned i = 0; i < count; ++i) {
+        if (!equation->Add(GetAudioInfo(i))) {
+            equation->Release();
+            return nullptr;
+        }
+    }
+    return equation;
+}
+
+void C_EquParser::Clear() {
+    pool_.clear();
+    groups_.clear();
+    error_ = false;
+    yacc_.reset();
+}
+
+bool C_EquParser::Print() {
+    std::printf("%s\n", std::string(50, '-').c_str());
+    std::fflush(stdout);
+    std::printf("Name\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n");
+    std::fflush(stdout);
+    const unsigned count = static_cast<unsigned>(GetCount());
+    for (unsigned i = 0; i < count; ++i) GetAudioInfo(i)->Print();
+    return true;
+}
+
+bool C_EquParser::TermAction(const std::string& text) {
+    const size_t underscore = text.find('_');
+    if (underscore == 0) return SetParseError();
+    if (underscore == std::string::npos) {
+        SetEntryFile(text);
+        return CommitEntry();
+    }
+    if (!ApplyChannelSpec(text.c_str() + underscore)) return false;
+    SetEntryFile(text.substr(0, underscore));
+    return CommitEntry();
+}
+
+void C_EquParser::SetEntryFile(const std::string& text) {
+    C_CUString name(text);
+    name.TrimRightChars(" \t\n");
+    entry_.kind = kEntryFile;
+    entry_.name = name;
+}
+
+bool C_EquParser::CommitEntry() {
+    groups_.push_back({InternEntry(entry_)});
+    entry_.ApplyDefaults();
+    return true;
+}
+
+C_AudioInfo* C_EquParser::InternEntry(const C_AudioInfo& entry) {
+    for (const auto& pooled : pool_)
+        if (*pooled == entry) return pooled.get();
+    pool_.push_back(std::make_unique<C_AudioInfo>(entry));
+    return pool_.back().get();
+}
+
+bool C_EquParser::AddSilence(const std::string& value, const std::string& unit) {
+    const double number = std::strtod(value.c_str(), nullptr);
+    int milliseconds = 0;
+    switch (unit.empty() ? '\0' : unit[0]) {
+    case '1': milliseconds = ToMilliseconds(number * 1000.0); break;
+    case '2': milliseconds = ToMilliseconds(number * 60000.0); break;
+    case '0': milliseconds = ToMilliseconds(number); break;
+    case '3':
+        if (!ParseNumber(value.c_str(), milliseconds)) return SetParseError();
+        break;
+    default: return SetParseError();
+    }
+    entry_.MakeSilence(milliseconds);
+    return true;
+}
+
+bool C_EquParser::RepeatGroup(const std::string& count) {
+    if (count.empty() || count.size() > 10 || groups_.empty()) return SetParseError();
+    unsigned long long times = 0;
+    for (char c : count) {
+        if (c < '0' || c > '9') return SetParseError();
+        times = times * 10 + static_cast<unsigned>(c - '0');
+    }
+    std::vector<C_AudioInfo*>& group = groups_.back();
+    const size_t n = group.size();
+    if (times == 0 || times > UINT32_MAX || (n && times > kMaxGroupEntries / n)) return SetParseError();
+    group.reserve(n * times);
+    for (unsigned long long k = 1; k < times; ++k) group.insert(group.end(), group.begin(), group.begin() + n);
+    return true;
+}
+
+bool C_EquParser::JoinGroups() {
+    if (groups_.size() < 2) return SetParseError();
+    std::vector<C_AudioInfo*> top = std::move(groups_.back());
+    groups_.pop_back();
+    std::vector<C_AudioInfo*>& below = groups_.back();
+    if (below.size() + top.size() > kMaxGroupEntries) return SetParseError();
+    below.insert(below.end(), top.begin(), top.end());
+    return true;
+}
+
+void C_EquParser::SetEntryChannel(const char* text) { entry_.channel = text ? text : EquDefaults().channel; }
+
+bool C_EquParser::ApplyChannelSpec(const char* suffix) { return ChannelSpec(suffix) || SetParseError(); }
+
+bool C_EquParser::SetParseError() {
+    error_ = true;
+    return false;
+}
+
+void C_EquParser::SetDefault(int S_EquDefaults::*field, int value) {
+    EquDefaults().*field = value;
+    entry_.ApplyDefaults();
+}
+
+void C_KQEquParser::SetChip(const char* chip) {
+    chip_ = chip ? chip : "";
+    for (const S_ChipRates& row : kChipRates) {
+        if (SameFourCharacters(chip_, row.chip)) {
+            rates_ = row.rates;
+            return;
+        }
+    }
+}
+
+bool C_KQEquParser::ChannelSpec(const char* suffix) {
+    const std::string text = suffix ? suffix : "";
+    if (text.size() > 3) return false;
+    int mode = -1;  // none
+    if (text.size() >= 3) {
+        const char c = text[2];
+        if (c == '0' || c == '1') mode = c - '0';
+        else if (c != 'x' && c != 'X') return false;
+    }
+    int rateIndex = -1;  // none
+    if (text.size() >= 2) {
+        const char c = text[1];
+        if (c >= '0' && c <= '3') rateIndex = c - '0';
+        else if (c != 'x' && c != 'X') return false;
+    }
+    C_AudioInfo& entry = Entry();
+    entry.mode = mode >= 0 ? mode : EquDefaults().mode;
+    if (rateIndex >= 0) {
+        const int rate = rates_[static_cast<size_t>(rateIndex)];
+        entry.sampleRate = rate == -1 ? EquDefaults().sampleRate : rate;
+    }
+    return true;
+}

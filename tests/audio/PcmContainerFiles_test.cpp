@@ -1,0 +1,139 @@
+// The PCM packings of the MPM container: each sample stream byte by byte from hand-worked values,
+// the header values they set, their end marks, the "WP10" event marks, and loading them back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SoundBuilder.h"
+#include "audio/PcmContainerFiles.h"
+#include "audio/WavFileFormat.h"
+#include "common/LeBytes.h"
+#include "test_support.h"
+
+using namespace sound_builder;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<uint8_t> StreamOf(const std::vector<uint8_t>& f) {
+    const uint32_t n = le::Get32(f.data() + 72);
+    return std::vector<uint8_t>(f.begin() + 76, f.begin() + 76 + n);
+}
+
+std::vector<uint16_t> DecodedOf(const std::vector<uint8_t>& f) {
+    std::vector<uint16_t> words;
+    const uint32_t at = le::Get32(f.data() + 48), n = le::Get32(f.data() + 52);
+    for (uint32_t i = 0; i < n; ++i) words.push_back(le::Get16(f.data() + at + 2 * i));
+    return words;
+}
+
+template <class File>
+std::vector<uint8_t> Saved(const std::vector<int32_t>& values, const std::string& path,
+                           const std::vector<std::pair<uint32_t, int>>& events = {}) {
+    Format f = Mono16();
+    f.rate = 8000;
+    SoundRef sound(FromValues(f, values));
+    for (const auto& [position, main] : events) sound->GetActionEventMgr()->AddEventBySamplePos(main, position, nullptr, 0x25);
+    EXPECT_TRUE(SaveWith<File>(sound.get(), path));
+    return ReadFileBytes(path);
+}
+
+TEST(PcmContainerFiles, EightBitLinear) {
+    TempDir dir;
+    const auto f = Saved<C_Pc8File>({-32768, 0, 256, 32767, -300}, dir.file("a.pc8"));
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "WPC8");
+    EXPECT_EQ(le::Get16(f.data() + 10), 8);
+    EXPECT_EQ(le::Get16(f.data() + 36), 16);
+    EXPECT_EQ(le::Get16(f.data() + 46), 16);
+    EXPECT_EQ(le::Get16(f.data() + 60), 5);
+    // -32768 / 256 = -128 = 0x80, which is the mark byte: written as 0x81. -300 / 256 truncates to -1.
+    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{0x81, 0x00, 0x01, 0x7F, 0xFF, 0x80, 0x00, 0x00}));
+    EXPECT_EQ(DecodedOf(f), (std::vector<uint16_t>{uint16_t(-32512), 0, 256, 32512, uint16_t(-256)}));
+}
+
+TEST(PcmContainerFiles, EightBitLogarithmic) {
+    struct Row {
+        int16_t sample;
+        uint8_t byte;
+        int16_t decoded;
+    } const rows[] = {
+        {0, 0, 0},
+        {32767, 127, 32448},
+        {-32768, uint8_t(-127), -32448},
+        {1000, 16, 1024},                // i = 62 + 1 (bit 3 set) = 63 < 126: (63 + 2) / 4 = 16
+        {5000, 51, 4928},                // i = 313: (313 - 252) / 16 + 48 = 51; 51 x 4 - 127 = 77 -> x 64
+        {-2500, uint8_t(-35), -2432},    // i = 156: (156 - 125) / 8 + 32 = 35; 35 x 2 - 32 = 38 -> x 64
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(C_Lp8File::Lp8Byte(r.sample), r.byte) << r.sample;
+        EXPECT_EQ(C_Lp8File::Lp8Decoded(r.byte), r.decoded) << r.sample;
+    }
+    TempDir dir;
+    const auto f = Saved<C_Lp8File>({0, 32767}, dir.file("a.lp8"));
+    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{0, 127, 0x80, 0x00, 0x00}));
+}
+
+TEST(PcmContainerFiles, TenBitGroupsAndEventMarks) {
+    uint8_t group[5];
+    const int16_t lowBits[4] = {128, 0, 0, 0};  // values 2, 0, 0, 0: byte 0 would be 0x80
+    C_P10File::PackGroup(lowBits, group);
+    EXPECT_EQ(group[0], 0xC0);
+    const int16_t mixed[4] = {64 * 5, 64 * -1, 64 * 256, 64 * 2};  // 5, -1, 256, 2
+    C_P10File::PackGroup(mixed, group);
+    EXPECT_EQ(group[0], (1 << 6) | (3 << 4) | (0 << 2) | 2);
+    EXPECT_EQ(group[1], 1);
+    EXPECT_EQ(group[2], 0xFF);
+    EXPECT_EQ(group[3], 64);
+    EXPECT_EQ(group[4], 0);
+
+    TempDir dir;
+    // Events at 5 (moves back to 4) and 6 (moves on to 8); six samples: the last group repeats
+    // its last value.
+    const auto f = Saved<C_P10File>({64, 128, 192, 256, 320, 384}, dir.file("a.p10"), {{5, 7}, {6, 9}});
+    const std::vector<uint8_t> want = {
+        0b01101100, 0, 0, 0, 1,           // 1, 2, 3, 4: low bits 01 10 11 00
+        0x80, 0x80 | 0x25, 7,             // event at 5 -> boundary 4
+        0b01101010, 1, 1, 1, 1,           // 5, 6, 6, 6
+        0x80, 0x80 | 0x25, 9,             // event at 6 -> boundary 8
+        0x80, 0x00, 0x00,
+    };
+    EXPECT_EQ(StreamOf(f), want);
+    EXPECT_EQ(DecodedOf(f).size(), 8u);
+}
+
+TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
+    TempDir dir;
+    const std::vector<int32_t> mono = {1000, -1000, 2000};
+    auto f = Saved<C_S08File>(mono, dir.file("a.s08"));
+    EXPECT_EQ(le::Get16(f.data() + 8), 1) << "the header keeps one channel";
+    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{3, 3, 0xFD, 0xFD, 7, 7})) << "2n bytes, no end mark";
+    f = Saved<C_P16File>(mono, dir.file("a.p16"));
+    EXPECT_EQ(le::Get16(f.data() + 10), 16);
+    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{0xE8, 0x03, 0x18, 0xFC, 0xD0, 0x07}));
+    f = Saved<C_S16File>(mono, dir.file("a.s16"));
+    EXPECT_EQ(StreamOf(f).size(), 12u);
+
+    struct Case {
+        const char* name;
+        E_ResType id;
+        uint16_t channels;
+    } const cases[] = {{"a.s08", RT_S08, 2}, {"a.p16", RT_P16, 1}, {"a.s16", RT_S16, 2}};
+    C_WavFileFormat registry;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        EXPECT_EQ(registry.DetectFormat(path.c_str()), c.id) << c.name;
+        I_WavFile* opened = registry.Open(path.c_str(), 0, 0);
+        ASSERT_NE(opened, nullptr) << c.name;
+        EXPECT_EQ(opened->GetFormatId(), c.id);
+        EXPECT_EQ(opened->GetCodecKind(), 0);
+        I_WavInfo* info = opened->GetWavData()->GetWavInfo();
+        EXPECT_EQ(info->GetChannels(), c.channels) << c.name;
+        EXPECT_EQ(info->GetSampleCount(), mono.size()) << c.name << ": a round trip keeps the length";
+        opened->Release();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Runs the C declaration grammar over arbitrary bytes as the file parser does: a runtime error is
+// caught, the symbols made before any failure get their texts, and every symbol reads back.
+#include "QxCPass2.h"
+#include "SourceLines.h"
+#include "parsers/ParserRuntime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    QxCPass2LexClass lexer(text);
+    QxCPass2YaccClass parser(lexer);
+    try {
+        parser.Parse();
+    } catch (const C_ParserRuntimeError&) {
+    }
+    FillSymbolTexts(text.c_str(), &parser.Symbols());
+    I_SymbolList& list = parser.Symbols();
+    int seen = 0;
+    for (I_SymbolInfo* s = list.First(); s; s = list.Next()) {
+        if (!s->GetName() || !s->GetText() || s->GetKind() < 0 || s->GetKind() > 2) std::abort();
+        ++seen;
+    }
+    if (seen != list.Count()) std::abort();
+    return 0;
+}

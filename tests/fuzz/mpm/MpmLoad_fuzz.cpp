@@ -1,0 +1,67 @@
+// Arbitrary bytes, with the first four replaced by one of the container tags (the first input
+// byte picks it), loaded by that container class with and without its format and then as
+// decoded-back and as source words.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/MpmFile.h"
+#include "audio/PcmContainerFiles.h"
+
+namespace {
+
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/mpm_fuzzXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            path = name;
+        }
+    }
+    ~ScratchFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+struct Row {
+    const char* tag;
+    C_MpmFile* (*make)();
+};
+const Row kClasses[] = {
+    {"WMPM", [] { return new C_MpmFile; }},
+    {"WPC8", [] { return static_cast<C_MpmFile*>(new C_Pc8File); }},
+    {"WS08", [] { return static_cast<C_MpmFile*>(new C_S08File); }},
+    {"WP16", [] { return static_cast<C_MpmFile*>(new C_P16File); }},
+    {"WS16", [] { return static_cast<C_MpmFile*>(new C_S16File); }},
+    {"WLP8", [] { return static_cast<C_MpmFile*>(new C_Lp8File); }},
+    {"WP10", [] { return static_cast<C_MpmFile*>(new C_P10File); }},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const Row& row = kClasses[data[0] % (sizeof kClasses / sizeof kClasses[0])];
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    if (bytes.size() >= 4) std::memcpy(bytes.data(), row.tag, 4);
+    static const ScratchFile scratch;
+    if (scratch.path.empty()) return 0;
+    FILE* f = std::fopen(scratch.path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    for (int sourceFlag = 0; sourceFlag < 2; ++sourceFlag) {
+        std::unique_ptr<C_MpmFile> file(row.make());
+        if (file->Load(scratch.path.c_str(), 1, nullptr)) file->LoadData(sourceFlag);
+        std::unique_ptr<C_MpmFile> probe(row.make());
+        probe->LoadHeader(scratch.path.c_str(), nullptr);
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+// The build tool's stand-in end to end, started as the workbench's build runner starts it: in the
+// tool project's folder, with an argument vector, its output read through the piped runner.
+#include "workbench/BuildOutputLine.h"
+#include "workbench/LinkManager.h"
+#include "workbench/base/PipedRunner.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using testing_support::WriteFileText;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct ToolRun {
+    int exitCode = -1;
+    QStringList lines;
+    bool Has(const QString& start) const {
+        for (const QString& line : lines)
+            if (line.startsWith(start)) return true;
+        return false;
+    }
+};
+
+// A project folder with its tool project in AudioRes/ and speech clips in sounds/ and lib/.
+class TonewrightTest : public testing::Test {
+protected:
+    TonewrightTest() {
+        fs::create_directories(dir_.path() / "AudioRes");
+        fs::create_directories(dir_.path() / "sounds");
+        fs::create_directories(dir_.path() / "lib");
+        const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
+        fs::copy_file(speech + "speech1_8k.wav", dir_.file("sounds/speech1_8k.wav"));
+        fs::copy_file(speech + "speech2_16k.wav", dir_.file("sounds/speech2_16k.wav"));
+        fs::copy_file(speech + "speech3_8k.wav", dir_.file("lib/speech3_8k.wav"));
+        WriteFileText(dir_.file("Demo.sbp"), "[Project_Info]\nDevice=KV3310\n");
+    }
+    void WriteTwp(const std::string& text) { WriteFileText(dir_.file("AudioRes/AudioRes.twp"), text); }
+
+    ToolRun Run(const QStringList& args, const char* version = "V3") {
+        PipedProcess child;
+        child.workingFolder = Q(dir_.file("AudioRes"));
+        const QString tool = Q(testing_support::BinDir() + "/Tool/Tonewright_" + version + "/Tonewright");
+        ToolRun run;
+        if (!StartPipedProcess(&child, tool, args)) {
+            ADD_FAILURE() << child.lastError.toStdString();
+            return run;
+        }
+        QString line;
+        while (ReadPipedLine(&child, &line)) run.lines << line;
+        run.exitCode = child.process.Wait().CombinedCode();
+        ClosePipedProcess(&child);
+        // Every line the workbench will read carries one of the grammar's markers.
+        for (const QString& l : run.lines) {
+            const E_BuildLineKind kind = ClassifyBuildLine(l).kind;
+            EXPECT_TRUE(kind != E_BuildLineKind::Plain && kind != E_BuildLineKind::Empty) << l.toStdString();
+        }
+        return run;
+    }
+
+    testing_support::TempDir dir_;
+};
+
+// "Information: (i/n) <resource> -> <output> (format <code>)" -> the output.
+std::string OutputOf(const QString& line) {
+    const qsizetype arrow = line.indexOf(" -> ");
+    const qsizetype format = line.lastIndexOf(" (format ");
+    return line.mid(arrow + 4, format - arrow - 4).toStdString();
+}
+
+}  // namespace
+
+TEST_F(TonewrightTest, ConvertsEveryResourceOfTheToolProject) {
+    WriteTwp("[Project]\nResourceDirectory0=../lib," + dir_.file("lib") + "\n"
+             "[Resources]\n"
+             "Res0=../sounds/speech1_8k.wav, 5, 0, 0, 0, 0\n"
+             "Res1=" + dir_.file("sounds/speech2_16k.wav") + ", 30, 8000, 0, 0, 0\n"
+             "Res2=speech3_8k.wav, 2, 0, 1.5, 0, 0\n"
+             "[Build]\nSilConEn=0\nSilLen=10\nPcmRng=0\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join("\n").toStdString();
+    int progress = 0;
+    for (const QString& line : run.lines) {
+        const S_BuildLine parsed = ClassifyBuildLine(line);
+        if (parsed.kind != E_BuildLineKind::Progress) continue;
+        ++progress;
+        EXPECT_EQ(parsed.done, static_cast<uint32_t>(progress));
+        EXPECT_EQ(parsed.total, 3u);
+        const std::string output = OutputOf(line);
+        ASSERT_TRUE(fs::exists(output)) << line.toStdString();
+        const auto decoded = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool",
+                                                         {"decode", output, dir_.file("back.wav")});
+        EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
+    }
+    EXPECT_EQ(progress, 3);
+    EXPECT_FALSE(run.Has("Error:"));
+    EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 3 of 3 resources converted, 0 errors"));
+}
+
+TEST_F(TonewrightTest, LinkedAndMissingResourcesAndTheRebuildOption) {
+    // The link manager writes the mapping the workbench leaves for a build.
+    CLinkManager links;
+    QString folder, error;
+    ASSERT_EQ(links.CreateLinkFolder(Q(dir_.file("Demo.sbp")), &folder), 1);
+    links.SetLinkFolder(folder);
+    std::vector<FileLinkRecord> records = {{Q(dir_.file("sounds/speech1_8k.wav")), "K1", {}}};
+    ASSERT_EQ(links.CreateFileLinks(&records, &error), 1);
+    ASSERT_EQ(links.WriteMappingFile("FileMapping.txt"), 1);
+
+    WriteTwp("[Resources]\nRes0=missing.wav, 5, 0, 0, 0, 0\nRes1=K1.wav, 5, 0, 0, 0, 0\n");
+    const ToolRun run = Run({"-hide", "-build", "-r", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.Has("Error: AudioRes.twp: Res0: resource \"missing.wav\" not found"));
+    EXPECT_TRUE(run.Has("Information: (1/1) " + Q(dir_.file("sounds/speech1_8k.wav")) + " -> "));
+    EXPECT_TRUE(run.Has("Debug: resforge arguments: --shm_tok="));
+    bool rebuildAll = false;
+    for (const QString& line : run.lines)
+        if (line.startsWith("Debug: resforge arguments:") && line.endsWith(" -ba")) rebuildAll = true;
+    EXPECT_TRUE(rebuildAll);
+}
+
+TEST_F(TonewrightTest, MissingSamplesOfTheInstrumentTable) {
+    WriteFileText(dir_.file("lib/kick.wav"), "RIFF");
+    WriteFileText(dir_.file("AudioRes/Bank.idt"), "INS0:\n\tDEFROOT \"kick\" <UNOTE=C4>\n\nDRUM0:\n"
+                                                  "\tDEFDRUM \"snare\" <SR=22050>\n");
+    WriteTwp("[Project]\nResourceDirectory0=../lib\n"
+             "[Audio - Internal Instrument Definition Table File]\nFile1=Bank.idt\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.Has("Error: " + Q(dir_.file("AudioRes/Bank.idt")) + "(5): sample \"snare\" not found"));
+    EXPECT_FALSE(run.Has("Error: " + Q(dir_.file("AudioRes/Bank.idt")) + "(2)"));
+}
+
+TEST_F(TonewrightTest, TheTemplateBuildsWithTheNewToolAndSaysWhatItCannotDo) {
+    fs::copy_file(std::string(TEST_BUILD_DIR) + "/Templates/AudioRes/AudioRes.twp", dir_.file("AudioRes/AudioRes.twp"));
+    const ToolRun run = Run({"-Hide", "-Build", "-NewFormat", "AudioRes.twp"}, "V4");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("Warning: -NewFormat"));
+    EXPECT_TRUE(fs::exists(testing_support::BinDir() + "/Tool/Tonewright_V3/Tarn.cfg"));
+}
+
+TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
+    WriteTwp("[Resources]\nRes0=a.wav, 5\n");
+    struct Case {
+        QStringList args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"-Hide", "-Build", "-Fast", "AudioRes.twp"}, "Error: unknown option \"-Fast\""},
+        {{"-Hide", "-Build"}, "Error: no tool project"},
+        {{"-Hide", "-Build", "Other.twp"}, "Error: cannot find the tool project Other.twp"},
+        {{"-Hide", "AudioRes.twp"}, "Error: only -Build"},
+        {{"-Hide", "-Build", "AudioRes.twp"}, "Error: [Resources] Res0 needs file, format"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.error;
+        EXPECT_TRUE(run.Has(c.error)) << run.lines.join("\n").toStdString();
+    }
+}

@@ -1,0 +1,121 @@
+// hdrscan.so as a host uses it: loaded with dlopen and driven through CreateParser and I_QxParser;
+// its one export, the dump tool over it, and every prefix of a real header through the whole road.
+#include "HdrscanFixture.h"
+#include "common/CUStringList.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing_support::BinDir;
+using testing_support::HaveProgram;
+using testing_support::ReadFileText;
+using testing_support::RunProgram;
+using testing_support::SourceDir;
+using testing_support::WriteFileText;
+
+namespace {
+
+CreateParserFn LoadCreateParser() {
+    // Kept mapped, so the leak checker can still name libmcpp when the program ends.
+    static void* lib = dlopen((BinDir() + "/hdrscan.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return lib ? reinterpret_cast<CreateParserFn>(dlsym(lib, "CreateParser")) : nullptr;
+}
+
+class HdrscanLibrary : public HdrscanTree {
+protected:
+    void SetUp() override {
+        HdrscanTree::SetUp();
+        CreateParserFn create = LoadCreateParser();
+        ASSERT_NE(create, nullptr) << dlerror();
+        ASSERT_EQ(create(&parser_), 1);
+        ASSERT_NE(parser_, nullptr);
+        parser_->SetBaseFolder(Base().c_str());
+        C_CUStringList folders;
+        folders.Add("sub\\inc");
+        folders.Add("missing");
+        parser_->SetIncludeFolders(&folders);
+    }
+    void TearDown() override {
+        if (parser_) parser_->Release();
+        HdrscanTree::TearDown();
+    }
+    I_QxParser* parser_ = nullptr;
+};
+
+}  // namespace
+
+TEST(HdrscanExports, OnlyCreateParser) {
+    if (!HaveProgram("nm")) GTEST_SKIP() << "nm is not installed";
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/hdrscan.so"), "CreateParser ");
+}
+
+TEST_F(HdrscanLibrary, TheTreeEndToEnd) {
+    const std::string main = Base("main.c");
+    ASSERT_EQ(parser_->AddFile(main.c_str()), 1);
+    const char* text = nullptr;
+    ASSERT_EQ(parser_->GetPreprocessedText(main.c_str(), &text), 1) << parser_->GetLastError();
+    EXPECT_EQ(text, Golden("main_text.golden"));
+    EXPECT_EQ(DumpSymbols(parser_->Parse(main.c_str())), Golden("main_symbols.golden"));
+
+    EXPECT_EQ(parser_->AddFileText("main.c", "int a;\n"), 0);
+    EXPECT_EQ(parser_->Parse("nothere.c"), nullptr);
+    EXPECT_STREQ(parser_->GetLastError(), "The path nothere.c can't be found!");
+    ASSERT_NE(parser_->Parse("inc1.h"), nullptr);
+    C_CUStringList files;
+    ASSERT_EQ(parser_->GetFileList(&files), 1);
+    ASSERT_EQ(files.GetCount(), 2);
+    EXPECT_EQ(std::string(files.GetAt(0)), main);
+    EXPECT_EQ(std::string(files.GetAt(1)), Base("sub/inc/inc1.h"));
+
+    ASSERT_EQ(parser_->AddFileText(main.c_str(), "int a;\nstruct S s;\n"), 1);
+    EXPECT_EQ(DumpSymbols(parser_->Parse(main.c_str())), "2 1 a int a;\n");
+    EXPECT_STREQ(parser_->GetLastError(), "Fail to parse file");
+
+    EXPECT_EQ(TempFiles().size(), 2u);
+    parser_->Release();
+    parser_ = nullptr;
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(HdrscanLibrary, EveryPrefixOfARealHeader) {
+    const std::string header = ReadFileText(SourceDir() + "/tests/parsers/hdrscan/data/engine.h");
+    ASSERT_FALSE(header.empty());
+    const std::string path = Base("engine.h");
+    WriteFileText(path, header);
+    int accepted = 0;
+    for (size_t length = 0; length <= header.size(); ++length) {
+        ASSERT_EQ(parser_->AddFileText(path.c_str(), header.substr(0, length).c_str()), 1);
+        const char* text = nullptr;
+        ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << length;
+        I_SymbolList* symbols = parser_->Parse(path.c_str());
+        ASSERT_NE(symbols, nullptr) << length;
+        for (I_SymbolInfo* s = symbols->First(); s; s = symbols->Next()) ASSERT_NE(s->GetText(), nullptr);
+        if (std::string(parser_->GetLastError()).empty()) ++accepted;
+    }
+    EXPECT_GT(accepted, 0);
+    // The whole header parses, with every declaration it makes.
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), (header + " ").c_str()), 1);
+    const std::string before = parser_->GetLastError();
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    EXPECT_EQ(parser_->GetLastError(), before);
+    EXPECT_EQ(DumpSymbols(symbols), Golden("engine_symbols.golden"));
+}
+
+TEST_F(HdrscanLibrary, DumpTool) {
+    const std::string tool = std::string(TEST_BUILD_DIR) + "/tools/bin/hdrscan-dump";
+    const auto run = RunProgram(tool, {"-I", Base("sub/inc"), "-D", "X=1", Base("main.c")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "2\t11\tvalues\tint values[ 4 ];\n"
+              "0\t12\ttwice\textern int twice(int x);\n"
+              "1\t13\ttwice\tint twice(int x) { return  ((x) * 2) ; }\n"
+              "2\t14\tnames\tstatic const char *names[] = { \"a\", \"b\" }, *other;\n"
+              "2\t14\tother\tstatic const char *names[] = { \"a\", \"b\" }, *other;\n");
+    const auto text = RunProgram(tool, {"-b", Base(), "-I", "sub\\inc", "-E", "main.c"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.output, Golden("main_text.golden"));
+    EXPECT_EQ(RunProgram(tool, {"-b", Base(), "nothere.c"}).output, "nothere.c: The path nothere.c can't be found!\n");
+    EXPECT_EQ(RunProgram(tool, {}).exitCode, 1);
+}

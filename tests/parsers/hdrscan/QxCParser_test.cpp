@@ -1,0 +1,302 @@
+// The parser object and its file parsers on a small source tree, with libmcpp preprocessing for
+// real: registration and path resolution, the preprocessed text a host reads, the symbols of a
+// parse, caching, and every error text.
+#include "HdrscanFixture.h"
+#include "QxCParser.h"
+#include "VParser.h"
+#include "common/CUStringList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using testing_support::WriteFileText;
+
+namespace {
+
+C_CUStringList& Fill(C_CUStringList& list, std::initializer_list<const char*> texts) {
+    list.RemoveAll();
+    for (const char* text : texts) list.Add(text);
+    return list;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& text) {
+    return std::find(v.begin(), v.end(), text) != v.end();
+}
+
+// A parser object whose file-parser creation or registration can be made to fail.
+class C_SeamParser : public C_QxCParser {
+public:
+    using C_QxCParser::C_QxCParser;
+    bool failCreate = false;
+    bool dropRegistration = false;
+
+protected:
+    I_VParser* CreateFileParser() override { return failCreate ? nullptr : C_QxCParser::CreateFileParser(); }
+    void Register(const std::string& path, I_VParser* parser) override {
+        if (dropRegistration) parser->Release();
+        else C_QxCParser::Register(path, parser);
+    }
+};
+
+class QxCParser : public HdrscanTree {
+protected:
+    void SetUp() override {
+        HdrscanTree::SetUp();
+        parser_ = new C_SeamParser(&factory_);
+        parser_->SetBaseFolder(Base().c_str());
+        C_CUStringList folders;
+        parser_->SetIncludeFolders(&Fill(folders, {"sub\\inc", "missing"}));
+    }
+    void TearDown() override {
+        if (parser_) parser_->Release();
+        HdrscanTree::TearDown();
+    }
+    C_VParser* File(const std::string& path) { return static_cast<C_VParser*>(parser_->FileParser(path)); }
+
+    C_ParserFactory factory_;
+    C_SeamParser* parser_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QxCParser, PreprocessedTextOfTheTree) {
+    const std::string main = Base("main.c");
+    ASSERT_EQ(parser_->AddFile(main.c_str()), 1);
+    const char* text = nullptr;
+    ASSERT_EQ(parser_->GetPreprocessedText(main.c_str(), &text), 1) << parser_->GetLastError();
+    EXPECT_EQ(text, Golden("main_text.golden"));
+    const std::string out(text);
+    EXPECT_EQ(out.find("#line"), std::string::npos);
+    EXPECT_EQ(out.rfind("#include \"inc1.h\"", 0), 0u);  // an include on line 1 comes back as itself
+    EXPECT_NE(out.find("#define TWICE(x) \\\n    ((x) * \\\n     2)\n"), std::string::npos);
+    EXPECT_EQ(out.find("HIDDEN"), std::string::npos);
+
+    // Folders go to the preprocessor with "/" only; a missing one is left out.
+    const std::vector<std::string>& args = File(main)->LastArguments();
+    EXPECT_TRUE(Contains(args, "-I" + Base() + "/sub/inc"));
+    EXPECT_TRUE(Contains(args, "-I" + Base()));
+    for (const std::string& arg : args) EXPECT_EQ(arg.find("missing"), std::string::npos) << arg;
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[0], "");
+    EXPECT_EQ(args[1], "-z");
+    EXPECT_EQ(args[2], "-C");
+    EXPECT_EQ(args.back(), File(main)->TempPath());
+}
+
+TEST_F(QxCParser, SymbolsOfTheTree) {
+    const std::string main = Base("main.c");
+    ASSERT_EQ(parser_->AddFile(main.c_str()), 1);
+    I_SymbolList* symbols = parser_->Parse(main.c_str());
+    EXPECT_EQ(DumpSymbols(symbols), Golden("main_symbols.golden"));
+    EXPECT_STREQ(parser_->GetLastError(), "");
+    const std::vector<std::string>& args = File(main)->LastArguments();
+    EXPECT_EQ(args[2].rfind("-D", 0) == 0 || args[2].rfind("-I", 0) == 0, true) << "no mode option in a parse";
+}
+
+TEST_F(QxCParser, AddFileTextNeedsAnExistingAbsolutePath) {
+    EXPECT_EQ(parser_->AddFileText("main.c", "int a;\n"), 0);
+    EXPECT_EQ(parser_->AddFileText(Base("nothere.c").c_str(), "int a;\n"), 0);
+    EXPECT_EQ(parser_->AddFileText(nullptr, "int a;\n"), 0);
+    EXPECT_EQ(parser_->AddFileText(Base("main.c").c_str(), nullptr), 0);
+    C_CUStringList files;
+    EXPECT_EQ(parser_->GetFileList(&files), 1);
+    EXPECT_EQ(files.GetCount(), 0);
+
+    // The registered text is the one in memory, not the file's.
+    ASSERT_EQ(parser_->AddFileText(Base("main.c").c_str(), "int fromMemory;\n"), 1);
+    EXPECT_EQ(DumpSymbols(parser_->Parse(Base("main.c").c_str())), "2 1 fromMemory int fromMemory;\n");
+}
+
+TEST_F(QxCParser, SameTextIsNotPreprocessedAgain) {
+    const std::string path = Base("main.c");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int a;\n"), 1);
+    I_SymbolList* first = parser_->Parse(path.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(File(path)->PreprocessCount(), 1);
+    EXPECT_EQ(parser_->Parse(path.c_str()), first);  // nothing changed: the same list
+    EXPECT_EQ(parser_->AddFileText(path.c_str(), "int a;\n"), 1);
+    EXPECT_EQ(parser_->Parse(path.c_str()), first);
+    EXPECT_EQ(File(path)->PreprocessCount(), 1);
+
+    EXPECT_EQ(parser_->AddFileText(path.c_str(), "int b;\n"), 1);
+    EXPECT_EQ(DumpSymbols(parser_->Parse(path.c_str())), "2 1 b int b;\n");
+    EXPECT_EQ(File(path)->PreprocessCount(), 2);
+}
+
+TEST_F(QxCParser, TextAndParseShareOneCacheSlot) {
+    const std::string path = Base("main.c");
+    ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
+    const char* text = nullptr;
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    EXPECT_EQ(File(path)->PreprocessCount(), 3);
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    EXPECT_EQ(File(path)->PreprocessCount(), 3);
+    // The list of the earlier parse is still the answer: nothing changed since.
+    EXPECT_EQ(parser_->Parse(path.c_str()), symbols);
+    EXPECT_EQ(File(path)->PreprocessCount(), 3);
+    // After a change each call preprocesses for its own mode again.
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int changed;\n"), 1);
+    ASSERT_NE(parser_->Parse(path.c_str()), nullptr);
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    ASSERT_NE(parser_->Parse(path.c_str()), nullptr);
+    EXPECT_EQ(File(path)->PreprocessCount(), 5);
+}
+
+TEST_F(QxCParser, UnregisteredNameFoundInAnIncludeFolder) {
+    I_SymbolList* symbols = parser_->Parse("inc1.h");
+    ASSERT_NE(symbols, nullptr) << parser_->GetLastError();
+    EXPECT_EQ(symbols->Count(), 0);  // a braced typedef makes no symbol
+    C_CUStringList files;
+    ASSERT_EQ(parser_->GetFileList(&files), 1);
+    ASSERT_EQ(files.GetCount(), 1);
+    EXPECT_EQ(std::string(files.GetAt(0)), Base("sub/inc/inc1.h"));
+    EXPECT_EQ(parser_->GetFileList(nullptr), 0);
+}
+
+TEST_F(QxCParser, RejectedSourceGivesThePartialListAndAnError) {
+    const std::string path = Base("main.c");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int a;\nint f(void);\ntypedef int T;\nint late;\n"), 1);
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    EXPECT_EQ(DumpSymbols(symbols), "2 1 a int a;\n0 2 f int f(void);\n");
+    EXPECT_STREQ(parser_->GetLastError(), "Fail to parse file");
+    EXPECT_STREQ(parser_->FileParser(path)->GetLastError(), "Fail to parse file");
+
+    // A runtime error of the scanner keeps its own message.
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int a;\n@\n"), 1);
+    symbols = parser_->Parse(path.c_str());
+    EXPECT_EQ(DumpSymbols(symbols), "2 1 a int a;\n");
+    EXPECT_STREQ(parser_->GetLastError(), "Invalid token '@' at line 3 (lexer state 0)");
+}
+
+TEST_F(QxCParser, ErrorTexts) {
+    const char* text = "x";
+    EXPECT_EQ(parser_->GetPreprocessedText("nothere.c", &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_STREQ(parser_->GetLastError(), "The path nothere.c can't be found!");
+    EXPECT_EQ(parser_->Parse("nothere.h"), nullptr);
+    EXPECT_STREQ(parser_->GetLastError(), "The path nothere.h can't be found!");
+    C_CUStringList list;
+    EXPECT_EQ(parser_->SetFileDefines("gone.c", &list), 0);
+    EXPECT_STREQ(parser_->GetLastError(), "The path gone.c can't be found!");
+
+    parser_->failCreate = true;
+    EXPECT_EQ(parser_->Parse("main.c"), nullptr);
+    EXPECT_EQ(parser_->GetLastError(),
+              "The file " + Base("main.c") + " not yet be added to parser. And fail to add to parser");
+    parser_->failCreate = false;
+    parser_->dropRegistration = true;
+    EXPECT_EQ(parser_->SetFileIncludeFolders("main.c", &list), 0);
+    EXPECT_EQ(parser_->GetLastError(), "The file " + Base("main.c") + " cannot be added to parser");
+    parser_->dropRegistration = false;
+
+    ASSERT_EQ(parser_->AddFile(Base("main.c").c_str()), 1);
+    EXPECT_EQ(parser_->GetPreprocessedText(Base("main.c").c_str(), nullptr), 0);
+    EXPECT_STREQ(parser_->GetLastError(),
+                 "Invalid argument : GetPreprocessedText(LPCTSTR* pResult) : pResult is NULL");
+}
+
+TEST_F(QxCParser, TemporaryFileThatCannotBeWritten) {
+    const std::string path = Base("main.c");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int first;\n"), 1);
+    const char* text = nullptr;
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    const std::string temp = File(path)->TempPath();
+    ASSERT_EQ(TempFiles(), std::vector<std::string>{temp});
+
+    // The "vps" file replaced by a folder of its name: the run fails and says which file.
+    std::filesystem::remove(temp);
+    std::filesystem::create_directory(temp);
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int second;\n"), 1);
+    EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
+    EXPECT_EQ(parser_->GetLastError(), "Error saving temporarily file : " + temp);
+    EXPECT_EQ(parser_->Parse(path.c_str()), nullptr);
+    EXPECT_EQ(parser_->GetLastError(), "Error saving temporarily file : " + temp);
+
+    // The failed run left the file parser stale: once the file can be written, the new text is used.
+    std::filesystem::remove(temp);
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    EXPECT_NE(std::string(text).find("int second;"), std::string::npos) << text;
+    EXPECT_EQ(DumpSymbols(parser_->Parse(path.c_str())), "2 1 second int second;\n");
+}
+
+TEST_F(QxCParser, DefinesAndFolders) {
+    const std::string path = Base("main.c");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "#if SHARED && OWN\nint both;\n#endif\n"), 1);
+    C_CUStringList shared, own;
+    ASSERT_EQ(parser_->SetDefines(&Fill(shared, {"SHARED=1", ""})), 1);
+    ASSERT_EQ(parser_->SetFileDefines(path.c_str(), &Fill(own, {"OWN"})), 1);
+    EXPECT_EQ(DumpSymbols(parser_->Parse(path.c_str())), "2 2 both int both;\n");
+    // Parser-wide definitions first, then the file's; an empty one is never passed on.
+    const std::vector<std::string>& args = File(path)->LastArguments();
+    const auto sharedAt = std::find(args.begin(), args.end(), "-DSHARED=1");
+    const auto ownAt = std::find(args.begin(), args.end(), "-DOWN");
+    ASSERT_NE(sharedAt, args.end());
+    ASSERT_NE(ownAt, args.end());
+    EXPECT_LT(sharedAt, ownAt);
+    EXPECT_FALSE(Contains(args, "-D"));
+
+    // The same set again changes nothing; another set resets the file.
+    I_SymbolList* before = parser_->Parse(path.c_str());
+    EXPECT_EQ(parser_->SetFileDefines(path.c_str(), &Fill(own, {"OWN"})), 1);
+    EXPECT_EQ(parser_->Parse(path.c_str()), before);
+    EXPECT_EQ(File(path)->PreprocessCount(), 1);
+    EXPECT_EQ(parser_->SetDefines(&Fill(shared, {"OTHER"})), 1);
+    EXPECT_EQ(DumpSymbols(parser_->Parse(path.c_str())), "");
+    EXPECT_EQ(File(path)->PreprocessCount(), 2);
+
+    // Include folders resolving to the same set keep the file; folders of the file come after the
+    // parser's, then the base folder.
+    C_CUStringList folders;
+    EXPECT_EQ(parser_->SetIncludeFolders(&Fill(folders, {"missing", "sub/inc"})), 1);
+    EXPECT_EQ(parser_->Parse(path.c_str()), parser_->Parse(path.c_str()));
+    EXPECT_EQ(File(path)->PreprocessCount(), 2);
+    EXPECT_EQ(parser_->SetFileIncludeFolders(path.c_str(), &Fill(folders, {"sub"})), 1);
+    parser_->Parse(path.c_str());
+    const std::vector<std::string>& again = File(path)->LastArguments();
+    std::vector<std::string> includes;
+    for (const std::string& arg : again)
+        if (arg.rfind("-I", 0) == 0) includes.push_back(arg);
+    EXPECT_EQ(includes, (std::vector<std::string>{"-I" + Base("sub/inc"), "-I" + Base("sub"), "-I" + Base()}));
+}
+
+TEST_F(QxCParser, NullArgumentsAnswerZero) {
+    const char* text = nullptr;
+    EXPECT_EQ(parser_->SetBaseFolder(nullptr), 0);
+    EXPECT_EQ(parser_->SetIncludeFolders(nullptr), 0);
+    EXPECT_EQ(parser_->SetDefines(nullptr), 0);
+    EXPECT_EQ(parser_->AddFile(nullptr), 0);
+    EXPECT_EQ(parser_->AddFile(Base("main.c").c_str(), nullptr), 0);
+    EXPECT_EQ(parser_->AddFile(Base("main.c").c_str(), Base("gone.c").c_str()), 0);
+    EXPECT_EQ(parser_->SetFileIncludeFolders(nullptr, nullptr), 0);
+    EXPECT_EQ(parser_->SetFileDefines(nullptr, nullptr), 0);
+    EXPECT_EQ(parser_->GetPreprocessedText(nullptr, &text), 0);
+    EXPECT_EQ(parser_->Parse(nullptr), nullptr);
+    EXPECT_EQ(parser_->GetFileList(nullptr), 0);
+    ASSERT_EQ(parser_->AddFile(Base("main.c").c_str()), 1);
+    EXPECT_EQ(parser_->SetFileDefines(Base("main.c").c_str(), nullptr), 0);
+    EXPECT_EQ(parser_->SetFileIncludeFolders(Base("main.c").c_str(), nullptr), 0);
+}
+
+TEST_F(QxCParser, ReleaseRemovesEveryTemporaryFile) {
+    ASSERT_EQ(parser_->AddFile(Base("main.c").c_str()), 1);
+    ASSERT_NE(parser_->Parse(Base("main.c").c_str()), nullptr);
+    ASSERT_NE(parser_->Parse("inc1.h"), nullptr);
+    EXPECT_EQ(TempFiles().size(), 2u);
+    parser_->Release();
+    parser_ = nullptr;
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(QxCParser, RelativeBaseFolderIsTakenFromTheModuleFolder) {
+    // In a test program the library's module is the program itself, whose folder has no main.c.
+    EXPECT_EQ(parser_->SetBaseFolder("."), 1);
+    EXPECT_EQ(parser_->Parse("main.c"), nullptr);
+    EXPECT_STREQ(parser_->GetLastError(), "The path main.c can't be found!");
+    EXPECT_EQ(parser_->SetBaseFolder(Base().c_str()), 1);
+    EXPECT_NE(parser_->Parse("main.c"), nullptr) << parser_->GetLastError();
+}

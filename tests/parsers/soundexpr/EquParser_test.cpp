@@ -1,0 +1,217 @@
+// The sound-equation parser object in-process: the equations table, pooling, defaults, the chip
+// table, the printed table, equations, and the limits that keep a parse from exhausting memory.
+#include "EquParser.h"
+#include "EquationCases.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class EquParser : public ::testing::Test {
+protected:
+    // The defaults are the process's: every test leaves them as it found them.
+    void TearDown() override { EquDefaults() = S_EquDefaults{}; }
+};
+
+std::string Printed(I_EquParser* parser) {
+    testing::internal::CaptureStdout();
+    parser->Print();
+    return testing::internal::GetCapturedStdout();
+}
+
+const std::string kDashes(50, '-');
+
+}  // namespace
+
+TEST_F(EquParser, EquationsTable) {
+    RunEquationCases([] { return static_cast<I_EquParser*>(new C_KQEquParser); });
+}
+
+TEST_F(EquParser, EqualTermsShareOnePooledEntry) {
+    C_KQEquParser parser;
+    parser.SetChip("W373");
+    ASSERT_TRUE(parser.Parse("intro + [500msec] + 3*(a_21 + b)"));
+    ASSERT_EQ(parser.GetCount(), 8);
+    EXPECT_EQ(parser.GetAudioInfo(2), parser.GetAudioInfo(4));
+    EXPECT_EQ(parser.GetAudioInfo(2), parser.GetAudioInfo(6));
+    EXPECT_NE(parser.GetAudioInfo(2), parser.GetAudioInfo(3));
+    EXPECT_EQ(parser.PoolSize(), 4u);  // intro, the silence, a, b
+    EXPECT_EQ(parser.GetAudioInfo(8), nullptr);
+
+    I_AudioInfo* silence = parser.GetAudioInfo(1);
+    EXPECT_TRUE(silence->IsSilence());
+    EXPECT_STREQ(silence->GetName(), "Silence");
+    EXPECT_EQ(silence->GetLeftVolume(), -1);
+    EXPECT_EQ(silence->GetRightVolume(), -1);
+    EXPECT_STREQ(silence->GetChannel(), "");
+    I_AudioInfo* a = parser.GetAudioInfo(2);
+    EXPECT_FALSE(a->IsSilence());
+    EXPECT_EQ(a->GetRepeat(), 1);
+    EXPECT_EQ(a->IsLengthInMs(), 1);
+    EXPECT_EQ(a->GetSilenceLength(), 0);
+    EXPECT_EQ(a->GetParamA(), 0);
+    EXPECT_EQ(a->GetParamB(), 31);
+    EXPECT_EQ(a->GetParamC(), 31);
+    EXPECT_EQ(a->GetParamD(), 0);
+    EXPECT_EQ(a->GetParamE(), 0);
+}
+
+TEST_F(EquParser, ChipTables) {
+    C_KQEquParser parser;
+    parser.SetChip("W318");
+    parser.SetChip("N420");  // unknown: the table stays
+    EXPECT_EQ(parser.ChipName(), "N420");
+    ASSERT_TRUE(parser.Parse("a_0 + b_3"));
+    EXPECT_EQ(DumpEntries(&parser), "a/4000/0, b/8000/0");
+    parser.SetChip("w31");  // too short to name a chip
+    parser.SetChip(nullptr);
+    EXPECT_EQ(parser.ChipName(), "");
+    ASSERT_TRUE(parser.Parse("a_0"));
+    EXPECT_EQ(DumpEntries(&parser), "a/4000/0");
+    parser.SetChip("w313");
+    ASSERT_TRUE(parser.Parse("a_0 + b_3"));
+    EXPECT_EQ(DumpEntries(&parser), "a/4800/0, b/12000/0");
+}
+
+TEST_F(EquParser, DefaultsAreTheProcesssAndReachOnlyLaterEntries) {
+    C_KQEquParser parser;
+    ASSERT_TRUE(parser.Parse("a"));
+    I_Equation* before = parser.CreateEquation();
+    parser.SetDefaultSampleRate(7000);
+    EXPECT_EQ(parser.GetAudioInfo(0)->GetSampleRate(), 6000);  // the result stays as parsed
+    ASSERT_TRUE(parser.Parse("a"));
+    EXPECT_EQ(parser.GetAudioInfo(0)->GetSampleRate(), 7000);
+    EXPECT_EQ(before->GetAt(0)->GetSampleRate(), 6000);
+    before->Release();
+
+    C_KQEquParser later;
+    ASSERT_TRUE(later.Parse("b"));
+    EXPECT_EQ(later.GetAudioInfo(0)->GetSampleRate(), 7000);
+
+    // A silence without suffix takes the default mode; a term without suffix keeps mode 0.
+    later.SetDefaultMode(1);
+    later.SetDefaultLeftVolume(3);
+    later.SetDefaultRightVolume(4);
+    later.SetDefaultParamA(1);
+    later.SetDefaultParamB(2);
+    later.SetDefaultParamC(3);
+    later.SetDefaultParamD(5);
+    later.SetDefaultParamE(6);
+    ASSERT_TRUE(later.Parse("[1sec] + b + b_2x"));
+    EXPECT_EQ(DumpEntries(&later), "[1000]/7000/1, b/7000/0, b/7000/1");
+    I_AudioInfo* b = later.GetAudioInfo(1);
+    EXPECT_EQ(b->GetLeftVolume(), 3);
+    EXPECT_EQ(b->GetRightVolume(), 4);
+    EXPECT_EQ(b->GetParamA(), 1);
+    EXPECT_EQ(b->GetParamB(), 2);
+    EXPECT_EQ(b->GetParamC(), 3);
+    EXPECT_EQ(b->GetParamD(), 5);
+    EXPECT_EQ(b->GetParamE(), 6);
+}
+
+TEST_F(EquParser, EntryBeingBuiltSurvivesClearAndParse) {
+    C_KQEquParser parser;
+    parser.SetChip("W373");
+    parser.SetChannelSpec("_21");
+    parser.Clear();
+    ASSERT_TRUE(parser.Parse("a"));
+    EXPECT_EQ(DumpEntries(&parser), "a/8000/1");
+    // Committing reset it: the next term is plain again.
+    ASSERT_TRUE(parser.Parse("a"));
+    EXPECT_EQ(DumpEntries(&parser), "a/6000/0");
+    // A bad suffix from the host changes nothing.
+    parser.SetChannelSpec("_9");
+    parser.SetChannelSpec("_1234");
+    ASSERT_TRUE(parser.Parse("a"));
+    EXPECT_EQ(DumpEntries(&parser), "a/6000/0");
+    // A setter resets the entry to the defaults.
+    parser.SetChannelSpec("_31");
+    parser.SetDefaultParamE(0);
+    ASSERT_TRUE(parser.Parse("a"));
+    EXPECT_EQ(DumpEntries(&parser), "a/6000/0");
+}
+
+TEST_F(EquParser, PrintedTable) {
+    C_KQEquParser parser;
+    ASSERT_TRUE(parser.Parse("intro + [1sec]"));
+    EXPECT_EQ(Printed(&parser), kDashes + "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n"
+                                          "intro\t\t8\t8\t6000\t1\nSilence\t1000\n");
+    parser.SetDefaultLeftVolume(-1);
+    ASSERT_TRUE(parser.Parse("intro"));
+    EXPECT_EQ(Printed(&parser), kDashes + "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n"
+                                          "intro\t\t4294967295\t8\t6000\t1\n");
+    parser.Clear();
+    EXPECT_EQ(Printed(&parser), kDashes + "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n");
+}
+
+TEST_F(EquParser, Equations) {
+    auto* parser = new C_KQEquParser;
+    ASSERT_TRUE(parser->Parse(""));
+    I_Equation* empty = parser->CreateEquation();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetCount(), 0u);
+    empty->Release();
+
+    ASSERT_TRUE(parser->Parse("a + [2sec] + a"));
+    I_Equation* equation = parser->CreateEquation();
+    ASSERT_NE(equation, nullptr);
+    ASSERT_EQ(equation->GetCount(), 3u);
+    EXPECT_NE(equation->GetAt(0), parser->GetAudioInfo(0));  // clones, not the parser's entries
+    EXPECT_NE(equation->GetAt(0), equation->GetAt(2));
+    I_AudioInfo* outside = parser->GetAudioInfo(1)->Clone();
+    parser->Release();
+    EXPECT_STREQ(equation->GetAt(0)->GetName(), "a");
+    EXPECT_EQ(equation->GetAt(1)->GetSilenceLength(), 2000);
+    EXPECT_EQ(equation->GetAt(3), nullptr);
+
+    EXPECT_TRUE(equation->Add(outside));
+    ASSERT_EQ(equation->GetCount(), 4u);
+    EXPECT_NE(equation->GetAt(3), outside);
+    EXPECT_EQ(equation->GetAt(3)->GetSilenceLength(), 2000);
+    outside->Release();
+    EXPECT_FALSE(equation->Add(nullptr));
+    equation->Clear();
+    EXPECT_EQ(equation->GetCount(), 0u);
+    equation->Release();
+}
+
+TEST_F(EquParser, NullTextAndFailuresLeaveNothingForTheNextParse) {
+    C_KQEquParser parser;
+    ASSERT_TRUE(parser.Parse("a + b"));
+    EXPECT_FALSE(parser.Parse(nullptr));
+    EXPECT_EQ(parser.GetCount(), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(parser.Parse("CH1 a"));
+        EXPECT_EQ(parser.GetCount(), 0);
+    }
+    ASSERT_TRUE(parser.Parse("c"));
+    EXPECT_EQ(DumpEntries(&parser), "c/6000/0");
+    EXPECT_EQ(parser.PoolSize(), 1u);
+}
+
+TEST_F(EquParser, RepetitionAndNestingLimits) {
+    C_KQEquParser parser;
+    ASSERT_TRUE(parser.Parse("65536*a"));
+    EXPECT_EQ(static_cast<size_t>(parser.GetCount()), kMaxGroupEntries);
+    ASSERT_TRUE(parser.Parse("256*(a + 255*b)"));
+    EXPECT_EQ(static_cast<size_t>(parser.GetCount()), kMaxGroupEntries);
+    EXPECT_FALSE(parser.Parse("65537*a"));
+    EXPECT_FALSE(parser.Parse("2*(65536*a)"));
+    EXPECT_FALSE(parser.Parse("65536*a + b"));
+    EXPECT_FALSE(parser.Parse("99999999999*a"));
+    EXPECT_FALSE(parser.Parse("4294967295*(a + b)"));
+    // Deep nesting fails the parse, it never overflows a stack.
+    const std::string deep = std::string(100000, '(') + "a" + std::string(100000, ')');
+    EXPECT_FALSE(parser.Parse(deep.c_str()));
+    const std::string nested = std::string(5000, '(') + "a" + std::string(5000, ')');
+    EXPECT_TRUE(parser.Parse(nested.c_str()));
+}
+
+TEST_F(EquParser, LongTermIsKeptWhole) {
+    C_KQEquParser parser;
+    const std::string name(5000, 'n');
+    ASSERT_TRUE(parser.Parse((name + "_1").c_str()));
+    EXPECT_EQ(std::string(parser.GetAudioInfo(0)->GetName()), name);
+}

@@ -1,0 +1,72 @@
+// A plug-in's messages reach the main frame as events sent to the top-level window of the widget
+// the host lent it.
+#include "workbench/PluginHost.h"
+
+#include "workbench/AppState.h"
+#include "workbench/LinkManager.h"
+
+#include "test_support.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingFrame : public QWidget {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
+        auto* message = static_cast<PluginFrameEvent*>(e);
+        QString text;
+        if (message->message == UWM_OUTPUT_LOG && message->wParam)
+            text = *reinterpret_cast<const QString*>(message->wParam);
+        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
+        message->result = 42;
+        return true;
+    }
+    QStringList received;
+};
+
+class WidgetTabs : public TabSink {
+public:
+    explicit WidgetTabs(QWidget* host) : host_(host) {}
+    QWidget* HostWidget() override { return host_; }
+    void AppendTab(const QString&, int, quint32 data) override { data_.push_back(data); }
+    int TabCount() override { return static_cast<int>(data_.size()); }
+    quint32 TabData(int index) override { return data_[static_cast<size_t>(index)]; }
+    void SelectTab(int) override {}
+    void SetTabsVisible(bool) override {}
+
+private:
+    QWidget* host_;
+    std::vector<quint32> data_;
+};
+
+}  // namespace
+
+TEST(PluginHostEvents, APluginsOutputLogReachesTheFrame) {
+    int argc = 1;
+    char name[] = "PluginHostEvents_test";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    testing_support::TempDir root;
+    fs::create_directories(root.path() / "bin/Plugins");
+    fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/sender.so", root.file("bin/Plugins/Sender.so"));
+    AppState app;
+    app.SetProgramPath(QString::fromStdString(root.file("bin/soundbench")));
+    CLinkManager links;
+    RecordingFrame frame;
+    QWidget* tabs = new QWidget(&frame);
+    WidgetTabs sink(tabs);
+    PluginHost host(app, links, &sink, nullptr, app.GetAppPath(AppState::kPluginFolder), false);
+    ASSERT_TRUE(host.Create());
+    EXPECT_EQ(host.BroadcastAction(PLUGIN_ACTION_SHOW, 0, nullptr), 42);
+    EXPECT_EQ(frame.received, (QStringList{"3045 hello from the page 64", "3066  0"}));
+}

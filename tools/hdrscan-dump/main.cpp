@@ -1,0 +1,112 @@
+// hdrscan-dump [-b BASE] [-I DIR]... [-D NAME[=VALUE]]... [-E] FILE...
+// Loads hdrscan.so from the delivery folder and, for each FILE, prints its preprocessed text (-E)
+// or one line per declared symbol: kind, source line, name and text (line ends shown as "\n").
+// Exit code 0, 1 for a usage error or a library that cannot be loaded, 2 when a file fails.
+#include "common/CUStringList.h"
+#include "interfaces/QxParser.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// libmcpp keeps a few allocations for the life of the process; the leak checker leaves it alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libmcpp.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: hdrscan-dump [-b BASE] [-I DIR]... [-D NAME[=VALUE]]... [-E] FILE...\n");
+    return 1;
+}
+
+// A text on one output line: control characters escaped.
+std::string Escaped(const char* text) {
+    std::string out;
+    for (const char* p = text; p && *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string base;
+    C_CUStringList folders, defines;
+    std::vector<std::string> files;
+    bool preprocessed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "-b" || arg == "-I" || arg == "-D") && i + 1 < argc) {
+            const char* value = argv[++i];
+            if (arg == "-b") base = value;
+            else if (arg == "-I") folders.Add(value);
+            else defines.Add(value);
+        } else if (arg == "-E") {
+            preprocessed = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage();
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) return Usage();
+
+    const std::string libPath = std::string(HDRSCAN_DIR) + "/hdrscan.so";
+    // Kept mapped after dlclose, so the leak checker can still name libmcpp at exit.
+    void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) {
+        std::fprintf(stderr, "hdrscan-dump: %s\n", dlerror());
+        return 1;
+    }
+    auto create = reinterpret_cast<CreateParserFn>(dlsym(lib, "CreateParser"));
+    I_QxParser* parser = nullptr;
+    if (!create || !create(&parser) || !parser) {
+        std::fprintf(stderr, "hdrscan-dump: no parser from %s\n", libPath.c_str());
+        dlclose(lib);
+        return 1;
+    }
+    if (!base.empty()) parser->SetBaseFolder(base.c_str());
+    parser->SetIncludeFolders(&folders);
+    parser->SetDefines(&defines);
+
+    int status = 0;
+    for (const std::string& file : files) {
+        if (preprocessed) {
+            const char* text = nullptr;
+            if (parser->GetPreprocessedText(file.c_str(), &text)) {
+                std::fputs(text, stdout);
+            } else {
+                std::fprintf(stderr, "%s: %s\n", Escaped(file.c_str()).c_str(), Escaped(parser->GetLastError()).c_str());
+                status = 2;
+            }
+            continue;
+        }
+        const std::string before = parser->GetLastError();
+        I_SymbolList* symbols = parser->Parse(file.c_str());
+        for (I_SymbolInfo* s = symbols ? symbols->First() : nullptr; s; s = symbols->Next())
+            std::printf("%d\t%d\t%s\t%s\n", s->GetKind(), s->GetValue(), Escaped(s->GetName()).c_str(),
+                        Escaped(s->GetText()).c_str());
+        if (!symbols || before != parser->GetLastError()) {
+            std::fprintf(stderr, "%s: %s\n", Escaped(file.c_str()).c_str(), Escaped(parser->GetLastError()).c_str());
+            status = 2;
+        }
+    }
+    parser->Release();
+    dlclose(lib);
+    return status;
+}

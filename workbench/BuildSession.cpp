@@ -1,0 +1,213 @@
+#include "BuildSession.h"
+
+#include "AppState.h"
+#include "BuildOutputLine.h"
+#include "FrameController.h"
+#include "LinkManager.h"
+#include "PluginHost.h"
+#include "Preferences.h"
+#include "base/PathParts.h"
+#include "base/PipedRunner.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <csignal>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The banners, each with "Build" or "Rebuild" and the elapsed seconds where it has them.
+constexpr const char* kStartBanner = "========== %1 started ==========";
+constexpr const char* kInterruptBanner = "==================== %1 interrupt (%2 seconds)====================";
+constexpr const char* kCompletedWithBanner = "========== %1 completed with %2 warnings or %3 errors (%4 seconds)==========";
+constexpr const char* kCleanBanner = "==================== %1 completed (%2 seconds)====================";
+constexpr const char* kRunCmdFail = "Run Cmd Fail [%1]";
+constexpr const char* kExitedWith = "Tonewright exited with code %1";
+constexpr const char* kProjectMissing = "Project doesn't exist. [%1]";
+constexpr const char* kSaveFailed = "Save project fail";
+constexpr const char* kPrepareFailed = "Generate resource related path information fail";
+
+QString Seconds(double seconds) { return QString::asprintf("%.2f", seconds); }
+
+}  // namespace
+
+BuildSession::BuildSession(AppState& app, CLinkManager& links, PluginHost& host, FrameController& frame,
+                           ProjectSaver* saver, BuildSettingsDialog* dialog)
+    : m_app(app), m_links(links), m_host(host), m_frame(frame), m_saver(saver), m_dialog(dialog) {
+    m_worker.SetBody([this] { RunBuildThread(); });
+}
+
+BuildSession::~BuildSession() { StopAndJoin(); }
+
+void BuildSession::FillMacros() {
+    // Afresh every time: the project may have changed since the last build.
+    m_macros = FillBuildMacros(m_app);
+}
+
+void BuildSession::OnBuild(int id) {
+    if (m_building) return;
+    const bool console = m_frame.CommandLineMode();
+    if (!console) {
+        m_frame.ClearOutputPane();
+        m_frame.ClearDebugPane();
+    }
+    if (m_saver && !m_saver->SaveProject()) {
+        if (console) m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, QLatin1String(kSaveFailed));
+        return;
+    }
+    if (!m_host.PrepareBuildPaths()) {
+        if (console) m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, QLatin1String(kPrepareFailed));
+        return;
+    }
+    FillMacros();
+    m_buildKind = id == kCmdBuild ? 1 : 0;
+    const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
+    if (ReadEnforceRebuild(projectFile) != 0 && !console) m_buildKind = 0;
+    else if (id == kCmdRebuild) WriteEnforceRebuildTo(projectFile, 1);
+    StartBuild();
+}
+
+void BuildSession::OnStopBuild() {
+    if (m_building) m_stopRequested = 1;
+}
+
+void BuildSession::OnConfigBuildTool() {
+    FillMacros();
+    if (m_dialog) m_dialog->Show(m_macros);
+}
+
+void BuildSession::OnSelectBuildTool(int id) {
+    if (id == kCmdUseNewTool) m_app.SetBuildTool(AppState::kNewBuildTool);
+    else if (id == kCmdUseOldTool) m_app.SetBuildTool(AppState::kOldBuildTool);
+}
+
+int BuildSession::StartBuild() {
+    FillMacros();
+    const S_BuildCommand command = ComposeBuildCommand(m_app, C_Preferences(), m_buildKind == 1);
+    const QString program = ExpandBuildMacros(m_macros, command.tool);
+    const QString arguments = ExpandBuildMacros(m_macros, command.arguments);
+    const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
+    if (!QFileInfo(toolProject).isFile()) {
+        const QString text = QString::fromLatin1(kProjectMissing).arg(toolProject);
+        platform::SendMessage(&m_frame, UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&text), PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    QString folder, name;
+    pathparts::SplitPathDirName(toolProject, &folder, &name);
+    m_commandText = QStringLiteral("\"%1\" %2 \"%3\"").arg(program, arguments, name);
+    m_program = program;
+    m_arguments = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_arguments.append(name);
+    m_workingFolder = folder;
+    m_projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
+    m_building = 1;  // before the worker runs, so a stop right after the start is not lost
+    m_stopRequested = 0;
+    if (!m_worker.Start()) {
+        m_building = 0;
+        return 0;
+    }
+    // Command-line mode returns only after the build tool has ended.
+    if (m_frame.CommandLineMode()) Join();
+    return 1;
+}
+
+void BuildSession::Join() { m_worker.Stop(); }
+
+void BuildSession::StopAndJoin() {
+    OnStopBuild();
+    Join();
+}
+
+void BuildSession::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    platform::SendMessage(&m_frame, message, wParam, lParam);
+}
+
+void BuildSession::SendText(bool toOutput, bool toDebug, const QString& text, int level) {
+    const auto pointer = reinterpret_cast<uintptr_t>(&text);
+    if (toOutput) Send(UWM_OUTPUT_LOG, pointer, level);
+    if (toDebug) Send(UWM_DEBUG_LOG, pointer, level);
+}
+
+void BuildSession::RunBuildThread() {
+    m_building = 1;
+    const QString kind = m_buildKind == 1 ? QStringLiteral("Build") : QStringLiteral("Rebuild");
+    PipedProcess child;
+    child.workingFolder = m_workingFolder;
+    if (!StartPipedProcess(&child, m_program, m_arguments)) {
+        SendText(true, true, QString::fromLatin1(kRunCmdFail).arg(m_commandText), PLUGIN_LEVEL_ERROR);
+        m_building = 0;
+        m_stopRequested = 0;
+        return;
+    }
+    Send(UWM_BUILD_STATE, 0, 0);
+    Send(UWM_BUILD_PROGRESS, 1, 0);
+    SendText(true, true, QString::fromLatin1(kStartBanner).arg(kind), PLUGIN_LEVEL_INFORMATION);
+    int warnings = 0;
+    int errors = 0;
+    int lastPercent = 0;
+    int lastReported = 1;
+    bool stopped = false;
+    const Clock::time_point start = Clock::now();
+
+    std::string bytes;
+    for (;;) {
+        const platform::PipedRead got = child.process.ReadLine(&bytes, kReadSliceMs);
+        if (m_stopRequested && !stopped) {
+            // The whole group: the converters the tool started end with it.
+            child.process.Terminate(SIGKILL);
+            stopped = true;
+        }
+        if (got == platform::PipedRead::Timeout) continue;
+        if (got == platform::PipedRead::End) break;
+        const S_BuildLine line = ClassifyBuildLine(BytesToCString(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+        const S_BuildLineRoute route = RouteOf(line.kind);
+        if (!route.toOutput && !route.toDebug) continue;
+        QString text = line.text;
+        QString mapped;
+        if (route.mapBack && m_links.MapBack(text, &mapped)) text = mapped;
+        SendText(route.toOutput, route.toDebug, text, route.level);
+        if (route.counts == E_BuildCount::Warning) ++warnings;
+        if (route.counts == E_BuildCount::Error) ++errors;
+        if (line.kind == E_BuildLineKind::Progress) {
+            const int percent = ProgressPercent(line.done, line.total);
+            if (percent >= 0 && percent != lastPercent) {
+                lastPercent = percent;
+                if (percent > 2) {
+                    lastReported = percent - 1;
+                    Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(lastReported), 0);
+                }
+            }
+        }
+    }
+    // The exit code once the tool has ended, never while it may still run.
+    const int exitCode = child.process.Wait().CombinedCode();
+    m_lastExitCode = exitCode;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (lastPercent != 0) Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(lastReported + 1), 0);
+
+    if (!stopped && exitCode != 0) {
+        SendText(true, true, QString::fromLatin1(kExitedWith).arg(exitCode), PLUGIN_LEVEL_ERROR);
+        ++errors;
+    }
+    if (stopped) {
+        SendText(true, true, QString::fromLatin1(kInterruptBanner).arg(kind, Seconds(elapsed)), PLUGIN_LEVEL_WARNING);
+    } else if (warnings > 0 || errors > 0) {
+        const QString banner = QString::fromLatin1(kCompletedWithBanner)
+                                   .arg(kind)
+                                   .arg(warnings)
+                                   .arg(errors)
+                                   .arg(Seconds(elapsed));
+        SendText(true, true, banner, errors >= 1 ? PLUGIN_LEVEL_ERROR : PLUGIN_LEVEL_WARNING);
+        if (errors == 0) Send(UWM_BUILD_PROGRESS, 100, 0);
+    } else {
+        SendText(true, true, QString::fromLatin1(kCleanBanner).arg(kind, Seconds(elapsed)), PLUGIN_LEVEL_INFORMATION);
+        WriteEnforceRebuildTo(m_projectFile, 0);
+        Send(UWM_BUILD_PROGRESS, 100, 0);
+    }
+    Send(UWM_BUILD_STATE, 1, 0);
+    ClosePipedProcess(&child);
+    m_building = 0;
+    m_stopRequested = 0;
+}

@@ -1,0 +1,106 @@
+// BuildSession: the main frame's build. A build saves the project through every plug-in, lets them
+// prepare their links, then runs the build tool on the project's tool project (.twp) in a worker
+// thread. The worker reads the tool's output line by line, sorts each line into the output and
+// debug panes by its marker, turns progress pairs into the status bar's percentage, counts warnings
+// and errors and ends with one banner. Everything it shows goes with platform::SendMessage to the
+// frame's target, so the worker waits until the UI thread has handled it.
+//
+//   BuildSession build(app, links, host, frame, &saver, &dialog);
+//   build.OnBuild(BuildSession::kCmdBuild);      // GUI mode: returns at once; command-line mode: after the tool
+//   ...
+//   build.StopAndJoin();                          // closing the frame
+#pragma once
+
+#include "BuildCommand.h"
+#include "base/ManageThread.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+class AppState;
+class CLinkManager;
+class FrameController;
+class PluginHost;
+
+// Saves the project through the plug-ins and the project file (the projects part provides it).
+class ProjectSaver {
+public:
+    virtual ~ProjectSaver() = default;
+    // 1 when saved; no question about a forced rebuild is asked.
+    virtual int SaveProject() = 0;
+};
+
+// Shows the build-settings dialog with the current macros (the dialogs part provides it).
+class BuildSettingsDialog {
+public:
+    virtual ~BuildSettingsDialog() = default;
+    virtual void Show(const BuildMacros& macros) = 0;
+};
+
+class BuildSession {
+public:
+    // Command ids.
+    static constexpr int kCmdConfigBuildTool = 223;
+    static constexpr int kCmdBuild = 225;
+    static constexpr int kCmdRebuild = 226;
+    static constexpr int kCmdUseNewTool = 32801;
+    static constexpr int kCmdUseOldTool = 32802;
+    static constexpr int kCmdStopBuild = 32827;
+    // How long one wait for output lasts before the stop request is looked at again.
+    static constexpr int kReadSliceMs = 50;
+
+    BuildSession(AppState& app, CLinkManager& links, PluginHost& host, FrameController& frame, ProjectSaver* saver,
+                 BuildSettingsDialog* dialog);
+    // Stops a running build and joins it.
+    ~BuildSession();
+    BuildSession(const BuildSession&) = delete;
+    BuildSession& operator=(const BuildSession&) = delete;
+
+    // Build (225) or Rebuild (226): save, prepare, macros, the forced-rebuild flag, StartBuild.
+    void OnBuild(int id);
+    void OnStopBuild();
+    void OnConfigBuildTool();
+    void OnSelectBuildTool(int id);
+    // Composes the tool's command and starts the worker; 0 when the tool project is missing.
+    int StartBuild();
+    // Waits for the worker, delivering its messages meanwhile (the UI thread's join).
+    void Join();
+    // Stops a running build, then joins (closing the frame).
+    void StopAndJoin();
+
+    bool IsBuilding() const { return m_building != 0; }
+    // The tool's exit code of the last build that ran it (128 + signal when a signal ended it);
+    // -1 while no tool ran.
+    int LastToolExitCode() const { return m_lastExitCode; }
+    const BuildMacros& Macros() const { return m_macros; }
+    const QString& CommandText() const { return m_commandText; }
+    const QString& Program() const { return m_program; }
+    const QStringList& Arguments() const { return m_arguments; }
+    const QString& WorkingFolder() const { return m_workingFolder; }
+
+private:
+    void FillMacros();
+    void RunBuildThread();
+    void Send(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void SendText(bool toOutput, bool toDebug, const QString& text, int level);
+
+    AppState& m_app;
+    CLinkManager& m_links;
+    PluginHost& m_host;
+    FrameController& m_frame;
+    ProjectSaver* m_saver;
+    BuildSettingsDialog* m_dialog;
+
+    std::atomic<int> m_building{0};
+    std::atomic<int> m_stopRequested{0};
+    int m_buildKind = 1;  // 1 build, 0 rebuild
+    QString m_commandText;    // "\"tool\" args \"file.twp\"", for messages
+    QString m_program;
+    QStringList m_arguments;  // what is actually started, the .twp name last
+    QString m_workingFolder;
+    QString m_projectFile;    // where a clean end clears EnforceRebuild
+    BuildMacros m_macros;
+    std::atomic<int> m_lastExitCode{-1};
+    CManageThread m_worker;
+};
