@@ -98,18 +98,11 @@ TEST(MelodyRoad, RecordGetsInstrumentsAndUserEvents) {
     testing_support::WriteFileBytes(tune, Tune());
     C_MergeROMLocator context;
     context.SetRunSettings(nullptr, dir.file("game.twp"), 0);
-    C_MsgWnd window;
-    window.Create(0, 0);
     C_PrjStatResInfo record(tune.c_str());
     record.SetFormat(9);
-    std::string path;
-    uint16_t code = 0;
-    ::testing::internal::CaptureStdout();
-    const int result = ConvertResourceWith(testing_support::BinDir() + "/", &window, dir.path().string() + "/",
-                                           &context, &record, path, code);
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, 1) << output;
-    EXPECT_EQ(code, 2048);
+    const S_DirectConversion out = ConvertDirectly(record, dir.path().string() + "/", &context);
+    EXPECT_EQ(out.result, 1) << out.output;
+    EXPECT_EQ(out.code, 2048);
     I_CUElementList<uint32_t>* indices = record.GetIndexList();
     ASSERT_EQ(indices->GetCount(), 1);
     uint32_t instrument = 0;
@@ -127,23 +120,15 @@ TEST(MelodyRoad, MissingMelodyConverterIsNamed) {
     const std::string tune = dir.file("tune.mid");
     testing_support::WriteFileBytes(tune, Tune());
     std::filesystem::copy_file(testing_support::BinDir() + "/Midisieve.so", components.file("Midisieve.so"));
-    C_MsgWnd window;
-    window.Create(0, 0);
     C_PrjStatResInfo record(tune.c_str());
     record.SetFormat(9);
-    std::string path;
-    uint16_t code = 0;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int result = ConvertResourceWith(components.path().string() + "/", &window, dir.path().string() + "/",
-                                           nullptr, &record, path, code);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(code, 2048);
-    EXPECT_EQ(output, "Error: Get process address of Imfpress.dll failed !!\n"
-                      "Error: Convert tune.mid to IMF format Fail!!!\n");
-    EXPECT_NE(errors.find("Imfpress.so"), std::string::npos) << errors;
+    const S_DirectConversion out =
+        ConvertDirectly(record, dir.path().string() + "/", nullptr, components.path().string() + "/");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.code, 2048);
+    EXPECT_EQ(out.output, "Error: Get process address of Imfpress.dll failed !!\n"
+                          "Error: Convert tune.mid to IMF format Fail!!!\n");
+    EXPECT_NE(out.errors.find("Imfpress.so"), std::string::npos) << out.errors;
 }
 
 }  // namespace
