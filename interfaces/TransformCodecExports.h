@@ -1,6 +1,7 @@
 // Exports of the transform encoder libraries, as a host looks them up with dlsym:
 // quorixenc.so (320-sample frames, 16 kHz) and lumbraenc.so (160-sample frames, 8 kHz).
 //
+// All exports are plain extern "C" functions (x86-64 Linux has a single calling convention).
 // Calling order: Init once per stream (stores the budget, clears the history), then Main once per
 // frame in stream order; Init again starts a new stream. Each library keeps one encoder in
 // process globals, so one stream is encoded at a time per process, from one thread.
