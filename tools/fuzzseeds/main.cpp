@@ -202,6 +202,12 @@ void OtherSeeds() {
     Seed("clp", "budget-800", Prefixed({0x20, 0x03}, frames));
     Seed("transform", "budget-160", Prefixed({9}, frames));
     Seed("transform", "budget-960", Prefixed({59}, frames));
+    Seed("md4s", "capacity-1200", Prefixed({0xB0, 0x04}, frames));
+    // Shared by the two settings targets of the module information (section bodies).
+    SeedText("modinfo", "ir-protocol.txt",
+             "CarrierFreq=38000\nDataBit=32\nBitFormatHead=9000,4500\nBitFormatData0=560,560\n"
+             "BitFormatData1=560,1690\nBitFormatTailer=560\nBitFormatDeviationPercentage=20\nCustomerID=0x00FF\n");
+    SeedText("modinfo", "adc.txt", "ADCPinNum=2\nADCConversionRate=8000\nADCChannelPinInfo=1,2\nEnableLVDDetect=1\n");
     for (uint8_t tag = 0; tag < 4; ++tag) {
         Bytes body = {tag, 0, 0, 0, 1, 0, 0x18, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x01, 0, 0};
         body.insert(body.end(), frames.begin(), frames.begin() + 64);
