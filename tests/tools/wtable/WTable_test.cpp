@@ -51,3 +51,29 @@ TEST(WTable, WavInfoAndEncoding) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("kind 3 (UTF-16 LE), mark 2"), std::string::npos) << run.output;
 }
+
+TEST(WTable, FromIdtAndImportTwp) {
+    TempDir dir;
+    auto run = RunProgram(Tool(), {"from-idt", Fixture("example.idt"), dir.file("back.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = RunProgram(Tool(), {"to-idt", dir.file("back.json"), dir.file("again.idt")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("again.idt")), testing_support::ReadFileBytes(Fixture("example.idt")))
+        << "the .idt survives the reader";
+
+    testing_support::WriteFileText(dir.file("bad.idt"), "INS0:\nDEFVBTO <Rate=x>\n");
+    run = RunProgram(Tool(), {"from-idt", dir.file("bad.idt"), dir.file("bad.json")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("bad.idt(2): error: "), std::string::npos) << run.output;
+
+    std::filesystem::copy_file(Fixture("example.json"), dir.file("example.json"));
+    testing_support::WriteFileText(dir.file("Game.twp"),
+                                   "[Audio - Internal Instrument Definition Table File]\nFile1=example.json\n"
+                                   "[SynthLibConfigInfo]\nDefaultWaveTable=2\n");
+    run = RunProgram(Tool(), {"import-twp", dir.file("Game.twp"), dir.file("table.json"), "--replace"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("debug 64: [MIDI Wave Table] Import file "), std::string::npos) << run.output;
+    const std::string table = testing_support::ReadFileText(dir.file("table.json"));
+    EXPECT_NE(table.find("\"Instrument_Index\" : 36"), std::string::npos) << table;
+    EXPECT_EQ(RunProgram(Tool(), {"import-twp", dir.file("Game.twp")}).exitCode, 2);
+}
