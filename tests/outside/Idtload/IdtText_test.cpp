@@ -1,5 +1,6 @@
 // The stand-in reader's .idt parser: what it accepts and every refusal with its line.
 #include "IdtText.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,8 @@ TEST(IdtText, NoteNames) {
     EXPECT_EQ(NoteIndex("H4"), -1);
     EXPECT_EQ(NoteIndex("C"), -1);
     EXPECT_EQ(NoteIndex("C+4"), -1);
+}
+
+TEST(IdtloadLibrary, ExportsOnlyTheFactory) {
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(testing_support::BinDir() + "/Idtload.so"), "CreateIdtloadInstance ");
 }

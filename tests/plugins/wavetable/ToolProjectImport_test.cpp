@@ -126,7 +126,9 @@ TEST_F(ToolProjectImportTest, ReplaceTakesTheTableAndTheProjectFolders) {
     WaveTableDb db;
     db.searchDirs << "/mine";
     db.instruments.resize(2);
+    const std::filesystem::path before = std::filesystem::current_path();
     ASSERT_EQ(ImportToolProject(Twp(twp), 1, &db, context_), 1);
+    EXPECT_EQ(std::filesystem::current_path(), before) << "the current folder is never changed";
     ASSERT_EQ(db.instruments.size(), 1u);
     EXPECT_EQ(db.instruments[0].index, 3);
     EXPECT_EQ(db.settingValues, (std::array<double, 4>{6, 0, 0, 0})) << "the file's settings replace the project's";
