@@ -64,7 +64,7 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
     if (m_runFailed) return;
     const uint32_t frame = SegmentFrameLength();
     if (frame == 0) {
-        FailRun("the codec gives no frame size");
+        FailRun("the codec kit answered no frame size");
         return;
     }
     // Whole frames where the sound is long enough; the rest of the last frame is padding.
