@@ -55,18 +55,6 @@ bool ReadWav(const char* path, std::vector<int16_t>& samples, uint32_t& rate) {
     return rate > 0;
 }
 
-bool WriteWav(const char* path, std::vector<int16_t>& samples, uint32_t rate) {
-    C_WavData sound;
-    const auto bytes = static_cast<uint32_t>(2 * samples.size());
-    sound.AttachData(reinterpret_cast<uint8_t*>(samples.data()), bytes);
-    sound.SetFormat(rate, bytes, 1, 16, 16, 1);
-    C_WavFile file;
-    file.AttachWavData(&sound);
-    const int saved = file.Save(path);
-    file.DetachWavData();
-    return saved != 0;
-}
-
 // Bits per sample nearest to what the rate gives a frame of n samples after its two header bytes.
 int BlockBits(int32_t bitRate, uint32_t rate, uint32_t n) {
     if (bitRate <= 0 || rate == 0 || n == 0) return 1;
@@ -126,6 +114,18 @@ void CodeBlock(const int16_t* x, uint32_t n, int bits, int& previous, std::vecto
 }
 
 }  // namespace
+
+bool WriteWav(const char* path, std::vector<int16_t>& samples, uint32_t rate) {
+    C_WavData sound;
+    const auto bytes = static_cast<uint32_t>(2 * samples.size());
+    sound.AttachData(reinterpret_cast<uint8_t*>(samples.data()), bytes);
+    sound.SetFormat(rate, bytes, 1, 16, 16, 1);
+    C_WavFile file;
+    file.AttachWavData(&sound);
+    const int saved = file.Save(path);
+    file.DetachWavData();
+    return saved != 0;
+}
 
 int ClpKitEncode(const int16_t* samples, int32_t count, int clpMode, const char* path) {
     std::vector<uint8_t> frames;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kitcoding {
 
@@ -45,5 +46,8 @@ int32_t BlockEncode(const S_BlockLayout& layout, const char* wavPath, const char
                     const std::string& lengthPath, int32_t bitRate);
 // Decodes a frame file into a 16-bit mono WAV. 0 on success, negative on failure.
 int32_t BlockDecode(const S_BlockLayout& layout, const char* framePath, const char* wavPath);
+
+// Writes samples as a 16-bit mono WAV; false when it cannot.
+bool WriteWav(const char* path, std::vector<int16_t>& samples, uint32_t rate);
 
 }  // namespace kitcoding

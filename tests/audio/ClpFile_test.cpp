@@ -11,6 +11,7 @@
 
 #include "SoundBuilder.h"
 #include "audio/ClpFile.h"
+#include "audio/MpmFormatBase.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
@@ -21,9 +22,12 @@ using testing_support::TempDir;
 
 namespace {
 
-std::vector<uint8_t> StreamOf(const std::vector<uint8_t>& f) {
-    const uint32_t n = le::Get32(f.data() + 72);
-    return std::vector<uint8_t>(f.begin() + 76, f.begin() + 76 + n);
+// The coded stream of a saved container, as the container reader finds it.
+std::vector<uint8_t> StreamOf(const std::vector<uint8_t>& file) {
+    S_MpmContents contents;
+    std::string error;
+    EXPECT_TRUE(ReadMpmContents(file, std::string(file.begin(), file.begin() + 4), contents, error)) << error;
+    return contents.coded;
 }
 
 std::vector<int32_t> Tone(uint32_t count) {

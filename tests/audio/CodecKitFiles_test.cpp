@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameFileRun.h"
 #include "SoundBuilder.h"
 #include "audio/CodecKitFiles.h"
 #include "common/CUDllFile.h"
@@ -82,23 +83,13 @@ void Put16(Bytes& b, uint16_t w) {
     b.push_back(static_cast<uint8_t>(w >> 8));
 }
 
-// Runs CopyFrames over frame bytes; the result and what it wrote.
+// CopyFrames over frame bytes: its result and what it wrote.
 template <class File>
 std::pair<int, Bytes> Copy(File& file, const Bytes& frames, uint32_t start, uint32_t count,
                            const std::vector<S_McmdEntry>& events) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    if (!frames.empty()) std::fwrite(frames.data(), 1, frames.size(), in);
-    std::rewind(in);
-    const int result = file.CopyFrames(in, out, 3, start, count, events.data(), static_cast<int>(events.size()));
-    Bytes written(static_cast<size_t>(std::ftell(out)));
-    std::rewind(out);
-    if (!written.empty()) {
-        EXPECT_EQ(std::fread(written.data(), 1, written.size(), out), written.size());
-    }
-    std::fclose(in);
-    std::fclose(out);
-    return {result, written};
+    return RunOverFrames(frames, [&](std::FILE* in, std::FILE* out) {
+        return file.CopyFrames(in, out, 3, start, count, events.data(), static_cast<int>(events.size()));
+    });
 }
 
 C_WavData* Speechlike(uint32_t count) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "FrameFileRun.h"
 #include "audio/VcdFrameConverters.h"
 
 namespace {
@@ -32,23 +33,12 @@ Bytes Repeat(const Bytes& record, int times) {
     return b;
 }
 
-// Runs a converter's ConvertStream over the bytes; the result and what it wrote.
+// A converter's ConvertStream over the bytes: its result and what it wrote.
 template <class Converter>
 std::pair<int, Bytes> Convert(const Bytes& frames, int mode, uint32_t start, const std::vector<S_McmdEntry>& events) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    if (!frames.empty()) std::fwrite(frames.data(), 1, frames.size(), in);
-    std::rewind(in);
-    Converter converter;
-    const int result = converter.ConvertStream(in, out, mode, start, events.data(), static_cast<int>(events.size()));
-    Bytes written(static_cast<size_t>(std::ftell(out)));
-    std::rewind(out);
-    if (!written.empty()) {
-        EXPECT_EQ(std::fread(written.data(), 1, written.size(), out), written.size());
-    }
-    std::fclose(in);
-    std::fclose(out);
-    return {result, written};
+    return RunOverFrames(frames, [&](std::FILE* in, std::FILE* out) {
+        return Converter().ConvertStream(in, out, mode, start, events.data(), static_cast<int>(events.size()));
+    });
 }
 
 S_McmdEntry Event(uint32_t position, uint8_t main, uint8_t sub) { return {position, main, sub}; }

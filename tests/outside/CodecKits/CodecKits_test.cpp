@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "KitCoding.h"
-#include "audio/WavData.h"
 #include "audio/WavFile.h"
 #include "common/LeBytes.h"
 #include "interfaces/CodecKitExports.h"
@@ -29,18 +28,6 @@ std::vector<int16_t> Voice(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         v[i] = static_cast<int16_t>(7000 * std::sin(i * 0.19) * std::sin(i * 0.003 + 0.5));
     return v;
-}
-
-bool WriteWav(const std::string& path, std::vector<int16_t> samples, uint32_t rate) {
-    C_WavData sound;
-    const auto bytes = static_cast<uint32_t>(2 * samples.size());
-    sound.AttachData(reinterpret_cast<uint8_t*>(samples.data()), bytes);
-    sound.SetFormat(rate, bytes, 1, 16, 16, 1);
-    C_WavFile file;
-    file.AttachWavData(&sound);
-    const int ok = file.Save(path.c_str());
-    file.DetachWavData();
-    return ok == 1;
 }
 
 // A kit loaded for one test.
@@ -118,7 +105,8 @@ TEST(CodecKits, BlockCodersHonourTheBitRateAndWriteTheirLengthFiles) {
     TempDir dir;
     const std::string wav = dir.file("in.wav"), frames = dir.file("frames"), out = dir.file("out.wav");
     const std::vector<int16_t> voice = Voice(5120);
-    ASSERT_TRUE(WriteWav(wav, voice, 8000));
+    std::vector<int16_t> copy = voice;
+    ASSERT_TRUE(kitcoding::WriteWav(wav.c_str(), copy, 8000));
     struct Case {
         const char* kit;
         const char* encode;
