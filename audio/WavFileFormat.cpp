@@ -6,6 +6,7 @@
 #include "audio/ApmFile.h"
 #include "audio/ClpFile.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/SrcFile.h"
@@ -44,8 +45,8 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Lp8File", &Make<C_Lp8File>},
     {"C_P10File", &Make<C_P10File>},
     {"C_Apm6BitFile", &Make<C_Apm6BitFile>},
-    {"C_MdmFile", nullptr},
-    {"C_Md4File", nullptr},
+    {"C_MdmFile", &Make<C_MdmFile>},
+    {"C_Md4File", &Make<C_Md4File>},
     {"C_Mdm6BitFile", nullptr},
     {"C_Clp1File", &Make<C_Clp1File>},
     {"C_Clp2File", &Make<C_Clp2File>},
@@ -66,9 +67,9 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_W374MpmFile", nullptr},  // the W374 and N434 classes are built with their tag twice
     {"C_W374PcmFile", nullptr},
     {"C_MvclpFile", &Make<C_MvclpFile>},
-    {"C_MdrFile", nullptr},
+    {"C_MdrFile", &Make<C_MdrFile>},
     {"C_W374PcrFile", nullptr},
-    {"C_NM4File", nullptr},
+    {"C_NM4File", &Make<C_NM4File>},
     {"C_MD4SFile", nullptr},
     {"C_NM4SFile", nullptr},
     {"C_N434Md4File", nullptr},

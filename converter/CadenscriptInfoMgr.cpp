@@ -60,23 +60,29 @@ constexpr S_PinType kPinTypes[] = {
     {kPinListOutput, M::kOutputPins}, {kPinListMode, M::kModePins},
 };
 
+// Counts read from a settings file or set by a host bound every loop over list items: a count
+// past this many (a damaged or hostile file) walks no further than this.
+constexpr int kMaxItems = 65536;
+int Bounded(int64_t count) { return count < 0 ? 0 : count > kMaxItems ? kMaxItems : static_cast<int>(count); }
+int64_t Product(int32_t a, int32_t b) { return int64_t{a} * b; }
+
 // How many entries of a pin or value-name list IsEqual compares, from this object's counts;
 // -1: the whole list (count and each entry).
 int ComparedPins(int list, const int32_t* v) {
     switch (list) {
-    case M::kKeyMatrixPins: return v[M::kKeyMatrixInputPinNum] * v[M::kKeyMatrixOutputPinNum];
-    case M::kDirectTriggerPins: return v[M::kDirectTriggerNum];
-    case M::kModePins: return v[M::kModePinNum];
-    case M::kOutputPins: return v[M::kVolumeMeterPinNum] + v[M::kOutputPinNum];
-    case M::kADCPins: return v[M::kADCPinNum];
+    case M::kKeyMatrixPins: return Bounded(Product(v[M::kKeyMatrixInputPinNum], v[M::kKeyMatrixOutputPinNum]));
+    case M::kDirectTriggerPins: return Bounded(v[M::kDirectTriggerNum]);
+    case M::kModePins: return Bounded(v[M::kModePinNum]);
+    case M::kOutputPins: return Bounded(int64_t{v[M::kVolumeMeterPinNum]} + v[M::kOutputPinNum]);
+    case M::kADCPins: return Bounded(v[M::kADCPinNum]);
     default: return -1;
     }
 }
 int ComparedValueNames(int list, const int32_t* v) {
     switch (list) {
-    case M::kKeyMatrixDebounce: return v[M::kKeyMatrixInputPinNum] * v[M::kKeyMatrixOutputPinNum];
-    case M::kDirectTriggerDebounce: return v[M::kDirectTriggerNum];
-    default: return v[M::kADCPinNum];
+    case M::kKeyMatrixDebounce: return Bounded(Product(v[M::kKeyMatrixInputPinNum], v[M::kKeyMatrixOutputPinNum]));
+    case M::kDirectTriggerDebounce: return Bounded(v[M::kDirectTriggerNum]);
+    default: return Bounded(v[M::kADCPinNum]);
     }
 }
 
@@ -384,7 +390,7 @@ int C_CadenscriptInfoMgr::SaveFamily(C_CUIniFile& ini, const Row& row) {
                ini.SetInt(s, (std::string(row.key) + "_Value").c_str(), m_modePinDebounce.value, 1);
     case F::SynthesisLibrary: return ini.SetString(s, row.key, m_synthesisLibrary.c_str(), 1, 0, 0);
     case F::VolumeLevels:
-        for (int i = 1; i <= m_int[kVolumeMeterPinNum]; ++i) {
+        for (int i = 1, n = Bounded(m_int[kVolumeMeterPinNum]); i <= n; ++i) {
             char key[64];
             std::snprintf(key, sizeof key, row.key, i);
             if (!ini.SetInt(s, key, GetVolumeMeterLevel(i - 1), 1)) return 0;
@@ -444,7 +450,7 @@ void C_CadenscriptInfoMgr::LoadFamily(C_CUIniFile& ini, const Row& row) {
     };
     switch (row.family) {
     case F::RandomRanges: {
-        int n = ini.GetInt(s, "RandomRangeNum", 0);
+        int n = Bounded(ini.GetInt(s, "RandomRangeNum", 0));
         for (int i = 1; i <= n; ++i)
             AddRandomRange(ini.GetInt(s, Key("RandomRange", i, "_LowerBound").c_str(), 0),
                            ini.GetInt(s, Key("RandomRange", i, "_UpperBound").c_str(), 0));
@@ -452,7 +458,7 @@ void C_CadenscriptInfoMgr::LoadFamily(C_CUIniFile& ini, const Row& row) {
     }
     case F::Names: ReplaceNames(row.index, ini.GetStringList(s, row.key, INI_PATH_NONE, 0)); break;
     case F::ValueNames: {
-        int n = ini.GetInt(s, (std::string(row.key) + "Num").c_str(), 0);
+        int n = Bounded(ini.GetInt(s, (std::string(row.key) + "Num").c_str(), 0));
         for (int i = 1; i <= n; ++i)
             m_valueNames[row.index].push_back(
                 {text(Key(row.key, i, "_Name")), ini.GetInt(s, Key(row.key, i, "_Value").c_str(), 0)});
@@ -465,14 +471,14 @@ void C_CadenscriptInfoMgr::LoadFamily(C_CUIniFile& ini, const Row& row) {
     case F::SynthesisLibrary: m_synthesisLibrary = text(row.key); break;
     case F::VolumeLevels:
         m_volumeMeterLevels.RemoveAll();
-        for (int i = 1; i <= m_int[kVolumeMeterPinNum]; ++i) {
+        for (int i = 1, n = Bounded(m_int[kVolumeMeterPinNum]); i <= n; ++i) {
             char key[64];
             std::snprintf(key, sizeof key, row.key, i);
             m_volumeMeterLevels.Add(ini.GetInt(s, key, 0), nullptr);
         }
         break;
     case F::Pins: {
-        int n = ini.GetInt(s, (std::string(row.key) + "Num").c_str(), 0);
+        int n = Bounded(ini.GetInt(s, (std::string(row.key) + "Num").c_str(), 0));
         for (int i = 1; i <= n; ++i)
             m_pins[row.index].entries.push_back({ini.GetInt(s, Key(row.key, i, "_KeyOrder").c_str(), 0),
                                                  ini.GetInt(s, Key(row.key, i, "_PortIndex").c_str(), 0),
@@ -554,7 +560,7 @@ bool C_CadenscriptInfoMgr::FamilyEqual(const Row& row, I_CadenscriptInfoMgr2& ot
         return m_synthesisLibrary == (theirs ? theirs : "");
     }
     case F::VolumeLevels:
-        for (int i = 0; i < m_int[kVolumeMeterPinNum]; ++i)
+        for (int i = 0, n = Bounded(m_int[kVolumeMeterPinNum]); i < n; ++i)
             if (GetVolumeMeterLevel(i) != other.GetVolumeMeterLevel(i)) return false;
         return true;
     case F::Pins: {
@@ -641,7 +647,8 @@ void C_CadenscriptInfoMgr::CopyFamily(const Row& row, I_CadenscriptInfoMgr2& sou
     case F::SynthesisLibrary: SetSynthesisLibrary(source.GetSynthesisLibrary()); break;
     case F::VolumeLevels: {
         C_CUElementList<int32_t> levels;
-        for (int i = 0, n = source.GetVolumeMeterPinNum(); i < n; ++i) levels.Add(source.GetVolumeMeterLevel(i), nullptr);
+        for (int i = 0, n = Bounded(source.GetVolumeMeterPinNum()); i < n; ++i)
+            levels.Add(source.GetVolumeMeterLevel(i), nullptr);
         SetVolumeMeterLevels(&levels);
         break;
     }

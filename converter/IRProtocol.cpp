@@ -69,7 +69,10 @@ void C_IRProtocol::Load(const char* path) {
     C_CUIniFile ini(path);
     if (!ini.Open()) return;
     m_path = path;
+    LoadFromIni(ini);
+}
 
+void C_IRProtocol::LoadFromIni(C_CUIniFile& ini) {
     // A required key that is missing ends the reading there.
     auto text = [&](const char* key, C_CUString& out) {
         const char* value = ini.GetString(kSection, key, INI_PATH_NONE, 0);

@@ -22,6 +22,8 @@
 #include "common/CUString.h"
 #include "interfaces/IROptions.h"
 
+class C_CUIniFile;
+
 class C_IRProtocol : public I_IRProtocol {
 public:
     // The program folder holds "IOMap.ini" and the chip-information component; empty: the
@@ -59,6 +61,9 @@ public:
         int32_t pin;
         C_CUString name;
     };
+    // The reading of Load, from an INI file already open (the path stays as it was).
+    void LoadFromIni(C_CUIniFile& ini);
+
     static constexpr int kCategoryCount = 8;
     static constexpr int kPinKindCount = 3;
 

@@ -205,8 +205,8 @@ protected:
     ~I_PrjStatAudioEquInfo() = default;
 };
 
-// A label named by label calls: kind 0 to 3 and a used flag.
-class I_PrjStatLabelCallInfo {
+// What label-call, section and RAM-allocation records share: slots 0-5 of their interfaces.
+class I_PrjStatNamedInfo {
 public:
     virtual int QueryInterface(int id, void** out) = 0;                                         // 0
     virtual const char* GetName() = 0;                                                          // 1
@@ -214,6 +214,14 @@ public:
     virtual int RemoveSrcFileLine(const char* file, int32_t line) = 0;                          // 3
     virtual int RemoveAllSrcFileLines() = 0;                                                    // 4
     virtual const char* GetItemName() = 0;  // the same as GetName                             // 5
+
+protected:
+    ~I_PrjStatNamedInfo() = default;
+};
+
+// A label named by label calls: kind 0 to 3 and a used flag.
+class I_PrjStatLabelCallInfo : public I_PrjStatNamedInfo {
+public:
     // "_$$_TableIndex_$$_" followed by the name.
     virtual const char* GetTableIndexLabel() = 0;                                               // 6
     virtual int32_t GetKind() = 0;                                                              // 7
@@ -224,28 +232,14 @@ protected:
 };
 
 // A section of the project.
-class I_PrjStatSectionInfo {
-public:
-    virtual int QueryInterface(int id, void** out) = 0;                                         // 0
-    virtual const char* GetName() = 0;                                                          // 1
-    virtual int AddSrcFileLine(const char* file, int32_t line) = 0;                             // 2
-    virtual int RemoveSrcFileLine(const char* file, int32_t line) = 0;                          // 3
-    virtual int RemoveAllSrcFileLines() = 0;                                                    // 4
-    virtual const char* GetItemName() = 0;  // the same as GetName                             // 5
-
+class I_PrjStatSectionInfo : public I_PrjStatNamedInfo {
 protected:
     ~I_PrjStatSectionInfo() = default;
 };
 
 // A block of RAM; the list lays the blocks out one after another from address 0.
-class I_PrjStatRamAllocateInfo {
+class I_PrjStatRamAllocateInfo : public I_PrjStatNamedInfo {
 public:
-    virtual int QueryInterface(int id, void** out) = 0;                                         // 0
-    virtual const char* GetName() = 0;                                                          // 1
-    virtual int AddSrcFileLine(const char* file, int32_t line) = 0;                             // 2
-    virtual int RemoveSrcFileLine(const char* file, int32_t line) = 0;                          // 3
-    virtual int RemoveAllSrcFileLines() = 0;                                                    // 4
-    virtual const char* GetItemName() = 0;  // the same as GetName                             // 5
     // First and last address of the block (both inclusive).
     virtual void GetRange(int32_t* start, int32_t* end) = 0;                                    // 6
 

@@ -18,14 +18,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The banners, each with "Build" or "Rebuild" and the elapsed seconds where it has them.
-constexpr const char* kStartBanner = "========== %1 started ==========";
-constexpr const char* kInterruptBanner = "==================== %1 interrupt (%2 seconds)====================";
-constexpr const char* kCompletedWithBanner = "========== %1 completed with %2 warnings or %3 errors (%4 seconds)==========";
-constexpr const char* kCleanBanner = "==================== %1 completed (%2 seconds)====================";
-constexpr const char* kRunCmdFail = "Run Cmd Fail [%1]";
-constexpr const char* kExitedWith = "Tonewright exited with code %1";
-constexpr const char* kProjectMissing = "Project doesn't exist. [%1]";
+// The build's own lines: text (with "Build" or "Rebuild", the elapsed seconds, counts as the text
+// says) and level.
+enum class E_BuildText { Start, Interrupt, CompletedWith, Clean, RunCmdFail, ExitedWith, ProjectMissing };
+struct S_BuildTextRow {
+    E_BuildText id;
+    const char* format;
+    int level;
+};
+constexpr S_BuildTextRow kBuildTexts[] = {
+    {E_BuildText::Start, "========== %1 started ==========", PLUGIN_LEVEL_INFORMATION},
+    {E_BuildText::Interrupt, "==================== %1 interrupt (%2 seconds)====================", PLUGIN_LEVEL_WARNING},
+    // Level 48 when there were only warnings (see RunBuildThread).
+    {E_BuildText::CompletedWith, "========== %1 completed with %2 warnings or %3 errors (%4 seconds)==========",
+     PLUGIN_LEVEL_ERROR},
+    {E_BuildText::Clean, "==================== %1 completed (%2 seconds)====================", PLUGIN_LEVEL_INFORMATION},
+    {E_BuildText::RunCmdFail, "Run Cmd Fail [%1]", PLUGIN_LEVEL_ERROR},
+    {E_BuildText::ExitedWith, "Tonewright exited with code %1", PLUGIN_LEVEL_ERROR},
+    {E_BuildText::ProjectMissing, "Project doesn't exist. [%1]", PLUGIN_LEVEL_ERROR},
+};
+
+const S_BuildTextRow& Row(E_BuildText id) {
+    for (const S_BuildTextRow& row : kBuildTexts)
+        if (row.id == id) return row;
+    return kBuildTexts[0];
+}
+
+QString Text(E_BuildText id) { return QString::fromLatin1(Row(id).format); }
+int Level(E_BuildText id) { return Row(id).level; }
+
 constexpr const char* kSaveFailed = "Save project fail";
 constexpr const char* kPrepareFailed = "Generate resource related path information fail";
 
@@ -90,8 +111,9 @@ int BuildSession::StartBuild() {
     const QString arguments = ExpandBuildMacros(m_macros, command.arguments);
     const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
     if (!QFileInfo(toolProject).isFile()) {
-        const QString text = QString::fromLatin1(kProjectMissing).arg(toolProject);
-        platform::SendMessage(&m_frame, UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&text), PLUGIN_LEVEL_ERROR);
+        const QString text = Text(E_BuildText::ProjectMissing).arg(toolProject);
+        platform::SendMessage(&m_frame, UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&text),
+                              Level(E_BuildText::ProjectMissing));
         return 0;
     }
     QString folder, name;
@@ -136,14 +158,14 @@ void BuildSession::RunBuildThread() {
     PipedProcess child;
     child.workingFolder = m_workingFolder;
     if (!StartPipedProcess(&child, m_program, m_arguments)) {
-        SendText(true, true, QString::fromLatin1(kRunCmdFail).arg(m_commandText), PLUGIN_LEVEL_ERROR);
+        SendText(true, true, Text(E_BuildText::RunCmdFail).arg(m_commandText), Level(E_BuildText::RunCmdFail));
         m_building = 0;
         m_stopRequested = 0;
         return;
     }
     Send(UWM_BUILD_STATE, 0, 0);
     Send(UWM_BUILD_PROGRESS, 1, 0);
-    SendText(true, true, QString::fromLatin1(kStartBanner).arg(kind), PLUGIN_LEVEL_INFORMATION);
+    SendText(true, true, Text(E_BuildText::Start).arg(kind), Level(E_BuildText::Start));
     int warnings = 0;
     int errors = 0;
     int lastPercent = 0;
@@ -188,21 +210,21 @@ void BuildSession::RunBuildThread() {
     if (lastPercent != 0) Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(lastReported + 1), 0);
 
     if (!stopped && exitCode != 0) {
-        SendText(true, true, QString::fromLatin1(kExitedWith).arg(exitCode), PLUGIN_LEVEL_ERROR);
+        SendText(true, true, Text(E_BuildText::ExitedWith).arg(exitCode), Level(E_BuildText::ExitedWith));
         ++errors;
     }
     if (stopped) {
-        SendText(true, true, QString::fromLatin1(kInterruptBanner).arg(kind, Seconds(elapsed)), PLUGIN_LEVEL_WARNING);
+        SendText(true, true, Text(E_BuildText::Interrupt).arg(kind, Seconds(elapsed)), Level(E_BuildText::Interrupt));
     } else if (warnings > 0 || errors > 0) {
-        const QString banner = QString::fromLatin1(kCompletedWithBanner)
+        const QString banner = Text(E_BuildText::CompletedWith)
                                    .arg(kind)
                                    .arg(warnings)
                                    .arg(errors)
                                    .arg(Seconds(elapsed));
-        SendText(true, true, banner, errors >= 1 ? PLUGIN_LEVEL_ERROR : PLUGIN_LEVEL_WARNING);
+        SendText(true, true, banner, errors >= 1 ? Level(E_BuildText::CompletedWith) : PLUGIN_LEVEL_WARNING);
         if (errors == 0) Send(UWM_BUILD_PROGRESS, 100, 0);
     } else {
-        SendText(true, true, QString::fromLatin1(kCleanBanner).arg(kind, Seconds(elapsed)), PLUGIN_LEVEL_INFORMATION);
+        SendText(true, true, Text(E_BuildText::Clean).arg(kind, Seconds(elapsed)), Level(E_BuildText::Clean));
         WriteEnforceRebuildTo(m_projectFile, 0);
         Send(UWM_BUILD_PROGRESS, 100, 0);
     }

@@ -125,7 +125,8 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         int id;
         double snrFloor;  // dB; the container keeps the exact length, events and silence regions
     } cases[] = {
-        // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless).
+        // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless,
+        // 23.8, 20.0, 20.0).
         {6, 20.0},    // "WMPM": MDPCM frames, uncoded runs and pauses
         {8, 25.0},    // "WPC8": 8-bit linear
         {39, 25.0},   // "WS08": the same in two channels
@@ -133,6 +134,10 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {12, 35.0},   // "WP10": 10-bit
         {30, 150.0},  // "WP16": lossless
         {40, 150.0},  // "WS16"
+        {15, 20.0},   // "WMDM": the MDPCM family's items
+        {47, 16.0},   // "WMD4"
+        {50, 16.0},   // "WNM4"
+        {48, 20.0},   // "NMDR": the "WMDM" codes in two-way items
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));

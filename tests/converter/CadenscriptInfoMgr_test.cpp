@@ -299,3 +299,26 @@ TEST_F(CadenscriptTest, ValueNamesStopAtTheFirstMissingValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CadenscriptInfoMgr, HugeCountsInAFileAreBounded) {
+    C_CUIniFile ini;
+    ini.LoadText("[CadenscriptInfo]\nRandomRangeNum=2000000000\nKeyMatrix_DebounceTimeNum=2147483647\n"
+                 "UserDefinedOutputPinInfoNum=99999999\nVolumeMeterPinNum=2147483647\n"
+                 "KeyMatrixInputPinNum=2147483647\nKeyMatrixOutputPinNum=2147483647\nOutputPinNum=2147483647\n");
+    C_SynthLibConfigInfoMgr synth;
+    C_CadenscriptInfoMgr script(&synth, "/nonexistent/");
+    EXPECT_EQ(script.Load(&ini), 1);
+    EXPECT_EQ(script.GetRandomRangeCount(), 65536);
+    EXPECT_EQ(script.GetVolumeMeterPinNum(), 2147483647);  // the value stays; only the walk is bounded
+    EXPECT_EQ(script.IsEqual(0, &script, 1), 1);
+    C_SynthLibConfigInfoMgr otherSynth;
+    C_CadenscriptInfoMgr copy(&otherSynth, "/nonexistent/");
+    copy.CopyFrom(0, &script, 1);
+    EXPECT_EQ(copy.IsEqual(0, &script, 1), 1);  // products of counts do not overflow
+    C_CUIniFile saved;
+    EXPECT_EQ(script.Save(&saved), 1);
+}
+
+}  // namespace

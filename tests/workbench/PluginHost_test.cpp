@@ -4,6 +4,7 @@
 #include "platform/ProfileFile.h"
 #include "plugins/RecorderState.h"
 #include "workbench/AppState.h"
+#include "workbench/FrameController.h"
 #include "workbench/LinkManager.h"
 
 #include "test_support.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -161,6 +163,28 @@ TEST_F(PluginHostTest, WithOnePreferredPluginModuleZeroGetsThePageRequests) {
     EXPECT_EQ(State(0).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND).at(0).data, static_cast<intptr_t>(PLUGIN_EDIT_COPY));
     for (uint32_t sub : {PLUGIN_PAGE_KEY_MESSAGE, PLUGIN_PAGE_LOCATE, PLUGIN_PAGE_EDIT_COMMAND, PLUGIN_PAGE_GET_MODE})
         EXPECT_TRUE(State(1).Of(PLUGIN_ACTION_PAGE, sub).empty()) << sub;
+}
+
+TEST_F(PluginHostTest, APaneRowGoesBackToTheCurrentPluginAsALocateRequest) {
+    Install("recorder", "wavetabler.so");
+    PluginHost& host = MakeHost();
+    ASSERT_TRUE(host.Create());
+    FrameController frame(app_, &host, nullptr, {});
+    LocateRecord record{};
+    record.type = 3;
+    record.line = 4;
+    std::strcpy(record.source, "/p/bank.idt");
+    std::strcpy(record.text, "sample \"kick\" not found");
+    frame.HandleMessage(UWM_LOCATE, 1, reinterpret_cast<platform::LPARAM>(&record));
+    const QString plain = "a plain message";
+    frame.HandleMessage(UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&plain), 48);
+    EXPECT_EQ(frame.OutputPane().RowText(0), "/p/bank.idt: sample \"kick\" not found");
+    frame.OnLocateRow(FrameView::Pane::Output, 0);
+    frame.OnLocateRow(FrameView::Pane::Output, 1);
+    const auto located = State(0).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_LOCATE);
+    ASSERT_EQ(located.size(), 2u);
+    EXPECT_EQ(located[0].text, "3|/p/bank.idt|4|sample \"kick\" not found");
+    EXPECT_EQ(located[1].text, "2||0|a plain message");
 }
 
 TEST_F(PluginHostTest, PagesTabsAndPluginsThatCannotServe) {

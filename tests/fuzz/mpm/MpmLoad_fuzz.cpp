@@ -1,35 +1,19 @@
 // Arbitrary bytes, with the first four replaced by one of the container tags (the first input
 // byte picks it), loaded by that container class with and without its format and then as
 // decoded-back and as source words.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/CodecKitFiles.h"
+#include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/PcmContainerFiles.h"
+#include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
-
-struct ScratchFile {
-    std::string path;
-    ScratchFile() {
-        char name[] = "/tmp/mpm_fuzzXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path = name;
-        }
-    }
-    ~ScratchFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
 
 struct Row {
     const char* tag;
@@ -51,6 +35,10 @@ const Row kClasses[] = {
     {"WLPC", [] { return static_cast<C_MpmFile*>(new C_WlpcFile); }},
     {"WSBD", [] { return static_cast<C_MpmFile*>(new C_SbdFile); }},
     {"WESB", [] { return static_cast<C_MpmFile*>(new C_EsbFile); }},
+    {"WMDM", [] { return static_cast<C_MpmFile*>(new C_MdmFile); }},
+    {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
+    {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
+    {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
 };
 
 }  // namespace
@@ -60,17 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Row& row = kClasses[data[0] % (sizeof kClasses / sizeof kClasses[0])];
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (bytes.size() >= 4) std::memcpy(bytes.data(), row.tag, 4);
-    static const ScratchFile scratch;
-    if (scratch.path.empty()) return 0;
-    FILE* f = std::fopen(scratch.path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    static const FuzzScratchFile scratch("mpm_fuzz");
+    if (!scratch.Write(bytes.data(), bytes.size())) return 0;
+    const char* path = scratch.path().c_str();
     for (int sourceFlag = 0; sourceFlag < 2; ++sourceFlag) {
         std::unique_ptr<C_MpmFile> file(row.make());
-        if (file->Load(scratch.path.c_str(), 1, nullptr)) file->LoadData(sourceFlag);
+        if (file->Load(path, 1, nullptr)) file->LoadData(sourceFlag);
         std::unique_ptr<C_MpmFile> probe(row.make());
-        probe->LoadHeader(scratch.path.c_str(), nullptr);
+        probe->LoadHeader(path, nullptr);
     }
     return 0;
 }

@@ -12,7 +12,8 @@ struct RecordedCall {
     uint32_t action = 0;
     uintptr_t param = 0;
     intptr_t data = 0;
-    QString text;            // the string param of SET_DEVICE, OPEN_PROJECT and IMPORT_PROJECT
+    QString text;            // the string param of SET_DEVICE, OPEN_PROJECT and IMPORT_PROJECT;
+                             // "type|source|line|text" of a PLUGIN_PAGE_LOCATE record
     bool blockZero = false;  // ATTACH_DIRS: the lent block was all zero
 };
 

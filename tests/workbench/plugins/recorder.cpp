@@ -95,6 +95,15 @@ PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
                 case PLUGIN_PAGE_GET_MODE: *value = g_state.mode; break;
                 case PLUGIN_PAGE_GET_EDIT_STATE: *value = g_state.editState; break;
                 case PLUGIN_PAGE_EDIT_COMMAND: result = g_state.editResult; break;
+                case PLUGIN_PAGE_LOCATE: {
+                    const auto* record = static_cast<const LocateRecord*>(data);
+                    call.text = QStringLiteral("%1|%2|%3|%4")
+                                    .arg(record->type)
+                                    .arg(QString::fromUtf8(record->source))
+                                    .arg(record->line)
+                                    .arg(QString::fromUtf8(record->text));
+                    break;
+                }
                 case PLUGIN_PAGE_PREPARE_BUILD:
                     *value = g_state.prepareTouched;
                     result = g_state.prepareResult;
