@@ -6,7 +6,7 @@ namespace {
 
 constexpr const char* kSource = "W374MpmFile";
 constexpr const char* kUnexpected = "An unexpected convert format %d found. Use normal way instead. (%s:%d)";
-constexpr uint16_t kSilence = 0x0201, kEvent = 0x0202, kPwmKind1 = 0x0204, kEnd = 0x0208, kPcmLead = 0x0100;
+constexpr uint16_t kSilenceWord = 0x0201, kEventWord = 0x0202, kPwmKind1 = 0x0204, kEndWord = 0x0208, kPcmLead = 0x0100;
 constexpr uint16_t kN434Event = 0x0227, kN434Silence = 0x0237, kN434End = 0x023F;
 constexpr uint16_t kN434PwmKind0 = 0x0222, kN434PwmKind1 = 0x0224;
 
@@ -37,13 +37,13 @@ void C_W374MpmFile::WarnUnexpected() {
 }
 
 void C_W374MpmFile::WriteEventCommand(uint8_t code, uint8_t data) {
-    PutWord(kEvent);
+    PutWord(kEventWord);
     PutWord(data);
     PutCodeWord(code, E_WordSet::W374);
 }
 
 void C_W374MpmFile::WriteEventWords(uint8_t code, uint8_t data, uint32_t key) {
-    PutPwmWords(code, data, key, kEvent, kPwmKind1, E_WordSet::W374);
+    PutPwmWords(code, data, key, kEventWord, kPwmKind1, E_WordSet::W374);
 }
 
 void C_W374MpmFile::WritePiece(const std::vector<uint8_t>& units, size_t from, size_t to) {
@@ -125,7 +125,7 @@ void C_W374MpmFile::WriteMarker(uint8_t type, uint16_t length, int event) {
     }
     if (r > 0) {
         if (r > 2) {
-            PutWord(kSilence);
+            PutWord(kSilenceWord);
             PutWord(static_cast<uint16_t>((r - 1) >> 1));
         }
         PutWord(0x0000);
@@ -135,7 +135,7 @@ void C_W374MpmFile::WriteMarker(uint8_t type, uint16_t length, int event) {
 
 void C_W374MpmFile::WriteEndMarker() {
     PutWord(0x0000);
-    PutWord(kEnd);
+    PutWord(kEndWord);
 }
 
 // ---- "W74P" ----
@@ -199,7 +199,7 @@ void C_W374PcmFile::WriteMarker(uint8_t type, uint16_t length, int event) {
 
 void C_W374PcmFile::WriteSilenceWords(uint16_t r) {
     if (r > 1) {
-        PutWord(kSilence);
+        PutWord(kSilenceWord);
         PutWord(static_cast<uint16_t>(r - 1));
     }
     PutWord(m_lastWord);
@@ -207,14 +207,14 @@ void C_W374PcmFile::WriteSilenceWords(uint16_t r) {
 
 void C_W374PcmFile::WriteEndMarker() {
     WriteLastWords(2);
-    PutWord(kEnd);
+    PutWord(kEndWord);
 }
 
 // ---- "W74R" ----
 
 bool C_W374PcrFile::WriteData() {
     const bool ok = C_W374PcmFile::WriteData();
-    const uint8_t lead[] = {kEnd & 0xFF, kEnd >> 8};
+    const uint8_t lead[] = {kEndWord & 0xFF, kEndWord >> 8};
     m_stream.insert(m_stream.begin(), lead, lead + 2);
     return ok;
 }
@@ -227,22 +227,22 @@ void C_W374PcrFile::WarnUnexpected() {
 
 void C_W374PcrFile::WriteEventCommand(uint8_t code, uint8_t data) {
     C_W374PcmFile::WriteEventCommand(code, data);
-    PutWord(kEvent);
+    PutWord(kEventWord);
 }
 
 void C_W374PcrFile::WriteSilenceWords(uint16_t r) {
     if (r > 1) {
-        PutWord(kSilence);
+        PutWord(kSilenceWord);
         PutWord(static_cast<uint16_t>(r - 1));
-        PutWord(kSilence);
+        PutWord(kSilenceWord);
     }
     PutWord(m_lastWord);
 }
 
 void C_W374PcrFile::WriteEndMarker() {
-    for (uint16_t w : {kEvent, uint16_t{0x0000}, kPcmLead, kEvent}) PutWord(w);
+    for (uint16_t w : {kEventWord, uint16_t{0x0000}, kPcmLead, kEventWord}) PutWord(w);
     WriteLastWords(3);
-    PutWord(kEnd);
+    PutWord(kEndWord);
 }
 
 // ---- "N34P" ----
