@@ -6,10 +6,13 @@
 #include "audio/ApmFile.h"
 #include "audio/ClpFile.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/SrcFile.h"
+#include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
 #include "audio/WmdFile.h"
 
@@ -64,18 +67,18 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_S16File", &Make<C_S16File>},
     {"C_SamFile", nullptr},
     {"C_SmmFile", nullptr},
-    {"C_W374MpmFile", nullptr},  // the W374 and N434 classes are built with their tag twice
-    {"C_W374PcmFile", nullptr},
+    {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
+    {"C_W374PcmFile", &Make<C_W374PcmFile>},
     {"C_MvclpFile", &Make<C_MvclpFile>},
     {"C_MdrFile", &Make<C_MdrFile>},
-    {"C_W374PcrFile", nullptr},
+    {"C_W374PcrFile", &Make<C_W374PcrFile>},
     {"C_NM4File", &Make<C_NM4File>},
-    {"C_MD4SFile", nullptr},
-    {"C_NM4SFile", nullptr},
-    {"C_N434Md4File", nullptr},
-    {"C_N434NM4File", nullptr},
-    {"C_N434HPcmFile", nullptr},
-    {"C_N434HPcrFile", nullptr},
+    {"C_MD4SFile", &Make<C_MD4SFile>},
+    {"C_NM4SFile", &Make<C_NM4SFile>},
+    {"C_N434Md4File", &Make<C_N434Md4File>},
+    {"C_N434NM4File", &Make<C_N434NM4File>},
+    {"C_N434HPcmFile", &Make<C_N434HPcmFile>},
+    {"C_N434HPcrFile", &Make<C_N434HPcrFile>},
     {"C_RBFFile", nullptr},
 };
 
