@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "../FuzzFiles.h"
 #include "audio/CodecKitFiles.h"
 #include "audio/VcdFrameConverters.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 namespace {
 
