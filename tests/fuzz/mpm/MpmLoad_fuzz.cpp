@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/CodecKitFiles.h"
+#include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/W374MpmFile.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
@@ -26,10 +30,27 @@ const Row kClasses[] = {
     {"WS16", [] { return static_cast<C_MpmFile*>(new C_S16File); }},
     {"WLP8", [] { return static_cast<C_MpmFile*>(new C_Lp8File); }},
     {"WP10", [] { return static_cast<C_MpmFile*>(new C_P10File); }},
+    {"WCP1", [] { return static_cast<C_MpmFile*>(new C_Clp1File); }},
+    {"WCP2", [] { return static_cast<C_MpmFile*>(new C_Clp2File); }},
+    {"WCP3", [] { return static_cast<C_MpmFile*>(new C_Clp3File); }},
+    {"WMCP", [] { return static_cast<C_MpmFile*>(new C_MclpFile); }},
+    {"WMVP", [] { return static_cast<C_MpmFile*>(new C_MvclpFile); }},
+    {"WLPC", [] { return static_cast<C_MpmFile*>(new C_WlpcFile); }},
+    {"WSBD", [] { return static_cast<C_MpmFile*>(new C_SbdFile); }},
+    {"WESB", [] { return static_cast<C_MpmFile*>(new C_EsbFile); }},
     {"WMDM", [] { return static_cast<C_MpmFile*>(new C_MdmFile); }},
     {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
     {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
     {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
+    {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
+    {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
+    {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
+    {"W74N", [] { return static_cast<C_MpmFile*>(new C_N434NM4File); }},
+    {"W74M", [] { return static_cast<C_MpmFile*>(new C_W374MpmFile); }},
+    {"W74P", [] { return static_cast<C_MpmFile*>(new C_W374PcmFile); }},
+    {"W74R", [] { return static_cast<C_MpmFile*>(new C_W374PcrFile); }},
+    {"N34P", [] { return static_cast<C_MpmFile*>(new C_N434HPcmFile); }},
+    {"N34R", [] { return static_cast<C_MpmFile*>(new C_N434HPcrFile); }},
 };
 
 }  // namespace
