@@ -4,6 +4,7 @@
 
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/NewADPCMEncDec.h"
+#include "audio/SilenceRule.h"
 #include "audio/SilenceSegment.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
@@ -256,9 +257,8 @@ int C_ApmFile::Save(const char* path) {
     S_Encoded encoded;
     if (!Encode(samples, writeMode, encoded)) return 0;
 
-    int32_t minLength = kDefaultMinSilence, threshold = kDefaultThreshold;
-    if (param && param->HasRange()) param->GetRange(&minLength, &threshold);
-    DetectSilence(sound, minLength, threshold);
+    const S_SilencePair silence = SilencePairOf(param);
+    ApplySilenceRule(sound, silence);
 
     S_Header h;
     h.tag = m_tag;
@@ -266,8 +266,8 @@ int C_ApmFile::Save(const char* path) {
     h.rate = static_cast<uint16_t>(rate);
     h.bandwidth = Bandwidth(rate);
     h.modeWord = (writeMode == 1 || writeMode == 3) ? 0 : kModeWordPlain;
-    h.silenceThreshold = static_cast<uint16_t>(threshold);
-    h.minSilence = static_cast<uint16_t>(minLength);
+    h.silenceThreshold = static_cast<uint16_t>(silence.threshold);
+    h.minSilence = static_cast<uint16_t>(silence.minLength);
     std::vector<uint8_t> file;
     if (!BuildFile(h, encoded, samples, TablesOf(sound), file)) return 0;
     return platform::ReplaceFile(path, file) ? 1 : 0;
@@ -308,22 +308,6 @@ bool C_ApmFile::Encode(const std::vector<uint16_t>& samples, int writeMode, S_En
         out.trace[k] = static_cast<uint8_t>(stepIndex);
     }
     return true;
-}
-
-void C_ApmFile::DetectSilence(I_WavData* sound, int32_t minLength, int32_t threshold) {
-    // With the write parameters' range; merged with the standard detection when segments
-    // already existed or the range is unusual.
-    I_SilenceSegmentList* existing = sound->GetDetectedSilenceSegments();
-    const bool existed = existing && existing->GetCount() > 0;
-    if (!existed) sound->DetectSilence(static_cast<uint32_t>(threshold), static_cast<uint32_t>(minLength));
-    if (existed || threshold == 0 || minLength > kDefaultMinSilence) {
-        C_SilenceSegmentList previous, standard, merged;
-        sound->CopySilenceSegments(sound->GetDetectedSilenceSegments(), &previous);
-        sound->DetectSilence(kDefaultThreshold, kDefaultMinSilence);
-        sound->CopySilenceSegments(sound->GetDetectedSilenceSegments(), &standard);
-        sound->MergeSilenceSegments(&previous, &standard, &merged);
-        sound->SetSilenceSegments(&merged);
-    }
 }
 
 C_ApmFile::S_Tables C_ApmFile::TablesOf(I_WavData* sound) {

@@ -49,8 +49,6 @@ public:
     static constexpr uint32_t kEventHeaderSize = 28;
     static constexpr uint32_t kEntrySize = 8;
     static constexpr int kCodecKind = 2;
-    static constexpr int32_t kDefaultThreshold = 1;
-    static constexpr int32_t kDefaultMinSilence = 64;
 
     struct S_Block {
         uint16_t bits = 0;
@@ -147,8 +145,6 @@ protected:
     bool SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate);
     // Encodes, decodes back and traces the step index.
     bool Encode(const std::vector<uint16_t>& samples, int writeMode, S_Encoded& out);
-    // Finds the silence segments the tables list.
-    static void DetectSilence(I_WavData* sound, int32_t minLength, int32_t threshold);
     // The sound's silence segments and events as tables.
     static S_Tables TablesOf(I_WavData* sound);
     // Completes the header's blocks and sizes and lays out the whole file; false when it would

@@ -167,7 +167,7 @@ int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLe
     return flags | kKernelFrame;
 }
 
-bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh) {
+bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh, int* lastHigh) {
     if (length <= 0) return true;
     int s1 = Expand8(static_cast<uint8_t>(codes[0])) >> 8;
     int s2 = previousHigh;
@@ -178,5 +178,6 @@ bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int st
         s2 = s1;
         s1 = value >> 8;
     }
+    if (lastHigh) *lastHigh = s1;
     return true;
 }

@@ -54,6 +54,8 @@ int WnmdpcmFindStep(int largestDifference, const int32_t* thresholds, int tableS
 
 int WnmdpcmLastValue() { return g_wnmdpcm.last; }
 
+void WnmdpcmSetLastValue(int value) { g_wnmdpcm.last = value; }
+
 int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
                    const int32_t* thresholds, const int32_t* steps, int blockMode, int roundingType) {
     WnmdpcmState& st = g_wnmdpcm;

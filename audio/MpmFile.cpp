@@ -144,8 +144,9 @@ int C_MpmFile::Save(const char* path) {
     std::vector<uint8_t> file;
     if (!BuildFile(m_rate, silences, SegmentRecords(silences, m_count, m_writeMode), file)) return 0;
     m_work.clear();
-    if (!platform::ReplaceFile(path, file)) {
-        m_lastError = std::string("cannot write ") + path;
+    std::string error;
+    if (!platform::ReplaceFile(path, file, &error)) {
+        m_lastError = std::string("cannot write ") + path + ": " + error;
         return 0;
     }
     return 1;
@@ -311,25 +312,34 @@ void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     while (done < count && at < bytes) {
         const uint8_t header = coded[at];
         const int n = (header & 1) ? L : S;
+        const uint32_t frameBytes = 1 + static_cast<uint32_t>(n + CodecFrameExtra());
+        if (at + frameBytes > bytes) break;
         const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
         const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
-        WriteFrame(header, coded.data() + at + 1, n, carries ? event : -1);
+        WriteFrame(coded.data() + at, n, carries ? event : -1);
         for (int k = 0; k < n && done < count; ++k, ++done) {
             PutDecoded(decoded[done]);
             m_lastDecoded = decoded[done];
         }
-        at += 1 + static_cast<uint32_t>(n);
+        at += frameBytes;
     }
     m_position = std::max(m_position, first + count);
 }
 
-void C_MpmFile::WriteFrame(uint8_t header, const uint8_t* codes, int length, int event) {
+void C_MpmFile::WriteFrame(const uint8_t* codecFrame, int length, int event) {
+    const uint8_t header = codecFrame[0];
+    const uint8_t* codes = codecFrame + 1;
     const uint8_t scale = static_cast<uint8_t>((header >> 1) & 15);
     m_stream.push_back(static_cast<uint8_t>((scale << 4) | MapFrameType(header & 1, event >= 0)));
     m_stream.push_back(static_cast<uint8_t>(GetPreviousSample() >> 4));
-    for (int g = 0; g < length; g += 8) {
+    WriteCodeGroups(codes, length);
+    if (event >= 0) WriteEventData(event);
+}
+
+void C_MpmFile::WriteCodeGroups(const uint8_t* codes, int count) {
+    for (int g = 0; g < count; g += 8) {
         uint8_t signs = 0, nibbles[4] = {};
-        for (int i = 0; i < 8 && g + i < length; ++i) {
+        for (int i = 0; i < 8 && g + i < count; ++i) {
             const auto code = static_cast<int8_t>(codes[g + i]);
             if (code < 0) signs = static_cast<uint8_t>(signs | (1 << i));
             const uint8_t magnitude = static_cast<uint8_t>((code < 0 ? -code : code) & 15);
@@ -338,7 +348,6 @@ void C_MpmFile::WriteFrame(uint8_t header, const uint8_t* codes, int length, int
         m_stream.push_back(signs);
         m_stream.insert(m_stream.end(), nibbles, nibbles + 4);
     }
-    if (event >= 0) WriteEventData(event);
 }
 
 void C_MpmFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {

@@ -65,7 +65,11 @@ public:
     virtual uint16_t GetPreviousSample() { return m_lastDecoded; }
     virtual uint8_t MapFrameType(bool longFrame, bool withEvent) { return longFrame ? (withEvent ? 8 : 7) : (withEvent ? 6 : 5); }
     virtual uint32_t GetMaxRunLength() { return 65536; }
-    virtual void WriteFrame(uint8_t header, const uint8_t* codes, int length, int event);
+    // Bytes a codec frame of n samples takes beyond its header and n code bytes (the kernel
+    // codecs store the first value in two bytes).
+    virtual int CodecFrameExtra() const { return 0; }
+    // Writes one frame from the codec's frame (header byte, then its bytes) of `samples` samples.
+    virtual void WriteFrame(const uint8_t* codecFrame, int samples, int event);
     virtual void WriteRawRun(uint32_t first, uint32_t count, int event);
     virtual void WriteMarker(uint8_t type, uint16_t length, int event);
     virtual void WriteEndMarker() { m_stream.push_back(0); }
@@ -77,10 +81,13 @@ public:
 protected:
     // The event entries whose positions lie in [first, end), from the entry cursor on.
     std::vector<int> EventsIn(uint32_t first, uint32_t end);
+    // The 5-byte groups of 8 codes (signed bytes): a sign byte (bit i: code i negative), then the
+    // magnitudes in nibbles, code 2k low and 2k + 1 high.
+    void WriteCodeGroups(const uint8_t* codes, int count);
     // Appends a decoded-back word for each channel.
     void PutDecoded(uint16_t word);
     // Writes sample values as an uncoded run (type 3, or 4 with an event).
-    void WriteRawValues(const std::vector<uint16_t>& values, int event);
+    virtual void WriteRawValues(const std::vector<uint16_t>& values, int event);
     // Pauses over `length` samples from the writer's position, the event on the first piece.
     void WritePause(uint32_t length, int event);
     // The prepared word of a sample, or the fill value past the end of the data.

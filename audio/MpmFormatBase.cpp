@@ -73,7 +73,7 @@ bool ReadMpmContents(const std::vector<uint8_t>& file, const std::string& tag, S
 }
 
 template <class Base>
-void T_MpmFormatBase<Base>::SetFormatFrom(const S_MpmHeader& h) {
+void T_MpmFormatBase<Base>::SetFormatFromHeader(const S_MpmHeader& h) {
     this->EnsureWavData();
     const uint16_t channels = WordChannels(h);
     this->Sound()->SetFormat(h.rate, 2 * h.sampleCount, channels, h.sourceBits, 16, WordsAreSigned());
@@ -91,7 +91,7 @@ int T_MpmFormatBase<Base>::Load(const char* path, int setFormat, void*) {
     this->m_codecKind = LoadedCodecKind();
     if (!setFormat) return 1;
     this->m_dataOffset = m_header.sourceOffset;
-    SetFormatFrom(m_header);
+    SetFormatFromHeader(m_header);
     this->m_formatId = LoadedFormatId();
     return 1;
 }
@@ -111,7 +111,7 @@ int T_MpmFormatBase<Base>::LoadData(int sourceFlag) {
     // Decoded-back words past the sample count are the stream's end padding.
     std::vector<uint16_t>& words = sourceFlag || c.decoded.size() < c.source.size() ? c.source : c.decoded;
     words.resize(c.source.size());
-    SetFormatFrom(m_header);
+    SetFormatFromHeader(m_header);
     uint8_t* bytes = sound->AllocateData(static_cast<uint32_t>(2 * words.size()));
     if (!bytes && !words.empty()) return 0;
     for (size_t i = 0; i < words.size(); ++i) le::Put16(bytes + 2 * i, words[i]);

@@ -145,7 +145,7 @@ protected:
     virtual int WordsAreSigned() const { return 0; }
     virtual uint16_t WordChannels(const S_MpmHeader& h) const { return h.channels ? h.channels : 1; }
     // Sets the sound's format from the header.
-    void SetFormatFrom(const S_MpmHeader& h);
+    void SetFormatFromHeader(const S_MpmHeader& h);
 
     S_MpmHeader m_header;
     std::vector<uint8_t> m_coded;

@@ -79,6 +79,8 @@ int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength,
                    const int32_t* thresholds, const int32_t* steps, int blockMode, int roundingType);
 // The running reconstruction (16-times domain) after the last coded sample.
 int WnmdpcmLastValue();
+// Starts the running reconstruction from a value (16-times domain), e.g. a stream's initial value.
+void WnmdpcmSetLastValue(int value);
 
 // MD4 kernel ---------------------------------------------------------------------------------
 // Two-tap prediction in halves (taps -3 ... 3), codes -7 ... 7, 16-entry table. Outputs: the
@@ -109,5 +111,7 @@ void N434Md4InitAnalysis();
 int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
                         const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2);
 // Decodes a frame again with its taps and step: false when a prediction d = tap1*s1 + tap2*s2
-// leaves -1022 ... 1023 (the chip's range).
-bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh);
+// leaves -1022 ... 1023 (the chip's range). lastHigh, when given, receives the high byte of the
+// frame's last output (the next short frame's s2).
+bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh,
+                    int* lastHigh = nullptr);

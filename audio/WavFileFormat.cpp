@@ -4,9 +4,15 @@
 #include <memory>
 
 #include "audio/ApmFile.h"
+#include "audio/ClpFile.h"
+#include "audio/CodecKitFiles.h"
+#include "audio/MD4SFile.h"
+#include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/SrcFile.h"
+#include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
 #include "audio/WmdFile.h"
 
@@ -42,37 +48,37 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Lp8File", &Make<C_Lp8File>},
     {"C_P10File", &Make<C_P10File>},
     {"C_Apm6BitFile", &Make<C_Apm6BitFile>},
-    {"C_MdmFile", nullptr},
-    {"C_Md4File", nullptr},
+    {"C_MdmFile", &Make<C_MdmFile>},
+    {"C_Md4File", &Make<C_Md4File>},
     {"C_Mdm6BitFile", nullptr},
-    {"C_Clp1File", nullptr},
-    {"C_Clp2File", nullptr},
-    {"C_Clp3File", nullptr},
+    {"C_Clp1File", &Make<C_Clp1File>},
+    {"C_Clp2File", &Make<C_Clp2File>},
+    {"C_Clp3File", &Make<C_Clp3File>},
     {"C_EamFile", nullptr},
     {"C_EmmFile", nullptr},
     {"C_E2aFile", nullptr},
     {"C_PamFile", nullptr},
-    {"C_MclpFile", nullptr},
-    {"C_SbdFile", nullptr},
-    {"C_WlpcFile", nullptr},
+    {"C_MclpFile", &Make<C_MclpFile>},
+    {"C_SbdFile", &Make<C_SbdFile>},
+    {"C_WlpcFile", &Make<C_WlpcFile>},
     {"C_P16File", &Make<C_P16File>},  // built with 30 and "WP16"
-    {"C_EsbFile", nullptr},
+    {"C_EsbFile", &Make<C_EsbFile>},
     {"C_S08File", &Make<C_S08File>},
     {"C_S16File", &Make<C_S16File>},
     {"C_SamFile", nullptr},
     {"C_SmmFile", nullptr},
-    {"C_W374MpmFile", nullptr},  // the W374 and N434 classes are built with their tag twice
-    {"C_W374PcmFile", nullptr},
-    {"C_MvclpFile", nullptr},
-    {"C_MdrFile", nullptr},
-    {"C_W374PcrFile", nullptr},
-    {"C_NM4File", nullptr},
-    {"C_MD4SFile", nullptr},
-    {"C_NM4SFile", nullptr},
-    {"C_N434Md4File", nullptr},
-    {"C_N434NM4File", nullptr},
-    {"C_N434HPcmFile", nullptr},
-    {"C_N434HPcrFile", nullptr},
+    {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
+    {"C_W374PcmFile", &Make<C_W374PcmFile>},
+    {"C_MvclpFile", &Make<C_MvclpFile>},
+    {"C_MdrFile", &Make<C_MdrFile>},
+    {"C_W374PcrFile", &Make<C_W374PcrFile>},
+    {"C_NM4File", &Make<C_NM4File>},
+    {"C_MD4SFile", &Make<C_MD4SFile>},
+    {"C_NM4SFile", &Make<C_NM4SFile>},
+    {"C_N434Md4File", &Make<C_N434Md4File>},
+    {"C_N434NM4File", &Make<C_N434NM4File>},
+    {"C_N434HPcmFile", &Make<C_N434HPcmFile>},
+    {"C_N434HPcrFile", &Make<C_N434HPcrFile>},
     {"C_RBFFile", nullptr},
 };
 

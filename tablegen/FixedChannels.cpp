@@ -5,11 +5,10 @@
 #include "common/CUString.h"
 #include "common/QxLog.h"
 #include "tablegen/ChipPropLoader.h"
+#include "tablegen/TableEmitLog.h"
 
 namespace {
 
-constexpr int kLogError = 1;
-constexpr const char* kLogSource = "tableemit";
 constexpr int kChannel10 = 9;
 constexpr const char* kSupportsMidi = "IsSupportMIDI";
 
@@ -50,7 +49,7 @@ const std::array<uint8_t, kMidiChannels>& ComputeFixedChannelSettings(S_FixedCha
             settings.overflow = StringFormat("Fixed Polyphony overflow!Ch%d accumulated fixed Polyphony:%d. Total "
                                              "Polyphony:%d.",
                                              i + 1, total, settings.totalPolyphony);
-            GetGlobalLogger()->LogAt("%s", kLogError, kLogSource, __LINE__, settings.overflow.c_str());
+            GetGlobalLogger()->LogAt("%s", kTableEmitLogError, kTableEmitLogSource, __LINE__, settings.overflow.c_str());
             break;
         }
     }

@@ -103,12 +103,12 @@ TEST(MpmFile, HeaderAndBlocks) {
 
 TEST(MpmFile, FramePacking) {
     // Codes as the MDPCM codec writes them (signed bytes) go into sign bits and nibbles.
-    const uint8_t codes[16] = {1, 0xFF, 7, 0xF9, 0, 15, 0xF1, 2, 3, 3, 3, 3, 3, 3, 3, 3};
+    const uint8_t frame[17] = {0 | (5 << 1), 1, 0xFF, 7, 0xF9, 0, 15, 0xF1, 2, 3, 3, 3, 3, 3, 3, 3, 3};
     struct Probe : C_MpmFile {
         using C_MpmFile::m_stream;
     };
     Probe probe;
-    probe.WriteFrame(static_cast<uint8_t>(0 | (5 << 1)), codes, 16, -1);
+    probe.WriteFrame(frame, 16, -1);
     const std::vector<uint8_t> want = {
         (5 << 4) | 5, 2047 >> 4,
         0b01001010, 0x11 /* 1, -1 */, 0x77 /* 7, -7 */, 0xF0 /* 0, 15 */, 0x2F /* -15, 2 */,

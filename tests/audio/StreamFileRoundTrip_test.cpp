@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -124,7 +125,8 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         int id;
         double snrFloor;  // dB; the container keeps the exact length, events and silence regions
     } cases[] = {
-        // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless).
+        // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless,
+        // 23.8, 20.0, 20.0, 23.5, 35.2 for the 9-bit words, 52.9 for the source words).
         {6, 20.0},    // "WMPM": MDPCM frames, uncoded runs and pauses
         {8, 25.0},    // "WPC8": 8-bit linear
         {39, 25.0},   // "WS08": the same in two channels
@@ -132,6 +134,19 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {12, 35.0},   // "WP10": 10-bit
         {30, 150.0},  // "WP16": lossless
         {40, 150.0},  // "WS16"
+        {15, 20.0},   // "WMDM": the MDPCM family's items
+        {47, 16.0},   // "WMD4"
+        {50, 16.0},   // "WNM4"
+        {48, 20.0},   // "NMDR": the "WMDM" codes in two-way items
+        {43, 20.0},   // "W74M": free-frame MDPCM code-pair words
+        {44, 30.0},   // "W74P": 9-bit sample words
+        {49, 30.0},   // "W74R"
+        {57, 30.0},   // "N34P"
+        {58, 30.0},   // "N34R"
+        {51, 45.0},   // "MD4S": coded runs leave no decoded-back words, the source words load
+        {52, 45.0},   // "NM4S"
+        {53, 45.0},   // "W74D": N434 command words, likewise
+        {56, 45.0},   // "W74N"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));
@@ -199,6 +214,65 @@ TEST(StreamFileRoundTrip, RegistrySavesDetectsAndOpensThroughTheStreamClasses) {
         I_WavFile* opened = registry.Open(viaRegistry.c_str(), 0, 0);
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(opened->GetFormatId(), c.id);
+        opened->Release();
+    }
+}
+
+TEST(StreamFileRoundTrip, ClpFamilyThroughTheCodecKits) {
+    TempDir dir, temp;
+    const std::string input = MakeInput(dir);
+    ASSERT_FALSE(input.empty());
+    const Wav original = ReadWav(input);
+    struct Case {
+        int id;
+        size_t lag;        // the decoded-back samples lag the source (the CLP coder's 30)
+        double snrFloor;   // dB outside the silence regions
+    } cases[] = {
+        // Floors a few dB under the measured values (9.5, 6.0, 8.5, 6.0, 8.5, 9.5, 8.0, 10.1 dB).
+        {16, 30, 7.0},  // "WCP3"
+        {22, 30, 4.0},  // "WCP1"
+        {23, 30, 6.0},  // "WCP2"
+        {27, 30, 4.0},  // "WMCP": Mcpkit, codec mode 0 (CLP mode 1 frames)
+        {46, 30, 6.0},  // "WMVP": Mvpkit, codec mode 0 (CLP mode 2 frames)
+        {29, 30, 7.0},  // "WLPC": Wlpckit, CLP mode 3 frames
+        {28, 0, 5.5},   // "WSBD": Sbkit's block coder at 16 kbit/s
+        {37, 0, 7.5},   // "WESB": Esbkit's block coder at 16 kbit/s
+    };
+    C_WavFileFormat registry;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format id " + std::to_string(c.id));
+        const std::string coded = dir.file("kit" + std::to_string(c.id));
+        const std::string back = dir.file("kit" + std::to_string(c.id) + ".wav");
+        const std::vector<std::string> env = {"TMPDIR=" + temp.path().string()};
+        RunResult r = RunProgram(Tool(), {"convert", input, std::to_string(c.id), coded}, {}, env);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        r = RunProgram(Tool(), {"decode", coded, back}, {}, env);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        // Every "vcd", "clp", "raw" and ".fpt" file is gone.
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+
+        const Wav decoded = ReadWav(back);
+        ASSERT_EQ(decoded.samples.size(), original.samples.size());
+        EXPECT_EQ(decoded.events, original.events);
+        EXPECT_EQ(decoded.regions, original.regions);
+        std::vector<int16_t> heard, heardBack;
+        for (size_t i = 0; i + c.lag < original.samples.size(); ++i) {
+            const bool silent = std::any_of(original.regions.begin(), original.regions.end(), [i](const Region& g) {
+                return i + 64 >= g.start && i < size_t{g.start} + g.length + 64;
+            });
+            if (silent) continue;
+            heard.push_back(original.samples[i]);
+            heardBack.push_back(decoded.samples[i + c.lag]);
+        }
+        const double snr = SnrDb(heard, heardBack);
+        RecordProperty("snr_id" + std::to_string(c.id), std::to_string(snr));
+        EXPECT_GT(snr, c.snrFloor);
+
+        // Loading needs no kit: this program's folder holds none.
+        I_WavFile* opened = registry.Open(coded.c_str(), 1, 0);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->GetFormatId(), c.id);
+        EXPECT_EQ(opened->GetWavInfo()->GetSampleCount(), original.samples.size());
         opened->Release();
     }
 }

@@ -1,5 +1,6 @@
-// Encoder speed of the MDPCM family and the kernel-driven coders, in samples per second, on one
-// minute of 16 kHz speech-like sound (a vowel-like harmonic series with a moving pitch).
+// Encoder speed of the MDPCM family and the kernel-driven coders (MD4S, N434 and the free-frame
+// coders too), in samples per second, on one minute of 16 kHz speech-like sound (a vowel-like
+// harmonic series with a moving pitch).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "audio/EnhancedMDPCMCodec.h"
+#include "audio/FreeFrameMdpcm.h"
+#include "audio/MD4SEncDec.h"
 #include "audio/MD4EncDec.h"
 #include "audio/MDPCMEncDec.h"
 #include "audio/MDPCMEncDec6Bit.h"
+#include "audio/N434EncDec.h"
 #include "audio/NewADPCMEncDec.h"
 #include "audio/WNMDPCMEncDec.h"
 
@@ -61,8 +65,64 @@ void EncodeNewAdpcm(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 
+// The first five seconds: the analysis-driven MD4S and N434 coders search taps and steps per frame.
+std::vector<uint16_t> FiveSeconds() { return std::vector<uint16_t>(OneMinute().begin(), OneMinute().begin() + 16000 * 5); }
+
+void SetRate(benchmark::State& state, size_t samples) {
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(samples) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void EncodeMd4s(benchmark::State& state) {
+    const std::vector<uint16_t> in = FiveSeconds();
+    C_MD4SEncDec codec;
+    const auto n = static_cast<uint32_t>(in.size());
+    std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(codec.Encode(65, 17, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+    SetRate(state, in.size());
+}
+
+void EncodeN434(benchmark::State& state) {
+    const std::vector<uint16_t> in = FiveSeconds();
+    C_N434MD4EncDec codec;
+    const auto n = static_cast<uint32_t>(in.size());
+    std::vector<uint16_t> out(codec.GetEncodedSizeBound(65, 15, n, 0, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            codec.EncodeWithAnalysis(65, 15, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+    SetRate(state, in.size());
+}
+
+template <class Codec>
+void EncodeFreeFrame(benchmark::State& state) {
+    const std::vector<uint16_t>& in = OneMinute();
+    Codec codec;
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        benchmark::DoNotOptimize(codec.Encode(static_cast<uint32_t>(in.size()), in.data(), out, 2048, true, nullptr));
+    }
+    SetRate(state, in.size());
+}
+
+// The memory-pass floor: one copy of the minute, as every coder must at least read it.
+void CopyFloor(benchmark::State& state) {
+    const std::vector<uint16_t>& in = OneMinute();
+    for (auto _ : state) {
+        std::vector<uint16_t> copy(in);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    SetRate(state, in.size());
+}
+
 }  // namespace
 
+BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeMd4s)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeN434)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EncodeFreeFrame, C_MdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EncodeFreeFrame, C_WNMdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec6Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_EnhancedMDPCMCodec)->Unit(benchmark::kMillisecond);

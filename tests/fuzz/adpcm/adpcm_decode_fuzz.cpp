@@ -1,9 +1,6 @@
 // Every ADPCM decoder over arbitrary bytes with an output budget that the fuzzer also picks,
 // and the same bytes loaded as a source PCM file through the format registry.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,26 +10,7 @@
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/EnhancedADPCMCodec.h"
 #include "audio/WavFileFormat.h"
-
-namespace {
-
-// One scratch file for the whole run, removed when the fuzzer exits.
-struct ScratchFile {
-    std::string path;
-    ScratchFile() {
-        char name[] = "/tmp/adpcm_fuzzXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path = name;
-        }
-    }
-    ~ScratchFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
-
-}  // namespace
+#include "tests/fuzz/FuzzScratchFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -52,11 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (bytes > samples * 2) std::abort();
     }
 
-    static const ScratchFile scratch;
-    const std::string& path = scratch.path;
-    if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    static const FuzzScratchFile scratch("adpcm_fuzz");
+    const std::string& path = scratch.path();
+    if (scratch.Write(data, size)) {
         C_WavFileFormat registry;
         registry.DetectFormat(path.c_str());
         if (I_WavFile* file = registry.Open(path.c_str(), 1, 0)) file->Release();

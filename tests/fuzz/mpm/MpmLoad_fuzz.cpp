@@ -1,34 +1,22 @@
 // Arbitrary bytes, with the first four replaced by one of the container tags (the first input
 // byte picks it), loaded by that container class with and without its format and then as
 // decoded-back and as source words.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/CodecKitFiles.h"
+#include "audio/MD4SFile.h"
+#include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/W374MpmFile.h"
+#include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
-
-struct ScratchFile {
-    std::string path;
-    ScratchFile() {
-        char name[] = "/tmp/mpm_fuzzXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path = name;
-        }
-    }
-    ~ScratchFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
 
 struct Row {
     const char* tag;
@@ -42,6 +30,27 @@ const Row kClasses[] = {
     {"WS16", [] { return static_cast<C_MpmFile*>(new C_S16File); }},
     {"WLP8", [] { return static_cast<C_MpmFile*>(new C_Lp8File); }},
     {"WP10", [] { return static_cast<C_MpmFile*>(new C_P10File); }},
+    {"WCP1", [] { return static_cast<C_MpmFile*>(new C_Clp1File); }},
+    {"WCP2", [] { return static_cast<C_MpmFile*>(new C_Clp2File); }},
+    {"WCP3", [] { return static_cast<C_MpmFile*>(new C_Clp3File); }},
+    {"WMCP", [] { return static_cast<C_MpmFile*>(new C_MclpFile); }},
+    {"WMVP", [] { return static_cast<C_MpmFile*>(new C_MvclpFile); }},
+    {"WLPC", [] { return static_cast<C_MpmFile*>(new C_WlpcFile); }},
+    {"WSBD", [] { return static_cast<C_MpmFile*>(new C_SbdFile); }},
+    {"WESB", [] { return static_cast<C_MpmFile*>(new C_EsbFile); }},
+    {"WMDM", [] { return static_cast<C_MpmFile*>(new C_MdmFile); }},
+    {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
+    {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
+    {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
+    {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
+    {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
+    {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
+    {"W74N", [] { return static_cast<C_MpmFile*>(new C_N434NM4File); }},
+    {"W74M", [] { return static_cast<C_MpmFile*>(new C_W374MpmFile); }},
+    {"W74P", [] { return static_cast<C_MpmFile*>(new C_W374PcmFile); }},
+    {"W74R", [] { return static_cast<C_MpmFile*>(new C_W374PcrFile); }},
+    {"N34P", [] { return static_cast<C_MpmFile*>(new C_N434HPcmFile); }},
+    {"N34R", [] { return static_cast<C_MpmFile*>(new C_N434HPcrFile); }},
 };
 
 }  // namespace
@@ -51,17 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Row& row = kClasses[data[0] % (sizeof kClasses / sizeof kClasses[0])];
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (bytes.size() >= 4) std::memcpy(bytes.data(), row.tag, 4);
-    static const ScratchFile scratch;
-    if (scratch.path.empty()) return 0;
-    FILE* f = std::fopen(scratch.path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    static const FuzzScratchFile scratch("mpm_fuzz");
+    if (!scratch.Write(bytes.data(), bytes.size())) return 0;
+    const char* path = scratch.path().c_str();
     for (int sourceFlag = 0; sourceFlag < 2; ++sourceFlag) {
         std::unique_ptr<C_MpmFile> file(row.make());
-        if (file->Load(scratch.path.c_str(), 1, nullptr)) file->LoadData(sourceFlag);
+        if (file->Load(path, 1, nullptr)) file->LoadData(sourceFlag);
         std::unique_ptr<C_MpmFile> probe(row.make());
-        probe->LoadHeader(scratch.path.c_str(), nullptr);
+        probe->LoadHeader(path, nullptr);
     }
     return 0;
 }

@@ -1,0 +1,78 @@
+#include "audio/MD4SFile.h"
+
+#include <algorithm>
+
+#include "audio/Companding.h"
+#include "audio/MD4SEncDec.h"
+
+namespace {
+constexpr uint8_t kRaw = 3, kRawEvent = 4;
+constexpr uint8_t kEndByte = 255;
+constexpr size_t kMaxRun = 256;
+
+uint8_t CompandWord(uint16_t word) { return Compand8((int{word} - 2048) * 16); }
+uint16_t ExpandWord(uint8_t code) { return static_cast<uint16_t>(std::clamp(Expand8(code) / 16 + 2048, 0, 4095)); }
+}  // namespace
+
+const C_MdFamilyFile::ItemCodes C_MD4SFile::kItemCodes = {0, 0x40, 0xC0, 0x20, 0xA0, 0, 0x80, 0x40, 0xC0};
+
+C_MD4SFile::C_MD4SFile(const char* tag) : C_MdFamilyFile(tag, tag, kItemCodes) {}
+
+int C_MD4SFile::GetEventEntry(const S_McmdEntry* entries, uint32_t count, uint32_t index, uint32_t first,
+                              uint32_t last, uint32_t* end, uint16_t* eventValue, int* hasEvent) {
+    if (!entries || count == 0 || index > count) return 0;
+    if (index == count) {
+        if (last < entries[index - 1].position) return 0;
+        *end = last;
+    } else {
+        *end = std::min(entries[index].position, last);
+    }
+    *eventValue = 0;
+    *hasEvent = 0;
+    if (index > 0) {
+        const S_McmdEntry& e = entries[index - 1];
+        if (e.position >= first && e.position <= last) {
+            *eventValue = EventValue(e);
+            *hasEvent = 1;
+        }
+    }
+    return 1;
+}
+
+std::unique_ptr<C_MDPCMEncDec> C_MD4SFile::CreateCodec() {
+    auto codec = std::make_unique<C_MD4SEncDec>(8, &m_bam);
+    codec->SetEndByte(kEndByte);
+    return codec;
+}
+
+void C_MD4SFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {
+    for (size_t at = 0; at < values.size(); at += kMaxRun) {
+        const size_t n = std::min(kMaxRun, values.size() - at);
+        const int carried = at + n == values.size() ? event : -1;
+        m_stream.push_back(Code(carried >= 0 ? kRawEvent : kRaw));
+        m_stream.push_back(CompandWord(values[at]));
+        if (carried >= 0) WriteEventData(carried);
+        m_stream.push_back(static_cast<uint8_t>(n - 1));
+        for (size_t i = 1; i < n; ++i) m_stream.push_back(CompandWord(values[at + i]));
+        for (size_t i = 0; i < n; ++i) {
+            m_lastDecoded = ExpandWord(CompandWord(values[at + i]));
+            PutDecoded(m_lastDecoded);
+        }
+    }
+}
+
+void C_MD4SFile::EncodeRun(uint32_t first, uint32_t count, int event) {
+    if (count == 0) return;
+    std::vector<uint16_t> run(count);
+    for (uint32_t i = 0; i < count; ++i) run[i] = SampleAt(first + i);
+    C_MD4SEncDec codec(8, &m_bam);
+    codec.SetEndByte(kEndByte);
+    const S_McmdEntry* entry = event >= 0 ? &m_entries[static_cast<size_t>(event)] : nullptr;
+    codec.SetEvent(entry ? EventValue(*entry) : 0, entry != nullptr, static_cast<size_t>(event + 1));
+    std::vector<uint8_t> coded(codec.GetEncodedSizeBound(m_longLength, m_shortLength, count, 0, 0));
+    const uint32_t bytes = codec.Encode(m_longLength, m_shortLength, count, run.data(), coded.data(),
+                                        static_cast<uint32_t>(coded.size()), 0, m_lastDecoded, nullptr);
+    m_stream.insert(m_stream.end(), coded.begin(), coded.begin() + bytes);
+    m_lastDecoded = run.back();
+    m_position = std::max(m_position, first + count);
+}

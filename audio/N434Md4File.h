@@ -1,0 +1,53 @@
+// C_N434Md4File ("W74D", id 53) and C_N434NM4File ("W74N", id 56): speech for the N434 chips in
+// the MPM container (MpmFile.h), the coded stream a run of 16-bit command words:
+//
+//   codec frame     0x0200 | (step + 1), the tap word, then code-word pairs of 5 samples each
+//                   (N434EncDec.h); an event command goes before the first pair that starts at
+//                   or after the event (never between a frame's header and its first pair)
+//   event command   0x0227, data | 0x0300, code word; with PWM events (method 2) the PWM words
+//                   led by 0x0222 (kind 0) or 0x0224 (kind 1)
+//   pause           [event command, 0x0000, 0x0000]; for more than 2 samples 0x0237,
+//                   floor(2 x count / 5), 0x0000; before the first codec frame, once,
+//                   0x0201, 0x0001, 0x0000 ahead of it
+//   end             0x023F
+//
+// Audio is cut on a 5-sample grid: an audio segment's end is raised to a multiple of 5 (the last
+// sample repeated), a silence's end lowered (the cut samples take the silence's value). Silences
+// go out in pieces of at most 1275 samples. Coded runs add nothing to the decoded-back words, so
+// such files open with their source words. Event methods 1 and 2 only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "audio/CommandWordFile.h"
+#include "audio/N434EncDec.h"
+
+class C_N434Md4File : public C_CommandWordFile {
+public:
+    explicit C_N434Md4File(const char* tag = "W74D");
+
+    int Save(const char* path) override;
+    bool WriteData() override;
+    void EncodeSegment(uint32_t first, uint32_t length, bool last) override;
+    void WriteMarker(uint8_t type, uint16_t length, int event) override;
+    void WriteEndMarker() override { PutWord(0x023F); }
+    // Slot 49: the chip codec of one segment.
+    virtual std::unique_ptr<C_N434MD4EncDec> CreateChipCodec() { return std::make_unique<C_N434MD4EncDec>(8); }
+
+protected:
+    // The event command or PWM words of entry `event`.
+    void WriteEvent(int event);
+
+private:
+    std::vector<uint16_t> m_chip;  // the samples as coded: m_work on the 5-sample grid
+    size_t m_nextEvent = 0;        // the event cursor of the coded segments
+    bool m_headerSeen = false;
+    bool m_prefixWritten = false;
+};
+
+class C_N434NM4File : public C_N434Md4File {
+public:
+    C_N434NM4File() : C_N434Md4File("W74N") {}
+    std::unique_ptr<C_N434MD4EncDec> CreateChipCodec() override { return std::make_unique<C_N434NM4EncDec>(8); }
+};

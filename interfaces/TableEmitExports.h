@@ -1,0 +1,28 @@
+// The export of tableemit.so, the init-table generator, as a build host looks it up with dlsym.
+//
+// One call writes the firmware's initialisation tables of one chip and one project into a folder:
+// the parameter file, the LED/PWM curve table and the two colour-fly tables, in the assembler form
+// (mode 0: "SynthesizerParam_6502.ini", "VXLCurveTable.ini", "ColorFlyIndexTable.ini",
+// "ColorFlyDeltaTable.ini") or as C headers (mode 1: the same names ending in ".h"). The project is
+// only borrowed for the call; the generator reads its sub-interfaces 7 (synthesizer library) and
+// 8 (pin map). ChipProperty.cfg (and the chip-information component Chipdex.so) are read from the
+// folder of tableemit.so.
+//
+//   auto generate = reinterpret_cast<GenerateInitTableFilesFn>(dlsym(lib, "GenerateInitTableFiles"));
+//   int ok = generate("KX2300", project, "/work/out/", 1);
+#pragma once
+
+class I_ModuleStatInfoMgr;
+
+extern "C" {
+
+// 1 when all four files were written. 0 when nothing could start (null project or folder, a mode
+// other than 0 and 1, a project without sub-interface 7 or 8), at the first file that cannot be
+// written (the earlier files stay written, the later ones untouched), and when the colour-fly
+// tables could not be built (the reason goes to the log). The output folder is followed directly
+// by the file names; a folder that exists gets its "/" when it lacks one.
+using GenerateInitTableFilesFn = int (*)(const char* chipName, I_ModuleStatInfoMgr* project,
+                                         const char* outputFolder, int mode);
+
+int GenerateInitTableFiles(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder, int mode);
+}

@@ -1,0 +1,42 @@
+// Saving a wave table by the file's extension (".json" or ".idt") after checking it, and the
+// checks themselves, reported as errors in the host's output pane.
+//
+//   if (!SaveWaveTableFile(tpl, "/proj/QxTemplateIDT.json", db, &sink)) ...  // the reasons are in the pane
+#pragma once
+
+#include "HostLog.h"
+#include "PropertyTemplate.h"
+#include "WaveTableDb.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace wavetable {
+
+// Key, low pitch and high pitch all set.
+bool CheckWaveNotes(const WaveEntry& wave);
+
+// Runs every check and reports each failure ("[INS5][piano]: The key is empty.", "...: Can't find
+// the file from search path."); with checkFiles 1 every sample must be found on the search path.
+// 1 when all passed.
+int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, HostLogSink* log);
+
+// Validates (without the file check), makes an existing target writable, then writes JSON or the
+// .idt text by the extension (without regard to case). 1 when written; 0 for a failed check, an
+// unknown extension or a failed write, and the target is then untouched.
+int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log);
+
+// What StoreExpandState asks of the tree.
+class TreeExpandState {
+public:
+    virtual ~TreeExpandState() = default;
+    virtual TreeHandle InstrumentsItem() const = 0;
+    virtual TreeHandle DrumsItem() const = 0;
+    virtual bool IsExpanded(TreeHandle item) const = 0;
+};
+
+// Copies the tree's expanded states into the table's flags (records without a tree item keep theirs).
+void StoreExpandState(WaveTableDb* db, const TreeExpandState& tree);
+
+}  // namespace wavetable

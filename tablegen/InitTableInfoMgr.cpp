@@ -1,0 +1,171 @@
+#include "tablegen/InitTableInfoMgr.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "common/CUString.h"
+#include "common/QxLog.h"
+#include "tablegen/ByteTables.h"
+#include "tablegen/FixedChannels.h"
+#include "tablegen/HwEngineRamCal.h"
+#include "tablegen/TableEmitLog.h"
+#include "tablegen/TextModeFile.h"
+
+namespace {
+
+// File names and the parameter line of each mode.
+struct S_OutputMode {
+    std::array<const char*, kInitTableFiles> fileNames;
+    const char* paramLine;
+};
+constexpr S_OutputMode kOutputModes[] = {
+    {{"SynthesizerParam_6502.ini", "VXLCurveTable.ini", "ColorFlyIndexTable.ini", "ColorFlyDeltaTable.ini"},
+     "%s\tEQU\t%XH\n"},
+    {{"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"},
+     "#define %s\t0x%X\n"},
+};
+constexpr int kModeCount = static_cast<int>(std::size(kOutputModes));
+
+constexpr int kBaseEventCount = 4;
+constexpr uint32_t kMaxEventCount = 34;
+constexpr int kSynchronizerSyncBit = 9;
+constexpr int kModulationBit = 5;
+constexpr const char* kFixedChannelName = "MelodyFixedChannelSetting%02d";
+
+// What the parameter values are read from.
+struct S_ParamSources {
+    C_N439HwEngineRamCal& ram;
+    I_SynthLibConfigInfoMgr* synth;
+    I_VexilonPinMapInfoMgr* pinMap;
+};
+
+uint32_t Bit(int value, int bit) { return (static_cast<uint16_t>(value) >> bit) & 1u; }
+bool DynamicCurveOn(const S_ParamSources& s) { return s.pinMap->GetDynamicCurveEnable() != 0; }
+int32_t SerialLedEnable(I_VexilonPinMapInfoMgr* pinMap) {
+    I_VexilonSerialLEDMgr* leds = pinMap->GetSerialLEDMgr();
+    return leds ? leds->GetEnable() : 0;
+}
+
+struct S_ParamRow {
+    const char* name;
+    uint8_t size;
+    uint32_t (*value)(const S_ParamSources&);
+};
+// The entries before the sixteen fixed channels, in file order.
+constexpr S_ParamRow kParamRows[] = {
+    {"UINT32_TempBufSize", 4, [](const S_ParamSources& s) -> uint32_t { return s.ram.GetTempBufSize(); }},
+    {"UINT32_SpeechCH1BufSize", 4, [](const S_ParamSources& s) -> uint32_t { return s.ram.GetChannelBufSize(0); }},
+    {"UINT32_SpeechCH2BufSize", 4, [](const S_ParamSources& s) -> uint32_t { return s.ram.GetChannelBufSize(1); }},
+    {"UINT32_MelodyCH1BufSize", 4, [](const S_ParamSources& s) -> uint32_t { return s.ram.GetChannelBufSize(2); }},
+    {"MelodyOption_SynchronizerSync", 1,
+     [](const S_ParamSources& s) { return Bit(s.synth->GetOptionFunctionFlag(), kSynchronizerSyncBit); }},
+    {"MelodyOption_Modulation", 1,
+     [](const S_ParamSources& s) { return Bit(s.synth->GetOptionFunctionFlag(), kModulationBit); }},
+    {"UINT32_PolyphonyNum", 4, [](const S_ParamSources& s) -> uint32_t { return s.synth->GetPolyphonyNum(); }},
+    {"EVENT_SP1", 1, [](const S_ParamSources& s) -> uint32_t { return s.synth->GetChannelNum() >= 1; }},
+    {"EVENT_SP2", 1, [](const S_ParamSources& s) -> uint32_t { return s.synth->GetChannelNum() >= 2; }},
+    {"EVENT_Melody", 1, [](const S_ParamSources&) -> uint32_t { return 0; }},
+    {"EVENT_EVO1", 1, [](const S_ParamSources& s) -> uint32_t { return s.synth->GetEVONums() > 0; }},
+    {"EVENT_EVO2", 1, [](const S_ParamSources& s) -> uint32_t { return s.synth->GetEVONums() > 1; }},
+    {"FLAG_ColorFly", 1, [](const S_ParamSources& s) -> uint32_t { return DynamicCurveOn(s); }},
+    {"FLAG_SLED", 1, [](const S_ParamSources& s) -> uint32_t { return SerialLedEnable(s.pinMap) != 0; }},
+    {"FLAG_Envelope", 1, [](const S_ParamSources&) -> uint32_t { return 0; }},
+    {"UINT16_MaxEventCnt", 2, [](const S_ParamSources& s) { return MaxEventCount(s.pinMap); }},
+    {"UINT16_ColorGroupNum", 2,
+     [](const S_ParamSources& s) -> uint32_t { return DynamicCurveOn(s) ? s.pinMap->GetDynamicCurveGroupNum() : 0; }},
+    {"UINT16_MixerBufSize", 2,
+     [](const S_ParamSources& s) -> uint32_t { return s.ram.GetMixerBufSize(s.synth, s.ram.IsN439D() ? 1 : 0); }},
+    {"UINT16_PWMOutputRate", 2,
+     [](const S_ParamSources& s) -> uint32_t { return static_cast<uint16_t>(s.synth->GetPWMOutputRates()); }},
+};
+
+void Log(const std::string& text) {
+    GetGlobalLogger()->LogAt("%s", kTableEmitLogError, kTableEmitLogSource, __LINE__, text.c_str());
+}
+
+}  // namespace
+
+uint32_t MaxEventCount(I_VexilonPinMapInfoMgr* pinMap) {
+    uint32_t converting = 0;
+    for (int pin = 0; pin < kVexilonPinCount; ++pin) {
+        const S_PinCurveRecord* record =
+            pinMap->GetPinInfo(static_cast<uint16_t>(pin), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (record && record->convert == 1) ++converting;
+    }
+    uint32_t count = kBaseEventCount + (converting > 0 ? converting + 1 : 0) + (SerialLedEnable(pinMap) == 1 ? 1 : 0);
+    return std::min(count, kMaxEventCount);
+}
+
+std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibConfigInfoMgr* synth,
+                                             I_VexilonPinMapInfoMgr* pinMap, const std::string& configFolder) {
+    C_N439HwEngineRamCal ram(chipName, synth);
+    const S_ParamSources sources{ram, synth, pinMap};
+    std::vector<S_ParamEntry> list;
+    for (const S_ParamRow& row : kParamRows) list.push_back({row.name, row.value(sources), row.size});
+
+    S_FixedChannelSettings fixed;
+    fixed.chipName = chipName ? chipName : "";
+    if (LoadFixedPolyphonySettings(fixed, synth, configFolder.empty() ? nullptr : configFolder.c_str()))
+        ComputeFixedChannelSettings(fixed);
+    for (int channel = 0; channel < kMidiChannels; ++channel)
+        list.push_back({StringFormat(kFixedChannelName, channel + 1), fixed.result[channel], 1});
+    return list;
+}
+
+C_InitTableInfoMgr::C_InitTableInfoMgr(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder,
+                                       int mode, const std::string& configFolder)
+    : m_chipName(chipName ? chipName : ""), m_mode(mode), m_project(project), m_configFolder(configFolder),
+      m_haveFolder(outputFolder != nullptr) {
+    if (!outputFolder || mode < 0 || mode >= kModeCount) return;
+    std::string folder = outputFolder;
+    std::error_code error;
+    if (!folder.empty() && folder.back() != '/' && std::filesystem::is_directory(folder, error)) folder += '/';
+    for (int file = 0; file < kInitTableFiles; ++file) m_paths[file] = folder + kOutputModes[mode].fileNames[file];
+}
+
+int C_InitTableInfoMgr::Generate() {
+    if (!m_project || !m_haveFolder || m_mode < 0 || m_mode >= kModeCount) return 0;
+    void* synth = nullptr;
+    void* pinMap = nullptr;
+    if (!m_project->GetSubInterface(kSubSynthLibConfig, &synth) || !synth) return 0;
+    if (!m_project->GetSubInterface(kSubVexilonPinMap, &pinMap) || !pinMap) return 0;
+    auto* pins = static_cast<I_VexilonPinMapInfoMgr*>(pinMap);
+
+    C_TextModeFile params;
+    for (const S_ParamEntry& entry : BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth),
+                                                        pins, m_configFolder))
+        params.Print(kOutputModes[m_mode].paramLine, entry.name.c_str(), entry.value);
+    if (!params.Save(m_paths[kParamFile])) return 0;
+
+    C_TextModeFile curves;
+    WriteCurveTable(pins, curves);
+    if (!curves.Save(m_paths[kCurveTableFile])) return 0;
+
+    // A failed group check leaves both colour-fly files empty; its message is logged once.
+    bool complete = true;
+    std::string logged;
+    auto checked = [&](bool written, const std::string& message) {
+        if (written) return;
+        complete = false;
+        if (!message.empty() && message != logged) Log(message);
+        logged = message;
+    };
+
+    C_TextModeFile index;
+    std::string message;
+    try {
+        checked(WriteRunTimeCurveIndexTable(m_project, index, m_configFolder, message), message);
+    } catch (const std::exception& e) {
+        Log(e.what());
+        C_TextModeFile().Save(m_paths[kIndexTableFile]);
+        return 0;
+    }
+    if (!index.Save(m_paths[kIndexTableFile])) return 0;
+
+    C_TextModeFile delta;
+    message.clear();
+    checked(WriteRunTimeCurveDeltaTable(m_project, delta, m_configFolder, message), message);
+    if (!delta.Save(m_paths[kDeltaTableFile])) return 0;
+    return complete ? 1 : 0;
+}

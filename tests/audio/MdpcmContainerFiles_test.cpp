@@ -1,0 +1,181 @@
+// The MDPCM family of containers: item codes, end bytes, uncoded runs of at most 256 samples,
+// and the frames read back independently: "WMDM" frames from their start value and code groups,
+// "WMD4" frames through the MD4 codec's own decoder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SoundBuilder.h"
+#include "audio/MD4EncDec.h"
+#include "audio/MdpcmContainerFiles.h"
+#include "audio/WNMDPCMEncDec.h"
+#include "common/LeBytes.h"
+#include "test_support.h"
+
+using namespace sound_builder;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<uint16_t> Tone(uint32_t n) {
+    std::vector<uint16_t> s(n);
+    for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(700 * std::sin(i * 0.17)));
+    return s;
+}
+
+struct Saved {
+    std::vector<uint8_t> stream;
+    std::vector<uint16_t> decoded;
+};
+
+template <class File>
+Saved Save(I_WavData* sound, const std::string& path) {
+    Saved out;
+    EXPECT_TRUE(SaveWith<File>(sound, path));
+    const std::vector<uint8_t> f = ReadFileBytes(path);
+    const uint32_t n = le::Get32(f.data() + 72), at = le::Get32(f.data() + 48), words = le::Get32(f.data() + 52);
+    out.stream.assign(f.begin() + 76, f.begin() + 76 + n);
+    for (uint32_t i = 0; i < words; ++i) out.decoded.push_back(le::Get16(f.data() + at + 2 * i));
+    return out;
+}
+
+TEST(MdpcmContainerFiles, ItemCodesAndEndBytes) {
+    const uint8_t mdm[9] = {255, 4, 5, 6, 7, 2, 3, 0, 1};
+    for (int type = 0; type < 9; ++type) {
+        EXPECT_EQ(C_MdmFile::kItemCodes[type], mdm[type]) << type;
+        EXPECT_EQ(C_Md4File::kItemCodes[type], type) << type;
+    }
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(400)));
+    EXPECT_EQ(Save<C_MdmFile>(sound.get(), dir.file("a.mdm")).stream.back(), 255);
+    EXPECT_EQ(Save<C_Md4File>(sound.get(), dir.file("a.md4")).stream.back(), 0);
+}
+
+TEST(MdpcmContainerFiles, UncodedRunsHoldAtMost256Samples) {
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(600)));
+    sound->GetWriteParam()->SetWriteMode(1);
+    const Saved s = Save<C_MdmFile>(sound.get(), dir.file("raw.mdm"));
+    // 256 + 256 + 88 samples (the last with the two closing samples): code 6, first, count - 1.
+    std::vector<int> counts;
+    size_t at = 0;
+    while (at < s.stream.size() && s.stream[at] == 6) {
+        counts.push_back(s.stream[at + 2] + 1);
+        at += 3 + s.stream[at + 2];
+    }
+    EXPECT_EQ(counts, (std::vector<int>{256, 256, 90}));
+    ASSERT_EQ(at + 1, s.stream.size());
+    EXPECT_EQ(s.stream[at], 255);
+}
+
+TEST(MdpcmContainerFiles, MdmFramesReadBackFromTheirStartValueAndCodes) {
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(65 * 3)));
+    sound->GetActionEventMgr()->AddEventBySamplePos(7, 70, nullptr, 1);  // 71 samples: one long frame
+    const Saved s = Save<C_MdmFile>(sound.get(), dir.file("f.mdm"));
+    C_WNMDPCMEncDec codec(9);
+    size_t at = 0, sample = 0;
+    int frames = 0;
+    while (at < s.stream.size() && s.stream[at] != 255) {
+        const uint8_t b0 = s.stream[at];
+        const int code = b0 & 7;
+        ASSERT_TRUE(code <= 3) << "frames only: " << code;
+        const bool isLong = code <= 1, withEvent = code == 1 || code == 3;
+        const int n = isLong ? 65 : 17;
+        const int step = codec.StepPair((b0 >> 3) & 15).step;
+        int value = (s.stream[at + 1] << 4) | (((b0 >> 7) & 1) << 3);
+        at += 2;
+        if (withEvent) {
+            EXPECT_EQ(frames, 0) << "the event rides the run's first frame";
+            EXPECT_EQ(le::Get16(s.stream.data() + at), (7 << 8) | (1 << 2));
+            at += 2;
+        }
+        EXPECT_NEAR(s.decoded[sample], value, 7) << "9-bit start value";
+        value = s.decoded[sample];
+        for (int g = 0; g < (n - 1) / 8; ++g, at += 5)
+            for (int i = 0; i < 8; ++i) {
+                const int magnitude = (s.stream[at + 1 + i / 2] >> (i % 2 ? 4 : 0)) & 15;
+                value += ((s.stream[at] >> i) & 1 ? -magnitude : magnitude) * step;
+                value = std::clamp(value, 0, 4095);
+                ASSERT_EQ(s.decoded[sample + 1 + g * 8 + i], value) << "frame " << frames << " code " << g * 8 + i;
+            }
+        sample += n;
+        ++frames;
+    }
+    EXPECT_GE(frames, 3);
+}
+
+TEST(MdpcmContainerFiles, Md4FramesDecodeWithTheCodecsOwnDecoder) {
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(65 * 4)));
+    const Saved s = Save<C_Md4File>(sound.get(), dir.file("f.md4"));
+    // Rebuild the codec's frames from the container's and decode them with C_MD4EncDec.
+    std::vector<uint8_t> codecStream;
+    size_t at = 0;
+    while (at < s.stream.size() && (s.stream[at] & 15) >= 5) {
+        const uint8_t b0 = s.stream[at];
+        const bool isLong = (b0 & 15) >= 7;
+        const int n = isLong ? 65 : 17;
+        codecStream.push_back(static_cast<uint8_t>((isLong ? 1 : 0) | ((b0 >> 4) << 1)));
+        codecStream.push_back(s.stream[at + 1]);
+        codecStream.push_back(s.stream[at + 2]);
+        at += 3;
+        for (int k = 0; k < n - 1; k += 2, ++at) {
+            codecStream.push_back(s.stream[at] & 15);
+            if (k + 1 < n - 1) codecStream.push_back(s.stream[at] >> 4);
+        }
+    }
+    codecStream.push_back(255);
+    ASSERT_GT(codecStream.size(), 100u);
+    C_MD4EncDec codec(8);
+    codec.SetEndByte(255);
+    std::vector<uint16_t> back(s.decoded.size());
+    const uint32_t got = codec.Decode(65, 17, codecStream.data(), static_cast<uint32_t>(codecStream.size()),
+                                      back.data(), static_cast<uint32_t>(back.size()), 2047, nullptr);
+    ASSERT_GE(got, 65u * 4 - 17);
+    for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(back[i], s.decoded[i]) << i;
+}
+
+TEST(MdpcmContainerFiles, TwoWayStreamReadsBackwards) {
+    TempDir dir;
+    std::vector<uint16_t> samples = Tone(900);
+    for (uint32_t i = 400; i < 500; ++i) samples[i] = 2048;  // a silence: a pause
+    SoundRef sound(ChipSound(samples));
+    sound->DetectSilence(1, 64);
+    sound->GetActionEventMgr()->AddEventBySamplePos(7, 69, nullptr, 1);   // on a frame
+    sound->GetActionEventMgr()->AddEventBySamplePos(9, 430, nullptr, 2);  // on a pause
+    const Saved s = Save<C_MdrFile>(sound.get(), dir.file("two.nmdr"));
+    ASSERT_EQ(s.stream.back(), 255);
+
+    // Forward: each item's code and size (frames: 2 + event + groups + 2 trailer bytes).
+    auto frameSize = [](int code) { return 2 + ((code & 1) ? 2 : 0) + (code <= 1 ? 40 : 10) + 2; };
+    std::vector<int> forward;
+    for (size_t at = 0; s.stream[at] != 255;) {
+        const int code = s.stream[at] & 7;
+        forward.push_back(code);
+        if (code <= 3) at += frameSize(code);
+        else if (code <= 5) at += 1 + (code == 5 ? 2 : 0) + 2 + 1;
+        else {
+            const size_t countAt = at + 2 + (code == 7 ? 2 : 0);
+            at = countAt + 1 + s.stream[countAt] + 2;
+        }
+        ASSERT_LT(at, s.stream.size());
+    }
+    // Backward from the last item: its code is the last byte, and the code tells its size.
+    std::vector<int> backward;
+    for (size_t end = s.stream.size() - 1; end > 0;) {
+        const int code = s.stream[end - 1] & 7;
+        backward.push_back(code);
+        if (code <= 3) end -= frameSize(code);
+        else if (code <= 5) end -= 1 + (code == 5 ? 2 : 0) + 2 + 1;
+        else end -= 2 + (code == 7 ? 2 : 0) + 1 + s.stream[end - 2] + 2;
+    }
+    EXPECT_EQ(std::vector<int>(backward.rbegin(), backward.rend()), forward);
+    EXPECT_NE(std::find(forward.begin(), forward.end(), 5), forward.end()) << "a pause with its event";
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "plugins/wavetable/WaveTableFile.h"
+
+#include "WaveTableTestDoubles.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+
+using namespace wavetable;
+using wavetable_test::MakeWave;
+using testing_support::TempDir;
+using wavetable_test::RecordingSink;
+
+namespace {
+
+std::vector<QString> Texts(const RecordingSink& sink) {
+    std::vector<QString> texts;
+    for (const auto& line : sink.lines) {
+        EXPECT_EQ(line.message, UWM_OUTPUT_LOG);
+        EXPECT_EQ(line.level, 16);
+        texts.push_back(line.text);
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(WaveTableFile, ValidationReportsEveryFailure) {
+    TempDir dir;
+    testing_support::WriteFileText(dir.file("found.wav"), "x");
+    WaveTableDb db;
+    db.searchDirs << QString::fromStdString(dir.path().string());
+    InstrumentEntry ins;
+    ins.index = 5;
+    ins.samples = {MakeWave("piano", -1, 0, 0, 131), MakeWave("found", 60, 0, -1, -1)};
+    db.instruments.push_back(ins);
+    DrumEntry drum;
+    drum.index = 36;
+    drum.samples = {MakeWave("kick", -1, 0, -1, -1)};
+    db.drums.push_back(drum);
+
+    RecordingSink sink;
+    EXPECT_EQ(ValidateWaveTable(db, 0, &sink), 0);
+    EXPECT_EQ(Texts(sink), (std::vector<QString>{
+                               "[MIDI Wave Table] [INS5][piano]: The key is empty.",
+                               "[MIDI Wave Table] [INS5][found]: The LPITCH is empty.",
+                               "[MIDI Wave Table] [INS5][found]: The HPITCH is empty.",
+                           }));
+    sink.lines.clear();
+    EXPECT_EQ(ValidateWaveTable(db, 1, &sink), 0);
+    EXPECT_EQ(Texts(sink), (std::vector<QString>{
+                               "[MIDI Wave Table] [INS5][piano]: The key is empty.",
+                               "[MIDI Wave Table] [INS5][piano]: Can't find the file from search path.",
+                               "[MIDI Wave Table] [INS5][found]: The LPITCH is empty.",
+                               "[MIDI Wave Table] [INS5][found]: The HPITCH is empty.",
+                               "[MIDI Wave Table] [DRUM36][kick]: Can't find the file from search path.",
+                           }));
+    EXPECT_TRUE(CheckWaveNotes(MakeWave("a", 0, 0, 0, 0)));
+    EXPECT_FALSE(CheckWaveNotes(MakeWave("a", 0, 0, 0, -1)));
+}
+
+TEST(WaveTableFile, SaveChecksFirstAndDispatchesByExtension) {
+    TempDir dir;
+    const PropertyTemplate tpl = wavetable_test::ShippedTemplate();
+    WaveTableDb db;
+    InstrumentEntry ins;
+    ins.index = 5;
+    ins.samples = {MakeWave("piano", -1, 0, 0, 131)};
+    db.instruments.push_back(ins);
+
+    RecordingSink sink;
+    const std::string json = dir.file("t.json");
+    EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(json), db, &sink), 0);
+    EXPECT_FALSE(std::filesystem::exists(json)) << "a failed check writes nothing";
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].text, "[MIDI Wave Table] [INS5][piano]: The key is empty.");
+
+    db.instruments[0].samples[0].key = 60;
+    EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(json), db, &sink), 1);
+    EXPECT_EQ(testing_support::ReadFileText(json).substr(0, 1), "{");
+
+    const std::string idt = dir.file("T.IDT");
+    testing_support::WriteFileText(idt, "old");
+    ::chmod(idt.c_str(), 0444);
+    EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(idt), db, &sink), 1);
+    EXPECT_EQ(testing_support::ReadFileText(idt).substr(0, 2), ";=");
+    struct stat info {};
+    ASSERT_EQ(::stat(idt.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IWUSR, 0u) << "the owner's write permission restored";
+
+    EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(dir.file("t.txt")), db, &sink), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.txt")));
+}
+
+namespace {
+
+class FakeTree : public TreeExpandState {
+public:
+    TreeHandle InstrumentsItem() const override { return 1; }
+    TreeHandle DrumsItem() const override { return 2; }
+    bool IsExpanded(TreeHandle item) const override { return expanded.count(item) != 0 && expanded.at(item); }
+    std::map<TreeHandle, bool> expanded;
+};
+
+}  // namespace
+
+TEST(WaveTableFile, StoreExpandStateReadsTheTree) {
+    WaveTableDb db;
+    db.instruments.resize(2);
+    db.instruments[0].treeItem = 10;
+    db.instruments[1].expanded = 0;  // no tree item: kept
+    db.drums.resize(1);
+    db.drums[0].treeItem = 20;
+    FakeTree tree;
+    tree.expanded = {{1, false}, {2, true}, {10, false}, {20, false}};
+    StoreExpandState(&db, tree);
+    EXPECT_EQ(db.instrumentsExpanded, 0);
+    EXPECT_EQ(db.drumsExpanded, 1);
+    EXPECT_EQ(db.instruments[0].expanded, 0);
+    EXPECT_EQ(db.instruments[1].expanded, 0);
+    EXPECT_EQ(db.drums[0].expanded, 0);
+}

@@ -1,0 +1,200 @@
+#include "plugins/wavetable/DualPath.h"
+#include "plugins/wavetable/WaveTableJson.h"
+
+#include "WaveTableTestDoubles.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace wavetable;
+using testing_support::TempDir;
+using wavetable_test::RecordingPrompt;
+
+namespace {
+
+// A table that fills every member the file holds.
+WaveTableDb FullTable(const QString& dir) {
+    WaveTableDb db;
+    db.instrumentsExpanded = 0;
+    db.settingValues = {6, 1, 1, 2};
+    db.searchDirs << dir;
+    InstrumentEntry ins;
+    ins.index = 5;
+    ins.enabled = 0;
+    ins.envelope = {0.1, 0.2, 0.8, 0.5};
+    ins.vibrato = {0.1, 0.5, 5};
+    WaveEntry wave;
+    wave.title = QString::fromUtf8("piano_\xF0\x9F\x8E\xB9");  // a character outside the 16-bit plane
+    wave.extension = ".wav";
+    wave.key = 60;
+    wave.cent = -12;
+    wave.lowPitch = 0;
+    wave.highPitch = 131;
+    ins.samples = {wave};
+    db.instruments.push_back(ins);
+    DrumEntry drum;
+    drum.index = 36;
+    drum.expanded = 0;
+    drum.envelope = {0, 0.25, 0, 0};
+    wave.title = "kick";
+    wave.extension = ".wax";
+    wave.key = wave.lowPitch = wave.highPitch = -1;
+    wave.cent = 0;
+    wave.sampleRate = 22050;
+    drum.samples = {wave};
+    db.drums.push_back(drum);
+    return db;
+}
+
+int32_t ReadText(const char* text, WaveTableDb* db, RecordingPrompt* prompt) {
+    return ReadWaveTableJsonText(QByteArray(text), "/nowhere/", "t.json", prompt, db);
+}
+
+}  // namespace
+
+TEST(WaveTableJson, MemberCases) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::function<void(const WaveTableDb&)> check;
+    } cases[] = {
+        {"empty root", "{}",
+         [](const WaveTableDb& db) { EXPECT_EQ(db, WaveTableDb{}); }},
+        {"sample without cent and notes", R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_FileName":"a","Wave_ExtName":".wav"}]}]})",
+         [](const WaveTableDb& db) {
+             ASSERT_EQ(db.instruments.size(), 1u);
+             const InstrumentEntry& ins = db.instruments[0];
+             EXPECT_EQ(ins.index, -1);
+             EXPECT_EQ(ins.enabled, 1);
+             EXPECT_EQ(ins.expanded, 1);
+             ASSERT_EQ(ins.samples.size(), 1u);
+             EXPECT_EQ(ins.samples[0].cent, 0);
+             EXPECT_EQ(ins.samples[0].key, -1);
+             EXPECT_EQ(ins.samples[0].sampleRate, 10);
+         }},
+        {"six envelope numbers use four", R"({"IDT_Drums":[{"Instrument_Index":36,"VolumeEnvelop":[1,2,3,4,5,6]}]})",
+         [](const WaveTableDb& db) {
+             ASSERT_EQ(db.drums.size(), 1u);
+             EXPECT_EQ(db.drums[0].envelope, (std::array<double, 4>{1, 2, 3, 4}));
+         }},
+        {"two envelope numbers", R"({"IDT_Instruments":[{"VolumeEnvelop":[1.5,2],"Vibrato":[0.5]}]})",
+         [](const WaveTableDb& db) {
+             EXPECT_EQ(db.instruments[0].envelope, (std::array<double, 4>{1.5, 2, 0, 0}));
+             EXPECT_EQ(db.instruments[0].vibrato, (std::array<double, 3>{0.5, 0, 0}));
+         }},
+        {"flags as booleans", R"({"Instruments_Expand":false,"Drums_Expand":7,"IDT_Instruments":[{"Instrument_Enable":0,"Instrument_Expand":true}]})",
+         [](const WaveTableDb& db) {
+             EXPECT_EQ(db.instrumentsExpanded, 0);
+             EXPECT_EQ(db.drumsExpanded, 1);
+             EXPECT_EQ(db.instruments[0].enabled, 0);
+             EXPECT_EQ(db.instruments[0].expanded, 1);
+         }},
+        {"file order kept, no range check", R"({"IDT_Instruments":[{"Instrument_Index":9},{"Instrument_Index":300},{"Instrument_Index":9}]})",
+         [](const WaveTableDb& db) {
+             ASSERT_EQ(db.instruments.size(), 3u);
+             EXPECT_EQ(db.instruments[0].index, 9);
+             EXPECT_EQ(db.instruments[1].index, 300);
+         }},
+        {"content by position", R"({"IDT_Content":[5,1]})",
+         [](const WaveTableDb& db) { EXPECT_EQ(db.settingValues, (std::array<double, 4>{5, 1, 0, 0})); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveTableDb db;
+        db.instruments.resize(4);  // a reader starts from a reset table
+        RecordingPrompt prompt;
+        ASSERT_EQ(ReadText(c.text, &db, &prompt), 1);
+        EXPECT_TRUE(prompt.boxes.empty());
+        c.check(db);
+    }
+}
+
+TEST(WaveTableJson, FailuresLeaveTheTableAsItWas) {
+    const struct {
+        const char* text;
+        const char* boxStart;
+    } cases[] = {
+        {R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_ExtName":".wav"}]}]})", "Exception to parse json data.\r\n\""},
+        {R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_FileName":5,"Wave_ExtName":".wav"}]}]})", "Exception to parse json data.\r\n\""},
+        {R"({"IDT_Instruments":[{"Instrument_Index":"five"}]})", "Exception to parse json data.\r\n"},
+        {R"({"IDT_Drums":[{}],"IDT_SearchPath":[3]})", "Exception to parse json data.\r\n"},
+        {R"({"IDT_Instruments":{"a":1}})", "Exception to parse json data.\r\n"},
+        {R"([1])", "Exception to parse json data.\r\n"},
+        {R"({"IDT_Drums":[)", "Exception to parse json data.\r\nFile:t.json\r\n"},
+        {"", "Exception to parse json data.\r\nFile:t.json\r\n"},
+    };
+    for (const auto& c : cases) {
+        WaveTableDb db = FullTable("/snd");
+        const WaveTableDb before = db;
+        RecordingPrompt prompt;
+        EXPECT_EQ(ReadText(c.text, &db, &prompt), 0) << c.text;
+        EXPECT_EQ(db, before) << c.text;
+        ASSERT_EQ(prompt.boxes.size(), 1u) << c.text;
+        EXPECT_EQ(prompt.boxes[0].title, "Exception");
+        EXPECT_EQ(prompt.boxes[0].icon, 16);
+        EXPECT_TRUE(prompt.boxes[0].text.startsWith(c.boxStart)) << prompt.boxes[0].text.toStdString();
+    }
+    WaveTableDb db;
+    RecordingPrompt prompt;
+    EXPECT_EQ(ReadWaveTableJson("/nowhere/missing.json", &prompt, &db), 0);
+    EXPECT_TRUE(prompt.boxes.empty()) << "a file that cannot be opened shows nothing";
+}
+
+TEST(WaveTableJson, WriteThenReadGivesTheSameTable) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "samples");
+    const QString samples = QString::fromStdString((dir.path() / "samples").string());
+    const WaveTableDb table = FullTable(samples);
+    const QString path = QString::fromStdString(dir.file("table.json"));
+    ASSERT_EQ(WriteWaveTableJson(table, path), 1);
+
+    const std::string text = testing_support::ReadFileText(path.toStdString());
+    EXPECT_NE(text.find("\n\t\"IDT_Content\""), std::string::npos) << "tab indentation";
+    EXPECT_NE(text.find("\"samples," + samples.toStdString() + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Instrument_Enable\" : 0"), std::string::npos);
+
+    WaveTableDb back;
+    RecordingPrompt prompt;
+    ASSERT_EQ(ReadWaveTableJson(path, &prompt, &back), 1);
+    EXPECT_EQ(back, table);
+
+    // A failed write leaves the old file.
+    EXPECT_EQ(WriteWaveTableJson(table, QString::fromStdString(dir.file("no/such/folder.json"))), 0);
+}
+
+TEST(WaveTableJson, SearchPathsAsDualPaths) {
+    TempDir dir;
+    const std::filesystem::path root = dir.path();
+    std::filesystem::create_directories(root / "proj" / "near");
+    std::filesystem::create_directories(root / "elsewhere");
+    std::filesystem::create_directories(root / "proj" / "a,b");
+    const QString base = QString::fromStdString((root / "proj").string()) + "/";
+    const QString elsewhere = QString::fromStdString((root / "elsewhere").string());
+    const struct {
+        QString stored;
+        QString want;
+    } cases[] = {
+        {"near," + elsewhere, base + "near"},                             // an existing relative folder wins
+        {"gone," + elsewhere, elsewhere},                                 // a missing one falls back
+        {"gone,/no/such/folder", "/no/such/folder"},                      // whether or not it exists
+        {"near\\..\\near," + elsewhere, base + "near"},                   // Windows separators
+        {elsewhere, elsewhere},                                           // one part
+        {"a,b," + base + "a,b", base + "a,b"},                            // a folder name with a comma
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveDualPath(c.stored, base), c.want) << c.stored.toStdString();
+
+    EXPECT_EQ(MakeDualPath(base + "near", base), "near," + base + "near");
+    EXPECT_EQ(MakeDualPath(elsewhere, base), "../elsewhere," + elsewhere);
+    EXPECT_EQ(MakeDualPath("C:/Samples", base), "C:/Samples,C:/Samples") << "no relative form: absolute twice";
+
+    // Read through the file: each result added once.
+    const QByteArray doc = ("{\"IDT_SearchPath\":[\"near," + elsewhere + "\",\"near\",\"gone," + elsewhere +
+                            "\",\"a,b," + base + "a,b\"]}")
+                               .toUtf8();
+    WaveTableDb db;
+    ASSERT_EQ(ReadWaveTableJsonText(doc, base, "t.json", nullptr, &db), 1);
+    EXPECT_EQ(db.searchDirs, (QStringList{base + "near", elsewhere, base + "a,b"}));
+}

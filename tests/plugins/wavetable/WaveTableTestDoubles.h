@@ -1,0 +1,89 @@
+// Recording doubles of the plug-in's outside (the host's panes, message boxes, an application
+// object for the reader's events) and the builders several wave-table tests share.
+#pragma once
+
+#include "plugins/wavetable/ChangeDetection.h"
+#include "plugins/wavetable/HostLog.h"
+#include "plugins/wavetable/PropertyTemplate.h"
+#include "plugins/wavetable/WaveTableDb.h"
+
+#include <QCoreApplication>
+
+#include <QString>
+
+#include <ostream>
+#include <vector>
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace wavetable_test {
+
+struct SentLine {
+    uint32_t message;
+    QString text;
+    int32_t level;
+};
+
+class RecordingSink : public wavetable::HostLogSink {
+public:
+    void Send(uint32_t message, const QString& text, int32_t level) override {
+        lines.push_back({message, text, level});
+    }
+    std::vector<SentLine> lines;
+};
+
+struct Box {
+    QString text;
+    QString title;
+    int32_t icon;
+};
+
+class RecordingPrompt : public wavetable::Prompt {
+public:
+    void Show(const QString& text, const QString& title, int32_t icon) override {
+        boxes.push_back({text, title, icon});
+    }
+    std::vector<Box> boxes;
+};
+
+class FixedUndo : public wavetable::UndoState {
+public:
+    explicit FixedUndo(bool canUndo) : canUndo_(canUndo) {}
+    bool CanUndo() const override { return canUndo_; }
+
+private:
+    bool canUndo_;
+};
+
+// The application object the reader's events need (one per test).
+class EventApp {
+protected:
+    int argc_ = 1;
+    char arg0_[8] = "test";
+    char* argv_[2] = {arg0_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+};
+
+// The shipped property template.
+inline wavetable::PropertyTemplate ShippedTemplate() {
+    wavetable::PropertyTemplate tpl;
+    tpl.LoadText(wavetable::ShippedTemplateText(), nullptr);
+    return tpl;
+}
+
+// A sample with its notes (-1: not set).
+inline wavetable::WaveEntry MakeWave(const char* title, int32_t key, int32_t cent = 0, int32_t low = -1,
+                                     int32_t high = -1) {
+    wavetable::WaveEntry wave;
+    wave.title = title;
+    wave.key = key;
+    wave.cent = cent;
+    wave.lowPitch = low;
+    wave.highPitch = high;
+    return wave;
+}
+
+}  // namespace wavetable_test

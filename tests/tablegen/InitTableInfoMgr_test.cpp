@@ -1,0 +1,306 @@
+// The generation: golden files of an empty project in both modes, the parameter rules, the order
+// in which files are written and given up, the refusals before any file is opened, the colour-fly
+// failures (group check, colour mixer) and the output folder text.
+#include "tablegen/InitTableInfoMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "ReplaceChecks.h"
+#include "TableProject.h"
+#include "common/QxLog.h"
+#include "tablegen/ByteTables.h"
+
+namespace {
+
+using namespace tablegen_test;
+namespace fs = std::filesystem;
+using testing_support::ReadFileText;
+
+// Collects what is logged.
+class C_RecordingLog : public C_QxLogger {
+public:
+    std::vector<std::string> lines;
+    void Write(const char* line) override { lines.emplace_back(line); }
+    int LoadSettings() override { return 1; }
+};
+
+// The converter's module information without one of its sub-interfaces.
+class C_ProjectWithout : public C_ModuleStatInfoMgr {
+public:
+    explicit C_ProjectWithout(int missing) : m_missing(missing) {}
+    int GetSubInterface(int id, void** out) override {
+        if (id != m_missing) return C_ModuleStatInfoMgr::GetSubInterface(id, out);
+        *out = nullptr;
+        return 0;
+    }
+
+private:
+    int m_missing;
+};
+
+struct GenerationTest : ::testing::Test {
+    S_EmptyProject project;
+    S_ChipFolder chip;
+    testing_support::TempDir out;
+    std::shared_ptr<C_RecordingLog> log = std::make_shared<C_RecordingLog>();
+
+    GenerationTest() { SetGlobalLogger(log); }
+    ~GenerationTest() override { SetGlobalLogger(nullptr); }
+
+    std::string Folder() const { return out.path().string() + "/"; }
+    int Generate(int mode, const std::string& folder) {
+        C_InitTableInfoMgr tables("KX2300", &project.info, folder.c_str(), mode, chip.path());
+        return tables.Generate();
+    }
+    int Generate(int mode = kInitTableModeC) { return Generate(mode, Folder()); }
+    std::string File(const char* name) const { return ReadFileText(out.file(name)); }
+    bool Exists(const char* name) const { return fs::exists(out.file(name)); }
+};
+
+// 35 lines: the buffer sizes of a project without channels or polyphony (temp 36), everything off,
+// 4 events, 16 unfixed channels.
+std::string ParameterLines(const char* format) {
+    const std::pair<const char*, unsigned> entries[] = {
+        {"UINT32_TempBufSize", 0x24}, {"UINT32_SpeechCH1BufSize", 0}, {"UINT32_SpeechCH2BufSize", 0},
+        {"UINT32_MelodyCH1BufSize", 0}, {"MelodyOption_SynchronizerSync", 0}, {"MelodyOption_Modulation", 0},
+        {"UINT32_PolyphonyNum", 0}, {"EVENT_SP1", 0}, {"EVENT_SP2", 0}, {"EVENT_Melody", 0}, {"EVENT_EVO1", 0},
+        {"EVENT_EVO2", 0}, {"FLAG_ColorFly", 0}, {"FLAG_SLED", 0}, {"FLAG_Envelope", 0},
+        {"UINT16_MaxEventCnt", 4}, {"UINT16_ColorGroupNum", 0}, {"UINT16_MixerBufSize", 0},
+        {"UINT16_PWMOutputRate", 0},
+    };
+    std::string text;
+    char line[96];
+    for (const auto& [name, value] : entries) {
+        std::snprintf(line, sizeof line, format, name, value);
+        text += line;
+    }
+    for (int channel = 1; channel <= 16; ++channel) {
+        std::snprintf(line, sizeof line, "MelodyFixedChannelSetting%02d", channel);
+        char full[128];
+        std::snprintf(full, sizeof full, format, line, 0u);
+        text += full;
+    }
+    return Crlf(text);
+}
+
+std::string DisabledColorFlyTable(const std::string& name) {
+    return "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (FLAG_ColorFly)\r\n"
+           "__attribute__((aligned (4))) const BYTE " + name + " [] = {\r\n};\r\n#else\r\n#define " + name +
+           "\tNULL\r\n#endif\r\n";
+}
+
+std::string DefaultCurveTable() {
+    std::string items;
+    for (int pin = 0; pin < 32; ++pin) items += "\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n" + std::string(pin < 31 ? "\t0xFF,\r\n" : "\t0xFF \r\n");
+    return "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (1)\r\n"
+           "__attribute__((aligned (4))) const BYTE abyVXLCurveTable [] = {\r\n" + items +
+           "};\r\n#else\r\n#define abyVXLCurveTable\tNULL\r\n#endif\r\n";
+}
+
+TEST_F(GenerationTest, GoldenFilesOfAnEmptyProjectInBothModes) {
+    struct Mode {
+        int mode;
+        const char* lineFormat;
+        const char* names[4];
+    };
+    const Mode modes[] = {
+        {kInitTableModeAsm, "%s\tEQU\t%XH\n",
+         {"SynthesizerParam_6502.ini", "VXLCurveTable.ini", "ColorFlyIndexTable.ini", "ColorFlyDeltaTable.ini"}},
+        {kInitTableModeC, "#define %s\t0x%X\n",
+         {"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ASSERT_EQ(Generate(m.mode), 1);
+        const std::string params = File(m.names[0]);
+        EXPECT_EQ(params, ParameterLines(m.lineFormat));
+        EXPECT_EQ(params.substr(0, params.find('\n') + 1),
+                  m.mode ? "#define UINT32_TempBufSize\t0x24\r\n" : "UINT32_TempBufSize\tEQU\t24H\r\n");
+        EXPECT_EQ(File(m.names[1]), DefaultCurveTable());
+        EXPECT_EQ(File(m.names[2]), DisabledColorFlyTable("abyColorFlyIndexTable"));
+        EXPECT_EQ(File(m.names[3]), DisabledColorFlyTable("abyColorFlyDeltaTable"));
+    }
+    EXPECT_EQ(testing_support::FolderEntries(out.path()).size(), 8u);
+    EXPECT_TRUE(log->lines.empty());
+}
+
+TEST_F(GenerationTest, ParameterRules) {
+    struct Case {
+        const char* what;
+        std::function<void(S_EmptyProject&)> setup;
+        std::map<std::string, uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](S_EmptyProject&) {}, {{"UINT16_MaxEventCnt", 4}, {"FLAG_SLED", 0}}},
+        {"one pin", [](S_EmptyProject& p) { SetConvertingPins(p.pins, 1, 2, 63); }, {{"UINT16_MaxEventCnt", 6}}},
+        {"32 pins and serial LEDs",
+         [](S_EmptyProject& p) {
+             SetConvertingPins(p.pins, 32, 2, 63);
+             p.pins->GetSerialLEDMgr()->SetEnable(1);
+         },
+         {{"UINT16_MaxEventCnt", 34}, {"FLAG_SLED", 1}}},
+        {"convert byte 2 is no event",
+         [](S_EmptyProject& p) { SetConvertingPin(p.pins, 0, 2, 63, 100, {}, 2); }, {{"UINT16_MaxEventCnt", 4}}},
+        {"serial-LED enable 2",
+         [](S_EmptyProject& p) { p.pins->GetSerialLEDMgr()->SetEnable(2); },
+         {{"UINT16_MaxEventCnt", 4}, {"FLAG_SLED", 1}}},
+        {"option bits 9 and 5",
+         [](S_EmptyProject& p) { p.synth.SetOptionFunctionFlag(0x220); },
+         {{"MelodyOption_SynchronizerSync", 1}, {"MelodyOption_Modulation", 1}}},
+        {"option flags taken as 16 bits",
+         [](S_EmptyProject& p) { p.synth.SetOptionFunctionFlag(0x30000 | 0x200); },
+         {{"MelodyOption_SynchronizerSync", 1}, {"MelodyOption_Modulation", 0}}},
+        {"one channel, one EVO",
+         [](S_EmptyProject& p) {
+             p.synth.SetChannelNum(1);
+             p.synth.SetEVONums(1);
+         },
+         {{"EVENT_SP1", 1}, {"EVENT_SP2", 0}, {"EVENT_EVO1", 1}, {"EVENT_EVO2", 0}, {"EVENT_Melody", 0}}},
+        {"two channels, two EVOs",
+         [](S_EmptyProject& p) {
+             p.synth.SetChannelNum(2);
+             p.synth.SetEVONums(2);
+         },
+         {{"EVENT_SP1", 1}, {"EVENT_SP2", 1}, {"EVENT_EVO1", 1}, {"EVENT_EVO2", 1}}},
+        {"dynamic curve off", [](S_EmptyProject& p) { p.pins->SetDynamicCurveGroupNum(3); },
+         {{"FLAG_ColorFly", 0}, {"UINT16_ColorGroupNum", 0}}},
+        {"dynamic curve on",
+         [](S_EmptyProject& p) {
+             p.pins->SetDynamicCurveGroupNum(3);
+             p.pins->SetDynamicCurveEnable(1);
+         },
+         {{"FLAG_ColorFly", 1}, {"UINT16_ColorGroupNum", 3}, {"FLAG_Envelope", 0}}},
+        {"polyphony and PWM rate",
+         [](S_EmptyProject& p) {
+             p.synth.SetPolyphonyNum(4);
+             p.synth.SetPWMOutputRates(16000);
+         },
+         {{"UINT32_PolyphonyNum", 4}, {"UINT16_PWMOutputRate", 16000}, {"UINT32_TempBufSize", 40}}},
+    };
+    for (const Case& c : cases) {
+        S_EmptyProject p;
+        c.setup(p);
+        const std::vector<S_ParamEntry> list = BuildParameterList("KX2300", &p.synth, p.pins, chip.path());
+        ASSERT_EQ(list.size(), 35u);
+        for (const auto& [name, value] : c.expected) {
+            auto entry = std::find_if(list.begin(), list.end(), [&](const S_ParamEntry& e) { return e.name == name; });
+            ASSERT_NE(entry, list.end()) << name;
+            EXPECT_EQ(entry->value, value) << c.what << ": " << name;
+        }
+    }
+}
+
+TEST_F(GenerationTest, EntrySizesAndFixedChannels) {
+    testing_support::WriteFileText(chip.dir.file("ChipProperty.cfg"), "[KX2300]\nIsSupportMIDI=1\n");
+    project.synth.SetPolyphonyNum(8);
+    project.synth.SetMidiFixCHEnable(1);
+    project.synth.SetMidiChannelNum(0, 2);
+    project.synth.SetMidiFixCHPolyphonyNum(0, 3);
+    project.synth.SetMidiFixCHPolyphonyNum(1, 2);
+    testing_support::TempDir otherChip;  // a folder the loader has not cached
+    testing_support::WriteFileText(otherChip.file("ChipProperty.cfg"), "[KX2300]\nIsSupportMIDI=1\n");
+    const std::vector<S_ParamEntry> list =
+        BuildParameterList("KX2300", &project.synth, project.pins, otherChip.path().string());
+    ASSERT_EQ(list.size(), 35u);
+    std::string sizes;
+    for (const S_ParamEntry& e : list) sizes += static_cast<char>('0' + e.size);
+    // four buffers, two options, polyphony, eight flags, four 16-bit values, sixteen channels
+    EXPECT_EQ(sizes, "4444" "11" "4" + std::string(8, '1') + "2222" + std::string(16, '1'));
+    EXPECT_EQ(list[19].name, "MelodyFixedChannelSetting01");
+    EXPECT_EQ(list[19].value, 3u);
+    EXPECT_EQ(list[20].value, 2u);
+    EXPECT_EQ(list[21].value, 255u);
+    EXPECT_EQ(list[34].name, "MelodyFixedChannelSetting16");
+}
+
+TEST_F(GenerationTest, RefusalsOpenNoFile) {
+    const int modes[] = {-1, 2};
+    for (int mode : modes) EXPECT_EQ(Generate(mode), 0) << mode;
+    EXPECT_EQ(C_InitTableInfoMgr("KX2300", nullptr, Folder().c_str(), 1, chip.path()).Generate(), 0);
+    EXPECT_EQ(C_InitTableInfoMgr("KX2300", &project.info, nullptr, 1, chip.path()).Generate(), 0);
+    for (int missing : {kSubSynthLibConfig, kSubVexilonPinMap}) {
+        C_ProjectWithout partial(missing);
+        EXPECT_EQ(C_InitTableInfoMgr("KX2300", &partial, Folder().c_str(), 1, chip.path()).Generate(), 0) << missing;
+    }
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(GenerationTest, StopsAtTheFirstFileThatCannotBeWritten) {
+    fs::create_directory(out.file("ColorFlyIndexTable.h"));
+    EXPECT_EQ(Generate(), 0);
+    EXPECT_EQ(File("SynthesizerParam_C.h"), ParameterLines("#define %s\t0x%X\n"));
+    EXPECT_EQ(File("VXLCurveTable.h"), DefaultCurveTable());
+    EXPECT_TRUE(fs::is_directory(out.file("ColorFlyIndexTable.h")));
+    EXPECT_FALSE(Exists("ColorFlyDeltaTable.h"));
+    EXPECT_EQ(testing_support::FolderEntries(out.path()).size(), 3u);  // no temporary file left
+}
+
+TEST_F(GenerationTest, EnabledGroupsWriteTheirData) {
+    project.pins->SetDynamicCurveEnable(1);
+    project.pins->SetDynamicCurveGroupNum(1);
+    project.pins->SetDynamicCurveActiveHigh(1);
+    project.pins->SetDynamicCurveNumber(1);
+    project.pins->SetDynamicCurveColor(0, 0x00FF0000);
+    SetConvertingPins(project.pins, 3, 2, 1);
+    ASSERT_EQ(Generate(), 1);
+    // 8 header bytes and one blue of resolution 1: 0 0 1, padded to an even count.
+    EXPECT_EQ(File("ColorFlyIndexTable.h"),
+              ConditionalTable("abyColorFlyIndexTable", "(FLAG_ColorFly)", {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+    // u16 1, then k = 1 (level 255) and k = 0 (level 0).
+    EXPECT_EQ(File("ColorFlyDeltaTable.h"),
+              ConditionalTable("abyColorFlyDeltaTable", "(FLAG_ColorFly)", {1, 0, 0, 0, 0, 0x80}));
+    EXPECT_NE(File("SynthesizerParam_C.h").find("#define FLAG_ColorFly\t0x1\r\n"), std::string::npos);
+}
+
+TEST_F(GenerationTest, AFailedGroupCheckEmptiesTheColourFlyFilesAndFails) {
+    project.pins->SetDynamicCurveEnable(1);
+    project.pins->SetDynamicCurveGroupNum(2);
+    SetConvertingPins(project.pins, 4, 2, 63);
+    EXPECT_EQ(Generate(), 0);
+    EXPECT_NE(File("SynthesizerParam_C.h").find("UINT16_MaxEventCnt\t0x9\r\n"), std::string::npos);
+    EXPECT_FALSE(File("VXLCurveTable.h").empty());
+    EXPECT_TRUE(Exists("ColorFlyIndexTable.h"));
+    EXPECT_TRUE(Exists("ColorFlyDeltaTable.h"));
+    EXPECT_EQ(File("ColorFlyIndexTable.h"), "");
+    EXPECT_EQ(File("ColorFlyDeltaTable.h"), "");
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_NE(log->lines[0].find("Number of run-time curve group is 2. So the first 6 Vexilon curves should all be "
+                                 "enabled but Curve 5 is not enabled."),
+              std::string::npos)
+        << log->lines[0];
+    EXPECT_NE(log->lines[0].find("tableemit"), std::string::npos);
+}
+
+TEST_F(GenerationTest, AColourMixerRefusalIsLoggedAndFails) {
+    project.pins->SetDynamicCurveEnable(1);
+    project.pins->SetDynamicCurveNumber(1);
+    project.pins->SetWavLenColorLEDMixEn(1);
+    project.pins->SetLEDWaveLength(900, 540, 470);
+    SetConvertingPins(project.pins, 3, 2, 63);
+    EXPECT_EQ(Generate(), 0);
+    EXPECT_EQ(File("ColorFlyIndexTable.h"), "");
+    EXPECT_FALSE(Exists("ColorFlyDeltaTable.h"));
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_NE(log->lines[0].find("Range of wave length is incorrect"), std::string::npos) << log->lines[0];
+}
+
+TEST_F(GenerationTest, OutputFolderText) {
+    const std::string folder = out.path().string();
+    C_InitTableInfoMgr bare("KX2300", &project.info, folder.c_str(), 1, chip.path());
+    EXPECT_EQ(bare.GetPath(kParamFile), folder + "/SynthesizerParam_C.h");
+    ASSERT_EQ(bare.Generate(), 1);
+    EXPECT_TRUE(Exists("ColorFlyDeltaTable.h"));
+
+    // Text that names no folder stays a prefix of the names.
+    const std::string prefix = folder + "/build_";
+    ASSERT_EQ(Generate(kInitTableModeAsm, prefix), 1);
+    EXPECT_TRUE(Exists("build_SynthesizerParam_6502.ini"));
+    EXPECT_TRUE(Exists("build_ColorFlyDeltaTable.ini"));
+    EXPECT_TRUE(C_InitTableInfoMgr("KX2300", &project.info, folder.c_str(), 3).GetPath(kParamFile).empty());
+}
+
+}  // namespace

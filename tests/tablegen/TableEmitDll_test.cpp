@@ -1,0 +1,139 @@
+// tableemit.so as a build host uses it: loaded with dlopen and called through its one export;
+// a copy in a folder of its own reads the ChipProperty.cfg beside it; the developer tool
+// tableemit-run writes the same files from a tool project.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TableProject.h"
+#include "common/CUIniFile.h"
+#include "interfaces/TableEmitExports.h"
+#include "tablegen/InitTableInfoMgr.h"
+
+namespace {
+
+using namespace tablegen_test;
+namespace fs = std::filesystem;
+using testing_support::BinDir;
+using testing_support::ReadFileText;
+
+const char* const kCFiles[] = {"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h",
+                               "ColorFlyDeltaTable.h"};
+
+// A loaded copy of the generator; unloaded at the end.
+class C_Generator {
+public:
+    explicit C_Generator(const std::string& path) : m_lib(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (m_lib) m_generate = reinterpret_cast<GenerateInitTableFilesFn>(dlsym(m_lib, "GenerateInitTableFiles"));
+    }
+    ~C_Generator() {
+        if (m_lib) dlclose(m_lib);
+    }
+    explicit operator bool() const { return m_generate != nullptr; }
+    int operator()(const char* chip, I_ModuleStatInfoMgr* project, const char* folder, int mode) const {
+        return m_generate(chip, project, folder, mode);
+    }
+
+private:
+    void* m_lib;
+    GenerateInitTableFilesFn m_generate = nullptr;
+};
+
+// A project with converting pins and the run-time colour curves on, so every table has data.
+void FillProject(S_EmptyProject& p) {
+    p.synth.SetChannelNum(1);
+    p.synth.SetPolyphonyNum(4);
+    p.synth.SetMidiFixCHEnable(1);
+    p.synth.SetMidiChannelNum(0, 1);
+    p.synth.SetMidiFixCHPolyphonyNum(0, 3);
+    SetConvertingPins(p.pins, 3, 2, 31);
+    p.pins->SetDynamicCurveEnable(1);
+    p.pins->SetDynamicCurveNumber(2);
+    p.pins->SetDynamicCurveColor(0, 0x00FF8000);
+    p.pins->SetDynamicCurveColor(1, 0x000080FF);
+}
+
+void ExpectSameFiles(const std::string& a, const std::string& b) {
+    for (const char* name : kCFiles) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFileText(a + "/" + name);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text, ReadFileText(b + "/" + name));
+    }
+}
+
+TEST(TableEmitDll, ExportsOnlyTheGenerator) {
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/tableemit.so"), "GenerateInitTableFiles ");
+}
+
+// The shared object writes what the library writes (no ChipProperty.cfg beside it: no MIDI).
+TEST(TableEmitDll, WritesTheFourFilesOfAProjectBuiltInCode) {
+    C_Generator generate(BinDir() + "/tableemit.so");
+    ASSERT_TRUE(generate) << dlerror();
+    S_EmptyProject project;
+    FillProject(project);
+    testing_support::TempDir dll, library;
+    S_ChipFolder chip;
+    EXPECT_EQ(generate("KX2300", &project.info, dll.path().c_str(), kInitTableModeC), 1);
+    EXPECT_EQ(C_InitTableInfoMgr("KX2300", &project.info, library.path().c_str(), kInitTableModeC, chip.path())
+                  .Generate(),
+              1);
+    ExpectSameFiles(dll.path().string(), library.path().string());
+    EXPECT_NE(ReadFileText(dll.file("SynthesizerParam_C.h")).find("#define MelodyFixedChannelSetting01\t0x0\r\n"),
+              std::string::npos);
+    EXPECT_EQ(generate("KX2300", nullptr, dll.path().c_str(), kInitTableModeC), 0);
+    EXPECT_EQ(generate("KX2300", &project.info, dll.path().c_str(), 7), 0);
+}
+
+// A copy in its own folder is its own module: its ChipProperty.cfg gives the chip MIDI.
+TEST(TableEmitDll, ACopyReadsTheChipPropertiesBesideIt) {
+    testing_support::TempDir folder, outDir;
+    fs::copy_file(BinDir() + "/tableemit.so", folder.file("tableemit.so"));
+    testing_support::WriteFileText(folder.file("ChipProperty.cfg"), "[KX2300]\nIsSupportMIDI=1\n");
+    C_Generator generate(folder.file("tableemit.so"));
+    ASSERT_TRUE(generate) << dlerror();
+    S_EmptyProject project;
+    FillProject(project);
+    EXPECT_EQ(generate("KX2300", &project.info, outDir.path().c_str(), kInitTableModeAsm), 1);
+    const std::string params = ReadFileText(outDir.file("SynthesizerParam_6502.ini"));
+    EXPECT_NE(params.find("MelodyFixedChannelSetting01\tEQU\t3H\r\n"), std::string::npos) << params;
+    EXPECT_NE(params.find("MelodyFixedChannelSetting02\tEQU\tFFH\r\n"), std::string::npos) << params;
+    for (const char* name : {"VXLCurveTable.ini", "ColorFlyIndexTable.ini", "ColorFlyDeltaTable.ini"})
+        EXPECT_TRUE(fs::exists(outDir.file(name))) << name;
+}
+
+TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
+    const std::string projectText =
+        "[SynthLibConfigInfo]\nChannelNum=1\nPolyphonyNum=0\nPWMOutputRates=16000\n"
+        "[VexilonPinMapInfo]\nDynamicCurveEnable=0\n"
+        "Pin0_Convert=1\nPin0_OutPinPWMType=2\nPin0_XResolution=100\nPin0_YResolution=63\n"
+        "Pin0_AdjustCurveCtrlPointNum=2\nPin0_AdjustCurveCtrlPoint0_X=0\nPin0_AdjustCurveCtrlPoint0_Y=0\n"
+        "Pin0_AdjustCurveCtrlPoint1_X=255\nPin0_AdjustCurveCtrlPoint1_Y=255\n";
+    testing_support::TempDir work, tool, library;
+    testing_support::WriteFileText(work.file("Game.twp"), projectText);
+    const testing_support::RunResult run = testing_support::RunProgram(
+        std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+        {work.file("Game.twp"), "KX2300", tool.path().string(), "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("result 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(tool.file("ColorFlyDeltaTable.h")), std::string::npos) << run.output;
+
+    C_ModuleStatInfoMgr info;
+    C_CUIniFile ini;
+    ini.LoadText(projectText);
+    info.SynthLibConfig().LoadFromIni(&ini);
+    info.PinMap()->LoadFromIni(&ini);
+    S_ChipFolder chip;
+    ASSERT_EQ(C_InitTableInfoMgr("KX2300", &info, library.path().c_str(), kInitTableModeC, chip.path()).Generate(), 1);
+    ExpectSameFiles(tool.path().string(), library.path().string());
+    const std::string params = ReadFileText(tool.file("SynthesizerParam_C.h"));
+    EXPECT_NE(params.find("#define EVENT_SP1\t0x1\r\n"), std::string::npos) << params;
+    EXPECT_NE(params.find("#define UINT16_MaxEventCnt\t0x6\r\n"), std::string::npos) << params;
+    EXPECT_NE(params.find("#define UINT16_PWMOutputRate\t0x3E80\r\n"), std::string::npos) << params;
+
+    EXPECT_EQ(testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run", {"x"}).exitCode, 2);
+}
+
+}  // namespace

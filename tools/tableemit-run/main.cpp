@@ -1,0 +1,62 @@
+// tableemit-run PROJECT.twp CHIP OUTDIR MODE
+// Reads the sections "SynthLibConfigInfo" and "VexilonPinMapInfo" of a tool project into the
+// converter's module information, loads tableemit.so from the delivery folder, calls
+// GenerateInitTableFiles and prints its result and the four file paths. Exit code 0 when the
+// generator answered 1, 1 when it answered 0, 2 for a usage error, a project that cannot be read or
+// a library that cannot be loaded.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/CUIniFile.h"
+#include "converter/ModuleStatInfoMgr.h"
+#include "interfaces/TableEmitExports.h"
+#include "tablegen/InitTableInfoMgr.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: tableemit-run PROJECT.twp CHIP OUTDIR MODE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) return Usage();
+    char* end = nullptr;
+    const long mode = std::strtol(argv[4], &end, 10);
+    if (!*argv[4] || *end || mode < -2147483647L - 1 || mode > 2147483647L) return Usage();
+
+    C_CUIniFile project(argv[1]);
+    if (!project.Open()) {
+        std::fprintf(stderr, "tableemit-run: cannot read %s: %s\n", argv[1], project.GetErrorText());
+        return 2;
+    }
+    C_ModuleStatInfoMgr info;
+    info.SynthLibConfig().LoadFromIni(&project);
+    info.PinMap()->LoadFromIni(&project);
+
+    const std::string libPath = std::string(TABLEEMIT_DIR) + "/tableemit.so";
+    void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "tableemit-run: %s\n", dlerror());
+        return 2;
+    }
+    auto generate = reinterpret_cast<GenerateInitTableFilesFn>(dlsym(lib, "GenerateInitTableFiles"));
+    if (!generate) {
+        std::fprintf(stderr, "tableemit-run: %s\n", dlerror());
+        dlclose(lib);
+        return 2;
+    }
+    const int result = generate(argv[2], &info, argv[3], static_cast<int>(mode));
+    std::printf("result %d\n", result);
+    // The paths the generator used, from the same naming rule.
+    C_InitTableInfoMgr names(argv[2], &info, argv[3], static_cast<int>(mode));
+    for (int file = 0; file < kInitTableFiles; ++file)
+        std::printf("%s\n", names.GetPath(static_cast<E_InitTableFile>(file)).c_str());
+    dlclose(lib);
+    return result == 1 ? 0 : 1;
+}
