@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 
+#include "OffscreenApp.h"
+
 #include <gtest/gtest.h>
 
 using namespace wavetable;

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "OffscreenApp.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

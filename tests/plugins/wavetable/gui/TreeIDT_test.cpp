@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include "OffscreenApp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
