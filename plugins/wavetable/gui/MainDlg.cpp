@@ -81,10 +81,10 @@ void CMainDlg::SetLogSink(HostLogSink* sink) {
 bool CMainDlg::OnInitDialog() {
     if (tree_ != nullptr) return true;
     tree_ = new CTreeIDT(this);
-    grid_ = new QTreeWidget(this);
+    grid_ = new CMyPropertyGridCtrl(this);
     list_ = new QTreeWidget(this);
     dirPage_ = new QWidget(this);
-    numberEdit_ = new QLineEdit(list_);
+    numberEdit_ = new CMyNumberEdit(list_);
     noteCombo_ = new QComboBox(list_);
     importButton_ = new QPushButton(QStringLiteral("Import"), this);
     exportButton_ = new QPushButton(QStringLiteral("Export"), this);
@@ -118,11 +118,12 @@ void CMainDlg::BuildPanes() {
     splitter_->AddSecondSide(list_->objectName(), kSplitterEdges);
     splitter_->AddSecondSide(dirPage_, kSplitterEdges);
 
-    grid_->setColumnCount(2);
-    grid_->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
-    grid_->header()->resizeSection(0, kNameColumnWidth);
-    grid_->setRootIsDecorated(false);
+    grid_->SetHeader(QStringLiteral("Property"), QStringLiteral("Value"));
+    grid_->SetNameColumnWidth(kNameColumnWidth);
     grid_->setFont(QApplication::font("QMenu"));
+    connect(grid_, &CMyPropertyGridCtrl::propertyChanged, this, &CMainDlg::OnPropertyChanged);
+    connect(grid_, &CMyPropertyGridCtrl::nameClicked, this,
+            [this](QTreeWidgetItem* row) { OnPluginNotify(kNotifySelectPropertyItem, reinterpret_cast<intptr_t>(row)); });
 
     numberEdit_->setMaxLength(kNumberEditChars);
     list_->setRootIsDecorated(false);
@@ -186,9 +187,9 @@ void CMainDlg::CaptureColumnWidths() {
         return widths;
     };
     switch (shownPane_) {
-    case kPaneInstrumentPage: layout_.instrumentNameWidth = grid_->columnWidth(0); break;
-    case kPaneDrumPage: layout_.drumNameWidth = grid_->columnWidth(0); break;
-    case kPaneGlobalPage: layout_.globalNameWidth = grid_->columnWidth(0); break;
+    case kPaneInstrumentPage: layout_.instrumentNameWidth = grid_->NameColumnWidth(); break;
+    case kPaneDrumPage: layout_.drumNameWidth = grid_->NameColumnWidth(); break;
+    case kPaneGlobalPage: layout_.globalNameWidth = grid_->NameColumnWidth(); break;
     case kPaneInstrumentList: layout_.instrumentListWidths = listWidths(); break;
     case kPaneDrumList: layout_.drumListWidths = listWidths(); break;
     default: break;
@@ -245,6 +246,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     case kNotifyTemplateIdtPath:
         if (auto* path = reinterpret_cast<QString*>(lParam)) *path = templateIdt_;
         break;
+    case kNotifySelectPropertyItem: SelectTreeItemForProperty(reinterpret_cast<QTreeWidgetItem*>(lParam)); break;
     case kNotifyReaderRecord: ForwardReaderError(reinterpret_cast<const LocateRecord*>(lParam)); break;
     case kNotifyGetMode:
         if (auto* mode = reinterpret_cast<int32_t*>(lParam)) *mode = mode_;
@@ -255,23 +257,166 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
-    default: break;  // 16, 19 and 20 belong to the property pages and the text mode
+    default: break;  // 19 and 20 belong to the text mode
     }
     return 0;
 }
 
 void CMainDlg::BuildRecordPage(int32_t kind, int32_t index) {
-    if (kind == kPaneInstrumentPage) selInstrument_ = index;
-    if (kind == kPaneDrumPage) selDrum_ = index;
-    grid_->setUpdatesEnabled(false);
-    grid_->clear();
-    const int stored = kind == kPaneInstrumentPage ? layout_.instrumentNameWidth
-                       : kind == kPaneDrumPage     ? layout_.drumNameWidth
-                                                   : layout_.globalNameWidth;
-    if (stored > 0) grid_->setColumnWidth(0, stored);
-    grid_->setUpdatesEnabled(true);
+    if (kind == kPaneInstrumentPage) ShowInstrumentPage(index);
+    else if (kind == kPaneDrumPage) ShowDrumPage(index);
+    else ShowGlobalPage();
     ++paneBuilds_;
+}
+
+void CMainDlg::BeginGridPage(const QString& title) {
+    grid_->BeginUpdate();
+    grid_->SetHeader(title, QStringLiteral("Value"));
+    grid_->RemoveAll();
+}
+
+void CMainDlg::FinishGridPage(int storedWidth, QTreeWidgetItem* current) {
+    grid_->Tree()->expandAll();
+    grid_->EndUpdate();
+    if (current) grid_->SetCurrent(current);
+    if (storeLayout_ == 1 && storedWidth != 0) {
+        grid_->SetKeepNameColumnWidth(1, storedWidth);
+        grid_->SetNameColumnWidth(storedWidth);
+    }
     repaintTimer_.start();
+}
+
+QTreeWidgetItem* CMainDlg::AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value) {
+    const PropertyDef* def = template_.Find(id);
+    if (def == nullptr || !template_.IsSupported(id)) return nullptr;
+    return grid_->AddProperty(parent, def->name, SetupPropertyValue(value, *def));
+}
+
+PropertySelection CMainDlg::Selection() {
+    PropertySelection selection;
+    for (InstrumentEntry& entry : db_.instruments)
+        if (entry.index == selInstrument_) selection.instrument = &entry;
+    for (DrumEntry& entry : db_.drums)
+        if (entry.index == selDrum_) selection.drum = &entry;
+    return selection;
+}
+
+namespace {
+
+double SampleValue(const WaveEntry& sample, int32_t id) {
+    switch (id) {
+    case kPropKey: return sample.key;
+    case kPropCent: return sample.cent;
+    case kPropLowPitch: return sample.lowPitch;
+    case kPropHighPitch: return sample.highPitch;
+    case kPropSampleRate: return sample.sampleRate;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void CMainDlg::ShowInstrumentPage(int32_t index) {
+    selInstrument_ = selDrum_ = -1;
+    BeginGridPage(QStringLiteral("Instrument %1 Property").arg(index));
+    QTreeWidgetItem* current = nullptr;
+    for (const InstrumentEntry& entry : db_.instruments) {
+        if (entry.index != index) continue;
+        selInstrument_ = index;
+        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
+        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
+        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
+        current = envelope;
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            const WaveEntry& sample = entry.samples[s];
+            QTreeWidgetItem* group = grid_->AddGroup(nullptr, sample.title);
+            for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+            if (static_cast<int32_t>(s) == selSample_) current = group;
+        }
+        break;
+    }
+    FinishGridPage(layout_.instrumentNameWidth, current);
+}
+
+void CMainDlg::ShowDrumPage(int32_t index) {
+    selInstrument_ = selDrum_ = -1;
+    BeginGridPage(QStringLiteral("Drum %1 Property").arg(index));
+    QTreeWidgetItem* current = nullptr;
+    for (const DrumEntry& entry : db_.drums) {
+        if (entry.index != index) continue;
+        selDrum_ = index;
+        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
+        current = envelope;
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            QTreeWidgetItem* group = grid_->AddGroup(nullptr, entry.samples[s].title);
+            AddDefinedProperty(group, entry.sampleId, entry.samples[s].sampleRate);
+            if (static_cast<int32_t>(s) == selSample_) current = group;
+        }
+        break;
+    }
+    FinishGridPage(layout_.drumNameWidth, current);
+}
+
+void CMainDlg::ShowGlobalPage() {
+    selInstrument_ = selDrum_ = selSample_ = -1;
+    BeginGridPage(QStringLiteral("Global Setting"));
+    for (size_t i = 0; i < db_.settingIds.size(); ++i) AddDefinedProperty(nullptr, db_.settingIds[i], db_.settingValues[i]);
+    FinishGridPage(layout_.globalNameWidth, nullptr);
+}
+
+void CMainDlg::OnPropertyChanged(QTreeWidgetItem* property) {
+    if (property == nullptr) return;
+    const QString group = property->parent() ? property->parent()->text(0) : QString();
+    const int32_t id = CMyPropertyGridCtrl::PropertyId(property);
+    QString text = grid_->Value(property);
+    QString normalised, error;
+    if (ValidatePropertyValue(template_, text, &normalised, &error, id)) {
+        if (!normalised.isEmpty()) {
+            grid_->SetValue(property, normalised);
+            text = normalised;
+        }
+        if (!StorePropertyValue(template_, &db_, Selection(), id, group, text))
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Store the change value to database fail"), kPaneOutput);
+    } else {
+        QString last;
+        if (GetStoredPropertyValue(template_, Selection(), id, group, &last)) {
+            grid_->SetValue(property, last);
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, error, kPaneOutput);
+        } else {
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Can't reset to the last value"), kPaneOutput);
+        }
+    }
+    FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0);
+}
+
+void CMainDlg::PostTreeSelect(TreeHandle item) {
+    QMetaObject::invokeMethod(
+        tree_, [tree = tree_, item] { tree->OnTreeSelect(1, reinterpret_cast<QTreeWidgetItem*>(item)); },
+        Qt::QueuedConnection);
+}
+
+void CMainDlg::SelectTreeItemForProperty(QTreeWidgetItem* property) {
+    if (property == nullptr) return;
+    const PropertySelection selection = Selection();
+    auto postMatching = [&](const QString& name) {
+        bool found = false;
+        auto scan = [&](const std::vector<WaveEntry>& samples) {
+            for (const WaveEntry& sample : samples)
+                if (sample.title == name) {
+                    PostTreeSelect(sample.treeItem);
+                    found = true;
+                }
+        };
+        if (selection.instrument) scan(selection.instrument->samples);
+        if (selection.drum) scan(selection.drum->samples);
+        return found;
+    };
+    if (postMatching(property->text(0))) return;
+    if (property->parent() && postMatching(property->parent()->text(0))) return;
+    if (selection.instrument) PostTreeSelect(selection.instrument->treeItem);
+    else if (selection.drum) PostTreeSelect(selection.drum->treeItem);
 }
 
 void CMainDlg::BuildSampleList(int32_t) {
@@ -285,7 +430,7 @@ void CMainDlg::BuildSampleList(int32_t) {
 void CMainDlg::RefreshDirectoryList() {}
 
 void CMainDlg::OnRepaintTimer() {
-    grid_->viewport()->update();
+    grid_->Tree()->viewport()->update();
     update(grid_->geometry().adjusted(0, 0, 0, 12));
 }
 

@@ -7,6 +7,8 @@
 
 #include "ControlSplitter.h"
 #include "HostBridge.h"
+#include "NumberEdit.h"
+#include "PropertyGrid.h"
 #include "QxPluginDlg.h"
 #include "TreeIDT.h"
 
@@ -96,6 +98,14 @@ public:
 
     void ForwardReaderError(const LocateRecord* record);
 
+    // The three grid pages, the grid's change notification and the tree item of a grid row.
+    void ShowInstrumentPage(int32_t index);
+    void ShowDrumPage(int32_t index);
+    void ShowGlobalPage();
+    void OnPropertyChanged(QTreeWidgetItem* property);
+    void SelectTreeItemForProperty(QTreeWidgetItem* property);
+    CMyPropertyGridCtrl* Grid() { return grid_; }
+
 protected:
     bool OnInitDialog() override;
     Prompt& Boxes() override { return promptOverride_ ? *promptOverride_ : prompt_; }
@@ -104,6 +114,11 @@ protected:
 private:
     void BuildPanes();
     void BuildRecordPage(int32_t kind, int32_t index);
+    void BeginGridPage(const QString& title);
+    void FinishGridPage(int storedWidth, QTreeWidgetItem* current);
+    QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
+    PropertySelection Selection();
+    void PostTreeSelect(TreeHandle item);
     void BuildSampleList(int32_t kind);
     void RefreshDirectoryList();
     void OnRepaintTimer();
@@ -132,10 +147,10 @@ private:
     SearchDirBlock* attachedDirs_ = nullptr;
 
     CTreeIDT* tree_ = nullptr;
-    QTreeWidget* grid_ = nullptr;
+    CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QWidget* dirPage_ = nullptr;
-    QLineEdit* numberEdit_ = nullptr;
+    CMyNumberEdit* numberEdit_ = nullptr;
     QComboBox* noteCombo_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;

@@ -70,10 +70,9 @@ TEST(MainDlg, ControlsOfThePage) {
     EXPECT_EQ(f.Control<QPushButton>("1020")->text(), "Import");
     EXPECT_EQ(f.Control<QPushButton>("1022")->text(), "Text Mode");
     EXPECT_EQ(f.Control<QLineEdit>("1019")->maxLength(), 5);
-    auto* grid = f.Control<QTreeWidget>("1008");
-    EXPECT_EQ(grid->headerItem()->text(0), "Property");
-    EXPECT_EQ(grid->headerItem()->text(1), "Value");
-    EXPECT_EQ(grid->columnWidth(0), 100);
+    auto* grid = f.Control<CMyPropertyGridCtrl>("1008");
+    EXPECT_EQ(grid->HeaderName(), "Property");
+    EXPECT_EQ(grid->NameColumnWidth(), 100);
     // After the reset: the tree alone on the left, the panes hidden and disabled.
     EXPECT_FALSE(grid->isVisible());
     EXPECT_TRUE(f.Control("1006")->isVisible());
