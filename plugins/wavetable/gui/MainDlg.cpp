@@ -3,10 +3,12 @@
 #include "PageIcons.h"
 
 #include "plugins/wavetable/NoteTables.h"
+#include "plugins/wavetable/TreeLogic.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -126,6 +128,14 @@ void CMainDlg::BuildPanes() {
             [this](QTreeWidgetItem* row) { OnPluginNotify(kNotifySelectPropertyItem, reinterpret_cast<intptr_t>(row)); });
 
     numberEdit_->setMaxLength(kNumberEditChars);
+    numberEdit_->hide();
+    numberEdit_->SetCommit([this] { CommitNumberEdit(); });
+    connect(numberEdit_, &QLineEdit::editingFinished, this, &CMainDlg::CommitNumberEdit);
+    noteCombo_->hide();
+    noteCombo_->installEventFilter(this);
+    connect(noteCombo_, &QComboBox::activated, this, &CMainDlg::CommitComboEdit);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int column) { OnListDblClk(list_->indexOfTopLevelItem(item), column); });
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     list_->setItemDelegate(new RowHeightDelegate(list_));
@@ -419,12 +429,180 @@ void CMainDlg::SelectTreeItemForProperty(QTreeWidgetItem* property) {
     else if (selection.drum) PostTreeSelect(selection.drum->treeItem);
 }
 
-void CMainDlg::BuildSampleList(int32_t) {
+void CMainDlg::BuildSampleList(int32_t kind) {
+    if (kind == kPaneInstrumentList) ShowInstrumentList();
+    else ShowDrumList();
+    ++paneBuilds_;
+}
+
+namespace {
+
+// What each sample row of the lists carries: the record's position in its vector, the sample's
+// position in the record, and the instrument index (-1 for drums).
+constexpr int kRecordRole = Qt::UserRole + 1;
+constexpr int kSampleRole = Qt::UserRole + 2;
+constexpr int kInstrumentRole = Qt::UserRole + 3;
+
+// Columns of the instrument list after "Instruments" and "Sample Name": the property each shows.
+constexpr int32_t kInstrumentColumns[] = {kPropKey, kPropCent, kPropLowPitch, kPropHighPitch};
+constexpr int kFirstValueColumn = 2;
+
+}  // namespace
+
+void CMainDlg::StartListColumns(const QStringList& headers, const std::vector<int>&) {
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
     list_->setUpdatesEnabled(false);
     list_->clear();
+    list_->setColumnCount(static_cast<int>(headers.size()));
+    list_->setHeaderLabels(headers);
+    for (int c = kFirstValueColumn; c < headers.size(); ++c)
+        list_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+}
+
+void CMainDlg::FinishListColumns(const std::vector<int>& stored) {
+    for (int c = 0; c < list_->columnCount(); ++c) {
+        if (storeLayout_ == 1 && c < static_cast<int>(stored.size())) list_->setColumnWidth(c, stored[static_cast<size_t>(c)]);
+        else list_->resizeColumnToContents(c);
+    }
     list_->setUpdatesEnabled(true);
-    ++paneBuilds_;
+}
+
+void CMainDlg::ShowInstrumentList() {
+    StartListColumns({QStringLiteral("Instruments"), QStringLiteral("Sample Name"), QStringLiteral("   Key   "),
+                      QStringLiteral("   Cent   "), QStringLiteral("Low Pitch"), QStringLiteral("High Pitch"), QString()},
+                     layout_.instrumentListWidths);
+    for (size_t r = 0; r < db_.instruments.size(); ++r) {
+        const InstrumentEntry& entry = db_.instruments[r];
+        auto* first = new QTreeWidgetItem(list_, QStringList{InstrumentItemText(entry.index)});
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            QTreeWidgetItem* row = s == 0 ? first : new QTreeWidgetItem(list_, QStringList{QString()});
+            const WaveEntry& sample = entry.samples[s];
+            row->setText(1, sample.title);
+            for (int c = 0; c < 4; ++c) {
+                const int32_t id = kInstrumentColumns[c];
+                if (const PropertyDef* def = template_.Find(id))
+                    row->setText(kFirstValueColumn + c, SetupPropertyValue(SampleValue(sample, id), *def).text);
+                row->setTextAlignment(kFirstValueColumn + c, Qt::AlignCenter);
+            }
+            row->setData(0, kRecordRole, static_cast<int>(r));
+            row->setData(0, kSampleRole, static_cast<int>(s));
+            row->setData(0, kInstrumentRole, entry.index);
+        }
+    }
+    FinishListColumns(layout_.instrumentListWidths);
+}
+
+void CMainDlg::ShowDrumList() {
+    StartListColumns({QStringLiteral("Drums   "), QStringLiteral("Sample Name"), QStringLiteral("Sample Rate"), QString()},
+                     layout_.drumListWidths);
+    for (size_t r = 0; r < db_.drums.size(); ++r) {
+        const DrumEntry& entry = db_.drums[r];
+        auto* first = new QTreeWidgetItem(list_, QStringList{DrumItemText(entry.index)});
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            QTreeWidgetItem* row = s == 0 ? first : new QTreeWidgetItem(list_, QStringList{QString()});
+            const WaveEntry& sample = entry.samples[s];
+            row->setText(1, sample.title);
+            if (const PropertyDef* def = template_.Find(entry.sampleId))
+                row->setText(kFirstValueColumn, SetupPropertyValue(sample.sampleRate, *def).text);
+            row->setTextAlignment(kFirstValueColumn, Qt::AlignCenter);
+            row->setData(0, kRecordRole, static_cast<int>(r));
+            row->setData(0, kSampleRole, static_cast<int>(s));
+            row->setData(0, kInstrumentRole, -1);
+        }
+    }
+    FinishListColumns(layout_.drumListWidths);
+}
+
+WaveEntry* CMainDlg::EditedSample(int row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (item == nullptr || !item->data(0, kRecordRole).isValid()) return nullptr;
+    const int record = item->data(0, kRecordRole).toInt();
+    const int sample = item->data(0, kSampleRole).toInt();
+    auto pick = [&](auto& records) -> WaveEntry* {
+        if (record < 0 || record >= static_cast<int>(records.size())) return nullptr;
+        auto& samples = records[static_cast<size_t>(record)].samples;
+        return sample >= 0 && sample < static_cast<int>(samples.size()) ? &samples[static_cast<size_t>(sample)] : nullptr;
+    };
+    if (shownPane_ == kPaneInstrumentList && item->data(0, kInstrumentRole).toInt() >= 0) return pick(db_.instruments);
+    if (shownPane_ == kPaneDrumList && item->data(0, kInstrumentRole).toInt() == -1) return pick(db_.drums);
+    return nullptr;
+}
+
+void CMainDlg::PlaceOverCell(QWidget* editor, int row, int column) {
+    QRect cell = list_->visualItemRect(list_->topLevelItem(row));
+    cell.setLeft(list_->header()->sectionViewportPosition(column));
+    cell.setWidth(list_->columnWidth(column));
+    editor->setGeometry(cell.translated(list_->viewport()->geometry().topLeft()));
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+}
+
+void CMainDlg::OnListDblClk(int row, int column) {
+    editRow_ = editColumn_ = -1;
+    if (row < 0 || column < 0 || EditedSample(row) == nullptr) return;
+    const QString text = list_->topLevelItem(row)->text(column);
+    const bool instruments = shownPane_ == kPaneInstrumentList;
+    if (instruments && (column == 2 || column == 4 || column == 5)) {
+        editRow_ = row;
+        editColumn_ = column;
+        noteCombo_->setCurrentIndex(noteCombo_->findText(text));
+        PlaceOverCell(noteCombo_, row, column);
+    } else if ((instruments && column == 3) || (!instruments && column == 2)) {
+        editRow_ = row;
+        editColumn_ = column;
+        numberEdit_->SetDecimal(instruments ? 1 : 0);
+        numberEdit_->setText(text);
+        PlaceOverCell(numberEdit_, row, column);
+    }
+}
+
+bool CMainDlg::CheckListValue(int32_t id, const QString& text) {
+    // The list's cells take what the grid takes: a refused value leaves the old one.
+    QString normalised, error;
+    if (ValidatePropertyValue(template_, text, &normalised, &error, id)) return true;
+    LogToHost(log_, PLUGIN_LEVEL_WARNING, error, kPaneOutput);
+    return false;
+}
+
+void CMainDlg::CommitComboEdit() {
+    noteCombo_->hide();
+    const int row = editRow_, column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    if (row < 0 || shownPane_ != kPaneInstrumentList) return;
+    WaveEntry* sample = EditedSample(row);
+    const QString name = noteCombo_->currentText();
+    const int32_t id = kInstrumentColumns[column - kFirstValueColumn];
+    if (sample == nullptr || !CheckListValue(id, name)) return;
+    list_->topLevelItem(row)->setText(column, name);
+    list_->resizeColumnToContents(column);
+    const int32_t note = NoteNameToIndex(name);
+    if (id == kPropKey) sample->key = note;
+    else if (id == kPropLowPitch) sample->lowPitch = note;
+    else sample->highPitch = note;
+}
+
+void CMainDlg::CommitNumberEdit() {
+    numberEdit_->hide();
+    const int row = editRow_, column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    if (row < 0 || (shownPane_ != kPaneInstrumentList && shownPane_ != kPaneDrumList)) return;
+    WaveEntry* sample = EditedSample(row);
+    const bool instruments = shownPane_ == kPaneInstrumentList;
+    const int32_t id = instruments ? kPropCent : kPropSampleRate;
+    const QString text = numberEdit_->text().trimmed();
+    if (sample == nullptr || !CheckListValue(id, text)) return;
+    const int32_t value = text.toInt();
+    list_->topLevelItem(row)->setText(column, QString::number(value));
+    list_->resizeColumnToContents(column);
+    (instruments ? sample->cent : sample->sampleRate) = value;
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == noteCombo_ && event->type() == QEvent::FocusOut && noteCombo_->isVisible() &&
+        !noteCombo_->view()->isVisible())
+        CommitComboEdit();
+    return CQxPluginDlg::eventFilter(watched, event);
 }
 
 void CMainDlg::RefreshDirectoryList() {}

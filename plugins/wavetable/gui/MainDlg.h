@@ -106,10 +106,21 @@ public:
     void SelectTreeItemForProperty(QTreeWidgetItem* property);
     CMyPropertyGridCtrl* Grid() { return grid_; }
 
+    // The sample lists and their in-place editing.
+    void ShowInstrumentList();
+    void ShowDrumList();
+    void OnListDblClk(int row, int column);
+    void CommitComboEdit();
+    void CommitNumberEdit();
+    QTreeWidget* List() { return list_; }
+    CMyNumberEdit* NumberEdit() { return numberEdit_; }
+    QComboBox* NoteCombo() { return noteCombo_; }
+
 protected:
     bool OnInitDialog() override;
     Prompt& Boxes() override { return promptOverride_ ? *promptOverride_ : prompt_; }
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPanes();
@@ -119,6 +130,11 @@ private:
     QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
     PropertySelection Selection();
     void PostTreeSelect(TreeHandle item);
+    void StartListColumns(const QStringList& headers, const std::vector<int>& stored);
+    void FinishListColumns(const std::vector<int>& stored);
+    WaveEntry* EditedSample(int row);
+    void PlaceOverCell(QWidget* editor, int row, int column);
+    bool CheckListValue(int32_t id, const QString& text);
     void BuildSampleList(int32_t kind);
     void RefreshDirectoryList();
     void OnRepaintTimer();

@@ -3,9 +3,7 @@
 #include "plugins/wavetable/gui/MainDlg.h"
 
 #include "platform/ProfileFile.h"
-#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
-
-#include "test_support.h"
+#include "PageFixture.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -19,48 +17,7 @@
 
 using namespace wavetable;
 
-namespace {
-
-// A top-level window standing in for the host's main frame; it records the frame messages.
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if ((message->message == UWM_OUTPUT_LOG || message->message == UWM_DEBUG_LOG) && message->wParam)
-            text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
-        return true;
-    }
-    QStringList received;
-};
-
-struct PageFixture {
-    testing_support::TempDir dir;
-    RecordingFrame frame;
-    QWidget* area = new QWidget(&frame);
-    std::unique_ptr<CMainDlg> page;
-
-    explicit PageFixture(const char* storeWidth = nullptr, const char* layout = nullptr) {
-        if (storeWidth) {
-            QByteArray text = ShippedTemplateText();
-            text.replace("\"StorePropertyWidth\" : \"1\"", QByteArray("\"StorePropertyWidth\" : \"") + storeWidth + "\"");
-            testing_support::WriteFileText(dir.file("wavetabler.json"), text.toStdString());
-        }
-        if (layout) testing_support::WriteFileText(dir.file("wavetabler.ini"), layout);
-        frame.resize(900, 700);
-        area->setGeometry(0, 0, 900, 700);
-        frame.show();
-        page = std::make_unique<CMainDlg>(area, QString::fromStdString(dir.file("wavetabler.so")));
-        EXPECT_EQ(page->CreatePluginWindow(), 1);
-        page->ShowPageMaximized();
-    }
-    template <typename W = QWidget>
-    W* Control(const char* id) { return page->findChild<W*>(id); }
-};
-
-}  // namespace
+using wavetable_test::PageFixture;
 
 TEST(MainDlg, ControlsOfThePage) {
     PageFixture f;

@@ -5,7 +5,7 @@
 #include "plugins/wavetable/gui/NumberEdit.h"
 
 #include "OffscreenApp.h"
-#include "test_support.h"
+#include "PageFixture.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -16,58 +16,11 @@ using namespace wavetable;
 
 namespace {
 
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if (message->message == UWM_OUTPUT_LOG && message->wParam) text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam).trimmed();
-        return true;
-    }
-    QStringList received;
-};
-
-struct PagesFixture {
-    testing_support::TempDir dir;
-    RecordingFrame frame;
-    QWidget* area = new QWidget(&frame);
-    std::unique_ptr<CMainDlg> page;
+struct PagesFixture : wavetable_test::PageFixture {
     CMyPropertyGridCtrl* grid = nullptr;
-
     PagesFixture() {
-        frame.resize(900, 700);
-        area->setGeometry(0, 0, 900, 700);
-        frame.show();
-        page = std::make_unique<CMainDlg>(area, QString::fromStdString(dir.file("wavetabler.so")));
-        page->CreatePluginWindow();
-        page->ShowPageMaximized();
+        LoadSmallTable();
         grid = page->Grid();
-        WaveTableDb& db = page->Database();
-        InstrumentEntry piano;
-        piano.index = 2;
-        piano.envelope = {0.5, 1, 0.75, 2};
-        piano.vibrato = {0.1, 0.2, 3};
-        for (const char* title : {"low", "high"}) {
-            WaveEntry sample;
-            sample.title = title;
-            sample.key = 60;
-            sample.cent = -5;
-            sample.lowPitch = 0;
-            sample.highPitch = 131;
-            piano.samples.push_back(sample);
-        }
-        db.instruments.push_back(piano);
-        DrumEntry kick;
-        kick.index = 36;
-        WaveEntry hit;
-        hit.title = "kick";
-        hit.sampleRate = 22050;
-        kick.samples.push_back(hit);
-        db.drums.push_back(kick);
-        page->Tree()->BuildTree();
-        page->OnPluginNotify(kNotifyEnablePanes, 1);
     }
 
     QStringList TopRows() {
