@@ -78,6 +78,7 @@ CMainDlg::~CMainDlg() {
 void CMainDlg::SetLogSink(HostLogSink* sink) {
     log_ = sink ? sink : &frameLog_;
     if (tree_) tree_->SetLogSink(log_);
+    if (dirPage_) dirPage_->SetLogSink(log_);
 }
 
 bool CMainDlg::OnInitDialog() {
@@ -85,7 +86,9 @@ bool CMainDlg::OnInitDialog() {
     tree_ = new CTreeIDT(this);
     grid_ = new CMyPropertyGridCtrl(this);
     list_ = new QTreeWidget(this);
-    dirPage_ = new QWidget(this);
+    dirPage_ = new CDlgResourceDir(this, &db_.searchDirs, log_);
+    dirPage_->SetNotifications([this] { OnPluginNotify(kNotifyRefreshSamples, 0); },
+                               [this] { FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0); });
     numberEdit_ = new CMyNumberEdit(list_);
     noteCombo_ = new QComboBox(list_);
     importButton_ = new QPushButton(QStringLiteral("Import"), this);
@@ -96,7 +99,7 @@ bool CMainDlg::OnInitDialog() {
     const std::pair<QWidget*, const char*> ids[] = {
         {tree_, "1006"},         {grid_, "1008"},         {list_, "1018"},           {numberEdit_, "1019"},
         {importButton_, "1020"}, {exportButton_, "1021"}, {textModeButton_, "1022"}, {noteCombo_, "1023"},
-        {uiModeButton_, "1024"}, {splitter_, "6034"},     {dirPage_, "136"},
+        {uiModeButton_, "1024"}, {splitter_, "6034"},
     };
     for (const auto& [widget, id] : ids) widget->setObjectName(QString::fromLatin1(id));
 
@@ -147,7 +150,7 @@ void CMainDlg::BuildPanes() {
 }
 
 void CMainDlg::ResetPanes() {
-    for (QWidget* w : {static_cast<QWidget*>(grid_), dirPage_, static_cast<QWidget*>(numberEdit_),
+    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(numberEdit_),
                        static_cast<QWidget*>(noteCombo_), static_cast<QWidget*>(list_)})
         w->hide();
     tree_->show();
@@ -180,7 +183,7 @@ void CMainDlg::LayoutControls() {
     uiModeButton_->setGeometry(ToQRect(g.uiMode));
     importButton_->setGeometry(ToQRect(g.importButton));
     exportButton_->setGeometry(ToQRect(g.exportButton));
-    for (QWidget* pane : {static_cast<QWidget*>(grid_), dirPage_, static_cast<QWidget*>(list_)})
+    for (QWidget* pane : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_)})
         pane->setGeometry(ToQRect(g.rightPane));
     splitter_->UpdateDragLimits();
 }
@@ -263,7 +266,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
         break;
     case kNotifyEnablePanes:
         for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_),
-                           dirPage_, static_cast<QWidget*>(importButton_), static_cast<QWidget*>(exportButton_),
+                           static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(importButton_), static_cast<QWidget*>(exportButton_),
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
@@ -605,7 +608,7 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     return CQxPluginDlg::eventFilter(watched, event);
 }
 
-void CMainDlg::RefreshDirectoryList() {}
+void CMainDlg::RefreshDirectoryList() { dirPage_->RefreshList(); }
 
 void CMainDlg::OnRepaintTimer() {
     grid_->Tree()->viewport()->update();
@@ -675,7 +678,10 @@ void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     OnPluginNotify(kNotifyRefreshSamples, 0);
 }
 
-void CMainDlg::HostKey(QKeyEvent*) {}
+void CMainDlg::HostKey(QKeyEvent* key) {
+    if (key != nullptr && dirPage_->isVisible() && key->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete)
+        dirPage_->OnCommand(CDlgResourceDir::kDelete);
+}
 
 void CMainDlg::LocateLine(const LocateRecord&) {}
 

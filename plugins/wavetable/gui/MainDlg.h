@@ -9,6 +9,7 @@
 #include "HostBridge.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
+#include "ResourceDirPage.h"
 #include "QxPluginDlg.h"
 #include "TreeIDT.h"
 
@@ -105,6 +106,7 @@ public:
     void OnPropertyChanged(QTreeWidgetItem* property);
     void SelectTreeItemForProperty(QTreeWidgetItem* property);
     CMyPropertyGridCtrl* Grid() { return grid_; }
+    CDlgResourceDir* DirectoryPage() { return dirPage_; }
 
     // The sample lists and their in-place editing.
     void ShowInstrumentList();
@@ -165,7 +167,7 @@ private:
     CTreeIDT* tree_ = nullptr;
     CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
-    QWidget* dirPage_ = nullptr;
+    CDlgResourceDir* dirPage_ = nullptr;
     CMyNumberEdit* numberEdit_ = nullptr;
     QComboBox* noteCombo_ = nullptr;
     QPushButton* importButton_ = nullptr;
