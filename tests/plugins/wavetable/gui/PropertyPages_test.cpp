@@ -51,6 +51,8 @@ TEST(PropertyPages, InstrumentPageShowsEnvelopeVibratoAndOneGroupPerSample) {
     EXPECT_EQ(f.Children("high"), (QStringList{"UNOTE=C4", "CENT=-5", "LPITCH=C-1", "HPITCH=B9"}));
     EXPECT_EQ(f.grid->Current()->text(0), "high");  // the selected sample's group
     EXPECT_EQ(CMyPropertyGridCtrl::Options(f.grid->FindRow("UNOTE")).size(), 132);
+    f.grid->SetCurrent(f.grid->FindRow("Attack (second)"));
+    EXPECT_TRUE(f.grid->DescriptionText().startsWith("The time taken for initial run-up"));
 }
 
 TEST(PropertyPages, DrumAndGlobalPages) {
