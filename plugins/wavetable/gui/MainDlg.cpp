@@ -3,6 +3,7 @@
 #include "PageIcons.h"
 
 #include "plugins/wavetable/NoteTables.h"
+#include "common/CipherKeys.h"
 #include "plugins/wavetable/TreeLogic.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ CMainDlg::CMainDlg(QWidget* parent, const QString& modulePath)
 CMainDlg::~CMainDlg() {
     if (tree_ != nullptr) SaveLayout();
     repaintTimer_.stop();
+    previews_.reset();  // stops both workers and any sound, then empties the preview folder
 }
 
 void CMainDlg::SetLogSink(HostLogSink* sink) {
@@ -106,6 +108,12 @@ bool CMainDlg::OnInitDialog() {
     template_.Load(QFileInfo(modulePath_).path() + u'/' + QFileInfo(modulePath_).completeBaseName() + QStringLiteral(".json"),
                    &Boxes());
     storeLayout_ = template_.StoreLayoutFlag();
+    // `decrypt` and Cipher.ini are installed beside the programs, one folder above the plug-in.
+    const QString programs = QFileInfo(QFileInfo(modulePath_).path()).path();
+    SetCipherKeyFolder(programs.toStdString());
+    previews_ = std::make_unique<PreviewService>(
+        PreviewService::Options{QString(), programs + QStringLiteral("/decrypt"), log_, nullptr});
+    tree_->SetPlayWorkerStarter([this] { previews_->StartPlayWorker(); });
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
@@ -254,7 +262,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     case kNotifySelectSample: selSample_ = static_cast<int32_t>(lParam); break;
     case kNotifyRefreshSamples:
         tree_->RefreshSampleIcons();
-        if (startPreparation) startPreparation();
+        StartPreparation();
         break;
     case kNotifyTemplateIdtPath:
         if (auto* path = reinterpret_cast<QString*>(lParam)) *path = templateIdt_;
@@ -343,7 +351,8 @@ void CMainDlg::ShowInstrumentPage(int32_t index) {
         current = envelope;
         for (size_t s = 0; s < entry.samples.size(); ++s) {
             const WaveEntry& sample = entry.samples[s];
-            QTreeWidgetItem* group = grid_->AddGroup(nullptr, sample.title);
+            QTreeWidgetItem* group =
+                grid_->AddGroup(nullptr, sample.title, previews_->BuildSampleTooltip(sample.title, db_.searchDirs));
             for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
             if (static_cast<int32_t>(s) == selSample_) current = group;
         }
@@ -363,7 +372,8 @@ void CMainDlg::ShowDrumPage(int32_t index) {
         for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
         current = envelope;
         for (size_t s = 0; s < entry.samples.size(); ++s) {
-            QTreeWidgetItem* group = grid_->AddGroup(nullptr, entry.samples[s].title);
+            QTreeWidgetItem* group = grid_->AddGroup(
+                nullptr, entry.samples[s].title, previews_->BuildSampleTooltip(entry.samples[s].title, db_.searchDirs));
             AddDefinedProperty(group, entry.sampleId, entry.samples[s].sampleRate);
             if (static_cast<int32_t>(s) == selSample_) current = group;
         }
@@ -626,6 +636,20 @@ void CMainDlg::ForwardReaderError(const LocateRecord* record) {
     FrameLogSink::SendToHost(this, UWM_LOCATE, 1, reinterpret_cast<intptr_t>(&copy));
 }
 
+void CMainDlg::StartPreparation() {
+    // The worker walks a copy taken here, so edits on this thread never race it.
+    PreparationSnapshot snapshot{{}, db_.searchDirs};
+    for (const InstrumentEntry& entry : db_.instruments)
+        for (const WaveEntry& sample : entry.samples) snapshot.titles << sample.title;
+    for (const DrumEntry& entry : db_.drums)
+        for (const WaveEntry& sample : entry.samples) snapshot.titles << sample.title;
+    previews_->StartPreparation(std::move(snapshot));
+}
+
+void CMainDlg::StopPreparation() {
+    if (previews_) previews_->StopPreparation();
+}
+
 void CMainDlg::ShowPageMaximized() {
     FillParent();
     show();
@@ -645,7 +669,7 @@ int32_t CMainDlg::ResetAll() {
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
     mode_ = 0;
     modified_ = 0;
-    if (stopPreparation) stopPreparation();
+    StopPreparation();
     db_.Reset();
     ResetPanes();
     OnPluginNotify(kNotifyEnablePanes, 0);

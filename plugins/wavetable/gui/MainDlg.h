@@ -16,6 +16,7 @@
 #include "plugins/wavetable/PageDispatch.h"
 #include "plugins/wavetable/PageLayout.h"
 #include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/PreviewService.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 namespace wavetable {
 
@@ -70,9 +72,10 @@ public:
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
 
-    // Hooks of the parts built later (the preview workers, the property selection).
-    std::function<void()> startPreparation;
-    std::function<void()> stopPreparation;
+    // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
+    PreviewService* Previews() { return previews_.get(); }
+    void StartPreparation();
+    void StopPreparation();
 
     // I_WaveTablePage
     void ShowPageMaximized() override;
@@ -141,6 +144,7 @@ private:
     void RefreshDirectoryList();
     void OnRepaintTimer();
 
+    std::unique_ptr<PreviewService> previews_;
     QString modulePath_;
     std::string layoutFile_;
     PropertyTemplate template_;
