@@ -337,49 +337,49 @@ double SampleValue(const WaveEntry& sample, int32_t id) {
 
 }  // namespace
 
-void CMainDlg::ShowInstrumentPage(int32_t index) {
+template <typename Entry>
+void CMainDlg::ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title,
+                              int32_t& selected, int storedWidth, const RecordRows<Entry>& rows) {
     selInstrument_ = selDrum_ = -1;
-    BeginGridPage(QStringLiteral("Instrument %1 Property").arg(index));
+    BeginGridPage(title);
     QTreeWidgetItem* current = nullptr;
-    for (const InstrumentEntry& entry : db_.instruments) {
+    for (const Entry& entry : records) {
         if (entry.index != index) continue;
-        selInstrument_ = index;
-        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
-        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
-        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
-        current = envelope;
+        selected = index;
+        current = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(current, entry.envelopeIds[i], entry.envelope[i]);
+        if (rows.extraGroups) rows.extraGroups(entry);
         for (size_t s = 0; s < entry.samples.size(); ++s) {
             const WaveEntry& sample = entry.samples[s];
             QTreeWidgetItem* group =
                 grid_->AddGroup(nullptr, sample.title, previews_->BuildSampleTooltip(sample.title, db_.searchDirs));
-            for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+            rows.sampleRows(group, entry, sample);
             if (static_cast<int32_t>(s) == selSample_) current = group;
         }
         break;
     }
-    FinishGridPage(layout_.instrumentNameWidth, current);
+    FinishGridPage(storedWidth, current);
+}
+
+void CMainDlg::ShowInstrumentPage(int32_t index) {
+    RecordRows<InstrumentEntry> rows;
+    rows.extraGroups = [this](const InstrumentEntry& entry) {
+        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
+        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
+    };
+    rows.sampleRows = [this](QTreeWidgetItem* group, const InstrumentEntry& entry, const WaveEntry& sample) {
+        for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+    };
+    ShowRecordPage(db_.instruments, index, QStringLiteral("Instrument %1 Property").arg(index), selInstrument_,
+                   layout_.instrumentNameWidth, rows);
 }
 
 void CMainDlg::ShowDrumPage(int32_t index) {
-    selInstrument_ = selDrum_ = -1;
-    BeginGridPage(QStringLiteral("Drum %1 Property").arg(index));
-    QTreeWidgetItem* current = nullptr;
-    for (const DrumEntry& entry : db_.drums) {
-        if (entry.index != index) continue;
-        selDrum_ = index;
-        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
-        current = envelope;
-        for (size_t s = 0; s < entry.samples.size(); ++s) {
-            QTreeWidgetItem* group = grid_->AddGroup(
-                nullptr, entry.samples[s].title, previews_->BuildSampleTooltip(entry.samples[s].title, db_.searchDirs));
-            AddDefinedProperty(group, entry.sampleId, entry.samples[s].sampleRate);
-            if (static_cast<int32_t>(s) == selSample_) current = group;
-        }
-        break;
-    }
-    FinishGridPage(layout_.drumNameWidth, current);
+    RecordRows<DrumEntry> rows;
+    rows.sampleRows = [this](QTreeWidgetItem* group, const DrumEntry& entry, const WaveEntry& sample) {
+        AddDefinedProperty(group, entry.sampleId, sample.sampleRate);
+    };
+    ShowRecordPage(db_.drums, index, QStringLiteral("Drum %1 Property").arg(index), selDrum_, layout_.drumNameWidth, rows);
 }
 
 void CMainDlg::ShowGlobalPage() {

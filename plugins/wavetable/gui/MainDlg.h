@@ -130,6 +130,16 @@ protected:
 private:
     void BuildPanes();
     void BuildRecordPage(int32_t kind, int32_t index);
+    // What an instrument or drum page adds to the envelope group: further groups, and the rows of
+    // each sample's group.
+    template <typename Entry>
+    struct RecordRows {
+        std::function<void(const Entry&)> extraGroups;
+        std::function<void(QTreeWidgetItem*, const Entry&, const WaveEntry&)> sampleRows;
+    };
+    template <typename Entry>
+    void ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title, int32_t& selected,
+                        int storedWidth, const RecordRows<Entry>& rows);
     void BeginGridPage(const QString& title);
     void FinishGridPage(int storedWidth, QTreeWidgetItem* current);
     QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
