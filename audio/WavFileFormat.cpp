@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio/ApmFile.h"
+#include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
@@ -53,7 +54,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Clp2File", nullptr},
     {"C_Clp3File", nullptr},
     {"C_EamFile", nullptr},
-    {"C_EmmFile", nullptr},
+    {"C_EmmFile", &Make<C_EmmFile>},
     {"C_E2aFile", nullptr},
     {"C_PamFile", nullptr},
     {"C_MclpFile", nullptr},
