@@ -10,6 +10,7 @@
 #include "audio/MpmFile.h"
 #include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/RBFFile.h"
 #include "audio/SrcFile.h"
 #include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
@@ -78,7 +79,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_N434NM4File", &Make<C_N434NM4File>},
     {"C_N434HPcmFile", &Make<C_N434HPcmFile>},
     {"C_N434HPcrFile", &Make<C_N434HPcrFile>},
-    {"C_RBFFile", nullptr},
+    {"C_RBFFile", &Make<C_RBFFile>},
 };
 
 // The header check of a class: a temporary object's Load without format setting. A class that

@@ -130,6 +130,11 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
 int Decode(const std::string& in, const std::string& outPath, std::ostream& out, std::ostream& err) {
     C_WavFileFormat registry;
     if (registry.DetectFormat(in.c_str())) return Save(in, RT_WAV, outPath, out, err);
+    // ROM-bin blobs have no header test of their own; the registry's open steps still read them.
+    if (I_WavFile* blob = registry.Open(in.c_str(), 0, 1)) {
+        blob->Release();
+        return Save(in, RT_WAV, outPath, out, err);
+    }
     std::string error;
     C_WavData* sound = LoadEncodedResource(in, &error);
     if (!sound) {
