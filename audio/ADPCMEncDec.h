@@ -147,11 +147,12 @@ inline int C_ADPCMEncDec::Quantize(int difference, int stepIndex) {
         code = SignBit();
         difference = -difference;
     }
+    // Without branches: the bits follow the signal, so a branch per bit would be guessed wrong
+    // about half the time.
     for (int bit = m_codeBits - 2; bit >= 0; --bit) {
-        if (step < difference) {
-            code |= 1 << bit;
-            difference -= step;
-        }
+        const int take = step < difference;
+        code |= take << bit;
+        difference -= step & -take;
         step >>= 1;
     }
     return code;
@@ -162,7 +163,7 @@ inline int C_ADPCMEncDec::ReconstructUnclamped(int previous, int code, int& step
     int shifted = step;
     int delta = 0;
     for (int bit = m_codeBits - 2; bit >= 0; --bit) {
-        if (code & (1 << bit)) delta += shifted;
+        delta += shifted & -((code >> bit) & 1);
         shifted >>= 1;
     }
     delta += shifted;  // the half-step that keeps a zero magnitude from standing still

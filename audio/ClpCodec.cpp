@@ -5,6 +5,7 @@
 
 #include "audio/ClpDecoder.h"
 #include "audio/ClpEncoder.h"
+#include "platform/SafeReplace.h"
 
 size_t ClpFrameBytes(int mode) { return mode >= 1 && mode <= 3 ? 8 + 6 * static_cast<size_t>(mode) : 0; }
 
@@ -43,23 +44,17 @@ int ClpDecode(const uint8_t* frames, size_t bytes, int mode, int16_t* samples, s
 int ClpEncodeFile(const int16_t* samples, uint32_t count, int mode, const char* path) {
     const size_t frameBytes = ClpFrameBytes(mode);
     if (frameBytes == 0 || !path) return 0;
-    FILE* file = std::fopen(path, "wb");
+    // A failed encode leaves the file that was there.
+    platform::SafeReplace out(path);
+    std::FILE* file = out.Stream();
     if (!file) return 0;
     auto encoder = std::make_unique<C_ClpEncoder>(mode);
     uint8_t frame[8 + 6 * 3];
     for (uint32_t f = 0; f < count / kClpFrameSamples; ++f) {
         encoder->EncodeFrame(samples + size_t{f} * kClpFrameSamples, frame);
-        if (std::fwrite(frame, 1, frameBytes, file) != frameBytes) {
-            std::fclose(file);
-            std::remove(path);
-            return 0;
-        }
+        if (std::fwrite(frame, 1, frameBytes, file) != frameBytes) return 0;
     }
-    if (std::fclose(file) != 0) {
-        std::remove(path);
-        return 0;
-    }
-    return 1;
+    return out.Commit() ? 1 : 0;
 }
 
 int ClpDecodeFile(const char* path, int mode, int16_t* samples, uint32_t capacity) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Saturate.h"
+
 using namespace clp;
 
 namespace {
@@ -166,8 +168,7 @@ void C_ClpEncoder::Levinson(const int16_t r[kOrder + 1]) {
         if (t32 >= 0) k = Neg16(k);
         if (i == 1) k1 = k;
         for (int j = 1; j < i; ++j)
-            next[j] = static_cast<int16_t>(
-                std::clamp<long>(std::lround(alpha[j] + k * static_cast<double>(alpha[i - j]) / 32768.0), -32768, 32767));
+            next[j] = Saturate16(std::lround(alpha[j] + k * static_cast<double>(alpha[i - j]) / 32768.0));
         next[i] = static_cast<int16_t>(std::lround(k / 4.0));
         std::copy(next + 1, next + i + 1, alpha + 1);
         e = std::round(e + static_cast<double>(t32) * k / 2147483648.0);
@@ -227,7 +228,7 @@ void C_ClpEncoder::LpcToLsp(int16_t lsp[kOrder]) {
         const int16_t inverse = Divide(0x3FFFFFFF, Shl16(ady, n - 1));
         int64_t offset = (int64_t{xhigh - xlow} * ylow * inverse) >> (30 - n);
         if (dy < 0) offset = -offset;
-        xlow = static_cast<int16_t>(std::clamp<int64_t>(xlow - offset, -32768, 32767));
+        xlow = Saturate16(xlow - offset);
         lsp[found++] = xlow;
         poly ^= 1;
         ylow = Chebyshev(xlow, f[poly]);

@@ -125,16 +125,25 @@ int C_SrcFile::Save(const char* path) {
     uint32_t size = source->GetDataSize();
     if (auto* held = dynamic_cast<C_WavData*>(source)) size = std::min(size, held->UsableDataSize());
     size &= ~1u;
-    std::vector<uint8_t> file;
-    if (describable) {
-        const uint16_t flags = IsEnhanced() ? kFlagsEnhanced : kFlagsPlain;
-        file = BuildHeader(kKindSource, channels, flags, rate, size / 2);
-        const uint8_t* bytes = source->GetSampleData();
-        file.insert(file.end(), bytes, bytes + size);
-        if (IsEnhanced())
-            for (size_t i = kHeaderSize; i < file.size(); ++i) file[i] = ScrambleByte(file[i]);
+    if (!describable) {
+        if (converted) converted->Release();
+        return 0;
+    }
+    // Header and samples go straight to the file: no second copy of the sound is made.
+    platform::SafeReplace out(path);
+    const bool enhanced = IsEnhanced() != 0;
+    bool ok = out.Write(BuildHeader(kKindSource, channels, enhanced ? kFlagsEnhanced : kFlagsPlain, rate, size / 2));
+    const uint8_t* bytes = source->GetSampleData();
+    if (!enhanced) {
+        ok = ok && out.Write(bytes, size);
+    } else {
+        uint8_t block[4096];
+        for (uint32_t at = 0; ok && at < size; at += sizeof block) {
+            const uint32_t n = std::min<uint32_t>(sizeof block, size - at);
+            for (uint32_t i = 0; i < n; ++i) block[i] = ScrambleByte(bytes[at + i]);
+            ok = out.Write(block, n);
+        }
     }
     if (converted) converted->Release();
-    if (!describable) return 0;
-    return platform::ReplaceFile(path, file) ? 1 : 0;
+    return ok && out.Commit() ? 1 : 0;
 }

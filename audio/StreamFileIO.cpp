@@ -48,8 +48,21 @@ bool Mono12Samples(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& r
     I_WavInfo* info = sound->GetWavInfo();
     I_WavData* converted = nullptr;
     I_WavData* source = sound;
-    if (info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned() ||
-        info->GetChannels() != 1) {
+    const bool mono12 = info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned();
+    auto* held = dynamic_cast<C_WavData*>(sound);
+    if (!mono12 && held && info->GetChannels() == 1) {
+        // A mono sound converts straight into the words: no converted copy of the whole sound
+        // sits beside them (the bytes are those ConvertFormat would give).
+        const uint64_t words = info->GetSampleCount();
+        if (words > UINT32_MAX / 2) return false;
+        samples.resize(words);
+        auto* bytes = reinterpret_cast<uint8_t*>(samples.data());
+        if (!held->ConvertSampleFormat(12, 16, bytes, static_cast<uint32_t>(2 * words), 0, nullptr)) return false;
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = le::Get16(bytes + 2 * i);  // file order to host
+        rate = info->GetSampleRate();
+        return true;
+    }
+    if (!mono12 || info->GetChannels() != 1) {
         converted = sound->ConvertFormat(12, 16, 0, nullptr);
         if (!converted) return false;
         converted->MixToMono();

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "audio/ApmFile.h"
+#include "audio/ClpFile.h"
+#include "audio/CodecKitFiles.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
@@ -51,25 +53,25 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_MdmFile", &Make<C_MdmFile>},
     {"C_Md4File", &Make<C_Md4File>},
     {"C_Mdm6BitFile", nullptr},
-    {"C_Clp1File", nullptr},
-    {"C_Clp2File", nullptr},
-    {"C_Clp3File", nullptr},
+    {"C_Clp1File", &Make<C_Clp1File>},
+    {"C_Clp2File", &Make<C_Clp2File>},
+    {"C_Clp3File", &Make<C_Clp3File>},
     {"C_EamFile", nullptr},
     {"C_EmmFile", &Make<C_EmmFile>},
     {"C_E2aFile", nullptr},
     {"C_PamFile", nullptr},
-    {"C_MclpFile", nullptr},
-    {"C_SbdFile", nullptr},
-    {"C_WlpcFile", nullptr},
+    {"C_MclpFile", &Make<C_MclpFile>},
+    {"C_SbdFile", &Make<C_SbdFile>},
+    {"C_WlpcFile", &Make<C_WlpcFile>},
     {"C_P16File", &Make<C_P16File>},  // built with 30 and "WP16"
-    {"C_EsbFile", nullptr},
+    {"C_EsbFile", &Make<C_EsbFile>},
     {"C_S08File", &Make<C_S08File>},
     {"C_S16File", &Make<C_S16File>},
     {"C_SamFile", nullptr},
     {"C_SmmFile", nullptr},
     {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
     {"C_W374PcmFile", &Make<C_W374PcmFile>},
-    {"C_MvclpFile", nullptr},
+    {"C_MvclpFile", &Make<C_MvclpFile>},
     {"C_MdrFile", &Make<C_MdrFile>},
     {"C_W374PcrFile", &Make<C_W374PcrFile>},
     {"C_NM4File", &Make<C_NM4File>},

@@ -179,9 +179,16 @@ std::string EscapeControlCharacters(const std::string& text, const char* keep) {
     for (unsigned char c : text) {
         const bool control = c < 0x20 || c == 0x7F;
         if (control && (c == 0 || std::strchr(keep, c) == nullptr)) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            // Line ends read as they are written in C; other control bytes by their code.
+            if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            }
         } else {
             out += static_cast<char>(c);
         }

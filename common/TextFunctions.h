@@ -64,6 +64,7 @@ private:
 // ("a, b ;c" gives "a", "b", "c"; "a,,b" gives only "a"). A null text or list changes nothing.
 void SplitToStringList(const char* text, C_CUStringList* list);
 
-// The text with its control characters (below 0x20, and 0x7F) shown as "\xNN", except those in
-// `keep`; for printing texts that came from files or other programs, so one message stays one line.
+// The text with its control characters (below 0x20, and 0x7F) shown as "\n", "\r" or "\xNN", except
+// those in `keep`; for printing texts that came from files or other programs, so one message stays
+// one line and no text can make the rest of it look like a line of its own.
 std::string EscapeControlCharacters(const std::string& text, const char* keep = "");

@@ -20,6 +20,7 @@
 #include "converter/EncoderOutput.h"
 #include "converter/EncoderParams.h"
 #include "converter/FormatTable.h"
+#include "converter/MelodyRoad.h"
 #include "converter/ModuleStatInfoMgr.h"
 #include "converter/OutsideEqualizer.h"
 #include "converter/PreEmphasis.h"
@@ -43,7 +44,6 @@ constexpr int kMaxResampleRate = 65535;
 constexpr const char* kWorkFolderPrefix = "resforge-";
 constexpr const char* kEncoderFileName = "Ravelenc.so";
 constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
-constexpr const char* kMelodyFilterFileName = "Midisieve.so";
 constexpr const char* kFormatInfoFileName = "Fmtquery.so";
 constexpr const char* kFormatInfoCaption = "Fmtquery Reader";
 
@@ -146,6 +146,7 @@ private:
     std::string m_equalizerOutput;
     S_UserEventCheck m_eventCheck;
     C_ModuleGuard m_encoder;
+    bool m_melodyDone = false;
 };
 
 I_SynthLibConfigInfoMgr* C_ResourceConversion::SynthConfig() const {
@@ -472,11 +473,18 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
 }
 
 void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& formatCode) {
-    (void)outputPath;
     formatCode = kMelodyFormatCode;
     m_record->ClearEventsAndIndices();
-    // The MIDI filter and melody converter are outside components this build does not carry.
-    Post(kError, "Cannot load " + m_folder + kMelodyFilterFileName);
+    if (ConvertMelodyResource(m_folder, outputPath, m_window, m_record, m_resource)) {
+        uint16_t code = kMelodyFormatCode;
+        std::string error;
+        if (FixEncoderOutputHeader(outputPath, &code, kFixMelodyMode, &m_params, &error) == E_FixResult::Fixed) {
+            m_melodyDone = true;
+            return;
+        }
+        Post(kError, error.empty() ? "Cannot read the melody output " + outputPath : error);
+        std::remove(outputPath.c_str());
+    }
     if (m_window) Post(kError, "Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!");
 }
 
@@ -518,7 +526,7 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     if (entry->codec == kMelodyCodec) {
         outputPath = prefix + entry->extension;
         Melody(outputPath, formatCode);
-        return 0;
+        return m_melodyDone ? 1 : 0;
     }
     m_encoder.Load(m_folder + kEncoderFileName);
     if (!ChooseBitRate(*entry, prefix, outputPath)) return 0;

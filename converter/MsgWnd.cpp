@@ -5,7 +5,7 @@
 
 #include <json/json.h>
 
-#include "platform/ConsoleText.h"
+#include "common/TextFunctions.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ platform::LRESULT C_MsgWnd::OnCuMessage(platform::WPARAM wParam, platform::LPARA
 std::string C_MsgWnd::FormatRecordLine(const LocateRecord& record) const {
     if (m_filter && !m_filter->Accept(record)) return {};
     // Texts and sources carry names from jobs and files: one message stays one line.
-    const std::string source = platform::OneLineText(FieldText(record.source, sizeof record.source));
-    const std::string text = platform::OneLineText(FieldText(record.text, sizeof record.text));
+    const std::string source = EscapeControlCharacters(FieldText(record.source, sizeof record.source), "\t");
+    const std::string text = EscapeControlCharacters(FieldText(record.text, sizeof record.text), "\t");
     std::string line = LabelOf(record.type);
     line += ' ';
     line += text;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "common/CUMessage.h"
+#include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
 #include "converter/JobDocument.h"
 #include "converter/MergeROMLocator.h"
@@ -13,7 +14,6 @@
 #include "converter/MsgWnd.h"
 #include "converter/PrjStatResInfo.h"
 #include "interfaces/VexilonServices.h"
-#include "platform/ConsoleText.h"
 #include "platform/NamedLock.h"
 #include "platform/RegularFile.h"
 #include "platform/ShmQueue.h"
@@ -46,7 +46,7 @@ void ReportRelativeOutputFolder(const std::string& projectPath) {
 }
 
 void PrintDiagnostic(const std::string& text) {
-    std::fprintf(stderr, "resforge: %s\n", platform::OneLineText(text).c_str());
+    std::fprintf(stderr, "resforge: %s\n", EscapeControlCharacters(text, "\t").c_str());
     std::fflush(stderr);
 }
 
@@ -217,7 +217,8 @@ private:
         C_MsgWnd window;
         window.Create(job.resIdx, job.locIdx);
         if (!PathExists(job.resFile)) {
-            std::printf("Cannot find resource file to convert:%s\n", platform::OneLineText(job.resFile).c_str());
+            std::printf("Cannot find resource file to convert:%s\n",
+                        EscapeControlCharacters(job.resFile, "\t").c_str());
             std::fflush(stdout);
             return {E_Pass::EndRun, kResforgeExitMissingResource};
         }

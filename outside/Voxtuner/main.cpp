@@ -25,9 +25,9 @@
 #include "audio/ResType.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
+#include "common/TextFunctions.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
-#include "platform/ConsoleText.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -70,7 +70,7 @@ bool ParseArguments(int argc, char** argv, S_Arguments& args) {
 }
 
 int Finish(int code, const std::string& error = {}) {
-    if (!error.empty()) std::printf("Error: %s\n", platform::OneLineText(error).c_str());
+    if (!error.empty()) std::printf("Error: %s\n", EscapeControlCharacters(error).c_str());
     std::printf("Terminated: %s\n", code == 0 ? "done" : "failed");
     std::fflush(stdout);
     return code;

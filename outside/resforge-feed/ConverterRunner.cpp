@@ -2,14 +2,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 std::vector<std::string> C_OutputGrouper::Feed(const std::string& bytes) {
     std::vector<std::string> groups;
@@ -45,43 +39,21 @@ std::string C_OutputGrouper::Flush() {
     return rest;
 }
 
-C_ConverterRunner::~C_ConverterRunner() {
-    for (S_Child& child : m_children) {
-        if (child.fd >= 0) close(child.fd);
-    }
-    Wait();
-}
+C_ConverterRunner::~C_ConverterRunner() { Wait(); }
 
 bool C_ConverterRunner::Start(const std::string& program, const std::vector<std::string>& args, int count,
                               std::string* error) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
+    platform::PipedProcessOptions options;
+    // The converters stay in the producer's process group: a terminal's Ctrl-C reaches them too.
+    options.ownProcessGroup = false;
     for (int i = 0; i < count; ++i) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            if (error) *error = "cannot start " + program + ": " + std::strerror(rc);
-            return false;
-        }
         S_Child child;
-        child.pid = pid;
-        child.fd = fds[0];
+        child.process = std::make_unique<platform::PipedProcess>();
+        std::string why;
+        if (!child.process->Start(program, args, options, &why)) {
+            if (error) *error = "cannot start " + program + ": " + why;
+            return false;
+        }
         m_children.push_back(std::move(child));
     }
     return true;
@@ -92,8 +64,8 @@ void C_ConverterRunner::Relay(const std::function<void(const std::string&)>& sin
         std::vector<pollfd> fds;
         std::vector<S_Child*> owners;
         for (S_Child& child : m_children) {
-            if (child.fd < 0) continue;
-            fds.push_back({child.fd, POLLIN, 0});
+            if (child.process->OutputFd() < 0) continue;
+            fds.push_back({child.process->OutputFd(), POLLIN, 0});
             owners.push_back(&child);
         }
         if (fds.empty()) return;
@@ -104,18 +76,15 @@ void C_ConverterRunner::Relay(const std::function<void(const std::string&)>& sin
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
             S_Child& child = *owners[i];
-            char buffer[4096];
-            const ssize_t n = read(child.fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                for (const std::string& group : child.grouper.Feed(std::string(buffer, static_cast<size_t>(n))))
-                    sink(group);
-                continue;
+            std::string bytes;
+            const platform::PipedRead read = child.process->ReadChunk(&bytes, 0);
+            if (read == platform::PipedRead::Line) {
+                for (const std::string& group : child.grouper.Feed(bytes)) sink(group);
+            } else if (read == platform::PipedRead::End) {
+                const std::string rest = child.grouper.Flush();
+                if (!rest.empty()) sink(rest);
+                child.process->Close();
             }
-            const std::string rest = child.grouper.Flush();
-            if (!rest.empty()) sink(rest);
-            close(child.fd);
-            child.fd = -1;
         }
     }
 }
@@ -123,19 +92,11 @@ void C_ConverterRunner::Relay(const std::function<void(const std::string&)>& sin
 std::vector<S_ChildExit> C_ConverterRunner::Wait() {
     std::vector<S_ChildExit> exits;
     for (S_Child& child : m_children) {
+        const platform::ProcessExit exit = child.process->Wait();
         S_ChildExit result;
-        if (child.pid > 0) {
-            int status = 0;
-            while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (WIFEXITED(status)) {
-                result.exited = true;
-                result.exitCode = WEXITSTATUS(status);
-            } else if (WIFSIGNALED(status)) {
-                result.signal = WTERMSIG(status);
-            }
-            child.pid = -1;
-        }
+        result.exited = exit.exited;
+        result.exitCode = exit.exitCode;
+        result.signal = exit.signal;
         exits.push_back(result);
     }
     return exits;
@@ -152,6 +113,6 @@ std::string ProgramFolder() {
 
 std::vector<pid_t> C_ConverterRunner::Pids() const {
     std::vector<pid_t> pids;
-    for (const S_Child& child : m_children) pids.push_back(child.pid);
+    for (const S_Child& child : m_children) pids.push_back(child.process->Pid());
     return pids;
 }

@@ -10,9 +10,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "platform/PipedProcess.h"
 
 // How a child ended.
 struct S_ChildExit {
@@ -54,8 +57,7 @@ public:
 
 private:
     struct S_Child {
-        pid_t pid = -1;
-        int fd = -1;
+        std::unique_ptr<platform::PipedProcess> process;
         C_OutputGrouper grouper;
     };
     std::vector<S_Child> m_children;

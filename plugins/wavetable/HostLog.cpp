@@ -9,4 +9,10 @@ void LogToHost(HostLogSink* sink, int32_t level, const QString& text, int32_t pa
     if (pane == kPaneDebug || pane == kPaneBoth) sink->Send(UWM_DEBUG_LOG, line, level);
 }
 
+void ClearHostLog(HostLogSink* sink) {
+    if (sink == nullptr) return;
+    sink->Send(UWM_OUTPUT_LOG, QString(), 0);
+    sink->Send(UWM_DEBUG_LOG, QString(), 0);
+}
+
 }  // namespace wavetable

@@ -37,4 +37,7 @@ inline constexpr char kLogPrefix[] = "[MIDI Wave Table] ";
 // first (3); any other pane value, or no sink, sends nothing.
 void LogToHost(HostLogSink* sink, int32_t level, const QString& text, int32_t pane);
 
+// Clears both host panes (UWM_OUTPUT_LOG and UWM_DEBUG_LOG with no text and level 0).
+void ClearHostLog(HostLogSink* sink);
+
 }  // namespace wavetable

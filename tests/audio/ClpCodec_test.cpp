@@ -14,6 +14,7 @@
 #include "audio/ClpDecoder.h"
 #include "audio/ClpEncoder.h"
 #include "audio/WavFile.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 using namespace clp;
@@ -277,6 +278,12 @@ TEST(ClpCodec, EntryPointFailures) {
     ASSERT_EQ(ClpEncodeFile(samples.data(), 384, 2, path.c_str()), 1);
     EXPECT_EQ(ClpDecodeFile(path.c_str(), 0, out, 192), 0);
     EXPECT_EQ(ClpDecodeFile(path.c_str(), 4, out, 192), 0);
+}
+
+TEST(ClpCodec, EncodeFileReplacesTheFileSafely) {
+    const std::vector<int16_t> samples(384, 100);
+    testing_support::ExpectSafeReplace(
+        [&](const std::string& path) { return ClpEncodeFile(samples.data(), 384, 2, path.c_str()) == 1; }, "x.clp");
 }
 
 TEST(ClpCodec, DecoderKeepsToItsCapacityAndWholeFrames) {

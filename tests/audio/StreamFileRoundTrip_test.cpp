@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -214,6 +215,65 @@ TEST(StreamFileRoundTrip, RegistrySavesDetectsAndOpensThroughTheStreamClasses) {
         I_WavFile* opened = registry.Open(viaRegistry.c_str(), 0, 0);
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(opened->GetFormatId(), c.id);
+        opened->Release();
+    }
+}
+
+TEST(StreamFileRoundTrip, ClpFamilyThroughTheCodecKits) {
+    TempDir dir, temp;
+    const std::string input = MakeInput(dir);
+    ASSERT_FALSE(input.empty());
+    const Wav original = ReadWav(input);
+    struct Case {
+        int id;
+        size_t lag;        // the decoded-back samples lag the source (the CLP coder's 30)
+        double snrFloor;   // dB outside the silence regions
+    } cases[] = {
+        // Floors a few dB under the measured values (9.5, 6.0, 8.5, 6.0, 8.5, 9.5, 8.0, 10.1 dB).
+        {16, 30, 7.0},  // "WCP3"
+        {22, 30, 4.0},  // "WCP1"
+        {23, 30, 6.0},  // "WCP2"
+        {27, 30, 4.0},  // "WMCP": Mcpkit, codec mode 0 (CLP mode 1 frames)
+        {46, 30, 6.0},  // "WMVP": Mvpkit, codec mode 0 (CLP mode 2 frames)
+        {29, 30, 7.0},  // "WLPC": Wlpckit, CLP mode 3 frames
+        {28, 0, 5.5},   // "WSBD": Sbkit's block coder at 16 kbit/s
+        {37, 0, 7.5},   // "WESB": Esbkit's block coder at 16 kbit/s
+    };
+    C_WavFileFormat registry;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format id " + std::to_string(c.id));
+        const std::string coded = dir.file("kit" + std::to_string(c.id));
+        const std::string back = dir.file("kit" + std::to_string(c.id) + ".wav");
+        const std::vector<std::string> env = {"TMPDIR=" + temp.path().string()};
+        RunResult r = RunProgram(Tool(), {"convert", input, std::to_string(c.id), coded}, {}, env);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        r = RunProgram(Tool(), {"decode", coded, back}, {}, env);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        // Every "vcd", "clp", "raw" and ".fpt" file is gone.
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+
+        const Wav decoded = ReadWav(back);
+        ASSERT_EQ(decoded.samples.size(), original.samples.size());
+        EXPECT_EQ(decoded.events, original.events);
+        EXPECT_EQ(decoded.regions, original.regions);
+        std::vector<int16_t> heard, heardBack;
+        for (size_t i = 0; i + c.lag < original.samples.size(); ++i) {
+            const bool silent = std::any_of(original.regions.begin(), original.regions.end(), [i](const Region& g) {
+                return i + 64 >= g.start && i < size_t{g.start} + g.length + 64;
+            });
+            if (silent) continue;
+            heard.push_back(original.samples[i]);
+            heardBack.push_back(decoded.samples[i + c.lag]);
+        }
+        const double snr = SnrDb(heard, heardBack);
+        RecordProperty("snr_id" + std::to_string(c.id), std::to_string(snr));
+        EXPECT_GT(snr, c.snrFloor);
+
+        // Loading needs no kit: this program's folder holds none.
+        I_WavFile* opened = registry.Open(coded.c_str(), 1, 0);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->GetFormatId(), c.id);
+        EXPECT_EQ(opened->GetWavInfo()->GetSampleCount(), original.samples.size());
         opened->Release();
     }
 }

@@ -61,17 +61,11 @@ TEST(ColourEventRoad, UserEventsBecomePinEventsOfTheResult) {
     ColourEventSettings(static_cast<I_VexilonPinMapInfoMgr*>(sub));
     C_MergeROMLocator context;
     context.SetRunSettings(&model, dir.file("game.twp"), 0);
-    C_MsgWnd window;
-    window.Create(0, 0);
     C_PrjStatResInfo record(wav.c_str());
     record.SetFormat(30);
-    std::string path;
-    uint16_t code = 0;
-    ::testing::internal::CaptureStdout();
-    const int result = ConvertResourceWith(testing_support::BinDir() + "/", &window, dir.path().string() + "/",
-                                           &context, &record, path, code);
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    ASSERT_EQ(result, 1) << output;
+    const S_DirectConversion out = ConvertDirectly(record, dir.path().string() + "/", &context);
+    const std::string& output = out.output;
+    ASSERT_EQ(out.result, 1) << output;
     EXPECT_TRUE(LinesStartingWith(output, "Error:").empty()) << output;
 
     // The event wave's `.sld` file follows the source from step to step, inside the job's own

@@ -70,7 +70,7 @@ TEST(ConvertResource, FormatsWithoutConversionSucceedSilently) {
 
 TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
     // The test program's folder holds neither the encoder nor the audio service nor the melody
-    // converter: each job fails with lines naming what is missing.
+    // components: each job fails.
     const std::string folder = std::string(GetModuleFolder(1));
     Outcome out = Convert("/p/snd/x.wav", 5);
     EXPECT_EQ(out.result, 0);
@@ -82,7 +82,8 @@ TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.path, "/p/Audio_TUNE.bin");
     EXPECT_EQ(out.code, 2048);
-    EXPECT_EQ(out.output, "Error: Cannot load " + folder + "Midisieve.so\nError: Convert tune.mid to IMF format Fail!!!\n");
+    // A missing filter shows the library's failure box (standard error), then the job's line.
+    EXPECT_EQ(out.output, "Error: Convert tune.mid to IMF format Fail!!!\n");
 }
 
 // Word 15 of "BuildInfo.bin" becomes the context's temp-file list choice; without the file the

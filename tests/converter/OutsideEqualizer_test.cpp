@@ -86,24 +86,17 @@ TEST(OutsideEqualizer, StepThroughTheStandIn) {
         C_ModuleStatInfoMgr model;
         C_MergeROMLocator context;
         context.SetRunSettings(&model, dir.file("game.twp"), 0);
-        C_MsgWnd window;
-        window.Create(0, 0);
         C_PrjStatResInfo record(wav.c_str());
         record.SetFormat(30);
         record.GetConvertParams()->eq = 1;
         record.GetConvertParams()->eqIndex = c.index;
         record.SetEqSettingsPath(settings.c_str());
-        std::string path;
-        uint16_t code = 0;
-        ::testing::internal::CaptureStdout();
-        const int result = ConvertResourceWith(testing_support::BinDir() + "/", &window, dir.path().string() + "/",
-                                               &context, &record, path, code);
-        const std::string output = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(result, 1) << output;
-        EXPECT_EQ(code, 5) << output;
-        std::vector<std::string> lines = LinesStartingWith(output, " ");
-        for (const std::string& e : LinesStartingWith(output, "Error:")) lines.push_back(e);
-        EXPECT_EQ(lines, c.lines) << output;
+        const S_DirectConversion out = ConvertDirectly(record, dir.path().string() + "/", &context);
+        EXPECT_EQ(out.result, 1) << out.output;
+        EXPECT_EQ(out.code, 5) << out.output;
+        std::vector<std::string> lines = LinesStartingWith(out.output, " ");
+        for (const std::string& e : LinesStartingWith(out.output, "Error:")) lines.push_back(e);
+        EXPECT_EQ(lines, c.lines) << out.output;
     }
 }
 

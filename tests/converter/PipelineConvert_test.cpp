@@ -20,30 +20,15 @@ namespace {
 using namespace pipeline_fixtures;
 using testing_support::TempDir;
 
-struct Outcome {
-    int result = 0;
-    std::string path;
-    uint16_t code = 0;
-    std::string output;
-    std::string errors;  // standard error (message boxes)
-};
+using Outcome = S_DirectConversion;
 
 class PipelineConvert : public ::testing::Test {
 protected:
     // Converts with the outside components of the build and the project in the test's folder.
     Outcome Convert(C_PrjStatResInfo& record, const std::string& components = testing_support::BinDir() + "/") {
-        C_MsgWnd window;
-        window.Create(0, 0);
         C_MergeROMLocator context;
         context.SetRunSettings(nullptr, dir_.file("game.twp"), 0);
-        Outcome out;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        out.result = ConvertResourceWith(components, &window, dir_.path().string() + "/", &context, &record, out.path,
-                                         out.code);
-        out.errors = ::testing::internal::GetCapturedStderr();
-        out.output = ::testing::internal::GetCapturedStdout();
-        return out;
+        return ConvertDirectly(record, dir_.path().string() + "/", &context, components);
     }
     // "BuildInfo.bin" with the given words set (all others 0).
     void WriteBuildInfo(std::initializer_list<std::pair<int, int32_t>> words) {

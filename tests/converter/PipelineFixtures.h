@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include "audio/WavData.h"
@@ -15,7 +16,10 @@
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "WavFileBuilder.h"
+#include "converter/ConvertResource.h"
 #include "converter/JobDocument.h"
+#include "converter/MsgWnd.h"
+#include "converter/PrjStatResInfo.h"
 #include "test_support.h"
 
 namespace pipeline_fixtures {
@@ -110,6 +114,30 @@ inline std::vector<std::string> LinesStartingWith(const std::string& output, con
         start = end + 1;
     }
     return lines;
+}
+
+// One job through the pipeline in this process, with its own message window: what it answered and
+// what it printed on standard output (the window's lines) and standard error (failure boxes).
+struct S_DirectConversion {
+    int result = 0;
+    std::string path;
+    uint16_t code = 0;
+    std::string output;
+    std::string errors;
+};
+
+inline S_DirectConversion ConvertDirectly(C_PrjStatResInfo& record, const std::string& outputFolder,
+                                          C_MergeROMLocator* context,
+                                          const std::string& components = testing_support::BinDir() + "/") {
+    C_MsgWnd window;
+    window.Create(0, 0);
+    S_DirectConversion out;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    out.result = ConvertResourceWith(components, &window, outputFolder, context, &record, out.path, out.code);
+    out.errors = ::testing::internal::GetCapturedStderr();
+    out.output = ::testing::internal::GetCapturedStdout();
+    return out;
 }
 
 }  // namespace pipeline_fixtures

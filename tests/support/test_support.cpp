@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "platform/PipedProcess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,43 +59,21 @@ void WriteFileText(const std::string& path, const std::string& text) {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workDir, const std::vector<std::string>& extraEnv) {
     RunResult result;
-    int fds[2];
-    if (pipe(fds) != 0) return result;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
+    platform::PipedProcessOptions options;
+    options.workingFolder = workDir;
+    options.extraEnv = extraEnv;
+    // The child stays in the test's process group, so an interrupted test run ends it too.
+    options.ownProcessGroup = false;
+    platform::PipedProcess child;
+    std::string error;
+    if (!child.Start(program, args, options, &error)) {
+        // As a shell reports a program it cannot run.
+        result.exitCode = 127;
+        result.output = error + "\n";
         return result;
     }
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0) dup2(devnull, 0);
-        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
-        for (const auto& kv : extraEnv) putenv(const_cast<char*>(kv.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        execvp(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) result.output.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    result.output = child.ReadAll();
+    result.exitCode = child.Wait().CombinedCode();
     return result;
 }
 

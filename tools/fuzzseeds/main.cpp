@@ -187,6 +187,34 @@ void TextSeeds() {
     Seed("pipeline", "switches-on", Prefixed({0xFF}, {'W', 'A', 'V', 'E', 0x40, 0x1F, 0x04, 0, 0, 0, 9, 9, 9, 9}));
 }
 
+// Targets of the parsers, the CLP and transform decoders and the MPM containers: their inputs
+// start with a selector byte or two (budget, chip, container) and the tests' own texts.
+void OtherSeeds() {
+    SeedText("cdecl", "declarations.c",
+             "int a;\nstruct S { int x; char *name; } s;\nint values[ 4 ];\nextern int twice(int x);\n"
+             "typedef unsigned short WORD;\nstatic const WORD table[] = { 1, 2, 3 };\n");
+    Seed("soundexpr", "plain", Prefixed({0}, Bytes{'a', '_', '0', ' ', '+', ' ', 'b', '_', '3'}));
+    const std::string equation = "intro + [500msec] + 3*(a_21 + b)";
+    Seed("soundexpr", "chip-w318", Prefixed({1}, Bytes(equation.begin(), equation.end())));
+    const std::vector<int16_t> wave = Wave(320);
+    Bytes frames;
+    for (int16_t v : wave) frames.push_back(static_cast<uint8_t>(v >> 4));
+    Seed("clp", "budget-800", Prefixed({0x20, 0x03}, frames));
+    Seed("transform", "budget-160", Prefixed({9}, frames));
+    Seed("transform", "budget-960", Prefixed({59}, frames));
+    Seed("md4s", "capacity-1200", Prefixed({0xB0, 0x04}, frames));
+    // Shared by the two settings targets of the module information (section bodies).
+    SeedText("modinfo", "ir-protocol.txt",
+             "CarrierFreq=38000\nDataBit=32\nBitFormatHead=9000,4500\nBitFormatData0=560,560\n"
+             "BitFormatData1=560,1690\nBitFormatTailer=560\nBitFormatDeviationPercentage=20\nCustomerID=0x00FF\n");
+    SeedText("modinfo", "adc.txt", "ADCPinNum=2\nADCConversionRate=8000\nADCChannelPinInfo=1,2\nEnableLVDDetect=1\n");
+    for (uint8_t tag = 0; tag < 4; ++tag) {
+        Bytes body = {tag, 0, 0, 0, 1, 0, 0x18, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x01, 0, 0};
+        body.insert(body.end(), frames.begin(), frames.begin() + 64);
+        Seed("mpm", "tag" + std::to_string(tag), body);
+    }
+}
+
 void JobSeeds() {
     Json::Value root(Json::objectValue);
     root["TwpProj"] = "/p/game.twp";
@@ -226,6 +254,7 @@ int main(int argc, char** argv) {
     MidiSeeds();
     TextSeeds();
     JobSeeds();
+    OtherSeeds();
     if (!g_ok) std::fprintf(stderr, "fuzzseeds: some seeds could not be written\n");
     return g_ok ? 0 : 1;
 }

@@ -74,6 +74,17 @@ void BM_Decode(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamples);
 }
 
+// The memory-pass floor: one copy of the minute's samples, as any encoder must at least read them.
+void BM_CopyFloor(benchmark::State& state) {
+    const auto& audio = Audio16();
+    for (auto _ : state) {
+        std::vector<uint16_t> copy(audio);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamples);
+}
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void CodecArgs(benchmark::internal::Benchmark* b) {
     b->ArgName("codec");  // 0 ADPCM, 1 6-bit ADPCM, 2 enhanced ADPCM, 3 enhanced ADPCM 2
     for (int c : {kAdpcm, kAdpcm6Bit, kEnhanced, kEnhanced2}) b->Arg(c);

@@ -106,8 +106,19 @@ void EncodeFreeFrame(benchmark::State& state) {
     SetRate(state, in.size());
 }
 
+// The memory-pass floor: one copy of the minute, as every coder must at least read it.
+void CopyFloor(benchmark::State& state) {
+    const std::vector<uint16_t>& in = OneMinute();
+    for (auto _ : state) {
+        std::vector<uint16_t> copy(in);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    SetRate(state, in.size());
+}
+
 }  // namespace
 
+BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeMd4s)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeN434)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeFreeFrame, C_MdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);

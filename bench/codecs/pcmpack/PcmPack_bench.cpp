@@ -46,6 +46,17 @@ const std::vector<int16_t>& Audio() {
     return audio;
 }
 
+// The memory-pass floor: one copy of the samples, as the encoder must at least read them.
+void BM_CopyFloor(benchmark::State& state) {
+    const auto& audio = Audio();
+    for (auto _ : state) {
+        std::vector<int16_t> copy(audio);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * audio.size()));
+}
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PcmPackEncode(benchmark::State& state) {
     const auto& audio = Audio();
     C_PcmPackCodec codec;

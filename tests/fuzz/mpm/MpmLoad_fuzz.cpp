@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/CodecKitFiles.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
@@ -30,6 +31,14 @@ const Row kClasses[] = {
     {"WS16", [] { return static_cast<C_MpmFile*>(new C_S16File); }},
     {"WLP8", [] { return static_cast<C_MpmFile*>(new C_Lp8File); }},
     {"WP10", [] { return static_cast<C_MpmFile*>(new C_P10File); }},
+    {"WCP1", [] { return static_cast<C_MpmFile*>(new C_Clp1File); }},
+    {"WCP2", [] { return static_cast<C_MpmFile*>(new C_Clp2File); }},
+    {"WCP3", [] { return static_cast<C_MpmFile*>(new C_Clp3File); }},
+    {"WMCP", [] { return static_cast<C_MpmFile*>(new C_MclpFile); }},
+    {"WMVP", [] { return static_cast<C_MpmFile*>(new C_MvclpFile); }},
+    {"WLPC", [] { return static_cast<C_MpmFile*>(new C_WlpcFile); }},
+    {"WSBD", [] { return static_cast<C_MpmFile*>(new C_SbdFile); }},
+    {"WESB", [] { return static_cast<C_MpmFile*>(new C_EsbFile); }},
     {"WMDM", [] { return static_cast<C_MpmFile*>(new C_MdmFile); }},
     {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
     {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},

@@ -5,16 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace wavetable;
-
-namespace {
-
-PropertyTemplate Shipped() {
-    PropertyTemplate tpl;
-    tpl.LoadText(ShippedTemplateText(), nullptr);
-    return tpl;
-}
-
-}  // namespace
+using wavetable_test::ShippedTemplate;
 
 TEST(PropertyValues, ParseRange) {
     const struct {
@@ -37,7 +28,7 @@ TEST(PropertyValues, ParseRange) {
 }
 
 TEST(PropertyValues, ValidationTable) {
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     const struct {
         int32_t id;
         const char* text;
@@ -52,6 +43,8 @@ TEST(PropertyValues, ValidationTable) {
         {kPropAttack, "abc", false, "", "The value range is 0.00 ~ 255.00"},
         {kPropAttack, "1x", false, "", "The value range is 0.00 ~ 255.00"},
         {kPropAttack, "1,5", false, "", "The value range is 0.00 ~ 255.00"},
+        {kPropAttack, "nan", false, "", "The value range is 0.00 ~ 255.00"},
+        {kPropAttack, "inf", false, "", "The value range is 0.00 ~ 255.00"},
         {kPropAttack, "", false, "", "The value string is empty."},
         {kPropSustain, "0.8", true, "0.80", ""},
         {kPropCent, "12345678901", false, "", "The value string is too bigger."},
@@ -97,7 +90,7 @@ TEST(PropertyValues, MissingRangeOrUnknownType) {
 }
 
 TEST(PropertyValues, SetupShowsTheStoredValue) {
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     PropertyView view = SetupPropertyValue(0.1, *tpl.Find(kPropAttack));
     EXPECT_EQ(view.text, "0.10");
     EXPECT_TRUE(view.editable);
@@ -124,7 +117,7 @@ TEST(PropertyValues, SetupShowsTheStoredValue) {
 }
 
 TEST(PropertyValues, StoreAndReadBackThroughTheSelection) {
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     WaveTableDb db;
     InstrumentEntry ins;
     ins.index = 0;

@@ -87,6 +87,10 @@ TEST(AudioTool, ConvertedBytesAreGolden) {
         {1, 0xc18cf77251b6556d},  {2, 0x863b3a78daaf3394}, {3, 0x408cd3287ba18107},
         {4, 0xf017d298c7d2b2b6},  {5, 0x20d1c198804f9204}, {7, 0x27a30114a40f8cae},
         {13, 0x85addca7eb8c9943}, {14, 0x8383a03a8a21c9f5},
+        // The CLP files, and the files coded through the codec kit stand-ins.
+        {16, 0x8eeb886b4eaa7124}, {22, 0x93a5ce7833514424}, {23, 0x9147bbb063fd014c},
+        {27, 0x7a69b565cb091add}, {28, 0xbfb9ef99463f4fbe}, {29, 0x6169f48e6ba7e60f},
+        {37, 0x459f100522fe74fa}, {46, 0x2d195a2e4533cea1},
     };
     for (const Case& c : cases) {
         const std::string out = dir.file("out" + std::to_string(c.id));

@@ -1,0 +1,151 @@
+#include "audio/ClpFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/ClpCodec.h"
+#include "audio/StreamFileIO.h"
+#include "audio/VcdFrameConverters.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+constexpr uint8_t kTypePauseEvent = 2;
+constexpr uint16_t kMarkBit = 0x8000;
+constexpr uint16_t kEventKind = 1 << 10;
+constexpr uint32_t kLongestPauseWord = 1024;  // written with the length field 0
+
+}  // namespace
+
+C_ClpFile::C_ClpFile(int formatId, const char* tag, int mode) : C_Pc8File(8, "WPC8"), m_mode(mode) {
+    m_firstTag = tag;
+    m_secondTag = tag;
+    m_formatIdAfterLoad = formatId;
+    m_codecKindAfterLoad = 4;
+    m_codingCode = static_cast<uint16_t>(Mode());
+    m_fillValue = 0;
+}
+
+void C_ClpFile::FailRun(const std::string& reason) {
+    if (!m_runFailed) m_lastError = reason;
+    m_runFailed = true;
+}
+
+bool C_ClpFile::WriteData() {
+    m_runFailed = false;
+    m_padding = 0;
+    C_MpmFile::WriteData();
+    return !m_runFailed;
+}
+
+void C_ClpFile::BuildHeader(S_MpmHeader& h) {
+    C_Pc8File::BuildHeader(h);
+    h.coding = static_cast<uint16_t>(Mode());
+    h.codedBits = 16;
+    h.sourceBits = 16;
+    h.streamCoding = 6;
+}
+
+std::vector<int16_t> C_ClpFile::PadToFrames(const int16_t* samples, uint32_t count, uint32_t frame) {
+    std::vector<int16_t> run(samples, samples + count);
+    if (count == 0 || frame == 0 || count % frame == 0) return run;
+    const uint32_t pad = frame - count % frame;
+    const double step = static_cast<double>(samples[count - 1]) / pad;
+    double value = samples[count - 1];
+    for (uint32_t i = 0; i < pad; ++i) {
+        value -= step;
+        run.push_back(static_cast<int16_t>(std::trunc(value)));
+    }
+    run.back() = 0;  // the ramp ends at 0 whatever the rounding of the steps
+    return run;
+}
+
+void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
+    if (m_runFailed) return;
+    const uint32_t frame = SegmentFrameLength();
+    if (frame == 0) {
+        FailRun("the codec kit answered no frame size");
+        return;
+    }
+    // Whole frames where the sound is long enough; the rest of the last frame is padding.
+    const uint64_t whole = (uint64_t{length} + frame - 1) / frame * frame;
+    length = static_cast<uint32_t>(std::max<uint64_t>(length, std::min<uint64_t>(whole, m_count - first)));
+    m_segmentCount = length;
+    m_position = std::max(m_position, first + length);
+    if (length == 0) {
+        m_padding = 0;
+        return;
+    }
+    std::vector<int16_t> run =
+        PadToFrames(reinterpret_cast<const int16_t*>(m_work.data()) + first, length, frame);
+    const auto padded = static_cast<uint32_t>(run.size());
+    m_padding = static_cast<uint16_t>(padded - length);
+
+    // The events the run's frames can carry; the pauses after it start past them.
+    const size_t firstEvent = m_entryCursor;
+    while (m_entryCursor < m_entries.size() && m_entries[m_entryCursor].position < first + padded) ++m_entryCursor;
+    const S_McmdEntry* events = m_entries.data() + firstEvent;
+    const int eventCount = static_cast<int>(m_entryCursor - firstEvent);
+
+    std::string why;
+    auto vcd = platform::TempFile::Create("vcd", ".tmp", &why);
+    auto clp = platform::TempFile::Create("clp", ".tmp", &why);
+    if (!vcd || !clp) {
+        FailRun("cannot create a temporary file: " + why);
+        return;
+    }
+    const int mode = Mode();
+    if (!EncodeToFrameFile(run.data(), padded, mode, vcd->path().c_str())) {
+        FailRun("the speech codec could not code a run");
+        return;
+    }
+    std::vector<int16_t> decoded(padded);
+    uint32_t decodedCount = padded;
+    if (!DecodeFrameFile(vcd->path().c_str(), mode, decoded.data(), &decodedCount)) {
+        FailRun("the speech codec could not decode a run");
+        return;
+    }
+    for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(static_cast<uint16_t>(decoded[i]));
+    if (!ConvertFrames(vcd->path().c_str(), clp->path().c_str(), mode, first, padded, events, eventCount)) {
+        FailRun("the coded frames could not be converted");
+        return;
+    }
+    vcd->Remove();
+    std::vector<uint8_t> coded;
+    if (!stream_io::ReadWholeFile(clp->path(), coded)) {
+        FailRun("cannot read the converted frames");
+        return;
+    }
+    m_stream.insert(m_stream.end(), coded.begin(), coded.end());
+}
+
+void C_ClpFile::WriteMarker(uint8_t type, uint16_t length, int event) {
+    if (length == 0) return;
+    for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
+    auto put = [this](uint16_t word) {
+        m_stream.push_back(static_cast<uint8_t>(word));
+        m_stream.push_back(static_cast<uint8_t>(word >> 8));
+    };
+    uint32_t left = length;
+    for (; left > kLongestPauseWord; left -= kLongestPauseWord) put(kMarkBit);
+    const bool withEvent = type == kTypePauseEvent && event >= 0 && static_cast<size_t>(event) < m_entries.size();
+    put(static_cast<uint16_t>(kMarkBit | (withEvent ? kEventKind : 0) | (left & 0x3FF)));
+    if (withEvent) {
+        const uint16_t value = EventValue(m_entries[static_cast<size_t>(event)]);
+        put(static_cast<uint16_t>((value >> 8) | (((value & 0xFC) >> 2) << 8)));
+    }
+}
+
+int C_ClpFile::EncodeToFrameFile(const int16_t* samples, uint32_t count, int mode, const char* path) {
+    return ClpEncodeFile(samples, count, mode, path);
+}
+
+int C_ClpFile::DecodeFrameFile(const char* path, int mode, int16_t* samples, uint32_t* count) {
+    return ClpDecodeFile(path, mode, samples, *count);
+}
+
+int C_ClpFile::ConvertFrames(const char* framePath, const char* outPath, int mode, uint32_t start, uint32_t,
+                             const S_McmdEntry* events, int eventCount) {
+    C_VcdToClpFrame converter;
+    return converter.ConvertFile(framePath, outPath, mode, start, events, eventCount);
+}

@@ -1,0 +1,431 @@
+#include "audio/CodecKitFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "audio/VcdFrameConverters.h"
+#include "audio/WavData.h"
+#include "audio/WavFile.h"
+#include "common/CUDllFile.h"
+#include "interfaces/CodecKitExports.h"
+#include "platform/MessageBox.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+constexpr const char* kCaption = "WaveFileUtil";
+constexpr uint8_t kTypePauseEvent = 2;
+constexpr uint8_t kEventRecord = 0x13;
+constexpr uint16_t kEndWord = 0xFFFF;
+constexpr int kMaxMarks = 3;
+constexpr uint8_t kWlpcMarkHead = 0x03, kSbdMarkHead = 0x90;
+constexpr size_t kWlpcHeaderSize = 7;
+constexpr int32_t kDefaultBitRate = 16000;
+constexpr uint16_t kSbdCodecValue = 13;
+
+// One kit for one call: loaded from the library's folder, freed when the call is done.
+class KitCall {
+public:
+    KitCall(const char* name, platform::WindowHandle owner, int reportLoad = 1)
+        : m_owner(owner), m_module(LoadDllLibrary(name, kCaption, owner, reportLoad)) {}
+    ~KitCall() {
+        if (m_module) FreeDllLibrary(m_module);
+    }
+    KitCall(const KitCall&) = delete;
+    KitCall& operator=(const KitCall&) = delete;
+
+    // The procedure, or null (a box was shown) when the kit or the procedure is missing.
+    template <class Fn>
+    Fn Proc(const char* name) {
+        return m_module ? reinterpret_cast<Fn>(GetDllProcAddress(m_module, name, kCaption, m_owner, 1)) : nullptr;
+    }
+
+private:
+    platform::WindowHandle m_owner;
+    ModuleHandle m_module;
+};
+
+struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() {
+        if (file) std::fclose(file);
+    }
+};
+
+bool ReadExactly(std::FILE* in, uint8_t* data, size_t size) { return std::fread(data, 1, size, in) == size; }
+
+// The events of the frame [position, end] from index e on (those before it skipped), as a mark
+// block of at most three whose head is `head` | (count - 1) << countShift; e moves past every
+// event of the frame. Empty when none lies in it.
+std::vector<uint8_t> FrameMarks(uint8_t head, int countShift, const S_McmdEntry* events, int eventCount, int& e,
+                                uint32_t position, uint32_t end, bool padEven) {
+    while (e < eventCount && events[e].position < position) ++e;
+    int n = 0;
+    while (e + n < eventCount && events[e + n].position <= end) ++n;
+    if (n == 0) return {};
+    const int kept = std::min(n, kMaxMarks);
+    std::vector<uint8_t> block = MarkBlock(static_cast<uint8_t>(head | (kept - 1) << countShift),
+                                           events + e, kept, position, end, padEven);
+    e += n;
+    return block;
+}
+
+}  // namespace
+
+// ---- C_MclpFile ----
+
+C_MclpFile::C_MclpFile(int formatId, const char* tag) : C_ClpFile(formatId, tag, 0) {}
+
+const char* C_MclpFile::KitProc(int which) const {
+    static constexpr const char* kNames[] = {"MCP_GetFrameSize", "MCP_Encode", "MCP_Decode"};
+    return kNames[which];
+}
+
+const char* C_MvclpFile::KitProc(int which) const {
+    static constexpr const char* kNames[] = {"MVP_GetFrameSize", "MVP_Encode", "MVP_Decode"};
+    return kNames[which];
+}
+
+int32_t C_MclpFile::CodecOption() {
+    I_WavData* sound = Sound();
+    I_WriteWavParam* param = sound ? sound->GetWriteParam() : nullptr;
+    return param ? param->GetCodecOption() : 0;
+}
+
+int C_MclpFile::Save(const char* path) {
+    m_savePath = path ? path : "";
+    m_pending = false;
+    m_pendingValue = m_pendingLength = 0;
+    return C_ClpFile::Save(path);
+}
+
+uint32_t C_MclpFile::GetFrameSize() {
+    KitCall kit(KitName(), GetOwnerWindow());
+    auto proc = kit.Proc<KitGetFrameSizeFn>(KitProc(0));
+    if (!proc) return 0;
+    int32_t reserved = 0, frameSize = 0;
+    proc(CodecMode(CodecOption()), &reserved, &frameSize);
+    const auto samples = static_cast<int16_t>(frameSize & 0xFFFF);
+    return samples > 0 ? static_cast<uint32_t>(samples) : 0;
+}
+
+uint32_t C_MclpFile::SegmentFrameLength() {
+    m_frameLength = GetFrameSize();
+    return m_frameLength;
+}
+
+int C_MclpFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const char* path) {
+    KitCall kit(KitName(), GetOwnerWindow());
+    auto proc = kit.Proc<KitEncodeFn>(KitProc(1));
+    if (!proc) return 0;
+    return proc(samples, static_cast<int32_t>(m_segmentCount), CodecMode(CodecOption()), path) ? 1 : 0;
+}
+
+int C_MclpFile::DecodeFrameFile(const char* path, int, int16_t* samples, uint32_t* count) {
+    KitCall kit(KitName(), GetOwnerWindow());
+    auto proc = kit.Proc<KitDecodeFn>(KitProc(2));
+    if (!proc || !proc(path, CodecMode(CodecOption()), samples, static_cast<int32_t>(*count))) return 0;
+    *count = std::min(*count, m_segmentCount);
+    return 1;
+}
+
+int C_MclpFile::ConvertFrames(const char* framePath, const char* outPath, int mode, uint32_t start, uint32_t,
+                              const S_McmdEntry* events, int eventCount) {
+    start = m_pendingLength < start ? start - m_pendingLength : 0;
+    m_pending = false;
+    m_pendingLength = 0;
+    C_VcdToMclpFrame converter;
+    return converter.ConvertFile(framePath, outPath, mode, start, events, eventCount);
+}
+
+void C_MclpFile::PutWord(uint16_t word) {
+    m_stream.push_back(static_cast<uint8_t>(word));
+    m_stream.push_back(static_cast<uint8_t>(word >> 8));
+}
+
+void C_MclpFile::FlushPendingEvent() {
+    if (!m_pending) return;
+    m_stream.insert(m_stream.end(), {kEventRecord, static_cast<uint8_t>(m_pendingLength - 1),
+                                     static_cast<uint8_t>(m_pendingValue >> 8),
+                                     static_cast<uint8_t>(((m_pendingValue & 0xFF) >> 2) & 0x3F)});
+    m_pending = false;
+}
+
+void C_MclpFile::WriteMarker(uint8_t type, uint16_t length, int event) {
+    for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
+    const bool wasPending = m_pending;
+    FlushPendingEvent();
+    auto left = static_cast<uint16_t>(length + m_pendingLength);
+    m_pendingLength = 0;
+    if (type == kTypePauseEvent && event >= 0 && static_cast<size_t>(event) < m_entries.size()) {
+        m_pending = true;
+        m_pendingLength = 1;
+        m_pendingValue = EventValue(m_entries[static_cast<size_t>(event)]);
+        left = static_cast<uint16_t>(left - 1);
+    }
+    if (!wasPending && left == 0) return;
+    // A pause mark holds 12 bits: a longer pause takes several marks.
+    for (; left > kMaxPause; left = static_cast<uint16_t>(left - kMaxPause)) PutWord(kMaxPause << 4 | 1);
+    PutWord(static_cast<uint16_t>(left << 4 | 1));
+}
+
+void C_MclpFile::WriteEndMarker() {
+    FlushPendingEvent();
+    PutWord(kEndWord);
+}
+
+// ---- C_WlpcFile ----
+
+C_WlpcFile::C_WlpcFile() : C_MclpFile(29, "WLPC") {
+    KitCall kit("Wlpckit.dll", nullptr, 0);
+    if (auto proc = kit.Proc<WlpcGetFrameSizeFn>("GetFrameSize")) {
+        int32_t a = 0, b = 0, frameSize = 0;
+        proc(0, &a, &b, &frameSize);
+        const auto samples = static_cast<int16_t>(frameSize & 0xFFFF);
+        m_kitFrameSize = samples > 0 ? static_cast<uint32_t>(samples) : 0;
+    }
+}
+
+int C_WlpcFile::EncodeToFrameFile(const int16_t* samples, uint32_t count, int mode, const char* path) {
+    const int32_t option = CodecOption();
+    KitCall kit("Wlpckit.dll", GetOwnerWindow());
+    auto proc = kit.Proc<WlpcEncodeFn>("Encode");
+    if (!proc) return 0;
+    return proc(samples, static_cast<int32_t>(count), mode, path, option & 0xFF) ? 1 : 0;
+}
+
+int C_WlpcFile::DecodeFrameFile(const char* path, int mode, int16_t* samples, uint32_t* count) {
+    KitCall kit("Wlpckit.dll", GetOwnerWindow());
+    auto proc = kit.Proc<WlpcDecodeFn>("Decode");
+    return proc && proc(path, mode, samples, static_cast<int32_t>(*count)) ? 1 : 0;
+}
+
+int C_WlpcFile::ConvertFrames(const char* framePath, const char* outPath, int mode, uint32_t start, uint32_t count,
+                              const S_McmdEntry* events, int eventCount) {
+    m_pending = false;
+    FileCloser out{std::fopen(outPath, "wb")};
+    if (!out.file) return 0;
+    FileCloser frames{std::fopen(framePath, "rb")};
+    if (!frames.file) return 0;
+    m_framePath = framePath;
+    int result = CopyFrames(frames.file, out.file, mode, start, count, events, eventCount);
+    if (std::fclose(out.file) != 0) result = 0;
+    out.file = nullptr;
+    return result;
+}
+
+int C_WlpcFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start, uint32_t,
+                           const S_McmdEntry* events, int eventCount) {
+    uint8_t header[kWlpcHeaderSize];
+    if (!ReadExactly(frames, header, sizeof header)) return 0;
+    const uint16_t longBytes = le::Get16(header + 1), shortBytes = le::Get16(header + 3),
+                   samples = le::Get16(header + 5);
+    // A frame's byte 4 says whether it is long: the short part must hold it.
+    if (shortBytes < 5 || longBytes < shortBytes || samples == 0) return 0;
+    std::vector<uint8_t> frame(longBytes);
+    int e = 0;
+    for (uint32_t position = start;; position += samples) {
+        if (!ReadExactly(frames, frame.data(), shortBytes)) return std::feof(frames) ? 1 : 0;
+        size_t size = shortBytes;
+        if (!(frame[4] & 0x08)) {
+            if (!ReadExactly(frames, frame.data() + shortBytes, size_t{longBytes} - shortBytes))
+                return std::feof(frames) ? 1 : 0;
+            size = longBytes;
+        }
+        const std::vector<uint8_t> marks =
+            FrameMarks(kWlpcMarkHead, 4, events, eventCount, e, position, position + samples - 1, false);
+        if (!marks.empty() && std::fwrite(marks.data(), 1, marks.size(), out) != marks.size()) return 0;
+        if (std::fwrite(frame.data(), 1, size, out) != size) return 0;
+    }
+}
+
+// ---- C_SbdFile and C_EsbFile ----
+
+C_SbdFile::S_BitRate C_SbdFile::BitRateOf(int32_t option) {
+    if (option == 0) return {kDefaultBitRate, 0};
+    const auto bits = static_cast<uint32_t>(option);
+    return {static_cast<int32_t>(bits & 0xFFFF), static_cast<int32_t>((bits >> 16) & 1)};
+}
+
+C_EsbFile::S_EsbSetting C_EsbFile::SettingOf(int32_t option) {
+    if (option == 0) return {kDefaultBitRate, 0.0f, 0.0f};
+    const auto bits = static_cast<uint32_t>(option);
+    return {static_cast<int32_t>((bits & 0xFFFF) * 100), static_cast<float>((bits >> 16) & 0x7FFF),
+            (bits >> 31) ? 1.0f : 0.0f};
+}
+
+double C_SbdFile::RequestedBitRate() { return BitRateOf(CodecOption()).bitRate; }
+double C_EsbFile::RequestedBitRate() { return SettingOf(CodecOption()).bitRate; }
+
+int C_SbdFile::Save(const char* path) {
+    m_codecHeaderPending = true;
+    m_codedBytes = 0;
+    return C_WlpcFile::Save(path);
+}
+
+void C_SbdFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
+    C_WlpcFile::EncodeSegment(first, length, last);
+    // The kit writes the frame-length file beside the frame file; it goes with the run.
+    if (!m_framePath.empty()) std::remove((m_framePath + ".fpt").c_str());
+    m_framePath.clear();
+}
+
+int32_t C_SbdFile::CallEncode(void* proc, const char* wavPath, const char* framePath) {
+    const S_BitRate rate = BitRateOf(CodecOption());
+    return reinterpret_cast<SbEncodeFn>(proc)(wavPath, framePath, rate.bitRate & 0xFFFF, kSbdCodecValue, rate.flag);
+}
+
+int32_t C_EsbFile::CallEncode(void* proc, const char* wavPath, const char* framePath) {
+    const S_EsbSetting s = SettingOf(CodecOption());
+    const std::string lengths = std::string(framePath) + ".fpt";
+    return reinterpret_cast<EsbEncodeFn>(proc)(wavPath, framePath, lengths.c_str(), s.bitRate, s.parameter, s.flag);
+}
+
+int C_SbdFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const char* path) {
+    m_framePath = path;  // its ".fpt" file is removed after the run, whatever happens
+    KitCall kit(GetCodecDllName(), GetOwnerWindow());
+    void* proc = kit.Proc<void*>(GetEncodeProcName());
+    if (!proc) return 0;
+    auto wav = platform::TempFile::Create("raw", ".wav");
+    if (!wav) return 0;
+    {
+        C_WavData run;
+        const uint32_t bytes = 2 * m_segmentCount;
+        run.AttachData(reinterpret_cast<uint8_t*>(const_cast<int16_t*>(samples)), bytes);
+        run.SetFormat(m_rate, bytes, 1, 16, 16, 1);
+        C_WavFile file;
+        file.AttachWavData(&run);
+        const int saved = file.Save(wav->path().c_str());
+        file.DetachWavData();
+        if (!saved) return 0;
+    }
+    return CallEncode(proc, wav->path().c_str(), path) >= 0 ? 1 : 0;
+}
+
+int C_SbdFile::DecodeFrameFile(const char* path, int, int16_t* samples, uint32_t* count) {
+    KitCall kit(GetCodecDllName(), GetOwnerWindow());
+    auto proc = kit.Proc<SbDecodeFn>(GetDecodeProcName());
+    if (!proc) return 0;
+    auto wav = platform::TempFile::Create("raw", ".wav");
+    if (!wav || proc(path, wav->path().c_str(), 0) < 0) return 0;
+    C_WavFile file;
+    if (!file.OpenWithData(wav->path().c_str(), 0)) return 0;
+    I_WavData* decoded = file.GetWavData();
+    I_WavInfo* info = decoded->GetWavInfo();
+    if (info->GetBitsPerSample() != 16 || info->GetChannels() != 1) return 0;
+    // Only what the WAV holds is copied; the rest of the segment is silence.
+    const uint32_t wanted = std::min(*count, m_segmentCount);
+    const uint32_t have = std::min(wanted, info->GetSampleCount());
+    for (uint32_t i = 0; i < have; ++i) samples[i] = static_cast<int16_t>(decoded->GetBuffer()->GetSample(i, 0));
+    std::fill(samples + have, samples + wanted, int16_t{0});
+    *count = wanted;
+    return 1;
+}
+
+int C_EsbFile::DecodeFrameFile(const char* path, int mode, int16_t* samples, uint32_t* count) {
+    const uint32_t padded = *count;
+    const int result = C_SbdFile::DecodeFrameFile(path, mode, samples, count);
+    if (result) std::fill(samples + *count, samples + padded, int16_t{0});
+    *count = padded;
+    return result;
+}
+
+bool C_SbdFile::ReadFrameLength(std::FILE* lengths, uint32_t& words) {
+    uint8_t b[2];
+    if (!ReadExactly(lengths, b, 2)) return false;
+    words = le::Get16(b);
+    return true;
+}
+
+bool C_EsbFile::ReadFrameLength(std::FILE* lengths, uint32_t& words) {
+    uint8_t b;
+    if (!ReadExactly(lengths, &b, 1)) return false;
+    words = b;
+    return true;
+}
+
+bool C_EsbFile::SkipCodecHeader(std::FILE* lengths) { return std::fseek(lengths, 1, SEEK_SET) == 0; }
+
+bool C_SbdFile::WriteCodecHeader(std::FILE* out) {
+    const S_BitRate rate = BitRateOf(CodecOption());
+    const uint16_t words[3] = {static_cast<uint16_t>(rate.bitRate), kSbdCodecValue, static_cast<uint16_t>(rate.flag)};
+    for (uint16_t w : words) {
+        const uint8_t b[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+        if (std::fwrite(b, 1, 2, out) != 2) return false;
+    }
+    m_codecHeaderPending = false;
+    return true;
+}
+
+bool C_SbdFile::WriteFrameBytes(std::FILE* out, const uint8_t* bytes, size_t size) {
+    return std::fwrite(bytes, 1, size, out) == size;
+}
+
+bool C_EsbFile::WriteFrameBytes(std::FILE* out, const uint8_t* bytes, size_t size) {
+    std::vector<uint8_t> swapped(bytes, bytes + size);
+    for (size_t i = 0; i + 1 < size; i += 2) std::swap(swapped[i], swapped[i + 1]);
+    return C_SbdFile::WriteFrameBytes(out, swapped.data(), size);
+}
+
+int C_SbdFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start, uint32_t count,
+                          const S_McmdEntry* events, int eventCount) {
+    const std::string lengthPath = m_framePath + ".fpt";
+    FileCloser lengths{std::fopen(lengthPath.c_str(), "rb")};
+    if (!lengths.file) return 0;
+    if (std::fseek(frames, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(frames);
+    if (size < GetCodecHeaderSize() || std::fseek(frames, GetCodecHeaderSize(), SEEK_SET) != 0) return 0;
+    auto bytesLeft = static_cast<uint32_t>(size - GetCodecHeaderSize());
+    if (!SkipCodecHeader(lengths.file)) return 0;
+    if (m_codecHeaderPending && !WriteCodecHeader(out)) return 0;
+
+    const uint32_t frameSize = GetFrameSize();
+    uint32_t position = start, samplesLeft = count;
+    std::vector<uint8_t> frame;
+    int e = 0;
+    while (bytesLeft > 0 && samplesLeft != 0) {
+        const std::vector<uint8_t> marks =
+            FrameMarks(kSbdMarkHead, 0, events, eventCount, e, position, position + frameSize - 1, true);
+        if (!marks.empty() && !WriteFrameBytes(out, marks.data(), marks.size())) return 0;
+        uint32_t words = 0;
+        if (!ReadFrameLength(lengths.file, words)) return 0;
+        const bool lastFrame = words == 0;
+        const uint32_t n = lastFrame ? bytesLeft : 2 * words;
+        if (n > bytesLeft) return 0;
+        frame.resize(n);
+        if (!ReadExactly(frames, frame.data(), n) || !WriteFrameBytes(out, frame.data(), n)) return 0;
+        m_codedBytes += n;
+        bytesLeft -= n;
+        if (lastFrame) {
+            position += samplesLeft;
+            samplesLeft = 0;
+        } else {
+            position += frameSize;
+            samplesLeft -= frameSize;
+        }
+    }
+    return 1;
+}
+
+void C_SbdFile::WriteEndMarker() {
+    FlushPendingEvent();
+    I_WavData* sound = Sound();
+    if (GetOwnerWindow() && sound) {
+        I_WavInfo* info = sound->GetWavInfo();
+        const double requested = RequestedBitRate();
+        const double samples = info->GetSampleCount(), channels = info->GetChannels();
+        const double actual = samples > 0 && channels > 0
+                                  ? static_cast<double>(m_rate) * m_codedBytes * 8 / samples / channels
+                                  : 0.0;
+        if (requested != actual) {
+            char text[1024];
+            std::snprintf(text, sizeof text,
+                          "Specified bit rate (%f Kbps) could not be achieved while encoding to '%s'.\n"
+                          "Actual bit rate = %f Kbps",
+                          requested / 1000, m_savePath.c_str(), actual / 1000);
+            platform::ShowMessageBox(GetOwnerWindow(), text, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
+        }
+    }
+    PutWord(kEndWord);
+}

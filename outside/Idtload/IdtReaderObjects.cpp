@@ -1,0 +1,165 @@
+#include "IdtReaderObjects.h"
+
+#include <QFile>
+#include <QString>
+
+namespace idtload {
+
+class InstrumentSampleObject final : public IdtInstrumentSample {
+public:
+    InstrumentSampleObject(const IdtSample& sample, const ReaderObject& reader) : sample_(sample), reader_(reader) {}
+    const char* Title() override { return sample_.title.c_str(); }
+    void Unused1() override {}
+    void Unused2() override {}
+    void Unused3() override {}
+    void Unused4() override {}
+    void Unused5() override {}
+    void Unused6() override {}
+    void Unused7() override {}
+    int32_t ReaderTag() override { return sample_.line; }
+    void Unused9() override {}
+    int32_t Key() override { return reader_.Relative(sample_.key); }
+    void Unused11() override {}
+    double Cent() override { return sample_.cent; }
+    void Unused13() override {}
+    int32_t HighPitch() override { return reader_.Relative(sample_.highPitch); }
+    void Unused15() override {}
+    int32_t LowPitch() override { return reader_.Relative(sample_.lowPitch); }
+
+private:
+    const IdtSample& sample_;
+    const ReaderObject& reader_;
+};
+
+class InstrumentObject final : public IdtInstrument {
+public:
+    InstrumentObject(const IdtBlock& block, const ReaderObject& reader) : block_(block) {
+        for (const IdtSample& sample : block.samples) samples_.push_back(std::make_unique<InstrumentSampleObject>(sample, reader));
+    }
+    int32_t Index() override { return block_.index; }
+    void Unused1() override {}
+    void Unused2() override {}
+    void Unused3() override {}
+    int32_t ReaderTag() override { return block_.line; }
+    void Unused5() override {}
+    const float* Envelope() override { return block_.hasEnvelope ? block_.envelope.data() : nullptr; }
+    void Unused7() override {}
+    void Unused8() override {}
+    void Unused9() override {}
+    void Unused10() override {}
+    void Unused11() override {}
+    void Unused12() override {}
+    void Unused13() override {}
+    const float* Vibrato() override { return block_.hasVibrato ? block_.vibrato.data() : nullptr; }
+    void Unused15() override {}
+    void Unused16() override {}
+    int32_t SampleCount() override { return static_cast<int32_t>(samples_.size()); }
+    IdtInstrumentSample* Sample(int32_t i) override {
+        return i >= 0 && static_cast<size_t>(i) < samples_.size() ? samples_[static_cast<size_t>(i)].get() : nullptr;
+    }
+
+private:
+    const IdtBlock& block_;
+    std::vector<std::unique_ptr<InstrumentSampleObject>> samples_;
+};
+
+class DrumSampleObject final : public IdtDrumSample {
+public:
+    explicit DrumSampleObject(const IdtSample& sample) : sample_(sample) {}
+    const char* Title() override { return sample_.title.c_str(); }
+    void Unused1() override {}
+    void Unused2() override {}
+    void Unused3() override {}
+    int32_t SampleRate() override { return sample_.sampleRate; }
+    void Unused5() override {}
+    void Unused6() override {}
+    void Unused7() override {}
+    int32_t ReaderTag() override { return sample_.line; }
+
+private:
+    const IdtSample& sample_;
+};
+
+class DrumObject final : public IdtDrum {
+public:
+    explicit DrumObject(const IdtBlock& block) : block_(block) {
+        if (!block.samples.empty()) sample_ = std::make_unique<DrumSampleObject>(block.samples.front());
+    }
+    int32_t Index() override { return block_.index; }
+    void Unused1() override {}
+    void Unused2() override {}
+    void Unused3() override {}
+    int32_t ReaderTag() override { return block_.line; }
+    void Unused5() override {}
+    const float* Envelope() override { return block_.hasEnvelope ? block_.envelope.data() : nullptr; }
+    void Unused7() override {}
+    void Unused8() override {}
+    void Unused9() override {}
+    void Unused10() override {}
+    void Unused11() override {}
+    void Unused12() override {}
+    void Unused13() override {}
+    IdtDrumSample* Sample() override { return sample_.get(); }
+
+private:
+    const IdtBlock& block_;
+    std::unique_ptr<DrumSampleObject> sample_;
+};
+
+ReaderObject::ReaderObject(QObject* logTarget) : logTarget_(logTarget) {}
+
+ReaderObject::~ReaderObject() = default;
+
+void ReaderObject::Release() {
+    delete this;
+}
+
+int32_t ReaderObject::Relative(int32_t note) const {
+    if (note == kNoteNotGiven) return kIdtNoteNotGiven;
+    return note - 12 * (doc_.middleCOctave - 4);
+}
+
+void ReaderObject::Send(int32_t type, int32_t line, const std::string& text) {
+    LocateRecord record{};
+    FillReaderRecord(&record, type, path_, line, text);
+    SendReaderRecord(logTarget_, &record);
+}
+
+bool ReaderObject::Open(const char* utf8Path) {
+    instruments_.clear();
+    drums_.clear();
+    doc_ = IdtDocument{};
+    path_ = utf8Path != nullptr ? utf8Path : "";
+    QFile file(QString::fromUtf8(path_));
+    if (path_.empty() || !file.open(QIODevice::ReadOnly)) {
+        Send(3, 0, "Can't open the file.");
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<IdtMessage> messages;
+    const bool ok = ParseIdtText(bytes.toStdString(), &doc_, &messages);
+    for (const IdtMessage& message : messages) Send(message.type, message.line, message.text);
+    if (!ok) {
+        doc_ = IdtDocument{};
+        return false;
+    }
+    for (const IdtBlock& block : doc_.instruments) instruments_.push_back(std::make_unique<InstrumentObject>(block, *this));
+    for (const IdtBlock& block : doc_.drums) drums_.push_back(std::make_unique<DrumObject>(block));
+    return true;
+}
+
+IdtInstrument* ReaderObject::Instrument(int32_t index) {
+    for (const auto& object : instruments_) {
+        if (object->Index() == index) return object.get();
+    }
+    return nullptr;
+}
+
+IdtDrum* ReaderObject::Drum(int32_t index) {
+    for (const auto& object : drums_) {
+        if (object->Index() == index) return object.get();
+    }
+    return nullptr;
+}
+
+}  // namespace idtload

@@ -1,0 +1,97 @@
+#include "ToolProjectImport.h"
+
+#include "DualPath.h"
+#include "SearchPath.h"
+#include "SharedFunctions.h"
+#include "WaveTableMerge.h"
+#include "platform/ProfileFile.h"
+#include "workbench/base/PathParts.h"
+
+namespace wavetable {
+
+namespace {
+
+constexpr char kTableSection[] = "Audio - Internal Instrument Definition Table File";
+constexpr char kCodecSection[] = "DefaultCodecSettings";
+
+QString Value(const C_ProfileFile& twp, const char* section, const char* key) {
+    return QString::fromStdString(twp.GetString(section, key, ""));
+}
+
+bool Supported(const ToolProjectImportContext& context, int32_t id) {
+    return context.tpl != nullptr && context.tpl->IsSupported(id);
+}
+
+// The three settings of the project go into the current table, before the table file is loaded.
+void ReadSettings(const C_ProfileFile& twp, const ToolProjectImportContext& context, WaveTableDb* db) {
+    const QString format = Value(twp, kCodecSection, "IDTFormat");
+    if (!format.isEmpty() && Supported(context, kPropIdtFormat)) {
+        const int32_t code = LeadingInt(format);
+        if (code == 14) db->settingValues[kSettingIdtFormat] = 0;  // LP8
+        if (code == 2) db->settingValues[kSettingIdtFormat] = 1;   // uLaw
+    }
+    const QString generate = Value(twp, kCodecSection, "WTBL_GEN");
+    if (!generate.isEmpty() && Supported(context, kPropEnforceGenerate)) {
+        db->settingValues[kSettingEnforceGenerate] = LeadingInt(generate);
+    }
+    const QString defaultTable = Value(twp, "SynthLibConfigInfo", "DefaultWaveTable");
+    if (!defaultTable.isEmpty() && Supported(context, kPropDefaultWaveTable)) {
+        db->settingValues[kSettingDefaultWaveTable] = LeadingInt(defaultTable);
+    }
+}
+
+}  // namespace
+
+int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* db,
+                          const ToolProjectImportContext& context) {
+    QString folder, name;
+    if (db == nullptr || twpPath.isEmpty() || pathparts::SplitPathDirName(twpPath, &folder, &name) != 1) return 0;
+    const QString base = FolderOf(twpPath);
+    C_ProfileFile twp;
+    twp.Load(twpPath.toStdString());
+
+    const QString tablePath = ResolveDualPath(Value(twp, kTableSection, "File1"), base);
+    QStringList projectDirs;
+    for (int n = 1; n <= kResourceDirectoryKeys; ++n) {
+        const std::string key = "ResourceDirectory" + std::to_string(n);
+        const QString dir = ResolveDualPath(Value(twp, "Project", key.c_str()), base);
+        if (!dir.isEmpty()) projectDirs.append(dir);
+    }
+    projectDirs.append(WithoutTrailingSeparator(base));
+    ReadSettings(twp, context, db);
+
+    if (tablePath.isEmpty()) {
+        LogToHost(context.log, PLUGIN_LEVEL_WARNING, QStringLiteral("Can't parse IDT file path on TWP file"), kPaneOutput);
+        return 0;
+    }
+    WaveTableDb loaded;
+    const int32_t result = LoadWaveTableFile(tablePath, &loaded, context.prompt, context.reader);
+    if (result == 1) {
+        if (context.tree != nullptr) context.tree->StopPreparation();
+        // The folders the table file lists itself are not kept: the project's are.
+        loaded.searchDirs.clear();
+        if (replace == 1) {
+            ReplaceWaveTable(loaded, db);
+            db->searchDirs = projectDirs;
+        } else {
+            AppendWaveTable(loaded, db);
+            for (const QString& dir : projectDirs) AddSearchDir(dir, &db->searchDirs);
+        }
+        if (context.tree != nullptr) {
+            context.tree->RebuildTree();
+            context.tree->SelectInstrumentsItem();
+            context.tree->NotifyPage(13, -1);
+            context.tree->NotifyPage(10, 0);
+            context.tree->StartPreparation();
+        }
+    }
+    const QString report = QStringLiteral("Import file %1. [%2]").arg(tablePath, result == 1 ? "successfully" : "failed");
+    if (result == 1) {
+        LogToHost(context.log, PLUGIN_LEVEL_INFORMATION, report, kPaneDebug);
+    } else {
+        LogToHost(context.log, PLUGIN_LEVEL_ERROR, report, kPaneOutput);
+    }
+    return result;
+}
+
+}  // namespace wavetable

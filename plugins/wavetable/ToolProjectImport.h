@@ -1,0 +1,48 @@
+// Importing the wave table a tool project (.twp) names, with the project's resource folders and
+// codec settings. Relative paths of the .twp resolve against its own folder; the process's
+// current folder is never changed.
+//
+//   [Audio - Internal Instrument Definition Table File]  File1=Sounds/table.json,/proj/Sounds/table.json
+//   [Project]             ResourceDirectory1 .. ResourceDirectory50 (DualPath)
+//   [DefaultCodecSettings] IDTFormat=14 (LP8) or 2 (uLaw), WTBL_GEN=<n>
+//   [SynthLibConfigInfo]  DefaultWaveTable=<n>
+#pragma once
+
+#include "HostLog.h"
+#include "IdtImport.h"
+#include "PropertyTemplate.h"
+#include "WaveTableDb.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace wavetable {
+
+// What the tree does around a table swap.
+class ImportTreeHooks {
+public:
+    virtual ~ImportTreeHooks() = default;
+    virtual void StopPreparation() = 0;              // the preview-preparation worker
+    virtual void RebuildTree() = 0;
+    virtual void SelectInstrumentsItem() = 0;        // the only selected item afterwards
+    virtual void NotifyPage(int32_t code, intptr_t value) = 0;  // UWM_MAINDLG_NOTIFY
+    virtual void StartPreparation() = 0;
+};
+
+struct ToolProjectImportContext {
+    const PropertyTemplate* tpl = nullptr;  // which global settings are supported
+    IdtReaderSetup reader;
+    Prompt* prompt = nullptr;
+    HostLogSink* log = nullptr;
+    ImportTreeHooks* tree = nullptr;
+};
+
+// The number of "ResourceDirectory%d" keys a project holds (the page writes up to 50).
+constexpr int kResourceDirectoryKeys = 50;
+
+// Imports into `db` (replace 1: Replace, else Append): 1 when the table file was loaded.
+int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* db,
+                          const ToolProjectImportContext& context);
+
+}  // namespace wavetable

@@ -1,0 +1,147 @@
+// CMainDlg: the one page of the wave-table plug-in ("MIDI WaveTable Window"). It owns the tree,
+// the splitter, the property grid, the sample list with its in-place editors, the
+// resource-directory page and the buttons; lays them out; answers the page notifications
+// (UWM_MAINDLG_NOTIFY) that the tree and the other parts send; keeps the pane widths in the
+// layout file beside the plug-in; and answers the host's actions (I_WaveTablePage).
+#pragma once
+
+#include "ControlSplitter.h"
+#include "HostBridge.h"
+#include "QxPluginDlg.h"
+#include "TreeIDT.h"
+
+#include "plugins/wavetable/PageDispatch.h"
+#include "plugins/wavetable/PageLayout.h"
+#include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/PropertyTemplate.h"
+#include "plugins/wavetable/WaveTableDb.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace wavetable {
+
+class CMainDlg : public CQxPluginDlg, public I_WaveTablePage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 102;
+    static constexpr int kRepaintTimerId = 1284;
+    static constexpr int kRepaintMs = 100;
+
+    // modulePath: the plug-in's own file; the template and the layout file are named after it.
+    CMainDlg(QWidget* parent, const QString& modulePath);
+    ~CMainDlg() override;
+
+    void SetTextModeAvailable(int32_t available) { textModeAvailable_ = available; }
+    void SetCommandLine(bool commandLine) { prompt_.SetCommandLine(commandLine); }
+    // Tests replace the boxes and the host lines.
+    void SetPrompt(Prompt* prompt) { promptOverride_ = prompt; }
+    void SetLogSink(HostLogSink* sink);
+    HostLogSink* LogSink() { return log_; }
+
+    // UWM_MAINDLG_NOTIFY; always 0.
+    int32_t OnPluginNotify(uint32_t code, intptr_t lParam);
+    void ShowPane(int32_t kind, bool force);
+    void CaptureColumnWidths();
+    void ResetPanes();
+    void LayoutControls();
+    void SaveLayout();
+    void LoadLayout();
+
+    WaveTableDb& Database() { return db_; }
+    const PropertyTemplate& Template() const { return template_; }
+    CTreeIDT* Tree() { return tree_; }
+    int32_t ShownPane() const { return shownPane_; }
+    int32_t SelectedInstrument() const { return selInstrument_; }
+    int32_t SelectedDrum() const { return selDrum_; }
+    int32_t SelectedSample() const { return selSample_; }
+    // How many panes were built (pages and lists); a shown pane is not built again.
+    int PaneBuilds() const { return paneBuilds_; }
+    bool RepaintPending() const { return repaintTimer_.isActive(); }
+    const std::string& LayoutFile() const { return layoutFile_; }
+    const PageLayoutSettings& Layout() const { return layout_; }
+    CControlSplitter* Splitter() { return splitter_; }
+
+    // Hooks of the parts built later (the preview workers, the property selection).
+    std::function<void()> startPreparation;
+    std::function<void()> stopPreparation;
+
+    // I_WaveTablePage
+    void ShowPageMaximized() override;
+    void MinimizePage() override;
+    int32_t OpenProject(const QString& projectFile) override;
+    int32_t ResetAll() override;
+    int32_t ApplyToProject(const QString* projectFile, int32_t force) override;
+    int32_t ImportProject(const QString& path, int32_t mode) override;
+    int32_t DuplicateProject(const DuplicateProjectRequest& request) override;
+    void SelectPage(bool shown) override;
+    void AttachDirs(SearchDirBlock* block) override { attachedDirs_ = block; }
+    SearchDirBlock* AttachedDirs() const { return attachedDirs_; }
+    QStringList SearchDirs() const override { return db_.searchDirs; }
+    void ReplaceSearchDirs(const QStringList& dirs) override;
+    void HostKey(QKeyEvent* key) override;
+    void LocateLine(const LocateRecord& record) override;
+    void CloseEditor() override {}
+    int32_t Mode() const override { return mode_; }
+    int32_t EditState() override { return 0; }
+    void RunEditCommand(uint32_t) override {}
+    int32_t IsModified() override { return modified_; }
+    int32_t PrepareBuild(int32_t* touched) override;
+    void EnablePage(bool enabled) override { setEnabled(enabled); }
+
+    void ForwardReaderError(const LocateRecord* record);
+
+protected:
+    bool OnInitDialog() override;
+    Prompt& Boxes() override { return promptOverride_ ? *promptOverride_ : prompt_; }
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildPanes();
+    void BuildRecordPage(int32_t kind, int32_t index);
+    void BuildSampleList(int32_t kind);
+    void RefreshDirectoryList();
+    void OnRepaintTimer();
+
+    QString modulePath_;
+    std::string layoutFile_;
+    PropertyTemplate template_;
+    WaveTableDb db_;
+    WaveTableDb savedCopy_;
+    PagePrompt prompt_;
+    Prompt* promptOverride_ = nullptr;
+    FrameLogSink frameLog_;
+    HostLogSink* log_ = &frameLog_;
+
+    int32_t storeLayout_ = 0;
+    int32_t textModeAvailable_ = 0;
+    int32_t mode_ = 0;
+    int32_t conversion_ = 0;
+    int32_t modified_ = 0;
+    int32_t selInstrument_ = -1, selDrum_ = -1, selSample_ = -1, editRow_ = -1, editColumn_ = -1;
+    int32_t shownPane_ = kPaneNone;
+    QString projectFile_, foreignProject_, templateIdt_, waveTableJson_, toolProject_;
+    PageLayoutSettings layout_;
+    int paneBuilds_ = 0;
+    QTimer repaintTimer_;
+    SearchDirBlock* attachedDirs_ = nullptr;
+
+    CTreeIDT* tree_ = nullptr;
+    QTreeWidget* grid_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QWidget* dirPage_ = nullptr;
+    QLineEdit* numberEdit_ = nullptr;
+    QComboBox* noteCombo_ = nullptr;
+    QPushButton* importButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* textModeButton_ = nullptr;
+    QPushButton* uiModeButton_ = nullptr;
+    CControlSplitter* splitter_ = nullptr;
+};
+
+}  // namespace wavetable

@@ -1,0 +1,305 @@
+#include "TreeIDT.h"
+
+#include "PageIcons.h"
+
+#include "plugins/wavetable/NoteTables.h"
+#include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/SearchPath.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace wavetable {
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kIconSide = 24;
+const QColor kDisabledText(192, 192, 192);
+
+}  // namespace
+
+CTreeIDT::CTreeIDT(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(1);
+    header()->hide();
+    setIconSize(QSize(kIconSide, kIconSide));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setExpandsOnDoubleClick(false);
+}
+
+void CTreeIDT::Initialize() {
+    if (!initialised_) {
+        if (noteChoices_.isEmpty())
+            for (int32_t n = 0; n < kNoteCount; ++n)
+                noteChoices_ << QStringLiteral("%1(%2)").arg(NoteIndexToName(n)).arg(n, 3, 10, QLatin1Char('0'));
+        initialised_ = true;
+    }
+    BuildTree();
+}
+
+QTreeWidgetItem* CTreeIDT::AddItem(QTreeWidgetItem* parent, const QString& text, int32_t image) {
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setIcon(0, TreeImage(image));
+    item->setData(0, kImageRole, image);
+    item->setToolTip(0, text);
+    if (parent) parent->addChild(item);
+    else addTopLevelItem(item);
+    return item;
+}
+
+void CTreeIDT::PaintRecordState(QTreeWidgetItem* item, int32_t enabled) {
+    if (enabled == 1) item->setData(0, Qt::ForegroundRole, QVariant());
+    else item->setForeground(0, kDisabledText);
+}
+
+void CTreeIDT::BuildTree() {
+    sampleClipboard_ = WaveEntry{};
+    copiedInstrument_ = copiedDrum_ = -1;
+    anchor_ = pressed_ = nullptr;
+    setUpdatesEnabled(false);
+    const int scroll = verticalScrollBar()->value();
+    clear();
+    groups_[0] = AddItem(nullptr, QString::fromUtf16(kGlobalSettingText), kImageGlobal);
+    groups_[1] = AddItem(nullptr, QString::fromUtf16(kResourceDirText), kImageResourceDir);
+    groups_[2] = AddItem(nullptr, QString::fromUtf16(kInstrumentsText), kImageInstrument);
+    groups_[3] = AddItem(nullptr, QString::fromUtf16(kDrumsText), kImageDrum);
+    if (db_ != nullptr) {
+        auto addRecords = [this](auto& records, QTreeWidgetItem* group, int32_t image, auto itemText) {
+            for (auto& record : records) {
+                QTreeWidgetItem* item = AddItem(group, itemText(record.index), image);
+                record.treeItem = reinterpret_cast<TreeHandle>(item);
+                PaintRecordState(item, record.enabled);
+                for (WaveEntry& sample : record.samples) {
+                    QTreeWidgetItem* child = AddItem(item, sample.title, GetSampleImage(sample.title));
+                    sample.treeItem = reinterpret_cast<TreeHandle>(child);
+                    PaintRecordState(child, record.enabled);
+                }
+                item->setExpanded(record.expanded == 1);
+            }
+        };
+        addRecords(db_->instruments, groups_[2], kImageInstrument, InstrumentItemText);
+        addRecords(db_->drums, groups_[3], kImageDrum, DrumItemText);
+        groups_[2]->setExpanded(db_->instrumentsExpanded == 1);
+        groups_[3]->setExpanded(db_->drumsExpanded == 1);
+    }
+    verticalScrollBar()->setValue(scroll);
+    setUpdatesEnabled(true);
+    ClearSelection();
+    groups_[0]->setSelected(true);
+    if (startPlayWorker_) startPlayWorker_();
+}
+
+void CTreeIDT::RefreshSampleIcons() {
+    for (QTreeWidgetItem* group : {groups_[2], groups_[3]}) {
+        if (group == nullptr) continue;
+        for (int r = 0; r < group->childCount(); ++r) {
+            QTreeWidgetItem* record = group->child(r);
+            for (int s = 0; s < record->childCount(); ++s) {
+                QTreeWidgetItem* sample = record->child(s);
+                const int32_t image = GetSampleImage(sample->text(0));
+                sample->setIcon(0, TreeImage(image));
+                sample->setData(0, kImageRole, image);
+            }
+        }
+    }
+}
+
+int32_t CTreeIDT::GetItemKind(const QTreeWidgetItem* item) const {
+    if (item == nullptr) return kTreeNone;
+    const QTreeWidgetItem* parent = item->parent();
+    return ClassifyTreeItem(item->text(0), parent == nullptr, parent ? GetItemKind(parent) : kTreeNone);
+}
+
+int32_t CTreeIDT::IsItemEnabled(int32_t kind, const QTreeWidgetItem* item) const {
+    if (db_ == nullptr || item == nullptr) return 0;
+    if (kind == kTreeSample) {
+        const QTreeWidgetItem* parent = item->parent();
+        const int32_t parentKind = GetItemKind(parent);
+        return IsRecordEnabled(*db_, parentKind, ParseItemIndex(parentKind, parent->text(0)));
+    }
+    return IsRecordEnabled(*db_, kind, ParseItemIndex(kind, item->text(0)));
+}
+
+int32_t CTreeIDT::GetSampleImage(const QString& title) const {
+    QString path;
+    const QStringList dirs = db_ ? db_->searchDirs : QStringList();
+    return FindSampleFile(title, dirs, &path) ? kImageSampleFound : kImageSampleMissing;
+}
+
+int32_t CTreeIDT::ItemImage(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : 0; }
+
+QTreeWidgetItem* CTreeIDT::GroupItem(int32_t kind) const {
+    switch (kind) {
+    case kTreeGlobal: return groups_[0];
+    case kTreeResourceDir: return groups_[1];
+    case kTreeInstruments: return groups_[2];
+    case kTreeDrums: return groups_[3];
+    default: return nullptr;
+    }
+}
+
+QList<QTreeWidgetItem*> CTreeIDT::VisibleItems() const {
+    QList<QTreeWidgetItem*> items;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        items << item;
+        if (item->isExpanded())
+            for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i) walk(topLevelItem(i));
+    return items;
+}
+
+QList<QTreeWidgetItem*> CTreeIDT::GetSelectedItems() const {
+    QList<QTreeWidgetItem*> selected;
+    for (QTreeWidgetItem* item : VisibleItems())
+        if (item->isSelected()) selected << item;
+    return selected;
+}
+
+QTreeWidgetItem* CTreeIDT::GetFirstSelected() const {
+    const QList<QTreeWidgetItem*> selected = GetSelectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void CTreeIDT::ClearSelection() {
+    for (QTreeWidgetItem* item : VisibleItems()) item->setSelected(false);
+}
+
+void CTreeIDT::SetFocused(QTreeWidgetItem* item) {
+    selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
+}
+
+void CTreeIDT::NotifySelection(QTreeWidgetItem* item) {
+    if (item == nullptr || db_ == nullptr || !notify_) return;
+    const int32_t kind = GetItemKind(item);
+    const QTreeWidgetItem* parent = item->parent();
+    for (const PageNotify& n : SelectionNotifications(*db_, kind, item->text(0), GetItemKind(parent),
+                                                      parent ? parent->text(0) : QString()))
+        notify_(n.code, n.lParam);
+}
+
+QRect CTreeIDT::LabelRect(const QTreeWidgetItem* item) const {
+    if (item == nullptr) return {};
+    const QRect cell = visualItemRect(item);
+    const int left = cell.left() + iconSize().width() + 4;
+    return {left, cell.top(), fontMetrics().horizontalAdvance(item->text(0)) + 8, cell.height()};
+}
+
+bool CTreeIDT::OnExpandButton(const QTreeWidgetItem* item, const QPoint& point) const {
+    if (item == nullptr || item->childCount() == 0) return false;
+    const QRect cell = visualItemRect(item);
+    return point.x() < cell.left() && point.x() >= cell.left() - indentation();
+}
+
+void CTreeIDT::ClickSelect(Qt::KeyboardModifiers keys, QTreeWidgetItem* item) {
+    const bool shift = keys & Qt::ShiftModifier;
+    const bool ctrl = keys & Qt::ControlModifier;
+    if (shift) {
+        const QList<QTreeWidgetItem*> visible = VisibleItems();
+        QTreeWidgetItem* anchor = anchor_ ? anchor_ : currentItem();
+        const int from = static_cast<int>(visible.indexOf(anchor));
+        const int to = static_cast<int>(visible.indexOf(item));
+        if (from >= 0 && to >= 0) {
+            std::vector<bool> states;
+            for (QTreeWidgetItem* v : visible) states.push_back(v->isSelected());
+            states = ShiftRangeSelection(states, from, to, ctrl);
+            for (int i = 0; i < visible.size(); ++i) visible[i]->setSelected(states[static_cast<size_t>(i)]);
+        }
+        SetFocused(item);
+        return;
+    }
+    anchor_ = nullptr;
+    if (ctrl) return;
+    if (!item->isSelected()) {
+        ClearSelection();
+    }
+    item->setSelected(true);
+    SetFocused(item);
+}
+
+void CTreeIDT::FinishClick(QTreeWidgetItem* item, Qt::KeyboardModifiers keys, bool dragged) {
+    const bool shift = keys & Qt::ShiftModifier;
+    const bool ctrl = keys & Qt::ControlModifier;
+    if (dragged) {
+        item->setSelected(true);
+    } else if (!shift) {
+        if (ctrl) {
+            item->setSelected(!item->isSelected());
+        } else {
+            ClearSelection();
+            item->setSelected(true);
+        }
+    }
+    SetFocused(item);
+    setFocus();
+    if (!shift) anchor_ = item;
+    NotifySelection(item);
+}
+
+void CTreeIDT::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QList<QTreeWidgetItem*> kept = GetSelectedItems();
+    setFocus();
+    ClearSelection();
+    for (QTreeWidgetItem* item : kept) item->setSelected(true);
+    const QPoint point = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(point);
+    if (item == nullptr || !LabelRect(item).contains(point)) return;
+    ClickSelect(event->modifiers(), item);
+    pressed_ = item;
+    pressPoint_ = point;
+    pressKeys_ = event->modifiers();
+}
+
+void CTreeIDT::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ == nullptr) return;
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    QTreeWidgetItem* item = pressed_;
+    pressed_ = nullptr;
+    FinishClick(item, pressKeys_, true);
+}
+
+void CTreeIDT::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (pressed_ != nullptr) {
+        QTreeWidgetItem* item = pressed_;
+        pressed_ = nullptr;
+        FinishClick(item, pressKeys_, false);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || (event->modifiers() & Qt::ControlModifier)) return;
+    QTreeWidgetItem* item = itemAt(point);
+    if (item == nullptr || !OnExpandButton(item, point)) return;
+    item->setExpanded(!item->isExpanded());
+    NotifySelection(item);
+    ClearSelection();
+    item->setSelected(true);
+}
+
+void CTreeIDT::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CTreeIDT::keyPressEvent(QKeyEvent*) {}
+
+int32_t CTreeIDT::OnReaderLog(const LocateRecord* record) {
+    if (record == nullptr) return 0;
+    if (forwardReaderLog_ == 1) {
+        if (notify_) notify_(kNotifyReaderRecord, reinterpret_cast<intptr_t>(record));
+        return 0;
+    }
+    const ReaderLogLine line = FormatReaderLog(*record);
+    if (line.valid) LogToHost(log_, line.level, line.text, line.pane);
+    return 0;
+}
+
+int32_t CTreeIDT::OnTreeSelect(uintptr_t wParam, QTreeWidgetItem* item) {
+    if (wParam == 1 && item != nullptr) {
+        ClearSelection();
+        item->setSelected(true);
+        SetFocused(item);
+        setFocus();
+    }
+    return 0;
+}
+
+}  // namespace wavetable

@@ -1,0 +1,95 @@
+// CTreeIDT: the wave-table tree on the left of the page. It shows the four groups, every
+// instrument and drum with their samples, keeps its own multi-selection (presses count only on an
+// item's label; Shift ranges over the visible items, Ctrl toggles), tells the page what was
+// selected, and turns the reader's records into lines of the host's panes.
+#pragma once
+
+#include "plugins/wavetable/HostLog.h"
+#include "plugins/wavetable/TreeLogic.h"
+
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace wavetable {
+
+class CTreeIDT : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Receives one UWM_MAINDLG_NOTIFY (code, lParam) synchronously.
+    using PageNotifier = std::function<void(uint32_t code, intptr_t lParam)>;
+
+    explicit CTreeIDT(QWidget* parent);
+
+    void SetDatabase(WaveTableDb* db) { db_ = db; }
+    void SetPageNotifier(PageNotifier notifier) { notify_ = std::move(notifier); }
+    void SetLogSink(HostLogSink* sink) { log_ = sink; }
+    // Starts the play worker at the end of every BuildTree (the preview fills it in).
+    void SetPlayWorkerStarter(std::function<void()> start) { startPlayWorker_ = std::move(start); }
+    // 1 while the page converts text: reader records then go to the page as notify 17.
+    void SetReaderForwarding(int32_t forward) { forwardReaderLog_ = forward; }
+
+    void Initialize();
+    void BuildTree();
+    // The sample icons again (found / missing on the search path).
+    void RefreshSampleIcons();
+
+    int32_t GetItemKind(const QTreeWidgetItem* item) const;
+    int32_t IsItemEnabled(int32_t kind, const QTreeWidgetItem* item) const;
+    int32_t GetSampleImage(const QString& title) const;
+    // The image an item was given (1 to 6).
+    static int32_t ItemImage(const QTreeWidgetItem* item);
+    QTreeWidgetItem* GroupItem(int32_t kind) const;
+
+    // The selected items that are visible, in display order.
+    QList<QTreeWidgetItem*> GetSelectedItems() const;
+    QTreeWidgetItem* GetFirstSelected() const;
+    void ClearSelection();
+
+    void NotifySelection(QTreeWidgetItem* item);
+    // The note choice list "C-1(000)" .. "B9(131)".
+    const QStringList& NoteChoices() const { return noteChoices_; }
+    // The label of an item (where a press selects it), in viewport coordinates.
+    QRect LabelRect(const QTreeWidgetItem* item) const;
+
+    // UWM_READER_LOG: a reader record as a line of the host's panes (or to the page).
+    int32_t OnReaderLog(const LocateRecord* record);
+    // UWM_TREE_SELECT: with wParam 1 selects only `item` and focuses the tree.
+    int32_t OnTreeSelect(uintptr_t wParam, QTreeWidgetItem* item);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const QString& text, int32_t image);
+    QList<QTreeWidgetItem*> VisibleItems() const;
+    void SetFocused(QTreeWidgetItem* item);
+    void ClickSelect(Qt::KeyboardModifiers keys, QTreeWidgetItem* item);
+    void FinishClick(QTreeWidgetItem* item, Qt::KeyboardModifiers keys, bool dragged);
+    bool OnExpandButton(const QTreeWidgetItem* item, const QPoint& point) const;
+    void PaintRecordState(QTreeWidgetItem* item, int32_t enabled);
+
+    WaveTableDb* db_ = nullptr;
+    PageNotifier notify_;
+    HostLogSink* log_ = nullptr;
+    std::function<void()> startPlayWorker_;
+    int32_t forwardReaderLog_ = 0;
+    bool initialised_ = false;
+    QStringList noteChoices_;
+    QTreeWidgetItem* groups_[4] = {};
+    WaveEntry sampleClipboard_;
+    int32_t copiedInstrument_ = -1;
+    int32_t copiedDrum_ = -1;
+    QTreeWidgetItem* anchor_ = nullptr;
+    // A press on a label waits for its release (a click) or a move past the drag distance.
+    QTreeWidgetItem* pressed_ = nullptr;
+    QPoint pressPoint_;
+    Qt::KeyboardModifiers pressKeys_;
+};
+
+}  // namespace wavetable

@@ -1,0 +1,155 @@
+// The codec kit stand-ins as the library meets them: exactly the procedures it calls, frame files
+// in the layouts it reads, the bit rate honoured, and each failure in its caller's form.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "KitCoding.h"
+#include "audio/WavFile.h"
+#include "common/LeBytes.h"
+#include "interfaces/CodecKitExports.h"
+#include "test_support.h"
+
+using testing_support::DefinedDynamicSymbols;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+std::string Kit(const char* name) { return std::string(TEST_BUILD_DIR) + "/bin/" + name + ".so"; }
+
+std::vector<int16_t> Voice(uint32_t count) {
+    std::vector<int16_t> v(count);
+    for (uint32_t i = 0; i < count; ++i)
+        v[i] = static_cast<int16_t>(7000 * std::sin(i * 0.19) * std::sin(i * 0.003 + 0.5));
+    return v;
+}
+
+// A kit loaded for one test.
+struct Loaded {
+    void* so;
+    explicit Loaded(const char* name) : so(dlopen(Kit(name).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~Loaded() {
+        if (so) dlclose(so);
+    }
+    template <class Fn>
+    Fn Get(const char* name) {
+        return reinterpret_cast<Fn>(dlsym(so, name));
+    }
+};
+
+}  // namespace
+
+TEST(CodecKits, ExportExactlyTheProceduresTheLibraryCalls) {
+    const std::pair<const char*, const char*> kits[] = {
+        {"Mcpkit", "MCP_Decode MCP_Encode MCP_GetFrameSize "},
+        {"Mvpkit", "MVP_Decode MVP_Encode MVP_GetFrameSize "},
+        {"Wlpckit", "Decode Encode GetFrameSize "},
+        {"Sbkit", "Decode EncodeByBitRate "},
+        {"Esbkit", "ESB_Decode ESB_Encode "},
+    };
+    for (const auto& [name, exports] : kits) EXPECT_EQ(DefinedDynamicSymbols(Kit(name)), exports) << name;
+}
+
+TEST(CodecKits, ClpKitsCodeFramesTheConverterReads) {
+    TempDir dir;
+    Loaded kit("Mvpkit");
+    ASSERT_NE(kit.so, nullptr) << dlerror();
+    int32_t reserved = 0, frameSize = 0;
+    kit.Get<KitGetFrameSizeFn>("MVP_GetFrameSize")(1, &reserved, &frameSize);
+    EXPECT_EQ(frameSize & 0xFFFF, 192);
+    const std::vector<int16_t> voice = Voice(400);  // three frames, the last padded by the kit
+    const std::string frames = dir.file("frames");
+    ASSERT_EQ(kit.Get<KitEncodeFn>("MVP_Encode")(voice.data(), 400, 1, frames.c_str()), 1);
+    const auto bytes = ReadFileBytes(frames);
+    ASSERT_EQ(bytes.size(), 4 + 3 * 27u);  // codec mode 1: CLP mode 3 frames of 26 bytes and the 0x01
+    EXPECT_EQ(le::Get16(bytes.data()), 27);
+    EXPECT_EQ(le::Get16(bytes.data() + 2), 192);
+    EXPECT_EQ(bytes[4], 0x01);
+    std::vector<int16_t> back(576);
+    auto decode = kit.Get<KitDecodeFn>("MVP_Decode");
+    EXPECT_EQ(decode(frames.c_str(), 1, back.data(), 576), 1);
+    EXPECT_EQ(decode(frames.c_str(), 1, back.data(), 500), 0);  // does not fit
+    EXPECT_EQ(decode(frames.c_str(), 0, back.data(), 576), 0);  // frames of another mode
+    EXPECT_EQ(decode(dir.file("none").c_str(), 1, back.data(), 576), 0);
+}
+
+TEST(CodecKits, WlpcQuietFramesAreShort) {
+    TempDir dir;
+    Loaded kit("Wlpckit");
+    ASSERT_NE(kit.so, nullptr) << dlerror();
+    std::vector<int16_t> run = Voice(576);
+    std::fill(run.begin() + 192, run.begin() + 384, int16_t{0});
+    const std::string frames = dir.file("frames");
+    ASSERT_EQ(kit.Get<WlpcEncodeFn>("Encode")(run.data(), 576, 3, frames.c_str(), 0x101), 1);  // option byte 1
+    const auto bytes = ReadFileBytes(frames);
+    // Header {0, 8 + 14, 8, 192}; long, short (bit 3 of byte 4), long frames.
+    ASSERT_EQ(bytes.size(), 7 + 22 + 8 + 22u);
+    EXPECT_EQ(le::Get16(bytes.data() + 1), 22);
+    EXPECT_EQ(le::Get16(bytes.data() + 3), 8);
+    EXPECT_EQ(bytes[7 + 4] & 0x08, 0);
+    EXPECT_EQ(bytes[7 + 22 + 4] & 0x08, 0x08);
+    std::vector<int16_t> back(576, 1);
+    ASSERT_EQ(kit.Get<WlpcDecodeFn>("Decode")(frames.c_str(), 3, back.data(), 576), 1);
+    EXPECT_TRUE(std::all_of(back.begin() + 192, back.begin() + 384, [](int16_t s) { return s == 0; }));
+    WriteFileBytes(frames, std::vector<uint8_t>(bytes.begin(), bytes.end() - 3));
+    EXPECT_EQ(kit.Get<WlpcDecodeFn>("Decode")(frames.c_str(), 3, back.data(), 576), 0);
+}
+
+TEST(CodecKits, BlockCodersHonourTheBitRateAndWriteTheirLengthFiles) {
+    TempDir dir;
+    const std::string wav = dir.file("in.wav"), frames = dir.file("frames"), out = dir.file("out.wav");
+    const std::vector<int16_t> voice = Voice(5120);
+    std::vector<int16_t> copy = voice;
+    ASSERT_TRUE(kitcoding::WriteWav(wav.c_str(), copy, 8000));
+    struct Case {
+        const char* kit;
+        const char* encode;
+        const char* decode;
+        uint32_t header, frame;
+        bool byteLengths;
+    } cases[] = {{"Sbkit", "EncodeByBitRate", "Decode", 20, 1024, false},
+                 {"Esbkit", "ESB_Encode", "ESB_Decode", 44, 128, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kit);
+        Loaded kit(c.kit);
+        ASSERT_NE(kit.so, nullptr) << dlerror();
+        const std::string lengths = frames + ".fpt";
+        const int32_t result = std::string(c.kit) == "Sbkit"
+                                   ? kit.Get<SbEncodeFn>(c.encode)(wav.c_str(), frames.c_str(), 32000, 13, 0)
+                                   : kit.Get<EsbEncodeFn>(c.encode)(wav.c_str(), frames.c_str(), lengths.c_str(),
+                                                                    32000, 0.0f, 0.0f);
+        ASSERT_GE(result, 0);
+        const auto bytes = ReadFileBytes(frames);
+        const auto fpt = ReadFileBytes(lengths);
+        // 32 kbit/s at 8 kHz: 4 bits a sample, and a 2-byte head a frame.
+        const uint32_t count = (5120 + c.frame - 1) / c.frame;
+        EXPECT_EQ(bytes.size(), c.header + 5120 / 2 + 2 * count);
+        std::vector<uint32_t> entries;
+        for (size_t at = c.byteLengths ? 1 : 0; at < fpt.size(); at += c.byteLengths ? 1 : 2)
+            entries.push_back(c.byteLengths ? fpt[at] : le::Get16(fpt.data() + at));
+        ASSERT_EQ(entries.size(), count);
+        EXPECT_EQ(entries.front(), 1 + c.frame * 4 / 16);  // words of a whole frame
+        EXPECT_EQ(entries.back(), 0u);                     // the last frame: the rest of the file
+
+        ASSERT_GE(kit.Get<SbDecodeFn>(c.decode)(frames.c_str(), out.c_str(), 0), 0);
+        C_WavFile back;
+        ASSERT_TRUE(back.OpenWithData(out.c_str(), 0));
+        ASSERT_EQ(back.GetWavInfo()->GetSampleCount(), 5120u);
+        double signal = 0, error = 0;
+        for (uint32_t i = 0; i < 5120; ++i) {
+            const double d = voice[i] - back.GetWavData()->GetBuffer()->GetSample(i, 0);
+            signal += double(voice[i]) * voice[i];
+            error += d * d;
+        }
+        EXPECT_GT(10 * std::log10(signal / error), 15.0);
+
+        EXPECT_LT(kit.Get<SbDecodeFn>(c.decode)(wav.c_str(), out.c_str(), 0), 0);  // not a frame file
+        EXPECT_LT(kit.Get<SbDecodeFn>(c.decode)(dir.file("none").c_str(), out.c_str(), 0), 0);
+    }
+}

@@ -1,0 +1,79 @@
+// wtable on the fixtures: the golden .idt, the WAV information and the encoding lines.
+#include "RiffBuilder.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Tool() { return std::string(TEST_BUILD_DIR) + "/tools/bin/wtable"; }
+std::string Fixture(const char* name) { return testing_support::SourceDir() + "/tests/data/wavetable/" + name; }
+
+}  // namespace
+
+TEST(WTable, ToIdtWritesTheGoldenText) {
+    TempDir dir;
+    const auto run = RunProgram(Tool(), {"to-idt", Fixture("example.json"), dir.file("out.idt")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("out.idt")), testing_support::ReadFileBytes(Fixture("example.idt")));
+
+    EXPECT_EQ(RunProgram(Tool(), {"to-idt", dir.file("missing.json"), dir.file("x.idt")}).exitCode, 1);
+    EXPECT_EQ(RunProgram(Tool(), {"to-idt"}).exitCode, 2);
+}
+
+TEST(WTable, WavInfoAndEncoding) {
+    TempDir dir;
+    riff_test::Bytes fmt;
+    LeWriter w(fmt);
+    w.U16(1);
+    w.U16(2);
+    w.U32(22050);
+    w.U32(88200);
+    w.U16(4);
+    w.U16(16);
+    testing_support::WriteFileBytes(dir.file("a.wav"), riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2, 3, 4}).Build());
+    auto run = RunProgram(Tool(), {"wavinfo", dir.file("a.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("format 1, channels 2, rate 22050, byte rate 88200, block 4, bits 16, data 4"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("debug 64: [MIDI Wave Table] Get the wave PCM data, data size is 4"), std::string::npos);
+
+    testing_support::WriteFileText(dir.file("t.wav"), "not a wave");
+    run = RunProgram(Tool(), {"wavinfo", dir.file("t.wav")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("output 16: [MIDI Wave Table] Can't get the wave RIFF header"), std::string::npos) << run.output;
+
+    testing_support::WriteFileBytes(dir.file("u.txt"), {0xFF, 0xFE, 0x41, 0x00});
+    run = RunProgram(Tool(), {"encoding", dir.file("u.txt")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("kind 3 (UTF-16 LE), mark 2"), std::string::npos) << run.output;
+}
+
+TEST(WTable, FromIdtAndImportTwp) {
+    TempDir dir;
+    auto run = RunProgram(Tool(), {"from-idt", Fixture("example.idt"), dir.file("back.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = RunProgram(Tool(), {"to-idt", dir.file("back.json"), dir.file("again.idt")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("again.idt")), testing_support::ReadFileBytes(Fixture("example.idt")))
+        << "the .idt survives the reader";
+
+    testing_support::WriteFileText(dir.file("bad.idt"), "INS0:\nDEFVBTO <Rate=x>\n");
+    run = RunProgram(Tool(), {"from-idt", dir.file("bad.idt"), dir.file("bad.json")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("bad.idt(2): error: "), std::string::npos) << run.output;
+
+    std::filesystem::copy_file(Fixture("example.json"), dir.file("example.json"));
+    testing_support::WriteFileText(dir.file("Game.twp"),
+                                   "[Audio - Internal Instrument Definition Table File]\nFile1=example.json\n"
+                                   "[SynthLibConfigInfo]\nDefaultWaveTable=2\n");
+    run = RunProgram(Tool(), {"import-twp", dir.file("Game.twp"), dir.file("table.json"), "--replace"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("debug 64: [MIDI Wave Table] Import file "), std::string::npos) << run.output;
+    const std::string table = testing_support::ReadFileText(dir.file("table.json"));
+    EXPECT_NE(table.find("\"Instrument_Index\" : 36"), std::string::npos) << table;
+    EXPECT_EQ(RunProgram(Tool(), {"import-twp", dir.file("Game.twp")}).exitCode, 2);
+}

@@ -1,0 +1,516 @@
+// The project commands end to end, headless: a recording plug-in as the page, the settings
+// component's stand-in, scripted file dialogs, project dialogs and message boxes.
+#include "workbench/ProjectService.h"
+
+#include "platform/DynamicLoader.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "plugins/RecorderState.h"
+#include "workbench/AppState.h"
+#include "workbench/FrameController.h"
+#include "workbench/LinkManager.h"
+#include "workbench/PluginHost.h"
+#include "workbench/VexilonSettingsBridge.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+// Readable failures.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct S_Box {
+    std::string text;
+    std::string caption;
+};
+std::vector<S_Box> g_boxes;
+std::deque<int> g_answers;  // answers of the next boxes; the default button when empty
+
+int ScriptedBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
+    g_boxes.push_back({text, caption});
+    if (g_answers.empty()) return platform::DefaultButton(type);
+    const int answer = g_answers.front();
+    g_answers.pop_front();
+    return answer;
+}
+
+class NoTabs : public TabSink {
+public:
+    QWidget* HostWidget() override { return nullptr; }
+    void AppendTab(const QString&, int, quint32 data) override { data_.push_back(data); }
+    int TabCount() override { return static_cast<int>(data_.size()); }
+    quint32 TabData(int index) override { return data_[static_cast<size_t>(index)]; }
+    void SelectTab(int) override {}
+    void SetTabsVisible(bool) override {}
+
+private:
+    std::vector<quint32> data_;
+};
+
+class NoMessages : public HostMessages {
+public:
+    void ShowMessageBox(const QString&, int) override {}
+    void OutputRow(const QString&, int) override {}
+};
+
+class CountingView : public FrameView {
+public:
+    void PaneChanged(Pane) override {}
+    bool IsOutputPaneVisible() override { return true; }
+    void ShowOutputPane() override {}
+    void SetProgress(int percent) override { progress = percent; }
+    void RefreshTitle() override { ++titles; }
+    int progress = -1;
+    int titles = 0;
+};
+
+class ScriptedSeams : public FileChooser, public ProjectDialogs, public ShellOpener {
+public:
+    bool Choose(const S_FileDialogSpec& spec, const QString& start, QString* path) override {
+        asked.push_back(spec.title);
+        startFolder = start;
+        if (choice.isEmpty()) return false;
+        *path = choice;
+        return true;
+    }
+    bool NewProject(QString* file, QString* chip) override {
+        if (newFile.isEmpty()) return false;
+        fs::create_directories(fs::path(newFile.toStdString()).parent_path());
+        *file = newFile;
+        *chip = newChip;
+        return true;
+    }
+    bool DuplicateProject(const QString& name, const QString& start, DuplicateProjectRequest* request) override {
+        suggested = name;
+        startFolder = start;
+        if (duplicate.newProjectFile.isEmpty()) return false;
+        *request = duplicate;
+        return true;
+    }
+    bool ImportType(int* mode) override {
+        asked.push_back("Import Type");
+        *mode = importMode;
+        return true;
+    }
+    bool ChangeChip(const QString&, QString*) override { return false; }
+    void ShowFile(const QString& file) override { shown << file; }
+
+    QString choice;
+    QString newFile, newChip;
+    DuplicateProjectRequest duplicate;
+    int importMode = 0;
+    std::vector<std::string> asked;
+    QString startFolder, suggested;
+    QStringList shown;
+};
+
+// <root>/bin/soundbench with a recording page plug-in, the chip list, the settings component and the
+// old build tool's Tarn.cfg; <root>/Templates/AudioRes; projects below <root>/work.
+class ProjectServiceTest : public testing::Test {
+protected:
+    ProjectServiceTest() {
+        for (const char* folder : {"bin/Plugins", "bin/Tool/Tonewright_V3", "Templates/AudioRes", "work"})
+            fs::create_directories(root_.path() / folder);
+        const std::string bin = testing_support::BinDir();
+        fs::copy_file(bin + "/ChipProperty.cfg", root_.file("bin/ChipProperty.cfg"));
+        fs::copy_file(bin + "/Vexwrap.so", root_.file("bin/Vexwrap.so"));
+        fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/recorder.so",
+                      root_.file("bin/Plugins/Respane.so"));
+        WriteFileText(root_.file("bin/Tool/Tonewright_V3/Tonewright"), "tool");
+        WriteFileText(root_.file("bin/Tool/Tonewright_V3/Tarn.cfg"), "[IDESystem]\nKDQVersion=3.0.7\n");
+        WriteFileText(root_.file("Templates/AudioRes/AudioRes.twp"), "[Project]\nBodyName=\n[Resources]\n");
+        WriteSettings(0);
+        app_.SetProgramPath(Q(root_.file("bin/soundbench")));
+        app_.LoadProgramSettings();
+        host_ = std::make_unique<PluginHost>(app_, links_, &tabs_, &hostMessages_,
+                                             app_.GetAppPath(AppState::kPluginFolder), false);
+        EXPECT_TRUE(host_->Create());
+        frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{});
+        leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
+        service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
+                                                    S_ProjectSeams{&seams_, &seams_, &seams_});
+        previous_ = platform::SetMessageBoxHook(ScriptedBox);
+        g_boxes.clear();
+        g_answers.clear();
+    }
+    ~ProjectServiceTest() override { platform::SetMessageBoxHook(previous_); }
+
+    void WriteSettings(int copySwitches) {
+        WriteFileText(root_.file("bin/soundbench.ini"),
+                      "[Main]\nVersion=1.0.0\n[Setting]\nCopyBodyNameToTWP=" + std::to_string(copySwitches) +
+                          "\nCopyToolVerToTWP=" + std::to_string(copySwitches) + "\n");
+        app_.LoadProgramSettings();
+    }
+    RecorderState& Page() {
+        auto state = reinterpret_cast<PFN_RecorderState>(platform::ModuleSymbol(host_->Modules().at(0), "RecorderState_"));
+        return *state();
+    }
+    std::string Work(const std::string& name) const { return root_.file("work/" + name); }
+    // A project made by New: work/<name>/<name>.sbp for the chip.
+    QString NewProject(const std::string& name, const char* chip = "KV3310") {
+        seams_.newFile = Q(Work(name + "/" + name + ".sbp"));
+        seams_.newChip = chip;
+        service_->OnCommand(kCmdNewProject);
+        seams_.newFile.clear();
+        return Q(Work(name + "/" + name + ".sbp"));
+    }
+    QString OpenProjectFile() { return app_.GetProjectPath(AppState::kProjectFilePath); }
+    static std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const S_Box& box : g_boxes) texts.push_back(box.text);
+        return texts;
+    }
+    QStringList OutputRows() const {
+        QStringList rows;
+        for (size_t i = 0; i < frame_->OutputPane().Rows().size(); ++i) rows << frame_->OutputPane().RowText(i);
+        return rows;
+    }
+
+    testing_support::TempDir root_;
+    AppState app_;
+    CLinkManager links_;
+    NoTabs tabs_;
+    NoMessages hostMessages_;
+    CountingView view_;
+    ScriptedSeams seams_;
+    std::unique_ptr<PluginHost> host_;
+    std::unique_ptr<FrameController> frame_;
+    std::unique_ptr<VexilonSettingsBridge> leds_;
+    std::unique_ptr<ProjectService> service_;
+    platform::MessageBoxHook previous_ = nullptr;
+};
+
+const std::string kDeviceMessage(const std::string& device) {
+    return "Device [" + device + "] is not supported so far.\n\nPlease try the other device. Thanks.";
+}
+
+}  // namespace
+
+TEST(NewProjectText, IsTheTemplateWithChipAndVersion) {
+    EXPECT_EQ(ProjectService::NewProjectText("KV3310", "V1.0.0").toStdString(),
+              "[Project_Info]\nDevice=KV3310\nUseTonewrightType=1\nVersion=V1.0.0\n\n"
+              "[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n\n\n"
+              "[OutputPath]\nIOPath=../\nVXLPath=../\n\n"
+              "[Audio - Internal Instrument Definition Table File]\n\n"
+              "[Audio - Internal Definition File]\n\n"
+              "[Json]\n\n\n"
+              "[Project_Status]\nEnforceRebuild=1\n");
+}
+
+TEST_F(ProjectServiceTest, NewProjectIsWrittenAndOpened) {
+    const QString file = NewProject("P");
+    const std::string sbp = file.toStdString();
+    EXPECT_EQ(OpenProjectFile(), file);
+    EXPECT_EQ(app_.GetChipName(), "KV3310");
+    EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), "KV3310");
+    EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Version", ""), "V1.0.0");
+    EXPECT_EQ(GetProfileString(sbp, "Project_Status", "EnforceRebuild", ""), "1");
+    EXPECT_EQ(GetProfileString(sbp, "TonewrightPrj", "PrjPath", ""),
+              "AudioRes/AudioRes.twp," + Work("P/AudioRes/AudioRes.twp"));
+    EXPECT_TRUE(fs::exists(Work("P/AudioRes/AudioRes.twp")));
+    // LF kept by the later profile writes.
+    EXPECT_EQ(ReadFileText(sbp).find('\r'), std::string::npos);
+    QStringList recent;
+    app_.GetRecentProjects(&recent);
+    EXPECT_EQ(recent.value(0), file);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_OPEN_PROJECT).size(), 1u);
+    EXPECT_TRUE(g_boxes.empty()) << BoxTexts()[0];
+}
+
+TEST_F(ProjectServiceTest, NewProjectCleansOnlyAFolderThatHeldAProject) {
+    fs::create_directories(Work("Keep"));
+    WriteFileText(Work("Keep/notes.txt"), "mine");
+    NewProject("Keep");
+    EXPECT_EQ(ReadFileText(Work("Keep/notes.txt")), "mine");
+
+    // A folder with a project: cleaned (the dialog asked), a link inside goes without its target.
+    fs::create_directories(Work("Old/sub"));
+    fs::create_directories(Work("outside"));
+    WriteFileText(Work("outside/precious.wav"), "data");
+    WriteFileText(Work("Old/Old.sbp"), "[Project_Info]\nDevice=KV3310\n");
+    WriteFileText(Work("Old/sub/a.wav"), "a");
+    fs::create_directory_symlink(Work("outside"), Work("Old/sub/link"));
+    NewProject("Old");
+    EXPECT_FALSE(fs::exists(Work("Old/sub")));
+    EXPECT_EQ(ReadFileText(Work("outside/precious.wav")), "data");
+    EXPECT_EQ(GetProfileString(Work("Old/Old.sbp"), "Project_Status", "EnforceRebuild", ""), "1");
+}
+
+TEST_F(ProjectServiceTest, NewProjectRefusesNamesThatLeaveTheirFolder) {
+    fs::create_directories(Work("base"));
+    WriteFileText(Work("a.sbp"), "[Project_Info]\n");
+    WriteFileText(Work("keep.txt"), "keep");
+    for (const std::string& path : {Work("base/../.."), Work("base/./."), Work("base/a/b/a/b.sbp")}) {
+        g_boxes.clear();
+        seams_.newFile = Q(path);
+        seams_.newChip = "KV3310";
+        service_->OnNewProject();
+        ASSERT_EQ(g_boxes.size(), 1u) << path;
+        EXPECT_EQ(g_boxes[0].text, "File path is invalid.\nPath:" + path);
+    }
+    EXPECT_TRUE(fs::exists(Work("keep.txt")));
+    EXPECT_TRUE(fs::exists(Work("a.sbp")));
+    EXPECT_FALSE(app_.HasProject());
+}
+
+TEST_F(ProjectServiceTest, NewProjectStopsWhenItsFileCannotBeMade) {
+    fs::create_directories(Work("P/P.sbp"));  // a folder where the file should go
+    NewProject("P");
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "Create project file fail.\r\nFile Path:" + Work("P/P.sbp"));
+    EXPECT_EQ(g_boxes[0].caption, "Create Project Fail");
+    EXPECT_FALSE(app_.HasProject());
+}
+
+TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
+    const QString current = NewProject("Current");
+    const struct {
+        std::string file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"empty.sbp", "[Project_Info]\nDevice=\n", kDeviceMessage("")},
+        {"unknown.sbp", "[Project_Info]\nDevice=ZZ9000\n", kDeviceMessage("ZZ9000")},
+        {"devicefree.txt", "[Project_Info]\n", kDeviceMessage("")},
+        {"other.txt", "[Project_Info]\nDevice=kv3310\n", "Unsupported project extension \".txt\""},
+    };
+    for (const auto& c : cases) {
+        g_boxes.clear();
+        WriteFileText(Work(c.file), c.text);
+        seams_.choice = Q(Work(c.file));
+        service_->OnCommand(kCmdOpenProject);
+        ASSERT_EQ(g_boxes.size(), 1u) << c.file;
+        EXPECT_EQ(g_boxes[0].text, c.message);
+        EXPECT_EQ(OpenProjectFile(), current) << "the current project stays open";
+    }
+    EXPECT_EQ(g_boxes[0].caption, "Project Invalid");
+    WriteFileText(Work("Upper.SBP"), "[Project_Info]\nDevice=KX2300\n");
+    seams_.choice = Q(Work("Upper.SBP"));
+    g_boxes.clear();
+    service_->OnCommand(kCmdOpenProject);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(OpenProjectFile(), Q(Work("Upper.SBP")));
+    EXPECT_EQ(app_.GetChipName(), "KX2300");
+    EXPECT_EQ(seams_.asked.back(), "Open Project");
+}
+
+TEST_F(ProjectServiceTest, OpeningAReadOnlyProjectMakesItWritable) {
+    WriteFileText(Work("ro.sbp"), "[Project_Info]\nDevice=KV3310\n");
+    fs::permissions(Work("ro.sbp"), fs::perms::owner_read | fs::perms::group_read);
+    seams_.choice = Q(Work("ro.sbp"));
+    service_->OnOpenProject();
+    EXPECT_NE(fs::status(Work("ro.sbp")).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(ProjectServiceTest, AskSaveModifiedSavesOnYes) {
+    NewProject("P");
+    app_.SetModified(1);
+    g_answers = {platform::IDNO};
+    EXPECT_EQ(service_->AskSaveModified(), 1);
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+    g_answers = {platform::IDYES};
+    EXPECT_EQ(service_->AskSaveModified(), 1);
+    EXPECT_EQ(g_boxes.back().text, "Do you want to save all modifications to the current project?");
+    EXPECT_EQ(g_boxes.back().caption, "Message");
+    EXPECT_EQ(app_.IsProjectModified(), 0);
+}
+
+TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
+    const QString file = NewProject("P");
+    app_.SetModified(1);
+    fs::remove(Work("P/AudioRes/AudioRes.twp"));
+    EXPECT_EQ(service_->SaveProject(1), 0);
+    EXPECT_EQ(OutputRows(), QStringList{"Can't find Tonewright project path. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    WriteFileText(Work("P/AudioRes/AudioRes.twp"), "[Project]\n");
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    EXPECT_EQ(app_.IsProjectModified(), 0);
+    EXPECT_EQ(frame_->DebugPane().RowText(0), "Save Vexilon Setting successfully. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]");
+    EXPECT_EQ(GetProfileString(file.toStdString(), "Project_Info", "UseTonewrightType", ""), "1");
+    EXPECT_EQ(GetProfileString(Work("P/AudioRes/AudioRes.twp"), "Project", "BodyName", "-"), "-");
+
+    // Without the settings component the export fails, and with it the save.
+    fs::remove(root_.file("bin/Vexwrap.so"));
+    leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
+    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
+                                                S_ProjectSeams{&seams_, &seams_, &seams_});
+    app_.SetModified(1);
+    EXPECT_EQ(service_->SaveProject(1), 0);
+    EXPECT_EQ(OutputRows(), QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+}
+
+TEST_F(ProjectServiceTest, SaveCopiesChipAndToolVersionWhenSwitchedOn) {
+    NewProject("P");
+    WriteSettings(1);
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    const std::string twp = Work("P/AudioRes/AudioRes.twp");
+    EXPECT_EQ(GetProfileString(twp, "Project", "BodyName", ""), "KV3310");
+    EXPECT_EQ(GetProfileString(twp, "Project", "KDQVersion", ""), "3.0.7");
+}
+
+TEST_F(ProjectServiceTest, APluginThatRefusesToSaveAsksBeforeForcing) {
+    NewProject("P");
+    Page().saveResult = 0;
+    g_answers = {platform::IDCANCEL};
+    EXPECT_EQ(service_->SaveProject(1), 0);
+    EXPECT_EQ(g_boxes.back().caption, "Error Handling");
+    EXPECT_EQ(g_boxes.back().text.rfind("Save current project failed.\nDo you want to enforce saving project?\n", 0), 0u);
+    EXPECT_EQ(service_->SaveProject(0), 0);
+    EXPECT_EQ(g_boxes.back().text, "Save current project failed.\nPlease fix all of the errors and try again.\n");
+}
+
+TEST_F(ProjectServiceTest, ImportSetsRebuildAndModified) {
+    const QString file = NewProject("P");
+    WriteFileText(file.toStdString(), ReadFileText(file.toStdString()));
+    WriteEnforceRebuildTo(file, 0);
+    app_.SetModified(0);
+    WriteFileText(Work("other.sbp"), "[Json]\nVexilon={\"SLEDInfoMgr\":{\"S\":1}}\n");
+    seams_.choice = Q(Work("other.sbp"));
+    service_->OnCommand(kCmdImportProject);
+    EXPECT_EQ(seams_.asked, (std::vector<std::string>{"Import Project"}));
+    ASSERT_EQ(Page().Of(PLUGIN_ACTION_IMPORT_PROJECT).size(), 1u);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_IMPORT_PROJECT)[0].data, 1);
+    EXPECT_EQ(leds_->Settings()["SLEDInfoMgr"]["S"].asInt(), 1);
+    EXPECT_EQ(ReadEnforceRebuild(file), 1);
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    WriteEnforceRebuildTo(file, 0);
+    app_.SetModified(0);
+    WriteFileText(Work("tool.twp"), "[Json]\nVexilon={\"SLEDInfoMgr\":{\"T\":2},\"VexilonWrapInfoMgr\":{}}\n");
+    seams_.choice = Q(Work("tool.twp"));
+    seams_.importMode = 0;
+    service_->OnCommand(kCmdImportProject);
+    EXPECT_EQ(seams_.asked.back(), "Import Type");
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_IMPORT_PROJECT).back().data, 0);
+    EXPECT_EQ(leds_->Settings()["SLEDInfoMgr"]["T"].asInt(), 2);
+    EXPECT_EQ(ReadEnforceRebuild(file), 1);
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    g_boxes.clear();
+    seams_.choice = Q(Work("notes.wav"));
+    service_->OnImportProject();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unsupported project extension \".wav\""});
+}
+
+TEST_F(ProjectServiceTest, SaveAsContinuesWithTheNewFileAndOntoItselfSaves) {
+    const QString original = NewProject("P");
+    seams_.choice = Q(Work("P/Copy.sbp"));
+    service_->OnCommand(kCmdSaveProjectAs);
+    EXPECT_EQ(seams_.startFolder, Q(Work("P") + "/"));
+    EXPECT_EQ(OpenProjectFile(), Q(Work("P/Copy.sbp")));
+    EXPECT_EQ(GetProfileString(Work("P/Copy.sbp"), "Project_Info", "Device", ""), "KV3310");
+    const auto duplicates = Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT);
+    ASSERT_EQ(duplicates.size(), 1u);
+
+    const std::string before = Work("before.sbp");
+    fs::copy_file(Work("P/Copy.sbp"), before);
+    app_.SetModified(1);
+    service_->OnCommand(kCmdSaveProjectAs);  // same file again
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).size(), 1u) << "no duplicate onto itself";
+    EXPECT_EQ(app_.IsProjectModified(), 0);
+    EXPECT_EQ(GetProfileString(Work("P/Copy.sbp"), "Project_Info", "Device", ""), "KV3310");
+    EXPECT_EQ(GetProfileString(Work("P/Copy.sbp"), "TonewrightPrj", "PrjPath", ""),
+              GetProfileString(before, "TonewrightPrj", "PrjPath", "")) << "not emptied first";
+    EXPECT_TRUE(fs::exists(original.toStdString()));
+}
+
+TEST_F(ProjectServiceTest, DuplicateReopensByLocateOutputProject) {
+    const QString original = NewProject("P");
+    for (int locate : {0, 1}) {
+        SCOPED_TRACE(locate);
+        const std::string name = "D" + std::to_string(locate);
+        fs::create_directories(Work(name));
+        seams_.duplicate.targetFolder = Q(Work(name) + "/");
+        seams_.duplicate.newProjectFile = Q(Work(name + "/" + name + ".sbp"));
+        seams_.duplicate.locateOutputProject = locate;
+        service_->OnCommand(kCmdDuplicateProject);
+        EXPECT_EQ(seams_.suggested, "KV3310");
+        EXPECT_EQ(seams_.startFolder, Q(Work("P") + "/"));
+        EXPECT_TRUE(fs::exists(Work(name + "/" + name + ".sbp")));
+        EXPECT_EQ(OpenProjectFile(), locate ? seams_.duplicate.newProjectFile : original);
+        if (locate) {
+            service_->CloseProject();
+            app_.SetProjectPath(original, AppState::kProjectFile);
+            app_.SetChipName("KV3310");
+            service_->OpenProject("KV3310", original);
+        }
+    }
+    g_boxes.clear();
+    const size_t made = Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).size();
+    const std::string text = ReadFileText(original.toStdString());
+    seams_.duplicate.newProjectFile = original;
+    service_->OnCommand(kCmdDuplicateProject);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].text.find(original.toStdString()), std::string::npos);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).size(), made);
+    EXPECT_EQ(ReadFileText(original.toStdString()), text);
+}
+
+TEST_F(ProjectServiceTest, RecentEntriesOpenAsTheMenuShowedThem) {
+    WriteFileText(Work("a.sbp"), "[Project_Info]\nDevice=KV3310\n");
+    WriteFileText(Work("b.sbp"), "[Project_Info]\nDevice=KX2300\n");
+    service_->SetRecentMenu({Q(Work("a.sbp")), Q(Work("b.sbp")), Q(Work("gone.sbp"))});
+    service_->OnCommand(kCmdRecentFirst + 1);
+    EXPECT_EQ(OpenProjectFile(), Q(Work("b.sbp")));
+    service_->OnCommand(kCmdRecentFirst + 2);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Project path is not exist.\nPath:\"" + Work("gone.sbp") + "\"\n"});
+    EXPECT_EQ(OpenProjectFile(), Q(Work("b.sbp")));
+    service_->OnCommand(kCmdRecentFirst + 3);  // beyond the menu
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(OpenProjectFile(), Q(Work("b.sbp")));
+}
+
+TEST_F(ProjectServiceTest, CloseAndProjectFolder) {
+    const QString file = NewProject("P");
+    service_->OnCommand(kCmdProjectFolder);
+    EXPECT_EQ(seams_.shown, QStringList{file});
+    service_->OnCommand(kCmdCloseProject);
+    EXPECT_FALSE(app_.HasProject());
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_CLOSE_PROJECT).size(), 2u);  // New closed nothing open, then Close
+    EXPECT_EQ(view_.progress, 0);
+}
+
+TEST_F(ProjectServiceTest, CommandLineReportsTheOpen) {
+    frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{true});
+    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
+                                                S_ProjectSeams{});
+    WriteFileText(Work("a.sbp"), "[Project_Info]\nDevice=KV3310\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    app_.SetProjectPath(Q(Work("a.sbp")), AppState::kProjectFile);
+    EXPECT_EQ(service_->OpenProjectAndReport(Q(Work("a.sbp")), "KV3310"), 1);
+    EXPECT_EQ(service_->CheckDeviceSupported("ZZ1"), 0);
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Open project successfully: \"" + Work("a.sbp") + "\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Device [ZZ1] is not supported so far."), std::string::npos) << out;
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST(DeleteFolderContents, RemovesLinksWithoutEnteringThem) {
+    testing_support::TempDir dir;
+    fs::create_directories(dir.path() / "f/sub");
+    fs::create_directories(dir.path() / "target");
+    WriteFileText(dir.file("target/t.txt"), "t");
+    WriteFileText(dir.file("f/sub/x.txt"), "x");
+    fs::create_directory_symlink(dir.path() / "target", dir.path() / "f/dirlink");
+    fs::create_symlink(dir.path() / "target/t.txt", dir.path() / "f/filelink");
+    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("f")), false), 1);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "f"));
+    EXPECT_EQ(ReadFileText(dir.file("target/t.txt")), "t");
+    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("f")), true), 1);
+    EXPECT_FALSE(fs::exists(dir.path() / "f"));
+    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("missing")), true), 0);
+}

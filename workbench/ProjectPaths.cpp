@@ -1,0 +1,82 @@
+#include "ProjectPaths.h"
+
+#include "PluginHost.h"
+#include "Preferences.h"
+
+namespace {
+
+QString Join(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// The check boxes of the Duplicate dialog and their stored names: one row each.
+struct S_OptionRow {
+    const char* key;
+    bool S_DuplicateOptions::*member;
+};
+constexpr S_OptionRow kDuplicateRows[] = {
+    {"AppendDateString", &S_DuplicateOptions::appendDate},
+    {"DuplicateResource", &S_DuplicateOptions::duplicateResource},
+    {"CreateSubFolder", &S_DuplicateOptions::createSubFolder},
+    {"LocateOutputProject", &S_DuplicateOptions::locateOutputProject},
+};
+
+}  // namespace
+
+bool IsValidProjectName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString AddProjectExtension(const QString& path) {
+    const QString name = path.section(QLatin1Char('/'), -1);
+    // An extension is a dot after the first character of the name (".profile" has none).
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? path : path + QStringLiteral(".sbp");
+}
+
+QString NewProjectFullPath(const QString& baseFolder, const QString& name) {
+    return AddProjectExtension(Join(Join(baseFolder, name), name));
+}
+
+S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate,
+                                      bool subFolder, const QDate& date) {
+    QString finalName = name;
+    if (appendDate) finalName += QLatin1Char('_') + date.toString(QStringLiteral("yyyyMMdd"));
+    QString folder = targetFolder;
+    if (subFolder) folder = Join(folder, finalName);
+    S_DuplicateOutput out;
+    out.projectFile = AddProjectExtension(Join(folder, finalName));
+    out.folder = out.projectFile.left(out.projectFile.lastIndexOf(QLatin1Char('/')) + 1);
+    return out;
+}
+
+int FindProjectFiles(const QString& pattern, QStringList* names, const QString& folder) {
+    return PluginHost::FindFiles(pattern, names, folder);
+}
+
+S_NewProjectDefaults LoadNewProjectDefaults(const C_Preferences& preferences) {
+    S_NewProjectDefaults defaults;
+    defaults.directory = preferences.Value(C_Preferences::kDefault, QStringLiteral("Directory")).toString();
+    defaults.chipName = preferences.Value(C_Preferences::kDefault, QStringLiteral("ChipName")).toString();
+    return defaults;
+}
+
+void SaveNewProjectDefaults(C_Preferences& preferences, const S_NewProjectDefaults& defaults) {
+    preferences.SetValue(C_Preferences::kDefault, QStringLiteral("Directory"), defaults.directory);
+    preferences.SetValue(C_Preferences::kDefault, QStringLiteral("ChipName"), defaults.chipName);
+}
+
+S_DuplicateOptions LoadDuplicateOptions(const C_Preferences& preferences) {
+    S_DuplicateOptions options;
+    for (const S_OptionRow& row : kDuplicateRows)
+        options.*row.member =
+            preferences.Value(C_Preferences::kDuplicateProject, QString::fromUtf8(row.key), 0).toInt() == 1;
+    return options;
+}
+
+void SaveDuplicateOptions(C_Preferences& preferences, const S_DuplicateOptions& options) {
+    for (const S_OptionRow& row : kDuplicateRows)
+        preferences.SetValue(C_Preferences::kDuplicateProject, QString::fromUtf8(row.key), options.*row.member ? 1 : 0);
+}

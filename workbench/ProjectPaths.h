@@ -1,0 +1,50 @@
+// The path rules of the project dialogs and the choices they remember, without their widgets.
+//
+//   NewProjectFullPath("/data/Work", "Demo")          -> "/data/Work/Demo/Demo.sbp"
+//   DuplicateOutputPath("/t", "P", true, true, date)   -> {"/t/P_20240131/P_20240131.sbp", "/t/P_20240131/"}
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class C_Preferences;
+
+// A project name is one folder name: not empty, not "." or "..", without a separator.
+bool IsValidProjectName(const QString& name);
+
+// The path with ".sbp" appended unless its file name already has an extension.
+QString AddProjectExtension(const QString& path);
+
+// New Project: base folder, the name as a folder, the name again, ".sbp" unless it has an extension.
+QString NewProjectFullPath(const QString& baseFolder, const QString& name);
+
+struct S_DuplicateOutput {
+    QString projectFile;  // the new project file
+    QString folder;       // its folder, with a trailing "/"
+};
+// Duplicate: the name with "_yyyymmdd" of `date` when asked, in the target folder (inside a
+// sub-folder of that name when asked), ".sbp" unless it has an extension.
+S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate,
+                                      bool subFolder, const QDate& date);
+
+// The names of the files of a folder matching a pattern ("*.sbp"), in name order; the count.
+int FindProjectFiles(const QString& pattern, QStringList* names, const QString& folder);
+
+// The "Default" choices of New Project.
+struct S_NewProjectDefaults {
+    QString directory;  // empty: the program folder
+    QString chipName;
+};
+S_NewProjectDefaults LoadNewProjectDefaults(const C_Preferences& preferences);
+void SaveNewProjectDefaults(C_Preferences& preferences, const S_NewProjectDefaults& defaults);
+
+// The "DuplicateProject" check boxes.
+struct S_DuplicateOptions {
+    bool appendDate = false;
+    bool duplicateResource = false;
+    bool createSubFolder = false;
+    bool locateOutputProject = false;
+};
+S_DuplicateOptions LoadDuplicateOptions(const C_Preferences& preferences);
+void SaveDuplicateOptions(C_Preferences& preferences, const S_DuplicateOptions& options);

@@ -1,0 +1,443 @@
+#include "ProjectService.h"
+
+#include "AppState.h"
+#include "BuildCommand.h"
+#include "FrameController.h"
+#include "LinkManager.h"
+#include "PluginHost.h"
+#include "ProjectPaths.h"
+#include "QxIniFile.h"
+#include "VexilonSettingsBridge.h"
+#include "base/PathParts.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/SafeReplace.h"
+
+#include <QFileInfo>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kDeviceBuffer = 260;
+constexpr const char* kProjectInfo = "Project_Info";
+
+std::string S(const QString& text) { return text.toStdString(); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The folder of a path, without its trailing separator.
+QString FolderOf(const QString& path) {
+    QString folder, name;
+    pathparts::SplitPathDirName(path, &folder, &name);
+    if (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))) folder.chop(1);
+    return folder;
+}
+
+QString LowerExtension(const QString& path) {
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+bool SamePath(const QString& a, const QString& b) {
+    std::error_code ec;
+    if (fs::equivalent(S(a), S(b), ec)) return true;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Creates or empties a file; false when it cannot be written.
+bool CreateEmptyFile(const QString& path) {
+    std::ofstream out(S(path), std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out);
+}
+
+QString DeviceOf(const QString& projectFile) {
+    return Q(GetProfileString(S(projectFile), kProjectInfo, "Device", "", kDeviceBuffer));
+}
+
+}  // namespace
+
+ProjectService::ProjectService(AppState& app, CLinkManager& links, PluginHost* host, FrameController& frame,
+                               FrameView* view, VexilonSettingsBridge& leds, S_ProjectSeams seams)
+    : m_app(app), m_links(links), m_host(host), m_frame(frame), m_view(view), m_leds(leds), m_seams(seams) {}
+
+bool ProjectService::OnCommand(int id) {
+    switch (id) {
+        case kCmdNewProject: OnNewProject(); return true;
+        case kCmdOpenProject: OnOpenProject(); return true;
+        case kCmdCloseProject: OnCloseProject(); return true;
+        case kCmdSaveProject: OnSaveProject(); return true;
+        case kCmdSaveProjectAs: OnSaveProjectAs(); return true;
+        case kCmdImportProject: OnImportProject(); return true;
+        case kCmdDuplicateProject: OnDuplicateProject(); return true;
+        case kCmdProjectFolder: OnOpenProjectFolder(); return true;
+        default: break;
+    }
+    if (id >= kCmdRecentFirst && id <= kCmdRecentLast) {
+        OnOpenRecentProject(id);
+        return true;
+    }
+    return false;
+}
+
+// ---- shared steps ----
+
+void ProjectService::ClearPanes() {
+    m_frame.ClearOutputPane();
+    m_frame.ClearDebugPane();
+}
+
+void ProjectService::OutputRow(const QString& text, int level) {
+    m_frame.HandleMessage(UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&text), level);
+}
+
+void ProjectService::DebugRow(const QString& text, int level) {
+    m_frame.HandleMessage(UWM_DEBUG_LOG, reinterpret_cast<platform::WPARAM>(&text), level);
+}
+
+void ProjectService::RefreshTitle() {
+    if (m_view && !m_frame.CommandLineMode()) m_view->RefreshTitle();
+}
+
+void ProjectService::SetProgress(int percent) {
+    if (m_view) m_view->SetProgress(percent);
+}
+
+int ProjectService::Box(const QString& text, const QString& caption, unsigned int type) {
+    return platform::ShowMessageBox(nullptr, S(text), S(caption.isEmpty() ? m_app.ProgramName() : caption), type);
+}
+
+void ProjectService::UnsupportedExtension(const QString& path) {
+    Box(QStringLiteral("Unsupported project extension \"%1\"").arg(LowerExtension(path)),
+        QStringLiteral("Project Invalid"), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+QString ProjectService::MappedBack(const QString& path) {
+    QString mapped;
+    return m_links.MapBack(path, &mapped) && !mapped.isEmpty() ? mapped : path;
+}
+
+bool ProjectService::IsCurrentProjectFile(const QString& path) {
+    if (!m_app.HasProject()) return false;
+    const QString current = m_app.GetProjectPath(AppState::kProjectFilePath);
+    return SamePath(path, current) || SamePath(path, MappedBack(current));
+}
+
+void ProjectService::ReopenAs(const QString& file, const QString& device) {
+    CloseProject();
+    m_app.SetProjectPath(file, AppState::kProjectFile);
+    m_app.SetChipName(device);
+    OpenProject(device, file);
+}
+
+int ProjectService::AskSaveModified() {
+    if (!m_app.HasProject() || !m_app.IsProjectModified()) return 1;
+    const int answer = Box(QStringLiteral("Do you want to save all modifications to the current project?"),
+                           QStringLiteral("Message"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer == platform::IDYES) return SaveProject(1) == 1 ? 1 : 0;
+    return 1;
+}
+
+int ProjectService::OpenProjectAndReport(const QString& path, const QString& device) {
+    const int result = OpenProject(device, path);
+    if (m_frame.CommandLineMode()) {
+        const QString text = QStringLiteral("Open project %1: \"%2\"")
+                                 .arg(result == 1 ? QStringLiteral("successfully") : QStringLiteral("fail"), path);
+        m_frame.WriteConsole(result == 1 ? PLUGIN_LEVEL_INFORMATION : PLUGIN_LEVEL_ERROR, text, UWM_OUTPUT_LOG);
+    }
+    return result;
+}
+
+int ProjectService::OpenProject(const QString& device, const QString& path) {
+    if (!m_host) return 0;
+    std::error_code ec;
+    const fs::path file = S(path);
+    if (fs::is_regular_file(file, ec)) {
+        const fs::perms perms = fs::status(file, ec).permissions();
+        if ((perms & fs::perms::owner_write) == fs::perms::none)
+            fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+    QString alias;
+    m_links.GetShortAlias(path, &alias, QStringLiteral(".vlink"));
+    const QString opened = alias.isEmpty() ? path : alias;
+    const int result = m_host->OpenProjectInPlugins(opened, device);
+    if (result == 1) {
+        m_host->LendSharedTables(&m_frame.LiveTables());
+        m_leds.LoadVexilonJson(opened);
+        m_app.AddRecentProject(MappedBack(path), true);
+        m_app.SetBuildTool(AppState::kOldBuildTool);
+        RefreshTitle();
+    }
+    SetProgress(0);
+    return result;
+}
+
+int ProjectService::CloseProject() {
+    if (m_host) m_host->BroadcastAction(PLUGIN_ACTION_CLOSE_PROJECT, 0, nullptr);
+    m_app.ResetProjectState();
+    m_app.SetModified(0);
+    RefreshTitle();
+    if (m_app.Settings().autoCleanVLinkData == 1) {
+        m_links.ClearLinkLists();
+        m_links.ClearAliasCache();
+        m_links.DeleteWrittenFiles();
+    }
+    SetProgress(0);
+    return 1;
+}
+
+int ProjectService::SaveProject(int askEnforce) {
+    ClearPanes();
+    if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();
+    if (askEnforce == 1) {
+        const int answer =
+            Box(QStringLiteral("Save current project failed.\nDo you want to enforce saving project?\n"
+                               "Cancel: Cancel to save project\nOK: Enforce to save project.\n"
+                               "Note. if you want to enforce saving project, some information of errors maybe not "
+                               "be saved to current project.\n"),
+                QStringLiteral("Error Handling"), platform::MB_OKCANCEL | platform::MB_ICONERROR);
+        if (answer != platform::IDOK) return 0;
+        ClearPanes();
+        return m_host->SavePlugins(1) == 1 ? WriteProjectFiles() : 0;
+    }
+    Box(QStringLiteral("Save current project failed.\nPlease fix all of the errors and try again.\n"),
+        QStringLiteral("Error Handling"), platform::MB_OK | platform::MB_ICONERROR);
+    return 0;
+}
+
+int ProjectService::WriteProjectFiles() {
+    const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
+    const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
+    const std::string file = S(projectFile);
+    m_leds.SaveVexilonJson(projectFile);
+    WriteUseTonewrightType(projectFile, m_app.BuildTool());
+    WriteProfileString(file, kProjectInfo, "Device", S(m_app.GetChipName()).c_str());
+    WriteProfileString(file, kProjectInfo, "Version", S(m_app.Settings().versionText).c_str());
+    if (toolProject.isEmpty() || !QFileInfo(toolProject).isFile()) {
+        OutputRow(QStringLiteral("Can't find Tonewright project path. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    const int result = m_leds.ExportVexilonSettings(toolProject);
+    if (result == 1)
+        DebugRow(QStringLiteral("Save Vexilon Setting successfully. [%1]").arg(toolProject), PLUGIN_LEVEL_INFORMATION);
+    else
+        OutputRow(QStringLiteral("Save Vexilon Setting failed. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
+    const std::string twp = S(toolProject);
+    if (m_app.Settings().copyBodyNameToTwp == 1)
+        WriteProfileString(twp, "Project", "BodyName", S(m_app.GetChipName()).c_str());
+    if (m_app.Settings().copyToolVerToTwp == 1) {
+        QString newTool, oldTool;
+        GetToolPaths(FillBuildMacros(m_app), &newTool, &oldTool);
+        if (QFileInfo(oldTool).isFile()) {
+            const std::string tarn = S(FolderOf(oldTool) + QStringLiteral("/Tarn.cfg"));
+            const std::string version = GetProfileString(tarn, "IDESystem", "KDQVersion", "", 260);
+            if (!version.empty()) WriteProfileString(twp, "Project", "KDQVersion", version.c_str());
+        }
+    }
+    if (result == 1) {
+        m_app.SetModified(0);
+        RefreshTitle();
+    }
+    return result;
+}
+
+bool ProjectService::WriteUseTonewrightType(const QString& projectFile, int value) {
+    return WriteProfileString(S(projectFile), kProjectInfo, "UseTonewrightType", std::to_string(value).c_str());
+}
+
+int ProjectService::CheckDeviceSupported(const QString& device) {
+    const QString cfg = m_app.GetAppPath(AppState::kProgramFolder) + QStringLiteral("/ChipProperty.cfg");
+    if (QFileInfo::exists(cfg)) {
+        QStringList sections;
+        C_QxIniFile(cfg).GetSectionNames(&sections);
+        if (!device.isEmpty() && sections.contains(device, Qt::CaseInsensitive)) return 1;
+    }
+    const QString text = QStringLiteral("Device [%1] is not supported so far.\n\nPlease try the other device. Thanks.")
+                             .arg(device);
+    if (m_frame.CommandLineMode())
+        m_frame.WriteConsole(PLUGIN_LEVEL_WARNING, text, UWM_OUTPUT_LOG);
+    else
+        Box(text, QString(), platform::MB_OK | platform::MB_ICONWARNING);
+    return 0;
+}
+
+int ProjectService::DeleteFolderContents(const QString& folder, bool removeSelf) {
+    std::error_code ec;
+    fs::directory_iterator it(S(folder), ec);
+    if (ec) return 0;
+    std::vector<fs::path> entries;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        entries.push_back(it->path());
+    }
+    for (const fs::path& entry : entries) {
+        // A link goes, whatever it points at; its target is never entered.
+        const fs::file_status status = fs::symlink_status(entry, ec);
+        if (!ec && fs::is_directory(status))
+            DeleteFolderContents(Q(entry.string()), true);
+        else
+            fs::remove(entry, ec);
+    }
+    if (removeSelf) fs::remove(S(folder), ec);
+    return 1;
+}
+
+QString ProjectService::NewProjectText(const QString& chip, const QString& versionText) {
+    return QStringLiteral("[Project_Info]\nDevice=%1\nUseTonewrightType=1\nVersion=%2\n\n"
+                          "[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n\n\n"
+                          "[OutputPath]\nIOPath=../\nVXLPath=../\n\n"
+                          "[Audio - Internal Instrument Definition Table File]\n\n"
+                          "[Audio - Internal Definition File]\n\n"
+                          "[Json]\n\n\n"
+                          "[Project_Status]\nEnforceRebuild=1\n")
+        .arg(chip, versionText);
+}
+
+// ---- commands ----
+
+void ProjectService::OnNewProject() {
+    ClearPanes();
+    if (!AskSaveModified() || !m_seams.dialogs) return;
+    QString projectFile, chip;
+    if (!m_seams.dialogs->NewProject(&projectFile, &chip)) return;
+    const QString folder = FolderOf(projectFile);
+    const QString fileName = projectFile.section(QLatin1Char('/'), -1);
+    // The file must be <name>/<name>[.sbp]: a name such as ".." would make the base folder's parent
+    // the project folder, and the clean-up below would empty it.
+    const QString folderName = folder.section(QLatin1Char('/'), -1);
+    if (!IsValidProjectName(folderName) ||
+        (fileName != folderName && fileName != folderName + QStringLiteral(".sbp"))) {
+        Box(QStringLiteral("File path is invalid.\nPath:%1").arg(projectFile), QString(),
+            platform::MB_OK | platform::MB_ICONINFORMATION);
+        return;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        Box(QStringLiteral("Create folder fail.\r\nFolder Path:%1").arg(folder), QStringLiteral("Create Folder Fail"),
+            platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    QStringList existing;
+    if (FindProjectFiles(QStringLiteral("*.sbp"), &existing, folder) > 0) DeleteFolderContents(folder, false);
+    const QByteArray text = NewProjectText(chip, m_app.Settings().versionText).toUtf8();
+    if (!platform::ReplaceFile(S(projectFile), text.constData(), static_cast<size_t>(text.size()))) {
+        Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(projectFile),
+            QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (CheckDeviceSupported(chip) == 1) ReopenAs(projectFile, chip);
+}
+
+void ProjectService::OnOpenProject() {
+    ClearPanes();
+    if (!AskSaveModified() || !m_seams.chooser) return;
+    QString path;
+    if (!m_seams.chooser->Choose(kOpenProjectDialog, QString(), &path)) return;
+    const QString device = DeviceOf(path);
+    if (!CheckDeviceSupported(device)) return;
+    if (LowerExtension(path) != QLatin1String(".sbp")) {
+        UnsupportedExtension(path);
+        return;
+    }
+    ReopenAs(path, device);
+}
+
+void ProjectService::OnOpenRecentProject(int id) {
+    const int index = id - kCmdRecentFirst;
+    if (index < 0 || index > 10 || index >= m_recentMenu.size()) return;
+    ClearPanes();
+    const QString path = m_recentMenu[index];
+    if (!QFileInfo::exists(path)) {
+        Box(QStringLiteral("Project path is not exist.\nPath:\"%1\"\n").arg(path), QString(),
+            platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
+    if (!AskSaveModified()) return;
+    const QString device = DeviceOf(path);
+    if (!CheckDeviceSupported(device)) return;
+    ReopenAs(path, device);
+}
+
+void ProjectService::OnCloseProject() {
+    ClearPanes();
+    if (AskSaveModified()) CloseProject();
+}
+
+void ProjectService::OnSaveProject() { SaveProject(1); }
+
+void ProjectService::OnSaveProjectAs() {
+    ClearPanes();
+    if (!m_app.HasProject() || !m_seams.chooser) return;
+    QString path;
+    if (!m_seams.chooser->Choose(kSaveAsProjectDialog, m_app.GetProjectPath(AppState::kProjectFolder), &path)) return;
+    if (LowerExtension(path) != QLatin1String(".sbp")) {
+        UnsupportedExtension(path);
+        return;
+    }
+    // Emptying the new file first would wipe the open project: onto itself this is a plain save.
+    if (IsCurrentProjectFile(path)) {
+        SaveProject(1);
+        return;
+    }
+    DuplicateProjectRequest request;
+    request.sourceFolder = m_app.GetProjectPath(AppState::kProjectFolder);
+    request.targetFolder = FolderOf(path);
+    request.newProjectFile = path;
+    CreateEmptyFile(path);
+    if (!m_host || m_host->DuplicateInPlugins(&request) != 1) return;
+    m_leds.SaveVexilonJson(path);
+    WriteUseTonewrightType(path, m_app.BuildTool());
+    ReopenAs(path, m_app.GetChipName());
+}
+
+void ProjectService::OnImportProject() {
+    ClearPanes();
+    if (!m_seams.chooser) return;
+    QString path;
+    if (!m_seams.chooser->Choose(kImportProjectDialog, QString(), &path)) return;
+    if (!m_app.HasProject() || !m_host) return;
+    const QString extension = LowerExtension(path);
+    if (extension == QLatin1String(".sbp")) {
+        m_host->ImportIntoPlugins(path, 1);
+        m_leds.LoadVexilonJson(path);
+    } else if (extension == QLatin1String(".twp")) {
+        int mode = 0;
+        if (!m_seams.dialogs || !m_seams.dialogs->ImportType(&mode)) return;
+        m_host->ImportIntoPlugins(path, mode);
+        m_leds.ImportVexilonSettings(path);
+    } else {
+        UnsupportedExtension(path);
+        return;
+    }
+    m_app.WriteEnforceRebuild(1);
+    m_app.SetModified(1);
+    RefreshTitle();
+}
+
+void ProjectService::OnDuplicateProject() {
+    ClearPanes();
+    if (!m_app.HasProject() || !m_seams.dialogs) return;
+    if (!SaveProject(0)) return;
+    const QString current = MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath));
+    const QString startFolder = MappedBack(m_app.GetProjectPath(AppState::kProjectFolder));
+    DuplicateProjectRequest request;
+    if (!m_seams.dialogs->DuplicateProject(m_app.GetChipName(), startFolder, &request)) return;
+    if (IsCurrentProjectFile(request.newProjectFile)) {
+        Box(QStringLiteral("A project can't be duplicated onto its own file.\r\nFile Path:%1")
+                .arg(request.newProjectFile),
+            QStringLiteral("Duplicate Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (!m_host) return;
+    CreateEmptyFile(request.newProjectFile);
+    if (m_host->DuplicateInPlugins(&request) != 1) return;
+    m_leds.SaveVexilonJson(request.newProjectFile);
+    ReopenAs(request.locateOutputProject == 1 ? request.newProjectFile : current, m_app.GetChipName());
+}
+
+void ProjectService::OnOpenProjectFolder() {
+    if (!m_app.HasProject()) return;
+    const QString file = MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath));
+    if (QFileInfo::exists(file) && m_seams.shell) m_seams.shell->ShowFile(file);
+}

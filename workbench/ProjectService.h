@@ -1,0 +1,143 @@
+// ProjectService: the project commands of the main frame (New, Open, Open recent, Close, Save,
+// Save As, Import, Duplicate, Project Folder) and the steps they share. It reaches the user only
+// through seams (file dialogs, project dialogs, the file manager, platform::ShowMessageBox), so every
+// flow runs headless; the windows implement the seams with widgets.
+//
+//   ProjectService projects(app, links, &host, frame, &view, leds, {&chooser, &dialogs, &shell});
+//   projects.OnCommand(kCmdOpenProject);
+//   projects.OpenProjectAndReport(path, device);     // command-line mode
+#pragma once
+
+#include "BuildSession.h"
+#include "interfaces/PluginInterface.h"
+
+#include <QString>
+#include <QStringList>
+
+class AppState;
+class CLinkManager;
+class FrameController;
+class FrameView;
+class PluginHost;
+class VexilonSettingsBridge;
+
+// Command ids of the project commands.
+enum : int {
+    kCmdNewProject = 57600,
+    kCmdOpenProject = 57601,
+    kCmdCloseProject = 57602,
+    kCmdSaveProject = 57603,
+    kCmdSaveProjectAs = 57604,
+    kCmdRecentFirst = 37906,
+    kCmdRecentLast = 37916,
+    kCmdImportProject = 32804,
+    kCmdDuplicateProject = 32785,
+    kCmdProjectFolder = 206,
+};
+
+// A file dialog of the project commands: title, default suffix (without dot), Qt filter text.
+struct S_FileDialogSpec {
+    const char* title;
+    const char* defaultSuffix;
+    const char* filter;
+    bool save;
+};
+inline constexpr S_FileDialogSpec kOpenProjectDialog{"Open Project", "sbp", "Soundbench Project Files (*.sbp)", false};
+inline constexpr S_FileDialogSpec kImportProjectDialog{
+    "Import Project", "twp", "Tonewright Project Files (*.twp);;Soundbench Project Files (*.sbp)", false};
+inline constexpr S_FileDialogSpec kSaveAsProjectDialog{"Save as Project", "sbp", "Soundbench Project Files (*.sbp)",
+                                                       true};
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // True with the chosen path when the user confirmed.
+    virtual bool Choose(const S_FileDialogSpec& spec, const QString& startFolder, QString* path) = 0;
+};
+
+// The project dialogs: their results only.
+class ProjectDialogs {
+public:
+    virtual ~ProjectDialogs() = default;
+    // New Project: the project file (base/name/name.sbp; its folder made) and the chip.
+    virtual bool NewProject(QString* projectFile, QString* chip) = 0;
+    // Duplicate: the request (target folder, new project file, copy resources, locate output).
+    virtual bool DuplicateProject(const QString& suggestedName, const QString& startFolder,
+                                  DuplicateProjectRequest* request) = 0;
+    // Import Type: 1 Replace, 0 Append.
+    virtual bool ImportType(int* mode) = 0;
+    virtual bool ChangeChip(const QString& current, QString* chosen) = 0;
+};
+
+// Shows a file in the file manager.
+class ShellOpener {
+public:
+    virtual ~ShellOpener() = default;
+    virtual void ShowFile(const QString& file) = 0;
+};
+
+struct S_ProjectSeams {
+    FileChooser* chooser = nullptr;
+    ProjectDialogs* dialogs = nullptr;
+    ShellOpener* shell = nullptr;
+};
+
+class ProjectService : public ProjectSaver {
+public:
+    ProjectService(AppState& app, CLinkManager& links, PluginHost* host, FrameController& frame, FrameView* view,
+                   VexilonSettingsBridge& leds, S_ProjectSeams seams);
+
+    // Routes a command id; false when it is not a project command.
+    bool OnCommand(int id);
+    void OnNewProject();
+    void OnOpenProject();
+    void OnOpenRecentProject(int id);
+    void OnCloseProject();
+    void OnSaveProject();
+    void OnSaveProjectAs();
+    void OnImportProject();
+    void OnDuplicateProject();
+    void OnOpenProjectFolder();
+    // The recent entries as the Recent Project menu was last filled.
+    void SetRecentMenu(const QStringList& shown) { m_recentMenu = shown; }
+
+    // 1 when the caller may go on; 0 when the user chose to save and the save failed.
+    int AskSaveModified();
+    int OpenProjectAndReport(const QString& path, const QString& device);
+    int OpenProject(const QString& device, const QString& path);
+    int CloseProject();
+    int SaveProject(int askEnforce);
+    int SaveProject() override { return SaveProject(0); }
+    int WriteProjectFiles();
+    int CheckDeviceSupported(const QString& device);
+
+    static bool WriteUseTonewrightType(const QString& projectFile, int value);
+    // Deletes everything below the folder (links are removed, never followed), and with removeSelf
+    // the folder itself; 0 when the folder cannot be listed.
+    static int DeleteFolderContents(const QString& folder, bool removeSelf);
+    // The first text of a new project file, LF line ends.
+    static QString NewProjectText(const QString& chip, const QString& versionText);
+
+private:
+    void ClearPanes();
+    void OutputRow(const QString& text, int level);
+    void DebugRow(const QString& text, int level);
+    void RefreshTitle();
+    void SetProgress(int percent);
+    // The box in GUI mode, a console warning in command-line mode.
+    int Box(const QString& text, const QString& caption, unsigned int type);
+    void UnsupportedExtension(const QString& path);
+    // Close, then open the file with its device.
+    void ReopenAs(const QString& file, const QString& device);
+    QString MappedBack(const QString& path);
+    bool IsCurrentProjectFile(const QString& path);
+
+    AppState& m_app;
+    CLinkManager& m_links;
+    PluginHost* m_host;
+    FrameController& m_frame;
+    FrameView* m_view;
+    VexilonSettingsBridge& m_leds;
+    S_ProjectSeams m_seams;
+    QStringList m_recentMenu;
+};
