@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SoundBuilder.h"
+#include "WavContents.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/RBFFile.h"
 #include "audio/RomBinDecoders.h"
@@ -166,6 +167,18 @@ TEST(RBFFile, OpensEveryTagAsFormat15) {
         EXPECT_EQ(file.GetFormatId(), 15);
         EXPECT_EQ(file.GetWavData()->GetWavInfo()->GetSampleRate(), 11025u);
     }
+    // audiotool reads blobs too: info opens one as id 15, decode writes its samples and events.
+    const std::string blob = dir.file("WMdM.bin"), wav = dir.file("blob.wav");
+    const Bytes silence = Blob("WMdM", {5, 0x0C, 9, 10, 0, 255});
+    testing_support::WriteFileBytes(blob, std::vector<unsigned char>(silence.begin(), silence.end()));
+    testing_support::RunResult r = testing_support::RunProgram(testing_support::AudioToolPath(), {"info", blob});
+    EXPECT_NE(r.output.find("(opened as id 15)"), std::string::npos) << r.output;
+    r = testing_support::RunProgram(testing_support::AudioToolPath(), {"decode", blob, wav});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const testing_support::WavContents back = testing_support::ReadWavContents(wav);
+    EXPECT_EQ(back.samples.size(), 10u);
+    EXPECT_EQ(back.events, (std::vector<testing_support::WavEvent>{{9, 3, 0}}));
+
     // Not a blob, a path over 4096 bytes: refused with a reason.
     C_RBFFile other;
     testing_support::WriteFileText(dir.file("x.bin"), "RIFFxxxx");
