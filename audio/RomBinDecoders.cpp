@@ -230,93 +230,114 @@ bool C_W374MPMDecoder::DecodeBody(const uint8_t* body, size_t size) {
 // ---- APM ----
 
 bool C_APMDecoder::DecodeBody(const uint8_t* body, size_t size) {
+    Begin();
     size_t at = 0;
     while (at + 2 <= size) {
         const uint8_t* r = body + at;
-        const int kind = r[0] & 3;
-        if (kind == 0) {
+        const size_t left = size - at;
+        long length = -1;
+        switch (r[0] & 3) {
+        case 0:
             if (r[0] == 0 && r[1] == 0) return true;
-            PutRepeated(kMid12, 16u * ((r[0] >> 2) | ((r[1] >> 2) << 6)));
-            at += 2;
-            continue;
+            length = DecodeSilence(r, static_cast<uint32_t>((r[0] >> 2) | ((r[1] >> 2) << 6)));
+            break;
+        case 2: length = left < 4 ? -1 : DecodeEvent(r); break;
+        case 3: length = DecodeFullFrame(r, left); break;
+        default: length = DecodeShortFrame(r, left); break;
         }
-        if (at + 4 > size) return false;
-        if (kind == 2) {
-            AddEvent(r[1], r[0] >> 2);
-            Put(static_cast<uint16_t>((r[2] >> 4) | (r[3] << 4)));
-            at += 4;
-            continue;
-        }
-        const size_t codeBytes = kind == 3 ? 256 : r[1];
-        const size_t codesAt = kind == 3 ? 3 : 4;
-        if (at + codesAt + codeBytes > size) return false;
-        int index = r[0] >> 2;
-        int value = kind == 3 ? (r[1] >> 4) | (r[2] << 4) : (r[2] >> 4) | (r[3] << 4);
-        Put(static_cast<uint16_t>(value));
-        for (size_t b = 0; b < 2 * codeBytes; ++b) {
-            const int code = (r[codesAt + b / 2] >> (b % 2 ? 0 : 4)) & 15;
-            const int d = Difference(Step(index), code);
-            value = Clamp12(value + ((code & 8) ? -d : d));
-            index = std::clamp(index + kAdjust[0][code & 7], 0, 63);
-            Put(static_cast<uint16_t>(value));
-        }
-        at += codesAt + codeBytes;
+        if (length < 0) return false;
+        at += static_cast<size_t>(length);
     }
     return false;
 }
 
+long C_APMDecoder::DecodeSilence(const uint8_t*, uint32_t n) {
+    PutRepeated(kMid12, 16 * n);
+    return 2;
+}
+
+long C_APMDecoder::DecodeEvent(const uint8_t* r) {
+    AddEvent(r[1], r[0] >> 2);
+    Put(static_cast<uint16_t>((r[2] >> 4) | (r[3] << 4)));
+    return 4;
+}
+
+long C_APMDecoder::DecodeCodes(const uint8_t* r, size_t left, size_t codesAt, size_t codeBytes, int first) {
+    if (codesAt + codeBytes > left) return -1;
+    int index = r[0] >> 2, value = first;
+    Put(static_cast<uint16_t>(value));
+    for (size_t b = 0; b < 2 * codeBytes; ++b) {
+        const int code = (r[codesAt + b / 2] >> (b % 2 ? 0 : 4)) & 15;
+        const int d = Difference(Step(index), code);
+        value = Clamp12(value + ((code & 8) ? -d : d));
+        index = std::clamp(index + kAdjust[0][code & 7], 0, 63);
+        Put(static_cast<uint16_t>(value));
+    }
+    return static_cast<long>(codesAt + codeBytes);
+}
+
+long C_APMDecoder::DecodeFullFrame(const uint8_t* r, size_t left) {
+    if (left < 3) return -1;
+    return DecodeCodes(r, left, 3, 256, (r[1] >> 4) | (r[2] << 4));
+}
+
+long C_APMDecoder::DecodeShortFrame(const uint8_t* r, size_t left) {
+    if (left < 4) return -1;
+    return DecodeCodes(r, left, 4, r[1], (r[2] >> 4) | (r[3] << 4));
+}
+
 // ---- E2A ----
 
-bool C_E2ADecoder::DecodeBody(const uint8_t* body, size_t size) {
+void C_E2ADecoder::ShiftIn(uint16_t value) {
+    m_before = m_previous;
+    m_previous = value;
+    Put(value);
+}
+
+long C_E2ADecoder::DecodeSilence(const uint8_t*, uint32_t n) {
+    PutRepeated(kMid16, n);
     m_previous = m_before = kMid16;
-    auto shiftIn = [&](uint16_t v) {
-        m_before = m_previous;
-        m_previous = v;
-        Put(v);
-    };
-    size_t at = 0;
-    while (at + 2 <= size) {
-        const uint8_t* r = body + at;
-        const int kind = r[0] & 3;
-        if (kind == 0) {
-            if (r[0] == 0 && r[1] == 0) return true;
-            PutRepeated(kMid16, static_cast<uint32_t>((r[0] >> 2) | ((r[1] >> 2) << 6)));
-            m_previous = m_before = kMid16;
-            at += 2;
-            continue;
+    return 2;
+}
+
+long C_E2ADecoder::DecodeEvent(const uint8_t* r) {
+    AddEvent(r[1], r[0] >> 2);
+    ShiftIn(le::Get16(r + 2));
+    return 4;
+}
+
+long C_E2ADecoder::DecodeBlocks(const uint8_t* r, size_t length, int blocks, int codes) {
+    int index = r[1] & 0x3F;
+    ShiftIn(static_cast<uint16_t>((r[2] << 8) | (r[1] & 0xC0)));
+    size_t p = 3;
+    for (int b = 0; b < blocks; ++b) {
+        const int row = r[p] & 3, cap = r[p] >> 2, z = r[p + 1] & 7, w = (r[p + 1] >> 3) & 7;
+        p += 2;
+        for (int i = 0; i < codes; ++i) {
+            const int code = (r[p + i / 2] >> (i % 2 ? 0 : 4)) & 15;
+            const int x1 = m_previous - kMid16, x2 = m_before - kMid16;
+            const int part2 = w >= 4 ? Eighths(x2, w - 4) : -Eighths(x2, 4 - w);
+            const int prediction = std::clamp(Eighths(x1, 4 + z) + part2, -32768, 32767);
+            const int d = Difference(16 * Step(index), code);
+            const int value = std::clamp(prediction + kMid16 + ((code & 8) ? -d : d), 0, 0xFFFF);
+            index = std::min(std::clamp(index + kAdjust[row][code & 7], 0, 63), cap);
+            ShiftIn(static_cast<uint16_t>(value));
         }
-        if (at + 4 > size) return false;
-        if (kind == 2) {
-            AddEvent(r[1], r[0] >> 2);
-            shiftIn(le::Get16(r + 2));
-            at += 4;
-            continue;
-        }
-        const int blocks = kind == 3 ? (r[0] >> 2) + 1 : 1;
-        const int codes = kind == 3 ? 64 : r[0] >> 2;
-        const size_t length = kind == 3 ? 3 + 34 * size_t(blocks) : 5 + size_t(codes + 1) / 2;
-        if (at + length > size) return false;
-        int index = r[1] & 0x3F;
-        shiftIn(static_cast<uint16_t>((r[2] << 8) | (r[1] & 0xC0)));
-        size_t p = 3;
-        for (int b = 0; b < blocks; ++b) {
-            const int row = r[p] & 3, cap = r[p] >> 2, z = r[p + 1] & 7, w = (r[p + 1] >> 3) & 7;
-            p += 2;
-            for (int i = 0; i < codes; ++i) {
-                const int code = (r[p + i / 2] >> (i % 2 ? 0 : 4)) & 15;
-                const int x1 = m_previous - kMid16, x2 = m_before - kMid16;
-                const int part2 = w >= 4 ? Eighths(x2, w - 4) : -Eighths(x2, 4 - w);
-                const int prediction = std::clamp(Eighths(x1, 4 + z) + part2, -32768, 32767);
-                const int d = Difference(16 * Step(index), code);
-                const int value = std::clamp(prediction + kMid16 + ((code & 8) ? -d : d), 0, 0xFFFF);
-                index = std::min(std::clamp(index + kAdjust[row][code & 7], 0, 63), cap);
-                shiftIn(static_cast<uint16_t>(value));
-            }
-            p += 32;
-        }
-        at += length;
+        p += 32;
     }
-    return false;
+    return static_cast<long>(length);
+}
+
+long C_E2ADecoder::DecodeFullFrame(const uint8_t* r, size_t left) {
+    const int blocks = (r[0] >> 2) + 1;
+    const size_t length = 3 + 34 * size_t(blocks);
+    return length > left ? -1 : DecodeBlocks(r, length, blocks, 64);
+}
+
+long C_E2ADecoder::DecodeShortFrame(const uint8_t* r, size_t left) {
+    const int codes = r[0] >> 2;
+    const size_t length = 5 + size_t(codes + 1) / 2;
+    return length > left ? -1 : DecodeBlocks(r, length, 1, codes);
 }
 
 std::unique_ptr<C_RBFDecoderBase> C_RBFDecoder::DetectDecoder(const uint8_t* blob, size_t size) {

@@ -119,7 +119,8 @@ protected:
     bool DecodeBody(const uint8_t* body, size_t size) override;
 };
 
-// "WADM": 4-bit ADPCM frames with the 64-step table, silences and events.
+// "WADM": 4-bit ADPCM frames with the 64-step table, silences and events. Each record handler
+// answers the record's length, or -1 when it does not fit in the `left` bytes.
 class C_APMDecoder : public C_RBFDecoderBase {
 public:
     uint32_t GetTag() const override { return TagValue("WADM"); }
@@ -128,6 +129,15 @@ public:
 
 protected:
     bool DecodeBody(const uint8_t* body, size_t size) override;
+    // The state a body starts from.
+    virtual void Begin() {}
+    virtual long DecodeSilence(const uint8_t* record, uint32_t n);
+    virtual long DecodeEvent(const uint8_t* record);
+    virtual long DecodeFullFrame(const uint8_t* record, size_t left);
+    virtual long DecodeShortFrame(const uint8_t* record, size_t left);
+
+private:
+    long DecodeCodes(const uint8_t* record, size_t left, size_t codesAt, size_t codeBytes, int first);
 };
 
 // "WE2A": the second enhanced ADPCM codec's frames with two-tap prediction, 16-bit output.
@@ -137,9 +147,17 @@ public:
     int OutputBits() const override { return 16; }
 
 protected:
-    bool DecodeBody(const uint8_t* body, size_t size) override;
+    void Begin() override { m_previous = m_before = 0x8000; }
+    long DecodeSilence(const uint8_t* record, uint32_t n) override;
+    long DecodeEvent(const uint8_t* record) override;
+    long DecodeFullFrame(const uint8_t* record, size_t left) override;
+    long DecodeShortFrame(const uint8_t* record, size_t left) override;
 
 private:
+    void ShiftIn(uint16_t value);
+    // `blocks` sub-blocks of `codes` codes after the record's 3 header bytes.
+    long DecodeBlocks(const uint8_t* record, size_t length, int blocks, int codes);
+
     uint16_t m_previous = 0x8000, m_before = 0x8000;
 };
 
