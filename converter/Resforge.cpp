@@ -154,8 +154,35 @@ private:
     }
 
     // Steps under the lock: read, first-pass settings, pop, write back. False ends the run.
+    // The first pass reads the whole document (the settings are in it) and writes it back
+    // through the JSON library; from then on the text in the block is one this program wrote,
+    // and a pass only cuts the first entry out of it in place, whatever the queue's length.
     bool TakeJob(S_JobEntry& job, S_PassOutcome& outcome) {
         outcome = {E_Pass::EndRun, kResforgeExitOk};
+        if (m_firstPass) return TakeJobFromDocument(job, outcome);
+        std::string why, error;
+        E_TextPop popped = E_TextPop::Unsure;
+        const E_NamedObjectOpen opened = EditSharedText(
+            m_blockName,
+            [&](char* text, size_t length) {
+                popped = PopQueueEntryInPlace(text, length, job, error);
+                return length;
+            },
+            &why);
+        if (opened != E_NamedObjectOpen::Ok) {
+            if (opened != E_NamedObjectOpen::Missing) PrintDiagnostic(why);
+            return false;
+        }
+        switch (popped) {
+        case E_TextPop::Taken: return true;
+        case E_TextPop::Empty: return false;
+        case E_TextPop::Refused: return Fail(error, outcome);
+        case E_TextPop::Unsure: break;
+        }
+        return TakeJobFromDocument(job, outcome);
+    }
+
+    bool TakeJobFromDocument(S_JobEntry& job, S_PassOutcome& outcome) {
         std::string text, why;
         const E_NamedObjectOpen opened = ReadSharedText(m_blockName, text, &why);
         if (opened != E_NamedObjectOpen::Ok) {
