@@ -250,6 +250,11 @@ private:
             return {E_Pass::EndRun, kResforgeExitMissingResource};
         }
 
+        // Resources of one name write the same files (the output and its companions), so their
+        // jobs go one at a time: none reads another's half-written output, and the notes below
+        // follow the order the files were written in.
+        const std::string outputFolder = FolderOfPath(m_context.GetProjectPath());
+        const C_NamedKeyGuard outputKey(m_lock, OutputPrefix(outputFolder, job.resFile));
         std::string outputPath;
         uint16_t formatCode = 0;
         // A FIFO or device would block the first reader (and the whole batch with it).
@@ -257,8 +262,8 @@ private:
         if (!readable)
             OutputCUMessage(&window, 3, ("The resource file to convert is not a regular file:" + job.resFile).c_str(),
                             nullptr, 0);
-        const int converted = readable && ConvertResource(&window, FolderOfPath(m_context.GetProjectPath()),
-                                                          &m_context, &record, outputPath, formatCode);
+        const int converted =
+            readable && ConvertResource(&window, outputFolder, &m_context, &record, outputPath, formatCode);
         if (converted && PathExists(outputPath)) NoteOutput(outputPath, job.resFile, window);
 
         Json::Value result(Json::objectValue);
