@@ -5,6 +5,7 @@
 #include "plugins/wavetable/NoteTables.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -104,6 +105,13 @@ bool CMainDlg::OnInitDialog() {
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
+    treeEditor_ = new TreeEditor(
+        TreeEditorSetup{tree_, &db_, &template_, &Boxes(),
+                        IdtReaderSetup{QDir::cleanPath(QFileInfo(modulePath_).absolutePath() + QStringLiteral("/..")), tree_},
+                        importButton_, exportButton_, [this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); },
+                        [this] { if (stopPreparation) stopPreparation(); }, [this] { if (startPreparation) startPreparation(); },
+                        nullptr, nullptr},
+        this);
     BuildPanes();
     ResetAll();
     LayoutControls();

@@ -8,6 +8,7 @@
 #include "ControlSplitter.h"
 #include "HostBridge.h"
 #include "QxPluginDlg.h"
+#include "TreeEditor.h"
 #include "TreeIDT.h"
 
 #include "plugins/wavetable/PageDispatch.h"
@@ -66,6 +67,7 @@ public:
     const std::string& LayoutFile() const { return layoutFile_; }
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
+    TreeEditor* Editor() { return treeEditor_; }
 
     // Hooks of the parts built later (the preview workers, the property selection).
     std::function<void()> startPreparation;
@@ -132,6 +134,7 @@ private:
     SearchDirBlock* attachedDirs_ = nullptr;
 
     CTreeIDT* tree_ = nullptr;
+    TreeEditor* treeEditor_ = nullptr;  // the tree's edit commands, Import and Export
     QTreeWidget* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QWidget* dirPage_ = nullptr;
