@@ -2,7 +2,6 @@
 
 #include "plugins/wavetable/PageMessages.h"
 #include "plugins/wavetable/SearchPath.h"
-#include "plugins/wavetable/WaveParser.h"
 
 #include "workbench/gui/DesktopShellOpener.h"
 
@@ -260,14 +259,7 @@ bool TreeEditor::ChooseIndex(int32_t, const std::vector<int32_t>& freeIndexes, i
 }
 
 bool TreeEditor::PrepareSampleRate(const QString& path, int32_t* sampleRate) {
-    if (setup_.prepareSampleRate) return setup_.prepareSampleRate(path, sampleRate);
-    // Without the preview, a plain WAV file still tells its rate; an enciphered one needs the preview.
-    WaveParser parser;
-    int error = 0;
-    if (!path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) || !parser.ReadWaveInfo(path.toStdString(), &error))
-        return false;
-    *sampleRate = static_cast<int32_t>(parser.GetFormat().sampleRate);
-    return true;
+    return setup_.prepareSampleRate && setup_.prepareSampleRate(path, sampleRate);
 }
 
 void TreeEditor::PlaySample(const QString& title) {

@@ -5,6 +5,8 @@
 #include "workbench/LinkManager.h"
 #include "workbench/PluginHost.h"
 
+#include "tests/plugins/wavetable/RecordingFrame.h"
+
 #include "OffscreenApp.h"
 #include "test_support.h"
 
@@ -55,20 +57,7 @@ struct Plugin {
     PFN_PluginGetType getType = nullptr;
 };
 
-// The host's main frame: records the frame messages the page sends.
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if (message->message == UWM_OUTPUT_LOG && message->wParam)
-            text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
-        return true;
-    }
-    QStringList received;
-};
+using wavetable_test::RecordingFrame;
 
 QWidget* PageIn(QWidget* area) {
     for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
