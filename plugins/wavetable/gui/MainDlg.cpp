@@ -117,6 +117,26 @@ bool CMainDlg::OnInitDialog() {
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
+    TreeEditorSetup edit;
+    edit.tree = tree_;
+    edit.db = &db_;
+    edit.tpl = &template_;
+    edit.prompt = &Boxes();
+    edit.reader = IdtReaderSetup{programs, tree_};
+    edit.importButton = importButton_;
+    edit.exportButton = exportButton_;
+    edit.notify = [this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); };
+    edit.stopPreparation = [this] { StopPreparation(); };
+    edit.startPreparation = [this] { StartPreparation(); };
+    edit.playSample = [this](const QString& title) { previews_->PlaySample(title, db_.searchDirs); };
+    edit.prepareSampleRate = [this](const QString& path, int32_t* rate) {
+        WaveFormat format;
+        int32_t dataSize = 0;
+        if (previews_->PreparePreview(path, &format, &dataSize) != 1) return false;
+        *rate = static_cast<int32_t>(format.sampleRate);
+        return true;
+    };
+    treeEditor_ = new TreeEditor(std::move(edit), this);
     BuildPanes();
     ResetAll();
     LayoutControls();

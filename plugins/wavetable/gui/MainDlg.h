@@ -11,6 +11,7 @@
 #include "PropertyGrid.h"
 #include "ResourceDirPage.h"
 #include "QxPluginDlg.h"
+#include "TreeEditor.h"
 #include "TreeIDT.h"
 
 #include "plugins/wavetable/PageDispatch.h"
@@ -71,6 +72,7 @@ public:
     const std::string& LayoutFile() const { return layoutFile_; }
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
+    TreeEditor* Editor() { return treeEditor_; }
 
     // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
     PreviewService* Previews() { return previews_.get(); }
@@ -179,6 +181,7 @@ private:
     SearchDirBlock* attachedDirs_ = nullptr;
 
     CTreeIDT* tree_ = nullptr;
+    TreeEditor* treeEditor_ = nullptr;  // the tree's edit commands, Import and Export
     CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
     CDlgResourceDir* dirPage_ = nullptr;
