@@ -111,6 +111,7 @@ bool CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::BuildPanes() {
+    for (int32_t n = 0; n < kNoteCount; ++n) noteCombo_->addItem(NoteIndexToName(n));
     splitter_->SetOrientation(kSplitVertical);
     splitter_->AddFirstSide(tree_->objectName(), kSplitterEdges);
     splitter_->AddSecondSide(grid_->objectName(), kSplitterEdges);
