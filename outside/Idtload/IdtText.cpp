@@ -257,15 +257,24 @@ private:
         return true;
     }
 
+    // The sample of a DEFROOT or DEFDRUM line with its item texts; false (reported) when malformed.
+    bool SampleLine(const char* keyword, bool drum, const std::vector<const char*>& names, const std::string& rest,
+                    IdtSample* sample, std::vector<std::string>* values, IdtBlock** block) {
+        std::string itemText;
+        *block = Owner(keyword, drum, !drum);
+        if (*block == nullptr || !NameAndItems(rest, &sample->title, &itemText) || !Items(itemText, names, values)) {
+            return false;
+        }
+        sample->line = line_;
+        return true;
+    }
+
     void Root(const std::string& rest) {
-        IdtBlock* block = Owner("DEFROOT", false, true);
         static const std::vector<const char*> kNames = {"UNOTE", "CENT", "LPITCH", "HPITCH"};
-        std::string name, itemText;
-        std::vector<std::string> values;
-        if (block == nullptr || !NameAndItems(rest, &name, &itemText) || !Items(itemText, kNames, &values)) return;
         IdtSample sample;
-        sample.title = name;
-        sample.line = line_;
+        std::vector<std::string> values;
+        IdtBlock* block = nullptr;
+        if (!SampleLine("DEFROOT", false, kNames, rest, &sample, &values, &block)) return;
         if (!Note("UNOTE", values[0], &sample.key) || !Note("LPITCH", values[2], &sample.lowPitch) ||
             !Note("HPITCH", values[3], &sample.highPitch)) {
             return;
@@ -277,14 +286,11 @@ private:
     }
 
     void DrumSample(const std::string& rest) {
-        IdtBlock* block = Owner("DEFDRUM", true, false);
         static const std::vector<const char*> kNames = {"SR"};
-        std::string name, itemText;
-        std::vector<std::string> values;
-        if (block == nullptr || !NameAndItems(rest, &name, &itemText) || !Items(itemText, kNames, &values)) return;
         IdtSample sample;
-        sample.title = name;
-        sample.line = line_;
+        std::vector<std::string> values;
+        IdtBlock* block = nullptr;
+        if (!SampleLine("DEFDRUM", true, kNames, rest, &sample, &values, &block)) return;
         if (!values[0].empty() && !ParseInt(values[0], &sample.sampleRate)) {
             return Error("Item \"SR\" is no whole number: \"" + values[0] + "\".");
         }

@@ -27,13 +27,25 @@ bool HasTitle(const std::vector<WaveEntry>& samples, const QString& title) {
     return false;
 }
 
-// What a matching record takes of the imported one.
-template <typename Entry>
-void TakeValues(const Entry& from, Entry* to) {
-    to->readerTag = from.readerTag;
-    to->envelope = from.envelope;
-    to->envelopeIds = from.envelopeIds;
-    to->enabled = from.enabled;
+// Merges imported records into the target's: a record of a known index takes what `merge` gives
+// it, others are appended and the list sorted again (stable).
+template <typename Entry, typename Merge>
+void MergeEntries(const std::vector<Entry>& imported, std::vector<Entry>* target, Merge merge) {
+    bool appended = false;
+    for (const Entry& from : imported) {
+        Entry* to = WithIndex(*target, from.index);
+        if (to == nullptr) {
+            target->push_back(from);
+            appended = true;
+            continue;
+        }
+        to->readerTag = from.readerTag;
+        to->envelope = from.envelope;
+        to->envelopeIds = from.envelopeIds;
+        to->enabled = from.enabled;
+        merge(from, to);
+    }
+    if (appended) SortEntries(*target);
 }
 
 }  // namespace
@@ -51,34 +63,14 @@ void ReplaceWaveTable(const WaveTableDb& imported, WaveTableDb* target) {
 
 void AppendWaveTable(const WaveTableDb& imported, WaveTableDb* target) {
     QStringList dirs = MergedDirs(imported, *target);
-    bool appended = false;
-    for (const InstrumentEntry& from : imported.instruments) {
-        InstrumentEntry* to = WithIndex(target->instruments, from.index);
-        if (to == nullptr) {
-            target->instruments.push_back(from);
-            appended = true;
-            continue;
-        }
-        TakeValues(from, to);
+    MergeEntries(imported.instruments, &target->instruments, [](const InstrumentEntry& from, InstrumentEntry* to) {
         to->vibrato = from.vibrato;
         to->vibratoIds = from.vibratoIds;
         for (const WaveEntry& sample : from.samples) {
             if (!HasTitle(to->samples, sample.title)) to->samples.push_back(sample);
         }
-    }
-    if (appended) SortEntries(target->instruments);
-    appended = false;
-    for (const DrumEntry& from : imported.drums) {
-        DrumEntry* to = WithIndex(target->drums, from.index);
-        if (to == nullptr) {
-            target->drums.push_back(from);
-            appended = true;
-            continue;
-        }
-        TakeValues(from, to);
-        to->samples = from.samples;
-    }
-    if (appended) SortEntries(target->drums);
+    });
+    MergeEntries(imported.drums, &target->drums, [](const DrumEntry& from, DrumEntry* to) { to->samples = from.samples; });
     target->searchDirs = dirs;
 }
 

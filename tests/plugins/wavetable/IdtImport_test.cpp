@@ -14,6 +14,8 @@
 #include <cmath>
 
 using namespace wavetable;
+using wavetable_test::MakeWave;
+using wavetable_test::ShippedTemplate;
 using testing_support::TempDir;
 
 namespace {
@@ -40,10 +42,8 @@ public:
     std::vector<Record> records;
 };
 
-class IdtImportTest : public ::testing::Test {
+class IdtImportTest : public ::testing::Test, protected wavetable_test::EventApp {
 protected:
-    IdtImportTest() : app_(argc_, argv_) {}
-
     IdtReaderSetup Setup(const std::string& folder = testing_support::BinDir()) {
         return {QString::fromStdString(folder), &window_};
     }
@@ -60,29 +60,9 @@ protected:
         return folder.string();
     }
 
-    int argc_ = 1;
-    char arg0_[8] = "test";
-    char* argv_[2] = {arg0_, nullptr};
-    QCoreApplication app_;
     TempDir dir_;
     RecordWindow window_;
 };
-
-PropertyTemplate Shipped() {
-    PropertyTemplate tpl;
-    tpl.LoadText(ShippedTemplateText(), nullptr);
-    return tpl;
-}
-
-WaveEntry Wave(const char* title, int32_t key, int32_t cent, int32_t low, int32_t high) {
-    WaveEntry wave;
-    wave.title = title;
-    wave.key = key;
-    wave.cent = cent;
-    wave.lowPitch = low;
-    wave.highPitch = high;
-    return wave;
-}
 
 WaveTableDb RoundTripTable() {
     WaveTableDb db;
@@ -91,14 +71,14 @@ WaveTableDb RoundTripTable() {
     piano.index = 0;
     piano.envelope = {0.1, 0.2, 0.8, 0.5};
     piano.vibrato = {0.1, 0.5, 5};
-    piano.samples = {Wave("piano_lo", 36, -12, 0, 47), Wave("piano_hi", 72, 5, 48, 131)};
+    piano.samples = {MakeWave("piano_lo", 36, -12, 0, 47), MakeWave("piano_hi", 72, 5, 48, 131)};
     InstrumentEntry organ;
     organ.index = 19;
-    organ.samples = {Wave("organ", 60, 0, 0, 131)};
+    organ.samples = {MakeWave("organ", 60, 0, 0, 131)};
     InstrumentEntry last;
     last.index = 127;
     last.envelope = {0, 0, 1, 0};
-    last.samples = {Wave("gunshot", 0, 99, 0, 0)};
+    last.samples = {MakeWave("gunshot", 0, 99, 0, 0)};
     db.instruments = {piano, organ, last};
     DrumEntry kick;
     kick.index = 35;
@@ -156,7 +136,7 @@ TEST_F(IdtImportTest, JsonToIdtToTableRoundTrip) {
     WaveTableDb fromJson;
     ASSERT_EQ(ReadWaveTableJson(json, nullptr, &fromJson), 1);
     const QString idt = QString::fromStdString(dir_.file("t.idt"));
-    ASSERT_EQ(WriteIdtText(Shipped(), CParseIDTFile{}, idt, fromJson), 1);
+    ASSERT_EQ(WriteIdtText(ShippedTemplate(), CParseIDTFile{}, idt, fromJson), 1);
 
     WaveTableDb back;
     back.instruments.resize(3);  // the import starts from a reset table
@@ -177,7 +157,7 @@ TEST_F(IdtImportTest, DisabledRecordsStayOutOfTheText) {
     table.instruments[1].enabled = 0;
     table.drums[0].enabled = 0;
     const QString idt = QString::fromStdString(dir_.file("t.idt"));
-    ASSERT_EQ(WriteIdtText(Shipped(), CParseIDTFile{}, idt, table), 1);
+    ASSERT_EQ(WriteIdtText(ShippedTemplate(), CParseIDTFile{}, idt, table), 1);
     WaveTableDb back;
     ASSERT_EQ(ImportIdtWithReader(idt, Setup(), &back), 1);
     WaveTableDb want = table;
@@ -327,7 +307,7 @@ TEST_F(IdtImportTest, LoadWaveTableFileByExtension) {
     const QString json = QString::fromStdString(dir_.file("T.JSON"));
     ASSERT_EQ(WriteWaveTableJson(table, json), 1);
     const QString idt = QString::fromStdString(dir_.file("T.Idt"));
-    ASSERT_EQ(WriteIdtText(Shipped(), CParseIDTFile{}, idt, table), 1);
+    ASSERT_EQ(WriteIdtText(ShippedTemplate(), CParseIDTFile{}, idt, table), 1);
     WaveTableDb db;
     EXPECT_EQ(LoadWaveTableFile(json, &db, nullptr, Setup()), 1);
     EXPECT_EQ(db, table);

@@ -9,6 +9,8 @@
 #include <functional>
 
 using namespace wavetable;
+using wavetable_test::MakeWave;
+using wavetable_test::ShippedTemplate;
 using testing_support::TempDir;
 using wavetable_test::RecordingSink;
 
@@ -20,22 +22,6 @@ const std::string kHeader =
     ";==========================================================================\r\n"
     "\r\n";
 
-PropertyTemplate Shipped() {
-    PropertyTemplate tpl;
-    tpl.LoadText(ShippedTemplateText(), nullptr);
-    return tpl;
-}
-
-WaveEntry Wave(const char* title, int32_t key, int32_t cent, int32_t low, int32_t high) {
-    WaveEntry wave;
-    wave.title = title;
-    wave.key = key;
-    wave.cent = cent;
-    wave.lowPitch = low;
-    wave.highPitch = high;
-    return wave;
-}
-
 // The worked example: instrument 0 with envelope, vibrato and one sample.
 WaveTableDb Example() {
     WaveTableDb db;
@@ -43,7 +29,7 @@ WaveTableDb Example() {
     ins.index = 0;
     ins.envelope = {0.1, 0.2, 0.8, 0.5};
     ins.vibrato = {0.1, 0.5, 5};
-    ins.samples = {Wave("piano", 60, 0, 0, 131)};
+    ins.samples = {MakeWave("piano", 60, 0, 0, 131)};
     db.instruments.push_back(ins);
     return db;
 }
@@ -55,7 +41,7 @@ std::string Text(const WaveTableDb& db, const PropertyTemplate& tpl, const CPars
 }  // namespace
 
 TEST(IdtWriter, WorkedExampleBytes) {
-    EXPECT_EQ(Text(Example(), Shipped()),
+    EXPECT_EQ(Text(Example(), ShippedTemplate()),
               kHeader +
                   "MIDDLE_C = C4\r\n"
                   "\r\n"
@@ -66,7 +52,7 @@ TEST(IdtWriter, WorkedExampleBytes) {
 }
 
 TEST(IdtWriter, Cases) {
-    const PropertyTemplate shipped = Shipped();
+    const PropertyTemplate shipped = ShippedTemplate();
     PropertyTemplate noCent;
     noCent.LoadText(R"({"AllProperty":[{"ID":8,"Shorthand":"UNOTE","UnitType":"Pitch","UnitFormat":"%s"},
         {"ID":10,"Shorthand":"LPITCH","UnitType":"Pitch","UnitFormat":"%s"},
@@ -140,9 +126,9 @@ TEST(IdtWriter, WritesThroughAFileAndTitlesStayUtf8) {
     WaveTableDb db = Example();
     db.instruments[0].samples[0].title = QString::fromUtf8("fl\xC3\xB6te");
     const QString path = QString::fromStdString(dir.file("t.idt"));
-    ASSERT_EQ(WriteIdtText(Shipped(), CParseIDTFile{}, path, db), 1);
+    ASSERT_EQ(WriteIdtText(ShippedTemplate(), CParseIDTFile{}, path, db), 1);
     EXPECT_NE(testing_support::ReadFileText(path.toStdString()).find("DEFROOT \"fl\xC3\xB6te\""), std::string::npos);
-    EXPECT_EQ(WriteIdtText(Shipped(), CParseIDTFile{}, QString::fromStdString(dir.file("none/t.idt")), db), 0);
+    EXPECT_EQ(WriteIdtText(ShippedTemplate(), CParseIDTFile{}, QString::fromStdString(dir.file("none/t.idt")), db), 0);
 }
 
 TEST(IdtWriter, LinkNamesWithTheRealLinkManager) {
@@ -153,7 +139,7 @@ TEST(IdtWriter, LinkNamesWithTheRealLinkManager) {
     testing_support::WriteFileText((samples / "kick.wax").string(), "RIFF");
     WaveTableDb db = Example();
     db.instruments[0].samples[0].title = "piano.v2";
-    db.instruments[0].samples.push_back(Wave("missing", 60, 0, 0, 131));
+    db.instruments[0].samples.push_back(MakeWave("missing", 60, 0, 0, 131));
     DrumEntry drum;
     drum.index = 36;
     WaveEntry kick;
@@ -168,7 +154,7 @@ TEST(IdtWriter, LinkNamesWithTheRealLinkManager) {
     EXPECT_EQ(found[0].first, "piano.v2");
     EXPECT_EQ(found[1].second.toStdString(), (samples / "kick.wax").string());
 
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     CParseIDTFile links;
     RecordingSink sink;
     const QString out = QString::fromStdString(dir.file("build.idt"));

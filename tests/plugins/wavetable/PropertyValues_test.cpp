@@ -5,16 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace wavetable;
-
-namespace {
-
-PropertyTemplate Shipped() {
-    PropertyTemplate tpl;
-    tpl.LoadText(ShippedTemplateText(), nullptr);
-    return tpl;
-}
-
-}  // namespace
+using wavetable_test::ShippedTemplate;
 
 TEST(PropertyValues, ParseRange) {
     const struct {
@@ -37,7 +28,7 @@ TEST(PropertyValues, ParseRange) {
 }
 
 TEST(PropertyValues, ValidationTable) {
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     const struct {
         int32_t id;
         const char* text;
@@ -97,7 +88,7 @@ TEST(PropertyValues, MissingRangeOrUnknownType) {
 }
 
 TEST(PropertyValues, SetupShowsTheStoredValue) {
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     PropertyView view = SetupPropertyValue(0.1, *tpl.Find(kPropAttack));
     EXPECT_EQ(view.text, "0.10");
     EXPECT_TRUE(view.editable);
@@ -124,7 +115,7 @@ TEST(PropertyValues, SetupShowsTheStoredValue) {
 }
 
 TEST(PropertyValues, StoreAndReadBackThroughTheSelection) {
-    const PropertyTemplate tpl = Shipped();
+    const PropertyTemplate tpl = ShippedTemplate();
     WaveTableDb db;
     InstrumentEntry ins;
     ins.index = 0;

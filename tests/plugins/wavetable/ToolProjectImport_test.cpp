@@ -32,9 +32,9 @@ PropertyTemplate Template(const char* support) {
     return tpl;
 }
 
-class ToolProjectImportTest : public ::testing::Test {
+class ToolProjectImportTest : public ::testing::Test, protected wavetable_test::EventApp {
 protected:
-    ToolProjectImportTest() : app_(argc_, argv_) {
+    ToolProjectImportTest() {
         std::filesystem::create_directories(dir_.path() / "proj" / "Sounds");
         std::filesystem::create_directories(dir_.path() / "proj" / "Res");
         base_ = QString::fromStdString((dir_.path() / "proj").string());
@@ -61,10 +61,6 @@ protected:
         ASSERT_EQ(WriteWaveTableJson(table, base_ + "/Sounds/" + name), 1);
     }
 
-    int argc_ = 1;
-    char arg0_[8] = "test";
-    char* argv_[2] = {arg0_, nullptr};
-    QCoreApplication app_;
     TempDir dir_;
     QString base_;
     PropertyTemplate tpl_ = Template("14,15,16");

@@ -10,19 +10,11 @@
 #include <map>
 
 using namespace wavetable;
+using wavetable_test::MakeWave;
 using testing_support::TempDir;
 using wavetable_test::RecordingSink;
 
 namespace {
-
-WaveEntry Wave(const char* title, int32_t key, int32_t low, int32_t high) {
-    WaveEntry wave;
-    wave.title = title;
-    wave.key = key;
-    wave.lowPitch = low;
-    wave.highPitch = high;
-    return wave;
-}
 
 std::vector<QString> Texts(const RecordingSink& sink) {
     std::vector<QString> texts;
@@ -43,11 +35,11 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
     db.searchDirs << QString::fromStdString(dir.path().string());
     InstrumentEntry ins;
     ins.index = 5;
-    ins.samples = {Wave("piano", -1, 0, 131), Wave("found", 60, -1, -1)};
+    ins.samples = {MakeWave("piano", -1, 0, 0, 131), MakeWave("found", 60, 0, -1, -1)};
     db.instruments.push_back(ins);
     DrumEntry drum;
     drum.index = 36;
-    drum.samples = {Wave("kick", -1, -1, -1)};
+    drum.samples = {MakeWave("kick", -1, 0, -1, -1)};
     db.drums.push_back(drum);
 
     RecordingSink sink;
@@ -66,18 +58,17 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
                                "[MIDI Wave Table] [INS5][found]: The HPITCH is empty.",
                                "[MIDI Wave Table] [DRUM36][kick]: Can't find the file from search path.",
                            }));
-    EXPECT_TRUE(CheckWaveNotes(Wave("a", 0, 0, 0)));
-    EXPECT_FALSE(CheckWaveNotes(Wave("a", 0, 0, -1)));
+    EXPECT_TRUE(CheckWaveNotes(MakeWave("a", 0, 0, 0, 0)));
+    EXPECT_FALSE(CheckWaveNotes(MakeWave("a", 0, 0, 0, -1)));
 }
 
 TEST(WaveTableFile, SaveChecksFirstAndDispatchesByExtension) {
     TempDir dir;
-    PropertyTemplate tpl;
-    tpl.LoadText(ShippedTemplateText(), nullptr);
+    const PropertyTemplate tpl = wavetable_test::ShippedTemplate();
     WaveTableDb db;
     InstrumentEntry ins;
     ins.index = 5;
-    ins.samples = {Wave("piano", -1, 0, 131)};
+    ins.samples = {MakeWave("piano", -1, 0, 0, 131)};
     db.instruments.push_back(ins);
 
     RecordingSink sink;

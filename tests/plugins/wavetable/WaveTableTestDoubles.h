@@ -1,8 +1,13 @@
-// Recording doubles of the plug-in's outside: the host's panes and message boxes.
+// Recording doubles of the plug-in's outside (the host's panes, message boxes, an application
+// object for the reader's events) and the builders several wave-table tests share.
 #pragma once
 
 #include "plugins/wavetable/ChangeDetection.h"
 #include "plugins/wavetable/HostLog.h"
+#include "plugins/wavetable/PropertyTemplate.h"
+#include "plugins/wavetable/WaveTableDb.h"
+
+#include <QCoreApplication>
 
 #include <QString>
 
@@ -52,5 +57,33 @@ public:
 private:
     bool canUndo_;
 };
+
+// The application object the reader's events need (one per test).
+class EventApp {
+protected:
+    int argc_ = 1;
+    char arg0_[8] = "test";
+    char* argv_[2] = {arg0_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+};
+
+// The shipped property template.
+inline wavetable::PropertyTemplate ShippedTemplate() {
+    wavetable::PropertyTemplate tpl;
+    tpl.LoadText(wavetable::ShippedTemplateText(), nullptr);
+    return tpl;
+}
+
+// A sample with its notes (-1: not set).
+inline wavetable::WaveEntry MakeWave(const char* title, int32_t key, int32_t cent = 0, int32_t low = -1,
+                                     int32_t high = -1) {
+    wavetable::WaveEntry wave;
+    wave.title = title;
+    wave.key = key;
+    wave.cent = cent;
+    wave.lowPitch = low;
+    wave.highPitch = high;
+    return wave;
+}
 
 }  // namespace wavetable_test
