@@ -16,7 +16,10 @@ EditorFileText DecodeEditorFile(const QByteArray& bytes) {
     TextEncodingReader reader;
     const std::string_view text = reader.Convert(data, size);
     out.kind = reader.Kind() == kTextAscii ? kTextAnsi : reader.Kind();
-    if (reader.Kind() != kTextAnsi) {
+    // The detection accepts a UTF-8 sequence cut off by the end of the buffer; a whole file
+    // ending so ("caf\xE9") is no UTF-8 and is read as Latin-1 like any other 8-bit text.
+    if (out.kind == kTextUtf8NoMark && QString::fromUtf8(bytes).toUtf8() != bytes) out.kind = kTextAnsi;
+    if (out.kind != kTextAnsi || reader.Kind() == kTextAscii) {
         out.utf8.assign(text);
         return out;
     }

@@ -5,6 +5,8 @@
 #include "platform/SafeReplace.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -252,6 +254,12 @@ void CIDTSourceEditor::GoToLine(int line) {
     Send(kSetCurrentPos, static_cast<unsigned long>(start + length - 1));
 }
 
+bool CIDTSourceEditor::CanPaste() const {
+    // This control answers "yes" whenever it is writable; paste needs text on the clipboard too.
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return Send(kCanPaste) != 0 && data != nullptr && data->hasText();
+}
+
 bool CIDTSourceEditor::SelectionEmpty() const {
     return Send(kGetSelectionEnd) == Send(kGetSelectionStart);
 }
@@ -261,7 +269,7 @@ uint32_t CIDTSourceEditor::GetEditState() const {
     if (Send(kCanUndo)) state |= kEditUndo;
     if (Send(kCanRedo)) state |= kEditRedo;
     if (!SelectionEmpty()) state |= kEditCut | kEditCopy;
-    if (Send(kCanPaste)) state |= kEditPaste;
+    if (CanPaste()) state |= kEditPaste;
     return state;
 }
 
@@ -321,7 +329,7 @@ bool CIDTSourceEditor::HandleHostKey(QKeyEvent* event) {
         if (SelectionEmpty()) return true;
         break;
     case kEditPaste:
-        if (!Send(kCanPaste)) return true;
+        if (!CanPaste()) return true;
         break;
     case kEditRedo:
         if (!Send(kCanRedo)) return true;
@@ -353,7 +361,7 @@ QMenu* CIDTSourceEditor::BuildContextMenu() {
         if (row.bit == kEditUndo) enabled = Send(kCanUndo) != 0;
         if (row.bit == kEditRedo) enabled = Send(kCanRedo) != 0;
         if (row.bit == kEditCut || row.bit == kEditCopy) enabled = selection;
-        if (row.bit == kEditPaste) enabled = Send(kCanPaste) != 0;
+        if (row.bit == kEditPaste) enabled = CanPaste();
         action->setEnabled(enabled);
         if (row.bit == kEditRedo || row.bit == kEditDelete || row.bit == kEditSelectAll) menu->addSeparator();
     }

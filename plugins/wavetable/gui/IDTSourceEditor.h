@@ -88,6 +88,7 @@ private:
     void SetupFolding();
     bool RunEdit(uint32_t bit);
     bool SelectionEmpty() const;
+    bool CanPaste() const;
     std::string Text() const;
 
     QPointer<CDlgFindReplace> findReplace_;
