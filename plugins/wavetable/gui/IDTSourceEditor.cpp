@@ -392,6 +392,12 @@ void CIDTSourceEditor::ShowFindReplace(bool show, int mode) {
     findReplace_->setVisible(show);
 }
 
+CDlgFindReplace* CIDTSourceEditor::FindReplaceDialog() const { return findReplace_.data(); }
+
+void CIDTSourceEditor::HideFindReplace() {
+    if (findReplace_) findReplace_->hide();
+}
+
 void CIDTSourceEditor::OnFindReplaceClosed() { setFocus(Qt::OtherFocusReason); }
 
 int CIDTSourceEditor::OnFindReplace(FindReplaceRequest* request) {

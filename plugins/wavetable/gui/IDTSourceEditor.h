@@ -59,7 +59,8 @@ public:
     // A key the host saw (or the editor itself): true when it was an edit key acted on here.
     bool HandleHostKey(QKeyEvent* event);
     void ShowFindReplace(bool show, int mode);
-    CDlgFindReplace* FindReplaceDialog() const { return findReplace_; }
+    CDlgFindReplace* FindReplaceDialog() const;
+    void HideFindReplace();
 
     // The dialog's request (action 0, 1, 2); 0.
     int OnFindReplace(FindReplaceRequest* request);

@@ -105,6 +105,7 @@ bool CMainDlg::OnInitDialog() {
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
     BuildPanes();
+    EnsureEditor();
     ResetAll();
     LayoutControls();
     return true;
@@ -143,6 +144,12 @@ void CMainDlg::ResetPanes() {
     LoadLayout();
     textModeButton_->hide();
     uiModeButton_->hide();
+    if (editor_ != nullptr) {
+        editor_->hide();
+        textModeButton_->show();
+        editor_->HideFindReplace();
+    }
+    tree_->SetReaderForwarding(0);
     tree_->Initialize();
     RefreshDirectoryList();
 }
@@ -167,6 +174,7 @@ void CMainDlg::LayoutControls() {
     splitter_->setGeometry(ToQRect(g.splitter));
     textModeButton_->setGeometry(ToQRect(g.textMode));
     uiModeButton_->setGeometry(ToQRect(g.uiMode));
+    if (editor_ != nullptr) editor_->setGeometry(ToQRect(g.editor));
     importButton_->setGeometry(ToQRect(g.importButton));
     exportButton_->setGeometry(ToQRect(g.exportButton));
     for (QWidget* pane : {static_cast<QWidget*>(grid_), dirPage_, static_cast<QWidget*>(list_)})
@@ -255,7 +263,9 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
-    default: break;  // 16, 19 and 20 belong to the property pages and the text mode
+    case kNotifyImportFile: ImportIntoEditor(reinterpret_cast<const QString*>(lParam)); break;
+    case kNotifyExportFile: ExportFromEditor(reinterpret_cast<const QString*>(lParam)); break;
+    default: break;  // 16 belongs to the property pages
     }
     return 0;
 }
@@ -344,7 +354,12 @@ int32_t CMainDlg::ImportProject(const QString&, int32_t) { return 0; }
 
 int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest&) { return 0; }
 
-void CMainDlg::SelectPage(bool shown) { setVisible(shown); }
+void CMainDlg::SelectPage(bool shown) {
+    setVisible(shown);
+    if (editor_ == nullptr) return;
+    if (!shown) editor_->HideFindReplace();
+    if (shown && editor_->isVisible()) editor_->setFocus();
+}
 
 void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     db_.searchDirs = dirs;
@@ -352,9 +367,6 @@ void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     OnPluginNotify(kNotifyRefreshSamples, 0);
 }
 
-void CMainDlg::HostKey(QKeyEvent*) {}
-
-void CMainDlg::LocateLine(const LocateRecord&) {}
 
 int32_t CMainDlg::PrepareBuild(int32_t*) { return 0; }
 
