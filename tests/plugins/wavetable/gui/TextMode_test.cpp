@@ -147,15 +147,37 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
 }
 
 TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
-    EXPECT_EQ(page->EditState(), 0);  // UI mode
+    // The host's road: DoAction's page sub-codes 6 (mode), 7 (edit state) and 8 (edit command).
+    const auto mode = [this] {
+        int32_t value = -1;
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_MODE, &value);
+        return value;
+    };
+    const auto state = [this] {
+        int32_t bits = -1;
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_EDIT_STATE, &bits);
+        return static_cast<uint32_t>(bits);
+    };
+    const auto command = [this](uint32_t bit) {
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND, reinterpret_cast<void*>(uintptr_t{bit}));
+    };
+    EXPECT_EQ(mode(), 0);
+    EXPECT_EQ(state(), 0u);  // UI mode
     page->OnTextModeClicked();
+    EXPECT_EQ(mode(), 1);
     CIDTSourceEditor* editor = page->Editor();
     QApplication::setActiveWindow(&frame);
     editor->setFocus();
-    EXPECT_EQ(static_cast<uint32_t>(page->EditState()), editor->GetEditState());
-    page->RunEditCommand(CIDTSourceEditor::kEditSelectAll);
-    EXPECT_EQ(static_cast<uint32_t>(page->EditState()) & CIDTSourceEditor::kEditCopy, CIDTSourceEditor::kEditCopy);
-    EXPECT_EQ(static_cast<uint32_t>(page->EditState()), editor->GetEditState());
+    EXPECT_EQ(state(), editor->GetEditState());
+    EXPECT_EQ(state() & CIDTSourceEditor::kEditCopy, 0u);
+    command(CIDTSourceEditor::kEditSelectAll);
+    EXPECT_EQ(state() & CIDTSourceEditor::kEditCopy, uint32_t{CIDTSourceEditor::kEditCopy});
+    EXPECT_EQ(state(), editor->GetEditState());
+    editor->Guard() = EditGuard([] { return std::chrono::milliseconds(0); });  // one more command, past the guard
+    command(CIDTSourceEditor::kEditDelete);
+    EXPECT_TRUE(EditorText().isEmpty());
+    EXPECT_EQ(state(), editor->GetEditState());
+    EXPECT_EQ(state() & CIDTSourceEditor::kEditUndo, uint32_t{CIDTSourceEditor::kEditUndo});
 
     // Export and import of text files while the editor is shown.
     const QString out = QString::fromStdString(dir.file("out.idt"));
@@ -171,9 +193,9 @@ TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
     page->OnPluginNotify(kNotifyImportFile, reinterpret_cast<intptr_t>(&missing));
     EXPECT_TRUE(frame.lines.last().startsWith(QStringLiteral("[MIDI Wave Table] Import file failed. [")));
 
-    page->CloseEditor();
+    DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_CLOSE_EDITOR, nullptr);
     EXPECT_EQ(page->Editor(), nullptr);
-    EXPECT_EQ(page->EditState(), 0);
+    EXPECT_EQ(state(), 0u);
 }
 
 }  // namespace
