@@ -8,12 +8,16 @@
 #include "ControlSplitter.h"
 #include "IDTSourceEditor.h"
 #include "HostBridge.h"
+#include "NumberEdit.h"
+#include "PropertyGrid.h"
+#include "ResourceDirPage.h"
 #include "QxPluginDlg.h"
 #include "TreeIDT.h"
 
 #include "plugins/wavetable/PageDispatch.h"
 #include "plugins/wavetable/PageLayout.h"
 #include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/PreviewService.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
@@ -24,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 namespace wavetable {
 
@@ -68,9 +73,10 @@ public:
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
 
-    // Hooks of the parts built later (the preview workers, the property selection).
-    std::function<void()> startPreparation;
-    std::function<void()> stopPreparation;
+    // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
+    PreviewService* Previews() { return previews_.get(); }
+    void StartPreparation();
+    void StopPreparation();
 
     // I_WaveTablePage
     void ShowPageMaximized() override;
@@ -108,14 +114,44 @@ public:
     // The Retry/Cancel question after a failed return to UI mode: true for Retry. Tests answer it.
     std::function<bool(const QString& text, const QString& title)> askRetry;
 
+    // The three grid pages, the grid's change notification and the tree item of a grid row.
+    void ShowInstrumentPage(int32_t index);
+    void ShowDrumPage(int32_t index);
+    void ShowGlobalPage();
+    void OnPropertyChanged(QTreeWidgetItem* property);
+    void SelectTreeItemForProperty(QTreeWidgetItem* property);
+    CMyPropertyGridCtrl* Grid() { return grid_; }
+    CDlgResourceDir* DirectoryPage() { return dirPage_; }
+
+    // The sample lists and their in-place editing.
+    void ShowInstrumentList();
+    void ShowDrumList();
+    void OnListDblClk(int row, int column);
+    void CommitComboEdit();
+    void CommitNumberEdit();
+    QTreeWidget* List() { return list_; }
+    CMyNumberEdit* NumberEdit() { return numberEdit_; }
+    QComboBox* NoteCombo() { return noteCombo_; }
+
 protected:
     bool OnInitDialog() override;
     Prompt& Boxes() override { return promptOverride_ ? *promptOverride_ : prompt_; }
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPanes();
     void BuildRecordPage(int32_t kind, int32_t index);
+    void BeginGridPage(const QString& title);
+    void FinishGridPage(int storedWidth, QTreeWidgetItem* current);
+    QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
+    PropertySelection Selection();
+    void PostTreeSelect(TreeHandle item);
+    void StartListColumns(const QStringList& headers, const std::vector<int>& stored);
+    void FinishListColumns(const std::vector<int>& stored);
+    WaveEntry* EditedSample(int row);
+    void PlaceOverCell(QWidget* editor, int row, int column);
+    bool CheckListValue(int32_t id, const QString& text);
     void BuildSampleList(int32_t kind);
     void RefreshDirectoryList();
     void OnRepaintTimer();
@@ -123,6 +159,7 @@ private:
     void ImportIntoEditor(const QString* path);
     void ExportFromEditor(const QString* path);
 
+    std::unique_ptr<PreviewService> previews_;
     QString modulePath_;
     std::string layoutFile_;
     PropertyTemplate template_;
@@ -147,10 +184,10 @@ private:
     SearchDirBlock* attachedDirs_ = nullptr;
 
     CTreeIDT* tree_ = nullptr;
-    QTreeWidget* grid_ = nullptr;
+    CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
-    QWidget* dirPage_ = nullptr;
-    QLineEdit* numberEdit_ = nullptr;
+    CDlgResourceDir* dirPage_ = nullptr;
+    CMyNumberEdit* numberEdit_ = nullptr;
     QComboBox* noteCombo_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;

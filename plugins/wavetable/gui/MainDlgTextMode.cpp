@@ -86,7 +86,7 @@ void CMainDlg::OnTextModeClicked() {
     textModeButton_->hide();
     editor_->show();
     editor_->setFocus();
-    for (QWidget* w : {static_cast<QWidget*>(grid_), dirPage_, static_cast<QWidget*>(list_),
+    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_),
                        static_cast<QWidget*>(tree_), static_cast<QWidget*>(splitter_)})
         w->hide();
     tree_->SetReaderForwarding(1);
@@ -145,10 +145,6 @@ void CMainDlg::ExportFromEditor(const QString* path) {
         LogToHost(log_, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Export file successfully. [%1]").arg(*path), kPaneDebug);
     else
         LogToHost(log_, PLUGIN_LEVEL_ERROR, QStringLiteral("Export file failed. [%1]").arg(*path), kPaneOutput);
-}
-
-void CMainDlg::HostKey(QKeyEvent* key) {
-    if (editor_ != nullptr && mode_ == 1) editor_->HandleHostKey(key);
 }
 
 void CMainDlg::LocateLine(const LocateRecord& record) {

@@ -3,11 +3,10 @@
 #include "plugins/wavetable/gui/MainDlg.h"
 
 #include "platform/ProfileFile.h"
-#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
-
-#include "test_support.h"
+#include "PageFixture.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "OffscreenApp.h"
@@ -19,48 +18,7 @@
 
 using namespace wavetable;
 
-namespace {
-
-// A top-level window standing in for the host's main frame; it records the frame messages.
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if ((message->message == UWM_OUTPUT_LOG || message->message == UWM_DEBUG_LOG) && message->wParam)
-            text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
-        return true;
-    }
-    QStringList received;
-};
-
-struct PageFixture {
-    testing_support::TempDir dir;
-    RecordingFrame frame;
-    QWidget* area = new QWidget(&frame);
-    std::unique_ptr<CMainDlg> page;
-
-    explicit PageFixture(const char* storeWidth = nullptr, const char* layout = nullptr) {
-        if (storeWidth) {
-            QByteArray text = ShippedTemplateText();
-            text.replace("\"StorePropertyWidth\" : \"1\"", QByteArray("\"StorePropertyWidth\" : \"") + storeWidth + "\"");
-            testing_support::WriteFileText(dir.file("wavetabler.json"), text.toStdString());
-        }
-        if (layout) testing_support::WriteFileText(dir.file("wavetabler.ini"), layout);
-        frame.resize(900, 700);
-        area->setGeometry(0, 0, 900, 700);
-        frame.show();
-        page = std::make_unique<CMainDlg>(area, QString::fromStdString(dir.file("wavetabler.so")));
-        EXPECT_EQ(page->CreatePluginWindow(), 1);
-        page->ShowPageMaximized();
-    }
-    template <typename W = QWidget>
-    W* Control(const char* id) { return page->findChild<W*>(id); }
-};
-
-}  // namespace
+using wavetable_test::PageFixture;
 
 TEST(MainDlg, ControlsOfThePage) {
     PageFixture f;
@@ -70,10 +28,9 @@ TEST(MainDlg, ControlsOfThePage) {
     EXPECT_EQ(f.Control<QPushButton>("1020")->text(), "Import");
     EXPECT_EQ(f.Control<QPushButton>("1022")->text(), "Text Mode");
     EXPECT_EQ(f.Control<QLineEdit>("1019")->maxLength(), 5);
-    auto* grid = f.Control<QTreeWidget>("1008");
-    EXPECT_EQ(grid->headerItem()->text(0), "Property");
-    EXPECT_EQ(grid->headerItem()->text(1), "Value");
-    EXPECT_EQ(grid->columnWidth(0), 100);
+    auto* grid = f.Control<CMyPropertyGridCtrl>("1008");
+    EXPECT_EQ(grid->HeaderName(), "Property");
+    EXPECT_EQ(grid->NameColumnWidth(), 100);
     // After the reset: the tree alone on the left, the panes hidden and disabled.
     EXPECT_FALSE(grid->isVisible());
     EXPECT_TRUE(f.Control("1006")->isVisible());
@@ -191,4 +148,17 @@ TEST(MainDlg, LinesReachTheHostFrameFromAnyThread) {
     CMainDlg orphan(nullptr, QString::fromStdString(f.dir.file("wavetabler.so")));
     LogToHost(orphan.LogSink(), 16, "nowhere", kPaneOutput);
     EXPECT_TRUE(f.frame.received.size() == 2);
+}
+
+TEST(MainDlg, DeleteKeyOfTheHostReachesAVisibleDirectoryPage) {
+    PageFixture f;
+    f.page->ReplaceSearchDirs({"/a", "/b"});
+    f.page->DirectoryPage()->List()->setCurrentRow(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    f.page->HostKey(&del);  // the page is hidden: nothing
+    EXPECT_EQ(f.page->SearchDirs().size(), 2);
+    f.page->OnPluginNotify(kNotifyResourceDirPage, 0);
+    f.page->DirectoryPage()->List()->setCurrentRow(0);
+    f.page->HostKey(&del);
+    EXPECT_EQ(f.page->SearchDirs(), QStringList{"/b"});
 }
