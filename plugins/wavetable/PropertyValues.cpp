@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wavetable {
 
@@ -106,6 +107,7 @@ bool ParseRange(const QString& text, double* min, double* max) {
 bool ParseWholeReal(const QString& text, double* value) {
     bool ok = false;
     const double parsed = NumberLocale().toDouble(text.trimmed(), &ok);
+    ok = ok && std::isfinite(parsed);
     if (ok && value != nullptr) *value = parsed;
     return ok;
 }

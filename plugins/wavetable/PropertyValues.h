@@ -23,7 +23,7 @@ namespace wavetable {
 bool ParseRange(const QString& text, double* min, double* max);
 
 // A number typed into the grid: the whole text (blanks around it allowed) must be the number;
-// false for "abc", "1x" or "".
+// false for "abc", "1x", "", "nan" or "inf".
 bool ParseWholeReal(const QString& text, double* value);
 bool ParseWholeInteger(const QString& text, int32_t* value);
 

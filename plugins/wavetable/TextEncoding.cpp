@@ -175,7 +175,7 @@ TextEncodingKind DetectTextEncoding(const uint8_t* data, size_t length, int* mar
     }
 }
 
-std::string_view TextEncodingReader::Convert(const uint8_t* data, size_t length) {
+std::string_view TextEncodingReader::ConvertToUtf8(const uint8_t* data, size_t length) {
     if (data == nullptr) length = 0;
     if (!detected_) {
         kind_ = DetectTextEncoding(data, length, &markLength_);
@@ -203,7 +203,7 @@ std::string_view TextEncodingReader::Convert(const uint8_t* data, size_t length)
     return out_;
 }
 
-bool TextEncodingWriter::Write(const char* utf8, size_t length) {
+bool TextEncodingWriter::WriteInEncoding(const char* utf8, size_t length) {
     if (file_ == nullptr) return false;
     if (markPending_) {
         markPending_ = false;

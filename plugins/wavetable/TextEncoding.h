@@ -5,9 +5,9 @@
 //   int mark = 0;
 //   DetectTextEncoding(bytes, n, &mark);     // kTextUtf16Le, mark 2 for FF FE ...
 //   TextEncodingReader reader;
-//   std::string_view utf8 = reader.Convert(bytes, n);
+//   std::string_view utf8 = reader.ConvertToUtf8(bytes, n);
 //   TextEncodingWriter writer(file, reader.Kind());
-//   writer.Write(utf8.data(), utf8.size());  // the mark first, then the text in the file's encoding
+//   writer.WriteInEncoding(utf8.data(), utf8.size());  // the mark first, then the text in the file's encoding
 #pragma once
 
 #include <QString>
@@ -44,7 +44,7 @@ class TextEncodingReader {
 public:
     // The UTF-8 text of the buffer: 8-bit kinds as they are (after a UTF-8 mark), UTF-16 kinds
     // converted. The view lives until the next call (or the buffer's end for the 8-bit kinds).
-    std::string_view Convert(const uint8_t* data, size_t length);
+    std::string_view ConvertToUtf8(const uint8_t* data, size_t length);
 
     TextEncodingKind Kind() const { return kind_; }
     int MarkLength() const { return markLength_; }
@@ -62,7 +62,7 @@ public:
     TextEncodingWriter(std::FILE* file, TextEncodingKind kind) : file_(file), kind_(kind) {}
 
     // False when a write fails or there is no file.
-    bool Write(const char* utf8, size_t length);
+    bool WriteInEncoding(const char* utf8, size_t length);
 
 private:
     std::FILE* file_;

@@ -11,11 +11,11 @@ using namespace wavetable;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextEncodingReader reader;
-    const std::string_view utf8 = reader.Convert(data, size);
+    const std::string_view utf8 = reader.ConvertToUtf8(data, size);
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (sink != nullptr) {
         TextEncodingWriter writer(sink, reader.Kind());
-        writer.Write(utf8.data(), utf8.size());
+        writer.WriteInEncoding(utf8.data(), utf8.size());
         std::fclose(sink);
     }
     std::u16string units;

@@ -43,6 +43,8 @@ TEST(PropertyValues, ValidationTable) {
         {kPropAttack, "abc", false, "", "The value range is 0.00 ~ 255.00"},
         {kPropAttack, "1x", false, "", "The value range is 0.00 ~ 255.00"},
         {kPropAttack, "1,5", false, "", "The value range is 0.00 ~ 255.00"},
+        {kPropAttack, "nan", false, "", "The value range is 0.00 ~ 255.00"},
+        {kPropAttack, "inf", false, "", "The value range is 0.00 ~ 255.00"},
         {kPropAttack, "", false, "", "The value string is empty."},
         {kPropSustain, "0.8", true, "0.80", ""},
         {kPropCent, "12345678901", false, "", "The value string is too bigger."},

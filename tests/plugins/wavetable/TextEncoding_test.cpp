@@ -17,7 +17,7 @@ std::string Written(TextEncodingKind kind, const std::vector<std::string>& piece
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
     TextEncodingWriter writer(file, kind);
-    for (const std::string& piece : pieces) EXPECT_TRUE(writer.Write(piece.data(), piece.size()));
+    for (const std::string& piece : pieces) EXPECT_TRUE(writer.WriteInEncoding(piece.data(), piece.size()));
     std::fflush(file);
     std::rewind(file);
     std::string out;
@@ -59,7 +59,7 @@ TEST(TextEncoding, DetectionAndConversionTable) {
         EXPECT_EQ(DetectTextEncoding(c.bytes.data(), c.bytes.size(), &mark), c.kind) << c.utf8;
         EXPECT_EQ(mark, c.mark) << c.utf8;
         TextEncodingReader reader;
-        EXPECT_EQ(std::string(reader.Convert(c.bytes.data(), c.bytes.size())), c.utf8);
+        EXPECT_EQ(std::string(reader.ConvertToUtf8(c.bytes.data(), c.bytes.size())), c.utf8);
         EXPECT_EQ(reader.Kind(), c.kind);
     }
 }
@@ -88,7 +88,7 @@ TEST(TextEncoding, WritingInEachKind) {
     EXPECT_EQ(Written(kTextUtf16LeNoMark, {many}).size(), many.size() * 2);
 
     TextEncodingWriter closed(nullptr, kTextAscii);
-    EXPECT_FALSE(closed.Write("A", 1));
+    EXPECT_FALSE(closed.WriteInEncoding("A", 1));
 }
 
 TEST(TextEncoding, Utf8AndUtf16Conversions) {
