@@ -14,7 +14,7 @@ EditorFileText DecodeEditorFile(const QByteArray& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const size_t size = static_cast<size_t>(bytes.size());
     TextEncodingReader reader;
-    const std::string_view text = reader.Convert(data, size);
+    const std::string_view text = reader.ConvertToUtf8(data, size);
     out.kind = reader.Kind() == kTextAscii ? kTextAnsi : reader.Kind();
     // The detection accepts a UTF-8 sequence cut off by the end of the buffer; a whole file
     // ending so ("caf\xE9") is no UTF-8 and is read as Latin-1 like any other 8-bit text.
@@ -50,7 +50,7 @@ bool EncodeEditorText(const std::string& utf8, TextEncodingKind kind, bool latin
     std::FILE* memory = open_memstream(&buffer, &length);
     if (memory == nullptr) return false;
     TextEncodingWriter writer(memory, kind);
-    const bool written = writer.Write(utf8.data(), utf8.size());
+    const bool written = writer.WriteInEncoding(utf8.data(), utf8.size());
     std::fclose(memory);
     if (written) out->append(buffer, static_cast<qsizetype>(length));
     std::free(buffer);

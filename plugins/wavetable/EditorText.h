@@ -32,7 +32,7 @@ struct EditorFileText {
 
 EditorFileText DecodeEditorFile(const QByteArray& bytes);
 
-// The editor's UTF-8 text in the file's encoding: kinds 1-7 through TextEncodingWriter (mark
+// The editor's UTF-8 text in the file's encoding: kinds 1-7 through TextEncodingWriter::WriteInEncoding (mark
 // first); kind 0 as Latin-1 when the file was Latin-1 and every character fits, otherwise as
 // UTF-8 (*widened set when a Latin-1 file's text needed UTF-8). False when the text is no UTF-8.
 bool EncodeEditorText(const std::string& utf8, TextEncodingKind kind, bool latin1, QByteArray* out, bool* widened);

@@ -96,13 +96,13 @@ void CMainDlg::OnTextModeClicked() {
 void CMainDlg::OnUIModeClicked() {
     WaveTableDb converted;
     if (SwitchToUIMode(&converted, 1)) {
-        if (stopPreparation) stopPreparation();
+        StopPreparation();
         db_.instruments = std::move(converted.instruments);
         db_.drums = std::move(converted.drums);
         db_.settingIds = converted.settingIds;
         db_.settingValues = converted.settingValues;
         tree_->BuildTree();
-        if (startPreparation) startPreparation();
+        StartPreparation();
     } else {
         const QString text = QString::fromLatin1(kErrorCheckingText);
         const QString title = QString::fromLatin1(kErrorCheckingTitle);
