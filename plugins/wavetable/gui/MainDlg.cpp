@@ -138,6 +138,7 @@ bool CMainDlg::OnInitDialog() {
     };
     treeEditor_ = new TreeEditor(std::move(edit), this);
     BuildPanes();
+    EnsureEditor();
     ResetAll();
     LayoutControls();
     return true;
@@ -185,6 +186,12 @@ void CMainDlg::ResetPanes() {
     LoadLayout();
     textModeButton_->hide();
     uiModeButton_->hide();
+    if (editor_ != nullptr) {
+        editor_->hide();
+        textModeButton_->show();
+        editor_->HideFindReplace();
+    }
+    tree_->SetReaderForwarding(0);
     tree_->Initialize();
     RefreshDirectoryList();
 }
@@ -209,6 +216,7 @@ void CMainDlg::LayoutControls() {
     splitter_->setGeometry(ToQRect(g.splitter));
     textModeButton_->setGeometry(ToQRect(g.textMode));
     uiModeButton_->setGeometry(ToQRect(g.uiMode));
+    if (editor_ != nullptr) editor_->setGeometry(ToQRect(g.editor));
     importButton_->setGeometry(ToQRect(g.importButton));
     exportButton_->setGeometry(ToQRect(g.exportButton));
     for (QWidget* pane : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_)})
@@ -298,7 +306,9 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
-    default: break;  // 19 and 20 belong to the text mode
+    case kNotifyImportFile: ImportIntoEditor(reinterpret_cast<const QString*>(lParam)); break;
+    case kNotifyExportFile: ExportFromEditor(reinterpret_cast<const QString*>(lParam)); break;
+    default: break;
     }
     return 0;
 }
@@ -714,7 +724,12 @@ int32_t CMainDlg::ImportProject(const QString&, int32_t) { return 0; }
 
 int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest&) { return 0; }
 
-void CMainDlg::SelectPage(bool shown) { setVisible(shown); }
+void CMainDlg::SelectPage(bool shown) {
+    setVisible(shown);
+    if (editor_ == nullptr) return;
+    if (!shown) editor_->HideFindReplace();
+    if (shown && editor_->isVisible()) editor_->setFocus();
+}
 
 void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     db_.searchDirs = dirs;
@@ -723,11 +738,13 @@ void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
 }
 
 void CMainDlg::HostKey(QKeyEvent* key) {
+    if (editor_ != nullptr && mode_ == 1) {
+        editor_->HandleHostKey(key);
+        return;
+    }
     if (key != nullptr && dirPage_->isVisible() && key->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete)
         dirPage_->OnCommand(CDlgResourceDir::kDelete);
 }
-
-void CMainDlg::LocateLine(const LocateRecord&) {}
 
 int32_t CMainDlg::PrepareBuild(int32_t*) { return 0; }
 
