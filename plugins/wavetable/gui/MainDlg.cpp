@@ -3,10 +3,12 @@
 #include "PageIcons.h"
 
 #include "plugins/wavetable/NoteTables.h"
+#include "plugins/wavetable/TreeLogic.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -81,10 +83,10 @@ void CMainDlg::SetLogSink(HostLogSink* sink) {
 bool CMainDlg::OnInitDialog() {
     if (tree_ != nullptr) return true;
     tree_ = new CTreeIDT(this);
-    grid_ = new QTreeWidget(this);
+    grid_ = new CMyPropertyGridCtrl(this);
     list_ = new QTreeWidget(this);
     dirPage_ = new QWidget(this);
-    numberEdit_ = new QLineEdit(list_);
+    numberEdit_ = new CMyNumberEdit(list_);
     noteCombo_ = new QComboBox(list_);
     importButton_ = new QPushButton(QStringLiteral("Import"), this);
     exportButton_ = new QPushButton(QStringLiteral("Export"), this);
@@ -111,19 +113,29 @@ bool CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::BuildPanes() {
+    for (int32_t n = 0; n < kNoteCount; ++n) noteCombo_->addItem(NoteIndexToName(n));
     splitter_->SetOrientation(kSplitVertical);
     splitter_->AddFirstSide(tree_->objectName(), kSplitterEdges);
     splitter_->AddSecondSide(grid_->objectName(), kSplitterEdges);
     splitter_->AddSecondSide(list_->objectName(), kSplitterEdges);
     splitter_->AddSecondSide(dirPage_, kSplitterEdges);
 
-    grid_->setColumnCount(2);
-    grid_->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
-    grid_->header()->resizeSection(0, kNameColumnWidth);
-    grid_->setRootIsDecorated(false);
+    grid_->SetHeader(QStringLiteral("Property"), QStringLiteral("Value"));
+    grid_->SetNameColumnWidth(kNameColumnWidth);
     grid_->setFont(QApplication::font("QMenu"));
+    connect(grid_, &CMyPropertyGridCtrl::propertyChanged, this, &CMainDlg::OnPropertyChanged);
+    connect(grid_, &CMyPropertyGridCtrl::nameClicked, this,
+            [this](QTreeWidgetItem* row) { OnPluginNotify(kNotifySelectPropertyItem, reinterpret_cast<intptr_t>(row)); });
 
     numberEdit_->setMaxLength(kNumberEditChars);
+    numberEdit_->hide();
+    numberEdit_->SetCommit([this] { CommitNumberEdit(); });
+    connect(numberEdit_, &QLineEdit::editingFinished, this, &CMainDlg::CommitNumberEdit);
+    noteCombo_->hide();
+    noteCombo_->installEventFilter(this);
+    connect(noteCombo_, &QComboBox::activated, this, &CMainDlg::CommitComboEdit);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int column) { OnListDblClk(list_->indexOfTopLevelItem(item), column); });
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     list_->setItemDelegate(new RowHeightDelegate(list_));
@@ -185,9 +197,9 @@ void CMainDlg::CaptureColumnWidths() {
         return widths;
     };
     switch (shownPane_) {
-    case kPaneInstrumentPage: layout_.instrumentNameWidth = grid_->columnWidth(0); break;
-    case kPaneDrumPage: layout_.drumNameWidth = grid_->columnWidth(0); break;
-    case kPaneGlobalPage: layout_.globalNameWidth = grid_->columnWidth(0); break;
+    case kPaneInstrumentPage: layout_.instrumentNameWidth = grid_->NameColumnWidth(); break;
+    case kPaneDrumPage: layout_.drumNameWidth = grid_->NameColumnWidth(); break;
+    case kPaneGlobalPage: layout_.globalNameWidth = grid_->NameColumnWidth(); break;
     case kPaneInstrumentList: layout_.instrumentListWidths = listWidths(); break;
     case kPaneDrumList: layout_.drumListWidths = listWidths(); break;
     default: break;
@@ -244,6 +256,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     case kNotifyTemplateIdtPath:
         if (auto* path = reinterpret_cast<QString*>(lParam)) *path = templateIdt_;
         break;
+    case kNotifySelectPropertyItem: SelectTreeItemForProperty(reinterpret_cast<QTreeWidgetItem*>(lParam)); break;
     case kNotifyReaderRecord: ForwardReaderError(reinterpret_cast<const LocateRecord*>(lParam)); break;
     case kNotifyGetMode:
         if (auto* mode = reinterpret_cast<int32_t*>(lParam)) *mode = mode_;
@@ -254,37 +267,348 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
-    default: break;  // 16, 19 and 20 belong to the property pages and the text mode
+    default: break;  // 19 and 20 belong to the text mode
     }
     return 0;
 }
 
 void CMainDlg::BuildRecordPage(int32_t kind, int32_t index) {
-    if (kind == kPaneInstrumentPage) selInstrument_ = index;
-    if (kind == kPaneDrumPage) selDrum_ = index;
-    grid_->setUpdatesEnabled(false);
-    grid_->clear();
-    const int stored = kind == kPaneInstrumentPage ? layout_.instrumentNameWidth
-                       : kind == kPaneDrumPage     ? layout_.drumNameWidth
-                                                   : layout_.globalNameWidth;
-    if (stored > 0) grid_->setColumnWidth(0, stored);
-    grid_->setUpdatesEnabled(true);
+    if (kind == kPaneInstrumentPage) ShowInstrumentPage(index);
+    else if (kind == kPaneDrumPage) ShowDrumPage(index);
+    else ShowGlobalPage();
     ++paneBuilds_;
+}
+
+void CMainDlg::BeginGridPage(const QString& title) {
+    grid_->BeginUpdate();
+    grid_->SetHeader(title, QStringLiteral("Value"));
+    grid_->RemoveAll();
+}
+
+void CMainDlg::FinishGridPage(int storedWidth, QTreeWidgetItem* current) {
+    grid_->Tree()->expandAll();
+    grid_->EndUpdate();
+    if (current) grid_->SetCurrent(current);
+    if (storeLayout_ == 1 && storedWidth != 0) {
+        grid_->SetKeepNameColumnWidth(1, storedWidth);
+        grid_->SetNameColumnWidth(storedWidth);
+    }
     repaintTimer_.start();
 }
 
-void CMainDlg::BuildSampleList(int32_t) {
+QTreeWidgetItem* CMainDlg::AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value) {
+    const PropertyDef* def = template_.Find(id);
+    if (def == nullptr || !template_.IsSupported(id)) return nullptr;
+    return grid_->AddProperty(parent, def->name, SetupPropertyValue(value, *def));
+}
+
+PropertySelection CMainDlg::Selection() {
+    PropertySelection selection;
+    for (InstrumentEntry& entry : db_.instruments)
+        if (entry.index == selInstrument_) selection.instrument = &entry;
+    for (DrumEntry& entry : db_.drums)
+        if (entry.index == selDrum_) selection.drum = &entry;
+    return selection;
+}
+
+namespace {
+
+double SampleValue(const WaveEntry& sample, int32_t id) {
+    switch (id) {
+    case kPropKey: return sample.key;
+    case kPropCent: return sample.cent;
+    case kPropLowPitch: return sample.lowPitch;
+    case kPropHighPitch: return sample.highPitch;
+    case kPropSampleRate: return sample.sampleRate;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void CMainDlg::ShowInstrumentPage(int32_t index) {
+    selInstrument_ = selDrum_ = -1;
+    BeginGridPage(QStringLiteral("Instrument %1 Property").arg(index));
+    QTreeWidgetItem* current = nullptr;
+    for (const InstrumentEntry& entry : db_.instruments) {
+        if (entry.index != index) continue;
+        selInstrument_ = index;
+        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
+        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
+        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
+        current = envelope;
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            const WaveEntry& sample = entry.samples[s];
+            QTreeWidgetItem* group = grid_->AddGroup(nullptr, sample.title);
+            for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+            if (static_cast<int32_t>(s) == selSample_) current = group;
+        }
+        break;
+    }
+    FinishGridPage(layout_.instrumentNameWidth, current);
+}
+
+void CMainDlg::ShowDrumPage(int32_t index) {
+    selInstrument_ = selDrum_ = -1;
+    BeginGridPage(QStringLiteral("Drum %1 Property").arg(index));
+    QTreeWidgetItem* current = nullptr;
+    for (const DrumEntry& entry : db_.drums) {
+        if (entry.index != index) continue;
+        selDrum_ = index;
+        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
+        current = envelope;
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            QTreeWidgetItem* group = grid_->AddGroup(nullptr, entry.samples[s].title);
+            AddDefinedProperty(group, entry.sampleId, entry.samples[s].sampleRate);
+            if (static_cast<int32_t>(s) == selSample_) current = group;
+        }
+        break;
+    }
+    FinishGridPage(layout_.drumNameWidth, current);
+}
+
+void CMainDlg::ShowGlobalPage() {
+    selInstrument_ = selDrum_ = selSample_ = -1;
+    BeginGridPage(QStringLiteral("Global Setting"));
+    for (size_t i = 0; i < db_.settingIds.size(); ++i) AddDefinedProperty(nullptr, db_.settingIds[i], db_.settingValues[i]);
+    FinishGridPage(layout_.globalNameWidth, nullptr);
+}
+
+void CMainDlg::OnPropertyChanged(QTreeWidgetItem* property) {
+    if (property == nullptr) return;
+    const QString group = property->parent() ? property->parent()->text(0) : QString();
+    const int32_t id = CMyPropertyGridCtrl::PropertyId(property);
+    QString text = grid_->Value(property);
+    QString normalised, error;
+    if (ValidatePropertyValue(template_, text, &normalised, &error, id)) {
+        if (!normalised.isEmpty()) {
+            grid_->SetValue(property, normalised);
+            text = normalised;
+        }
+        if (!StorePropertyValue(template_, &db_, Selection(), id, group, text))
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Store the change value to database fail"), kPaneOutput);
+    } else {
+        QString last;
+        if (GetStoredPropertyValue(template_, Selection(), id, group, &last)) {
+            grid_->SetValue(property, last);
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, error, kPaneOutput);
+        } else {
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Can't reset to the last value"), kPaneOutput);
+        }
+    }
+    FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0);
+}
+
+void CMainDlg::PostTreeSelect(TreeHandle item) {
+    QMetaObject::invokeMethod(
+        tree_, [tree = tree_, item] { tree->OnTreeSelect(1, reinterpret_cast<QTreeWidgetItem*>(item)); },
+        Qt::QueuedConnection);
+}
+
+void CMainDlg::SelectTreeItemForProperty(QTreeWidgetItem* property) {
+    if (property == nullptr) return;
+    const PropertySelection selection = Selection();
+    auto postMatching = [&](const QString& name) {
+        bool found = false;
+        auto scan = [&](const std::vector<WaveEntry>& samples) {
+            for (const WaveEntry& sample : samples)
+                if (sample.title == name) {
+                    PostTreeSelect(sample.treeItem);
+                    found = true;
+                }
+        };
+        if (selection.instrument) scan(selection.instrument->samples);
+        if (selection.drum) scan(selection.drum->samples);
+        return found;
+    };
+    if (postMatching(property->text(0))) return;
+    if (property->parent() && postMatching(property->parent()->text(0))) return;
+    if (selection.instrument) PostTreeSelect(selection.instrument->treeItem);
+    else if (selection.drum) PostTreeSelect(selection.drum->treeItem);
+}
+
+void CMainDlg::BuildSampleList(int32_t kind) {
+    if (kind == kPaneInstrumentList) ShowInstrumentList();
+    else ShowDrumList();
+    ++paneBuilds_;
+}
+
+namespace {
+
+// What each sample row of the lists carries: the record's position in its vector, the sample's
+// position in the record, and the instrument index (-1 for drums).
+constexpr int kRecordRole = Qt::UserRole + 1;
+constexpr int kSampleRole = Qt::UserRole + 2;
+constexpr int kInstrumentRole = Qt::UserRole + 3;
+
+// Columns of the instrument list after "Instruments" and "Sample Name": the property each shows.
+constexpr int32_t kInstrumentColumns[] = {kPropKey, kPropCent, kPropLowPitch, kPropHighPitch};
+constexpr int kFirstValueColumn = 2;
+
+}  // namespace
+
+void CMainDlg::StartListColumns(const QStringList& headers, const std::vector<int>&) {
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
     list_->setUpdatesEnabled(false);
     list_->clear();
+    list_->setColumnCount(static_cast<int>(headers.size()));
+    list_->setHeaderLabels(headers);
+    for (int c = kFirstValueColumn; c < headers.size(); ++c)
+        list_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+}
+
+void CMainDlg::FinishListColumns(const std::vector<int>& stored) {
+    for (int c = 0; c < list_->columnCount(); ++c) {
+        if (storeLayout_ == 1 && c < static_cast<int>(stored.size())) list_->setColumnWidth(c, stored[static_cast<size_t>(c)]);
+        else list_->resizeColumnToContents(c);
+    }
     list_->setUpdatesEnabled(true);
-    ++paneBuilds_;
+}
+
+void CMainDlg::ShowInstrumentList() {
+    StartListColumns({QStringLiteral("Instruments"), QStringLiteral("Sample Name"), QStringLiteral("   Key   "),
+                      QStringLiteral("   Cent   "), QStringLiteral("Low Pitch"), QStringLiteral("High Pitch"), QString()},
+                     layout_.instrumentListWidths);
+    for (size_t r = 0; r < db_.instruments.size(); ++r) {
+        const InstrumentEntry& entry = db_.instruments[r];
+        auto* first = new QTreeWidgetItem(list_, QStringList{InstrumentItemText(entry.index)});
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            QTreeWidgetItem* row = s == 0 ? first : new QTreeWidgetItem(list_, QStringList{QString()});
+            const WaveEntry& sample = entry.samples[s];
+            row->setText(1, sample.title);
+            for (int c = 0; c < 4; ++c) {
+                const int32_t id = kInstrumentColumns[c];
+                if (const PropertyDef* def = template_.Find(id))
+                    row->setText(kFirstValueColumn + c, SetupPropertyValue(SampleValue(sample, id), *def).text);
+                row->setTextAlignment(kFirstValueColumn + c, Qt::AlignCenter);
+            }
+            row->setData(0, kRecordRole, static_cast<int>(r));
+            row->setData(0, kSampleRole, static_cast<int>(s));
+            row->setData(0, kInstrumentRole, entry.index);
+        }
+    }
+    FinishListColumns(layout_.instrumentListWidths);
+}
+
+void CMainDlg::ShowDrumList() {
+    StartListColumns({QStringLiteral("Drums   "), QStringLiteral("Sample Name"), QStringLiteral("Sample Rate"), QString()},
+                     layout_.drumListWidths);
+    for (size_t r = 0; r < db_.drums.size(); ++r) {
+        const DrumEntry& entry = db_.drums[r];
+        auto* first = new QTreeWidgetItem(list_, QStringList{DrumItemText(entry.index)});
+        for (size_t s = 0; s < entry.samples.size(); ++s) {
+            QTreeWidgetItem* row = s == 0 ? first : new QTreeWidgetItem(list_, QStringList{QString()});
+            const WaveEntry& sample = entry.samples[s];
+            row->setText(1, sample.title);
+            if (const PropertyDef* def = template_.Find(entry.sampleId))
+                row->setText(kFirstValueColumn, SetupPropertyValue(sample.sampleRate, *def).text);
+            row->setTextAlignment(kFirstValueColumn, Qt::AlignCenter);
+            row->setData(0, kRecordRole, static_cast<int>(r));
+            row->setData(0, kSampleRole, static_cast<int>(s));
+            row->setData(0, kInstrumentRole, -1);
+        }
+    }
+    FinishListColumns(layout_.drumListWidths);
+}
+
+WaveEntry* CMainDlg::EditedSample(int row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (item == nullptr || !item->data(0, kRecordRole).isValid()) return nullptr;
+    const int record = item->data(0, kRecordRole).toInt();
+    const int sample = item->data(0, kSampleRole).toInt();
+    auto pick = [&](auto& records) -> WaveEntry* {
+        if (record < 0 || record >= static_cast<int>(records.size())) return nullptr;
+        auto& samples = records[static_cast<size_t>(record)].samples;
+        return sample >= 0 && sample < static_cast<int>(samples.size()) ? &samples[static_cast<size_t>(sample)] : nullptr;
+    };
+    if (shownPane_ == kPaneInstrumentList && item->data(0, kInstrumentRole).toInt() >= 0) return pick(db_.instruments);
+    if (shownPane_ == kPaneDrumList && item->data(0, kInstrumentRole).toInt() == -1) return pick(db_.drums);
+    return nullptr;
+}
+
+void CMainDlg::PlaceOverCell(QWidget* editor, int row, int column) {
+    QRect cell = list_->visualItemRect(list_->topLevelItem(row));
+    cell.setLeft(list_->header()->sectionViewportPosition(column));
+    cell.setWidth(list_->columnWidth(column));
+    editor->setGeometry(cell.translated(list_->viewport()->geometry().topLeft()));
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+}
+
+void CMainDlg::OnListDblClk(int row, int column) {
+    editRow_ = editColumn_ = -1;
+    if (row < 0 || column < 0 || EditedSample(row) == nullptr) return;
+    const QString text = list_->topLevelItem(row)->text(column);
+    const bool instruments = shownPane_ == kPaneInstrumentList;
+    if (instruments && (column == 2 || column == 4 || column == 5)) {
+        editRow_ = row;
+        editColumn_ = column;
+        noteCombo_->setCurrentIndex(noteCombo_->findText(text));
+        PlaceOverCell(noteCombo_, row, column);
+    } else if ((instruments && column == 3) || (!instruments && column == 2)) {
+        editRow_ = row;
+        editColumn_ = column;
+        numberEdit_->SetDecimal(instruments ? 1 : 0);
+        numberEdit_->setText(text);
+        PlaceOverCell(numberEdit_, row, column);
+    }
+}
+
+bool CMainDlg::CheckListValue(int32_t id, const QString& text) {
+    // The list's cells take what the grid takes: a refused value leaves the old one.
+    QString normalised, error;
+    if (ValidatePropertyValue(template_, text, &normalised, &error, id)) return true;
+    LogToHost(log_, PLUGIN_LEVEL_WARNING, error, kPaneOutput);
+    return false;
+}
+
+void CMainDlg::CommitComboEdit() {
+    noteCombo_->hide();
+    const int row = editRow_, column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    if (row < 0 || shownPane_ != kPaneInstrumentList) return;
+    WaveEntry* sample = EditedSample(row);
+    const QString name = noteCombo_->currentText();
+    const int32_t id = kInstrumentColumns[column - kFirstValueColumn];
+    if (sample == nullptr || !CheckListValue(id, name)) return;
+    list_->topLevelItem(row)->setText(column, name);
+    list_->resizeColumnToContents(column);
+    const int32_t note = NoteNameToIndex(name);
+    if (id == kPropKey) sample->key = note;
+    else if (id == kPropLowPitch) sample->lowPitch = note;
+    else sample->highPitch = note;
+}
+
+void CMainDlg::CommitNumberEdit() {
+    numberEdit_->hide();
+    const int row = editRow_, column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    if (row < 0 || (shownPane_ != kPaneInstrumentList && shownPane_ != kPaneDrumList)) return;
+    WaveEntry* sample = EditedSample(row);
+    const bool instruments = shownPane_ == kPaneInstrumentList;
+    const int32_t id = instruments ? kPropCent : kPropSampleRate;
+    const QString text = numberEdit_->text().trimmed();
+    if (sample == nullptr || !CheckListValue(id, text)) return;
+    const int32_t value = text.toInt();
+    list_->topLevelItem(row)->setText(column, QString::number(value));
+    list_->resizeColumnToContents(column);
+    (instruments ? sample->cent : sample->sampleRate) = value;
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == noteCombo_ && event->type() == QEvent::FocusOut && noteCombo_->isVisible() &&
+        !noteCombo_->view()->isVisible())
+        CommitComboEdit();
+    return CQxPluginDlg::eventFilter(watched, event);
 }
 
 void CMainDlg::RefreshDirectoryList() {}
 
 void CMainDlg::OnRepaintTimer() {
-    grid_->viewport()->update();
+    grid_->Tree()->viewport()->update();
     update(grid_->geometry().adjusted(0, 0, 0, 12));
 }
 

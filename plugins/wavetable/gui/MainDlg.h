@@ -7,6 +7,8 @@
 
 #include "ControlSplitter.h"
 #include "HostBridge.h"
+#include "NumberEdit.h"
+#include "PropertyGrid.h"
 #include "QxPluginDlg.h"
 #include "TreeIDT.h"
 
@@ -96,14 +98,43 @@ public:
 
     void ForwardReaderError(const LocateRecord* record);
 
+    // The three grid pages, the grid's change notification and the tree item of a grid row.
+    void ShowInstrumentPage(int32_t index);
+    void ShowDrumPage(int32_t index);
+    void ShowGlobalPage();
+    void OnPropertyChanged(QTreeWidgetItem* property);
+    void SelectTreeItemForProperty(QTreeWidgetItem* property);
+    CMyPropertyGridCtrl* Grid() { return grid_; }
+
+    // The sample lists and their in-place editing.
+    void ShowInstrumentList();
+    void ShowDrumList();
+    void OnListDblClk(int row, int column);
+    void CommitComboEdit();
+    void CommitNumberEdit();
+    QTreeWidget* List() { return list_; }
+    CMyNumberEdit* NumberEdit() { return numberEdit_; }
+    QComboBox* NoteCombo() { return noteCombo_; }
+
 protected:
     bool OnInitDialog() override;
     Prompt& Boxes() override { return promptOverride_ ? *promptOverride_ : prompt_; }
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPanes();
     void BuildRecordPage(int32_t kind, int32_t index);
+    void BeginGridPage(const QString& title);
+    void FinishGridPage(int storedWidth, QTreeWidgetItem* current);
+    QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
+    PropertySelection Selection();
+    void PostTreeSelect(TreeHandle item);
+    void StartListColumns(const QStringList& headers, const std::vector<int>& stored);
+    void FinishListColumns(const std::vector<int>& stored);
+    WaveEntry* EditedSample(int row);
+    void PlaceOverCell(QWidget* editor, int row, int column);
+    bool CheckListValue(int32_t id, const QString& text);
     void BuildSampleList(int32_t kind);
     void RefreshDirectoryList();
     void OnRepaintTimer();
@@ -132,10 +163,10 @@ private:
     SearchDirBlock* attachedDirs_ = nullptr;
 
     CTreeIDT* tree_ = nullptr;
-    QTreeWidget* grid_ = nullptr;
+    CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QWidget* dirPage_ = nullptr;
-    QLineEdit* numberEdit_ = nullptr;
+    CMyNumberEdit* numberEdit_ = nullptr;
     QComboBox* noteCombo_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;

@@ -1,0 +1,87 @@
+// The host side of the page tests: a top-level window recording the frame messages the page
+// sends, and a page in its area over a small table (instrument 2 with samples "low" and "high",
+// drum 36 with "kick" at 22050 Hz).
+#pragma once
+
+#include "plugins/wavetable/gui/MainDlg.h"
+
+#include "test_support.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace wavetable_test {
+
+// Records each frame message as "<message> <text> <lParam>".
+class RecordingFrame : public QWidget {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
+        auto* message = static_cast<PluginFrameEvent*>(e);
+        QString text;
+        if ((message->message == UWM_OUTPUT_LOG || message->message == UWM_DEBUG_LOG) && message->wParam)
+            text = *reinterpret_cast<const QString*>(message->wParam);
+        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
+        return true;
+    }
+    QStringList received;
+};
+
+inline void FillSmallTable(wavetable::WaveTableDb& db) {
+    wavetable::InstrumentEntry piano;
+    piano.index = 2;
+    piano.envelope = {0.5, 1, 0.75, 2};
+    piano.vibrato = {0.1, 0.2, 3};
+    for (const char* title : {"low", "high"}) {
+        wavetable::WaveEntry sample;
+        sample.title = title;
+        sample.key = 60;
+        sample.cent = -5;
+        sample.lowPitch = 0;
+        sample.highPitch = 131;
+        piano.samples.push_back(sample);
+    }
+    db.instruments.push_back(piano);
+    wavetable::DrumEntry kick;
+    kick.index = 36;
+    wavetable::WaveEntry hit;
+    hit.title = "kick";
+    hit.sampleRate = 22050;
+    kick.samples.push_back(hit);
+    db.drums.push_back(kick);
+}
+
+// A page filling a 900 x 700 area of a shown frame; the template and layout file are the ones
+// written into the fixture's folder (the shipped template when none is).
+struct PageFixture {
+    testing_support::TempDir dir;
+    RecordingFrame frame;
+    QWidget* area = new QWidget(&frame);
+    std::unique_ptr<wavetable::CMainDlg> page;
+
+    explicit PageFixture(const char* storeWidth = nullptr, const char* layout = nullptr) {
+        if (storeWidth) {
+            QByteArray text = wavetable::ShippedTemplateText();
+            text.replace("\"StorePropertyWidth\" : \"1\"", QByteArray("\"StorePropertyWidth\" : \"") + storeWidth + "\"");
+            testing_support::WriteFileText(dir.file("wavetabler.json"), text.toStdString());
+        }
+        if (layout) testing_support::WriteFileText(dir.file("wavetabler.ini"), layout);
+        frame.resize(900, 700);
+        area->setGeometry(0, 0, 900, 700);
+        frame.show();
+        page = std::make_unique<wavetable::CMainDlg>(area, QString::fromStdString(dir.file("wavetabler.so")));
+        page->CreatePluginWindow();
+        page->ShowPageMaximized();
+    }
+    // The small table, shown in the tree, panes enabled.
+    void LoadSmallTable() {
+        FillSmallTable(page->Database());
+        page->Tree()->BuildTree();
+        page->OnPluginNotify(wavetable::kNotifyEnablePanes, 1);
+    }
+    template <typename W = QWidget>
+    W* Control(const char* id) { return page->findChild<W*>(id); }
+};
+
+}  // namespace wavetable_test

@@ -1,0 +1,53 @@
+// The page base: a page that cannot be built says so in a box; boxes on the command line are
+// lines on standard error that never wait.
+#include "plugins/wavetable/gui/HostBridge.h"
+#include "plugins/wavetable/gui/QxPluginDlg.h"
+
+#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
+
+#include "OffscreenApp.h"
+
+#include <gtest/gtest.h>
+
+using namespace wavetable;
+
+namespace {
+
+class TestPage : public CQxPluginDlg {
+public:
+    explicit TestPage(bool builds) : CQxPluginDlg(102, nullptr), builds_(builds) {}
+    wavetable_test::RecordingPrompt boxes;
+
+protected:
+    bool OnInitDialog() override { return builds_; }
+    Prompt& Boxes() override { return boxes; }
+
+private:
+    bool builds_;
+};
+
+}  // namespace
+
+TEST(QxPluginDlg, CreationFailureShowsTheBox) {
+    TestPage failing(false);
+    EXPECT_EQ(failing.CreatePluginWindow(), 0);
+    ASSERT_EQ(failing.boxes.boxes.size(), 1u);
+    EXPECT_EQ(failing.boxes.boxes[0].title, "Failed to load plugin, create UI fail.");
+    EXPECT_EQ(failing.boxes.boxes[0].icon, 16);
+
+    TestPage hidden(true);
+    EXPECT_EQ(hidden.GetTemplateId(), 102);
+    hidden.SetVisibleOnCreate(0);
+    EXPECT_EQ(hidden.CreatePluginWindow(), 1);
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_TRUE(hidden.boxes.boxes.empty());
+}
+
+TEST(QxPluginDlg, CommandLineBoxesAreErrorLines) {
+    QWidget owner;
+    PagePrompt prompt(&owner);
+    prompt.SetCommandLine(true);
+    testing::internal::CaptureStderr();
+    prompt.Show("Exception to parse json data.\r\nline 3", "Exception", 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: Exception to parse json data.\\x0D\\x0Aline 3\n");
+}

@@ -1,0 +1,28 @@
+// One QApplication for the whole test program, on the offscreen platform unless the environment
+// names another. Include it in the test files that need widgets.
+#pragma once
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+class OffscreenApp : public testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "qt_test";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+
+inline testing::Environment* const kOffscreenApp = testing::AddGlobalTestEnvironment(new OffscreenApp);
+
+}  // namespace testing_support
