@@ -73,7 +73,7 @@ public:
     const std::string& LayoutFile() const { return layoutFile_; }
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
-    TreeEditor* Editor() { return treeEditor_; }
+    TreeEditor* TreeEdits() { return treeEditor_; }
 
     // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
     PreviewService* Previews() { return previews_.get(); }
