@@ -7,6 +7,7 @@
 #include "PaneView.h"
 #include "ProjectDialogWidgets.h"
 #include "QtFileChooser.h"
+#include "ToolBarIcons.h"
 #include "workbench/AppState.h"
 #include "workbench/MessagePump.h"
 #include "workbench/Preferences.h"
@@ -290,9 +291,9 @@ void MainFrame::UpdateTitle() {
 
 // ---- host view ----
 
-void MainFrame::AppendTab(const QString& text, int, quint32 data) {
+void MainFrame::AppendTab(const QString& text, int image, quint32 data) {
     const QSignalBlocker quiet(m_tabs);
-    const int index = m_tabs->addTab(text);
+    const int index = image >= 0 ? m_tabs->addTab(PageIcon(image), text) : m_tabs->addTab(text);
     m_tabs->setTabData(index, data);
 }
 

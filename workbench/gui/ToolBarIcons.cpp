@@ -46,7 +46,18 @@ constexpr int kStrip[] = {kCmdNewProject, kCmdOpenProject, kCmdSaveProject, kCmd
                           kCmdDuplicateProject, BuildSession::kCmdBuild, BuildSession::kCmdRebuild,
                           BuildSession::kCmdStopBuild, kCmdChangeChip, kCmdVexilonSettings, kCmdAbout};
 
+// The page strip of the host view.
+constexpr QStyle::StandardPixmap kPages[] = {
+    QStyle::SP_FileDialogDetailedView, QStyle::SP_MediaVolume, QStyle::SP_DriveCDIcon, QStyle::SP_DirHomeIcon,
+    QStyle::SP_DesktopIcon,            QStyle::SP_DriveNetIcon, QStyle::SP_FileLinkIcon, QStyle::SP_DirLinkIcon,
+};
+
 }  // namespace
+
+QIcon PageIcon(int image) {
+    if (image < 0) return {};
+    return QApplication::style()->standardIcon(kPages[static_cast<size_t>(image) % std::size(kPages)]);
+}
 
 QIcon CommandIcon(int id) {
     for (const S_Image& image : kImages)

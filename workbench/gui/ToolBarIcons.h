@@ -7,3 +7,5 @@
 
 QIcon CommandIcon(int id);
 QIcon ToolBarIcon(int image);
+// The host view's page images (the tab of page n of the plug-ins gets image n as PluginHost counts it).
+QIcon PageIcon(int image);

@@ -121,6 +121,8 @@ TEST_F(MainFrameTest, MenusAndToolBarFollowTheCommandTable) {
                                  32824, 57664}));
     EXPECT_EQ(frame_->Action(kCmdSaveProject)->statusTip(), "Save current project");
     EXPECT_EQ(frame_->objectName(), "SoundbenchWindow");
+    ASSERT_EQ(frame_->Tabs()->count(), 1);
+    EXPECT_FALSE(frame_->Tabs()->tabIcon(0).isNull()) << "the page's image";
     EXPECT_EQ(frame_->ProgressPane()->maximum(), 100);
     EXPECT_EQ(frame_->ProgressPane()->width(), 200);
 }
