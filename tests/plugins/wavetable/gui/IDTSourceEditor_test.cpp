@@ -223,6 +223,8 @@ TEST_F(EditorFixture, ReplaceAllAlwaysEnds) {
         {"abc", "b", "B", false, 1, "aBc", "1 string was replaced"},
         {"abc", "q", "Q", false, 0, "abc", "No string found!"},
         {"a1b22", "[0-9]+", "#", true, 2, "a#b#", "2 strings were replaced."},
+        {"a(b", "(", "x", true, 0, "a(b", "No string found!"},  // a broken expression finds nothing
+        {"ab", "", "-", false, 3, "-a-b-", "3 strings were replaced."},  // an empty text moves on too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.find);

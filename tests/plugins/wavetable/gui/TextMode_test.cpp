@@ -3,7 +3,7 @@
 // host's editor actions, and the import and export of text files.
 #include "plugins/wavetable/gui/MainDlg.h"
 
-#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
+#include "tests/plugins/wavetable/gui/PageFixture.h"
 
 #include "test_support.h"
 
@@ -17,25 +17,20 @@
 #include <filesystem>
 
 using namespace wavetable;
-using wavetable_test::MakeWave;
 
 namespace {
 
-// The host's main frame: keeps the output-pane rows and the log lines it receives.
-class RecordingFrame : public QWidget {
+// The host's main frame, also keeping the output-pane rows (the record lives only during the call).
+class LocateFrame : public wavetable_test::RecordingFrame {
 public:
     bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        if (message->message == UWM_LOCATE) {
-            const auto* record = reinterpret_cast<const LocateRecord*>(message->lParam);
-            rows << QString("%1 [%2] %3").arg(message->wParam).arg(QString::fromUtf8(record->source)).arg(QString::fromUtf8(record->text));
-        } else if (message->wParam) {
-            lines << *reinterpret_cast<const QString*>(message->wParam);
-        }
+        auto* message = e->type() == PluginFrameEvent::kType ? static_cast<PluginFrameEvent*>(e) : nullptr;
+        if (message == nullptr || message->message != UWM_LOCATE) return RecordingFrame::event(e);
+        const auto* record = reinterpret_cast<const LocateRecord*>(message->lParam);
+        rows << QString("%1 [%2] %3").arg(message->wParam).arg(QString::fromUtf8(record->source)).arg(QString::fromUtf8(record->text));
         return true;
     }
-    QStringList rows, lines;
+    QStringList rows;
 };
 
 constexpr unsigned kGetLexer = 4002, kGetStyleAt = 2010, kMarkerSymbolDefined = 2529, kGetSelectionStart = 2143,
@@ -57,15 +52,7 @@ struct TextModeFixture : testing::Test {
         page->ShowPageMaximized();
         page->OnPluginNotify(kNotifyEnablePanes, 1);
         WaveTableDb& db = page->Database();
-        InstrumentEntry piano;
-        piano.index = 0;
-        piano.samples.push_back(MakeWave("piano", 60, 0, 0, 127));
-        db.instruments.push_back(piano);
-        DrumEntry kick;
-        kick.index = 36;
-        kick.samples.push_back(MakeWave("kick", -1));
-        kick.samples.back().sampleRate = 22050;
-        db.drums.push_back(kick);
+        wavetable_test::FillSmallTable(db);
         page->Tree()->BuildTree();
         before = db;
     }
@@ -73,7 +60,7 @@ struct TextModeFixture : testing::Test {
     QPushButton* Button(const char* id) { return page->findChild<QPushButton*>(id); }
 
     testing_support::TempDir dir;
-    RecordingFrame frame;
+    LocateFrame frame;
     QWidget* area = new QWidget(&frame);
     std::unique_ptr<CMainDlg> page;
     WaveTableDb before;
@@ -91,7 +78,7 @@ TEST_F(TextModeFixture, TextModeShowsTheTableAsColouredIdt) {
     EXPECT_TRUE(Button("1024")->isVisible());
     EXPECT_FALSE(Button("1022")->isVisible());
     const QByteArray text = EditorText().toUtf8();
-    ASSERT_TRUE(text.contains("DEFROOT \"piano\"")) << text.constData();
+    ASSERT_TRUE(text.contains("DEFROOT \"low\"")) << text.constData();
     EXPECT_TRUE(text.contains("DEFDRUM \"kick\""));
     CIDTSourceEditor* editor = page->Editor();
     EXPECT_EQ(editor->Send(kGetLexer), CIDTSourceEditor::kKeywordLexer);
@@ -104,7 +91,7 @@ TEST_F(TextModeFixture, TextModeShowsTheTableAsColouredIdt) {
 
 TEST_F(TextModeFixture, AnEditComesBackIntoTheTreeAndTheTable) {
     page->OnTextModeClicked();
-    page->Editor()->setText(EditorText().replace(QStringLiteral("\"piano\""), QStringLiteral("\"organ\"")));
+    page->Editor()->setText(EditorText().replace(QStringLiteral("\"low\""), QStringLiteral("\"organ\"")));
     page->OnUIModeClicked();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(page->Mode(), 0);
@@ -143,7 +130,7 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
     page->OnUIModeClicked();
     EXPECT_EQ(page->Mode(), 0);
     EXPECT_EQ(page->Database(), before);
-    EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("piano"), Qt::MatchRecursive).isEmpty());
+    EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("low"), Qt::MatchRecursive).isEmpty());
 }
 
 TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
@@ -182,7 +169,7 @@ TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
     // Export and import of text files while the editor is shown.
     const QString out = QString::fromStdString(dir.file("out.idt"));
     page->OnPluginNotify(kNotifyExportFile, reinterpret_cast<intptr_t>(&out));
-    EXPECT_TRUE(frame.lines.last().startsWith(QStringLiteral("[MIDI Wave Table] Export file successfully. [")));
+    EXPECT_TRUE(frame.received.last().contains(QStringLiteral("[MIDI Wave Table] Export file successfully. [")));
     std::filesystem::create_directory(dir.file("sub"));
     testing_support::WriteFileText(dir.file("sub/in.idt"), "INS1:\r\n");
     const QString in = QString::fromStdString(dir.file("sub/in.idt"));
@@ -191,7 +178,7 @@ TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
     EXPECT_TRUE(page->Database().searchDirs.contains(QString::fromStdString(dir.file("sub"))));
     const QString missing = QString::fromStdString(dir.file("none.idt"));
     page->OnPluginNotify(kNotifyImportFile, reinterpret_cast<intptr_t>(&missing));
-    EXPECT_TRUE(frame.lines.last().startsWith(QStringLiteral("[MIDI Wave Table] Import file failed. [")));
+    EXPECT_TRUE(frame.received.last().contains(QStringLiteral("[MIDI Wave Table] Import file failed. [")));
 
     DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_CLOSE_EDITOR, nullptr);
     EXPECT_EQ(page->Editor(), nullptr);

@@ -4,6 +4,8 @@
 // build-test/screenshots/.
 #include "plugins/wavetable/gui/MainDlg.h"
 
+#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
+
 #include "test_support.h"
 
 #include <QApplication>
@@ -19,15 +21,6 @@
 using namespace wavetable;
 
 namespace {
-
-WaveEntry Wave(const char* title, int32_t key) {
-    WaveEntry wave;
-    wave.title = title;
-    wave.key = key;
-    wave.lowPitch = 0;
-    wave.highPitch = 127;
-    return wave;
-}
 
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& match) {
     int count = 0;
@@ -57,13 +50,13 @@ TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     for (int32_t program : {0, 24, 40}) {
         InstrumentEntry ins;
         ins.index = program;
-        ins.samples = {Wave(program == 0 ? "piano" : program == 24 ? "guitar" : "violin", 60)};
+        ins.samples = {wavetable_test::MakeWave(program == 0 ? "piano" : program == 24 ? "guitar" : "violin", 60, 0, 0, 127)};
         db.instruments.push_back(ins);
     }
     for (int32_t key : {36, 38, 42}) {
         DrumEntry drum;
         drum.index = key;
-        drum.samples = {Wave(key == 36 ? "kick" : key == 38 ? "snare" : "hihat", -1)};
+        drum.samples = {wavetable_test::MakeWave(key == 36 ? "kick" : key == 38 ? "snare" : "hihat", -1)};
         drum.samples[0].sampleRate = 16000;
         db.drums.push_back(drum);
     }
