@@ -60,6 +60,12 @@ QString DrumTakenText(int32_t index) {
 TreeCommands::TreeCommands(WaveTableDb& db, TreeView& view, TreeCommandHost& host, HostLogSink* log, Prompt* prompt)
     : db_(db), view_(view), host_(host), log_(log), prompt_(prompt) {}
 
+QString TreeCommands::TitleTakenText(const char* verb, const QString& title, const RecordRef& record) {
+    return QStringLiteral("Can't %1 sample [%2] on %3%4. Sample name is already exist.")
+        .arg(QLatin1String(verb), title, QLatin1String(record.Prefix()))
+        .arg(record.index);
+}
+
 void TreeCommands::Error(const QString& text) { LogToHost(log_, PLUGIN_LEVEL_ERROR, text, kPaneOutput); }
 void TreeCommands::Warning(const QString& text) { LogToHost(log_, PLUGIN_LEVEL_WARNING, text, kPaneOutput); }
 
@@ -87,19 +93,24 @@ TreeCommands::RecordRef TreeCommands::FindRecord(int32_t kind, int32_t index) {
     return ref;
 }
 
-TreeCommands::RecordRef TreeCommands::ParentRecord(TreeHandle sampleItem) {
+TreeCommands::RecordRef TreeCommands::ParentRecord(TreeHandle sampleItem, int32_t* position) {
+    *position = -1;
     if (ItemKind(sampleItem) != kTreeSample) return {};
     const TreeHandle parent = view_.ParentItem(sampleItem);
-    return FindRecord(ItemKind(parent), ItemIndex(parent));
+    RecordRef record = FindRecord(ItemKind(parent), ItemIndex(parent));
+    if (record) *position = record.Position(view_.ItemText(sampleItem));
+    return record;
+}
+
+int32_t TreeCommands::SampleImage(const QString& title) const {
+    QString path;
+    return FindSampleFile(title, db_.searchDirs, &path) ? kImageSampleFound : kImageSampleMissing;
 }
 
 TreeHandle TreeCommands::AppendSampleItem(const RecordRef& record, const WaveEntry& entry) {
     const TreeHandle after = record.samples->empty() ? 0 : record.samples->back().treeItem;
     WaveEntry added = entry;
-    QString path;
-    added.treeItem = view_.InsertItem(record.item, after, entry.title,
-                                      FindSampleFile(entry.title, db_.searchDirs, &path) ? kImageSampleFound
-                                                                                          : kImageSampleMissing);
+    added.treeItem = view_.InsertItem(record.item, after, entry.title, SampleImage(entry.title));
     record.samples->push_back(added);
     return added.treeItem;
 }
@@ -171,16 +182,16 @@ void TreeCommands::AddDrumSample(int32_t index, const QStringList& paths) {
 }
 
 void TreeCommands::CopySample(TreeHandle sampleItem) {
-    const RecordRef record = ParentRecord(sampleItem);
-    if (!record) return;
-    const int32_t pos = record.Position(view_.ItemText(sampleItem));
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;
     clipboard_ = (*record.samples)[static_cast<size_t>(pos)];
     clipboard_.treeItem = 0;
 }
 
 void TreeCommands::PasteSample(TreeHandle sampleItem) {
-    const RecordRef record = ParentRecord(sampleItem);
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (record) PasteSampleTo(record);
 }
 
@@ -192,9 +203,7 @@ void TreeCommands::PasteSampleInto(int32_t kind, int32_t index) {
 void TreeCommands::PasteSampleTo(const RecordRef& record) {
     if (clipboard_.title.isEmpty()) return;
     if (record.Position(clipboard_.title) >= 0) {
-        Error(QStringLiteral("Can't paste sample [%1] on %2%3. Sample name is already exist.")
-                  .arg(clipboard_.title, QLatin1String(record.Prefix()))
-                  .arg(record.index));
+        Error(TitleTakenText("paste", clipboard_.title, record));
         return;
     }
     // A drum keeps one sample: pasting onto a drum that has one is refused as adding is.
@@ -209,9 +218,8 @@ void TreeCommands::PasteSampleTo(const RecordRef& record) {
 }
 
 void TreeCommands::DeleteSample(TreeHandle sampleItem) {
-    const RecordRef record = ParentRecord(sampleItem);
-    if (!record) return;
-    const int32_t pos = record.Position(view_.ItemText(sampleItem));
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;
     view_.DeleteItem(sampleItem);
     record.samples->erase(record.samples->begin() + pos);
@@ -225,9 +233,8 @@ void TreeCommands::DeleteSample(TreeHandle sampleItem) {
 void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     const QStringList chosen = host_.ChooseWaveFiles(false);
     if (chosen.isEmpty()) return;
-    const RecordRef record = ParentRecord(sampleItem);
-    if (!record) return;
-    const int32_t pos = record.Position(view_.ItemText(sampleItem));
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;
     WaveEntry parts;
     QString folder;
@@ -235,9 +242,7 @@ void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     // Titles identify samples within a record: a second sample of the same title would be unreachable.
     const int32_t clash = record.Position(parts.title);
     if (clash >= 0 && clash != pos) {
-        Error(QStringLiteral("Can't replace sample [%1] on %2%3. Sample name is already exist.")
-                  .arg(parts.title, QLatin1String(record.Prefix()))
-                  .arg(record.index));
+        Error(TitleTakenText("replace", parts.title, record));
         return;
     }
     WaveEntry& sample = (*record.samples)[static_cast<size_t>(pos)];
@@ -260,7 +265,8 @@ void TreeCommands::MoveSample(int direction) {
         return;
     }
     const TreeHandle item = selected.front();
-    const RecordRef record = ParentRecord(item);
+    int32_t titlePos = -1;
+    const RecordRef record = ParentRecord(item, &titlePos);
     if (!record) return;
     const std::vector<TreeHandle> siblings = view_.ChildItems(record.item);
     const auto at = std::find(siblings.begin(), siblings.end(), item) - siblings.begin();
@@ -276,10 +282,8 @@ void TreeCommands::MoveSample(int direction) {
     // Up: after the item before the previous sibling (or first); down: after the next sibling.
     const TreeHandle after = direction < 0 ? (neighbourAt > 0 ? siblings[static_cast<size_t>(neighbourAt - 1)] : 0) : sibling;
     const QString text = view_.ItemText(item);
-    QString path;
-    const int32_t image = FindSampleFile(text, db_.searchDirs, &path) ? kImageSampleFound : kImageSampleMissing;
     view_.DeleteItem(item);
-    const TreeHandle moved = view_.InsertItem(record.item, after, text, image);
+    const TreeHandle moved = view_.InsertItem(record.item, after, text, SampleImage(text));
     view_.ClearSelection();
     view_.SelectItem(moved);
     std::swap(samples[static_cast<size_t>(pos)], samples[static_cast<size_t>(newPos)]);
@@ -292,13 +296,8 @@ void TreeCommands::MoveSample(int direction) {
 void TreeCommands::RefreshSampleIcons() {
     auto refresh = [this](auto& records) {
         for (auto& record : records)
-            for (const WaveEntry& sample : record.samples) {
-                if (sample.treeItem == 0) continue;
-                QString path;
-                view_.SetItemImage(sample.treeItem, FindSampleFile(sample.title, db_.searchDirs, &path)
-                                                        ? kImageSampleFound
-                                                        : kImageSampleMissing);
-            }
+            for (const WaveEntry& sample : record.samples)
+                if (sample.treeItem != 0) view_.SetItemImage(sample.treeItem, SampleImage(sample.title));
     };
     refresh(db_.instruments);
     refresh(db_.drums);
