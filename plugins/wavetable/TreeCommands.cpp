@@ -465,53 +465,64 @@ void TreeCommands::ResetClipboard() {
 }
 
 bool TreeCommands::RunMenuCommand(uint32_t id, TreeHandle clicked) {
-    const int32_t kind = ItemKind(clicked);
-    const int32_t index = ItemIndex(clicked);
-    const QString text = clicked ? view_.ItemText(clicked) : QString();
-    using Run = void (*)(TreeCommands&, TreeHandle, int32_t kind, int32_t index, const QString& text);
+    // What the menu was opened on.
+    struct Click {
+        TreeHandle item;
+        int32_t kind;
+        int32_t index;
+        QString text;
+    };
+    using Run = void (*)(TreeCommands&, const Click&);
     struct Row {
         uint32_t id;
         Run run;
     };
     static constexpr std::array kRows = {
-        Row{kCmdAddInstrumentWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.AddWaveFiles(kTreeInstrument, i); }},
-        Row{kCmdAddDrumWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.AddWaveFiles(kTreeDrum, i); }},
-        Row{kCmdAddInstrument, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.AddIndex(k); }},
-        Row{kCmdAddDrum, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.AddIndex(k); }},
-        Row{kCmdImportFile, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.importFile) c.importFile(); }},
-        Row{kCmdImportFile2, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.importFile) c.importFile(); }},
-        Row{kCmdExportFile, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.exportFile) c.exportFile(); }},
-        Row{kCmdExportFile2, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.exportFile) c.exportFile(); }},
-        Row{kCmdExpandInstruments, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.ExpandGroup(k); }},
-        Row{kCmdExpandDrums, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.ExpandGroup(k); }},
-        Row{kCmdCollapseInstruments, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.CollapseGroup(k); }},
-        Row{kCmdCollapseDrums, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.CollapseGroup(k); }},
-        Row{kCmdDeleteSample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.DeleteSample(h); }},
-        Row{kCmdExpandInstrumentWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeInstrument, i, true); }},
-        Row{kCmdExpandDrumWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeDrum, i, true); }},
-        Row{kCmdCollapseInstrumentWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeInstrument, i, false); }},
-        Row{kCmdCollapseDrumWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeDrum, i, false); }},
-        Row{kCmdPlaySample, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString& t) { c.host_.PlaySample(t); }},
-        Row{kCmdCopySample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.CopySample(h); }},
-        Row{kCmdPasteSample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.PasteSample(h); }},
-        Row{kCmdPasteInstrumentWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteSampleInto(kTreeInstrument, i); }},
-        Row{kCmdPasteDrumWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteSampleInto(kTreeDrum, i); }},
-        Row{kCmdDeleteInstrument, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.DeleteInstrument(i); }},
-        Row{kCmdDeleteDrum, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.DeleteDrum(i); }},
-        Row{kCmdCopyInstrument, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.copiedInstrument_ = i; }},
-        Row{kCmdCopyDrum, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.copiedDrum_ = i; }},
-        Row{kCmdPasteInstrument, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteInstrument(c.copiedInstrument_, i); }},
-        Row{kCmdPasteDrum, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteDrum(c.copiedDrum_, i); }},
-        Row{kCmdEnableInstrument, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 1); }},
-        Row{kCmdEnableDrum, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 1); }},
-        Row{kCmdDisableInstrument, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 0); }},
-        Row{kCmdDisableDrum, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 0); }},
-        Row{kCmdReplaceSample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.ReplaceSample(h); }},
-        Row{kCmdOpenLocation, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString& t) { c.OpenFileLocation(t); }},
+        Row{kCmdAddInstrumentWave, [](TreeCommands& c, const Click& at) { c.AddWaveFiles(kTreeInstrument, at.index); }},
+        Row{kCmdAddDrumWave, [](TreeCommands& c, const Click& at) { c.AddWaveFiles(kTreeDrum, at.index); }},
+        Row{kCmdAddInstrument, [](TreeCommands& c, const Click& at) { c.AddIndex(at.kind); }},
+        Row{kCmdAddDrum, [](TreeCommands& c, const Click& at) { c.AddIndex(at.kind); }},
+        Row{kCmdImportFile, [](TreeCommands& c, const Click&) { if (c.importFile) c.importFile(); }},
+        Row{kCmdImportFile2, [](TreeCommands& c, const Click&) { if (c.importFile) c.importFile(); }},
+        Row{kCmdExportFile, [](TreeCommands& c, const Click&) { if (c.exportFile) c.exportFile(); }},
+        Row{kCmdExportFile2, [](TreeCommands& c, const Click&) { if (c.exportFile) c.exportFile(); }},
+        Row{kCmdExpandInstruments, [](TreeCommands& c, const Click& at) { c.ExpandGroup(at.kind); }},
+        Row{kCmdExpandDrums, [](TreeCommands& c, const Click& at) { c.ExpandGroup(at.kind); }},
+        Row{kCmdCollapseInstruments, [](TreeCommands& c, const Click& at) { c.CollapseGroup(at.kind); }},
+        Row{kCmdCollapseDrums, [](TreeCommands& c, const Click& at) { c.CollapseGroup(at.kind); }},
+        Row{kCmdDeleteSample, [](TreeCommands& c, const Click& at) { c.DeleteSample(at.item); }},
+        Row{kCmdExpandInstrumentWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeInstrument, at.index, true); }},
+        Row{kCmdExpandDrumWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeDrum, at.index, true); }},
+        Row{kCmdCollapseInstrumentWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeInstrument, at.index, false); }},
+        Row{kCmdCollapseDrumWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeDrum, at.index, false); }},
+        Row{kCmdPlaySample, [](TreeCommands& c, const Click& at) { c.host_.PlaySample(at.text); }},
+        Row{kCmdCopySample, [](TreeCommands& c, const Click& at) { c.CopySample(at.item); }},
+        Row{kCmdPasteSample, [](TreeCommands& c, const Click& at) { c.PasteSample(at.item); }},
+        Row{kCmdPasteInstrumentWave,
+            [](TreeCommands& c, const Click& at) { c.PasteSampleInto(kTreeInstrument, at.index); }},
+        Row{kCmdPasteDrumWave, [](TreeCommands& c, const Click& at) { c.PasteSampleInto(kTreeDrum, at.index); }},
+        Row{kCmdDeleteInstrument, [](TreeCommands& c, const Click& at) { c.DeleteInstrument(at.index); }},
+        Row{kCmdDeleteDrum, [](TreeCommands& c, const Click& at) { c.DeleteDrum(at.index); }},
+        Row{kCmdCopyInstrument, [](TreeCommands& c, const Click& at) { c.copiedInstrument_ = at.index; }},
+        Row{kCmdCopyDrum, [](TreeCommands& c, const Click& at) { c.copiedDrum_ = at.index; }},
+        Row{kCmdPasteInstrument,
+            [](TreeCommands& c, const Click& at) { c.PasteInstrument(c.copiedInstrument_, at.index); }},
+        Row{kCmdPasteDrum, [](TreeCommands& c, const Click& at) { c.PasteDrum(c.copiedDrum_, at.index); }},
+        Row{kCmdEnableInstrument, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 1); }},
+        Row{kCmdEnableDrum, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 1); }},
+        Row{kCmdDisableInstrument, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 0); }},
+        Row{kCmdDisableDrum, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 0); }},
+        Row{kCmdReplaceSample, [](TreeCommands& c, const Click& at) { c.ReplaceSample(at.item); }},
+        Row{kCmdOpenLocation, [](TreeCommands& c, const Click& at) { c.OpenFileLocation(at.text); }},
     };
+    const Click at{clicked, ItemKind(clicked), ItemIndex(clicked), clicked ? view_.ItemText(clicked) : QString()};
     for (const Row& row : kRows) {
         if (row.id != id) continue;
-        row.run(*this, clicked, kind, index, text);
+        row.run(*this, at);
         return true;
     }
     return false;
