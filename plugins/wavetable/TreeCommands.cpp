@@ -94,11 +94,11 @@ TreeCommands::RecordRef TreeCommands::FindRecord(int32_t kind, int32_t index) {
 }
 
 TreeCommands::RecordRef TreeCommands::ParentRecord(TreeHandle sampleItem, int32_t* position) {
-    *position = -1;
+    if (position != nullptr) *position = -1;
     if (ItemKind(sampleItem) != kTreeSample) return {};
     const TreeHandle parent = view_.ParentItem(sampleItem);
     RecordRef record = FindRecord(ItemKind(parent), ItemIndex(parent));
-    if (record) *position = record.Position(view_.ItemText(sampleItem));
+    if (record && position != nullptr) *position = record.Position(view_.ItemText(sampleItem));
     return record;
 }
 
@@ -190,8 +190,7 @@ void TreeCommands::CopySample(TreeHandle sampleItem) {
 }
 
 void TreeCommands::PasteSample(TreeHandle sampleItem) {
-    int32_t pos = -1;
-    const RecordRef record = ParentRecord(sampleItem, &pos);
+    const RecordRef record = ParentRecord(sampleItem);
     if (record) PasteSampleTo(record);
 }
 
@@ -265,8 +264,7 @@ void TreeCommands::MoveSample(int direction) {
         return;
     }
     const TreeHandle item = selected.front();
-    int32_t titlePos = -1;
-    const RecordRef record = ParentRecord(item, &titlePos);
+    const RecordRef record = ParentRecord(item);
     if (!record) return;
     const std::vector<TreeHandle> siblings = view_.ChildItems(record.item);
     const auto at = std::find(siblings.begin(), siblings.end(), item) - siblings.begin();

@@ -166,7 +166,7 @@ private:
     struct RecordRef;
     RecordRef FindRecord(int32_t kind, int32_t index);
     // The record of a sample item and the sample's position in it (-1 when either is missing).
-    RecordRef ParentRecord(TreeHandle sampleItem, int32_t* position);
+    RecordRef ParentRecord(TreeHandle sampleItem, int32_t* position = nullptr);
     int32_t SampleImage(const QString& title) const;
     static QString TitleTakenText(const char* verb, const QString& title, const RecordRef& record);
     TreeHandle AppendSampleItem(const RecordRef& record, const WaveEntry& entry);

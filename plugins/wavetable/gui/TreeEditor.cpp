@@ -97,6 +97,7 @@ TreeEditor::TreeEditor(TreeEditorSetup setup, QObject* parent)
     tree->setAcceptDrops(true);
     tree->viewport()->setAcceptDrops(true);
     tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
     if (setup_.importButton) connect(setup_.importButton, &QAbstractButton::clicked, this, [this] { ImportFile(); });
     if (setup_.exportButton) connect(setup_.exportButton, &QAbstractButton::clicked, this, [this] { ExportFile(); });
 }
@@ -107,6 +108,7 @@ TreeEditor::~TreeEditor() {
         setup_.tree->onKeyUp = nullptr;
         setup_.tree->onRebuilt = nullptr;
         setup_.tree->viewport()->removeEventFilter(this);
+        setup_.tree->removeEventFilter(this);
     }
 }
 
@@ -181,6 +183,7 @@ bool TreeEditor::OnDrag(QEvent* event) {
     }
     drop->setDropAction(drop->modifiers() & Qt::ShiftModifier ? Qt::MoveAction : Qt::CopyAction);
     const QPoint point = drop->position().toPoint();
+    if (event->type() == QEvent::DragEnter) dropItem_ = nullptr;
     if (event->type() == QEvent::DragMove) {
         if (QTreeWidgetItem* item = setup_.tree->itemAt(point)) {
             item->setExpanded(true);
@@ -198,12 +201,21 @@ bool TreeEditor::OnDrag(QEvent* event) {
             if (path.size() <= kMaxDropPath) taken << path;
         if (index >= 0 && kind == kTreeInstrument) commands_.AddInstrumentSamples(index, taken);
         else if (index >= 0 && kind == kTreeDrum) commands_.AddDrumSample(index, taken);
+        dropItem_ = nullptr;
     }
     drop->accept();
     return true;
 }
 
 bool TreeEditor::eventFilter(QObject* watched, QEvent* event) {
+    // The .idt reader reports to the tree (UWM_READER_LOG) while an import loads a file.
+    if (watched == setup_.tree && event->type() == PluginFrameEvent::kType) {
+        auto* message = static_cast<PluginFrameEvent*>(event);
+        if (message->message != UWM_READER_LOG) return false;
+        message->result = setup_.tree->OnReaderLog(reinterpret_cast<const LocateRecord*>(message->lParam));
+        return true;
+    }
+    if (watched != setup_.tree->viewport()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
