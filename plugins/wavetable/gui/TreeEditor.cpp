@@ -70,7 +70,8 @@ TreeEditor::TreeEditor(TreeEditorSetup setup, QObject* parent)
       setup_(std::move(setup)),
       view_(setup_.tree),
       commands_(*setup_.db, view_, *this, this, setup_.prompt),
-      treeGuard_(setup_.tree) {
+      treeGuard_(setup_.tree),
+      viewport_(setup_.tree->viewport()) {
     CTreeIDT* tree = setup_.tree;
     if (setup_.tpl) commands_.SetDefaultNotes(setup_.tpl->DefaultSampleNotes());
     commands_.importFile = [this] { ImportFile(); };
@@ -215,7 +216,8 @@ bool TreeEditor::eventFilter(QObject* watched, QEvent* event) {
         message->result = setup_.tree->OnReaderLog(reinterpret_cast<const LocateRecord*>(message->lParam));
         return true;
     }
-    if (watched != setup_.tree->viewport()) return QObject::eventFilter(watched, event);
+    // Compared by address only: the filter also sees the tree's last events while it is destroyed.
+    if (watched != viewport_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
