@@ -14,4 +14,7 @@ if ! cmake --build build -j "$jobs" >build/build.log 2>&1; then
 fi
 echo "Built: $(ls build/bin | tr '\n' ' ')"
 echo
-exec examples/demo/convert.sh build/bin
+examples/demo/convert.sh build/bin
+echo
+examples/demo/make-project.sh build/bin
+exec build/bin/soundbench -build build/demo/project/demo.sbp

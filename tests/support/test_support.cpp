@@ -2,12 +2,14 @@
 
 #include "platform/PipedProcess.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +97,12 @@ std::string DefinedDynamicSymbols(const std::string& sharedObject) {
     size_t start = 0;
     for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = run.output.substr(start, end - start);
+        // A local symbol in the dynamic table (kept there because a linked library defines the same
+        // name) is no export: nothing can bind to it.
+        const size_t type = line.find(' ') + 1;
+        if (type < line.size() && std::islower(static_cast<unsigned char>(line[type])) &&
+            std::string_view("uvw").find(line[type]) == std::string_view::npos)
+            continue;
         names += line.substr(line.rfind(' ') + 1) + " ";
     }
     return names;

@@ -138,6 +138,7 @@ bool CMainDlg::OnInitDialog() {
     };
     treeEditor_ = new TreeEditor(std::move(edit), this);
     BuildPanes();
+    EnsureEditor();
     ResetAll();
     LayoutControls();
     return true;
@@ -185,6 +186,12 @@ void CMainDlg::ResetPanes() {
     LoadLayout();
     textModeButton_->hide();
     uiModeButton_->hide();
+    if (editor_ != nullptr) {
+        editor_->hide();
+        textModeButton_->show();
+        editor_->HideFindReplace();
+    }
+    tree_->SetReaderForwarding(0);
     tree_->Initialize();
     RefreshDirectoryList();
 }
@@ -209,6 +216,7 @@ void CMainDlg::LayoutControls() {
     splitter_->setGeometry(ToQRect(g.splitter));
     textModeButton_->setGeometry(ToQRect(g.textMode));
     uiModeButton_->setGeometry(ToQRect(g.uiMode));
+    if (editor_ != nullptr) editor_->setGeometry(ToQRect(g.editor));
     importButton_->setGeometry(ToQRect(g.importButton));
     exportButton_->setGeometry(ToQRect(g.exportButton));
     for (QWidget* pane : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_)})
@@ -298,7 +306,9 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
-    default: break;  // 19 and 20 belong to the text mode
+    case kNotifyImportFile: ImportIntoEditor(reinterpret_cast<const QString*>(lParam)); break;
+    case kNotifyExportFile: ExportFromEditor(reinterpret_cast<const QString*>(lParam)); break;
+    default: break;
     }
     return 0;
 }
@@ -357,49 +367,49 @@ double SampleValue(const WaveEntry& sample, int32_t id) {
 
 }  // namespace
 
-void CMainDlg::ShowInstrumentPage(int32_t index) {
+template <typename Entry>
+void CMainDlg::ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title,
+                              int32_t& selected, int storedWidth, const RecordRows<Entry>& rows) {
     selInstrument_ = selDrum_ = -1;
-    BeginGridPage(QStringLiteral("Instrument %1 Property").arg(index));
+    BeginGridPage(title);
     QTreeWidgetItem* current = nullptr;
-    for (const InstrumentEntry& entry : db_.instruments) {
+    for (const Entry& entry : records) {
         if (entry.index != index) continue;
-        selInstrument_ = index;
-        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
-        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
-        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
-        current = envelope;
+        selected = index;
+        current = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(current, entry.envelopeIds[i], entry.envelope[i]);
+        if (rows.extraGroups) rows.extraGroups(entry);
         for (size_t s = 0; s < entry.samples.size(); ++s) {
             const WaveEntry& sample = entry.samples[s];
             QTreeWidgetItem* group =
                 grid_->AddGroup(nullptr, sample.title, previews_->BuildSampleTooltip(sample.title, db_.searchDirs));
-            for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+            rows.sampleRows(group, entry, sample);
             if (static_cast<int32_t>(s) == selSample_) current = group;
         }
         break;
     }
-    FinishGridPage(layout_.instrumentNameWidth, current);
+    FinishGridPage(storedWidth, current);
+}
+
+void CMainDlg::ShowInstrumentPage(int32_t index) {
+    RecordRows<InstrumentEntry> rows;
+    rows.extraGroups = [this](const InstrumentEntry& entry) {
+        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
+        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
+    };
+    rows.sampleRows = [this](QTreeWidgetItem* group, const InstrumentEntry& entry, const WaveEntry& sample) {
+        for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+    };
+    ShowRecordPage(db_.instruments, index, QStringLiteral("Instrument %1 Property").arg(index), selInstrument_,
+                   layout_.instrumentNameWidth, rows);
 }
 
 void CMainDlg::ShowDrumPage(int32_t index) {
-    selInstrument_ = selDrum_ = -1;
-    BeginGridPage(QStringLiteral("Drum %1 Property").arg(index));
-    QTreeWidgetItem* current = nullptr;
-    for (const DrumEntry& entry : db_.drums) {
-        if (entry.index != index) continue;
-        selDrum_ = index;
-        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
-        current = envelope;
-        for (size_t s = 0; s < entry.samples.size(); ++s) {
-            QTreeWidgetItem* group = grid_->AddGroup(
-                nullptr, entry.samples[s].title, previews_->BuildSampleTooltip(entry.samples[s].title, db_.searchDirs));
-            AddDefinedProperty(group, entry.sampleId, entry.samples[s].sampleRate);
-            if (static_cast<int32_t>(s) == selSample_) current = group;
-        }
-        break;
-    }
-    FinishGridPage(layout_.drumNameWidth, current);
+    RecordRows<DrumEntry> rows;
+    rows.sampleRows = [this](QTreeWidgetItem* group, const DrumEntry& entry, const WaveEntry& sample) {
+        AddDefinedProperty(group, entry.sampleId, sample.sampleRate);
+    };
+    ShowRecordPage(db_.drums, index, QStringLiteral("Drum %1 Property").arg(index), selDrum_, layout_.drumNameWidth, rows);
 }
 
 void CMainDlg::ShowGlobalPage() {
@@ -714,7 +724,12 @@ int32_t CMainDlg::ImportProject(const QString&, int32_t) { return 0; }
 
 int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest&) { return 0; }
 
-void CMainDlg::SelectPage(bool shown) { setVisible(shown); }
+void CMainDlg::SelectPage(bool shown) {
+    setVisible(shown);
+    if (editor_ == nullptr) return;
+    if (!shown) editor_->HideFindReplace();
+    if (shown && editor_->isVisible()) editor_->setFocus();
+}
 
 void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     db_.searchDirs = dirs;
@@ -723,11 +738,13 @@ void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
 }
 
 void CMainDlg::HostKey(QKeyEvent* key) {
+    if (editor_ != nullptr && mode_ == 1) {
+        editor_->HandleHostKey(key);
+        return;
+    }
     if (key != nullptr && dirPage_->isVisible() && key->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete)
         dirPage_->OnCommand(CDlgResourceDir::kDelete);
 }
-
-void CMainDlg::LocateLine(const LocateRecord&) {}
 
 int32_t CMainDlg::PrepareBuild(int32_t*) { return 0; }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ControlSplitter.h"
+#include "IDTSourceEditor.h"
 #include "HostBridge.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
@@ -43,7 +44,7 @@ public:
     CMainDlg(QWidget* parent, const QString& modulePath);
     ~CMainDlg() override;
 
-    void SetTextModeAvailable(int32_t available) { textModeAvailable_ = available; }
+    void SetTextModeAvailable(int32_t available);
     void SetCommandLine(bool commandLine) { prompt_.SetCommandLine(commandLine); }
     // Tests replace the boxes and the host lines.
     void SetPrompt(Prompt* prompt) { promptOverride_ = prompt; }
@@ -72,7 +73,7 @@ public:
     const std::string& LayoutFile() const { return layoutFile_; }
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
-    TreeEditor* Editor() { return treeEditor_; }
+    TreeEditor* TreeEdits() { return treeEditor_; }
 
     // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
     PreviewService* Previews() { return previews_.get(); }
@@ -94,15 +95,26 @@ public:
     void ReplaceSearchDirs(const QStringList& dirs) override;
     void HostKey(QKeyEvent* key) override;
     void LocateLine(const LocateRecord& record) override;
-    void CloseEditor() override {}
+    void CloseEditor() override;
     int32_t Mode() const override { return mode_; }
-    int32_t EditState() override { return 0; }
-    void RunEditCommand(uint32_t) override {}
+    int32_t EditState() override;
+    void RunEditCommand(uint32_t command) override;
     int32_t IsModified() override { return modified_; }
     int32_t PrepareBuild(int32_t* touched) override;
     void EnablePage(bool enabled) override { setEnabled(enabled); }
 
     void ForwardReaderError(const LocateRecord* record);
+
+    // Text mode (MainDlgTextMode.cpp).
+    CIDTSourceEditor* Editor() { return editor_; }
+    int32_t SwitchToTextMode();
+    int32_t SwitchToUIMode(WaveTableDb* target, int32_t clearLog);
+    void OnTextModeClicked();
+    void OnUIModeClicked();
+    // The folder holding the .idt reader (the plug-in's parent folder unless set).
+    void SetReaderFolder(const QString& folder) { readerFolder_ = folder; }
+    // The Retry/Cancel question after a failed return to UI mode: true for Retry. Tests answer it.
+    std::function<bool(const QString& text, const QString& title)> askRetry;
 
     // The three grid pages, the grid's change notification and the tree item of a grid row.
     void ShowInstrumentPage(int32_t index);
@@ -132,6 +144,16 @@ protected:
 private:
     void BuildPanes();
     void BuildRecordPage(int32_t kind, int32_t index);
+    // What an instrument or drum page adds to the envelope group: further groups, and the rows of
+    // each sample's group.
+    template <typename Entry>
+    struct RecordRows {
+        std::function<void(const Entry&)> extraGroups;
+        std::function<void(QTreeWidgetItem*, const Entry&, const WaveEntry&)> sampleRows;
+    };
+    template <typename Entry>
+    void ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title, int32_t& selected,
+                        int storedWidth, const RecordRows<Entry>& rows);
     void BeginGridPage(const QString& title);
     void FinishGridPage(int storedWidth, QTreeWidgetItem* current);
     QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
@@ -145,6 +167,9 @@ private:
     void BuildSampleList(int32_t kind);
     void RefreshDirectoryList();
     void OnRepaintTimer();
+    void EnsureEditor();
+    void ImportIntoEditor(const QString* path);
+    void ExportFromEditor(const QString* path);
 
     std::unique_ptr<PreviewService> previews_;
     QString modulePath_;
@@ -182,6 +207,9 @@ private:
     QPushButton* textModeButton_ = nullptr;
     QPushButton* uiModeButton_ = nullptr;
     CControlSplitter* splitter_ = nullptr;
+    CIDTSourceEditor* editor_ = nullptr;
+    QObject* readerRelay_ = nullptr;
+    QString readerFolder_;
 };
 
 }  // namespace wavetable

@@ -10,6 +10,7 @@
 #include "OffscreenApp.h"
 #include "test_support.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,27 @@ TEST(Wavetabler, CommandLineModeCreatesThePageHidden) {
     QWidget* page = PageIn(&area);
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->isVisible());
+}
+
+TEST(Wavetabler, ThePageGoesWhenTheApplicationQuits) {
+    testing_support::TempDir dir;
+    const std::string path = InstallCopy(dir.path() / "Plugins");
+    Plugin plugin(path);
+    ASSERT_NE(plugin.createUIEx, nullptr);
+    QWidget area;
+    area.resize(640, 480);
+    area.show();
+    QStringList names;
+    PluginPageInfo info;
+    info.captionBuffer = info.caption;
+    info.parentWindow = &area;
+    ASSERT_EQ(plugin.createUIEx(&area, &names, &info), 1);
+    ASSERT_NE(PageIn(&area), nullptr);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_EQ(PageIn(&area), nullptr);
+    EXPECT_TRUE(fs::exists(dir.path() / "Plugins/wavetabler.ini"));  // the layout was saved
+    EXPECT_EQ(plugin.getPageInfo(&names), 0);
 }
 
 TEST(Wavetabler, PageInsideTheWorkbenchHost) {

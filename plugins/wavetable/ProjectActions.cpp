@@ -1,0 +1,400 @@
+#include "ProjectActions.h"
+
+#include "DualPath.h"
+#include "PageDispatch.h"
+#include "PageMessages.h"
+#include "SearchPath.h"
+#include "SharedFunctions.h"
+#include "WaveTableFile.h"
+#include "platform/ProfileFile.h"
+#include "workbench/base/PathCrc64.h"
+#include "workbench/base/PathParts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <string>
+
+namespace wavetable {
+
+namespace {
+
+constexpr char kTableSection[] = "Audio - Internal Instrument Definition Table File";
+constexpr char kProjectSection[] = "Project";
+constexpr int kExtFileKeys = 20;
+const QString kApplyFailed = QStringLiteral("Apply MIDI wave table setting failed.");
+
+bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+std::string Key(const char* stem, int n) { return stem + std::to_string(n); }
+
+QString Value(const C_ProfileFile& ini, const char* section, const char* key) {
+    return QString::fromStdString(ini.GetString(section, key, ""));
+}
+
+void WritePath(C_ProfileFile& ini, const char* section, const char* key, const QString& value) {
+    ini.WriteString(section, key, value.toStdString().c_str());
+}
+
+void DeleteResourceDirectories(C_ProfileFile& twp) {
+    for (int n = 1; n <= kResourceDirectoryKeys; ++n) twp.DeleteKey(kProjectSection, Key("ResourceDirectory", n).c_str());
+}
+
+// A resource folder as the tool project keeps it: "relative/,absolute/" (one trailing "/" each),
+// or "absolute/,absolute/" when there is no relative form.
+QString FolderDualPath(const QString& folder, const QString& baseFolder) {
+    QString absolute = WithoutTrailingSeparator(QString(folder).replace(u'\\', u'/')) + u'/';
+    QString relative = absolute;
+    if (pathparts::MakeRelativePath(relative, baseFolder) != 1) return absolute + u',' + absolute;
+    if (relative.isEmpty()) relative = QStringLiteral("./");
+    return relative + u',' + absolute;
+}
+
+// The result of a walk over DualPath texts (ReadToolProjectPath / ReadIdtJsonPath).
+QString ReadPathKeys(const QString& iniPath, const char* section, const char* stem, int first, int last) {
+    if (!Exists(iniPath)) return {};
+    C_ProfileFile ini;
+    if (!ini.Load(iniPath.toStdString())) return {};
+    const QString base = FolderOf(iniPath);
+    QString result;
+    for (int n = first; n <= last; ++n) {
+        const std::string key = last == first ? std::string(stem) : Key(stem, n);
+        const QString text = Value(ini, section, key.c_str());
+        if (text.isEmpty()) continue;
+        const QString resolved = ResolveDualPath(text, base);
+        if (!resolved.isEmpty()) result = resolved;
+        if (Exists(result)) break;
+    }
+    return result;
+}
+
+bool SaveProfile(const C_ProfileFile& ini, const QString& path) { return ini.Save(path.toStdString()); }
+
+}  // namespace
+
+QString ReadToolProjectPath(const QString& iniPath) {
+    return ReadPathKeys(iniPath, "TonewrightPrj", "PrjPath", 1, 1);
+}
+
+QString ReadIdtJsonPath(const QString& iniPath) {
+    return ReadPathKeys(iniPath, kTableSection, "ExtFile", 1, kExtFileKeys);
+}
+
+ProjectActions::ProjectActions(const ProjectPageState& state, const ProjectActionsSetup& setup)
+    : state_(state), setup_(setup) {}
+
+void ProjectActions::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
+    supportBits_ = supportBits;
+    linkManager_ = linkManager;
+}
+
+void ProjectActions::SendLine(uint32_t message, const QString& text, int32_t level) {
+    if (setup_.log != nullptr) setup_.log->Send(message, QString::fromLatin1(kLogPrefix) + text, level);
+}
+
+int32_t ProjectActions::ResetAll() {
+    paths_ = ProjectPaths{};
+    unreadJson_.clear();
+    *state_.mode = 0;
+    *state_.modified = 0;
+    setup_.page->StopPreparation();
+    state_.db->Reset();
+    setup_.page->ResetPage();
+    setup_.page->NotifyPage(kNotifyEnablePanes, 0);
+    return 1;
+}
+
+int32_t ProjectActions::OpenProject(const QString& openedPath) {
+    ResetAll();
+    QString path = openedPath;
+    if (LinkBit(PLUGIN_SUPPORT_LINK_PATHS)) {
+        QString mapped;
+        if (linkManager_->MapBack(path, &mapped) == 1) path = mapped;
+    }
+    QString folder, title, extension;
+    if (pathparts::SplitPathParts(path, &folder, &title, &extension) != 1) return 0;
+    const QString ext = extension.toLower();
+    QString projectFile;
+    if (ext == u".uvproj" || ext == u".uvprojx") {
+        paths_.foreignProject = path;
+        projectFile = folder + QString::fromLatin1(kForeignSettingsName);
+    } else if (ext == u".sbp") {
+        projectFile = path;
+    }
+    if (!Exists(projectFile)) return 0;
+    paths_.projectFile = projectFile;
+    const QString toolProject = ReadToolProjectPath(projectFile);
+    return Exists(toolProject) ? LoadProjectWaveTable(toolProject) : 0;
+}
+
+int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
+    if (!Exists(toolProject)) return 0;
+    paths_.toolProject = toolProject;
+    QString folder, name;
+    if (pathparts::SplitPathDirName(toolProject, &folder, &name) != 1) return 0;
+    setup_.page->StopPreparation();
+
+    QString json = ReadIdtJsonPath(paths_.projectFile);
+    if (!Exists(json)) json = ReadIdtJsonPath(toolProject);
+    if (!Exists(json)) {
+        if (Exists(paths_.foreignProject)) {
+            json = FolderOf(paths_.foreignProject) + QString::fromLatin1(kTemplateJsonName);
+        } else if (Exists(paths_.projectFile)) {
+            json = FolderOf(paths_.projectFile) + QString::fromLatin1(kTemplateJsonName);
+        }
+    }
+
+    state_.db->searchDirs.clear();
+    unreadJson_.clear();
+    if (Exists(json)) {
+        paths_.waveTableJson = json;
+        if (LoadWaveTableFile(json, state_.db, setup_.prompt, setup_.reader) != 1) unreadJson_ = json;
+    }
+    setup_.page->RebuildTree();
+    if (state_.attachedDirs != nullptr && *state_.attachedDirs != nullptr)
+        FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
+    *state_.savedCopy = *state_.db;
+
+    const QByteArray utf8 = toolProject.toUtf8();
+    previewSubFolder_ = QString::asprintf("%llX", static_cast<unsigned long long>(ComputePathCrc64(utf8.constData(), utf8.size())));
+    setup_.page->SetPreviewSubFolder(previewSubFolder_);
+
+    setup_.page->StartPreparation();
+    setup_.page->NotifyPage(kNotifyEnablePanes, 1);
+    setup_.page->NotifyPage(kNotifyGlobalPage, 0);
+    return 1;
+}
+
+void ProjectActions::WriteSettingKeys(C_ProfileFile& twp) const {
+    const WaveTableDb& db = *state_.db;
+    for (size_t i = 0; i < db.settingIds.size(); ++i) {
+        const int32_t id = db.settingIds[i];
+        if (setup_.tpl == nullptr || !setup_.tpl->IsSupported(id)) continue;
+        const int32_t value = TruncateToInt(db.settingValues[i]);
+        if (id == kPropIdtFormat) {
+            if (value == 0) twp.WriteString("DefaultCodecSettings", "IDTFormat", "14");
+            if (value == 1) twp.WriteString("DefaultCodecSettings", "IDTFormat", "2");
+        } else if (id == kPropEnforceGenerate) {
+            twp.WriteString("DefaultCodecSettings", "WTBL_GEN", value == 1 ? "1" : "0");
+        } else if (id == kPropDefaultWaveTable) {
+            twp.WriteString("SynthLibConfigInfo", "DefaultWaveTable", std::to_string(value).c_str());
+        }
+    }
+}
+
+int32_t ProjectActions::ApplyToProject(const QString* path, int32_t force) {
+    if (path != nullptr && Exists(*path)) {
+        SendLine(UWM_OUTPUT_LOG, kApplyFailed, PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    return ApplyTable(force);
+}
+
+int32_t ProjectActions::ApplyTable(int32_t force) {
+    WaveTableDb& db = *state_.db;
+    int32_t result = 1;
+    if (*state_.mode == 1) {
+        WaveTableDb converted;
+        if (setup_.page->ConvertEditorText(&converted)) {
+            db.instruments = converted.instruments;
+            db.drums = converted.drums;
+            db.settingIds = converted.settingIds;
+            db.settingValues = converted.settingValues;
+        } else {
+            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+            result = 0;
+            if (force != 1) return 0;
+        }
+    }
+    if (ValidateWaveTable(db, 1, setup_.log) != 1 && force != 1) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+        return 0;
+    }
+    setup_.page->StoreExpandState(&db);
+
+    if (Exists(paths_.foreignProject)) {
+        paths_.waveTableJson = FolderOf(paths_.foreignProject) + QString::fromLatin1(kTemplateJsonName);
+    } else if (Exists(paths_.projectFile)) {
+        paths_.waveTableJson = FolderOf(paths_.projectFile) + QString::fromLatin1(kTemplateJsonName);
+    }
+    if (!Exists(paths_.toolProject)) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
+                  QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."), kPaneOutput);
+        return 0;
+    }
+    // A table file that is there but could not be read is not replaced by what the page shows.
+    if (force != 1 && !unreadJson_.isEmpty() && unreadJson_ == paths_.waveTableJson && Exists(unreadJson_)) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
+                  QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(unreadJson_), kPaneOutput);
+        return 0;
+    }
+
+    ClearReadOnly(paths_.toolProject);
+    const QString twpFolder = FolderOf(paths_.toolProject);
+    if (!Exists(paths_.templateIdt)) paths_.templateIdt = twpFolder + QString::fromLatin1(kTemplateIdtName);
+
+    C_ProfileFile twp;
+    twp.Load(paths_.toolProject.toStdString());
+    WritePath(twp, kTableSection, "File1", MakeDualPath(paths_.templateIdt, twpFolder));
+    if (Exists(paths_.waveTableJson)) WritePath(twp, kTableSection, "ExtFile1", MakeDualPath(paths_.waveTableJson, twpFolder));
+    DeleteResourceDirectories(twp);
+    WriteSettingKeys(twp);
+    const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
+    if (!linked) {
+        for (int n = 1; n <= db.searchDirs.size(); ++n)
+            WritePath(twp, kProjectSection, Key("ResourceDirectory", n).c_str(), FolderDualPath(db.searchDirs[n - 1], twpFolder));
+    }
+    if (!SaveProfile(twp, paths_.toolProject)) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+        return 0;
+    }
+    if (!linked) result = SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, db, setup_.log);
+
+    if (result == 1) {
+        result = SaveWaveTableFile(*setup_.tpl, paths_.waveTableJson, db, setup_.log);
+        if (result == 1) {
+            unreadJson_.clear();
+            if (Exists(paths_.projectFile)) {
+                WriteProfileString(paths_.projectFile.toStdString(), kTableSection, "ExtFile1",
+                                   MakeDualPath(paths_.waveTableJson, FolderOf(paths_.projectFile)).toStdString().c_str());
+            }
+            SendLine(UWM_DEBUG_LOG, QStringLiteral("Apply MIDI wave table setting successfully."), PLUGIN_LEVEL_INFORMATION);
+        } else {
+            SendLine(UWM_OUTPUT_LOG, kApplyFailed, PLUGIN_LEVEL_ERROR);
+        }
+    }
+    if (result == 1) {
+        *state_.savedCopy = db;
+        *state_.modified = 0;
+    }
+    return result;
+}
+
+int32_t ProjectActions::ImportProject(const QString& path, int32_t mode) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == u"twp") {
+        ToolProjectImportContext context{setup_.tpl, setup_.reader, setup_.prompt, setup_.log, setup_.page};
+        return ImportToolProject(path, mode, state_.db, context);
+    }
+    if (ext != u"sbp") return 0;
+    setup_.page->StopPreparation();
+    const int32_t result = LoadWaveTableFile(ReadIdtJsonPath(path), state_.db, setup_.prompt, setup_.reader);
+    setup_.page->RebuildTree();
+    setup_.page->NotifyPage(kNotifyEnablePanes, 1);
+    setup_.page->NotifyPage(kNotifyGlobalPage, 0);
+    setup_.page->StartPreparation();
+    return result;
+}
+
+int32_t ProjectActions::DuplicateProject(const DuplicateProjectRequest* request) {
+    if (request == nullptr) {
+        SendLine(UWM_OUTPUT_LOG, QStringLiteral("pDuplicateProject pointer is NULL."), PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    // The duplicate gets its own files: its tool project, the .idt beside it and the JSON beside
+    // the new project file; the open project's paths come back afterwards.
+    const ProjectPaths kept = paths_;
+    paths_.projectFile = request->newProjectFile;
+    paths_.toolProject = ReadToolProjectPath(request->newProjectFile);
+    paths_.foreignProject.clear();
+    paths_.templateIdt.clear();
+    paths_.waveTableJson = FolderOf(request->newProjectFile) + QString::fromLatin1(kTemplateJsonName);
+    const QString keptUnread = unreadJson_;
+    unreadJson_.clear();
+
+    // The copied "Resource" folder belongs to the duplicate's table only.
+    const QStringList keptDirs = state_.db->searchDirs;
+    int32_t result = 0;
+    if (request->copyResources == 1) {
+        if (CopyResourcesForDuplicate() == 1) result = ApplyToProject(nullptr, 0);
+    } else {
+        result = ApplyToProject(nullptr, 0);
+    }
+    state_.db->searchDirs = keptDirs;
+    if (result == 1) state_.savedCopy->searchDirs = keptDirs;
+    paths_ = kept;
+    unreadJson_ = keptUnread;
+    return result;
+}
+
+int32_t ProjectActions::CopyResourcesForDuplicate() {
+    QString folder, name;
+    if (paths_.projectFile.isEmpty() || pathparts::SplitPathDirName(paths_.projectFile, &folder, &name) != 1) {
+        SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't duplicate resource file."), PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    const QString resource = FolderOf(paths_.projectFile) + QStringLiteral("Resource");
+    QDir().mkpath(resource);
+    if (!QFileInfo(resource).isDir()) {
+        SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't create the duplicate resource directory"), PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    setup_.page->StopPreparation();
+    for (const auto& [title, source] : CollectSampleFiles(*state_.db)) {
+        const QString target = resource + u'/' + QFileInfo(source).fileName();
+        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) continue;
+        QFile::remove(target);
+        QFile::copy(source, target);
+    }
+    InsertSearchDir(resource, &state_.db->searchDirs, 1);
+    setup_.page->StartPreparation();
+    return 1;
+}
+
+int32_t ProjectActions::CreateAndSetLinkFolder(QString* linkFolder) {
+    if (linkManager_->CreateLinkFolder(paths_.toolProject, linkFolder) != 1) {
+        SendLine(UWM_OUTPUT_LOG,
+                 QStringLiteral("Can't create audio resource virtual link folder on %1").arg(FolderOf(paths_.toolProject)),
+                 PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    linkManager_->SetLinkFolder(*linkFolder);
+    return 1;
+}
+
+int32_t ProjectActions::PrepareBuild(int32_t* touched) {
+    if (touched != nullptr) *touched = 0;
+    if (!Exists(paths_.toolProject)) {
+        SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't find Tonewright project path."), PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
+    const QString twpFolder = FolderOf(paths_.toolProject);
+    if (!Exists(paths_.templateIdt)) paths_.templateIdt = twpFolder + QString::fromLatin1(kTemplateIdtName);
+    C_ProfileFile twp;
+    twp.Load(paths_.toolProject.toStdString());
+    DeleteResourceDirectories(twp);
+    if (!SaveProfile(twp, paths_.toolProject)) return 0;
+
+    const bool fileLinks = LinkBit(PLUGIN_SUPPORT_FILE_LINKS);
+    if (!fileLinks && !LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES)) return 0;
+    if (touched != nullptr) *touched = 1;
+    QString linkFolder;
+    if (CreateAndSetLinkFolder(&linkFolder) != 1) return 0;
+
+    if (fileLinks) {
+        WritePath(twp, kProjectSection, "ResourceDirectory1", FolderDualPath(linkFolder, twpFolder));
+        if (!SaveProfile(twp, paths_.toolProject)) return 0;
+        return ExportWithFileLinks(*setup_.tpl, linkManager_, &links_, paths_.templateIdt, *state_.db, setup_.log);
+    }
+
+    std::vector<FolderAliasPair> pairs;
+    for (const QString& dir : state_.db->searchDirs) pairs.push_back(FolderAliasPair{dir, QString()});
+    QString error;
+    if (linkManager_->CreateFolderAliases(&pairs, &error) != 1) {
+        for (const QString& line : error.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString text = QString(line).remove(u'\r');
+            if (!text.isEmpty()) SendLine(UWM_DEBUG_LOG, text, PLUGIN_LEVEL_WARNING);
+        }
+    }
+    for (size_t n = 0; n < pairs.size(); ++n) {
+        const QString folder = Exists(pairs[n].aliasFolder) ? pairs[n].aliasFolder : pairs[n].originFolder;
+        WritePath(twp, kProjectSection, Key("ResourceDirectory", static_cast<int>(n) + 1).c_str(),
+                  FolderDualPath(folder, twpFolder));
+    }
+    if (!SaveProfile(twp, paths_.toolProject)) return 0;
+    return SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, *state_.db, setup_.log);
+}
+
+}  // namespace wavetable

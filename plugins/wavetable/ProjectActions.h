@@ -1,0 +1,124 @@
+// The wave-table page's side of the host's project actions: open, close, apply (save), import,
+// duplicate and build preparation. It keeps the five project paths, reads the tool project and
+// the table file from the project file, and writes the table as JSON, as the build's .idt and as
+// keys of the tool project (.twp):
+//
+//   [Audio - Internal Instrument Definition Table File]  File1 = the .idt, ExtFile1 = the JSON
+//   [Project]               ResourceDirectory1..50 (deleted, then one per search folder, "dir/")
+//   [DefaultCodecSettings]  IDTFormat = 14 (LP8) / 2 (uLaw), WTBL_GEN = 1 / 0
+//   [SynthLibConfigInfo]    DefaultWaveTable = %d
+//
+// Every path written is a DualPath against the folder of the file that holds it. Windows and the
+// tree stay behind ProjectPageHooks, so all of it runs headless.
+//
+//   ProjectActions actions(state, setup);
+//   actions.OpenProject("/proj/demo.sbp");   // 1: the table of demo.twp is loaded
+//   actions.ApplyToProject(nullptr, 0);      // the .idt, the JSON and the keys written
+#pragma once
+
+#include "HostLog.h"
+#include "IdtImport.h"
+#include "IdtWriter.h"
+#include "PropertyTemplate.h"
+#include "ToolProjectImport.h"
+#include "WaveTableDb.h"
+#include "interfaces/PluginInterface.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class C_ProfileFile;
+
+namespace wavetable {
+
+// What the project actions ask of the page around them (the tree, the panes, the editor and the
+// preview workers); the tool-project import's hooks are part of it.
+class ProjectPageHooks : public ImportTreeHooks {
+public:
+    // The shown pane none, the selections -1 and the panes emptied.
+    virtual void ResetPage() = 0;
+    // Text mode: the editor's text as a table; false when it does not convert.
+    virtual bool ConvertEditorText(WaveTableDb* table) = 0;
+    // The tree's expanded states into the table's flags.
+    virtual void StoreExpandState(WaveTableDb* table) = 0;
+    // The sub-folder of the previews of this project ("%llX" of the tool project's path hash).
+    virtual void SetPreviewSubFolder(const QString& name) = 0;
+};
+
+// The page state the actions work on; the page owns it.
+struct ProjectPageState {
+    WaveTableDb* db = nullptr;
+    WaveTableDb* savedCopy = nullptr;
+    int32_t* mode = nullptr;      // 0 UI, 1 text
+    int32_t* modified = nullptr;  // 0 or 1
+    SearchDirBlock* const* attachedDirs = nullptr;
+};
+
+struct ProjectActionsSetup {
+    const PropertyTemplate* tpl = nullptr;
+    IdtReaderSetup reader;
+    Prompt* prompt = nullptr;
+    HostLogSink* log = nullptr;
+    ProjectPageHooks* page = nullptr;
+};
+
+// The five project paths; all empty after ResetAll.
+struct ProjectPaths {
+    QString projectFile;     // the .sbp, or "Sonavek.settings" beside a .uvproj/.uvprojx
+    QString foreignProject;  // the .uvproj/.uvprojx it was opened through
+    QString templateIdt;     // the build's .idt
+    QString waveTableJson;   // the page's own table file
+    QString toolProject;     // the .twp
+};
+
+inline constexpr char kTemplateJsonName[] = "QxTemplateIDT.json";
+inline constexpr char kTemplateIdtName[] = "QxTemplateIDT.idt";
+inline constexpr char kForeignSettingsName[] = "Sonavek.settings";
+
+// "[TonewrightPrj] PrjPath" of a project file: its comma parts in order, a relative part resolved
+// against the file's folder, an absolute one taken when the result names no existing file. Empty
+// when the file or the key is missing.
+QString ReadToolProjectPath(const QString& iniPath);
+// "ExtFile1".."ExtFile20" of "Audio - Internal Instrument Definition Table File", read the same
+// way; the first result naming an existing file wins, else the last result (which may be missing).
+QString ReadIdtJsonPath(const QString& iniPath);
+
+class ProjectActions {
+public:
+    ProjectActions(const ProjectPageState& state, const ProjectActionsSetup& setup);
+
+    // The host's support bits and link manager (SetSupportFunction, SetLinkManage).
+    void SetHost(uint32_t supportBits, ILinkManager* linkManager);
+
+    int32_t OpenProject(const QString& path);
+    int32_t LoadProjectWaveTable(const QString& toolProject);
+    int32_t ResetAll();
+    int32_t ApplyToProject(const QString* path, int32_t force);
+    int32_t ImportProject(const QString& path, int32_t mode);
+    int32_t DuplicateProject(const DuplicateProjectRequest* request);
+    int32_t CopyResourcesForDuplicate();
+    int32_t PrepareBuild(int32_t* touched);
+
+    const ProjectPaths& Paths() const { return paths_; }
+    const QString& PreviewSubFolder() const { return previewSubFolder_; }
+
+private:
+    bool LinkBit(uint32_t bit) const { return (supportBits_ & bit) != 0 && linkManager_ != nullptr; }
+    void SendLine(uint32_t message, const QString& text, int32_t level);
+    void WriteSettingKeys(C_ProfileFile& twp) const;
+    int32_t CreateAndSetLinkFolder(QString* linkFolder);
+    int32_t ApplyTable(int32_t force);
+
+    ProjectPageState state_;
+    ProjectActionsSetup setup_;
+    ProjectPaths paths_;
+    QString previewSubFolder_;
+    // The table file that existed but did not load: an apply without force never replaces it.
+    QString unreadJson_;
+    uint32_t supportBits_ = 0;
+    ILinkManager* linkManager_ = nullptr;
+    CParseIDTFile links_;
+};
+
+}  // namespace wavetable

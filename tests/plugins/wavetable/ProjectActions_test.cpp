@@ -1,0 +1,389 @@
+#include "plugins/wavetable/ProjectActions.h"
+#include "plugins/wavetable/WaveTableJson.h"
+#include "platform/ProfileFile.h"
+
+#include "WaveTableTestDoubles.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace wavetable;
+using testing_support::TempDir;
+using wavetable_test::RecordingSink;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
+
+class RecordingPage : public ProjectPageHooks {
+public:
+    void StopPreparation() override { calls.push_back("stop"); }
+    void RebuildTree() override { calls.push_back("rebuild"); }
+    void SelectInstrumentsItem() override {}
+    void NotifyPage(int32_t code, intptr_t value) override {
+        calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
+    }
+    void StartPreparation() override { calls.push_back("start"); }
+    void ResetPage() override { calls.push_back("reset page"); }
+    bool ConvertEditorText(WaveTableDb* table) override {
+        if (!convertible) return false;
+        *table = converted;
+        return true;
+    }
+    void StoreExpandState(WaveTableDb*) override {}
+    void SetPreviewSubFolder(const QString& name) override { previewFolder = name; }
+
+    std::vector<std::string> calls;
+    bool convertible = true;
+    WaveTableDb converted;
+    QString previewFolder;
+};
+
+// Links in "<twp folder>/Links"; file links renamed "LNK_<name>"; aliases fail with two lines.
+class TestLinkManager : public ILinkManager {
+public:
+    void SetCleanupOnExit(int32_t) override {}
+    void ClearAll() override {}
+    void ClearAliasCache() override {}
+    void ClearLinkLists() override {}
+    void DiscardPath(QString) override {}
+    void DeleteWrittenFiles() override {}
+    void SetLinkFolder(QString folder) override { linkFolder = folder; }
+    void SortSubstitutions() override {}
+    QString GetLinkFolder() override { return linkFolder; }
+    QString MakeLinkName(QString path) override { return path; }
+    int32_t GetShortAlias(QString, QString*, QString) override { return 0; }
+    int32_t CreateLinkFolder(QString projectFile, QString* folder) override {
+        *folder = QFileInfo(projectFile).absolutePath() + "/Links";
+        return QDir().mkpath(*folder) ? 1 : 0;
+    }
+    int32_t CreateFileLinks(std::vector<FileLinkRecord>* records, QString*) override {
+        for (FileLinkRecord& record : *records) record.linkName = "LNK_" + record.linkName;
+        return 1;
+    }
+    int32_t CreateFileLink(QString, QString, FileLinkRecord*) override { return 0; }
+    int32_t CreateFolderAliases(std::vector<FolderAliasPair>*, QString* error) override {
+        *error = "first problem\r\n\nsecond problem\n";
+        return 0;
+    }
+    int32_t WriteMappingFile(QString) override { return 0; }
+    int32_t MapBack(QString, QString*) override { return 0; }
+    int32_t CreateLink(const char16_t*, const char16_t*, int32_t) override { return 0; }
+
+    QString linkFolder;
+};
+
+PropertyTemplate Shipped() {
+    PropertyTemplate tpl;
+    tpl.LoadText(ShippedTemplateText(), nullptr);
+    return tpl;
+}
+
+PropertyTemplate SupportOnly(const char* support) {
+    PropertyTemplate tpl;
+    tpl.LoadText(QByteArray("{\"SupportProperty\":\"") + support + "\"}", nullptr);
+    return tpl;
+}
+
+// proj/Game.sbp -> proj/Audio/Game.twp; one sample proj/Sounds/piano.wav.
+class ProjectActionsTest : public ::testing::Test, protected wavetable_test::EventApp {
+protected:
+    ProjectActionsTest() {
+        fs::create_directories(root() / "Audio");
+        fs::create_directories(root() / "Sounds");
+        testing_support::WriteFileText((root() / "Sounds" / "piano.wav").string(), "RIFF");
+        testing_support::WriteFileText(twp(), "[Project]\nName=Game\nResourceDirectory7=old,/old\n");
+        testing_support::WriteFileText(sbp(), "[TonewrightPrj]\nPrjPath=Audio/Game.twp," + twp() + "\n");
+        setup_.tpl = &tpl_;
+        setup_.reader = {QString::fromStdString(testing_support::BinDir()), nullptr};
+        setup_.log = &sink_;
+        setup_.page = &page_;
+    }
+
+    fs::path root() const { return dir_.path() / "proj"; }
+    std::string sbp() const { return (root() / "Game.sbp").string(); }
+    std::string twp() const { return (root() / "Audio" / "Game.twp").string(); }
+    QString Q(const fs::path& p) const { return QString::fromStdString(p.string()); }
+    std::string Twp(const char* section, const char* key) { return GetProfileString(twp(), section, key, "<none>"); }
+
+    ProjectActions& Actions() {
+        if (!actions_) actions_ = std::make_unique<ProjectActions>(ProjectPageState{&db_, &saved_, &mode_, &modified_, &attached_}, setup_);
+        return *actions_;
+    }
+
+    void AddPiano() {
+        InstrumentEntry ins;
+        ins.index = 0;
+        WaveEntry wave;
+        wave.title = "piano";
+        wave.extension = ".wav";
+        wave.key = wave.lowPitch = 60;
+        wave.highPitch = 72;
+        ins.samples.push_back(wave);
+        db_.instruments.push_back(ins);
+        db_.searchDirs = {Q(root() / "Sounds")};
+    }
+
+    bool HasLine(const QString& text) const {
+        for (const auto& line : sink_.lines)
+            if (line.text.contains(text)) return true;
+        return false;
+    }
+
+    TempDir dir_;
+    PropertyTemplate tpl_ = Shipped();
+    RecordingSink sink_;
+    RecordingPage page_;
+    ProjectActionsSetup setup_;
+    WaveTableDb db_, saved_;
+    int32_t mode_ = 0, modified_ = 1;
+    SearchDirBlock* attached_ = nullptr;
+    std::unique_ptr<ProjectActions> actions_;
+};
+
+TEST_F(ProjectActionsTest, SettingKeysFollowTheSupportedProperties) {
+    struct Case {
+        const char* support;
+        double format, generate, defaultTable;
+        const char *idtFormat, *wtblGen, *defaultWaveTable;
+    };
+    const Case cases[] = {
+        {"14,15,16", 0, 1, 3, "14", "1", "3"},
+        {"14,15,16", 1, 0, 0, "2", "0", "0"},
+        {"14,15,16", 2, 7, -2, "<none>", "0", "-2"},
+        {"15,16", 0, 1, 5, "<none>", "1", "5"},
+        {"14", 1, 1, 5, "2", "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.support) + " " + std::to_string(c.format));
+        testing_support::WriteFileText(twp(), "[Project]\n");
+        tpl_ = SupportOnly(c.support);
+        actions_.reset();
+        ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+        db_.settingValues = {5, c.format, c.generate, c.defaultTable};
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+        EXPECT_EQ(Twp("DefaultCodecSettings", "IDTFormat"), c.idtFormat);
+        EXPECT_EQ(Twp("DefaultCodecSettings", "WTBL_GEN"), c.wtblGen);
+        EXPECT_EQ(Twp("SynthLibConfigInfo", "DefaultWaveTable"), c.defaultWaveTable);
+    }
+}
+
+TEST_F(ProjectActionsTest, FirstApplyWritesFile1AndTheSecondExtFile1) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    EXPECT_EQ(Actions().Paths().toolProject, QString::fromStdString(twp()));
+    EXPECT_EQ(page_.previewFolder.size() > 0, true);
+    db_ = table;
+    modified_ = 1;
+
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(Twp(kTable, "File1"), "QxTemplateIDT.idt," + (root() / "Audio" / "QxTemplateIDT.idt").string());
+    EXPECT_EQ(Twp(kTable, "ExtFile1"), "<none>");
+    EXPECT_EQ(Twp("Project", "ResourceDirectory7"), "<none>");
+    EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "../Sounds/," + (root() / "Sounds").string() + "/");
+    EXPECT_EQ(Twp("Project", "Name"), "Game");
+    EXPECT_TRUE(fs::exists(root() / "Audio" / "QxTemplateIDT.idt"));
+    EXPECT_TRUE(fs::exists(root() / "QxTemplateIDT.json"));
+    EXPECT_EQ(GetProfileString(sbp(), kTable, "ExtFile1", ""), "QxTemplateIDT.json," + (root() / "QxTemplateIDT.json").string());
+    EXPECT_EQ(modified_, 0);
+    EXPECT_EQ(saved_, db_);
+    EXPECT_TRUE(HasLine("Apply MIDI wave table setting successfully."));
+
+    WriteProfileString(twp(), "Project", "ResourceDirectory3", "x");
+    db_.searchDirs.clear();
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 0);  // piano is no longer found
+    db_.searchDirs = table.searchDirs;
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(Twp(kTable, "ExtFile1"), "../QxTemplateIDT.json," + (root() / "QxTemplateIDT.json").string());
+    EXPECT_EQ(Twp("Project", "ResourceDirectory3"), "<none>");
+
+    // The table comes back on the next open, from the project file's ExtFile1.
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    EXPECT_EQ(db_.instruments.size(), 1u);
+    EXPECT_EQ(Actions().Paths().waveTableJson, Q(root() / "QxTemplateIDT.json"));
+}
+
+TEST_F(ProjectActionsTest, ApplyRefusesAnExistingPathAndAMissingToolProject) {
+    const QString existing = QString::fromStdString(sbp());
+    EXPECT_EQ(Actions().ApplyToProject(&existing, 0), 0);
+    ASSERT_EQ(sink_.lines.size(), 1u);
+    EXPECT_EQ(sink_.lines[0].text, "[MIDI Wave Table] Apply MIDI wave table setting failed.");
+    EXPECT_EQ(sink_.lines[0].message, UWM_OUTPUT_LOG);
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
+    EXPECT_TRUE(HasLine("Apply MIDI wave table setting failed. Can't find Tonewright project path."));
+}
+
+TEST_F(ProjectActionsTest, FolderAliasesLeaveTheBuildInputToPrepareBuild) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    TestLinkManager links;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    Actions().SetHost(PLUGIN_SUPPORT_GUI_MODE, &links);  // folder aliases, no file links
+
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "<none>");
+    EXPECT_FALSE(fs::exists(root() / "Audio" / "QxTemplateIDT.idt"));
+    EXPECT_TRUE(fs::exists(root() / "QxTemplateIDT.json"));
+
+    int32_t touched = -1;
+    sink_.lines.clear();
+    EXPECT_EQ(Actions().PrepareBuild(&touched), 1);
+    EXPECT_EQ(touched, 1);
+    EXPECT_EQ(links.linkFolder, Q(root() / "Audio" / "Links"));
+    EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "../Sounds/," + (root() / "Sounds").string() + "/");
+    EXPECT_TRUE(fs::exists(root() / "Audio" / "QxTemplateIDT.idt"));
+    ASSERT_EQ(sink_.lines.size(), 2u);
+    EXPECT_EQ(sink_.lines[0].text, "[MIDI Wave Table] first problem");
+    EXPECT_EQ(sink_.lines[1].text, "[MIDI Wave Table] second problem");
+    EXPECT_EQ(sink_.lines[1].message, UWM_DEBUG_LOG);
+    EXPECT_EQ(sink_.lines[1].level, PLUGIN_LEVEL_WARNING);
+
+    // File links win: the link folder is the only resource folder and the .idt names links.
+    Actions().SetHost(PLUGIN_SUPPORT_FILE_LINKS | PLUGIN_SUPPORT_FOLDER_ALIASES, &links);
+    EXPECT_EQ(Actions().PrepareBuild(&touched), 1);
+    EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "Links/," + (root() / "Audio" / "Links").string() + "/");
+    EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+    const std::string idt = testing_support::ReadFileText((root() / "Audio" / "QxTemplateIDT.idt").string());
+    EXPECT_NE(idt.find("LNK_piano"), std::string::npos);
+
+    // Without a link bit nothing is prepared, and the keys stay deleted.
+    Actions().SetHost(0, nullptr);
+    EXPECT_EQ(Actions().PrepareBuild(&touched), 0);
+    EXPECT_EQ(touched, 0);
+    EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "<none>");
+}
+
+TEST_F(ProjectActionsTest, PrepareBuildWithoutToolProjectFails) {
+    int32_t touched = -1;
+    EXPECT_EQ(Actions().PrepareBuild(&touched), 0);
+    EXPECT_EQ(touched, 0);
+    EXPECT_TRUE(HasLine("Can't find Tonewright project path."));
+}
+
+TEST_F(ProjectActionsTest, OpenRulesAndToolProjectPath) {
+    // A .uvprojx without its settings file: 0 and the page reset.
+    testing_support::WriteFileText((root() / "Chip.uvprojx").string(), "<Project/>");
+    db_.instruments.resize(2);
+    EXPECT_EQ(Actions().OpenProject(Q(root() / "Chip.uvprojx")), 0);
+    EXPECT_TRUE(db_.instruments.empty());
+    EXPECT_EQ(modified_, 0);
+    EXPECT_TRUE(Actions().Paths().projectFile.isEmpty());
+    EXPECT_EQ(page_.calls.back(), "notify 21 0");
+
+    // With it, the settings file is the project file.
+    testing_support::WriteFileText((root() / "Sonavek.settings").string(), "[TonewrightPrj]\nPrjPath=Audio/Game.twp\n");
+    EXPECT_EQ(Actions().OpenProject(Q(root() / "Chip.uvprojx")), 1);
+    EXPECT_EQ(Actions().Paths().projectFile, Q(root() / "Sonavek.settings"));
+    EXPECT_EQ(Actions().Paths().foreignProject, Q(root() / "Chip.uvprojx"));
+    const std::vector<std::string> tail(page_.calls.end() - 3, page_.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"start", "notify 21 1", "notify 6 0"}));
+    EXPECT_EQ(Actions().OpenProject(Q(root() / "Game.txt")), 0);
+
+    // Relative part first when it exists, else the absolute part.
+    const std::string cwd = fs::current_path().string();
+    testing_support::WriteFileText(sbp(), "[TonewrightPrj]\nPrjPath=Audio/Game.twp,/nowhere/Other.twp\n");
+    EXPECT_EQ(ReadToolProjectPath(QString::fromStdString(sbp())), QString::fromStdString(twp()));
+    testing_support::WriteFileText(sbp(), "[TonewrightPrj]\nPrjPath=Gone/Game.twp," + twp() + "\n");
+    EXPECT_EQ(ReadToolProjectPath(QString::fromStdString(sbp())), QString::fromStdString(twp()));
+    EXPECT_EQ(ReadToolProjectPath(Q(root() / "missing.sbp")), QString());
+    EXPECT_EQ(fs::current_path().string(), cwd);
+}
+
+TEST_F(ProjectActionsTest, ForcedApplyOfTextThatDoesNotConvert) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    mode_ = 1;
+    page_.convertible = false;
+
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
+    EXPECT_FALSE(fs::exists(root() / "Audio" / "QxTemplateIDT.idt"));
+
+    // Without link bits the unchanged table is written and the writes decide.
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 1), 1);
+    EXPECT_EQ(db_.instruments, table.instruments);
+    EXPECT_TRUE(fs::exists(root() / "Audio" / "QxTemplateIDT.idt"));
+    EXPECT_TRUE(fs::exists(root() / "QxTemplateIDT.json"));
+
+    // With a link bit the result stays 0: no JSON, no ExtFile1 in the project file.
+    fs::remove(root() / "QxTemplateIDT.json");
+    WriteProfileString(sbp(), kTable, nullptr, nullptr);
+    TestLinkManager links;
+    Actions().SetHost(PLUGIN_SUPPORT_FOLDER_ALIASES, &links);
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 1), 0);
+    EXPECT_FALSE(fs::exists(root() / "QxTemplateIDT.json"));
+    EXPECT_EQ(GetProfileString(sbp(), kTable, "ExtFile1", "<none>"), "<none>");
+}
+
+TEST_F(ProjectActionsTest, AnUnreadableTableFileIsKeptUnlessForced) {
+    testing_support::WriteFileText((root() / "QxTemplateIDT.json").string(), "{ broken");
+    wavetable_test::RecordingPrompt prompt;
+    setup_.prompt = &prompt;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
+    EXPECT_EQ(testing_support::ReadFileText((root() / "QxTemplateIDT.json").string()), "{ broken");
+    EXPECT_TRUE(HasLine((root() / "QxTemplateIDT.json").string().c_str()));
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 1), 1);
+    WaveTableDb read;
+    EXPECT_EQ(ReadWaveTableJson(Q(root() / "QxTemplateIDT.json"), &prompt, &read), 1);
+}
+
+TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+
+    const fs::path copy = dir_.path() / "copy";
+    fs::create_directories(copy / "Audio");
+    testing_support::WriteFileText((copy / "Audio" / "Copy.twp").string(), "[Project]\n");
+    testing_support::WriteFileText((copy / "Copy.sbp").string(), "[TonewrightPrj]\nPrjPath=Audio/Copy.twp\n");
+    // The open project already has its files: the duplicate must not point at them.
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+
+    DuplicateProjectRequest request;
+    request.newProjectFile = Q(copy / "Copy.sbp");
+    request.targetFolder = Q(copy);
+    request.copyResources = 1;
+    ASSERT_EQ(Actions().DuplicateProject(&request), 1);
+
+    EXPECT_TRUE(fs::exists(copy / "Resource" / "piano.wav"));
+    const std::string copyTwp = (copy / "Audio" / "Copy.twp").string();
+    EXPECT_EQ(GetProfileString(copyTwp, kTable, "File1", ""), "QxTemplateIDT.idt," + (copy / "Audio" / "QxTemplateIDT.idt").string());
+    EXPECT_EQ(GetProfileString(copyTwp, "Project", "ResourceDirectory1", ""), "../Resource/," + (copy / "Resource").string() + "/");
+    EXPECT_TRUE(fs::exists(copy / "QxTemplateIDT.json"));
+    WaveTableDb duplicate;
+    ASSERT_EQ(ReadWaveTableJson(Q(copy / "QxTemplateIDT.json"), nullptr, &duplicate), 1);
+    ASSERT_FALSE(duplicate.searchDirs.isEmpty());
+    EXPECT_EQ(duplicate.searchDirs.front(), Q(copy / "Resource"));
+
+    // The open project is untouched.
+    EXPECT_EQ(db_.searchDirs, table.searchDirs);
+    EXPECT_EQ(Actions().Paths().toolProject, QString::fromStdString(twp()));
+    EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+
+    EXPECT_EQ(Actions().DuplicateProject(nullptr), 0);
+    EXPECT_TRUE(HasLine("pDuplicateProject pointer is NULL."));
+}
+
+TEST_F(ProjectActionsTest, ImportBySbpLoadsItsTable) {
+    AddPiano();
+    ASSERT_EQ(WriteWaveTableJson(db_, Q(root() / "Other.json")), 1);
+    testing_support::WriteFileText((root() / "Other.sbp").string(), std::string("[") + kTable + "]\nExtFile1=Other.json\n");
+    db_.Reset();
+    EXPECT_EQ(Actions().ImportProject(Q(root() / "Other.sbp"), 0), 1);
+    EXPECT_EQ(db_.instruments.size(), 1u);
+    EXPECT_EQ(Actions().ImportProject(Q(root() / "Other.txt"), 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// When each frame command is enabled and checked.
+#include "workbench/FrameCommands.h"
+
+#include "workbench/AppState.h"
+#include "workbench/BuildSession.h"
+#include "workbench/ProjectService.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<int> kProjectCommands = {
+    kCmdImportProject, kCmdCloseProject, kCmdSaveProject, kCmdSaveProjectAs, kCmdDuplicateProject,
+    kCmdProjectFolder, kCmdVexilonSettings, kCmdChangeChip, kCmdPatternEvents, kCmdRuntimeCurves,
+    BuildSession::kCmdBuild, BuildSession::kCmdRebuild};
+const std::vector<int> kEditCommands = {kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
+                                        kCmdDelete, kCmdSelectAll, kCmdFind, kCmdReplace};
+const std::vector<int> kAlwaysOn = {kCmdRecentFirst, kCmdRecentFirst + 10, kCmdOutputView, kCmdDebugView, 209, 214,
+                                    219, kCmdResetLayout, kCmdUserGuide, kCmdAbout, kCmdExit,
+                                    BuildSession::kCmdConfigBuildTool};
+
+bool Enabled(int id, const S_CommandInputs& in) { return CommandState(id, in).enabled; }
+
+}  // namespace
+
+TEST(FrameCommands, WithoutAProject) {
+    S_CommandInputs in;
+    in.pluginMode = 1;
+    in.editBits = 0x1FF;
+    for (int id : kProjectCommands) EXPECT_FALSE(Enabled(id, in)) << id;
+    for (int id : kEditCommands) EXPECT_FALSE(Enabled(id, in)) << id;
+    EXPECT_FALSE(Enabled(BuildSession::kCmdStopBuild, in));
+    EXPECT_FALSE(Enabled(BuildSession::kCmdUseNewTool, in));
+    for (int id : {kCmdNewProject, kCmdOpenProject}) EXPECT_TRUE(Enabled(id, in)) << id;
+    for (int id : kAlwaysOn) EXPECT_TRUE(Enabled(id, in)) << id;
+    EXPECT_FALSE(Enabled(kCmdLookPlaceholder, in));
+}
+
+TEST(FrameCommands, WithAProjectWhileBuilding) {
+    S_CommandInputs in;
+    in.projectFileExists = true;
+    in.building = true;
+    in.pluginMode = 1;
+    in.editBits = 0x1FF;
+    for (int id : kProjectCommands) EXPECT_FALSE(Enabled(id, in)) << id;
+    for (int id : kEditCommands) EXPECT_FALSE(Enabled(id, in)) << id;
+    for (int id : {kCmdNewProject, kCmdOpenProject}) EXPECT_FALSE(Enabled(id, in)) << id;
+    EXPECT_TRUE(Enabled(BuildSession::kCmdStopBuild, in));
+    for (int id : kAlwaysOn) EXPECT_TRUE(Enabled(id, in)) << id;
+
+    in.building = false;
+    for (int id : kProjectCommands) EXPECT_TRUE(Enabled(id, in)) << id;
+    EXPECT_FALSE(Enabled(BuildSession::kCmdStopBuild, in));
+    // The project file went away behind the workbench's back: the next update disables them again.
+    in.projectFileExists = false;
+    for (int id : {kCmdSaveProject, kCmdCloseProject}) EXPECT_FALSE(Enabled(id, in)) << id;
+}
+
+TEST(FrameCommands, EditRule) {
+    S_CommandInputs in;
+    in.projectFileExists = true;
+    in.pluginMode = 1;
+    in.editBits = 8 | 64;  // copy, select all
+    for (int id : kEditCommands)
+        EXPECT_EQ(Enabled(id, in), id == kCmdCopy || id == kCmdSelectAll) << id;
+    in.pluginMode = 0;
+    for (int id : kEditCommands) EXPECT_FALSE(Enabled(id, in)) << id;
+    in.pluginMode = 2;
+    in.editBits = 0;
+    for (int id : kEditCommands) EXPECT_TRUE(Enabled(id, in)) << id;
+}
+
+TEST(FrameCommands, ChecksAndTexts) {
+    S_CommandInputs in;
+    in.projectFileExists = true;
+    in.outputVisible = true;
+    in.look = 216;
+    in.buildTool = AppState::kNewBuildTool;
+    EXPECT_TRUE(CommandState(kCmdOutputView, in).checked);
+    EXPECT_FALSE(CommandState(kCmdDebugView, in).checked);
+    EXPECT_TRUE(CommandState(216, in).checked);
+    EXPECT_FALSE(CommandState(214, in).checked);
+    EXPECT_TRUE(CommandState(BuildSession::kCmdUseNewTool, in).checked);
+    EXPECT_FALSE(CommandState(BuildSession::kCmdUseOldTool, in).checked);
+
+    const S_FrameCommand* save = FindFrameCommand(kCmdSaveProject);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(CommandPrompt(*save), "Save current project");
+    EXPECT_EQ(CommandTooltip(*save), "Save current project");
+    const S_FrameCommand* output = FindFrameCommand(kCmdOutputView);
+    EXPECT_EQ(CommandPrompt(*output), "Display Output Window");
+    EXPECT_EQ(CommandTooltip(*FindFrameCommand(BuildSession::kCmdRebuild)), "Rebuild project");
+}

@@ -1,0 +1,96 @@
+// What the workbench's widget tests share: one offscreen QApplication per test program (with the
+// preferences in a scratch folder), message boxes recorded and answered by script, and a way to act
+// on the next modal window from inside its event loop.
+#pragma once
+
+#include "platform/MessageBox.h"
+
+#include "test_support.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace guitest {
+
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", config_.file("config").c_str(), 1);
+        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "workbench_gui_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    testing_support::TempDir config_;
+    std::unique_ptr<QApplication> app_;
+};
+inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Box {
+    std::string text;
+    std::string caption;
+    unsigned int type;
+};
+inline std::vector<Box> boxes;
+inline std::deque<int> answers;  // the next boxes' answers; the default button when empty
+
+inline int ScriptedBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
+    boxes.push_back({text, caption, type});
+    if (answers.empty()) return platform::DefaultButton(type);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+// Installs the scripted boxes for one test.
+class ScriptedBoxes {
+public:
+    ScriptedBoxes() : previous_(platform::SetMessageBoxHook(ScriptedBox)) {
+        boxes.clear();
+        answers.clear();
+    }
+    ~ScriptedBoxes() { platform::SetMessageBoxHook(previous_); }
+
+private:
+    platform::MessageBoxHook previous_;
+};
+
+// Runs `act` on the next modal window once it shows (inside that window's own event loop). The
+// watch ends with the first modal window, or when the returned guard goes.
+class ModalWatch {
+public:
+    explicit ModalWatch(QTimer* timer) : timer_(timer) {}
+    ~ModalWatch() { delete timer_.data(); }
+    ModalWatch(ModalWatch&&) = default;
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+[[nodiscard]] inline ModalWatch WhenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(10);
+    return ModalWatch(timer);
+}
+
+}  // namespace guitest

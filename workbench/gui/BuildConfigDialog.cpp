@@ -1,0 +1,112 @@
+#include "BuildConfigDialog.h"
+
+#include "EditBrowse.h"
+#include "ReportList.h"
+#include "workbench/AppState.h"
+#include "workbench/Preferences.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kNewFormatArguments = "-Hide -Build -NewFormat";
+
+}  // namespace
+
+BuildConfigDialog::BuildConfigDialog(AppState& app, const BuildMacros& macros, QWidget* parent)
+    : QDialog(parent), m_app(app), m_macros(macros) {
+    setWindowTitle(QString::fromUtf8(kBuildSettingsCaption));
+    m_command = new EditBrowse(QStringLiteral("1010"), this);
+    m_arguments = new QComboBox(this);
+    m_arguments->setObjectName(QStringLiteral("1011"));
+    m_arguments->setEditable(true);
+    m_project = new EditBrowse(QStringLiteral("1013"), this);
+    m_initDir = new EditBrowse(QStringLiteral("1012"), this);
+    m_runMethod = new QComboBox(this);
+    m_runMethod->setObjectName(QStringLiteral("1015"));
+    m_macroTable = new ReportList(QStringLiteral("1014"), this);
+    m_enable = new QCheckBox(QStringLiteral("Enable Build Tool"), this);
+    m_enable->setObjectName(QStringLiteral("1016"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Command:"), m_command);
+    form->addRow(QStringLiteral("&Arguments:"), m_arguments);
+    form->addRow(QStringLiteral("&Project File:"), m_project);
+    auto* initLabel = new QLabel(QStringLiteral("&Initial Directory:"), this);
+    initLabel->setBuddy(m_initDir->Edit());
+    form->addRow(initLabel, m_initDir);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_runMethod);
+    layout->addWidget(m_macroTable, 1);
+    layout->addWidget(m_enable);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    // Stored but not used by the build: shown hidden, as the settings keep them.
+    initLabel->hide();
+    m_initDir->hide();
+    m_runMethod->hide();
+    m_enable->hide();
+
+    for (const S_RunMethod& method : RunMethods()) m_runMethod->addItem(QString::fromUtf8(method.text), method.data);
+    m_runMethod->setCurrentIndex(m_runMethod->count() - 1);
+    m_macroTable->SetColumnShares({1, 2});
+    m_macroTable->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    for (const auto& [name, value] : m_macros) m_macroTable->AddRow({name, value});
+    m_command->SetFileMode(QString(), QStringLiteral("Executable (*)"));
+    m_arguments->addItem(QString::fromUtf8(kNewFormatArguments));
+    m_arguments->setCurrentIndex(0);
+    m_project->SetFileMode(QStringLiteral("twp"), QStringLiteral("AudioRes.twp (*.twp)"));
+    m_initDir->SetFolderMode();
+    LoadBuildSettings();
+    resize(640, 400);
+}
+
+void BuildConfigDialog::LoadBuildSettings() {
+    const S_BuildCommand command = ComposeBuildCommand(m_app, C_Preferences(), true);
+    m_command->SetText(command.tool);
+    m_arguments->setEditText(command.arguments);
+    m_initDir->SetText(command.initDir);
+    m_project->SetText(command.project);
+    const int index = command.runMethod < 0 || command.runMethod >= m_runMethod->count() ? m_runMethod->count() - 1
+                                                                                         : command.runMethod;
+    m_runMethod->setCurrentIndex(index);
+    m_enable->setChecked(command.enable != 0);
+}
+
+int BuildConfigDialog::ValidateBuildCommand() {
+    QString warning;
+    if (::ValidateBuildCommand(m_command->Text(), m_macros, &warning)) return 1;
+    platform::ShowMessageBox(nullptr, warning.toStdString(), kBuildSettingsCaption,
+                             platform::MB_OK | platform::MB_ICONWARNING);
+    return 0;
+}
+
+void BuildConfigDialog::accept() {
+    if (!ValidateBuildCommand()) return;
+    C_Preferences preferences;
+    S_BuildSettings settings;
+    settings.command = m_command->Text();
+    settings.argument = m_arguments->currentText();
+    settings.project = m_project->Text();
+    settings.initDir = m_initDir->Text();
+    settings.runMethod = m_runMethod->currentIndex();
+    settings.enable = m_enable->isChecked() ? 1 : 0;
+    SaveBuildSettings(preferences, settings);
+    preferences.Sync();
+    QDialog::accept();
+}
+
+void QtBuildSettingsDialog::Show(const BuildMacros& macros) {
+    BuildConfigDialog dialog(m_app, macros, m_owner);
+    dialog.exec();
+}
