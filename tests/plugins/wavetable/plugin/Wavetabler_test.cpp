@@ -49,6 +49,7 @@ struct Plugin {
         doAction = reinterpret_cast<PFN_PluginDoAction>(dlsym(handle, "DoAction"));
         setSupport = reinterpret_cast<PFN_PluginSetSupportFunction>(dlsym(handle, "SetSupportFunction"));
         getType = reinterpret_cast<PFN_PluginGetType>(dlsym(handle, "GetType"));
+        createUI = reinterpret_cast<PFN_PluginCreateUI>(dlsym(handle, "CreateUI"));
     }
     void* handle = nullptr;
     PFN_PluginGetPageInfo getPageInfo = nullptr;
@@ -56,6 +57,7 @@ struct Plugin {
     PFN_PluginDoAction doAction = nullptr;
     PFN_PluginSetSupportFunction setSupport = nullptr;
     PFN_PluginGetType getType = nullptr;
+    PFN_PluginCreateUI createUI = nullptr;
 };
 
 using wavetable_test::RecordingFrame;
@@ -157,6 +159,27 @@ TEST(Wavetabler, ActionsThroughTheLoadedPlugin) {
     EXPECT_FALSE(page->isEnabled());
     plugin.doAction(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(1));
     EXPECT_TRUE(page->isEnabled());
+}
+
+TEST(Wavetabler, TheOlderCreationExport) {
+    testing_support::TempDir dir;
+    Plugin plugin(InstallCopy(dir.path() / "Plugins"));
+    ASSERT_NE(plugin.createUI, nullptr);
+    QWidget area;
+    area.resize(640, 480);
+    area.show();
+    PluginPageInfo info;
+    info.captionBuffer = info.caption;
+    info.parentWindow = &area;
+    QWidget* page = plugin.createUI(&info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentWidget(), &area);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(QString::fromUtf16(info.caption), "MIDI WaveTable Window");
+    EXPECT_EQ(plugin.createUI(&info), nullptr);  // the page exists already
+    QStringList names;
+    EXPECT_EQ(plugin.getPageInfo(&names), 1);
+    EXPECT_EQ(names, QStringList{"MIDI Wavetable"});
 }
 
 TEST(Wavetabler, CommandLineModeCreatesThePageHidden) {
