@@ -35,13 +35,21 @@ int32_t LoadAndSwap(const TableFileContext& c, const QString& path, int32_t meth
     return 1;
 }
 
+// Clears the panes, asks the page's mode and the user for the file; empty when cancelled.
+QString ChooseFile(const TableFileContext& c, bool save, bool* textMode) {
+    ClearHostLog(c.log);
+    *textMode = false;
+    if (c.dialogs == nullptr || c.db == nullptr) return {};
+    *textMode = c.page != nullptr && c.page->Mode() == kTextMode;
+    const QString filter = QString::fromLatin1(*textMode ? kIdtFilter : kTableFilter);
+    return save ? c.dialogs->ChooseSaveFile(filter) : c.dialogs->ChooseOpenFile(filter);
+}
+
 }  // namespace
 
 int32_t ImportTableFile(const TableFileContext& c) {
-    ClearHostLog(c.log);
-    if (c.dialogs == nullptr || c.db == nullptr) return 0;
-    const bool textMode = c.page != nullptr && c.page->Mode() == kTextMode;
-    const QString path = c.dialogs->ChooseOpenFile(QString::fromLatin1(textMode ? kIdtFilter : kTableFilter));
+    bool textMode = false;
+    const QString path = ChooseFile(c, false, &textMode);
     if (path.isEmpty()) return 0;
     if (textMode) {
         c.page->ImportText(path);
@@ -63,10 +71,8 @@ int32_t ImportTableFile(const TableFileContext& c) {
 }
 
 int32_t ExportTableFile(const TableFileContext& c) {
-    ClearHostLog(c.log);
-    if (c.dialogs == nullptr || c.db == nullptr) return 0;
-    const bool textMode = c.page != nullptr && c.page->Mode() == kTextMode;
-    const QString path = c.dialogs->ChooseSaveFile(QString::fromLatin1(textMode ? kIdtFilter : kTableFilter));
+    bool textMode = false;
+    const QString path = ChooseFile(c, true, &textMode);
     if (path.isEmpty()) return 0;
     if (textMode) {
         c.page->ExportText(path);

@@ -60,6 +60,12 @@ QString DrumTakenText(int32_t index) {
 TreeCommands::TreeCommands(WaveTableDb& db, TreeView& view, TreeCommandHost& host, HostLogSink* log, Prompt* prompt)
     : db_(db), view_(view), host_(host), log_(log), prompt_(prompt) {}
 
+QString TreeCommands::TitleTakenText(const char* verb, const QString& title, const RecordRef& record) {
+    return QStringLiteral("Can't %1 sample [%2] on %3%4. Sample name is already exist.")
+        .arg(QLatin1String(verb), title, QLatin1String(record.Prefix()))
+        .arg(record.index);
+}
+
 void TreeCommands::Error(const QString& text) { LogToHost(log_, PLUGIN_LEVEL_ERROR, text, kPaneOutput); }
 void TreeCommands::Warning(const QString& text) { LogToHost(log_, PLUGIN_LEVEL_WARNING, text, kPaneOutput); }
 
@@ -87,19 +93,24 @@ TreeCommands::RecordRef TreeCommands::FindRecord(int32_t kind, int32_t index) {
     return ref;
 }
 
-TreeCommands::RecordRef TreeCommands::ParentRecord(TreeHandle sampleItem) {
+TreeCommands::RecordRef TreeCommands::ParentRecord(TreeHandle sampleItem, int32_t* position) {
+    if (position != nullptr) *position = -1;
     if (ItemKind(sampleItem) != kTreeSample) return {};
     const TreeHandle parent = view_.ParentItem(sampleItem);
-    return FindRecord(ItemKind(parent), ItemIndex(parent));
+    RecordRef record = FindRecord(ItemKind(parent), ItemIndex(parent));
+    if (record && position != nullptr) *position = record.Position(view_.ItemText(sampleItem));
+    return record;
+}
+
+int32_t TreeCommands::SampleImage(const QString& title) const {
+    QString path;
+    return FindSampleFile(title, db_.searchDirs, &path) ? kImageSampleFound : kImageSampleMissing;
 }
 
 TreeHandle TreeCommands::AppendSampleItem(const RecordRef& record, const WaveEntry& entry) {
     const TreeHandle after = record.samples->empty() ? 0 : record.samples->back().treeItem;
     WaveEntry added = entry;
-    QString path;
-    added.treeItem = view_.InsertItem(record.item, after, entry.title,
-                                      FindSampleFile(entry.title, db_.searchDirs, &path) ? kImageSampleFound
-                                                                                          : kImageSampleMissing);
+    added.treeItem = view_.InsertItem(record.item, after, entry.title, SampleImage(entry.title));
     record.samples->push_back(added);
     return added.treeItem;
 }
@@ -171,9 +182,8 @@ void TreeCommands::AddDrumSample(int32_t index, const QStringList& paths) {
 }
 
 void TreeCommands::CopySample(TreeHandle sampleItem) {
-    const RecordRef record = ParentRecord(sampleItem);
-    if (!record) return;
-    const int32_t pos = record.Position(view_.ItemText(sampleItem));
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;
     clipboard_ = (*record.samples)[static_cast<size_t>(pos)];
     clipboard_.treeItem = 0;
@@ -192,9 +202,7 @@ void TreeCommands::PasteSampleInto(int32_t kind, int32_t index) {
 void TreeCommands::PasteSampleTo(const RecordRef& record) {
     if (clipboard_.title.isEmpty()) return;
     if (record.Position(clipboard_.title) >= 0) {
-        Error(QStringLiteral("Can't paste sample [%1] on %2%3. Sample name is already exist.")
-                  .arg(clipboard_.title, QLatin1String(record.Prefix()))
-                  .arg(record.index));
+        Error(TitleTakenText("paste", clipboard_.title, record));
         return;
     }
     // A drum keeps one sample: pasting onto a drum that has one is refused as adding is.
@@ -209,9 +217,8 @@ void TreeCommands::PasteSampleTo(const RecordRef& record) {
 }
 
 void TreeCommands::DeleteSample(TreeHandle sampleItem) {
-    const RecordRef record = ParentRecord(sampleItem);
-    if (!record) return;
-    const int32_t pos = record.Position(view_.ItemText(sampleItem));
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;
     view_.DeleteItem(sampleItem);
     record.samples->erase(record.samples->begin() + pos);
@@ -225,9 +232,8 @@ void TreeCommands::DeleteSample(TreeHandle sampleItem) {
 void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     const QStringList chosen = host_.ChooseWaveFiles(false);
     if (chosen.isEmpty()) return;
-    const RecordRef record = ParentRecord(sampleItem);
-    if (!record) return;
-    const int32_t pos = record.Position(view_.ItemText(sampleItem));
+    int32_t pos = -1;
+    const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;
     WaveEntry parts;
     QString folder;
@@ -235,9 +241,7 @@ void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     // Titles identify samples within a record: a second sample of the same title would be unreachable.
     const int32_t clash = record.Position(parts.title);
     if (clash >= 0 && clash != pos) {
-        Error(QStringLiteral("Can't replace sample [%1] on %2%3. Sample name is already exist.")
-                  .arg(parts.title, QLatin1String(record.Prefix()))
-                  .arg(record.index));
+        Error(TitleTakenText("replace", parts.title, record));
         return;
     }
     WaveEntry& sample = (*record.samples)[static_cast<size_t>(pos)];
@@ -276,10 +280,8 @@ void TreeCommands::MoveSample(int direction) {
     // Up: after the item before the previous sibling (or first); down: after the next sibling.
     const TreeHandle after = direction < 0 ? (neighbourAt > 0 ? siblings[static_cast<size_t>(neighbourAt - 1)] : 0) : sibling;
     const QString text = view_.ItemText(item);
-    QString path;
-    const int32_t image = FindSampleFile(text, db_.searchDirs, &path) ? kImageSampleFound : kImageSampleMissing;
     view_.DeleteItem(item);
-    const TreeHandle moved = view_.InsertItem(record.item, after, text, image);
+    const TreeHandle moved = view_.InsertItem(record.item, after, text, SampleImage(text));
     view_.ClearSelection();
     view_.SelectItem(moved);
     std::swap(samples[static_cast<size_t>(pos)], samples[static_cast<size_t>(newPos)]);
@@ -292,13 +294,8 @@ void TreeCommands::MoveSample(int direction) {
 void TreeCommands::RefreshSampleIcons() {
     auto refresh = [this](auto& records) {
         for (auto& record : records)
-            for (const WaveEntry& sample : record.samples) {
-                if (sample.treeItem == 0) continue;
-                QString path;
-                view_.SetItemImage(sample.treeItem, FindSampleFile(sample.title, db_.searchDirs, &path)
-                                                        ? kImageSampleFound
-                                                        : kImageSampleMissing);
-            }
+            for (const WaveEntry& sample : record.samples)
+                if (sample.treeItem != 0) view_.SetItemImage(sample.treeItem, SampleImage(sample.title));
     };
     refresh(db_.instruments);
     refresh(db_.drums);
@@ -466,53 +463,64 @@ void TreeCommands::ResetClipboard() {
 }
 
 bool TreeCommands::RunMenuCommand(uint32_t id, TreeHandle clicked) {
-    const int32_t kind = ItemKind(clicked);
-    const int32_t index = ItemIndex(clicked);
-    const QString text = clicked ? view_.ItemText(clicked) : QString();
-    using Run = void (*)(TreeCommands&, TreeHandle, int32_t kind, int32_t index, const QString& text);
+    // What the menu was opened on.
+    struct Click {
+        TreeHandle item;
+        int32_t kind;
+        int32_t index;
+        QString text;
+    };
+    using Run = void (*)(TreeCommands&, const Click&);
     struct Row {
         uint32_t id;
         Run run;
     };
     static constexpr std::array kRows = {
-        Row{kCmdAddInstrumentWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.AddWaveFiles(kTreeInstrument, i); }},
-        Row{kCmdAddDrumWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.AddWaveFiles(kTreeDrum, i); }},
-        Row{kCmdAddInstrument, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.AddIndex(k); }},
-        Row{kCmdAddDrum, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.AddIndex(k); }},
-        Row{kCmdImportFile, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.importFile) c.importFile(); }},
-        Row{kCmdImportFile2, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.importFile) c.importFile(); }},
-        Row{kCmdExportFile, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.exportFile) c.exportFile(); }},
-        Row{kCmdExportFile2, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString&) { if (c.exportFile) c.exportFile(); }},
-        Row{kCmdExpandInstruments, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.ExpandGroup(k); }},
-        Row{kCmdExpandDrums, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.ExpandGroup(k); }},
-        Row{kCmdCollapseInstruments, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.CollapseGroup(k); }},
-        Row{kCmdCollapseDrums, [](TreeCommands& c, TreeHandle, int32_t k, int32_t, const QString&) { c.CollapseGroup(k); }},
-        Row{kCmdDeleteSample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.DeleteSample(h); }},
-        Row{kCmdExpandInstrumentWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeInstrument, i, true); }},
-        Row{kCmdExpandDrumWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeDrum, i, true); }},
-        Row{kCmdCollapseInstrumentWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeInstrument, i, false); }},
-        Row{kCmdCollapseDrumWaves, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.ExpandRecordWaves(kTreeDrum, i, false); }},
-        Row{kCmdPlaySample, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString& t) { c.host_.PlaySample(t); }},
-        Row{kCmdCopySample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.CopySample(h); }},
-        Row{kCmdPasteSample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.PasteSample(h); }},
-        Row{kCmdPasteInstrumentWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteSampleInto(kTreeInstrument, i); }},
-        Row{kCmdPasteDrumWave, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteSampleInto(kTreeDrum, i); }},
-        Row{kCmdDeleteInstrument, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.DeleteInstrument(i); }},
-        Row{kCmdDeleteDrum, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.DeleteDrum(i); }},
-        Row{kCmdCopyInstrument, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.copiedInstrument_ = i; }},
-        Row{kCmdCopyDrum, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.copiedDrum_ = i; }},
-        Row{kCmdPasteInstrument, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteInstrument(c.copiedInstrument_, i); }},
-        Row{kCmdPasteDrum, [](TreeCommands& c, TreeHandle, int32_t, int32_t i, const QString&) { c.PasteDrum(c.copiedDrum_, i); }},
-        Row{kCmdEnableInstrument, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 1); }},
-        Row{kCmdEnableDrum, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 1); }},
-        Row{kCmdDisableInstrument, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 0); }},
-        Row{kCmdDisableDrum, [](TreeCommands& c, TreeHandle, int32_t k, int32_t i, const QString&) { c.SetEnabled(k, i, 0); }},
-        Row{kCmdReplaceSample, [](TreeCommands& c, TreeHandle h, int32_t, int32_t, const QString&) { c.ReplaceSample(h); }},
-        Row{kCmdOpenLocation, [](TreeCommands& c, TreeHandle, int32_t, int32_t, const QString& t) { c.OpenFileLocation(t); }},
+        Row{kCmdAddInstrumentWave, [](TreeCommands& c, const Click& at) { c.AddWaveFiles(kTreeInstrument, at.index); }},
+        Row{kCmdAddDrumWave, [](TreeCommands& c, const Click& at) { c.AddWaveFiles(kTreeDrum, at.index); }},
+        Row{kCmdAddInstrument, [](TreeCommands& c, const Click& at) { c.AddIndex(at.kind); }},
+        Row{kCmdAddDrum, [](TreeCommands& c, const Click& at) { c.AddIndex(at.kind); }},
+        Row{kCmdImportFile, [](TreeCommands& c, const Click&) { if (c.importFile) c.importFile(); }},
+        Row{kCmdImportFile2, [](TreeCommands& c, const Click&) { if (c.importFile) c.importFile(); }},
+        Row{kCmdExportFile, [](TreeCommands& c, const Click&) { if (c.exportFile) c.exportFile(); }},
+        Row{kCmdExportFile2, [](TreeCommands& c, const Click&) { if (c.exportFile) c.exportFile(); }},
+        Row{kCmdExpandInstruments, [](TreeCommands& c, const Click& at) { c.ExpandGroup(at.kind); }},
+        Row{kCmdExpandDrums, [](TreeCommands& c, const Click& at) { c.ExpandGroup(at.kind); }},
+        Row{kCmdCollapseInstruments, [](TreeCommands& c, const Click& at) { c.CollapseGroup(at.kind); }},
+        Row{kCmdCollapseDrums, [](TreeCommands& c, const Click& at) { c.CollapseGroup(at.kind); }},
+        Row{kCmdDeleteSample, [](TreeCommands& c, const Click& at) { c.DeleteSample(at.item); }},
+        Row{kCmdExpandInstrumentWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeInstrument, at.index, true); }},
+        Row{kCmdExpandDrumWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeDrum, at.index, true); }},
+        Row{kCmdCollapseInstrumentWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeInstrument, at.index, false); }},
+        Row{kCmdCollapseDrumWaves,
+            [](TreeCommands& c, const Click& at) { c.ExpandRecordWaves(kTreeDrum, at.index, false); }},
+        Row{kCmdPlaySample, [](TreeCommands& c, const Click& at) { c.host_.PlaySample(at.text); }},
+        Row{kCmdCopySample, [](TreeCommands& c, const Click& at) { c.CopySample(at.item); }},
+        Row{kCmdPasteSample, [](TreeCommands& c, const Click& at) { c.PasteSample(at.item); }},
+        Row{kCmdPasteInstrumentWave,
+            [](TreeCommands& c, const Click& at) { c.PasteSampleInto(kTreeInstrument, at.index); }},
+        Row{kCmdPasteDrumWave, [](TreeCommands& c, const Click& at) { c.PasteSampleInto(kTreeDrum, at.index); }},
+        Row{kCmdDeleteInstrument, [](TreeCommands& c, const Click& at) { c.DeleteInstrument(at.index); }},
+        Row{kCmdDeleteDrum, [](TreeCommands& c, const Click& at) { c.DeleteDrum(at.index); }},
+        Row{kCmdCopyInstrument, [](TreeCommands& c, const Click& at) { c.copiedInstrument_ = at.index; }},
+        Row{kCmdCopyDrum, [](TreeCommands& c, const Click& at) { c.copiedDrum_ = at.index; }},
+        Row{kCmdPasteInstrument,
+            [](TreeCommands& c, const Click& at) { c.PasteInstrument(c.copiedInstrument_, at.index); }},
+        Row{kCmdPasteDrum, [](TreeCommands& c, const Click& at) { c.PasteDrum(c.copiedDrum_, at.index); }},
+        Row{kCmdEnableInstrument, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 1); }},
+        Row{kCmdEnableDrum, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 1); }},
+        Row{kCmdDisableInstrument, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 0); }},
+        Row{kCmdDisableDrum, [](TreeCommands& c, const Click& at) { c.SetEnabled(at.kind, at.index, 0); }},
+        Row{kCmdReplaceSample, [](TreeCommands& c, const Click& at) { c.ReplaceSample(at.item); }},
+        Row{kCmdOpenLocation, [](TreeCommands& c, const Click& at) { c.OpenFileLocation(at.text); }},
     };
+    const Click at{clicked, ItemKind(clicked), ItemIndex(clicked), clicked ? view_.ItemText(clicked) : QString()};
     for (const Row& row : kRows) {
         if (row.id != id) continue;
-        row.run(*this, clicked, kind, index, text);
+        row.run(*this, at);
         return true;
     }
     return false;

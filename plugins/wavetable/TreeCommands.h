@@ -165,7 +165,10 @@ public:
 private:
     struct RecordRef;
     RecordRef FindRecord(int32_t kind, int32_t index);
-    RecordRef ParentRecord(TreeHandle sampleItem);
+    // The record of a sample item and the sample's position in it (-1 when either is missing).
+    RecordRef ParentRecord(TreeHandle sampleItem, int32_t* position = nullptr);
+    int32_t SampleImage(const QString& title) const;
+    static QString TitleTakenText(const char* verb, const QString& title, const RecordRef& record);
     TreeHandle AppendSampleItem(const RecordRef& record, const WaveEntry& entry);
     void SelectOnly(TreeHandle item);
     void PasteSampleTo(const RecordRef& record);

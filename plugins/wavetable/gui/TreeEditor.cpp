@@ -70,7 +70,8 @@ TreeEditor::TreeEditor(TreeEditorSetup setup, QObject* parent)
       setup_(std::move(setup)),
       view_(setup_.tree),
       commands_(*setup_.db, view_, *this, this, setup_.prompt),
-      treeGuard_(setup_.tree) {
+      treeGuard_(setup_.tree),
+      viewport_(setup_.tree->viewport()) {
     CTreeIDT* tree = setup_.tree;
     if (setup_.tpl) commands_.SetDefaultNotes(setup_.tpl->DefaultSampleNotes());
     commands_.importFile = [this] { ImportFile(); };
@@ -97,6 +98,7 @@ TreeEditor::TreeEditor(TreeEditorSetup setup, QObject* parent)
     tree->setAcceptDrops(true);
     tree->viewport()->setAcceptDrops(true);
     tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
     if (setup_.importButton) connect(setup_.importButton, &QAbstractButton::clicked, this, [this] { ImportFile(); });
     if (setup_.exportButton) connect(setup_.exportButton, &QAbstractButton::clicked, this, [this] { ExportFile(); });
 }
@@ -107,6 +109,7 @@ TreeEditor::~TreeEditor() {
         setup_.tree->onKeyUp = nullptr;
         setup_.tree->onRebuilt = nullptr;
         setup_.tree->viewport()->removeEventFilter(this);
+        setup_.tree->removeEventFilter(this);
     }
 }
 
@@ -181,6 +184,7 @@ bool TreeEditor::OnDrag(QEvent* event) {
     }
     drop->setDropAction(drop->modifiers() & Qt::ShiftModifier ? Qt::MoveAction : Qt::CopyAction);
     const QPoint point = drop->position().toPoint();
+    if (event->type() == QEvent::DragEnter) dropItem_ = nullptr;
     if (event->type() == QEvent::DragMove) {
         if (QTreeWidgetItem* item = setup_.tree->itemAt(point)) {
             item->setExpanded(true);
@@ -198,12 +202,22 @@ bool TreeEditor::OnDrag(QEvent* event) {
             if (path.size() <= kMaxDropPath) taken << path;
         if (index >= 0 && kind == kTreeInstrument) commands_.AddInstrumentSamples(index, taken);
         else if (index >= 0 && kind == kTreeDrum) commands_.AddDrumSample(index, taken);
+        dropItem_ = nullptr;
     }
     drop->accept();
     return true;
 }
 
 bool TreeEditor::eventFilter(QObject* watched, QEvent* event) {
+    // The .idt reader reports to the tree (UWM_READER_LOG) while an import loads a file.
+    if (watched == setup_.tree && event->type() == PluginFrameEvent::kType) {
+        auto* message = static_cast<PluginFrameEvent*>(event);
+        if (message->message != UWM_READER_LOG) return false;
+        message->result = setup_.tree->OnReaderLog(reinterpret_cast<const LocateRecord*>(message->lParam));
+        return true;
+    }
+    // Compared by address only: the filter also sees the tree's last events while it is destroyed.
+    if (watched != viewport_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:

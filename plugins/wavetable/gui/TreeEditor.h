@@ -144,6 +144,7 @@ private:
     TreeCommands commands_;
     std::vector<std::unique_ptr<QMenu>> popups_;  // menu 133, kept for the tree's life
     QPointer<QTreeWidget> treeGuard_;
+    QObject* viewport_;
     QTreeWidgetItem* dropItem_ = nullptr;
 };
 

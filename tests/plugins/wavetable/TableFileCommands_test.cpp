@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 using namespace wavetable;
 using testing_support::TempDir;
@@ -177,6 +178,19 @@ TEST_F(TableFileCommandsTest, FailuresChangeNothing) {
     EXPECT_EQ(ImportTableFile(c), 0);
     EXPECT_EQ(db, before);
     EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(TableFileCommandsTest, AnExceptionLeavesTheTableAndRestoresTheCursor) {
+    struct ThrowingTree : wavetable_test::RecordingTree {
+        void StopPreparation() override { throw std::runtime_error("worker"); }
+    } throwing;
+    c.tree = &throwing;
+    const WaveTableDb before = db;
+    dialogs.path = WriteImported("in.json");
+    EXPECT_EQ(ImportTableFile(c), 0);
+    EXPECT_EQ(db, before);
+    EXPECT_EQ(dialogs.cursor, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Import file " + dialogs.path + ". [failed]");
 }
 
 TEST_F(TableFileCommandsTest, TextModeHandsThePathToThePage) {

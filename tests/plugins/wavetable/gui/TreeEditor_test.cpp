@@ -57,6 +57,7 @@ struct EditorFixture {
         setup.prompt = &prompt;
         setup.importButton = &importButton;
         setup.exportButton = &exportButton;
+        setup.reader = {QString::fromStdString(testing_support::BinDir()), &tree};
         setup.notify = [this](uint32_t code, intptr_t lParam) {
             if (code == kNotifyGetMode) return;  // UI mode (0)
             notified.push_back({code, lParam});
@@ -236,6 +237,26 @@ TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
     f.editor->chooseTableFile = [out](const QString&, bool) { return out; };
     f.exportButton.click();
     EXPECT_TRUE(QFile::exists(out));
+}
+
+TEST(TreeEditor, ReaderErrorsOfAnImportReachThePanes) {
+    EditorFixture f;
+    testing_support::TempDir dir;
+    const std::string idt = (dir.path() / "bad.idt").string();
+    testing_support::WriteFileText(idt, "INS9:\nnot a line of this format\n");
+    f.editor->chooseTableFile = [idt](const QString&, bool) { return QString::fromStdString(idt); };
+    f.editor->chooseImportMethod = [](int32_t* method) {
+        *method = 1;
+        return true;
+    };
+    const WaveTableDb before = f.db;
+    f.importButton.click();
+    EXPECT_EQ(f.db.instruments.size(), before.instruments.size());
+    bool readerError = false;
+    for (const auto& line : f.sink.lines)
+        readerError |= line.text.contains("bad.idt(2): error :") && line.level == PLUGIN_LEVEL_ERROR;
+    EXPECT_TRUE(readerError);
+    EXPECT_TRUE(f.sink.lines.back().text.endsWith("bad.idt. [failed]"));
 }
 
 }  // namespace
