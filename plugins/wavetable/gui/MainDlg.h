@@ -7,6 +7,7 @@
 
 #include "ControlSplitter.h"
 #include "HostBridge.h"
+#include "PageProjectHooks.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
 #include "QxPluginDlg.h"
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 namespace wavetable {
 
@@ -98,6 +100,12 @@ public:
 
     void ForwardReaderError(const LocateRecord* record);
 
+    // The host's support bits and link manager, for the project actions.
+    void SetHost(uint32_t supportBits, ILinkManager* linkManager);
+    ProjectActions& Project();
+    // The shown pane none, the selections -1 and the panes emptied.
+    void ResetPageState();
+
     // The three grid pages, the grid's change notification and the tree item of a grid row.
     void ShowInstrumentPage(int32_t index);
     void ShowDrumPage(int32_t index);
@@ -156,7 +164,10 @@ private:
     int32_t modified_ = 0;
     int32_t selInstrument_ = -1, selDrum_ = -1, selSample_ = -1, editRow_ = -1, editColumn_ = -1;
     int32_t shownPane_ = kPaneNone;
-    QString projectFile_, foreignProject_, templateIdt_, waveTableJson_, toolProject_;
+    friend class PageProjectHooks;
+    PageProjectHooks projectHooks_{this};
+    std::unique_ptr<ProjectActions> project_;
+    QString previewSubFolder_;
     PageLayoutSettings layout_;
     int paneBuilds_ = 0;
     QTimer repaintTimer_;

@@ -49,5 +49,5 @@ TEST(QxPluginDlg, CommandLineBoxesAreErrorLines) {
     prompt.SetCommandLine(true);
     testing::internal::CaptureStderr();
     prompt.Show("Exception to parse json data.\r\nline 3", "Exception", 16);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: Exception to parse json data.\\x0D\\x0Aline 3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: Exception to parse json data.\\r\\nline 3\n");
 }
