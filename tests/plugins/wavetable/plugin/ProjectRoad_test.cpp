@@ -120,3 +120,53 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     // Nothing open: the page touches nothing, so the build is not stopped by it.
     EXPECT_EQ(host.PrepareBuildPaths(), 1);
 }
+
+// soundbench -build: the page saves the table, writes the build's .idt and resource folders, and
+// the build tool's stand-in checks every sample of the .idt.
+TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
+    testing_support::TempDir dir;
+    const fs::path project = dir.path() / "Demo";
+    fs::create_directories(project / "AudioRes");
+    fs::create_directories(project / "sounds");
+    fs::create_directories(dir.path() / "config");
+    const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
+    fs::copy_file(speech + "speech1_8k.wav", project / "sounds/welcome.wav");
+    fs::copy_file(speech + "speech3_8k.wav", project / "sounds/count.wav");
+    testing_support::WriteFileText((project / "QxTemplateIDT.json").string(), kJson);
+    const std::string sbp = (project / "Demo.sbp").string();
+    const std::string twp = (project / "AudioRes/AudioRes.twp").string();
+    testing_support::WriteFileText(sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
+                                            kTable + "]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(twp, "[Project]\nResourceDirectory0=../sounds\n[Resources]\nRes0=welcome.wav, 5, 0, 0, 0, 0\n");
+    auto build = [&] {
+        return testing_support::RunProgram(testing_support::BinDir() + "/soundbench", {"-build", sbp}, {},
+                                           {"XDG_CONFIG_HOME=" + dir.file("config"), "QT_QPA_PLATFORM=offscreen"});
+    };
+    auto has = [](const testing_support::RunResult& run, const std::string& text) {
+        return run.output.find(text) != std::string::npos;
+    };
+
+    testing_support::RunResult run = build();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(has(run, "Build completed (")) << run.output;
+    EXPECT_FALSE(has(run, "not found")) << run.output;
+    EXPECT_EQ(GetProfileString(twp, "Project", "ResourceDirectory1", ""), "../sounds/," + (project / "sounds").string() + "/");
+    const std::string idt = testing_support::ReadFileText((project / "AudioRes/QxTemplateIDT.idt").string());
+    EXPECT_NE(idt.find("DEFDRUM \"count\""), std::string::npos) << idt;
+
+    // The page finds samples without regard to case, the tool by their exact names: its check
+    // reports the sample and the banner counts it.
+    fs::rename(project / "sounds/count.wav", project / "sounds/COUNT.WAV");
+    run = build();
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(has(run, "QxTemplateIDT.idt(")) << run.output;
+    EXPECT_TRUE(has(run, "sample \"count\" not found")) << run.output;
+    EXPECT_TRUE(has(run, "or 2 errors")) << run.output;  // the sample and the tool's exit code
+
+    // A sample gone from disk stops the build at the save, with the page's line naming it.
+    fs::remove(project / "sounds/COUNT.WAV");
+    run = build();
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(has(run, "[DRUM36][count]: Can't find the file from search path.")) << run.output;
+    EXPECT_FALSE(has(run, "Build started")) << run.output;
+}
