@@ -3,6 +3,7 @@
 #include "PageIcons.h"
 
 #include "plugins/wavetable/NoteTables.h"
+#include "common/CipherKeys.h"
 #include "plugins/wavetable/TreeLogic.h"
 
 #include <QApplication>
@@ -73,11 +74,13 @@ CMainDlg::CMainDlg(QWidget* parent, const QString& modulePath)
 CMainDlg::~CMainDlg() {
     if (tree_ != nullptr) SaveLayout();
     repaintTimer_.stop();
+    previews_.reset();  // stops both workers and any sound, then empties the preview folder
 }
 
 void CMainDlg::SetLogSink(HostLogSink* sink) {
     log_ = sink ? sink : &frameLog_;
     if (tree_) tree_->SetLogSink(log_);
+    if (dirPage_) dirPage_->SetLogSink(log_);
 }
 
 bool CMainDlg::OnInitDialog() {
@@ -85,7 +88,9 @@ bool CMainDlg::OnInitDialog() {
     tree_ = new CTreeIDT(this);
     grid_ = new CMyPropertyGridCtrl(this);
     list_ = new QTreeWidget(this);
-    dirPage_ = new QWidget(this);
+    dirPage_ = new CDlgResourceDir(this, &db_.searchDirs, log_);
+    dirPage_->SetNotifications([this] { OnPluginNotify(kNotifyRefreshSamples, 0); },
+                               [this] { FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0); });
     numberEdit_ = new CMyNumberEdit(list_);
     noteCombo_ = new QComboBox(list_);
     importButton_ = new QPushButton(QStringLiteral("Import"), this);
@@ -96,13 +101,19 @@ bool CMainDlg::OnInitDialog() {
     const std::pair<QWidget*, const char*> ids[] = {
         {tree_, "1006"},         {grid_, "1008"},         {list_, "1018"},           {numberEdit_, "1019"},
         {importButton_, "1020"}, {exportButton_, "1021"}, {textModeButton_, "1022"}, {noteCombo_, "1023"},
-        {uiModeButton_, "1024"}, {splitter_, "6034"},     {dirPage_, "136"},
+        {uiModeButton_, "1024"}, {splitter_, "6034"},
     };
     for (const auto& [widget, id] : ids) widget->setObjectName(QString::fromLatin1(id));
 
     template_.Load(QFileInfo(modulePath_).path() + u'/' + QFileInfo(modulePath_).completeBaseName() + QStringLiteral(".json"),
                    &Boxes());
     storeLayout_ = template_.StoreLayoutFlag();
+    // `decrypt` and Cipher.ini are installed beside the programs, one folder above the plug-in.
+    const QString programs = QFileInfo(QFileInfo(modulePath_).path()).path();
+    SetCipherKeyFolder(programs.toStdString());
+    previews_ = std::make_unique<PreviewService>(
+        PreviewService::Options{QString(), programs + QStringLiteral("/decrypt"), log_, nullptr});
+    tree_->SetPlayWorkerStarter([this] { previews_->StartPlayWorker(); });
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
@@ -147,7 +158,7 @@ void CMainDlg::BuildPanes() {
 }
 
 void CMainDlg::ResetPanes() {
-    for (QWidget* w : {static_cast<QWidget*>(grid_), dirPage_, static_cast<QWidget*>(numberEdit_),
+    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(numberEdit_),
                        static_cast<QWidget*>(noteCombo_), static_cast<QWidget*>(list_)})
         w->hide();
     tree_->show();
@@ -180,7 +191,7 @@ void CMainDlg::LayoutControls() {
     uiModeButton_->setGeometry(ToQRect(g.uiMode));
     importButton_->setGeometry(ToQRect(g.importButton));
     exportButton_->setGeometry(ToQRect(g.exportButton));
-    for (QWidget* pane : {static_cast<QWidget*>(grid_), dirPage_, static_cast<QWidget*>(list_)})
+    for (QWidget* pane : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_)})
         pane->setGeometry(ToQRect(g.rightPane));
     splitter_->UpdateDragLimits();
 }
@@ -251,7 +262,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     case kNotifySelectSample: selSample_ = static_cast<int32_t>(lParam); break;
     case kNotifyRefreshSamples:
         tree_->RefreshSampleIcons();
-        if (startPreparation) startPreparation();
+        StartPreparation();
         break;
     case kNotifyTemplateIdtPath:
         if (auto* path = reinterpret_cast<QString*>(lParam)) *path = Project().Paths().templateIdt;
@@ -263,7 +274,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
         break;
     case kNotifyEnablePanes:
         for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_),
-                           dirPage_, static_cast<QWidget*>(importButton_), static_cast<QWidget*>(exportButton_),
+                           static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(importButton_), static_cast<QWidget*>(exportButton_),
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
@@ -326,47 +337,49 @@ double SampleValue(const WaveEntry& sample, int32_t id) {
 
 }  // namespace
 
-void CMainDlg::ShowInstrumentPage(int32_t index) {
+template <typename Entry>
+void CMainDlg::ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title,
+                              int32_t& selected, int storedWidth, const RecordRows<Entry>& rows) {
     selInstrument_ = selDrum_ = -1;
-    BeginGridPage(QStringLiteral("Instrument %1 Property").arg(index));
+    BeginGridPage(title);
     QTreeWidgetItem* current = nullptr;
-    for (const InstrumentEntry& entry : db_.instruments) {
+    for (const Entry& entry : records) {
         if (entry.index != index) continue;
-        selInstrument_ = index;
-        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
-        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
-        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
-        current = envelope;
+        selected = index;
+        current = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
+        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(current, entry.envelopeIds[i], entry.envelope[i]);
+        if (rows.extraGroups) rows.extraGroups(entry);
         for (size_t s = 0; s < entry.samples.size(); ++s) {
             const WaveEntry& sample = entry.samples[s];
-            QTreeWidgetItem* group = grid_->AddGroup(nullptr, sample.title);
-            for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+            QTreeWidgetItem* group =
+                grid_->AddGroup(nullptr, sample.title, previews_->BuildSampleTooltip(sample.title, db_.searchDirs));
+            rows.sampleRows(group, entry, sample);
             if (static_cast<int32_t>(s) == selSample_) current = group;
         }
         break;
     }
-    FinishGridPage(layout_.instrumentNameWidth, current);
+    FinishGridPage(storedWidth, current);
+}
+
+void CMainDlg::ShowInstrumentPage(int32_t index) {
+    RecordRows<InstrumentEntry> rows;
+    rows.extraGroups = [this](const InstrumentEntry& entry) {
+        QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
+        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
+    };
+    rows.sampleRows = [this](QTreeWidgetItem* group, const InstrumentEntry& entry, const WaveEntry& sample) {
+        for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
+    };
+    ShowRecordPage(db_.instruments, index, QStringLiteral("Instrument %1 Property").arg(index), selInstrument_,
+                   layout_.instrumentNameWidth, rows);
 }
 
 void CMainDlg::ShowDrumPage(int32_t index) {
-    selInstrument_ = selDrum_ = -1;
-    BeginGridPage(QStringLiteral("Drum %1 Property").arg(index));
-    QTreeWidgetItem* current = nullptr;
-    for (const DrumEntry& entry : db_.drums) {
-        if (entry.index != index) continue;
-        selDrum_ = index;
-        QTreeWidgetItem* envelope = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(envelope, entry.envelopeIds[i], entry.envelope[i]);
-        current = envelope;
-        for (size_t s = 0; s < entry.samples.size(); ++s) {
-            QTreeWidgetItem* group = grid_->AddGroup(nullptr, entry.samples[s].title);
-            AddDefinedProperty(group, entry.sampleId, entry.samples[s].sampleRate);
-            if (static_cast<int32_t>(s) == selSample_) current = group;
-        }
-        break;
-    }
-    FinishGridPage(layout_.drumNameWidth, current);
+    RecordRows<DrumEntry> rows;
+    rows.sampleRows = [this](QTreeWidgetItem* group, const DrumEntry& entry, const WaveEntry& sample) {
+        AddDefinedProperty(group, entry.sampleId, sample.sampleRate);
+    };
+    ShowRecordPage(db_.drums, index, QStringLiteral("Drum %1 Property").arg(index), selDrum_, layout_.drumNameWidth, rows);
 }
 
 void CMainDlg::ShowGlobalPage() {
@@ -605,7 +618,7 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     return CQxPluginDlg::eventFilter(watched, event);
 }
 
-void CMainDlg::RefreshDirectoryList() {}
+void CMainDlg::RefreshDirectoryList() { dirPage_->RefreshList(); }
 
 void CMainDlg::OnRepaintTimer() {
     grid_->Tree()->viewport()->update();
@@ -621,6 +634,20 @@ void CMainDlg::ForwardReaderError(const LocateRecord* record) {
     CopyCut(copy.text, sizeof copy.text,
             record->line != 0 ? QStringLiteral("(%1) %2").arg(record->line).arg(QString::fromUtf8(text)).toUtf8() : text);
     FrameLogSink::SendToHost(this, UWM_LOCATE, 1, reinterpret_cast<intptr_t>(&copy));
+}
+
+void CMainDlg::StartPreparation() {
+    // The worker walks a copy taken here, so edits on this thread never race it.
+    PreparationSnapshot snapshot{{}, db_.searchDirs};
+    for (const InstrumentEntry& entry : db_.instruments)
+        for (const WaveEntry& sample : entry.samples) snapshot.titles << sample.title;
+    for (const DrumEntry& entry : db_.drums)
+        for (const WaveEntry& sample : entry.samples) snapshot.titles << sample.title;
+    previews_->StartPreparation(std::move(snapshot));
+}
+
+void CMainDlg::StopPreparation() {
+    if (previews_) previews_->StopPreparation();
 }
 
 void CMainDlg::ShowPageMaximized() {
@@ -673,7 +700,10 @@ void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     OnPluginNotify(kNotifyRefreshSamples, 0);
 }
 
-void CMainDlg::HostKey(QKeyEvent*) {}
+void CMainDlg::HostKey(QKeyEvent* key) {
+    if (key != nullptr && dirPage_->isVisible() && key->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete)
+        dirPage_->OnCommand(CDlgResourceDir::kDelete);
+}
 
 void CMainDlg::LocateLine(const LocateRecord&) {}
 

@@ -10,12 +10,14 @@
 #include "PageProjectHooks.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
+#include "ResourceDirPage.h"
 #include "QxPluginDlg.h"
 #include "TreeIDT.h"
 
 #include "plugins/wavetable/PageDispatch.h"
 #include "plugins/wavetable/PageLayout.h"
 #include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/PreviewService.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
@@ -71,9 +73,10 @@ public:
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
 
-    // Hooks of the parts built later (the preview workers, the property selection).
-    std::function<void()> startPreparation;
-    std::function<void()> stopPreparation;
+    // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
+    PreviewService* Previews() { return previews_.get(); }
+    void StartPreparation();
+    void StopPreparation();
 
     // I_WaveTablePage
     void ShowPageMaximized() override;
@@ -113,6 +116,7 @@ public:
     void OnPropertyChanged(QTreeWidgetItem* property);
     void SelectTreeItemForProperty(QTreeWidgetItem* property);
     CMyPropertyGridCtrl* Grid() { return grid_; }
+    CDlgResourceDir* DirectoryPage() { return dirPage_; }
 
     // The sample lists and their in-place editing.
     void ShowInstrumentList();
@@ -133,6 +137,16 @@ protected:
 private:
     void BuildPanes();
     void BuildRecordPage(int32_t kind, int32_t index);
+    // What an instrument or drum page adds to the envelope group: further groups, and the rows of
+    // each sample's group.
+    template <typename Entry>
+    struct RecordRows {
+        std::function<void(const Entry&)> extraGroups;
+        std::function<void(QTreeWidgetItem*, const Entry&, const WaveEntry&)> sampleRows;
+    };
+    template <typename Entry>
+    void ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title, int32_t& selected,
+                        int storedWidth, const RecordRows<Entry>& rows);
     void BeginGridPage(const QString& title);
     void FinishGridPage(int storedWidth, QTreeWidgetItem* current);
     QTreeWidgetItem* AddDefinedProperty(QTreeWidgetItem* parent, int32_t id, double value);
@@ -147,6 +161,7 @@ private:
     void RefreshDirectoryList();
     void OnRepaintTimer();
 
+    std::unique_ptr<PreviewService> previews_;
     QString modulePath_;
     std::string layoutFile_;
     PropertyTemplate template_;
@@ -167,7 +182,6 @@ private:
     friend class PageProjectHooks;
     PageProjectHooks projectHooks_{this};
     std::unique_ptr<ProjectActions> project_;
-    QString previewSubFolder_;
     PageLayoutSettings layout_;
     int paneBuilds_ = 0;
     QTimer repaintTimer_;
@@ -176,7 +190,7 @@ private:
     CTreeIDT* tree_ = nullptr;
     CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
-    QWidget* dirPage_ = nullptr;
+    CDlgResourceDir* dirPage_ = nullptr;
     CMyNumberEdit* numberEdit_ = nullptr;
     QComboBox* noteCombo_ = nullptr;
     QPushButton* importButton_ = nullptr;

@@ -58,6 +58,10 @@ QIcon ButtonImage(ButtonIcon which) {
     case ButtonIcon::Export: return Draw({QColor(40, 140, 200), false, ">"});
     case ButtonIcon::TextMode: return Draw({QColor(90, 90, 90), false, "T"});
     case ButtonIcon::UiMode: return Draw({QColor(90, 90, 90), false, "U"});
+    case ButtonIcon::Add: return Draw({QColor(40, 160, 70), true, "+"});
+    case ButtonIcon::Delete: return Draw({QColor(200, 50, 50), true, "x"});
+    case ButtonIcon::MoveUp: return Draw({QColor(70, 110, 200), true, "^"});
+    case ButtonIcon::MoveDown: return Draw({QColor(70, 110, 200), true, "v"});
     }
     return {};
 }

@@ -10,7 +10,7 @@ namespace wavetable {
 // 5 resource directory, 6 global setting); a null icon for 0.
 QIcon TreeImage(int index);
 
-enum class ButtonIcon { Import, Export, TextMode, UiMode };
+enum class ButtonIcon { Import, Export, TextMode, UiMode, Add, Delete, MoveUp, MoveDown };
 QIcon ButtonImage(ButtonIcon which);
 
 QIcon PageIcon();

@@ -26,13 +26,9 @@ private:
 
 }  // namespace
 
-void PageProjectHooks::StopPreparation() {
-    if (page_->stopPreparation) page_->stopPreparation();
-}
+void PageProjectHooks::StopPreparation() { page_->StopPreparation(); }
 
-void PageProjectHooks::StartPreparation() {
-    if (page_->startPreparation) page_->startPreparation();
-}
+void PageProjectHooks::StartPreparation() { page_->StartPreparation(); }
 
 void PageProjectHooks::RebuildTree() {
     if (page_->Tree() != nullptr) page_->Tree()->BuildTree();
@@ -58,6 +54,8 @@ void PageProjectHooks::StoreExpandState(WaveTableDb* table) {
     if (page_->Tree() != nullptr) wavetable::StoreExpandState(table, TreeExpandAdapter(*page_->Tree()));
 }
 
-void PageProjectHooks::SetPreviewSubFolder(const QString& name) { page_->previewSubFolder_ = name; }
+void PageProjectHooks::SetPreviewSubFolder(const QString& name) {
+    if (page_->Previews() != nullptr) page_->Previews()->SetProjectKey(name);
+}
 
 }  // namespace wavetable

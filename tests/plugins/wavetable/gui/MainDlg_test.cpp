@@ -6,6 +6,7 @@
 #include "PageFixture.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "OffscreenApp.h"
@@ -147,4 +148,17 @@ TEST(MainDlg, LinesReachTheHostFrameFromAnyThread) {
     CMainDlg orphan(nullptr, QString::fromStdString(f.dir.file("wavetabler.so")));
     LogToHost(orphan.LogSink(), 16, "nowhere", kPaneOutput);
     EXPECT_TRUE(f.frame.received.size() == 2);
+}
+
+TEST(MainDlg, DeleteKeyOfTheHostReachesAVisibleDirectoryPage) {
+    PageFixture f;
+    f.page->ReplaceSearchDirs({"/a", "/b"});
+    f.page->DirectoryPage()->List()->setCurrentRow(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    f.page->HostKey(&del);  // the page is hidden: nothing
+    EXPECT_EQ(f.page->SearchDirs().size(), 2);
+    f.page->OnPluginNotify(kNotifyResourceDirPage, 0);
+    f.page->DirectoryPage()->List()->setCurrentRow(0);
+    f.page->HostKey(&del);
+    EXPECT_EQ(f.page->SearchDirs(), QStringList{"/b"});
 }

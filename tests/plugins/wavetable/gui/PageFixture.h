@@ -5,6 +5,8 @@
 
 #include "plugins/wavetable/gui/MainDlg.h"
 
+#include "tests/plugins/wavetable/RecordingFrame.h"
+
 #include "test_support.h"
 
 #include <QWidget>
@@ -12,21 +14,6 @@
 #include <memory>
 
 namespace wavetable_test {
-
-// Records each frame message as "<message> <text> <lParam>".
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if ((message->message == UWM_OUTPUT_LOG || message->message == UWM_DEBUG_LOG) && message->wParam)
-            text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
-        return true;
-    }
-    QStringList received;
-};
 
 inline void FillSmallTable(wavetable::WaveTableDb& db) {
     wavetable::InstrumentEntry piano;

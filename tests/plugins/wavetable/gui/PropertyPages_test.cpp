@@ -6,6 +6,7 @@
 
 #include "OffscreenApp.h"
 #include "PageFixture.h"
+#include "WavFileBuilder.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -51,6 +52,8 @@ TEST(PropertyPages, InstrumentPageShowsEnvelopeVibratoAndOneGroupPerSample) {
     EXPECT_EQ(f.Children("high"), (QStringList{"UNOTE=C4", "CENT=-5", "LPITCH=C-1", "HPITCH=B9"}));
     EXPECT_EQ(f.grid->Current()->text(0), "high");  // the selected sample's group
     EXPECT_EQ(CMyPropertyGridCtrl::Options(f.grid->FindRow("UNOTE")).size(), 132);
+    f.grid->SetCurrent(f.grid->FindRow("Attack (second)"));
+    EXPECT_TRUE(f.grid->DescriptionText().startsWith("The time taken for initial run-up"));
 }
 
 TEST(PropertyPages, DrumAndGlobalPages) {
@@ -146,4 +149,21 @@ TEST(NumberEdit, CharacterRuleAndEnter) {
     EXPECT_EQ(commits, 0);  // posted
     QCoreApplication::processEvents();
     EXPECT_EQ(commits, 1);
+}
+
+TEST(PropertyPages, SampleGroupsDescribeTheirFile) {
+    PagesFixture f;
+    testing_support::TempDir samples;
+    wav_test::Write(samples, "high.wav",
+                    riff_test::RiffBuilder()
+                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                        .Chunk("data", wav_test::Pcm16(wav_test::Ramp(800)))
+                        .Build());
+    f.page->Database().searchDirs = QStringList{QString::fromStdString(samples.path().string())};
+    f.page->OnPluginNotify(kNotifyInstrumentPage, 2);
+    f.grid->SetCurrent(f.grid->FindRow("high"));
+    EXPECT_TRUE(f.grid->DescriptionText().startsWith("File: " + QString::fromStdString(samples.file("high.wav"))));
+    EXPECT_TRUE(f.grid->DescriptionText().endsWith("Play Length:  0.100 sec"));
+    f.grid->SetCurrent(f.grid->FindRow("low"));  // not found on the search path
+    EXPECT_EQ(f.grid->DescriptionText(), "");
 }

@@ -5,9 +5,12 @@
 #include "workbench/LinkManager.h"
 #include "workbench/PluginHost.h"
 
+#include "tests/plugins/wavetable/RecordingFrame.h"
+
 #include "OffscreenApp.h"
 #include "test_support.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -55,20 +58,7 @@ struct Plugin {
     PFN_PluginGetType getType = nullptr;
 };
 
-// The host's main frame: records the frame messages the page sends.
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if (message->message == UWM_OUTPUT_LOG && message->wParam)
-            text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
-        return true;
-    }
-    QStringList received;
-};
+using wavetable_test::RecordingFrame;
 
 QWidget* PageIn(QWidget* area) {
     for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -185,6 +175,27 @@ TEST(Wavetabler, CommandLineModeCreatesThePageHidden) {
     QWidget* page = PageIn(&area);
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->isVisible());
+}
+
+TEST(Wavetabler, ThePageGoesWhenTheApplicationQuits) {
+    testing_support::TempDir dir;
+    const std::string path = InstallCopy(dir.path() / "Plugins");
+    Plugin plugin(path);
+    ASSERT_NE(plugin.createUIEx, nullptr);
+    QWidget area;
+    area.resize(640, 480);
+    area.show();
+    QStringList names;
+    PluginPageInfo info;
+    info.captionBuffer = info.caption;
+    info.parentWindow = &area;
+    ASSERT_EQ(plugin.createUIEx(&area, &names, &info), 1);
+    ASSERT_NE(PageIn(&area), nullptr);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_EQ(PageIn(&area), nullptr);
+    EXPECT_TRUE(fs::exists(dir.path() / "Plugins/wavetabler.ini"));  // the layout was saved
+    EXPECT_EQ(plugin.getPageInfo(&names), 0);
 }
 
 TEST(Wavetabler, PageInsideTheWorkbenchHost) {

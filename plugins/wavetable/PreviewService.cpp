@@ -1,0 +1,293 @@
+#include "PreviewService.h"
+
+#include "SearchPath.h"
+
+#include "common/CipherKeys.h"
+#include "workbench/base/PathCrc64.h"
+#include "workbench/base/PipedRunner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace wavetable {
+namespace {
+
+constexpr char kTempName[] = "MIDI_PlaySound";
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+// The fixed folder is used only when it is a real folder of ours that nobody else may write.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
+}
+
+QString MakePrivateTempFolder(QString root) {
+    if (root.isEmpty()) root = QDir::tempPath();
+    const std::string fixed = Utf8(root) + "/" + kTempName;
+    if (mkdir(fixed.c_str(), 0700) == 0 || IsPrivateFolder(fixed)) return QString::fromStdString(fixed);
+    std::string pattern = fixed + ".XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) return QString::fromStdString(pattern);
+    return {};
+}
+
+bool IsWax(const QString& path) { return QFileInfo(path).suffix().toUpper() == QStringLiteral("WAX"); }
+
+}  // namespace
+
+void SilentPlayer::Play(const QString& path) {
+    LogToHost(log_, PLUGIN_LEVEL_WARNING,
+              QStringLiteral("Cannot play [%1]: this build has no sound output.").arg(path), kPaneOutput);
+}
+
+PreviewService::PreviewService(Options options) : options_(std::move(options)), silent_(options_.log) {
+    if (options_.player == nullptr) options_.player = &silent_;
+    tempFolder_ = MakePrivateTempFolder(options_.tempRoot);
+    if (!tempFolder_.isEmpty()) ClearFolder(tempFolder_);
+    const int repeat = 1;
+    playWorker_.SetRepeat(&repeat);
+    playWorker_.SetBody([this] {
+        RunPlayQueueOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+}
+
+PreviewService::~PreviewService() {
+    StopWorkers();
+    options_.player->StopAll();
+    if (!tempFolder_.isEmpty()) ClearFolder(tempFolder_);
+}
+
+QString PreviewService::ProjectKey(const QString& toolProjectPath) {
+    const QByteArray bytes = toolProjectPath.toUtf8();
+    return QString::number(ComputePathCrc64(bytes.constData(), static_cast<size_t>(bytes.size())), 16).toUpper();
+}
+
+void PreviewService::SetProjectKey(const QString& key) {
+    projectKey_ = key;
+    if (!key.isEmpty() && !tempFolder_.isEmpty()) QDir().mkpath(ProjectFolder());
+}
+
+QString PreviewService::ProjectFolder() const {
+    return projectKey_.isEmpty() ? QString() : tempFolder_ + u'/' + projectKey_;
+}
+
+bool PreviewService::Lock(std::unique_lock<std::timed_mutex>& lock) {
+    lock = std::unique_lock<std::timed_mutex>(lock_, std::defer_lock);
+    return lock.try_lock_for(std::chrono::milliseconds(kLockMs));
+}
+
+QString PreviewService::MakePreview(const QString& source) {
+    if (tempFolder_.isEmpty()) return {};
+    int32_t number = 0;
+    {
+        // The counter is taken under the lock, so two previews never share a name.
+        std::unique_lock<std::timed_mutex> lock;
+        if (!Lock(lock)) return {};
+        number = counter_++;
+    }
+    const QString project = ProjectFolder();
+    const QString folder = !project.isEmpty() && QFileInfo(project).isDir() ? project : tempFolder_;
+    const QString preview = folder + QStringLiteral("/PlayFile%1.wav").arg(number, 3, 10, QLatin1Char('0'));
+    if (IsWax(source)) return DecryptSample(source, preview) ? preview : QString();
+    std::error_code ec;
+    const fs::path target = Utf8(preview);
+    fs::remove(target, ec);
+    fs::create_symlink(Utf8(source), target, ec);
+    if (ec || !fs::exists(target)) {
+        fs::remove(target, ec);
+        fs::create_hard_link(Utf8(source), target, ec);
+    }
+    return fs::exists(fs::symlink_status(target)) ? preview : QString();
+}
+
+int32_t PreviewService::DecryptSample(const QString& source, const QString& preview) {
+    if (!IsWax(source)) return 0;
+    if (!QFileInfo(options_.decryptTool).isExecutable()) {
+        LogToHost(options_.log, PLUGIN_LEVEL_WARNING,
+                  QStringLiteral("Can't preview [%1]: the decrypt program is missing.").arg(source), kPaneOutput);
+        return 0;
+    }
+    std::string key, error;
+    if (!GetCipherKey(E_CipherKey::Settings, key, &error)) {
+        LogToHost(options_.log, PLUGIN_LEVEL_WARNING,
+                  QStringLiteral("Can't preview [%1]: %2").arg(source, QString::fromStdString(error)), kPaneOutput);
+        return 0;
+    }
+    // Every decipher works on a private copy of its own.
+    std::string copy = Utf8(tempFolder_) + "/TempFileXXXXXX.wax";
+    const int fd = mkstemps(copy.data(), 4);
+    if (fd < 0) return 0;
+    close(fd);
+    std::error_code ec;
+    fs::copy_file(Utf8(source), copy, fs::copy_options::overwrite_existing, ec);
+    fs::remove(Utf8(preview), ec);
+    PipedProcess child;
+    if (StartPipedProcess(&child, options_.decryptTool,
+                          {QString::fromStdString(copy), QString::fromStdString(key), preview})) {
+        QString line;
+        while (ReadPipedLine(&child, &line)) {
+        }
+        const platform::ProcessExit exit = child.process.Wait();
+        ClosePipedProcess(&child);
+        fs::remove(copy, ec);
+        if (exit.CombinedCode() != 0) {
+            fs::remove(Utf8(preview), ec);
+            return 0;
+        }
+    } else {
+        fs::remove(copy, ec);
+    }
+    return QFileInfo::exists(preview) ? 1 : 0;
+}
+
+int32_t PreviewService::PlaySample(const QString& title, const QStringList& dirs) {
+    QString source;
+    if (!FindSampleFile(title, dirs, &source)) return 0;
+    {
+        std::unique_lock<std::timed_mutex> lock;
+        if (Lock(lock)) {
+            for (const PreviewRecord& record : prepared_)
+                if (record.source == source) {
+                    queue_.push_back(record);
+                    return 1;
+                }
+        }
+    }
+    const QString preview = MakePreview(source);
+    if (preview.isEmpty()) return 0;
+    std::unique_lock<std::timed_mutex> lock;
+    if (Lock(lock)) {
+        PreviewRecord record{source, preview, {}, 0};
+        queue_.push_back(record);
+        prepared_.push_back(record);
+    }
+    return 1;
+}
+
+int32_t PreviewService::PreparePreview(const QString& source, WaveFormat* format, int32_t* dataSize) {
+    if (!QFileInfo::exists(source)) return 0;
+    {
+        std::unique_lock<std::timed_mutex> lock;
+        if (!Lock(lock)) return 0;
+        for (PreviewRecord& record : prepared_) {
+            if (record.source != source) continue;
+            if (record.dataSize == 0) {
+                WaveParser parser;
+                int error = 0;
+                if (!parser.ReadWaveInfo(Utf8(record.preview), &error) || error != kWaveOk) return 0;
+                record.format = parser.GetFormat();
+                record.dataSize = parser.DataSize();
+            }
+            *format = record.format;
+            *dataSize = record.dataSize;
+            return 1;
+        }
+    }
+    const QString preview = MakePreview(source);
+    if (preview.isEmpty()) return 0;
+    std::unique_lock<std::timed_mutex> lock;
+    if (!Lock(lock)) return 0;
+    WaveParser parser;
+    int error = 0;
+    if (!parser.ReadWaveInfo(Utf8(preview), &error) || error != kWaveOk) return 0;
+    prepared_.push_back({source, preview, parser.GetFormat(), parser.DataSize()});
+    *format = parser.GetFormat();
+    *dataSize = parser.DataSize();
+    return 1;
+}
+
+void PreviewService::RunPlayQueueOnce() {
+    QString path;
+    {
+        std::unique_lock<std::timed_mutex> lock;
+        if (Lock(lock) && !queue_.empty()) {
+            path = queue_.front().preview;
+            queue_.erase(queue_.begin());
+        }
+    }
+    if (!path.isEmpty()) options_.player->Play(path);
+}
+
+void PreviewService::RunPreparePreviews(const PreparationSnapshot& snapshot, const std::function<bool()>& stopRequested) {
+    for (const QString& title : snapshot.titles) {
+        QString source;
+        if (FindSampleFile(title, snapshot.dirs, &source)) {
+            WaveFormat format;
+            int32_t size = 0;
+            PreparePreview(source, &format, &size);
+        }
+        if (stopRequested()) return;
+    }
+}
+
+void PreviewService::StartPlayWorker() { playWorker_.Start(); }
+
+void PreviewService::StartPreparation(PreparationSnapshot snapshot) {
+    prepareWorker_.Stop();
+    snapshot_ = std::move(snapshot);
+    prepareWorker_.SetBody([this] { RunPreparePreviews(snapshot_, [this] { return prepareWorker_.IsRunning() == 0; }); });
+    prepareWorker_.Start();
+}
+
+void PreviewService::StopPreparation() { prepareWorker_.Stop(); }
+
+void PreviewService::StopWorkers() {
+    playWorker_.Stop();
+    prepareWorker_.Stop();
+}
+
+void PreviewService::ClearFolder(const QString& folder) {
+    std::error_code ec;
+    const fs::path root = Utf8(folder);
+    if (!fs::is_directory(fs::symlink_status(root, ec))) return;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path();
+        const fs::file_status status = fs::symlink_status(entry, ec);
+        if (fs::is_directory(status)) {
+            ClearFolder(QString::fromStdString(entry.string()));
+            fs::remove(entry, ec);
+        } else {
+            fs::remove(entry, ec);  // a link goes, its target stays
+        }
+    }
+}
+
+int32_t PreviewService::Counter() {
+    std::lock_guard<std::timed_mutex> lock(lock_);
+    return counter_;
+}
+
+std::vector<PreviewRecord> PreviewService::Prepared() {
+    std::lock_guard<std::timed_mutex> lock(lock_);
+    return prepared_;
+}
+
+QString PreviewService::BuildSampleTooltip(const QString& title, const QStringList& dirs) {
+    QString path;
+    if (!FindSampleFile(title, dirs, &path)) return {};
+    const QFileInfo info(path);
+    WaveFormat format;
+    int32_t size = 0;
+    if (!info.exists() || !PreparePreview(path, &format, &size) || format.sampleRate == 0) return {};
+    // The length from the byte rate: right for every channel count and sample width.
+    const double seconds = format.byteRate != 0 ? static_cast<double>(size) / format.byteRate : 0.0;
+    return QStringLiteral("File: %1\r\nModified:  %2\r\nSampling rate:  %3 Hz\r\nPlay Length:  %4 sec")
+        .arg(path, info.lastModified().toString(QStringLiteral("yyyy/MM/dd, HH:mm:ss")))
+        .arg(format.sampleRate)
+        .arg(seconds, 0, 'f', 3);
+}
+
+}  // namespace wavetable
