@@ -1,5 +1,7 @@
 #include "MainDlg.h"
 
+#include "plugins/wavetable/ChangeDetection.h"
+
 #include "PageIcons.h"
 
 #include "plugins/wavetable/NoteTables.h"
@@ -708,5 +710,12 @@ void CMainDlg::HostKey(QKeyEvent* key) {
 void CMainDlg::LocateLine(const LocateRecord&) {}
 
 int32_t CMainDlg::PrepareBuild(int32_t* touched) { return Project().PrepareBuild(touched); }
+
+int32_t CMainDlg::IsModified() {
+    ChangeTracker tracker;
+    tracker.SetFlag(modified_);
+    modified_ = tracker.IsModified(savedCopy_, db_, nullptr, log_);
+    return modified_;
+}
 
 }  // namespace wavetable

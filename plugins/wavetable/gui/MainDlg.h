@@ -97,7 +97,8 @@ public:
     int32_t Mode() const override { return mode_; }
     int32_t EditState() override { return 0; }
     void RunEditCommand(uint32_t) override {}
-    int32_t IsModified() override { return modified_; }
+    // The modified flag, else whether the table differs from the saved copy.
+    int32_t IsModified() override;
     int32_t PrepareBuild(int32_t* touched) override;
     void EnablePage(bool enabled) override { setEnabled(enabled); }
 
