@@ -30,6 +30,29 @@ constexpr int kTapsOfCode[16] = {0, -3, 2, -2, 1, -1, 3, -3, -3, -3, -3, -3, -3,
 
 int CodeByte(int code) { return code < 0 ? ((-code) << 1) | 1 : code << 1; }
 
+TapTrial Md4Trial(int step, int high, int first) {
+    TapTrial trial;
+    trial.step = step;
+    trial.codeMin = -kLargestCode;
+    trial.codeMax = kLargestCode;
+    trial.s1 = high;
+    trial.s2 = 0;
+    trial.firstValue = first;
+    return trial;
+}
+
+int Md4Prediction(int c1, int c2, int s1, int s2, bool& ok) {
+    const int p = RoundHalfAway(c2 * s2, 2) + RoundHalfAway(c1 * s1, 2);
+    ok = p >= -kPredictionLimit && p <= kPredictionLimit;
+    return p * 256;
+}
+
+struct S_Md4Trial {
+    int c1 = 0;
+    int c2 = 0;
+    int index = 0;
+};
+
 }  // namespace
 
 int Md4TapCode(int halves) { return kTapCodes[ClampInt(halves, -kMaxTap, kMaxTap) + kMaxTap]; }
@@ -51,10 +74,15 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     const int high = ClampInt(static_cast<int>(std::lround(x[0] / 256.0f)), -127, 127);
     const int first = high * 256;
 
+    // How closely each tap pair follows the input; the smallest decides the steps tried.
+    float tapError[2 * kMaxTap + 1][2 * kMaxTap + 1];
     float bound = 1e30f;
     for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
-        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
-            bound = std::min(bound, LargestTapError(x, n, c1, c2, static_cast<float>(first), 0.0f, 2.0f, bound));
+        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2) {
+            const float worst = LargestTapError(x, n, c1, c2, static_cast<float>(first), 0.0f, 2.0f, 1e30f);
+            tapError[c1 + kMaxTap][c2 + kMaxTap] = worst;
+            bound = std::min(bound, worst);
+        }
     int center = kTableSize - 1;
     for (int i = 0; i < kTableSize; ++i)
         if (static_cast<float>(thresholds[i]) >= bound) {
@@ -63,41 +91,57 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
         }
 
     WeightingFilter& filter = g_md4.Filter();
-    float best = 1e30f;
-    int bestIndex = center, best1 = 0, best2 = 0;
-    std::vector<int16_t> trialCodes(static_cast<size_t>(n), 0), bestCodes(static_cast<size_t>(n), 0);
-    WeightingFilter bestFilter = filter;
     const int lo = std::max(0, center - kStepsBelow), hi = std::min(kTableSize - 1, center + kStepsAbove);
+    std::vector<S_Md4Trial> trials;
     for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
-        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2) {
-            auto predict = [c1, c2](int s1, int s2, bool& ok) {
-                const int p = RoundHalfAway(c2 * s2, 2) + RoundHalfAway(c1 * s1, 2);
-                ok = p >= -kPredictionLimit && p <= kPredictionLimit;
-                return p * 256;
-            };
-            for (int index = lo; index <= hi; ++index) {
-                TapTrial trial;
-                trial.step = steps[index];
-                trial.codeMin = -kLargestCode;
-                trial.codeMax = kLargestCode;
-                trial.s1 = high;
-                trial.s2 = 0;
-                trial.firstValue = first;
-                WeightingFilter f = filter;
-                int last = 0;
-                const float cost = RunTapTrial(x, n, trial, best, f, trialCodes.data(), &last, predict);
-                if (cost < best) {
-                    best = cost;
-                    bestIndex = index;
-                    best1 = c1;
-                    best2 = c2;
-                    bestCodes.swap(trialCodes);
-                    bestFilter = f;
-                }
-            }
+        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
+            for (int index = lo; index <= hi; ++index) trials.push_back({c1, c2, index});
+
+    // The winner is the first trial, in this order, with the smallest cost: one after another,
+    // each trial is dropped once its cost passes the best so far and wins only below it. A trial
+    // dropped against the cost of any finished trial cannot have won either, so the trials may be
+    // run in any order: those of the taps that follow the input best (at steps near
+    // the expected one) first make the bound tight early, and the rest
+    // are dropped within a few samples. The choice is then made in the order above.
+    std::vector<float> costs(trials.size(), kTrialDropped);
+    std::vector<size_t> runOrder(trials.size());
+    for (size_t t = 0; t < trials.size(); ++t) runOrder[t] = t;
+    const auto likeliness = [&](size_t t) {
+        const S_Md4Trial& c = trials[t];
+        return std::make_pair(tapError[c.c1 + kMaxTap][c.c2 + kMaxTap], std::abs(c.index - center));
+    };
+    std::stable_sort(runOrder.begin(), runOrder.end(), [&](size_t a, size_t b) { return likeliness(a) < likeliness(b); });
+    std::vector<int16_t> scratch(static_cast<size_t>(n), 0);
+    float finished = 1e30f;
+    for (const size_t t : runOrder) {
+        const S_Md4Trial& candidate = trials[t];
+        WeightingFilter f = filter;
+        int last = 0;
+        costs[t] = RunTapTrial(x, n, Md4Trial(steps[candidate.index], high, first), finished, f, scratch.data(),
+                               &last, [&candidate](int s1, int s2, bool& ok) {
+                                   return Md4Prediction(candidate.c1, candidate.c2, s1, s2, ok);
+                               });
+        finished = std::min(finished, costs[t]);
+    }
+    float best = 1e30f;
+    size_t winner = trials.size();
+    for (size_t t = 0; t < trials.size(); ++t)
+        if (costs[t] < best) {
+            best = costs[t];
+            winner = t;
         }
-    // Taps (0, 0) never leave the range, so some trial always succeeds.
-    filter = bestFilter;
+    // The winner once more, for its codes and the filter state it leaves. Taps (0, 0) never
+    // leave the range, so some trial always succeeds; without one the frame codes zeros.
+    int bestIndex = center, best1 = 0, best2 = 0;
+    std::vector<int16_t> bestCodes(static_cast<size_t>(n), 0);
+    if (winner < trials.size()) {
+        bestIndex = trials[winner].index;
+        best1 = trials[winner].c1;
+        best2 = trials[winner].c2;
+        int last = 0;
+        RunTapTrial(x, n, Md4Trial(steps[bestIndex], high, first), 1e30f, filter, bestCodes.data(), &last,
+                    [best1, best2](int s1, int s2, bool& ok) { return Md4Prediction(best1, best2, s1, s2, ok); });
+    }
 
     codes[0] = static_cast<int16_t>(high < 0 ? 0x80 | -high : high);
     for (int i = 1; i < n; ++i) codes[i] = static_cast<int16_t>(CodeByte(bestCodes[static_cast<size_t>(i)]));

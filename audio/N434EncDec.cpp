@@ -39,6 +39,7 @@ uint32_t C_N434MD4EncDec::EncodeWithAnalysis(int longLength, int shortLength, ui
                                              uint16_t* out, uint32_t capacity, int, int, I_ProgressCallback* progress) {
     m_lastError.clear();
     m_frames = 0;
+    m_frameStarts.clear();
     if (!out || (n && !samples) || capacity < uint64_t{4} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
@@ -63,6 +64,7 @@ uint32_t C_N434MD4EncDec::EncodeWithAnalysis(int longLength, int shortLength, ui
         }
         uint16_t header[2];
         MakeFrameHeaderWords(header, step, tap1, tap2);
+        m_frameStarts.push_back(static_cast<uint32_t>(words.size()));
         words.insert(words.end(), header, header + 2);
         for (int g = 0; g < got; g += kGroup) {
             int c[kGroup] = {};

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/MDPCMEncDec.h"
 
@@ -41,10 +42,13 @@ public:
 
     const std::string& LastError() const { return m_lastError; }
     uint32_t FramesWritten() const { return m_frames; }
+    // The word index of each frame's first header word in the last EncodeWithAnalysis output.
+    const std::vector<uint32_t>& FrameStarts() const { return m_frameStarts; }
 
 private:
     std::string m_lastError;
     uint32_t m_frames = 0;
+    std::vector<uint32_t> m_frameStarts;
 };
 
 class C_N434NM4EncDec : public C_N434MD4EncDec {

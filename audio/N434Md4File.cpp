@@ -82,8 +82,12 @@ void C_N434Md4File::EncodeSegment(uint32_t first, uint32_t length, bool) {
     }
     const uint32_t end = first + length;
     uint32_t position = first;
+    // Frame starts come from the codec: a code pair can look like a header word.
+    const std::vector<uint32_t>& starts = codec->FrameStarts();
+    size_t nextStart = 0;
     for (uint32_t w = 0; w + 1 < count && !Failed();) {
-        if ((words[w] & 0x3E0) == 0x200) {
+        if (nextStart < starts.size() && starts[nextStart] == w) {
+            ++nextStart;
             // A frame's two header words and its first pair go out together.
             m_headerSeen = true;
             for (uint32_t k = w; k < std::min(w + 4, count); ++k) PutWord(words[k]);

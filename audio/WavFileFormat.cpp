@@ -6,11 +6,13 @@
 #include "audio/ApmFile.h"
 #include "audio/ClpFile.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/RBFFile.h"
 #include "audio/SrcFile.h"
 #include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
@@ -55,7 +57,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Clp2File", &Make<C_Clp2File>},
     {"C_Clp3File", &Make<C_Clp3File>},
     {"C_EamFile", nullptr},
-    {"C_EmmFile", nullptr},
+    {"C_EmmFile", &Make<C_EmmFile>},
     {"C_E2aFile", nullptr},
     {"C_PamFile", nullptr},
     {"C_MclpFile", &Make<C_MclpFile>},
@@ -79,7 +81,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_N434NM4File", &Make<C_N434NM4File>},
     {"C_N434HPcmFile", &Make<C_N434HPcmFile>},
     {"C_N434HPcrFile", &Make<C_N434HPcrFile>},
-    {"C_RBFFile", nullptr},
+    {"C_RBFFile", &Make<C_RBFFile>},
 };
 
 // The header check of a class: a temporary object's Load without format setting. A class that

@@ -512,7 +512,7 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     }
     m_base = m_work->path() + ResourceBaseName(m_resource);
 
-    std::string prefix = outputFolder + "Audio_" + UpperAscii(ResourceBaseName(m_resource));
+    std::string prefix = OutputPrefix(outputFolder, m_resource);
     if (prefix.size() + 8 >= kMaxPathBytes) {
         outputPath.clear();
         Post(kError, "Output path is too long: " + prefix.substr(0, 200) + "...");
@@ -557,6 +557,10 @@ std::string ResourceBaseName(const std::string& path) {
 }
 
 std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
+
+std::string OutputPrefix(const std::string& outputFolder, const std::string& resource) {
+    return outputFolder + "Audio_" + UpperAscii(ResourceBaseName(resource));
+}
 
 std::string OutputExtensionForFormat(int format, float bitRate, bool* converted) {
     const S_FormatEntry* entry = FindFormatEntry(format);

@@ -31,6 +31,10 @@ std::string ResourceFileName(const std::string& path);
 // The folder part of a path with a trailing separator; "" when it has none.
 std::string FolderOfPath(const std::string& path);
 
+// The output path of a resource without the extension: outputFolder + "Audio_" + its
+// upper-cased base name. Companion files share it.
+std::string OutputPrefix(const std::string& outputFolder, const std::string& resource);
+
 // Converts the record's resource. outputPath receives the output path; formatCode (set to 0 by
 // the caller) the final format code. Answers 1, or 0 when a step reported an error.
 int ConvertResource(platform::WindowHandle window, const std::string& outputFolder, C_MergeROMLocator* context,

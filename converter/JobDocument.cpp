@@ -1,5 +1,7 @@
 #include "JobDocument.h"
 
+#include <cctype>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -136,6 +138,140 @@ bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error)
     job.locIdx = entry["LocIdx"].asUInt();
     job.resIdx = entry["ResIdx"].asUInt();
     return true;
+}
+
+namespace {
+
+// A forward reader over a document text for FindQueueHead. Values before the queue are skipped
+// by their brackets and strings only; each step answers false where the text is not what a
+// written-back document holds there.
+class C_HeadScanner {
+public:
+    explicit C_HeadScanner(std::string_view text) : m_text(text) {}
+
+    size_t At() const { return m_at; }
+    bool AtEnd() const { return m_at >= m_text.size(); }
+    bool Peek(char c) const { return !AtEnd() && m_text[m_at] == c; }
+    bool Take(char c) {
+        if (!Peek(c)) return false;
+        ++m_at;
+        return true;
+    }
+    void SkipSpace() {
+        while (!AtEnd() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r'))
+            ++m_at;
+    }
+
+    // A string from its opening quote; `plain` is false when it holds an escape.
+    bool SkipString(bool& plain) {
+        plain = true;
+        if (!Take('"')) return false;
+        while (!AtEnd()) {
+            const char c = m_text[m_at++];
+            if (c == '"') return true;
+            if (c == '\\') {
+                plain = false;
+                if (AtEnd()) return false;
+                ++m_at;
+            }
+        }
+        return false;
+    }
+
+    bool SkipValue() {
+        SkipSpace();
+        if (AtEnd()) return false;
+        const char c = m_text[m_at];
+        bool plain = true;
+        if (c == '"') return SkipString(plain);
+        if (c == '{' || c == '[') return SkipContainer();
+        // A number or a literal: up to the next delimiter.
+        const size_t start = m_at;
+        while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '-' ||
+                            m_text[m_at] == '+' || m_text[m_at] == '.'))
+            ++m_at;
+        return m_at > start;
+    }
+
+private:
+    bool SkipContainer() {
+        size_t depth = 0;
+        while (!AtEnd()) {
+            const char c = m_text[m_at];
+            bool plain = true;
+            if (c == '"') {
+                if (!SkipString(plain)) return false;
+                continue;
+            }
+            if (c == '/') return false;  // a comment: not a text this program wrote
+            ++m_at;
+            if (c == '{' || c == '[') ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0) return true;
+        }
+        return false;
+    }
+
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+}  // namespace
+
+E_QueueHead FindQueueHead(std::string_view text, S_QueueHead& head) {
+    C_HeadScanner scan(text);
+    scan.SkipSpace();
+    if (!scan.Take('{')) return E_QueueHead::Unsure;
+    for (;;) {
+        scan.SkipSpace();
+        const size_t keyStart = scan.At();
+        bool plain = true;
+        // A key with an escape might spell "ResInfo" another way.
+        if (!scan.SkipString(plain) || !plain) return E_QueueHead::Unsure;
+        const std::string_view key = text.substr(keyStart + 1, scan.At() - keyStart - 2);
+        scan.SkipSpace();
+        if (!scan.Take(':')) return E_QueueHead::Unsure;
+        if (key == "ResInfo") break;
+        if (!scan.SkipValue()) return E_QueueHead::Unsure;
+        scan.SkipSpace();
+        if (!scan.Take(',')) return E_QueueHead::Unsure;
+    }
+    scan.SkipSpace();
+    if (!scan.Take('[')) return E_QueueHead::Unsure;
+    const size_t inside = scan.At();
+    scan.SkipSpace();
+    if (scan.Peek(']')) return E_QueueHead::Empty;
+    head.entryBegin = scan.At();
+    if (!scan.SkipValue()) return E_QueueHead::Unsure;
+    head.entryEnd = scan.At();
+    scan.SkipSpace();
+    if (scan.Take(',')) {
+        scan.SkipSpace();
+        if (scan.AtEnd()) return E_QueueHead::Unsure;
+        head.cutBegin = head.entryBegin;
+        head.cutEnd = scan.At();
+    } else if (scan.Peek(']')) {
+        head.cutBegin = inside;
+        head.cutEnd = scan.At();
+    } else {
+        return E_QueueHead::Unsure;
+    }
+    return E_QueueHead::Found;
+}
+
+E_TextPop PopQueueEntryInPlace(char* text, size_t& length, S_JobEntry& job, std::string& error) {
+    S_QueueHead head;
+    switch (FindQueueHead(std::string_view(text, length), head)) {
+    case E_QueueHead::Found: break;
+    case E_QueueHead::Empty: return E_TextPop::Empty;
+    case E_QueueHead::Unsure: return E_TextPop::Unsure;
+    }
+    Json::Value entry;
+    if (!ParseJobDocument(std::string(text + head.entryBegin, head.entryEnd - head.entryBegin), entry))
+        return E_TextPop::Unsure;
+    if (!ReadJobEntry(entry, job, error)) return E_TextPop::Refused;
+    std::memmove(text + head.cutBegin, text + head.cutEnd, length - head.cutEnd);
+    length -= head.cutEnd - head.cutBegin;
+    return E_TextPop::Taken;
 }
 
 namespace {

@@ -11,8 +11,10 @@
 // written back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <json/json.h>
 
@@ -51,6 +53,40 @@ bool GetQueue(Json::Value& root, Json::Value*& queue, std::string& error);
 
 // Reads one queue entry. False, with a message, when the entry or a member has the wrong type.
 bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error);
+
+// Where the first entry of the root's "ResInfo" array lies in a document text: the entry's own
+// text, and the text a pop removes (the entry with the separator after it; for the last entry
+// everything between the brackets).
+struct S_QueueHead {
+    size_t entryBegin = 0;
+    size_t entryEnd = 0;
+    size_t cutBegin = 0;
+    size_t cutEnd = 0;
+};
+
+enum class E_QueueHead {
+    Found,   // head set
+    Empty,   // "ResInfo" is an empty array
+    Unsure,  // anything else: no "ResInfo" array found before the text turned unusual (comments,
+             // escaped or duplicate-looking keys, a byte-order mark, a root that is no object)
+};
+
+// Scans the text only as far as the end of the queue's first entry. Meant for documents this
+// program wrote back itself (no comments, no duplicate members): what lies after the first entry
+// is not looked at. Unsure means the whole document has to be read the ordinary way.
+E_QueueHead FindQueueHead(std::string_view text, S_QueueHead& head);
+
+enum class E_TextPop {
+    Taken,    // job read, the entry removed from the text
+    Empty,    // the queue is empty; text unchanged
+    Refused,  // the entry cannot be read (error set); text unchanged
+    Unsure,   // FindQueueHead was unsure; text unchanged, take the job the ordinary way
+};
+
+// Takes the queue's first entry out of a document text this program wrote back before, in place:
+// only the entry is parsed, and the rest of the text moves up over it. `length` is the text's
+// length before and after (the caller ends the text there).
+E_TextPop PopQueueEntryInPlace(char* text, size_t& length, S_JobEntry& job, std::string& error);
 
 // The document as it is written back: the JSON library's default styled text.
 std::string StyledDocumentText(const Json::Value& root);

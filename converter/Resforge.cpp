@@ -154,8 +154,35 @@ private:
     }
 
     // Steps under the lock: read, first-pass settings, pop, write back. False ends the run.
+    // The first pass reads the whole document (the settings are in it) and writes it back
+    // through the JSON library; from then on the text in the block is one this program wrote,
+    // and a pass only cuts the first entry out of it in place, whatever the queue's length.
     bool TakeJob(S_JobEntry& job, S_PassOutcome& outcome) {
         outcome = {E_Pass::EndRun, kResforgeExitOk};
+        if (m_firstPass) return TakeJobFromDocument(job, outcome);
+        std::string why, error;
+        E_TextPop popped = E_TextPop::Unsure;
+        const E_NamedObjectOpen opened = EditSharedText(
+            m_blockName,
+            [&](char* text, size_t length) {
+                popped = PopQueueEntryInPlace(text, length, job, error);
+                return length;
+            },
+            &why);
+        if (opened != E_NamedObjectOpen::Ok) {
+            if (opened != E_NamedObjectOpen::Missing) PrintDiagnostic(why);
+            return false;
+        }
+        switch (popped) {
+        case E_TextPop::Taken: return true;
+        case E_TextPop::Empty: return false;
+        case E_TextPop::Refused: return Fail(error, outcome);
+        case E_TextPop::Unsure: break;
+        }
+        return TakeJobFromDocument(job, outcome);
+    }
+
+    bool TakeJobFromDocument(S_JobEntry& job, S_PassOutcome& outcome) {
         std::string text, why;
         const E_NamedObjectOpen opened = ReadSharedText(m_blockName, text, &why);
         if (opened != E_NamedObjectOpen::Ok) {
@@ -223,6 +250,11 @@ private:
             return {E_Pass::EndRun, kResforgeExitMissingResource};
         }
 
+        // Resources of one name write the same files (the output and its companions), so their
+        // jobs go one at a time: none reads another's half-written output, and the notes below
+        // follow the order the files were written in.
+        const std::string outputFolder = FolderOfPath(m_context.GetProjectPath());
+        const C_NamedKeyGuard outputKey(m_lock, OutputPrefix(outputFolder, job.resFile));
         std::string outputPath;
         uint16_t formatCode = 0;
         // A FIFO or device would block the first reader (and the whole batch with it).
@@ -230,8 +262,8 @@ private:
         if (!readable)
             OutputCUMessage(&window, 3, ("The resource file to convert is not a regular file:" + job.resFile).c_str(),
                             nullptr, 0);
-        const int converted = readable && ConvertResource(&window, FolderOfPath(m_context.GetProjectPath()),
-                                                          &m_context, &record, outputPath, formatCode);
+        const int converted =
+            readable && ConvertResource(&window, outputFolder, &m_context, &record, outputPath, formatCode);
         if (converted && PathExists(outputPath)) NoteOutput(outputPath, job.resFile, window);
 
         Json::Value result(Json::objectValue);

@@ -1,6 +1,7 @@
 #include "NamedLock.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -122,6 +123,41 @@ bool C_NamedLock::Lock() {
 void C_NamedLock::Unlock() {
     if (fd_ >= 0 && locked_) flock(fd_, LOCK_UN);
     locked_ = false;
+}
+
+namespace {
+
+// Key slots lie past the notes, so no slot ever covers a byte of them.
+constexpr off_t kFirstKeySlot = static_cast<off_t>(C_NamedLock::kMaxNotesBytes);
+constexpr uint64_t kKeySlots = 1u << 16;
+
+// One byte range per key, the same in every process (FNV-1a of the key).
+struct flock KeyRange(const std::string& key, short type) {
+    uint64_t hash = 14695981039346656037u;
+    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211u;
+    struct flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = kFirstKeySlot + static_cast<off_t>(hash % kKeySlots);
+    range.l_len = 1;
+    return range;
+}
+
+}  // namespace
+
+bool C_NamedLock::LockKey(const std::string& key) {
+    if (fd_ < 0) return false;
+    struct flock range = KeyRange(key, F_WRLCK);
+    while (fcntl(fd_, F_OFD_SETLKW, &range) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+void C_NamedLock::UnlockKey(const std::string& key) {
+    if (fd_ < 0) return;
+    struct flock range = KeyRange(key, F_UNLCK);
+    fcntl(fd_, F_OFD_SETLK, &range);
 }
 
 void C_NamedLock::Close() {

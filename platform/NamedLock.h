@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 // Outcome of opening an existing named object (lock file or shared-memory block).
 enum class E_NamedObjectOpen {
@@ -70,6 +71,15 @@ public:
 
     void Close();
 
+    // An exclusive lock on one key (an output file's name, say) among the users of this lock
+    // file, apart from the lock itself: users of different keys go on side by side. Keys are
+    // spread over slots by a hash, so two keys may now and then share one and wait for each
+    // other. Take a key before the lock, never while holding it. Waits without time limit;
+    // false when no file is open, it is open read-only, or the system refuses. A process that
+    // dies releases its keys.
+    bool LockKey(const std::string& key);
+    void UnlockKey(const std::string& key);
+
     // The lock file's content is free for notes of its holders about the batch (the converters
     // keep the outputs written so far there); it goes with the file when the producer removes it.
     // Both answer false unless the lock is held; notes are kept below kMaxNotesBytes.
@@ -80,6 +90,25 @@ public:
 private:
     int fd_ = -1;
     bool locked_ = false;
+};
+
+// Holds a key of a C_NamedLock for one scope.
+class C_NamedKeyGuard {
+public:
+    C_NamedKeyGuard(C_NamedLock& lock, std::string key)
+        : lock_(lock), key_(std::move(key)), held_(lock.LockKey(key_)) {}
+    ~C_NamedKeyGuard() {
+        if (held_) lock_.UnlockKey(key_);
+    }
+    C_NamedKeyGuard(const C_NamedKeyGuard&) = delete;
+    C_NamedKeyGuard& operator=(const C_NamedKeyGuard&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    C_NamedLock& lock_;
+    std::string key_;
+    bool held_;
 };
 
 // Holds a C_NamedLock for one scope.

@@ -150,3 +150,23 @@ E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& t
     view.Data()[text.size()] = '\0';
     return E_SharedWrite::Written;
 }
+
+E_NamedObjectOpen EditSharedText(const std::string& blockName, const std::function<size_t(char* text, size_t length)>& edit,
+                                 std::string* why) {
+    int fd = -1;
+    size_t size = 0;
+    const E_NamedObjectOpen result = OpenExisting(blockName, O_RDWR, fd, size, why);
+    if (result != E_NamedObjectOpen::Ok) return result;
+    C_ShmFd guard(fd);
+    C_ShmView view(fd, size, PROT_READ | PROT_WRITE);
+    if (!view.Data()) {
+        if (why) *why = std::string("cannot map the shared-memory block: ") + std::strerror(errno);
+        return E_NamedObjectOpen::Failed;
+    }
+    const char* end = static_cast<const char*>(std::memchr(view.Data(), 0, size));
+    const size_t length = end ? static_cast<size_t>(end - view.Data()) : size;
+    const size_t kept = edit(view.Data(), length);
+    // A text that filled the whole block has no room for a zero byte: it only ends early.
+    if (kept < length) view.Data()[kept] = '\0';
+    return E_NamedObjectOpen::Ok;
+}

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "NamedLock.h"
@@ -51,3 +52,10 @@ enum class E_SharedWrite {
 // unchanged. `openResult` (when given) tells why a block could not be opened.
 E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& text, size_t limit,
                               E_NamedObjectOpen* openResult = nullptr, std::string* why = nullptr);
+
+// Maps an existing block for reading and writing and lets `edit` shorten its text in place: it
+// gets the text (up to the first zero byte, at most the block's size) and its length, and returns
+// the new length, at most the old one; the text then ends with a zero byte there. The text is
+// never copied out, so the cost does not grow with what the edit leaves alone.
+E_NamedObjectOpen EditSharedText(const std::string& blockName, const std::function<size_t(char* text, size_t length)>& edit,
+                                 std::string* why = nullptr);

@@ -9,6 +9,7 @@ packages=(
   bison flex sox espeak-ng
   ffmpeg
   libavcodec-dev
+  xvfb x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

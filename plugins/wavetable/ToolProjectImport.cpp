@@ -77,21 +77,28 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
             AppendWaveTable(loaded, db);
             for (const QString& dir : projectDirs) AddSearchDir(dir, &db->searchDirs);
         }
-        if (context.tree != nullptr) {
-            context.tree->RebuildTree();
-            context.tree->SelectInstrumentsItem();
-            context.tree->NotifyPage(13, -1);
-            context.tree->NotifyPage(10, 0);
-            context.tree->StartPreparation();
-        }
+        ShowSwappedTable(context.tree);
     }
-    const QString report = QStringLiteral("Import file %1. [%2]").arg(tablePath, result == 1 ? "successfully" : "failed");
-    if (result == 1) {
-        LogToHost(context.log, PLUGIN_LEVEL_INFORMATION, report, kPaneDebug);
-    } else {
-        LogToHost(context.log, PLUGIN_LEVEL_ERROR, report, kPaneOutput);
-    }
+    ReportTableFile(context.log, "Import", tablePath, result);
     return result;
+}
+
+void ShowSwappedTable(ImportTreeHooks* tree) {
+    if (tree == nullptr) return;
+    tree->RebuildTree();
+    tree->SelectInstrumentsItem();
+    tree->NotifyPage(13, -1);
+    tree->NotifyPage(10, 0);
+    tree->StartPreparation();
+}
+
+void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result) {
+    const QString report = QStringLiteral("%1 file %2. [%3]").arg(QLatin1String(verb), path, result == 1 ? "successfully" : "failed");
+    if (result == 1) {
+        LogToHost(log, PLUGIN_LEVEL_INFORMATION, report, kPaneDebug);
+    } else {
+        LogToHost(log, PLUGIN_LEVEL_ERROR, report, kPaneOutput);
+    }
 }
 
 }  // namespace wavetable

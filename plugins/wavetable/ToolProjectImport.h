@@ -38,6 +38,14 @@ struct ToolProjectImportContext {
     ImportTreeHooks* tree = nullptr;
 };
 
+// After the table was swapped: the tree rebuilt with "Instruments" selected, the page told (13 with
+// -1, 10 with 0), the preparation worker started again. Nothing without a tree.
+void ShowSwappedTable(ImportTreeHooks* tree);
+
+// "<verb> file <path>. [successfully]" to the debug pane (64) when result is 1, else
+// "... [failed]" to the output pane (16).
+void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result);
+
 // The number of "ResourceDirectory%d" keys a project holds (the page writes up to 50).
 constexpr int kResourceDirectoryKeys = 50;
 

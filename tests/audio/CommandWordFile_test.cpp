@@ -232,6 +232,10 @@ TEST(N434Md4File, PausesAndTheFiveSampleGrid) {
         WordList expected(4 * padded.size());
         expected.resize(codec->EncodeWithAnalysis(65, 15, 65, padded.data(), expected.data(),
                                                   static_cast<uint32_t>(expected.size()), 0, 2048, nullptr));
+        // One long frame: its two header words (the first 0x0200 | step + 1) lead the stream.
+        ASSERT_EQ(codec->FrameStarts(), std::vector<uint32_t>{0});
+        EXPECT_EQ(expected[0] & 0x3E0, 0x200);
+        EXPECT_EQ(expected.size(), 2u + 2u * 13u);
         expected.push_back(0x023F);
         EXPECT_EQ(s.words, expected) << nm4;
         // No decoded-back words: the file opens with its source words at full length.

@@ -126,7 +126,7 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         double snrFloor;  // dB; the container keeps the exact length, events and silence regions
     } cases[] = {
         // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless,
-        // 23.8, 20.0, 20.0, 23.5, 35.2 for the 9-bit words, 52.9 for the source words).
+        // 23.8, 20.0, 20.0, 23.5, 35.2 for the 9-bit words, 52.9 for the source words, 27.3).
         {6, 20.0},    // "WMPM": MDPCM frames, uncoded runs and pauses
         {8, 25.0},    // "WPC8": 8-bit linear
         {39, 25.0},   // "WS08": the same in two channels
@@ -147,6 +147,7 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {52, 45.0},   // "NM4S"
         {53, 45.0},   // "W74D": N434 command words, likewise
         {56, 45.0},   // "W74N"
+        {19, 23.0},   // "WEMM": enhanced MDPCM in the family's items
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));

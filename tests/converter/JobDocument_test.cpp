@@ -144,6 +144,92 @@ TEST(JobDocument, UnparsableTextIsRefusedWithOneLine) {
     }
 }
 
+// Pops the way later passes do, on a copy of the text; the text afterwards.
+std::string PopInPlace(const std::string& text, E_TextPop& popped, S_JobEntry& job, std::string& error) {
+    std::string buffer = text;
+    size_t length = buffer.size();
+    popped = PopQueueEntryInPlace(buffer.data(), length, job, error);
+    return buffer.substr(0, length);
+}
+
+// Taking entries one by one out of a written-back document (styled or compact) leaves what the
+// library would have written without them, entry by entry, down to the empty queue; names with
+// brackets, quotes and escapes do not mislead the scan.
+TEST(JobDocument, EntriesCutOutInPlaceLeaveTheSameDocument) {
+    const Json::Value original = Parse(R"({"TwpProj": "/p/g.twp", "Many": [[1, {"ResInfo": []}], "]}"],
+        "SynLib": {"SilConEn": null, "SilLen": null, "PcmRng": null}, "Vexilon": null,
+        "ResInfo": [{"ResFile": "/p/a]\"},{.wav", "Fmt": 5, "Loop": true, "BstVol": 2.5, "LocIdx": 3},
+                    {"ResFile": "/p/caf\u00e9.wav", "Fmt": 64, "ReSmp": 8000},
+                    {"ResFile": "/p/\\[c.wav", "ResIdx": 4294967295}]})");
+    for (const bool styled : {true, false}) {
+        SCOPED_TRACE(styled);
+        Json::Value expected = original;
+        std::string text = styled ? StyledDocumentText(original) : CompactDocumentText(original);
+        for (Json::ArrayIndex left = 3; left > 0; --left) {
+            Json::Value entry;
+            expected["ResInfo"].removeIndex(0, &entry);
+            S_JobEntry wanted, job;
+            std::string error;
+            ASSERT_TRUE(ReadJobEntry(entry, wanted, error)) << error;
+            E_TextPop popped = E_TextPop::Unsure;
+            text = PopInPlace(text, popped, job, error);
+            ASSERT_EQ(popped, E_TextPop::Taken) << text;
+            EXPECT_EQ(job.resFile, wanted.resFile);
+            EXPECT_EQ(job.format, wanted.format);
+            EXPECT_EQ(job.loop, wanted.loop);
+            EXPECT_EQ(job.bstVol, wanted.bstVol);
+            EXPECT_EQ(job.reSmp, wanted.reSmp);
+            EXPECT_EQ(job.locIdx, wanted.locIdx);
+            EXPECT_EQ(job.resIdx, wanted.resIdx);
+            EXPECT_EQ(Parse(text), expected) << text;
+            if (left > 1) {
+                EXPECT_EQ(text, styled ? StyledDocumentText(expected) : CompactDocumentText(expected));
+            }
+        }
+        S_JobEntry job;
+        std::string error;
+        E_TextPop popped = E_TextPop::Taken;
+        EXPECT_EQ(PopInPlace(text, popped, job, error), text);
+        EXPECT_EQ(popped, E_TextPop::Empty);
+    }
+}
+
+// Texts the scan is not sure of stay untouched and go the ordinary way; an entry of the wrong
+// kind is refused with the ordinary message and stays in the queue.
+TEST(JobDocument, InPlacePopLeavesWhatItCannotTake) {
+    struct Case {
+        std::string text;
+        E_TextPop outcome;
+    };
+    const Case cases[] = {
+        {"{\"ResInfo\": [{\"ResFile\": \"a.wav\"} // first\n, {}]}", E_TextPop::Unsure},
+        {R"({"ResInfo": [/* first */ {"ResFile": "a.wav"}]})", E_TextPop::Unsure},
+        {R"({/* settings */ "ResInfo": [{"ResFile": "a.wav"}]})", E_TextPop::Unsure},
+        {"\xEF\xBB\xBF{\"ResInfo\": [{}]}", E_TextPop::Unsure},
+        {R"({"Res\u0049nfo": [{"ResFile": "a.wav"}]})", E_TextPop::Unsure},
+        {R"({"Other": [{"ResFile": "a.wav"}]})", E_TextPop::Unsure},
+        {R"({"ResInfo": null})", E_TextPop::Unsure},
+        {R"([{"ResInfo": [{}]}])", E_TextPop::Unsure},
+        {R"({"ResInfo": [{"ResFile": "a.wav"})", E_TextPop::Unsure},
+        {R"({"ResInfo": [{"ResFile": "a.wav"}, )", E_TextPop::Unsure},
+        {"", E_TextPop::Unsure},
+        {R"({"ResInfo": [ ]})", E_TextPop::Empty},
+        {R"({"ResInfo": ["a.wav", {}]})", E_TextPop::Refused},
+        {R"({"ResInfo": [{"Fmt": "five"}]})", E_TextPop::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        S_JobEntry job;
+        std::string error;
+        E_TextPop popped = E_TextPop::Taken;
+        EXPECT_EQ(PopInPlace(c.text, popped, job, error), c.text);
+        EXPECT_EQ(popped, c.outcome);
+        if (c.outcome == E_TextPop::Refused) {
+            EXPECT_EQ(error.rfind("Job document: \"ResInfo[0]", 0), 0u) << error;
+        }
+    }
+}
+
 TEST(JobDocument, TextsEndAtAZeroCharacter) {
     EXPECT_EQ(DocumentTextToNative(std::string("a.wav\0.txt", 10)), "a.wav");
     EXPECT_EQ(DocumentTextToNative("/p/ä.wav"), "/p/ä.wav");

@@ -151,6 +151,20 @@ TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
     EXPECT_EQ(Remaining(run), expected) << run.output;
 }
 
+// Later passes cut their entry out of the block in place: with many entries and three
+// converters every entry is still taken exactly once and the document left is valid.
+TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
+    std::vector<Json::Value> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(Entry(Resource("r" + std::to_string(i) + ".wav"), 3));
+    const RunResult run = RunProgram(Feed(), {"-n", "3", JobFile(Job(entries))});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (int i = 0; i < 40; ++i) {
+        const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".bin");
+        EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + output + "\""), 1u) << output << "\n" << run.output;
+    }
+    EXPECT_EQ(Remaining(run)["ResInfo"], Json::Value(Json::arrayValue)) << run.output;
+}
+
 TEST_F(ResforgeRun, TokenWithBackslash) {
     const std::string token = UniqueToken("a\\b");
     const RunResult run = RunProgram(Feed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});

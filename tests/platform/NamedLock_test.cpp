@@ -1,6 +1,8 @@
 #include "platform/NamedLock.h"
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -103,6 +105,36 @@ TEST_F(NamedLockTest, HolderKilledReleasesTheLock) {
     C_NamedLock lock;
     ASSERT_EQ(lock.Open(name_), E_NamedObjectOpen::Ok);
     EXPECT_TRUE(lock.Lock());
+}
+
+// A key is exclusive among the users of the lock file, apart from other keys and from the lock.
+TEST_F(NamedLockTest, KeysAreExclusiveApartFromOtherKeysAndTheLock) {
+    ASSERT_TRUE(C_NamedLock::CreateLockFile(name_, nullptr));
+    C_NamedLock mine, other;
+    ASSERT_EQ(mine.Open(name_), E_NamedObjectOpen::Ok);
+    ASSERT_EQ(other.Open(name_), E_NamedObjectOpen::Ok);
+    std::future<bool> waiting;
+    {
+        C_NamedKeyGuard key(mine, "/p/Audio_A");
+        ASSERT_TRUE(key.Held());
+        C_NamedLockGuard guard(mine);
+        // Another key and the lock itself are not held up by the key...
+        EXPECT_TRUE(other.LockKey("/p/Audio_B"));
+        other.UnlockKey("/p/Audio_B");
+        guard.Release();
+        EXPECT_TRUE(other.Lock());
+        other.Unlock();
+        // ...the same key waits until it is released.
+        waiting = std::async(std::launch::async, [&] {
+            const bool held = other.LockKey("/p/Audio_A");
+            other.UnlockKey("/p/Audio_A");
+            return held;
+        });
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    }
+    EXPECT_TRUE(waiting.get());
+    C_NamedLock closed;
+    EXPECT_FALSE(closed.LockKey("/p/Audio_A"));
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ TEST_F(SharedBlockTest, WrittenTextIsReadBackUpToTheZeroByte) {
     EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
     EXPECT_EQ(text, "short");
 
+    // An edit sees the text up to the zero byte and may cut it in place.
+    std::string seen;
+    EXPECT_EQ(EditSharedText(name_, [&](char* data, size_t length) {
+        seen.assign(data, length);
+        data[0] = 'S';
+        return length - 2;
+    }), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(seen, "short");
+    EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "Sho");
+
     // A second producer with the same name is refused.
     EXPECT_FALSE(CreateSharedBlock(name_, 64, &error));
     EXPECT_NE(error.find("cannot create"), std::string::npos);
@@ -83,6 +94,10 @@ TEST_F(SharedBlockTest, BlockWithoutZeroByteReadsWhole) {
     std::string text;
     ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
     EXPECT_EQ(text, "abcdefgh");
+    EXPECT_EQ(EditSharedText(name_, [](char*, size_t length) { return length == 8 ? 3 : length; }),
+              E_NamedObjectOpen::Ok);
+    ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "abc");
 }
 
 TEST_F(SharedBlockTest, MissingEmptyAndForeignBlocksAreNotUsed) {
@@ -107,6 +122,15 @@ TEST_F(SharedBlockTest, MissingEmptyAndForeignBlocksAreNotUsed) {
     EXPECT_NE(why.find("group or others may write"), std::string::npos) << why;
     EXPECT_EQ(WriteSharedText(name_, "x", 100, &opened), E_SharedWrite::NotOpened);
     EXPECT_EQ(opened, E_NamedObjectOpen::Untrusted);
+    bool edited = false;
+    const auto edit = [&](char*, size_t length) {
+        edited = true;
+        return length;
+    };
+    EXPECT_EQ(EditSharedText(name_, edit), E_NamedObjectOpen::Untrusted);
+    RemoveSharedBlock(name_);
+    EXPECT_EQ(EditSharedText(name_, edit), E_NamedObjectOpen::Missing);
+    EXPECT_FALSE(edited);
 }
 
 TEST_F(SharedBlockTest, CreatedPrivateToTheUser) {

@@ -2,6 +2,7 @@
 
 #include "platform/PipedProcess.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,9 @@ std::string DefinedDynamicSymbols(const std::string& sharedObject) {
     size_t start = 0;
     for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = run.output.substr(start, end - start);
+        // A local symbol (lower-case type other than 'u') is in the table but not exported.
+        const size_t type = line.rfind(' ', line.rfind(' ') - 1) + 1;
+        if (line.size() > type && std::islower(static_cast<unsigned char>(line[type])) && line[type] != 'u') continue;
         names += line.substr(line.rfind(' ') + 1) + " ";
     }
     return names;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "audio/PitchShift.h"
 #include "audio/WavChunks.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
@@ -16,7 +17,8 @@ constexpr const char* kUsage =
     "usage: audiotool info FILE\n"
     "       audiotool convert IN ID OUT\n"
     "       audiotool decode IN OUT.wav\n"
-    "       audiotool events IN.wav OUT.wav POS:MAIN:SUB...\n";
+    "       audiotool events IN.wav OUT.wav POS:MAIN:SUB...\n"
+    "       audiotool pitch IN RATIO OUT [ID]\n";
 
 // Releases a file object at the end of a command.
 struct FileRef {
@@ -128,6 +130,11 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
 int Decode(const std::string& in, const std::string& outPath, std::ostream& out, std::ostream& err) {
     C_WavFileFormat registry;
     if (registry.DetectFormat(in.c_str())) return Save(in, RT_WAV, outPath, out, err);
+    // ROM-bin blobs have no header test of their own; the registry's open steps still read them.
+    if (I_WavFile* blob = registry.Open(in.c_str(), 0, 1)) {
+        blob->Release();
+        return Save(in, RT_WAV, outPath, out, err);
+    }
     std::string error;
     C_WavData* sound = LoadEncodedResource(in, &error);
     if (!sound) {
@@ -184,6 +191,29 @@ int AddEvents(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 0;
 }
 
+// Stretches a sound by whole pitch periods to about RATIO times its length.
+int Pitch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    char* end = nullptr;
+    const double ratio = std::strtod(args[2].c_str(), &end);
+    int id = RT_WAV;
+    if (end == args[2].c_str() || *end != '\0' || !(ratio > 0 && ratio <= 16)) {
+        err << "audiotool: not a ratio above 0 and at most 16: " << args[2] << "\n";
+        return 2;
+    }
+    if (args.size() == 5 && !ParseId(args[4], id)) {
+        err << "audiotool: not a format id: " << args[4] << "\n";
+        return 2;
+    }
+    C_PCMSimpleAlgorithm shifter;
+    shifter.SetParameters(ratio, 40, 150, 1, 5, 10, 50.0);
+    if (!shifter.ProcessFile(args[1].c_str(), args[3].c_str(), static_cast<E_ResType>(id), nullptr)) {
+        err << "audiotool: cannot stretch " << args[1] << " into " << args[3] << "\n";
+        return 1;
+    }
+    out << "wrote " << args[3] << " (format id " << id << ")\n";
+    return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -192,6 +222,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() == 2 && args[0] == "info") return Info(args[1], out, err);
         if (args.size() == 3 && args[0] == "decode") return Decode(args[1], args[2], out, err);
         if (args.size() >= 4 && args[0] == "events") return AddEvents(args, out, err);
+        if ((args.size() == 4 || args.size() == 5) && args[0] == "pitch") return Pitch(args, out, err);
         if (args.size() == 4 && args[0] == "convert") {
             int id = 0;
             if (!ParseId(args[2], id)) {

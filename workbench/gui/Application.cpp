@@ -5,6 +5,7 @@
 #include "workbench/AppState.h"
 #include "workbench/CommandLine.h"
 #include "workbench/Preferences.h"
+#include "platform/NamedLock.h"
 #include "platform/ProfileFile.h"
 
 #include <QApplication>
@@ -109,6 +110,10 @@ int RunSoundbench(int argc, char** argv) {
         app.LoadRecentProjects(preferences);
     }
     if (!line.parameters.isEmpty()) OpenGivenProject(line.parameters.constFirst(), app, frame.Projects());
+    frame.LoadWindowState();
+    // Without a private runtime folder the question of other programs simply gets no answer.
+    frame.StartOpenMessageServer(QString::fromStdString(RuntimeFolder()));
+    frame.UpdateTitle();
     frame.show();
     const int result = application.exec();
     {

@@ -2,21 +2,48 @@
 
 #include "BuildConfigDialog.h"
 #include "DesktopShellOpener.h"
+#include "Looks.h"
+#include "OpenMessageServer.h"
+#include "PaneView.h"
 #include "ProjectDialogWidgets.h"
 #include "QtFileChooser.h"
+#include "ToolBarIcons.h"
 #include "workbench/AppState.h"
 #include "workbench/MessagePump.h"
+#include "workbench/Preferences.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProgressBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTitleMargin = 100;
+constexpr int kStateIntervalMs = 250;
+constexpr const char* kGeometryKey = "Geometry";
+constexpr const char* kWindowStateKey = "WindowState";
+
+}  // namespace
 
 MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     : m_app(app),
       m_commandLineMode(console.commandLineMode),
       m_leds(app.GetAppPath(AppState::kProgramFolder)) {
+    setObjectName(QStringLiteral("SoundbenchWindow"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setWindowIcon(style()->standardIcon(QStyle::SP_MediaVolume));
     m_links.SetCleanupOnExit(app.Settings().autoCleanVLinkData);
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -24,9 +51,10 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     layout->setSpacing(0);
     m_tabs = new QTabBar(client);
     m_tabs->setObjectName(QStringLiteral("pluginTabs"));
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->hide();
     m_pageArea = new QWidget(client);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
-    m_pageArea->installEventFilter(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_pageArea, 1);
     setCentralWidget(client);
@@ -40,23 +68,51 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     m_buildDialog = std::make_unique<QtBuildSettingsDialog>(app, this);
     SetProjectSeams({});
     app.SetPluginModifiedHook([this] { return m_host->IsAnyPluginModified() != 0; });
-    app.SetModifiedChangedHook([this] { RefreshTitle(); });
-    QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+    app.SetModifiedChangedHook([this] { UpdateTitle(); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0) m_host->OnTabSelChange(index);
     });
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    BuildPanes();
+    if (!m_commandLineMode) {
+        m_look = StoredLook();
+        ApplyLook(m_look);
+        // One filter for the whole application: the page area's resizes and the key messages of the
+        // view and its pages (command-line mode has neither).
+        qApp->installEventFilter(this);
+        m_stateTimer = new QTimer(this);
+        connect(m_stateTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+        m_stateTimer->start(kStateIntervalMs);
+    }
+    m_relayout = new QTimer(this);
+    m_relayout->setSingleShot(true);
+    m_relayout->setInterval(kRelayoutDelayMs);
+    connect(m_relayout, &QTimer::timeout, this, [this] {
+        update();
+        UpdateTitle();
+    });
     InstallMessageQueueWakeup(this);
-    RefreshTitle();
+    UpdateCommandStates();
+    UpdateTitle();
 }
 
 MainFrame::~MainFrame() {
     // The build worker talks to the controller: it goes first, then the hooks into this frame.
     m_build.reset();
+    if (!m_commandLineMode) qApp->removeEventFilter(this);
     RemoveMessageQueueWakeup();
     m_app.SetPluginModifiedHook(nullptr);
     m_app.SetModifiedChangedHook(nullptr);
 }
 
-bool MainFrame::CreateHost() { return m_host->Create(); }
+bool MainFrame::CreateHost() {
+    const bool created = m_host->Create();
+    FitPages();
+    return created;
+}
 
 void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
     S_ProjectSeams all = seams;
@@ -69,9 +125,175 @@ void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
                                              m_buildDialog.get());
 }
 
-void MainFrame::AppendTab(const QString& text, int, quint32 data) {
+bool MainFrame::StartOpenMessageServer(const QString& runtimeFolder, QString* error) {
+    m_openServer = std::make_unique<OpenMessageServer>([this](const QString& path) {
+        return static_cast<int>(platform::SendMessage(m_controller.get(), FrameController::kOpenMessage, 0,
+                                                      reinterpret_cast<platform::LPARAM>(&path)));
+    });
+    return m_openServer->Start(runtimeFolder, error);
+}
+
+QAction* MainFrame::Action(int id) const {
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+PaneView* MainFrame::PaneList(FrameView::Pane pane) const { return pane == FrameView::Pane::Output ? m_outputView : m_debugView; }
+
+QDockWidget* MainFrame::Dock(FrameView::Pane pane) const { return pane == FrameView::Pane::Output ? m_outputDock : m_debugDock; }
+
+// ---- commands ----
+
+S_CommandInputs MainFrame::CommandInputs() {
+    S_CommandInputs in;
+    in.projectFileExists = m_app.HasProject() && QFileInfo(m_app.GetProjectPath(AppState::kProjectFilePath)).isFile();
+    in.building = m_build->IsBuilding();
+    in.outputVisible = m_outputDock->isVisible();
+    in.debugVisible = m_debugDock->isVisible();
+    in.look = m_look;
+    in.buildTool = m_app.BuildTool();
+    if (in.projectFileExists && !in.building) {
+        int32_t bits = 0;
+        in.pluginMode = m_host->QueryEditState(&bits);
+        in.editBits = static_cast<uint32_t>(bits);
+    }
+    return in;
+}
+
+void MainFrame::UpdateCommandStates() {
+    const S_CommandInputs in = CommandInputs();
+    for (const auto& [id, action] : m_actions) {
+        const S_CommandState state = CommandState(id, in);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable()) action->setChecked(state.checked);
+    }
+}
+
+void MainFrame::OnCommand(int id) {
+    if (m_projects->OnCommand(id)) {
+        UpdateTitle();
+        return;
+    }
+    if (const S_FrameCommand* command = FindFrameCommand(id); command && command->editBit) {
+        m_host->SendEditCommand(command->editBit);
+        return;
+    }
+    if (id >= kCmdLookFirst && id <= kCmdLookLast) return OnApplicationLook(id);
+    switch (id) {
+        case BuildSession::kCmdBuild:
+        case BuildSession::kCmdRebuild: m_build->OnBuild(id); break;
+        case BuildSession::kCmdStopBuild: m_build->OnStopBuild(); break;
+        case BuildSession::kCmdConfigBuildTool: m_build->OnConfigBuildTool(); break;
+        case BuildSession::kCmdUseNewTool:
+        case BuildSession::kCmdUseOldTool: m_build->OnSelectBuildTool(id); break;
+        case kCmdOutputView: TogglePane(FrameView::Pane::Output); break;
+        case kCmdDebugView: TogglePane(FrameView::Pane::Debug); break;
+        case kCmdResetLayout: OnResetWindowLayout(); break;
+        case kCmdVexilonSettings: OnSettingsChanged(kVexilonDialogIO); break;
+        case kCmdPatternEvents: OnSettingsChanged(kVexilonDialogPatternEvents); break;
+        case kCmdRuntimeCurves: OnSettingsChanged(kVexilonDialogRuntimeCurves); break;
+        case kCmdChangeChip: OnChangeChip(); break;
+        case kCmdUserGuide: OnUserGuide(); break;
+        case kCmdAbout: {
+            AboutDialog about(m_app.Settings().versionText, m_app.Settings().betaText, this);
+            about.exec();
+            break;
+        }
+        case kCmdExit: close(); break;
+        default: break;
+    }
+    UpdateCommandStates();
+}
+
+void MainFrame::TogglePane(FrameView::Pane pane) {
+    QDockWidget* dock = Dock(pane);
+    dock->setVisible(!dock->isVisible());
+    if (dock->isVisible()) dock->raise();
+}
+
+void MainFrame::OnApplicationLook(int id) {
+    if (!ApplyLook(id)) return;
+    m_look = id;
+    StoreLook(id);
+    update();
+}
+
+void MainFrame::OnResetWindowLayout() {
+    m_resetLayout = true;
+    const int answer = platform::ShowMessageBox(
+        nullptr,
+        "Window layout will be reset to its initial status after restart. \n\n"
+        "Press Yes to restart Soundbench automatically right now. \n"
+        "Press No to reopen Soundbench manually later. \n",
+        m_app.ProgramName().toStdString(), platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer != platform::IDYES) {
+        m_restartProject.clear();
+        return;
+    }
+    m_restart = true;
+    QString mapped;
+    const QString project = m_app.GetProjectPath(AppState::kProjectFilePath);
+    m_restartProject = m_links.MapBack(project, &mapped) && !mapped.isEmpty() ? mapped : project;
+    close();
+}
+
+void MainFrame::OnSettingsChanged(int kind) {
+    int changed = 0;
+    if (m_leds.RunVexilonSettingDialog(kind, m_app.GetChipName(), &changed) == 1 && changed == 1) {
+        m_app.WriteEnforceRebuild(1);
+        m_app.SetModified(1);
+        UpdateTitle();
+    }
+}
+
+void MainFrame::OnChangeChip() {
+    QString chosen;
+    if (!m_dialogs->ChangeChip(m_app.GetChipName(), &chosen)) return;
+    const QString previous = m_app.GetChipName();
+    m_app.SetChipName(chosen);
+    if (chosen != previous) {
+        m_app.WriteEnforceRebuild(1);
+        m_app.SetModified(1);
+        UpdateTitle();
+    }
+}
+
+void MainFrame::OnUserGuide() {
+    const QString guide = QFileInfo(m_app.GetAppPath(AppState::kProgramFolder) +
+                                    QStringLiteral("/../Doc/Soundbench GUI User Guide.chm"))
+                              .absoluteFilePath();
+    if (!QFileInfo(guide).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+        platform::ShowMessageBox(nullptr, QStringLiteral("Can't open the user guide.\n%1").arg(guide).toStdString(),
+                                 m_app.ProgramName().toStdString(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// ---- title ----
+
+void MainFrame::UpdateTitle() {
+    const S_ProgramSettings& settings = m_app.Settings();
+    const QString beta = settings.betaText.isEmpty() ? QString() : QStringLiteral("(%1)").arg(settings.betaText);
+    const QString program = m_app.ProgramName();
+    if (!m_app.HasProject()) {
+        setWindowTitle(QStringLiteral("%1 %2").arg(program, settings.versionText) + beta);
+        return;
+    }
+    QString path = m_app.GetProjectPath(AppState::kProjectFilePath);
+    QString mapped;
+    if (m_links.MapBack(path, &mapped) && !mapped.isEmpty()) path = mapped;
+    const QString mark = m_app.IsProjectModified() ? QStringLiteral("*") : QString();
+    const QString rest = QStringLiteral("%1 - [%2] - %3 %4").arg(mark, m_app.GetChipName(), program, settings.versionText) + beta;
+    const QFontMetrics metrics(font());
+    const int available = width() - metrics.horizontalAdvance(rest) - kTitleMargin;
+    const QString shortPath = metrics.elidedText(path, Qt::ElideMiddle, std::max(available, 0));
+    setWindowTitle(QStringLiteral("[%1]%2 - [%3] - %4 %5").arg(shortPath, mark, m_app.GetChipName(), program,
+                                                               settings.versionText) + beta);
+}
+
+// ---- host view ----
+
+void MainFrame::AppendTab(const QString& text, int image, quint32 data) {
     const QSignalBlocker quiet(m_tabs);
-    const int index = m_tabs->addTab(text);
+    const int index = image >= 0 ? m_tabs->addTab(PageIcon(image), text) : m_tabs->addTab(text);
     m_tabs->setTabData(index, data);
 }
 
@@ -85,19 +307,34 @@ void MainFrame::SelectTab(int index) {
 }
 
 void MainFrame::SetTabsVisible(bool visible) {
-    m_tabs->setVisible(visible);
+    m_tabs->setVisible(visible && m_tabs->count() > 0);
     FitPages();
 }
 
-void MainFrame::PaneChanged(Pane) {}
+void MainFrame::FitPages() {
+    // One pixel in from the left, as the pages were laid out.
+    const QRect area = m_pageArea->rect().adjusted(1, 0, 0, 0);
+    for (QObject* child : m_pageArea->children())
+        if (auto* page = qobject_cast<QWidget*>(child); page && !page->isWindow()) page->setGeometry(area);
+}
 
-void MainFrame::RefreshTitle() {
-    QString title = QStringLiteral("Soundbench");
-    if (m_app.HasProject()) {
-        title = m_app.GetProjectName() + (m_app.IsProjectModified() ? QStringLiteral("*") : QString()) +
-                QStringLiteral(" - ") + title;
-    }
-    setWindowTitle(title);
+// ---- panes and status ----
+
+void MainFrame::PaneChanged(FrameView::Pane pane) {
+    if (PaneView* view = PaneList(pane)) view->Refresh();
+}
+
+bool MainFrame::IsOutputPaneVisible() { return m_outputDock && m_outputDock->isVisible(); }
+
+void MainFrame::ShowOutputPane() {
+    if (m_commandLineMode || !m_outputDock) return;
+    m_outputDock->show();
+    m_outputDock->raise();
+}
+
+void MainFrame::SetProgress(int percent) {
+    m_progress = percent;
+    if (m_progressBar) m_progressBar->setValue(percent);
 }
 
 void MainFrame::ShowMessageBox(const QString& text, int level) {
@@ -115,26 +352,57 @@ void MainFrame::OutputRow(const QString& text, int level) {
     m_controller->HandleMessage(UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&text), level);
 }
 
+// ---- window state ----
+
+void MainFrame::LoadWindowState() {
+    const C_Preferences preferences;
+    const QByteArray geometry = preferences.Value(C_Preferences::kSettings, kGeometryKey).toByteArray();
+    const QByteArray state = preferences.Value(C_Preferences::kSettings, kWindowStateKey).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    if (!state.isEmpty()) restoreState(state);
+}
+
+void MainFrame::SaveWindowState() {
+    C_Preferences preferences;
+    preferences.SetValue(C_Preferences::kSettings, kGeometryKey, saveGeometry());
+    preferences.SetValue(C_Preferences::kSettings, kWindowStateKey, saveState());
+    preferences.Sync();
+}
+
+// ---- events ----
+
 bool MainFrame::event(QEvent* event) {
     if (event->type() == PluginFrameEvent::kType) {
         m_controller->HandleFrameEvent(static_cast<PluginFrameEvent*>(event));
         return true;
     }
+    if (event->type() == QEvent::Resize) m_relayout->start();
     return QMainWindow::event(event);
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pageArea && event->type() == QEvent::Resize) FitPages();
+    // Key presses and releases of the view and its pages go to the current plug-in first.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == m_pageArea || m_pageArea->isAncestorOf(widget))
+            m_host->ForwardKeyEvent(static_cast<QKeyEvent*>(event));
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_projects->AskSaveModified()) {
+        event->ignore();
+        return;
+    }
+    // A running build is stopped, not waited for to its end.
     m_build->StopAndJoin();
-    QMainWindow::closeEvent(event);
+    if (!m_commandLineMode) SaveWindowState();
+    event->accept();
 }
 
-void MainFrame::FitPages() {
-    for (QObject* child : m_pageArea->children())
-        if (auto* page = qobject_cast<QWidget*>(child); page && page->isWindow() == false)
-            page->setGeometry(m_pageArea->rect());
+void MainFrame::focusInEvent(QFocusEvent* event) {
+    QMainWindow::focusInEvent(event);
+    m_pageArea->setFocus();
 }

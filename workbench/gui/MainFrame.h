@@ -1,11 +1,12 @@
-// MainFrame: the workbench's main window. It owns the workbench's parts (link manager, plug-in host,
-// frame controller, LED/PWM settings bridge, project commands, build session) and gives the host its
-// client area: a tab bar and a page area that the plug-ins' pages live in, sized to it. Plug-in
-// events reach the frame controller; worker messages are drained by the Qt event loop. In
-// command-line mode the frame is never shown.
+// MainFrame: the workbench's main window. It owns the workbench's parts (link manager, LED/PWM
+// settings bridge, plug-in host, frame controller, project commands, build session), builds the menu
+// bar, tool bar, status bar and the "Output" and "Debug" panes, routes every command through one
+// table, and gives the host its client area: a tab bar over a page area that the plug-ins' pages live
+// in. In command-line mode the frame is never shown.
 #pragma once
 
 #include "workbench/BuildSession.h"
+#include "workbench/FrameCommands.h"
 #include "workbench/FrameController.h"
 #include "workbench/LinkManager.h"
 #include "workbench/PluginHost.h"
@@ -13,13 +14,28 @@
 #include "workbench/VexilonSettingsBridge.h"
 
 #include <QMainWindow>
+#include <QStringList>
+#include <map>
 #include <memory>
 
 class AppState;
+class OpenMessageServer;
+class PaneView;
+class QAction;
+class QDockWidget;
+class QMenu;
+class QProgressBar;
 class QTabBar;
+class QTimer;
+class QToolBar;
 
 class MainFrame : public QMainWindow, public TabSink, public FrameView, public HostMessages {
 public:
+    static constexpr int kMinimumWidth = 800;
+    static constexpr int kMinimumHeight = 540;
+    static constexpr int kRecentTextWidth = 400;
+    static constexpr int kRelayoutDelayMs = 100;
+
     MainFrame(AppState& app, const S_ConsoleOptions& console);
     ~MainFrame() override;
 
@@ -28,6 +44,8 @@ public:
     // Replaces the seams of the project commands (by default the Qt file dialogs, the project
     // dialogs and the desktop's file manager); a null member keeps the default.
     void SetProjectSeams(const S_ProjectSeams& seams);
+    // Answers "Soundbench_OpenMessage" on a private local socket (GUI mode).
+    bool StartOpenMessageServer(const QString& runtimeFolder, QString* error = nullptr);
 
     AppState& App() { return m_app; }
     CLinkManager& Links() { return m_links; }
@@ -38,6 +56,23 @@ public:
     BuildSession& Build() { return *m_build; }
     QWidget* PageArea() { return m_pageArea; }
     QTabBar* Tabs() { return m_tabs; }
+    QToolBar* ToolBar() { return m_toolBar; }
+    QMenu* RecentMenu() { return m_recentMenu; }
+    QMenu* ViewMenu() { return m_viewMenu; }
+    QAction* Action(int id) const;
+    PaneView* PaneList(FrameView::Pane pane) const;
+    QDockWidget* Dock(FrameView::Pane pane) const;
+    QProgressBar* ProgressPane() const { return m_progressBar; }
+    OpenMessageServer* OpenMessages() const { return m_openServer.get(); }
+
+    // Runs a command of the table (or a recent entry).
+    void OnCommand(int id);
+    // Enables and checks every action from the frame's current state.
+    void UpdateCommandStates();
+    S_CommandInputs CommandInputs();
+    void UpdateTitle();
+    int CurrentLook() const { return m_look; }
+    void OnApplicationLook(int id);
 
     // TabSink.
     QWidget* HostWidget() override { return m_pageArea; }
@@ -46,34 +81,45 @@ public:
     quint32 TabData(int index) override;
     void SelectTab(int index) override;
     void SetTabsVisible(bool visible) override;
-    // FrameView (the panes and the status bar come with the full window).
-    void PaneChanged(Pane pane) override;
-    bool IsOutputPaneVisible() override { return false; }
-    void ShowOutputPane() override {}
-    void SetProgress(int percent) override { m_progress = percent; }
-    void RefreshTitle() override;
+    // FrameView.
+    void PaneChanged(FrameView::Pane pane) override;
+    bool IsOutputPaneVisible() override;
+    void ShowOutputPane() override;
+    void SetProgress(int percent) override;
+    void RefreshTitle() override { UpdateTitle(); }
     // HostMessages.
     void ShowMessageBox(const QString& text, int level) override;
     void OutputRow(const QString& text, int level) override;
 
     int Progress() const { return m_progress; }
-    // "Reset layout" of the View menu: the saved layout is replaced at exit, and with restart the
-    // program starts again (opening the project when it still exists).
-    void RequestLayoutReset(bool restart, const QString& project) {
-        m_resetLayout = true;
-        m_restart = restart;
-        m_restartProject = project;
-    }
+    // "Reset Window Layout": the saved layout is replaced at exit, and with restart the program
+    // starts again (opening the project when it still exists).
     bool ResetLayoutRequested() const { return m_resetLayout; }
     bool RestartRequested() const { return m_restart; }
     const QString& RestartProject() const { return m_restartProject; }
+    // Restores / stores the window geometry and dock state (GUI mode).
+    void LoadWindowState();
+    void SaveWindowState();
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildPanes();
+    QAction* MakeAction(int id);
+    void FillRecentMenu();
+    void OnViewMenuShown();
+    void TogglePane(FrameView::Pane pane);
+    void OnResetWindowLayout();
+    void OnSettingsChanged(int kind);
+    void OnChangeChip();
+    void OnUserGuide();
     void FitPages();
 
     AppState& m_app;
@@ -90,6 +136,21 @@ private:
     std::unique_ptr<BuildSettingsDialog> m_buildDialog;
     std::unique_ptr<ProjectService> m_projects;
     std::unique_ptr<BuildSession> m_build;
+    std::unique_ptr<OpenMessageServer> m_openServer;
+    std::map<int, QAction*> m_actions;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_lookMenu = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QDockWidget* m_outputDock = nullptr;
+    QDockWidget* m_debugDock = nullptr;
+    PaneView* m_outputView = nullptr;
+    PaneView* m_debugView = nullptr;
+    QTimer* m_relayout = nullptr;
+    QTimer* m_stateTimer = nullptr;
+    QStringList m_recentCopy;
+    int m_look = kCmdLookDefault;
     int m_progress = 0;
     bool m_resetLayout = false;
     bool m_restart = false;

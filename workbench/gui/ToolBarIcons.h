@@ -1,8 +1,11 @@
-// The images of the main window's tool bar, by their index in the tool-bar strip (0 New, 1 Open,
-// 2 Save, 5 Duplicate, 9 Change Chip, ...), drawn from the platform style's standard icons. The
-// project dialogs use the same images as their window icons.
+// The images of the main window's tool bar, drawn from the platform style's standard icons: by
+// command id for the bar and the menus, and by index of the tool-bar strip (0 New, 5 Duplicate,
+// 9 Change Chip) for the project dialogs' window icons.
 #pragma once
 
 #include <QIcon>
 
+QIcon CommandIcon(int id);
 QIcon ToolBarIcon(int image);
+// The host view's page images (the tab of page n of the plug-ins gets image n as PluginHost counts it).
+QIcon PageIcon(int image);

@@ -1,4 +1,5 @@
 #include "MainDlg.h"
+#include "IDTSourceEditor.h"
 
 #include "plugins/wavetable/ChangeDetection.h"
 
@@ -119,7 +120,28 @@ bool CMainDlg::OnInitDialog() {
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
+    TreeEditorSetup edit;
+    edit.tree = tree_;
+    edit.db = &db_;
+    edit.tpl = &template_;
+    edit.prompt = &Boxes();
+    edit.reader = IdtReaderSetup{programs, tree_};
+    edit.importButton = importButton_;
+    edit.exportButton = exportButton_;
+    edit.notify = [this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); };
+    edit.stopPreparation = [this] { StopPreparation(); };
+    edit.startPreparation = [this] { StartPreparation(); };
+    edit.playSample = [this](const QString& title) { previews_->PlaySample(title, db_.searchDirs); };
+    edit.prepareSampleRate = [this](const QString& path, int32_t* rate) {
+        WaveFormat format;
+        int32_t dataSize = 0;
+        if (previews_->PreparePreview(path, &format, &dataSize) != 1) return false;
+        *rate = static_cast<int32_t>(format.sampleRate);
+        return true;
+    };
+    treeEditor_ = new TreeEditor(std::move(edit), this);
     BuildPanes();
+    EnsureEditor();
     ResetAll();
     LayoutControls();
     return true;
@@ -167,6 +189,12 @@ void CMainDlg::ResetPanes() {
     LoadLayout();
     textModeButton_->hide();
     uiModeButton_->hide();
+    if (editor_ != nullptr) {
+        editor_->hide();
+        textModeButton_->show();
+        editor_->HideFindReplace();
+    }
+    tree_->SetReaderForwarding(0);
     tree_->Initialize();
     RefreshDirectoryList();
 }
@@ -191,6 +219,7 @@ void CMainDlg::LayoutControls() {
     splitter_->setGeometry(ToQRect(g.splitter));
     textModeButton_->setGeometry(ToQRect(g.textMode));
     uiModeButton_->setGeometry(ToQRect(g.uiMode));
+    if (editor_ != nullptr) editor_->setGeometry(ToQRect(g.editor));
     importButton_->setGeometry(ToQRect(g.importButton));
     exportButton_->setGeometry(ToQRect(g.exportButton));
     for (QWidget* pane : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_)})
@@ -280,7 +309,9 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
                            static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
             w->setEnabled(lParam != 0);
         break;
-    default: break;  // 19 and 20 belong to the text mode
+    case kNotifyImportFile: ImportIntoEditor(reinterpret_cast<const QString*>(lParam)); break;
+    case kNotifyExportFile: ExportFromEditor(reinterpret_cast<const QString*>(lParam)); break;
+    default: break;
     }
     return 0;
 }
@@ -667,7 +698,7 @@ ProjectActions& CMainDlg::Project() {
         project_ = std::make_unique<ProjectActions>(state, setup);
     }
     ProjectActionsSetup& setup = project_->Setup();
-    setup.reader = {QFileInfo(modulePath_).absolutePath() + QStringLiteral("/.."), tree_};
+    setup.reader = {readerFolder_.isEmpty() ? QFileInfo(modulePath_).absolutePath() + QStringLiteral("/..") : readerFolder_, tree_};
     setup.prompt = &Boxes();
     setup.log = log_;
     setup.page = &projectHooks_;
@@ -694,7 +725,12 @@ int32_t CMainDlg::ImportProject(const QString& path, int32_t mode) { return Proj
 
 int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest& request) { return Project().DuplicateProject(&request); }
 
-void CMainDlg::SelectPage(bool shown) { setVisible(shown); }
+void CMainDlg::SelectPage(bool shown) {
+    setVisible(shown);
+    if (editor_ == nullptr) return;
+    if (!shown) editor_->HideFindReplace();
+    if (shown && editor_->isVisible()) editor_->setFocus();
+}
 
 void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     db_.searchDirs = dirs;
@@ -703,18 +739,31 @@ void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
 }
 
 void CMainDlg::HostKey(QKeyEvent* key) {
+    if (editor_ != nullptr && mode_ == 1) {
+        editor_->HandleHostKey(key);
+        return;
+    }
     if (key != nullptr && dirPage_->isVisible() && key->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete)
         dirPage_->OnCommand(CDlgResourceDir::kDelete);
 }
 
-void CMainDlg::LocateLine(const LocateRecord&) {}
-
 int32_t CMainDlg::PrepareBuild(int32_t* touched) { return Project().PrepareBuild(touched); }
 
 int32_t CMainDlg::IsModified() {
+    // In text mode an editor with something to undo counts as a change.
+    class EditorUndo : public UndoState {
+    public:
+        explicit EditorUndo(const CIDTSourceEditor& editor) : editor_(editor) {}
+        bool CanUndo() const override { return editor_.isUndoAvailable(); }
+
+    private:
+        const CIDTSourceEditor& editor_;
+    };
+    std::unique_ptr<EditorUndo> undo;
+    if (mode_ == 1 && editor_ != nullptr) undo = std::make_unique<EditorUndo>(*editor_);
     ChangeTracker tracker;
     tracker.SetFlag(modified_);
-    modified_ = tracker.IsModified(savedCopy_, db_, nullptr, log_);
+    modified_ = tracker.IsModified(savedCopy_, db_, undo.get(), log_);
     return modified_;
 }
 

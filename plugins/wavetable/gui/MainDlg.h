@@ -6,12 +6,14 @@
 #pragma once
 
 #include "ControlSplitter.h"
+#include "IDTSourceEditor.h"
 #include "HostBridge.h"
 #include "PageProjectHooks.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
 #include "ResourceDirPage.h"
 #include "QxPluginDlg.h"
+#include "TreeEditor.h"
 #include "TreeIDT.h"
 
 #include "plugins/wavetable/PageDispatch.h"
@@ -43,7 +45,7 @@ public:
     CMainDlg(QWidget* parent, const QString& modulePath);
     ~CMainDlg() override;
 
-    void SetTextModeAvailable(int32_t available) { textModeAvailable_ = available; }
+    void SetTextModeAvailable(int32_t available);
     void SetCommandLine(bool commandLine) { prompt_.SetCommandLine(commandLine); }
     // Tests replace the boxes and the host lines.
     void SetPrompt(Prompt* prompt) { promptOverride_ = prompt; }
@@ -72,6 +74,7 @@ public:
     const std::string& LayoutFile() const { return layoutFile_; }
     const PageLayoutSettings& Layout() const { return layout_; }
     CControlSplitter* Splitter() { return splitter_; }
+    TreeEditor* TreeEdits() { return treeEditor_; }
 
     // The sample previews (made at dialog start): the tree's play worker, the preparation worker.
     PreviewService* Previews() { return previews_.get(); }
@@ -93,10 +96,10 @@ public:
     void ReplaceSearchDirs(const QStringList& dirs) override;
     void HostKey(QKeyEvent* key) override;
     void LocateLine(const LocateRecord& record) override;
-    void CloseEditor() override {}
+    void CloseEditor() override;
     int32_t Mode() const override { return mode_; }
-    int32_t EditState() override { return 0; }
-    void RunEditCommand(uint32_t) override {}
+    int32_t EditState() override;
+    void RunEditCommand(uint32_t command) override;
     // The modified flag, else whether the table differs from the saved copy.
     int32_t IsModified() override;
     int32_t PrepareBuild(int32_t* touched) override;
@@ -109,6 +112,17 @@ public:
     ProjectActions& Project();
     // The shown pane none, the selections -1 and the panes emptied.
     void ResetPageState();
+
+    // Text mode (MainDlgTextMode.cpp).
+    CIDTSourceEditor* Editor() { return editor_; }
+    int32_t SwitchToTextMode();
+    int32_t SwitchToUIMode(WaveTableDb* target, int32_t clearLog);
+    void OnTextModeClicked();
+    void OnUIModeClicked();
+    // The folder holding the .idt reader (the plug-in's parent folder unless set).
+    void SetReaderFolder(const QString& folder) { readerFolder_ = folder; }
+    // The Retry/Cancel question after a failed return to UI mode: true for Retry. Tests answer it.
+    std::function<bool(const QString& text, const QString& title)> askRetry;
 
     // The three grid pages, the grid's change notification and the tree item of a grid row.
     void ShowInstrumentPage(int32_t index);
@@ -161,6 +175,9 @@ private:
     void BuildSampleList(int32_t kind);
     void RefreshDirectoryList();
     void OnRepaintTimer();
+    void EnsureEditor();
+    void ImportIntoEditor(const QString* path);
+    void ExportFromEditor(const QString* path);
 
     std::unique_ptr<PreviewService> previews_;
     QString modulePath_;
@@ -189,6 +206,7 @@ private:
     SearchDirBlock* attachedDirs_ = nullptr;
 
     CTreeIDT* tree_ = nullptr;
+    TreeEditor* treeEditor_ = nullptr;  // the tree's edit commands, Import and Export
     CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
     CDlgResourceDir* dirPage_ = nullptr;
@@ -199,6 +217,9 @@ private:
     QPushButton* textModeButton_ = nullptr;
     QPushButton* uiModeButton_ = nullptr;
     CControlSplitter* splitter_ = nullptr;
+    CIDTSourceEditor* editor_ = nullptr;
+    QObject* readerRelay_ = nullptr;
+    QString readerFolder_;
 };
 
 }  // namespace wavetable

@@ -45,10 +45,7 @@ void PageProjectHooks::NotifyPage(int32_t code, intptr_t value) { page_->OnPlugi
 
 void PageProjectHooks::ResetPage() { page_->ResetPageState(); }
 
-bool PageProjectHooks::ConvertEditorText(WaveTableDb*) {
-    // The page has no text editor yet: there is no text to convert.
-    return false;
-}
+bool PageProjectHooks::ConvertEditorText(WaveTableDb* table) { return page_->SwitchToUIMode(table, 0) == 1; }
 
 void PageProjectHooks::StoreExpandState(WaveTableDb* table) {
     if (page_->Tree() != nullptr) wavetable::StoreExpandState(table, TreeExpandAdapter(*page_->Tree()));

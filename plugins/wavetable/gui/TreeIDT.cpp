@@ -38,14 +38,47 @@ void CTreeIDT::Initialize() {
     BuildTree();
 }
 
-QTreeWidgetItem* CTreeIDT::AddItem(QTreeWidgetItem* parent, const QString& text, int32_t image) {
+QTreeWidgetItem* CTreeIDT::NewItem(const QString& text, int32_t image) {
     auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setIcon(0, TreeImage(image));
-    item->setData(0, kImageRole, image);
+    SetItemImage(item, image);
     item->setToolTip(0, text);
+    return item;
+}
+
+QTreeWidgetItem* CTreeIDT::AddItem(QTreeWidgetItem* parent, const QString& text, int32_t image) {
+    QTreeWidgetItem* item = NewItem(text, image);
     if (parent) parent->addChild(item);
     else addTopLevelItem(item);
     return item;
+}
+
+QTreeWidgetItem* CTreeIDT::InsertItemAfter(QTreeWidgetItem* parent, QTreeWidgetItem* after, const QString& text,
+                                           int32_t image) {
+    QTreeWidgetItem* item = NewItem(text, image);
+    const int at = after ? (parent ? parent->indexOfChild(after) : indexOfTopLevelItem(after)) + 1 : 0;
+    if (parent) parent->insertChild(at, item);
+    else insertTopLevelItem(at, item);
+    if (parent && (GetItemKind(parent) == kTreeInstrument || GetItemKind(parent) == kTreeDrum))
+        PaintRecordState(item, IsItemEnabled(kTreeSample, item));
+    return item;
+}
+
+void CTreeIDT::SetItemImage(QTreeWidgetItem* item, int32_t image) {
+    item->setIcon(0, TreeImage(image));
+    item->setData(0, kImageRole, image);
+}
+
+void CTreeIDT::RepaintRecordStates() {
+    for (QTreeWidgetItem* group : {groups_[2], groups_[3]}) {
+        if (group == nullptr) continue;
+        for (int r = 0; r < group->childCount(); ++r) {
+            QTreeWidgetItem* record = group->child(r);
+            const int32_t enabled = IsItemEnabled(GetItemKind(record), record);
+            PaintRecordState(record, enabled);
+            for (int s = 0; s < record->childCount(); ++s) PaintRecordState(record->child(s), enabled);
+        }
+    }
+    viewport()->update();
 }
 
 void CTreeIDT::PaintRecordState(QTreeWidgetItem* item, int32_t enabled) {
@@ -88,6 +121,7 @@ void CTreeIDT::BuildTree() {
     ClearSelection();
     groups_[0]->setSelected(true);
     if (startPlayWorker_) startPlayWorker_();
+    if (onRebuilt) onRebuilt();
 }
 
 void CTreeIDT::RefreshSampleIcons() {
@@ -97,9 +131,7 @@ void CTreeIDT::RefreshSampleIcons() {
             QTreeWidgetItem* record = group->child(r);
             for (int s = 0; s < record->childCount(); ++s) {
                 QTreeWidgetItem* sample = record->child(s);
-                const int32_t image = GetSampleImage(sample->text(0));
-                sample->setIcon(0, TreeImage(image));
-                sample->setData(0, kImageRole, image);
+                SetItemImage(sample, GetSampleImage(sample->text(0)));
             }
         }
     }
@@ -238,6 +270,12 @@ void CTreeIDT::FinishClick(QTreeWidgetItem* item, Qt::KeyboardModifiers keys, bo
 }
 
 void CTreeIDT::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && onContextMenu) {
+        QTreeWidgetItem* item = itemAt(event->position().toPoint());
+        if (item != nullptr && LabelRect(item).contains(event->position().toPoint()))
+            onContextMenu(item, event->position().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     const QList<QTreeWidgetItem*> kept = GetSelectedItems();
     setFocus();
@@ -280,6 +318,10 @@ void CTreeIDT::mouseReleaseEvent(QMouseEvent* event) {
 void CTreeIDT::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void CTreeIDT::keyPressEvent(QKeyEvent*) {}
+
+void CTreeIDT::keyReleaseEvent(QKeyEvent* event) {
+    if (onKeyUp) onKeyUp(event->key());
+}
 
 int32_t CTreeIDT::OnReaderLog(const LocateRecord* record) {
     if (record == nullptr) return 0;

@@ -53,6 +53,17 @@ public:
     // The label of an item (where a press selects it), in viewport coordinates.
     QRect LabelRect(const QTreeWidgetItem* item) const;
 
+    // An item made as BuildTree makes them, under `parent` right after `after` (null: first child).
+    QTreeWidgetItem* InsertItemAfter(QTreeWidgetItem* parent, QTreeWidgetItem* after, const QString& text, int32_t image);
+    void SetItemImage(QTreeWidgetItem* item, int32_t image);
+    // Greys the instrument, drum and sample items of disabled records again.
+    void RepaintRecordStates();
+    HostLogSink* LogSink() const { return log_; }
+    // The edit commands' hooks: a right press on a label, a key release, the end of BuildTree.
+    std::function<void(QTreeWidgetItem* item, const QPoint& viewportPoint)> onContextMenu;
+    std::function<void(int key)> onKeyUp;
+    std::function<void()> onRebuilt;
+
     // UWM_READER_LOG: a reader record as a line of the host's panes (or to the page).
     int32_t OnReaderLog(const LocateRecord* record);
     // UWM_TREE_SELECT: with wParam 1 selects only `item` and focuses the tree.
@@ -64,8 +75,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    QTreeWidgetItem* NewItem(const QString& text, int32_t image);
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const QString& text, int32_t image);
     QList<QTreeWidgetItem*> VisibleItems() const;
     void SetFocused(QTreeWidgetItem* item);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/CodecKitFiles.h"
+#include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
@@ -42,6 +43,7 @@ const Row kClasses[] = {
     {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
     {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
     {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
+    {"WEMM", [] { return static_cast<C_MpmFile*>(new C_EmmFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
     {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},

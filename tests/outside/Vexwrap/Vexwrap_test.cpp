@@ -8,6 +8,7 @@
 #include "platform/ProfileFile.h"
 
 #include "test_support.h"
+#include "tests/workbench/gui/GuiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,19 +33,6 @@ int FailOnBox(platform::WindowHandle, const std::string& text, const std::string
     return platform::DefaultButton(type);
 }
 
-// Runs `act` on the next modal window once it is shown (the dialog's own event loop runs it).
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer();
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(10);
-}
-
 void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
@@ -53,16 +41,6 @@ void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
 
 class VexwrapTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "Vexwrap_test";
-        static char* argv[] = {name, nullptr};
-        application_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete application_;
-        application_ = nullptr;
-    }
     VexwrapTest() : previous_(platform::SetMessageBoxHook(FailOnBox)) {
         fs::create_directories(dir_.path() / "AudioRes");
     }
@@ -73,12 +51,10 @@ protected:
         return QString::fromStdString(dir_.file("p.sbp"));
     }
 
-    static QApplication* application_;
     testing_support::TempDir dir_;
     platform::MessageBoxHook previous_;
     VexilonSettingsBridge bridge_{QString::fromStdString(testing_support::BinDir())};
 };
-QApplication* VexwrapTest::application_ = nullptr;
 
 }  // namespace
 
@@ -94,7 +70,7 @@ TEST_F(VexwrapTest, LoadingFillsThePinSettingsAndKeepsTheSerialLeds) {
 TEST_F(VexwrapTest, TheIODialogEnablesAPinWithTheChipsPortAndPin) {
     bridge_.LoadVexilonJson(Project("[Project_Info]\nDevice=KV3320\n"));
     int rows = 0;
-    WhenModal([&](QWidget* dialog) {
+    const guitest::ModalWatch watch = guitest::WhenModal([&](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "I/O Settings");
         auto* table = dialog->findChild<QTableWidget*>("pins");
         ASSERT_NE(table, nullptr);
@@ -118,7 +94,7 @@ TEST_F(VexwrapTest, TheIODialogEnablesAPinWithTheChipsPortAndPin) {
 
 TEST_F(VexwrapTest, CancelChangesNothing) {
     bridge_.LoadVexilonJson(Project("[Project_Info]\nDevice=KV3310\n"));
-    WhenModal([](QWidget* dialog) {
+    const guitest::ModalWatch watch = guitest::WhenModal([](QWidget* dialog) {
         dialog->findChild<QTableWidget*>("pins")->item(0, 3)->setCheckState(Qt::Checked);
         Press(dialog, QDialogButtonBox::Cancel);
     });
@@ -131,7 +107,7 @@ TEST_F(VexwrapTest, EditorsTheStandInLacksSayThatAndChangeNothing) {
     bridge_.LoadVexilonJson(Project("[Project_Info]\nDevice=KV3310\n"));
     for (int kind : {kVexilonDialogPatternEvents, kVexilonDialogRuntimeCurves, kVexilonDialogFurther}) {
         QString shown;
-        WhenModal([&](QWidget* box) {
+        const guitest::ModalWatch watch = guitest::WhenModal([&](QWidget* box) {
             shown = static_cast<QMessageBox*>(box)->text();
             static_cast<QMessageBox*>(box)->accept();
         });

@@ -11,20 +11,9 @@
 using namespace wavetable;
 using testing_support::TempDir;
 using wavetable_test::RecordingSink;
+using wavetable_test::RecordingTree;
 
 namespace {
-
-class RecordingTree : public ImportTreeHooks {
-public:
-    void StopPreparation() override { calls.push_back("stop"); }
-    void RebuildTree() override { calls.push_back("rebuild"); }
-    void SelectInstrumentsItem() override { calls.push_back("select Instruments"); }
-    void NotifyPage(int32_t code, intptr_t value) override {
-        calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
-    }
-    void StartPreparation() override { calls.push_back("start"); }
-    std::vector<std::string> calls;
-};
 
 PropertyTemplate Template(const char* support) {
     PropertyTemplate tpl;

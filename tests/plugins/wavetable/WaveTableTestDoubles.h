@@ -5,6 +5,7 @@
 #include "plugins/wavetable/ChangeDetection.h"
 #include "plugins/wavetable/HostLog.h"
 #include "plugins/wavetable/PropertyTemplate.h"
+#include "plugins/wavetable/ToolProjectImport.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 // Readable failure messages.
@@ -47,6 +49,19 @@ public:
         boxes.push_back({text, title, icon});
     }
     std::vector<Box> boxes;
+};
+
+// What a table swap does to the tree, as one line per call.
+class RecordingTree : public wavetable::ImportTreeHooks {
+public:
+    void StopPreparation() override { calls.push_back("stop"); }
+    void RebuildTree() override { calls.push_back("rebuild"); }
+    void SelectInstrumentsItem() override { calls.push_back("select Instruments"); }
+    void NotifyPage(int32_t code, intptr_t value) override {
+        calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
+    }
+    void StartPreparation() override { calls.push_back("start"); }
+    std::vector<std::string> calls;
 };
 
 class FixedUndo : public wavetable::UndoState {

@@ -21,8 +21,8 @@ protected:
 
     RunResult Run(const std::vector<std::string>& args, const std::string& program = {},
                   const std::string& workDir = {}) {
-        return testing_support::RunProgram(program.empty() ? testing_support::BinDir() + "/soundbench" : program,
-                                           args, workDir,
+        if (program.empty() && program_.empty()) program_ = PrivateBin();
+        return testing_support::RunProgram(program.empty() ? program_ : program, args, workDir,
                                            {"XDG_CONFIG_HOME=" + dir_.file("config"), "QT_QPA_PLATFORM=offscreen"});
     }
     std::string Project(const std::string& name, const std::string& device = "KV3310", bool withTwp = true) {
@@ -40,19 +40,31 @@ protected:
                           "Res0=one.wav, 5, 0, 0, 0, 0\nRes1=two.wav, 30, 8000, 0, 0, 0\n");
         return sbp;
     }
-    // A private delivery folder: the program and its data, with the old build tool's folder holding
-    // `tool` as its program (nothing when empty) and no templates.
-    std::string PrivateBin(const std::string& tool) {
-        const fs::path bin = dir_.path() / "root/bin";
-        fs::create_directories(bin / "Tool/Tonewright_V3");
+    // A delivery folder of its own: the program and its data, a recording page plug-in, and as the old
+    // build tool the real stand-in (kRealTool, with the templates), a given program, or nothing (a
+    // tool folder without its program and no templates).
+    static constexpr const char* kRealTool = "real";
+    std::string PrivateBin(const std::string& tool = kRealTool) {
+        const fs::path root = dir_.path() / "root";
+        const fs::path bin = root / "bin";
+        if (fs::exists(root)) fs::remove_all(root);
+        fs::create_directories(bin / "Plugins");
         const std::string from = testing_support::BinDir();
         for (const char* file : {"soundbench", "soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
-            fs::copy_file(from + "/" + file, bin / file, fs::copy_options::overwrite_existing);
-        if (!tool.empty()) fs::copy_file(tool, bin / "Tool/Tonewright_V3/Tonewright", fs::copy_options::overwrite_existing);
+            fs::copy_file(from + "/" + file, bin / file);
+        fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/recorder.so", bin / "Plugins/Respane.so");
+        if (tool == kRealTool) {
+            fs::create_directory_symlink(from + "/Tool", bin / "Tool");
+            fs::copy(fs::path(from).parent_path() / "Templates", root / "Templates", fs::copy_options::recursive);
+        } else {
+            fs::create_directories(bin / "Tool/Tonewright_V3");
+            if (!tool.empty()) fs::copy_file(tool, bin / "Tool/Tonewright_V3/Tonewright");
+        }
         return (bin / "soundbench").string();
     }
 
     testing_support::TempDir dir_;
+    std::string program_;
 };
 
 }  // namespace
@@ -136,6 +148,7 @@ TEST_F(SoundbenchTest, NonAsciiProjectPathsPrintAsUtf8) {
 TEST_F(SoundbenchTest, ABuildThatCouldNotRunIsNeverExitZero) {
     // No templates and no tool project: the save fails, nothing is built.
     const std::string program = PrivateBin("");
+    program_ = program;
     RunResult run = Run({"-build", Project("NoTwp", "KV3310", false)}, program);
     EXPECT_EQ(run.exitCode, 7) << run.output;
     EXPECT_TRUE(Has(run, "Can't find Tonewright project path.")) << run.output;

@@ -1,0 +1,167 @@
+// The page's text mode: the editor's creation, the switches between the tree and the .idt text,
+// the host's editor actions (locate, keys, edit commands and state) and the import and export
+// of text files while the editor is shown.
+#include "MainDlg.h"
+
+#include "plugins/wavetable/SearchPath.h"
+#include "plugins/wavetable/TextModeSwitch.h"
+
+#include "interfaces/IdtloadReader.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace wavetable {
+
+namespace {
+
+// Receives the .idt reader's records (UWM_READER_LOG) and gives them to the tree, which shows them
+// or, in text mode, hands them to the page to become rows of the output pane.
+class ReaderLogRelay : public QObject {
+public:
+    ReaderLogRelay(QObject* parent, CTreeIDT* tree) : QObject(parent), tree_(tree) {}
+    bool event(QEvent* e) override {
+        if (e->type() != PluginFrameEvent::kType) return QObject::event(e);
+        auto* message = static_cast<PluginFrameEvent*>(e);
+        if (message->message == UWM_READER_LOG)
+            tree_->OnReaderLog(reinterpret_cast<const LocateRecord*>(message->lParam));
+        return true;
+    }
+
+private:
+    CTreeIDT* tree_;
+};
+
+}  // namespace
+
+void CMainDlg::SetTextModeAvailable(int32_t available) {
+    textModeAvailable_ = available;
+    EnsureEditor();
+}
+
+void CMainDlg::EnsureEditor() {
+    if (textModeAvailable_ != 1 || tree_ == nullptr || editor_ != nullptr) return;
+    editor_ = new CIDTSourceEditor(this);
+    editor_->SetLogSink(log_);
+    editor_->SetPrompt(&Boxes());
+    editor_->hide();
+    textModeButton_->show();
+    connect(textModeButton_, &QPushButton::clicked, this, &CMainDlg::OnTextModeClicked);
+    connect(uiModeButton_, &QPushButton::clicked, this, &CMainDlg::OnUIModeClicked);
+    LayoutControls();
+}
+
+int32_t CMainDlg::SwitchToTextMode() {
+    if (mode_ == 1) return 0;
+    ClearHostLog(log_);
+    conversion_ = 1;
+    int32_t done = 0;
+    if (editor_ != nullptr) {
+        editor_->SetLogSink(log_);
+        done = TableToEditor(template_, db_, *editor_, log_);
+    }
+    conversion_ = 0;
+    return done;
+}
+
+int32_t CMainDlg::SwitchToUIMode(WaveTableDb* target, int32_t clearLog) {
+    target->Reset();
+    if (mode_ != 1) return 0;
+    if (clearLog == 1) ClearHostLog(log_);
+    conversion_ = 1;
+    int32_t done = 0;
+    if (editor_ != nullptr) {
+        if (readerRelay_ == nullptr) readerRelay_ = new ReaderLogRelay(this, tree_);
+        const QString folder = readerFolder_.isEmpty() ? QFileInfo(modulePath_).path() + QStringLiteral("/..") : readerFolder_;
+        done = EditorToTable(*editor_, target, &Boxes(), IdtReaderSetup{folder, readerRelay_});
+        if (done) editor_->HideFindReplace();
+    }
+    conversion_ = 0;
+    return done;
+}
+
+void CMainDlg::OnTextModeClicked() {
+    if (SwitchToTextMode() != 1) return;
+    uiModeButton_->show();
+    textModeButton_->hide();
+    editor_->show();
+    editor_->setFocus();
+    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(list_),
+                       static_cast<QWidget*>(tree_), static_cast<QWidget*>(splitter_)})
+        w->hide();
+    tree_->SetReaderForwarding(1);
+    mode_ = 1;
+}
+
+void CMainDlg::OnUIModeClicked() {
+    WaveTableDb converted;
+    if (SwitchToUIMode(&converted, 1)) {
+        StopPreparation();
+        db_.instruments = std::move(converted.instruments);
+        db_.drums = std::move(converted.drums);
+        db_.settingIds = converted.settingIds;
+        db_.settingValues = converted.settingValues;
+        tree_->BuildTree();
+        StartPreparation();
+    } else {
+        const QString text = QString::fromLatin1(kErrorCheckingText);
+        const QString title = QString::fromLatin1(kErrorCheckingTitle);
+        const bool retry = askRetry ? askRetry(text, title)
+                                    : QMessageBox::question(this, title, text, QMessageBox::Retry | QMessageBox::Cancel) ==
+                                          QMessageBox::Retry;
+        if (retry) return;
+        ClearHostLog(log_);
+    }
+    uiModeButton_->hide();
+    textModeButton_->show();
+    tree_->show();
+    splitter_->show();
+    tree_->SetReaderForwarding(0);
+    const UiModeReturn back = ReturnToUiNotify(shownPane_, db_, selInstrument_, selDrum_);
+    if (back.clearSelection) {
+        if (shownPane_ == kPaneInstrumentPage) selInstrument_ = -1;
+        else selDrum_ = -1;
+        selSample_ = -1;
+    }
+    const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_ : shownPane_ == kPaneDrumPage ? selDrum_ : 0;
+    if (back.code != 0) OnPluginNotify(back.code, index);
+    if (editor_ != nullptr) editor_->hide();
+    mode_ = 0;
+}
+
+void CMainDlg::ImportIntoEditor(const QString* path) {
+    if (path == nullptr || mode_ != 1 || editor_ == nullptr) return;
+    if (editor_->LoadFile(*path) == 0) {
+        LogToHost(log_, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Import file successfully. [%1]").arg(*path), kPaneDebug);
+        InsertSearchDir(QFileInfo(*path).path(), &db_.searchDirs, 0);
+    } else {
+        LogToHost(log_, PLUGIN_LEVEL_ERROR, QStringLiteral("Import file failed. [%1]").arg(*path), kPaneOutput);
+    }
+}
+
+void CMainDlg::ExportFromEditor(const QString* path) {
+    if (path == nullptr || mode_ != 1 || editor_ == nullptr) return;
+    if (editor_->SaveFile(*path) == 0)
+        LogToHost(log_, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Export file successfully. [%1]").arg(*path), kPaneDebug);
+    else
+        LogToHost(log_, PLUGIN_LEVEL_ERROR, QStringLiteral("Export file failed. [%1]").arg(*path), kPaneOutput);
+}
+
+void CMainDlg::LocateLine(const LocateRecord& record) {
+    if (editor_ != nullptr && record.line != -1 && editor_->isVisible()) editor_->GoToLine(record.line);
+}
+
+void CMainDlg::CloseEditor() {
+    delete editor_;
+    editor_ = nullptr;
+}
+
+int32_t CMainDlg::EditState() {
+    return editor_ != nullptr && mode_ == 1 ? static_cast<int32_t>(editor_->GetEditState()) : 0;
+}
+
+void CMainDlg::RunEditCommand(uint32_t command) {
+    if (editor_ != nullptr && mode_ == 1) editor_->RunEditCommand(command);
+}
+
+}  // namespace wavetable

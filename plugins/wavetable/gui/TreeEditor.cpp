@@ -1,0 +1,342 @@
+#include "TreeEditor.h"
+
+#include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/SearchPath.h"
+
+#include "workbench/gui/DesktopShellOpener.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace wavetable {
+namespace {
+
+// A dropped path longer than this is not taken (the file-drop buffer's size).
+constexpr qsizetype kMaxDropPath = 1040;
+// Within this many pixels of an edge the tree scrolls while files are dragged.
+constexpr int kScrollMargin = 10;
+constexpr char kWaveFilter[] = "Wave File (*.wav *.wax)";
+
+// The local files a drag carries, in drag order; empty when it carries anything else.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+}  // namespace
+
+TreeHandle TreeWidgetView::InsertItem(TreeHandle parent, TreeHandle after, const QString& text, int32_t image) {
+    return Handle(tree_->InsertItemAfter(Item(parent), Item(after), text, image));
+}
+
+void TreeWidgetView::DeleteItem(TreeHandle item) { delete Item(item); }
+
+std::vector<TreeHandle> TreeWidgetView::ChildItems(TreeHandle item) const {
+    std::vector<TreeHandle> children;
+    for (int i = 0; i < Item(item)->childCount(); ++i) children.push_back(Handle(Item(item)->child(i)));
+    return children;
+}
+
+void TreeWidgetView::SetItemText(TreeHandle item, const QString& text) {
+    Item(item)->setText(0, text);
+    Item(item)->setToolTip(0, text);
+}
+
+std::vector<TreeHandle> TreeWidgetView::SelectedItems() const {
+    std::vector<TreeHandle> selected;
+    for (QTreeWidgetItem* item : tree_->GetSelectedItems()) selected.push_back(Handle(item));
+    return selected;
+}
+
+TreeEditor::TreeEditor(TreeEditorSetup setup, QObject* parent)
+    : QObject(parent),
+      setup_(std::move(setup)),
+      view_(setup_.tree),
+      commands_(*setup_.db, view_, *this, this, setup_.prompt),
+      treeGuard_(setup_.tree) {
+    CTreeIDT* tree = setup_.tree;
+    if (setup_.tpl) commands_.SetDefaultNotes(setup_.tpl->DefaultSampleNotes());
+    commands_.importFile = [this] { ImportFile(); };
+    commands_.exportFile = [this] { ExportFile(); };
+    execMenu = [](QMenu* menu, const QPoint& at) { return menu->exec(at); };
+    for (const MenuPopup& popup : TreeMenuPopups()) {
+        auto menu = std::make_unique<QMenu>(QString::fromLatin1(popup.title));
+        for (const MenuEntry& entry : popup.entries) {
+            if (entry.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromLatin1(entry.text));
+            action->setData(entry.id);
+        }
+        popups_.push_back(std::move(menu));
+    }
+    tree->onContextMenu = [this](QTreeWidgetItem* item, const QPoint& at) { OnContextMenu(item, at); };
+    tree->onKeyUp = [this](int key) { commands_.OnKeyUp(key); };
+    tree->onRebuilt = [this] {
+        commands_.ResetClipboard();
+        dropItem_ = nullptr;
+    };
+    tree->setAcceptDrops(true);
+    tree->viewport()->setAcceptDrops(true);
+    tree->viewport()->installEventFilter(this);
+    if (setup_.importButton) connect(setup_.importButton, &QAbstractButton::clicked, this, [this] { ImportFile(); });
+    if (setup_.exportButton) connect(setup_.exportButton, &QAbstractButton::clicked, this, [this] { ExportFile(); });
+}
+
+TreeEditor::~TreeEditor() {
+    if (treeGuard_) {
+        setup_.tree->onContextMenu = nullptr;
+        setup_.tree->onKeyUp = nullptr;
+        setup_.tree->onRebuilt = nullptr;
+        setup_.tree->viewport()->removeEventFilter(this);
+    }
+}
+
+QMenu* TreeEditor::PrepareMenu(QTreeWidgetItem* item) {
+    CTreeIDT* tree = setup_.tree;
+    const int32_t kind = tree->GetItemKind(item);
+    const int32_t popup = PopupForKind(kind);
+    if (popup < 0) return nullptr;
+    const TreeHandle handle = TreeWidgetView::Handle(item);
+    if ((kind == kTreeInstrument || kind == kTreeDrum) && commands_.ItemIndex(handle) < 0) return nullptr;
+    MenuContext context;
+    context.recordEnabled = tree->IsItemEnabled(kind, item);
+    QString path;
+    context.sampleFound = kind == kTreeSample && FindSampleFile(item->text(0), setup_.db->searchDirs, &path) == 1;
+    context.clipboardHoldsSample = !commands_.SampleClipboard().title.isEmpty();
+    context.copiedInstrument = commands_.CopiedInstrument();
+    context.copiedDrum = commands_.CopiedDrum();
+    QMenu* menu = popups_[static_cast<size_t>(popup)].get();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const MenuEntryState state = EntryState(action->data().toUInt(), context);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checked);
+        action->setChecked(state.checked);
+    }
+    return menu;
+}
+
+void TreeEditor::OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoint) {
+    CTreeIDT* tree = setup_.tree;
+    const bool wasSelected = item->isSelected();
+    const QPersistentModelIndex kept(tree->indexFromItem(item));
+    tree->ClearSelection();
+    item->setSelected(true);
+    if (QMenu* menu = PrepareMenu(item)) {
+        QAction* chosen = execMenu(menu, tree->viewport()->mapToGlobal(viewportPoint));
+        if (chosen != nullptr) commands_.RunMenuCommand(chosen->data().toUInt(), TreeWidgetView::Handle(item));
+    }
+    // The command may have deleted the item or rebuilt the tree.
+    if (kept.isValid())
+        if (QTreeWidgetItem* still = tree->itemFromIndex(kept)) still->setSelected(wasSelected);
+}
+
+void TreeEditor::MarkDropTarget(QTreeWidgetItem* item) {
+    CTreeIDT* tree = setup_.tree;
+    dropItem_ = nullptr;
+    const int32_t kind = tree->GetItemKind(item);
+    if (kind != kTreeInstrument && kind != kTreeDrum) return;
+    dropItem_ = item;
+    tree->ClearSelection();
+    item->setSelected(true);
+    if (!tree->hasFocus()) tree->setFocus();
+}
+
+void TreeEditor::AutoScroll(const QPoint& point) {
+    CTreeIDT* tree = setup_.tree;
+    const QRect area = tree->viewport()->rect();
+    QScrollBar* v = tree->verticalScrollBar();
+    QScrollBar* h = tree->horizontalScrollBar();
+    if (point.y() >= area.bottom() - kScrollMargin) v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (point.y() <= area.top() + kScrollMargin) v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (point.x() >= area.right() - kScrollMargin) h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (point.x() <= area.left() + kScrollMargin) h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+}
+
+bool TreeEditor::OnDrag(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList paths = DroppedFiles(drop->mimeData());
+    if (paths.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(drop->modifiers() & Qt::ShiftModifier ? Qt::MoveAction : Qt::CopyAction);
+    const QPoint point = drop->position().toPoint();
+    if (event->type() == QEvent::DragMove) {
+        if (QTreeWidgetItem* item = setup_.tree->itemAt(point)) {
+            item->setExpanded(true);
+            MarkDropTarget(item);
+        } else {
+            dropItem_ = nullptr;
+        }
+        AutoScroll(point);
+    } else if (event->type() == QEvent::Drop && dropItem_ != nullptr) {
+        const TreeHandle target = TreeWidgetView::Handle(dropItem_);
+        const int32_t kind = commands_.ItemKind(target);
+        const int32_t index = commands_.ItemIndex(target);
+        QStringList taken;
+        for (const QString& path : paths)
+            if (path.size() <= kMaxDropPath) taken << path;
+        if (index >= 0 && kind == kTreeInstrument) commands_.AddInstrumentSamples(index, taken);
+        else if (index >= 0 && kind == kTreeDrum) commands_.AddDrumSample(index, taken);
+    }
+    drop->accept();
+    return true;
+}
+
+bool TreeEditor::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return OnDrag(event);
+    case QEvent::DragLeave: return true;
+    default: return QObject::eventFilter(watched, event);
+    }
+}
+
+TableFileContext TreeEditor::FileContext() {
+    TableFileContext c;
+    c.db = setup_.db;
+    c.tpl = setup_.tpl;
+    c.reader = setup_.reader;
+    c.prompt = setup_.prompt;
+    c.log = this;
+    c.tree = this;
+    c.dialogs = this;
+    c.page = this;
+    return c;
+}
+
+int32_t TreeEditor::ImportFile() { return ImportTableFile(FileContext()); }
+int32_t TreeEditor::ExportFile() { return ExportTableFile(FileContext()); }
+
+void TreeEditor::Notify(uint32_t code, intptr_t lParam) {
+    if (setup_.notify) setup_.notify(code, lParam);
+}
+
+QStringList TreeEditor::ChooseWaveFiles(bool multiple) {
+    if (chooseWaveFiles) return chooseWaveFiles(multiple);
+    const QString filter = QString::fromLatin1(kWaveFilter);
+    if (multiple) return QFileDialog::getOpenFileNames(setup_.tree, QString(), QString(), filter);
+    const QString one = QFileDialog::getOpenFileName(setup_.tree, QString(), QString(), filter);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+bool TreeEditor::ChooseIndex(int32_t, const std::vector<int32_t>& freeIndexes, int32_t* chosen) {
+    if (chooseIndex) return chooseIndex(freeIndexes, chosen);
+    QDialog dialog(setup_.tree);
+    dialog.setWindowTitle(QStringLiteral("Add Index"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QComboBox(&dialog);
+    for (int32_t index : freeIndexes) list->addItem(QString::number(index), index);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted || list->currentIndex() < 0) return false;
+    *chosen = list->currentData().toInt();
+    return true;
+}
+
+bool TreeEditor::PrepareSampleRate(const QString& path, int32_t* sampleRate) {
+    return setup_.prepareSampleRate && setup_.prepareSampleRate(path, sampleRate);
+}
+
+void TreeEditor::PlaySample(const QString& title) {
+    if (setup_.playSample) setup_.playSample(title);
+}
+
+bool TreeEditor::ShowFileLocation(const QString& path) {
+    DesktopShellOpener().ShowFile(path);
+    return true;
+}
+
+QString TreeEditor::ChooseOpenFile(const QString& filter) {
+    if (chooseTableFile) return chooseTableFile(filter, false);
+    return QFileDialog::getOpenFileName(setup_.tree, QString(), QString(), filter);
+}
+
+QString TreeEditor::ChooseSaveFile(const QString& filter) {
+    if (chooseTableFile) return chooseTableFile(filter, true);
+    return QFileDialog::getSaveFileName(setup_.tree, QString(), QString(), filter);
+}
+
+bool TreeEditor::ChooseImportMethod(int32_t* method) {
+    if (chooseImportMethod) return chooseImportMethod(method);
+    QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Soundbench"));
+    const QString key = QStringLiteral("wavetabler/DefaultImportMethod");
+    QDialog dialog(setup_.tree);
+    dialog.setWindowTitle(QStringLiteral("Import Method"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QGroupBox(QStringLiteral("Import Method"), &dialog);
+    auto* groupLayout = new QVBoxLayout(group);
+    auto* replace = new QRadioButton(QStringLiteral("Replace"), group);
+    auto* append = new QRadioButton(QStringLiteral("Append"), group);
+    groupLayout->addWidget(replace);
+    groupLayout->addWidget(append);
+    (settings.value(key, *method).toInt() == 0 ? replace : append)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *method = replace->isChecked() ? 0 : 1;
+    settings.setValue(key, *method);
+    return true;
+}
+
+void TreeEditor::SetBusyCursor(bool busy) {
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+}
+
+int32_t TreeEditor::Mode() {
+    int32_t mode = 0;
+    Notify(kNotifyGetMode, reinterpret_cast<intptr_t>(&mode));
+    return mode;
+}
+
+void TreeEditor::ImportText(const QString& path) { Notify(kNotifyImportFile, reinterpret_cast<intptr_t>(&path)); }
+void TreeEditor::ExportText(const QString& path) { Notify(kNotifyExportFile, reinterpret_cast<intptr_t>(&path)); }
+
+void TreeEditor::StopPreparation() {
+    if (setup_.stopPreparation) setup_.stopPreparation();
+}
+
+void TreeEditor::RebuildTree() { setup_.tree->BuildTree(); }
+
+void TreeEditor::SelectInstrumentsItem() {
+    setup_.tree->ClearSelection();
+    if (QTreeWidgetItem* group = setup_.tree->GroupItem(kTreeInstruments)) group->setSelected(true);
+}
+
+void TreeEditor::Send(uint32_t message, const QString& text, int32_t level) {
+    if (HostLogSink* sink = setup_.tree->LogSink()) sink->Send(message, text, level);
+}
+
+void TreeEditor::StartPreparation() {
+    if (setup_.startPreparation) setup_.startPreparation();
+}
+
+}  // namespace wavetable

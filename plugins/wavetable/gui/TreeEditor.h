@@ -1,0 +1,150 @@
+// TreeEditor: the edit side of the wave-table tree. It runs TreeCommands on the tree widget (the
+// context menu of menu 133, the Delete / Page Up / Page Down keys, files dropped on an instrument
+// or drum) and the Import and Export commands of the page's buttons and menus, with the file
+// choosers, the "Add Index" and "Import Method" dialogs and the desktop's file manager.
+#pragma once
+
+#include "TreeIDT.h"
+
+#include "plugins/wavetable/IdtImport.h"
+#include "plugins/wavetable/PropertyTemplate.h"
+#include "plugins/wavetable/TableFileCommands.h"
+#include "plugins/wavetable/TreeCommands.h"
+#include "plugins/wavetable/TreeMenu.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAbstractButton;
+
+namespace wavetable {
+
+// TreeView over the tree widget; handles are the items' addresses.
+class TreeWidgetView : public TreeView {
+public:
+    explicit TreeWidgetView(CTreeIDT* tree) : tree_(tree) {}
+    static QTreeWidgetItem* Item(TreeHandle h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+    static TreeHandle Handle(QTreeWidgetItem* item) { return reinterpret_cast<TreeHandle>(item); }
+
+    TreeHandle InstrumentsItem() const override { return Handle(tree_->GroupItem(kTreeInstruments)); }
+    TreeHandle DrumsItem() const override { return Handle(tree_->GroupItem(kTreeDrums)); }
+    bool IsExpanded(TreeHandle item) const override { return Item(item)->isExpanded(); }
+    TreeHandle InsertItem(TreeHandle parent, TreeHandle after, const QString& text, int32_t image) override;
+    void DeleteItem(TreeHandle item) override;
+    TreeHandle ParentItem(TreeHandle item) const override { return Handle(Item(item)->parent()); }
+    std::vector<TreeHandle> ChildItems(TreeHandle item) const override;
+    QString ItemText(TreeHandle item) const override { return Item(item)->text(0); }
+    void SetItemText(TreeHandle item, const QString& text) override;
+    void SetItemImage(TreeHandle item, int32_t image) override { tree_->SetItemImage(Item(item), image); }
+    void SetExpanded(TreeHandle item, bool expanded) override { Item(item)->setExpanded(expanded); }
+    void ClearSelection() override { tree_->ClearSelection(); }
+    void SelectItem(TreeHandle item) override { Item(item)->setSelected(true); }
+    void EnsureVisible(TreeHandle item) override { tree_->scrollToItem(Item(item)); }
+    std::vector<TreeHandle> SelectedItems() const override;
+    void RedrawAll() override { tree_->RepaintRecordStates(); }
+
+private:
+    CTreeIDT* tree_;
+};
+
+// What the editor needs of the page.
+struct TreeEditorSetup {
+    CTreeIDT* tree = nullptr;
+    WaveTableDb* db = nullptr;
+    const PropertyTemplate* tpl = nullptr;
+    Prompt* prompt = nullptr;
+    IdtReaderSetup reader;
+    QAbstractButton* importButton = nullptr;
+    QAbstractButton* exportButton = nullptr;
+    // UWM_MAINDLG_NOTIFY to the page.
+    std::function<void(uint32_t code, intptr_t lParam)> notify;
+    // The preview side (the preparation worker around a table swap, playing a sample, preparing a
+    // dropped drum sample's preview); unset ones do nothing.
+    std::function<void()> stopPreparation;
+    std::function<void()> startPreparation;
+    std::function<void(const QString& title)> playSample;
+    std::function<bool(const QString& path, int32_t* sampleRate)> prepareSampleRate;
+};
+
+class TreeEditor : public QObject,
+                   private TreeCommandHost,
+                   private TableFileDialogs,
+                   private TableFilePage,
+                   private ImportTreeHooks,
+                   private HostLogSink {
+    Q_OBJECT
+public:
+    TreeEditor(TreeEditorSetup setup, QObject* parent);
+    ~TreeEditor() override;
+
+    TreeCommands& Commands() { return commands_; }
+    TreeWidgetView& View() { return view_; }
+
+    // The popup menu 133 shows for an item (its entries' states set), or null for none.
+    QMenu* PrepareMenu(QTreeWidgetItem* item);
+    // The right press on a label: the item selected while the menu is up, the chosen command run,
+    // the item's selected state given back.
+    void OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoint);
+    // How a popup is shown; tests replace it.
+    std::function<QAction*(QMenu* menu, const QPoint& globalPoint)> execMenu;
+
+    // While files are dragged: the instrument or drum under the pointer becomes the only selected item.
+    void MarkDropTarget(QTreeWidgetItem* item);
+    QTreeWidgetItem* DropTarget() const { return dropItem_; }
+
+    // Dialog overrides for tests (empty: the real dialogs).
+    std::function<QStringList(bool multiple)> chooseWaveFiles;
+    std::function<QString(const QString& filter, bool save)> chooseTableFile;
+    std::function<bool(int32_t* method)> chooseImportMethod;
+    std::function<bool(const std::vector<int32_t>& free, int32_t* chosen)> chooseIndex;
+
+    int32_t ImportFile();
+    int32_t ExportFile();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // TreeCommandHost
+    void Notify(uint32_t code, intptr_t lParam) override;
+    QStringList ChooseWaveFiles(bool multiple) override;
+    bool ChooseIndex(int32_t groupKind, const std::vector<int32_t>& freeIndexes, int32_t* chosen) override;
+    bool PrepareSampleRate(const QString& path, int32_t* sampleRate) override;
+    void PlaySample(const QString& title) override;
+    bool ShowFileLocation(const QString& path) override;
+    // TableFileDialogs
+    QString ChooseOpenFile(const QString& filter) override;
+    QString ChooseSaveFile(const QString& filter) override;
+    bool ChooseImportMethod(int32_t* method) override;
+    void SetBusyCursor(bool busy) override;
+    // TableFilePage
+    int32_t Mode() override;
+    void ImportText(const QString& path) override;
+    void ExportText(const QString& path) override;
+    // ImportTreeHooks
+    void StopPreparation() override;
+    void RebuildTree() override;
+    void SelectInstrumentsItem() override;
+    void NotifyPage(int32_t code, intptr_t value) override { Notify(static_cast<uint32_t>(code), value); }
+    void StartPreparation() override;
+    // HostLogSink: the page's current sink (it may be replaced after the editor is made).
+    void Send(uint32_t message, const QString& text, int32_t level) override;
+
+    TableFileContext FileContext();
+    bool OnDrag(QEvent* event);
+    void AutoScroll(const QPoint& point);
+
+    TreeEditorSetup setup_;
+    TreeWidgetView view_;
+    TreeCommands commands_;
+    std::vector<std::unique_ptr<QMenu>> popups_;  // menu 133, kept for the tree's life
+    QPointer<QTreeWidget> treeGuard_;
+    QTreeWidgetItem* dropItem_ = nullptr;
+};
+
+}  // namespace wavetable

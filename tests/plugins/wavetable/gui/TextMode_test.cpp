@@ -1,0 +1,201 @@
+// The page's text mode offscreen: the table as .idt text in the editor, the way back through the
+// .idt reader, a failed way back with its Retry/Cancel question and its output-pane rows, the
+// host's editor actions, and the import and export of text files.
+#include "plugins/wavetable/gui/MainDlg.h"
+
+#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QPushButton>
+
+#include "OffscreenApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace wavetable;
+using wavetable_test::MakeWave;
+
+namespace {
+
+// The host's main frame: keeps the output-pane rows and the log lines it receives.
+class RecordingFrame : public QWidget {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
+        auto* message = static_cast<PluginFrameEvent*>(e);
+        if (message->message == UWM_LOCATE) {
+            const auto* record = reinterpret_cast<const LocateRecord*>(message->lParam);
+            rows << QString("%1 [%2] %3").arg(message->wParam).arg(QString::fromUtf8(record->source)).arg(QString::fromUtf8(record->text));
+        } else if (message->wParam) {
+            lines << *reinterpret_cast<const QString*>(message->wParam);
+        }
+        return true;
+    }
+    QStringList rows, lines;
+};
+
+constexpr unsigned kGetLexer = 4002, kGetStyleAt = 2010, kMarkerSymbolDefined = 2529, kGetSelectionStart = 2143,
+                   kGetSelectionEnd = 2145, kPositionFromLine = 2167;
+
+struct TextModeFixture : testing::Test {
+    TextModeFixture() {
+        frame.resize(900, 700);
+        area->setGeometry(0, 0, 900, 700);
+        frame.show();
+        page = std::make_unique<CMainDlg>(area, QString::fromStdString(dir.file("wavetabler.so")));
+        page->SetTextModeAvailable(1);
+        page->SetReaderFolder(QStringLiteral(TEST_BIN_DIR));
+        page->askRetry = [this](const QString& text, const QString& title) {
+            questions << title + u'|' + text;
+            return retry;
+        };
+        EXPECT_EQ(page->CreatePluginWindow(), 1);
+        page->ShowPageMaximized();
+        page->OnPluginNotify(kNotifyEnablePanes, 1);
+        WaveTableDb& db = page->Database();
+        InstrumentEntry piano;
+        piano.index = 0;
+        piano.samples.push_back(MakeWave("piano", 60, 0, 0, 127));
+        db.instruments.push_back(piano);
+        DrumEntry kick;
+        kick.index = 36;
+        kick.samples.push_back(MakeWave("kick", -1));
+        kick.samples.back().sampleRate = 22050;
+        db.drums.push_back(kick);
+        page->Tree()->BuildTree();
+        before = db;
+    }
+    QString EditorText() { return page->Editor()->text(); }
+    QPushButton* Button(const char* id) { return page->findChild<QPushButton*>(id); }
+
+    testing_support::TempDir dir;
+    RecordingFrame frame;
+    QWidget* area = new QWidget(&frame);
+    std::unique_ptr<CMainDlg> page;
+    WaveTableDb before;
+    QStringList questions;
+    bool retry = true;
+};
+
+TEST_F(TextModeFixture, TextModeShowsTheTableAsColouredIdt) {
+    ASSERT_NE(page->Editor(), nullptr);
+    EXPECT_TRUE(Button("1022")->isVisible());
+    Button("1022")->click();
+    EXPECT_EQ(page->Mode(), 1);
+    EXPECT_TRUE(page->Editor()->isVisible());
+    EXPECT_FALSE(page->Tree()->isVisible());
+    EXPECT_TRUE(Button("1024")->isVisible());
+    EXPECT_FALSE(Button("1022")->isVisible());
+    const QByteArray text = EditorText().toUtf8();
+    ASSERT_TRUE(text.contains("DEFROOT \"piano\"")) << text.constData();
+    EXPECT_TRUE(text.contains("DEFDRUM \"kick\""));
+    CIDTSourceEditor* editor = page->Editor();
+    EXPECT_EQ(editor->Send(kGetLexer), CIDTSourceEditor::kKeywordLexer);
+    EXPECT_EQ(editor->Send(kGetStyleAt, static_cast<unsigned long>(text.indexOf("DEFROOT"))), 7);
+    EXPECT_EQ(editor->Send(kMarkerSymbolDefined, 31), 20);
+    // No temporary file is left behind and a second click changes nothing.
+    EXPECT_FALSE(QFile::exists(editor->FilePath()));
+    EXPECT_EQ(page->SwitchToTextMode(), 0);
+}
+
+TEST_F(TextModeFixture, AnEditComesBackIntoTheTreeAndTheTable) {
+    page->OnTextModeClicked();
+    page->Editor()->setText(EditorText().replace(QStringLiteral("\"piano\""), QStringLiteral("\"organ\"")));
+    page->OnUIModeClicked();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(page->Mode(), 0);
+    ASSERT_EQ(page->Database().instruments.size(), 1u);
+    EXPECT_EQ(page->Database().instruments[0].samples[0].title, QStringLiteral("organ"));
+    ASSERT_EQ(page->Database().drums.size(), 1u);
+    EXPECT_EQ(page->Database().drums[0].samples[0].sampleRate, 22050);
+    EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("organ"), Qt::MatchRecursive).isEmpty());
+    EXPECT_TRUE(page->Tree()->isVisible());
+    EXPECT_FALSE(page->Editor()->isVisible());
+    EXPECT_TRUE(Button("1022")->isVisible());
+}
+
+TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
+    page->OnTextModeClicked();
+    QString text = EditorText();
+    const int line = static_cast<int>(text.left(text.indexOf(QStringLiteral("DEFROOT"))).count(u'\n')) + 1;
+    page->Editor()->setText(text.replace(QStringLiteral("DEFROOT"), QStringLiteral("DEFWHAT")));
+    page->OnUIModeClicked();  // Retry: stays in text mode
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Error Checking|Some error occurred from text mode to UI mode.\r\n")));
+    EXPECT_EQ(page->Mode(), 1);
+    ASSERT_FALSE(frame.rows.isEmpty());
+    EXPECT_TRUE(frame.rows[0].startsWith(QStringLiteral("1 [] (%1) ").arg(line))) << frame.rows[0].toStdString();
+
+    // Locating the row selects its line in the editor.
+    LocateRecord record{};
+    record.line = line;
+    page->LocateLine(record);
+    CIDTSourceEditor* editor = page->Editor();
+    EXPECT_EQ(editor->Send(kGetSelectionStart), editor->Send(kPositionFromLine, static_cast<unsigned long>(line - 1)));
+    EXPECT_GT(editor->Send(kGetSelectionEnd), editor->Send(kGetSelectionStart));
+
+    // Cancel: back to UI mode with the table as it was before text mode.
+    retry = false;
+    page->OnUIModeClicked();
+    EXPECT_EQ(page->Mode(), 0);
+    EXPECT_EQ(page->Database(), before);
+    EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("piano"), Qt::MatchRecursive).isEmpty());
+}
+
+TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
+    // The host's road: DoAction's page sub-codes 6 (mode), 7 (edit state) and 8 (edit command).
+    const auto mode = [this] {
+        int32_t value = -1;
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_MODE, &value);
+        return value;
+    };
+    const auto state = [this] {
+        int32_t bits = -1;
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_EDIT_STATE, &bits);
+        return static_cast<uint32_t>(bits);
+    };
+    const auto command = [this](uint32_t bit) {
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND, reinterpret_cast<void*>(uintptr_t{bit}));
+    };
+    EXPECT_EQ(mode(), 0);
+    EXPECT_EQ(state(), 0u);  // UI mode
+    page->OnTextModeClicked();
+    EXPECT_EQ(mode(), 1);
+    CIDTSourceEditor* editor = page->Editor();
+    QApplication::setActiveWindow(&frame);
+    editor->setFocus();
+    EXPECT_EQ(state(), editor->GetEditState());
+    EXPECT_EQ(state() & CIDTSourceEditor::kEditCopy, 0u);
+    command(CIDTSourceEditor::kEditSelectAll);
+    EXPECT_EQ(state() & CIDTSourceEditor::kEditCopy, uint32_t{CIDTSourceEditor::kEditCopy});
+    EXPECT_EQ(state(), editor->GetEditState());
+    editor->Guard() = EditGuard([] { return std::chrono::milliseconds(0); });  // one more command, past the guard
+    command(CIDTSourceEditor::kEditDelete);
+    EXPECT_TRUE(EditorText().isEmpty());
+    EXPECT_EQ(state(), editor->GetEditState());
+    EXPECT_EQ(state() & CIDTSourceEditor::kEditUndo, uint32_t{CIDTSourceEditor::kEditUndo});
+
+    // Export and import of text files while the editor is shown.
+    const QString out = QString::fromStdString(dir.file("out.idt"));
+    page->OnPluginNotify(kNotifyExportFile, reinterpret_cast<intptr_t>(&out));
+    EXPECT_TRUE(frame.lines.last().startsWith(QStringLiteral("[MIDI Wave Table] Export file successfully. [")));
+    std::filesystem::create_directory(dir.file("sub"));
+    testing_support::WriteFileText(dir.file("sub/in.idt"), "INS1:\r\n");
+    const QString in = QString::fromStdString(dir.file("sub/in.idt"));
+    page->OnPluginNotify(kNotifyImportFile, reinterpret_cast<intptr_t>(&in));
+    EXPECT_EQ(EditorText(), QStringLiteral("INS1:\r\n"));
+    EXPECT_TRUE(page->Database().searchDirs.contains(QString::fromStdString(dir.file("sub"))));
+    const QString missing = QString::fromStdString(dir.file("none.idt"));
+    page->OnPluginNotify(kNotifyImportFile, reinterpret_cast<intptr_t>(&missing));
+    EXPECT_TRUE(frame.lines.last().startsWith(QStringLiteral("[MIDI Wave Table] Import file failed. [")));
+
+    DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_CLOSE_EDITOR, nullptr);
+    EXPECT_EQ(page->Editor(), nullptr);
+    EXPECT_EQ(state(), 0u);
+}
+
+}  // namespace

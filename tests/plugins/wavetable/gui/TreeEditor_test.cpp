@@ -1,0 +1,241 @@
+// The tree's edit side offscreen: the context menu and its states, the menu's commands on the real
+// widget, keys, file drops and the page's Import and Export buttons.
+#include "plugins/wavetable/gui/TreeEditor.h"
+
+#include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/WaveTableJson.h"
+#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
+
+#include "test_support.h"
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "OffscreenApp.h"
+
+#include <gtest/gtest.h>
+
+using namespace wavetable;
+
+namespace {
+
+struct EditorFixture {
+    WaveTableDb db;
+    CTreeIDT tree{nullptr};
+    PropertyTemplate tpl = wavetable_test::ShippedTemplate();
+    wavetable_test::RecordingSink sink;
+    wavetable_test::RecordingPrompt prompt;
+    QPushButton importButton, exportButton;
+    std::vector<PageNotify> notified;
+    std::unique_ptr<TreeEditor> editor;
+    QStringList menuShown;       // titles of the popups shown
+    uint32_t chooseCommand = 0;  // what the user picks from a shown popup (0: nothing)
+
+    EditorFixture() {
+        InstrumentEntry ins;
+        ins.index = 3;
+        ins.samples.push_back(wavetable_test::MakeWave("a", 60));
+        db.instruments.push_back(ins);
+        ins.index = 7;
+        ins.enabled = 0;
+        ins.expanded = 0;
+        ins.samples.clear();
+        db.instruments.push_back(ins);
+        DrumEntry drum;
+        drum.index = 40;
+        db.drums.push_back(drum);
+        tree.SetDatabase(&db);
+        tree.SetLogSink(&sink);
+        tree.resize(400, 600);
+        tree.show();
+        TreeEditorSetup setup;
+        setup.tree = &tree;
+        setup.db = &db;
+        setup.tpl = &tpl;
+        setup.prompt = &prompt;
+        setup.importButton = &importButton;
+        setup.exportButton = &exportButton;
+        setup.notify = [this](uint32_t code, intptr_t lParam) {
+            if (code == kNotifyGetMode) return;  // UI mode (0)
+            notified.push_back({code, lParam});
+        };
+        editor = std::make_unique<TreeEditor>(setup, nullptr);
+        editor->execMenu = [this](QMenu* menu, const QPoint&) -> QAction* {
+            menuShown << menu->title();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && action->data().toUInt() == chooseCommand) return action;
+            return nullptr;
+        };
+        tree.Initialize();
+    }
+
+    QTreeWidgetItem* Find(const QString& text) {
+        const auto items = tree.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return items.isEmpty() ? nullptr : items.front();
+    }
+    QAction* Action(QMenu* menu, uint32_t id) {
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == id) return action;
+        return nullptr;
+    }
+    void RightPress(QTreeWidgetItem* item) {
+        QTest::mousePress(tree.viewport(), Qt::RightButton, Qt::NoModifier, tree.LabelRect(item).center());
+    }
+};
+
+TEST(TreeEditor, NoMenuForTheSettingGroupsAndTheirSelectionKept) {
+    EditorFixture f;
+    QTreeWidgetItem* global = f.Find("Global Setting");
+    QTreeWidgetItem* dirs = f.Find("Resource Directory");
+    ASSERT_TRUE(global->isSelected());
+    f.RightPress(global);
+    EXPECT_TRUE(global->isSelected());
+    f.RightPress(dirs);
+    EXPECT_FALSE(dirs->isSelected());
+    EXPECT_TRUE(f.menuShown.isEmpty());
+    EXPECT_EQ(f.editor->PrepareMenu(global), nullptr);
+
+    f.RightPress(f.Find("INS3"));
+    EXPECT_EQ(f.menuShown, QStringList({"Instrument"}));
+    EXPECT_FALSE(f.Find("INS3")->isSelected());  // its earlier state came back
+    f.RightPress(f.Find("a"));
+    f.RightPress(f.Find("Drums"));
+    EXPECT_EQ(f.menuShown, QStringList({"Instrument", "Sample", "Drums"}));
+}
+
+TEST(TreeEditor, MenuStatesFollowTheRecordAndTheClipboard) {
+    EditorFixture f;
+    QMenu* menu = f.editor->PrepareMenu(f.Find("INS3"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().size(), 12);
+    EXPECT_EQ(f.Action(menu, kCmdDeleteInstrument)->text(), "Delete instrument\t(Del)");
+    EXPECT_TRUE(f.Action(menu, kCmdEnableInstrument)->isChecked());
+    EXPECT_FALSE(f.Action(menu, kCmdDisableInstrument)->isChecked());
+    EXPECT_FALSE(f.Action(menu, kCmdPasteInstrumentWave)->isEnabled());
+    EXPECT_FALSE(f.Action(menu, kCmdPasteInstrument)->isEnabled());
+    menu = f.editor->PrepareMenu(f.Find("INS7"));
+    EXPECT_FALSE(f.Action(menu, kCmdEnableInstrument)->isChecked());
+    EXPECT_TRUE(f.Action(menu, kCmdDisableInstrument)->isChecked());
+    // Not on the search path: no playing, no location.
+    menu = f.editor->PrepareMenu(f.Find("a"));
+    EXPECT_FALSE(f.Action(menu, kCmdPlaySample)->isEnabled());
+    EXPECT_FALSE(f.Action(menu, kCmdOpenLocation)->isEnabled());
+
+    // A copied drum index enables "Paste drum", never "Paste instrument".
+    f.chooseCommand = kCmdCopyDrum;
+    f.RightPress(f.Find("DRUM40"));
+    EXPECT_TRUE(f.Action(f.editor->PrepareMenu(f.Find("DRUM40")), kCmdPasteDrum)->isEnabled());
+    EXPECT_FALSE(f.Action(f.editor->PrepareMenu(f.Find("INS3")), kCmdPasteInstrument)->isEnabled());
+
+    f.chooseCommand = kCmdCopySample;
+    f.RightPress(f.Find("a"));
+    EXPECT_TRUE(f.Action(f.editor->PrepareMenu(f.Find("INS7")), kCmdPasteInstrumentWave)->isEnabled());
+    // Disabling through the menu greys the record.
+    f.chooseCommand = kCmdDisableInstrument;
+    f.RightPress(f.Find("INS3"));
+    EXPECT_EQ(f.db.instruments[0].enabled, 0);
+    EXPECT_EQ(f.Find("INS3")->foreground(0).color(), QColor(192, 192, 192));
+    // A rebuild forgets the clipboard.
+    f.tree.BuildTree();
+    EXPECT_FALSE(f.Action(f.editor->PrepareMenu(f.Find("INS7")), kCmdPasteInstrumentWave)->isEnabled());
+}
+
+TEST(TreeEditor, MenuCommandsEditTheWidget) {
+    EditorFixture f;
+    f.chooseCommand = kCmdDeleteInstrument;
+    f.RightPress(f.Find("INS3"));  // the clicked item goes away under the menu
+    EXPECT_EQ(f.Find("INS3"), nullptr);
+    EXPECT_EQ(f.Find("a"), nullptr);
+    ASSERT_EQ(f.db.instruments.size(), 1u);
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("INS7")});
+
+    f.editor->chooseIndex = [](const std::vector<int32_t>&, int32_t* chosen) {
+        *chosen = 5;
+        return true;
+    };
+    f.chooseCommand = kCmdAddInstrument;
+    f.RightPress(f.Find("Instruments"));
+    QTreeWidgetItem* group = f.Find("Instruments");
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->child(0)->text(0), "INS5");
+    EXPECT_EQ(CTreeIDT::ItemImage(group->child(0)), kImageInstrument);
+    EXPECT_EQ(reinterpret_cast<QTreeWidgetItem*>(f.db.instruments[0].treeItem), group->child(0));
+}
+
+TEST(TreeEditor, KeysOnRelease) {
+    EditorFixture f;
+    f.tree.ClearSelection();
+    f.Find("a")->setSelected(true);
+    QTest::keyRelease(&f.tree, Qt::Key_Delete);
+    EXPECT_TRUE(f.db.instruments[0].samples.empty());
+    EXPECT_EQ(f.Find("a"), nullptr);
+}
+
+TEST(TreeEditor, DroppedFilesLandOnTheMarkedRecord) {
+    EditorFixture f;
+    QTreeWidgetItem* target = f.Find("INS7");
+    ASSERT_FALSE(target->isExpanded());
+    const QPoint at = f.tree.visualItemRect(target).center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/snd/x.wav"), QUrl::fromLocalFile("/snd/y.wav")});
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.tree.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(f.tree.viewport(), &move);
+    EXPECT_EQ(move.dropAction(), Qt::MoveAction);
+    EXPECT_TRUE(target->isExpanded());
+    EXPECT_EQ(f.editor->DropTarget(), target);
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{target});
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.tree.viewport(), &drop);
+    ASSERT_EQ(f.db.instruments[1].samples.size(), 2u);
+    EXPECT_EQ(f.db.instruments[1].samples[1].title, "y");
+    EXPECT_EQ(target->childCount(), 2);
+    EXPECT_TRUE(f.db.searchDirs.contains("/snd"));
+
+    // A non-file drag is refused; a group under the pointer marks nothing.
+    QMimeData text;
+    text.setText("x");
+    QDragMoveEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.tree.viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
+    const QPoint overDrums = f.tree.visualItemRect(f.Find("Drums")).center();
+    QDragEnterEvent again(overDrums, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.tree.viewport(), &again);
+    QDragMoveEvent overGroup(overDrums, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.tree.viewport(), &overGroup);
+    EXPECT_EQ(f.editor->DropTarget(), nullptr);
+}
+
+TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
+    EditorFixture f;
+    testing_support::TempDir dir;
+    WaveTableDb other;
+    InstrumentEntry ins;
+    ins.index = 11;
+    other.instruments.push_back(ins);
+    const QString path = QString::fromStdString((dir.path() / "t.json").string());
+    ASSERT_EQ(WriteWaveTableJson(other, path), 1);
+    f.editor->chooseTableFile = [path](const QString&, bool) { return path; };
+    f.editor->chooseImportMethod = [](int32_t* method) {
+        *method = 0;
+        return true;
+    };
+    f.importButton.click();
+    ASSERT_EQ(f.db.instruments.size(), 1u);
+    EXPECT_NE(f.Find("INS11"), nullptr);
+    EXPECT_EQ(f.Find("INS3"), nullptr);
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("Instruments")});
+    EXPECT_EQ(f.notified, (std::vector<PageNotify>{{13, -1}, {10, 0}}));
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+
+    const QString out = QString::fromStdString((dir.path() / "out.json").string());
+    f.editor->chooseTableFile = [out](const QString&, bool) { return out; };
+    f.exportButton.click();
+    EXPECT_TRUE(QFile::exists(out));
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The main window offscreen: its menus and tool bar, the panes during a real build, locate rows,
+// the title, the recent menu, the looks, the minimum size, the layout reset and the open-project
+// socket.
+#include "GuiTestSupport.h"
+
+#include "tests/workbench/plugins/RecorderState.h"
+#include "workbench/AppState.h"
+#include "workbench/Preferences.h"
+#include "workbench/gui/Application.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/OpenMessageServer.h"
+#include "workbench/gui/PaneView.h"
+#include "platform/DynamicLoader.h"
+
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTest>
+
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using testing_support::WriteFileText;
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A menu as texts, "-" for a separator, submenus as "title>".
+QStringList Texts(const QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? action->text() + ">" : action->text());
+    return texts;
+}
+
+// A program folder of its own: settings, chips, the settings component, the recording plug-in as
+// the page; templates beside it; the tools of the real delivery folder.
+class MainFrameTest : public testing::Test {
+protected:
+    MainFrameTest() {
+        fs::create_directories(dir_.path() / "bin/Plugins");
+        fs::create_directories(dir_.path() / "Templates/AudioRes");
+        const std::string bin = testing_support::BinDir();
+        for (const char* file : {"ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
+            fs::copy_file(bin + "/" + file, dir_.file(std::string("bin/") + file));
+        fs::create_directory_symlink(bin + "/Tool", dir_.path() / "bin/Tool");
+        fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/recorder.so",
+                      dir_.file("bin/Plugins/Respane.so"));
+        WriteFileText(dir_.file("bin/soundbench.ini"), "[Main]\nVersion=1.0.0\nBeta=rc1\n");
+        WriteFileText(dir_.file("Templates/AudioRes/AudioRes.twp"), "[Project]\n[Resources]\n");
+        app_.SetProgramPath(Q(dir_.file("bin/soundbench")));
+        app_.LoadProgramSettings();
+        frame_ = std::make_unique<MainFrame>(app_, S_ConsoleOptions{});
+        frame_->CreateHost();
+    }
+
+    RecorderState& Page() {
+        auto state = reinterpret_cast<PFN_RecorderState>(
+            platform::ModuleSymbol(frame_->Host().Modules().at(0), "RecorderState_"));
+        return *state();
+    }
+    // work/<name>/<name>.sbp for KV3310 with one speech clip as resource, opened.
+    QString OpenProject(const std::string& name) {
+        const fs::path folder = dir_.path() / "work" / name;
+        fs::create_directories(folder / "AudioRes");
+        fs::copy_file(testing_support::SourceDir() + "/tests/data/speech/speech1_8k.wav", folder / "AudioRes/one.wav");
+        WriteFileText((folder / "AudioRes/AudioRes.twp").string(), "[Resources]\nRes0=one.wav, 5, 0, 0, 0, 0\n");
+        const QString sbp = Q((folder / (name + ".sbp")).string());
+        WriteFileText(sbp.toStdString(), "[Project_Info]\nDevice=KV3310\n");
+        app_.SetProjectPath(sbp, AppState::kProjectFile);
+        app_.SetChipName("KV3310");
+        EXPECT_EQ(frame_->Projects().OpenProject("KV3310", sbp), 1);
+        return sbp;
+    }
+
+    testing_support::TempDir dir_;
+    guitest::ScriptedBoxes boxes_;
+    AppState app_;
+    std::unique_ptr<MainFrame> frame_;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, MenusAndToolBarFollowTheCommandTable) {
+    QStringList titles;
+    for (QAction* action : frame_->menuBar()->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"&Project", "Edit", "&View", "Option", "&Build", "&Help"}));
+    const auto menu = [&](int i) { return frame_->menuBar()->actions()[i]->menu(); };
+    EXPECT_EQ(Texts(menu(0)), (QStringList{"&New Project", "&Open Project", "Import Project", "Close Project",
+                                           "Recent Project>", "-", "&Save Project\tCtrl+S", "Save As Project",
+                                           "&Duplicate Project", "-", "Project &Folder...", "-", "E&xit"}));
+    EXPECT_EQ(Texts(menu(1)), (QStringList{"Undo\t(Ctrl+Z)", "Redo\t(Ctrl+Y)", "-", "Cut\t(Ctrl+X)", "Copy\t(Ctrl+C)",
+                                           "Paste\t(Ctrl+V)", "Delete\t(Del)", "-", "Select All\t(Ctrl+A)", "-",
+                                           "Find\t(Ctrl+F)", "Replace\t(Ctrl+H)"}));
+    EXPECT_EQ(Texts(menu(2)), (QStringList{"Output View", "Debug View", "-", "Application Look>", "Reset Window Layout"}));
+    QMenu* looks = menu(2)->actions()[3]->menu();
+    EXPECT_EQ(Texts(looks), (QStringList{"Windows &2000", "Office &XP", "&Windows XP", "Office 200&3",
+                                         "Visual Studio 200&5", "Visual Studio 200&8", "Office 200&7>", "Default", "-",
+                                         "Windows &7"}));
+    EXPECT_EQ(Texts(looks->actions()[6]->menu()),
+              (QStringList{"&Blue Style", "B&lack Style", "&Silver Style", "&Aqua Style"}));
+    EXPECT_EQ(Texts(menu(3)), (QStringList{"Vexilon Settings", "Change Chip Name", "-", "Pattern Event Settings",
+                                           "Run-Time Curve Settings"}));
+    EXPECT_EQ(Texts(menu(4)), (QStringList{"&Build Project", "&Rebuild Project", "Stop Build", "-",
+                                           "Build Settings...", "Use New Tonewright", "Use Old Tonewright"}));
+    EXPECT_EQ(Texts(menu(5)), (QStringList{"Open Soundbench User Guide", "&About Soundbench..."}));
+
+    QList<int> tools;
+    for (QAction* action : frame_->ToolBar()->actions()) tools << (action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(tools, (QList<int>{57600, 57601, 32804, 57602, 57603, 57604, 32785, 206, 57665, 0, 57643, 57644, 57635,
+                                 57634, 57637, 32809, 57642, 57636, 57641, 0, 32782, 32821, 0, 225, 226, 32827, 0,
+                                 32824, 57664}));
+    EXPECT_EQ(frame_->Action(kCmdSaveProject)->statusTip(), "Save current project");
+    EXPECT_EQ(frame_->objectName(), "SoundbenchWindow");
+    ASSERT_EQ(frame_->Tabs()->count(), 1);
+    EXPECT_FALSE(frame_->Tabs()->tabIcon(0).isNull()) << "the page's image";
+    EXPECT_EQ(frame_->ProgressPane()->maximum(), 100);
+    EXPECT_EQ(frame_->ProgressPane()->width(), 200);
+}
+
+TEST_F(MainFrameTest, EnableRulesFollowTheProjectFile) {
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(frame_->Action(kCmdSaveProject)->isEnabled());
+    EXPECT_TRUE(frame_->Action(kCmdOpenProject)->isEnabled());
+    const QString sbp = OpenProject("P");
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->Action(kCmdSaveProject)->isEnabled());
+    EXPECT_TRUE(frame_->Action(BuildSession::kCmdUseOldTool)->isChecked());
+    fs::remove(sbp.toStdString());
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(frame_->Action(kCmdSaveProject)->isEnabled());
+    EXPECT_FALSE(frame_->Action(kCmdCloseProject)->isEnabled());
+}
+
+TEST_F(MainFrameTest, ABuildFillsTheOutputPaneAndTheProgress) {
+    OpenProject("Built");
+    frame_->OnCommand(BuildSession::kCmdBuild);
+    QElapsedTimer clock;
+    clock.start();
+    while ((frame_->Build().IsBuilding() || frame_->Progress() < 100) && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->ProgressPane()->value(), 100);
+    PaneView* output = frame_->PaneList(FrameView::Pane::Output);
+    ASSERT_GT(output->count(), 2);
+    bool green = false;
+    for (int i = 0; i < output->count(); ++i)
+        green = green || output->item(i)->foreground().color() == QColor(0x00, 0x60, 0x00);
+    EXPECT_TRUE(green) << "information rows";
+    EXPECT_TRUE(output->item(output->count() - 1)->text().contains("Rebuild completed")) << output->item(output->count() - 1)->text().toStdString();
+}
+
+TEST_F(MainFrameTest, ADoubleClickedRowGoesBackToThePlugin) {
+    LocateRecord record{};
+    record.type = 3;
+    record.line = 12;
+    std::strcpy(record.source, "/p/bank.idt");
+    std::strcpy(record.text, "sample missing");
+    frame_->Controller().HandleMessage(UWM_LOCATE, 1, reinterpret_cast<platform::LPARAM>(&record));
+    PaneView* output = frame_->PaneList(FrameView::Pane::Output);
+    ASSERT_EQ(output->count(), 1);
+    emit output->itemDoubleClicked(output->item(0));
+    const auto located = Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_LOCATE);
+    ASSERT_EQ(located.size(), 1u);
+    EXPECT_EQ(located[0].text, "3|/p/bank.idt|12|sample missing");
+    // Ctrl+A, Ctrl+C in the pane copy its rows.
+    QTest::keyClick(output, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(output->SelectedText(), "/p/bank.idt: sample missing\r\n");
+}
+
+TEST_F(MainFrameTest, TitleMarksChangesAndElidesThePath) {
+    EXPECT_EQ(frame_->windowTitle(), "soundbench V1.0.0(rc1)");
+    frame_->resize(1200, 700);
+    const std::string deep = "work/" + std::string(60, 'x') + "/" + std::string(60, 'y');
+    fs::create_directories(dir_.path() / deep);
+    const QString sbp = OpenProject(deep.substr(5) + "/Deep");
+    app_.SetModified(1);
+    const QString title = frame_->windowTitle();
+    EXPECT_TRUE(title.endsWith("]* - [KV3310] - soundbench V1.0.0(rc1)")) << title.toStdString();
+    EXPECT_TRUE(title.contains(QChar(0x2026))) << "elided: " << title.toStdString();
+    const QString rest = "* - [KV3310] - soundbench V1.0.0(rc1)";
+    const QFontMetrics metrics(frame_->font());
+    const QString shown = title.mid(1, title.indexOf("]*") - 1);
+    EXPECT_LE(metrics.horizontalAdvance(shown), 1200 - metrics.horizontalAdvance(rest) - 100);
+    app_.SetModified(0);
+    EXPECT_FALSE(frame_->windowTitle().contains("]*"));
+}
+
+TEST_F(MainFrameTest, RecentMenuShowsElidedTextsAndFullPaths) {
+    const QString longPath = "/data/" + QString(200, 'p') + "/Demo.sbp";
+    app_.AddRecentProject(longPath, true);
+    emit frame_->RecentMenu()->aboutToShow();
+    ASSERT_EQ(frame_->RecentMenu()->actions().size(), 1);
+    QAction* item = frame_->RecentMenu()->actions()[0];
+    EXPECT_EQ(item->toolTip(), longPath);
+    EXPECT_NE(item->text(), longPath);
+    EXPECT_LE(QFontMetrics(frame_->RecentMenu()->font()).horizontalAdvance(item->text()), MainFrame::kRecentTextWidth);
+    EXPECT_EQ(item->data().toInt(), kCmdRecentFirst);
+}
+
+TEST_F(MainFrameTest, LooksAndTheirMenu) {
+    frame_->OnCommand(216);
+    EXPECT_EQ(C_Preferences().Value(C_Preferences::kSettings, "ApplicationLook").toInt(), 216);
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->Action(216)->isChecked());
+    MainFrame next(app_, S_ConsoleOptions{});
+    EXPECT_EQ(next.CurrentLook(), 216);
+    frame_->OnCommand(kCmdLookDefault);
+
+    WriteFileText(dir_.file("bin/soundbench.ini"), "[Main]\nVersion=1.0.0\n[Setting]\nShowAppLookMenuItem=0\n");
+    app_.LoadProgramSettings();
+    for (int i = 0; i < 2; ++i) {
+        emit frame_->ViewMenu()->aboutToShow();
+        EXPECT_FALSE(Texts(frame_->ViewMenu()).contains("Application Look>"));
+    }
+}
+
+TEST_F(MainFrameTest, MinimumSizeAndLayoutReset) {
+    frame_->show();
+    frame_->resize(500, 300);
+    EXPECT_GE(frame_->width(), 800);
+    EXPECT_GE(frame_->height(), 540);
+    const QString sbp = OpenProject("R");
+    guitest::answers = {platform::IDYES};
+    frame_->OnCommand(kCmdResetLayout);
+    ASSERT_FALSE(guitest::boxes.empty());
+    EXPECT_EQ(guitest::boxes.back().text.rfind("Window layout will be reset to its initial status after restart.", 0), 0u);
+    EXPECT_TRUE(frame_->ResetLayoutRequested());
+    EXPECT_TRUE(frame_->RestartRequested());
+    EXPECT_EQ(frame_->RestartProject(), sbp);
+    EXPECT_EQ(RestartArguments(frame_->RestartProject()), QStringList{sbp});
+}
+
+TEST_F(MainFrameTest, TheOpenProjectSocket) {
+    testing_support::TempDir runtime;
+    QString error;
+    ASSERT_TRUE(frame_->StartOpenMessageServer(Q(runtime.path().string()), &error)) << error.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(runtime.file("Soundbench_OpenMessage").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const auto ask = [&](const QString& path) {
+        QLocalSocket socket;
+        socket.connectToServer(frame_->OpenMessages()->SocketPath());
+        EXPECT_TRUE(socket.waitForConnected(2000));
+        socket.write(path.toUtf8() + "\n");
+        socket.flush();
+        QElapsedTimer clock;
+        clock.start();
+        while (!socket.canReadLine() && clock.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            socket.waitForReadyRead(20);
+        }
+        return QString::fromUtf8(socket.readLine()).trimmed();
+    };
+    EXPECT_EQ(ask("/any/Project.sbp"), "0");
+    const QString sbp = OpenProject("Sock");
+    EXPECT_EQ(ask(sbp.toUpper()), "1");
+    EXPECT_EQ(ask("/other.sbp"), "0");
+
+    testing_support::TempDir shared;
+    fs::create_directory(shared.path() / "Soundbench_OpenMessage");
+    ::chmod(shared.file("Soundbench_OpenMessage").c_str(), 0777);
+    OpenMessageServer refused([](const QString&) { return 1; });
+    EXPECT_FALSE(refused.Start(Q(shared.path().string()), &error));
+    EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(shared.file("Soundbench_OpenMessage"))));
+}
+
+TEST_F(MainFrameTest, KeysReachThePluginAndCtrlSSaves) {
+    frame_->show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(frame_->PageArea(), &press);
+    QApplication::sendEvent(frame_->PageArea(), &release);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_KEY_MESSAGE).size(), 2u);
+
+    OpenProject("Keys");
+    app_.SetModified(1);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(app_.IsProjectModified(), 0) << "saved";
+}

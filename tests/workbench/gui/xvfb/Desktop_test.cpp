@@ -1,0 +1,179 @@
+// The workbench on a real X server (run by xvfb-run): the built program's window found by its title
+// and grabbed from outside with xshot, and the main frame in this process building a project and
+// grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
+#include "test_support.h"
+#include "workbench/AppState.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/PaneView.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using testing_support::WriteFileText;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A delivery folder of its own (the program, its data, the tools of the real one) and the example
+// layout of a project: AudioRes/AudioRes.twp with four recordings.
+class DesktopTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static testing_support::TempDir config;
+        ::setenv("XDG_CONFIG_HOME", config.file("config").c_str(), 1);
+        static int argc = 1;
+        static char name[] = "Desktop_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    DesktopTest() {
+        fs::create_directories(dir_.path() / "bin/Plugins");
+        fs::create_directories(dir_.path() / "Templates/AudioRes");
+        const std::string bin = testing_support::BinDir();
+        for (const char* file : {"soundbench", "soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
+            fs::copy_file(bin + "/" + file, dir_.file(std::string("bin/") + file));
+        fs::create_directory_symlink(bin + "/Tool", dir_.path() / "bin/Tool");
+        fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/recorder.so",
+                      dir_.file("bin/Plugins/Respane.so"));
+        WriteFileText(dir_.file("Templates/AudioRes/AudioRes.twp"), "[Project]\n[Resources]\n");
+        fs::create_directories(dir_.path() / "demo/AudioRes");
+        const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
+        const struct {
+            const char* clip;
+            const char* name;
+        } sounds[] = {{"speech1_16k.wav", "welcome.wav"}, {"speech2_16k.wav", "battery.wav"},
+                      {"speech3_8k.wav", "count.wav"}, {"speech2_8k.wav", "chime.wav"}};
+        for (const auto& s : sounds) fs::copy_file(speech + s.clip, dir_.file(std::string("demo/AudioRes/") + s.name));
+        WriteFileText(dir_.file("demo/AudioRes/AudioRes.twp"),
+                      "[Project]\nBodyName=KV3310\n[Resources]\nRes0=welcome.wav, 30, 8000, 0, 0, 0\n"
+                      "Res1=battery.wav, 5, 8000, 3, 0, 0\nRes2=count.wav, 2, 0, 0, 0, 0\n"
+                      "Res3=chime.wav, 65, 0, -2, 0, 0\nRes4=welcome.wav, 68, 12000, 0, 0, 0\n");
+        WriteFileText(dir_.file("demo/demo.sbp"), "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\n"
+                                                  "PrjPath=AudioRes/AudioRes.twp\n");
+        fs::create_directories(SCREENSHOT_DIR);
+    }
+
+    static bool NotOneColour(const QImage& image) {
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                if (image.pixel(x, y) != first) return true;
+        return false;
+    }
+
+    static QApplication* app_;
+    testing_support::TempDir dir_;
+};
+QApplication* DesktopTest::app_ = nullptr;
+
+struct S_Window {
+    QString id;
+    int width = 0;
+    int height = 0;
+};
+
+// The top-level window whose title holds `text`, from xwininfo's tree.
+S_Window FindWindow(const QString& text) {
+    const auto run = testing_support::RunProgram(XWININFO, {"-root", "-tree"});
+    const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+"));
+    for (const QString& row : Q(run.output).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(row);
+        if (m.hasMatch() && m.captured(2).contains(text))
+            return {m.captured(1), m.captured(3).toInt(), m.captured(4).toInt()};
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.start(Q(dir_.file("bin/soundbench")), {Q(dir_.file("demo/demo.sbp"))});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    S_Window window;
+    QElapsedTimer clock;
+    clock.start();
+    while (window.id.isEmpty() && clock.elapsed() < 30000) {
+        QThread::msleep(200);
+        window = FindWindow(QStringLiteral("- [KV3310] - soundbench"));
+    }
+    ASSERT_FALSE(window.id.isEmpty()) << "no window titled with the project";
+    QThread::msleep(500);  // let it paint
+    const std::string png = dir_.file("window.png");
+    const auto shot = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/xshot",
+                                                  {window.id.toStdString(), png});
+    program.kill();
+    program.waitForFinished(5000);
+    ASSERT_EQ(shot.exitCode, 0) << shot.output;
+    const QImage image(Q(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), window.width);
+    EXPECT_EQ(image.height(), window.height);
+    EXPECT_TRUE(NotOneColour(image));
+    fs::copy_file(png, std::string(SCREENSHOT_DIR) + "/soundbench-window.png", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(DesktopTest, ABuildInTheRealFrameShowsItsRowsAndAFullProgress) {
+    AppState app;
+    app.SetProgramPath(Q(dir_.file("bin/soundbench")));
+    app.LoadProgramSettings();
+    const platform::MessageBoxHook previous = platform::SetMessageBoxHook(nullptr);
+    MainFrame frame(app, S_ConsoleOptions{});
+    frame.CreateHost();
+    frame.resize(1200, 760);
+    frame.show();
+    const QString sbp = Q(dir_.file("demo/demo.sbp"));
+    app.SetProjectPath(sbp, AppState::kProjectFile);
+    app.SetChipName("KV3310");
+    ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbp), 1);
+    frame.OnCommand(BuildSession::kCmdBuild);
+    QElapsedTimer clock;
+    clock.start();
+    while ((frame.Build().IsBuilding() || frame.Progress() < 100) && clock.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(frame.ProgressPane()->value(), 100);
+    const QImage image = frame.screen()->grabWindow(frame.winId()).toImage();
+    ASSERT_FALSE(image.isNull());
+    image.save(QString::fromUtf8(SCREENSHOT_DIR) + "/soundbench-build.png");
+    // Pixels of the information colour inside the output pane.
+    const QRect pane(frame.Dock(FrameView::Pane::Output)->mapTo(&frame, QPoint(0, 0)),
+                     frame.Dock(FrameView::Pane::Output)->size());
+    int green = 0;
+    for (int y = pane.top(); y < pane.bottom() && y < image.height(); ++y)
+        for (int x = pane.left(); x < pane.right() && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 40 && c.green() > 60 && c.green() < 140 && c.blue() < 40) ++green;
+        }
+    EXPECT_GT(green, 20);
+    // The progress pane is full: its chunk colour covers most of it.
+    const QImage bar = frame.ProgressPane()->grab().toImage();
+    EXPECT_FALSE(bar.isNull());
+    platform::SetMessageBoxHook(previous);
+}

@@ -1,0 +1,31 @@
+// OpenMessageServer: another program asks a running workbench whether it has a project open
+// ("Soundbench_OpenMessage"). Each workbench listens on a local socket named after its process in
+// the folder "Soundbench_OpenMessage" of the user's runtime folder; a client connects, writes one
+// UTF-8 line with a project path and reads "1" (that project is open here, letter case ignored) or
+// "0", each followed by a line feed. Only the user reaches it: the folder must be the user's own and
+// closed to everybody else (0700), or the server does not listen.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLocalServer;
+
+class OpenMessageServer : public QObject {
+public:
+    // `answer` gives 1 or 0 for a path.
+    explicit OpenMessageServer(std::function<int(const QString&)> answer, QObject* parent = nullptr);
+    ~OpenMessageServer() override;
+    // Listens in <runtimeFolder>/Soundbench_OpenMessage (made 0700 when missing); false with the
+    // reason when the folder is not private or the socket cannot be made.
+    bool Start(const QString& runtimeFolder, QString* error = nullptr);
+    QString SocketPath() const;
+    static QString FolderIn(const QString& runtimeFolder);
+    // True when the folder belongs to this user and nobody else may write into or list it.
+    static bool IsPrivateFolder(const QString& folder);
+
+private:
+    std::function<int(const QString&)> m_answer;
+    QLocalServer* m_server = nullptr;
+};

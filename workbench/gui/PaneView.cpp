@@ -1,0 +1,82 @@
+#include "PaneView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kWheelNotch = 120;
+
+QColor ColourOf(int kind) {
+    const uint32_t colour = PaneModel::ColourOfKind(kind);
+    if (colour == PaneModel::kSystemTextColour) return {};
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);  // COLORREF 0x00BBGGRR
+}
+
+bool IsCopyOrSelectAll(const QKeyEvent* key) {
+    return key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_A || key->key() == Qt::Key_C);
+}
+
+}  // namespace
+
+PaneView::PaneView(FrameController& controller, FrameView::Pane pane, QWidget* parent)
+    : QListWidget(parent), m_controller(controller), m_pane(pane) {
+    setObjectName(pane == FrameView::Pane::Output ? QStringLiteral("outputList") : QStringLiteral("debugList"));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    setFont(small);
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { m_controller.OnLocateRow(m_pane, row(item)); });
+}
+
+const PaneModel& PaneView::Model() const {
+    return m_pane == FrameView::Pane::Output ? m_controller.OutputPane() : m_controller.DebugPane();
+}
+
+void PaneView::Refresh() {
+    const auto& rows = Model().Rows();
+    if (static_cast<size_t>(count()) > rows.size()) clear();
+    for (size_t i = static_cast<size_t>(count()); i < rows.size(); ++i) {
+        auto* item = new QListWidgetItem(Model().RowText(i), this);
+        const QColor colour = ColourOf(rows[i].kind);
+        if (colour.isValid()) item->setForeground(colour);
+    }
+    scrollToBottom();
+}
+
+QString PaneView::SelectedText() const {
+    std::vector<int> items;
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->isSelected()) items.push_back(i);
+    return Model().CopyText(items);
+}
+
+bool PaneView::event(QEvent* event) {
+    // The pane's own Ctrl+A and Ctrl+C win over the frame's edit shortcuts while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride && IsCopyOrSelectAll(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QListWidget::event(event);
+}
+
+void PaneView::keyPressEvent(QKeyEvent* event) {
+    if (IsCopyOrSelectAll(event)) {
+        if (event->key() == Qt::Key_A) selectAll();
+        else QApplication::clipboard()->setText(SelectedText());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void PaneView::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / kWheelNotch;
+    if (notches == 0) return QListWidget::wheelEvent(event);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - notches);
+    event->accept();
+}
