@@ -3,11 +3,11 @@
 #include "DualPath.h"
 #include "PageDispatch.h"
 #include "PageMessages.h"
+#include "PreviewService.h"
 #include "SearchPath.h"
 #include "SharedFunctions.h"
 #include "WaveTableFile.h"
 #include "platform/ProfileFile.h"
-#include "workbench/base/PathCrc64.h"
 #include "workbench/base/PathParts.h"
 
 #include <QDir>
@@ -156,8 +156,7 @@ int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
         FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
     *state_.savedCopy = *state_.db;
 
-    const QByteArray utf8 = toolProject.toUtf8();
-    previewSubFolder_ = QString::asprintf("%llX", static_cast<unsigned long long>(ComputePathCrc64(utf8.constData(), utf8.size())));
+    previewSubFolder_ = PreviewService::ProjectKey(toolProject);
     setup_.page->SetPreviewSubFolder(previewSubFolder_);
 
     setup_.page->StartPreparation();

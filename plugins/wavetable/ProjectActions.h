@@ -100,6 +100,8 @@ public:
     int32_t CopyResourcesForDuplicate();
     int32_t PrepareBuild(int32_t* touched);
 
+    // The page's outside (log, prompt, reader) may change while the page lives.
+    ProjectActionsSetup& Setup() { return setup_; }
     const ProjectPaths& Paths() const { return paths_; }
     const QString& PreviewSubFolder() const { return previewSubFolder_; }
 

@@ -53,6 +53,7 @@ wavetable::CMainDlg* MakePage(QWidget* owner, bool textMode, bool commandLine) {
         return nullptr;
     }
     state.page = page;
+    page->SetHost(state.supportBits, state.linkManager);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, page, [] { delete State().page.data(); });
     return page;
@@ -128,10 +129,12 @@ PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
 
 PLATFORM_EXPORT int32_t SetSupportFunction(uint32_t supportBits) {
     State().supportBits = supportBits;
+    if (State().page) State().page->SetHost(State().supportBits, State().linkManager);
     return 0;
 }
 
 PLATFORM_EXPORT int32_t SetLinkManage(ILinkManager* linkManager) {
     State().linkManager = linkManager;
+    if (State().page) State().page->SetHost(State().supportBits, State().linkManager);
     return 0;
 }

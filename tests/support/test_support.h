@@ -50,7 +50,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // True when a program is found on PATH (for tests that compare against outside tools like sox).
 bool HaveProgram(const std::string& name);
 
-// The names `nm -D --defined-only` lists for a shared object, each followed by a blank
+// The global names `nm -D --defined-only` lists for a shared object, each followed by a blank
 // ("CreateParser "); the nm output itself when nm fails.
 std::string DefinedDynamicSymbols(const std::string& sharedObject);
 

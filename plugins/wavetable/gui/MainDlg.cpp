@@ -1,4 +1,7 @@
 #include "MainDlg.h"
+#include "IDTSourceEditor.h"
+
+#include "plugins/wavetable/ChangeDetection.h"
 
 #include "PageIcons.h"
 
@@ -293,7 +296,7 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
         StartPreparation();
         break;
     case kNotifyTemplateIdtPath:
-        if (auto* path = reinterpret_cast<QString*>(lParam)) *path = templateIdt_;
+        if (auto* path = reinterpret_cast<QString*>(lParam)) *path = Project().Paths().templateIdt;
         break;
     case kNotifySelectPropertyItem: SelectTreeItemForProperty(reinterpret_cast<QTreeWidgetItem*>(lParam)); break;
     case kNotifyReaderRecord: ForwardReaderError(reinterpret_cast<const LocateRecord*>(lParam)); break;
@@ -687,42 +690,40 @@ void CMainDlg::ShowPageMaximized() {
 
 void CMainDlg::MinimizePage() { setWindowState(windowState() | Qt::WindowMinimized); }
 
-int32_t CMainDlg::OpenProject(const QString&) { return 0; }
+ProjectActions& CMainDlg::Project() {
+    if (!project_) {
+        ProjectPageState state{&db_, &savedCopy_, &mode_, &modified_, &attachedDirs_};
+        ProjectActionsSetup setup;
+        setup.tpl = &template_;
+        project_ = std::make_unique<ProjectActions>(state, setup);
+    }
+    ProjectActionsSetup& setup = project_->Setup();
+    setup.reader = {readerFolder_.isEmpty() ? QFileInfo(modulePath_).absolutePath() + QStringLiteral("/..") : readerFolder_, tree_};
+    setup.prompt = &Boxes();
+    setup.log = log_;
+    setup.page = &projectHooks_;
+    return *project_;
+}
 
-int32_t CMainDlg::ResetAll() {
-    projectFile_.clear();
-    foreignProject_.clear();
-    templateIdt_.clear();
-    waveTableJson_.clear();
-    toolProject_.clear();
+void CMainDlg::SetHost(uint32_t supportBits, ILinkManager* linkManager) { Project().SetHost(supportBits, linkManager); }
+
+int32_t CMainDlg::OpenProject(const QString& projectFile) { return Project().OpenProject(projectFile); }
+
+int32_t CMainDlg::ResetAll() { return Project().ResetAll(); }
+
+void CMainDlg::ResetPageState() {
     shownPane_ = kPaneNone;
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
-    mode_ = 0;
-    modified_ = 0;
-    StopPreparation();
-    db_.Reset();
     ResetPanes();
-    OnPluginNotify(kNotifyEnablePanes, 0);
-    return 1;
 }
 
-int32_t CMainDlg::ApplyToProject(const QString* projectFile, int32_t) {
-    if (projectFile != nullptr && QFileInfo::exists(*projectFile)) {
-        const QString line = QString::fromLatin1(kLogPrefix) + QStringLiteral("Apply MIDI wave table setting failed.");
-        log_->Send(UWM_OUTPUT_LOG, line, PLUGIN_LEVEL_ERROR);
-        return 0;
-    }
-    if (toolProject_.isEmpty() || !QFileInfo::exists(toolProject_)) {
-        LogToHost(log_, PLUGIN_LEVEL_ERROR,
-                  QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."), kPaneOutput);
-        return 0;
-    }
-    return 0;
+int32_t CMainDlg::ApplyToProject(const QString* projectFile, int32_t force) {
+    return Project().ApplyToProject(projectFile, force);
 }
 
-int32_t CMainDlg::ImportProject(const QString&, int32_t) { return 0; }
+int32_t CMainDlg::ImportProject(const QString& path, int32_t mode) { return Project().ImportProject(path, mode); }
 
-int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest&) { return 0; }
+int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest& request) { return Project().DuplicateProject(&request); }
 
 void CMainDlg::SelectPage(bool shown) {
     setVisible(shown);
@@ -746,6 +747,24 @@ void CMainDlg::HostKey(QKeyEvent* key) {
         dirPage_->OnCommand(CDlgResourceDir::kDelete);
 }
 
-int32_t CMainDlg::PrepareBuild(int32_t*) { return 0; }
+int32_t CMainDlg::PrepareBuild(int32_t* touched) { return Project().PrepareBuild(touched); }
+
+int32_t CMainDlg::IsModified() {
+    // In text mode an editor with something to undo counts as a change.
+    class EditorUndo : public UndoState {
+    public:
+        explicit EditorUndo(const CIDTSourceEditor& editor) : editor_(editor) {}
+        bool CanUndo() const override { return editor_.isUndoAvailable(); }
+
+    private:
+        const CIDTSourceEditor& editor_;
+    };
+    std::unique_ptr<EditorUndo> undo;
+    if (mode_ == 1 && editor_ != nullptr) undo = std::make_unique<EditorUndo>(*editor_);
+    ChangeTracker tracker;
+    tracker.SetFlag(modified_);
+    modified_ = tracker.IsModified(savedCopy_, db_, undo.get(), log_);
+    return modified_;
+}
 
 }  // namespace wavetable

@@ -8,6 +8,7 @@
 #include "ControlSplitter.h"
 #include "IDTSourceEditor.h"
 #include "HostBridge.h"
+#include "PageProjectHooks.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
 #include "ResourceDirPage.h"
@@ -99,11 +100,18 @@ public:
     int32_t Mode() const override { return mode_; }
     int32_t EditState() override;
     void RunEditCommand(uint32_t command) override;
-    int32_t IsModified() override { return modified_; }
+    // The modified flag, else whether the table differs from the saved copy.
+    int32_t IsModified() override;
     int32_t PrepareBuild(int32_t* touched) override;
     void EnablePage(bool enabled) override { setEnabled(enabled); }
 
     void ForwardReaderError(const LocateRecord* record);
+
+    // The host's support bits and link manager, for the project actions.
+    void SetHost(uint32_t supportBits, ILinkManager* linkManager);
+    ProjectActions& Project();
+    // The shown pane none, the selections -1 and the panes emptied.
+    void ResetPageState();
 
     // Text mode (MainDlgTextMode.cpp).
     CIDTSourceEditor* Editor() { return editor_; }
@@ -189,7 +197,9 @@ private:
     int32_t modified_ = 0;
     int32_t selInstrument_ = -1, selDrum_ = -1, selSample_ = -1, editRow_ = -1, editColumn_ = -1;
     int32_t shownPane_ = kPaneNone;
-    QString projectFile_, foreignProject_, templateIdt_, waveTableJson_, toolProject_;
+    friend class PageProjectHooks;
+    PageProjectHooks projectHooks_{this};
+    std::unique_ptr<ProjectActions> project_;
     PageLayoutSettings layout_;
     int paneBuilds_ = 0;
     QTimer repaintTimer_;

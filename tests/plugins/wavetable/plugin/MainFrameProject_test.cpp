@@ -1,0 +1,101 @@
+// The wave-table page in the workbench's main frame: the project commands reach the real plug-in.
+#include "interfaces/PluginInterface.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "workbench/AppState.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+
+#include "OffscreenApp.h"
+#include "test_support.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
+
+std::vector<std::string> g_boxes;
+
+int AnswerYes(platform::WindowHandle, const std::string& text, const std::string&, unsigned int) {
+    g_boxes.push_back(text);
+    return platform::IDYES;
+}
+
+QStringList TreeTexts(QWidget* area) {
+    QStringList texts;
+    for (QTreeWidget* tree : area->findChildren<QTreeWidget*>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
+    return texts;
+}
+
+}  // namespace
+
+TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    fs::create_directories(bin / "Plugins");
+    const std::string from = testing_support::BinDir();
+    for (const char* file : {"soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
+        fs::copy_file(from + "/" + file, bin / file);
+    for (const char* file : {"wavetabler.so", "wavetabler.json"}) fs::copy_file(from + "/Plugins/" + file, bin / "Plugins" / file);
+
+    const fs::path project = root.path() / "Demo";
+    fs::create_directories(project / "AudioRes");
+    fs::create_directories(project / "sounds");
+    fs::create_directories(project / "more");
+    testing_support::WriteFileText((project / "sounds/welcome.wav").string(), "RIFF");
+    testing_support::WriteFileText((project / "QxTemplateIDT.json").string(),
+                                   R"({ "IDT_Instruments" : [ { "Instrument_Index" : 53, "WaveInfo" : [ {
+        "Wave_FileName" : "welcome", "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48,
+        "Wave_HPitch" : 72 } ] } ], "IDT_SearchPath" : [ "sounds" ] })");
+    const std::string sbp = (project / "Demo.sbp").string();
+    const std::string twp = (project / "AudioRes/AudioRes.twp").string();
+    testing_support::WriteFileText(sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
+                                            kTable + "]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(twp, "[Project]\nBodyName=KV3310\n");
+
+    AppState app;
+    app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    const platform::MessageBoxHook old = platform::SetMessageBoxHook(AnswerYes);
+    {
+        MainFrame frame(app, S_ConsoleOptions{});
+        ASSERT_TRUE(frame.CreateHost());
+        const QString sbpPath = QString::fromStdString(sbp);
+        app.SetProjectPath(sbpPath, AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbpPath), 1);
+        EXPECT_TRUE(TreeTexts(frame.PageArea()).contains("INS53"));
+        EXPECT_EQ(frame.Host().IsAnyPluginModified(), 0);
+
+        // An edit: one more search folder, as the host hands folders over.
+        SearchDirBlock block{};
+        block.count = 2;
+        for (const auto& [slot, folder] : {std::pair{0, project / "sounds"}, std::pair{1, project / "more"}}) {
+            const std::u16string text = QString::fromStdString(folder.string()).toStdU16String();
+            std::memcpy(block.folders[slot], text.data(), text.size() * sizeof(char16_t));
+        }
+        frame.Host().BroadcastAction(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_SET_DIRS, &block);
+        EXPECT_EQ(frame.Host().IsAnyPluginModified(), 1);
+
+        g_boxes.clear();
+        EXPECT_TRUE(frame.Projects().OnCommand(kCmdCloseProject));
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0], "Do you want to save all modifications to the current project?");
+        const std::string json = testing_support::ReadFileText((project / "QxTemplateIDT.json").string());
+        EXPECT_NE(json.find("more"), std::string::npos) << json;
+        EXPECT_EQ(GetProfileString(twp, kTable, "ExtFile1", ""), "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
+        EXPECT_FALSE(TreeTexts(frame.PageArea()).contains("INS53"));
+        EXPECT_FALSE(app.HasProject());
+    }
+    platform::SetMessageBoxHook(old);
+}
