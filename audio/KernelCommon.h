@@ -44,6 +44,13 @@ public:
         return y;
     }
 
+    // For searches that run several trials side by side on copies of the state.
+    int Order() const { return m_order; }
+    const float* Numerator() const { return m_num.data(); }
+    const float* Denominator() const { return m_den.data(); }
+    const float* ErrorHistory() const { return m_err.data(); }
+    const float* OutputHistory() const { return m_out.data(); }
+
 private:
     int m_order = 0;
     std::array<float, kMaxOrder> m_pow1{}, m_pow2{};
@@ -118,6 +125,14 @@ struct TapTrial {
     int firstValue = 0;
 };
 
+// static_cast<int>(std::lround(t)) without the library call in the range codes come from.
+inline int RoundedCode(float t) {
+    if (!(std::fabs(t) < 8388608.0f)) return static_cast<int>(std::lround(t));
+    const int whole = static_cast<int>(t);
+    const float rest = t - static_cast<float>(whole);  // exact below 2^23
+    return rest >= 0.5f ? whole + 1 : (rest <= -0.5f ? whole - 1 : whole);
+}
+
 template <class Predict>
 float RunTapTrial(const float* x, int n, const TapTrial& t, float bound, WeightingFilter& filter, int16_t* codes,
                   int* lastValue, Predict predict) {
@@ -132,7 +147,7 @@ float RunTapTrial(const float* x, int n, const TapTrial& t, float bound, Weighti
         const int p = predict(s1, s2, ok);
         if (!ok) return kTrialDropped;
         const float target = x[i] + filter.StateTerm() - static_cast<float>(p);
-        int code = static_cast<int>(std::lround(target / static_cast<float>(t.step)));
+        int code = RoundedCode(target / static_cast<float>(t.step));
         code = ClampInt(code, t.codeMin, t.codeMax);
         value = p + code * t.step;
         while (value > t.limit && code > t.codeMin) value = p + --code * t.step;

@@ -53,6 +53,118 @@ struct S_Md4Trial {
     int index = 0;
 };
 
+// Trials run side by side in this many lanes: one trial waits on its weighting sum at every
+// sample, while the sums of independent trials overlap. A lane whose trial ends takes the next.
+constexpr int kLanes = 8;
+
+// The cost of every trial as RunTapTrial answers it against the best finished cost before it
+// (kTrialDropped for a trial it drops), taken in `runOrder`. Each lane does the float operations
+// of RunTapTrial in the same order, so finished costs are the same to the bit; a trial is dropped
+// against the smallest cost finished so far, which drops none that could have won.
+void RunMd4Trials(const float* x, int n, int high, int first, const WeightingFilter& filter,
+                  const std::vector<S_Md4Trial>& trials, const std::vector<size_t>& runOrder, const int32_t* steps,
+                  std::vector<float>& costs) {
+    const int order = filter.Order();
+    const float* num = filter.Numerator();
+    const float* den = filter.Denominator();
+    WeightingFilter start = filter;
+    const float y0 = start.Step(x[0] - static_cast<float>(first));
+    float cost0 = 0.0f;
+    cost0 += y0 * y0;
+
+    float err[kMaxOrder][kLanes] = {}, out[kMaxOrder][kLanes] = {};
+    float cost[kLanes] = {}, state[kLanes] = {}, error[kLanes] = {}, weighted[kLanes] = {};
+    int s1[kLanes] = {}, s2[kLanes] = {}, at[kLanes] = {};
+    size_t trialOf[kLanes] = {};
+    bool busy[kLanes] = {}, fresh[kLanes] = {};
+    float finished = 1e30f;
+    size_t next = 0;
+    int working = 0;
+
+    // Puts the next trial that gets past its first sample into lane l.
+    const auto load = [&](int l) {
+        busy[l] = false;
+        while (next < runOrder.size()) {
+            const size_t t = runOrder[next++];
+            if (cost0 > finished) {
+                costs[t] = kTrialDropped;
+                continue;
+            }
+            if (n <= 1) {
+                costs[t] = cost0;
+                finished = std::min(finished, cost0);
+                continue;
+            }
+            trialOf[l] = t;
+            cost[l] = cost0;
+            s1[l] = high;
+            s2[l] = 0;
+            at[l] = 1;
+            busy[l] = fresh[l] = true;
+            ++working;
+            return;
+        }
+    };
+    const auto end = [&](int l, float result) {
+        costs[trialOf[l]] = result;
+        if (result < kTrialDropped) finished = std::min(finished, result);
+        --working;
+        load(l);
+    };
+    for (int l = 0; l < kLanes; ++l) load(l);
+
+    while (working > 0) {
+        for (int l = 0; l < kLanes; ++l)
+            if (fresh[l]) {
+                for (int k = 0; k < order; ++k) {
+                    err[k][l] = start.ErrorHistory()[k];
+                    out[k][l] = start.OutputHistory()[k];
+                }
+                fresh[l] = false;
+            }
+        for (int l = 0; l < kLanes; ++l) state[l] = 0.0f;
+        for (int k = 0; k < order; ++k)
+            for (int l = 0; l < kLanes; ++l) state[l] += num[k] * err[k][l] - den[k] * out[k][l];
+        for (int l = 0; l < kLanes; ++l) {
+            if (!busy[l]) continue;
+            const S_Md4Trial& t = trials[trialOf[l]];
+            const int step = steps[t.index];
+            const int i = at[l];
+            bool ok = true;
+            const int p = Md4Prediction(t.c1, t.c2, s1[l], s2[l], ok);
+            const float target = x[i] + state[l] - static_cast<float>(p);
+            int code = ClampInt(RoundedCode(target / static_cast<float>(step)), -kLargestCode, kLargestCode);
+            int value = p + code * step;
+            while (value > 32766 && code > -kLargestCode) value = p + --code * step;
+            while (value < -32766 && code < kLargestCode) value = p + ++code * step;
+            if (!ok || value > 32766 || value < -32766) {
+                end(l, kTrialDropped);
+                continue;
+            }
+            error[l] = x[i] - static_cast<float>(value);
+            weighted[l] = error[l] + state[l];
+            cost[l] += weighted[l] * weighted[l];
+            if (cost[l] > finished) {
+                end(l, kTrialDropped);
+                continue;
+            }
+            s2[l] = s1[l];
+            s1[l] = value >> 8;
+            if (++at[l] == n) end(l, cost[l]);
+        }
+        for (int k = order - 1; k > 0; --k)
+            for (int l = 0; l < kLanes; ++l) {
+                err[k][l] = err[k - 1][l];
+                out[k][l] = out[k - 1][l];
+            }
+        if (order > 0)
+            for (int l = 0; l < kLanes; ++l) {
+                err[0][l] = error[l];
+                out[0][l] = weighted[l];
+            }
+    }
+}
+
 }  // namespace
 
 int Md4TapCode(int halves) { return kTapCodes[ClampInt(halves, -kMaxTap, kMaxTap) + kMaxTap]; }
@@ -111,18 +223,7 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
         return std::make_pair(tapError[c.c1 + kMaxTap][c.c2 + kMaxTap], std::abs(c.index - center));
     };
     std::stable_sort(runOrder.begin(), runOrder.end(), [&](size_t a, size_t b) { return likeliness(a) < likeliness(b); });
-    std::vector<int16_t> scratch(static_cast<size_t>(n), 0);
-    float finished = 1e30f;
-    for (const size_t t : runOrder) {
-        const S_Md4Trial& candidate = trials[t];
-        WeightingFilter f = filter;
-        int last = 0;
-        costs[t] = RunTapTrial(x, n, Md4Trial(steps[candidate.index], high, first), finished, f, scratch.data(),
-                               &last, [&candidate](int s1, int s2, bool& ok) {
-                                   return Md4Prediction(candidate.c1, candidate.c2, s1, s2, ok);
-                               });
-        finished = std::min(finished, costs[t]);
-    }
+    RunMd4Trials(x, n, high, first, filter, trials, runOrder, steps, costs);
     float best = 1e30f;
     size_t winner = trials.size();
     for (size_t t = 0; t < trials.size(); ++t)

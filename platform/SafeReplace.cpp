@@ -1,4 +1,5 @@
 #include "SafeReplace.h"
+#include "TempFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,7 +146,10 @@ bool SafeReplace::Commit() {
         ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : NewFileMode();
     if (ok_ && RetryInterrupted([&] { return ::fchmod(fd_, mode); }) != 0)
         Fail("cannot set the mode of " + temp_, errno);
-    if (ok_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0) Fail("cannot write " + temp_, errno);
+    // A file of a live temporary folder goes with the folder: the rename keeps it whole, and a
+    // flush to the disk would only make the job wait.
+    if (ok_ && !IsInLiveTempDirectory(target_) && RetryInterrupted([&] { return ::fsync(fd_); }) != 0)
+        Fail("cannot write " + temp_, errno);
     const bool closed = stream_ ? std::fclose(stream_) == 0 : ::close(fd_) == 0;
     const int closeErr = errno;
     stream_ = nullptr;

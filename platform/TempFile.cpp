@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -73,6 +75,21 @@ void TempFile::Remove() {
     }
 }
 
+namespace {
+
+// The folders of this process's live TempDirectory objects, each with its trailing "/".
+std::mutex g_liveFoldersMutex;
+std::set<std::string> g_liveFolders;
+
+}  // namespace
+
+bool IsInLiveTempDirectory(const std::string& path) {
+    std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
+    for (const std::string& folder : g_liveFolders)
+        if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0) return true;
+    return false;
+}
+
 std::optional<TempDirectory> TempDirectory::Create(const std::string& prefix, std::string* error) {
     std::string pattern = TempFolder() + NamePart(prefix) + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -81,7 +98,12 @@ std::optional<TempDirectory> TempDirectory::Create(const std::string& prefix, st
         if (error) *error = std::string("cannot create a temporary folder: ") + std::strerror(errno);
         return std::nullopt;
     }
-    return TempDirectory(std::string(buf.data()) + "/");
+    std::string path = std::string(buf.data()) + "/";
+    {
+        std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
+        g_liveFolders.insert(path);
+    }
+    return TempDirectory(std::move(path));
 }
 
 TempDirectory::TempDirectory(TempDirectory&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
@@ -99,6 +121,10 @@ TempDirectory::~TempDirectory() { Remove(); }
 
 void TempDirectory::Remove() {
     if (path_.empty()) return;
+    {
+        std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
+        g_liveFolders.erase(path_);
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
     path_.clear();

@@ -40,6 +40,10 @@ private:
 // A private folder (mode 0700) in the temporary folder, made with mkdtemp from a fixed prefix and
 // removed with everything in it when its guard goes. A job's intermediate files live there, so
 // two jobs never share one and a failed step leaves nothing beside the user's files.
+// True when the path lies inside a TempDirectory of this process that still exists: its files
+// go with the folder, so writing them needs no flush to the disk.
+bool IsInLiveTempDirectory(const std::string& path);
+
 class TempDirectory {
 public:
     // nullopt and `error` filled when the folder cannot be made.

@@ -107,3 +107,18 @@ TEST(TempFile, AnUnwritableTemporaryFolderIsAnError) {
     EXPECT_FALSE(file);
     EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
 }
+
+// Files of a live temporary folder are known as such (the safe replace skips their flush to the
+// disk); the folder's name alone, other paths and a removed folder are not.
+TEST(TempDirectory, KnowsItsFilesWhileItLives) {
+    auto dir = platform::TempDirectory::Create("Live");
+    ASSERT_TRUE(dir);
+    const std::string folder = dir->path();
+    EXPECT_TRUE(platform::IsInLiveTempDirectory(folder + "a.wav"));
+    EXPECT_FALSE(platform::IsInLiveTempDirectory(folder));
+    EXPECT_FALSE(platform::IsInLiveTempDirectory(folder.substr(0, folder.size() - 1) + "x/a.wav"));
+    platform::TempDirectory moved = std::move(*dir);
+    EXPECT_TRUE(platform::IsInLiveTempDirectory(folder + "a.wav"));
+    moved.Remove();
+    EXPECT_FALSE(platform::IsInLiveTempDirectory(folder + "a.wav"));
+}
