@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/MD4EncDec.h"
+#include "audio/MDPCMEncDec6Bit.h"
 #include "audio/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
 
@@ -120,5 +121,37 @@ void C_MdrFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {
         C_MdmFile::WriteRawValues(piece, last ? event : -1);
         m_stream.push_back(static_cast<uint8_t>(n - 1));
         m_stream.push_back(Code(last && event >= 0 ? kRawEvent : kRaw));
+    }
+}
+
+C_Mdm6BitFile::C_Mdm6BitFile() : C_MdmFile("WMD6", "WMdM") {
+    m_longLength = 66;
+    m_shortLength = 18;
+}
+
+std::unique_ptr<C_MDPCMEncDec> C_Mdm6BitFile::CreateCodec() {
+    auto codec = std::make_unique<C_MDPCMEncDec6Bit>();
+    codec->SetEndByte(kEndByte);
+    return codec;
+}
+
+void C_Mdm6BitFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
+    const uint8_t header = codecFrame[0];
+    const int scale = (header >> 1) & 31;
+    const int step = m_codec->StepPair(scale).step;
+    const auto code = [&](int k) { return static_cast<int8_t>(codecFrame[1 + k]); };
+    // The frame's first sample as the codec's decoder makes it from the sample before the frame.
+    int first = m_lastDecoded + code(0) * step;
+    first = std::clamp((first - 2048) / 4 * 4 + 2048, 0, 4095);
+    m_stream.push_back(static_cast<uint8_t>(FrameCode(header & 1, event >= 0) | scale << 3));
+    m_stream.push_back(static_cast<uint8_t>(first >> 4));
+    m_stream.push_back(static_cast<uint8_t>(((first >> 2) & 3) << 6 | SignMagnitude6(code(1))));
+    if (event >= 0) WriteEventData(event);
+    for (int k = 2; k + 3 < samples; k += 4) {
+        const uint8_t a = SignMagnitude6(code(k)), b = SignMagnitude6(code(k + 1));
+        const uint8_t c = SignMagnitude6(code(k + 2)), d = SignMagnitude6(code(k + 3));
+        m_stream.push_back(static_cast<uint8_t>(a << 2 | d >> 4));
+        m_stream.push_back(static_cast<uint8_t>(b << 2 | ((d >> 2) & 3)));
+        m_stream.push_back(static_cast<uint8_t>(c << 2 | (d & 3)));
     }
 }

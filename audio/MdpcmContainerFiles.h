@@ -5,6 +5,7 @@
 //   "WMD4" C_Md4File  id 47  frames of 65 / 17, C_MD4EncDec (8)
 //   "WNM4" C_NM4File  id 50  as "WMD4"
 //   "NMDR" C_MdrFile  id 48  as "WMDM", every item readable backwards too
+//   "WMD6" C_Mdm6BitFile id 17  frames of 66 / 18, C_MDPCMEncDec6Bit, "WMDM" item codes
 //
 // Item codes (container type -> stored code):
 //
@@ -89,4 +90,30 @@ public:
 class C_NM4File : public C_Md4File {
 public:
     C_NM4File() : C_Md4File("WNM4") {}
+};
+
+// "WMD6" (id 17): the 6-bit MDPCM codec (codes -31 ... 31, frames of 66 / 18 samples) in the
+// "WMDM" items. A frame:
+//
+//   byte 0   item code | scale index << 3
+//   byte 1   the frame's first sample >> 4
+//   byte 2   bits 2-3 of the first sample << 6 | code 1 (6-bit sign-and-magnitude)
+//   [event data]
+//   codes 2 ... n - 1 in groups of four, 3 bytes each: codes a, b, c in bits 2-7 of bytes
+//   0, 1, 2; code d split, its bits 4-5, 2-3 and 0-1 in bits 0-1 of bytes 0, 1 and 2
+//
+// The codec truncates every frame's first sample to a multiple of 4, so bytes 1 and 2 hold it
+// whole and the frame's code 0 (which only reaches that sample) is not stored; codes 1 ... n - 1
+// continue from it. A 6-bit code is bit 5 sign, bits 0-4 magnitude.
+class C_Mdm6BitFile : public C_MdmFile {
+public:
+    C_Mdm6BitFile();
+
+    std::unique_ptr<C_MDPCMEncDec> CreateCodec() override;
+    int CodecFrameExtra() const override { return 0; }
+    int UsesScaledCodec() const override { return 0; }
+    void WriteFrame(const uint8_t* codecFrame, int samples, int event) override;
+
+    // A code of -31 ... 31 as 6-bit sign-and-magnitude.
+    static uint8_t SignMagnitude6(int code) { return static_cast<uint8_t>(code < 0 ? 32 | -code : code) & 63; }
 };

@@ -52,7 +52,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Apm6BitFile", &Make<C_Apm6BitFile>},
     {"C_MdmFile", &Make<C_MdmFile>},
     {"C_Md4File", &Make<C_Md4File>},
-    {"C_Mdm6BitFile", nullptr},
+    {"C_Mdm6BitFile", &Make<C_Mdm6BitFile>},
     {"C_Clp1File", &Make<C_Clp1File>},
     {"C_Clp2File", &Make<C_Clp2File>},
     {"C_Clp3File", &Make<C_Clp3File>},

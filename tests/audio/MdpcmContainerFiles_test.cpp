@@ -1,6 +1,7 @@
 // The MDPCM family of containers: item codes, end bytes, uncoded runs of at most 256 samples,
 // and the frames read back independently: "WMDM" frames from their start value and code groups,
-// "WMD4" frames through the MD4 codec's own decoder.
+// "WMD4" frames through the MD4 codec's own decoder, "WMD6" frames from their start value and
+// 6-bit codes, and one "WMD6" frame worked by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "SoundBuilder.h"
 #include "audio/MD4EncDec.h"
+#include "audio/MDPCMEncDec6Bit.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
@@ -176,6 +178,76 @@ TEST(MdpcmContainerFiles, TwoWayStreamReadsBackwards) {
     }
     EXPECT_EQ(std::vector<int>(backward.rbegin(), backward.rend()), forward);
     EXPECT_NE(std::find(forward.begin(), forward.end(), 5), forward.end()) << "a pause with its event";
+}
+
+// A "WMD6" frame read as the chip reads it: the start value from bytes 1-2, then codes 1 ...
+// n - 1 (byte 2's low six bits, then the 3-byte groups) continuing from it.
+TEST(MdpcmContainerFiles, Mdm6FramesDecodeFromTheirStartValueAndCodes) {
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(66 * 3 + 18 * 2)));
+    sound->GetActionEventMgr()->AddEventBySamplePos(7, 70, nullptr, 1);  // 71 samples: one long frame
+    const Saved s = Save<C_Mdm6BitFile>(sound.get(), dir.file("f.wmd6"));
+    ASSERT_EQ(s.stream.back(), 255);
+    C_MDPCMEncDec6Bit codec;
+    auto code6 = [](int v) { return (v & 32) ? -(v & 31) : (v & 31); };
+    size_t at = 0, sample = 0;
+    std::vector<size_t> sizes;
+    while (s.stream[at] != 255) {
+        const size_t begin = at;
+        const uint8_t b0 = s.stream[at];
+        const int code = b0 & 7;
+        ASSERT_LE(code, 3) << "frames only";
+        const bool isLong = code <= 1, withEvent = code == 1 || code == 3;
+        const int n = isLong ? 66 : 18;
+        const int step = codec.StepPair(b0 >> 3).step;
+        int value = s.stream[at + 1] << 4 | (s.stream[at + 2] >> 6) << 2;
+        std::vector<int> codes = {code6(s.stream[at + 2])};
+        at += 3;
+        if (withEvent) {
+            EXPECT_TRUE(sizes.empty()) << "the event rides the run's first frame";
+            EXPECT_EQ(le::Get16(s.stream.data() + at), (7 << 8) | (1 << 2));
+            at += 2;
+        }
+        for (int g = 0; g < (n - 2) / 4; ++g, at += 3) {
+            const uint8_t* b = s.stream.data() + at;
+            for (int i = 0; i < 3; ++i) codes.push_back(code6(b[i] >> 2));
+            codes.push_back(code6((b[0] & 3) << 4 | (b[1] & 3) << 2 | (b[2] & 3)));
+        }
+        sizes.push_back(at - begin);
+        ASSERT_EQ(s.decoded[sample], value) << "frame " << sizes.size();
+        for (int k = 0; k < n - 1; ++k) {
+            value = std::clamp(value + codes[static_cast<size_t>(k)] * step, 0, 4095);
+            ASSERT_EQ(s.decoded[sample + 1 + static_cast<size_t>(k)], value)
+                << "frame " << sizes.size() << " code " << k + 1;
+        }
+        sample += static_cast<size_t>(n);
+        ASSERT_LT(at, s.stream.size());
+    }
+    // Long frames 3 + 48 bytes (+ 2 with the event), short ones 3 + 12; the last is the closing short frame.
+    EXPECT_EQ(sizes, (std::vector<size_t>{53, 51, 51, 15, 15, 15}));
+    EXPECT_EQ(sample, s.decoded.size());
+}
+
+// Worked by hand: from the fill value 2047, samples whose largest step is 240 choose index 3
+// (threshold 247, step 8); the first sample 2063 takes code 2 (2063) and is cut to 2060, a
+// multiple of 4 from the midpoint; the later samples are 2060 plus multiples of 8.
+TEST(MdpcmContainerFiles, Mdm6ShortFrameBytes) {
+    const int codes[18] = {2, -5, 25, -25, 5, -22, 0, 1, -1, 17, -17, 9, -9, 30, -30, 14, -2, 6};
+    std::vector<uint16_t> samples = {2063};
+    int value = 2060;
+    for (int k = 1; k < 18; ++k) samples.push_back(static_cast<uint16_t>(value += codes[k] * 8));
+    TempDir dir;
+    SoundRef sound(ChipSound(samples));
+    const Saved s = Save<C_Mdm6BitFile>(sound.get(), dir.file("hand.wmd6"));
+    // byte 0: short frame (2) | index 3 << 3; 2060 = 0x80C: 0x80, bits 2-3 (3) over code 1 (-5: 0x25);
+    // the group (25, -25, 5, -22): 25 << 2 | 0b11, 57 << 2 | 0b01, 5 << 2 | 0b10 (-22 is 0b110110).
+    const std::vector<uint8_t> golden = {0x1A, 0x80, 0xE5, 0x67, 0xE5, 0x16, 0x01, 0x04, 0x85,
+                                         0xC5, 0x27, 0xA6, 0xF8, 0x39, 0x8A};
+    ASSERT_GE(s.stream.size(), golden.size());
+    EXPECT_EQ(std::vector<uint8_t>(s.stream.begin(), s.stream.begin() + 15), golden);
+    ASSERT_GE(s.decoded.size(), 18u);
+    EXPECT_EQ(s.decoded[0], 2060);
+    for (int k = 1; k < 18; ++k) EXPECT_EQ(s.decoded[static_cast<size_t>(k)], samples[static_cast<size_t>(k)]) << k;
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         double snrFloor;  // dB; the container keeps the exact length, events and silence regions
     } cases[] = {
         // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless,
-        // 23.8, 20.0, 20.0, 23.5, 35.2 for the 9-bit words, 52.9 for the source words, 27.3).
+        // 23.8, 20.0, 20.0, 23.8, 33.2, 23.5, 35.2 for the 9-bit words, 52.9 for the source words, 27.3).
         {6, 20.0},    // "WMPM": MDPCM frames, uncoded runs and pauses
         {8, 25.0},    // "WPC8": 8-bit linear
         {39, 25.0},   // "WS08": the same in two channels
@@ -138,6 +138,7 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {47, 16.0},   // "WMD4"
         {50, 16.0},   // "WNM4"
         {48, 20.0},   // "NMDR": the "WMDM" codes in two-way items
+        {17, 29.0},   // "WMD6": 6-bit MDPCM in the family's items
         {43, 20.0},   // "W74M": free-frame MDPCM code-pair words
         {44, 30.0},   // "W74P": 9-bit sample words
         {49, 30.0},   // "W74R"

@@ -43,6 +43,7 @@ const Row kClasses[] = {
     {"WMD4", [] { return static_cast<C_MpmFile*>(new C_Md4File); }},
     {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
     {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
+    {"WMD6", [] { return static_cast<C_MpmFile*>(new C_Mdm6BitFile); }},
     {"WEMM", [] { return static_cast<C_MpmFile*>(new C_EmmFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
