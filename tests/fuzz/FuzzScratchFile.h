@@ -28,7 +28,8 @@ public:
     bool Write(const uint8_t* data, size_t size) const {
         std::FILE* f = path_.empty() ? nullptr : std::fopen(path_.c_str(), "wb");
         if (!f) return false;
-        const bool ok = std::fwrite(data, 1, size, f) == size;
+        // An empty input may come with no buffer at all: write nothing rather than hand fwrite a null.
+        const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
         return std::fclose(f) == 0 && ok;
     }
     const std::string& path() const { return path_; }
