@@ -162,6 +162,9 @@ private:
     }
 
     void TakeOne(const Json::Value& result) {
+        // The converter reports a resource's user events in a document of their own before its
+        // result; they change nothing of what was built.
+        if (result.isObject() && result["Evts"].isArray() && !result.isMember("OpF")) return;
         if (!result.isObject() || !result["ResIdx"].isUInt() || !result["OpF"].isString()) {
             m_print("Warning: resforge printed an incomplete result: " + Escaped(CompactText(result)));
             return;

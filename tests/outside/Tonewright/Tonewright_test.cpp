@@ -163,3 +163,18 @@ TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
         EXPECT_TRUE(run.Has(c.error)) << run.lines.join("\n").toStdString();
     }
 }
+
+// A resource with user events: the converter reports them in a document of their own before the
+// result, which is no incomplete result.
+TEST_F(TonewrightTest, ResourcesWithUserEventsConvertWithoutWarnings) {
+    const auto added = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool",
+                                                   {"events", dir_.file("sounds/speech1_8k.wav"),
+                                                    dir_.file("sounds/cued.wav"), "800:1:0", "1600:2:1"});
+    ASSERT_EQ(added.exitCode, 0) << added.output;
+    WriteTwp("[Resources]\nRes0=../sounds/cued.wav, 5, 0, 0, 0, 0\n[Build]\nSilConEn=0\nSilLen=10\nPcmRng=0\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join("\n").toStdString();
+    EXPECT_FALSE(run.Has("Warning:")) << run.lines.join("\n").toStdString();
+    EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 1 of 1 resources converted, 0 errors"))
+        << run.lines.join("\n").toStdString();
+}
