@@ -67,6 +67,16 @@ void ApplyShift(int16_t* values, int count, int shift) {
     }
 }
 
+void CoreBlocks(const int16_t* in, int16_t* out, int count, const int16_t* core) {
+    for (int block = 0; block < count; block += kCoreSize) {
+        for (int k = 0; k < kCoreSize; ++k) {
+            int32_t acc = 0;
+            for (int i = 0; i < kCoreSize; ++i) acc = L_mac(acc, in[block + i], core[i * kCoreSize + k]);
+            out[block + k] = rnd(acc);
+        }
+    }
+}
+
 void AnalysisDct(const S_FrameGeometry& g, Halving halving, int16_t* values) {
     const int n = g.frameSize;
     int16_t buffer[kMaxFrameSize];
@@ -92,13 +102,7 @@ void AnalysisDct(const S_FrameGeometry& g, Halving halving, int16_t* values) {
         std::swap(in, out);
     }
 
-    for (int block = 0; block < n; block += kCoreSize) {
-        for (int k = 0; k < kCoreSize; ++k) {
-            int32_t acc = 0;
-            for (int i = 0; i < kCoreSize; ++i) acc = L_mac(acc, in[block + i], tables::dct_core_a[i * kCoreSize + k]);
-            out[block + k] = rnd(acc);
-        }
-    }
+    CoreBlocks(in, out, n, tables::dct_core_a);
     std::swap(in, out);
 
     for (int stage = 0; stage < g.splittingStages; ++stage) {

@@ -23,6 +23,10 @@ int16_t HalveButterfly(int32_t sum, Halving halving);
 // Shifts every value left (shift > 0, saturating) or right (shift < 0).
 void ApplyShift(int16_t* values, int count, int shift);
 
+// The 10-point core of both transforms: each block of kCoreSize values of `in` times the
+// kCoreSize x kCoreSize matrix `core` (row i, column k), rounded into `out`.
+void CoreBlocks(const int16_t* in, int16_t* out, int count, const int16_t* core);
+
 // DCT-IV of geometry.frameSize points in place, with the build's analysis bias; `halving` is the
 // rounding of the splitting butterflies.
 void AnalysisDct(const S_FrameGeometry& geometry, Halving halving, int16_t* values);

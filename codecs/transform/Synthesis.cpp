@@ -47,13 +47,7 @@ void SynthesisDct(int16_t* values) {
         std::swap(in, out);
     }
 
-    for (int block = 0; block < n; block += kCoreSize) {
-        for (int k = 0; k < kCoreSize; ++k) {
-            int32_t acc = 0;
-            for (int i = 0; i < kCoreSize; ++i) acc = L_mac(acc, in[block + i], tables::dct_core_s[i * kCoreSize + k]);
-            out[block + k] = rnd(acc);
-        }
-    }
+    CoreBlocks(in, out, n, tables::dct_core_s);
     std::swap(in, out);
 
     for (int stage = 0; stage < kStages; ++stage) {
