@@ -6,6 +6,7 @@
 #include "audio/ApmFile.h"
 #include "audio/ClpFile.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/EamFile.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
@@ -56,7 +57,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Clp1File", &Make<C_Clp1File>},
     {"C_Clp2File", &Make<C_Clp2File>},
     {"C_Clp3File", &Make<C_Clp3File>},
-    {"C_EamFile", nullptr},
+    {"C_EamFile", &Make<C_EamFile>},
     {"C_EmmFile", &Make<C_EmmFile>},
     {"C_E2aFile", nullptr},
     {"C_PamFile", nullptr},
