@@ -146,6 +146,12 @@ void C_EamFile::WriteSilenceSegment(uint32_t first, uint32_t length) {
         WriteSilenceRun(at - p);
         WriteBlockHeader(static_cast<int>(m_entryCursor++), m_silenceSample);
         p = at;
+        // The block header stands for the silent sample at the event (the chip plays its
+        // sample); a second event on the silence's last sample has none left to take.
+        if (p < end) {
+            Emit(static_cast<uint16_t>(m_silenceSample >> (16 - m_sampleBits)));
+            ++p;
+        }
     }
     WriteSilenceRun(end - p);
     m_position = std::max(m_position, end);

@@ -144,7 +144,7 @@ TEST(EamFile, ItemsDecodeToTheDecodedBackWordsAndEventsCarryTheirSample) {
     EXPECT_GT(10 * std::log10(signal / noise), 20.0);
 }
 
-TEST(EamFile, EventInsideASilenceIsABlockHeaderWithoutASample) {
+TEST(EamFile, EventInsideASilenceIsABlockHeaderTakingASilentSample) {
     std::vector<uint16_t> samples(300, 2048);
     TempDir dir;
     SoundRef sound(ChipSound(samples));
@@ -155,8 +155,9 @@ TEST(EamFile, EventInsideASilenceIsABlockHeaderWithoutASample) {
     const S_Container f = ReadContainer(path);
     const std::vector<uint8_t> expected = {0x90, 0x04,                     // 100 samples
                                            (2 << 2) | 2, 1, 0x00, 0x80,  // event 1/2, sample 0x8000
-                                           0x20, 0x0C,                     // 200 = 3 x 64 + 8
+                                           0x1C, 0x0C,                     // 199 = 3 x 64 + 7
                                            0, 0};
     EXPECT_EQ(f.stream, expected);
-    EXPECT_EQ(f.decoded.size(), 300u);
+    ASSERT_EQ(f.decoded.size(), 300u);
+    EXPECT_EQ(f.decoded[100], 2048);  // the block's sample 0x8000, as 12 bits
 }
