@@ -6,6 +6,7 @@
 #include "audio/ApmFile.h"
 #include "audio/ClpFile.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/E2aFile.h"
 #include "audio/EamFile.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
@@ -59,7 +60,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Clp3File", &Make<C_Clp3File>},
     {"C_EamFile", &Make<C_EamFile>},
     {"C_EmmFile", &Make<C_EmmFile>},
-    {"C_E2aFile", nullptr},
+    {"C_E2aFile", &Make<C_E2aFile>},
     {"C_PamFile", nullptr},
     {"C_MclpFile", &Make<C_MclpFile>},
     {"C_SbdFile", &Make<C_SbdFile>},
