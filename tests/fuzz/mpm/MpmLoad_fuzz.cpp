@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "audio/CodecKitFiles.h"
+#include "audio/E2aFile.h"
+#include "audio/EamFile.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
@@ -44,6 +46,8 @@ const Row kClasses[] = {
     {"WNM4", [] { return static_cast<C_MpmFile*>(new C_NM4File); }},
     {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
     {"WEMM", [] { return static_cast<C_MpmFile*>(new C_EmmFile); }},
+    {"WEAM", [] { return static_cast<C_MpmFile*>(new C_EamFile); }},
+    {"WE2A", [] { return static_cast<C_MpmFile*>(new C_E2aFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
     {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
