@@ -15,6 +15,7 @@
 #include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/RBFFile.h"
+#include "audio/SamFile.h"
 #include "audio/SrcFile.h"
 #include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
@@ -69,7 +70,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_EsbFile", &Make<C_EsbFile>},
     {"C_S08File", &Make<C_S08File>},
     {"C_S16File", &Make<C_S16File>},
-    {"C_SamFile", nullptr},
+    {"C_SamFile", &Make<C_SamFile>},
     {"C_SmmFile", nullptr},
     {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
     {"C_W374PcmFile", &Make<C_W374PcmFile>},
