@@ -150,6 +150,7 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {19, 23.0},   // "WEMM": enhanced MDPCM in the family's items
         {18, 18.0},   // "WEAM": enhanced ADPCM items (21.4)
         {20, 22.0},   // "WE2A": 16 bits, the prediction carried from item to item (26.1)
+        {41, 16.0},   // "WSAM": two channels of ADPCM (19.9)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));

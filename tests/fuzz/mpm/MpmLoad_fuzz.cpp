@@ -16,6 +16,7 @@
 #include "audio/MpmFile.h"
 #include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/SamFile.h"
 #include "audio/W374MpmFile.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
@@ -48,6 +49,7 @@ const Row kClasses[] = {
     {"WEMM", [] { return static_cast<C_MpmFile*>(new C_EmmFile); }},
     {"WEAM", [] { return static_cast<C_MpmFile*>(new C_EamFile); }},
     {"WE2A", [] { return static_cast<C_MpmFile*>(new C_E2aFile); }},
+    {"WSAM", [] { return static_cast<C_MpmFile*>(new C_SamFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
     {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
