@@ -12,6 +12,7 @@
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/PamFile.h"
 #include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/RBFFile.h"
@@ -62,7 +63,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_EamFile", &Make<C_EamFile>},
     {"C_EmmFile", &Make<C_EmmFile>},
     {"C_E2aFile", &Make<C_E2aFile>},
-    {"C_PamFile", nullptr},
+    {"C_PamFile", &Make<C_PamFile>},
     {"C_MclpFile", &Make<C_MclpFile>},
     {"C_SbdFile", &Make<C_SbdFile>},
     {"C_WlpcFile", &Make<C_WlpcFile>},
