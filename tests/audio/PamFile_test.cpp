@@ -89,7 +89,9 @@ TEST(PamFile, ItemsDecodeFromTheirFirstSampleAndStep) {
             }
             at += length / 2;
         }
-        if (withEvent) EXPECT_GE(position + length, 1001u);
+        if (withEvent) {
+            EXPECT_GE(position + length, 1001u);
+        }
         position += length;
     }
     ASSERT_EQ(at + 1, s.size());  // the end byte
