@@ -15,6 +15,7 @@
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/N434Md4File.h"
+#include "audio/PamFile.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/SamFile.h"
 #include "audio/W374MpmFile.h"
@@ -50,6 +51,7 @@ const Row kClasses[] = {
     {"WEAM", [] { return static_cast<C_MpmFile*>(new C_EamFile); }},
     {"WE2A", [] { return static_cast<C_MpmFile*>(new C_E2aFile); }},
     {"WSAM", [] { return static_cast<C_MpmFile*>(new C_SamFile); }},
+    {"WPAM", [] { return static_cast<C_MpmFile*>(new C_PamFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
     {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
