@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "SoundBuilder.h"
+#include "audio/E2aFile.h"
 #include "audio/EamFile.h"
 #include "audio/EnhancedADPCMCodec.h"
+#include "audio/PamFile.h"
+#include "audio/SamFile.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
@@ -160,4 +165,37 @@ TEST(EamFile, EventInsideASilenceIsABlockHeaderTakingASilentSample) {
     EXPECT_EQ(f.stream, expected);
     ASSERT_EQ(f.decoded.size(), 300u);
     EXPECT_EQ(f.decoded[100], 2048);  // the block's sample 0x8000, as 12 bits
+}
+
+TEST(EamFile, EveryEnhancedContainerSavesAndReopensShortSounds) {
+    // Short sounds, an event on the first or last sample: each class saves a file that opens
+    // again with every sample.
+    const uint32_t lengths[] = {1, 2, 3, 64, 65, 66, 1025};
+    for (uint32_t n : lengths) {
+        std::vector<uint16_t> samples(n);
+        for (uint32_t i = 0; i < n; ++i) samples[i] = static_cast<uint16_t>(2048 + 700 * std::sin(i * 0.3));
+        for (uint32_t eventAt : {0u, n - 1}) {
+            SCOPED_TRACE(std::to_string(n) + " samples, event at " + std::to_string(eventAt));
+            SoundRef sound(ChipSound(samples));
+            sound->GetActionEventMgr()->AddEventBySamplePos(1, eventAt, nullptr, 1);
+            TempDir dir;
+            auto check = [&](auto* file, uint16_t channels) {
+                std::unique_ptr<std::remove_pointer_t<decltype(file)>> owned(file);
+                const std::string path = dir.file("x");
+                file->AttachWavData(sound.get());
+                ASSERT_EQ(file->Save(path.c_str()), 1) << file->GetLastError();
+                file->DetachWavData();
+                decltype(file) reader = new std::remove_pointer_t<decltype(file)>;
+                std::unique_ptr<std::remove_pointer_t<decltype(file)>> ownedReader(reader);
+                ASSERT_EQ(reader->Load(path.c_str(), 1, nullptr), 1);
+                ASSERT_EQ(reader->LoadData(0), 1);
+                EXPECT_EQ(reader->GetWavData()->GetWavInfo()->GetSampleCount(), n);
+                EXPECT_EQ(reader->GetWavData()->GetWavInfo()->GetChannels(), channels);
+            };
+            check(new C_EamFile, 1);
+            check(new C_E2aFile, 1);
+            check(new C_SamFile, 2);
+            check(new C_PamFile, 1);
+        }
+    }
 }
