@@ -17,6 +17,7 @@
 #include "audio/PcmContainerFiles.h"
 #include "audio/RBFFile.h"
 #include "audio/SamFile.h"
+#include "audio/SmmFile.h"
 #include "audio/SrcFile.h"
 #include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
@@ -72,7 +73,7 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_S08File", &Make<C_S08File>},
     {"C_S16File", &Make<C_S16File>},
     {"C_SamFile", &Make<C_SamFile>},
-    {"C_SmmFile", nullptr},
+    {"C_SmmFile", &Make<C_SmmFile>},
     {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
     {"C_W374PcmFile", &Make<C_W374PcmFile>},
     {"C_MvclpFile", &Make<C_MvclpFile>},
