@@ -18,6 +18,7 @@
 #include "audio/PamFile.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/SamFile.h"
+#include "audio/SmmFile.h"
 #include "audio/W374MpmFile.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
@@ -52,6 +53,7 @@ const Row kClasses[] = {
     {"WE2A", [] { return static_cast<C_MpmFile*>(new C_E2aFile); }},
     {"WSAM", [] { return static_cast<C_MpmFile*>(new C_SamFile); }},
     {"WPAM", [] { return static_cast<C_MpmFile*>(new C_PamFile); }},
+    {"WSMM", [] { return static_cast<C_MpmFile*>(new C_SmmFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
     {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
