@@ -199,3 +199,21 @@ TEST(EamFile, EveryEnhancedContainerSavesAndReopensShortSounds) {
         }
     }
 }
+
+TEST(EamFile, EventsInUncodedAudioAreKeptAsSilenceBlockHeaders) {
+    // Write mode 1 makes every audio segment uncoded: this stream has no item for those, but
+    // the events in them still reach the stream, before the end word.
+    std::vector<uint16_t> samples = Speech(400);
+    TempDir dir;
+    SoundRef sound(ChipSound(samples));
+    sound->GetWriteParam()->SetWriteMode(1);
+    sound->GetActionEventMgr()->AddSilenceRegion(0, 100);
+    sound->GetActionEventMgr()->AddEventBySamplePos(6, 250, nullptr, 1);
+    const std::string path = dir.file("u.eam");
+    ASSERT_TRUE(SaveWith<C_EamFile>(sound.get(), path));
+    const S_Container f = ReadContainer(path);
+    const std::vector<uint8_t> expected = {0x90, 0x04,                     // 100 samples of silence
+                                           (1 << 2) | 2, 6, 0x00, 0x80,  // event 6/1
+                                           0, 0};
+    EXPECT_EQ(f.stream, expected);
+}
