@@ -631,8 +631,8 @@ int C_WavFile::Save(const char* path) {
 }
 
 I_WavData* C_WavFile::SoundToSave() {
-    // In the target format when one is asked for; 12-bit chip samples always go out as 16-bit
-    // signed.
+    // In the target format when one is asked for; 12-bit chip samples and unsigned 16-bit
+    // samples (which a WAV file cannot hold) always go out as 16-bit signed.
     I_WavInfo* info = m_sound->GetWavInfo();
     I_WriteWavParam* param = m_sound->GetWriteParam();
     uint16_t bits = 0, containerBits = 0;
@@ -642,7 +642,7 @@ I_WavData* C_WavFile::SoundToSave() {
         param->GetTargetFormat(&bits, &containerBits, &isSigned);
         convert = !(info->GetBitsPerSample() == bits && info->GetContainerBits() == containerBits &&
                     info->IsSigned() == isSigned);
-    } else if (info->GetBitsPerSample() == 12) {
+    } else if (info->GetBitsPerSample() == 12 || (info->GetBitsPerSample() == 16 && !info->IsSigned())) {
         bits = 16;
         containerBits = 16;
         isSigned = 1;

@@ -6,13 +6,18 @@
 #include "audio/ApmFile.h"
 #include "audio/ClpFile.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/E2aFile.h"
+#include "audio/EamFile.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/PamFile.h"
 #include "audio/N434Md4File.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/RBFFile.h"
+#include "audio/SamFile.h"
+#include "audio/SmmFile.h"
 #include "audio/SrcFile.h"
 #include "audio/W374MpmFile.h"
 #include "audio/WamFile.h"
@@ -56,10 +61,10 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_Clp1File", &Make<C_Clp1File>},
     {"C_Clp2File", &Make<C_Clp2File>},
     {"C_Clp3File", &Make<C_Clp3File>},
-    {"C_EamFile", nullptr},
+    {"C_EamFile", &Make<C_EamFile>},
     {"C_EmmFile", &Make<C_EmmFile>},
-    {"C_E2aFile", nullptr},
-    {"C_PamFile", nullptr},
+    {"C_E2aFile", &Make<C_E2aFile>},
+    {"C_PamFile", &Make<C_PamFile>},
     {"C_MclpFile", &Make<C_MclpFile>},
     {"C_SbdFile", &Make<C_SbdFile>},
     {"C_WlpcFile", &Make<C_WlpcFile>},
@@ -67,8 +72,8 @@ constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
     {"C_EsbFile", &Make<C_EsbFile>},
     {"C_S08File", &Make<C_S08File>},
     {"C_S16File", &Make<C_S16File>},
-    {"C_SamFile", nullptr},
-    {"C_SmmFile", nullptr},
+    {"C_SamFile", &Make<C_SamFile>},
+    {"C_SmmFile", &Make<C_SmmFile>},
     {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
     {"C_W374PcmFile", &Make<C_W374PcmFile>},
     {"C_MvclpFile", &Make<C_MvclpFile>},

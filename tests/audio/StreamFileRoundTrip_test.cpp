@@ -149,6 +149,11 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {53, 45.0},   // "W74D": N434 command words, likewise
         {56, 45.0},   // "W74N"
         {19, 23.0},   // "WEMM": enhanced MDPCM in the family's items
+        {18, 18.0},   // "WEAM": enhanced ADPCM items (21.4)
+        {20, 22.0},   // "WE2A": 16 bits, the prediction carried from item to item (26.1)
+        {41, 16.0},   // "WSAM": two channels of ADPCM (19.9)
+        {24, 16.0},   // "WPAM": ADPCM period by period (20.0)
+        {42, 23.0},   // "WSMM": two channels of MDPCM (27.0)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));

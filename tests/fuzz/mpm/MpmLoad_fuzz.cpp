@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "audio/CodecKitFiles.h"
+#include "audio/E2aFile.h"
+#include "audio/EamFile.h"
 #include "audio/EmmFile.h"
 #include "audio/MD4SFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/N434Md4File.h"
+#include "audio/PamFile.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/SamFile.h"
+#include "audio/SmmFile.h"
 #include "audio/W374MpmFile.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
@@ -45,6 +50,11 @@ const Row kClasses[] = {
     {"NMDR", [] { return static_cast<C_MpmFile*>(new C_MdrFile); }},
     {"WMD6", [] { return static_cast<C_MpmFile*>(new C_Mdm6BitFile); }},
     {"WEMM", [] { return static_cast<C_MpmFile*>(new C_EmmFile); }},
+    {"WEAM", [] { return static_cast<C_MpmFile*>(new C_EamFile); }},
+    {"WE2A", [] { return static_cast<C_MpmFile*>(new C_E2aFile); }},
+    {"WSAM", [] { return static_cast<C_MpmFile*>(new C_SamFile); }},
+    {"WPAM", [] { return static_cast<C_MpmFile*>(new C_PamFile); }},
+    {"WSMM", [] { return static_cast<C_MpmFile*>(new C_SmmFile); }},
     {"MD4S", [] { return static_cast<C_MpmFile*>(new C_MD4SFile); }},
     {"NM4S", [] { return static_cast<C_MpmFile*>(new C_NM4SFile); }},
     {"W74D", [] { return static_cast<C_MpmFile*>(new C_N434Md4File); }},
