@@ -30,7 +30,12 @@ void CQxPluginDlg::FillParent() {
 }
 
 bool CQxPluginDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    // The page keeps the corner the host placed it at (a host may inset it) and reaches the
+    // area's right and bottom edges, so a host that lays its pages out itself is not overridden.
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        const QRect area = parentWidget()->rect();
+        setGeometry(QRect(geometry().topLeft(), area.bottomRight()));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,14 +1,20 @@
-// The wave-table page in the workbench's main frame: the project commands reach the real plug-in.
+// The wave-table page in the workbench's main frame: its tab, its place in the page area, its lines
+// in the output pane, and the project commands reaching the real plug-in.
 #include "interfaces/PluginInterface.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "workbench/AppState.h"
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
+#include "workbench/gui/PaneView.h"
+
+#include "tests/plugins/wavetable/WorkbenchCopy.h"
 
 #include "OffscreenApp.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -42,11 +48,7 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
     testing_support::TempDir root;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
     const fs::path bin = root.path() / "bin";
-    fs::create_directories(bin / "Plugins");
-    const std::string from = testing_support::BinDir();
-    for (const char* file : {"soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
-        fs::copy_file(from + "/" + file, bin / file);
-    for (const char* file : {"wavetabler.so", "wavetabler.json"}) fs::copy_file(from + "/Plugins/" + file, bin / "Plugins" / file);
+    wavetable_test::InstallWorkbench(bin);
 
     const fs::path project = root.path() / "Demo";
     fs::create_directories(project / "AudioRes");
@@ -98,4 +100,40 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
         EXPECT_FALSE(app.HasProject());
     }
     platform::SetMessageBoxHook(old);
+}
+
+TEST(WavetablerMainFrame, TabPageAndOutputLine) {
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    wavetable_test::InstallWorkbench(bin);
+    AppState app;
+    app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    MainFrame frame(app, S_ConsoleOptions{});
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(frame.CreateHost());
+    QApplication::processEvents();
+
+    ASSERT_EQ(frame.Tabs()->count(), 1);
+    EXPECT_EQ(frame.Tabs()->tabText(0), "MIDI Wavetable");
+    QWidget* page = wavetable_test::PageIn(frame.PageArea());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    const auto filled = [&] { return page->geometry() == frame.PageArea()->rect().adjusted(1, 0, 0, 0); };
+    EXPECT_TRUE(filled()) << page->geometry().width() << "x" << page->geometry().height() << " in "
+                          << frame.PageArea()->width() << "x" << frame.PageArea()->height();
+    frame.resize(1200, 800);
+    QApplication::processEvents();
+    EXPECT_GT(frame.PageArea()->width(), 1000);
+    EXPECT_TRUE(filled()) << page->geometry().width() << " in " << frame.PageArea()->width();
+
+    // No tool project: applying the table fails, and the plug-in's line lands in the output pane.
+    frame.Host().BroadcastAction(PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr);
+    PaneView* output = frame.PaneList(FrameView::Pane::Output);
+    QStringList rows;
+    for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
+    EXPECT_TRUE(rows.join('\n').contains("Apply MIDI wave table setting failed. Can't find Tonewright project path."))
+        << rows.join('\n').toStdString();
 }

@@ -1,0 +1,136 @@
+// The workbench's main frame on a real X server (run by xvfb-run) with the real wave-table plug-in:
+// a project whose table holds instruments and drums is opened, "Text Mode" pressed on the page, and
+// the frame grabbed from the X server. The editor area must show line numbers (dark digits in the
+// margin) and the block keywords' red. The screenshot is kept in build-test/screenshots/.
+#include "platform/MessageBox.h"
+#include "workbench/AppState.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/PaneView.h"
+
+#include "tests/plugins/wavetable/WorkbenchCopy.h"
+
+#include "test_support.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int AnswerYes(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDYES; }
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& match) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (match(image.pixelColor(x, y))) ++count;
+    return count;
+}
+
+QStringList TreeTexts(QWidget* area) {
+    QStringList texts;
+    for (QTreeWidget* tree : area->findChildren<QTreeWidget*>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
+    return texts;
+}
+
+std::string OutputRows(MainFrame& frame) {
+    PaneView* output = frame.PaneList(FrameView::Pane::Output);
+    QStringList rows;
+    for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
+    return rows.join('\n').toStdString();
+}
+
+TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
+    int argc = 1;
+    char name[] = "MainFrameTextMode_test";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    wavetable_test::InstallWorkbench(bin);
+    const fs::path project = root.path() / "Demo";
+    fs::create_directories(project / "AudioRes");
+    fs::create_directories(project / "sounds");
+    for (const char* wave : {"piano", "guitar", "kick", "snare"})
+        testing_support::WriteFileText((project / "sounds" / (std::string(wave) + ".wav")).string(), "RIFF");
+    const auto wave = [](const char* file, int key) {
+        return std::string(R"({ "Wave_FileName" : ")") + file + R"(", "Wave_ExtName" : ".wav", "Wave_Key" : )" +
+               std::to_string(key) + R"(, "Wave_LPitch" : 48, "Wave_HPitch" : 72 })";
+    };
+    testing_support::WriteFileText(
+        (project / "QxTemplateIDT.json").string(),
+        R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ )" + wave("piano", 60) +
+            R"( ] }, { "Instrument_Index" : 24, "WaveInfo" : [ )" + wave("guitar", 60) +
+            R"( ] } ], "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ )" + wave("kick", 36) +
+            R"( ] }, { "Instrument_Index" : 38, "WaveInfo" : [ )" + wave("snare", 38) +
+            R"( ] } ], "IDT_SearchPath" : [ "sounds" ] })");
+    const std::string sbp = (project / "Demo.sbp").string();
+    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n"
+                                        "[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText((project / "AudioRes/AudioRes.twp").string(), "[Project]\nBodyName=KV3310\n");
+
+    AppState app;
+    app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    const platform::MessageBoxHook old = platform::SetMessageBoxHook(AnswerYes);
+    {
+        MainFrame frame(app, S_ConsoleOptions{});
+        frame.resize(1100, 760);
+        ASSERT_TRUE(frame.CreateHost());
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        const QString sbpPath = QString::fromStdString(sbp);
+        app.SetProjectPath(sbpPath, AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbpPath), 1);
+        const QStringList tree = TreeTexts(frame.PageArea());
+        ASSERT_TRUE(tree.contains("INS0") && tree.contains("INS24")) << tree.join(' ').toStdString();
+        ASSERT_TRUE(tree.contains("DRUM36") && tree.contains("DRUM38")) << tree.join(' ').toStdString();
+
+        QWidget* page = wavetable_test::PageIn(frame.PageArea());
+        ASSERT_NE(page, nullptr);
+        auto* textMode = page->findChild<QPushButton*>(QStringLiteral("1022"));
+        ASSERT_NE(textMode, nullptr);
+        QTest::mouseClick(textMode, Qt::LeftButton);
+        auto* editor = page->findChild<QWidget*>(QStringLiteral("Editor"));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible()) << OutputRows(frame);
+        QTest::qWait(300);
+        QApplication::processEvents();
+
+        const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        fs::create_directories(SCREENSHOT_DIR);
+        EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/wavetable-mainframe-text-mode.png")));
+
+        const qreal scale = shot.width() / static_cast<qreal>(frame.width());
+        const QRect area(editor->mapTo(&frame, QPoint(0, 0)), editor->size());
+        const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                           QSize(int(area.width() * scale), int(area.height() * scale)));
+        // The block keywords (DEFROOT, DEFDRUM) in pure red.
+        const int red = CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+        EXPECT_GT(red, 20);
+        // Line numbers: dark digits in the margins left of the text (16 + 12 + 12 pixels).
+        const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
+        const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 100; });
+        EXPECT_GT(digits, 10);
+    }
+    platform::SetMessageBoxHook(old);
+}
+
+}  // namespace
