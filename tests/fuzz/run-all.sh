@@ -20,6 +20,7 @@ if [[ ! "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )); then
 fi
 shift
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+[[ "$build" = /* ]] || build="$root/$build"
 jobs=${FUZZ_JOBS:-1}
 
 if ! command -v clang++ >/dev/null; then
@@ -50,7 +51,7 @@ run_one() {
   mkdir -p "$out/corpus" "$out/artifacts"
   if [[ -d "$dir/corpus" ]]; then cp "$dir"/corpus/* "$out/corpus/" 2>/dev/null || true; fi
   local rc=0
-  "$root/$build/fuzz/$name" "$out/corpus" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  "$build/fuzz/$name" "$out/corpus" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/" >"$out/log" 2>&1 || rc=$?
   local execs cov ft findings
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log" | tail -1)
