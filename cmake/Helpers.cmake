@@ -66,14 +66,18 @@ function(add_shared_deliverable name)
   endif()
 endfunction()
 
-# add_folder_tests(LINK libs... [DEPENDS targets...]): one test program per *_test.cpp in the
-# calling folder, named <folder>_<file>, registered with CTest. Tests know where the built
-# programs, the source tree and the shared test data are.
+# add_folder_tests(LINK libs... [DEPENDS targets...] [EXCLUDE files...]): one test program per
+# *_test.cpp in the calling folder, named <folder>_<file>, registered with CTest. Tests know where
+# the built programs, the source tree and the shared test data are. EXCLUDE leaves out the files a
+# folder builds its own way.
 function(add_folder_tests)
-  cmake_parse_arguments(ARG "" "" "LINK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${ex}$")
+  endforeach()
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
   foreach(src IN LISTS srcs)
     get_filename_component(stem ${src} NAME_WE)

@@ -1,0 +1,54 @@
+// Sounds longer than 32,760 long frames through the MD4S and N434 coders: every sample reaches the
+// stream, so neither coder stops after a fixed number of kernel rounds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "SpeechLikeSignal.h"
+#include "audio/MD4SEncDec.h"
+#include "audio/N434EncDec.h"
+
+namespace {
+
+constexpr uint32_t kRounds = 32760;
+// More samples than kRounds long frames hold, and a multiple of 5 (N434 codes five samples in two
+// words).
+constexpr uint32_t kCount = kRounds * 65 + 1000;
+static_assert(kCount % 5 == 0);
+
+const std::vector<uint16_t>& LongSound() {
+    static const std::vector<uint16_t> sound = speech_like::Make(kCount, 8000);
+    return sound;
+}
+
+TEST(LongSoundCoders, Md4sCodesEverySample) {
+    const std::vector<uint16_t>& s = LongSound();
+    C_MD4SEncDec codec;
+    std::vector<uint8_t> bytes(codec.GetEncodedSizeBound(65, 17, kCount, 0, 0));
+    const uint32_t size = codec.Encode(65, 17, kCount, s.data(), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                       0, 2048, nullptr);
+    ASSERT_GT(size, 0u);
+    EXPECT_GT(codec.LongFramesWritten() + codec.ShortFramesWritten(), kRounds);
+    std::vector<uint16_t> back(kCount + 100);
+    EXPECT_EQ(codec.Decode(65, 17, bytes.data(), size, back.data(), static_cast<uint32_t>(back.size()), 2048, nullptr),
+              kCount);
+    const double snr = speech_like::SnrDb(s, back.data(), kCount, 2048);
+    RecordProperty("snr", std::to_string(snr));
+    EXPECT_GT(snr, 10.0) << "the end of the sound is coded as well as the start";
+}
+
+TEST(LongSoundCoders, N434CodesEverySample) {
+    const std::vector<uint16_t>& s = LongSound();
+    C_N434MD4EncDec codec;
+    std::vector<uint16_t> words(codec.GetEncodedSizeBound(65, 15, kCount, 0, 0));
+    const uint32_t count = codec.EncodeWithAnalysis(65, 15, kCount, s.data(), words.data(),
+                                                    static_cast<uint32_t>(words.size()), 0, 2048, nullptr);
+    ASSERT_GT(count, 0u) << codec.LastError();
+    const uint32_t frames = codec.FramesWritten();
+    EXPECT_GT(frames, kRounds);
+    // Two header words a frame and two code words for every five samples: all samples are in.
+    EXPECT_EQ(count, 2 * frames + 2 * (kCount / 5));
+}
+
+}  // namespace
