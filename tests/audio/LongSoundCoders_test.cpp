@@ -2,6 +2,7 @@
 // stream, so neither coder stops after a fixed number of kernel rounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +18,16 @@ constexpr uint32_t kRounds = 32760;
 constexpr uint32_t kCount = kRounds * 65 + 1000;
 static_assert(kCount % 5 == 0);
 
+// A tone whose level swells and fades every few thousand samples. The coders' tap search settles
+// quickly on it (silence and noisy speech take it three to six times longer), which keeps this
+// test to seconds.
 const std::vector<uint16_t>& LongSound() {
-    static const std::vector<uint16_t> sound = speech_like::Make(kCount, 8000);
+    static const std::vector<uint16_t> sound = [] {
+        std::vector<uint16_t> s(kCount);
+        for (uint32_t i = 0; i < kCount; ++i)
+            s[i] = static_cast<uint16_t>(2048 + std::lround((350 + 250 * std::sin(i * 0.001)) * std::sin(i * 0.05)));
+        return s;
+    }();
     return sound;
 }
 
