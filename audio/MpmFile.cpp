@@ -36,6 +36,25 @@ bool C_MpmFile::PrepareSource(I_WavData* sound) {
     return true;
 }
 
+bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
+    I_WavInfo* info = sound->GetWavInfo();
+    if (info->GetChannels() < 1 || info->GetChannels() > 2) return false;
+    I_WavData* converted = sound->ConvertFormat(12, 16, 0, nullptr);
+    if (!converted) return false;
+    m_rate = converted->GetWavInfo()->GetSampleRate();
+    const std::vector<uint16_t> words = stream_io::SampleWords(converted);
+    converted->Release();
+    if (info->GetChannels() == 2) {
+        m_work.assign(words.begin(), words.begin() + words.size() / 2 * 2);
+    } else {
+        m_work.clear();
+        for (uint16_t w : words) m_work.insert(m_work.end(), {w, w});
+    }
+    m_count = static_cast<uint32_t>(m_work.size() / 2);
+    m_channels = 2;
+    return true;
+}
+
 std::vector<C_MpmFile::S_SegmentRecord> C_MpmFile::SegmentRecords(
     const std::vector<std::pair<uint32_t, uint32_t>>& silences, uint32_t count, int writeMode) {
     const uint8_t audio = writeMode == 1 ? kUncodedAudio : kCodedAudio;

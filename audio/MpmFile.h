@@ -79,6 +79,9 @@ public:
     virtual void WriteEventData(int event);
 
 protected:
+    // PrepareSource of the two-channel containers: 12-bit unsigned pairs in m_work, a mono sound
+    // doubled into both channels; false for more than two channels or a failed conversion.
+    bool PrepareStereoSource(I_WavData* sound);
     // The event entries whose positions lie in [first, end), from the entry cursor on.
     std::vector<int> EventsIn(uint32_t first, uint32_t end);
     // The 5-byte groups of 8 codes (signed bytes): a sign byte (bit i: code i negative), then the

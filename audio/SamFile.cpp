@@ -41,24 +41,7 @@ S_Channel CodeChannel(const std::vector<uint16_t>& samples) {
 
 C_SamFile::C_SamFile() : C_EamFile("WSAM", 41, 2) {}
 
-bool C_SamFile::PrepareSource(I_WavData* sound) {
-    I_WavInfo* info = sound->GetWavInfo();
-    if (info->GetChannels() < 1 || info->GetChannels() > 2) return false;
-    I_WavData* converted = sound->ConvertFormat(12, 16, 0, nullptr);
-    if (!converted) return false;
-    m_rate = converted->GetWavInfo()->GetSampleRate();
-    const std::vector<uint16_t> words = stream_io::SampleWords(converted);
-    converted->Release();
-    if (info->GetChannels() == 2) {
-        m_work.assign(words.begin(), words.begin() + words.size() / 2 * 2);
-    } else {
-        m_work.clear();
-        for (uint16_t w : words) m_work.insert(m_work.end(), {w, w});
-    }
-    m_count = static_cast<uint32_t>(m_work.size() / 2);
-    m_channels = 2;
-    return true;
-}
+bool C_SamFile::PrepareSource(I_WavData* sound) { return PrepareStereoSource(sound); }
 
 void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     const uint32_t coded = event >= 0 ? count - 1 : count;

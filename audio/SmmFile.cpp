@@ -17,24 +17,7 @@ constexpr uint32_t kInnerHeaderSize = 22;
 
 C_SmmFile::C_SmmFile() : C_MdmFile("WSMM", "WSMM") { m_channels = 2; }
 
-bool C_SmmFile::PrepareSource(I_WavData* sound) {
-    I_WavInfo* info = sound->GetWavInfo();
-    if (info->GetChannels() < 1 || info->GetChannels() > 2) return false;
-    I_WavData* converted = sound->ConvertFormat(12, 16, 0, nullptr);
-    if (!converted) return false;
-    m_rate = converted->GetWavInfo()->GetSampleRate();
-    const std::vector<uint16_t> words = stream_io::SampleWords(converted);
-    converted->Release();
-    if (info->GetChannels() == 2) {
-        m_work.assign(words.begin(), words.begin() + words.size() / 2 * 2);
-    } else {
-        m_work.clear();
-        for (uint16_t w : words) m_work.insert(m_work.end(), {w, w});
-    }
-    m_count = static_cast<uint32_t>(m_work.size() / 2);
-    m_channels = 2;
-    return true;
-}
+bool C_SmmFile::PrepareSource(I_WavData* sound) { return PrepareStereoSource(sound); }
 
 C_SmmFile::Pair C_SmmFile::PairAt(uint32_t index) const {
     if (index >= m_count) return {m_fillValue, m_fillValue};
