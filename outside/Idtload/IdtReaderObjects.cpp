@@ -31,11 +31,11 @@ private:
     const ReaderObject& reader_;
 };
 
-class InstrumentObject final : public IdtInstrument {
+// The slots an instrument and a drum block share (index, line, envelope), over the parsed block.
+template <class Interface>
+class BlockSlots : public Interface {
 public:
-    InstrumentObject(const IdtBlock& block, const ReaderObject& reader) : block_(block) {
-        for (const IdtSample& sample : block.samples) samples_.push_back(std::make_unique<InstrumentSampleObject>(sample, reader));
-    }
+    explicit BlockSlots(const IdtBlock& block) : block_(block) {}
     int32_t Index() override { return block_.index; }
     void Unused1() override {}
     void Unused2() override {}
@@ -50,6 +50,16 @@ public:
     void Unused11() override {}
     void Unused12() override {}
     void Unused13() override {}
+
+protected:
+    const IdtBlock& block_;
+};
+
+class InstrumentObject final : public BlockSlots<IdtInstrument> {
+public:
+    InstrumentObject(const IdtBlock& block, const ReaderObject& reader) : BlockSlots(block) {
+        for (const IdtSample& sample : block.samples) samples_.push_back(std::make_unique<InstrumentSampleObject>(sample, reader));
+    }
     const float* Vibrato() override { return block_.hasVibrato ? block_.vibrato.data() : nullptr; }
     void Unused15() override {}
     void Unused16() override {}
@@ -59,7 +69,6 @@ public:
     }
 
 private:
-    const IdtBlock& block_;
     std::vector<std::unique_ptr<InstrumentSampleObject>> samples_;
 };
 
@@ -80,29 +89,14 @@ private:
     const IdtSample& sample_;
 };
 
-class DrumObject final : public IdtDrum {
+class DrumObject final : public BlockSlots<IdtDrum> {
 public:
-    explicit DrumObject(const IdtBlock& block) : block_(block) {
+    explicit DrumObject(const IdtBlock& block) : BlockSlots(block) {
         if (!block.samples.empty()) sample_ = std::make_unique<DrumSampleObject>(block.samples.front());
     }
-    int32_t Index() override { return block_.index; }
-    void Unused1() override {}
-    void Unused2() override {}
-    void Unused3() override {}
-    int32_t ReaderTag() override { return block_.line; }
-    void Unused5() override {}
-    const float* Envelope() override { return block_.hasEnvelope ? block_.envelope.data() : nullptr; }
-    void Unused7() override {}
-    void Unused8() override {}
-    void Unused9() override {}
-    void Unused10() override {}
-    void Unused11() override {}
-    void Unused12() override {}
-    void Unused13() override {}
     IdtDrumSample* Sample() override { return sample_.get(); }
 
 private:
-    const IdtBlock& block_;
     std::unique_ptr<DrumSampleObject> sample_;
 };
 
