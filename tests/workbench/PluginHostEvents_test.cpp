@@ -6,6 +6,7 @@
 #include "workbench/LinkManager.h"
 
 #include "test_support.h"
+#include "WidgetTabs.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -31,21 +32,6 @@ public:
         return true;
     }
     QStringList received;
-};
-
-class WidgetTabs : public TabSink {
-public:
-    explicit WidgetTabs(QWidget* host) : host_(host) {}
-    QWidget* HostWidget() override { return host_; }
-    void AppendTab(const QString&, int, quint32 data) override { data_.push_back(data); }
-    int TabCount() override { return static_cast<int>(data_.size()); }
-    quint32 TabData(int index) override { return data_[static_cast<size_t>(index)]; }
-    void SelectTab(int) override {}
-    void SetTabsVisible(bool) override {}
-
-private:
-    QWidget* host_;
-    std::vector<quint32> data_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "OffscreenApp.h"
 #include "test_support.h"
+#include "WidgetTabs.h"
 
 #include <QTreeWidget>
 #include <QWidget>
@@ -21,21 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
-
-class WidgetTabs : public TabSink {
-public:
-    explicit WidgetTabs(QWidget* host) : host_(host) {}
-    QWidget* HostWidget() override { return host_; }
-    void AppendTab(const QString&, int, quint32 data) override { data_.push_back(data); }
-    int TabCount() override { return static_cast<int>(data_.size()); }
-    quint32 TabData(int index) override { return data_[static_cast<size_t>(index)]; }
-    void SelectTab(int) override {}
-    void SetTabsVisible(bool) override {}
-
-private:
-    QWidget* host_;
-    std::vector<quint32> data_;
-};
 
 // The frame swallows the page's lines.
 class QuietFrame : public QWidget {

@@ -9,6 +9,7 @@
 
 #include "OffscreenApp.h"
 #include "test_support.h"
+#include "WidgetTabs.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -222,24 +223,6 @@ TEST(Wavetabler, ThePageGoesWhenTheApplicationQuits) {
 }
 
 TEST(Wavetabler, PageInsideTheWorkbenchHost) {
-    class WidgetTabs : public TabSink {
-    public:
-        explicit WidgetTabs(QWidget* host) : host_(host) {}
-        QWidget* HostWidget() override { return host_; }
-        void AppendTab(const QString& text, int, quint32 data) override {
-            texts << text;
-            data_.push_back(data);
-        }
-        int TabCount() override { return static_cast<int>(data_.size()); }
-        quint32 TabData(int index) override { return data_[static_cast<size_t>(index)]; }
-        void SelectTab(int) override {}
-        void SetTabsVisible(bool) override {}
-        QStringList texts;
-
-    private:
-        QWidget* host_;
-        std::vector<quint32> data_;
-    };
 
     testing_support::TempDir root;
     InstallCopy(root.path() / "bin/Plugins");
