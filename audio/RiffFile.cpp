@@ -82,8 +82,10 @@ bool C_RiffChunk::LoadData() {
 
 int C_RiffChunk::ReadData(void* destination, uint32_t count, uint32_t offset) {
     if (length_ == 0 || static_cast<uint64_t>(offset) + count > length_) return 0;
-    if (!data_ && !LoadData()) return 0;
-    if (count) std::memcpy(destination, data_.get() + offset, count);
+    const uint8_t* bytes = Bytes();
+    if (!bytes && LoadData()) bytes = data_.get();
+    if (!bytes) return 0;
+    if (count) std::memcpy(destination, bytes + offset, count);
     return 1;
 }
 
@@ -91,17 +93,24 @@ void C_RiffChunk::SetData(const void* bytes) {
     if (length_ == 0 || !bytes) return;
     if (!data_) data_.reset(new uint8_t[length_]);
     std::memcpy(data_.get(), bytes, length_);
+    view_ = nullptr;
+}
+
+void C_RiffChunk::SetDataView(const void* bytes) {
+    if (length_ == 0 || !bytes) return;
+    data_.reset();
+    view_ = static_cast<const uint8_t*>(bytes);
 }
 
 bool C_RiffChunk::WriteTo(std::FILE* fp) {
     // A chunk read from a file that nobody asked for yet is copied from there now.
-    if (!data_ && length_ && !(nested_ && nested_->GetCount())) LoadData();
+    if (!Bytes() && length_ && !(nested_ && nested_->GetCount())) LoadData();
     if (!WriteHeader(fp, id_, length_)) return false;
     off_t at = ftello(fp);
     if (at < 0) return false;
     uint32_t newOffset = static_cast<uint32_t>(at);
-    if (data_) {
-        if (!WriteAll(fp, data_.get(), length_)) return false;
+    if (const uint8_t* bytes = Bytes()) {
+        if (!WriteAll(fp, bytes, length_)) return false;
     } else if (nested_ && nested_->GetCount()) {
         // The header already promised length bytes: nested chunks of another size would
         // leave every later chunk misplaced.

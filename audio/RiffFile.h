@@ -63,6 +63,9 @@ public:
     uint32_t GetLength() override { return length_; }
     int ReadData(void* destination, uint32_t count, uint32_t offset) override;
     void SetData(const void* bytes) override;
+    // Takes length bytes as the chunk's data without copying them: they must stay unchanged
+    // until the chunk has been written (a sound's samples while its file is saved).
+    void SetDataView(const void* bytes);
 
     // The 4 id characters as read or given (not terminated).
     const char* GetChunkId() const { return id_; }
@@ -81,12 +84,15 @@ public:
 private:
     // Reads the whole chunk from its file into the cache.
     bool LoadData();
+    // The chunk's bytes in memory (its own or borrowed), or null.
+    const uint8_t* Bytes() const { return data_ ? data_.get() : view_; }
 
     char id_[4];
     uint32_t length_;
     uint32_t offset_ = 0;
     std::shared_ptr<S_RiffSource> source_;
     std::unique_ptr<uint8_t[]> data_;
+    const uint8_t* view_ = nullptr;  // borrowed data, when data_ holds none
     std::unique_ptr<C_RiffChunkList> nested_;
 };
 

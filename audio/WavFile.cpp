@@ -660,7 +660,8 @@ bool C_WavFile::AddChunks(C_RiffFile& riff, I_WavData* target) {
     uint8_t record[S_WaveFormat::kSize];
     format.ToBytes(record);
     riff.AddChunk("fmt ", sizeof record)->SetData(record);
-    riff.AddChunk("data", UsableSize(target))->SetData(target->GetSampleData());
+    // The samples are written from the sound itself, which outlives the write (see Save).
+    riff.AddChunk("data", UsableSize(target))->SetDataView(target->GetSampleData());
 
     auto addInfoChunk = [&riff](const char* id, auto* info) {
         C_RiffChunk* chunk = riff.AddChunk(id, info->GetChunkSize());

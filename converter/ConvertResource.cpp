@@ -116,10 +116,11 @@ private:
     bool Encode(int codec, const std::string& outputPath, uint16_t& formatCode);
     void Melody(const std::string& outputPath, uint16_t& formatCode);
     // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
-    // change the samples, saves the result as WAV at output and makes that the current source.
-    // False (nothing written) when the source does not open or the step does not apply.
+    // change the samples (little-endian 16-bit, in the sound's own buffer), saves the result as
+    // WAV at output and makes that the current source. False (nothing written) when the source
+    // does not open or the step does not apply.
     bool RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
-                        const std::function<void(int16_t*, size_t)>& process);
+                        const std::function<void(uint8_t*, size_t)>& process);
     void RemoveIntermediates();
 
     I_SynthLibConfigInfoMgr* SynthConfig() const;
@@ -320,18 +321,13 @@ bool C_ResourceConversion::Resampling() {
 }
 
 bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
-                                          const std::function<void(int16_t*, size_t)>& process) {
+                                          const std::function<void(uint8_t*, size_t)>& process) {
     WavFilePtr file = OpenWavWithData(m_source);
     if (!file) return false;
     I_WavData* sound = file->GetWavData();
     if (!accept(sound)) return false;
     if (!sound->MixToMono() || !sound->ConvertFormatInPlace(16, 16, 1, nullptr)) return false;
-    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
-    uint8_t* bytes = sound->GetSampleData();
-    std::vector<int16_t> pcm(count);
-    for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
-    process(pcm.data(), pcm.size());
-    for (uint32_t i = 0; i < count; ++i) le::Put16(bytes + 2 * i, static_cast<uint16_t>(pcm[i]));
+    process(sound->GetSampleData(), sound->GetWavInfo()->GetSampleCount());
     if (!file->SaveAs(RT_WAV, output.c_str())) {
         std::remove(output.c_str());
         return false;
@@ -348,9 +344,8 @@ void C_ResourceConversion::PreEmphasis() {
         const bool skip16k = sound->GetWavInfo()->GetSampleRate() == 16000 && settings.skipPreemphasize == 1;
         return !(skip16k || loop == 1 || format == kNoPreEmphasisFormat);
     };
-    RewriteSamples(Intermediate(kPreEmphasisSuffix), accept, [&](int16_t* pcm, size_t count) {
-        if (settings.shift12PCM) ApplyPreEmphasisShifted(pcm, count);
-        else ApplyPreEmphasis(pcm, count);
+    RewriteSamples(Intermediate(kPreEmphasisSuffix), accept, [&](uint8_t* samples, size_t count) {
+        ApplyPreEmphasisToLeSamples(samples, count, settings.shift12PCM != 0);
     });
 }
 
@@ -363,7 +358,12 @@ void C_ResourceConversion::Gain() {
     const double factor = std::pow(10.0, dB / 20.0);
     RewriteSamples(
         Intermediate(kGainSuffix), [](I_WavData*) { return true; },
-        [&](int16_t* pcm, size_t count) { ApplyGain(pcm, factor, count); });
+        [&](uint8_t* samples, size_t count) {
+            std::vector<int16_t> pcm(count);
+            for (size_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(le::Get16(samples + 2 * i));
+            ApplyGain(pcm.data(), factor, count);
+            for (size_t i = 0; i < count; ++i) le::Put16(samples + 2 * i, static_cast<uint16_t>(pcm[i]));
+        });
 }
 
 bool C_ResourceConversion::CheckEvents(int codec) {

@@ -5,8 +5,11 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
+#include "common/LeBytes.h"
 #include "common/Saturate.h"
 
 namespace {
@@ -15,6 +18,9 @@ constexpr int kOrder = 63;
 // Analog cutoff of the prototype in s = (z - 1)/(z + 1): 0.250489 of the fourfold Nyquist rate.
 constexpr double kAnalogCutoff = 0.4151132135696794;
 constexpr double kPi = 3.14159265358979323846;
+
+constexpr int kRealPole = (kOrder - 1) / 2;
+constexpr int kRealPoleSection = 23;
 
 // Sections whose input gain is fixed by the reference design; the gains of all the other
 // sections are scaled by one common factor so that the cascade has unity gain at DC.
@@ -26,10 +32,9 @@ struct S_FixedSection {
 constexpr S_FixedSection kFixedSections[] = {
     {0, 2, 0.0333354},
     {1, 6, 0.0749129},
-    {23, 31, 0.3303637688089},  // the real pole: the first-order section
+    {kRealPoleSection, kRealPole, 0.3303637688089},  // the first-order section
     {31, 1, 0.139602},
 };
-constexpr int kRealPole = (kOrder - 1) / 2;
 
 // The digital pole of prototype pole k after the bilinear transform z = (1 + s) / (1 - s).
 std::complex<double> DigitalPole(int k) {
@@ -73,36 +78,56 @@ std::array<S_LowpassSection, kLowpassSections> DesignLowpass() {
 // The inverse of the triangle filter {1,2,3,4,3,2,1}/16 after the gain of 4: y = 16 (4 x - acc)
 // with acc = 0 + 2 y(-1)/16 + 3 y(-2)/16 + ... + y(-6)/16 summed in that order. 2 y(-1)/16 is
 // twice the previous 4 x - acc exactly (scaling by powers of two is exact), so the next value
-// waits on one addition instead of two products.
+// waits on one fused step (2 u(-1) + 3 y(-2)/16 rounded once, which is the rounding of the
+// exact doubling followed by the addition) instead of a doubling and an addition. The chain of
+// additions is the filter's critical path: the state lives in registers while a run lasts.
 struct S_InverseTriangle {
-    double u1 = 0.0;  // 4 x - acc of the previous value: y(-1) / 16
+    double u1 = 0.0;   // 4 x - acc of the previous value: y(-1) / 16
     double y[6] = {};  // y(-1) ... y(-6)
-
-    double Next(double value) {
-        static constexpr double kTriangle[7] = {1 / 16.0, 2 / 16.0, 3 / 16.0, 4 / 16.0, 3 / 16.0, 2 / 16.0, 1 / 16.0};
-        double acc = u1 + u1;
-        for (int j = 2; j <= 6; ++j) acc += kTriangle[j] * y[j - 1];
-        const double u = value * 4.0 - acc;
-        for (int j = 5; j > 0; --j) y[j] = y[j - 1];
-        y[0] = 16.0 * u;
-        u1 = u;
-        return y[0];
-    }
 };
 
-// The interpolation lowpass run as a wavefront, with the inverse triangle on its output. On
-// every tick each section takes the value the section before it produced two ticks earlier, so
-// section s works on value t - 2s at tick t and the 32 recurrences advance side by side (eight
-// sections to a vector) instead of one after the other; the two-tick step lets a tick start
-// before the previous one has finished. Each section still sees its values in order through the
-// same operations (no fused multiply-add: the file is built without contraction), so every
-// result is the one of running the sections one after another; only the last section's output
-// comes kLatency ticks late. Sections ahead of the first value run on zeros from a zero state,
-// which leaves them at zero.
+class C_TriangleRun {
+public:
+    explicit C_TriangleRun(const S_InverseTriangle& s)
+        : m_u1(s.u1), m_y1(s.y[0]), m_y2(s.y[1]), m_y3(s.y[2]), m_y4(s.y[3]), m_y5(s.y[4]), m_y6(s.y[5]) {}
+
+    void Save(S_InverseTriangle& s) const {
+        s.u1 = m_u1;
+        s.y[0] = m_y1, s.y[1] = m_y2, s.y[2] = m_y3, s.y[3] = m_y4, s.y[4] = m_y5, s.y[5] = m_y6;
+    }
+
+    inline __attribute__((always_inline)) double Next(double value) {
+        double acc = __builtin_fma(m_u1, 2.0, 3 / 16.0 * m_y2);
+        acc += 4 / 16.0 * m_y3;
+        acc += 3 / 16.0 * m_y4;
+        acc += 2 / 16.0 * m_y5;
+        acc += 1 / 16.0 * m_y6;
+        const double u = value * 4.0 - acc;
+        m_y6 = m_y5, m_y5 = m_y4, m_y4 = m_y3, m_y3 = m_y2, m_y2 = m_y1;
+        m_y1 = 16.0 * u;
+        m_u1 = u;
+        return m_y1;
+    }
+
+private:
+    double m_u1, m_y1, m_y2, m_y3, m_y4, m_y5, m_y6;
+};
+
+// The interpolation lowpass run as a wavefront. On every tick each section takes the value the
+// section before it produced two ticks earlier, so section s works on value t - 2s at tick t and
+// the 32 recurrences advance side by side (eight sections to a vector) instead of one after the
+// other; the two-tick step lets a tick start before the previous one has finished. Each section
+// still sees its values in order through the same operations (no fused multiply-add: the file is
+// built without contraction), so every result is the one of running the sections one after
+// another; only the last section's output comes kLatency ticks late. Sections ahead of the first
+// value run on zeros from a zero state, which leaves them at zero.
 constexpr int kLanes = 8;
 constexpr int kGroups = kLowpassSections / kLanes;
 static_assert(kLowpassSections % kLanes == 0);
 using V8 = double __attribute__((vector_size(kLanes * sizeof(double))));
+// The groups of second-order sections only (all but the first-order section's), whose b2 are 1.
+constexpr unsigned kUnitB2Groups = ((1u << kGroups) - 1) & ~(1u << (kRealPoleSection / kLanes));
+constexpr int kUpsample = 4;  // ticks per input sample: the sample, then three zeros
 
 struct S_Wavefront {
     static constexpr int kStep = 2;
@@ -116,9 +141,9 @@ struct S_Wavefront {
     };
     S_Coefficients coef[kGroups]{};
     S_History history[kGroups]{};
-    S_InverseTriangle triangle;
+    S_InverseTriangle triangle;  // used when the triangle rides in the same loop
     uint64_t ticks = 0;
-    bool unitB0 = true;
+    bool designShape = true;  // b0 = 1 everywhere, b2 = 1 in the groups of kUnitB2Groups
 
     S_Wavefront() {
         const auto& table = PreEmphasisLowpass();
@@ -128,7 +153,7 @@ struct S_Wavefront {
             const int l = s % kLanes;
             v.g[l] = c.g;
             v.b0[l] = c.b0;
-            unitB0 = unitB0 && c.b0 == 1.0;
+            designShape = designShape && c.b0 == 1.0 && (!(kUnitB2Groups >> (s / kLanes) & 1) || c.b2 == 1.0);
             v.b1[l] = c.b1;
             v.b2[l] = c.b2;
             v.a1[l] = c.a1;
@@ -137,43 +162,209 @@ struct S_Wavefront {
     }
 };
 
-// Runs n ticks: in[i] enters the first section; out[i] is the last section's value of tick i
-// through the inverse triangle (which only takes values from tick kLatency on). The histories
-// stay in registers for the whole run. With kUnitB0 the b0 x products are left out: every
-// section of the design has b0 = 1, and 1 x is x exactly.
-template <bool kUnitB0>
-inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double* in, double* out, size_t n) {
+// Runs one tick per input value of `in` (n of them, kUpsample ticks each: the value, then
+// zeros) and then `tail` ticks of zeros; out[i] is the last section's value of tick i, through
+// the inverse triangle when kTriangle is set (which only takes values from tick kLatency on).
+// The histories stay in registers for the whole run. With kDesignShape the products by 1 are
+// left out (1 x is x exactly): b0 x everywhere and, when the triangle runs apart, b2 x'(-2) in
+// the groups of kUnitB2Groups (with the triangle in the loop that saves nothing: registers run
+// short).
+template <bool kDesignShape, bool kTriangle>
+inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double* in, size_t n, size_t tail,
+                                                    double* out) {
     S_Wavefront::S_History h[kGroups];
     for (int g = 0; g < kGroups; ++g) h[g] = w.history[g];
+    C_TriangleRun triangle(w.triangle);
     uint64_t ticks = w.ticks;
-    for (size_t i = 0; i < n; ++i) {
+    const auto tick = [&](double value) {
         // From the last group down, so each group still sees the outputs the group before it
         // gave two ticks ago (its y(-2), not yet moved on).
         for (int g = kGroups - 1; g >= 0; --g) {
             const S_Wavefront::S_Coefficients& c = w.coef[g];
-            const V8 before = g ? h[g - 1].y2 : V8{} + in[i];
+            const V8 before = g ? h[g - 1].y2 : V8{} + value;
             const V8 input = __builtin_shufflevector(before, h[g].y2, 7, 8, 9, 10, 11, 12, 13, 14);
             const V8 x = c.g * input;
-            const V8 bx = kUnitB0 ? x : c.b0 * x;
-            const V8 y = bx + c.b1 * h[g].x1 + c.b2 * h[g].x2 - c.a1 * h[g].y1 - c.a2 * h[g].y2;
+            const V8 bx = kDesignShape ? x : c.b0 * x;
+            const bool unitB2 = kDesignShape && !kTriangle && (kUnitB2Groups >> g & 1);
+            const V8 b2x2 = unitB2 ? h[g].x2 : c.b2 * h[g].x2;
+            const V8 y = bx + c.b1 * h[g].x1 + b2x2 - c.a1 * h[g].y1 - c.a2 * h[g].y2;
             h[g].x2 = h[g].x1;
             h[g].x1 = x;
             h[g].y2 = h[g].y1;
             h[g].y1 = y;
         }
         const double last = h[kGroups - 1].y1[kLanes - 1];
-        out[i] = ticks++ >= static_cast<uint64_t>(S_Wavefront::kLatency) ? w.triangle.Next(last) : last;
+        if constexpr (kTriangle) *out++ = ticks++ >= static_cast<uint64_t>(S_Wavefront::kLatency) ? triangle.Next(last) : last;
+        else *out++ = last;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        tick(in[i]);
+        for (int z = 1; z < kUpsample; ++z) tick(0.0);
     }
+    for (size_t i = 0; i < tail; ++i) tick(0.0);
     for (int g = 0; g < kGroups; ++g) w.history[g] = h[g];
+    if constexpr (kTriangle) triangle.Save(w.triangle);
+    else ticks += kUpsample * n + tail;
     w.ticks = ticks;
 }
 
-// RunTicks built for the vector units the processor has.
-__attribute__((target_clones("avx512f", "avx", "default"))) void RunWavefront(S_Wavefront& w, const double* in,
-                                                                            double* out, size_t n) {
-    if (w.unitB0) RunTicks<true>(w, in, out, n);
-    else RunTicks<false>(w, in, out, n);
+// RunTicks built for the vector units the processor has; the triangle rides in the loop or is
+// left to RunTriangle (on another thread).
+__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunWavefront(S_Wavefront& w,
+                                                                                       const double* in, size_t n,
+                                                                                       size_t tail, double* out,
+                                                                                       bool withTriangle) {
+    if (withTriangle) {
+        if (w.designShape) RunTicks<true, true>(w, in, n, tail, out);
+        else RunTicks<false, true>(w, in, n, tail, out);
+    } else {
+        if (w.designShape) RunTicks<true, false>(w, in, n, tail, out);
+        else RunTicks<false, false>(w, in, n, tail, out);
+    }
 }
+
+// The inverse triangle over the lowpass values of ticks firstTick.. (n of them), in place.
+__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunTriangle(S_InverseTriangle& state,
+                                                                                      double* values, size_t n,
+                                                                                      uint64_t firstTick) {
+    const uint64_t latency = S_Wavefront::kLatency;
+    const size_t from = firstTick >= latency ? 0 : static_cast<size_t>(std::min<uint64_t>(latency - firstTick, n));
+    C_TriangleRun triangle(state);
+    for (size_t i = from; i < n; ++i) values[i] = triangle.Next(values[i]);
+    triangle.Save(state);
+}
+
+// One pass of the lowpass: the values of the ticks of up to kChunk input samples.
+struct S_LowpassBlock {
+    static constexpr size_t kChunk = 64 * C_OutputLimiter::kBlock;  // input samples per pass
+    std::vector<double> low = std::vector<double>(kUpsample * kChunk + S_Wavefront::kLatency);
+    uint64_t firstTick = 0;
+    size_t runs = 0;  // ticks in low
+    bool end = false;  // no pass: the input is used up
+};
+
+// Samples in memory as 16-bit values, or as little-endian byte pairs (a WAV's data).
+struct S_NativeSamples {
+    int16_t* p;
+    int16_t Get(size_t i) const { return p[i]; }
+    void Put(size_t i, int16_t v) const { p[i] = v; }
+};
+struct S_LeSamples {
+    uint8_t* p;
+    int16_t Get(size_t i) const { return static_cast<int16_t>(le::Get16(p + 2 * i)); }
+    void Put(size_t i, int16_t v) const { le::Put16(p + 2 * i, static_cast<uint16_t>(v)); }
+};
+
+// The filter from input to output: the input is the sound followed by `pad` zeros; the first
+// `skip` results are dropped and the next `count` are written over the sound (a result never
+// comes before its sample has been read, so one buffer serves as input and output). The
+// lowpass runs on a second thread when `twoThreads` is set, with bit-identical results.
+template <class T_Samples>
+class C_PreEmphasisRun {
+public:
+    C_PreEmphasisRun(T_Samples samples, size_t count, size_t pad, size_t skip)
+        : m_samples(samples), m_count(count), m_total(count + pad), m_skip(skip) {
+        m_filtered.reserve(S_LowpassBlock::kChunk + C_OutputLimiter::kBlock);
+    }
+
+    void Run(bool twoThreads) {
+        if (twoThreads) RunPipelined();
+        else RunAlone();
+        FlushLimiter();
+    }
+
+private:
+    static constexpr int kBlock = C_OutputLimiter::kBlock;
+    static constexpr size_t kSlots = 4;
+
+    // Fills block with the next pass of the lowpass; false once every input sample has been taken.
+    bool Lowpass(S_LowpassBlock& block, bool withTriangle) {
+        if (m_read == m_total) return false;
+        const size_t n = std::min(S_LowpassBlock::kChunk, m_total - m_read);
+        const bool last = m_read + n == m_total;
+        double in[S_LowpassBlock::kChunk];
+        for (size_t i = 0; i < n; ++i) in[i] = m_read + i < m_count ? static_cast<double>(m_samples.Get(m_read + i)) : 0.0;
+        block.firstTick = m_wavefront->ticks;
+        block.runs = kUpsample * n + (last ? S_Wavefront::kLatency : 0);
+        RunWavefront(*m_wavefront, in, n, block.runs - kUpsample * n, block.low.data(), withTriangle);
+        m_read += n;
+        return true;
+    }
+
+    // Takes the decimated values of one pass (tick t gives value t - kLatency; every fourth value,
+    // those of the input samples, is kept) and hands full blocks to the limiter.
+    void Decimate(const S_LowpassBlock& block) {
+        const uint64_t latency = S_Wavefront::kLatency;
+        const uint64_t from = std::max<uint64_t>(block.firstTick, latency);
+        const uint64_t to = std::min<uint64_t>(block.firstTick + block.runs, latency + kUpsample * uint64_t{m_total});
+        for (uint64_t tick = from + (kUpsample - (from - latency) % kUpsample) % kUpsample; tick < to;
+             tick += kUpsample)
+            m_filtered.push_back(block.low[tick - block.firstTick]);
+        size_t used = 0;
+        for (; m_filtered.size() - used >= static_cast<size_t>(kBlock); used += kBlock)
+            Limit(m_filtered.data() + used, kBlock);
+        m_filtered.erase(m_filtered.begin(), m_filtered.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+
+    void Limit(const double* values, int n) { Store(m_limiter.Process(values, n, m_released)); }
+
+    void Store(int got) {
+        for (int i = 0; i < got; ++i, ++m_written) {
+            if (m_written >= m_skip && m_written - m_skip < m_count) m_samples.Put(m_written - m_skip, m_released[i]);
+        }
+    }
+
+    void FlushLimiter() {
+        if (!m_filtered.empty()) Limit(m_filtered.data(), static_cast<int>(m_filtered.size()));
+        for (;;) {
+            const int got = m_limiter.Process(nullptr, 0, m_released);
+            if (got < 0) break;
+            Store(got);
+        }
+    }
+
+    void RunAlone() {
+        S_LowpassBlock block;
+        while (Lowpass(block, true)) Decimate(block);
+    }
+
+    // The lowpass on a worker thread, the triangle, the limiter and the writing here, handing
+    // passes over through a ring of kSlots blocks. Each stage takes its values in order, so the
+    // results are those of RunAlone.
+    void RunPipelined() {
+        std::vector<S_LowpassBlock> ring(kSlots);
+        std::counting_semaphore<kSlots> empty(kSlots), full(0);
+        std::thread worker([&] {
+            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                empty.acquire();
+                ring[slot].end = !Lowpass(ring[slot], false);
+                full.release();
+                if (ring[slot].end) return;
+            }
+        });
+        for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+            full.acquire();
+            S_LowpassBlock& block = ring[slot];
+            if (block.end) break;
+            RunTriangle(m_triangle, block.low.data(), block.runs, block.firstTick);
+            Decimate(block);
+            empty.release();
+        }
+        worker.join();
+    }
+
+    const T_Samples m_samples;
+    const size_t m_count;
+    const size_t m_total;
+    const size_t m_skip;
+    std::unique_ptr<S_Wavefront> m_wavefront = std::make_unique<S_Wavefront>();
+    S_InverseTriangle m_triangle;  // the triangle's state when it runs apart from the lowpass
+    C_OutputLimiter m_limiter;
+    std::vector<double> m_filtered;  // decimated values not yet given to the limiter
+    int16_t m_released[kBlock];
+    size_t m_read = 0;     // input samples taken by the lowpass
+    size_t m_written = 0;  // results released by the limiter
+};
 
 }  // namespace
 
@@ -185,6 +376,14 @@ const std::array<S_LowpassSection, kLowpassSections>& PreEmphasisLowpass() {
 C_OutputLimiter::C_OutputLimiter() : m_slope(1.0 / 12000.0), m_slopeUnits(32767.0 / 12000.0) {}
 
 void C_OutputLimiter::Analyse(const double* values, int n, S_BlockRecord& record) const {
+    // Most blocks hold no value beyond the 16-bit range: one pass that the compiler can run
+    // on vectors settles those.
+    bool any = false;
+    for (int i = 0; i < n; ++i) any |= std::fabs(values[i]) > 32767.0;
+    if (!any) {
+        record = S_BlockRecord{};
+        return;
+    }
     record.peak = 0;
     double peak = 32767.0;
     int peakPos = 0;
@@ -230,29 +429,42 @@ int C_OutputLimiter::Release(int16_t* out) {
     const int size = m_buffered == 1 ? m_lastSize : kBlock;
 
     // The ring positions step by one; wrapping by comparison spares a division per record.
+    // Without a peak anywhere in the ring every requirement is 1, and so are both bounds.
     double past = 1.0;
-    for (int d = 0, at = k - 1 < 0 ? kRecords - 1 : k - 1; d < kDelayBlocks; ++d) {  // record K - 1 - d
-        past = std::min(past, m_records[at].re + m_slope * (1 + kBlock * d));
-        at = at == 0 ? kRecords - 1 : at - 1;
-    }
     double next = 1.0;
-    for (int d = 0, at = k + 1 == kRecords ? 0 : k + 1; d < kDelayBlocks; ++d) {  // record K + 1 + d
-        next = std::min(next, m_records[at].rs + m_slope * (1 + kBlock * d));
-        at = at + 1 == kRecords ? 0 : at + 1;
+    if (m_peakRecords > 0) {
+        for (int d = 0, at = k - 1 < 0 ? kRecords - 1 : k - 1; d < kDelayBlocks; ++d) {  // record K - 1 - d
+            past = std::min(past, m_records[at].re + m_slope * (1 + kBlock * d));
+            at = at == 0 ? kRecords - 1 : at - 1;
+        }
+        for (int d = 0, at = k + 1 == kRecords ? 0 : k + 1; d < kDelayBlocks; ++d) {  // record K + 1 + d
+            next = std::min(next, m_records[at].rs + m_slope * (1 + kBlock * d));
+            at = at + 1 == kRecords ? 0 : at + 1;
+        }
     }
 
     const S_BlockRecord& r = m_records[k];
-    for (int i = 0; i < size; ++i) {
-        double own;
-        if (i < r.ps) own = r.gs + m_slope * (r.ps - i);
-        else if (i < r.pp) own = r.gs + (i - r.ps) * (r.gp - r.gs) / (r.pp - r.ps);
-        else if (i < r.pe) own = r.gp + (i - r.pp) * (r.ge - r.gp) / (r.pe - r.pp);
-        else own = r.ge + m_slope * (i - r.pe);
-        const double gain = std::min({1.0, past + m_slope * i, own, next + m_slope * (31 - i)});
-        const double v = m_delay[m_readPos] * gain;
-        out[i] = Saturate16(v);
-        m_readPos = static_cast<int16_t>(m_readPos + 1 == kRingValues ? 0 : m_readPos + 1);
+    int readPos = m_readPos;
+    if (!r.peak && past >= 1.0 && next >= 1.0) {
+        // Nothing to limit near this block: every bound is at least 1, so the gain is 1 and
+        // each value passes as it is (v 1 = v exactly).
+        for (int i = 0; i < size; ++i) {
+            out[i] = Saturate16(m_delay[readPos]);
+            readPos = readPos + 1 == kRingValues ? 0 : readPos + 1;
+        }
+    } else {
+        for (int i = 0; i < size; ++i) {
+            double own;
+            if (i < r.ps) own = r.gs + m_slope * (r.ps - i);
+            else if (i < r.pp) own = r.gs + (i - r.ps) * (r.gp - r.gs) / (r.pp - r.ps);
+            else if (i < r.pe) own = r.gp + (i - r.pp) * (r.ge - r.gp) / (r.pe - r.pp);
+            else own = r.ge + m_slope * (i - r.pe);
+            const double gain = std::min({1.0, past + m_slope * i, own, next + m_slope * (31 - i)});
+            out[i] = Saturate16(m_delay[readPos] * gain);
+            readPos = readPos + 1 == kRingValues ? 0 : readPos + 1;
+        }
     }
+    m_readPos = static_cast<int16_t>(readPos);
     --m_buffered;
     m_recordRead = static_cast<int16_t>((m_recordRead + 1) % kRecords);
     return size;
@@ -261,6 +473,7 @@ int C_OutputLimiter::Release(int16_t* out) {
 int C_OutputLimiter::Process(const double* values, int n, int16_t* out) {
     n = std::clamp(n, 0, kBlock);
     S_BlockRecord& record = m_records[m_recordWrite];
+    m_peakRecords -= record.peak;
     if (n > 0) {
         for (int i = 0; i < n; ++i) {
             m_delay[m_writePos] = values[i];
@@ -272,6 +485,7 @@ int C_OutputLimiter::Process(const double* values, int n, int16_t* out) {
     } else {
         record = S_BlockRecord{};
     }
+    m_peakRecords += record.peak;
     m_recordWrite = static_cast<int16_t>((m_recordWrite + 1) % kRecords);
     if (m_buffered > kDelayBlocks) m_started = 1;
 
@@ -284,58 +498,32 @@ int C_OutputLimiter::Process(const double* values, int n, int16_t* out) {
     return released;
 }
 
-void ApplyPreEmphasis(int16_t* samples, size_t count) {
-    if (!samples || count == 0) return;
-    constexpr int kBlock = C_OutputLimiter::kBlock;
-    constexpr size_t kChunk = 64 * kBlock;  // input samples filtered per pass
-    constexpr size_t kLatency = S_Wavefront::kLatency;
-    auto wavefront = std::make_unique<S_Wavefront>();
-    C_OutputLimiter limiter;
-    std::vector<int16_t> result;
-    result.reserve(count);
-    std::vector<double> up(4 * kChunk + kLatency), low(up.size());
-    std::vector<double> filtered;  // decimated values not yet given to the limiter
-    filtered.reserve(kChunk + kBlock);
-    int16_t released[kBlock];
-    auto limit = [&](const double* values, int n) {
-        const int got = limiter.Process(values, n, released);
-        if (got > 0) result.insert(result.end(), released, released + got);
-    };
-    for (size_t pos = 0;; pos += kChunk) {
-        // Every sample followed by three zeros; after the last one, zeros until the cascade has
-        // given out every value.
-        const size_t n = std::min(kChunk, count - pos);
-        const bool last = pos + n == count;
-        const size_t runs = 4 * n + (last ? kLatency : 0);
-        const uint64_t firstTick = wavefront->ticks;
-        std::fill_n(up.begin(), runs, 0.0);
-        for (size_t i = 0; i < n; ++i) up[4 * i] = static_cast<double>(samples[pos + i]);
-        RunWavefront(*wavefront, up.data(), low.data(), runs);
-        // Tick t gives value t - kLatency; every fourth value (those of the input samples) is kept.
-        const uint64_t from = std::max<uint64_t>(firstTick, kLatency);
-        const uint64_t to = std::min<uint64_t>(firstTick + runs, kLatency + 4 * uint64_t{count});
-        for (uint64_t tick = from + (4 - (from - kLatency) % 4) % 4; tick < to; tick += 4)
-            filtered.push_back(low[tick - firstTick]);
-        size_t used = 0;
-        for (; filtered.size() - used >= static_cast<size_t>(kBlock); used += kBlock)
-            limit(filtered.data() + used, kBlock);
-        filtered.erase(filtered.begin(), filtered.begin() + static_cast<std::ptrdiff_t>(used));
-        if (last) break;
-    }
-    if (!filtered.empty()) limit(filtered.data(), static_cast<int>(filtered.size()));
-    for (;;) {
-        const int got = limiter.Process(nullptr, 0, released);
-        if (got < 0) break;
-        result.insert(result.end(), released, released + got);
-    }
-    std::copy_n(result.begin(), std::min(result.size(), count), samples);
+namespace {
+
+// The delay the shifted filter removes.
+constexpr size_t kShift = 12;
+// Below this many samples a second thread costs more than it saves.
+constexpr size_t kPipelineFrom = 16 * S_LowpassBlock::kChunk;
+
+bool UseTwoThreads(size_t count, E_PreEmphasisThreads threads) {
+    if (threads != E_PreEmphasisThreads::Auto) return threads == E_PreEmphasisThreads::Two;
+    return count >= kPipelineFrom && std::thread::hardware_concurrency() > 1;
 }
 
-void ApplyPreEmphasisShifted(int16_t* samples, size_t count) {
+}  // namespace
+
+void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    constexpr size_t kShift = 12;
-    std::vector<int16_t> padded(samples, samples + count);
-    padded.resize(count + kShift, 0);
-    ApplyPreEmphasis(padded.data(), padded.size());
-    std::copy_n(padded.begin() + kShift, count, samples);
+    C_PreEmphasisRun(S_NativeSamples{samples}, count, 0, 0).Run(UseTwoThreads(count, threads));
+}
+
+void ApplyPreEmphasisShifted(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
+    if (!samples || count == 0) return;
+    C_PreEmphasisRun(S_NativeSamples{samples}, count, kShift, kShift).Run(UseTwoThreads(count, threads));
+}
+
+void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted) {
+    if (!bytes || count == 0) return;
+    const size_t pad = shifted ? kShift : 0;
+    C_PreEmphasisRun(S_LeSamples{bytes}, count, pad, pad).Run(UseTwoThreads(count, E_PreEmphasisThreads::Auto));
 }

@@ -66,11 +66,20 @@ private:
     std::array<S_BlockRecord, kRecords> m_records{};
     int16_t m_recordWrite = 0;
     int16_t m_recordRead = 0;
+    int m_peakRecords = 0;  // records in the ring with a peak
 };
 
+// Where the filter runs: Auto lets a long sound's lowpass run on a second thread beside the rest
+// of the chain; the results are the same bits either way.
+enum class E_PreEmphasisThreads { Auto, One, Two };
+
 // Filters count 16-bit samples in place; the sample count never changes.
-void ApplyPreEmphasis(int16_t* samples, size_t count);
+void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);
 
 // Filters count samples as the converter does with "Shift12PCM" set: 12 zeros are appended and
 // the first 12 output samples dropped, which removes the filter's 12-sample delay.
-void ApplyPreEmphasisShifted(int16_t* samples, size_t count);
+void ApplyPreEmphasisShifted(int16_t* samples, size_t count,
+                             E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);
+
+// Either of the two over count little-endian 16-bit samples (a WAV's sample bytes), in place.
+void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted);

@@ -30,16 +30,19 @@ void BM_CopyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
 
+// Argument: 1 runs the whole filter on one thread, 2 lets the lowpass run on a second one (wall
+// time is the figure there: the CPU time counts the calling thread only).
 void BM_PreEmphasis(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();
+    const auto threads = state.range(0) == 1 ? E_PreEmphasisThreads::One : E_PreEmphasisThreads::Two;
     for (auto _ : state) {
         std::vector<int16_t> pcm = source;
-        ApplyPreEmphasis(pcm.data(), pcm.size());
+        ApplyPreEmphasis(pcm.data(), pcm.size(), threads);
         benchmark::DoNotOptimize(pcm.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
-BENCHMARK(BM_PreEmphasis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreEmphasis)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Gain(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();

@@ -48,6 +48,28 @@ TEST(RiffFile, WritesSizesAndPadBytes) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A borrowed view is written and read as the chunk's data without a copy of its own: a change
+// to the bytes before the write shows in the file; SetData afterwards copies and wins.
+TEST(RiffFile, ViewedDataIsWrittenFromTheCallersBytes) {
+    TempDir dir;
+    char samples[] = "abcde";
+    char other[] = "12345";
+    C_RiffFile riff;
+    riff.AddChunk("data", 5)->SetDataView(samples);
+    C_RiffChunk* copied = riff.AddChunk("copy", 4);
+    copied->SetDataView(other);
+    copied->SetData("wxyz");
+    samples[0] = 'A';
+    other[0] = '!';
+    char read[5] = {};
+    ASSERT_EQ(riff.GetAt(0)->ReadData(read, 5, 0), 1);
+    EXPECT_EQ(std::string(read, 5), "Abcde");
+    ASSERT_EQ(riff.Write(dir.file("out.wav").c_str(), "WAVE"), 1);
+    EXPECT_EQ(ReadFileBytes(dir.file("out.wav")), Concat({Text("RIFF"), U32s({30}), Text("WAVE"), Text("data"), U32s({5}),
+                                                           Text("Abcde"), Bytes{0}, Text("copy"), U32s({4}),
+                                                           Text("wxyz")}));
+}
+
 struct DirectoryCase {
     const char* name;
     Bytes file;

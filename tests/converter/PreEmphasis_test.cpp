@@ -196,9 +196,36 @@ TEST(PreEmphasis, OutputBytesAreGolden) {
         pcm[i] = static_cast<int16_t>(level * std::sin(2 * kPi * 220 * t) * (0.5 + 0.4 * std::sin(2 * kPi * 2 * t)) +
                                       2000 * std::sin(2 * kPi * 2300 * t));
     }
-    std::vector<int16_t> plain = pcm, shifted = pcm;
-    ApplyPreEmphasis(plain.data(), plain.size());
-    ApplyPreEmphasisShifted(shifted.data(), shifted.size());
-    EXPECT_EQ(testing_support::Fnv1a(plain), 0x0c96e440b7fb3b49u) << std::hex << "0x" << testing_support::Fnv1a(plain);
-    EXPECT_EQ(testing_support::Fnv1a(shifted), 0x3310bde6bbe956bbu) << std::hex << "0x" << testing_support::Fnv1a(shifted);
+    for (const E_PreEmphasisThreads threads : {E_PreEmphasisThreads::One, E_PreEmphasisThreads::Two}) {
+        SCOPED_TRACE(threads == E_PreEmphasisThreads::One ? "one thread" : "two threads");
+        std::vector<int16_t> plain = pcm, shifted = pcm;
+        ApplyPreEmphasis(plain.data(), plain.size(), threads);
+        ApplyPreEmphasisShifted(shifted.data(), shifted.size(), threads);
+        EXPECT_EQ(testing_support::Fnv1a(plain), 0x0c96e440b7fb3b49u) << std::hex << "0x" << testing_support::Fnv1a(plain);
+        EXPECT_EQ(testing_support::Fnv1a(shifted), 0x3310bde6bbe956bbu)
+            << std::hex << "0x" << testing_support::Fnv1a(shifted);
+    }
+}
+
+// A sound long enough for the pipelined filter's ring of passes to go round many times, with
+// peaks for the limiter: both ways give the same samples, plain and shifted, and the choice left
+// to the filter (a second thread where the processor has one) too.
+TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
+    std::vector<int16_t> pcm(150001);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double t = static_cast<double>(i) / 16000.0;
+        pcm[i] = static_cast<int16_t>(31000.0 * std::sin(2 * kPi * 330 * t) * std::sin(2 * kPi * 0.7 * t) +
+                                      1500 * std::sin(2 * kPi * 3100 * t));
+    }
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "shifted" : "plain");
+        const auto apply = shift ? ApplyPreEmphasisShifted : ApplyPreEmphasis;
+        std::vector<int16_t> one = pcm, two = pcm, chosen = pcm;
+        apply(one.data(), one.size(), E_PreEmphasisThreads::One);
+        apply(two.data(), two.size(), E_PreEmphasisThreads::Two);
+        apply(chosen.data(), chosen.size(), E_PreEmphasisThreads::Auto);
+        EXPECT_NE(one, pcm);
+        EXPECT_TRUE(one == two);
+        EXPECT_TRUE(one == chosen);
+    }
 }
