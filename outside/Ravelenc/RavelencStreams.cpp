@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "PcmPackCodec.h"
 #include "audio/Companding.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr size_t kEncoderHeader = 10;
 constexpr size_t kFinalHeader = 12;
 constexpr int kPcmPackCodec = 224;
+constexpr uint16_t kPcmTag = 1;  // the WAVE format tag of plain PCM
 
 // The MDPCM stream of codec 7: long and short frame lengths, guard, resolution, end byte.
 constexpr int kMdpcmLong = 65;
@@ -41,7 +43,7 @@ private:
 uint16_t To12Bit(int16_t s) { return static_cast<uint16_t>((static_cast<int>(s) + 32768) >> 4); }
 int16_t From12Bit(uint16_t v) { return static_cast<int16_t>((static_cast<int>(std::min<uint16_t>(v, 4095)) - 2048) * 16); }
 
-bool EncodePcm16(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out) {
+bool EncodePcm16(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
     out.resize(pcm.size() * 2);
     for (size_t i = 0; i < pcm.size(); ++i) le::Put16(&out[2 * i], static_cast<uint16_t>(pcm[i]));
     return true;
@@ -53,7 +55,7 @@ bool DecodePcm16(const uint8_t* data, uint32_t size, uint32_t count, std::vector
     return true;
 }
 
-bool EncodeLog8(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out) {
+bool EncodeLog8(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
     out.resize(pcm.size());
     std::transform(pcm.begin(), pcm.end(), out.begin(), [](int16_t s) { return Compand8(s); });
     return true;
@@ -65,7 +67,7 @@ bool DecodeLog8(const uint8_t* data, uint32_t size, uint32_t count, std::vector<
     return true;
 }
 
-bool EncodeMdpcm(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out) {
+bool EncodeMdpcm(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
     std::vector<uint16_t> samples(pcm.size());
     std::transform(pcm.begin(), pcm.end(), samples.begin(), To12Bit);
     C_MDPCMEncDec codec(1, 12);
@@ -90,7 +92,7 @@ bool DecodeMdpcm(const uint8_t* data, uint32_t size, uint32_t count, std::vector
     return true;
 }
 
-bool EncodeIma(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out) {
+bool EncodeIma(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
     S_ImaAdpcmChannel channel;
     out.assign((pcm.size() + 1) / 2 + 2, 0);  // codes, then the u16 end mark
     for (size_t i = 0; i < pcm.size(); ++i) {
@@ -113,7 +115,7 @@ bool DecodeIma(const uint8_t* data, uint32_t size, uint32_t count, std::vector<i
 struct S_StreamCodec {
     int codec;
     const char* tag;
-    bool (*encode)(const std::vector<int16_t>& pcm, std::vector<uint8_t>& out);
+    bool (*encode)(std::span<const int16_t> pcm, std::vector<uint8_t>& out);
     bool (*decode)(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm);
 };
 
@@ -136,8 +138,48 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
-bool ReadSound(const std::string& source, std::vector<int16_t>& pcm, uint32_t* rate, std::string* error) {
+// The samples of a sound, read once into memory that nothing fills beforehand.
+struct S_Samples {
+    std::unique_ptr<int16_t[]> words;
+    size_t count = 0;
+    std::span<const int16_t> Span() const { return {words.get(), count}; }
+};
+
+// A 16-bit mono PCM WAVE (what the converter hands over) goes from the file straight into the
+// sample words: the sound object only reads the header, so the samples are held once and the
+// mix and conversion (which would change nothing) are skipped. False for any other file, or
+// when the read falls short: the whole-sound road then reads it (and names what is wrong).
+bool ReadPlainPcm(const std::string& source, S_Samples& pcm, uint32_t* rate) {
+    struct S_Release {
+        void operator()(C_WavFile* f) const { f->Release(); }
+    };
+    const std::unique_ptr<C_WavFile, S_Release> file(new C_WavFile);
+    try {
+        if (!file->Load(source.c_str(), 1, nullptr)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    I_WavInfo* info = file->GetWavInfo();
+    if (file->GetFormatTag() != kPcmTag || !info || info->GetChannels() != 1 || info->GetBitsPerSample() != 16)
+        return false;
+    const uint32_t count = info->GetSampleCount();
+    std::FILE* in = std::fopen(file->GetPath(), "rb");
+    if (!in) return false;
+    pcm.words.reset(new int16_t[count]);
+    pcm.count = count;
+    auto* bytes = reinterpret_cast<uint8_t*>(pcm.words.get());
+    const bool read = fseeko(in, file->GetDataOffset(), SEEK_SET) == 0 &&
+                      std::fread(bytes, 2, count, in) == count;
+    std::fclose(in);
+    if (!read) return false;
+    for (uint32_t i = 0; i < count; ++i) pcm.words[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
+    *rate = info->GetSampleRate();
+    return true;
+}
+
+bool ReadSound(const std::string& source, S_Samples& pcm, uint32_t* rate, std::string* error) {
     C_WavFileFormat::InstallFormatWriter();
+    if (ReadPlainPcm(source, pcm, rate)) return true;
     auto* file = new C_WavFile;
     int opened = 0;
     try {
@@ -156,8 +198,9 @@ bool ReadSound(const std::string& source, std::vector<int16_t>& pcm, uint32_t* r
     *rate = sound->GetWavInfo()->GetSampleRate();
     const uint32_t count = sound->GetWavInfo()->GetSampleCount();
     const uint8_t* bytes = sound->GetSampleData();
-    pcm.resize(count);
-    for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
+    pcm.words.reset(new int16_t[count]);
+    pcm.count = count;
+    for (uint32_t i = 0; i < count; ++i) pcm.words[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
     file->Release();
     return true;
 }
@@ -166,7 +209,7 @@ bool ReadSound(const std::string& source, std::vector<int16_t>& pcm, uint32_t* r
 
 bool CanEncodeCodec(int codec) { return codec == kPcmPackCodec || FindCodec(codec) != nullptr; }
 
-bool EncodeSpeechSamples(const std::vector<int16_t>& pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
+bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
                          std::string* error) {
     if (sampleRate == 0 || sampleRate > 0xFFFF) {
         SetError(error, "Sample rate " + std::to_string(sampleRate) + " Hz does not fit the resource header");
@@ -205,11 +248,12 @@ bool EncodeSpeechFile(const std::string& source, const std::string& output, int 
         SetError(error, "Codec " + std::to_string(codec) + " is not supported by this encoder");
         return false;
     }
-    std::vector<int16_t> pcm;
+    S_Samples pcm;
     uint32_t rate = 0;
     if (!ReadSound(source, pcm, &rate, error)) return false;
     std::vector<uint8_t> file;
-    if (!EncodeSpeechSamples(pcm, rate, codec, file, error)) return false;
+    if (!EncodeSpeechSamples(pcm.Span(), rate, codec, file, error)) return false;
+    pcm = S_Samples{};
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     out.close();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ bool CanEncodeCodec(int codec);
 bool EncodeSpeechFile(const std::string& source, const std::string& output, int codec, std::string* error);
 
 // Encodes 16-bit mono samples into the encoder file's bytes (header included).
-bool EncodeSpeechSamples(const std::vector<int16_t>& pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
+bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
                          std::string* error);
 
 // Reads a converted resource (the final file the converter wrote) back into 16-bit mono

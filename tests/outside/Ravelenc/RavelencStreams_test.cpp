@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "WavFileBuilder.h"
+#include "audio/WavFile.h"
+#include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "converter/EncoderOutput.h"
 #include "outside/Ravelenc/RavelencStreams.h"
@@ -90,6 +94,70 @@ TEST(RavelencStreams, OtherCodecsAreRefusedByName) {
     std::string error;
     EXPECT_FALSE(EncodeSpeechSamples(Speechlike(10), 96000, 5, file, &error));
     EXPECT_NE(error.find("96000"), std::string::npos);
+}
+
+// The samples the audio library reads from a WAV, mixed to mono and made 16-bit: what the
+// encoder must encode whichever way it reads the file.
+std::vector<int16_t> LibrarySamples(const std::string& path) {
+    C_WavFileFormat::InstallFormatWriter();
+    auto* file = new C_WavFile;
+    std::vector<int16_t> pcm;
+    if (file->OpenWithData(path.c_str(), 0) && file->GetWavData()->MixToMono() &&
+        file->GetWavData()->ConvertFormatInPlace(16, 16, 1, nullptr))
+        pcm = wav_test::Samples16(file->GetSampleData(), 2 * file->GetWavInfo()->GetSampleCount());
+    file->Release();
+    return pcm;
+}
+
+// Plain 16-bit mono files are read straight into the samples, every other one through the
+// whole sound; both give the encoder what the library reads, and a file whose data runs past
+// its end is refused with the library's reason.
+TEST(RavelencStreams, EncodesWhatTheLibraryReadsFromEachKindOfWav) {
+    using riff_test::RiffBuilder;
+    using namespace wav_test;
+    const std::vector<int16_t> mono = Speechlike(301);
+    Bytes stereo;
+    for (int16_t s : mono) {
+        const Bytes pair = Pcm16({s, static_cast<int16_t>(-s / 3)});
+        stereo.insert(stereo.end(), pair.begin(), pair.end());
+    }
+    Bytes eightBit;
+    for (int16_t s : mono) eightBit.push_back(static_cast<uint8_t>((s >> 8) + 128));
+    Bytes odd = Pcm16(mono);
+    odd.push_back(0x7F);  // a stray byte: no sample
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"mono 16-bit", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(mono)).Build()},
+        {"odd data, chunk after it", RiffBuilder()
+                                         .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
+                                         .Chunk("data", odd)
+                                         .Chunk("note", riff_test::Text("abc"))
+                                         .Build()},
+        {"stereo 16-bit", RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", stereo).Build()},
+        {"mono 8-bit", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", eightBit).Build()},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Write(dir, "in.wav", c.file);
+        const std::vector<int16_t> expected = LibrarySamples(source);
+        ASSERT_FALSE(expected.empty());
+        std::vector<uint8_t> want;
+        ASSERT_TRUE(EncodeSpeechSamples(expected, 8000, 5, want, nullptr));
+        std::string error;
+        ASSERT_TRUE(EncodeSpeechFile(source, dir.file("out.bin"), 5, &error)) << error;
+        const std::vector<unsigned char> got = testing_support::ReadFileBytes(dir.file("out.bin"));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()));
+    }
+    const std::string cut = Write(
+        dir, "cut.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, Pcm16(mono)).Build());
+    std::string error;
+    EXPECT_FALSE(EncodeSpeechFile(cut, dir.file("cut.bin"), 5, &error));
+    EXPECT_NE(error.find("The data chunk runs past the end of the file!"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cut.bin")));
 }
 
 TEST(RavelencStreams, DamagedFilesAreErrors) {
