@@ -516,6 +516,23 @@ int C_WavFile::OpenWithData(const char* path, int loadArgument) {
     return result;
 }
 
+int C_WavFile::OpenWithEvents(const char* path) {
+    if (!Load(path, 1, nullptr)) return 0;
+    StampFileInfo(path);
+    if (m_formatTag != kTagPcm) {
+        if (!LoadData(0)) return 0;
+    } else {
+        FilePtr file = OpenRead(m_path);
+        if (!file) return Fail("Cannot open the wave file!");
+        const int64_t fileSize = FileSizeOf(file.get());
+        if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + m_sound->GetDataSize() > static_cast<uint64_t>(fileSize))
+            return Fail("The data chunk runs past the end of the file!");
+        BuildEventsFromCues();
+    }
+    m_sound->GetActionEventMgr()->SetSampleRate(static_cast<int>(m_sound->GetWavInfo()->GetSampleRate()));
+    return 1;
+}
+
 int C_WavFile::StampFileInfo(const char* path) {
     m_path = m_tempFile ? m_tempFile->path() : std::string(path ? path : "");
     FILETIME created{}, accessed{}, written{};

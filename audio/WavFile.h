@@ -152,6 +152,10 @@ public:
     int LoadHeader(const char* path, void* info);
     // Load with format setting, StampFileInfo, LoadData; answers LoadData's result.
     int OpenWithData(const char* path, int loadArgument);
+    // OpenWithData without reading PCM samples: the format, data size, events and silence
+    // regions, and the same refusals (a data chunk running past the end of the file among
+    // them). ADPCM samples are decoded, since only that gives their size.
+    int OpenWithEvents(const char* path);
     // Records the path actually read (the deciphered copy when there is one), its last-write
     // time and its size (-1 when it cannot be opened); answers the size.
     int StampFileInfo(const char* path);

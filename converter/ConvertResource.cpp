@@ -407,7 +407,7 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     }
 
     int refusedBits = 0;
-    WavFilePtr file = OpenWavWithData(m_source, nullptr, &refusedBits);
+    WavFilePtr file = OpenWavEvents(m_source, nullptr, &refusedBits);
     if (!file) {
         if (refusedBits > 16) Post(kError, std::string("Sample resolution not support: ") + m_resource);
         return fail();

@@ -1,5 +1,7 @@
 #include "UserEvents.h"
 
+#include <functional>
+
 #include "audio/RiffFile.h"
 #include "audio/WavChunks.h"
 
@@ -23,17 +25,20 @@ E_UserEventCheck CheckSoundEventIndices(I_WavData* sound, int codec) {
 
 E_UserEventCheck CheckUserEventIndices(const std::string& path, int codec, S_UserEventCheck* check) {
     if (check) check->subIndexLimit = SubIndexLimitForCodec(codec);
-    WavFilePtr file = OpenWavWithData(path);
+    WavFilePtr file = OpenWavEvents(path);
     if (!file) return kEventsFileNotOpened;
     I_WavData* sound = file->GetWavData();
     if (check) check->dataSize = sound->GetDataSize();
     return CheckSoundEventIndices(sound, codec);
 }
 
-WavFilePtr OpenWavWithData(const std::string& path, std::string* error, int* refusedBits) {
+namespace {
+
+WavFilePtr OpenWav(const std::string& path, const std::function<int(C_WavFile&)>& open, std::string* error,
+                   int* refusedBits) {
     WavFilePtr file(new C_WavFile);
     try {
-        if (file->OpenWithData(path.c_str(), 0)) return file;
+        if (open(*file)) return file;
         if (error) *error = file->GetLastError();
     } catch (const C_WavFormatError& e) {
         if (error) *error = e.what();
@@ -42,6 +47,16 @@ WavFilePtr OpenWavWithData(const std::string& path, std::string* error, int* ref
         if (error) *error = e.what();
     }
     return nullptr;
+}
+
+}  // namespace
+
+WavFilePtr OpenWavWithData(const std::string& path, std::string* error, int* refusedBits) {
+    return OpenWav(path, [&](C_WavFile& file) { return file.OpenWithData(path.c_str(), 0); }, error, refusedBits);
+}
+
+WavFilePtr OpenWavEvents(const std::string& path, std::string* error, int* refusedBits) {
+    return OpenWav(path, [&](C_WavFile& file) { return file.OpenWithEvents(path.c_str()); }, error, refusedBits);
 }
 
 int ReadWavBitsPerSample(const std::string& path) {

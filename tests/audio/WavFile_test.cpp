@@ -267,6 +267,39 @@ TEST(WavFileLoad, WithAnOwnerWindowTheFormatErrorIsShownInstead) {
     EXPECT_EQ(g_boxText, "Unsupported 24-bit PCM format!(" + path + ")(" + path + ")");
 }
 
+// Opening for the events gives what OpenWithData gives apart from the PCM samples: format,
+// data size, events, regions and the refusal of a data chunk running past the end; ADPCM is
+// decoded, since only that gives its size.
+TEST(WavFileLoad, EventsWithoutTheSamples) {
+    testing_support::TempDir dir;
+    FileRef f;
+    const std::string path = Write(dir, "cues.wav", FileWithCues());
+    ASSERT_EQ(f->OpenWithEvents(path.c_str()), 1) << f->GetLastError();
+    I_WavData* sound = f->GetWavData();
+    EXPECT_EQ(sound->GetSampleData(), nullptr);
+    EXPECT_EQ(sound->GetWavInfo()->GetSampleCount(), 2000u);
+    EXPECT_EQ(sound->GetDataSize(), 4000u);
+    const std::vector<EventSeen> events = EventsOf(sound);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].position, 800u);
+    EXPECT_EQ(sound->GetActionEventMgr()->GetSilenceRegionList()->GetCount(), 1);
+    EXPECT_EQ(sound->GetActionEventMgr()->GetSampleRate(), 16000);
+
+    FileRef cut;
+    const std::string cutPath =
+        Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Bytes(64, 0)).Build());
+    EXPECT_EQ(cut->OpenWithEvents(cutPath.c_str()), 0);
+    EXPECT_EQ(cut->GetLastError(), "The data chunk runs past the end of the file!(" + cutPath + ")");
+
+    // 65 samples of one IMA ADPCM block: a 4-byte header and 32 code bytes.
+    Bytes block = {0x10, 0x00, 0x00, 0x00};
+    block.resize(36, 0x00);
+    FileRef ima;
+    const std::string imaPath = Write(dir, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", block).Build());
+    ASSERT_EQ(ima->OpenWithEvents(imaPath.c_str()), 1) << ima->GetLastError();
+    EXPECT_EQ(ima->GetWavData()->GetWavInfo()->GetSampleCount(), 65u);
+}
+
 TEST(WavFileLoad, BrokenFilesFailWithoutTouchingMemoryTheyDoNotHave) {
     testing_support::TempDir dir;
     struct Case {
