@@ -1,7 +1,11 @@
 #include "AudioServices.h"
 
+#include <filesystem>
+
 #include "audio/ResType.h"
+#include "audio/RiffFile.h"
 #include "audio/WavFile.h"
+#include "audio/WavInfo.h"
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "converter/MergeROMLocator.h"
@@ -52,6 +56,25 @@ int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const
     const int saved = result->SaveAs(RT_WAV, output.c_str());
     sound->Release();
     return saved ? 1 : 0;
+}
+
+bool IsPlainPcm16Wave(const std::string& path, int* rate) {
+    constexpr uint16_t kPcmTag = 1;
+    C_RiffFile riff;
+    if (!riff.Read(path.c_str(), "WAVE") || riff.GetCount() != 2) return false;
+    C_RiffChunk* fmt = riff.FindChunk("fmt ");
+    C_RiffChunk* data = riff.FindChunk("data");
+    uint8_t record[S_WaveFormat::kSize];
+    if (!fmt || !data || fmt->GetLength() != sizeof record || !fmt->ReadData(record, sizeof record, 0)) return false;
+    const S_WaveFormat format = S_WaveFormat::FromBytes(record);
+    if (format.formatTag != kPcmTag || format.bitsPerSample != 16 || format.channels == 0 || format.blockAlign == 0 ||
+        format.sampleRate == 0)
+        return false;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || uint64_t{data->GetOffset()} + data->GetLength() > size) return false;
+    if (rate) *rate = static_cast<int>(format.sampleRate);
+    return true;
 }
 
 void ReleaseAudioServices(C_MergeROMLocator* context) {

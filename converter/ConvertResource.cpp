@@ -110,6 +110,8 @@ private:
     bool LedPwmEventWave();
     void Equalizer();
     bool Resampling();
+    // Writes the resampling step's copy that the steps so far could do without.
+    void WriteUnwrittenCopy();
     void PreEmphasis();
     void Gain();
     bool CheckEvents(int codec);
@@ -144,6 +146,8 @@ private:
     int32_t m_word10 = 0;
     int32_t m_word11 = 1;
     std::string m_source;
+    // The file m_source is an unwritten copy of, while the copy is not needed as a file.
+    std::string m_unwrittenCopyOf;
     std::string m_equalizerOutput;
     S_UserEventCheck m_eventCheck;
     C_ModuleGuard m_encoder;
@@ -312,17 +316,31 @@ bool C_ResourceConversion::Resampling() {
     }
     const std::string output = Intermediate(kResampleSuffix);
     int sourceRate = 0;
-    if (m_context && LoadAudioServices(m_context, m_folder, m_window))
-        ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
+    if (m_context && LoadAudioServices(m_context, m_folder, m_window)) {
+        // A plain 16-bit PCM file at the rate asked for would only be copied: the copy is written
+        // when a step needs it as a file, and the steps that read its samples read the source.
+        if (IsPlainPcm16Wave(m_source, &sourceRate) && (targetRate == 0 || targetRate == sourceRate))
+            m_unwrittenCopyOf = m_source;
+        else
+            ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
+    }
     if (m_context) ReleaseAudioServices(m_context);
     if (sourceRate) m_record->GetConvertParams()->currentSampleRate = sourceRate;
     m_source = output;
     return true;
 }
 
+void C_ResourceConversion::WriteUnwrittenCopy() {
+    if (m_unwrittenCopyOf.empty()) return;
+    if (LoadAudioServices(m_context, m_folder, m_window))
+        ResampleWavFile(m_context, m_unwrittenCopyOf, m_source, 0, nullptr);
+    ReleaseAudioServices(m_context);
+    m_unwrittenCopyOf.clear();
+}
+
 bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
                                           const std::function<void(uint8_t*, size_t)>& process) {
-    WavFilePtr file = OpenWavWithData(m_source);
+    WavFilePtr file = OpenWavWithData(m_unwrittenCopyOf.empty() ? m_source : m_unwrittenCopyOf);
     if (!file) return false;
     I_WavData* sound = file->GetWavData();
     if (!accept(sound)) return false;
@@ -333,6 +351,7 @@ bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::
         return false;
     }
     m_source = output;
+    m_unwrittenCopyOf.clear();
     return true;
 }
 
@@ -541,6 +560,7 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     if (!Resampling()) return 0;
     PreEmphasis();
     Gain();
+    WriteUnwrittenCopy();
     if (!CheckEvents(entry->codec)) return 0;
     return Encode(entry->codec, outputPath, formatCode) ? 1 : 0;
 }

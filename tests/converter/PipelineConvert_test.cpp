@@ -215,6 +215,44 @@ TEST_F(PipelineConvert, PreparationStepsShapeTheSamples) {
     }
 }
 
+// A plain 16-bit PCM source is not copied into the job's folder unless a step needs the copy as
+// a file; the resource must come out as from a source that does get copied (one with another
+// chunk), whichever steps run.
+TEST_F(PipelineConvert, PlainSourcesGiveWhatCopiedSourcesGive) {
+    const std::string plain = dir_.file("plain.wav");
+    WriteEventWav(plain, 8000, 3000);
+    const std::vector<unsigned char> plainBytes = testing_support::ReadFileBytes(plain);
+    const std::string other = dir_.file("other.wav");
+    riff_test::Bytes otherBytes(plainBytes.begin(), plainBytes.end());
+    const riff_test::Bytes note = riff_test::RiffBuilder().Chunk("note", riff_test::Text("kept")).Build();
+    otherBytes.insert(otherBytes.end(), note.begin() + 12, note.end());
+    le::Put32(&otherBytes[4], static_cast<uint32_t>(otherBytes.size() - 8));
+    testing_support::WriteFileBytes(other, otherBytes);
+    ASSERT_EQ(WavSamples(plain), WavSamples(other));
+    struct Case {
+        int format;
+        bool loop;
+        float bstVol;
+    };
+    for (const Case c : {Case{40, false, 0.0f}, Case{40, true, 0.0f}, Case{30, false, 0.0f}, Case{30, false, 6.0f}}) {
+        SCOPED_TRACE(std::to_string(c.format) + (c.loop ? " loop" : "") + " gain " + std::to_string(c.bstVol));
+        std::vector<unsigned char> outputs[2];
+        for (int i = 0; i < 2; ++i) {
+            C_PrjStatResInfo record((i ? other : plain).c_str());
+            record.SetFormat(c.format);
+            record.GetConvertParams()->loop = c.loop ? 1 : 0;
+            record.GetConvertParams()->bstVol = c.bstVol;
+            const Outcome out = Convert(record);
+            ASSERT_EQ(out.result, 1) << out.output;
+            const int32_t rate = record.GetConvertParams()->currentSampleRate;  // a packed field
+            EXPECT_EQ(rate, 8000);
+            outputs[i] = testing_support::ReadFileBytes(out.path);
+        }
+        EXPECT_FALSE(outputs[0].empty());
+        EXPECT_EQ(outputs[0], outputs[1]);
+    }
+}
+
 TEST_F(PipelineConvert, WioSourceWithoutTheCurveEngineIsAnError) {
     const std::string wio = dir_.file("light.wio");
     WriteEventWav(wio, 8000, 800);
