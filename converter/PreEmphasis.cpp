@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,9 +20,6 @@ constexpr int kOrder = 63;
 constexpr double kAnalogCutoff = 0.4151132135696794;
 constexpr double kPi = 3.14159265358979323846;
 
-constexpr int kRealPole = (kOrder - 1) / 2;
-constexpr int kRealPoleSection = 23;
-
 // Sections whose input gain is fixed by the reference design; the gains of all the other
 // sections are scaled by one common factor so that the cascade has unity gain at DC.
 struct S_FixedSection {
@@ -32,9 +30,10 @@ struct S_FixedSection {
 constexpr S_FixedSection kFixedSections[] = {
     {0, 2, 0.0333354},
     {1, 6, 0.0749129},
-    {kRealPoleSection, kRealPole, 0.3303637688089},  // the first-order section
+    {23, 31, 0.3303637688089},  // the real pole: the first-order section
     {31, 1, 0.139602},
 };
+constexpr int kRealPole = (kOrder - 1) / 2;
 
 // The digital pole of prototype pole k after the bilinear transform z = (1 + s) / (1 - s).
 std::complex<double> DigitalPole(int k) {
@@ -82,7 +81,7 @@ std::array<S_LowpassSection, kLowpassSections> DesignLowpass() {
 // exact doubling followed by the addition) instead of a doubling and an addition. The chain of
 // additions is the filter's critical path: the state lives in registers while a run lasts.
 struct S_InverseTriangle {
-    double u1 = 0.0;   // 4 x - acc of the previous value: y(-1) / 16
+    double u1 = 0.0;  // 4 x - acc of the previous value: y(-1) / 16
     double y[6] = {};  // y(-1) ... y(-6)
 };
 
@@ -125,8 +124,6 @@ constexpr int kLanes = 8;
 constexpr int kGroups = kLowpassSections / kLanes;
 static_assert(kLowpassSections % kLanes == 0);
 using V8 = double __attribute__((vector_size(kLanes * sizeof(double))));
-// The groups of second-order sections only (all but the first-order section's), whose b2 are 1.
-constexpr unsigned kUnitB2Groups = ((1u << kGroups) - 1) & ~(1u << (kRealPoleSection / kLanes));
 constexpr int kUpsample = 4;  // ticks per input sample: the sample, then three zeros
 
 struct S_Wavefront {
@@ -143,7 +140,7 @@ struct S_Wavefront {
     S_History history[kGroups]{};
     S_InverseTriangle triangle;  // used when the triangle rides in the same loop
     uint64_t ticks = 0;
-    bool designShape = true;  // b0 = 1 everywhere, b2 = 1 in the groups of kUnitB2Groups
+    bool unitB0 = true;
 
     S_Wavefront() {
         const auto& table = PreEmphasisLowpass();
@@ -153,7 +150,7 @@ struct S_Wavefront {
             const int l = s % kLanes;
             v.g[l] = c.g;
             v.b0[l] = c.b0;
-            designShape = designShape && c.b0 == 1.0 && (!(kUnitB2Groups >> (s / kLanes) & 1) || c.b2 == 1.0);
+            unitB0 = unitB0 && c.b0 == 1.0;
             v.b1[l] = c.b1;
             v.b2[l] = c.b2;
             v.a1[l] = c.a1;
@@ -165,11 +162,9 @@ struct S_Wavefront {
 // Runs one tick per input value of `in` (n of them, kUpsample ticks each: the value, then
 // zeros) and then `tail` ticks of zeros; out[i] is the last section's value of tick i, through
 // the inverse triangle when kTriangle is set (which only takes values from tick kLatency on).
-// The histories stay in registers for the whole run. With kDesignShape the products by 1 are
-// left out (1 x is x exactly): b0 x everywhere and, when the triangle runs apart, b2 x'(-2) in
-// the groups of kUnitB2Groups (with the triangle in the loop that saves nothing: registers run
-// short).
-template <bool kDesignShape, bool kTriangle>
+// The histories stay in registers for the whole run. With kUnitB0 the b0 x products are left
+// out: every section of the design has b0 = 1, and 1 x is x exactly.
+template <bool kUnitB0, bool kTriangle>
 inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double* in, size_t n, size_t tail,
                                                     double* out) {
     S_Wavefront::S_History h[kGroups];
@@ -184,10 +179,8 @@ inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double
             const V8 before = g ? h[g - 1].y2 : V8{} + value;
             const V8 input = __builtin_shufflevector(before, h[g].y2, 7, 8, 9, 10, 11, 12, 13, 14);
             const V8 x = c.g * input;
-            const V8 bx = kDesignShape ? x : c.b0 * x;
-            const bool unitB2 = kDesignShape && !kTriangle && (kUnitB2Groups >> g & 1);
-            const V8 b2x2 = unitB2 ? h[g].x2 : c.b2 * h[g].x2;
-            const V8 y = bx + c.b1 * h[g].x1 + b2x2 - c.a1 * h[g].y1 - c.a2 * h[g].y2;
+            const V8 bx = kUnitB0 ? x : c.b0 * x;
+            const V8 y = bx + c.b1 * h[g].x1 + c.b2 * h[g].x2 - c.a1 * h[g].y1 - c.a2 * h[g].y2;
             h[g].x2 = h[g].x1;
             h[g].x1 = x;
             h[g].y2 = h[g].y1;
@@ -215,10 +208,10 @@ __attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunW
                                                                                        size_t tail, double* out,
                                                                                        bool withTriangle) {
     if (withTriangle) {
-        if (w.designShape) RunTicks<true, true>(w, in, n, tail, out);
+        if (w.unitB0) RunTicks<true, true>(w, in, n, tail, out);
         else RunTicks<false, true>(w, in, n, tail, out);
     } else {
-        if (w.designShape) RunTicks<true, false>(w, in, n, tail, out);
+        if (w.unitB0) RunTicks<true, false>(w, in, n, tail, out);
         else RunTicks<false, false>(w, in, n, tail, out);
     }
 }
@@ -264,7 +257,8 @@ class C_PreEmphasisRun {
 public:
     C_PreEmphasisRun(T_Samples samples, size_t count, size_t pad, size_t skip)
         : m_samples(samples), m_count(count), m_total(count + pad), m_skip(skip) {
-        m_filtered.reserve(S_LowpassBlock::kChunk + C_OutputLimiter::kBlock);
+        // A pass gives at most a chunk of values and the tail's; the rest of a block waits.
+        m_filtered.reserve(S_LowpassBlock::kChunk + S_Wavefront::kLatency / kUpsample + C_OutputLimiter::kBlock);
     }
 
     void Run(bool twoThreads) {
@@ -334,14 +328,20 @@ private:
     void RunPipelined() {
         std::vector<S_LowpassBlock> ring(kSlots);
         std::counting_semaphore<kSlots> empty(kSlots), full(0);
-        std::thread worker([&] {
-            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                empty.acquire();
-                ring[slot].end = !Lowpass(ring[slot], false);
-                full.release();
-                if (ring[slot].end) return;
-            }
-        });
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                    empty.acquire();
+                    ring[slot].end = !Lowpass(ring[slot], false);
+                    full.release();
+                    if (ring[slot].end) return;
+                }
+            });
+        } catch (const std::system_error&) {
+            RunAlone();  // no thread to be had: nothing has been filtered yet
+            return;
+        }
         for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
             full.acquire();
             S_LowpassBlock& block = ring[slot];
