@@ -12,6 +12,7 @@
 
 #include "common/LeBytes.h"
 #include "common/Saturate.h"
+#include "platform/Processors.h"
 
 namespace {
 
@@ -507,7 +508,7 @@ constexpr size_t kPipelineFrom = 16 * S_LowpassBlock::kChunk;
 
 bool UseTwoThreads(size_t count, E_PreEmphasisThreads threads) {
     if (threads != E_PreEmphasisThreads::Auto) return threads == E_PreEmphasisThreads::Two;
-    return count >= kPipelineFrom && std::thread::hardware_concurrency() > 1;
+    return count >= kPipelineFrom && platform::UsableProcessors() > 1;
 }
 
 }  // namespace

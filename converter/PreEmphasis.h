@@ -70,7 +70,8 @@ private:
 };
 
 // Where the filter runs: Auto lets a long sound's lowpass run on a second thread beside the rest
-// of the chain; the results are the same bits either way.
+// of the chain when the process may use more than one processor; the results are the same bits
+// either way.
 enum class E_PreEmphasisThreads { Auto, One, Two };
 
 // Filters count 16-bit samples in place; the sample count never changes.
