@@ -298,6 +298,12 @@ TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
     std::vector<uint16_t> square(9000);
     for (size_t i = 0; i < square.size(); ++i)
         square[i] = static_cast<uint16_t>((i / 37) % 2 ? 32768 + 7 * i % 32768 : 32768 - 5000);
+    // Falling in steep steps with small rises between: code runs of mask, 0, mask, 0.
+    std::vector<uint16_t> stairs(9000);
+    for (size_t i = 0, y = 60000; i < stairs.size(); ++i) {
+        y = i % 2 ? y + 20 : (y < 2500 ? 60000 : y - 500);
+        stairs[i] = static_cast<uint16_t>(y);
+    }
     const std::vector<uint16_t> flat(5000, 40000);
     const auto speech16 = speech_like::Make(9000, 16000, 16);
     const auto speech12 = speech_like::Make(9000);
@@ -316,6 +322,7 @@ TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
         {"noise", 16, 1, 1, 0, &noise, 0, false, 0xb550ca3048afe783},
         {"noise, one table, fixed cap", 16, 0, 0, 0, &noise, 0, false, 0x85ec1adf9b23e70d},
         {"square", 16, 1, 1, 0, &square, 0, false, 0xc7a3cb5289eb3a7f},
+        {"stairs", 16, 1, 1, 0, &stairs, 0, false, 0xefbe5e3fc8d71c0f},
         {"flat", 16, 1, 1, 0, &flat, 0, false, 0xeeb4ac6802f094ab},
         {"speech, lead-in", 16, 1, 1, 0, &speech16, 1, false, 0x5a517b8dcede404a},
         {"speech, continued", 16, 1, 1, 1, &speech16, 0, true, 0x158c9911b041f1d7},
