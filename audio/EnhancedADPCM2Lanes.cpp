@@ -1,10 +1,11 @@
-// The lane helpers (and the step formula of the coder's header) are inlined into each clone of
-// BestTrial, so no vector crosses a call and the vector-ABI note does not apply.
+// The lane helpers (and the step formula of the coder's header) are inlined into each build of
+// BestTrialOf, so no vector crosses a call and the vector-ABI note does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "audio/EnhancedADPCM2Lanes.h"
 
 #include <limits>
+#include <utility>
 
 #include "audio/ADPCMEncDec.h"
 
@@ -14,74 +15,108 @@ namespace {
 
 #define LANES_INLINE inline __attribute__((always_inline))
 
-typedef int32_t VI __attribute__((vector_size(4 * kLanes)));
-typedef double VD __attribute__((vector_size(8 * kLanes)));
-typedef int32_t VI8 __attribute__((vector_size(4 * kLanes / 2)));
-typedef int32_t VI4 __attribute__((vector_size(4 * kLanes / 4)));
-typedef double VD8 __attribute__((vector_size(8 * kLanes / 2)));
-typedef double VD4 __attribute__((vector_size(8 * kLanes / 4)));
+// W lanes of T.
+template <class T, int W>
+using Vec __attribute__((vector_size(W * sizeof(T)))) = T;
 
-static_assert(kLanes == 16, "the reductions below halve sixteen lanes");
-
-LANES_INLINE bool AnySet(VI m) {
-    const VI8 a = __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7) |
-                  __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15);
-    const VI4 b = __builtin_shufflevector(a, a, 0, 1, 2, 3) | __builtin_shufflevector(a, a, 4, 5, 6, 7);
-    return (b[0] | b[1] | b[2] | b[3]) != 0;
+template <class T, int W, std::size_t... I>
+LANES_INLINE Vec<T, W / 2> LowHalf(Vec<T, W> v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, v, I...);
+}
+template <class T, int W, std::size_t... I>
+LANES_INLINE Vec<T, W / 2> HighHalf(Vec<T, W> v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, v, (I + W / 2)...);
+}
+template <class T, int W>
+LANES_INLINE Vec<T, W / 2> LowHalf(Vec<T, W> v) {
+    return LowHalf<T, W>(v, std::make_index_sequence<W / 2>{});
+}
+template <class T, int W>
+LANES_INLINE Vec<T, W / 2> HighHalf(Vec<T, W> v) {
+    return HighHalf<T, W>(v, std::make_index_sequence<W / 2>{});
 }
 
-LANES_INLINE double Least(VD v) {
-    const VD8 lo = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
-    const VD8 hi = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
-    const VD8 a = lo < hi ? lo : hi;
-    const VD4 a0 = __builtin_shufflevector(a, a, 0, 1, 2, 3), a1 = __builtin_shufflevector(a, a, 4, 5, 6, 7);
-    const VD4 b = a0 < a1 ? a0 : a1;
-    const double c = b[0] < b[1] ? b[0] : b[1], d = b[2] < b[3] ? b[2] : b[3];
-    return c < d ? c : d;
+template <int W>
+LANES_INLINE bool AnySet(Vec<int32_t, W> m) {
+    if constexpr (W == 1) return m[0] != 0;
+    else return AnySet<W / 2>(LowHalf<int32_t, W>(m) | HighHalf<int32_t, W>(m));
+}
+
+template <int W>
+LANES_INLINE double Least(Vec<double, W> v) {
+    if constexpr (W == 1) {
+        return v[0];
+    } else {
+        const Vec<double, W / 2> lo = LowHalf<double, W>(v), hi = HighHalf<double, W>(v);
+        return Least<W / 2>(lo < hi ? lo : hi);
+    }
 }
 
 // A weight byte per lane as masks: bits 4 ... 0 take the value's halves down to sixteenths,
 // bit 7 subtracts (as C_EnhancedADPCM2Codec::ApplyWeight).
+template <int W>
 struct S_Weight {
-    VI bit[5];
-    VI negate;
+    Vec<int32_t, W> bit[5];
+    Vec<int32_t, W> negate;
 };
 
-LANES_INLINE S_Weight WeightLanes(const uint8_t* bytes) {
-    S_Weight w;
-    for (int l = 0; l < kLanes; ++l) {
-        for (int k = 0; k < 5; ++k) w.bit[k][l] = (bytes[l] >> (4 - k)) & 1 ? -1 : 0;
-        w.negate[l] = bytes[l] & 128 ? -1 : 0;
-    }
+template <int W>
+LANES_INLINE S_Weight<W> WeightLanes(const uint8_t* bytes) {
+    Vec<uint8_t, W> b;
+    __builtin_memcpy(&b, bytes, sizeof b);
+    const Vec<int32_t, W> v = __builtin_convertvector(b, Vec<int32_t, W>);
+    S_Weight<W> w;
+    for (int k = 0; k < 5; ++k) w.bit[k] = -((v >> (4 - k)) & 1);
+    w.negate = -((v >> 7) & 1);
     return w;
 }
 
-LANES_INLINE VI Weigh(VI v, const S_Weight& w) {
-    const VI sum = (v & w.bit[0]) + ((v >> 1) & w.bit[1]) + ((v >> 2) & w.bit[2]) + ((v >> 3) & w.bit[3]) +
-                   ((v >> 4) & w.bit[4]);
+template <int W>
+LANES_INLINE Vec<int32_t, W> Weigh(Vec<int32_t, W> v, const S_Weight<W>& w) {
+    const Vec<int32_t, W> sum = (v & w.bit[0]) + ((v >> 1) & w.bit[1]) + ((v >> 2) & w.bit[2]) +
+                                ((v >> 3) & w.bit[3]) + ((v >> 4) & w.bit[4]);
     return (sum ^ w.negate) - w.negate;
 }
 
-LANES_INLINE VI Clamp(VI v, VI lo, VI hi) {
+template <int W>
+LANES_INLINE Vec<int32_t, W> Clamp(Vec<int32_t, W> v, Vec<int32_t, W> lo, Vec<int32_t, W> hi) {
     v = v < lo ? lo : v;
     return v > hi ? hi : v;
 }
 
-// Runs the trials first ... first + kLanes - 1 over the segment and leaves each one's squared
-// error in `sums`; a sum above `bound` only says the trial was dropped (all lanes stop once every
-// sum is above it). False when a trial met a sample without a code.
-LANES_INLINE bool RunGroup(const S_Search& s, int first, double bound, double* sums) {
-    const S_Weight w1 = WeightLanes(s.weight1 + first);
-    const S_Weight w2 = WeightLanes(s.weight2 + first);
+// W trials on their way through the segment: sample `at` is next.
+template <int W>
+struct S_Group {
+    typedef Vec<int32_t, W> VI;
+    typedef Vec<double, W / 2> VD;  // sums, by half: the conversion keeps the vector's width
+    S_Weight<W> w1, w2;
     VI nibbles;
-    for (int l = 0; l < kLanes; ++l) nibbles[l] = static_cast<int32_t>(s.indexNibbles[first + l]);
-    const VI zero = VI{};
-    const VI lo = zero + s.minimum, hi = zero + s.maximum, top = zero + s.topStepIndex;
-    VI s1 = zero + s.s1, s2 = zero + s.s2, index = zero + s.stepIndex, run = zero + s.runState;
-    VD sum = VD{};
-    for (uint32_t i = 0; i < s.count; ++i) {
+    VI s1, s2, index, run;
+    VD sumLow, sumHigh;
+    uint32_t at;
+    int first;  // the first trial
+
+    LANES_INLINE void Start(const S_Search& s, int firstTrial) {
+        w1 = WeightLanes<W>(s.weight1 + firstTrial);
+        w2 = WeightLanes<W>(s.weight2 + firstTrial);
+        __builtin_memcpy(&nibbles, s.indexNibbles + firstTrial, sizeof nibbles);
+        const VI zero = VI{};
+        s1 = zero + s.s1;
+        s2 = zero + s.s2;
+        index = zero + s.stepIndex;
+        run = zero + s.runState;
+        sumLow = sumHigh = VD{};
+        at = 0;
+        first = firstTrial;
+    }
+
+    // Codes sample `at` in every lane; false when a trial met a sample without a code.
+    LANES_INLINE bool Step(const S_Search& s) {
+        const uint32_t i = at++;
         const int x = s.samples[i] - s.half;
-        const VI predicted = Clamp(Weigh(s1, w1) + Weigh(s2, w2), lo, hi);
+        const VI zero = VI{};
+        const VI lo = zero + s.minimum, hi = zero + s.maximum;
+        const VI predicted = Clamp<W>(Weigh<W>(s1, w1) + Weigh<W>(s2, w2), lo, hi);
 
         // Quantizer and reconstruction in one: the steps the quantizer takes are the delta.
         const VI d = x - predicted;
@@ -98,61 +133,96 @@ LANES_INLINE bool RunGroup(const S_Search& s, int first, double bound, double* s
         const VI code = (sign & 8) | magnitude;
         const VI delta = (step & take2) + (half & take1) + (quarter & take0) + (step >> 3);
         const VI raw = predicted + ((delta ^ sign) - sign);
-        VI value = Clamp(raw, lo, hi);
-        VI next = Clamp(index + ((nibbles >> (magnitude << 2)) & 15) - 2, zero, top);
+        VI value = Clamp<W>(raw, lo, hi);
+        VI next = Clamp<W>(index + ((nibbles >> (magnitude << 2)) & 15) - 2, zero, zero + s.topStepIndex);
         // The forbidden run mask, 0, mask, 0 (see C_ADPCMEncDec::NextRunState).
         const VI isMask = code == 15, isZero = code == 0;
         VI nextRun = (isMask & (1 | ((run == 2) & 2))) | (isZero & (run == 1) & 2);
 
         const bool firstCode = i == 0 && s.firstCode;
         const VI refused = (raw != value) | ((run == 3) & isZero);
-        if (firstCode || AnySet(refused)) {
-            for (int l = 0; l < kLanes; ++l) {
+        if (firstCode || AnySet<W>(refused)) {
+            for (int l = 0; l < W; ++l) {
                 if (!firstCode && !refused[l]) continue;
-                S_LaneStep step{first + l, s.samples[i], predicted[l], index[l], run[l], firstCode, 0, 0, 0};
-                if (!s.scalarStep(s.context, step)) return false;
-                value[l] = step.value;
-                next[l] = step.nextStepIndex;
-                nextRun[l] = step.nextRunState;
+                S_LaneStep lane{first + l, s.samples[i], predicted[l], index[l], run[l], firstCode, 0, 0, 0};
+                if (!s.scalarStep(s.context, lane)) return false;
+                value[l] = lane.value;
+                next[l] = lane.nextStepIndex;
+                nextRun[l] = lane.nextRunState;
             }
         }
         s2 = s1;
         s1 = value;
         index = next;
         run = nextRun;
-        const VD error = __builtin_convertvector(x - value, VD);
-        sum += error * error;  // exact: far below 2^53
-        if (Least(sum) > bound) break;  // no lane can win any more
+        const VI error = x - value;
+        const VD errorLow = __builtin_convertvector(LowHalf<int32_t, W>(error), VD);
+        const VD errorHigh = __builtin_convertvector(HighHalf<int32_t, W>(error), VD);
+        sumLow += errorLow * errorLow;  // exact: far below 2^53
+        sumHigh += errorHigh * errorHigh;
+        return true;
     }
-    for (int l = 0; l < kLanes; ++l) sums[l] = sum[l];
-    return true;
-}
 
-}  // namespace
+    LANES_INLINE double Least() const {
+        return enhanced_adpcm2_lanes::Least<W / 2>(sumLow < sumHigh ? sumLow : sumHigh);
+    }
+};
 
-// Built for the vector units the processor has; every build gives the same integers.
-__attribute__((target_clones("avx512f", "avx2", "default"))) bool BestTrial(const S_Search& s, int& bestTrial) {
-    const int groups = s.trials / kLanes;
+// Groups of W trials run one after another, the hinted trial's group first; a group stops once
+// every one of its sums has passed the least sum of a finished trial.
+template <int W>
+LANES_INLINE bool BestTrialOf(const S_Search& s, int& bestTrial) {
+    const int groups = s.trials / W;
     if (groups <= 0 || s.trials % kLanes != 0 || s.count == 0) return false;
-    const int firstGroup = (s.hint >= 0 && s.hint < s.trials ? s.hint : 0) / kLanes;
+    const int firstGroup = (s.hint >= 0 && s.hint < s.trials ? s.hint : 0) / W;
     double best = std::numeric_limits<double>::infinity();
     int winner = -1;
-    for (int k = 0; k < groups; ++k) {
-        const int first = (firstGroup + k) % groups * kLanes;
-        double sums[kLanes];
-        if (!RunGroup(s, first, best, sums)) return false;
-        // A lane within the bound ran to the end; ties go to the earlier trial.
-        const double bound = best;
-        for (int l = 0; l < kLanes; ++l) {
-            if (sums[l] > bound) continue;
-            if (sums[l] < best || (sums[l] == best && first + l < winner)) {
+    S_Group<W> g;
+    for (int n = 0; n < groups; ++n) {
+        g.Start(s, (firstGroup + n) % groups * W);
+        bool dropped = false;
+        while (g.at < s.count && !dropped) {
+            if (!g.Step(s)) return false;
+            dropped = g.Least() > best;
+        }
+        if (dropped) continue;
+        // Every lane ran to the end, so every sum is whole; ties go to the earlier trial.
+        double sums[W];
+        for (int l = 0; l < W / 2; ++l) {
+            sums[l] = g.sumLow[l];
+            sums[W / 2 + l] = g.sumHigh[l];
+        }
+        for (int l = 0; l < W; ++l) {
+            if (sums[l] < best || (sums[l] == best && g.first + l < winner)) {
                 best = sums[l];
-                winner = first + l;
+                winner = g.first + l;
             }
         }
     }
     bestTrial = winner;
     return winner >= 0;
+}
+
+// One build per vector width; each gives the same integers. Eight lanes of 32 bits fill an
+// AVX2 register; wider groups stop later (a group runs until its last lane is out).
+__attribute__((target("avx2"))) bool BestTrial256(const S_Search& s, int& bestTrial) {
+    return BestTrialOf<8>(s, bestTrial);
+}
+bool BestTrial128(const S_Search& s, int& bestTrial) { return BestTrialOf<4>(s, bestTrial); }
+
+}  // namespace
+
+bool BestTrial(const S_Search& search, int& bestTrial) {
+    static const auto run = [] {
+#ifdef ENHANCED_ADPCM2_LANES_NARROW
+        (void)BestTrial256;
+        return BestTrial128;  // a test build: the narrow lanes on any processor
+#else
+        __builtin_cpu_init();  // in case this runs before the library's own constructors
+        return __builtin_cpu_supports("avx2") ? BestTrial256 : BestTrial128;
+#endif
+    }();
+    return run(search, bestTrial);
 }
 
 }  // namespace enhanced_adpcm2_lanes

@@ -1,9 +1,10 @@
-// The segment search of C_EnhancedADPCM2Codec, sixteen trials at a time in vector lanes.
+// The segment search of C_EnhancedADPCM2Codec, eight trials at a time in vector lanes (four
+// without AVX2).
 //
 // Every trial codes the same segment from the same start state with its own weights and index
 // table; the search wants the first trial (in trial order) with the least squared error. The
 // lanes run each trial's integer steps exactly as the scalar coder does (prediction, quantizer,
-// reconstruction, step index, run state), so their sums are the scalar sums. Groups of sixteen
+// reconstruction, step index, run state), so their sums are the scalar sums. The groups of
 // trials run one after another, the one holding the hinted trial first; a group stops once
 // every lane's sum has passed the least sum of a finished trial, since none of them can win.
 // Samples whose codes the lanes do not settle themselves (a refused code, the coarse first code
@@ -18,7 +19,7 @@
 
 namespace enhanced_adpcm2_lanes {
 
-constexpr int kLanes = 16;
+constexpr int kLanes = 8;  // the widest group; the trial count is a multiple of it
 
 // One sample of one trial for the coder's scalar step: the state before it in, after it out.
 struct S_LaneStep {
