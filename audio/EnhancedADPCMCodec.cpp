@@ -430,14 +430,13 @@ C_EnhancedADPCM2Codec::S_Trial C_EnhancedADPCM2Codec::TrialOf(int trial, int cho
 }
 
 void C_EnhancedADPCM2Codec::ChooseTrial(int trial) {
-    const S_Trial t = TrialOf(trial, m_tableSearch ? 4 : 1);
+    const S_Trial t = TrialOf(trial, TableChoices());
     m_w1 = static_cast<uint16_t>(t.w1);
     m_w2 = static_cast<uint16_t>(t.w2);
     SelectTable(t.table);
 }
 
 int C_EnhancedADPCM2Codec::EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count) {
-    const int trials = 64 * (m_tableSearch ? 4 : 1);
     int best = 0;
     if (BestTrialInLanes(samples, count, best)) {
         // The winner once more, for its codes, step indexes and end state.
@@ -446,7 +445,8 @@ int C_EnhancedADPCM2Codec::EncodeBlock(const uint16_t* samples, uint8_t* codes, 
         TrySegment(samples, codes, stepLog, count, std::numeric_limits<int64_t>::max());
         return 1;
     }
-    return EncodeBestTrial(samples, codes, stepLog, count, trials, true, [this](int trial) { ChooseTrial(trial); });
+    return EncodeBestTrial(samples, codes, stepLog, count, 64 * TableChoices(), true,
+                           [this](int trial) { ChooseTrial(trial); });
 }
 
 bool C_EnhancedADPCM2Codec::LaneStep(void* codec, enhanced_adpcm2_lanes::S_LaneStep& step) {
@@ -467,10 +467,10 @@ bool C_EnhancedADPCM2Codec::LaneStep(void* codec, enhanced_adpcm2_lanes::S_LaneS
 bool C_EnhancedADPCM2Codec::BestTrialInLanes(const uint16_t* samples, uint32_t count, int& bestTrial) {
     namespace lanes = enhanced_adpcm2_lanes;
     // A trial the lanes drop early might have met a sample without a code further on, which
-    // fails the whole segment in the plain search; no trial meets one while every sample lies
-    // within the word range (a refused code of two or more steps falls back to one step, which
-    // lands between the prediction and the sample). Segments with other samples take the plain
-    // search.
+    // fails the whole segment in the plain search. No trial meets one while every sample lies
+    // within the word range: a refused code of two or more steps falls back at worst to one
+    // step, whose value lies between the prediction and the sample. Segments with other samples
+    // take the plain search.
     if (count == 0 || count > 128 || m_codeBits != 4) return false;
     for (uint32_t i = 0; i < count; ++i)
         if (samples[i] > m_fullScale) return false;
@@ -499,26 +499,25 @@ bool C_EnhancedADPCM2Codec::BestTrialInLanes(const uint16_t* samples, uint32_t c
     const S_Trials& trials = kTrials[m_tableSearch ? 1 : 0];
 
     const S_State start = SaveState();
-    lanes::S_Search search{};
-    search.samples = samples;
-    search.count = count;
-    search.half = m_half;
-    search.minimum = m_minimum;
-    search.maximum = m_maximum;
-    search.resolution = m_resolution;
-    search.topStepIndex = std::min<int>(m_stepCount - 1, m_stepCap);
-    search.s1 = m_s1;
-    search.s2 = m_s2;
-    search.stepIndex = m_stepIndex;
-    search.runState = m_runState;
-    search.firstCode = m_firstCode != 0;
-    search.trials = 64 * (m_tableSearch ? 4 : 1);
-    search.weight1 = trials.weight1;
-    search.weight2 = trials.weight2;
-    search.indexNibbles = trials.indexNibbles;
-    search.hint = m_lastBestTrial;
-    search.scalarStep = &C_EnhancedADPCM2Codec::LaneStep;
-    search.context = this;
+    const lanes::S_Search search{.samples = samples,
+                                 .count = count,
+                                 .half = m_half,
+                                 .minimum = m_minimum,
+                                 .maximum = m_maximum,
+                                 .resolution = m_resolution,
+                                 .topStepIndex = std::min<int>(m_stepCount - 1, m_stepCap),
+                                 .s1 = m_s1,
+                                 .s2 = m_s2,
+                                 .stepIndex = m_stepIndex,
+                                 .runState = m_runState,
+                                 .firstCode = m_firstCode != 0,
+                                 .trials = 64 * TableChoices(),
+                                 .weight1 = trials.weight1,
+                                 .weight2 = trials.weight2,
+                                 .indexNibbles = trials.indexNibbles,
+                                 .hint = m_lastBestTrial,
+                                 .scalarStep = &C_EnhancedADPCM2Codec::LaneStep,
+                                 .context = this};
     const bool found = lanes::BestTrial(search, bestTrial);
     RestoreState(start);
     return found;

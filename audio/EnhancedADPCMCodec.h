@@ -198,6 +198,7 @@ private:
         int w1, w2, table;
     };
     static S_Trial TrialOf(int trial, int choices);
+    int TableChoices() const { return m_tableSearch ? 4 : 1; }
     void ChooseTrial(int trial);
     // The segment search in vector lanes (see EnhancedADPCM2Lanes.h) where it applies; false
     // where the plain search must run. Leaves the start state as it found it.
