@@ -87,7 +87,7 @@ public:
     // Step `index` of the table for `resolution`-bit samples: (8 + index mod 8) 2^(index div 8)
     // at 12 bits, shifted to the resolution. A template so vector lanes compute it the same way.
     template <class T>
-    static T StepOf(T index, int resolution) {
+    static T StepOf(const T& index, int resolution) {
         T step = (8 + (index & 7)) << (index >> 3);
         if (resolution > 12) step = step << (resolution - 12);
         if (resolution < 12) step = step >> (12 - resolution);

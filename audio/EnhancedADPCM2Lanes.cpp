@@ -20,30 +20,30 @@ template <class T, int W>
 using Vec __attribute__((vector_size(W * sizeof(T)))) = T;
 
 template <class T, int W, std::size_t... I>
-LANES_INLINE Vec<T, W / 2> LowHalf(Vec<T, W> v, std::index_sequence<I...>) {
+LANES_INLINE Vec<T, W / 2> LowHalf(const Vec<T, W>& v, std::index_sequence<I...>) {
     return __builtin_shufflevector(v, v, I...);
 }
 template <class T, int W, std::size_t... I>
-LANES_INLINE Vec<T, W / 2> HighHalf(Vec<T, W> v, std::index_sequence<I...>) {
+LANES_INLINE Vec<T, W / 2> HighHalf(const Vec<T, W>& v, std::index_sequence<I...>) {
     return __builtin_shufflevector(v, v, (I + W / 2)...);
 }
 template <class T, int W>
-LANES_INLINE Vec<T, W / 2> LowHalf(Vec<T, W> v) {
+LANES_INLINE Vec<T, W / 2> LowHalf(const Vec<T, W>& v) {
     return LowHalf<T, W>(v, std::make_index_sequence<W / 2>{});
 }
 template <class T, int W>
-LANES_INLINE Vec<T, W / 2> HighHalf(Vec<T, W> v) {
+LANES_INLINE Vec<T, W / 2> HighHalf(const Vec<T, W>& v) {
     return HighHalf<T, W>(v, std::make_index_sequence<W / 2>{});
 }
 
 template <int W>
-LANES_INLINE bool AnySet(Vec<int32_t, W> m) {
+LANES_INLINE bool AnySet(const Vec<int32_t, W>& m) {
     if constexpr (W == 1) return m[0] != 0;
     else return AnySet<W / 2>(LowHalf<int32_t, W>(m) | HighHalf<int32_t, W>(m));
 }
 
 template <int W>
-LANES_INLINE double Least(Vec<double, W> v) {
+LANES_INLINE double Least(const Vec<double, W>& v) {
     if constexpr (W == 1) {
         return v[0];
     } else {
@@ -72,16 +72,16 @@ LANES_INLINE S_Weight<W> WeightLanes(const uint8_t* bytes) {
 }
 
 template <int W>
-LANES_INLINE Vec<int32_t, W> Weigh(Vec<int32_t, W> v, const S_Weight<W>& w) {
+LANES_INLINE Vec<int32_t, W> Weigh(const Vec<int32_t, W>& v, const S_Weight<W>& w) {
     const Vec<int32_t, W> sum = (v & w.bit[0]) + ((v >> 1) & w.bit[1]) + ((v >> 2) & w.bit[2]) +
                                 ((v >> 3) & w.bit[3]) + ((v >> 4) & w.bit[4]);
     return (sum ^ w.negate) - w.negate;
 }
 
 template <int W>
-LANES_INLINE Vec<int32_t, W> Clamp(Vec<int32_t, W> v, Vec<int32_t, W> lo, Vec<int32_t, W> hi) {
-    v = v < lo ? lo : v;
-    return v > hi ? hi : v;
+LANES_INLINE Vec<int32_t, W> Clamp(const Vec<int32_t, W>& v, const Vec<int32_t, W>& lo, const Vec<int32_t, W>& hi) {
+    const Vec<int32_t, W> up = v < lo ? lo : v;
+    return up > hi ? hi : up;
 }
 
 // W trials on their way through the segment: sample `at` is next.
