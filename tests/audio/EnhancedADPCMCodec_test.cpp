@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -305,6 +306,19 @@ TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
         stairs[i] = static_cast<uint16_t>(y);
     }
     const std::vector<uint16_t> flat(5000, 40000);
+    // A random walk over the 12-bit range with words a little beyond it, each after a high one:
+    // at such a word a trial may find no code, which fails the encode if the search meets it.
+    std::mt19937 walkRng(315);
+    std::vector<uint16_t> beyond12(2000);
+    for (int i = 0, y = 2048; i < 2000; ++i) {
+        y = std::clamp(y + static_cast<int>(walkRng() % 801) - 400, 0, 4095);
+        beyond12[i] = static_cast<uint16_t>(y);
+    }
+    for (uint32_t k = 0, spikes = 1 + walkRng() % 20; k < spikes; ++k) {
+        const uint32_t at = walkRng() % 2000;
+        if (at > 0) beyond12[at - 1] = walkRng() % 2 ? 4095 : 3800;
+        beyond12[at] = static_cast<uint16_t>(4096 + walkRng() % 400);
+    }
     const auto speech16 = speech_like::Make(9000, 16000, 16);
     const auto speech12 = speech_like::Make(9000);
     std::vector<uint16_t> spiky12 = speech12;
@@ -330,6 +344,7 @@ TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
         {"12-bit speech", 12, 1, 1, 0, &speech12, 0, false, 0x7fa5270f81490771},
         {"12-bit speech with spikes beyond the range", 12, 1, 1, 0, &spiky12, 0, false, 0x8b9b95932152cb3d},
         {"12-bit rails as 16-bit words", 12, 1, 1, 0, &rails, 0, false, 0xcbf29ce484222325},
+        {"12-bit walk with words just beyond the range", 12, 1, 1, 0, &beyond12, 0, false, 0x75124922aa6436fa},
     };
     for (const Case& c : cases) {
         C_EnhancedADPCM2Codec codec(c.resolution, c.adaptiveCap, c.tableSearch, c.keepState);
