@@ -3,8 +3,8 @@
 //
 // What it computes, as measured here (libavcodec 59.37): it decodes the 320-bit form only (most
 // frames of 480 and 640 bits fail its checks), parses our envelope, categories and vector codes
-// exactly as we do, and synthesises each frame's
-// coefficients X[k] (read at decoder scale d) as the 640 samples, oldest first,
+// exactly as we do, and synthesises each frame's coefficients X[k] (read at decoder scale d) as
+// the 640 samples, oldest first,
 //   theirs: 2^-d * (-1)^k X[k] * sin(pi (n + 1/2) / 640) * cos(pi / 320 (n + 160.5) (k + 1/2))
 // where our decoder, as the procedure notes prescribe, gives
 //   ours:   1.790 * 2^-d * X[k] * sin(pi (n + 1/2) / 640) * cos(pi / 320 (n - 159.5) (k + 1/2)).
@@ -183,7 +183,7 @@ TEST(OutsideDecoder, OurFramesAsTheyAre) {
             EXPECT_EQ(run.rejected, 0);
             const double snr = SnrDb(TextbookSynthesis(frames, bits), run.samples);
             RecordProperty(key + ".snr_vs_textbook_formula", std::to_string(snr));
-            // Measured 31.3 and 32.4 dB; loud frames agree to 35-47 dB, noise-filled quiet ones less.
+            // Measured 31.3 and 35.5 dB; loud frames agree to 35-47 dB, noise-filled quiet ones less.
             EXPECT_GT(snr, 28.0);
             // Against our decoder it agrees only loosely (a quarter period apart).
             const std::vector<double> ours = ToDouble(DecodeAll(frames, bits, true));
