@@ -2,7 +2,9 @@
 // and step chosen by trial coding through the weighting filter.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "audio/KernelCommon.h"
 #include "audio/SpeechKernels.h"
@@ -30,138 +32,171 @@ constexpr int kTapsOfCode[16] = {0, -3, 2, -2, 1, -1, 3, -3, -3, -3, -3, -3, -3,
 
 int CodeByte(int code) { return code < 0 ? ((-code) << 1) | 1 : code << 1; }
 
-TapTrial Md4Trial(int step, int high, int first) {
-    TapTrial trial;
-    trial.step = step;
-    trial.codeMin = -kLargestCode;
-    trial.codeMax = kLargestCode;
-    trial.s1 = high;
-    trial.s2 = 0;
-    trial.firstValue = first;
-    return trial;
-}
-
-int Md4Prediction(int c1, int c2, int s1, int s2, bool& ok) {
-    const int p = RoundHalfAway(c2 * s2, 2) + RoundHalfAway(c1 * s1, 2);
-    ok = p >= -kPredictionLimit && p <= kPredictionLimit;
-    return p * 256;
-}
-
 struct S_Md4Trial {
     int c1 = 0;
     int c2 = 0;
     int index = 0;
 };
 
-// Trials run side by side in this many lanes: one trial waits on its weighting sum at every
-// sample, while the sums of independent trials overlap. A lane whose trial ends takes the next.
-constexpr int kLanes = 8;
+// What the search keeps of its winner: the first trial in the original order with the smallest
+// finished cost below 1e30, its codes and the weighting filter history it leaves.
+struct S_Md4Winner {
+    size_t trial = SIZE_MAX;
+    float cost = 1e30f;
+    int16_t codes[kMd4MaxChunk] = {};
+    float err[kOrder] = {}, out[kOrder] = {};
+};
 
-// The cost of every trial as RunTapTrial answers it against the best finished cost before it
-// (kTrialDropped for a trial it drops), taken in `runOrder`. Each lane does the float operations
-// of RunTapTrial in the same order, so finished costs are the same to the bit; a trial is dropped
-// against the smallest cost finished so far, which drops none that could have won.
-void RunMd4Trials(const float* x, int n, int high, int first, const WeightingFilter& filter,
-                  const std::vector<S_Md4Trial>& trials, const std::vector<size_t>& runOrder, const int32_t* steps,
-                  std::vector<float>& costs) {
-    const int order = filter.Order();
-    const float* num = filter.Numerator();
-    const float* den = filter.Denominator();
+// Trials run side by side in vector lanes: one trial waits on its weighting sum at every sample,
+// while the sums, codes and limits of independent trials go through the vector units together.
+// A lane whose trial ends takes the next.
+constexpr int kLanes = 8;
+using VF = float __attribute__((vector_size(kLanes * sizeof(float))));
+using VI = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
+inline bool AnyLane(const VI& m) {
+    int32_t any = 0;
+    for (int l = 0; l < kLanes; ++l) any |= m[l];
+    return any != 0;
+}
+
+// Adds RoundHalfAway(p, 2) to `sum` lane by lane.
+inline void AddHalvedAway(const VI& p, VI& sum) {
+    const VI negative = p < 0;
+    const VI r = ((negative ? -p : p) + 1) >> 1;
+    sum += negative ? -r : r;
+}
+
+// Runs the trials in `runOrder` and keeps the winner. Each lane does the float operations of
+// RunTapTrial in the same order (the file is built without contraction), so finished costs are
+// the same to the bit. A trial is dropped once its cost passes the smallest cost finished so far;
+// costs only grow, so such a trial cannot have won, and the run order changes nothing.
+__attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
+    const float* x, int n, int high, int first, const WeightingFilter& filter, const S_Md4Trial* trials,
+    const uint16_t* runOrder, size_t count, const int32_t* steps, S_Md4Winner& winner) {
+    static_assert(kOrder <= kMaxOrder);
     WeightingFilter start = filter;
     const float y0 = start.Step(x[0] - static_cast<float>(first));
     float cost0 = 0.0f;
     cost0 += y0 * y0;
+    const float* errStart = start.ErrorHistory();
+    const float* outStart = start.OutputHistory();
 
-    float err[kMaxOrder][kLanes] = {}, out[kMaxOrder][kLanes] = {};
-    float cost[kLanes] = {}, state[kLanes] = {}, error[kLanes] = {}, weighted[kLanes] = {};
-    int s1[kLanes] = {}, s2[kLanes] = {}, at[kLanes] = {};
+    VF num[kOrder], den[kOrder];
+    for (int k = 0; k < kOrder; ++k) {
+        num[k] = VF{} + filter.Numerator()[k];
+        den[k] = VF{} + filter.Denominator()[k];
+    }
+    // Each history entry is kept twice, so the newest kOrder values stand in a row from `pos`.
+    VF err[2 * kOrder] = {}, out[2 * kOrder] = {};
+    int pos = 0;
+    VF cost = {}, stepF = VF{} + 1.0f;
+    VI c1 = {}, c2 = {}, step = VI{} + 1, s1 = {}, s2 = {}, at = VI{} + 1, busy = {};
     size_t trialOf[kLanes] = {};
-    bool busy[kLanes] = {}, fresh[kLanes] = {};
+    int16_t laneCodes[kLanes][kMd4MaxChunk];
     float finished = 1e30f;
     size_t next = 0;
     int working = 0;
 
+    const auto finish = [&](size_t t, float result, int l) {
+        if (result >= kTrialDropped) return;
+        finished = std::min(finished, result);
+        if (!(result < 1e30f) || result > winner.cost || (result == winner.cost && t > winner.trial)) return;
+        winner.trial = t;
+        winner.cost = result;
+        for (int k = 0; k < kOrder; ++k) {
+            winner.err[k] = l < 0 ? errStart[k] : err[pos + k][l];
+            winner.out[k] = l < 0 ? outStart[k] : out[pos + k][l];
+        }
+        if (l >= 0) std::copy(laneCodes[l] + 1, laneCodes[l] + n, winner.codes + 1);
+    };
     // Puts the next trial that gets past its first sample into lane l.
     const auto load = [&](int l) {
-        busy[l] = false;
-        while (next < runOrder.size()) {
+        busy[l] = 0;
+        at[l] = 1;
+        while (next < count) {
             const size_t t = runOrder[next++];
-            if (cost0 > finished) {
-                costs[t] = kTrialDropped;
-                continue;
-            }
+            if (cost0 > finished) continue;
             if (n <= 1) {
-                costs[t] = cost0;
-                finished = std::min(finished, cost0);
+                finish(t, cost0, -1);
                 continue;
             }
+            const S_Md4Trial& trial = trials[t];
             trialOf[l] = t;
             cost[l] = cost0;
+            c1[l] = trial.c1;
+            c2[l] = trial.c2;
+            step[l] = steps[trial.index];
+            stepF[l] = static_cast<float>(steps[trial.index]);
             s1[l] = high;
             s2[l] = 0;
-            at[l] = 1;
-            busy[l] = fresh[l] = true;
+            busy[l] = -1;
+            for (int j = 0; j < 2 * kOrder; ++j) {
+                const int k = (j - pos + 2 * kOrder) % kOrder;
+                err[j][l] = errStart[k];
+                out[j][l] = outStart[k];
+            }
             ++working;
             return;
         }
     };
-    const auto end = [&](int l, float result) {
-        costs[trialOf[l]] = result;
-        if (result < kTrialDropped) finished = std::min(finished, result);
-        --working;
-        load(l);
-    };
     for (int l = 0; l < kLanes; ++l) load(l);
 
     while (working > 0) {
-        for (int l = 0; l < kLanes; ++l)
-            if (fresh[l]) {
-                for (int k = 0; k < order; ++k) {
-                    err[k][l] = start.ErrorHistory()[k];
-                    out[k][l] = start.OutputHistory()[k];
-                }
-                fresh[l] = false;
-            }
-        for (int l = 0; l < kLanes; ++l) state[l] = 0.0f;
-        for (int k = 0; k < order; ++k)
-            for (int l = 0; l < kLanes; ++l) state[l] += num[k] * err[k][l] - den[k] * out[k][l];
-        for (int l = 0; l < kLanes; ++l) {
-            if (!busy[l]) continue;
-            const S_Md4Trial& t = trials[trialOf[l]];
-            const int step = steps[t.index];
-            const int i = at[l];
-            bool ok = true;
-            const int p = Md4Prediction(t.c1, t.c2, s1[l], s2[l], ok);
-            const float target = x[i] + state[l] - static_cast<float>(p);
-            int code = ClampInt(RoundedCode(target / static_cast<float>(step)), -kLargestCode, kLargestCode);
-            int value = p + code * step;
-            while (value > 32766 && code > -kLargestCode) value = p + --code * step;
-            while (value < -32766 && code < kLargestCode) value = p + ++code * step;
-            if (!ok || value > 32766 || value < -32766) {
-                end(l, kTrialDropped);
-                continue;
-            }
-            error[l] = x[i] - static_cast<float>(value);
-            weighted[l] = error[l] + state[l];
-            cost[l] += weighted[l] * weighted[l];
-            if (cost[l] > finished) {
-                end(l, kTrialDropped);
-                continue;
-            }
-            s2[l] = s1[l];
-            s1[l] = value >> 8;
-            if (++at[l] == n) end(l, cost[l]);
+        VF state = {};
+        for (int k = 0; k < kOrder; ++k) state += num[k] * err[pos + k] - den[k] * out[pos + k];
+        VF xi;
+        for (int l = 0; l < kLanes; ++l) xi[l] = x[at[l]];
+
+        VI predicted = {};
+        AddHalvedAway(c2 * s2, predicted);
+        AddHalvedAway(c1 * s1, predicted);
+        const VI ok = (predicted >= -kPredictionLimit) & (predicted <= kPredictionLimit);
+        const VI p = predicted * 256;
+        const VF target = xi + state - __builtin_convertvector(p, VF);
+        const VF t = target / stepF;
+        // Codes round half away from zero; a quotient past 2^23 (never met in practice) takes the
+        // library call lane by lane.
+        const VI huge = ~((t < 8388608.0f) & (t > -8388608.0f));
+        const VF tame = huge ? VF{} : t;
+        const VI whole = __builtin_convertvector(tame, VI);
+        const VF rest = tame - __builtin_convertvector(whole, VF);
+        VI code = whole - (rest >= 0.5f) + (rest <= -0.5f);
+        if (AnyLane(huge & busy))
+            for (int l = 0; l < kLanes; ++l)
+                if (huge[l] & busy[l]) code[l] = RoundedCode(t[l]);
+        code = code < -kLargestCode ? VI{} - kLargestCode : code;
+        code = code > kLargestCode ? VI{} + kLargestCode : code;
+        VI value = p + code * step;
+        for (VI m; AnyLane(m = (value > 32766) & (code > -kLargestCode));) {
+            code += m;
+            value = p + code * step;
         }
-        for (int k = order - 1; k > 0; --k)
-            for (int l = 0; l < kLanes; ++l) {
-                err[k][l] = err[k - 1][l];
-                out[k][l] = out[k - 1][l];
-            }
-        if (order > 0)
-            for (int l = 0; l < kLanes; ++l) {
-                err[0][l] = error[l];
-                out[0][l] = weighted[l];
-            }
+        for (VI m; AnyLane(m = (value < -32766) & (code < kLargestCode));) {
+            code -= m;
+            value = p + code * step;
+        }
+        const VI failed = ~ok | (value > 32766) | (value < -32766);
+        const VF error = xi - __builtin_convertvector(value, VF);
+        const VF weighted = error + state;
+        cost += weighted * weighted;
+        const VI dropped = failed | (cost > finished);
+        for (int l = 0; l < kLanes; ++l) laneCodes[l][at[l]] = static_cast<int16_t>(code[l]);
+        s2 = s1;
+        s1 = value >> 8;
+        at -= busy;
+        pos = pos == 0 ? kOrder - 1 : pos - 1;
+        err[pos] = err[pos + kOrder] = error;
+        out[pos] = out[pos + kOrder] = weighted;
+
+        const VI ended = busy & (dropped | (at == n));
+        if (!AnyLane(ended)) continue;
+        for (int l = 0; l < kLanes; ++l) {
+            if (!ended[l]) continue;
+            finish(trialOf[l], dropped[l] ? kTrialDropped : cost[l], l);
+            --working;
+            load(l);
+        }
     }
 }
 
@@ -202,12 +237,12 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
             break;
         }
 
-    WeightingFilter& filter = g_md4.Filter();
     const int lo = std::max(0, center - kStepsBelow), hi = std::min(kTableSize - 1, center + kStepsAbove);
-    std::vector<S_Md4Trial> trials;
+    S_Md4Trial trials[(2 * kMaxTap + 1) * (2 * kMaxTap + 1) * kTableSize];
+    size_t count = 0;
     for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
         for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
-            for (int index = lo; index <= hi; ++index) trials.push_back({c1, c2, index});
+            for (int index = lo; index <= hi; ++index) trials[count++] = {c1, c2, index};
 
     // The winner is the first trial, in this order, with the smallest cost: one after another,
     // each trial is dropped once its cost passes the best so far and wins only below it. A trial
@@ -215,37 +250,35 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     // run in any order: those of the taps that follow the input best (at steps near
     // the expected one) first make the bound tight early, and the rest
     // are dropped within a few samples. The choice is then made in the order above.
-    std::vector<float> costs(trials.size(), kTrialDropped);
-    std::vector<size_t> runOrder(trials.size());
-    for (size_t t = 0; t < trials.size(); ++t) runOrder[t] = t;
-    const auto likeliness = [&](size_t t) {
-        const S_Md4Trial& c = trials[t];
-        return std::make_pair(tapError[c.c1 + kMaxTap][c.c2 + kMaxTap], std::abs(c.index - center));
-    };
-    std::stable_sort(runOrder.begin(), runOrder.end(), [&](size_t a, size_t b) { return likeliness(a) < likeliness(b); });
-    RunMd4Trials(x, n, high, first, filter, trials, runOrder, steps, costs);
-    float best = 1e30f;
-    size_t winner = trials.size();
-    for (size_t t = 0; t < trials.size(); ++t)
-        if (costs[t] < best) {
-            best = costs[t];
-            winner = t;
-        }
-    // The winner once more, for its codes and the filter state it leaves. Taps (0, 0) never
-    // leave the range, so some trial always succeeds; without one the frame codes zeros.
+    constexpr int kPairs = (2 * kMaxTap + 1) * (2 * kMaxTap + 1);
+    const int perPair = hi - lo + 1;
+    int pairOrder[kPairs];
+    for (int i = 0; i < kPairs; ++i) pairOrder[i] = i;
+    std::stable_sort(pairOrder, pairOrder + kPairs,
+                     [&](int a, int b) { return (&tapError[0][0])[a] < (&tapError[0][0])[b]; });
+    uint16_t runOrder[std::size(trials)];
+    size_t at = 0;
+    for (int pair : pairOrder) {
+        runOrder[at++] = static_cast<uint16_t>(pair * perPair + center - lo);
+        for (int d = 1; d < kTableSize; ++d)
+            for (int index : {center - d, center + d})
+                if (index >= lo && index <= hi) runOrder[at++] = static_cast<uint16_t>(pair * perPair + index - lo);
+    }
+    S_Md4Winner winner;
+    RunMd4Trials(x, n, high, first, g_md4.Filter(), trials, runOrder, count, steps, winner);
+    // Taps (0, 0) never leave the range, so some trial always succeeds; without one the frame
+    // codes zeros.
     int bestIndex = center, best1 = 0, best2 = 0;
-    std::vector<int16_t> bestCodes(static_cast<size_t>(n), 0);
-    if (winner < trials.size()) {
-        bestIndex = trials[winner].index;
-        best1 = trials[winner].c1;
-        best2 = trials[winner].c2;
-        int last = 0;
-        RunTapTrial(x, n, Md4Trial(steps[bestIndex], high, first), 1e30f, filter, bestCodes.data(), &last,
-                    [best1, best2](int s1, int s2, bool& ok) { return Md4Prediction(best1, best2, s1, s2, ok); });
+    const int16_t* bestCodes = winner.codes;
+    if (winner.trial < count) {
+        bestIndex = trials[winner.trial].index;
+        best1 = trials[winner.trial].c1;
+        best2 = trials[winner.trial].c2;
+        g_md4.Filter().SetHistory(winner.err, winner.out);
     }
 
     codes[0] = static_cast<int16_t>(high < 0 ? 0x80 | -high : high);
-    for (int i = 1; i < n; ++i) codes[i] = static_cast<int16_t>(CodeByte(bestCodes[static_cast<size_t>(i)]));
+    for (int i = 1; i < n; ++i) codes[i] = static_cast<int16_t>(CodeByte(bestCodes[i]));
     *stepIndex = bestIndex;
     *length = n;
     *tap1Code = Md4TapCode(best1);
