@@ -200,6 +200,33 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
     }
 }
 
+// Tap pairs (c1, c2) in the order the trials take them, c1 = pair / 7 - 3 and c2 = pair % 7 - 3,
+// in groups of one vector.
+constexpr int kPairs = (2 * kMaxTap + 1) * (2 * kMaxTap + 1);
+constexpr int kPairGroups = (kPairs + kLanes - 1) / kLanes;
+
+// LargestTapError(x, n, c1, c2, first, 0, 2, 1e30) of every tap pair, the pairs side by side.
+__attribute__((target_clones("avx2", "default"))) void LargestTapErrors(const float* x, int n, float first,
+                                                                          float* errors) {
+    VF c1[kPairGroups], c2[kPairGroups], worst[kPairGroups] = {};
+    for (int pair = 0; pair < kPairGroups * kLanes; ++pair) {
+        const bool real = pair < kPairs;
+        c1[pair / kLanes][pair % kLanes] = real ? static_cast<float>(pair / (2 * kMaxTap + 1) - kMaxTap) : 0.0f;
+        c2[pair / kLanes][pair % kLanes] = real ? static_cast<float>(pair % (2 * kMaxTap + 1) - kMaxTap) : 0.0f;
+    }
+    float y1 = first, y2 = 0.0f;
+    for (int i = 1; i < n; ++i) {
+        for (int g = 0; g < kPairGroups; ++g) {
+            const VF d = x[i] - (c1[g] * y1 + c2[g] * y2) / 2.0f;
+            const VF e = __builtin_bit_cast(VF, __builtin_bit_cast(VI, d) & 0x7fffffff);
+            worst[g] = (e > worst[g]) & (worst[g] < 1e30f) ? e : worst[g];
+        }
+        y2 = y1;
+        y1 = x[i];
+    }
+    for (int pair = 0; pair < kPairGroups * kLanes; ++pair) errors[pair] = worst[pair / kLanes][pair % kLanes];
+}
+
 }  // namespace
 
 int Md4TapCode(int halves) { return kTapCodes[ClampInt(halves, -kMaxTap, kMaxTap) + kMaxTap]; }
@@ -222,14 +249,10 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     const int first = high * 256;
 
     // How closely each tap pair follows the input; the smallest decides the steps tried.
-    float tapError[2 * kMaxTap + 1][2 * kMaxTap + 1];
+    float tapError[kPairGroups * kLanes];
+    LargestTapErrors(x, n, static_cast<float>(first), tapError);
     float bound = 1e30f;
-    for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
-        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2) {
-            const float worst = LargestTapError(x, n, c1, c2, static_cast<float>(first), 0.0f, 2.0f, 1e30f);
-            tapError[c1 + kMaxTap][c2 + kMaxTap] = worst;
-            bound = std::min(bound, worst);
-        }
+    for (int pair = 0; pair < kPairs; ++pair) bound = std::min(bound, tapError[pair]);
     int center = kTableSize - 1;
     for (int i = 0; i < kTableSize; ++i)
         if (static_cast<float>(thresholds[i]) >= bound) {
@@ -250,12 +273,11 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     // run in any order: those of the taps that follow the input best (at steps near
     // the expected one) first make the bound tight early, and the rest
     // are dropped within a few samples. The choice is then made in the order above.
-    constexpr int kPairs = (2 * kMaxTap + 1) * (2 * kMaxTap + 1);
     const int perPair = hi - lo + 1;
     int pairOrder[kPairs];
     for (int i = 0; i < kPairs; ++i) pairOrder[i] = i;
     std::stable_sort(pairOrder, pairOrder + kPairs,
-                     [&](int a, int b) { return (&tapError[0][0])[a] < (&tapError[0][0])[b]; });
+                     [&](int a, int b) { return tapError[a] < tapError[b]; });
     uint16_t runOrder[std::size(trials)];
     size_t at = 0;
     for (int pair : pairOrder) {
