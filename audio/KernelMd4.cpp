@@ -82,18 +82,27 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
     const float* errStart = start.ErrorHistory();
     const float* outStart = start.OutputHistory();
 
-    VF num[kOrder], den[kOrder];
+    VF num[kOrder], den[kOrder], errStartV[kOrder], outStartV[kOrder];
     for (int k = 0; k < kOrder; ++k) {
         num[k] = VF{} + filter.Numerator()[k];
         den[k] = VF{} + filter.Denominator()[k];
+        errStartV[k] = VF{} + errStart[k];
+        outStartV[k] = VF{} + outStart[k];
     }
-    // Each history entry is kept twice, so the newest kOrder values stand in a row from `pos`.
-    VF err[2 * kOrder] = {}, out[2 * kOrder] = {};
-    int pos = 0;
+    // The newest kOrder history values stand in a row from `pos`, newest first; each step writes
+    // one place lower, and the row moves back to the top when the bottom is reached.
+    constexpr int kRing = 64 + kOrder;
+    VF err[kRing] = {}, out[kRing] = {};
+    int pos = kRing - kOrder;
+    // The codes of every step, to give the winner its codes: a lane's sample i is coded at step
+    // first[lane] + i - 1.
+    constexpr unsigned kCodeSteps = 256;
+    static_assert(kMd4MaxChunk < static_cast<int>(kCodeSteps));
+    VI codeAt[kCodeSteps];
+    unsigned tick = 0, laneFirst[kLanes] = {};
     VF cost = {}, stepF = VF{} + 1.0f;
-    VI c1 = {}, c2 = {}, step = VI{} + 1, s1 = {}, s2 = {}, at = VI{} + 1, busy = {};
+    VI c1 = {}, c2 = {}, s1 = {}, s2 = {}, at = VI{} + 1, busy = {}, fresh = {};
     size_t trialOf[kLanes] = {};
-    int16_t laneCodes[kLanes][kMd4MaxChunk];
     float finished = 1e30f;
     size_t next = 0;
     int working = 0;
@@ -108,7 +117,9 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
             winner.err[k] = l < 0 ? errStart[k] : err[pos + k][l];
             winner.out[k] = l < 0 ? outStart[k] : out[pos + k][l];
         }
-        if (l >= 0) std::copy(laneCodes[l] + 1, laneCodes[l] + n, winner.codes + 1);
+        if (l >= 0)
+            for (int i = 1; i < n; ++i)
+                winner.codes[i] = static_cast<int16_t>(codeAt[(laneFirst[l] + static_cast<unsigned>(i) - 1) % kCodeSteps][l]);
     };
     // Puts the next trial that gets past its first sample into lane l.
     const auto load = [&](int l) {
@@ -123,19 +134,14 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
             }
             const S_Md4Trial& trial = trials[t];
             trialOf[l] = t;
+            laneFirst[l] = tick;
             cost[l] = cost0;
             c1[l] = trial.c1;
             c2[l] = trial.c2;
-            step[l] = steps[trial.index];
             stepF[l] = static_cast<float>(steps[trial.index]);
             s1[l] = high;
             s2[l] = 0;
-            busy[l] = -1;
-            for (int j = 0; j < 2 * kOrder; ++j) {
-                const int k = (j - pos + 2 * kOrder) % kOrder;
-                err[j][l] = errStart[k];
-                out[j][l] = outStart[k];
-            }
+            busy[l] = fresh[l] = -1;
             ++working;
             return;
         }
@@ -143,17 +149,27 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
     for (int l = 0; l < kLanes; ++l) load(l);
 
     while (working > 0) {
-        VF state = {};
-        for (int k = 0; k < kOrder; ++k) state += num[k] * err[pos + k] - den[k] * out[pos + k];
+        if (AnyLane(fresh)) {
+            for (int k = 0; k < kOrder; ++k) {
+                err[pos + k] = fresh ? errStartV[k] : err[pos + k];
+                out[pos + k] = fresh ? outStartV[k] : out[pos + k];
+            }
+            fresh = VI{};
+        }
         VF xi;
         for (int l = 0; l < kLanes; ++l) xi[l] = x[at[l]];
+        // The sum starts from its newest term rather than from zero: the two differ at most in
+        // the sign of a zero sum, which every use below adds to a value that is not -0.
+        VF state = num[0] * err[pos] - den[0] * out[pos];
+        for (int k = 1; k < kOrder; ++k) state += num[k] * err[pos + k] - den[k] * out[pos + k];
 
         VI predicted = {};
         AddHalvedAway(c2 * s2, predicted);
         AddHalvedAway(c1 * s1, predicted);
         const VI ok = (predicted >= -kPredictionLimit) & (predicted <= kPredictionLimit);
-        const VI p = predicted * 256;
-        const VF target = xi + state - __builtin_convertvector(p, VF);
+        // Values and their parts are whole numbers far below 2^24: exact as floats.
+        const VF p = __builtin_convertvector(predicted * 256, VF);
+        const VF target = xi + state - p;
         const VF t = target / stepF;
         // Codes round half away from zero; a quotient past 2^23 (never met in practice) takes the
         // library call lane by lane.
@@ -167,36 +183,41 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
                 if (huge[l] & busy[l]) code[l] = RoundedCode(t[l]);
         code = code < -kLargestCode ? VI{} - kLargestCode : code;
         code = code > kLargestCode ? VI{} + kLargestCode : code;
-        VI value = p + code * step;
-        for (VI m; AnyLane(m = (value > 32766) & (code > -kLargestCode));) {
+        VF value = p + __builtin_convertvector(code, VF) * stepF;
+        for (VI m; AnyLane(m = (value > 32766.0f) & (code > -kLargestCode));) {
             code += m;
-            value = p + code * step;
+            value = p + __builtin_convertvector(code, VF) * stepF;
         }
-        for (VI m; AnyLane(m = (value < -32766) & (code < kLargestCode));) {
+        for (VI m; AnyLane(m = (value < -32766.0f) & (code < kLargestCode));) {
             code -= m;
-            value = p + code * step;
+            value = p + __builtin_convertvector(code, VF) * stepF;
         }
-        const VI failed = ~ok | (value > 32766) | (value < -32766);
-        const VF error = xi - __builtin_convertvector(value, VF);
+        const VI failed = ~ok | (value > 32766.0f) | (value < -32766.0f);
+        const VF error = xi - value;
         const VF weighted = error + state;
         cost += weighted * weighted;
         const VI dropped = failed | (cost > finished);
-        for (int l = 0; l < kLanes; ++l) laneCodes[l][at[l]] = static_cast<int16_t>(code[l]);
+        codeAt[tick++ % kCodeSteps] = code;
         s2 = s1;
-        s1 = value >> 8;
+        s1 = __builtin_convertvector(value, VI) >> 8;
         at -= busy;
-        pos = pos == 0 ? kOrder - 1 : pos - 1;
-        err[pos] = err[pos + kOrder] = error;
-        out[pos] = out[pos + kOrder] = weighted;
+        if (pos == 0) {
+            std::copy(err, err + kOrder, err + kRing - kOrder);
+            std::copy(out, out + kOrder, out + kRing - kOrder);
+            pos = kRing - kOrder;
+        }
+        --pos;
+        err[pos] = error;
+        out[pos] = weighted;
 
         const VI ended = busy & (dropped | (at == n));
-        if (!AnyLane(ended)) continue;
-        for (int l = 0; l < kLanes; ++l) {
-            if (!ended[l]) continue;
-            finish(trialOf[l], dropped[l] ? kTrialDropped : cost[l], l);
-            --working;
-            load(l);
-        }
+        if (AnyLane(ended))
+            for (int l = 0; l < kLanes; ++l) {
+                if (!ended[l]) continue;
+                finish(trialOf[l], dropped[l] ? kTrialDropped : cost[l], l);
+                --working;
+                load(l);
+            }
     }
 }
 
