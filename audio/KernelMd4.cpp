@@ -123,7 +123,8 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
     };
     // Puts the next trial that gets past its first sample into lane l.
     const auto load = [&](int l) {
-        busy[l] = 0;
+        // An idle lane runs on, on taps (0, 0) from zeros, where every value stays small.
+        busy[l] = c1[l] = c2[l] = s1[l] = s2[l] = 0;
         at[l] = 1;
         while (next < count) {
             const size_t t = runOrder[next++];
