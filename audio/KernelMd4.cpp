@@ -1,6 +1,7 @@
 // The MD4 kernel: a two-tap predictor in halves on 8-bit history, codes -7 ... 7, and the tap pair
 // and step chosen by trial coding through the weighting filter.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,11 +55,17 @@ constexpr int kLanes = 8;
 using VF = float __attribute__((vector_size(kLanes * sizeof(float))));
 using VI = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 
-inline bool AnyLane(const VI& m) {
-    int32_t any = 0;
-    for (int l = 0; l < kLanes; ++l) any |= m[l];
-    return any != 0;
+// The lanes whose mask is set, one bit each (lane l is bit l).
+inline unsigned LaneBits(const VI& m) {
+    static_assert(kLanes == 8);
+    VI b = m & VI{1, 2, 4, 8, 16, 32, 64, 128};
+    b |= __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+    b |= __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
+    b |= __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    return static_cast<unsigned>(b[0]);
 }
+
+inline bool AnyLane(const VI& m) { return LaneBits(m) != 0; }
 
 // Adds RoundHalfAway(p, 2) to `sum` lane by lane.
 inline void AddHalvedAway(const VI& p, VI& sum) {
@@ -66,6 +73,23 @@ inline void AddHalvedAway(const VI& p, VI& sum) {
     const VI r = ((negative ? -p : p) + 1) >> 1;
     sum += negative ? -r : r;
 }
+
+// The state of the lanes.
+struct S_Lanes {
+    // The newest kOrder history values stand in a row from `pos`, newest first; each step writes
+    // one place lower, and the row moves back to the top when the bottom is reached.
+    static constexpr int kRing = 64 + kOrder;
+    // The codes of every step, for the winner: a lane's sample i is coded at step first + i - 1.
+    static constexpr unsigned kCodeSteps = 256;
+    static_assert(kMd4MaxChunk < static_cast<int>(kCodeSteps));
+
+    VF err[kRing] = {}, out[kRing] = {};
+    VI codeAt[kCodeSteps];
+    VF cost = {}, stepF = VF{} + 1.0f;
+    VI c1 = {}, c2 = {}, s1 = {}, s2 = {}, at = VI{} + 1, busy = {}, fresh = {};
+    unsigned first[kLanes] = {};
+    size_t trialOf[kLanes] = {};
+};
 
 // Runs the trials in `runOrder` and keeps the winner. Each lane does the float operations of
 // RunTapTrial in the same order (the file is built without contraction), so finished costs are
@@ -75,6 +99,8 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
     const float* x, int n, int high, int first, const WeightingFilter& filter, const S_Md4Trial* trials,
     const uint16_t* runOrder, size_t count, const int32_t* steps, S_Md4Winner& winner) {
     static_assert(kOrder <= kMaxOrder);
+    constexpr int kRing = S_Lanes::kRing;
+    constexpr unsigned kCodeSteps = S_Lanes::kCodeSteps;
     WeightingFilter start = filter;
     const float y0 = start.Step(x[0] - static_cast<float>(first));
     float cost0 = 0.0f;
@@ -89,24 +115,14 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
         errStartV[k] = VF{} + errStart[k];
         outStartV[k] = VF{} + outStart[k];
     }
-    // The newest kOrder history values stand in a row from `pos`, newest first; each step writes
-    // one place lower, and the row moves back to the top when the bottom is reached.
-    constexpr int kRing = 64 + kOrder;
-    VF err[kRing] = {}, out[kRing] = {};
+    S_Lanes lanes;
     int pos = kRing - kOrder;
-    // The codes of every step, to give the winner its codes: a lane's sample i is coded at step
-    // first[lane] + i - 1.
-    constexpr unsigned kCodeSteps = 256;
-    static_assert(kMd4MaxChunk < static_cast<int>(kCodeSteps));
-    VI codeAt[kCodeSteps];
-    unsigned tick = 0, laneFirst[kLanes] = {};
-    VF cost = {}, stepF = VF{} + 1.0f;
-    VI c1 = {}, c2 = {}, s1 = {}, s2 = {}, at = VI{} + 1, busy = {}, fresh = {};
-    size_t trialOf[kLanes] = {};
+    unsigned tick = 0;
     float finished = 1e30f;
     size_t next = 0;
     int working = 0;
 
+    // Lane l of the trial ends with `result`; l < 0 for a trial that ended on its first sample.
     const auto finish = [&](size_t t, float result, int l) {
         if (result >= kTrialDropped) return;
         finished = std::min(finished, result);
@@ -114,18 +130,19 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
         winner.trial = t;
         winner.cost = result;
         for (int k = 0; k < kOrder; ++k) {
-            winner.err[k] = l < 0 ? errStart[k] : err[pos + k][l];
-            winner.out[k] = l < 0 ? outStart[k] : out[pos + k][l];
+            winner.err[k] = l >= 0 ? lanes.err[pos + k][l] : errStart[k];
+            winner.out[k] = l >= 0 ? lanes.out[pos + k][l] : outStart[k];
         }
         if (l >= 0)
             for (int i = 1; i < n; ++i)
-                winner.codes[i] = static_cast<int16_t>(codeAt[(laneFirst[l] + static_cast<unsigned>(i) - 1) % kCodeSteps][l]);
+                winner.codes[i] =
+                    static_cast<int16_t>(lanes.codeAt[(lanes.first[l] + static_cast<unsigned>(i) - 1) % kCodeSteps][l]);
     };
     // Puts the next trial that gets past its first sample into lane l.
     const auto load = [&](int l) {
         // An idle lane runs on, on taps (0, 0) from zeros, where every value stays small.
-        busy[l] = c1[l] = c2[l] = s1[l] = s2[l] = 0;
-        at[l] = 1;
+        lanes.busy[l] = lanes.c1[l] = lanes.c2[l] = lanes.s1[l] = lanes.s2[l] = 0;
+        lanes.at[l] = 1;
         while (next < count) {
             const size_t t = runOrder[next++];
             if (cost0 > finished) continue;
@@ -134,15 +151,15 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
                 continue;
             }
             const S_Md4Trial& trial = trials[t];
-            trialOf[l] = t;
-            laneFirst[l] = tick;
-            cost[l] = cost0;
-            c1[l] = trial.c1;
-            c2[l] = trial.c2;
-            stepF[l] = static_cast<float>(steps[trial.index]);
-            s1[l] = high;
-            s2[l] = 0;
-            busy[l] = fresh[l] = -1;
+            lanes.trialOf[l] = t;
+            lanes.first[l] = tick;
+            lanes.cost[l] = cost0;
+            lanes.c1[l] = trial.c1;
+            lanes.c2[l] = trial.c2;
+            lanes.stepF[l] = static_cast<float>(steps[trial.index]);
+            lanes.s1[l] = high;
+            lanes.s2[l] = 0;
+            lanes.busy[l] = lanes.fresh[l] = -1;
             ++working;
             return;
         }
@@ -150,28 +167,28 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
     for (int l = 0; l < kLanes; ++l) load(l);
 
     while (working > 0) {
-        if (AnyLane(fresh)) {
+        if (AnyLane(lanes.fresh)) {
             for (int k = 0; k < kOrder; ++k) {
-                err[pos + k] = fresh ? errStartV[k] : err[pos + k];
-                out[pos + k] = fresh ? outStartV[k] : out[pos + k];
+                lanes.err[pos + k] = lanes.fresh ? errStartV[k] : lanes.err[pos + k];
+                lanes.out[pos + k] = lanes.fresh ? outStartV[k] : lanes.out[pos + k];
             }
-            fresh = VI{};
+            lanes.fresh = VI{};
         }
         VF xi;
-        for (int l = 0; l < kLanes; ++l) xi[l] = x[at[l]];
+        for (int l = 0; l < kLanes; ++l) xi[l] = x[lanes.at[l]];
         // The sum starts from its newest term rather than from zero: the two differ at most in
         // the sign of a zero sum, which every use below adds to a value that is not -0.
-        VF state = num[0] * err[pos] - den[0] * out[pos];
-        for (int k = 1; k < kOrder; ++k) state += num[k] * err[pos + k] - den[k] * out[pos + k];
+        VF state = num[0] * lanes.err[pos] - den[0] * lanes.out[pos];
+        for (int k = 1; k < kOrder; ++k) state += num[k] * lanes.err[pos + k] - den[k] * lanes.out[pos + k];
 
         VI predicted = {};
-        AddHalvedAway(c2 * s2, predicted);
-        AddHalvedAway(c1 * s1, predicted);
+        AddHalvedAway(lanes.c2 * lanes.s2, predicted);
+        AddHalvedAway(lanes.c1 * lanes.s1, predicted);
         const VI ok = (predicted >= -kPredictionLimit) & (predicted <= kPredictionLimit);
         // Values and their parts are whole numbers far below 2^24: exact as floats.
         const VF p = __builtin_convertvector(predicted * 256, VF);
         const VF target = xi + state - p;
-        const VF t = target / stepF;
+        const VF t = target / lanes.stepF;
         // Codes round half away from zero; a quotient past 2^23 (never met in practice) takes the
         // library call lane by lane.
         const VI huge = ~((t < 8388608.0f) & (t > -8388608.0f));
@@ -179,46 +196,44 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
         const VI whole = __builtin_convertvector(tame, VI);
         const VF rest = tame - __builtin_convertvector(whole, VF);
         VI code = whole - (rest >= 0.5f) + (rest <= -0.5f);
-        if (AnyLane(huge & busy))
+        if (AnyLane(huge & lanes.busy))
             for (int l = 0; l < kLanes; ++l)
-                if (huge[l] & busy[l]) code[l] = RoundedCode(t[l]);
+                if (huge[l] & lanes.busy[l]) code[l] = RoundedCode(t[l]);
         code = code < -kLargestCode ? VI{} - kLargestCode : code;
         code = code > kLargestCode ? VI{} + kLargestCode : code;
-        VF value = p + __builtin_convertvector(code, VF) * stepF;
+        VF value = p + __builtin_convertvector(code, VF) * lanes.stepF;
         for (VI m; AnyLane(m = (value > 32766.0f) & (code > -kLargestCode));) {
             code += m;
-            value = p + __builtin_convertvector(code, VF) * stepF;
+            value = p + __builtin_convertvector(code, VF) * lanes.stepF;
         }
         for (VI m; AnyLane(m = (value < -32766.0f) & (code < kLargestCode));) {
             code -= m;
-            value = p + __builtin_convertvector(code, VF) * stepF;
+            value = p + __builtin_convertvector(code, VF) * lanes.stepF;
         }
         const VI failed = ~ok | (value > 32766.0f) | (value < -32766.0f);
         const VF error = xi - value;
         const VF weighted = error + state;
-        cost += weighted * weighted;
-        const VI dropped = failed | (cost > finished);
-        codeAt[tick++ % kCodeSteps] = code;
-        s2 = s1;
-        s1 = __builtin_convertvector(value, VI) >> 8;
-        at -= busy;
+        lanes.cost += weighted * weighted;
+        const VI dropped = failed | (lanes.cost > finished);
+        lanes.codeAt[tick++ % kCodeSteps] = code;
+        lanes.s2 = lanes.s1;
+        lanes.s1 = __builtin_convertvector(value, VI) >> 8;
+        lanes.at -= lanes.busy;
         if (pos == 0) {
-            std::copy(err, err + kOrder, err + kRing - kOrder);
-            std::copy(out, out + kOrder, out + kRing - kOrder);
+            std::copy(lanes.err, lanes.err + kOrder, lanes.err + kRing - kOrder);
+            std::copy(lanes.out, lanes.out + kOrder, lanes.out + kRing - kOrder);
             pos = kRing - kOrder;
         }
         --pos;
-        err[pos] = error;
-        out[pos] = weighted;
+        lanes.err[pos] = error;
+        lanes.out[pos] = weighted;
 
-        const VI ended = busy & (dropped | (at == n));
-        if (AnyLane(ended))
-            for (int l = 0; l < kLanes; ++l) {
-                if (!ended[l]) continue;
-                finish(trialOf[l], dropped[l] ? kTrialDropped : cost[l], l);
-                --working;
-                load(l);
-            }
+        for (unsigned bits = LaneBits(lanes.busy & (dropped | (lanes.at == n))); bits != 0; bits &= bits - 1) {
+            const int l = std::countr_zero(bits);
+            finish(lanes.trialOf[l], dropped[l] ? kTrialDropped : lanes.cost[l], l);
+            --working;
+            load(l);
+        }
     }
 }
 
