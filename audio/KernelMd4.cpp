@@ -50,32 +50,61 @@ struct S_Md4Winner {
 
 // Trials run side by side in vector lanes: one trial waits on its weighting sum at every sample,
 // while the sums, codes and limits of independent trials go through the vector units together.
-// A lane whose trial ends takes the next.
+// A lane whose trial ends takes the next. Vectors of W lanes: 8 where the processor has 256-bit
+// integer vectors, else 4.
+template <int W>
+struct S_Vec;
+template <>
+struct S_Vec<4> {
+    using F = float __attribute__((vector_size(16)));
+    using I = int32_t __attribute__((vector_size(16)));
+};
+template <>
+struct S_Vec<8> {
+    using F = float __attribute__((vector_size(32)));
+    using I = int32_t __attribute__((vector_size(32)));
+};
 constexpr int kLanes = 8;
-using VF = float __attribute__((vector_size(kLanes * sizeof(float))));
-using VI = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+using VF = S_Vec<kLanes>::F;
+using VI = S_Vec<kLanes>::I;
 
 // The lanes whose mask is set, one bit each (lane l is bit l).
-inline unsigned LaneBits(const VI& m) {
-    static_assert(kLanes == 8);
-    VI b = m & VI{1, 2, 4, 8, 16, 32, 64, 128};
-    b |= __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
-    b |= __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
-    b |= __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+template <class I>
+unsigned LaneBits(const I& m) {
+    constexpr int w = sizeof(I) / sizeof(int32_t);
+    static_assert(w == 4 || w == 8);
+    I b;
+    for (int l = 0; l < w; ++l) b[l] = 1 << l;
+    b &= m;
+    if constexpr (w == 8) {
+        b |= __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+        b |= __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
+        b |= __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    } else {
+        b |= __builtin_shufflevector(b, b, 2, 3, 0, 1);
+        b |= __builtin_shufflevector(b, b, 1, 0, 3, 2);
+    }
     return static_cast<unsigned>(b[0]);
 }
 
-inline bool AnyLane(const VI& m) { return LaneBits(m) != 0; }
+template <class I>
+bool AnyLane(const I& m) {
+    return LaneBits(m) != 0;
+}
 
 // Adds RoundHalfAway(p, 2) to `sum` lane by lane.
-inline void AddHalvedAway(const VI& p, VI& sum) {
-    const VI negative = p < 0;
-    const VI r = ((negative ? -p : p) + 1) >> 1;
+template <class I>
+void AddHalvedAway(const I& p, I& sum) {
+    const I negative = p < 0;
+    const I r = ((negative ? -p : p) + 1) >> 1;
     sum += negative ? -r : r;
 }
 
 // The state of the lanes.
+template <int W>
 struct S_Lanes {
+    using VF = typename S_Vec<W>::F;
+    using VI = typename S_Vec<W>::I;
     // The newest kOrder history values stand in a row from `pos`, newest first; each step writes
     // one place lower, and the row moves back to the top when the bottom is reached.
     static constexpr int kRing = 64 + kOrder;
@@ -87,20 +116,25 @@ struct S_Lanes {
     VI codeAt[kCodeSteps];
     VF cost = {}, stepF = VF{} + 1.0f;
     VI c1 = {}, c2 = {}, s1 = {}, s2 = {}, at = VI{} + 1, busy = {}, fresh = {};
-    unsigned first[kLanes] = {};
-    size_t trialOf[kLanes] = {};
+    unsigned first[W] = {};
+    size_t trialOf[W] = {};
 };
 
 // Runs the trials in `runOrder` and keeps the winner. Each lane does the float operations of
 // RunTapTrial in the same order (the file is built without contraction), so finished costs are
 // the same to the bit. A trial is dropped once its cost passes the smallest cost finished so far;
 // costs only grow, so such a trial cannot have won, and the run order changes nothing.
-__attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
-    const float* x, int n, int high, int first, const WeightingFilter& filter, const S_Md4Trial* trials,
-    const uint16_t* runOrder, size_t count, const int32_t* steps, S_Md4Winner& winner) {
+// Built into each of the processor-specific functions below.
+template <int W>
+[[gnu::always_inline]] inline void RunTrialsIn(const float* x, int n, int high, int first,
+                                               const WeightingFilter& filter, const S_Md4Trial* trials,
+                                               const uint16_t* runOrder, size_t count, const int32_t* steps,
+                                               S_Md4Winner& winner) {
     static_assert(kOrder <= kMaxOrder);
-    constexpr int kRing = S_Lanes::kRing;
-    constexpr unsigned kCodeSteps = S_Lanes::kCodeSteps;
+    using VF = typename S_Vec<W>::F;
+    using VI = typename S_Vec<W>::I;
+    constexpr int kRing = S_Lanes<W>::kRing;
+    constexpr unsigned kCodeSteps = S_Lanes<W>::kCodeSteps;
     WeightingFilter start = filter;
     const float y0 = start.Step(x[0] - static_cast<float>(first));
     float cost0 = 0.0f;
@@ -115,7 +149,7 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
         errStartV[k] = VF{} + errStart[k];
         outStartV[k] = VF{} + outStart[k];
     }
-    S_Lanes lanes;
+    S_Lanes<W> lanes;
     int pos = kRing - kOrder;
     unsigned tick = 0;
     float finished = 1e30f;
@@ -164,7 +198,7 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
             return;
         }
     };
-    for (int l = 0; l < kLanes; ++l) load(l);
+    for (int l = 0; l < W; ++l) load(l);
 
     while (working > 0) {
         if (AnyLane(lanes.fresh)) {
@@ -175,7 +209,7 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
             lanes.fresh = VI{};
         }
         VF xi;
-        for (int l = 0; l < kLanes; ++l) xi[l] = x[lanes.at[l]];
+        for (int l = 0; l < W; ++l) xi[l] = x[lanes.at[l]];
         // The sum starts from its newest term rather than from zero: the two differ at most in
         // the sign of a zero sum, which every use below adds to a value that is not -0.
         VF state = num[0] * lanes.err[pos] - den[0] * lanes.out[pos];
@@ -197,7 +231,7 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
         const VF rest = tame - __builtin_convertvector(whole, VF);
         VI code = whole - (rest >= 0.5f) + (rest <= -0.5f);
         if (AnyLane(huge & lanes.busy))
-            for (int l = 0; l < kLanes; ++l)
+            for (int l = 0; l < W; ++l)
                 if (huge[l] & lanes.busy[l]) code[l] = RoundedCode(t[l]);
         code = code < -kLargestCode ? VI{} - kLargestCode : code;
         code = code > kLargestCode ? VI{} + kLargestCode : code;
@@ -235,6 +269,26 @@ __attribute__((target_clones("avx2", "default"))) void RunMd4Trials(
             load(l);
         }
     }
+}
+
+__attribute__((target("avx2"))) void RunMd4TrialsAvx2(const float* x, int n, int high, int first,
+                                                     const WeightingFilter& filter, const S_Md4Trial* trials,
+                                                     const uint16_t* runOrder, size_t count, const int32_t* steps,
+                                                     S_Md4Winner& winner) {
+    RunTrialsIn<8>(x, n, high, first, filter, trials, runOrder, count, steps, winner);
+}
+
+void RunMd4TrialsPlain(const float* x, int n, int high, int first, const WeightingFilter& filter,
+                       const S_Md4Trial* trials, const uint16_t* runOrder, size_t count, const int32_t* steps,
+                       S_Md4Winner& winner) {
+    RunTrialsIn<4>(x, n, high, first, filter, trials, runOrder, count, steps, winner);
+}
+
+void RunMd4Trials(const float* x, int n, int high, int first, const WeightingFilter& filter,
+                  const S_Md4Trial* trials, const uint16_t* runOrder, size_t count, const int32_t* steps,
+                  S_Md4Winner& winner) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? RunMd4TrialsAvx2 : RunMd4TrialsPlain)(x, n, high, first, filter, trials, runOrder, count, steps, winner);
 }
 
 // Tap pairs (c1, c2) in the order the trials take them, c1 = pair / 7 - 3 and c2 = pair % 7 - 3,
