@@ -363,7 +363,9 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     // dropped against the cost of any finished trial cannot have won either, so the trials may be
     // run in any order: those of the taps that follow the input best (at steps near
     // the expected one) first make the bound tight early, and the rest
-    // are dropped within a few samples. The choice is then made in the order above.
+    // are dropped within a few samples. The choice keeps the order above: of equal costs, the
+    // earlier trial wins. Run order: tap pairs by their largest error, each pair's steps from the
+    // expected one outwards.
     const int perPair = hi - lo + 1;
     int pairOrder[kPairs];
     for (int i = 0; i < kPairs; ++i) pairOrder[i] = i;
