@@ -284,6 +284,7 @@ void RunMd4TrialsPlain(const float* x, int n, int high, int first, const Weighti
     RunTrialsIn<4>(x, n, high, first, filter, trials, runOrder, count, steps, winner);
 }
 
+// RunTrialsIn built for the vector units the processor has; both give the same bits.
 void RunMd4Trials(const float* x, int n, int high, int first, const WeightingFilter& filter,
                   const S_Md4Trial* trials, const uint16_t* runOrder, size_t count, const int32_t* steps,
                   S_Md4Winner& winner) {
