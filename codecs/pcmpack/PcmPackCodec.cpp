@@ -1,5 +1,7 @@
 #include "PcmPackCodec.h"
 
+#include "ImaRunEncoder.h"
+
 #include "common/LeBytes.h"
 
 #include <algorithm>
@@ -30,30 +32,23 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     le::Put16(header + 10, 0);
     if (!out->Write(header, sizeof header)) return;
 
+    // Runs of whole blocks are coded at once, then handed to the sink a block per write.
+    const auto* next = reinterpret_cast<const unsigned char*>(pcm);
     uint32_t remaining = sampleCount;
-    const int16_t* next = pcm;
     while (remaining > 0) {
-        const int count = static_cast<int>(std::min<uint32_t>(remaining, kPcmPackBlockSamples));
-        // Through memcpy so a caller's buffer need not be aligned for 16-bit access.
-        std::memcpy(samples_, next, static_cast<size_t>(count) * sizeof(int16_t));
-        EncodeBlock(count);
-        if (!out->Write(codes_, static_cast<uint32_t>(count + 1) / 2)) return;
-        next += count;
+        const int count = static_cast<int>(std::min<uint32_t>(remaining, kRunSamples));
+        ImaEncodeRun(channel_, next, count, codes_);
+        for (int at = 0; at < count; at += kPcmPackBlockSamples) {
+            const int blockSamples = std::min(count - at, kPcmPackBlockSamples);
+            if (!out->Write(codes_ + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) return;
+        }
+        next += static_cast<size_t>(count) * sizeof(int16_t);
         remaining -= static_cast<uint32_t>(count);
     }
 
     uint8_t trailer[kPcmPackTrailerSize];
     le::Put32(trailer, sampleCount);
     out->Write(trailer, sizeof trailer);
-}
-
-void C_PcmPackCodec::EncodeBlock(int count) {
-    // Codes past the last sample of a short block stay 0: only real samples are coded.
-    std::memset(codes_, 0, sizeof codes_);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t code = ImaAdpcmEncodeSample(channel_, samples_[i]);
-        codes_[i >> 1] |= static_cast<uint8_t>((i & 1) ? code << 4 : code);
-    }
 }
 
 C_PcmPackCodec::E_Check C_PcmPackCodec::CheckContainer(const unsigned char* container, size_t length) {

@@ -55,12 +55,12 @@ public:
     static E_Check CheckContainer(const unsigned char* container, size_t length);
 
 private:
-    // Encodes `count` (1..32) samples of the block buffer into the code buffer.
-    void EncodeBlock(int count);
     // Decodes `count` (1..32) samples from codes into the block buffer.
     void DecodeBlock(const unsigned char* codes, int count);
 
     S_ImaAdpcmChannel channel_;
     int16_t samples_[kPcmPackBlockSamples] = {};
-    uint8_t codes_[kPcmPackBlockSamples / 2] = {};
+    // Samples the encoder codes before handing their blocks to the sink: a whole number of blocks.
+    static constexpr int kRunSamples = 128 * kPcmPackBlockSamples;
+    uint8_t codes_[kRunSamples / 2] = {};
 };
