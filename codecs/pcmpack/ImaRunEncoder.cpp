@@ -1,8 +1,13 @@
 #include "ImaRunEncoder.h"
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // How a sample is coded (the same arithmetic as ImaAdpcmEncodeSample, rearranged):
 //   d = |x - p|; the magnitude bits take s, s >> 1 and s >> 2 off d in turn while d holds them,
@@ -60,50 +65,52 @@ constexpr int kNoClampLow = -32768 + kMaxStepEighth;
 // the compiler turns the plain forms into branches, which the data mispredicts half the time.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(IMA_RUN_PORTABLE)
 
-// d = |x - p|; answers 1 when x < p.
-inline unsigned AbsDiff(int x, int p, int& d) {
-    d = x - p;
+// d = |x - p|; `below` = 1 when x < p.
+inline int AbsDiff(int x, int p, uint8_t& below) {
     const int negated = p - x;
-    unsigned char below;
-    asm("cmp %[p], %[x]\n\tcmovl %[n], %[d]\n\tsetl %[b]"
-        : [d] "+&r"(d), [b] "=&q"(below)
-        : [p] "r"(p), [x] "r"(x), [n] "r"(negated)
-        : "cc");
-    return below;
+    int d = x;
+    asm("sub %[p], %[d]\n\tcmovl %[n], %[d]\n\tsetl %[b]" : [d] "+&r"(d), [b] "=m"(below) : [p] "r"(p), [n] "r"(negated) : "cc");
+    return d;
 }
 
 // Takes s, h and q off d while it holds them (leaving the rest in d) and answers the row's entry
-// for the magnitude so found.
+// for the magnitude so found. Two neighbouring entries ride in one 64-bit register, so each take
+// moves half as many.
 inline Entry TakeSteps(int& d, int s, int h, int q, const Entry* row) {
-    Entry a0 = row[0], a1 = row[1], a2 = row[2], a3 = row[3];
+    static_assert(sizeof(Entry) == 4);
+    uint64_t pair01, pair23, pair45, pair67;
+    std::memcpy(&pair01, row, 8);
+    std::memcpy(&pair23, row + 2, 8);
+    std::memcpy(&pair45, row + 4, 8);
+    std::memcpy(&pair67, row + 6, 8);
     int t;
-    asm("mov %[d], %[t]\n\tsub %[s], %[t]\n\tcmovns %[t], %[d]\n\t"
-        "cmovns %[r4], %[a0]\n\tcmovns %[r5], %[a1]\n\tcmovns %[r6], %[a2]\n\tcmovns %[r7], %[a3]"
-        : [d] "+&r"(d), [t] "=&r"(t), [a0] "+&r"(a0), [a1] "+&r"(a1), [a2] "+&r"(a2), [a3] "+&r"(a3)
-        : [s] "r"(s), [r4] "m"(row[4]), [r5] "m"(row[5]), [r6] "m"(row[6]), [r7] "m"(row[7])
+    asm("mov %[d], %[t]\n\tsub %[s], %[t]\n\tcmovns %[t], %[d]\n\tcmovns %[p45], %[p01]\n\tcmovns %[p67], %[p23]"
+        : [d] "+&r"(d), [t] "=&r"(t), [p01] "+&r"(pair01), [p23] "+&r"(pair23)
+        : [s] "r"(s), [p45] "r"(pair45), [p67] "r"(pair67)
         : "cc");
-    asm("mov %[d], %[t]\n\tsub %[h], %[t]\n\tcmovns %[t], %[d]\n\tcmovns %[a2], %[a0]\n\tcmovns %[a3], %[a1]"
-        : [d] "+&r"(d), [t] "=&r"(t), [a0] "+&r"(a0), [a1] "+&r"(a1)
-        : [h] "r"(h), [a2] "r"(a2), [a3] "r"(a3)
+    asm("mov %[d], %[t]\n\tsub %[h], %[t]\n\tcmovns %[t], %[d]\n\tcmovns %[p23], %[p01]"
+        : [d] "+&r"(d), [t] "=&r"(t), [p01] "+&r"(pair01)
+        : [h] "r"(h), [p23] "r"(pair23)
         : "cc");
-    asm("mov %[d], %[t]\n\tsub %[q], %[t]\n\tcmovns %[t], %[d]\n\tcmovns %[a1], %[a0]"
-        : [d] "+&r"(d), [t] "=&r"(t), [a0] "+&r"(a0)
-        : [q] "r"(q), [a1] "r"(a1)
+    uint64_t odd = pair01 >> 32;
+    asm("mov %[d], %[t]\n\tsub %[q], %[t]\n\tcmovns %[t], %[d]\n\tcmovns %[odd], %[p01]"
+        : [d] "+&r"(d), [t] "=&r"(t), [p01] "+&r"(pair01)
+        : [q] "r"(q), [odd] "r"(odd)
         : "cc");
-    return a0;
+    return static_cast<Entry>(pair01);
 }
 
-// `below` ? down : up.
-inline int PickPredictor(unsigned below, int up, int down) {
-    asm("test %[b], %[b]\n\tcmovnz %[down], %[up]" : [up] "+r"(up) : [down] "r"(down), [b] "r"(below) : "cc");
+// x < p ? down : up.
+inline int PickPredictor(int x, int p, int up, int down) {
+    asm("cmp %[p], %[x]\n\tcmovl %[down], %[up]" : [up] "+r"(up) : [down] "r"(down), [p] "r"(p), [x] "r"(x) : "cc");
     return up;
 }
 
 #else
 
-inline unsigned AbsDiff(int x, int p, int& d) {
-    d = x < p ? p - x : x - p;
-    return x < p ? 1u : 0u;
+inline int AbsDiff(int x, int p, uint8_t& below) {
+    below = x < p ? 1 : 0;
+    return x < p ? p - x : x - p;
 }
 
 inline Entry TakeSteps(int& d, int s, int h, int q, const Entry* row) {
@@ -114,52 +121,50 @@ inline Entry TakeSteps(int& d, int s, int h, int q, const Entry* row) {
     return row[m];
 }
 
-inline int PickPredictor(unsigned below, int up, int down) { return below ? down : up; }
+inline int PickPredictor(int x, int p, int up, int down) { return x < p ? down : up; }
 
 #endif
+
+constexpr int kGroup = 32;
 
 // The running state: the predictor and the entry of the current step index.
 struct S_RunState {
     int predictor;
     Entry entry;
-
-    // Codes one sample; answers its 4-bit code.
-    template <bool kMayClamp>
-    unsigned Step(int x) {
-        const int s = static_cast<int>(entry & 0xFFFF);
-        const Entry* row = reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(kNext.rows) + (entry >> kRowShift));
-        int rest;
-        const unsigned below = AbsDiff(x, predictor, rest);
-        const int eighth = s >> 3;
-        const int up = x + eighth, down = x - eighth;
-        entry = TakeSteps(rest, s, s >> 1, s >> 2, row);
-        int next = PickPredictor(below, up - rest, down + rest);
-        if constexpr (kMayClamp) next = Saturate16(next);
-        predictor = next;
-        return below << 3 | ((entry >> kMagnitudeShift) & 7);
-    }
 };
 
-constexpr int kGroup = 32;
-
+// Codes the samples of one group, then packs their codes two a byte.
 template <bool kMayClamp>
 void EncodeGroup(S_RunState& state, const int16_t* x, int count, uint8_t* codes) {
-    int k = 0;
-    for (; k + 1 < count; k += 2) {
-        const unsigned low = state.Step<kMayClamp>(x[k]);
-        const unsigned high = state.Step<kMayClamp>(x[k + 1]);
-        codes[k >> 1] = static_cast<uint8_t>(low | high << 4);
+    Entry entries[kGroup];
+    uint8_t below[kGroup];
+    int p = state.predictor;
+    Entry entry = state.entry;
+    for (int k = 0; k < count; ++k) {
+        const int s = static_cast<int>(entry & 0xFFFF);
+        const Entry* row = reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(kNext.rows) + (entry >> kRowShift));
+        int rest = AbsDiff(x[k], p, below[k]);
+        entry = TakeSteps(rest, s, s >> 1, s >> 2, row);
+        const int reach = (s >> 3) - rest;
+        int next = PickPredictor(x[k], p, x[k] + reach, x[k] - reach);
+        if constexpr (kMayClamp) next = Saturate16(next);
+        p = next;
+        entries[k] = entry;
     }
-    if (k < count) codes[k >> 1] = static_cast<uint8_t>(state.Step<kMayClamp>(x[k]));
+    state.predictor = p;
+    state.entry = entry;
+    for (int k = 0; k < count; ++k) entries[k] = below[k] << 3 | ((entries[k] >> kMagnitudeShift) & 7);
+    int k = 0;
+    for (; k + 1 < count; k += 2) codes[k >> 1] = static_cast<uint8_t>(entries[k] | entries[k + 1] << 4);
+    if (k < count) codes[k >> 1] = static_cast<uint8_t>(entries[k]);
 }
 
-}  // namespace
-
-void ImaEncodeRun(S_ImaAdpcmChannel& ch, const void* pcm, int count, uint8_t* codes) {
-    S_RunState state{ch.predictor, StateEntry(ch.stepIndex, 0)};
-    const auto* in = static_cast<const unsigned char*>(pcm);
+// Codes `count` samples group by group from `state`; when `marks` is given, it gets the state at
+// the start of every group and, last, the state after the run.
+void EncodeGroups(S_RunState& state, const unsigned char* in, int count, uint8_t* codes, S_RunState* marks) {
     int16_t x[kGroup];
     for (int done = 0; done < count; done += kGroup) {
+        if (marks) *marks++ = state;
         const int n = count - done < kGroup ? count - done : kGroup;
         // Through memcpy, so the caller's samples need not be aligned for 16-bit access.
         std::memcpy(x, in + static_cast<size_t>(done) * sizeof(int16_t), static_cast<size_t>(n) * sizeof(int16_t));
@@ -174,6 +179,100 @@ void ImaEncodeRun(S_ImaAdpcmChannel& ch, const void* pcm, int count, uint8_t* co
         else
             EncodeGroup<true>(state, x, n, out);
     }
+    if (marks) *marks = state;
+}
+
+// Two states whose next codes are the same for any samples: the same predictor and step index
+// (the magnitude an entry remembers for its code does not matter for what follows).
+bool SameCourse(const S_RunState& a, const S_RunState& b) {
+    return a.predictor == b.predictor && (a.entry >> kRowShift) == (b.entry >> kRowShift);
+}
+
+// Long runs are cut into parts that several threads code at the same time. A part after the
+// first cannot know the state it starts from until the parts before it are done, so it starts
+// from a guess: the state a fresh channel reaches over the samples just before it. A channel
+// forgets where it started within a few hundred samples of speech, so the guess mostly is the true
+// state, or the two courses meet soon. Afterwards, part by part in order, the true state is
+// carried in: where it differs from the guess, groups are coded again from it until it meets the
+// guessed course at a group start; from there on the guessed codes are the true ones. A part
+// whose courses never meet is coded again whole, so the codes never depend on the guess, the
+// threads or their timing.
+constexpr int kPartSamples = 1 << 20;
+constexpr int kLeadSamples = 2048;
+
+struct S_Part {
+    int first = 0;  // sample
+    int count = 0;
+    std::vector<S_RunState> marks;  // state at each group start, then at the end
+};
+
+// Codes a part from its guessed start (the run's own start state for the first part).
+void GuessAndCode(S_Part& part, S_RunState start, const unsigned char* in, uint8_t* codes) {
+    if (part.first > 0) {
+        const int lead = part.first < kLeadSamples ? part.first : kLeadSamples;
+        uint8_t scratch[kLeadSamples / 2];
+        start = {0, StateEntry(0, 0)};
+        EncodeGroups(start, in + static_cast<size_t>(part.first - lead) * sizeof(int16_t), lead, scratch, nullptr);
+    }
+    EncodeGroups(start, in + static_cast<size_t>(part.first) * sizeof(int16_t), part.count, codes + part.first / 2,
+                 part.marks.data());
+}
+
+// Carries the true state `state` through a part coded from a guess; answers the state after it.
+S_RunState Settle(const S_Part& part, S_RunState state, const unsigned char* in, uint8_t* codes) {
+    const int groups = static_cast<int>(part.marks.size()) - 1;
+    for (int g = 0; g < groups; ++g) {
+        if (SameCourse(state, part.marks[static_cast<size_t>(g)])) return part.marks.back();
+        const int first = part.first + g * kGroup;
+        const int n = part.first + part.count - first < kGroup ? part.first + part.count - first : kGroup;
+        EncodeGroups(state, in + static_cast<size_t>(first) * sizeof(int16_t), n, codes + first / 2, nullptr);
+    }
+    return state;
+}
+
+// Codes the run in parts on up to `threads` threads; false (nothing coded) when the parts' state
+// records cannot be had.
+bool EncodeInParts(S_RunState& state, const unsigned char* in, int count, uint8_t* codes, int threads) {
+    std::vector<S_Part> parts;
+    std::vector<std::thread> helpers;
+    try {
+        parts.resize(static_cast<size_t>((count + kPartSamples - 1) / kPartSamples));
+        for (size_t j = 0; j < parts.size(); ++j) {
+            parts[j].first = static_cast<int>(j) * kPartSamples;
+            parts[j].count = std::min(kPartSamples, count - parts[j].first);
+            parts[j].marks.resize(static_cast<size_t>((parts[j].count + kGroup - 1) / kGroup + 1));
+        }
+        helpers.reserve(static_cast<size_t>(threads - 1));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Each thread takes the next part not yet taken; which thread codes a part does not matter.
+    std::atomic<size_t> next{0};
+    const S_RunState start = state;
+    auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < parts.size();) GuessAndCode(parts[j], start, in, codes);
+    };
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked for: the ones there are take the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    for (const S_Part& part : parts) state = Settle(part, state, in, codes);
+    return true;
+}
+
+}  // namespace
+
+void ImaEncodeRun(S_ImaAdpcmChannel& ch, const void* pcm, int count, uint8_t* codes, int threads) {
+    S_RunState state{ch.predictor, StateEntry(ch.stepIndex, 0)};
+    const auto* in = static_cast<const unsigned char*>(pcm);
+    threads = std::min(threads, kMaxEncodeThreads);
+    if (threads < 2 || count < 2 * kPartSamples || !EncodeInParts(state, in, count, codes, threads))
+        EncodeGroups(state, in, count, codes, nullptr);
     ch.predictor = static_cast<int16_t>(state.predictor);
     ch.stepIndex = static_cast<uint8_t>((state.entry >> kRowShift) / kRowBytes);
 }

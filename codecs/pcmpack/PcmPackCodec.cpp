@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
 
 namespace {
 
@@ -32,15 +35,27 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     le::Put16(header + 10, 0);
     if (!out->Write(header, sizeof header)) return;
 
-    // Runs of whole blocks are coded at once, then handed to the sink a block per write.
+    // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
+    // sound is coded whole, shared out to the processors, into a buffer of its own.
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxEncodeThreads);
+    uint32_t runSamples = kRunSamples;
+    uint8_t* codes = codes_;
+    std::unique_ptr<uint8_t[]> whole;
+    if (threads > 1 && sampleCount >= kWholeSoundSamples) {
+        whole.reset(new (std::nothrow) uint8_t[(sampleCount + 1) / 2]);
+        if (whole) {
+            codes = whole.get();
+            runSamples = sampleCount;
+        }
+    }
     const auto* next = reinterpret_cast<const unsigned char*>(pcm);
     uint32_t remaining = sampleCount;
     while (remaining > 0) {
-        const int count = static_cast<int>(std::min<uint32_t>(remaining, kRunSamples));
-        ImaEncodeRun(channel_, next, count, codes_);
+        const int count = static_cast<int>(std::min(remaining, runSamples));
+        ImaEncodeRun(channel_, next, count, codes, whole ? threads : 1);
         for (int at = 0; at < count; at += kPcmPackBlockSamples) {
             const int blockSamples = std::min(count - at, kPcmPackBlockSamples);
-            if (!out->Write(codes_ + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) return;
+            if (!out->Write(codes + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) return;
         }
         next += static_cast<size_t>(count) * sizeof(int16_t);
         remaining -= static_cast<uint32_t>(count);

@@ -61,6 +61,8 @@ private:
     S_ImaAdpcmChannel channel_;
     int16_t samples_[kPcmPackBlockSamples] = {};
     // Samples the encoder codes before handing their blocks to the sink: a whole number of blocks.
-    static constexpr int kRunSamples = 128 * kPcmPackBlockSamples;
+    static constexpr uint32_t kRunSamples = 128 * kPcmPackBlockSamples;
+    // From this many samples on, a sound is coded whole on several threads.
+    static constexpr uint32_t kWholeSoundSamples = 1u << 21;
     uint8_t codes_[kRunSamples / 2] = {};
 };

@@ -1,7 +1,7 @@
 // pcmpack-run IN.wav OUT [PARAMETER]
 // Loads pcmpack.so from the delivery folder and encodes the samples of IN (16-bit mono PCM WAV)
 // into its container at OUT ("-" for standard output), PARAMETER (default 0) in the header. The
-// samples are mapped, not copied, and handed to the export in one call, as a host holding the
+// samples are mapped (read in at once), not copied, and handed to the export in one call, as a host holding the
 // sound in memory would; the container is written through a buffered file sink.
 // Exit code 0, 1 for a usage error or a library that cannot be loaded, 2 when IN or OUT fails.
 #include "audio/RiffFile.h"
@@ -30,13 +30,27 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// Collects the DLL's small writes (one per 32-sample block) and hands the stream large pieces.
 class FileSink : public I_ByteSink {
 public:
     explicit FileSink(std::FILE* fp) : fp_(fp) {}
-    bool Write(const void* data, uint32_t size) override { return std::fwrite(data, 1, size, fp_) == size; }
+    bool Write(const void* data, uint32_t size) override {
+        if (used_ + size > sizeof buffer_ && !Flush()) return false;
+        if (size > sizeof buffer_) return std::fwrite(data, 1, size, fp_) == size;
+        std::memcpy(buffer_ + used_, data, size);
+        used_ += size;
+        return true;
+    }
+    bool Flush() {
+        const bool ok = std::fwrite(buffer_, 1, used_, fp_) == used_;
+        used_ = 0;
+        return ok;
+    }
 
 private:
     std::FILE* fp_;
+    size_t used_ = 0;
+    char buffer_[1 << 20];
 };
 
 // Where the samples lie in a 16-bit mono PCM WAV, every length checked against the file.
@@ -113,9 +127,8 @@ int main(int argc, char** argv) {
     const unsigned char* samples = nullptr;
     void* map = nullptr;
     if (span.bytes > 0) {
-        map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map == MAP_FAILED) return Fail(std::string("cannot map ") + argv[1] + ": " + std::strerror(errno));
-        madvise(map, static_cast<size_t>(info.st_size), MADV_SEQUENTIAL);
         samples = static_cast<const unsigned char*>(map) + span.offset;
     }
     close(fd);
@@ -125,14 +138,13 @@ int main(int argc, char** argv) {
     if (!toStdout) out.emplace(argv[2]);
     std::FILE* stream = out ? out->Stream() : stdout;
     if (!stream) return Fail("cannot write " + std::string(argv[2]) + ": " + out->Error());
-    static char buffer[1 << 20];
-    std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
-    FileSink sink(stream);
+    static FileSink sink(stream);
     // The samples are handed over as the export takes them; it reads them through memcpy, so the
     // mapping's alignment does not matter.
     encode(reinterpret_cast<const int16_t*>(samples), static_cast<int>(span.bytes / 2 * 2), static_cast<int>(parameter),
            &sink);
     if (map) munmap(map, static_cast<size_t>(info.st_size));
+    if (!sink.Flush()) return Fail("cannot write " + std::string(argv[2]));
     if (toStdout) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) return Fail("cannot write the standard output");
     } else if (!out->Commit()) {

@@ -2,6 +2,7 @@
 // state afterwards, for signals that drive the predictor into both clamps, sit on the edges of
 // the range where no clamp is possible, or start from any state.
 #include "ImaRunEncoder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,11 @@ S_Result SampleBySample(S_ImaAdpcmChannel ch, const std::vector<int16_t>& pcm) {
 }
 
 // Runs the encoder on samples placed one byte off an even address, with a guard byte after the codes.
-S_Result EncodeAsRun(S_ImaAdpcmChannel ch, const std::vector<int16_t>& pcm) {
+S_Result EncodeAsRun(S_ImaAdpcmChannel ch, const std::vector<int16_t>& pcm, int threads = 1) {
     std::vector<unsigned char> shifted(pcm.size() * 2 + 1);
     std::memcpy(shifted.data() + 1, pcm.data(), pcm.size() * 2);
     std::vector<uint8_t> codes((pcm.size() + 1) / 2 + 1, 0xEE);
-    ImaEncodeRun(ch, shifted.data() + 1, static_cast<int>(pcm.size()), codes.data());
+    ImaEncodeRun(ch, shifted.data() + 1, static_cast<int>(pcm.size()), codes.data(), threads);
     EXPECT_EQ(codes.back(), 0xEE) << "wrote past the codes";
     codes.pop_back();
     return {codes, ch.predictor, ch.stepIndex};
@@ -51,6 +52,7 @@ std::vector<int16_t> Signal(const std::string& kind, size_t count) {
         double v = 0;
         if (kind == "full-scale square") v = (i / 9) % 2 ? 32767 : -32768;
         else if (kind == "full-scale noise") v = static_cast<int16_t>(noise >> 16);
+        else if (kind == "noise") v = static_cast<int16_t>(noise >> 16) / 4;
         else if (kind == "loud sine with steps to the ends")
             v = (i % 300 < 20) ? ((i / 300) % 2 ? 32767 : -32768) : 30000 * std::sin(2 * std::numbers::pi * t / 37);
         // Just inside and just outside the range where the predictor cannot leave 16 bits.
@@ -106,5 +108,46 @@ TEST(ImaRunEncoder, ClampsOnePastTheEnd) {
         EXPECT_EQ(got.predictor, c.predictor);
         EXPECT_EQ(got.codes, SampleBySample(c.start, pcm).codes);
         EXPECT_EQ(got.codes, std::vector<uint8_t>{c.code});
+    }
+}
+
+// Long runs are coded in parts side by side, each part from a guessed start that is mended
+// afterwards: the codes must not depend on that. Speech at changing gains lets the guessed and
+// the true course meet at different places; noise away from the clamps keeps them apart, so whole
+// parts are coded again.
+TEST(ImaRunEncoder, PartsOnSeveralThreadsGiveTheSameCodes) {
+    const auto clip = [] {
+        const std::vector<unsigned char> wav =
+            testing_support::ReadFileBytes(testing_support::SourceDir() + "/tests/codecs/pcmpack/data/speech2_8k.wav");
+        std::vector<int16_t> pcm((wav.size() - 44) / 2);
+        std::memcpy(pcm.data(), wav.data() + 44, pcm.size() * 2);
+        return pcm;
+    }();
+    ASSERT_GT(clip.size(), 10000u);
+    const size_t count = (size_t{1} << 21) + 12345;  // more than two parts; an odd last code
+    std::vector<int16_t> speech(count), noise = Signal("noise", count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t pass = i / clip.size();
+        const double gain = 0.2 + 0.15 * static_cast<double>(pass % 6);
+        speech[i] = static_cast<int16_t>(gain * clip[i % clip.size()]);
+        if (pass % 17 == 3) speech[i] = noise[i];
+    }
+    struct Case {
+        const char* what;
+        const std::vector<int16_t>& pcm;
+        S_ImaAdpcmChannel start;
+    };
+    const Case cases[] = {{"speech", speech, {0, 0}}, {"noise", noise, {-5000, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const S_Result one = EncodeAsRun(c.start, c.pcm, 1);
+        EXPECT_EQ(one.codes, SampleBySample(c.start, c.pcm).codes);
+        for (int threads : {2, 3, kMaxEncodeThreads}) {
+            SCOPED_TRACE(threads);
+            const S_Result many = EncodeAsRun(c.start, c.pcm, threads);
+            EXPECT_TRUE(many.codes == one.codes);
+            EXPECT_EQ(many.predictor, one.predictor);
+            EXPECT_EQ(many.stepIndex, one.stepIndex);
+        }
     }
 }
