@@ -35,7 +35,7 @@ S_Result SampleBySample(S_ImaAdpcmChannel ch, const std::vector<int16_t>& pcm) {
 // Runs the encoder on samples placed one byte off an even address, with a guard byte after the codes.
 S_Result EncodeAsRun(S_ImaAdpcmChannel ch, const std::vector<int16_t>& pcm, int threads = 1) {
     std::vector<unsigned char> shifted(pcm.size() * 2 + 1);
-    std::memcpy(shifted.data() + 1, pcm.data(), pcm.size() * 2);
+    if (!pcm.empty()) std::memcpy(shifted.data() + 1, pcm.data(), pcm.size() * 2);
     std::vector<uint8_t> codes((pcm.size() + 1) / 2 + 1, 0xEE);
     ImaEncodeRun(ch, shifted.data() + 1, static_cast<int>(pcm.size()), codes.data(), threads);
     EXPECT_EQ(codes.back(), 0xEE) << "wrote past the codes";
