@@ -13,9 +13,9 @@
 //   d = |x - p|; the magnitude bits take s, s >> 1 and s >> 2 off d in turn while d holds them,
 //   leaving a rest r. The delta is (s >> 3) + (d - r), so the new predictor is
 //   x + (s >> 3) - r when x >= p and x - (s >> 3) + r when x < p.
-// Each take is one subtract and one conditional move, and the state the code leads to is picked
-// by the same flags from a row of eight precomputed entries (one per magnitude) of the current
-// step index, so no table look-up waits on the code just found.
+// Each take is one subtract and one conditional move. The same flags pick the state the code leads
+// to (next step, next step index) from a row of eight precomputed entries, one per magnitude, of
+// the current step index, so neither the index update nor the step look-up follows the code.
 //
 // The predictor can only leave 16 bits when x is within s >> 3 (at most 4095) of either end: for
 // x >= p the new predictor lies in [p, x + (s >> 3)], for x < p in [x - (s >> 3), p]. Groups of

@@ -32,9 +32,14 @@ inline constexpr int kPcmPackBlockSamples = 32;
 
 class C_PcmPackCodec {
 public:
+    // From this many samples on, a sound is coded whole on several threads.
+    static constexpr uint32_t kWholeSoundSamples = 1u << 21;
+
     // Encodes byteLength / 2 samples into a container written through `out`. An odd last byte is
     // ignored. Null samples (with samples to encode), a negative length or a null sink write nothing.
-    // Stops at the first write the sink refuses.
+    // Stops at the first write the sink refuses. A long sound (kWholeSoundSamples and more) is coded
+    // whole on several threads before its blocks are written, when a buffer for its codes can be
+    // had; otherwise it is coded in runs like a short one. The bytes are the same either way.
     void Encode(const int16_t* pcm, int byteLength, int parameter, I_ByteSink* out);
 
     // Decodes a container of `length` bytes through `out`, one write per block. Answers the
@@ -62,7 +67,5 @@ private:
     int16_t samples_[kPcmPackBlockSamples] = {};
     // Samples the encoder codes before handing their blocks to the sink: a whole number of blocks.
     static constexpr uint32_t kRunSamples = 128 * kPcmPackBlockSamples;
-    // From this many samples on, a sound is coded whole on several threads.
-    static constexpr uint32_t kWholeSoundSamples = 1u << 21;
     uint8_t codes_[kRunSamples / 2] = {};
 };
