@@ -57,19 +57,25 @@ const std::vector<int16_t>& LongAudio() {
     return audio;
 }
 
+// The benchmark's argument 0 picks the sound: 1 the minute, 4 the long sound.
+const std::vector<int16_t>& AudioFor(const benchmark::State& state) {
+    return state.range(0) == 4 ? LongAudio() : Audio();
+}
+
 // The memory-pass floor: one copy of the samples, as the encoder must at least read them.
 void BM_CopyFloor(benchmark::State& state) {
-    const auto& audio = Audio();
+    const auto& audio = AudioFor(state);
     for (auto _ : state) {
         std::vector<int16_t> copy(audio);
         benchmark::DoNotOptimize(copy.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * audio.size()));
 }
-BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyFloor)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole container, as the DLL codes it on this machine (the long sound on several threads).
 void BM_PcmPackEncode(benchmark::State& state) {
-    const auto& audio = Audio();
+    const auto& audio = AudioFor(state);
     C_PcmPackCodec codec;
     for (auto _ : state) {
         CountingSink sink;
@@ -78,7 +84,7 @@ void BM_PcmPackEncode(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * audio.size()));
 }
-BENCHMARK(BM_PcmPackEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PcmPackEncode)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImaEncodeSampleBySample(benchmark::State& state) {
     const auto& audio = Audio();
@@ -92,16 +98,6 @@ void BM_ImaEncodeSampleBySample(benchmark::State& state) {
 }
 BENCHMARK(BM_ImaEncodeSampleBySample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CopyFloorLong(benchmark::State& state) {
-    const auto& audio = LongAudio();
-    for (auto _ : state) {
-        std::vector<int16_t> copy(audio);
-        benchmark::DoNotOptimize(copy.data());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * audio.size()));
-}
-BENCHMARK(BM_CopyFloorLong)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // The run coder on the long sound with 1 thread and with as many as it takes.
 void BM_ImaEncodeRunLong(benchmark::State& state) {
     const auto& audio = LongAudio();
@@ -114,19 +110,6 @@ void BM_ImaEncodeRunLong(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * audio.size()));
 }
 BENCHMARK(BM_ImaEncodeRunLong)->Arg(1)->Arg(kMaxEncodeThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The whole container of the long sound, as the DLL codes it on this machine.
-void BM_PcmPackEncodeLong(benchmark::State& state) {
-    const auto& audio = LongAudio();
-    C_PcmPackCodec codec;
-    for (auto _ : state) {
-        CountingSink sink;
-        codec.Encode(audio.data(), static_cast<int>(audio.size() * 2), 0, &sink);
-        benchmark::DoNotOptimize(sink.bytes);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * audio.size()));
-}
-BENCHMARK(BM_PcmPackEncodeLong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PcmPackDecode(benchmark::State& state) {
     const auto& audio = Audio();
