@@ -140,6 +140,7 @@ void EncodeGroup(S_RunState& state, const int16_t* x, int count, uint8_t* codes)
     uint8_t below[kGroup];
     int p = state.predictor;
     Entry entry = state.entry;
+#pragma GCC unroll 2
     for (int k = 0; k < count; ++k) {
         const int s = static_cast<int>(entry & 0xFFFF);
         const Entry* row = reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(kNext.rows) + (entry >> kRowShift));
