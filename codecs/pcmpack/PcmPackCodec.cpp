@@ -4,6 +4,8 @@
 
 #include "common/LeBytes.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,15 @@ uint64_t CodeBytesFor(uint64_t samples, unsigned blockSamples) {
     const uint64_t fullBlocks = samples / blockSamples;
     const uint64_t rest = samples % blockSamples;
     return fullBlocks * ((blockSamples + 1) / 2) + (rest + 1) / 2;
+}
+
+// The processors this process may run on (a process pinned to fewer gets no threads it cannot run).
+int UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -37,7 +48,7 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
 
     // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
     // sound is coded whole, shared out to the processors, into a buffer of its own.
-    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxEncodeThreads);
+    const int threads = std::clamp(UsableProcessors(), 1, kMaxEncodeThreads);
     uint32_t runSamples = kRunSamples;
     uint8_t* codes = codes_;
     std::unique_ptr<uint8_t[]> whole;
