@@ -133,54 +133,93 @@ struct S_RunState {
     Entry entry;
 };
 
-// Codes the samples of one group, then packs their codes two a byte.
+// Codes one sample from state (p, entry); answers the entry it leads to (which also holds the
+// code's magnitude) and sets `below` for the sign bit.
 template <bool kMayClamp>
-void EncodeGroup(S_RunState& state, const int16_t* x, int count, uint8_t* codes) {
-    Entry entries[kGroup];
-    uint8_t below[kGroup];
-    int p = state.predictor;
-    Entry entry = state.entry;
-#pragma GCC unroll 2
-    for (int k = 0; k < count; ++k) {
-        const int s = static_cast<int>(entry & 0xFFFF);
-        const Entry* row = reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(kNext.rows) + (entry >> kRowShift));
-        int rest = AbsDiff(x[k], p, below[k]);
-        entry = TakeSteps(rest, s, s >> 1, s >> 2, row);
-        const int reach = (s >> 3) - rest;
-        int next = PickPredictor(x[k], p, x[k] + reach, x[k] - reach);
-        if constexpr (kMayClamp) next = Saturate16(next);
-        p = next;
-        entries[k] = entry;
-    }
-    state.predictor = p;
-    state.entry = entry;
-    for (int k = 0; k < count; ++k) entries[k] = below[k] << 3 | ((entries[k] >> kMagnitudeShift) & 7);
-    int k = 0;
-    for (; k + 1 < count; k += 2) codes[k >> 1] = static_cast<uint8_t>(entries[k] | entries[k + 1] << 4);
-    if (k < count) codes[k >> 1] = static_cast<uint8_t>(entries[k]);
+inline void CodeSample(int x, int& p, Entry& entry, uint8_t& below) {
+    const int s = static_cast<int>(entry & 0xFFFF);
+    const Entry* row = reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(kNext.rows) + (entry >> kRowShift));
+    int rest = AbsDiff(x, p, below);
+    entry = TakeSteps(rest, s, s >> 1, s >> 2, row);
+    const int reach = (s >> 3) - rest;
+    int next = PickPredictor(x, p, x + reach, x - reach);
+    if constexpr (kMayClamp) next = Saturate16(next);
+    p = next;
 }
 
-// Codes `count` samples group by group from `state`; when `marks` is given, it gets the state at
-// the start of every group and, last, the state after the run.
-void EncodeGroups(S_RunState& state, const unsigned char* in, int count, uint8_t* codes, S_RunState* marks) {
-    int16_t x[kGroup];
-    for (int done = 0; done < count; done += kGroup) {
-        if (marks) *marks++ = state;
-        const int n = count - done < kGroup ? count - done : kGroup;
-        // Through memcpy, so the caller's samples need not be aligned for 16-bit access.
-        std::memcpy(x, in + static_cast<size_t>(done) * sizeof(int16_t), static_cast<size_t>(n) * sizeof(int16_t));
-        int low = 0, high = 0;
-        for (int k = 0; k < n; ++k) {
-            low = x[k] < low ? x[k] : low;
-            high = x[k] > high ? x[k] : high;
-        }
-        uint8_t* out = codes + done / 2;
-        if (low >= kNoClampLow && high <= kNoClampHigh)
-            EncodeGroup<false>(state, x, n, out);
-        else
-            EncodeGroup<true>(state, x, n, out);
+// One course of samples being coded: its state, where its samples are read and its codes written,
+// and (when not null) where the state at each group start goes.
+struct S_Lane {
+    S_RunState state;
+    const unsigned char* in;
+    uint8_t* codes;
+    S_RunState* marks;
+};
+
+// Codes one group of `count` samples in each lane, the lanes' samples interleaved: each lane's
+// chain of dependent steps is long, so two chains side by side keep the processor busier. Then
+// packs each lane's codes two a byte.
+template <int kLanes, bool kMayClamp>
+void CodeGroup(S_Lane* lanes, const int16_t (*x)[kGroup], int count, int group) {
+    Entry entries[kLanes][kGroup];
+    uint8_t below[kLanes][kGroup];
+    int p[kLanes];
+    Entry entry[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        p[l] = lanes[l].state.predictor;
+        entry[l] = lanes[l].state.entry;
     }
-    if (marks) *marks = state;
+#pragma GCC unroll 2
+    for (int k = 0; k < count; ++k)
+        for (int l = 0; l < kLanes; ++l) {
+            CodeSample<kMayClamp>(x[l][k], p[l], entry[l], below[l][k]);
+            entries[l][k] = entry[l];
+        }
+    for (int l = 0; l < kLanes; ++l) {
+        lanes[l].state = {p[l], entry[l]};
+        uint8_t* codes = lanes[l].codes + group * (kGroup / 2);
+        for (int k = 0; k < count; ++k) entries[l][k] = below[l][k] << 3 | ((entries[l][k] >> kMagnitudeShift) & 7);
+        int k = 0;
+        for (; k + 1 < count; k += 2) codes[k >> 1] = static_cast<uint8_t>(entries[l][k] | entries[l][k + 1] << 4);
+        if (k < count) codes[k >> 1] = static_cast<uint8_t>(entries[l][k]);
+    }
+}
+
+// Codes `count` samples of every lane group by group. Each lane's marks get its state at every
+// group start and, last, the state after the run.
+template <int kLanes>
+void EncodeGroups(S_Lane* lanes, int count) {
+    int16_t x[kLanes][kGroup];
+    int group = 0;
+    for (int done = 0; done < count; done += kGroup, ++group) {
+        const int n = count - done < kGroup ? count - done : kGroup;
+        bool clampFree = true;
+        for (int l = 0; l < kLanes; ++l) {
+            if (lanes[l].marks) lanes[l].marks[group] = lanes[l].state;
+            // Through memcpy, so the caller's samples need not be aligned for 16-bit access.
+            std::memcpy(x[l], lanes[l].in + static_cast<size_t>(done) * sizeof(int16_t),
+                        static_cast<size_t>(n) * sizeof(int16_t));
+            int low = 0, high = 0;
+            for (int k = 0; k < n; ++k) {
+                low = x[l][k] < low ? x[l][k] : low;
+                high = x[l][k] > high ? x[l][k] : high;
+            }
+            clampFree = clampFree && low >= kNoClampLow && high <= kNoClampHigh;
+        }
+        if (clampFree)
+            CodeGroup<kLanes, false>(lanes, x, n, group);
+        else
+            CodeGroup<kLanes, true>(lanes, x, n, group);
+    }
+    for (int l = 0; l < kLanes; ++l)
+        if (lanes[l].marks) lanes[l].marks[group] = lanes[l].state;
+}
+
+// One lane over `count` samples from `state`.
+void EncodeGroups(S_RunState& state, const unsigned char* in, int count, uint8_t* codes, S_RunState* marks) {
+    S_Lane lane{state, in, codes, marks};
+    EncodeGroups<1>(&lane, count);
+    state = lane.state;
 }
 
 // Two states whose next codes are the same for any samples: the same predictor and step index
@@ -189,16 +228,17 @@ bool SameCourse(const S_RunState& a, const S_RunState& b) {
     return a.predictor == b.predictor && (a.entry >> kRowShift) == (b.entry >> kRowShift);
 }
 
-// Long runs are cut into parts that several threads code at the same time. A part after the
-// first cannot know the state it starts from until the parts before it are done, so it starts
-// from a guess: the state a fresh channel reaches over the samples just before it. A channel
-// forgets where it started within a few hundred samples of speech, so the guess mostly is the true
-// state, or the two courses meet soon. Afterwards, part by part in order, the true state is
-// carried in: where it differs from the guess, groups are coded again from it until it meets the
-// guessed course at a group start; from there on the guessed codes are the true ones. A part
-// whose courses never meet is coded again whole, so the codes never depend on the guess, the
-// threads or their timing.
-constexpr int kPartSamples = 1 << 20;
+// Long runs are cut into parts, coded two at a time in one loop (see CodeGroup) and, where the
+// machine has the processors, on several threads. A part after the first cannot know the state
+// it starts from until the parts before it are done, so it starts from a guess: the state a fresh
+// channel reaches over the samples just before it. A channel forgets where it started within a
+// few hundred samples of speech, so the guess mostly is the true state, or the two courses meet
+// soon. Afterwards, part by part in order, the true state is carried in: where it differs from the
+// guess, groups are coded again from it until it meets the guessed course at a group start; from
+// there on the guessed codes are the true ones. A part whose courses never meet is coded again
+// whole, so the codes never depend on the guess, the threads or their timing.
+constexpr int kMinPartSamples = 1 << 16;
+constexpr int kMaxPartSamples = 1 << 20;
 constexpr int kLeadSamples = 2048;
 
 struct S_Part {
@@ -207,16 +247,35 @@ struct S_Part {
     std::vector<S_RunState> marks;  // state at each group start, then at the end
 };
 
-// Codes a part from its guessed start (the run's own start state for the first part).
-void GuessAndCode(S_Part& part, S_RunState start, const unsigned char* in, uint8_t* codes) {
-    if (part.first > 0) {
-        const int lead = part.first < kLeadSamples ? part.first : kLeadSamples;
-        uint8_t scratch[kLeadSamples / 2];
-        start = {0, StateEntry(0, 0)};
-        EncodeGroups(start, in + static_cast<size_t>(part.first - lead) * sizeof(int16_t), lead, scratch, nullptr);
+// The guessed start of a part (the run's own start state for the first part).
+S_RunState GuessStart(const S_Part& part, S_RunState start, const unsigned char* in) {
+    if (part.first == 0) return start;
+    const int lead = part.first < kLeadSamples ? part.first : kLeadSamples;
+    uint8_t scratch[kLeadSamples / 2];
+    S_RunState guess{0, StateEntry(0, 0)};
+    EncodeGroups(guess, in + static_cast<size_t>(part.first - lead) * sizeof(int16_t), lead, scratch, nullptr);
+    return guess;
+}
+
+// Codes parts a and b (b may be null) from their guessed starts, side by side as far as both go.
+void GuessAndCode(S_Part& a, S_Part* b, S_RunState start, const unsigned char* in, uint8_t* codes) {
+    auto laneOf = [&](S_Part& part) {
+        return S_Lane{GuessStart(part, start, in), in + static_cast<size_t>(part.first) * sizeof(int16_t),
+                      codes + part.first / 2, part.marks.data()};
+    };
+    S_Lane lanes[2] = {laneOf(a), b ? laneOf(*b) : S_Lane{}};
+    int common = 0;
+    if (b) {
+        common = std::min(a.count, b->count) / kGroup * kGroup;
+        EncodeGroups<2>(lanes, common);
     }
-    EncodeGroups(start, in + static_cast<size_t>(part.first) * sizeof(int16_t), part.count, codes + part.first / 2,
-                 part.marks.data());
+    for (int l = 0; l < (b ? 2 : 1); ++l) {
+        S_Lane& lane = lanes[l];
+        lane.in += static_cast<size_t>(common) * sizeof(int16_t);
+        lane.codes += common / 2;
+        lane.marks += common / kGroup;
+        EncodeGroups<1>(&lane, (l == 0 ? a.count : b->count) - common);
+    }
 }
 
 // Carries the true state `state` through a part coded from a guess; answers the state after it.
@@ -234,24 +293,27 @@ S_RunState Settle(const S_Part& part, S_RunState state, const unsigned char* in,
 // Codes the run in parts on up to `threads` threads; false (nothing coded) when the parts' state
 // records cannot be had.
 bool EncodeInParts(S_RunState& state, const unsigned char* in, int count, uint8_t* codes, int threads) {
+    const int partSamples = std::min(kMaxPartSamples, (count / 2 + kGroup - 1) / kGroup * kGroup);
     std::vector<S_Part> parts;
     std::vector<std::thread> helpers;
     try {
-        parts.resize(static_cast<size_t>((count + kPartSamples - 1) / kPartSamples));
+        parts.resize(static_cast<size_t>((count + partSamples - 1) / partSamples));
         for (size_t j = 0; j < parts.size(); ++j) {
-            parts[j].first = static_cast<int>(j) * kPartSamples;
-            parts[j].count = std::min(kPartSamples, count - parts[j].first);
+            parts[j].first = static_cast<int>(j) * partSamples;
+            parts[j].count = std::min(partSamples, count - parts[j].first);
             parts[j].marks.resize(static_cast<size_t>((parts[j].count + kGroup - 1) / kGroup + 1));
         }
         helpers.reserve(static_cast<size_t>(threads - 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Each thread takes the next part not yet taken; which thread codes a part does not matter.
+    // Each thread takes the next pair of parts not yet taken; which thread codes a pair does not
+    // matter.
     std::atomic<size_t> next{0};
     const S_RunState start = state;
     auto work = [&] {
-        for (size_t j; (j = next.fetch_add(1)) < parts.size();) GuessAndCode(parts[j], start, in, codes);
+        for (size_t j; (j = 2 * next.fetch_add(1)) < parts.size();)
+            GuessAndCode(parts[j], j + 1 < parts.size() ? &parts[j + 1] : nullptr, start, in, codes);
     };
     for (int t = 1; t < threads; ++t) {
         try {
@@ -271,8 +333,8 @@ bool EncodeInParts(S_RunState& state, const unsigned char* in, int count, uint8_
 void ImaEncodeRun(S_ImaAdpcmChannel& ch, const void* pcm, int count, uint8_t* codes, int threads) {
     S_RunState state{ch.predictor, StateEntry(ch.stepIndex, 0)};
     const auto* in = static_cast<const unsigned char*>(pcm);
-    threads = std::min(threads, kMaxEncodeThreads);
-    if (threads < 2 || count < 2 * kPartSamples || !EncodeInParts(state, in, count, codes, threads))
+    threads = std::clamp(threads, 1, kMaxEncodeThreads);
+    if (count < 2 * kMinPartSamples || !EncodeInParts(state, in, count, codes, threads))
         EncodeGroups(state, in, count, codes, nullptr);
     ch.predictor = static_cast<int16_t>(state.predictor);
     ch.stepIndex = static_cast<uint8_t>((state.entry >> kRowShift) / kRowBytes);

@@ -17,7 +17,7 @@ inline constexpr int kMaxEncodeThreads = 4;
 
 // Encodes `count` (>= 0) 16-bit samples read from `pcm` (any alignment) into (count + 1) / 2
 // bytes, two codes a byte with the earlier sample in the low nibble; an odd count leaves the last
-// high nibble 0. `ch` carries the predictor and step index in and out. A run of at least 2^21
-// samples may be shared out to up to `threads` threads (at most kMaxEncodeThreads); the codes are
-// the same whatever the number of threads.
+// high nibble 0. `ch` carries the predictor and step index in and out. A run of at least 2^17
+// samples is coded in parts, two at a time, on up to `threads` threads (at most
+// kMaxEncodeThreads); the codes are the same whatever the number of threads.
 void ImaEncodeRun(S_ImaAdpcmChannel& ch, const void* pcm, int count, uint8_t* codes, int threads = 1);

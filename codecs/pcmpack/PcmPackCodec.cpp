@@ -47,12 +47,12 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     if (!out->Write(header, sizeof header)) return;
 
     // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
-    // sound is coded whole, shared out to the processors, into a buffer of its own.
+    // sound is coded whole into a buffer of its own, in parts shared out to the processors.
     const int threads = std::clamp(UsableProcessors(), 1, kMaxEncodeThreads);
     uint32_t runSamples = kRunSamples;
     uint8_t* codes = codes_;
     std::unique_ptr<uint8_t[]> whole;
-    if (threads > 1 && sampleCount >= kWholeSoundSamples) {
+    if (sampleCount >= kWholeSoundSamples) {
         whole.reset(new (std::nothrow) uint8_t[(sampleCount + 1) / 2]);
         if (whole) {
             codes = whole.get();

@@ -111,11 +111,12 @@ TEST(ImaRunEncoder, ClampsOnePastTheEnd) {
     }
 }
 
-// Long runs are coded in parts side by side, each part from a guessed start that is mended
-// afterwards: the codes must not depend on that. Speech at changing gains lets the guessed and
-// the true course meet at different places; noise away from the clamps keeps them apart, so whole
-// parts are coded again.
-TEST(ImaRunEncoder, PartsOnSeveralThreadsGiveTheSameCodes) {
+// Long runs are coded in parts, two at a time and on several threads, each part from a guessed
+// start that is mended afterwards: the codes must not depend on that. Speech at changing gains
+// lets the guessed and the true course meet at different places; noise away from the clamps keeps
+// them apart, so whole parts are coded again. The shorter run has two parts of unequal length, the
+// longer one a pair and a part on its own.
+TEST(ImaRunEncoder, PartsGiveTheSameCodesOnAnyNumberOfThreads) {
     const auto clip = [] {
         const std::vector<unsigned char> wav =
             testing_support::ReadFileBytes(testing_support::SourceDir() + "/tests/codecs/pcmpack/data/speech2_8k.wav");
@@ -124,30 +125,30 @@ TEST(ImaRunEncoder, PartsOnSeveralThreadsGiveTheSameCodes) {
         return pcm;
     }();
     ASSERT_GT(clip.size(), 10000u);
-    const size_t count = (size_t{1} << 21) + 12345;  // more than two parts; an odd last code
-    std::vector<int16_t> speech(count), noise = Signal("noise", count);
-    for (size_t i = 0; i < count; ++i) {
-        const size_t pass = i / clip.size();
-        const double gain = 0.2 + 0.15 * static_cast<double>(pass % 6);
-        speech[i] = static_cast<int16_t>(gain * clip[i % clip.size()]);
-        if (pass % 17 == 3) speech[i] = noise[i];
-    }
-    struct Case {
-        const char* what;
-        const std::vector<int16_t>& pcm;
-        S_ImaAdpcmChannel start;
-    };
-    const Case cases[] = {{"speech", speech, {0, 0}}, {"noise", noise, {-5000, 60}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const S_Result one = EncodeAsRun(c.start, c.pcm, 1);
-        EXPECT_EQ(one.codes, SampleBySample(c.start, c.pcm).codes);
-        for (int threads : {2, 3, kMaxEncodeThreads}) {
-            SCOPED_TRACE(threads);
-            const S_Result many = EncodeAsRun(c.start, c.pcm, threads);
-            EXPECT_TRUE(many.codes == one.codes);
-            EXPECT_EQ(many.predictor, one.predictor);
-            EXPECT_EQ(many.stepIndex, one.stepIndex);
+    for (size_t count : {(size_t{1} << 17) + 77, (size_t{1} << 21) + 12345}) {
+        std::vector<int16_t> speech(count), noise = Signal("noise", count);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t pass = i / clip.size();
+            const double gain = 0.2 + 0.15 * static_cast<double>(pass % 6);
+            speech[i] = static_cast<int16_t>(gain * clip[i % clip.size()]);
+            if (pass % 17 == 3) speech[i] = noise[i];
+        }
+        struct Case {
+            const char* what;
+            const std::vector<int16_t>& pcm;
+            S_ImaAdpcmChannel start;
+        };
+        const Case cases[] = {{"speech", speech, {0, 0}}, {"noise", noise, {-5000, 60}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(count) + " samples");
+            const S_Result want = SampleBySample(c.start, c.pcm);
+            for (int threads = 1; threads <= kMaxEncodeThreads; ++threads) {
+                SCOPED_TRACE(threads);
+                const S_Result got = EncodeAsRun(c.start, c.pcm, threads);
+                EXPECT_TRUE(got.codes == want.codes);
+                EXPECT_EQ(got.predictor, want.predictor);
+                EXPECT_EQ(got.stepIndex, want.stepIndex);
+            }
         }
     }
 }

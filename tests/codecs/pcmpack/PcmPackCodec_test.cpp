@@ -247,8 +247,8 @@ TEST_F(PcmPackDll, EncodedSpeechIsGolden) {
     EXPECT_EQ(hash, 0x16c3d635e13ee517u) << std::hex << "0x" << hash;
 }
 
-// A long sound is coded whole (on several threads where the machine has them) before its blocks
-// are written: the same codes as sample by sample, still one write per block.
+// A long sound is coded whole (in parts, on several threads where the machine has them) before its
+// blocks are written: the same codes as sample by sample, still one write per block.
 TEST_F(PcmPackDll, LongSoundKeepsTheCodesAndTheWrites) {
     const size_t count = C_PcmPackCodec::kWholeSoundSamples + 33;
     std::vector<int16_t> pcm(count);
