@@ -47,23 +47,25 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     if (!out->Write(header, sizeof header)) return;
 
     // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
-    // sound is coded whole into a buffer of its own, in parts shared out to the processors.
+    // sound goes in long runs through a buffer of its own, each run coded in parts shared out to
+    // the processors.
     const int threads = std::clamp(UsableProcessors(), 1, kMaxEncodeThreads);
     uint32_t runSamples = kRunSamples;
     uint8_t* codes = codes_;
-    std::unique_ptr<uint8_t[]> whole;
-    if (sampleCount >= kWholeSoundSamples) {
-        whole.reset(new (std::nothrow) uint8_t[(sampleCount + 1) / 2]);
-        if (whole) {
-            codes = whole.get();
-            runSamples = sampleCount;
+    std::unique_ptr<uint8_t[]> longRuns;
+    if (sampleCount >= kLongSoundSamples) {
+        const uint32_t longRun = std::min(sampleCount, static_cast<uint32_t>(threads) * kLongRunSamplesPerThread);
+        longRuns.reset(new (std::nothrow) uint8_t[(longRun + 1) / 2]);
+        if (longRuns) {
+            codes = longRuns.get();
+            runSamples = longRun;
         }
     }
     const auto* next = reinterpret_cast<const unsigned char*>(pcm);
     uint32_t remaining = sampleCount;
     while (remaining > 0) {
         const int count = static_cast<int>(std::min(remaining, runSamples));
-        ImaEncodeRun(channel_, next, count, codes, whole ? threads : 1);
+        ImaEncodeRun(channel_, next, count, codes, longRuns ? threads : 1);
         for (int at = 0; at < count; at += kPcmPackBlockSamples) {
             const int blockSamples = std::min(count - at, kPcmPackBlockSamples);
             if (!out->Write(codes + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) return;

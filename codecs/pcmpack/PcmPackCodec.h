@@ -32,15 +32,16 @@ inline constexpr int kPcmPackBlockSamples = 32;
 
 class C_PcmPackCodec {
 public:
-    // From this many samples on, a sound is coded whole (in parts, on several threads where there
-    // are processors for them).
-    static constexpr uint32_t kWholeSoundSamples = 1u << 17;
+    // From this many samples on, a sound is coded in long runs, in parts on several threads where
+    // there are processors for them; a run holds up to kLongRunSamplesPerThread samples a thread.
+    static constexpr uint32_t kLongSoundSamples = 1u << 17;
+    static constexpr uint32_t kLongRunSamplesPerThread = 1u << 21;
 
     // Encodes byteLength / 2 samples into a container written through `out`. An odd last byte is
     // ignored. Null samples (with samples to encode), a negative length or a null sink write nothing.
-    // Stops at the first write the sink refuses. A long sound (kWholeSoundSamples and more) is coded
-    // whole before its blocks are written, when a buffer for its codes can be had; otherwise it is
-    // coded in runs like a short one. The bytes are the same either way.
+    // Stops at the first write the sink refuses. A long sound (kLongSoundSamples and more) is coded
+    // in long runs through a buffer of their own when one can be had; otherwise in short runs like
+    // a short sound. The bytes are the same either way.
     void Encode(const int16_t* pcm, int byteLength, int parameter, I_ByteSink* out);
 
     // Decodes a container of `length` bytes through `out`, one write per block. Answers the

@@ -1,4 +1,5 @@
 // The IMA ADPCM DLL as a host uses it: loaded with dlopen, driven through its two exports.
+#include "ImaRunEncoder.h"
 #include "PcmPackCodec.h"
 #include "interfaces/PcmPackExports.h"
 #include "GoldenHash.h"
@@ -247,10 +248,10 @@ TEST_F(PcmPackDll, EncodedSpeechIsGolden) {
     EXPECT_EQ(hash, 0x16c3d635e13ee517u) << std::hex << "0x" << hash;
 }
 
-// A long sound is coded whole (in parts, on several threads where the machine has them) before its
-// blocks are written: the same codes as sample by sample, still one write per block.
+// A long sound is coded in long runs (in parts, on several threads where the machine has them):
+// the same codes as sample by sample, still one write per block.
 TEST_F(PcmPackDll, LongSoundKeepsTheCodesAndTheWrites) {
-    const size_t count = C_PcmPackCodec::kWholeSoundSamples + 33;
+    const size_t count = C_PcmPackCodec::kLongRunSamplesPerThread * kMaxEncodeThreads + 33;
     std::vector<int16_t> pcm(count);
     uint32_t noise = 5;
     for (size_t i = 0; i < count; ++i) {
