@@ -61,7 +61,7 @@ constexpr int kMaxStepEighth = kImaStepTable.back() >> 3;
 constexpr int kNoClampHigh = 32767 - kMaxStepEighth;
 constexpr int kNoClampLow = -32768 + kMaxStepEighth;
 
-// The two data-dependent choices of a sample. On x86-64 they are written as conditional moves:
+// The data-dependent choices of a sample. On x86-64 they are written as conditional moves:
 // the compiler turns the plain forms into branches, which the data mispredicts half the time.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(IMA_RUN_PORTABLE)
 
@@ -133,8 +133,8 @@ struct S_RunState {
     Entry entry;
 };
 
-// Codes one sample from state (p, entry); answers the entry it leads to (which also holds the
-// code's magnitude) and sets `below` for the sign bit.
+// Codes one sample from state (p, entry): moves both on (the new entry also holds the code's
+// magnitude) and sets `below` for the code's sign bit.
 template <bool kMayClamp>
 inline void CodeSample(int x, int& p, Entry& entry, uint8_t& below) {
     const int s = static_cast<int>(entry & 0xFFFF);
