@@ -3,8 +3,8 @@
 #include "ImaRunEncoder.h"
 
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,15 +19,6 @@ uint64_t CodeBytesFor(uint64_t samples, unsigned blockSamples) {
     const uint64_t fullBlocks = samples / blockSamples;
     const uint64_t rest = samples % blockSamples;
     return fullBlocks * ((blockSamples + 1) / 2) + (rest + 1) / 2;
-}
-
-// The processors this process may run on (a process pinned to fewer gets no threads it cannot run).
-int UsableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
     // sound goes in long runs through a buffer of its own, each run coded in parts shared out to
     // the processors.
-    const int threads = std::clamp(UsableProcessors(), 1, kMaxEncodeThreads);
+    const int threads = std::clamp(static_cast<int>(platform::UsableProcessors()), 1, kMaxEncodeThreads);
     uint32_t runSamples = kRunSamples;
     uint8_t* codes = codes_;
     std::unique_ptr<uint8_t[]> longRuns;
