@@ -3,6 +3,7 @@
 // weighting filter W(z) = A(z/g1) / A(z/g2). Private to the kernel sources.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -50,6 +51,11 @@ public:
     const float* Denominator() const { return m_den.data(); }
     const float* ErrorHistory() const { return m_err.data(); }
     const float* OutputHistory() const { return m_out.data(); }
+    // Takes back a history (most recent first, Order() values each) from such a search.
+    void SetHistory(const float* errors, const float* outputs) {
+        std::copy(errors, errors + m_order, m_err.begin());
+        std::copy(outputs, outputs + m_order, m_out.begin());
+    }
 
 private:
     int m_order = 0;

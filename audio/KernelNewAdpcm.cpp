@@ -1,7 +1,9 @@
 // The NewADPCM kernel: the 4-bit ADPCM stream of the chips, each code chosen among all sixteen by
 // its weighted error. The LPC is redone for every 64-sample sub-block on the window that begins
 // 48 samples before it, so a chunk waits until 160 samples are buffered behind it.
-#include <cmath>
+#include <emmintrin.h>
+
+#include <algorithm>
 
 #include "audio/KernelCommon.h"
 #include "audio/SpeechKernels.h"
@@ -27,15 +29,140 @@ struct NewAdpcmState {
 };
 NewAdpcmState g_newAdpcm;
 
-int StepOf(int index) { return (8 + index % 8) << (index / 8); }
+constexpr int StepOf(int index) { return (8 + index % 8) << (index / 8); }
 
 // The reconstruction delta of a nibble at a step (not clamped).
-int Delta(int nibble, int step) {
+constexpr int Delta(int nibble, int step) {
     int d = step >> 3;
     if (nibble & 1) d += step >> 2;
     if (nibble & 2) d += step >> 1;
     if (nibble & 4) d += step;
     return (nibble & 8) ? -d : d;
+}
+
+// The search tries the sixteen codes in four groups of four lanes; lane c holds code c - 8, so
+// the lowest lane among equal errors is the code the scan from -8 upwards kept.
+constexpr int kCodes = 16;
+constexpr int kGroups = kCodes / 4;
+
+// The delta of every code at every step index, in lane order.
+struct CodeDeltas {
+    alignas(16) int32_t at[kStepCount][kCodes] = {};
+    constexpr CodeDeltas() {
+        for (int i = 0; i < kStepCount; ++i)
+            for (int c = 0; c < kCodes; ++c) at[i][c] = Delta(c ^ 8, StepOf(i));
+    }
+};
+constexpr CodeDeltas kDeltas;
+
+// The weighting filter's coefficients, copied out after each analysis.
+struct Coefficients {
+    float num[kOrder];
+    float den[kOrder];
+    void Load(const WeightingFilter& filter) {
+        std::copy(filter.Numerator(), filter.Numerator() + kOrder, num);
+        std::copy(filter.Denominator(), filter.Denominator() + kOrder, den);
+    }
+};
+
+// Codes the oldest chunk's n samples. Per sample, every candidate's weighted error is
+// y = (x - v) + s, where s is the filter's state term; the next sample's state term, sum over k
+// of num[k] e[-k] - den[k] y[-k] added up from k = 0, is worked out for all sixteen candidates
+// while the search picks one, so the pick and the 12-term sum behind it overlap instead of
+// following each other. Every lane does the scalar filter's operations in its order, so the
+// codes and the filter history are the same bit for bit.
+void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
+    KernelSkeleton& sk = st.skeleton;
+    WeightingFilter& filter = sk.Filter();
+    // Errors and outputs, oldest first: kOrder values of history, then this chunk's.
+    float e[kOrder + kNewAdpcmMaxChunk];
+    float y[kOrder + kNewAdpcmMaxChunk];
+    for (int k = 0; k < kOrder; ++k) {
+        e[kOrder - 1 - k] = filter.ErrorHistory()[k];
+        y[kOrder - 1 - k] = filter.OutputHistory()[k];
+    }
+    int subBlockEnd = n % kSubBlock;
+    if (subBlockEnd == 0) subBlockEnd = kSubBlock;
+    sk.Analyse(0);  // buffer position kKernelHistory, less the 48 samples in front
+    Coefficients coef;
+    coef.Load(filter);
+    float s = filter.StateTerm();
+
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
+    const __m128i below = _mm_set1_epi32(kMinimum);
+    const __m128i above = _mm_set1_epi32(kMaximum);
+    alignas(16) int32_t laneValue[kCodes];
+    alignas(16) float laneError[kCodes], laneOutput[kCodes], laneNext[kCodes];
+    int predicted = st.predicted, stepIndex = st.stepIndex;
+    for (int i = 0; i < n; ++i) {
+        const bool more = i + 1 < n;
+        // The analysis depends on the input alone: the next sub-block's may run ahead.
+        if (more && i + 1 == subBlockEnd) {
+            sk.Analyse(i + 1);
+            coef.Load(filter);
+            subBlockEnd += kSubBlock;
+        }
+        // The next state term's terms k = 1 ... 11 are known before this sample's code.
+        float rest[kOrder];
+        for (int k = 1; k < kOrder; ++k) rest[k] = coef.num[k] * e[kOrder + i - k] - coef.den[k] * y[kOrder + i - k];
+
+        const __m128i p = _mm_set1_epi32(predicted);
+        const __m128 xs = _mm_set1_ps(x[i]);
+        const __m128 ss = _mm_set1_ps(s);
+        __m128 err[kGroups], out[kGroups], w[kGroups];
+        for (int g = 0; g < kGroups; ++g) {
+            const __m128i v =
+                _mm_add_epi32(p, _mm_load_si128(reinterpret_cast<const __m128i*>(kDeltas.at[stepIndex] + 4 * g)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneValue + 4 * g), v);
+            const __m128 outside =
+                _mm_castsi128_ps(_mm_or_si128(_mm_cmplt_epi32(v, below), _mm_cmpgt_epi32(v, above)));
+            err[g] = _mm_sub_ps(xs, _mm_cvtepi32_ps(v));
+            out[g] = _mm_add_ps(err[g], ss);
+            const __m128 size = _mm_and_ps(out[g], absMask);
+            // An error that is not below the out-of-range cost (or not a number) never wins.
+            const __m128 keep = _mm_andnot_ps(outside, _mm_cmplt_ps(size, outOfRange));
+            w[g] = _mm_or_ps(_mm_and_ps(keep, size), _mm_andnot_ps(keep, outOfRange));
+        }
+        __m128 least = _mm_min_ps(_mm_min_ps(w[0], w[1]), _mm_min_ps(w[2], w[3]));
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+        least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+        unsigned mask = 0;
+        for (int g = 0; g < kGroups; ++g)
+            mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(w[g], least))) << (4 * g);
+        const int lane = __builtin_ctz(mask);
+
+        if (more) {
+            const __m128 num0 = _mm_set1_ps(coef.num[0]);
+            const __m128 den0 = _mm_set1_ps(coef.den[0]);
+            for (int g = 0; g < kGroups; ++g) {
+                __m128 sum = _mm_add_ps(_mm_setzero_ps(),
+                                        _mm_sub_ps(_mm_mul_ps(num0, err[g]), _mm_mul_ps(den0, out[g])));
+                for (int k = 1; k < kOrder; ++k) sum = _mm_add_ps(sum, _mm_set1_ps(rest[k]));
+                _mm_store_ps(laneNext + 4 * g, sum);
+            }
+        }
+        for (int g = 0; g < kGroups; ++g) {
+            _mm_store_ps(laneError + 4 * g, err[g]);
+            _mm_store_ps(laneOutput + 4 * g, out[g]);
+        }
+
+        const int nibble = lane ^ 8;
+        predicted = laneValue[lane];
+        stepIndex = ClampInt(stepIndex + kIndexAdjust[nibble & 7], 0, kStepCount - 1);
+        e[kOrder + i] = laneError[lane];
+        y[kOrder + i] = laneOutput[lane];
+        s = laneNext[lane];
+        codes[i] = static_cast<int16_t>(lane - 8);
+    }
+    st.predicted = predicted;
+    st.stepIndex = stepIndex;
+    float errors[kOrder], outputs[kOrder];
+    for (int k = 0; k < kOrder; ++k) {
+        errors[k] = e[kOrder + n - 1 - k];
+        outputs[k] = y[kOrder + n - 1 - k];
+    }
+    filter.SetHistory(errors, outputs);
 }
 
 }  // namespace
@@ -56,33 +183,7 @@ int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength
     const int n = sk.Oldest().length;
     const float* x = sk.ChunkSamples();
     *stepIndex = st.stepIndex;
-    WeightingFilter& filter = sk.Filter();
-    int subBlockEnd = n % kSubBlock;
-    if (subBlockEnd == 0) subBlockEnd = kSubBlock;
-    for (int i = 0; i < n; ++i) {
-        if (i == 0 || i == subBlockEnd) {
-            sk.Analyse(i);  // buffer position kKernelHistory + i, less the 48 samples in front
-            if (i != 0) subBlockEnd += kSubBlock;
-        }
-        const int step = StepOf(st.stepIndex);
-        const float stateTerm = filter.StateTerm();
-        float best = kOutOfRange;
-        int bestCode = -8;
-        for (int code = -8; code <= 7; ++code) {
-            const int v = st.predicted + Delta(code & 15, step);
-            const float w = (v < kMinimum || v > kMaximum) ? kOutOfRange
-                                                          : std::fabs(x[i] - static_cast<float>(v) + stateTerm);
-            if (w < best) {
-                best = w;
-                bestCode = code;
-            }
-        }
-        const int nibble = bestCode & 15;
-        st.predicted += Delta(nibble, step);
-        st.stepIndex = ClampInt(st.stepIndex + kIndexAdjust[nibble & 7], 0, kStepCount - 1);
-        filter.Step(x[i] - static_cast<float>(st.predicted));
-        codes[i] = static_cast<int16_t>(bestCode);
-    }
+    CodeChunk(st, x, n, codes);
 
     *length = n;
     sk.Drop();

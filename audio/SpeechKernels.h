@@ -31,7 +31,8 @@ constexpr int kKernelHistory = 48;    // samples kept in front of the chunk bein
 
 // Fills the 160-point Hamming window w(i) = 0.54 - 0.46 cos(2 pi i / 159).
 void HammingWindow160(float* window);
-// r[k] = sum x[j] x[j + k] over the 160 windowed samples, k = 0 ... order, normalised to r[0] = 1.
+// r[k] = sum x[j] x[j + k] over the 160 windowed samples, k = 0 ... order (at most 12),
+// normalised to r[0] = 1.
 // Answers false (and zeroes r[1...]) when r[0] <= 0.1: too little signal to analyse.
 bool Autocorrelation(const float* windowed, int order, float* r);
 // Levinson recursion on r; a[0] = 1 and a[k] = -alpha[k], so A(z) = sum a[k] z^-k. Answers false
