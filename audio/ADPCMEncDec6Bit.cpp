@@ -1,5 +1,7 @@
 #include "audio/ADPCMEncDec6Bit.h"
 
+#include "common/ProgressCallback.h"
+
 namespace {
 
 // Step-index adjustment per 5-bit magnitude.
@@ -54,4 +56,47 @@ int C_ADPCMEncDec6Bit::GetCode(const uint8_t* data, uint32_t length, uint32_t co
     if (codeIndex >= length) return 0;
     code = data[codeIndex] & 63;
     return 1;
+}
+
+uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
+                                   int flags, I_ProgressCallback* progress) {
+    C_ProgressCallbackAgent agent(progress);
+    agent.Begin(sampleCount);
+    Init(sampleCount, flags);
+    NewCodeLog(capacity);  // one code per byte
+
+    uint32_t codeIndex = 0;
+    int code = 0;
+    auto put = [&] {
+        LogStep(codeIndex, m_stepIndex);
+        return PutCode(out, capacity, codeIndex++, code) != 0;
+    };
+    auto fail = [&] {
+        agent.Finish(0);
+        return static_cast<uint32_t>(m_lastBytePos);
+    };
+    if (m_leadIn) {
+        for (int i = 0; i < 6; ++i)
+            if (!SearchEncodeOf(*this, m_fullScale, code) || !put()) return fail();
+    }
+    for (uint32_t i = 0; i < sampleCount; ++i) {
+        if (!SearchEncodeOf(*this, samples[i], code) || !put()) return fail();
+        agent.Step();
+    }
+    if (!PutEndSequence(out, capacity, codeIndex)) return fail();
+
+    agent.Finish(0);
+    return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+}
+
+void C_ADPCMEncDec6Bit::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out) {
+    int predicted = m_predicted;
+    int index = m_stepIndex;
+    for (uint32_t k = 0; k < count; ++k) {
+        predicted = Reconstruct(predicted, data[first + k] & 63, index);
+        const int sample = m_half + predicted;
+        out[k] = static_cast<uint16_t>(sample < 0 ? 0 : (sample > m_fullScale ? m_fullScale : sample));
+    }
+    m_predicted = predicted;
+    m_stepIndex = static_cast<uint16_t>(index);
 }

@@ -8,14 +8,21 @@
 
 #include "audio/ADPCMEncDec.h"
 
-class C_ADPCMEncDec6Bit : public C_ADPCMEncDec {
+class C_ADPCMEncDec6Bit final : public C_ADPCMEncDec {
 public:
     C_ADPCMEncDec6Bit();
 
     uint32_t GetEncodedSize(uint32_t sampleCount, int flags) override;
     uint32_t GetDecodedSize(uint32_t sampleCount, int flags) override;
+    // The base encoder's stream, with the search's steps called directly instead of through the
+    // virtual table; the code log holds one entry per byte of `capacity`.
+    uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
+                    I_ProgressCallback* progress) override;
     void Init(uint32_t sampleCount, int flags) override;
     void Reset() override;
     int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
     int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) override;
+    // Decodes the codes first ... first + count - 1 of `data` (at least first + count bytes) on
+    // from the running state (Reset before code 0): the samples Decode gives for them.
+    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out);
 };

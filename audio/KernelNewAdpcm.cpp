@@ -16,7 +16,7 @@ constexpr int kCapacity = 2210;
 constexpr int kQueue = 100;
 constexpr int kOrder = 12;
 constexpr int kSubBlock = 64;
-constexpr int kStepCount = 64;
+constexpr int kStepCount = kNewAdpcmSteps;
 constexpr int kMinimum = -2048;
 constexpr int kMaximum = 2047;
 constexpr float kOutOfRange = 1e6f;
@@ -40,20 +40,25 @@ constexpr int Delta(int nibble, int step) {
     return (nibble & 8) ? -d : d;
 }
 
+constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> MakeDeltas() {
+    std::array<std::array<int32_t, 16>, kNewAdpcmSteps> table{};
+    for (int i = 0; i < kNewAdpcmSteps; ++i)
+        for (int nibble = 0; nibble < 16; ++nibble) table[i][nibble] = Delta(nibble, StepOf(i));
+    return table;
+}
+
 // The search tries the sixteen codes in four groups of four lanes; lane c holds code c - 8, so
-// the lowest lane among equal errors is the code the scan from -8 upwards kept.
+// the lowest lane among equal errors is the code the scan from -8 upwards kept. Lanes 0-7 are
+// the nibbles 8-15 and lanes 8-15 the nibbles 0-7.
 constexpr int kCodes = 16;
 constexpr int kGroups = kCodes / 4;
+constexpr int NibbleGroup(int laneGroup) { return laneGroup ^ 2; }
 
-// The delta of every code at every step index, in lane order.
-struct CodeDeltas {
-    alignas(16) int32_t at[kStepCount][kCodes] = {};
-    constexpr CodeDeltas() {
-        for (int i = 0; i < kStepCount; ++i)
-            for (int c = 0; c < kCodes; ++c) at[i][c] = Delta(c ^ 8, StepOf(i));
-    }
-};
-constexpr CodeDeltas kDeltas;
+}  // namespace
+
+alignas(64) constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAdpcmDeltas = MakeDeltas();
+
+namespace {
 
 // The weighting filter's coefficients, copied out after each analysis.
 struct Coefficients {
@@ -113,7 +118,8 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
         __m128 err[kGroups], out[kGroups], w[kGroups];
         for (int g = 0; g < kGroups; ++g) {
             const __m128i v =
-                _mm_add_epi32(p, _mm_load_si128(reinterpret_cast<const __m128i*>(kDeltas.at[stepIndex] + 4 * g)));
+                _mm_add_epi32(p, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                       kNewAdpcmDeltas[static_cast<size_t>(stepIndex)].data() + 4 * NibbleGroup(g))));
             _mm_store_si128(reinterpret_cast<__m128i*>(laneValue + 4 * g), v);
             const __m128 outside =
                 _mm_castsi128_ps(_mm_or_si128(_mm_cmplt_epi32(v, below), _mm_cmpgt_epi32(v, above)));

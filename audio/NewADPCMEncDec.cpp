@@ -24,7 +24,6 @@ void C_NewADPCMEncDec::ClearBlockState() {
     m_blockMode = 0;
     m_blockStep = 0;
     m_blockValue = 0;
-    m_stepPos = 0;
     NewAdpcmInit();
 }
 
@@ -38,32 +37,28 @@ void C_NewADPCMEncDec::Reset() {
     ClearBlockState();
 }
 
-void C_NewADPCMEncDec::DecodeBlock(const int16_t* codes, uint32_t count, uint16_t* out) {
+void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps) {
+    int step = m_blockStep;
+    int32_t value = m_blockValue;
     for (uint32_t i = 0; i < count; ++i) {
-        const int code = codes[i] & 15;
-        const int step = (8 + m_blockStep % 8) << (m_blockStep / 8);
-        int delta = step >> 3;
-        if (code & 1) delta += step >> 2;
-        if (code & 2) delta += step >> 1;
-        if (code & 4) delta += step;
-        m_blockValue += (code & 8) ? -delta : delta;
-        m_blockStep = std::clamp(m_blockStep + kIndexAdjust[code & 7], 0, 63);
-        if (m_recordSteps && m_stepPos < m_stepIndexes.size())
-            m_stepIndexes[m_stepPos++] = static_cast<uint8_t>(m_blockStep);
-        if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(m_blockValue + kMidpoint, 0, 4095));
+        const int nibble = codes[i] & 15;
+        value += kNewAdpcmDeltas[static_cast<size_t>(step)][static_cast<size_t>(nibble)];
+        step = std::clamp(step + kIndexAdjust[nibble & 7], 0, kNewAdpcmSteps - 1);
+        if (steps != nullptr) steps[i] = static_cast<uint8_t>(step);
+        if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(value + kMidpoint, 0, 4095));
     }
+    m_blockStep = step;
+    m_blockValue = value;
 }
 
-void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
-    m_codes.assign(sampleCount, 0);
-    m_stepIndexes.assign(sampleCount, 0);
-    m_stepPos = 0;
-    m_recordSteps = true;
+template <class OnFrame>
+bool C_NewADPCMEncDec::RunKernel(const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame) {
     size_t produced = 0;
     uint32_t fed = 0;
     int extraCalls = 0;
     int32_t chunk[kNewAdpcmMaxChunk];
     int16_t codes[kNewAdpcmMaxChunk];
+    uint8_t steps[kNewAdpcmMaxChunk];
     while (extraCalls < kFlushCalls) {
         int flags = 0, stepIndex = 0, length = 0;
         if (fed < sampleCount) {
@@ -79,12 +74,24 @@ void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
         }
         if (flags & kKernelFrame) {
             const uint32_t take = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(length), sampleCount - produced));
-            std::copy(codes, codes + take, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
-            DecodeBlock(codes, take, nullptr);
+            DecodeSteps(codes, take, nullptr, steps);
+            if (!onFrame(codes, steps, take)) return false;
             produced += take;
         }
     }
-    m_recordSteps = false;
+    return true;
+}
+
+void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
+    m_codes.assign(sampleCount, 0);
+    m_stepIndexes.assign(sampleCount, 0);
+    size_t produced = 0;
+    RunKernel(samples, sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+        std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
+        std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
+        produced += count;
+        return true;
+    });
 }
 
 uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
@@ -92,7 +99,8 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
-    NewCodeLog(2 * static_cast<size_t>(sampleCount) + kEndSequenceMax);
+    // One entry per code: the lead-in, one code per sample and the end sequence.
+    NewCodeLog(static_cast<size_t>(sampleCount) + kLeadInCodes + kEndSequenceMax);
     if (out == nullptr || (sampleCount > 0 && samples == nullptr)) return 0;
 
     uint32_t codeIndex = 0;
@@ -100,20 +108,19 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
         agent.Finish(0);
         return static_cast<uint32_t>(m_lastBytePos);
     };
-    auto putAll = [&]() {
-        for (size_t i = 0; i < m_codes.size(); ++i) {
-            LogStep(codeIndex, m_stepIndexes[i]);
-            if (!PutCode(out, capacity, codeIndex++, m_codes[i] & 15)) return false;
+    // The codes go out frame by frame as the kernel gives them.
+    auto put = [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            LogStep(codeIndex, steps[i]);
+            if (!PutCode(out, capacity, codeIndex++, codes[i] & 15)) return false;
         }
         return true;
     };
     if (m_leadIn) {
         const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
-        Analyse(fullScale, kLeadInCodes);
-        if (!putAll()) return fail();
+        if (!RunKernel(fullScale, kLeadInCodes, put)) return fail();
     }
-    Analyse(samples, sampleCount);
-    if (!putAll()) return fail();
+    if (!RunKernel(samples, sampleCount, put)) return fail();
     agent.Step(sampleCount);
 
     m_predicted = m_blockValue;
@@ -123,6 +130,22 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
+void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out) {
+    int16_t codes[kDecodeChunk];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min<uint32_t>(kDecodeChunk, count - done);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = first + done + i;
+            codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
+        }
+        DecodeBlock(codes, n, out + done);
+        done += n;
+        // The encoder's own record of the step index wins when this object coded the stream.
+        const uint32_t last = first + done - 1;
+        if (last < m_codeLog.size()) m_blockStep = m_codeLog[last];
+    }
+}
+
 uint32_t C_NewADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t outBytes,
                                   I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
@@ -130,18 +153,11 @@ uint32_t C_NewADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t
     const uint64_t available = 2 * static_cast<uint64_t>(length);
     const uint32_t total = static_cast<uint32_t>(std::min<uint64_t>(outBytes / 2, available));
     agent.Begin(total);
-    int16_t codes[kDecodeChunk];
     uint32_t done = 0;
     while (data != nullptr && done < total) {
         const uint32_t n = std::min<uint32_t>(kDecodeChunk, total - done);
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t k = done + i;
-            codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
-        }
-        DecodeBlock(codes, n, out + done);
+        DecodeFrom(data, done, n, out + done);
         done += n;
-        // The encoder's own record of the step index wins when this object coded the stream.
-        if (done - 1 < m_codeLog.size()) m_blockStep = m_codeLog[done - 1];
         agent.Step(n);
     }
     agent.Finish(0);

@@ -16,6 +16,7 @@
 // (sample - 2048) * 16 (the "16-times domain") for the others.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "audio/Companding.h"
@@ -63,6 +64,11 @@ int N434ChooseFrameLength(const int32_t* samples, int count);
 // signed (-8 ... 7; the nibble is code & 15); *stepIndex is the index before the frame's first code.
 
 constexpr int kNewAdpcmMaxChunk = 512;
+constexpr int kNewAdpcmSteps = 64;
+// The reconstruction delta of every nibble at every step index (not clamped): the step is
+// (8 + index mod 8) << (index / 8), and the nibble adds step/8 + bit0 step/4 + bit1 step/2 +
+// bit2 step, negated when bit 3 is set.
+extern const std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAdpcmDeltas;
 void NewAdpcmInit();
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
 
