@@ -53,6 +53,23 @@ constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> MakeDeltas() {
 constexpr int kCodes = 16;
 constexpr int kGroups = kCodes / 4;
 constexpr int NibbleGroup(int laneGroup) { return laneGroup ^ 2; }
+// Terms 1 ... 11 of the state term, in three groups of four lanes (the last lane stays 0).
+constexpr int kRestLanes = 12;
+
+// The code deltas as floats, and the step index after each code from each step index, in lane order.
+struct LaneTables {
+    alignas(16) float delta[kNewAdpcmSteps][kCodes] = {};
+    alignas(16) int32_t next[kNewAdpcmSteps][kCodes] = {};
+    constexpr LaneTables() {
+        for (int i = 0; i < kNewAdpcmSteps; ++i)
+            for (int c = 0; c < kCodes; ++c) {
+                delta[i][c] = static_cast<float>(Delta(c ^ 8, StepOf(i)));
+                const int index = i + kIndexAdjust[(c ^ 8) & 7];
+                next[i][c] = index < 0 ? 0 : (index > kNewAdpcmSteps - 1 ? kNewAdpcmSteps - 1 : index);
+            }
+    }
+};
+constexpr LaneTables kLanes;
 
 }  // namespace
 
@@ -60,13 +77,19 @@ alignas(64) constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAd
 
 namespace {
 
-// The weighting filter's coefficients, copied out after each analysis.
+// The weighting filter's coefficients, copied out after each analysis: term 0 apart, and terms
+// 11 ... 1 in that order, so they meet the history oldest first.
 struct Coefficients {
-    float num[kOrder];
-    float den[kOrder];
+    float num0 = 0.0f, den0 = 0.0f;
+    alignas(16) float numRest[kRestLanes] = {};
+    alignas(16) float denRest[kRestLanes] = {};
     void Load(const WeightingFilter& filter) {
-        std::copy(filter.Numerator(), filter.Numerator() + kOrder, num);
-        std::copy(filter.Denominator(), filter.Denominator() + kOrder, den);
+        num0 = filter.Numerator()[0];
+        den0 = filter.Denominator()[0];
+        for (int k = 1; k < kOrder; ++k) {
+            numRest[kOrder - 1 - k] = filter.Numerator()[k];
+            denRest[kOrder - 1 - k] = filter.Denominator()[k];
+        }
     }
 };
 
@@ -95,10 +118,11 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
 
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
-    const __m128i below = _mm_set1_epi32(kMinimum);
-    const __m128i above = _mm_set1_epi32(kMaximum);
-    alignas(16) int32_t laneValue[kCodes];
+    const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
+    const __m128 above = _mm_set1_ps(static_cast<float>(kMaximum));
     alignas(16) float laneError[kCodes], laneOutput[kCodes], laneNext[kCodes];
+    // Values, deltas and errors are whole numbers far below 2^24, so they are exact as floats and
+    // x - (p + d) may be worked out as (x - p) - d.
     int predicted = st.predicted, stepIndex = st.stepIndex;
     for (int i = 0; i < n; ++i) {
         const bool more = i + 1 < n;
@@ -108,27 +132,43 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
             coef.Load(filter);
             subBlockEnd += kSubBlock;
         }
-        // The next state term's terms k = 1 ... 11 are known before this sample's code.
-        float rest[kOrder];
-        for (int k = 1; k < kOrder; ++k) rest[k] = coef.num[k] * e[kOrder + i - k] - coef.den[k] * y[kOrder + i - k];
+        // The next state term's terms 1 ... 11 are known before this sample's code.
+        alignas(16) float rest[kRestLanes];
+        for (int g = 0; g < kRestLanes / 4; ++g) {
+            const __m128 eOld = _mm_loadu_ps(e + i + 1 + 4 * g);
+            const __m128 yOld = _mm_loadu_ps(y + i + 1 + 4 * g);
+            _mm_store_ps(rest + 4 * g, _mm_sub_ps(_mm_mul_ps(_mm_load_ps(coef.numRest + 4 * g), eOld),
+                                                  _mm_mul_ps(_mm_load_ps(coef.denRest + 4 * g), yOld)));
+        }
 
-        const __m128i p = _mm_set1_epi32(predicted);
-        const __m128 xs = _mm_set1_ps(x[i]);
+        const float* deltas = kLanes.delta[stepIndex];
+        const __m128 ps = _mm_set1_ps(static_cast<float>(predicted));
+        const __m128 xp = _mm_set1_ps(x[i] - static_cast<float>(predicted));
         const __m128 ss = _mm_set1_ps(s);
         __m128 err[kGroups], out[kGroups], w[kGroups];
         for (int g = 0; g < kGroups; ++g) {
-            const __m128i v =
-                _mm_add_epi32(p, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                       kNewAdpcmDeltas[static_cast<size_t>(stepIndex)].data() + 4 * NibbleGroup(g))));
-            _mm_store_si128(reinterpret_cast<__m128i*>(laneValue + 4 * g), v);
-            const __m128 outside =
-                _mm_castsi128_ps(_mm_or_si128(_mm_cmplt_epi32(v, below), _mm_cmpgt_epi32(v, above)));
-            err[g] = _mm_sub_ps(xs, _mm_cvtepi32_ps(v));
+            const __m128 d = _mm_load_ps(deltas + 4 * g);
+            const __m128 v = _mm_add_ps(ps, d);
+            const __m128 outside = _mm_or_ps(_mm_cmplt_ps(v, below), _mm_cmpgt_ps(v, above));
+            err[g] = _mm_sub_ps(xp, d);
             out[g] = _mm_add_ps(err[g], ss);
             const __m128 size = _mm_and_ps(out[g], absMask);
             // An error that is not below the out-of-range cost (or not a number) never wins.
             const __m128 keep = _mm_andnot_ps(outside, _mm_cmplt_ps(size, outOfRange));
             w[g] = _mm_or_ps(_mm_and_ps(keep, size), _mm_andnot_ps(keep, outOfRange));
+        }
+        if (more) {
+            // The scalar sum starts from 0 + term 0; leaving the 0 out can only turn a -0 into a
+            // +0 while the sum is zero, and (x - v) + s is then the same either way.
+            const __m128 num0 = _mm_set1_ps(coef.num0);
+            const __m128 den0 = _mm_set1_ps(coef.den0);
+            __m128 sum[kGroups];
+            for (int g = 0; g < kGroups; ++g) sum[g] = _mm_sub_ps(_mm_mul_ps(num0, err[g]), _mm_mul_ps(den0, out[g]));
+            for (int k = 1; k < kOrder; ++k) {
+                const __m128 term = _mm_set1_ps(rest[kOrder - 1 - k]);
+                for (int g = 0; g < kGroups; ++g) sum[g] = _mm_add_ps(sum[g], term);
+            }
+            for (int g = 0; g < kGroups; ++g) _mm_store_ps(laneNext + 4 * g, sum[g]);
         }
         __m128 least = _mm_min_ps(_mm_min_ps(w[0], w[1]), _mm_min_ps(w[2], w[3]));
         least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -137,25 +177,13 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
         for (int g = 0; g < kGroups; ++g)
             mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(w[g], least))) << (4 * g);
         const int lane = __builtin_ctz(mask);
-
-        if (more) {
-            const __m128 num0 = _mm_set1_ps(coef.num[0]);
-            const __m128 den0 = _mm_set1_ps(coef.den[0]);
-            for (int g = 0; g < kGroups; ++g) {
-                __m128 sum = _mm_add_ps(_mm_setzero_ps(),
-                                        _mm_sub_ps(_mm_mul_ps(num0, err[g]), _mm_mul_ps(den0, out[g])));
-                for (int k = 1; k < kOrder; ++k) sum = _mm_add_ps(sum, _mm_set1_ps(rest[k]));
-                _mm_store_ps(laneNext + 4 * g, sum);
-            }
-        }
         for (int g = 0; g < kGroups; ++g) {
             _mm_store_ps(laneError + 4 * g, err[g]);
             _mm_store_ps(laneOutput + 4 * g, out[g]);
         }
 
-        const int nibble = lane ^ 8;
-        predicted = laneValue[lane];
-        stepIndex = ClampInt(stepIndex + kIndexAdjust[nibble & 7], 0, kStepCount - 1);
+        predicted += static_cast<int>(deltas[lane]);
+        stepIndex = kLanes.next[stepIndex][lane];
         e[kOrder + i] = laneError[lane];
         y[kOrder + i] = laneOutput[lane];
         s = laneNext[lane];
