@@ -89,13 +89,34 @@ uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
-void C_ADPCMEncDec6Bit::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out) {
+const C_ADPCMEncDec6Bit::S_StepTables& C_ADPCMEncDec6Bit::StepTables() {
+    // Drawn from the codec's own reconstruction, so the tables cannot differ from it.
+    static const S_StepTables tables = [] {
+        S_StepTables t{};
+        C_ADPCMEncDec6Bit codec;
+        codec.Reset();
+        for (int index = 0; index < kSteps; ++index)
+            for (int code = 0; code < kCodes; ++code) {
+                int next = index;
+                t.delta[index][code] = static_cast<int16_t>(codec.ReconstructUnclamped(0, code, next));
+                t.next[index][code] = static_cast<uint8_t>(next);
+            }
+        return t;
+    }();
+    return tables;
+}
+
+void C_ADPCMEncDec6Bit::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
+                                   uint8_t* steps) {
+    const S_StepTables& t = StepTables();
     int predicted = m_predicted;
     int index = m_stepIndex;
     for (uint32_t k = 0; k < count; ++k) {
-        predicted = Reconstruct(predicted, data[first + k] & 63, index);
-        const int sample = m_half + predicted;
-        out[k] = static_cast<uint16_t>(sample < 0 ? 0 : (sample > m_fullScale ? m_fullScale : sample));
+        const int code = data[first + k] & 63;
+        predicted = Clamp(predicted + t.delta[index][code]);
+        index = t.next[index][code];
+        out[k] = static_cast<uint16_t>(m_half + predicted);  // inside 0 ... full scale once clamped
+        if (steps != nullptr) steps[k] = static_cast<uint8_t>(index);
     }
     m_predicted = predicted;
     m_stepIndex = static_cast<uint16_t>(index);

@@ -23,6 +23,17 @@ public:
     int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
     int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) override;
     // Decodes the codes first ... first + count - 1 of `data` (at least first + count bytes) on
-    // from the running state (Reset before code 0): the samples Decode gives for them.
-    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out);
+    // from the running state (Reset before code 0): the samples Decode gives for them, and the
+    // step index after each code to `steps` when given.
+    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
+
+private:
+    static constexpr int kSteps = 64;
+    static constexpr int kCodes = 64;
+    // The unclamped delta and the next step index of every code at every step index.
+    struct S_StepTables {
+        int16_t delta[kSteps][kCodes];
+        uint8_t next[kSteps][kCodes];
+    };
+    static const S_StepTables& StepTables();
 };

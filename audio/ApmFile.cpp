@@ -335,55 +335,44 @@ namespace {
 // decoder's 512-code blocks.
 constexpr uint32_t kPiece = 1u << 16;
 
-// The codes decoded back in pieces by the codec that coded them, as its Decode gives them whole.
+// The codes decoded back in pieces by the codec that coded them, as its Decode gives them whole;
+// with `trace`, a fresh codec's step index after each code instead (as the chip's decoder will
+// have it).
 template <class Codec>
-bool WriteDecoded(platform::SafeReplace& out, Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount) {
+bool WriteDecoded(platform::SafeReplace& out, Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount,
+                  bool trace) {
     codec.Reset();
     std::vector<uint16_t> values(std::min(kPiece, codeCount));
-    std::vector<uint8_t> bytes(2 * values.size());
+    std::vector<uint8_t> bytes((trace ? 1 : 2) * values.size());
     for (uint32_t first = 0; first < codeCount; first += kPiece) {
         const uint32_t n = std::min(kPiece, codeCount - first);
-        codec.DecodeFrom(codes.data(), first, n, values.data());
-        for (uint32_t i = 0; i < n; ++i) le::Put16(bytes.data() + 2 * i, values[i]);
-        if (!out.Write(bytes.data(), 2 * size_t{n})) return false;
+        codec.DecodeFrom(codes.data(), first, n, values.data(), trace ? bytes.data() : nullptr);
+        if (!trace)
+            for (uint32_t i = 0; i < n; ++i) le::Put16(bytes.data() + 2 * i, values[i]);
+        if (!out.Write(bytes.data(), (trace ? 1 : 2) * size_t{n})) return false;
     }
     return true;
 }
 
-// Any other codec: its own decoding step, code by code.
+// Any other codec: its own steps, code by code.
 bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
-                        uint32_t codeCount) {
+                        uint32_t codeCount, bool trace) {
     codec.Reset();
-    std::vector<uint8_t> bytes(2 * size_t{std::min(kPiece, codeCount)});
-    const auto length = static_cast<uint32_t>(codes.size());
-    int code = 0;
-    for (uint32_t first = 0; first < codeCount; first += kPiece) {
-        const uint32_t n = std::min(kPiece, codeCount - first);
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!codec.GetCode(codes.data(), length, first + i, code)) return false;
-            le::Put16(bytes.data() + 2 * i, static_cast<uint16_t>(codec.DecodeSample(code)));
-        }
-        if (!out.Write(bytes.data(), 2 * size_t{n})) return false;
-    }
-    return true;
-}
-
-// The step index after each code, as the chip's decoder will have it: a fresh codec of the same
-// kind steps through the codes.
-template <class Codec>
-bool WriteTrace(platform::SafeReplace& out, Codec& tracer, const std::vector<uint8_t>& codes, uint32_t codeCount) {
-    tracer.Reset();
-    std::vector<uint8_t> trace(std::min(kPiece, codeCount));
+    std::vector<uint8_t> bytes((trace ? 1 : 2) * size_t{std::min(kPiece, codeCount)});
     const auto length = static_cast<uint32_t>(codes.size());
     int stepIndex = 0, code = 0;
     for (uint32_t first = 0; first < codeCount; first += kPiece) {
         const uint32_t n = std::min(kPiece, codeCount - first);
         for (uint32_t i = 0; i < n; ++i) {
-            if (!tracer.GetCode(codes.data(), length, first + i, code)) return false;
-            tracer.Reconstruct(0, code, stepIndex);
-            trace[i] = static_cast<uint8_t>(stepIndex);
+            if (!codec.GetCode(codes.data(), length, first + i, code)) return false;
+            if (trace) {
+                codec.Reconstruct(0, code, stepIndex);
+                bytes[i] = static_cast<uint8_t>(stepIndex);
+            } else {
+                le::Put16(bytes.data() + 2 * i, static_cast<uint16_t>(codec.DecodeSample(code)));
+            }
         }
-        if (!out.Write(trace.data(), n)) return false;
+        if (!out.Write(bytes.data(), (trace ? 1 : 2) * size_t{n})) return false;
     }
     return true;
 }
@@ -429,15 +418,15 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     platform::SafeReplace out(path);
     if (!out.Write(BuildHeader(h)) || !out.Write(codes)) return false;
     const uint32_t codeCount = h.codes.count;
-    const bool decoded = WithCodecClass(codec, [&](auto& c) {
+    auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
-            return WriteDecodedByCode(out, c, codes, codeCount);
+            return WriteDecodedByCode(out, c, codes, codeCount, trace);
         else
-            return WriteDecoded(out, c, codes, codeCount);
-    });
-    if (!decoded) return false;
+            return WriteDecoded(out, c, codes, codeCount, trace);
+    };
+    if (!WithCodecClass(codec, [&](auto& c) { return decode(c, false); })) return false;
     std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
-    if (!WithCodecClass(*tracer, [&](auto& c) { return WriteTrace(out, c, codes, codeCount); })) return false;
+    if (!WithCodecClass(*tracer, [&](auto& c) { return decode(c, true); })) return false;
 
     std::vector<uint8_t> bytes(2 * size_t{std::min<uint32_t>(kPiece, static_cast<uint32_t>(samples.size()))});
     for (size_t first = 0; first < samples.size(); first += kPiece) {

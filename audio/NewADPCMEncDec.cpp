@@ -130,7 +130,8 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
-void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out) {
+void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
+                                  uint8_t* steps) {
     int16_t codes[kDecodeChunk];
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min<uint32_t>(kDecodeChunk, count - done);
@@ -138,7 +139,7 @@ void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t 
             const uint32_t k = first + done + i;
             codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
         }
-        DecodeBlock(codes, n, out + done);
+        DecodeSteps(codes, n, out + done, steps != nullptr ? steps + done : nullptr);
         done += n;
         // The encoder's own record of the step index wins when this object coded the stream.
         const uint32_t last = first + done - 1;

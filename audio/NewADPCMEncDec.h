@@ -37,8 +37,8 @@ public:
 
     // Decodes the codes first ... first + count - 1 of `data` on from the state the codes before
     // them left (Reset before code 0), as Decode does: pieces that start on a multiple of 512
-    // codes give Decode's samples.
-    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out);
+    // codes give Decode's samples. `steps`, when given, receives the step index after each code.
+    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
 
     const std::vector<int16_t>& Codes() const { return m_codes; }
     const std::vector<uint8_t>& StepIndexes() const { return m_stepIndexes; }
