@@ -1,5 +1,9 @@
 #include "audio/ADPCMEncDec6Bit.h"
 
+#include <emmintrin.h>
+
+#include <cstdint>
+
 #include "common/ProgressCallback.h"
 
 namespace {
@@ -79,8 +83,9 @@ uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples
         for (int i = 0; i < 6; ++i)
             if (!SearchEncodeOf(*this, m_fullScale, code) || !put()) return fail();
     }
+    const S_StepTables& tables = StepTables();
     for (uint32_t i = 0; i < sampleCount; ++i) {
-        if (!SearchEncodeOf(*this, samples[i], code) || !put()) return fail();
+        if (!EncodeSample(tables, samples[i], code) || !put()) return fail();
         agent.Step();
     }
     if (!PutEndSequence(out, capacity, codeIndex)) return fail();
@@ -101,6 +106,15 @@ const C_ADPCMEncDec6Bit::S_StepTables& C_ADPCMEncDec6Bit::StepTables() {
                 t.delta[index][code] = static_cast<int16_t>(codec.ReconstructUnclamped(0, code, next));
                 t.next[index][code] = static_cast<uint8_t>(next);
             }
+        for (int index = 0; index < kSteps; ++index) {
+            for (int magnitude = 1; magnitude < kCodes / 2; ++magnitude) {
+                int step = codec.StepAt(index), sum = 0;
+                for (int bit = codec.CodeBits() - 2; bit >= 0; --bit, step >>= 1)
+                    if ((magnitude >> bit) & 1) sum += step;
+                t.below[index][magnitude - 1] = sum;
+            }
+            t.below[index][kCodes / 2 - 1] = INT32_MAX;
+        }
         return t;
     }();
     return tables;
@@ -120,4 +134,31 @@ void C_ADPCMEncDec6Bit::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t
     }
     m_predicted = predicted;
     m_stepIndex = static_cast<uint16_t>(index);
+}
+
+int C_ADPCMEncDec6Bit::EncodeSample(const S_StepTables& t, int sample, int& outCode) {
+    const int difference = sample - m_half - m_predicted;
+    const int size = difference < 0 ? -difference : difference;
+    // Quantize's magnitude: how many of the 31 sums lie below the difference.
+    const __m128i d = _mm_set1_epi32(size);
+    const auto* below = reinterpret_cast<const __m128i*>(t.below[m_stepIndex]);
+    __m128i counts[4];
+    for (int g = 0; g < 4; ++g)
+        counts[g] = _mm_add_epi32(_mm_cmpgt_epi32(d, _mm_load_si128(below + 2 * g)),
+                                  _mm_cmpgt_epi32(d, _mm_load_si128(below + 2 * g + 1)));
+    __m128i count = _mm_add_epi32(_mm_add_epi32(counts[0], counts[1]), _mm_add_epi32(counts[2], counts[3]));
+    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+    count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int code = (difference < 0 ? SignBit() : 0) | -_mm_cvtsi128_si32(count);
+
+    const int value = m_predicted + t.delta[m_stepIndex][code];
+    if (value < m_minimum || value > m_maximum || (m_runState == 3 && code == 0))
+        return SearchEncodeOf(*this, sample, outCode);
+    SetOutOfRange(false);
+    m_predicted = value;
+    m_stepIndex = t.next[m_stepIndex][code];
+    m_runState = static_cast<int16_t>(NextRunState(m_runState, code, m_codeMask));
+    CommitValue(value);
+    outCode = code;
+    return 1;
 }

@@ -30,10 +30,16 @@ public:
 private:
     static constexpr int kSteps = 64;
     static constexpr int kCodes = 64;
-    // The unclamped delta and the next step index of every code at every step index.
+    // The unclamped delta and the next step index of every code at every step index, and the
+    // sums of the magnitude bits' steps that Quantize compares a difference with: the magnitude
+    // it finds is the number of magnitudes 1 ... 31 whose sum lies below the difference.
     struct S_StepTables {
         int16_t delta[kSteps][kCodes];
         uint8_t next[kSteps][kCodes];
+        alignas(16) int32_t below[kSteps][kCodes / 2];  // magnitudes 1 ... 31, then a sum never met
     };
     static const S_StepTables& StepTables();
+    // SearchEncode with its first candidate read from the tables; when that one is refused, the
+    // search runs as before from the same state.
+    int EncodeSample(const S_StepTables& t, int sample, int& code);
 };
