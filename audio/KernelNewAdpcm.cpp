@@ -78,7 +78,7 @@ alignas(64) constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAd
 namespace {
 
 // The weighting filter's coefficients, copied out after each analysis: term 0 apart, and terms
-// 11 ... 1 in that order, so they meet the history oldest first.
+// 11 ... 1 in lanes 1 ... 11 (lane 0 is spare, 0), so they meet a history window oldest first.
 struct Coefficients {
     float num0 = 0.0f, den0 = 0.0f;
     alignas(16) float numRest[kRestLanes] = {};
@@ -87,11 +87,43 @@ struct Coefficients {
         num0 = filter.Numerator()[0];
         den0 = filter.Denominator()[0];
         for (int k = 1; k < kOrder; ++k) {
-            numRest[kOrder - 1 - k] = filter.Numerator()[k];
-            denRest[kOrder - 1 - k] = filter.Denominator()[k];
+            numRest[kOrder - k] = filter.Numerator()[k];
+            denRest[kOrder - k] = filter.Denominator()[k];
         }
     }
 };
+
+// The last twelve errors (or outputs) in three registers, oldest in lane 0, newest in lane 11.
+// Kept in registers rather than read back from memory, where a vector read of values just
+// written one by one would wait for the writes to land.
+struct HistoryWindow {
+    __m128 lanes[kRestLanes / 4];
+    // Newest first, as the filter keeps them.
+    void Load(const float* newestFirst) {
+        alignas(16) float v[kRestLanes];
+        for (int k = 0; k < kOrder; ++k) v[kOrder - 1 - k] = newestFirst[k];
+        for (int g = 0; g < kRestLanes / 4; ++g) lanes[g] = _mm_load_ps(v + 4 * g);
+    }
+    void Store(float* newestFirst) const {
+        alignas(16) float v[kRestLanes];
+        for (int g = 0; g < kRestLanes / 4; ++g) _mm_store_ps(v + 4 * g, lanes[g]);
+        for (int k = 0; k < kOrder; ++k) newestFirst[k] = v[kOrder - 1 - k];
+    }
+    // Drops the oldest value and appends `value` as the newest.
+    void Push(float value) {
+        const __m128i a = _mm_castps_si128(lanes[0]), b = _mm_castps_si128(lanes[1]), c = _mm_castps_si128(lanes[2]);
+        lanes[0] = _mm_castsi128_ps(_mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(b, 12)));
+        lanes[1] = _mm_castsi128_ps(_mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 12)));
+        lanes[2] = _mm_castsi128_ps(
+            _mm_or_si128(_mm_srli_si128(c, 4), _mm_slli_si128(_mm_castps_si128(_mm_set_ss(value)), 12)));
+    }
+};
+
+// Lane `lane` of v in every lane.
+template <int lane>
+__m128 Broadcast(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
 
 // Codes the oldest chunk's n samples. Per sample, every candidate's weighted error is
 // y = (x - v) + s, where s is the filter's state term; the next sample's state term, sum over k
@@ -102,13 +134,9 @@ struct Coefficients {
 void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
     KernelSkeleton& sk = st.skeleton;
     WeightingFilter& filter = sk.Filter();
-    // Errors and outputs, oldest first: kOrder values of history, then this chunk's.
-    float e[kOrder + kNewAdpcmMaxChunk];
-    float y[kOrder + kNewAdpcmMaxChunk];
-    for (int k = 0; k < kOrder; ++k) {
-        e[kOrder - 1 - k] = filter.ErrorHistory()[k];
-        y[kOrder - 1 - k] = filter.OutputHistory()[k];
-    }
+    HistoryWindow errors, outputs;
+    errors.Load(filter.ErrorHistory());
+    outputs.Load(filter.OutputHistory());
     int subBlockEnd = n % kSubBlock;
     if (subBlockEnd == 0) subBlockEnd = kSubBlock;
     sk.Analyse(0);  // buffer position kKernelHistory, less the 48 samples in front
@@ -120,10 +148,12 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
     const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
     const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
     const __m128 above = _mm_set1_ps(static_cast<float>(kMaximum));
-    alignas(16) float laneError[kCodes], laneOutput[kCodes], laneNext[kCodes];
+    alignas(16) float laneError[kCodes], laneOutput[kCodes], laneNext[kCodes], laneAhead[kCodes];
     // Values, deltas and errors are whole numbers far below 2^24, so they are exact as floats and
     // x - (p + d) may be worked out as (x - p) - d.
-    int predicted = st.predicted, stepIndex = st.stepIndex;
+    float predicted = static_cast<float>(st.predicted);
+    int stepIndex = st.stepIndex;
+    float ahead = x[0] - predicted;  // x - p of the sample being coded
     for (int i = 0; i < n; ++i) {
         const bool more = i + 1 < n;
         // The analysis depends on the input alone: the next sub-block's may run ahead.
@@ -132,25 +162,20 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
             coef.Load(filter);
             subBlockEnd += kSubBlock;
         }
-        // The next state term's terms 1 ... 11 are known before this sample's code.
-        alignas(16) float rest[kRestLanes];
-        for (int g = 0; g < kRestLanes / 4; ++g) {
-            const __m128 eOld = _mm_loadu_ps(e + i + 1 + 4 * g);
-            const __m128 yOld = _mm_loadu_ps(y + i + 1 + 4 * g);
-            _mm_store_ps(rest + 4 * g, _mm_sub_ps(_mm_mul_ps(_mm_load_ps(coef.numRest + 4 * g), eOld),
-                                                  _mm_mul_ps(_mm_load_ps(coef.denRest + 4 * g), yOld)));
-        }
 
         const float* deltas = kLanes.delta[stepIndex];
-        const __m128 ps = _mm_set1_ps(static_cast<float>(predicted));
-        const __m128 xp = _mm_set1_ps(x[i] - static_cast<float>(predicted));
+        const __m128 ps = _mm_set1_ps(predicted);
+        const __m128 xp = _mm_set1_ps(ahead);
         const __m128 ss = _mm_set1_ps(s);
+        // x - p of the next sample for every candidate, ready before the pick.
+        const __m128 xNext = _mm_set1_ps((more ? x[i + 1] : 0.0f) - predicted);
         __m128 err[kGroups], out[kGroups], w[kGroups];
         for (int g = 0; g < kGroups; ++g) {
             const __m128 d = _mm_load_ps(deltas + 4 * g);
             const __m128 v = _mm_add_ps(ps, d);
             const __m128 outside = _mm_or_ps(_mm_cmplt_ps(v, below), _mm_cmpgt_ps(v, above));
             err[g] = _mm_sub_ps(xp, d);
+            _mm_store_ps(laneAhead + 4 * g, _mm_sub_ps(xNext, d));
             out[g] = _mm_add_ps(err[g], ss);
             const __m128 size = _mm_and_ps(out[g], absMask);
             // An error that is not below the out-of-range cost (or not a number) never wins.
@@ -158,16 +183,23 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
             w[g] = _mm_or_ps(_mm_and_ps(keep, size), _mm_andnot_ps(keep, outOfRange));
         }
         if (more) {
+            // Terms 11 ... 1 of the next state term come from the history alone.
+            __m128 rest[kRestLanes / 4];
+            for (int g = 0; g < kRestLanes / 4; ++g)
+                rest[g] = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(coef.numRest + 4 * g), errors.lanes[g]),
+                                     _mm_mul_ps(_mm_load_ps(coef.denRest + 4 * g), outputs.lanes[g]));
+            const __m128 terms[kOrder - 1] = {
+                Broadcast<3>(rest[2]), Broadcast<2>(rest[2]), Broadcast<1>(rest[2]), Broadcast<0>(rest[2]),
+                Broadcast<3>(rest[1]), Broadcast<2>(rest[1]), Broadcast<1>(rest[1]), Broadcast<0>(rest[1]),
+                Broadcast<3>(rest[0]), Broadcast<2>(rest[0]), Broadcast<1>(rest[0])};  // terms 1 ... 11
             // The scalar sum starts from 0 + term 0; leaving the 0 out can only turn a -0 into a
             // +0 while the sum is zero, and (x - v) + s is then the same either way.
             const __m128 num0 = _mm_set1_ps(coef.num0);
             const __m128 den0 = _mm_set1_ps(coef.den0);
             __m128 sum[kGroups];
             for (int g = 0; g < kGroups; ++g) sum[g] = _mm_sub_ps(_mm_mul_ps(num0, err[g]), _mm_mul_ps(den0, out[g]));
-            for (int k = 1; k < kOrder; ++k) {
-                const __m128 term = _mm_set1_ps(rest[kOrder - 1 - k]);
+            for (const __m128& term : terms)
                 for (int g = 0; g < kGroups; ++g) sum[g] = _mm_add_ps(sum[g], term);
-            }
             for (int g = 0; g < kGroups; ++g) _mm_store_ps(laneNext + 4 * g, sum[g]);
         }
         __m128 least = _mm_min_ps(_mm_min_ps(w[0], w[1]), _mm_min_ps(w[2], w[3]));
@@ -182,21 +214,20 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
             _mm_store_ps(laneOutput + 4 * g, out[g]);
         }
 
-        predicted += static_cast<int>(deltas[lane]);
+        predicted += deltas[lane];
+        ahead = laneAhead[lane];
         stepIndex = kLanes.next[stepIndex][lane];
-        e[kOrder + i] = laneError[lane];
-        y[kOrder + i] = laneOutput[lane];
+        errors.Push(laneError[lane]);
+        outputs.Push(laneOutput[lane]);
         s = laneNext[lane];
         codes[i] = static_cast<int16_t>(lane - 8);
     }
-    st.predicted = predicted;
+    st.predicted = static_cast<int>(predicted);
     st.stepIndex = stepIndex;
-    float errors[kOrder], outputs[kOrder];
-    for (int k = 0; k < kOrder; ++k) {
-        errors[k] = e[kOrder + n - 1 - k];
-        outputs[k] = y[kOrder + n - 1 - k];
-    }
-    filter.SetHistory(errors, outputs);
+    float e[kOrder], y[kOrder];
+    errors.Store(e);
+    outputs.Store(y);
+    filter.SetHistory(e, y);
 }
 
 }  // namespace
