@@ -8,7 +8,7 @@
 
 #include "audio/ADPCMEncDec.h"
 
-class C_ADPCMEncDec6Bit final : public C_ADPCMEncDec {
+class C_ADPCMEncDec6Bit : public C_ADPCMEncDec {
 public:
     C_ADPCMEncDec6Bit();
 
@@ -20,8 +20,8 @@ public:
                     I_ProgressCallback* progress) override;
     void Init(uint32_t sampleCount, int flags) override;
     void Reset() override;
-    int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
-    int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) override;
+    int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) final;
+    int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) final;
     // Decodes the codes first ... first + count - 1 of `data` (at least first + count bytes) on
     // from the running state (Reset before code 0): the samples Decode gives for them, and the
     // step index after each code to `steps` when given.
