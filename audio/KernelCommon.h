@@ -51,10 +51,10 @@ public:
     const float* Denominator() const { return m_den.data(); }
     const float* ErrorHistory() const { return m_err.data(); }
     const float* OutputHistory() const { return m_out.data(); }
-    // Takes back a history (most recent first, Order() values each) from such a search.
-    void SetHistory(const float* errors, const float* outputs) {
-        std::copy(errors, errors + m_order, m_err.begin());
-        std::copy(outputs, outputs + m_order, m_out.begin());
+    // Takes the history such a trial left (most recent first, Order() values each).
+    void SetHistory(const float* err, const float* out) {
+        std::copy(err, err + m_order, m_err.begin());
+        std::copy(out, out + m_order, m_out.begin());
     }
 
 private:

@@ -84,7 +84,7 @@ add "ffmpeg -trellis 5 (minute, x$((seconds / 60)))" \
     "$(awk -v w="${trellis% *}" -v m="${trellis#* }" -v k="$((seconds / 60))" 'BEGIN { print w * k, m }')" \
     "$(ffmpeg -v error -y -i "$work/trellis.wav" -c:a pcm_s16le "$work/trellis-back.wav" && snr "$work/trellis-back.wav")"
 
-for id in 1 3 4 5 7 13 14; do
+for id in 1 3 4 5 7 13 14 47; do
     add "audiotool convert $id" "$(timed "$tool" convert "$work/hour.wav" "$id" "$work/out$id")" \
         "$("$tool" convert "$work/minute.wav" "$id" "$work/min$id" >/dev/null &&
            "$tool" decode "$work/min$id" "$work/back$id.wav" >/dev/null &&

@@ -260,6 +260,40 @@ TEST_F(SpeechFixture, EncodedBytesAreGolden) {
     }
 }
 
+TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
+    // Full-scale noise and a steep sawtooth send many of the search's trials past the value range
+    // (codes walked back from the limit) and their predictions past the history limit; frame
+    // lengths 192, 2 and 1 reach the kernel buffer's end and frames of one or no coded sample.
+    // Hashes taken from the coder before its search ran trials side by side.
+    std::vector<uint16_t> noise(16000), saw(16000);
+    uint32_t r = 12345;
+    for (uint16_t& v : noise) {
+        r = r * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(r >> 20);
+    }
+    for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    const struct {
+        const char* name;
+        const std::vector<uint16_t>& samples;
+        int longLength, shortLength;
+        uint64_t hash;
+    } cases[] = {{"noise", noise, 65, 17, 0x2222c1589854e77au},
+                 {"sawtooth", saw, 65, 17, 0xab35917455a69326u},
+                 {"noise, long frames", noise, 192, 100, 0x78de792622e70e97u},
+                 {"sawtooth, frames of 2", saw, 2, 1, 0x40b3e9f2e05c0306u},
+                 {"sawtooth, frames of 1", saw, 1, 1, 0x700a2869d68890b9u}};
+    for (const auto& c : cases) {
+        C_MD4EncDec codec(8);
+        codec.SetEndByte(255);
+        const uint32_t n = static_cast<uint32_t>(c.samples.size());
+        std::vector<uint8_t> out(codec.GetEncodedSizeBound(c.longLength, c.shortLength, n, 0, 0));
+        out.resize(codec.Encode(c.longLength, c.shortLength, n, c.samples.data(), out.data(),
+                                static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+        const uint64_t hash = testing_support::Fnv1a(out);
+        EXPECT_EQ(hash, c.hash) << c.name << std::hex << " 0x" << hash;
+    }
+}
+
 TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
     C_WNMDPCMEncDec codec(9);
     std::vector<uint16_t> samples(1000, 2048);

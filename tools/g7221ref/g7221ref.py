@@ -717,7 +717,42 @@ def hand_cases():
 
     loud, _ = build_frame(960, [24] * 14, 15, loudest, sign=lambda r, v, j: True)
     cases["hand_saturation"] = (960, [loud, loud])
+    cases["hand_single"] = (320, single_coefficient_frames())
     return cases
+
+
+def single_coefficient_frames():
+    """320-bit frames that each hold one coded coefficient (several positions, signs and sizes), each
+    after a quiet frame, for measuring a decoder's synthesis formula: every other region's level
+    is low enough that its noise amplitude is 0."""
+    def envelope(region, level):
+        p = [-15] * 14
+        p[region] = level
+        for r in range(region - 1, -1, -1):
+            p[r] = max(p[r], p[r + 1] - 11)
+        p[0] = max(p[0], -6)
+        for r in range(1, 14):
+            p[r] = max(p[r], p[r - 1] - 12)
+        return p
+
+    quiet, _ = build_frame(320, envelope(0, -6), 0, lambda r, cat, v: 0, fit=True)
+    frames = []
+    for k in (0, 1, 19, 20, 37, 100, 159, 160, 221, 279):
+        for level, digit, positive in ((24, 1, True), (24, 4, False), (10, 1, False), (10, 2, True)):
+            region, at = divmod(k, 20)
+
+            def pick(r, cat, v):
+                dim, mb = T["vector_dimension"][cat], T["max_bin"][cat]
+                if r != region or v != at // dim:
+                    return 0
+                return min(digit, mb) * (mb + 1) ** (dim - 1 - at % dim)
+
+            frame, info = build_frame(320, envelope(region, level), 0, pick, fit=True,
+                                      sign=lambda r, v, j: positive)
+            assert info["cats"][region] < 5 and info["coded"] <= info["avail"], (k, info)
+            frames += [quiet, frame]
+    frames.append(quiet)
+    return frames
 
 
 def inputs_8k():

@@ -1,6 +1,7 @@
 // The encoder's fixed-point transform against floating point: the window fold, the block scaling
 // rule and the fast DCT-IV.
 #include "Analysis.h"
+#include "CodecTestSupport.h"
 #include "BasicOps.h"
 #include "Tables.h"
 
@@ -160,6 +161,33 @@ TEST(Analysis, WholeAnalysisOfAQuietFrame) {
         sig += std::pow(gain * direct[k], 2);
     }
     EXPECT_LT(std::sqrt(res / sig), 0.01);
+}
+
+// The lapped transform in closed form: a sample at position m of the 640-sample block (the
+// previous frame, then the new one) gives the coefficients
+//   X[k] = 2^shift * (2 / 320) * (18318 / 32768) * x[m] * sin(pi (m + 1/2) / 640) * cos(pi / 320 (m - 159.5) (k + 1/2))
+// (the window fold, then the DCT-IV of the folded block). The decoder's synthesis is the same
+// basis (TransformDecoder_test). (At the block's very ends the window is a few units, too coarse for a
+// gain within 1%.)
+TEST(Analysis, AnImpulseGivesTheLappedBasis) {
+    const S_FrameGeometry& g = Geometry320();
+    for (int m : {2, 5, 150, 159, 160, 300, 319, 320, 333, 480, 630, 637}) {
+        for (int amplitude : {12000, -7000}) {
+            SCOPED_TRACE(::testing::Message() << "sample " << m << " = " << amplitude);
+            std::vector<int16_t> history(320), input(320), v(320);
+            (m < 320 ? history[m] : input[m - 320]) = static_cast<int16_t>(amplitude);
+            WindowFrame(g, history.data(), input.data(), v.data());
+            const int shift = BlockScalingShift(g, v.data());
+            ApplyShift(v.data(), 320, shift);
+            AnalysisDct(g, g.halving, v.data());
+            std::vector<double> got(v.begin(), v.end()), basis(320);
+            for (int k = 0; k < 320; ++k) basis[k] = codec_test::LappedBasis(m, k, codec_test::kOurPhase);
+            const codec_test::S_ShapeFit fit = codec_test::FitShape(got, basis);
+            const double want = std::ldexp(2.0 / 320 * 18318 / 32768 * amplitude, shift);
+            EXPECT_NEAR(fit.gain, want, 0.01 * std::abs(want));
+            EXPECT_LT(fit.residualRms, 0.01 * std::abs(want) + 2.0);
+        }
+    }
 }
 
 }  // namespace

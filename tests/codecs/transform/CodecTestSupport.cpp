@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 namespace codec_test {
@@ -55,6 +56,51 @@ std::vector<uint8_t> EncodeAll(const transform::S_FrameGeometry& geometry, trans
         out.insert(out.end(), frame.begin(), frame.end());
     }
     return out;
+}
+
+std::vector<uint8_t> SingleCoefficientSequence() {
+    return testing_support::ReadFileBytes(DataPath("hand_single." + std::to_string(kSingleBits) + ".frames"));
+}
+
+std::vector<S_SingleCoefficient> SingleCoefficients(const std::vector<uint8_t>& sequence) {
+    transform::C_TransformDecoder decoder(transform::FillCheck::kAllOnes);
+    decoder.Init(kSingleBits);
+    std::vector<S_SingleCoefficient> found;
+    const size_t bytes = kSingleBits / 8;
+    for (size_t at = 0; at + bytes <= sequence.size(); at += bytes) {
+        uint16_t words[kSingleBits / 16];
+        for (size_t i = 0; i < kSingleBits / 16; ++i) words[i] = static_cast<uint16_t>(sequence[at + 2 * i] | (sequence[at + 2 * i + 1] << 8));
+        int16_t out[320];
+        decoder.DecodeFrame(words, out);
+        const transform::S_ParsedFrame& f = decoder.LastFrame();
+        if ((at / bytes) % 2 == 0 || f.error) continue;
+        S_SingleCoefficient s{static_cast<int>(at / bytes), -1, 0, f.scaleShift};
+        for (int k = 0; k < 320; ++k) {
+            if (f.coefficients[k] == 0) continue;
+            s.k = s.k < 0 ? k : 320;  // more than one: not a single coefficient
+            s.value = f.coefficients[k];
+        }
+        found.push_back(s);
+    }
+    return found;
+}
+
+double LappedBasis(int n, int k, double phase) {
+    return std::sin(std::numbers::pi * (n + 0.5) / 640) * std::cos(std::numbers::pi / 320 * (n + phase) * (k + 0.5));
+}
+
+S_ShapeFit FitShape(const std::vector<double>& values, const std::vector<double>& shape) {
+    double cross = 0, energy = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        cross += values[i] * shape[i];
+        energy += shape[i] * shape[i];
+    }
+    S_ShapeFit fit;
+    fit.gain = energy > 0 ? cross / energy : 0;
+    double rest = 0;
+    for (size_t i = 0; i < values.size(); ++i) rest += std::pow(values[i] - fit.gain * shape[i], 2);
+    fit.residualRms = values.empty() ? 0 : std::sqrt(rest / double(values.size()));
+    return fit;
 }
 
 std::vector<int16_t> ReadSamples(const std::string& file) {

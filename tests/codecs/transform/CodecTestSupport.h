@@ -44,6 +44,33 @@ double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<do
 
 std::vector<double> ToDouble(const std::vector<int16_t>& samples);
 
+// The lapped transform's basis function of coefficient k over a 640-sample block, oldest sample
+// first: sin(pi (n + 1/2) / 640) cos(pi / 320 (n + phase) (k + 1/2)). Our codec's transform has
+// phase kOurPhase; the textbook modulated lapped transform has kTextbookPhase (the two differ in
+// time direction: see the outside decoder's test).
+constexpr double kOurPhase = -159.5;
+constexpr double kTextbookPhase = 160.5;
+double LappedBasis(int n, int k, double phase);
+
+// The model's hand-built sequence hand_single.320 (quiet frames, and at every odd position a frame
+// holding one coded coefficient) with what our parser reads from each such frame.
+struct S_SingleCoefficient {
+    int frame = 0;       // its position in the sequence
+    int k = 0;           // the coefficient
+    int value = 0;       // its value as read
+    int scaleShift = 0;  // the frame's decoder scale
+};
+constexpr int kSingleBits = 320;
+std::vector<uint8_t> SingleCoefficientSequence();
+std::vector<S_SingleCoefficient> SingleCoefficients(const std::vector<uint8_t>& sequence);
+
+// How well `values` is a multiple of `shape`: the least-squares gain and the RMS of what is left.
+struct S_ShapeFit {
+    double gain = 0;
+    double residualRms = 0;
+};
+S_ShapeFit FitShape(const std::vector<double>& values, const std::vector<double>& shape);
+
 // The samples of a mono 16-bit WAV file; empty when it cannot be read.
 std::vector<int16_t> ReadWav(const std::string& path);
 

@@ -52,7 +52,8 @@ TEST(TransformDecoder, HandBuiltFramesDecodeAsTheModelDoes) {
         int bits;
     };
     const Case cases[] = {{"hand_noise", 640},    {"hand_cut15", 640},    {"hand_envelope", 640}, {"hand_badindex", 640},
-                          {"hand_fewbits", 640},  {"hand_zerofill", 640}, {"hand_saturation", 960}};
+                          {"hand_fewbits", 640},  {"hand_zerofill", 640}, {"hand_saturation", 960},
+                          {"hand_single", 320}};
     for (const Case& c : cases) {
         const std::string frames = std::string(c.name) + "." + std::to_string(c.bits);
         const std::vector<uint8_t> bytes = testing_support::ReadFileBytes(
@@ -61,6 +62,32 @@ TEST(TransformDecoder, HandBuiltFramesDecodeAsTheModelDoes) {
             SCOPED_TRACE(frames + " " + m.name);
             ExpectSameSamples(DecodeAll(bytes, c.bits, m.standard), ReadSamples(frames + "." + m.name + ".decoded"));
         }
+    }
+}
+
+// The synthesis in closed form: a frame holding the one coefficient X[k], read at decoder scale d,
+// adds to its own 320 output samples and the next frame's (oldest first, n = 0..639)
+//   G * 2^-d * X[k] * sin(pi (n + 1/2) / 640) * cos(pi / 320 (n - 159.5) (k + 1/2)),
+// the analysis's basis (Analysis_test). G = (18096 / 32768) * 4 (window table, doubled twice) *
+// 0.5 * 0.9 * (2 * 18427 / 32768)^5 (first butterflies, core, rotation tables doubled) = 1.790.
+TEST(TransformDecoder, AFrameOfOneCoefficientGivesTheLappedBasis) {
+    const std::vector<uint8_t> sequence = SingleCoefficientSequence();
+    const std::vector<S_SingleCoefficient> singles = SingleCoefficients(sequence);
+    ASSERT_EQ(singles.size(), 40u);
+    const std::vector<double> out = ToDouble(DecodeAll(sequence, kSingleBits, true));
+    const double g = 18096.0 / 32768 * 4 * 0.5 * 0.9 * std::pow(2 * 18427.0 / 32768, 5);
+    for (const S_SingleCoefficient& s : singles) {
+        SCOPED_TRACE(::testing::Message() << "frame " << s.frame << ": X[" << s.k << "] = " << s.value << ", d = " << s.scaleShift);
+        ASSERT_LT(s.k, 320);
+        std::vector<double> block(out.begin() + 320 * s.frame, out.begin() + 320 * s.frame + 640), basis(640);
+        for (int n = 0; n < 640; ++n) basis[n] = LappedBasis(n, s.k, kOurPhase);
+        const S_ShapeFit fit = FitShape(block, basis);
+        const double want = std::ldexp(g * s.value, -s.scaleShift);
+        // Beside 0.5%, a unit or two from the shift that truncates the transform before the window.
+        EXPECT_NEAR(fit.gain, want, 0.005 * std::abs(want) + 2.0);
+        // What is left is the rounding of the fixed-point stages and the synthesis bias (doubled
+        // at d = -1): under 0.5% of the peak and 1.5 units.
+        EXPECT_LT(fit.residualRms, 0.005 * std::abs(want) + 1.5);
     }
 }
 
