@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "audio/KernelCommon.h"
 #include "audio/SpeechKernels.h"
@@ -27,7 +28,6 @@ struct NewAdpcmState {
     int predicted = 0;
     int stepIndex = 0;
 };
-NewAdpcmState g_newAdpcm;
 
 constexpr int StepOf(int index) { return (8 + index % 8) << (index / 8); }
 
@@ -232,14 +232,20 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
 
 }  // namespace
 
-void NewAdpcmInit() {
-    g_newAdpcm.skeleton.Init(kCapacity, kQueue, kOrder, 0.95f, 0.55f);
-    g_newAdpcm.predicted = 0;
-    g_newAdpcm.stepIndex = 0;
+struct NewAdpcmKernel::State : NewAdpcmState {};
+
+NewAdpcmKernel::NewAdpcmKernel() : m_state(new State) {}
+
+NewAdpcmKernel::~NewAdpcmKernel() { delete m_state; }
+
+void NewAdpcmKernel::Init() {
+    m_state->skeleton.Init(kCapacity, kQueue, kOrder, 0.95f, 0.55f);
+    m_state->predicted = 0;
+    m_state->stepIndex = 0;
 }
 
-int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
-    NewAdpcmState& st = g_newAdpcm;
+int NewAdpcmKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
+    NewAdpcmState& st = *m_state;
     KernelSkeleton& sk = st.skeleton;
     if (chunkLength > kNewAdpcmMaxChunk) return 0;
     const int flags = sk.Append(chunkLength, chunk, 0, st.stepIndex);
@@ -253,4 +259,33 @@ int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength
     *length = n;
     sk.Drop();
     return flags | kKernelFrame;
+}
+
+NewAdpcmKernel::Mark NewAdpcmKernel::StateMark() const {
+    const KernelSkeleton& sk = m_state->skeleton;
+    Mark m;
+    m.predicted = m_state->predicted;
+    m.stepIndex = m_state->stepIndex;
+    m.fill = sk.Fill();
+    m.queued = sk.Queued();
+    std::copy(sk.FilterState().ErrorHistory(), sk.FilterState().ErrorHistory() + kOrder, m.errors);
+    std::copy(sk.FilterState().OutputHistory(), sk.FilterState().OutputHistory() + kOrder, m.outputs);
+    std::copy(sk.PreviousCoefficients(), sk.PreviousCoefficients() + kOrder + 1, m.previous);
+    std::copy(sk.Buffer(), sk.Buffer() + kKernelHistory, m.history);
+    return m;
+}
+
+bool NewAdpcmKernel::Mark::operator==(const Mark& other) const {
+    // Bit for bit: a -0 where the other has +0 counts as a difference.
+    return std::memcmp(this, &other, sizeof(Mark)) == 0;
+}
+
+namespace {
+NewAdpcmKernel g_newAdpcm;
+}  // namespace
+
+void NewAdpcmInit() { g_newAdpcm.Init(); }
+
+int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
+    return g_newAdpcm.Analyse(stepIndex, length, codes, chunkLength, chunk);
 }

@@ -1,6 +1,8 @@
 #include "audio/NewADPCMEncDec.h"
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 
 #include "audio/SpeechKernels.h"
 #include "common/ProgressCallback.h"
@@ -51,42 +53,178 @@ void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_
     m_blockValue = value;
 }
 
-template <class OnFrame>
-bool C_NewADPCMEncDec::RunKernel(const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame) {
-    size_t produced = 0;
-    uint32_t fed = 0;
-    int extraCalls = 0;
-    int32_t chunk[kNewAdpcmMaxChunk];
-    int16_t codes[kNewAdpcmMaxChunk];
-    uint8_t steps[kNewAdpcmMaxChunk];
-    while (extraCalls < kFlushCalls) {
-        int flags = 0, stepIndex = 0, length = 0;
-        if (fed < sampleCount) {
-            const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, sampleCount - fed));
-            std::fill(std::begin(chunk), std::end(chunk), 0);
-            for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(samples[fed + static_cast<uint32_t>(i)]) - kMidpoint;
-            flags = NewAdpcmAnalyse(&stepIndex, &length, codes, n, chunk);
-            if (flags & kKernelAccepted) fed += static_cast<uint32_t>(n);
-            else if (!(flags & kKernelFrame)) flags = NewAdpcmAnalyse(&stepIndex, &length, codes, 0, nullptr);
-        } else {
-            flags = NewAdpcmAnalyse(&stepIndex, &length, codes, 0, nullptr);
-            ++extraCalls;
+namespace {
+
+// Drives a kernel over a sample array as a whole encode does: each call puts in the next chunk
+// of up to 512 samples (and codes the one before once enough is buffered), then calls without
+// input flush the rest. A run may stop between calls and go on later: the calls stay the same.
+template <class Call>
+class KernelRun {
+public:
+    KernelRun(Call call, const uint16_t* samples, uint32_t count) : m_call(call), m_samples(samples), m_count(count) {}
+
+    // Goes on until `until` samples are coded or the stream is flushed, handing every frame to
+    // onFrame(codes, count); false as soon as onFrame answers false.
+    template <class OnFrame>
+    bool Until(uint32_t until, OnFrame onFrame) {
+        int32_t chunk[kNewAdpcmMaxChunk];
+        int16_t codes[kNewAdpcmMaxChunk];
+        while (m_extraCalls < kFlushCalls && m_produced < until) {
+            int flags = 0, stepIndex = 0, length = 0;
+            if (m_fed < m_count) {
+                const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, m_count - m_fed));
+                std::fill(std::begin(chunk), std::end(chunk), 0);
+                for (int i = 0; i < n; ++i)
+                    chunk[i] = static_cast<int32_t>(m_samples[m_fed + static_cast<uint32_t>(i)]) - kMidpoint;
+                flags = m_call(&stepIndex, &length, codes, n, chunk);
+                if (flags & kKernelAccepted) m_fed += static_cast<uint32_t>(n);
+                else if (!(flags & kKernelFrame)) flags = m_call(&stepIndex, &length, codes, 0, nullptr);
+            } else {
+                flags = m_call(&stepIndex, &length, codes, 0, nullptr);
+                ++m_extraCalls;
+            }
+            if (flags & kKernelFrame) {
+                const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(length), m_count - m_produced);
+                if (!onFrame(codes, take)) return false;
+                m_produced += take;
+            }
         }
-        if (flags & kKernelFrame) {
-            const uint32_t take = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(length), sampleCount - produced));
-            DecodeSteps(codes, take, nullptr, steps);
-            if (!onFrame(codes, steps, take)) return false;
-            produced += take;
-        }
+        return true;
     }
-    return true;
+    uint32_t Produced() const { return m_produced; }
+
+private:
+    Call m_call;
+    const uint16_t* m_samples;
+    uint32_t m_count;
+    uint32_t m_fed = 0;
+    uint32_t m_produced = 0;
+    int m_extraCalls = 0;
+};
+
+template <class Call>
+KernelRun<Call> MakeRun(Call call, const uint16_t* samples, uint32_t count) {
+    return KernelRun<Call>(call, samples, count);
+}
+
+auto CallOf(NewAdpcmKernel& kernel) {
+    return [&kernel](int* stepIndex, int* length, int16_t* codes, int n, const int32_t* chunk) {
+        return kernel.Analyse(stepIndex, length, codes, n, chunk);
+    };
+}
+
+// Code k of a stream of nibbles, two to a byte with the even code high, as PutCode stores it.
+void PutNibble(uint8_t* out, uint32_t k, int code) {
+    if ((k & 1) == 0)
+        out[k / 2] = static_cast<uint8_t>((code & 15) << 4);
+    else
+        out[k / 2] = static_cast<uint8_t>(out[k / 2] | (code & 15));
+}
+
+int NibbleAt(const uint8_t* data, uint32_t k) { return (k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4; }
+
+// Long sounds are coded in stretches side by side: the stretch from a onwards is coded by a
+// kernel of its own that starts kWarmUp samples earlier from the start state. Its codes count
+// only where its state (at one of its marks, every kMarkEvery samples) is exactly the one the
+// coding before it arrives with; until then the kernel that coded the stretch before goes on
+// itself. So the codes are those of one kernel run from the start, whatever the timing.
+constexpr uint32_t kWarmUp = 32 * kNewAdpcmMaxChunk;
+constexpr uint32_t kMarkEvery = 8 * kNewAdpcmMaxChunk;
+constexpr uint32_t kLeastStretch = 128 * kNewAdpcmMaxChunk;
+constexpr unsigned kMostStretches = 4;
+
+}  // namespace
+
+template <class Call, class OnFrame>
+bool C_NewADPCMEncDec::RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame) {
+    uint8_t steps[kNewAdpcmMaxChunk];
+    auto run = MakeRun(call, samples, sampleCount);
+    return run.Until(UINT32_MAX, [&](const int16_t* codes, uint32_t count) {
+        DecodeSteps(codes, count, nullptr, steps);
+        return onFrame(codes, steps, count);
+    });
+}
+
+unsigned C_NewADPCMEncDec::StretchCount(uint32_t sampleCount) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({cores, kMostStretches, std::max(1u, sampleCount / kLeastStretch)});
+}
+
+void C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount,
+                                       uint8_t* out, uint32_t firstCode, unsigned stretches) {
+    // Stretch j covers [start[j], start[j + 1]); every start lies on the 512-sample chunk grid.
+    const uint32_t chunks = (sampleCount + kNewAdpcmMaxChunk - 1) / kNewAdpcmMaxChunk;
+    std::vector<uint32_t> start(stretches + 1);
+    for (unsigned j = 0; j < stretches; ++j)
+        start[j] = static_cast<uint32_t>(uint64_t{chunks} * j / stretches) * kNewAdpcmMaxChunk;
+    start[stretches] = sampleCount;
+
+    struct S_Stretch {
+        std::unique_ptr<NewAdpcmKernel> own;
+        NewAdpcmKernel* kernel = nullptr;
+        uint32_t origin = 0;  // the sample its run starts at
+        std::vector<NewAdpcmKernel::Mark> marks;
+    };
+    std::vector<S_Stretch> parts(stretches);
+    using Run = decltype(MakeRun(CallOf(kernel), samples, 0));
+    std::vector<Run> runs;
+    runs.reserve(stretches);
+    for (unsigned j = 0; j < stretches; ++j) {
+        S_Stretch& part = parts[j];
+        if (j == 0) {
+            part.kernel = &kernel;
+        } else {
+            part.own = std::make_unique<NewAdpcmKernel>();
+            part.own->Init();
+            part.kernel = part.own.get();
+            part.origin = start[j] - kWarmUp;
+        }
+        runs.push_back(MakeRun(CallOf(*part.kernel), samples + part.origin, sampleCount - part.origin));
+    }
+    // Codes frames of run j from sample `from` up to `to` (absolute) into out.
+    auto code = [&](unsigned j, uint32_t to) {
+        const uint32_t origin = parts[j].origin;
+        Run& run = runs[j];
+        return run.Until(to == sampleCount ? UINT32_MAX : to - origin, [&](const int16_t* codes, uint32_t count) {
+            const uint32_t first = firstCode + origin + run.Produced();
+            for (uint32_t i = 0; i < count; ++i) PutNibble(out, first + i, codes[i]);
+            return true;
+        });
+    };
+    auto work = [&](unsigned j) {
+        if (j > 0) {
+            runs[j].Until(kWarmUp, [](const int16_t*, uint32_t) { return true; });
+            for (uint32_t at = start[j]; at < start[j + 1]; at = std::min(at + kMarkEvery, start[j + 1])) {
+                parts[j].marks.push_back(parts[j].kernel->StateMark());
+                code(j, std::min(at + kMarkEvery, start[j + 1]));
+            }
+        } else {
+            code(0, start[1]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned j = 1; j < stretches; ++j) threads.emplace_back(work, j);
+    work(0);
+    for (std::thread& t : threads) t.join();
+
+    // Stitching: `truth` is the run whose state is the one a single run would have at start[j].
+    unsigned truth = 0;
+    for (unsigned j = 1; j < stretches; ++j) {
+        uint32_t at = start[j];
+        for (const NewAdpcmKernel::Mark& mark : parts[j].marks) {
+            if (parts[truth].kernel->StateMark() == mark) break;
+            at = std::min(at + kMarkEvery, start[j + 1]);
+            code(truth, at);
+        }
+        if (at < start[j + 1]) truth = j;
+    }
 }
 
 void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
     m_codes.assign(sampleCount, 0);
     m_stepIndexes.assign(sampleCount, 0);
     size_t produced = 0;
-    RunKernel(samples, sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+    RunKernel(&NewAdpcmAnalyse, samples, sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
         std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
         std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
         produced += count;
@@ -116,11 +254,31 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
         }
         return true;
     };
+    // A kernel of this encode's own: encodes of several codecs may run at once.
+    NewAdpcmKernel kernel;
+    kernel.Init();
     if (m_leadIn) {
         const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
-        if (!RunKernel(fullScale, kLeadInCodes, put)) return fail();
+        if (!RunKernel(CallOf(kernel), fullScale, kLeadInCodes, put)) return fail();
     }
-    if (!RunKernel(samples, sampleCount, put)) return fail();
+    const unsigned stretches = StretchCount(sampleCount);
+    if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity) {
+        EncodeStretches(kernel, samples, sampleCount, out, codeIndex, stretches);
+        // The block decoder, the step log and the last byte written, as code by code.
+        int16_t codes[kNewAdpcmMaxChunk];
+        uint8_t steps[kNewAdpcmMaxChunk];
+        for (uint32_t done = 0; done < sampleCount;) {
+            const uint32_t n = std::min<uint32_t>(kNewAdpcmMaxChunk, sampleCount - done);
+            for (uint32_t i = 0; i < n; ++i) codes[i] = static_cast<int16_t>(NibbleAt(out, codeIndex + i));
+            DecodeSteps(codes, n, nullptr, steps);
+            for (uint32_t i = 0; i < n; ++i) LogStep(codeIndex + i, steps[i]);
+            codeIndex += n;
+            done += n;
+        }
+        m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);
+    } else if (!RunKernel(CallOf(kernel), samples, sampleCount, put)) {
+        return fail();
+    }
     agent.Step(sampleCount);
 
     m_predicted = m_blockValue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/ADPCMEncDec.h"
+#include "audio/SpeechKernels.h"
 
 class C_NewADPCMEncDec final : public C_ADPCMEncDec {
 public:
@@ -47,10 +48,18 @@ private:
     void ClearBlockState();
     // DecodeBlock that also gives the step index after each code to `steps` when given.
     void DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps);
-    // Feeds the samples to the kernel and hands every coded frame, its codes and the step index
-    // after each, to onFrame(codes, steps, count) as it comes; stops early when that answers false.
-    template <class OnFrame>
-    bool RunKernel(const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame);
+    // Feeds the samples to a kernel (`call` is its analysis entry) and hands every coded frame,
+    // its codes and the step index after each, to onFrame(codes, steps, count) as it comes;
+    // stops early when that answers false.
+    template <class Call, class OnFrame>
+    bool RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame);
+    // How many stretches a sound of this length is coded in side by side (1: one run).
+    static unsigned StretchCount(uint32_t sampleCount);
+    // Codes the samples into `out` from code `firstCode` on, in `stretches` stretches side by
+    // side, giving the codes `kernel` would give in one run (see the source); `kernel` is the
+    // state after the lead-in.
+    void EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
+                         uint32_t firstCode, unsigned stretches);
 
     int32_t m_blockMode = 0;
     int32_t m_blockStep = 0;

@@ -72,6 +72,40 @@ extern const std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAdpcmDeltas
 void NewAdpcmInit();
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
 
+// One NewADPCM kernel with its own state, for a coder that runs stretches of one stream side by
+// side; NewAdpcmInit and NewAdpcmAnalyse work on a process-wide one of these.
+class NewAdpcmKernel {
+public:
+    // What of the state decides how the rest of an input is coded, besides that input: the
+    // coder's value and step index, the weighting filter's history, the last good LPC, the
+    // buffered history and how much is queued. Two kernels standing at the same place of one
+    // input with equal marks code the rest of it alike.
+    struct Mark {
+        int32_t predicted = 0;
+        int32_t stepIndex = 0;
+        int32_t fill = 0;
+        int32_t queued = 0;
+        float errors[12] = {};
+        float outputs[12] = {};
+        float previous[13] = {};
+        float history[kKernelHistory] = {};
+        bool operator==(const Mark& other) const;
+    };
+
+    NewAdpcmKernel();
+    ~NewAdpcmKernel();
+    NewAdpcmKernel(const NewAdpcmKernel&) = delete;
+    NewAdpcmKernel& operator=(const NewAdpcmKernel&) = delete;
+
+    void Init();
+    int Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+    Mark StateMark() const;
+
+private:
+    struct State;
+    State* m_state;
+};
+
 // WNMDPCM kernel ----------------------------------------------------------------------------
 // MDPCM codes -15 ... 15 with one step per frame from a 16-entry (threshold, step) table.
 // Codes come out in 5-bit form (bit 4 sign, bits 3-0 magnitude). In block mode 2 the frame's
