@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "audio/SpeechKernels.h"
+#include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {
@@ -123,15 +123,48 @@ void PutNibble(uint8_t* out, uint32_t k, int code) {
 
 int NibbleAt(const uint8_t* data, uint32_t k) { return (k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4; }
 
-// Long sounds are coded in stretches side by side: the stretch from a onwards is coded by a
-// kernel of its own that starts kWarmUp samples earlier from the start state. Its codes count
-// only where its state (at one of its marks, every kMarkEvery samples) is exactly the one the
-// coding before it arrives with; until then the kernel that coded the stretch before goes on
-// itself. So the codes are those of one kernel run from the start, whatever the timing.
+// Long sounds are coded in stretches side by side (StretchCoding.h), on the kernel's chunk grid.
 constexpr uint32_t kWarmUp = 32 * kNewAdpcmMaxChunk;
 constexpr uint32_t kMarkEvery = 8 * kNewAdpcmMaxChunk;
 constexpr uint32_t kLeastStretch = 128 * kNewAdpcmMaxChunk;
 constexpr unsigned kMostStretches = 4;
+
+// One stretch's kernel and its run over the samples from `origin` on, writing nibbles.
+class KernelPart {
+public:
+    KernelPart(NewAdpcmKernel* kernel, const uint16_t* samples, uint32_t count, uint32_t origin, uint32_t keepFrom,
+               uint8_t* out, uint32_t firstCode)
+        : m_kernel(kernel),
+          m_run(CallOf(*kernel), samples + origin, count - origin),
+          m_count(count),
+          m_origin(origin),
+          m_keepFrom(keepFrom),
+          m_out(out),
+          m_firstCode(firstCode) {}
+    // A part with a fresh kernel of its own.
+    KernelPart(const uint16_t* samples, uint32_t count, uint32_t origin, uint32_t keepFrom, uint8_t* out,
+               uint32_t firstCode)
+        : KernelPart(&m_own, samples, count, origin, keepFrom, out, firstCode) {
+        m_own.Init();
+    }
+    bool CodeTo(uint32_t at) {
+        return m_run.Until(at == m_count ? UINT32_MAX : at - m_origin, [&](const int16_t* codes, uint32_t n) {
+            const uint32_t first = m_origin + m_run.Produced();
+            for (uint32_t i = 0; i < n; ++i)
+                if (first + i >= m_keepFrom) PutNibble(m_out, m_firstCode + first + i, codes[i]);
+            return true;
+        });
+    }
+    NewAdpcmKernel::Mark StateMark() const { return m_kernel->StateMark(); }
+
+private:
+    NewAdpcmKernel m_own;
+    NewAdpcmKernel* m_kernel;
+    KernelRun<decltype(CallOf(std::declval<NewAdpcmKernel&>()))> m_run;
+    uint32_t m_count, m_origin, m_keepFrom;
+    uint8_t* m_out;
+    uint32_t m_firstCode;
+};
 
 }  // namespace
 
@@ -145,79 +178,15 @@ bool C_NewADPCMEncDec::RunKernel(Call call, const uint16_t* samples, uint32_t sa
     });
 }
 
-unsigned C_NewADPCMEncDec::StretchCount(uint32_t sampleCount) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({cores, kMostStretches, std::max(1u, sampleCount / kLeastStretch)});
-}
-
-void C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount,
+bool C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount,
                                        uint8_t* out, uint32_t firstCode, unsigned stretches) {
-    // Stretch j covers [start[j], start[j + 1]); every start lies on the 512-sample chunk grid.
-    const uint32_t chunks = (sampleCount + kNewAdpcmMaxChunk - 1) / kNewAdpcmMaxChunk;
-    std::vector<uint32_t> start(stretches + 1);
-    for (unsigned j = 0; j < stretches; ++j)
-        start[j] = static_cast<uint32_t>(uint64_t{chunks} * j / stretches) * kNewAdpcmMaxChunk;
-    start[stretches] = sampleCount;
-
-    struct S_Stretch {
-        std::unique_ptr<NewAdpcmKernel> own;
-        NewAdpcmKernel* kernel = nullptr;
-        uint32_t origin = 0;  // the sample its run starts at
-        std::vector<NewAdpcmKernel::Mark> marks;
-    };
-    std::vector<S_Stretch> parts(stretches);
-    using Run = decltype(MakeRun(CallOf(kernel), samples, 0));
-    std::vector<Run> runs;
-    runs.reserve(stretches);
-    for (unsigned j = 0; j < stretches; ++j) {
-        S_Stretch& part = parts[j];
-        if (j == 0) {
-            part.kernel = &kernel;
-        } else {
-            part.own = std::make_unique<NewAdpcmKernel>();
-            part.own->Init();
-            part.kernel = part.own.get();
-            part.origin = start[j] - kWarmUp;
-        }
-        runs.push_back(MakeRun(CallOf(*part.kernel), samples + part.origin, sampleCount - part.origin));
-    }
-    // Codes frames of run j from sample `from` up to `to` (absolute) into out.
-    auto code = [&](unsigned j, uint32_t to) {
-        const uint32_t origin = parts[j].origin;
-        Run& run = runs[j];
-        return run.Until(to == sampleCount ? UINT32_MAX : to - origin, [&](const int16_t* codes, uint32_t count) {
-            const uint32_t first = firstCode + origin + run.Produced();
-            for (uint32_t i = 0; i < count; ++i) PutNibble(out, first + i, codes[i]);
-            return true;
-        });
-    };
-    auto work = [&](unsigned j) {
-        if (j > 0) {
-            runs[j].Until(kWarmUp, [](const int16_t*, uint32_t) { return true; });
-            for (uint32_t at = start[j]; at < start[j + 1]; at = std::min(at + kMarkEvery, start[j + 1])) {
-                parts[j].marks.push_back(parts[j].kernel->StateMark());
-                code(j, std::min(at + kMarkEvery, start[j + 1]));
-            }
-        } else {
-            code(0, start[1]);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned j = 1; j < stretches; ++j) threads.emplace_back(work, j);
-    work(0);
-    for (std::thread& t : threads) t.join();
-
-    // Stitching: `truth` is the run whose state is the one a single run would have at start[j].
-    unsigned truth = 0;
-    for (unsigned j = 1; j < stretches; ++j) {
-        uint32_t at = start[j];
-        for (const NewAdpcmKernel::Mark& mark : parts[j].marks) {
-            if (parts[truth].kernel->StateMark() == mark) break;
-            at = std::min(at + kMarkEvery, start[j + 1]);
-            code(truth, at);
-        }
-        if (at < start[j + 1]) truth = j;
-    }
+    return CodeInStretches(sampleCount, stretches, kNewAdpcmMaxChunk, kWarmUp, kMarkEvery,
+                           [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+                               return j == 0 ? std::make_unique<KernelPart>(&kernel, samples, sampleCount, 0, 0, out,
+                                                                            firstCode)
+                                             : std::make_unique<KernelPart>(samples, sampleCount, origin, keepFrom,
+                                                                            out, firstCode);
+                           });
 }
 
 void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
@@ -261,9 +230,10 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
         const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
         if (!RunKernel(CallOf(kernel), fullScale, kLeadInCodes, put)) return fail();
     }
-    const unsigned stretches = StretchCount(sampleCount);
-    if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity) {
-        EncodeStretches(kernel, samples, sampleCount, out, codeIndex, stretches);
+    // The stretches' kernels never give up, so a false answer can only come before any coding.
+    const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
+    if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity &&
+        EncodeStretches(kernel, samples, sampleCount, out, codeIndex, stretches)) {
         // The block decoder, the step log and the last byte written, as code by code.
         int16_t codes[kNewAdpcmMaxChunk];
         uint8_t steps[kNewAdpcmMaxChunk];

@@ -53,13 +53,11 @@ private:
     // stops early when that answers false.
     template <class Call, class OnFrame>
     bool RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame);
-    // How many stretches a sound of this length is coded in side by side (1: one run).
-    static unsigned StretchCount(uint32_t sampleCount);
     // Codes the samples into `out` from code `firstCode` on, in `stretches` stretches side by
-    // side, giving the codes `kernel` would give in one run (see the source); `kernel` is the
-    // state after the lead-in.
-    void EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
-                         uint32_t firstCode, unsigned stretches);
+    // side, giving the codes `kernel` (in its state after the lead-in) would give in one run;
+    // false, before coding anything, when the sound cannot be split so.
+    static bool EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
+                                uint32_t firstCode, unsigned stretches);
 
     int32_t m_blockMode = 0;
     int32_t m_blockStep = 0;
