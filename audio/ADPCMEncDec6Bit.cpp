@@ -2,8 +2,11 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
+#include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {
@@ -18,6 +21,12 @@ constexpr int16_t kIndexTable6[32] = {
     8,  8,  8,  8,                   // 24-27
     10, 10, 10, 10,                  // 28-31
 };
+
+// Long sounds are coded in stretches side by side (StretchCoding.h).
+constexpr uint32_t kWarmUp = 8192;
+constexpr uint32_t kMarkEvery = 1024;
+constexpr uint32_t kLeastStretch = 65536;
+constexpr unsigned kMostStretches = 4;
 
 }  // namespace
 
@@ -84,7 +93,22 @@ uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples
             if (!SearchEncodeOf(*this, m_fullScale, code) || !put()) return fail();
     }
     const S_StepTables& tables = StepTables();
-    for (uint32_t i = 0; i < sampleCount; ++i) {
+    bool coded = false;
+    const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
+    if (stretches > 1 && uint64_t{codeIndex} + sampleCount <= capacity) {
+        const int predicted = m_predicted, stepIndex = m_stepIndex, runState = m_runState;
+        coded = EncodeStretches(samples, sampleCount, out, codeIndex, stretches);
+        if (coded) {
+            codeIndex += sampleCount;
+            m_lastBytePos = static_cast<int32_t>(codeIndex - 1);
+            agent.Step(sampleCount);
+        } else {  // one run from where the stretches set out
+            m_predicted = predicted;
+            m_stepIndex = static_cast<uint16_t>(stepIndex);
+            m_runState = static_cast<int16_t>(runState);
+        }
+    }
+    for (uint32_t i = 0; i < sampleCount && !coded; ++i) {
         if (!EncodeSample(tables, samples[i], code) || !put()) return fail();
         agent.Step();
     }
@@ -161,4 +185,56 @@ int C_ADPCMEncDec6Bit::EncodeSample(const S_StepTables& t, int sample, int& outC
     CommitValue(value);
     outCode = code;
     return 1;
+}
+
+// One stretch: a coder (the owner itself for the first, else one of its own from the start
+// state) going through the samples from `origin` on.
+class C_ADPCMEncDec6Bit::C_Part {
+public:
+    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const uint16_t* samples, uint32_t origin,
+           uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
+        : m_owner(owner),
+          m_coder(coder ? coder : &m_own),
+          m_samples(samples),
+          m_at(origin),
+          m_keepFrom(keepFrom),
+          m_out(out),
+          m_firstCode(firstCode) {
+        if (!coder) m_own.Init(0, 0);
+    }
+    bool CodeTo(uint32_t at) {
+        for (int code = 0; m_at < at; ++m_at) {
+            if (!m_coder->EncodeSample(m_tables, m_samples[m_at], code)) return false;
+            if (m_at < m_keepFrom) continue;
+            m_out[m_firstCode + m_at] = static_cast<uint8_t>(code & 63);
+            m_owner.LogStep(m_firstCode + m_at, m_coder->m_stepIndex);
+        }
+        return true;
+    }
+    std::array<int, 3> StateMark() const { return {m_coder->m_predicted, m_coder->m_stepIndex, m_coder->m_runState}; }
+    const C_ADPCMEncDec6Bit& Coder() const { return *m_coder; }
+
+private:
+    C_ADPCMEncDec6Bit m_own;
+    C_ADPCMEncDec6Bit& m_owner;
+    C_ADPCMEncDec6Bit* m_coder;
+    const S_StepTables& m_tables = StepTables();
+    const uint16_t* m_samples;
+    uint32_t m_at, m_keepFrom;
+    uint8_t* m_out;
+    uint32_t m_firstCode;
+};
+
+bool C_ADPCMEncDec6Bit::EncodeStretches(const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
+                                        uint32_t firstCode, unsigned stretches) {
+    return CodeInStretches(
+        sampleCount, stretches, 1, kWarmUp, kMarkEvery,
+        [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+            return std::make_unique<C_Part>(*this, j == 0 ? this : nullptr, samples, origin, keepFrom, out, firstCode);
+        },
+        [&](const C_Part& end) {
+            m_predicted = end.Coder().m_predicted;
+            m_stepIndex = end.Coder().m_stepIndex;
+            m_runState = end.Coder().m_runState;
+        });
 }

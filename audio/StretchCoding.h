@@ -15,7 +15,8 @@
 // Part: `bool CodeTo(uint32_t at)` codes on up to sample `at` (the stream's end when at is
 // `count`), writing the codes of samples from `keepFrom` on, false when the coder gives up;
 // `StateMark()` answers a value comparable with ==. Part 0 (origin 0) is the caller's own coder in
-// its true state. Answers false when a part gave up: the caller then codes in one run.
+// its true state. Answers false when a part gave up: the caller then codes in one run. On success
+// atEnd(part) is shown the part whose coder ended the stream, in the one-run end state.
 #pragma once
 
 #include <algorithm>
@@ -31,9 +32,14 @@ inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most) {
     return std::min({cores, most, std::max(1u, count / least)});
 }
 
-template <class MakePart>
+struct NothingAtTheEnd {
+    template <class Part>
+    void operator()(Part&) const {}
+};
+
+template <class MakePart, class AtEnd = NothingAtTheEnd>
 bool CodeInStretches(uint32_t count, unsigned stretches, uint32_t grid, uint32_t warmUp, uint32_t markEvery,
-                     MakePart makePart) {
+                     MakePart makePart, AtEnd atEnd = {}) {
     // Stretch j covers [start[j], start[j + 1]); every start lies on the coder's grid, and each
     // stretch is longer than the warm-up before it.
     const uint64_t units = (uint64_t{count} + grid - 1) / grid;
@@ -88,5 +94,6 @@ bool CodeInStretches(uint32_t count, unsigned stretches, uint32_t grid, uint32_t
         }
         if (at < start[j + 1]) truth = j;
     }
+    atEnd(*parts[truth]);  // the part that coded the stream's end
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "SpeechLikeSignal.h"
@@ -87,7 +88,16 @@ TEST(ADPCMEncDec6Bit, OwnEncodeAndPiecewiseDecodeMatchTheSharedLoops) {
         runs.push_back(static_cast<uint16_t>(i % 2 ? 2048 + shadow.Predicted() : 0));
         ASSERT_TRUE(shadow.SearchEncode(runs.back(), code));
     }
-    const std::vector<std::vector<uint16_t>> signals = {speech_like::Make(20000, 8000), swings, runs};
+    // Long enough to be coded in stretches side by side where there are cores for it: noise the
+    // stretch coders never fall in step with, and a loud tone.
+    std::vector<uint16_t> noise(200000), tone(200000);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise[i] = static_cast<uint16_t>(seed >> 20);
+        tone[i] = static_cast<uint16_t>(2048 + std::lround(2047 * std::sin(static_cast<double>(i) * 0.31)));
+    }
+    const std::vector<std::vector<uint16_t>> signals = {speech_like::Make(20000, 8000), swings, runs, noise, tone};
 
     for (size_t s = 0; s < signals.size(); ++s)
         for (int flags : {0, 1, 2}) {
