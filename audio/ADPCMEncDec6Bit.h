@@ -22,6 +22,11 @@ public:
     void Reset() override;
     int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) final;
     int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) final;
+    // The steps the encoder's and decoder's tables are drawn from, fixed for subclasses too.
+    int Quantize(int difference, int stepIndex) final { return C_ADPCMEncDec::Quantize(difference, stepIndex); }
+    int Reconstruct(int previous, int code, int& stepIndex) final {
+        return C_ADPCMEncDec::Reconstruct(previous, code, stepIndex);
+    }
     // Decodes the codes first ... first + count - 1 of `data` (at least first + count bytes) on
     // from the running state (Reset before code 0): the samples Decode gives for them, and the
     // step index after each code to `steps` when given.
