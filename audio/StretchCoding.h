@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -77,7 +78,13 @@ bool CodeInStretches(uint32_t count, unsigned stretches, uint32_t grid, uint32_t
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned j = 1; j < stretches; ++j) threads.emplace_back(work, j);
+    for (unsigned j = 1; j < stretches; ++j) {
+        try {
+            threads.emplace_back(work, j);
+        } catch (const std::system_error&) {
+            work(j);  // no thread to be had: that stretch here and now
+        }
+    }
     work(0);
     for (std::thread& t : threads) t.join();
     for (char good : ok)
