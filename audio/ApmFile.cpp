@@ -377,8 +377,8 @@ bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const 
     return true;
 }
 
-// Calls fn with the codec as its own final class where it is one, so the steps per code are
-// direct calls.
+// Calls fn with the codec as its own class where that class has table-driven decoding with its
+// steps fixed (final), so the steps per code are direct calls.
 template <class Fn>
 bool WithCodecClass(C_ADPCMEncDec& codec, Fn fn) {
     if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec)) return fn(*newAdpcm);
