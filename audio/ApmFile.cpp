@@ -425,8 +425,14 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
             return WriteDecoded(out, c, codes, codeCount, trace);
     };
     if (!WithCodecClass(codec, [&](auto& c) { return decode(c, false); })) return false;
-    std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
-    if (!WithCodecClass(*tracer, [&](auto& c) { return decode(c, true); })) return false;
+    // The step index after each code, as the chip's decoder will have it: the encoder logged it
+    // for every code it wrote (a fresh codec stepping through the codes gives the same).
+    if (const uint8_t* log = codec.GetCodeLog()) {
+        if (!out.Write(log, codeCount)) return false;
+    } else {
+        std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
+        if (!WithCodecClass(*tracer, [&](auto& c) { return decode(c, true); })) return false;
+    }
 
     std::vector<uint8_t> bytes(2 * size_t{std::min<uint32_t>(kPiece, static_cast<uint32_t>(samples.size()))});
     for (size_t first = 0; first < samples.size(); first += kPiece) {
