@@ -25,12 +25,8 @@ C_ADPCMEncDec::C_ADPCMEncDec(int resolution, int stepCount)
     m_maximum = m_half - 1;
     m_minimum = -m_half;
     m_stepTable.resize(static_cast<std::size_t>(m_stepCount));
-    for (int i = 0; i < m_stepCount; ++i) {
-        int step = (8 + i % 8) << (i / 8);
-        if (m_resolution > 12) step <<= (m_resolution - 12);
-        if (m_resolution < 12) step >>= (12 - m_resolution);
-        m_stepTable[static_cast<std::size_t>(i)] = static_cast<int16_t>(step);
-    }
+    for (int i = 0; i < m_stepCount; ++i)
+        m_stepTable[static_cast<std::size_t>(i)] = static_cast<int16_t>(StepOf(i, m_resolution));
 }
 
 C_ADPCMEncDec::~C_ADPCMEncDec() = default;

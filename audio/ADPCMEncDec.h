@@ -84,6 +84,16 @@ public:
     // whose prediction is already in it can hide this with a shortcut.
     int SearchReconstruct(int predicted, int code, int& stepIndex) { return Reconstruct(predicted, code, stepIndex); }
 
+    // Step `index` of the table for `resolution`-bit samples: (8 + index mod 8) 2^(index div 8)
+    // at 12 bits, shifted to the resolution. A template so vector lanes compute it the same way.
+    template <class T>
+    static T StepOf(const T& index, int resolution) {
+        T step = (8 + (index & 7)) << (index >> 3);
+        if (resolution > 12) step = step << (resolution - 12);
+        if (resolution < 12) step = step >> (12 - resolution);
+        return step;
+    }
+
     // The run-state step behind the forbidden code run: `state` counts how much of
     // mask, 0, mask has just been written; in state 3 the code 0 is refused.
     static int NextRunState(int state, int code, int codeMask);

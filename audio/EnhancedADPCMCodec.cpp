@@ -1,9 +1,11 @@
 #include "audio/EnhancedADPCMCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
+#include "audio/EnhancedADPCM2Lanes.h"
 #include "common/ProgressCallback.h"
 
 namespace {
@@ -423,14 +425,102 @@ void C_EnhancedADPCM2Codec::RestoreState(const S_State& s) {
     m_s2 = s.s2;
 }
 
+C_EnhancedADPCM2Codec::S_Trial C_EnhancedADPCM2Codec::TrialOf(int trial, int choices) {
+    return S_Trial{trial / (8 * choices), trial / choices % 8, trial % choices};
+}
+
+void C_EnhancedADPCM2Codec::ChooseTrial(int trial) {
+    const S_Trial t = TrialOf(trial, TableChoices());
+    m_w1 = static_cast<uint16_t>(t.w1);
+    m_w2 = static_cast<uint16_t>(t.w2);
+    SelectTable(t.table);
+}
+
 int C_EnhancedADPCM2Codec::EncodeBlock(const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count) {
-    // Both weights (0-7 each), then the table choices, innermost.
-    const int choices = m_tableSearch ? 4 : 1;
-    return EncodeBestTrial(samples, codes, stepLog, count, 64 * choices, true, [this, choices](int trial) {
-        m_w1 = static_cast<uint16_t>(trial / (8 * choices));
-        m_w2 = static_cast<uint16_t>(trial / choices % 8);
-        SelectTable(trial % choices);
-    });
+    int best = 0;
+    if (BestTrialInLanes(samples, count, best)) {
+        // The winner once more, for its codes, step indexes and end state.
+        m_lastBestTrial = best;
+        ChooseTrial(best);
+        TrySegment(samples, codes, stepLog, count, std::numeric_limits<int64_t>::max());
+        return 1;
+    }
+    return EncodeBestTrial(samples, codes, stepLog, count, 64 * TableChoices(), true,
+                           [this](int trial) { ChooseTrial(trial); });
+}
+
+bool C_EnhancedADPCM2Codec::LaneStep(void* codec, enhanced_adpcm2_lanes::S_LaneStep& step) {
+    auto& self = *static_cast<C_EnhancedADPCM2Codec*>(codec);
+    self.ChooseTrial(step.trial);
+    self.m_predicted = step.predicted;
+    self.m_stepIndex = static_cast<uint16_t>(step.stepIndex);
+    self.m_runState = static_cast<int16_t>(step.runState);
+    self.m_firstCode = step.firstCode ? 1 : 0;
+    int code = 0;
+    if (!SearchEncodeOf(self, step.sample, code)) return false;
+    step.value = self.m_predicted;
+    step.nextStepIndex = self.m_stepIndex;
+    step.nextRunState = self.m_runState;
+    return true;
+}
+
+bool C_EnhancedADPCM2Codec::BestTrialInLanes(const uint16_t* samples, uint32_t count, int& bestTrial) {
+    namespace lanes = enhanced_adpcm2_lanes;
+    // A trial the lanes drop early might have met a sample without a code further on, which
+    // fails the whole segment in the plain search. No trial meets one while every sample lies
+    // within the word range: a refused code of two or more steps falls back at worst to one
+    // step, whose value lies between the prediction and the sample. Segments with other samples
+    // take the plain search.
+    if (count == 0 || count > 128 || m_codeBits != 4) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (samples[i] > m_fullScale) return false;
+
+    // The trials' weight bytes and index adjustments, for each trial count.
+    struct S_Trials {
+        uint8_t weight1[256], weight2[256];
+        uint32_t indexNibbles[256];
+    };
+    static const auto kTrials = [] {
+        std::array<S_Trials, 2> t{};
+        for (int search = 0; search < 2; ++search) {
+            const int choices = search ? 4 : 1;
+            for (int trial = 0; trial < 64 * choices; ++trial) {
+                const S_Trial c = TrialOf(trial, choices);
+                t[search].weight1[trial] = static_cast<uint8_t>(kWeight1Bytes[c.w1]);
+                t[search].weight2[trial] = static_cast<uint8_t>(kWeight2Bytes[c.w2]);
+                uint32_t nibbles = 0;
+                for (int magnitude = 0; magnitude < 8; ++magnitude)
+                    nibbles |= static_cast<uint32_t>(kIndexTables[c.table][magnitude] + 2) << (4 * magnitude);
+                t[search].indexNibbles[trial] = nibbles;
+            }
+        }
+        return t;
+    }();
+    const S_Trials& trials = kTrials[m_tableSearch ? 1 : 0];
+
+    const S_State start = SaveState();
+    const lanes::S_Search search{.samples = samples,
+                                 .count = count,
+                                 .half = m_half,
+                                 .minimum = m_minimum,
+                                 .maximum = m_maximum,
+                                 .resolution = m_resolution,
+                                 .topStepIndex = std::min<int>(m_stepCount - 1, m_stepCap),
+                                 .s1 = m_s1,
+                                 .s2 = m_s2,
+                                 .stepIndex = m_stepIndex,
+                                 .runState = m_runState,
+                                 .firstCode = m_firstCode != 0,
+                                 .trials = 64 * TableChoices(),
+                                 .weight1 = trials.weight1,
+                                 .weight2 = trials.weight2,
+                                 .indexNibbles = trials.indexNibbles,
+                                 .hint = m_lastBestTrial,
+                                 .scalarStep = &C_EnhancedADPCM2Codec::LaneStep,
+                                 .context = this};
+    const bool found = lanes::BestTrial(search, bestTrial);
+    RestoreState(start);
+    return found;
 }
 
 int C_EnhancedADPCM2Codec::WriteBlockHeader(uint8_t* out) {

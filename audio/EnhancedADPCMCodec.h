@@ -27,6 +27,10 @@
 
 #include <functional>
 
+namespace enhanced_adpcm2_lanes {
+struct S_LaneStep;
+}
+
 class C_EnhancedADPCMCodec : public C_ADPCMEncDec {
 public:
     // `adaptiveCap`: compute each segment's step-index cap from its samples (else 63);
@@ -188,6 +192,20 @@ protected:
     int PredictNext() const override;
 
 private:
+    // Trial `trial` of the segment search over `choices` tables: both weights (0-7 each), then
+    // the table choice, innermost.
+    struct S_Trial {
+        int w1, w2, table;
+    };
+    static S_Trial TrialOf(int trial, int choices);
+    int TableChoices() const { return m_tableSearch ? 4 : 1; }
+    void ChooseTrial(int trial);
+    // The segment search in vector lanes (see EnhancedADPCM2Lanes.h) where it applies; false
+    // where the plain search must run. Leaves the start state as it found it.
+    bool BestTrialInLanes(const uint16_t* samples, uint32_t count, int& bestTrial);
+    // The lanes' scalar step for one sample of one trial.
+    static bool LaneStep(void* codec, enhanced_adpcm2_lanes::S_LaneStep& step);
+
     // The search templates call this codec's own steps directly.
     friend class C_ADPCMEncDec;
     friend class C_EnhancedADPCMCodec;
@@ -197,6 +215,7 @@ private:
     uint16_t m_w1 = 0;
     uint16_t m_w2 = 0;
     int32_t m_keepState;
+    int32_t m_lastBestTrial = 0;  // where the lanes start looking
 };
 
 inline int C_EnhancedADPCMCodec::Reconstruct(int previous, int code, int& stepIndex) {

@@ -16,7 +16,7 @@ build=$(cd "${1:-build}" && pwd)
 seconds=${ANCHOR_SECONDS:-3600}
 runs=${ANCHOR_RUNS:-3}
 tool="$build/tools/bin/audiotool"
-for need in ffmpeg sox python3 /usr/bin/time "$tool" "$build/bin/resforge-feed"; do
+for need in ffmpeg sox python3 /usr/bin/time "$tool" "$build/bin/resforge-feed" "$build/tools/bin/pcmpack-run"; do
     command -v "$need" >/dev/null || { echo "anchors.sh: $need is missing" >&2; exit 2; }
 done
 work=$(mktemp -d)
@@ -90,6 +90,9 @@ for id in 1 3 4 5 7 13 14 47; do
            "$tool" decode "$work/min$id" "$work/back$id.wav" >/dev/null &&
            sox "$work/back$id.wav" -r 16000 -e signed -b 16 "$work/back16-$id.wav" && snr "$work/back16-$id.wav")"
 done
+
+# pcmpack.so driven through its export as an outside host does (samples mapped, one call).
+add "pcmpack.so encode (pcmpack-run)" "$(timed "$build/tools/bin/pcmpack-run" "$work/hour.wav" "$work/hour.pak")" "-"
 
 # One converter job: the hour into the pcmpack container.
 job() {

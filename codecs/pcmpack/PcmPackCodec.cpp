@@ -1,9 +1,16 @@
 #include "PcmPackCodec.h"
 
+#include "ImaRunEncoder.h"
+
 #include "common/LeBytes.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
 
 namespace {
 
@@ -12,6 +19,15 @@ uint64_t CodeBytesFor(uint64_t samples, unsigned blockSamples) {
     const uint64_t fullBlocks = samples / blockSamples;
     const uint64_t rest = samples % blockSamples;
     return fullBlocks * ((blockSamples + 1) / 2) + (rest + 1) / 2;
+}
+
+// The processors this process may run on (a process pinned to fewer gets no threads it cannot run).
+int UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -30,30 +46,37 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     le::Put16(header + 10, 0);
     if (!out->Write(header, sizeof header)) return;
 
+    // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
+    // sound goes in long runs through a buffer of its own, each run coded in parts shared out to
+    // the processors.
+    const int threads = std::clamp(UsableProcessors(), 1, kMaxEncodeThreads);
+    uint32_t runSamples = kRunSamples;
+    uint8_t* codes = codes_;
+    std::unique_ptr<uint8_t[]> longRuns;
+    if (sampleCount >= kLongSoundSamples) {
+        const uint32_t longRun = std::min(sampleCount, static_cast<uint32_t>(threads) * kLongRunSamplesPerThread);
+        longRuns.reset(new (std::nothrow) uint8_t[(longRun + 1) / 2]);
+        if (longRuns) {
+            codes = longRuns.get();
+            runSamples = longRun;
+        }
+    }
+    const auto* next = reinterpret_cast<const unsigned char*>(pcm);
     uint32_t remaining = sampleCount;
-    const int16_t* next = pcm;
     while (remaining > 0) {
-        const int count = static_cast<int>(std::min<uint32_t>(remaining, kPcmPackBlockSamples));
-        // Through memcpy so a caller's buffer need not be aligned for 16-bit access.
-        std::memcpy(samples_, next, static_cast<size_t>(count) * sizeof(int16_t));
-        EncodeBlock(count);
-        if (!out->Write(codes_, static_cast<uint32_t>(count + 1) / 2)) return;
-        next += count;
+        const int count = static_cast<int>(std::min(remaining, runSamples));
+        ImaEncodeRun(channel_, next, count, codes, longRuns ? threads : 1);
+        for (int at = 0; at < count; at += kPcmPackBlockSamples) {
+            const int blockSamples = std::min(count - at, kPcmPackBlockSamples);
+            if (!out->Write(codes + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) return;
+        }
+        next += static_cast<size_t>(count) * sizeof(int16_t);
         remaining -= static_cast<uint32_t>(count);
     }
 
     uint8_t trailer[kPcmPackTrailerSize];
     le::Put32(trailer, sampleCount);
     out->Write(trailer, sizeof trailer);
-}
-
-void C_PcmPackCodec::EncodeBlock(int count) {
-    // Codes past the last sample of a short block stay 0: only real samples are coded.
-    std::memset(codes_, 0, sizeof codes_);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t code = ImaAdpcmEncodeSample(channel_, samples_[i]);
-        codes_[i >> 1] |= static_cast<uint8_t>((i & 1) ? code << 4 : code);
-    }
 }
 
 C_PcmPackCodec::E_Check C_PcmPackCodec::CheckContainer(const unsigned char* container, size_t length) {

@@ -32,9 +32,16 @@ inline constexpr int kPcmPackBlockSamples = 32;
 
 class C_PcmPackCodec {
 public:
+    // From this many samples on, a sound is coded in long runs, in parts on several threads where
+    // there are processors for them; a run holds up to kLongRunSamplesPerThread samples a thread.
+    static constexpr uint32_t kLongSoundSamples = 1u << 17;
+    static constexpr uint32_t kLongRunSamplesPerThread = 1u << 21;
+
     // Encodes byteLength / 2 samples into a container written through `out`. An odd last byte is
     // ignored. Null samples (with samples to encode), a negative length or a null sink write nothing.
-    // Stops at the first write the sink refuses.
+    // Stops at the first write the sink refuses. A long sound (kLongSoundSamples and more) is coded
+    // in long runs through a buffer of their own when one can be had; otherwise in short runs like
+    // a short sound. The bytes are the same either way.
     void Encode(const int16_t* pcm, int byteLength, int parameter, I_ByteSink* out);
 
     // Decodes a container of `length` bytes through `out`, one write per block. Answers the
@@ -55,12 +62,12 @@ public:
     static E_Check CheckContainer(const unsigned char* container, size_t length);
 
 private:
-    // Encodes `count` (1..32) samples of the block buffer into the code buffer.
-    void EncodeBlock(int count);
     // Decodes `count` (1..32) samples from codes into the block buffer.
     void DecodeBlock(const unsigned char* codes, int count);
 
     S_ImaAdpcmChannel channel_;
     int16_t samples_[kPcmPackBlockSamples] = {};
-    uint8_t codes_[kPcmPackBlockSamples / 2] = {};
+    // Samples the encoder codes before handing their blocks to the sink: a whole number of blocks.
+    static constexpr uint32_t kRunSamples = 128 * kPcmPackBlockSamples;
+    uint8_t codes_[kRunSamples / 2] = {};
 };

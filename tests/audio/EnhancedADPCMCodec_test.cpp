@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -277,5 +278,81 @@ TEST(EnhancedADPCMCodec, EncodedBytesAreGolden) {
         const Stream s = EncodeAll(*c.codec, *c.samples, c.flags);
         ASSERT_GT(s.size, 0u) << c.name;
         EXPECT_EQ(Hash(s), c.hash) << c.name << std::hex << " 0x" << Hash(s);
+    }
+}
+
+TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
+    // Inputs that drive the weight and table search to its corners: codes refused at the rails
+    // and in the forbidden run, the coarse first code of every frame, a continued stream, the
+    // lead-in, a sound without any change, and 12-bit words with values beyond their range
+    // (where a trial may meet a sample without a code). Hashes taken before the search was
+    // made faster.
+    std::mt19937 rng(22);
+    std::vector<uint16_t> rails(9000);
+    for (auto& v : rails) {
+        const uint32_t r = rng() % 8;
+        v = r < 3 ? 0 : (r < 6 ? 65535 : static_cast<uint16_t>(rng()));
+    }
+    std::vector<uint16_t> noise(9000);
+    for (auto& v : noise) v = static_cast<uint16_t>(rng());
+    // A square wave whose high level crawls up to the top: run after run of equal codes.
+    std::vector<uint16_t> square(9000);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = static_cast<uint16_t>((i / 37) % 2 ? 32768 + 7 * i % 32768 : 32768 - 5000);
+    // Falling in steep steps with small rises between: code runs of mask, 0, mask, 0.
+    std::vector<uint16_t> stairs(9000);
+    for (size_t i = 0, y = 60000; i < stairs.size(); ++i) {
+        y = i % 2 ? y + 20 : (y < 2500 ? 60000 : y - 500);
+        stairs[i] = static_cast<uint16_t>(y);
+    }
+    const std::vector<uint16_t> flat(5000, 40000);
+    // A random walk over the 12-bit range with words a little beyond it, each after a high one:
+    // at such a word a trial may find no code, which fails the encode if the search meets it.
+    std::mt19937 walkRng(315);
+    std::vector<uint16_t> beyond12(2000);
+    for (int i = 0, y = 2048; i < 2000; ++i) {
+        y = std::clamp(y + static_cast<int>(walkRng() % 801) - 400, 0, 4095);
+        beyond12[i] = static_cast<uint16_t>(y);
+    }
+    for (uint32_t k = 0, spikes = 1 + walkRng() % 20; k < spikes; ++k) {
+        const uint32_t at = walkRng() % 2000;
+        if (at > 0) beyond12[at - 1] = walkRng() % 2 ? 4095 : 3800;
+        beyond12[at] = static_cast<uint16_t>(4096 + walkRng() % 400);
+    }
+    const auto speech16 = speech_like::Make(9000, 16000, 16);
+    const auto speech12 = speech_like::Make(9000);
+    std::vector<uint16_t> spiky12 = speech12;
+    for (size_t i = 300; i < spiky12.size(); i += 1013) spiky12[i] = static_cast<uint16_t>(4096 + 977 * i % 60000);
+
+    struct Case {
+        const char* name;
+        int resolution, adaptiveCap, tableSearch, keepState;
+        const std::vector<uint16_t>* samples;
+        int flags;
+        bool history;  // start from SetHistory(-20000, 31000, 40)
+        uint64_t hash;
+    } cases[] = {
+        {"rails", 16, 1, 1, 0, &rails, 0, false, 0x16e88c37afd20888},
+        {"noise", 16, 1, 1, 0, &noise, 0, false, 0xb550ca3048afe783},
+        {"noise, one table, fixed cap", 16, 0, 0, 0, &noise, 0, false, 0x85ec1adf9b23e70d},
+        {"square", 16, 1, 1, 0, &square, 0, false, 0xc7a3cb5289eb3a7f},
+        {"stairs", 16, 1, 1, 0, &stairs, 0, false, 0xefbe5e3fc8d71c0f},
+        {"flat", 16, 1, 1, 0, &flat, 0, false, 0xeeb4ac6802f094ab},
+        {"speech, lead-in", 16, 1, 1, 0, &speech16, 1, false, 0x5a517b8dcede404a},
+        {"speech, continued", 16, 1, 1, 1, &speech16, 0, true, 0x158c9911b041f1d7},
+        {"speech, fixed cap", 16, 0, 1, 0, &speech16, 0, false, 0xba472d5352e41550},
+        {"12-bit speech", 12, 1, 1, 0, &speech12, 0, false, 0x7fa5270f81490771},
+        {"12-bit speech with spikes beyond the range", 12, 1, 1, 0, &spiky12, 0, false, 0x8b9b95932152cb3d},
+        {"12-bit rails as 16-bit words", 12, 1, 1, 0, &rails, 0, false, 0xcbf29ce484222325},
+        {"12-bit walk with words just beyond the range", 12, 1, 1, 0, &beyond12, 0, false, 0x75124922aa6436fa},
+    };
+    for (const Case& c : cases) {
+        C_EnhancedADPCM2Codec codec(c.resolution, c.adaptiveCap, c.tableSearch, c.keepState);
+        if (c.history) {
+            codec.GetEncodedSize(0, c.flags);
+            codec.SetHistory(-20000, 31000, 40);
+        }
+        const Stream s = EncodeAll(codec, *c.samples, c.flags);
+        EXPECT_EQ(Hash(s) ^ s.size, c.hash) << c.name << std::hex << " 0x" << (Hash(s) ^ s.size);
     }
 }

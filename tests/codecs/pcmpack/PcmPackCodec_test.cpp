@@ -1,4 +1,5 @@
 // The IMA ADPCM DLL as a host uses it: loaded with dlopen, driven through its two exports.
+#include "ImaRunEncoder.h"
 #include "PcmPackCodec.h"
 #include "interfaces/PcmPackExports.h"
 #include "GoldenHash.h"
@@ -245,6 +246,35 @@ TEST_F(PcmPackDll, EncodedSpeechIsGolden) {
     }
     const uint64_t hash = testing_support::Fnv1a(Encode(pcm, 0x55AA));
     EXPECT_EQ(hash, 0x16c3d635e13ee517u) << std::hex << "0x" << hash;
+}
+
+// A long sound is coded in long runs (in parts, on several threads where the machine has them):
+// the same codes as sample by sample, still one write per block.
+TEST_F(PcmPackDll, LongSoundKeepsTheCodesAndTheWrites) {
+    const size_t count = C_PcmPackCodec::kLongRunSamplesPerThread * kMaxEncodeThreads + 33;
+    std::vector<int16_t> pcm(count);
+    uint32_t noise = 5;
+    for (size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double t = static_cast<double>(i) / 16000.0;
+        pcm[i] = static_cast<int16_t>(9000.0 * std::sin(2 * std::numbers::pi * 150.0 * t) * std::sin(0.7 * t) +
+                                      static_cast<double>(static_cast<int32_t>(noise) >> 20));
+    }
+    RecordingSink sink;
+    encode_(pcm.data(), static_cast<int>(count * 2), 0x77, &sink);
+    const std::vector<size_t> sizes = sink.Sizes();
+    ASSERT_EQ(sizes.size(), 1 + count / 32 + 1 + 1);
+    EXPECT_EQ(sizes.front(), 12u);
+    EXPECT_EQ(sizes[1], 16u);
+    EXPECT_EQ(sizes[sizes.size() - 3], 16u);
+    EXPECT_EQ(sizes[sizes.size() - 2], 1u);  // the 33rd-last sample alone
+    EXPECT_EQ(sizes.back(), 4u);
+
+    Bytes want((count + 1) / 2);
+    S_ImaAdpcmChannel ch;
+    for (size_t i = 0; i < count; ++i) want[i / 2] |= static_cast<uint8_t>(ImaAdpcmEncodeSample(ch, pcm[i]) << (i % 2 * 4));
+    const Bytes all = sink.All();
+    EXPECT_TRUE(Bytes(all.begin() + 12, all.end() - 4) == want);
 }
 
 TEST_F(PcmPackDll, DecoderAnswers) {
