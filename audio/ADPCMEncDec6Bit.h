@@ -14,8 +14,43 @@ public:
 
     uint32_t GetEncodedSize(uint32_t sampleCount, int flags) override;
     uint32_t GetDecodedSize(uint32_t sampleCount, int flags) override;
+    // The base encoder's stream, with the search's steps called directly instead of through the
+    // virtual table; the code log holds one entry per byte of `capacity`.
+    uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
+                    I_ProgressCallback* progress) override;
     void Init(uint32_t sampleCount, int flags) override;
     void Reset() override;
-    int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
-    int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) override;
+    int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) final;
+    int GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) final;
+    // The steps the encoder's and decoder's tables are drawn from, fixed for subclasses too.
+    int Quantize(int difference, int stepIndex) final { return C_ADPCMEncDec::Quantize(difference, stepIndex); }
+    int Reconstruct(int previous, int code, int& stepIndex) final {
+        return C_ADPCMEncDec::Reconstruct(previous, code, stepIndex);
+    }
+    // Decodes the codes first ... first + count - 1 of `data` (at least first + count bytes) on
+    // from the running state (Reset before code 0): the samples Decode gives for them, and the
+    // step index after each code to `steps` when given.
+    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
+
+private:
+    static constexpr int kSteps = 64;
+    static constexpr int kCodes = 64;
+    // The unclamped delta and the next step index of every code at every step index, and the
+    // sums of the magnitude bits' steps that Quantize compares a difference with: the magnitude
+    // it finds is the number of magnitudes 1 ... 31 whose sum lies below the difference.
+    struct S_StepTables {
+        int16_t delta[kSteps][kCodes];
+        uint8_t next[kSteps][kCodes];
+        alignas(16) int32_t below[kSteps][kCodes / 2];  // magnitudes 1 ... 31, then a sum never met
+    };
+    static const S_StepTables& StepTables();
+    // SearchEncode with its first candidate read from the tables; when that one is refused, the
+    // search runs as before from the same state.
+    int EncodeSample(const S_StepTables& t, int sample, int& code);
+    // Codes samples into out[firstCode ...] in stretches side by side, as one run from the
+    // present state would (StretchCoding.h); false when a stretch gave up, the state and the
+    // written codes then being of no use.
+    bool EncodeStretches(const uint16_t* samples, uint32_t sampleCount, uint8_t* out, uint32_t firstCode,
+                         unsigned stretches);
+    class C_Part;
 };

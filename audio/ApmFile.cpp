@@ -1,12 +1,14 @@
 #include "audio/ApmFile.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/NewADPCMEncDec.h"
 #include "audio/SilenceRule.h"
 #include "audio/SilenceSegment.h"
 #include "audio/StreamFileIO.h"
+#include "audio/WavData.h"
 #include "common/LeBytes.h"
 #include "platform/SafeReplace.h"
 
@@ -221,12 +223,14 @@ std::unique_ptr<C_ADPCMEncDec> C_NewApmFile::CreateCodec() { return std::make_un
 
 std::unique_ptr<C_ADPCMEncDec> C_Apm6BitFile::CreateCodec() { return std::make_unique<C_ADPCMEncDec6Bit>(); }
 
+bool C_ApmFile::KeepsSource(I_WavInfo* info) const {
+    return m_keepsChipSamples && info->GetBitsPerSample() == m_sampleBits && info->GetContainerBits() == 16 &&
+           !info->IsSigned() && info->GetChannels() == 1;
+}
+
 I_WavData* C_ApmFile::PrepareSource(I_WavData* sound, bool& converted) {
     converted = false;
-    I_WavInfo* info = sound->GetWavInfo();
-    if (info->GetBitsPerSample() == m_sampleBits && info->GetContainerBits() == 16 && !info->IsSigned() &&
-        info->GetChannels() == 1)
-        return sound;
+    if (KeepsSource(sound->GetWavInfo())) return sound;
     return ConvertedMonoCopy(sound, converted);
 }
 
@@ -254,8 +258,9 @@ int C_ApmFile::Save(const char* path) {
     RunNveStep(reinterpret_cast<int16_t*>(samples.data()), static_cast<int>(samples.size()), 1);
     I_WriteWavParam* param = sound->GetWriteParam();
     const int writeMode = param ? param->GetWriteMode() : 0;
-    S_Encoded encoded;
-    if (!Encode(samples, writeMode, encoded)) return 0;
+    std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
+    std::vector<uint8_t> codes;
+    if (!Encode(*codec, samples, writeMode, codes)) return 0;
 
     const S_SilencePair silence = SilencePairOf(param);
     ApplySilenceRule(sound, silence);
@@ -268,46 +273,47 @@ int C_ApmFile::Save(const char* path) {
     h.modeWord = (writeMode == 1 || writeMode == 3) ? 0 : kModeWordPlain;
     h.silenceThreshold = static_cast<uint16_t>(silence.threshold);
     h.minSilence = static_cast<uint16_t>(silence.minLength);
-    std::vector<uint8_t> file;
-    if (!BuildFile(h, encoded, samples, TablesOf(sound), file)) return 0;
-    return platform::ReplaceFile(path, file) ? 1 : 0;
+    std::vector<uint8_t> tableBytes;
+    if (!LayOut(h, static_cast<uint32_t>(codes.size()), static_cast<uint32_t>(samples.size()), TablesOf(sound),
+                tableBytes))
+        return 0;
+    return WriteFile(path, h, *codec, codes, samples, tableBytes) ? 1 : 0;
 }
 
 bool C_ApmFile::SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate) {
-    bool converted = false;
-    I_WavData* source = PrepareSource(sound, converted);
-    if (!source) return false;
-    rate = source->GetWavInfo()->GetSampleRate();
-    samples = stream_io::SampleWords(source);
-    if (converted) source->Release();
+    I_WavInfo* info = sound->GetWavInfo();
+    auto* held = dynamic_cast<C_WavData*>(sound);
+    if (held && info->GetChannels() == 1 && !KeepsSource(info)) {
+        // A mono sound converts straight into the words, with no converted copy of the whole
+        // sound beside them; the bytes are the copy's (mixing one channel changes nothing).
+        const uint64_t words = info->GetSampleCount();
+        if (words > UINT32_MAX / 2) return false;
+        samples.resize(words);
+        auto* bytes = reinterpret_cast<uint8_t*>(samples.data());
+        if (!held->ConvertSampleFormat(m_sampleBits, 16, bytes, static_cast<uint32_t>(2 * words), 0, nullptr))
+            return false;
+        for (uint16_t& word : samples) word = le::Get16(reinterpret_cast<const uint8_t*>(&word));  // file order to host
+        rate = info->GetSampleRate();
+    } else {
+        bool converted = false;
+        I_WavData* source = PrepareSource(sound, converted);
+        if (!source) return false;
+        rate = source->GetWavInfo()->GetSampleRate();
+        samples = stream_io::SampleWords(source);
+        if (converted) source->Release();
+    }
     // The header keeps the rate in 16 bits.
     return rate != 0 && rate <= 0xFFFF;
 }
 
-bool C_ApmFile::Encode(const std::vector<uint16_t>& samples, int writeMode, S_Encoded& out) {
+bool C_ApmFile::Encode(C_ADPCMEncDec& codec, const std::vector<uint16_t>& samples, int writeMode,
+                       std::vector<uint8_t>& codes) {
     const uint32_t count = static_cast<uint32_t>(samples.size());
-    std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
-    out.codes.resize(codec->GetEncodedSize(count, writeMode));
-    const uint32_t codeBytes = codec->Encode(count, samples.data(), out.codes.data(),
-                                             static_cast<uint32_t>(out.codes.size()), writeMode, nullptr);
-    if (codeBytes == 0) return false;
-    out.codes.resize(codeBytes);
-    const uint32_t codeCount = CodesInBytes(codeBytes);
-    out.decoded.resize(codeCount);
-    if (codec->Decode(out.codes.data(), codeBytes, out.decoded.data(), 2 * codeCount, nullptr) != 2 * codeCount)
-        return false;
-
-    // The step index after each code, as the chip's decoder will have it.
-    out.trace.resize(codeCount);
-    std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
-    tracer->Reset();
-    int stepIndex = 0, code = 0;
-    for (uint32_t k = 0; k < codeCount; ++k) {
-        if (!tracer->GetCode(out.codes.data(), codeBytes, k, code)) return false;
-        tracer->Reconstruct(0, code, stepIndex);
-        out.trace[k] = static_cast<uint8_t>(stepIndex);
-    }
-    return true;
+    codes.resize(codec.GetEncodedSize(count, writeMode));
+    const uint32_t codeBytes =
+        codec.Encode(count, samples.data(), codes.data(), static_cast<uint32_t>(codes.size()), writeMode, nullptr);
+    codes.resize(codeBytes);
+    return codeBytes != 0;
 }
 
 C_ApmFile::S_Tables C_ApmFile::TablesOf(I_WavData* sound) {
@@ -323,35 +329,116 @@ C_ApmFile::S_Tables C_ApmFile::TablesOf(I_WavData* sound) {
     return tables;
 }
 
-bool C_ApmFile::BuildFile(S_Header& h, const S_Encoded& encoded, const std::vector<uint16_t>& samples,
-                          const S_Tables& tables, std::vector<uint8_t>& file) {
+namespace {
+
+// Blocks are made and written this many codes (or samples) at a time: a multiple of the NewADPCM
+// decoder's 512-code blocks.
+constexpr uint32_t kPiece = 1u << 16;
+
+// The codes decoded back in pieces by the codec that coded them, as its Decode gives them whole;
+// with `trace`, a fresh codec's step index after each code instead (as the chip's decoder will
+// have it).
+template <class Codec>
+bool WriteDecoded(platform::SafeReplace& out, Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount,
+                  bool trace) {
+    codec.Reset();
+    std::vector<uint16_t> values(std::min(kPiece, codeCount));
+    std::vector<uint8_t> bytes((trace ? 1 : 2) * values.size());
+    for (uint32_t first = 0; first < codeCount; first += kPiece) {
+        const uint32_t n = std::min(kPiece, codeCount - first);
+        codec.DecodeFrom(codes.data(), first, n, values.data(), trace ? bytes.data() : nullptr);
+        if (!trace)
+            for (uint32_t i = 0; i < n; ++i) le::Put16(bytes.data() + 2 * i, values[i]);
+        if (!out.Write(bytes.data(), (trace ? 1 : 2) * size_t{n})) return false;
+    }
+    return true;
+}
+
+// Any other codec: its own steps, code by code.
+bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
+                        uint32_t codeCount, bool trace) {
+    codec.Reset();
+    std::vector<uint8_t> bytes((trace ? 1 : 2) * size_t{std::min(kPiece, codeCount)});
+    const auto length = static_cast<uint32_t>(codes.size());
+    int stepIndex = 0, code = 0;
+    for (uint32_t first = 0; first < codeCount; first += kPiece) {
+        const uint32_t n = std::min(kPiece, codeCount - first);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!codec.GetCode(codes.data(), length, first + i, code)) return false;
+            if (trace) {
+                codec.Reconstruct(0, code, stepIndex);
+                bytes[i] = static_cast<uint8_t>(stepIndex);
+            } else {
+                le::Put16(bytes.data() + 2 * i, static_cast<uint16_t>(codec.DecodeSample(code)));
+            }
+        }
+        if (!out.Write(bytes.data(), (trace ? 1 : 2) * size_t{n})) return false;
+    }
+    return true;
+}
+
+// Calls fn with the codec as its own class where that class has table-driven decoding with its
+// steps fixed (final), so the steps per code are direct calls.
+template <class Fn>
+bool WithCodecClass(C_ADPCMEncDec& codec, Fn fn) {
+    if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec)) return fn(*newAdpcm);
+    if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec)) return fn(*sixBit);
+    return fn(codec);
+}
+
+}  // namespace
+
+bool C_ApmFile::LayOut(S_Header& h, uint32_t codeBytes, uint32_t count, const S_Tables& tables,
+                       std::vector<uint8_t>& tableBytes) {
     // Header, codes, decoded samples, trace, source samples, then the tables when there is
     // anything to put in them.
-    const uint32_t codeBytes = static_cast<uint32_t>(encoded.codes.size());
-    const uint32_t codeCount = static_cast<uint32_t>(encoded.decoded.size());
-    const uint32_t count = static_cast<uint32_t>(samples.size());
+    const uint32_t codeCount = CodesInBytes(codeBytes);
+    const uint64_t tablesOffset = uint64_t{kHeaderSize} + codeBytes + 3 * uint64_t{codeCount} + 2 * uint64_t{count};
+    tableBytes.clear();
+    if (!tables.silences.empty() || !tables.events.empty()) {
+        if (tablesOffset > stream_io::kMaxFileSize) return false;
+        tableBytes = BuildTables(tables, static_cast<uint32_t>(tablesOffset));
+    }
+    const uint64_t total = tablesOffset + tableBytes.size();
+    if (total > stream_io::kMaxFileSize) return false;
     h.codes = {m_codeBits, kHeaderSize, codeCount};
     h.decoded = {12, h.codes.offset + codeBytes, codeCount};
     h.trace = {kTraceBits, h.decoded.offset + 2 * codeCount, codeCount};
     h.source = {12, h.trace.offset + codeCount, count};
-    const uint64_t tablesOffset = uint64_t{h.source.offset} + 2 * uint64_t{count};
-    std::vector<uint8_t> tableBytes;
-    if (!tables.silences.empty() || !tables.events.empty()) {
+    if (!tableBytes.empty()) {
         h.tablesFlag = 1;
         h.tablesOffset = static_cast<uint32_t>(tablesOffset);
-        tableBytes = BuildTables(tables, h.tablesOffset);
     }
-    const uint64_t total = tablesOffset + tableBytes.size();
-    if (total > stream_io::kMaxFileSize) return false;
     h.totalSize = static_cast<uint32_t>(total);
-
-    file = BuildHeader(h);
-    file.reserve(total);
-    file.insert(file.end(), encoded.codes.begin(), encoded.codes.end());
-    LeWriter w(file);
-    for (uint16_t v : encoded.decoded) w.U16(v);
-    w.Bytes(encoded.trace.data(), encoded.trace.size());
-    for (uint16_t v : samples) w.U16(v);
-    w.Bytes(tableBytes.data(), tableBytes.size());
     return true;
+}
+
+bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
+                          const std::vector<uint16_t>& samples, const std::vector<uint8_t>& tableBytes) {
+    platform::SafeReplace out(path);
+    if (!out.Write(BuildHeader(h)) || !out.Write(codes)) return false;
+    const uint32_t codeCount = h.codes.count;
+    auto decode = [&](auto& c, bool trace) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
+            return WriteDecodedByCode(out, c, codes, codeCount, trace);
+        else
+            return WriteDecoded(out, c, codes, codeCount, trace);
+    };
+    if (!WithCodecClass(codec, [&](auto& c) { return decode(c, false); })) return false;
+    // The step index after each code, as the chip's decoder will have it: the encoder logged it
+    // for every code it wrote (a fresh codec stepping through the codes gives the same).
+    if (const uint8_t* log = codec.GetCodeLog()) {
+        if (!out.Write(log, codeCount)) return false;
+    } else {
+        std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();
+        if (!WithCodecClass(*tracer, [&](auto& c) { return decode(c, true); })) return false;
+    }
+
+    std::vector<uint8_t> bytes(2 * size_t{std::min<uint32_t>(kPiece, static_cast<uint32_t>(samples.size()))});
+    for (size_t first = 0; first < samples.size(); first += kPiece) {
+        const size_t n = std::min<size_t>(kPiece, samples.size() - first);
+        for (size_t i = 0; i < n; ++i) le::Put16(bytes.data() + 2 * i, samples[first + i]);
+        if (!out.Write(bytes.data(), 2 * n)) return false;
+    }
+    return out.Write(tableBytes) && out.Commit();
 }

@@ -133,24 +133,28 @@ protected:
     virtual bool AcceptsTag(const std::string& tag) const { return tag == m_tag; }
     // A new copy of the sound in the class's sample bits, unsigned, mono.
     I_WavData* ConvertedMonoCopy(I_WavData* sound, bool& converted);
+    // True when the sound is encoded as it is: the class's sample bits, unsigned, mono, in
+    // 16-bit containers, and the class takes such a sound without converting it.
+    bool KeepsSource(I_WavInfo* info) const;
 
     // The steps of Save.
-    struct S_Encoded {
-        std::vector<uint8_t> codes;
-        std::vector<uint16_t> decoded;  // the codes decoded back, one word per code
-        std::vector<uint8_t> trace;     // the step index after each code
-    };
     // The samples to encode as a private copy (the voice effect must not change the caller's
     // sound) and their rate; false when there are none or the rate does not fit the header.
     bool SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate);
-    // Encodes, decodes back and traces the step index.
-    bool Encode(const std::vector<uint16_t>& samples, int writeMode, S_Encoded& out);
+    // Encodes with `codec`; false when the codec gives up.
+    static bool Encode(C_ADPCMEncDec& codec, const std::vector<uint16_t>& samples, int writeMode,
+                       std::vector<uint8_t>& codes);
     // The sound's silence segments and events as tables.
     static S_Tables TablesOf(I_WavData* sound);
-    // Completes the header's blocks and sizes and lays out the whole file; false when it would
-    // be too large.
-    bool BuildFile(S_Header& h, const S_Encoded& encoded, const std::vector<uint16_t>& samples,
-                   const S_Tables& tables, std::vector<uint8_t>& file);
+    // Completes the header's blocks and sizes for `codeBytes` code bytes and `count` source
+    // samples, and draws the tables; false when the file would be too large.
+    bool LayOut(S_Header& h, uint32_t codeBytes, uint32_t count, const S_Tables& tables,
+                std::vector<uint8_t>& tableBytes);
+    // Writes the laid-out file: the codes, then what `codec` (the one that coded them) decodes
+    // from them, the step index after each code, the source samples and the tables. The blocks
+    // are made and written piece by piece; the file replaces `path` only when it is complete.
+    bool WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
+                   const std::vector<uint16_t>& samples, const std::vector<uint8_t>& tableBytes);
     // Codes held by `bytes` code bytes.
     uint32_t CodesInBytes(uint32_t bytes) const { return m_codeBits == 6 ? bytes : 2 * bytes; }
 
@@ -158,12 +162,13 @@ protected:
     int m_classFormatId;
     uint16_t m_codeBits;
     uint16_t m_sampleBits = 12;
+    bool m_keepsChipSamples = true;  // false: every sound goes through a converted copy
     S_Header m_header;
 };
 
 class C_NewApmFile : public C_ApmFile {
 public:
-    C_NewApmFile() : C_ApmFile("WAPM", 5, 4) {}
+    C_NewApmFile() : C_ApmFile("WAPM", 5, 4) { m_keepsChipSamples = false; }
     std::unique_ptr<C_ADPCMEncDec> CreateCodec() override;
     // Always a converted copy.
     I_WavData* PrepareSource(I_WavData* sound, bool& converted) override;

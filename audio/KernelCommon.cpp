@@ -1,5 +1,7 @@
 // Analysis functions shared by the speech kernels: window, autocorrelation, Levinson recursion,
 // weighting filter, buffer skeleton and the frame-length choosers of the MD4S and N434 coders.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -37,11 +39,23 @@ void HammingWindow160(float* window) {
 }
 
 bool Autocorrelation(const float* x, int order, float* r) {
-    for (int k = 0; k <= order; ++k) {
-        float sum = 0.0f;
-        for (int j = 0; j + k < kAnalysisWindow; ++j) sum += x[j] * x[j + k];
-        r[k] = sum;
+    // All lags at once: every lag still sums its products in rising j, so each r[k] is the sum
+    // it always was, but the sixteen running sums no longer wait on one another. The products
+    // past the window's end meet zeros, and adding a zero product to a sum that started at +0
+    // leaves it as it was.
+    constexpr int kLanes = 16;
+    static_assert(kernel_detail::kMaxOrder < kLanes);
+    alignas(16) float padded[kAnalysisWindow + kLanes] = {};
+    std::copy(x, x + kAnalysisWindow, padded);
+    __m128 sums[kLanes / 4];
+    for (__m128& sum : sums) sum = _mm_setzero_ps();
+    for (int j = 0; j < kAnalysisWindow; ++j) {
+        const __m128 xj = _mm_set1_ps(x[j]);
+        for (int g = 0; g < kLanes / 4; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(xj, _mm_loadu_ps(padded + j + 4 * g)));
     }
+    alignas(16) float lags[kLanes];
+    for (int g = 0; g < kLanes / 4; ++g) _mm_store_ps(lags + 4 * g, sums[g]);
+    std::copy(lags, lags + order + 1, r);
     if (r[0] <= 0.1f) {
         for (int k = 1; k <= order; ++k) r[k] = 0.0f;
         return false;

@@ -92,6 +92,10 @@ public:
     const float* Buffer() const { return m_buffer.data(); }
     int Fill() const { return m_fill; }
     WeightingFilter& Filter() { return m_filter; }
+    const WeightingFilter& FilterState() const { return m_filter; }
+    int Queued() const { return static_cast<int>(m_queue.size()); }
+    // The coefficients an analysis falls back on when its own fail.
+    const float* PreviousCoefficients() const { return m_previous.data(); }
     const float* Coefficients() const { return m_current.data(); }
 
 private:

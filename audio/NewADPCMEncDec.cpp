@@ -1,8 +1,10 @@
 #include "audio/NewADPCMEncDec.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "audio/SpeechKernels.h"
+#include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {
@@ -24,7 +26,6 @@ void C_NewADPCMEncDec::ClearBlockState() {
     m_blockMode = 0;
     m_blockStep = 0;
     m_blockValue = 0;
-    m_stepPos = 0;
     NewAdpcmInit();
 }
 
@@ -38,53 +39,166 @@ void C_NewADPCMEncDec::Reset() {
     ClearBlockState();
 }
 
-void C_NewADPCMEncDec::DecodeBlock(const int16_t* codes, uint32_t count, uint16_t* out) {
+void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps) {
+    int step = m_blockStep;
+    int32_t value = m_blockValue;
     for (uint32_t i = 0; i < count; ++i) {
-        const int code = codes[i] & 15;
-        const int step = (8 + m_blockStep % 8) << (m_blockStep / 8);
-        int delta = step >> 3;
-        if (code & 1) delta += step >> 2;
-        if (code & 2) delta += step >> 1;
-        if (code & 4) delta += step;
-        m_blockValue += (code & 8) ? -delta : delta;
-        m_blockStep = std::clamp(m_blockStep + kIndexAdjust[code & 7], 0, 63);
-        if (m_recordSteps && m_stepPos < m_stepIndexes.size())
-            m_stepIndexes[m_stepPos++] = static_cast<uint8_t>(m_blockStep);
-        if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(m_blockValue + kMidpoint, 0, 4095));
+        const int nibble = codes[i] & 15;
+        value += kNewAdpcmDeltas[static_cast<size_t>(step)][static_cast<size_t>(nibble)];
+        step = std::clamp(step + kIndexAdjust[nibble & 7], 0, kNewAdpcmSteps - 1);
+        if (steps != nullptr) steps[i] = static_cast<uint8_t>(step);
+        if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(value + kMidpoint, 0, 4095));
     }
+    m_blockStep = step;
+    m_blockValue = value;
+}
+
+namespace {
+
+// Drives a kernel over a sample array as a whole encode does: each call puts in the next chunk
+// of up to 512 samples (and codes the one before once enough is buffered), then calls without
+// input flush the rest. A run may stop between calls and go on later: the calls stay the same.
+template <class Call>
+class KernelRun {
+public:
+    KernelRun(Call call, const uint16_t* samples, uint32_t count) : m_call(call), m_samples(samples), m_count(count) {}
+
+    // Goes on until `until` samples are coded or the stream is flushed, handing every frame to
+    // onFrame(codes, count); false as soon as onFrame answers false.
+    template <class OnFrame>
+    bool Until(uint32_t until, OnFrame onFrame) {
+        int32_t chunk[kNewAdpcmMaxChunk];
+        int16_t codes[kNewAdpcmMaxChunk];
+        while (m_extraCalls < kFlushCalls && m_produced < until) {
+            int flags = 0, stepIndex = 0, length = 0;
+            if (m_fed < m_count) {
+                const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, m_count - m_fed));
+                std::fill(std::begin(chunk), std::end(chunk), 0);
+                for (int i = 0; i < n; ++i)
+                    chunk[i] = static_cast<int32_t>(m_samples[m_fed + static_cast<uint32_t>(i)]) - kMidpoint;
+                flags = m_call(&stepIndex, &length, codes, n, chunk);
+                if (flags & kKernelAccepted) m_fed += static_cast<uint32_t>(n);
+                else if (!(flags & kKernelFrame)) flags = m_call(&stepIndex, &length, codes, 0, nullptr);
+            } else {
+                flags = m_call(&stepIndex, &length, codes, 0, nullptr);
+                ++m_extraCalls;
+            }
+            if (flags & kKernelFrame) {
+                const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(length), m_count - m_produced);
+                if (!onFrame(codes, take)) return false;
+                m_produced += take;
+            }
+        }
+        return true;
+    }
+    uint32_t Produced() const { return m_produced; }
+
+private:
+    Call m_call;
+    const uint16_t* m_samples;
+    uint32_t m_count;
+    uint32_t m_fed = 0;
+    uint32_t m_produced = 0;
+    int m_extraCalls = 0;
+};
+
+template <class Call>
+KernelRun<Call> MakeRun(Call call, const uint16_t* samples, uint32_t count) {
+    return KernelRun<Call>(call, samples, count);
+}
+
+auto CallOf(NewAdpcmKernel& kernel) {
+    return [&kernel](int* stepIndex, int* length, int16_t* codes, int n, const int32_t* chunk) {
+        return kernel.Analyse(stepIndex, length, codes, n, chunk);
+    };
+}
+
+// Code k of a stream of nibbles, two to a byte with the even code high, as PutCode stores it.
+void PutNibble(uint8_t* out, uint32_t k, int code) {
+    if ((k & 1) == 0)
+        out[k / 2] = static_cast<uint8_t>((code & 15) << 4);
+    else
+        out[k / 2] = static_cast<uint8_t>(out[k / 2] | (code & 15));
+}
+
+int NibbleAt(const uint8_t* data, uint32_t k) { return (k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4; }
+
+// Long sounds are coded in stretches side by side (StretchCoding.h), on the kernel's chunk grid.
+constexpr uint32_t kWarmUp = 32 * kNewAdpcmMaxChunk;
+constexpr uint32_t kMarkEvery = 8 * kNewAdpcmMaxChunk;
+constexpr uint32_t kLeastStretch = 128 * kNewAdpcmMaxChunk;
+constexpr unsigned kMostStretches = 4;
+
+// One stretch's kernel and its run over the samples from `origin` on, writing nibbles.
+class KernelPart {
+public:
+    KernelPart(NewAdpcmKernel* kernel, const uint16_t* samples, uint32_t count, uint32_t origin, uint32_t keepFrom,
+               uint8_t* out, uint32_t firstCode)
+        : m_kernel(kernel),
+          m_run(CallOf(*kernel), samples + origin, count - origin),
+          m_count(count),
+          m_origin(origin),
+          m_keepFrom(keepFrom),
+          m_out(out),
+          m_firstCode(firstCode) {}
+    // A part with a fresh kernel of its own.
+    KernelPart(const uint16_t* samples, uint32_t count, uint32_t origin, uint32_t keepFrom, uint8_t* out,
+               uint32_t firstCode)
+        : KernelPart(&m_own, samples, count, origin, keepFrom, out, firstCode) {
+        m_own.Init();
+    }
+    bool CodeTo(uint32_t at) {
+        return m_run.Until(at == m_count ? UINT32_MAX : at - m_origin, [&](const int16_t* codes, uint32_t n) {
+            const uint32_t first = m_origin + m_run.Produced();
+            for (uint32_t i = 0; i < n; ++i)
+                if (first + i >= m_keepFrom) PutNibble(m_out, m_firstCode + first + i, codes[i]);
+            return true;
+        });
+    }
+    NewAdpcmKernel::Mark StateMark() const { return m_kernel->StateMark(); }
+
+private:
+    NewAdpcmKernel m_own;
+    NewAdpcmKernel* m_kernel;
+    KernelRun<decltype(CallOf(std::declval<NewAdpcmKernel&>()))> m_run;
+    uint32_t m_count, m_origin, m_keepFrom;
+    uint8_t* m_out;
+    uint32_t m_firstCode;
+};
+
+}  // namespace
+
+template <class Call, class OnFrame>
+bool C_NewADPCMEncDec::RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame) {
+    uint8_t steps[kNewAdpcmMaxChunk];
+    auto run = MakeRun(call, samples, sampleCount);
+    return run.Until(UINT32_MAX, [&](const int16_t* codes, uint32_t count) {
+        DecodeSteps(codes, count, nullptr, steps);
+        return onFrame(codes, steps, count);
+    });
+}
+
+bool C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount,
+                                       uint8_t* out, uint32_t firstCode, unsigned stretches) {
+    return CodeInStretches(sampleCount, stretches, kNewAdpcmMaxChunk, kWarmUp, kMarkEvery,
+                           [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+                               return j == 0 ? std::make_unique<KernelPart>(&kernel, samples, sampleCount, 0, 0, out,
+                                                                            firstCode)
+                                             : std::make_unique<KernelPart>(samples, sampleCount, origin, keepFrom,
+                                                                            out, firstCode);
+                           });
 }
 
 void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
     m_codes.assign(sampleCount, 0);
     m_stepIndexes.assign(sampleCount, 0);
-    m_stepPos = 0;
-    m_recordSteps = true;
     size_t produced = 0;
-    uint32_t fed = 0;
-    int extraCalls = 0;
-    int32_t chunk[kNewAdpcmMaxChunk];
-    int16_t codes[kNewAdpcmMaxChunk];
-    while (extraCalls < kFlushCalls) {
-        int flags = 0, stepIndex = 0, length = 0;
-        if (fed < sampleCount) {
-            const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, sampleCount - fed));
-            std::fill(std::begin(chunk), std::end(chunk), 0);
-            for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(samples[fed + static_cast<uint32_t>(i)]) - kMidpoint;
-            flags = NewAdpcmAnalyse(&stepIndex, &length, codes, n, chunk);
-            if (flags & kKernelAccepted) fed += static_cast<uint32_t>(n);
-            else if (!(flags & kKernelFrame)) flags = NewAdpcmAnalyse(&stepIndex, &length, codes, 0, nullptr);
-        } else {
-            flags = NewAdpcmAnalyse(&stepIndex, &length, codes, 0, nullptr);
-            ++extraCalls;
-        }
-        if (flags & kKernelFrame) {
-            const uint32_t take = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(length), sampleCount - produced));
-            std::copy(codes, codes + take, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
-            DecodeBlock(codes, take, nullptr);
-            produced += take;
-        }
-    }
-    m_recordSteps = false;
+    RunKernel(&NewAdpcmAnalyse, samples, sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+        std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
+        std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
+        produced += count;
+        return true;
+    });
 }
 
 uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
@@ -92,7 +206,8 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
-    NewCodeLog(2 * static_cast<size_t>(sampleCount) + kEndSequenceMax);
+    // One entry per code: the lead-in, one code per sample and the end sequence.
+    NewCodeLog(static_cast<size_t>(sampleCount) + kLeadInCodes + kEndSequenceMax);
     if (out == nullptr || (sampleCount > 0 && samples == nullptr)) return 0;
 
     uint32_t codeIndex = 0;
@@ -100,20 +215,40 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
         agent.Finish(0);
         return static_cast<uint32_t>(m_lastBytePos);
     };
-    auto putAll = [&]() {
-        for (size_t i = 0; i < m_codes.size(); ++i) {
-            LogStep(codeIndex, m_stepIndexes[i]);
-            if (!PutCode(out, capacity, codeIndex++, m_codes[i] & 15)) return false;
+    // The codes go out frame by frame as the kernel gives them.
+    auto put = [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            LogStep(codeIndex, steps[i]);
+            if (!PutCode(out, capacity, codeIndex++, codes[i] & 15)) return false;
         }
         return true;
     };
+    // A kernel of this encode's own: encodes of several codecs may run at once.
+    NewAdpcmKernel kernel;
+    kernel.Init();
     if (m_leadIn) {
         const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
-        Analyse(fullScale, kLeadInCodes);
-        if (!putAll()) return fail();
+        if (!RunKernel(CallOf(kernel), fullScale, kLeadInCodes, put)) return fail();
     }
-    Analyse(samples, sampleCount);
-    if (!putAll()) return fail();
+    // The stretches' kernels never give up, so a false answer can only come before any coding.
+    const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
+    if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity &&
+        EncodeStretches(kernel, samples, sampleCount, out, codeIndex, stretches)) {
+        // The block decoder, the step log and the last byte written, as code by code.
+        int16_t codes[kNewAdpcmMaxChunk];
+        uint8_t steps[kNewAdpcmMaxChunk];
+        for (uint32_t done = 0; done < sampleCount;) {
+            const uint32_t n = std::min<uint32_t>(kNewAdpcmMaxChunk, sampleCount - done);
+            for (uint32_t i = 0; i < n; ++i) codes[i] = static_cast<int16_t>(NibbleAt(out, codeIndex + i));
+            DecodeSteps(codes, n, nullptr, steps);
+            for (uint32_t i = 0; i < n; ++i) LogStep(codeIndex + i, steps[i]);
+            codeIndex += n;
+            done += n;
+        }
+        m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);
+    } else if (!RunKernel(CallOf(kernel), samples, sampleCount, put)) {
+        return fail();
+    }
     agent.Step(sampleCount);
 
     m_predicted = m_blockValue;
@@ -123,6 +258,23 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
+void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
+                                  uint8_t* steps) {
+    int16_t codes[kDecodeChunk];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min<uint32_t>(kDecodeChunk, count - done);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = first + done + i;
+            codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
+        }
+        DecodeSteps(codes, n, out + done, steps != nullptr ? steps + done : nullptr);
+        done += n;
+        // The encoder's own record of the step index wins when this object coded the stream.
+        const uint32_t last = first + done - 1;
+        if (last < m_codeLog.size()) m_blockStep = m_codeLog[last];
+    }
+}
+
 uint32_t C_NewADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t outBytes,
                                   I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
@@ -130,18 +282,11 @@ uint32_t C_NewADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t
     const uint64_t available = 2 * static_cast<uint64_t>(length);
     const uint32_t total = static_cast<uint32_t>(std::min<uint64_t>(outBytes / 2, available));
     agent.Begin(total);
-    int16_t codes[kDecodeChunk];
     uint32_t done = 0;
     while (data != nullptr && done < total) {
         const uint32_t n = std::min<uint32_t>(kDecodeChunk, total - done);
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t k = done + i;
-            codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
-        }
-        DecodeBlock(codes, n, out + done);
+        DecodeFrom(data, done, n, out + done);
         done += n;
-        // The encoder's own record of the step index wins when this object coded the stream.
-        if (done - 1 < m_codeLog.size()) m_blockStep = m_codeLog[done - 1];
         agent.Step(n);
     }
     agent.Finish(0);

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "audio/ADPCMEncDec.h"
+#include "audio/SpeechKernels.h"
 
-class C_NewADPCMEncDec : public C_ADPCMEncDec {
+class C_NewADPCMEncDec final : public C_ADPCMEncDec {
 public:
     C_NewADPCMEncDec();
 
@@ -32,20 +33,35 @@ public:
     // the block decoder, the step index after each code.
     void Analyse(const uint16_t* samples, uint32_t sampleCount);
     // Reconstructs codes from the block decoder state (no clamping); writes value + 2048 to `out`
-    // when given and records step indexes while an analysis runs.
-    void DecodeBlock(const int16_t* codes, uint32_t count, uint16_t* out);
+    // when given.
+    void DecodeBlock(const int16_t* codes, uint32_t count, uint16_t* out) { DecodeSteps(codes, count, out, nullptr); }
+
+    // Decodes the codes first ... first + count - 1 of `data` on from the state the codes before
+    // them left (Reset before code 0), as Decode does: pieces that start on a multiple of 512
+    // codes give Decode's samples. `steps`, when given, receives the step index after each code.
+    void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
 
     const std::vector<int16_t>& Codes() const { return m_codes; }
     const std::vector<uint8_t>& StepIndexes() const { return m_stepIndexes; }
 
 private:
     void ClearBlockState();
+    // DecodeBlock that also gives the step index after each code to `steps` when given.
+    void DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps);
+    // Feeds the samples to a kernel (`call` is its analysis entry) and hands every coded frame,
+    // its codes and the step index after each, to onFrame(codes, steps, count) as it comes;
+    // stops early when that answers false.
+    template <class Call, class OnFrame>
+    bool RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame);
+    // Codes the samples into `out` from code `firstCode` on, in `stretches` stretches side by
+    // side, giving the codes `kernel` (in its state after the lead-in) would give in one run;
+    // false, before coding anything, when the sound cannot be split so.
+    static bool EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
+                                uint32_t firstCode, unsigned stretches);
 
     int32_t m_blockMode = 0;
     int32_t m_blockStep = 0;
     int32_t m_blockValue = 0;
     std::vector<int16_t> m_codes;
     std::vector<uint8_t> m_stepIndexes;
-    size_t m_stepPos = 0;
-    bool m_recordSteps = false;
 };

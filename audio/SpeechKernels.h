@@ -16,6 +16,7 @@
 // (sample - 2048) * 16 (the "16-times domain") for the others.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "audio/Companding.h"
@@ -31,7 +32,8 @@ constexpr int kKernelHistory = 48;    // samples kept in front of the chunk bein
 
 // Fills the 160-point Hamming window w(i) = 0.54 - 0.46 cos(2 pi i / 159).
 void HammingWindow160(float* window);
-// r[k] = sum x[j] x[j + k] over the 160 windowed samples, k = 0 ... order, normalised to r[0] = 1.
+// r[k] = sum x[j] x[j + k] over the 160 windowed samples, k = 0 ... order (at most 12),
+// normalised to r[0] = 1.
 // Answers false (and zeroes r[1...]) when r[0] <= 0.1: too little signal to analyse.
 bool Autocorrelation(const float* windowed, int order, float* r);
 // Levinson recursion on r; a[0] = 1 and a[k] = -alpha[k], so A(z) = sum a[k] z^-k. Answers false
@@ -62,8 +64,47 @@ int N434ChooseFrameLength(const int32_t* samples, int count);
 // signed (-8 ... 7; the nibble is code & 15); *stepIndex is the index before the frame's first code.
 
 constexpr int kNewAdpcmMaxChunk = 512;
+constexpr int kNewAdpcmSteps = 64;
+// The reconstruction delta of every nibble at every step index (not clamped): the step is
+// (8 + index mod 8) << (index / 8), and the nibble adds step/8 + bit0 step/4 + bit1 step/2 +
+// bit2 step, negated when bit 3 is set.
+extern const std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAdpcmDeltas;
 void NewAdpcmInit();
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+
+// One NewADPCM kernel with its own state, for a coder that runs stretches of one stream side by
+// side; NewAdpcmInit and NewAdpcmAnalyse work on a process-wide one of these.
+class NewAdpcmKernel {
+public:
+    // What of the state decides how the rest of an input is coded, besides that input: the
+    // coder's value and step index, the weighting filter's history, the last good LPC, the
+    // buffered history and how much is queued. Two kernels standing at the same place of one
+    // input with equal marks code the rest of it alike.
+    struct Mark {
+        int32_t predicted = 0;
+        int32_t stepIndex = 0;
+        int32_t fill = 0;
+        int32_t queued = 0;
+        float errors[12] = {};
+        float outputs[12] = {};
+        float previous[13] = {};
+        float history[kKernelHistory] = {};
+        bool operator==(const Mark& other) const;
+    };
+
+    NewAdpcmKernel();
+    ~NewAdpcmKernel();
+    NewAdpcmKernel(const NewAdpcmKernel&) = delete;
+    NewAdpcmKernel& operator=(const NewAdpcmKernel&) = delete;
+
+    void Init();
+    int Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+    Mark StateMark() const;
+
+private:
+    struct State;
+    State* m_state;
+};
 
 // WNMDPCM kernel ----------------------------------------------------------------------------
 // MDPCM codes -15 ... 15 with one step per frame from a 16-entry (threshold, step) table.

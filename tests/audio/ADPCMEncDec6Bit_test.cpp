@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "SpeechLikeSignal.h"
@@ -66,4 +68,61 @@ TEST(ADPCMEncDec6Bit, RoundTripKeepsSpeech) {
     EXPECT_GT(snr, 20.0);
     for (uint32_t i = 0; i + 3 < size; ++i)
         EXPECT_FALSE(out[i] == 63 && out[i + 1] == 0 && out[i + 2] == 63 && out[i + 3] == 0) << i;
+}
+
+// The encoder's own loop (table-read first candidate, the search only when that is refused)
+// against the shared search loop of the base codec, and its pieces of decoding against Decode:
+// the same bytes, the same samples, on signals that reach every step index, leave the value
+// range, hold words above 12 bits and meet the refused code run.
+TEST(ADPCMEncDec6Bit, OwnEncodeAndPiecewiseDecodeMatchTheSharedLoops) {
+    std::vector<uint16_t> swings;  // full-scale square waves of rising period, then beyond 12 bits
+    for (int period = 2; period < 200; period += 7)
+        for (int i = 0; i < 4 * period; ++i) swings.push_back((i / period) % 2 ? 4095 : 0);
+    for (int i = 0; i < 300; ++i) swings.push_back(i % 3 ? 65535 : 0);
+    // Samples that ask for the largest negative code and then for 0, over and over: the code run
+    // 63, 0, 63 leaves 0 refused next.
+    std::vector<uint16_t> runs;
+    C_ADPCMEncDec6Bit shadow;
+    shadow.Init(3000, 2);
+    for (int i = 0, code = 0; i < 3000; ++i) {
+        runs.push_back(static_cast<uint16_t>(i % 2 ? 2048 + shadow.Predicted() : 0));
+        ASSERT_TRUE(shadow.SearchEncode(runs.back(), code));
+    }
+    // Long enough to be coded in stretches side by side where there are cores for it: noise the
+    // stretch coders never fall in step with, and a loud tone.
+    std::vector<uint16_t> noise(200000), tone(200000);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise[i] = static_cast<uint16_t>(seed >> 20);
+        tone[i] = static_cast<uint16_t>(2048 + std::lround(2047 * std::sin(static_cast<double>(i) * 0.31)));
+    }
+    const std::vector<std::vector<uint16_t>> signals = {speech_like::Make(20000, 8000), swings, runs, noise, tone};
+
+    for (size_t s = 0; s < signals.size(); ++s)
+        for (int flags : {0, 1, 2}) {
+            const std::vector<uint16_t>& in = signals[s];
+            const auto n = static_cast<uint32_t>(in.size());
+            C_ADPCMEncDec6Bit own, shared;
+            std::vector<uint8_t> a(own.GetEncodedSize(n, flags)), b(a.size());
+            const uint32_t bytes = own.Encode(n, in.data(), a.data(), static_cast<uint32_t>(a.size()), flags, nullptr);
+            ASSERT_EQ(shared.C_ADPCMEncDec::Encode(n, in.data(), b.data(), static_cast<uint32_t>(b.size()), flags,
+                                                   nullptr),
+                      bytes)
+                << "signal " << s << ", flags " << flags;
+            ASSERT_GT(bytes, 0u);
+            EXPECT_EQ(a, b) << "signal " << s << ", flags " << flags;
+            for (uint32_t k = 0; k < bytes; ++k) ASSERT_EQ(own.GetCodeLog()[k], shared.GetCodeLog()[k]) << k;
+
+            C_ADPCMEncDec6Bit whole, pieces;
+            std::vector<uint16_t> expected(bytes), got(bytes);
+            std::vector<uint8_t> steps(bytes);
+            ASSERT_EQ(whole.Decode(a.data(), bytes, expected.data(), 2 * bytes, nullptr), 2 * bytes);
+            pieces.Reset();
+            for (uint32_t first = 0; first < bytes; first += 1000)
+                pieces.DecodeFrom(a.data(), first, std::min(1000u, bytes - first), got.data() + first,
+                                  steps.data() + first);
+            EXPECT_EQ(got, expected) << "signal " << s << ", flags " << flags;
+            for (uint32_t k = 0; k < bytes; ++k) ASSERT_EQ(steps[k], own.GetCodeLog()[k]) << k;
+        }
 }

@@ -11,6 +11,7 @@
 #include "audio/ADPCMEncDec.h"
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/ApmFile.h"
+#include "audio/NewADPCMEncDec.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
@@ -287,6 +288,45 @@ TEST(ApmFile, SixBitFilesHoldOneCodePerByte) {
     std::vector<uint16_t> decoded(h.codes.count);
     codec.Decode(file.data() + 76, h.codes.count, decoded.data(), 2 * h.codes.count, nullptr);
     EXPECT_EQ(std::vector<uint16_t>(raw.begin(), raw.end()), decoded);
+}
+
+// A sound of more than one write piece (65,536 codes): the decoded block is what the codec's
+// Decode makes of the whole code block, the trace is a fresh codec's step index after every
+// code and the source block is the sound, across the piece boundaries.
+template <class File, class Codec>
+void CheckBlocksOfALongSound() {
+    TempDir dir;
+    const std::vector<uint16_t> source = speech_like::Make(140000, 16000);
+    SoundRef sound(ChipSound(source, 16000));
+    sound->GetWriteParam()->SetWriteMode(1);  // with lead-in
+    const std::string path = dir.file("long.apm");
+    ASSERT_TRUE(SaveWith<File>(sound.get(), path));
+    const Bytes file = ReadFileBytes(path);
+    const C_ApmFile::S_Header h = HeaderOf(file);
+    ASSERT_GT(h.codes.count, 2u * 65536);
+    ASSERT_EQ(h.totalSize, file.size());
+    const uint32_t codeBytes = h.decoded.offset - h.codes.offset;
+
+    Codec codec;
+    std::vector<uint16_t> decoded(h.codes.count);
+    ASSERT_EQ(codec.Decode(file.data() + h.codes.offset, codeBytes, decoded.data(), 2 * h.codes.count, nullptr),
+              2 * h.codes.count);
+    Codec tracer;
+    tracer.Reset();
+    int stepIndex = 0, code = 0;
+    for (uint32_t k = 0; k < h.codes.count; ++k) {
+        ASSERT_TRUE(tracer.GetCode(file.data() + h.codes.offset, codeBytes, k, code));
+        tracer.Reconstruct(0, code, stepIndex);
+        ASSERT_EQ(U16At(file, h.decoded.offset + 2 * k), decoded[k]) << k;
+        ASSERT_EQ(file[h.trace.offset + k], stepIndex) << k;
+    }
+    ASSERT_EQ(h.source.count, source.size());
+    for (uint32_t i = 0; i < source.size(); ++i) ASSERT_EQ(U16At(file, h.source.offset + 2 * i), source[i]) << i;
+}
+
+TEST(ApmFile, BlocksOfALongSoundAreTheWholeStreamsBlocks) {
+    CheckBlocksOfALongSound<C_NewApmFile, C_NewADPCMEncDec>();
+    CheckBlocksOfALongSound<C_Apm6BitFile, C_ADPCMEncDec6Bit>();
 }
 
 TEST(ApmFile, LoadRefusesBlocksAndTablesOutsideTheFile) {

@@ -303,3 +303,47 @@ TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
 }
 
 }  // namespace
+
+// A long NewADPCM encode runs in stretches side by side where the machine has the cores; its
+// codes and step log must be those of one kernel run over the whole sound, for sounds whose
+// stretch coders meet the one-run state at once (speech), later, or never (noise, a loud tone),
+// and its end sequence must bring a fresh decoder back to the start state.
+TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
+    constexpr uint32_t n = 300000;
+    std::vector<uint16_t> noise(n), tone(n), speechLike(n);
+    uint32_t seed = 12345;
+    for (uint32_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise[i] = static_cast<uint16_t>(seed >> 20);
+        tone[i] = static_cast<uint16_t>(2048 + std::lround(2040 * std::sin(i * 0.172)));
+        const double t = i / 16000.0;
+        speechLike[i] = static_cast<uint16_t>(
+            2048 + std::lround(900 * std::sin(i * 0.05 + 3 * std::sin(t)) * (0.5 + 0.5 * std::sin(2 * M_PI * 3 * t))));
+    }
+    for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike})
+        for (int flags : {0, 1}) {
+            C_NewADPCMEncDec codec;
+            std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
+            const uint32_t bytes =
+                codec.Encode(n, sound->data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr);
+            ASSERT_GT(bytes, n / 2);
+
+            // One run of the process-wide kernel, the lead-in first.
+            C_NewADPCMEncDec oneRun;
+            oneRun.Reset();
+            const uint32_t lead = (flags & 1) ? 6 : 0;
+            const uint16_t fullScale[6] = {4095, 4095, 4095, 4095, 4095, 4095};
+            if (lead) oneRun.Analyse(fullScale, lead);
+            oneRun.Analyse(sound->data(), n);
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t at = lead + k;
+                const int nibble = (at & 1) ? out[at / 2] & 15 : out[at / 2] >> 4;
+                ASSERT_EQ(nibble, oneRun.Codes()[k] & 15) << "sample " << k << ", flags " << flags;
+                ASSERT_EQ(codec.GetCodeLog()[at], oneRun.StepIndexes()[k]) << "sample " << k << ", flags " << flags;
+            }
+            C_NewADPCMEncDec decoder;
+            std::vector<uint16_t> back(2 * bytes);
+            ASSERT_EQ(decoder.Decode(out.data(), bytes, back.data(), 4 * bytes, nullptr), 4 * bytes);
+            EXPECT_EQ(back.back(), 2048) << "flags " << flags;
+        }
+}

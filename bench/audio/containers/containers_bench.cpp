@@ -1,6 +1,7 @@
 // Container writers' speed in samples per second: one minute of 16 kHz speech-like sound (a
 // vowel-like harmonic series with a moving pitch and syllable-rate loudness, and a pause every
-// few seconds that silence detection finds) saved as "WMPM" (id 6) and "WPC8" (id 8).
+// few seconds that silence detection finds) saved as "WMPM" (id 6), "WPC8" (id 8), "WAPM" with
+// the NewADPCM coder (id 5) and "WAP6" (id 14), beside the memory-pass floor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ApmFile.h"
 #include "audio/MpmFile.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/WavData.h"
@@ -56,7 +58,23 @@ void Save(benchmark::State& state) {
     sound->Release();
 }
 
+// The memory-pass floor: one copy of the minute's samples, as every writer must at least read them.
+void CopyFloor(benchmark::State& state) {
+    C_WavData* sound = OneMinute();
+    const uint8_t* bytes = sound->GetSampleData();
+    for (auto _ : state) {
+        std::vector<uint8_t> copy(bytes, bytes + sound->GetDataSize());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(kRate) * 60 * state.iterations(), benchmark::Counter::kIsRate);
+    sound->Release();
+}
+
 }  // namespace
 
+BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_MpmFile>)->Name("SaveMpm_id6")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_Pc8File>)->Name("SavePc8_id8")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_NewApmFile>)->Name("SaveNewApm_id5")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_Apm6BitFile>)->Name("SaveApm6Bit_id14")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,92 @@
+// Coding in stretches side by side: whatever the input lets the stretch coders agree on, the codes
+// are those of one run from the start. A toy coder makes the cases plain: its state is a running
+// sum that only a zero in the input brings back to a known value, so the stretch coders fall in
+// step with the one run at the first zero after they start, or never.
+#include "audio/StretchCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ToyState {
+    uint32_t sum = 7;  // the start state
+    // The code of x, and the state after it; a negative input makes the coder give up.
+    bool Code(int x, uint32_t& code) {
+        if (x < 0) return false;
+        sum = x == 0 ? 0 : sum * 31 + static_cast<uint32_t>(x);
+        code = sum;
+        return true;
+    }
+};
+
+class ToyPart {
+public:
+    ToyPart(ToyState* state, const std::vector<int>& in, uint32_t origin, uint32_t keepFrom, std::vector<uint32_t>& out)
+        : m_state(state ? state : &m_own), m_in(in), m_at(origin), m_keepFrom(keepFrom), m_out(out) {}
+    bool CodeTo(uint32_t at) {
+        for (uint32_t code = 0; m_at < at; ++m_at) {
+            if (!m_state->Code(m_in[m_at], code)) return false;
+            if (m_at >= m_keepFrom) m_out[m_at] = code;
+        }
+        return true;
+    }
+    uint32_t StateMark() const { return m_state->sum; }
+    uint32_t Sum() const { return m_state->sum; }
+
+private:
+    ToyState m_own;
+    ToyState* m_state;
+    const std::vector<int>& m_in;
+    uint32_t m_at, m_keepFrom;
+    std::vector<uint32_t>& m_out;
+};
+
+}  // namespace
+
+TEST(StretchCoding, CodesAreThoseOfOneRunWhereverTheStretchesFallInStep) {
+    constexpr uint32_t n = 10000;
+    struct Case {
+        const char* name;
+        uint32_t zeroEvery;  // a zero in the input every this many samples (0: none)
+    } cases[] = {{"in step at once", 3}, {"in step late", 1500}, {"never in step", 0}};
+    for (const Case& c : cases)
+        for (unsigned stretches : {2u, 3u, 5u}) {
+            std::vector<int> in(n);
+            for (uint32_t i = 0; i < n; ++i) in[i] = c.zeroEvery && i % c.zeroEvery == 0 ? 0 : static_cast<int>(i % 13 + 1);
+            std::vector<uint32_t> oneRun(n);
+            ToyState whole;
+            for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(whole.Code(in[i], oneRun[i]));
+
+            ToyState first;
+            std::vector<uint32_t> out(n, 0xFFFFFFFFu);
+            uint32_t endSum = 0;
+            ASSERT_TRUE(CodeInStretches(
+                n, stretches, 10, 300, 100,
+                [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+                    return std::make_unique<ToyPart>(j == 0 ? &first : nullptr, in, origin, keepFrom, out);
+                },
+                [&](const ToyPart& end) { endSum = end.Sum(); }))
+                << c.name;
+            EXPECT_EQ(out, oneRun) << c.name << ", " << stretches << " stretches";
+            EXPECT_EQ(endSum, whole.sum) << c.name << ", " << stretches << " stretches";
+        }
+}
+
+TEST(StretchCoding, AGivingUpPartOrAnUnsplittableStreamIsReported) {
+    std::vector<int> in(1000, 1);
+    in[900] = -1;
+    std::vector<uint32_t> out(in.size());
+    ToyState first;
+    auto make = [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+        return std::make_unique<ToyPart>(j == 0 ? &first : nullptr, in, origin, keepFrom, out);
+    };
+    EXPECT_FALSE(CodeInStretches(1000, 2, 10, 100, 50, make));
+    // A warm-up longer than the first stretch cannot be had: nothing is coded.
+    in[900] = 1;
+    first = ToyState{};
+    EXPECT_FALSE(CodeInStretches(1000, 4, 10, 400, 50, make));
+    EXPECT_EQ(first.sum, 7u);
+}
