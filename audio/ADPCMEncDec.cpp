@@ -1,8 +1,9 @@
 #include "audio/ADPCMEncDec.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
-#include "common/ProgressCallback.h"
 
 namespace {
 
@@ -67,8 +68,6 @@ void C_ADPCMEncDec::Reset() {
     m_stepIndex = 0;
 }
 
-void C_ADPCMEncDec::CommitValue(int) {}
-
 int C_ADPCMEncDec::DecodeSample(int code) {
     int index = m_stepIndex;
     m_predicted = Reconstruct(m_predicted, code, index);
@@ -78,26 +77,7 @@ int C_ADPCMEncDec::DecodeSample(int code) {
     return sample < 0 ? 0 : (sample > m_fullScale ? m_fullScale : sample);
 }
 
-int C_ADPCMEncDec::NextRunState(int state, int code, int codeMask) {
-    // Every mask code may open a new run, so a repeated mask keeps the run at its first step
-    // instead of dropping back to nothing (mask, mask, 0, mask, 0 must be caught too).
-    if (code == codeMask) return state == 2 ? 3 : 1;
-    if (code == 0 && state == 1) return 2;
-    return 0;
-}
-
 int C_ADPCMEncDec::SearchEncode(int sample, int& outCode) { return SearchEncodeOf(*this, sample, outCode); }
-
-int C_ADPCMEncDec::PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) {
-    const uint32_t byte = codeIndex / 2;
-    m_lastBytePos = static_cast<int32_t>(byte);
-    if (byte >= capacity) return 0;
-    if ((codeIndex & 1) == 0)
-        out[byte] = static_cast<uint8_t>((code & 15) << 4);
-    else
-        out[byte] = static_cast<uint8_t>(out[byte] | (code & 15));
-    return 1;
-}
 
 int C_ADPCMEncDec::GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) {
     const uint32_t byte = codeIndex / 2;
@@ -140,31 +120,41 @@ uint32_t C_ADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, ui
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
     NewCodeLog(2 * static_cast<std::size_t>(capacity));
-
-    uint32_t codeIndex = 0;
-    auto put = [&](int code) {
-        LogStep(codeIndex, m_stepIndex);
-        return PutCode(out, capacity, codeIndex++, code) != 0;
-    };
-    auto fail = [&] {
-        agent.Finish(0);
-        return static_cast<uint32_t>(m_lastBytePos);
-    };
-
-    int code = 0;
-    if (m_leadIn) {
-        for (int i = 0; i < 6; ++i)
-            if (!SearchEncode(m_fullScale, code) || !put(code)) return fail();
-    }
-    for (uint32_t i = 0; i < sampleCount; ++i) {
-        if (!SearchEncode(samples[i], code) || !put(code)) return fail();
-        agent.Step();
-    }
-    if (!PutEndSequence(out, capacity, codeIndex)) return fail();
-
+    m_out = out;
+    m_capacity = capacity;
+    m_codeIndex = 0;
+    const bool ok = PutLeadIn() && EncodeRunOf(*this, samples, sampleCount, progress ? &agent : nullptr) &&
+                    PutEndSequence(out, capacity, m_codeIndex);
     agent.Finish(0);
+    return EncodedBytes(ok);
+}
+
+void C_ADPCMEncDec::BeginEncode(uint8_t* out, uint32_t capacity, int flags) {
+    Init(0, flags);
+    m_codeLog.clear();
+    m_out = out;
+    m_capacity = capacity;
+    m_codeIndex = 0;
+    m_stopped = !PutLeadIn();
+}
+
+uint32_t C_ADPCMEncDec::FinishEncode() {
+    const bool ok = !m_stopped && PutEndSequence(m_out, m_capacity, m_codeIndex);
+    m_stopped = true;
+    return EncodedBytes(ok);
+}
+
+bool C_ADPCMEncDec::PutLeadIn() {
+    if (!m_leadIn) return true;
+    uint16_t fullScale[6];
+    std::fill(std::begin(fullScale), std::end(fullScale), static_cast<uint16_t>(m_fullScale));
+    return EncodeRunOf(*this, fullScale, 6, nullptr);
+}
+
+uint32_t C_ADPCMEncDec::EncodedBytes(bool ok) const {
+    if (!ok) return static_cast<uint32_t>(m_lastBytePos);
     // Nothing coded means nothing written, not one byte of whatever the buffer held.
-    return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+    return m_codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
 bool C_ADPCMEncDec::PutEndSequence(uint8_t* out, uint32_t capacity, uint32_t& codeIndex) {

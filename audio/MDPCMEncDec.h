@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+class C_ProgressCallbackAgent;
 class I_ProgressCallback;
 
 struct MdpcmStepPair {
@@ -45,6 +46,17 @@ public:
     virtual uint32_t Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
                             uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
                             I_ProgressCallback* progress);
+    // Encode in pieces, for samples that arrive block by block: BeginEncode plans the frames,
+    // EncodeMore codes the next samples, FinishEncode appends the end byte and answers what
+    // Encode would. Every piece but the last must hold whole long frames; the last holds the
+    // rest. No progress is reported. BeginEncode answers false (nothing written) where Encode
+    // answers 0 at once.
+    bool BeginEncode(int longLength, int shortLength, uint32_t sampleCount, uint8_t* out, uint32_t capacity,
+                     int fillMode, int initialPredicted);
+    // False once a piece does not end on a long frame (short of the last one) or runs past the
+    // samples planned; later calls do nothing and FinishEncode answers 0.
+    bool EncodeMore(const uint16_t* samples, uint32_t count);
+    uint32_t FinishEncode();
     // Decodes frames up to the end byte (or the end of the data, or of `outCapacity` samples);
     // answers the samples written.
     virtual uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
@@ -144,4 +156,18 @@ protected:
     int16_t m_predicted = 2048;
     uint8_t m_endByte = 0;
     bool m_streamComplete = true;
+
+private:
+    // Codes the frames of the samples [first, first + count) of the planned stream, whose words
+    // are at `samples`; the short frames (and their filler) come once the piece reaches the end.
+    // Steps `agent`, when there is one, per frame.
+    void EncodeFrames(const uint16_t* samples, uint32_t first, uint32_t count, C_ProgressCallbackAgent* agent);
+
+    // The stream being coded in pieces.
+    int m_pieceLong = 0;
+    int m_pieceShort = 0;
+    int m_pieceFill = 0;
+    uint32_t m_pieceCount = 0;
+    uint32_t m_pieceDone = 0;
+    bool m_pieceOk = false;
 };

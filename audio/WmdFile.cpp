@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "audio/MDPCMEncDec.h"
 #include "audio/ResType.h"
@@ -61,7 +62,8 @@ bool C_WmdFile::ParseHeader(const uint8_t* bytes, size_t size, S_Header& header)
 bool C_WmdFile::PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& packed) {
     packed = S_PackedFrames{};
     if (!codec || size < 1 || codec[0] > kMaxControl) return false;
-    LeWriter w(packed.words);
+    // Ten bytes for every 16 stream bytes of a frame (its control and codes): no regrowth.
+    packed.words.reserve(size / 16 * 10 + 10);
     size_t pos = 0;
     unsigned control = codec[0];
     packed.firstControl = static_cast<uint16_t>(control);
@@ -79,15 +81,18 @@ bool C_WmdFile::PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& pa
             sm[i] = ToSignMagnitude(code);
         }
         const int groups = FrameGroups(control);
+        // A frame's words are put together here and appended at once.
+        uint8_t frame[kLongFrameBytes];
         for (int g = 0; g < groups; ++g) {
             const uint8_t* c = sm + 16 * g;
             const unsigned extra = (g == groups - 1) ? next : c[kGroupCodes];
             for (int k = 0; k < kGroupWords; ++k) {
                 const unsigned word = (c[3 * k] << 11) | (c[3 * k + 1] << 6) | (c[3 * k + 2] << 1) |
                                       ((extra >> (4 - k)) & 1);
-                w.U16(static_cast<uint16_t>(word));
+                le::Put16(frame + 2 * (kGroupWords * g + k), static_cast<uint16_t>(word));
             }
         }
+        packed.words.insert(packed.words.end(), frame, frame + 2 * kGroupWords * groups);
         if (control & 1)
             ++packed.longFrames;
         else
@@ -210,20 +215,30 @@ void C_W326WmdFile::AdjustSamples(uint16_t* samples, uint32_t count) {
 int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     I_WavData* sound = Sound();
     if (!sound || !path || !tag) return 0;
-    std::vector<uint16_t> samples;
-    uint32_t rate = 0;
-    if (!stream_io::Mono12Samples(sound, samples, rate)) return 0;
+    stream_io::C_Mono12Blocks samples(sound);
+    if (!samples.Ok()) return 0;
     // The header keeps the rate in 16 bits.
+    const uint32_t rate = samples.Rate();
     if (rate == 0 || rate > 0xFFFF) return 0;
 
-    const uint32_t count = static_cast<uint32_t>(samples.size());
-    AdjustSamples(samples.data(), count);
+    const uint32_t count = samples.Count();
     C_MDPCMEncDec encoder(1, 16);
-    std::vector<uint8_t> stream(encoder.GetEncodedSizeBound(kLongLength, kShortLength, count, 0, 0));
-    const uint32_t written = encoder.Encode(kLongLength, kShortLength, count, samples.data(), stream.data(),
-                                            static_cast<uint32_t>(stream.size()), 0, kStartValue, nullptr);
+    const uint32_t capacity = encoder.GetEncodedSizeBound(kLongLength, kShortLength, count, 0, 0);
+    // Every byte handed on is written by the coder first.
+    auto stream = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (!encoder.BeginEncode(kLongLength, kShortLength, count, stream.get(), capacity, 0, kStartValue)) return 0;
+    // Whole long frames a piece, as the coder takes them.
+    constexpr uint32_t kPieceWords = stream_io::C_Mono12Blocks::kBlockWords / kLongLength * kLongLength;
+    std::vector<uint16_t> piece;
+    for (auto block = samples.Next(kPieceWords); !block.empty(); block = samples.Next(kPieceWords)) {
+        piece.assign(block.begin(), block.end());
+        AdjustSamples(piece.data(), static_cast<uint32_t>(piece.size()));
+        if (!encoder.EncodeMore(piece.data(), static_cast<uint32_t>(piece.size()))) return 0;
+    }
+    const uint32_t written = encoder.FinishEncode();
     S_PackedFrames packed;
-    if (written == 0 || !PackFrames(stream.data(), written, packed)) return 0;
+    if (written == 0 || !PackFrames(stream.get(), written, packed)) return 0;
+    stream.reset();
 
     S_Header header;
     header.tag = tag;
@@ -231,7 +246,6 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     header.bandwidth = C_SrcFile::Bandwidth(rate);
     header.valueCount = 64 * packed.longFrames + 16 * packed.shortFrames;
     header.firstControl = packed.firstControl;
-    std::vector<uint8_t> file = BuildHeader(header);
-    file.insert(file.end(), packed.words.begin(), packed.words.end());
-    return platform::ReplaceFile(path, file) ? 1 : 0;
+    platform::SafeReplace out(path);
+    return out.Write(BuildHeader(header)) && out.Write(packed.words) && out.Commit() ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -314,5 +315,62 @@ TEST(ADPCMEncDec, RoundTripKeepsSpeech) {
         const double snr = speech_like::SnrDb(samples, out.data(), samples.size(), 2048);
         std::printf("ADPCM 4-bit (%d steps) SNR %.1f dB\n", steps, snr);
         EXPECT_GT(snr, 17.0) << steps;
+    }
+}
+
+// Encode in pieces of the given sizes (the last piece takes the rest).
+template <class Codec>
+Encoded EncodeInPieces(Codec& codec, const std::vector<uint16_t>& samples, int flags, uint32_t capacity,
+                       const std::vector<uint32_t>& sizes) {
+    Encoded e;
+    e.bytes.assign(capacity, 0xAA);
+    codec.BeginEncode(e.bytes.data(), capacity, flags);
+    uint32_t at = 0;
+    for (size_t i = 0; at < samples.size(); ++i) {
+        const uint32_t left = static_cast<uint32_t>(samples.size()) - at;
+        const uint32_t n = i < sizes.size() ? std::min(sizes[i], left) : left;
+        codec.EncodeMore(samples.data() + at, n);
+        at += n;
+    }
+    e.size = codec.FinishEncode();
+    return e;
+}
+
+TEST(ADPCMEncDec, PiecesWriteWhatOneEncodeWrites) {
+    // Speech, then noise that swings between the range limits (refusals, forbidden runs).
+    std::vector<uint16_t> samples = speech_like::Make(6000);
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) samples.push_back(static_cast<uint16_t>(random() % 3 == 0 ? 4095 : random() % 64));
+    const std::vector<std::vector<uint32_t>> splits = {{}, {1, 7, 1000}, {2999, 1, 1, 4000}};
+    for (int flags : {0, 1, 2, 4}) {
+        C_ADPCMEncDec whole;
+        const uint32_t capacity = whole.GetEncodedSize(static_cast<uint32_t>(samples.size()), flags);
+        // A buffer that fills up part way stops both the same way.
+        for (uint32_t room : {capacity, 1000u}) {
+            std::vector<uint8_t> out(room, 0xAA);
+            const uint32_t size =
+                whole.Encode(static_cast<uint32_t>(samples.size()), samples.data(), out.data(), room, flags, nullptr);
+            for (const auto& sizes : splits) {
+                SCOPED_TRACE(testing::Message() << "flags " << flags << ", room " << room << ", pieces "
+                                                << testing::PrintToString(sizes));
+                C_PlainADPCMEncDec plain;
+                const Encoded pieces = EncodeInPieces(plain, samples, flags, room, sizes);
+                ASSERT_EQ(pieces.size, size);
+                EXPECT_TRUE(std::equal(out.begin(), out.begin() + size, pieces.bytes.begin()));
+                C_ADPCMEncDec base;
+                EXPECT_EQ(EncodeInPieces(base, samples, flags, room, sizes).bytes, pieces.bytes);
+            }
+        }
+    }
+}
+
+TEST(ADPCMEncDec, PiecesWithoutSamplesWriteTheLeadInAlone) {
+    for (int flags : {0, 1}) {
+        C_ADPCMEncDec whole;
+        const Encoded one = EncodeAll(whole, {}, flags);
+        C_PlainADPCMEncDec plain;
+        const Encoded pieces = EncodeInPieces(plain, {}, flags, static_cast<uint32_t>(one.bytes.size()), {});
+        EXPECT_EQ(pieces.size, one.size) << flags;
+        EXPECT_TRUE(std::equal(one.bytes.begin(), one.bytes.begin() + one.size, pieces.bytes.begin()));
     }
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "audio/EnhancedMDPCMCodec.h"
+#include "audio/ExactDivisor.h"
 #include "audio/MDPCMEncDec6Bit.h"
 
 namespace {
@@ -254,3 +256,55 @@ TEST(MDPCMEnhanced, FineStepsForQuietSound) {
 }
 
 }  // namespace
+
+TEST(MDPCMEncode, PiecesWriteWhatOneEncodeWrites) {
+    // Counts around the frame lengths: no long frame, one, several with and without a rest.
+    std::vector<uint16_t> speech;
+    for (int i = 0; i < 4000; ++i) speech.push_back(static_cast<uint16_t>(2048 + 1500 * std::sin(i * 0.05) + (i * 37) % 200));
+    for (uint32_t count : {0u, 5u, 15u, 63u, 64u, 3u * 63 + 7, 4000u}) {
+        for (uint32_t piece : {63u, 2u * 63}) {
+            SCOPED_TRACE(testing::Message() << count << " samples in pieces of " << piece);
+            const std::vector<uint16_t> samples(speech.begin(), speech.begin() + count);
+            C_MDPCMEncDec whole(1, 16);
+            const std::vector<uint8_t> expected = EncodeAll(whole, samples, 63, 15, 0, 2047);
+
+            C_MDPCMEncDec coder(1, 16);
+            std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, count, 0, 0));
+            ASSERT_TRUE(coder.BeginEncode(63, 15, count, out.data(), static_cast<uint32_t>(out.size()), 0, 2047));
+            for (uint32_t at = 0; at < count; at += piece)
+                ASSERT_TRUE(coder.EncodeMore(samples.data() + at, std::min(piece, count - at)));
+            out.resize(coder.FinishEncode());
+            EXPECT_EQ(out, expected);
+        }
+    }
+}
+
+TEST(MDPCMEncode, PiecesOffTheFramesAreRefused) {
+    std::vector<uint16_t> samples(200, 2048);
+    C_MDPCMEncDec coder(1, 16);
+    std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, 200, 0, 0));
+    const auto size = static_cast<uint32_t>(out.size());
+    // Not a whole long frame, then a piece past the samples, then one missing at the end.
+    ASSERT_TRUE(coder.BeginEncode(63, 15, 200, out.data(), size, 0, 2047));
+    EXPECT_FALSE(coder.EncodeMore(samples.data(), 50));
+    EXPECT_FALSE(coder.EncodeMore(samples.data(), 63));
+    EXPECT_EQ(coder.FinishEncode(), 0u);
+    ASSERT_TRUE(coder.BeginEncode(63, 15, 200, out.data(), size, 0, 2047));
+    EXPECT_FALSE(coder.EncodeMore(samples.data(), 201));
+    ASSERT_TRUE(coder.BeginEncode(63, 15, 200, out.data(), size, 0, 2047));
+    EXPECT_TRUE(coder.EncodeMore(samples.data(), 126));
+    EXPECT_EQ(coder.FinishEncode(), 0u);
+    // Too little room is refused before anything is written, as Encode refuses it.
+    EXPECT_FALSE(coder.BeginEncode(63, 15, 200, out.data(), size - 1, 0, 2047));
+}
+
+TEST(ExactDivisor, QuotientsEqualIntegerDivision) {
+    std::vector<int> divisors;
+    for (int d = 1; d <= 256; ++d) divisors.push_back(d);
+    for (int d : {1000, 4095, 32767, 65535, 65536, 100000}) divisors.push_back(d);
+    for (int d : divisors) {
+        const C_ExactDivisor divide(d);
+        for (int r = -70000; r <= 70000; ++r)
+            if (divide.Quotient(r) != r / d) FAIL() << r << " / " << d;
+    }
+}
