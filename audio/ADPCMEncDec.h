@@ -167,10 +167,11 @@ private:
     // SearchEncodeOf with the running state (predicted value, step index, run state) in `st`.
     template <class Self, class State>
     static int SearchStepOf(Self& self, State& st, int sample, int& code);
-    // EncodeRunOf with the running state in `st`.
-    template <class Self, class State>
-    static bool EncodeCodesOf(Self& self, State& st, const uint16_t* samples, uint32_t n,
-                              C_ProgressCallbackAgent* agent);
+    // Codes n samples through the search `steps` with the running state in `st`, handing each
+    // code to put(codeIndex, code) (false: it does not fit) from `codeIndex` on.
+    template <class Steps, class State, class Put>
+    static bool EncodeCodesOf(Steps& steps, State& st, const uint16_t* samples, uint32_t n, uint32_t& codeIndex,
+                              Put put, C_ProgressCallbackAgent* agent);
     // Six codes of full scale, when the flags ask for the lead-in.
     bool PutLeadIn();
     // The answer of an encode that ran up to the end sequence (`ok`) or stopped early.
@@ -303,31 +304,22 @@ inline int C_ADPCMEncDec::PutCode(uint8_t* out, uint32_t capacity, uint32_t code
     return 1;
 }
 
-template <class Self, class State>
-inline bool C_ADPCMEncDec::EncodeCodesOf(Self& self, State& st, const uint16_t* samples, uint32_t n,
-                                         C_ProgressCallbackAgent* agent) {
-    uint32_t codeIndex = self.m_codeIndex;
-    bool ok = true;
+template <class Steps, class State, class Put>
+inline bool C_ADPCMEncDec::EncodeCodesOf(Steps& steps, State& st, const uint16_t* samples, uint32_t n,
+                                         uint32_t& codeIndex, Put put, C_ProgressCallbackAgent* agent) {
     int code = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!SearchStepOf(self, st, samples[i], code)) {
-            ok = false;
-            break;
-        }
-        self.LogStep(codeIndex, st.m_stepIndex);
-        if (!self.PutCode(self.m_out, self.m_capacity, codeIndex++, code)) {
-            ok = false;
-            break;
-        }
+    for (uint32_t i = 0; i < n; ++i, ++codeIndex) {
+        if (!SearchStepOf(steps, st, samples[i], code) || !put(codeIndex, code)) return false;
         if (agent) agent->Step();
     }
-    self.m_codeIndex = codeIndex;
-    return ok;
+    return true;
 }
 
 template <class Self>
 inline bool C_ADPCMEncDec::EncodeRunOf(Self& self, const uint16_t* samples, uint32_t n,
                                        C_ProgressCallbackAgent* agent) {
+    uint32_t codeIndex = self.m_codeIndex;
+    bool ok = false;
     if constexpr (std::is_same_v<Self, C_PlainADPCMEncDec>) {
         // The plain codec reads nothing of the running state between codes, so the run keeps it,
         // the tables and the output position in locals and hands the state back at the end.
@@ -336,35 +328,29 @@ inline bool C_ADPCMEncDec::EncodeRunOf(Self& self, const uint16_t* samples, uint
         S_RunState st{self.m_predicted, self.m_stepIndex, self.m_runState};
         uint8_t* const out = self.m_out;
         const uint32_t capacity = self.m_capacity;
-        uint32_t codeIndex = self.m_codeIndex;
         int32_t lastBytePos = self.m_lastBytePos;
-        bool ok = true;
-        int code = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!SearchStepOf(steps, st, samples[i], code)) {
-                ok = false;
-                break;
-            }
-            // PutCode's nibble order: the even code in the high half.
-            const uint32_t byte = codeIndex / 2;
+        // PutCode's nibble order (the even code in the high half) without its code log.
+        auto put = [&](uint32_t at, int code) {
+            const uint32_t byte = at / 2;
             lastBytePos = static_cast<int32_t>(byte);
-            if (byte >= capacity) {
-                ok = false;
-                break;
-            }
-            out[byte] = (codeIndex & 1) ? static_cast<uint8_t>(out[byte] | code) : static_cast<uint8_t>(code << 4);
-            ++codeIndex;
-            if (agent) agent->Step();
-        }
+            if (byte >= capacity) return false;
+            out[byte] = (at & 1) ? static_cast<uint8_t>(out[byte] | code) : static_cast<uint8_t>(code << 4);
+            return true;
+        };
+        ok = EncodeCodesOf(steps, st, samples, n, codeIndex, put, agent);
         self.m_predicted = st.m_predicted;
         self.m_stepIndex = st.m_stepIndex;
         self.m_runState = st.m_runState;
-        self.m_codeIndex = codeIndex;
         self.m_lastBytePos = lastBytePos;
-        return ok;
     } else {
-        return EncodeCodesOf(self, self, samples, n, agent);
+        auto put = [&](uint32_t at, int code) {
+            self.LogStep(at, self.m_stepIndex);
+            return self.PutCode(self.m_out, self.m_capacity, at, code) != 0;
+        };
+        ok = EncodeCodesOf(self, self, samples, n, codeIndex, put, agent);
     }
+    self.m_codeIndex = codeIndex;
+    return ok;
 }
 
 template <class Self>
