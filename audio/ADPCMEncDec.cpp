@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 
 namespace {
@@ -189,3 +191,112 @@ uint32_t C_ADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t* o
 }
 
 const uint8_t* C_ADPCMEncDec::GetCodeLog() const { return m_codeLog.empty() ? nullptr : m_codeLog.data(); }
+
+// ---- the plain coder in parallel parts ------------------------------------------------------
+
+bool C_PlainADPCMEncDec::EncodeRange(const SampleReader& read, uint32_t first, uint32_t count,
+                                     std::vector<S_RunState>* checkpoints, uint32_t every, uint32_t window) {
+    constexpr uint32_t kBlockWords = 16 * 1024;
+    auto buffer = std::make_unique_for_overwrite<uint16_t[]>(kBlockWords);
+    for (uint32_t done = 0; done < count;) {
+        const bool checking = checkpoints && done < window;
+        if (checking) checkpoints->push_back(RunState());
+        const uint32_t n = std::min(checking ? every : kBlockWords, count - done);
+        const std::span<const uint16_t> words = read(first + done, n, buffer.get());
+        if (words.size() != n) {
+            m_stopped = true;
+            return false;
+        }
+        if (!EncodeMore(words.data(), n)) return false;
+        done += n;
+    }
+    return true;
+}
+
+std::unique_ptr<C_PlainADPCMEncDec> C_PlainADPCMEncDec::PartCoder(uint32_t codeIndex) const {
+    auto part = std::make_unique<C_PlainADPCMEncDec>(Resolution(), StepCount());
+    part->Init(0, 0);
+    part->m_out = m_out;
+    part->m_capacity = m_capacity;
+    part->m_codeIndex = codeIndex;
+    part->m_lastBytePos = m_lastBytePos;
+    part->m_stopped = false;
+    return part;
+}
+
+void C_PlainADPCMEncDec::TakeOver(const C_PlainADPCMEncDec& part) {
+    m_predicted = part.m_predicted;
+    m_stepIndex = part.m_stepIndex;
+    m_runState = part.m_runState;
+    m_codeIndex = part.m_codeIndex;
+    m_lastBytePos = part.m_lastBytePos;
+}
+
+bool C_PlainADPCMEncDec::EncodeMoreInParallel(uint32_t count, const SampleReader& read, const S_Parallel& plan) {
+    if (m_stopped) return false;
+    const uint32_t every = std::max<uint32_t>(2, plan.checkpointEvery & ~1u);
+    const uint32_t most = std::max<uint32_t>(1, count / std::max<uint32_t>(2, plan.minPart));
+    const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), most);
+    if (parts <= 1) return EncodeRange(read, 0, count, nullptr, 0, 0);
+
+    // Part starts at even code indices, so that no output byte holds codes of two parts.
+    const uint32_t base = m_codeIndex;
+    std::vector<uint32_t> starts(parts + 1, count);
+    starts[0] = 0;
+    for (uint32_t k = 1; k < parts; ++k) {
+        const auto raw = static_cast<uint32_t>(uint64_t{count} * k / parts);
+        starts[k] = raw - ((base + raw) & 1);
+    }
+    struct S_Part {
+        std::unique_ptr<C_PlainADPCMEncDec> coder;
+        std::vector<S_RunState> checkpoints;
+        bool ok = false;
+    };
+    std::vector<S_Part> later(parts);
+    {
+        // Every thread is joined before the parts are looked at, also when this one throws.
+        struct S_Threads {
+            std::vector<std::thread> list;
+            ~S_Threads() {
+                for (std::thread& t : list) t.join();
+            }
+        } threads;
+        for (uint32_t k = 1; k < parts; ++k) {
+            later[k].coder = PartCoder(base + starts[k]);
+            try {
+                threads.list.emplace_back([&, k] {
+                    S_Part& part = later[k];
+                    try {
+                        part.ok = part.coder->EncodeRange(read, starts[k], starts[k + 1] - starts[k],
+                                                          &part.checkpoints, every, plan.window);
+                    } catch (...) {
+                        part.ok = false;  // coded again whole below
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: the parts left are coded one after the other
+            }
+        }
+        if (!EncodeRange(read, 0, starts[1], nullptr, 0, 0)) return false;
+    }
+
+    for (uint32_t k = 1; k < parts; ++k) {
+        const S_Part& part = later[k];
+        const uint32_t length = starts[k + 1] - starts[k];
+        uint32_t done = 0;
+        // Code on, checkpoint by checkpoint, until the states meet; a part whose coder stopped
+        // early is coded again whole, so a stop comes where one coder would meet it.
+        for (size_t c = 0; part.ok && c < part.checkpoints.size(); ++c) {
+            if (RunState() == part.checkpoints[c]) {
+                TakeOver(*part.coder);
+                done = length;
+                break;
+            }
+            const uint32_t n = std::min(every, length - done);
+            if (!EncodeRange(read, starts[k] + done, n, nullptr, 0, 0)) return false;
+            done += n;
+        }
+        if (done < length && !EncodeRange(read, starts[k] + done, length - done, nullptr, 0, 0)) return false;
+    }
+    return true;
+}

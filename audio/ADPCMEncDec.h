@@ -20,6 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -118,6 +121,15 @@ public:
     bool EndSequence() const { return m_endSequence != 0; }
 
 protected:
+    // The running state of a coder, when it is kept apart from the members.
+    struct S_RunState {
+        int32_t m_predicted;
+        uint16_t m_stepIndex;
+        int16_t m_runState;
+        bool operator==(const S_RunState&) const = default;
+    };
+    S_RunState RunState() const { return {m_predicted, m_stepIndex, m_runState}; }
+
     // The part of Reconstruct every codec shares: adds the code's delta to `previous` without
     // clamping and moves the step index on through the index table.
     int ReconstructUnclamped(int previous, int code, int& stepIndex) const;
@@ -158,12 +170,6 @@ private:
     // sample has no acceptable code or its code does not fit. Steps `agent` per sample.
     template <class Self>
     static bool EncodeRunOf(Self& self, const uint16_t* samples, uint32_t n, C_ProgressCallbackAgent* agent);
-    // The running state of a coder, when it is kept apart from the members.
-    struct S_RunState {
-        int32_t m_predicted;
-        uint16_t m_stepIndex;
-        int16_t m_runState;
-    };
     // SearchEncodeOf with the running state (predicted value, step index, run state) in `st`.
     template <class Self, class State>
     static int SearchStepOf(Self& self, State& st, int sample, int& code);
@@ -178,6 +184,8 @@ private:
     uint32_t EncodedBytes(bool ok) const;
 
     bool m_outOfRange = false;
+
+protected:
     // The running output of an encode.
     uint8_t* m_out = nullptr;
     uint32_t m_capacity = 0;
@@ -186,10 +194,39 @@ private:
 };
 
 // The plain 4-bit codec with nothing overridden: its encode loop runs without a virtual call.
+//
+// A long sound can be coded by several coders side by side (EncodeMoreInParallel): every part
+// but the first is coded from the start state at once; when the coder of the part before
+// reaches it, it codes on until its state meets that part's state at one of the checkpoints
+// taken at its start (speech brings two coders to one state within a few hundred samples), and
+// from there the part's codes are the ones one coder writes. A part whose states never meet
+// inside the window is coded again whole. The bytes are always those of one coder.
 class C_PlainADPCMEncDec final : public C_ADPCMEncDec {
 public:
     using C_ADPCMEncDec::C_ADPCMEncDec;
     bool EncodeMore(const uint16_t* samples, uint32_t count) { return EncodeMoreOf(*this, samples, count); }
+
+    // Sample words by position: the words [first, first + n), in `buffer` (room for n) or in the
+    // reader's own memory; fewer only past the end. Called from several threads at once.
+    using SampleReader = std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)>;
+    struct S_Parallel {
+        int threads = 1;                     // coders side by side, at most
+        uint32_t minPart = 1u << 20;         // samples a part holds at least
+        uint32_t checkpointEvery = 64;       // samples between checkpoints (even)
+        uint32_t window = 1u << 16;          // samples at a part's start that have checkpoints
+    };
+    // EncodeMore over `count` samples of `read`, in parts coded side by side (see above).
+    bool EncodeMoreInParallel(uint32_t count, const SampleReader& read, const S_Parallel& plan);
+
+private:
+    // EncodeMore over samples [first, first + count) of `read`, in blocks; with `checkpoints`,
+    // the state before every `every` samples inside the first `window` goes there.
+    bool EncodeRange(const SampleReader& read, uint32_t first, uint32_t count, std::vector<S_RunState>* checkpoints,
+                     uint32_t every, uint32_t window);
+    // A coder for a later part: the start state, this coder's output, codes from `codeIndex` on.
+    std::unique_ptr<C_PlainADPCMEncDec> PartCoder(uint32_t codeIndex) const;
+    // Takes over the running state and output position of a part's coder that ended its part.
+    void TakeOver(const C_PlainADPCMEncDec& part);
 };
 
 namespace adpcm_detail {

@@ -102,19 +102,25 @@ C_Mono12Blocks::~C_Mono12Blocks() = default;
 
 std::span<const uint16_t> C_Mono12Blocks::Next(uint32_t most) {
     if (!m_ok || m_position >= m_count) return {};
-    const uint32_t n = std::min({most, m_count - m_position, m_sound ? kBlockWords : m_count});
-    const uint32_t first = m_position;
-    m_position += n;
+    const std::span<const uint16_t> words =
+        Read(m_position, std::min(most, m_sound ? kBlockWords : m_count), m_block.get());
+    m_position += static_cast<uint32_t>(words.size());
+    return words;
+}
+
+std::span<const uint16_t> C_Mono12Blocks::Read(uint32_t first, uint32_t n, uint16_t* words) const {
+    if (!m_ok || first >= m_count) return {};
+    n = std::min(n, m_count - first);
     if (!m_sound) return {m_whole.data() + first, n};
-    uint16_t* words = m_block.get();
     auto* bytes = reinterpret_cast<uint8_t*>(words);
     const S_SampleView view = m_sound->SampleView();
     if (m_convert) {
         const S_SampleView part = view.Slice(first, n);
         ConvertSampleFormat(part, bytes, 2 * part.count, 12, 16, 0, nullptr);
         std::fill(words + part.count, words + n, uint16_t{0});
-    } else
+    } else {
         std::memcpy(bytes, view.bytes + 2 * size_t{first}, 2 * size_t{n});
+    }
     // The blocks hold the file's little-endian words; the coders want them in host order.
     if constexpr (std::endian::native != std::endian::little)
         for (uint32_t i = 0; i < n; ++i) words[i] = le::Get16(bytes + 2 * i);

@@ -59,6 +59,9 @@ public:
     uint32_t Rate() const { return m_rate; }
     // The next words, at most `most` (1 or more) of them; empty at the end.
     std::span<const uint16_t> Next(uint32_t most = kBlockWords);
+    // The words [first, first + n) (fewer past the end) in `buffer` (room for n) or in the whole
+    // sound's words; leaves Next where it is and may be called from several threads at once.
+    std::span<const uint16_t> Read(uint32_t first, uint32_t n, uint16_t* buffer) const;
 
 private:
     C_WavData* m_sound = nullptr;   // converted block by block; null for the whole-sound words

@@ -9,9 +9,13 @@
 #include "audio/SrcFile.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace {
+
+// Coders side by side at most: past this the parts' meeting and the output writes dominate.
+constexpr int kMaxThreads = 8;
 
 struct S_WamHeader {
     std::string tag;
@@ -91,9 +95,13 @@ int C_WamFile::Save(const char* path) {
     // Every byte handed on is written by the coder first.
     auto codes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
     codec.BeginEncode(codes.get(), capacity, flags);
-    for (auto block = samples.Next(); !block.empty() && codec.EncodeMore(block.data(), block.size());
-         block = samples.Next()) {
-    }
+    // A long sound is coded in parts side by side, one a processor (at most kMaxThreads); the
+    // bytes are those of one coder.
+    C_PlainADPCMEncDec::S_Parallel plan;
+    plan.threads = std::min(platform::UsableProcessors(), kMaxThreads);
+    codec.EncodeMoreInParallel(
+        samples.Count(),
+        [&samples](uint32_t first, uint32_t n, uint16_t* buffer) { return samples.Read(first, n, buffer); }, plan);
     const uint32_t written = codec.FinishEncode();
     if (written == 0) return 0;
 

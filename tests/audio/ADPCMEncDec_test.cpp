@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "SpeechLikeSignal.h"
@@ -372,5 +373,53 @@ TEST(ADPCMEncDec, PiecesWithoutSamplesWriteTheLeadInAlone) {
         const Encoded pieces = EncodeInPieces(plain, {}, flags, static_cast<uint32_t>(one.bytes.size()), {});
         EXPECT_EQ(pieces.size, one.size) << flags;
         EXPECT_TRUE(std::equal(one.bytes.begin(), one.bytes.begin() + one.size, pieces.bytes.begin()));
+    }
+}
+
+TEST(ADPCMEncDec, PartsCodedSideBySideWriteWhatOneCoderWrites) {
+    // Speech with a stretch of full-scale noise; parts that meet early, parts that never meet
+    // inside their window (coded again whole), a buffer that fills up, and an odd start.
+    std::vector<uint16_t> samples = speech_like::Make(120000);
+    std::mt19937 random(5);
+    for (int i = 0; i < 30000; ++i) samples[40000 + i] = static_cast<uint16_t>(random() % 4096);
+    const auto count = static_cast<uint32_t>(samples.size());
+    const C_PlainADPCMEncDec::SampleReader read = [&](uint32_t first, uint32_t n, uint16_t*) {
+        return std::span<const uint16_t>(samples.data() + first, std::min<size_t>(n, samples.size() - first));
+    };
+    struct Case {
+        const char* name;
+        int threads;
+        uint32_t window;
+        uint32_t room;  // 0: all the codes need
+        uint32_t lead;  // samples coded alone first
+    } cases[] = {
+        {"four parts that meet", 4, 1u << 16, 0, 0},
+        {"parts that never meet", 3, 0, 0, 0},
+        {"windows too short to meet in the noise", 5, 128, 0, 0},
+        {"a buffer that fills up", 4, 1u << 16, 30000, 0},
+        {"an odd start", 3, 1u << 16, 0, 1},
+        {"one thread", 1, 1u << 16, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_ADPCMEncDec one;
+        const uint32_t room = c.room ? c.room : one.GetEncodedSize(count, 1);
+        std::vector<uint8_t> expected(room);
+        const uint32_t size = one.Encode(count, samples.data(), expected.data(), room, 1, nullptr);
+
+        C_PlainADPCMEncDec parallel;
+        std::vector<uint8_t> out(room, 0xAA);
+        parallel.BeginEncode(out.data(), room, 1);
+        parallel.EncodeMore(samples.data(), c.lead);
+        C_PlainADPCMEncDec::S_Parallel plan;
+        plan.threads = c.threads;
+        plan.minPart = 20000;
+        plan.window = c.window;
+        const C_PlainADPCMEncDec::SampleReader rest = [&](uint32_t first, uint32_t n, uint16_t* buffer) {
+            return read(first + c.lead, n, buffer);
+        };
+        parallel.EncodeMoreInParallel(count - c.lead, rest, plan);
+        ASSERT_EQ(parallel.FinishEncode(), size);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + size, out.begin()));
     }
 }
