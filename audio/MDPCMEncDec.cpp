@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "audio/ExactDivisor.h"
 #include "common/ProgressCallback.h"
@@ -274,4 +276,100 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
                });
     agent.Finish(0);
     return written;
+}
+
+// ---- pieces coded side by side --------------------------------------------------------------
+
+bool C_MDPCMEncDec::EncodeUpTo(const SampleReader& read, uint32_t end, std::vector<int16_t>* values,
+                               uint32_t windowFrames) {
+    const auto longLength = static_cast<uint32_t>(m_pieceLong);
+    const uint32_t blockFrames = std::max<uint32_t>(1, 16 * 1024 / longLength);
+    // The last piece takes what is left after the long frames (less than one of them) too.
+    std::vector<uint16_t> buffer(size_t{blockFrames + 1} * longLength);
+    for (uint32_t frame = 0; m_pieceOk && m_pieceDone < end; ++frame) {
+        const bool checking = values && frame < windowFrames;
+        if (checking) values->push_back(m_predicted);
+        uint32_t n = std::min(end - m_pieceDone, (checking ? 1 : blockFrames) * longLength);
+        // Short of a whole long frame: the rest of the samples, the last piece.
+        if (end == m_pieceCount && end - m_pieceDone - n < longLength) n = end - m_pieceDone;
+        const std::span<const uint16_t> words = read(m_pieceDone, n, buffer.data());
+        if (words.size() != n) m_pieceOk = false;
+        else EncodeMore(words.data(), n);
+        if (!checking) frame += blockFrames - 1;
+    }
+    return m_pieceOk;
+}
+
+bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Parallel& plan,
+                                         const std::function<std::unique_ptr<C_MDPCMEncDec>()>& makeCoder) {
+    if (!m_pieceOk || m_pieceDone != 0) return false;
+    const auto longLength = static_cast<uint32_t>(m_pieceLong);
+    const uint32_t framesPerPart = std::max<uint32_t>(1, plan.minPart / longLength);
+    const uint32_t parts =
+        std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), std::max<uint32_t>(1, m_longFrames / framesPerPart));
+    if (parts <= 1) return EncodeUpTo(read, m_pieceCount, nullptr, 0);
+
+    // Part k: long frames [firstFrame[k], firstFrame[k + 1]); the last one also the rest.
+    std::vector<uint32_t> firstFrame(parts + 1, m_longFrames);
+    for (uint32_t k = 0; k < parts; ++k) firstFrame[k] = static_cast<uint32_t>(uint64_t{m_longFrames} * k / parts);
+    auto endOf = [&](uint32_t k) { return k + 1 == parts ? m_pieceCount : firstFrame[k + 1] * longLength; };
+    struct S_Part {
+        std::unique_ptr<C_MDPCMEncDec> coder;
+        std::vector<int16_t> values;
+        bool ok = false;
+    };
+    std::vector<S_Part> later(parts);
+    const int16_t firstValue = m_predicted;
+    {
+        // Every thread is joined before the parts are looked at, also when this one throws.
+        struct S_Threads {
+            std::vector<std::thread> list;
+            ~S_Threads() {
+                for (std::thread& t : list) t.join();
+            }
+        } threads;
+        for (uint32_t k = 1; k < parts; ++k) {
+            S_Part& part = later[k];
+            part.coder = makeCoder();
+            C_MDPCMEncDec& coder = *part.coder;
+            if (!coder.BeginEncode(m_pieceLong, m_pieceShort, m_pieceCount, m_out, static_cast<uint32_t>(-1),
+                                   m_pieceFill, firstValue))
+                continue;
+            // The part's frames lie where one coder puts them: a long frame takes its samples
+            // and a header byte.
+            coder.m_outPos = static_cast<int32_t>(firstFrame[k] * (longLength + 1));
+            coder.m_pieceDone = firstFrame[k] * longLength;
+            try {
+                threads.list.emplace_back([&, k] {
+                    S_Part& p = later[k];
+                    try {
+                        p.ok = p.coder->EncodeUpTo(read, endOf(k), &p.values, plan.windowFrames);
+                    } catch (...) {
+                        p.ok = false;  // coded again whole below
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: the parts left are coded one after the other
+            }
+        }
+        if (!EncodeUpTo(read, endOf(0), nullptr, 0)) return false;
+    }
+
+    for (uint32_t k = 1; k < parts; ++k) {
+        const S_Part& part = later[k];
+        // Frame by frame until the running values meet; then the part's coder's codes stand.
+        for (size_t f = 0; part.ok && f < part.values.size() && m_pieceDone < endOf(k); ++f) {
+            if (m_predicted == part.values[f]) {
+                m_predicted = part.coder->m_predicted;
+                m_outPos = part.coder->m_outPos;
+                m_pieceDone = part.coder->m_pieceDone;
+                break;
+            }
+            const uint32_t frameEnd = m_pieceDone + longLength;
+            if (!EncodeUpTo(read, frameEnd < endOf(k) && endOf(k) - frameEnd >= (k + 1 == parts ? longLength : 0) ? frameEnd : endOf(k), nullptr, 0))
+                return false;
+        }
+        if (!EncodeUpTo(read, endOf(k), nullptr, 0)) return false;
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "audio/SrcFile.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr int kGroupWords = 5;
 constexpr int kGroupCodes = 15;  // three per word; the bit-0 value is one more
 constexpr uint16_t kMaxControl = 31;
+// Coders side by side at most: past this the parts' meeting and the output writes dominate.
+constexpr int kMaxThreads = 8;
 
 // Frame length and group count of a control value.
 int FrameLength(unsigned control) { return (control & 1) ? C_WmdFile::kLongLength : C_WmdFile::kShortLength; }
@@ -227,14 +230,18 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     // Every byte handed on is written by the coder first.
     auto stream = std::make_unique_for_overwrite<uint8_t[]>(capacity);
     if (!encoder.BeginEncode(kLongLength, kShortLength, count, stream.get(), capacity, 0, kStartValue)) return 0;
-    // Whole long frames a piece, as the coder takes them.
-    constexpr uint32_t kPieceWords = stream_io::C_Mono12Blocks::kBlockWords / kLongLength * kLongLength;
-    std::vector<uint16_t> piece;
-    for (auto block = samples.Next(kPieceWords); !block.empty(); block = samples.Next(kPieceWords)) {
-        piece.assign(block.begin(), block.end());
-        AdjustSamples(piece.data(), static_cast<uint32_t>(piece.size()));
-        if (!encoder.EncodeMore(piece.data(), static_cast<uint32_t>(piece.size()))) return 0;
-    }
+    // The words as this format codes them, read by position from several coders at once.
+    const C_MDPCMEncDec::SampleReader read = [this, &samples](uint32_t first, uint32_t n, uint16_t* buffer) {
+        const std::span<const uint16_t> words = samples.Read(first, n, buffer);
+        if (words.data() != buffer) std::copy(words.begin(), words.end(), buffer);
+        AdjustSamples(buffer, static_cast<uint32_t>(words.size()));
+        return std::span<const uint16_t>(buffer, words.size());
+    };
+    // A long sound is coded in parts side by side, one a processor (at most kMaxThreads); the
+    // bytes are those of one coder.
+    C_MDPCMEncDec::S_Parallel plan;
+    plan.threads = std::min(platform::UsableProcessors(), kMaxThreads);
+    encoder.EncodeMoreInParallel(read, plan, [] { return std::make_unique<C_MDPCMEncDec>(1, 16); });
     const uint32_t written = encoder.FinishEncode();
     S_PackedFrames packed;
     if (written == 0 || !PackFrames(stream.get(), written, packed)) return 0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "audio/EnhancedMDPCMCodec.h"
@@ -306,5 +308,49 @@ TEST(ExactDivisor, QuotientsEqualIntegerDivision) {
         const C_ExactDivisor divide(d);
         for (int r = -70000; r <= 70000; ++r)
             if (divide.Quotient(r) != r / d) FAIL() << r << " / " << d;
+    }
+}
+
+TEST(MDPCMEncode, PartsCodedSideBySideWriteWhatOneCoderWrites) {
+    // Speech-like tones with a stretch of noise; parts that meet, parts that never meet inside
+    // their window (coded again whole), counts with and without short frames at the end.
+    std::vector<uint16_t> signal;
+    uint32_t noise = 9;
+    for (int i = 0; i < 90000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const bool loud = i > 30000 && i < 45000;
+        signal.push_back(static_cast<uint16_t>(loud ? noise >> 20 : 2048 + 1500 * std::sin(i * 0.031) * std::sin(i * 0.0007)));
+    }
+    struct Case {
+        const char* name;
+        uint32_t count;
+        int threads;
+        uint32_t windowFrames;
+    } cases[] = {
+        {"four parts that meet", 90000, 4, 1024},
+        {"parts that never meet", 90000, 3, 0},
+        {"windows too short to meet in the noise", 63 * 1400 + 20, 6, 2},
+        {"whole long frames only", 63 * 1400, 4, 1024},
+        {"one thread", 90000, 1, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint16_t> samples(signal.begin(), signal.begin() + c.count);
+        C_MDPCMEncDec one(1, 16);
+        const std::vector<uint8_t> expected = EncodeAll(one, samples, 63, 15, 0, 2047);
+
+        C_MDPCMEncDec coder(1, 16);
+        std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, c.count, 0, 0), 0xAA);
+        ASSERT_TRUE(coder.BeginEncode(63, 15, c.count, out.data(), static_cast<uint32_t>(out.size()), 0, 2047));
+        C_MDPCMEncDec::S_Parallel plan;
+        plan.threads = c.threads;
+        plan.minPart = 10000;
+        plan.windowFrames = c.windowFrames;
+        const C_MDPCMEncDec::SampleReader read = [&](uint32_t first, uint32_t n, uint16_t*) {
+            return std::span<const uint16_t>(samples.data() + first, std::min<size_t>(n, samples.size() - first));
+        };
+        ASSERT_TRUE(coder.EncodeMoreInParallel(read, plan, [] { return std::make_unique<C_MDPCMEncDec>(1, 16); }));
+        out.resize(coder.FinishEncode());
+        EXPECT_EQ(out, expected);
     }
 }
