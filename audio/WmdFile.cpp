@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <memory>
 
 #include "audio/MDPCMEncDec.h"
@@ -144,18 +142,10 @@ bool C_WmdFile::PackPlannedFrames(const uint8_t* codec, size_t size, uint32_t lo
     const uint64_t parts = std::clamp<uint64_t>(frames / kMinFrames, 1, static_cast<uint64_t>(std::max(1, threads)));
     std::vector<char> ok(parts, 0);
     {
-        struct S_Threads {
-            std::vector<std::thread> list;
-            ~S_Threads() {
-                for (std::thread& t : list) t.join();
-            }
-        } running;
+        platform::JoiningThreads running;
         for (uint64_t k = 1; k < parts; ++k) {
-            try {
-                running.list.emplace_back([&, k] { ok[k] = packRange(frames * k / parts, frames * (k + 1) / parts); });
-            } catch (const std::system_error&) {
-                ok[k] = packRange(frames * k / parts, frames * (k + 1) / parts);
-            }
+            auto pack = [&, k] { ok[k] = packRange(frames * k / parts, frames * (k + 1) / parts); };
+            if (!running.Start(pack)) pack();
         }
         ok[0] = packRange(0, frames / parts);
     }
