@@ -1,8 +1,11 @@
 #include "audio/ADPCMEncDec.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
-#include "common/ProgressCallback.h"
+#include "platform/Processors.h"
+
 
 namespace {
 
@@ -63,8 +66,6 @@ void C_ADPCMEncDec::Reset() {
     m_stepIndex = 0;
 }
 
-void C_ADPCMEncDec::CommitValue(int) {}
-
 int C_ADPCMEncDec::DecodeSample(int code) {
     int index = m_stepIndex;
     m_predicted = Reconstruct(m_predicted, code, index);
@@ -74,26 +75,7 @@ int C_ADPCMEncDec::DecodeSample(int code) {
     return sample < 0 ? 0 : (sample > m_fullScale ? m_fullScale : sample);
 }
 
-int C_ADPCMEncDec::NextRunState(int state, int code, int codeMask) {
-    // Every mask code may open a new run, so a repeated mask keeps the run at its first step
-    // instead of dropping back to nothing (mask, mask, 0, mask, 0 must be caught too).
-    if (code == codeMask) return state == 2 ? 3 : 1;
-    if (code == 0 && state == 1) return 2;
-    return 0;
-}
-
 int C_ADPCMEncDec::SearchEncode(int sample, int& outCode) { return SearchEncodeOf(*this, sample, outCode); }
-
-int C_ADPCMEncDec::PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) {
-    const uint32_t byte = codeIndex / 2;
-    m_lastBytePos = static_cast<int32_t>(byte);
-    if (byte >= capacity) return 0;
-    if ((codeIndex & 1) == 0)
-        out[byte] = static_cast<uint8_t>((code & 15) << 4);
-    else
-        out[byte] = static_cast<uint8_t>(out[byte] | (code & 15));
-    return 1;
-}
 
 int C_ADPCMEncDec::GetCode(const uint8_t* data, uint32_t length, uint32_t codeIndex, int& code) {
     const uint32_t byte = codeIndex / 2;
@@ -136,31 +118,41 @@ uint32_t C_ADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, ui
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
     NewCodeLog(2 * static_cast<std::size_t>(capacity));
-
-    uint32_t codeIndex = 0;
-    auto put = [&](int code) {
-        LogStep(codeIndex, m_stepIndex);
-        return PutCode(out, capacity, codeIndex++, code) != 0;
-    };
-    auto fail = [&] {
-        agent.Finish(0);
-        return static_cast<uint32_t>(m_lastBytePos);
-    };
-
-    int code = 0;
-    if (m_leadIn) {
-        for (int i = 0; i < 6; ++i)
-            if (!SearchEncode(m_fullScale, code) || !put(code)) return fail();
-    }
-    for (uint32_t i = 0; i < sampleCount; ++i) {
-        if (!SearchEncode(samples[i], code) || !put(code)) return fail();
-        agent.Step();
-    }
-    if (!PutEndSequence(out, capacity, codeIndex)) return fail();
-
+    m_out = out;
+    m_capacity = capacity;
+    m_codeIndex = 0;
+    const bool ok = PutLeadIn() && EncodeRunOf(*this, samples, sampleCount, progress ? &agent : nullptr) &&
+                    PutEndSequence(out, capacity, m_codeIndex);
     agent.Finish(0);
+    return EncodedBytes(ok);
+}
+
+void C_ADPCMEncDec::BeginEncode(uint8_t* out, uint32_t capacity, int flags) {
+    Init(0, flags);
+    m_codeLog.clear();
+    m_out = out;
+    m_capacity = capacity;
+    m_codeIndex = 0;
+    m_stopped = !PutLeadIn();
+}
+
+uint32_t C_ADPCMEncDec::FinishEncode() {
+    const bool ok = !m_stopped && PutEndSequence(m_out, m_capacity, m_codeIndex);
+    m_stopped = true;
+    return EncodedBytes(ok);
+}
+
+bool C_ADPCMEncDec::PutLeadIn() {
+    if (!m_leadIn) return true;
+    uint16_t fullScale[6];
+    std::fill(std::begin(fullScale), std::end(fullScale), static_cast<uint16_t>(m_fullScale));
+    return EncodeRunOf(*this, fullScale, 6, nullptr);
+}
+
+uint32_t C_ADPCMEncDec::EncodedBytes(bool ok) const {
+    if (!ok) return static_cast<uint32_t>(m_lastBytePos);
     // Nothing coded means nothing written, not one byte of whatever the buffer held.
-    return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+    return m_codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
 bool C_ADPCMEncDec::PutEndSequence(uint8_t* out, uint32_t capacity, uint32_t& codeIndex) {
@@ -195,3 +187,105 @@ uint32_t C_ADPCMEncDec::Decode(const uint8_t* data, uint32_t length, uint16_t* o
 }
 
 const uint8_t* C_ADPCMEncDec::GetCodeLog() const { return m_codeLog.empty() ? nullptr : m_codeLog.data(); }
+
+// ---- the plain coder in parallel parts ------------------------------------------------------
+
+bool C_PlainADPCMEncDec::EncodeRange(const SampleReader& read, uint32_t first, uint32_t count,
+                                     std::vector<S_RunState>* checkpoints, uint32_t every, uint32_t window) {
+    constexpr uint32_t kBlockWords = 16 * 1024;
+    auto buffer = std::make_unique_for_overwrite<uint16_t[]>(kBlockWords);
+    for (uint32_t done = 0; done < count;) {
+        const bool checking = checkpoints && done < window;
+        if (checking) checkpoints->push_back(RunState());
+        const uint32_t n = std::min(checking ? every : kBlockWords, count - done);
+        const std::span<const uint16_t> words = read(first + done, n, buffer.get());
+        if (words.size() != n) {
+            m_stopped = true;
+            return false;
+        }
+        if (!EncodeMore(words.data(), n)) return false;
+        done += n;
+    }
+    return true;
+}
+
+std::unique_ptr<C_PlainADPCMEncDec> C_PlainADPCMEncDec::PartCoder(uint32_t codeIndex) const {
+    auto part = std::make_unique<C_PlainADPCMEncDec>(Resolution(), StepCount());
+    part->Init(0, 0);
+    part->m_out = m_out;
+    part->m_capacity = m_capacity;
+    part->m_codeIndex = codeIndex;
+    part->m_lastBytePos = m_lastBytePos;
+    part->m_stopped = false;
+    return part;
+}
+
+void C_PlainADPCMEncDec::TakeOver(const C_PlainADPCMEncDec& part) {
+    m_predicted = part.m_predicted;
+    m_stepIndex = part.m_stepIndex;
+    m_runState = part.m_runState;
+    m_codeIndex = part.m_codeIndex;
+    m_lastBytePos = part.m_lastBytePos;
+}
+
+bool C_PlainADPCMEncDec::EncodeMoreInParallel(uint32_t count, const SampleReader& read, const S_Parallel& plan) {
+    if (m_stopped) return false;
+    const uint32_t every = std::max<uint32_t>(2, plan.checkpointEvery & ~1u);
+    const uint32_t most = std::max<uint32_t>(1, count / std::max<uint32_t>(2, plan.minPart));
+    const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), most);
+    if (parts <= 1) return EncodeRange(read, 0, count, nullptr, 0, 0);
+
+    // Part starts at even code indices, so that no output byte holds codes of two parts.
+    const uint32_t base = m_codeIndex;
+    std::vector<uint32_t> starts(parts + 1, count);
+    starts[0] = 0;
+    for (uint32_t k = 1; k < parts; ++k) {
+        const auto raw = static_cast<uint32_t>(uint64_t{count} * k / parts);
+        starts[k] = raw - ((base + raw) & 1);
+    }
+    struct S_Part {
+        std::unique_ptr<C_PlainADPCMEncDec> coder;
+        std::vector<S_RunState> checkpoints;
+        bool ok = false;
+    };
+    std::vector<S_Part> later(parts);
+    {
+        // Every thread is joined before the parts are looked at, also when this one throws.
+        platform::JoiningThreads threads;
+        for (uint32_t k = 1; k < parts; ++k) {
+            later[k].coder = PartCoder(base + starts[k]);
+            // Without a thread the part is left to the coder of the part before.
+            if (!threads.Start([&, k] {
+                    S_Part& part = later[k];
+                    try {
+                        part.ok = part.coder->EncodeRange(read, starts[k], starts[k + 1] - starts[k],
+                                                          &part.checkpoints, every, plan.window);
+                    } catch (...) {
+                        part.ok = false;  // coded again whole below
+                    }
+                }))
+                break;
+        }
+        if (!EncodeRange(read, 0, starts[1], nullptr, 0, 0)) return false;
+    }
+
+    for (uint32_t k = 1; k < parts; ++k) {
+        const S_Part& part = later[k];
+        const uint32_t length = starts[k + 1] - starts[k];
+        uint32_t done = 0;
+        // Code on, checkpoint by checkpoint, until the states meet; a part whose coder stopped
+        // early is coded again whole, so a stop comes where one coder would meet it.
+        for (size_t c = 0; part.ok && c < part.checkpoints.size(); ++c) {
+            if (RunState() == part.checkpoints[c]) {
+                TakeOver(*part.coder);
+                done = length;
+                break;
+            }
+            const uint32_t n = std::min(every, length - done);
+            if (!EncodeRange(read, starts[k] + done, n, nullptr, 0, 0)) return false;
+            done += n;
+        }
+        if (done < length && !EncodeRange(read, starts[k] + done, length - done, nullptr, 0, 0)) return false;
+    }
+    return true;
+}

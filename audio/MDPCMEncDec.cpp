@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "audio/ExactDivisor.h"
 #include "common/ProgressCallback.h"
+#include "platform/Processors.h"
 
 namespace {
 
@@ -12,6 +14,7 @@ constexpr int kFullScale = 4095;
 constexpr int kGuardIndex = 14;  // with the guard: never chosen, and the written code of index 0
 
 int Clamp12(int v) { return v < 0 ? 0 : (v > kFullScale ? kFullScale : v); }
+
 
 }  // namespace
 
@@ -119,56 +122,129 @@ void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, u
 
     const int h = m_steps[static_cast<size_t>(index)].step;
     const int o = h / 2;
-    for (int i = 0; i < length; ++i) {
-        const uint32_t pos = start + static_cast<uint32_t>(i);
-        int r;
-        if (pos < sampleCount) {
-            r = ResidualSample(samples[pos]) - m_predicted;
-            r = r <= 0 ? r - o : r + o;
-        } else {
-            r = -o + FillerAdjust(m_predicted, fillMode);
+    const C_ExactDivisor divide(h);
+    // The running value, the code limits and the output position live in locals for the frame:
+    // a store of a code byte could alias any member.
+    const int smallest = m_smallestCode, largestCode = m_largestCode;
+    int16_t predicted = m_predicted;
+    uint8_t* const out = m_out + m_outPos;
+    // The sample side of each residual does not depend on the running value: a chunk of them is
+    // taken first (through the virtual step once per sample), then the serial loop runs.
+    constexpr int kChunk = 64;
+    int sampleSide[kChunk];
+    for (int first = 0; first < length; first += kChunk) {
+        const int n = std::min(kChunk, length - first);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t pos = start + static_cast<uint32_t>(first + i);
+            sampleSide[i] = pos < sampleCount ? ResidualSample(samples[pos]) : 0;
         }
-        int code = r / h;
-        code = code < m_smallestCode ? m_smallestCode : (code > m_largestCode ? m_largestCode : code);
-        int value = m_predicted + code * h;
-        while (value > kFullScale) {
-            --code;
-            value -= h;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t pos = start + static_cast<uint32_t>(first + i);
+            int r;
+            if (pos < sampleCount) {
+                r = sampleSide[i] - predicted;
+                r = r <= 0 ? r - o : r + o;
+            } else {
+                r = -o + FillerAdjust(predicted, fillMode);
+            }
+            int code = divide.Quotient(r);
+            code = code < smallest ? smallest : (code > largestCode ? largestCode : code);
+            int value = predicted + code * h;
+            while (value > kFullScale) {
+                --code;
+                value -= h;
+            }
+            while (value < 0) {
+                ++code;
+                value += h;
+            }
+            out[first + i] = static_cast<uint8_t>(static_cast<int8_t>(code));
+            if (first + i == 0) value = RoundFirstValue(value);
+            predicted = static_cast<int16_t>(value);
         }
-        while (value < 0) {
-            ++code;
-            value += h;
-        }
-        Put(static_cast<uint8_t>(static_cast<int8_t>(code)));
-        if (i == 0) value = RoundFirstValue(value);
-        m_predicted = static_cast<int16_t>(value);
     }
+    m_outPos += length;
+    m_predicted = predicted;
 }
 
 uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
                                uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
                                I_ProgressCallback* progress) {
-    if (!LengthsUsable(longLength, shortLength) || out == nullptr || (sampleCount > 0 && samples == nullptr))
-        return 0;
-    BeginStream(longLength, shortLength);
-    if (capacity < GetEncodedSizeBound(longLength, shortLength, sampleCount, 0, fillMode)) return 0;
+    if (sampleCount > 0 && samples == nullptr) return 0;
+    if (!BeginEncode(longLength, shortLength, sampleCount, out, capacity, fillMode, initialPredicted)) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
+    if (sampleCount > 0) EncodeFrames(samples, 0, sampleCount, &agent);
+    m_pieceDone = sampleCount;
+    const uint32_t written = FinishEncode();
+    agent.Finish(0);
+    return written;
+}
+
+bool C_MDPCMEncDec::BeginEncode(int longLength, int shortLength, uint32_t sampleCount, uint8_t* out,
+                                uint32_t capacity, int fillMode, int initialPredicted) {
+    m_pieceOk = false;
+    if (!LengthsUsable(longLength, shortLength) || out == nullptr) return false;
+    BeginStream(longLength, shortLength);
+    if (capacity < GetEncodedSizeBound(longLength, shortLength, sampleCount, 0, fillMode)) return false;
     m_out = out;
     m_outPos = 0;
     m_predicted = static_cast<int16_t>(initialPredicted);
-    uint32_t start = 0;
-    for (uint32_t f = 0; f < m_longFrames; ++f, start += static_cast<uint32_t>(longLength)) {
-        EncodeFrame(samples, sampleCount, start, longLength, 1, fillMode);
-        agent.Step(static_cast<uint64_t>(longLength));
+    m_pieceLong = longLength;
+    m_pieceShort = shortLength;
+    m_pieceFill = fillMode;
+    m_pieceCount = sampleCount;
+    m_pieceDone = 0;
+    m_pieceOk = true;
+    // A stream without samples is all filler.
+    if (sampleCount == 0) EncodeFrames(nullptr, 0, 0, nullptr);
+    return true;
+}
+
+bool C_MDPCMEncDec::EncodeMore(const uint16_t* samples, uint32_t count) {
+    if (!m_pieceOk || count == 0) return m_pieceOk;
+    const uint32_t left = m_pieceCount - m_pieceDone;
+    const bool last = count == left;
+    const uint32_t longLength = static_cast<uint32_t>(m_pieceLong);
+    // Short of the last piece, whole long frames only, and never while short frames are due.
+    if (samples == nullptr || count > left ||
+        (!last && (count % longLength != 0 || uint64_t{m_pieceDone} + count > uint64_t{m_longFrames} * longLength))) {
+        m_pieceOk = false;
+        return false;
     }
-    for (uint32_t f = 0; f < m_shortFrames; ++f, start += static_cast<uint32_t>(shortLength)) {
-        EncodeFrame(samples, sampleCount, start, shortLength, 0, fillMode);
-        agent.Step(static_cast<uint64_t>(shortLength));
+    EncodeFrames(samples, m_pieceDone, count, nullptr);
+    m_pieceDone += count;
+    return true;
+}
+
+void C_MDPCMEncDec::EncodeFrames(const uint16_t* samples, uint32_t first, uint32_t count,
+                                 C_ProgressCallbackAgent* agent) {
+    // Frame starts relative to the piece: a long frame at `start` of the stream is at
+    // start - first of the piece; past the piece's end lies filler (the piece is the last then).
+    const uint32_t longLength = static_cast<uint32_t>(m_pieceLong);
+    const uint32_t end = first + count;
+    const bool last = end == m_pieceCount;
+    uint32_t frame = first / longLength;
+    for (; frame < m_longFrames && (frame + 1) * uint64_t{longLength} <= end; ++frame) {
+        EncodeFrame(samples, count, frame * longLength - first, m_pieceLong, 1, m_pieceFill);
+        if (agent) agent->Step(longLength);
     }
+    if (!last) return;
+    uint32_t start = m_longFrames * longLength - first;
+    for (uint32_t f = 0; f < m_shortFrames; ++f, start += static_cast<uint32_t>(m_pieceShort)) {
+        EncodeFrame(samples, count, start, m_pieceShort, 0, m_pieceFill);
+        if (agent) agent->Step(static_cast<uint64_t>(m_pieceShort));
+    }
+}
+
+uint32_t C_MDPCMEncDec::FinishEncode() {
+    if (!m_pieceOk || m_pieceDone != m_pieceCount) {
+        m_pieceOk = false;
+        return 0;
+    }
+    m_pieceOk = false;
     FinishStream();
     Put(m_endByte);
-    agent.Finish(0);
     return static_cast<uint32_t>(m_outPos);
 }
 
@@ -199,4 +275,93 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
                });
     agent.Finish(0);
     return written;
+}
+
+// ---- pieces coded side by side --------------------------------------------------------------
+
+bool C_MDPCMEncDec::EncodeUpTo(const SampleReader& read, uint32_t end, std::vector<int16_t>* values,
+                               uint32_t windowFrames) {
+    const auto longLength = static_cast<uint32_t>(m_pieceLong);
+    const uint32_t blockFrames = std::max<uint32_t>(1, 16 * 1024 / longLength);
+    // The last piece takes what is left after the long frames (less than one of them) too.
+    std::vector<uint16_t> buffer(size_t{blockFrames + 1} * longLength);
+    for (uint32_t frame = 0; m_pieceOk && m_pieceDone < end; ++frame) {
+        const bool checking = values && frame < windowFrames;
+        if (checking) values->push_back(m_predicted);
+        uint32_t n = std::min(end - m_pieceDone, (checking ? 1 : blockFrames) * longLength);
+        // Short of a whole long frame: the rest of the samples, the last piece.
+        if (end == m_pieceCount && end - m_pieceDone - n < longLength) n = end - m_pieceDone;
+        const std::span<const uint16_t> words = read(m_pieceDone, n, buffer.data());
+        if (words.size() != n) m_pieceOk = false;
+        else EncodeMore(words.data(), n);
+        if (!checking) frame += blockFrames - 1;
+    }
+    return m_pieceOk;
+}
+
+bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Parallel& plan,
+                                         const std::function<std::unique_ptr<C_MDPCMEncDec>()>& makeCoder) {
+    if (!m_pieceOk || m_pieceDone != 0) return false;
+    const auto longLength = static_cast<uint32_t>(m_pieceLong);
+    const uint32_t framesPerPart = std::max<uint32_t>(1, plan.minPart / longLength);
+    const uint32_t parts =
+        std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), std::max<uint32_t>(1, m_longFrames / framesPerPart));
+    if (parts <= 1) return EncodeUpTo(read, m_pieceCount, nullptr, 0);
+
+    // Part k: long frames [firstFrame[k], firstFrame[k + 1]); the last one also the rest.
+    std::vector<uint32_t> firstFrame(parts + 1, m_longFrames);
+    for (uint32_t k = 0; k < parts; ++k) firstFrame[k] = static_cast<uint32_t>(uint64_t{m_longFrames} * k / parts);
+    auto endOf = [&](uint32_t k) { return k + 1 == parts ? m_pieceCount : firstFrame[k + 1] * longLength; };
+    struct S_Part {
+        std::unique_ptr<C_MDPCMEncDec> coder;
+        std::vector<int16_t> values;
+        bool ok = false;
+    };
+    std::vector<S_Part> later(parts);
+    const int16_t firstValue = m_predicted;
+    {
+        // Every thread is joined before the parts are looked at, also when this one throws.
+        platform::JoiningThreads threads;
+        for (uint32_t k = 1; k < parts; ++k) {
+            S_Part& part = later[k];
+            part.coder = makeCoder();
+            C_MDPCMEncDec& coder = *part.coder;
+            if (!coder.BeginEncode(m_pieceLong, m_pieceShort, m_pieceCount, m_out, static_cast<uint32_t>(-1),
+                                   m_pieceFill, firstValue))
+                continue;
+            // The part's frames lie where one coder puts them: a long frame takes its samples
+            // and a header byte.
+            coder.m_outPos = static_cast<int32_t>(firstFrame[k] * (longLength + 1));
+            coder.m_pieceDone = firstFrame[k] * longLength;
+            // Without a thread the part is left to the coder of the part before.
+            if (!threads.Start([&, k] {
+                    S_Part& p = later[k];
+                    try {
+                        p.ok = p.coder->EncodeUpTo(read, endOf(k), &p.values, plan.windowFrames);
+                    } catch (...) {
+                        p.ok = false;  // coded again whole below
+                    }
+                }))
+                break;
+        }
+        if (!EncodeUpTo(read, endOf(0), nullptr, 0)) return false;
+    }
+
+    for (uint32_t k = 1; k < parts; ++k) {
+        const S_Part& part = later[k];
+        // Frame by frame until the running values meet; then the part's coder's codes stand.
+        for (size_t f = 0; part.ok && f < part.values.size() && m_pieceDone < endOf(k); ++f) {
+            if (m_predicted == part.values[f]) {
+                m_predicted = part.coder->m_predicted;
+                m_outPos = part.coder->m_outPos;
+                m_pieceDone = part.coder->m_pieceDone;
+                break;
+            }
+            const uint32_t frameEnd = m_pieceDone + longLength;
+            if (!EncodeUpTo(read, frameEnd < endOf(k) && endOf(k) - frameEnd >= (k + 1 == parts ? longLength : 0) ? frameEnd : endOf(k), nullptr, 0))
+                return false;
+        }
+        if (!EncodeUpTo(read, endOf(k), nullptr, 0)) return false;
+    }
+    return true;
 }

@@ -22,8 +22,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
+class C_ProgressCallbackAgent;
 class I_ProgressCallback;
 
 struct MdpcmStepPair {
@@ -45,6 +49,36 @@ public:
     virtual uint32_t Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
                             uint8_t* out, uint32_t capacity, int fillMode, int initialPredicted,
                             I_ProgressCallback* progress);
+    // Encode in pieces, for samples that arrive block by block: BeginEncode plans the frames,
+    // EncodeMore codes the next samples, FinishEncode appends the end byte and answers what
+    // Encode would. Every piece but the last must hold whole long frames; the last holds the
+    // rest. No progress is reported. BeginEncode answers false (nothing written) where Encode
+    // answers 0 at once.
+    bool BeginEncode(int longLength, int shortLength, uint32_t sampleCount, uint8_t* out, uint32_t capacity,
+                     int fillMode, int initialPredicted);
+    // False once a piece does not end on a long frame (short of the last one) or runs past the
+    // samples planned; later calls do nothing and FinishEncode answers 0.
+    bool EncodeMore(const uint16_t* samples, uint32_t count);
+    uint32_t FinishEncode();
+
+    // The pieces of a long stream coded by several coders side by side: the long frames are cut
+    // into parts, every part but the first coded at once from the stream's first value by a
+    // coder of its own; the coder of the part before codes on into a part, frame by frame, until
+    // its running value meets that part's coder's value at the same frame (speech brings two
+    // coders together within a few frames), and takes that coder's codes from there. A part
+    // that never meets inside the window is coded again whole: the bytes are always those of
+    // one coder. After BeginEncode, in place of the EncodeMore calls.
+    // Sample words by position: the words [first, first + n) in `buffer` (room for n); fewer
+    // only past the end. Called from several threads at once.
+    using SampleReader = std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)>;
+    struct S_Parallel {
+        int threads = 1;                // coders side by side, at most
+        uint32_t minPart = 1u << 20;    // samples a part holds at least
+        uint32_t windowFrames = 1024;   // frames at a part's start where the coders may meet
+    };
+    // `makeCoder` makes a coder of this one's kind and settings (the parts' coders).
+    bool EncodeMoreInParallel(const SampleReader& read, const S_Parallel& plan,
+                              const std::function<std::unique_ptr<C_MDPCMEncDec>()>& makeCoder);
     // Decodes frames up to the end byte (or the end of the data, or of `outCapacity` samples);
     // answers the samples written.
     virtual uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
@@ -144,4 +178,22 @@ protected:
     int16_t m_predicted = 2048;
     uint8_t m_endByte = 0;
     bool m_streamComplete = true;
+
+private:
+    // Codes the frames of the samples [first, first + count) of the planned stream, whose words
+    // are at `samples`; the short frames (and their filler) come once the piece reaches the end.
+    // Steps `agent`, when there is one, per frame.
+    void EncodeFrames(const uint16_t* samples, uint32_t first, uint32_t count, C_ProgressCallbackAgent* agent);
+    // EncodeMore over the samples from the pieces' position up to `end` (a long frame boundary,
+    // or the end of the samples), read in blocks of whole frames; with `values`, the running
+    // value before each of the first `windowFrames` frames goes there.
+    bool EncodeUpTo(const SampleReader& read, uint32_t end, std::vector<int16_t>* values, uint32_t windowFrames);
+
+    // The stream being coded in pieces.
+    int m_pieceLong = 0;
+    int m_pieceShort = 0;
+    int m_pieceFill = 0;
+    uint32_t m_pieceCount = 0;
+    uint32_t m_pieceDone = 0;
+    bool m_pieceOk = false;
 };

@@ -54,6 +54,15 @@ S_SampleView S_SampleView::Of(uint8_t* bytes, uint32_t size, uint16_t channels, 
     return v;
 }
 
+S_SampleView S_SampleView::Slice(uint32_t first, uint32_t length) const {
+    S_SampleView part = *this;
+    first = std::min(first, count);
+    part.count = std::min(length, count - first);
+    part.bytes = part.count ? At(first, 0) : nullptr;
+    part.size = part.count * FrameBytes();
+    return part;
+}
+
 bool S_SampleView::HasUsableContainer() const {
     const uint16_t c = codec.containerBits;
     return (c == 8 || c == 16 || c == 32) && codec.bits >= 1 && codec.bits <= c;
@@ -93,17 +102,6 @@ void DecodeRunOf(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint
     }
 }
 
-template <int Bytes>
-void EncodeRunOf(const S_SampleCodec& c, const int32_t* in, uint32_t n, uint8_t* p, uint32_t stride) {
-    if (c.isSigned) {
-        const uint32_t mask = c.mask;
-        for (uint32_t i = 0; i < n; ++i, p += stride) StoreLe<Bytes>(p, static_cast<uint32_t>(in[i]) & mask);
-    } else {
-        const uint32_t mid = c.midpoint;
-        for (uint32_t i = 0; i < n; ++i, p += stride) StoreLe<Bytes>(p, static_cast<uint32_t>(in[i]) + mid);
-    }
-}
-
 // n samples spaced `stride` bytes apart, decoded as S_SampleCodec::Get does; the container size
 // and signedness are chosen once per run instead of once per sample.
 void DecodeRun(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32_t n, int32_t* out) {
@@ -115,32 +113,68 @@ void DecodeRun(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32
     }
 }
 
-// The counterpart of DecodeRun: stores n values as S_SampleCodec::Put does.
-void EncodeRun(const S_SampleCodec& c, const int32_t* in, uint32_t n, uint8_t* p, uint32_t stride) {
-    switch (c.containerBits) {
-        case 8: EncodeRunOf<1>(c, in, n, p, stride); break;
-        case 16: EncodeRunOf<2>(c, in, n, p, stride); break;
-        case 32: EncodeRunOf<4>(c, in, n, p, stride); break;
+// One sample moved between formats: its magnitude moves by the bit difference (so negative values
+// round toward zero), then it is clamped to the target range. Wide is the arithmetic type: int32_t
+// serves while every magnitude stays below 2^31, int64_t beyond.
+template <class Wide>
+int32_t Rescale(int32_t value, int shift, bool down, const S_SampleCodec& target) {
+    const Wide v = value;
+    const Wide m = down ? (v < 0 ? -v : v) >> shift : (v < 0 ? -v : v) << shift;
+    const Wide r = v < 0 ? -m : m;
+    return r < target.smallest ? target.smallest : (r > target.largest ? target.largest : static_cast<int32_t>(r));
+}
+
+// n samples spaced pStride bytes apart decoded, rescaled and stored qStride bytes apart, in one
+// pass. Contiguous mono runs get their own instance so the compiler can vectorise them.
+template <int From, int To, class Wide>
+void ConvertRunOf(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride,
+                  uint8_t* q, uint32_t qStride, uint32_t n) {
+    const bool down = to.bits <= from.bits;
+    const int shift = down ? from.bits - to.bits : to.bits - from.bits;
+    const uint32_t mid = from.midpoint, min = from.minimum, mask = to.mask, toMid = to.midpoint;
+    const bool fromSigned = from.isSigned != 0, toSigned = to.isSigned != 0;
+    auto one = [&](const uint8_t* src, uint8_t* dst) {
+        const uint32_t r = LoadLe<From>(src);
+        const int32_t v = fromSigned ? static_cast<int32_t>((r & mid) ? (r | min) : r) : static_cast<int32_t>(r - mid);
+        const uint32_t w = static_cast<uint32_t>(Rescale<Wide>(v, shift, down, to));
+        StoreLe<To>(dst, toSigned ? (w & mask) : (w + toMid));
+    };
+    if (pStride == From && qStride == To) {
+        for (uint32_t i = 0; i < n; ++i) one(p + size_t{i} * From, q + size_t{i} * To);
+    } else {
+        for (uint32_t i = 0; i < n; ++i, p += pStride, q += qStride) one(p, q);
+    }
+}
+
+template <int From, int To>
+void ConvertRunTo(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride,
+                  uint8_t* q, uint32_t qStride, uint32_t n) {
+    // A container of up to 16 bits holds magnitudes below 2^16; a move down never widens them.
+    if (From <= 2 && to.bits <= from.bits)
+        ConvertRunOf<From, To, int32_t>(from, to, p, pStride, q, qStride, n);
+    else
+        ConvertRunOf<From, To, int64_t>(from, to, p, pStride, q, qStride, n);
+}
+
+template <int From>
+void ConvertRunFrom(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride,
+                    uint8_t* q, uint32_t qStride, uint32_t n) {
+    switch (to.containerBits) {
+        case 8: ConvertRunTo<From, 1>(from, to, p, pStride, q, qStride, n); break;
+        case 16: ConvertRunTo<From, 2>(from, to, p, pStride, q, qStride, n); break;
+        case 32: ConvertRunTo<From, 4>(from, to, p, pStride, q, qStride, n); break;
         default: break;
     }
 }
 
-// Magnitudes move by the bit difference, so negative values round toward zero.
-void RescaleBlock(int32_t* values, uint32_t n, int fromBits, int toBits, const S_SampleCodec& target) {
-    if (toBits <= fromBits) {
-        const int shift = fromBits - toBits;
-        for (uint32_t i = 0; i < n; ++i) {
-            const int64_t v = values[i];
-            const int64_t m = (v < 0 ? -v : v) >> shift;
-            values[i] = target.Clamp(v < 0 ? -m : m);
-        }
-    } else {
-        const int shift = toBits - fromBits;
-        for (uint32_t i = 0; i < n; ++i) {
-            const int64_t v = values[i];
-            const int64_t m = (v < 0 ? -v : v) << shift;
-            values[i] = target.Clamp(v < 0 ? -m : m);
-        }
+// Both containers are checked usable (8, 16 or 32 bits) before.
+void ConvertRun(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride, uint8_t* q,
+                uint32_t qStride, uint32_t n) {
+    switch (from.containerBits) {
+        case 8: ConvertRunFrom<1>(from, to, p, pStride, q, qStride, n); break;
+        case 16: ConvertRunFrom<2>(from, to, p, pStride, q, qStride, n); break;
+        case 32: ConvertRunFrom<4>(from, to, p, pStride, q, qStride, n); break;
+        default: break;
     }
 }
 
@@ -155,13 +189,13 @@ bool ConvertSampleFormat(const S_SampleView& src, uint8_t* dst, uint32_t dstSize
     const uint32_t positions = std::min(out.count, src.count);
     C_ProgressCallbackAgent steps(progress);
     steps.Begin(uint64_t{positions} * src.channels);
-    int32_t block[kBlockPositions];
+    // Whole frames at a time: a mono run is one contiguous sweep over both blocks.
+    constexpr uint32_t kStepPositions = 64 * 1024;
     for (uint16_t ch = 0; ch < src.channels; ++ch) {
-        for (uint32_t first = 0; first < positions; first += kBlockPositions) {
-            const uint32_t n = std::min(kBlockPositions, positions - first);
-            DecodeRun(src.codec, src.At(first, ch), src.FrameBytes(), n, block);
-            RescaleBlock(block, n, src.codec.bits, out.codec.bits, out.codec);
-            EncodeRun(out.codec, block, n, out.At(first, ch), out.FrameBytes());
+        for (uint32_t first = 0; first < positions; first += kStepPositions) {
+            const uint32_t n = std::min(kStepPositions, positions - first);
+            ConvertRun(src.codec, out.codec, src.At(first, ch), src.FrameBytes(), out.At(first, ch), out.FrameBytes(),
+                       n);
             steps.Step(n);
         }
     }

@@ -88,6 +88,8 @@ struct S_SampleView {
     uint8_t* At(uint32_t position, uint32_t channel) const {
         return bytes + (size_t{position} * channels + channel) * sampleBytes;
     }
+    // Positions first .. first + count - 1 as a view of their own, cut to the block.
+    S_SampleView Slice(uint32_t first, uint32_t count) const;
 };
 
 // A silent run, first and last sample position both inclusive.

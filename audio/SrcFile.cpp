@@ -1,9 +1,14 @@
 #include "audio/SrcFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "audio/SampleProcessing.h"
+#include "audio/WavData.h"
 
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
@@ -24,9 +29,21 @@ constexpr uint8_t InverseMod256(uint8_t odd) {
 constexpr uint8_t kScrambleMulInverse = InverseMod256(kScrambleMul);
 static_assert(static_cast<uint8_t>(kScrambleMul * kScrambleMulInverse) == 1);
 
+// Bytes converted or scrambled at a time on their way to the file.
+constexpr uint32_t kWriteBlockBytes = 256 * 1024;
+
+constexpr uint8_t Scrambled(uint8_t b) { return static_cast<uint8_t>(kScrambleMul * b + kScrambleAdd); }
+
+// The map of every byte value, for the blocks of a whole sound.
+constexpr std::array<uint8_t, 256> kScrambleTable = [] {
+    std::array<uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = Scrambled(static_cast<uint8_t>(b));
+    return table;
+}();
+
 }  // namespace
 
-uint8_t C_SrcFile::ScrambleByte(uint8_t b) { return static_cast<uint8_t>(kScrambleMul * b + kScrambleAdd); }
+uint8_t C_SrcFile::ScrambleByte(uint8_t b) { return Scrambled(b); }
 
 uint8_t C_SrcFile::UnscrambleByte(uint8_t b) {
     return static_cast<uint8_t>(kScrambleMulInverse * static_cast<uint8_t>(b - kScrambleAdd));
@@ -95,9 +112,10 @@ int C_SrcFile::LoadData(int) {
     std::FILE* f = platform::OpenRegularFile(m_path);
     if (!f) return 0;
     const uint32_t size = sound->GetDataSize() & ~1u;
-    uint8_t* bytes = sound->AllocateData(size);
-    bool ok = (bytes != nullptr || size == 0) && std::fseek(f, static_cast<long>(m_dataOffset), SEEK_SET) == 0;
-    if (ok && size) ok = std::fread(bytes, 1, size, f) == size;  // the file may have shrunk since Load
+    uint8_t* bytes = nullptr;
+    bool ok = std::fseek(f, static_cast<long>(m_dataOffset), SEEK_SET) == 0;
+    if (ok && size) ok = (bytes = ReadSampleBlock(sound, f, size)) != nullptr;  // the file may have shrunk since Load
+    else if (ok) ok = sound->AllocateData(0) != nullptr;
     std::fclose(f);
     if (!ok) return 0;
     if (m_formatId == 13)
@@ -109,41 +127,69 @@ int C_SrcFile::Save(const char* path) {
     I_WavData* sound = Sound();
     if (!sound || !path) return 0;
     I_WavInfo* info = sound->GetWavInfo();
+    const bool convert = info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned();
+    // A sound of ours converts block by block on its way to the file; any other is converted
+    // whole first.
+    auto* held = dynamic_cast<C_WavData*>(sound);
     I_WavData* converted = nullptr;
-    I_WavData* source = sound;
-    if (info->GetBitsPerSample() != 12 || info->GetContainerBits() != 16 || info->IsSigned()) {
+    if (convert && !held) {
         converted = sound->ConvertFormat(12, 16, 0, nullptr);
         if (!converted) return 0;
-        source = converted;
     }
-    I_WavInfo* format = source->GetWavInfo();
-    const uint32_t rate = format->GetSampleRate();
-    const uint16_t channels = format->GetChannels();
+    struct S_Release {
+        I_WavData* sound;
+        ~S_Release() {
+            if (sound) sound->Release();
+        }
+    } release{converted};
+    I_WavData* source = converted ? converted : sound;
+    const uint32_t rate = info->GetSampleRate();
+    const uint16_t channels = info->GetChannels();
     // The header holds the rate in 16 bits: a faster sound cannot be described.
-    const bool describable = rate > 0 && rate <= 0xFFFF && channels > 0;
-    // Never more bytes than the sample block holds, whatever the format record claims.
-    uint32_t size = source->GetDataSize();
-    if (auto* held = dynamic_cast<C_WavData*>(source)) size = std::min(size, held->UsableDataSize());
-    size &= ~1u;
-    if (!describable) {
-        if (converted) converted->Release();
-        return 0;
+    if (rate == 0 || rate > 0xFFFF || channels == 0) return 0;
+    S_SampleView view;
+    uint32_t size = 0;
+    if (convert && held) {
+        // The size ConvertFormat would give the converted sound, and the positions it converts.
+        const uint64_t whole = (uint64_t{info->GetSampleCount()} * 16 * channels + 1) / 8;
+        if (whole > UINT32_MAX) return 0;
+        view = held->SampleView();
+        if (!view.HasUsableContainer()) return 0;
+        size = static_cast<uint32_t>(whole);
+    } else {
+        // Never more bytes than the sample block holds, whatever the format record claims.
+        size = source->GetDataSize();
+        if (auto* block = dynamic_cast<C_WavData*>(source)) size = std::min(size, block->UsableDataSize());
     }
+    size &= ~1u;
+
     // Header and samples go straight to the file: no second copy of the sound is made.
     platform::SafeReplace out(path);
     const bool enhanced = IsEnhanced() != 0;
     bool ok = out.Write(BuildHeader(kKindSource, channels, enhanced ? kFlagsEnhanced : kFlagsPlain, rate, size / 2));
-    const uint8_t* bytes = source->GetSampleData();
-    if (!enhanced) {
-        ok = ok && out.Write(bytes, size);
-    } else {
-        uint8_t block[4096];
-        for (uint32_t at = 0; ok && at < size; at += sizeof block) {
-            const uint32_t n = std::min<uint32_t>(sizeof block, size - at);
-            for (uint32_t i = 0; i < n; ++i) block[i] = ScrambleByte(bytes[at + i]);
-            ok = out.Write(block, n);
+    const uint8_t* bytes = convert && held ? nullptr : source->GetSampleData();
+    if (!enhanced && bytes) return ok && out.Write(bytes, size) && out.Commit() ? 1 : 0;
+    // Whole frames a block: converted (when the sound is not in the file's format yet) and
+    // scrambled (for the enhanced form) on the way.
+    const uint32_t frameBytes = 2u * channels;
+    const uint32_t blockFrames = std::max<uint32_t>(1, kWriteBlockBytes / frameBytes);
+    std::vector<uint8_t> block(size_t{blockFrames} * frameBytes);
+    for (uint32_t at = 0; ok && at < size;) {
+        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(block.size()), size - at);
+        if (bytes) {
+            std::memcpy(block.data(), bytes + at, n);
+        } else {
+            // Positions past the sound's block (a format record claiming more) are silence.
+            const S_SampleView part = view.Slice(at / frameBytes, (n + frameBytes - 1) / frameBytes);
+            const size_t done = size_t{part.count} * frameBytes;
+            ConvertSampleFormat(part, block.data(), static_cast<uint32_t>(std::min<size_t>(done, n)), 12, 16, 0,
+                                nullptr);
+            if (done < n) std::memset(block.data() + done, 0, n - done);
         }
+        if (enhanced)
+            for (uint32_t i = 0; i < n; ++i) block[i] = kScrambleTable[block[i]];
+        ok = out.Write(block.data(), n);
+        at += n;
     }
-    if (converted) converted->Release();
     return ok && out.Commit() ? 1 : 0;
 }

@@ -1,7 +1,9 @@
 #include "audio/StreamFileIO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "audio/SrcFile.h"
@@ -72,6 +74,57 @@ bool Mono12Samples(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& r
     samples = SampleWords(source);
     if (converted) converted->Release();
     return true;
+}
+
+C_Mono12Blocks::C_Mono12Blocks(I_WavData* sound) {
+    if (!sound) return;
+    I_WavInfo* info = sound->GetWavInfo();
+    auto* held = dynamic_cast<C_WavData*>(sound);
+    if (held && info->GetChannels() == 1) {
+        // The words Mono12Samples gives: a 12-bit unsigned sound's words as they are, any
+        // other sound's converted.
+        m_convert = !(info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned());
+        const S_SampleView view = held->SampleView();
+        if (m_convert && (!view.HasUsableContainer() || info->GetSampleCount() > UINT32_MAX / 2)) return;
+        // A format record claiming more samples than the block holds gets silence (0) after them.
+        m_count = m_convert ? info->GetSampleCount() : std::min(info->GetDataSize(), view.size) / 2;
+        m_sound = held;
+        m_rate = info->GetSampleRate();
+        m_block = std::make_unique_for_overwrite<uint16_t[]>(kBlockWords);
+        m_ok = true;
+        return;
+    }
+    m_ok = Mono12Samples(sound, m_whole, m_rate);
+    m_count = static_cast<uint32_t>(m_whole.size());
+}
+
+C_Mono12Blocks::~C_Mono12Blocks() = default;
+
+std::span<const uint16_t> C_Mono12Blocks::Next(uint32_t most) {
+    if (!m_ok || m_position >= m_count) return {};
+    const std::span<const uint16_t> words =
+        Read(m_position, std::min(most, m_sound ? kBlockWords : m_count), m_block.get());
+    m_position += static_cast<uint32_t>(words.size());
+    return words;
+}
+
+std::span<const uint16_t> C_Mono12Blocks::Read(uint32_t first, uint32_t n, uint16_t* words) const {
+    if (!m_ok || first >= m_count) return {};
+    n = std::min(n, m_count - first);
+    if (!m_sound) return {m_whole.data() + first, n};
+    auto* bytes = reinterpret_cast<uint8_t*>(words);
+    const S_SampleView view = m_sound->SampleView();
+    if (m_convert) {
+        const S_SampleView part = view.Slice(first, n);
+        ConvertSampleFormat(part, bytes, 2 * part.count, 12, 16, 0, nullptr);
+        std::fill(words + part.count, words + n, uint16_t{0});
+    } else {
+        std::memcpy(bytes, view.bytes + 2 * size_t{first}, 2 * size_t{n});
+    }
+    // The blocks hold the file's little-endian words; the coders want them in host order.
+    if constexpr (std::endian::native != std::endian::little)
+        for (uint32_t i = 0; i < n; ++i) words[i] = le::Get16(bytes + 2 * i);
+    return {words, n};
 }
 
 }  // namespace stream_io

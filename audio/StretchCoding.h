@@ -24,12 +24,14 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+
+#include "platform/Processors.h"
 #include <vector>
 
 // How many stretches a stream of `count` samples is coded in: one per core, at most `most`, each
 // at least `least` samples long (1: one run).
 inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto cores = static_cast<unsigned>(platform::UsableProcessors());
     return std::min({cores, most, std::max(1u, count / least)});
 }
 

@@ -1,6 +1,7 @@
 #include "audio/WamFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "audio/ADPCMEncDec.h"
@@ -8,9 +9,13 @@
 #include "audio/SrcFile.h"
 #include "audio/StreamFileIO.h"
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace {
+
+// Coders side by side at most: past this the parts' meeting and the output writes dominate.
+constexpr int kMaxThreads = 8;
 
 struct S_WamHeader {
     std::string tag;
@@ -78,22 +83,30 @@ int C_WamFile::LoadData(int) {
 int C_WamFile::Save(const char* path) {
     I_WavData* sound = Sound();
     if (!sound || !path) return 0;
-    std::vector<uint16_t> samples;
-    uint32_t rate = 0;
-    if (!stream_io::Mono12Samples(sound, samples, rate)) return 0;
+    stream_io::C_Mono12Blocks samples(sound);
+    if (!samples.Ok()) return 0;
     // The header keeps the rate in 16 bits.
+    const uint32_t rate = samples.Rate();
     if (rate == 0 || rate > 0xFFFF) return 0;
 
     const int flags = sound->GetWriteParam() ? sound->GetWriteParam()->GetWriteMode() : 0;
-    const uint32_t count = static_cast<uint32_t>(samples.size());
-    C_ADPCMEncDec codec(12, 64);
-    std::vector<uint8_t> codes(codec.GetEncodedSize(count, flags));
-    const uint32_t written = codec.Encode(count, samples.data(), codes.data(), static_cast<uint32_t>(codes.size()),
-                                          flags, nullptr);
+    C_PlainADPCMEncDec codec(12, 64);
+    const uint32_t capacity = codec.GetEncodedSize(samples.Count(), flags);
+    // Every byte handed on is written by the coder first.
+    auto codes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    codec.BeginEncode(codes.get(), capacity, flags);
+    // A long sound is coded in parts side by side, one a processor (at most kMaxThreads); the
+    // bytes are those of one coder.
+    C_PlainADPCMEncDec::S_Parallel plan;
+    plan.threads = std::min(platform::UsableProcessors(), kMaxThreads);
+    codec.EncodeMoreInParallel(
+        samples.Count(),
+        [&samples](uint32_t first, uint32_t n, uint16_t* buffer) { return samples.Read(first, n, buffer); }, plan);
+    const uint32_t written = codec.FinishEncode();
     if (written == 0) return 0;
 
-    std::vector<uint8_t> file = C_SrcFile::BuildHeader(kKind, 1, kFlags, rate, 2 * written);
-    file[0] = 'W', file[1] = 'A', file[2] = 'D', file[3] = 'M';
-    file.insert(file.end(), codes.begin(), codes.begin() + written);
-    return platform::ReplaceFile(path, file) ? 1 : 0;
+    std::vector<uint8_t> header = C_SrcFile::BuildHeader(kKind, 1, kFlags, rate, 2 * written);
+    header[0] = 'W', header[1] = 'A', header[2] = 'D', header[3] = 'M';
+    platform::SafeReplace out(path);
+    return out.Write(header) && out.Write(codes.get(), written) && out.Commit() ? 1 : 0;
 }

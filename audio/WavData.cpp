@@ -19,7 +19,13 @@ void C_WavDataBuffer::FreeOwned() {
 }
 
 uint8_t* C_WavDataBuffer::Allocate(uint32_t size) {
-    uint8_t* block = new (std::nothrow) uint8_t[size ? size : 1]();
+    uint8_t* block = AllocateUnfilled(size);
+    if (block) std::memset(block, 0, size);
+    return block;
+}
+
+uint8_t* C_WavDataBuffer::AllocateUnfilled(uint32_t size) {
+    uint8_t* block = new (std::nothrow) uint8_t[size ? size : 1];
     if (!block) return nullptr;
     FreeOwned();
     m_bytes = block;
@@ -221,7 +227,13 @@ int C_WavData::CopyFrom(I_WavData* other) {
 }
 
 uint8_t* C_WavData::AllocateData(uint32_t size) {
-    uint8_t* bytes = m_buffer.Allocate(size);
+    uint8_t* bytes = AllocateUnfilledData(size);
+    if (bytes) std::memset(bytes, 0, size);
+    return bytes;
+}
+
+uint8_t* C_WavData::AllocateUnfilledData(uint32_t size) {
+    uint8_t* bytes = m_buffer.AllocateUnfilled(size);
     if (!bytes) return nullptr;
     m_info.SetDataSize(size);
     RereadFormat();
@@ -262,11 +274,16 @@ I_WavData* C_WavData::ConvertFormat(uint16_t bits, uint16_t containerBits, int i
     const uint64_t size = (uint64_t{m_info.GetSampleCount()} * containerBits * m_info.GetChannels() + 1) / 8;
     if (size > UINT32_MAX) return nullptr;
     auto* converted = new C_WavData;
-    uint8_t* bytes = converted->AllocateData(static_cast<uint32_t>(size));
+    uint8_t* bytes = converted->AllocateUnfilledData(static_cast<uint32_t>(size));
     if (!bytes || !ConvertSampleFormat(bits, containerBits, bytes, static_cast<uint32_t>(size), isSigned, progress)) {
         converted->Release();
         return nullptr;
     }
+    // Only the positions the source holds are converted; the rest of the block is silence.
+    const S_SampleView out = S_SampleView::Of(bytes, static_cast<uint32_t>(size), m_info.GetChannels(), bits,
+                                              containerBits, isSigned);
+    const size_t filled = size_t{std::min(out.count, View().count)} * out.FrameBytes();
+    std::memset(bytes + filled, 0, size - filled);
     converted->SetFormat(m_info.GetSampleRate(), static_cast<uint32_t>(size), m_info.GetChannels(), bits,
                          containerBits, isSigned);
     return converted;

@@ -101,6 +101,8 @@ public:
 
     // Replaces the bytes by a new owned zeroed block; null (and no bytes) when it cannot be had.
     uint8_t* Allocate(uint32_t size);
+    // Allocate without the zeroing, for a caller that fills every byte at once.
+    uint8_t* AllocateUnfilled(uint32_t size);
     // Replaces the bytes by an owned copy; the source may lie inside the current bytes.
     uint8_t* CopyData(const uint8_t* bytes, uint32_t length);
     // Uses the caller's bytes without copying; they are never freed here.
@@ -274,12 +276,16 @@ public:
     // Fills `segments` from a region list sorted by start, merging touching or overlapping
     // regions when asked; regions are cut at the last sample.
     void RegionsToSegments(I_CUList<I_ActionSilenceRegion>* regions, I_SilenceSegmentList* segments, int merge);
+    // AllocateData for a caller that fills every byte at once: the block is not zeroed first.
+    uint8_t* AllocateUnfilledData(uint32_t size);
     // Converts into a caller's block in the target format; see ConvertSampleFormat.
     int ConvertSampleFormat(uint16_t bits, uint16_t containerBits, uint8_t* destination, uint32_t destinationSize,
                             int isSigned, I_ProgressCallback* progress);
 
     // The bytes the sound really holds: the data size, but never more than its sample block.
     uint32_t UsableDataSize() const { return View().size; }
+    // The samples as the kernels see them (borrowed: valid until the bytes change).
+    S_SampleView SampleView() const { return View(); }
 
     platform::WindowHandle GetOwnerWindow() const { return m_ownerWindow; }
     void SetOwnerWindow(platform::WindowHandle owner) { m_ownerWindow = owner; }

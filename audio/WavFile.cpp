@@ -408,12 +408,9 @@ int C_WavFile::LoadData(int) {
         const int64_t fileSize = FileSizeOf(file.get());
         if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize))
             return Fail("The data chunk runs past the end of the file!");
-        if (size > 0) {
-            uint8_t* bytes = m_sound->AllocateData(size);
-            if (!bytes || fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 ||
-                std::fread(bytes, 1, size, file.get()) != size)
-                return Fail("Cannot read the samples!");
-        }
+        if (size > 0 && (fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 ||
+                         !ReadSampleBlock(m_sound, file.get(), size)))
+            return Fail("Cannot read the samples!");
     } else if (m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm || m_formatTag == C_WavFileCodecInfo::kTagImaAdpcm) {
         if (!DecodeAdpcmData(file.get())) return 0;
     } else {
@@ -422,6 +419,16 @@ int C_WavFile::LoadData(int) {
     file.reset();
     BuildEventsFromCues();
     return 1;
+}
+
+uint8_t* C_WavFile::ReadSampleBlock(I_WavData* sound, std::FILE* file, uint32_t size) {
+    auto* known = dynamic_cast<C_WavData*>(sound);
+    uint8_t* bytes = known ? known->AllocateUnfilledData(size) : sound->AllocateData(size);
+    if (!bytes) return nullptr;
+    const size_t got = std::fread(bytes, 1, size, file);
+    if (got == size) return bytes;
+    std::memset(bytes + got, 0, size - got);
+    return nullptr;
 }
 
 int C_WavFile::DecodeAdpcmData(std::FILE* file) {

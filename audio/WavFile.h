@@ -187,6 +187,9 @@ public:
 
 protected:
     I_WavData* Sound() const { return m_sound; }
+    // Reads `size` sample bytes from the file position into a new block of the sound, without
+    // zeroing it first; null when it cannot be had or read (the sound then holds silence).
+    static uint8_t* ReadSampleBlock(I_WavData* sound, std::FILE* file, uint32_t size);
     // Fails the current load with a format error: a message box on the owner window (answers
     // 0), else the exception.
     int RaiseFormatError(const std::string& message);

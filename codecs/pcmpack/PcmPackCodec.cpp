@@ -40,7 +40,7 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
     // sound goes in long runs through a buffer of its own, each run coded in parts shared out to
     // the processors.
-    const int threads = std::clamp(static_cast<int>(platform::UsableProcessors()), 1, kMaxEncodeThreads);
+    const int threads = std::clamp(platform::UsableProcessors(), 1, kMaxEncodeThreads);
     uint32_t runSamples = kRunSamples;
     uint8_t* codes = codes_;
     std::unique_ptr<uint8_t[]> longRuns;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "SpeechLikeSignal.h"
@@ -314,5 +316,110 @@ TEST(ADPCMEncDec, RoundTripKeepsSpeech) {
         const double snr = speech_like::SnrDb(samples, out.data(), samples.size(), 2048);
         std::printf("ADPCM 4-bit (%d steps) SNR %.1f dB\n", steps, snr);
         EXPECT_GT(snr, 17.0) << steps;
+    }
+}
+
+// Encode in pieces of the given sizes (the last piece takes the rest).
+template <class Codec>
+Encoded EncodeInPieces(Codec& codec, const std::vector<uint16_t>& samples, int flags, uint32_t capacity,
+                       const std::vector<uint32_t>& sizes) {
+    Encoded e;
+    e.bytes.assign(capacity, 0xAA);
+    codec.BeginEncode(e.bytes.data(), capacity, flags);
+    uint32_t at = 0;
+    for (size_t i = 0; at < samples.size(); ++i) {
+        const uint32_t left = static_cast<uint32_t>(samples.size()) - at;
+        const uint32_t n = i < sizes.size() ? std::min(sizes[i], left) : left;
+        codec.EncodeMore(samples.data() + at, n);
+        at += n;
+    }
+    e.size = codec.FinishEncode();
+    return e;
+}
+
+TEST(ADPCMEncDec, PiecesWriteWhatOneEncodeWrites) {
+    // Speech, then noise that swings between the range limits (refusals, forbidden runs).
+    std::vector<uint16_t> samples = speech_like::Make(6000);
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) samples.push_back(static_cast<uint16_t>(random() % 3 == 0 ? 4095 : random() % 64));
+    const std::vector<std::vector<uint32_t>> splits = {{}, {1, 7, 1000}, {2999, 1, 1, 4000}};
+    for (int flags : {0, 1, 2, 4}) {
+        C_ADPCMEncDec whole;
+        const uint32_t capacity = whole.GetEncodedSize(static_cast<uint32_t>(samples.size()), flags);
+        // A buffer that fills up part way stops both the same way.
+        for (uint32_t room : {capacity, 1000u}) {
+            std::vector<uint8_t> out(room, 0xAA);
+            const uint32_t size =
+                whole.Encode(static_cast<uint32_t>(samples.size()), samples.data(), out.data(), room, flags, nullptr);
+            for (const auto& sizes : splits) {
+                SCOPED_TRACE(testing::Message() << "flags " << flags << ", room " << room << ", pieces "
+                                                << testing::PrintToString(sizes));
+                C_PlainADPCMEncDec plain;
+                const Encoded pieces = EncodeInPieces(plain, samples, flags, room, sizes);
+                ASSERT_EQ(pieces.size, size);
+                EXPECT_TRUE(std::equal(out.begin(), out.begin() + size, pieces.bytes.begin()));
+                C_ADPCMEncDec base;
+                EXPECT_EQ(EncodeInPieces(base, samples, flags, room, sizes).bytes, pieces.bytes);
+            }
+        }
+    }
+}
+
+TEST(ADPCMEncDec, PiecesWithoutSamplesWriteTheLeadInAlone) {
+    for (int flags : {0, 1}) {
+        C_ADPCMEncDec whole;
+        const Encoded one = EncodeAll(whole, {}, flags);
+        C_PlainADPCMEncDec plain;
+        const Encoded pieces = EncodeInPieces(plain, {}, flags, static_cast<uint32_t>(one.bytes.size()), {});
+        EXPECT_EQ(pieces.size, one.size) << flags;
+        EXPECT_TRUE(std::equal(one.bytes.begin(), one.bytes.begin() + one.size, pieces.bytes.begin()));
+    }
+}
+
+TEST(ADPCMEncDec, PartsCodedSideBySideWriteWhatOneCoderWrites) {
+    // Speech with a stretch of full-scale noise; parts that meet early, parts that never meet
+    // inside their window (coded again whole), a buffer that fills up, and an odd start.
+    std::vector<uint16_t> samples = speech_like::Make(120000);
+    std::mt19937 random(5);
+    for (int i = 0; i < 30000; ++i) samples[40000 + i] = static_cast<uint16_t>(random() % 4096);
+    const auto count = static_cast<uint32_t>(samples.size());
+    const C_PlainADPCMEncDec::SampleReader read = [&](uint32_t first, uint32_t n, uint16_t*) {
+        return std::span<const uint16_t>(samples.data() + first, std::min<size_t>(n, samples.size() - first));
+    };
+    struct Case {
+        const char* name;
+        int threads;
+        uint32_t window;
+        uint32_t room;  // 0: all the codes need
+        uint32_t lead;  // samples coded alone first
+    } cases[] = {
+        {"four parts that meet", 4, 1u << 16, 0, 0},
+        {"parts that never meet", 3, 0, 0, 0},
+        {"windows too short to meet in the noise", 5, 128, 0, 0},
+        {"a buffer that fills up", 4, 1u << 16, 30000, 0},
+        {"an odd start", 3, 1u << 16, 0, 1},
+        {"one thread", 1, 1u << 16, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_ADPCMEncDec one;
+        const uint32_t room = c.room ? c.room : one.GetEncodedSize(count, 1);
+        std::vector<uint8_t> expected(room);
+        const uint32_t size = one.Encode(count, samples.data(), expected.data(), room, 1, nullptr);
+
+        C_PlainADPCMEncDec parallel;
+        std::vector<uint8_t> out(room, 0xAA);
+        parallel.BeginEncode(out.data(), room, 1);
+        parallel.EncodeMore(samples.data(), c.lead);
+        C_PlainADPCMEncDec::S_Parallel plan;
+        plan.threads = c.threads;
+        plan.minPart = 20000;
+        plan.window = c.window;
+        const C_PlainADPCMEncDec::SampleReader rest = [&](uint32_t first, uint32_t n, uint16_t* buffer) {
+            return read(first + c.lead, n, buffer);
+        };
+        parallel.EncodeMoreInParallel(count - c.lead, rest, plan);
+        ASSERT_EQ(parallel.FinishEncode(), size);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + size, out.begin()));
     }
 }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "audio/EnhancedMDPCMCodec.h"
+#include "audio/ExactDivisor.h"
 #include "audio/MDPCMEncDec6Bit.h"
 
 namespace {
@@ -254,3 +258,99 @@ TEST(MDPCMEnhanced, FineStepsForQuietSound) {
 }
 
 }  // namespace
+
+TEST(MDPCMEncode, PiecesWriteWhatOneEncodeWrites) {
+    // Counts around the frame lengths: no long frame, one, several with and without a rest.
+    std::vector<uint16_t> speech;
+    for (int i = 0; i < 4000; ++i) speech.push_back(static_cast<uint16_t>(2048 + 1500 * std::sin(i * 0.05) + (i * 37) % 200));
+    for (uint32_t count : {0u, 5u, 15u, 63u, 64u, 3u * 63 + 7, 4000u}) {
+        for (uint32_t piece : {63u, 2u * 63}) {
+            SCOPED_TRACE(testing::Message() << count << " samples in pieces of " << piece);
+            const std::vector<uint16_t> samples(speech.begin(), speech.begin() + count);
+            C_MDPCMEncDec whole(1, 16);
+            const std::vector<uint8_t> expected = EncodeAll(whole, samples, 63, 15, 0, 2047);
+
+            C_MDPCMEncDec coder(1, 16);
+            std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, count, 0, 0));
+            ASSERT_TRUE(coder.BeginEncode(63, 15, count, out.data(), static_cast<uint32_t>(out.size()), 0, 2047));
+            for (uint32_t at = 0; at < count; at += piece)
+                ASSERT_TRUE(coder.EncodeMore(samples.data() + at, std::min(piece, count - at)));
+            out.resize(coder.FinishEncode());
+            EXPECT_EQ(out, expected);
+        }
+    }
+}
+
+TEST(MDPCMEncode, PiecesOffTheFramesAreRefused) {
+    std::vector<uint16_t> samples(200, 2048);
+    C_MDPCMEncDec coder(1, 16);
+    std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, 200, 0, 0));
+    const auto size = static_cast<uint32_t>(out.size());
+    // Not a whole long frame, then a piece past the samples, then one missing at the end.
+    ASSERT_TRUE(coder.BeginEncode(63, 15, 200, out.data(), size, 0, 2047));
+    EXPECT_FALSE(coder.EncodeMore(samples.data(), 50));
+    EXPECT_FALSE(coder.EncodeMore(samples.data(), 63));
+    EXPECT_EQ(coder.FinishEncode(), 0u);
+    ASSERT_TRUE(coder.BeginEncode(63, 15, 200, out.data(), size, 0, 2047));
+    EXPECT_FALSE(coder.EncodeMore(samples.data(), 201));
+    ASSERT_TRUE(coder.BeginEncode(63, 15, 200, out.data(), size, 0, 2047));
+    EXPECT_TRUE(coder.EncodeMore(samples.data(), 126));
+    EXPECT_EQ(coder.FinishEncode(), 0u);
+    // Too little room is refused before anything is written, as Encode refuses it.
+    EXPECT_FALSE(coder.BeginEncode(63, 15, 200, out.data(), size - 1, 0, 2047));
+}
+
+TEST(ExactDivisor, QuotientsEqualIntegerDivision) {
+    std::vector<int> divisors;
+    for (int d = 1; d <= 256; ++d) divisors.push_back(d);
+    for (int d : {1000, 4095, 32767, 65535, 65536, 100000}) divisors.push_back(d);
+    for (int d : divisors) {
+        const C_ExactDivisor divide(d);
+        for (int r = -70000; r <= 70000; ++r)
+            if (divide.Quotient(r) != r / d) FAIL() << r << " / " << d;
+    }
+}
+
+TEST(MDPCMEncode, PartsCodedSideBySideWriteWhatOneCoderWrites) {
+    // Speech-like tones with a stretch of noise; parts that meet, parts that never meet inside
+    // their window (coded again whole), counts with and without short frames at the end.
+    std::vector<uint16_t> signal;
+    uint32_t noise = 9;
+    for (int i = 0; i < 90000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const bool loud = i > 30000 && i < 45000;
+        signal.push_back(static_cast<uint16_t>(loud ? noise >> 20 : 2048 + 1500 * std::sin(i * 0.031) * std::sin(i * 0.0007)));
+    }
+    struct Case {
+        const char* name;
+        uint32_t count;
+        int threads;
+        uint32_t windowFrames;
+    } cases[] = {
+        {"four parts that meet", 90000, 4, 1024},
+        {"parts that never meet", 90000, 3, 0},
+        {"windows too short to meet in the noise", 63 * 1400 + 20, 6, 2},
+        {"whole long frames only", 63 * 1400, 4, 1024},
+        {"one thread", 90000, 1, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint16_t> samples(signal.begin(), signal.begin() + c.count);
+        C_MDPCMEncDec one(1, 16);
+        const std::vector<uint8_t> expected = EncodeAll(one, samples, 63, 15, 0, 2047);
+
+        C_MDPCMEncDec coder(1, 16);
+        std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, c.count, 0, 0), 0xAA);
+        ASSERT_TRUE(coder.BeginEncode(63, 15, c.count, out.data(), static_cast<uint32_t>(out.size()), 0, 2047));
+        C_MDPCMEncDec::S_Parallel plan;
+        plan.threads = c.threads;
+        plan.minPart = 10000;
+        plan.windowFrames = c.windowFrames;
+        const C_MDPCMEncDec::SampleReader read = [&](uint32_t first, uint32_t n, uint16_t*) {
+            return std::span<const uint16_t>(samples.data() + first, std::min<size_t>(n, samples.size() - first));
+        };
+        ASSERT_TRUE(coder.EncodeMoreInParallel(read, plan, [] { return std::make_unique<C_MDPCMEncDec>(1, 16); }));
+        out.resize(coder.FinishEncode());
+        EXPECT_EQ(out, expected);
+    }
+}

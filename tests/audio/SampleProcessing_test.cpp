@@ -108,6 +108,75 @@ TEST(ConvertFormat, RefusesContainersItCannotAddress) {
     odd->DetachData();
 }
 
+// The conversion rule sample by sample through the codec, as the contract states it: the magnitude
+// moves by the bit difference, then the value is clamped to the target range.
+std::vector<uint8_t> ConvertOneByOne(const S_SampleView& from, const S_SampleCodec& to) {
+    const uint32_t toBytes = to.containerBits / 8;
+    std::vector<uint8_t> out(size_t{from.count} * from.channels * toBytes);
+    for (uint32_t p = 0; p < from.count; ++p) {
+        for (uint32_t c = 0; c < from.channels; ++c) {
+            const int64_t v = from.codec.Get(from.At(p, c));
+            const int64_t m = v < 0 ? -v : v;
+            const int64_t moved = to.bits <= from.codec.bits ? m >> (from.codec.bits - to.bits)
+                                                             : m << (to.bits - from.codec.bits);
+            to.Put(&out[(size_t{p} * from.channels + c) * toBytes], to.Clamp(v < 0 ? -moved : moved));
+        }
+    }
+    return out;
+}
+
+TEST(ConvertFormat, EveryContainerPairMatchesTheRuleSampleBySample) {
+    struct Kind {
+        uint16_t bits, container;
+        int isSigned;
+    };
+    const Kind kinds[] = {{8, 8, 0},   {8, 8, 1},   {4, 8, 1},   {12, 16, 0}, {12, 16, 1},
+                          {16, 16, 1}, {16, 16, 0}, {24, 32, 1}, {32, 32, 1}, {20, 32, 0}};
+    // Containers with every bit pattern, also bits above the significant ones.
+    uint32_t seed = 7;
+    std::vector<uint8_t> source(3 * 700 * 4);
+    for (uint8_t& b : source) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (uint16_t channels : {1, 3}) {
+        for (const Kind& f : kinds) {
+            for (const Kind& t : kinds) {
+                SCOPED_TRACE(testing::Message() << channels << " ch, " << f.bits << "/" << f.container << "/"
+                                                << f.isSigned << " to " << t.bits << "/" << t.container << "/"
+                                                << t.isSigned);
+                const S_SampleView from = S_SampleView::Of(source.data(), 700 * channels * f.container / 8,
+                                                           channels, f.bits, f.container, f.isSigned);
+                const S_SampleCodec to = S_SampleCodec::For(t.bits, t.container, t.isSigned);
+                const std::vector<uint8_t> expected = ConvertOneByOne(from, to);
+                std::vector<uint8_t> got(expected.size());
+                ASSERT_TRUE(ConvertSampleFormat(from, got.data(), static_cast<uint32_t>(got.size()), t.bits,
+                                                t.container, t.isSigned, nullptr));
+                EXPECT_EQ(got, expected);
+                // Slices converted one after the other give the same bytes.
+                std::vector<uint8_t> pieces(expected.size());
+                const uint32_t frameBytes = channels * t.container / 8;
+                for (uint32_t first = 0; first < from.count; first += 251) {
+                    const S_SampleView part = from.Slice(first, 251);
+                    ASSERT_TRUE(ConvertSampleFormat(part, pieces.data() + size_t{first} * frameBytes,
+                                                    part.count * frameBytes, t.bits, t.container, t.isSigned,
+                                                    nullptr));
+                }
+                EXPECT_EQ(pieces, expected);
+            }
+        }
+    }
+}
+
+TEST(SampleView, SliceIsCutToTheBlock) {
+    uint8_t bytes[12] = {};
+    const S_SampleView v = S_SampleView::Of(bytes, sizeof bytes, 2, 16, 16, 1);  // 3 frames
+    const S_SampleView middle = v.Slice(1, 5);
+    EXPECT_EQ(middle.bytes, bytes + 4);
+    EXPECT_EQ(middle.count, 2u);
+    EXPECT_EQ(middle.size, 8u);
+    EXPECT_EQ(v.Slice(3, 1).count, 0u);
+    EXPECT_EQ(v.Slice(9, 1).count, 0u);
+    EXPECT_EQ(v.Slice(9, 1).size, 0u);
+}
+
 TEST(ConvertFormat, InPlaceKeepsEverythingButTheSamples) {
     SoundRef sound(FromValues(Mono16(), {32767, -15}));
     sound->GetActionEventMgr()->AddEventBySamplePos(1, 1, "hit", 2);

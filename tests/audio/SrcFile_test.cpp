@@ -167,6 +167,31 @@ TEST(SrcFile, SavingConvertsToTwelveBits) {
     EXPECT_EQ(Words(reader.GetWavData()), Words(expected.get()));
 }
 
+TEST(SrcFile, LongSoundsConvertBlockByBlockIntoTheSameFile) {
+    // Three channels of 16-bit samples, longer than one write block, saved as both forms: the
+    // words are the sound converted whole, scrambled in the enhanced form.
+    std::vector<int32_t> values;
+    for (int i = 0; i < 3 * 50000; ++i) values.push_back((i * 7919) % 65536 - 32768);
+    SoundRef sound(FromValues({16, 16, 1, 3, 16000}, values));
+    SoundRef converted(sound->ConvertFormat(12, 16, 0, nullptr));
+    const uint8_t* words = converted->GetSampleData();
+    TempDir dir;
+    for (bool enhanced : {false, true}) {
+        C_SrcFile plain;
+        C_EnSrcFile scrambled;
+        C_SrcFile& file = enhanced ? scrambled : plain;
+        file.AttachWavData(sound.get());
+        ASSERT_EQ(file.Save(dir.file("long.src").c_str()), 1);
+        file.DetachWavData();
+        const std::vector<uint8_t> saved = ReadFileBytes(dir.file("long.src"));
+        ASSERT_EQ(saved.size(), 22u + 2 * values.size());
+        std::vector<uint8_t> expected(words, words + 2 * values.size());
+        if (enhanced) std::transform(expected.begin(), expected.end(), expected.begin(), C_SrcFile::ScrambleByte);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), saved.begin() + 22)) << enhanced;
+        EXPECT_EQ(le::Get32(saved.data() + 18), values.size());
+    }
+}
+
 TEST(SrcFile, FailedSaveKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.file("keep.src");

@@ -4,6 +4,7 @@
 // since the sox work happens in a child process.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,23 @@ void CodecArgs(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_Encode)->Apply(CodecArgs);
+
+// The plain coder in pieces, as the stream file writer runs it (no code log, no virtual call).
+void BM_EncodePlainPieces(benchmark::State& state) {
+    C_PlainADPCMEncDec codec(12, 64);
+    const auto& audio = Audio12();
+    std::vector<uint8_t> out(codec.GetEncodedSize(kSamples, 0));
+    constexpr uint32_t kPiece = 16 * 1024;
+    for (auto _ : state) {
+        codec.BeginEncode(out.data(), static_cast<uint32_t>(out.size()), 0);
+        for (uint32_t at = 0; at < kSamples; at += kPiece) codec.EncodeMore(audio.data() + at, std::min(kPiece, kSamples - at));
+        const uint32_t bytes = codec.FinishEncode();
+        benchmark::DoNotOptimize(bytes);
+        if (bytes == 0) state.SkipWithError("encode failed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamples);
+}
+BENCHMARK(BM_EncodePlainPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode)->Apply(CodecArgs);
 
 // The minute as 16-bit signed words, for sox.

@@ -1,7 +1,9 @@
 // Container writers' speed in samples per second: one minute of 16 kHz speech-like sound (a
 // vowel-like harmonic series with a moving pitch and syllable-rate loudness, and a pause every
 // few seconds that silence detection finds) saved as "WMPM" (id 6), "WPC8" (id 8), "WAPM" with
-// the NewADPCM coder (id 5) and "WAP6" (id 14), beside the memory-pass floor.
+// the NewADPCM coder (id 5) and "WAP6" (id 14), and through the plain path of ids 1, 3, 4, 7 and 13
+// ("WPCM", "WADM", "WMDM", "WMD5", scrambled "WPCM"), beside the memory-pass floor (one copy of the
+// minute's bytes) in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +16,9 @@
 #include "audio/ApmFile.h"
 #include "audio/MpmFile.h"
 #include "audio/PcmContainerFiles.h"
+#include "audio/SrcFile.h"
+#include "audio/WamFile.h"
+#include "audio/WmdFile.h"
 #include "audio/WavData.h"
 
 namespace {
@@ -74,6 +79,11 @@ void CopyFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_SrcFile>)->Name("SaveSrc_id1")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_EnSrcFile>)->Name("SaveEnSrc_id13")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_WamFile>)->Name("SaveWam_id3")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_WmdFile>)->Name("SaveWmd_id4")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_W326WmdFile>)->Name("SaveWmd5_id7")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_MpmFile>)->Name("SaveMpm_id6")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_Pc8File>)->Name("SavePc8_id8")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_NewApmFile>)->Name("SaveNewApm_id5")->Unit(benchmark::kMillisecond);
