@@ -24,9 +24,9 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/Processors.h"
-#include <vector>
 
 // How many stretches a stream of `count` samples is coded in: one per core, at most `most`, each
 // at least `least` samples long (1: one run).
