@@ -30,10 +30,12 @@ S_Channel CodeChannel(const std::vector<uint16_t>& samples) {
     std::vector<uint16_t> back(2 * size_t{bytes});
     const uint32_t got = decoder.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(2 * back.size()), nullptr) / 2;
     const uint32_t m = std::min(got, n);
-    c.back.assign(back.begin(), back.begin() + m);
+    back.resize(m);
+    c.back = std::move(back);
     if (log) c.steps.assign(log, log + m);
     else c.steps.assign(m, 0);
-    for (uint32_t k = 0; k < m; ++k) c.codes.push_back(static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15));
+    c.codes.resize(m);
+    for (uint32_t k = 0; k < m; ++k) c.codes[k] = static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15);
     return c;
 }
 
@@ -46,12 +48,14 @@ bool C_SamFile::PrepareSource(I_WavData* sound) { return PrepareStereoSource(sou
 void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     const uint32_t coded = event >= 0 ? count - 1 : count;
     if (coded > 0) {
-        std::vector<uint16_t> left(coded), right(coded);
-        for (uint32_t i = 0; i < coded; ++i) {
-            left[i] = m_work[2 * size_t{first + i}];
-            right[i] = m_work[2 * size_t{first + i} + 1];
-        }
-        const S_Channel l = CodeChannel(left), r = CodeChannel(right);
+        // One channel's samples at a time.
+        std::vector<uint16_t> samples(coded);
+        auto code = [&](size_t channel) {
+            for (uint32_t i = 0; i < coded; ++i) samples[i] = m_work[2 * size_t{first + i} + channel];
+            return CodeChannel(samples);
+        };
+        const S_Channel l = code(0), r = code(1);
+        samples = {};
         const auto m = static_cast<uint32_t>(std::min(l.back.size(), r.back.size()));
         for (uint32_t b = 0; b < m; b += kBlockPairs) {
             const uint32_t n = std::min(kBlockPairs, m - b);
