@@ -47,9 +47,11 @@ void C_ClpFile::BuildHeader(S_MpmHeader& h) {
 }
 
 std::vector<int16_t> C_ClpFile::PadToFrames(const int16_t* samples, uint32_t count, uint32_t frame) {
-    std::vector<int16_t> run(samples, samples + count);
-    if (count == 0 || frame == 0 || count % frame == 0) return run;
+    if (count == 0 || frame == 0 || count % frame == 0) return std::vector<int16_t>(samples, samples + count);
     const uint32_t pad = frame - count % frame;
+    std::vector<int16_t> run;
+    run.reserve(size_t{count} + pad);
+    run.assign(samples, samples + count);
     const double step = static_cast<double>(samples[count - 1]) / pad;
     double value = samples[count - 1];
     for (uint32_t i = 0; i < pad; ++i) {
@@ -99,13 +101,16 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         FailRun("the speech codec could not code a run");
         return;
     }
-    std::vector<int16_t> decoded(padded);
-    uint32_t decodedCount = padded;
-    if (!DecodeFrameFile(vcd->path().c_str(), mode, decoded.data(), &decodedCount)) {
-        FailRun("the speech codec could not decode a run");
-        return;
+    run = {};
+    {
+        std::vector<int16_t> decoded(padded);
+        uint32_t decodedCount = padded;
+        if (!DecodeFrameFile(vcd->path().c_str(), mode, decoded.data(), &decodedCount)) {
+            FailRun("the speech codec could not decode a run");
+            return;
+        }
+        for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(static_cast<uint16_t>(decoded[i]));
     }
-    for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(static_cast<uint16_t>(decoded[i]));
     if (!ConvertFrames(vcd->path().c_str(), clp->path().c_str(), mode, first, padded, events, eventCount)) {
         FailRun("the coded frames could not be converted");
         return;

@@ -42,13 +42,14 @@ bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
     I_WavData* converted = sound->ConvertFormat(12, 16, 0, nullptr);
     if (!converted) return false;
     m_rate = converted->GetWavInfo()->GetSampleRate();
-    const std::vector<uint16_t> words = stream_io::SampleWords(converted);
+    std::vector<uint16_t> words = stream_io::SampleWords(converted);
     converted->Release();
     if (info->GetChannels() == 2) {
-        m_work.assign(words.begin(), words.begin() + words.size() / 2 * 2);
+        words.resize(words.size() / 2 * 2);
+        m_work = std::move(words);
     } else {
-        m_work.clear();
-        for (uint16_t w : words) m_work.insert(m_work.end(), {w, w});
+        m_work.resize(2 * words.size());
+        for (size_t i = 0; i < words.size(); ++i) m_work[2 * i] = m_work[2 * i + 1] = words[i];
     }
     m_count = static_cast<uint32_t>(m_work.size() / 2);
     m_channels = 2;

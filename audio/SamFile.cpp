@@ -10,7 +10,8 @@ namespace {
 
 constexpr uint32_t kBlockPairs = 1024;
 
-// One channel coded and decoded back: its codes (one per sample), step log and decoded samples.
+// One channel coded and decoded back: its codes (one per sample), the step index at the start of
+// each block of pairs and its decoded samples.
 struct S_Channel {
     std::vector<uint8_t> codes;
     std::vector<uint8_t> steps;
@@ -32,8 +33,8 @@ S_Channel CodeChannel(const std::vector<uint16_t>& samples) {
     const uint32_t m = std::min(got, n);
     back.resize(m);
     c.back = std::move(back);
-    if (log) c.steps.assign(log, log + m);
-    else c.steps.assign(m, 0);
+    c.steps.assign((m + kBlockPairs - 1) / kBlockPairs, 0);
+    for (uint32_t k = 0; log && k < m; k += kBlockPairs) c.steps[k / kBlockPairs] = log[k];
     c.codes.resize(m);
     for (uint32_t k = 0; k < m; ++k) c.codes[k] = static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15);
     return c;
@@ -61,11 +62,11 @@ void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
             const uint32_t n = std::min(kBlockPairs, m - b);
             const uint16_t l0 = l.back[b], r0 = r.back[b];
             if (n == kBlockPairs) {
-                m_stream.push_back(static_cast<uint8_t>((l.steps[b] & 63) << 2 | 3));
-                m_stream.push_back(static_cast<uint8_t>((r.steps[b] & 63) << 2));
+                m_stream.push_back(static_cast<uint8_t>((l.steps[b / kBlockPairs] & 63) << 2 | 3));
+                m_stream.push_back(static_cast<uint8_t>((r.steps[b / kBlockPairs] & 63) << 2));
             } else {
-                m_stream.push_back(static_cast<uint8_t>((l.steps[b] & 63) << 2 | 1));
-                m_stream.push_back(static_cast<uint8_t>((r.steps[b] & 63) << 2 | (((n - 1) >> 8) & 3)));
+                m_stream.push_back(static_cast<uint8_t>((l.steps[b / kBlockPairs] & 63) << 2 | 1));
+                m_stream.push_back(static_cast<uint8_t>((r.steps[b / kBlockPairs] & 63) << 2 | (((n - 1) >> 8) & 3)));
                 m_stream.push_back(static_cast<uint8_t>(n - 1));
             }
             m_stream.push_back(static_cast<uint8_t>((l0 & 15) << 4 | (r0 & 15)));
