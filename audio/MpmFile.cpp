@@ -275,8 +275,10 @@ bool C_MpmFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();
     // A decoded-back word per sample and channel, and some for the closing frame and pauses:
-    // the words are not moved as they grow.
+    // the words are not moved as they grow. The coded bytes get room for two a sample and
+    // channel, more than any coder here writes; the pages they do not reach are never touched.
     m_decoded.reserve((size_t{m_count} + m_count / 64 + 4096) * m_channels);
+    m_stream.reserve(2 * m_decoded.capacity());
     m_position = 0;
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
