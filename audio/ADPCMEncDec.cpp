@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <system_error>
-#include <thread>
+
+#include "platform/Processors.h"
 
 
 namespace {
@@ -255,16 +255,11 @@ bool C_PlainADPCMEncDec::EncodeMoreInParallel(uint32_t count, const SampleReader
     std::vector<S_Part> later(parts);
     {
         // Every thread is joined before the parts are looked at, also when this one throws.
-        struct S_Threads {
-            std::vector<std::thread> list;
-            ~S_Threads() {
-                for (std::thread& t : list) t.join();
-            }
-        } threads;
+        platform::JoiningThreads threads;
         for (uint32_t k = 1; k < parts; ++k) {
             later[k].coder = PartCoder(base + starts[k]);
-            try {
-                threads.list.emplace_back([&, k] {
+            // Without a thread the part is left to the coder of the part before.
+            if (!threads.Start([&, k] {
                     S_Part& part = later[k];
                     try {
                         part.ok = part.coder->EncodeRange(read, starts[k], starts[k + 1] - starts[k],
@@ -272,10 +267,8 @@ bool C_PlainADPCMEncDec::EncodeMoreInParallel(uint32_t count, const SampleReader
                     } catch (...) {
                         part.ok = false;  // coded again whole below
                     }
-                });
-            } catch (const std::system_error&) {
-                break;  // no thread to be had: the parts left are coded one after the other
-            }
+                }))
+                break;
         }
         if (!EncodeRange(read, 0, starts[1], nullptr, 0, 0)) return false;
     }

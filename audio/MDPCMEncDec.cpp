@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "audio/ExactDivisor.h"
 #include "common/ProgressCallback.h"
+#include "platform/Processors.h"
 
 namespace {
 
@@ -322,12 +321,7 @@ bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Paral
     const int16_t firstValue = m_predicted;
     {
         // Every thread is joined before the parts are looked at, also when this one throws.
-        struct S_Threads {
-            std::vector<std::thread> list;
-            ~S_Threads() {
-                for (std::thread& t : list) t.join();
-            }
-        } threads;
+        platform::JoiningThreads threads;
         for (uint32_t k = 1; k < parts; ++k) {
             S_Part& part = later[k];
             part.coder = makeCoder();
@@ -339,18 +333,16 @@ bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Paral
             // and a header byte.
             coder.m_outPos = static_cast<int32_t>(firstFrame[k] * (longLength + 1));
             coder.m_pieceDone = firstFrame[k] * longLength;
-            try {
-                threads.list.emplace_back([&, k] {
+            // Without a thread the part is left to the coder of the part before.
+            if (!threads.Start([&, k] {
                     S_Part& p = later[k];
                     try {
                         p.ok = p.coder->EncodeUpTo(read, endOf(k), &p.values, plan.windowFrames);
                     } catch (...) {
                         p.ok = false;  // coded again whole below
                     }
-                });
-            } catch (const std::system_error&) {
-                break;  // no thread to be had: the parts left are coded one after the other
-            }
+                }))
+                break;
         }
         if (!EncodeUpTo(read, endOf(0), nullptr, 0)) return false;
     }

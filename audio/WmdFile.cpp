@@ -62,6 +62,38 @@ bool C_WmdFile::ParseHeader(const uint8_t* bytes, size_t size, S_Header& header)
     return r.Ok();
 }
 
+namespace {
+
+// One frame of the stream at `pos` (its control there) as the file packs it: 10 bytes a group
+// into `words`, the frame's last group carrying `next`, the control after it. False when the
+// codes or the next control are not all there, or hold a value the file cannot.
+bool PackFrame(const uint8_t* codec, size_t size, size_t pos, unsigned control, uint8_t* words, unsigned& next) {
+    const int length = FrameLength(control);
+    if (size - pos < static_cast<size_t>(length) + 2) return false;
+    const uint8_t* codes = codec + pos + 1;
+    next = codec[pos + 1 + static_cast<size_t>(length)];
+    if (next > kMaxControl) return false;
+    uint8_t sm[C_WmdFile::kLongLength];
+    for (int i = 0; i < length; ++i) {
+        const int code = static_cast<int8_t>(codes[i]);
+        if (code < -15 || code > 15) return false;
+        sm[i] = C_WmdFile::ToSignMagnitude(code);
+    }
+    const int groups = FrameGroups(control);
+    for (int g = 0; g < groups; ++g) {
+        const uint8_t* c = sm + 16 * g;
+        const unsigned extra = (g == groups - 1) ? next : c[kGroupCodes];
+        for (int k = 0; k < kGroupWords; ++k) {
+            const unsigned word =
+                (c[3 * k] << 11) | (c[3 * k + 1] << 6) | (c[3 * k + 2] << 1) | ((extra >> (4 - k)) & 1);
+            le::Put16(words + 2 * (kGroupWords * g + k), static_cast<uint16_t>(word));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool C_WmdFile::PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& packed) {
     packed = S_PackedFrames{};
     if (!codec || size < 1 || codec[0] > kMaxControl) return false;
@@ -70,40 +102,54 @@ bool C_WmdFile::PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& pa
     size_t pos = 0;
     unsigned control = codec[0];
     packed.firstControl = static_cast<uint16_t>(control);
-    uint8_t sm[kLongLength];
     while (control != 0) {
-        const int length = FrameLength(control);
-        // the codes and the next control value must be there
-        if (size - pos < static_cast<size_t>(length) + 2) return false;
-        const uint8_t* codes = codec + pos + 1;
-        const unsigned next = codec[pos + 1 + static_cast<size_t>(length)];
-        if (next > kMaxControl) return false;
-        for (int i = 0; i < length; ++i) {
-            const int code = static_cast<int8_t>(codes[i]);
-            if (code < -15 || code > 15) return false;
-            sm[i] = ToSignMagnitude(code);
-        }
-        const int groups = FrameGroups(control);
         // A frame's words are put together here and appended at once.
         uint8_t frame[kLongFrameBytes];
-        for (int g = 0; g < groups; ++g) {
-            const uint8_t* c = sm + 16 * g;
-            const unsigned extra = (g == groups - 1) ? next : c[kGroupCodes];
-            for (int k = 0; k < kGroupWords; ++k) {
-                const unsigned word = (c[3 * k] << 11) | (c[3 * k + 1] << 6) | (c[3 * k + 2] << 1) |
-                                      ((extra >> (4 - k)) & 1);
-                le::Put16(frame + 2 * (kGroupWords * g + k), static_cast<uint16_t>(word));
-            }
-        }
-        packed.words.insert(packed.words.end(), frame, frame + 2 * kGroupWords * groups);
+        unsigned next = 0;
+        if (!PackFrame(codec, size, pos, control, frame, next)) return false;
+        packed.words.insert(packed.words.end(), frame, frame + 2 * kGroupWords * FrameGroups(control));
         if (control & 1)
             ++packed.longFrames;
         else
             ++packed.shortFrames;
-        pos += 1 + static_cast<size_t>(length);
+        pos += 1 + static_cast<size_t>(FrameLength(control));
         control = next;
     }
     return true;
+}
+
+bool C_WmdFile::PackPlannedFrames(const uint8_t* codec, size_t size, uint32_t longFrames, uint32_t shortFrames,
+                                  uint8_t* words, int threads) {
+    constexpr uint64_t kLongStream = kLongLength + 1, kShortStream = kShortLength + 1;
+    const uint64_t frames = uint64_t{longFrames} + shortFrames;
+    if (!codec || frames == 0 || size != longFrames * kLongStream + shortFrames * kShortStream + 1) return false;
+    auto streamAt = [&](uint64_t i) { return i < longFrames ? i * kLongStream : longFrames * kLongStream + (i - longFrames) * kShortStream; };
+    auto wordsAt = [&](uint64_t i) { return i < longFrames ? i * kLongFrameBytes : longFrames * kLongFrameBytes + (i - longFrames) * kShortFrameBytes; };
+    // Frames [first, end): each of the planned kind, none ending the stream early, the last
+    // one followed by the end.
+    auto packRange = [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) {
+            const unsigned control = codec[streamAt(i)];
+            unsigned next = 0;
+            if (control == 0 || control > kMaxControl || (control & 1) != (i < longFrames ? 1u : 0u)) return false;
+            if (!PackFrame(codec, size, streamAt(i), control, words + wordsAt(i), next)) return false;
+            if (i + 1 == frames && next != 0) return false;
+        }
+        return true;
+    };
+    // Enough frames a thread that starting one pays.
+    constexpr uint64_t kMinFrames = 16 * 1024;
+    const uint64_t parts = std::clamp<uint64_t>(frames / kMinFrames, 1, static_cast<uint64_t>(std::max(1, threads)));
+    std::vector<char> ok(parts, 0);
+    {
+        platform::JoiningThreads running;
+        for (uint64_t k = 1; k < parts; ++k) {
+            auto pack = [&, k] { ok[k] = packRange(frames * k / parts, frames * (k + 1) / parts); };
+            if (!running.Start(pack)) pack();
+        }
+        ok[0] = packRange(0, frames / parts);
+    }
+    return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 
 void C_WmdFile::UnpackFrames(const uint8_t* data, size_t size, uint16_t firstControl, std::vector<uint8_t>& codec,
@@ -243,8 +289,24 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     plan.threads = std::min(platform::UsableProcessors(), kMaxThreads);
     encoder.EncodeMoreInParallel(read, plan, [] { return std::make_unique<C_MDPCMEncDec>(1, 16); });
     const uint32_t written = encoder.FinishEncode();
+    if (written == 0) return 0;
+    // The frames lie as the coder planned them, so they are packed side by side; a stream that
+    // is not so (which the coder never writes) is packed one frame after the other, which also
+    // tells why it cannot be.
     S_PackedFrames packed;
-    if (written == 0 || !PackFrames(stream.get(), written, packed)) return 0;
+    const size_t wordBytes = size_t{encoder.LongFrames()} * kLongFrameBytes + size_t{encoder.ShortFrames()} * kShortFrameBytes;
+    auto words = std::make_unique_for_overwrite<uint8_t[]>(wordBytes);
+    const uint8_t* wordsToWrite = words.get();
+    if (PackPlannedFrames(stream.get(), written, encoder.LongFrames(), encoder.ShortFrames(), words.get(), plan.threads)) {
+        packed.firstControl = stream[0];
+        packed.longFrames = encoder.LongFrames();
+        packed.shortFrames = encoder.ShortFrames();
+    } else {
+        words.reset();
+        if (!PackFrames(stream.get(), written, packed)) return 0;
+        wordsToWrite = packed.words.data();
+    }
+    const size_t wordsSize = words ? wordBytes : packed.words.size();
     stream.reset();
 
     S_Header header;
@@ -254,5 +316,5 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     header.valueCount = 64 * packed.longFrames + 16 * packed.shortFrames;
     header.firstControl = packed.firstControl;
     platform::SafeReplace out(path);
-    return out.Write(BuildHeader(header)) && out.Write(packed.words) && out.Commit() ? 1 : 0;
+    return out.Write(BuildHeader(header)) && out.Write(wordsToWrite, wordsSize) && out.Commit() ? 1 : 0;
 }

@@ -99,6 +99,12 @@ public:
     // Packs a codec stream (control, codes as signed bytes, next control ... 0) into frames;
     // false when the stream is malformed (a code beyond +-15, a control above 31, a short stream).
     static bool PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& packed);
+    // PackFrames for a stream laid out as its coder plans it (`longFrames` long frames, then
+    // `shortFrames` short ones, then the end), its frames cut among up to `threads` threads,
+    // into `words` (40 bytes a long frame, 10 a short one). False when the stream is not laid
+    // out so or holds a value PackFrames refuses.
+    static bool PackPlannedFrames(const uint8_t* codec, size_t size, uint32_t longFrames, uint32_t shortFrames,
+                                  uint8_t* words, int threads);
     // Unpacks the frames from `data` starting with `firstControl` into the codec's byte form
     // (ending with the end byte 0) and counts their samples. Stops at control 0 or at the first
     // frame that does not fit the data; `complete` tells which.

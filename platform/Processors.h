@@ -1,9 +1,27 @@
-// How many processors this process may run on.
+// How many processors this process may run on, and threads that are always joined.
 #pragma once
+
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
 // The processors of the process's affinity mask (so `taskset -c 0` gives 1), at least 1.
 int UsableProcessors();
+
+// Threads joined when the set goes, also when the code that started them throws.
+class JoiningThreads {
+public:
+    JoiningThreads() = default;
+    ~JoiningThreads();
+    JoiningThreads(const JoiningThreads&) = delete;
+    JoiningThreads& operator=(const JoiningThreads&) = delete;
+    // Runs `work` on a thread of its own; false (nothing started) when no thread can be had.
+    bool Start(std::function<void()> work);
+
+private:
+    std::vector<std::thread> m_threads;
+};
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // keeps its length (plus the codec's closing codes or frame padding), its events and silence
 // regions where the format carries them, and a signal-to-noise ratio above each codec's floor.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -281,5 +282,49 @@ TEST(StreamFileRoundTrip, ClpFamilyThroughTheCodecKits) {
         EXPECT_EQ(opened->GetFormatId(), c.id);
         EXPECT_EQ(opened->GetWavInfo()->GetSampleCount(), original.samples.size());
         opened->Release();
+    }
+}
+
+// The writers cut a long sound into parts coded side by side, one a usable processor: the file
+// is the same whether one processor codes it or several do. (On a one-processor machine both
+// saves run one coder.)
+TEST(StreamFileRoundTrip, LongSoundsCodedInPartsGiveTheBytesOfOneCoder) {
+    std::vector<uint8_t> bytes;
+    uint32_t noise = 11;
+    for (int i = 0; i < 2'300'000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double tone = 9000 * std::sin(i * 0.013) * std::sin(i * 0.00011);
+        const auto v = static_cast<int16_t>(tone + static_cast<int>(noise >> 24) - 128);
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    C_WavData sound;
+    sound.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    sound.SetFormat(16000, static_cast<uint32_t>(bytes.size()), 1, 16, 16, 1);
+
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    TempDir dir;
+    auto save = [&](C_WavFile& file, const cpu_set_t& cpus, const std::string& name) {
+        EXPECT_EQ(sched_setaffinity(0, sizeof cpus, &cpus), 0);
+        file.AttachWavData(&sound);
+        EXPECT_EQ(file.Save(dir.file(name).c_str()), 1) << name;
+        file.DetachWavData();
+        sched_setaffinity(0, sizeof all, &all);
+        return ReadFileBytes(dir.file(name));
+    };
+    C_WamFile wam;
+    C_WmdFile wmd;
+    C_W326WmdFile wmd5;
+    for (C_WavFile* file : {static_cast<C_WavFile*>(&wam), static_cast<C_WavFile*>(&wmd), static_cast<C_WavFile*>(&wmd5)}) {
+        const std::vector<uint8_t> single = save(*file, one, "single");
+        EXPECT_EQ(save(*file, all, "parts"), single) << file->GetFormatId();
     }
 }

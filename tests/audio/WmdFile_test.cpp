@@ -114,6 +114,51 @@ TEST(WmdFileLayout, MalformedStreamsAreRefusedOrReportedIncomplete) {
     EXPECT_FALSE(complete);
 }
 
+TEST(WmdFileLayout, PlannedFramesPackSideBySideAsOneAfterTheOther) {
+    // A coder's stream long enough for several threads (40,000 long frames and 3 short ones),
+    // then streams that are not laid out as planned: each is refused, and PackFrames says
+    // whether it can be packed at all.
+    const uint32_t longFrames = 40000, shortFrames = 3;
+    std::vector<uint16_t> samples(size_t{longFrames} * 63 + 40);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint16_t>(2048 + 1800 * std::sin(i * 0.02) * std::sin(i * 0.0003));
+    C_MDPCMEncDec coder(1, 16);
+    std::vector<uint8_t> stream(coder.GetEncodedSizeBound(63, 15, static_cast<uint32_t>(samples.size()), 0, 0));
+    stream.resize(coder.Encode(63, 15, static_cast<uint32_t>(samples.size()), samples.data(), stream.data(),
+                               static_cast<uint32_t>(stream.size()), 0, 2047, nullptr));
+    ASSERT_EQ(coder.LongFrames(), longFrames);
+    ASSERT_EQ(coder.ShortFrames(), shortFrames);
+    C_WmdFile::S_PackedFrames packed;
+    ASSERT_TRUE(C_WmdFile::PackFrames(stream.data(), stream.size(), packed));
+    for (int threads : {1, 4}) {
+        std::vector<uint8_t> words(packed.words.size());
+        ASSERT_TRUE(C_WmdFile::PackPlannedFrames(stream.data(), stream.size(), longFrames, shortFrames, words.data(),
+                                                 threads));
+        EXPECT_EQ(words, packed.words) << threads;
+    }
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t value;
+    } damaged[] = {
+        {"a code out of range late", 64 * 39000 + 5, 16},
+        {"a short frame among the long ones", 64 * 30000, 2},
+        {"the stream ends early", 64 * 20000, 0},
+        {"a control past 31", 64 * 100, 33},
+        {"no end after the last frame", stream.size() - 1, 3},
+    };
+    for (const Case& c : damaged) {
+        std::vector<uint8_t> bad = stream;
+        bad[c.at] = c.value;
+        std::vector<uint8_t> words(packed.words.size());
+        EXPECT_FALSE(C_WmdFile::PackPlannedFrames(bad.data(), bad.size(), longFrames, shortFrames, words.data(), 4))
+            << c.name;
+    }
+    std::vector<uint8_t> words(packed.words.size());
+    EXPECT_FALSE(C_WmdFile::PackPlannedFrames(stream.data(), stream.size() - 1, longFrames, shortFrames, words.data(), 4));
+    EXPECT_FALSE(C_WmdFile::PackPlannedFrames(stream.data(), stream.size(), longFrames + 1, shortFrames, words.data(), 4));
+}
+
 TEST(WmdFile, SaveWritesHeaderAndFramesThatDecodeLikeTheCodec) {
     TempDir dir;
     const std::vector<uint16_t> source = speech_like::Make(1000, 8000);
