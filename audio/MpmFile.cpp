@@ -341,16 +341,17 @@ void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
     m_position = std::max(m_position, b);
 }
 
+const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
+    if (uint64_t{first} + count <= m_count) return m_work.data() + first;
+    padded.resize(count);
+    for (uint32_t i = 0; i < count; ++i) padded[i] = SampleAt(first + i);
+    return padded.data();
+}
+
 void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
-    // A run inside the data is coded where it lies; one that reaches past it (the closing frame)
-    // from a copy with the fill value.
+    // A run inside the data is coded where it lies; the closing frame reaches past it.
     std::vector<uint16_t> padded;
-    const uint16_t* run = m_work.data() + first;
-    if (uint64_t{first} + count > m_count) {
-        padded.resize(count);
-        for (uint32_t i = 0; i < count; ++i) padded[i] = SampleAt(first + i);
-        run = padded.data();
-    }
+    const uint16_t* run = RunAt(first, count, padded);
     if (!m_codec) m_codec = CreateCodec();
     const int L = m_longLength, S = m_shortLength;
     std::vector<uint8_t> coded(m_codec->GetEncodedSizeBound(L, S, count, 0, 0));

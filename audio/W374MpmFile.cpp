@@ -70,14 +70,8 @@ void C_W374MpmFile::WritePiece(const std::vector<uint8_t>& units, size_t from, s
 void C_W374MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
     if (length == 0 || Failed()) return;
     const uint32_t end = first + length;
-    // A run inside the data is coded where it lies, one reaching past it from a padded copy.
     std::vector<uint16_t> padded;
-    const uint16_t* run = m_work.data() + first;
-    if (uint64_t{first} + length > m_count) {
-        padded.resize(length);
-        for (uint32_t i = 0; i < length; ++i) padded[i] = SampleAt(first + i);
-        run = padded.data();
-    }
+    const uint16_t* run = RunAt(first, length, padded);
     // Every segment starts from the midpoint and returns to it.
     std::vector<uint8_t> units;
     units.reserve(C_MdpcmCodecFreeFrameSize::GetEncodedSize(length) + 4096);
