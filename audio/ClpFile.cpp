@@ -78,9 +78,15 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         m_padding = 0;
         return;
     }
-    std::vector<int16_t> run =
-        PadToFrames(reinterpret_cast<const int16_t*>(m_work.data()) + first, length, frame);
-    const auto padded = static_cast<uint32_t>(run.size());
+    // Whole frames are coded where they lie; only a run that ends the sound inside a frame is
+    // copied and padded.
+    const int16_t* samples = reinterpret_cast<const int16_t*>(m_work.data()) + first;
+    std::vector<int16_t> run;
+    if (length % frame != 0) {
+        run = PadToFrames(samples, length, frame);
+        samples = run.data();
+    }
+    const auto padded = run.empty() ? length : static_cast<uint32_t>(run.size());
     m_padding = static_cast<uint16_t>(padded - length);
 
     // The events the run's frames can carry; the pauses after it start past them.
@@ -97,7 +103,7 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     const int mode = Mode();
-    if (!EncodeToFrameFile(run.data(), padded, mode, vcd->path().c_str())) {
+    if (!EncodeToFrameFile(samples, padded, mode, vcd->path().c_str())) {
         FailRun("the speech codec could not code a run");
         return;
     }
