@@ -47,9 +47,11 @@ void C_ClpFile::BuildHeader(S_MpmHeader& h) {
 }
 
 std::vector<int16_t> C_ClpFile::PadToFrames(const int16_t* samples, uint32_t count, uint32_t frame) {
-    std::vector<int16_t> run(samples, samples + count);
-    if (count == 0 || frame == 0 || count % frame == 0) return run;
+    if (count == 0 || frame == 0 || count % frame == 0) return std::vector<int16_t>(samples, samples + count);
     const uint32_t pad = frame - count % frame;
+    std::vector<int16_t> run;
+    run.reserve(size_t{count} + pad);
+    run.assign(samples, samples + count);
     const double step = static_cast<double>(samples[count - 1]) / pad;
     double value = samples[count - 1];
     for (uint32_t i = 0; i < pad; ++i) {
@@ -76,9 +78,15 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         m_padding = 0;
         return;
     }
-    std::vector<int16_t> run =
-        PadToFrames(reinterpret_cast<const int16_t*>(m_work.data()) + first, length, frame);
-    const auto padded = static_cast<uint32_t>(run.size());
+    // Whole frames are coded where they lie; only a run that ends the sound inside a frame is
+    // copied and padded.
+    const int16_t* samples = reinterpret_cast<const int16_t*>(m_work.data()) + first;
+    std::vector<int16_t> run;
+    if (length % frame != 0) {
+        run = PadToFrames(samples, length, frame);
+        samples = run.data();
+    }
+    const auto padded = run.empty() ? length : static_cast<uint32_t>(run.size());
     m_padding = static_cast<uint16_t>(padded - length);
 
     // The events the run's frames can carry; the pauses after it start past them.
@@ -95,17 +103,20 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     const int mode = Mode();
-    if (!EncodeToFrameFile(run.data(), padded, mode, vcd->path().c_str())) {
+    if (!EncodeToFrameFile(samples, padded, mode, vcd->path().c_str())) {
         FailRun("the speech codec could not code a run");
         return;
     }
-    std::vector<int16_t> decoded(padded);
-    uint32_t decodedCount = padded;
-    if (!DecodeFrameFile(vcd->path().c_str(), mode, decoded.data(), &decodedCount)) {
-        FailRun("the speech codec could not decode a run");
-        return;
+    run = {};
+    {
+        std::vector<int16_t> decoded(padded);
+        uint32_t decodedCount = padded;
+        if (!DecodeFrameFile(vcd->path().c_str(), mode, decoded.data(), &decodedCount)) {
+            FailRun("the speech codec could not decode a run");
+            return;
+        }
+        for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(static_cast<uint16_t>(decoded[i]));
     }
-    for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(static_cast<uint16_t>(decoded[i]));
     if (!ConvertFrames(vcd->path().c_str(), clp->path().c_str(), mode, first, padded, events, eventCount)) {
         FailRun("the coded frames could not be converted");
         return;

@@ -39,6 +39,8 @@ uint16_t C_EamFile::EventValueOf(int event) const {
 bool C_EamFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();
+    // A decoded-back word per sample and channel (and a few more): the words are not moved as they grow.
+    m_decoded.reserve((size_t{m_count} + m_count / 64 + 4096) * m_channels);
     m_position = 0;
     m_entryCursor = 0;
     m_lastDecoded = m_before = m_fillValue;
@@ -81,8 +83,8 @@ void C_EamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         std::vector<uint8_t> out(codec->GetEncodedSize(coded, 0));
         const uint32_t bytes = codec->EncodeFrom(m_work.data() + first, 0, 0, coded, out.data(),
                                                  static_cast<uint32_t>(out.size()), 0, nullptr);
-        const uint8_t* log = codec->GetCodeLog();
-        std::vector<uint8_t> steps(log, log + coded);
+        // The step log stays with the coder, which lives to the end of the run.
+        const uint8_t* steps = codec->GetCodeLog();
         std::unique_ptr<C_EnhancedADPCMCodec> decoder = CreateEnhancedCodec();
         BeforeRun(*decoder);
         std::vector<uint16_t> back(coded, m_fillValue);

@@ -63,16 +63,16 @@ void C_MD4SFile::WriteRawValues(const std::vector<uint16_t>& values, int event) 
 
 void C_MD4SFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     if (count == 0) return;
-    std::vector<uint16_t> run(count);
-    for (uint32_t i = 0; i < count; ++i) run[i] = SampleAt(first + i);
+    std::vector<uint16_t> padded;
+    const uint16_t* run = RunAt(first, count, padded);
     C_MD4SEncDec codec(8, &m_bam);
     codec.SetEndByte(kEndByte);
     const S_McmdEntry* entry = event >= 0 ? &m_entries[static_cast<size_t>(event)] : nullptr;
     codec.SetEvent(entry ? EventValue(*entry) : 0, entry != nullptr, static_cast<size_t>(event + 1));
     std::vector<uint8_t> coded(codec.GetEncodedSizeBound(m_longLength, m_shortLength, count, 0, 0));
-    const uint32_t bytes = codec.Encode(m_longLength, m_shortLength, count, run.data(), coded.data(),
+    const uint32_t bytes = codec.Encode(m_longLength, m_shortLength, count, run, coded.data(),
                                         static_cast<uint32_t>(coded.size()), 0, m_lastDecoded, nullptr);
     m_stream.insert(m_stream.end(), coded.begin(), coded.begin() + bytes);
-    m_lastDecoded = run.back();
+    m_lastDecoded = run[count - 1];
     m_position = std::max(m_position, first + count);
 }

@@ -42,13 +42,14 @@ bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
     I_WavData* converted = sound->ConvertFormat(12, 16, 0, nullptr);
     if (!converted) return false;
     m_rate = converted->GetWavInfo()->GetSampleRate();
-    const std::vector<uint16_t> words = stream_io::SampleWords(converted);
+    std::vector<uint16_t> words = stream_io::SampleWords(converted);
     converted->Release();
     if (info->GetChannels() == 2) {
-        m_work.assign(words.begin(), words.begin() + words.size() / 2 * 2);
+        words.resize(words.size() / 2 * 2);
+        m_work = std::move(words);
     } else {
-        m_work.clear();
-        for (uint16_t w : words) m_work.insert(m_work.end(), {w, w});
+        m_work.resize(2 * words.size());
+        for (size_t i = 0; i < words.size(); ++i) m_work[2 * i] = m_work[2 * i + 1] = words[i];
     }
     m_count = static_cast<uint32_t>(m_work.size() / 2);
     m_channels = 2;
@@ -160,15 +161,9 @@ int C_MpmFile::Save(const char* path) {
         if (I_SilenceSegment* s = segments->GetAt(i)) silences.emplace_back(s->GetStart(), s->GetEnd());
     if (!BuildEntries(sound, silences)) return 0;
 
-    std::vector<uint8_t> file;
-    if (!BuildFile(m_rate, silences, SegmentRecords(silences, m_count, m_writeMode), file)) return 0;
+    const bool written = WriteFile(path, m_rate, silences, SegmentRecords(silences, m_count, m_writeMode));
     m_work.clear();
-    std::string error;
-    if (!platform::ReplaceFile(path, file, &error)) {
-        m_lastError = std::string("cannot write ") + path + ": " + error;
-        return 0;
-    }
-    return 1;
+    return written ? 1 : 0;
 }
 
 void C_MpmFile::BuildHeader(S_MpmHeader& h) {
@@ -184,8 +179,24 @@ void C_MpmFile::BuildHeader(S_MpmHeader& h) {
     h.streamCoding = m_writeMode == 1 ? 5 : 4;
 }
 
-bool C_MpmFile::BuildFile(uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
-                          const std::vector<S_SegmentRecord>& records, std::vector<uint8_t>& file) {
+namespace {
+
+// Writes `words` little-endian, a block at a time.
+bool WriteWords(platform::SafeReplace& out, const std::vector<uint16_t>& words) {
+    constexpr size_t kBlockWords = 16 * 1024;
+    uint8_t block[2 * kBlockWords];
+    for (size_t i = 0; i < words.size(); i += kBlockWords) {
+        const size_t n = std::min(kBlockWords, words.size() - i);
+        for (size_t k = 0; k < n; ++k) le::Put16(block + 2 * k, words[i + k]);
+        if (!out.Write(block, 2 * n)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
+                          const std::vector<S_SegmentRecord>& records) {
     m_rate = rate;
     m_records = records;
     if (!WriteData()) return false;
@@ -210,30 +221,38 @@ bool C_MpmFile::BuildFile(uint32_t rate, const std::vector<std::pair<uint32_t, u
     h.mcmdSize = static_cast<uint32_t>(mcmdSize);
     h.wsilOffset = static_cast<uint32_t>(wsilOffset);
 
-    file.clear();
-    file.reserve(static_cast<size_t>(wsilOffset) + kWsilHeaderSize + kWsilEntrySize * silences.size());
-    LeWriter w(file);
+    // The header and the blocks' heads and entries are assembled; the coded bytes and the word
+    // blocks go to the file as they stand, so no copy of the file is held.
+    std::vector<uint8_t> head;
+    LeWriter w(head);
     MpmHeaderFields(w, static_cast<const S_MpmHeader&>(h));
     const S_MpmBlockHeader mfrm{"MFRM", kMfrmHeaderSize, 0, static_cast<uint32_t>(S_MpmHeader::kSize + kMfrmHeaderSize),
                                 static_cast<uint32_t>(m_stream.size())};
     MpmBlockFields(w, mfrm);
-    w.Bytes(m_stream.data(), m_stream.size());
-    for (uint16_t v : m_decoded) w.U16(v);
-    for (uint16_t v : m_work) w.U16(v);
+
+    std::vector<uint8_t> tail;
+    LeWriter t(tail);
     const S_MpmBlockHeader mcmd{"MCMD", kMcmdHeaderSize, 0, static_cast<uint32_t>(mcmdOffset + kMcmdHeaderSize),
                                 static_cast<uint32_t>(m_entries.size())};
-    MpmBlockFields(w, mcmd);
+    MpmBlockFields(t, mcmd);
     for (const S_McmdEntry& e : m_entries) {
-        w.U32(e.position);
-        w.U8(e.first);
-        w.U8(e.second);
+        t.U32(e.position);
+        t.U8(e.first);
+        t.U8(e.second);
     }
     const S_MpmBlockHeader wsil{"WSIL", kWsilHeaderSize, kWsilEntrySize,
                                 static_cast<uint32_t>(wsilOffset + kWsilHeaderSize), static_cast<uint32_t>(silences.size())};
-    MpmBlockFields(w, wsil);
+    MpmBlockFields(t, wsil);
     for (const auto& [first, last] : silences) {
-        w.U32(first);
-        w.U32(last);
+        t.U32(first);
+        t.U32(last);
+    }
+
+    platform::SafeReplace out(path);
+    if (!out.Write(head) || !out.Write(m_stream) || !WriteWords(out, m_decoded) || !WriteWords(out, m_work) ||
+        !out.Write(tail) || !out.Commit()) {
+        m_lastError = std::string("cannot write ") + path + ": " + out.Error();
+        return false;
     }
     return true;
 }
@@ -255,6 +274,11 @@ void C_MpmFile::PutDecoded(uint16_t word) {
 bool C_MpmFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();
+    // A decoded-back word per sample and channel, and some for the closing frame and pauses:
+    // the words are not moved as they grow. The coded bytes get room for two a sample and
+    // channel, more than any coder here writes; the pages they do not reach are never touched.
+    m_decoded.reserve((size_t{m_count} + m_count / 64 + 4096) * m_channels);
+    m_stream.reserve(2 * m_decoded.capacity());
     m_position = 0;
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
@@ -317,16 +341,33 @@ void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
     m_position = std::max(m_position, b);
 }
 
+const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
+    if (uint64_t{first} + count <= m_count) return m_work.data() + first;
+    padded.resize(count);
+    for (uint32_t i = 0; i < count; ++i) padded[i] = SampleAt(first + i);
+    return padded.data();
+}
+
 void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
-    std::vector<uint16_t> run(count);
-    for (uint32_t i = 0; i < count; ++i) run[i] = SampleAt(first + i);
+    // A run inside the data is coded where it lies; the closing frame reaches past it.
+    std::vector<uint16_t> padded;
+    const uint16_t* run = RunAt(first, count, padded);
     if (!m_codec) m_codec = CreateCodec();
     const int L = m_longLength, S = m_shortLength;
     std::vector<uint8_t> coded(m_codec->GetEncodedSizeBound(L, S, count, 0, 0));
-    const uint32_t bytes = m_codec->Encode(L, S, count, run.data(), coded.data(), static_cast<uint32_t>(coded.size()),
-                                           0, m_lastDecoded, nullptr);
-    std::vector<uint16_t> decoded(count);
-    m_codec->Decode(L, S, coded.data(), bytes, decoded.data(), count, m_lastDecoded, nullptr);
+    const uint32_t bytes = m_codec->Encode(L, S, count, run, coded.data(), static_cast<uint32_t>(coded.size()), 0,
+                                           m_lastDecoded, nullptr);
+    // A mono file decodes straight into its decoded-back words (cut to the frames kept below).
+    std::vector<uint16_t> copy;
+    const size_t base = m_decoded.size();
+    const bool inPlace = m_channels == 1;
+    if (inPlace) {
+        m_decoded.resize(base + count);
+    } else {
+        copy.resize(count);
+    }
+    uint16_t* decoded = inPlace ? m_decoded.data() + base : copy.data();
+    m_codec->Decode(L, S, coded.data(), bytes, decoded, count, m_lastDecoded, nullptr);
     uint32_t at = 0, done = 0;
     while (done < count && at < bytes) {
         const uint8_t header = coded[at];
@@ -337,11 +378,12 @@ void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
         WriteFrame(coded.data() + at, n, carries ? event : -1);
         for (int k = 0; k < n && done < count; ++k, ++done) {
-            PutDecoded(decoded[done]);
+            if (!inPlace) PutDecoded(decoded[done]);
             m_lastDecoded = decoded[done];
         }
         at += frameBytes;
     }
+    if (inPlace) m_decoded.resize(base + done);
     m_position = std::max(m_position, first + count);
 }
 

@@ -95,9 +95,13 @@ protected:
     void WritePause(uint32_t length, int event);
     // The prepared word of a sample, or the fill value past the end of the data.
     uint16_t SampleAt(uint32_t index) const { return index < m_count ? m_work[index] : m_fillValue; }
-    // Builds the whole file; false with m_lastError.
-    bool BuildFile(uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
-                   const std::vector<S_SegmentRecord>& records, std::vector<uint8_t>& file);
+    // The words of samples [first, first + count): where they lie when inside the data, else
+    // copied into `padded` with the fill value past the end.
+    const uint16_t* RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const;
+    // Codes the sound and writes the whole file at `path` (replaced only when complete); false
+    // with m_lastError.
+    bool WriteFile(const char* path, uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
+                   const std::vector<S_SegmentRecord>& records);
     bool BuildEntries(I_WavData* sound, std::vector<std::pair<uint32_t, uint32_t>>& silences);
 
     std::string m_firstTag, m_secondTag;

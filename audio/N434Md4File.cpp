@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "audio/WavData.h"
 #include "audio/WriteWavParam.h"
@@ -73,9 +74,11 @@ bool C_N434Md4File::WriteData() {
 void C_N434Md4File::EncodeSegment(uint32_t first, uint32_t length, bool) {
     if (length == 0) return;
     std::unique_ptr<C_N434MD4EncDec> codec = CreateChipCodec();
-    std::vector<uint16_t> words(4 * size_t{length});
-    const uint32_t count = codec->EncodeWithAnalysis(65, 15, length, m_chip.data() + first, words.data(),
-                                                     static_cast<uint32_t>(words.size()), 0, m_lastDecoded, nullptr);
+    // Room for the coder's bound, not cleared first: only the words it writes are ever touched.
+    const size_t capacity = 4 * size_t{length};
+    const auto words = std::make_unique_for_overwrite<uint16_t[]>(capacity);
+    const uint32_t count = codec->EncodeWithAnalysis(65, 15, length, m_chip.data() + first, words.get(),
+                                                     static_cast<uint32_t>(capacity), 0, m_lastDecoded, nullptr);
     if (count == 0) {
         Fail("N434 coding failed at sample " + std::to_string(first) + ": " + codec->LastError());
         return;

@@ -40,30 +40,36 @@ bool C_PamFile::WriteData() {
     back.resize(n);
     m_codes.resize(n);
     for (uint32_t k = 0; k < n; ++k) m_codes[k] = static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15);
+    out = {};
     m_steps.assign(codec.GetCodeLog(), codec.GetCodeLog() + n);
-    m_decoded = back;
+    m_decoded = std::move(back);
 
-    // The decoded sound, cut into periods and stretched at each level's ratio.
+    // The decoded sound, cut into periods; each level's marks come from a pass at its ratio,
+    // which only counts positions.
     C_PCMSimpleAlgorithm shifter;
     C_WavData* decodedSound = new C_WavData;
-    std::vector<uint8_t> raw(2 * size_t{n});
-    for (uint32_t i = 0; i < n; ++i) {
-        raw[2 * i] = static_cast<uint8_t>(back[i]);
-        raw[2 * i + 1] = static_cast<uint8_t>(back[i] >> 8);
+    {
+        std::vector<uint8_t> raw(2 * size_t{n});
+        for (uint32_t i = 0; i < n; ++i) {
+            raw[2 * i] = static_cast<uint8_t>(m_decoded[i]);
+            raw[2 * i + 1] = static_cast<uint8_t>(m_decoded[i] >> 8);
+        }
+        decodedSound->SetData(raw.data(), static_cast<uint32_t>(raw.size()));
     }
-    decodedSound->SetData(raw.data(), static_cast<uint32_t>(raw.size()));
-    decodedSound->SetFormat(m_rate, static_cast<uint32_t>(raw.size()), 1, 12, 16, 0);
-    std::vector<int32_t> samples(n);
-    for (uint32_t i = 0; i < n; ++i) samples[i] = decodedSound->GetBuffer()->GetSample(i, 0);
-    shifter.FindPeriods(samples.data(), n, nullptr);
+    decodedSound->SetFormat(m_rate, 2 * n, 1, 12, 16, 0);
+    {
+        std::vector<int32_t> samples(n);
+        for (uint32_t i = 0; i < n; ++i) samples[i] = decodedSound->GetBuffer()->GetSample(i, 0);
+        shifter.FindPeriods(std::move(samples), nullptr);
+    }
     double ratio = 0.5;
     for (int level = 0; level < 5; ++level, ratio += 0.1) {
-        C_PitchShiftPCMGenerator generator(decodedSound, ratio);
+        C_PitchShiftPCMGenerator generator(decodedSound, ratio, false);
         shifter.GeneratePeriods(generator, n, level);
     }
     ratio = 1.2;
     for (int level = 5; level < 10; ++level, ratio += 0.2) {
-        C_PitchShiftPCMGenerator generator(decodedSound, ratio);
+        C_PitchShiftPCMGenerator generator(decodedSound, ratio, false);
         shifter.GeneratePeriods(generator, n, level);
     }
     decodedSound->Release();

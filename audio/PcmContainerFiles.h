@@ -40,6 +40,8 @@ protected:
     int WordsAreSigned() const override { return 1; }
     // Writes one sample (and its decoded-back word).
     virtual void WriteSample(int16_t sample);
+    // The coded bytes WriteSample writes.
+    virtual size_t SampleBytes() const { return 1; }
     void PutEndMark();
     // The prepared copy mixed to mono (and duplicated into two channels for 2) as m_work.
     bool AdjustTo(uint16_t channels);
@@ -65,6 +67,7 @@ public:
 
 protected:
     void WriteSample(int16_t sample) override;
+    size_t SampleBytes() const override { return 2; }
 };
 
 class C_S16File : public C_P16File {

@@ -11,25 +11,26 @@
 
 // ---- generator ----
 
-C_PitchShiftPCMGenerator::C_PitchShiftPCMGenerator(I_WavData* source, double ratio) : m_ratio(ratio) {
-    const uint32_t count = source->GetWavInfo()->GetSampleCount();
-    m_source.resize(count);
-    for (uint32_t i = 0; i < count; ++i) m_source[i] = source->GetBuffer()->GetSample(i, 0);
+C_PitchShiftPCMGenerator::C_PitchShiftPCMGenerator(I_WavData* source, double ratio, bool keepOutput)
+    : m_keep(keepOutput), m_ratio(ratio) {
+    m_sourceCount = source->GetWavInfo()->GetSampleCount();
     // The output holds ratio x twice the source's bytes; writes past it are dropped.
     const uint32_t bytesPerSample = std::max<uint32_t>(source->GetWavInfo()->GetBytesPerSample(), 1);
     const double bytes = std::max(ratio, 0.0) * source->GetDataSize() * 2.0;
     m_capacity = static_cast<size_t>(bytes) / bytesPerSample;
+    if (!m_keep) return;
+    m_source.resize(m_sourceCount);
+    for (uint32_t i = 0; i < m_sourceCount; ++i) m_source[i] = source->GetBuffer()->GetSample(i, 0);
     m_output.reserve(std::min<size_t>(m_capacity, size_t{1} << 26));
 }
 
 void C_PitchShiftPCMGenerator::CopyUpTo(uint32_t last) {
     if (last == 0) return;
-    for (; m_sourcePosition <= last && m_sourcePosition < m_source.size(); ++m_sourcePosition)
-        Put(m_source[m_sourcePosition]);
+    for (; m_sourcePosition <= last && m_sourcePosition < m_sourceCount; ++m_sourcePosition) Put(m_sourcePosition);
 }
 
 void C_PitchShiftPCMGenerator::RepeatRange(uint32_t first, uint32_t last) {
-    for (uint32_t i = first; i <= last && i < m_source.size(); ++i) Put(m_source[i]);
+    for (uint32_t i = first; i <= last && i < m_sourceCount; ++i) Put(i);
 }
 
 int C_PitchShiftPCMGenerator::EmitPeriod(uint32_t end) {
@@ -58,9 +59,7 @@ int C_PitchShiftPCMGenerator::EmitPeriod(uint32_t end) {
 }
 
 const std::vector<int32_t>& C_PitchShiftPCMGenerator::Finish() {
-    if (m_sourcePosition < m_source.size()) {
-        for (; m_sourcePosition < m_source.size(); ++m_sourcePosition) Put(m_source[m_sourcePosition]);
-    }
+    for (; m_sourcePosition < m_sourceCount; ++m_sourcePosition) Put(m_sourcePosition);
     return m_output;
 }
 
@@ -91,7 +90,12 @@ double C_PCMPitchShift::ComparePeriods(uint32_t a, uint32_t b, uint32_t n) const
 }
 
 void C_PCMPitchShift::FindPeriods(const int32_t* samples, uint32_t n, I_ProgressCallback* progress) {
-    m_analysed.assign(samples, samples + n);
+    FindPeriods(std::vector<int32_t>(samples, samples + n), progress);
+}
+
+void C_PCMPitchShift::FindPeriods(std::vector<int32_t>&& samples, I_ProgressCallback* progress) {
+    m_analysed = std::move(samples);
+    const auto n = static_cast<uint32_t>(m_analysed.size());
     m_periods.clear();
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);

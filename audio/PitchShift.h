@@ -45,7 +45,9 @@ using C_PitchShiftPeriodList = std::vector<C_PitchShiftPeriod>;
 // One pass over a source sound (channel 0) at one ratio. Positions are in samples.
 class C_PitchShiftPCMGenerator {
 public:
-    C_PitchShiftPCMGenerator(I_WavData* source, double ratio);
+    // With keepOutput false only the positions are kept (the periods' marks need no samples):
+    // no copy of the source and no output are held, and Finish answers an empty list.
+    C_PitchShiftPCMGenerator(I_WavData* source, double ratio, bool keepOutput = true);
     virtual ~C_PitchShiftPCMGenerator() = default;
 
     // Copies the source from the source position up to `last` inclusive (nothing for 0).
@@ -59,18 +61,24 @@ public:
     // Copies what is left of the source and answers the output samples.
     const std::vector<int32_t>& Finish();
 
-    uint32_t OutputPosition() const { return static_cast<uint32_t>(m_output.size()); }
+    uint32_t OutputPosition() const { return static_cast<uint32_t>(m_written); }
     uint32_t SourcePosition() const { return m_sourcePosition; }
-    uint32_t SourceCount() const { return static_cast<uint32_t>(m_source.size()); }
+    uint32_t SourceCount() const { return m_sourceCount; }
 
 private:
-    void Put(int32_t value) {
-        if (m_output.size() < m_capacity) m_output.push_back(value);
+    // Writes source sample `index` to the output.
+    void Put(uint32_t index) {
+        if (m_written >= m_capacity) return;
+        if (m_keep) m_output.push_back(m_source[index]);
+        ++m_written;
     }
 
     std::vector<int32_t> m_source;
     std::vector<int32_t> m_output;
+    uint32_t m_sourceCount = 0;
+    size_t m_written = 0;
     size_t m_capacity = 0;
+    bool m_keep = true;
     uint32_t m_sourcePosition = 0;
     double m_ratio;
     uint8_t m_drops = 0;  // periods dropped in a row
@@ -107,6 +115,8 @@ public:
     double ComparePeriods(uint32_t a, uint32_t b, uint32_t n) const;
     // Cuts the n samples into periods (the list is replaced).
     void FindPeriods(const int32_t* samples, uint32_t n, I_ProgressCallback* progress);
+    // The same, keeping `samples` themselves (no copy).
+    void FindPeriods(std::vector<int32_t>&& samples, I_ProgressCallback* progress);
     // Runs the generator over the period list, storing each period's result in mark `mark`.
     void GeneratePeriods(C_PitchShiftPCMGenerator& generator, uint32_t n, int mark);
 

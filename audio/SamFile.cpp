@@ -10,7 +10,8 @@ namespace {
 
 constexpr uint32_t kBlockPairs = 1024;
 
-// One channel coded and decoded back: its codes (one per sample), step log and decoded samples.
+// One channel coded and decoded back: its codes (one per sample), the step index at the start of
+// each block of pairs and its decoded samples.
 struct S_Channel {
     std::vector<uint8_t> codes;
     std::vector<uint8_t> steps;
@@ -30,10 +31,12 @@ S_Channel CodeChannel(const std::vector<uint16_t>& samples) {
     std::vector<uint16_t> back(2 * size_t{bytes});
     const uint32_t got = decoder.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(2 * back.size()), nullptr) / 2;
     const uint32_t m = std::min(got, n);
-    c.back.assign(back.begin(), back.begin() + m);
-    if (log) c.steps.assign(log, log + m);
-    else c.steps.assign(m, 0);
-    for (uint32_t k = 0; k < m; ++k) c.codes.push_back(static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15));
+    back.resize(m);
+    c.back = std::move(back);
+    c.steps.assign((m + kBlockPairs - 1) / kBlockPairs, 0);
+    for (uint32_t k = 0; log && k < m; k += kBlockPairs) c.steps[k / kBlockPairs] = log[k];
+    c.codes.resize(m);
+    for (uint32_t k = 0; k < m; ++k) c.codes[k] = static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15);
     return c;
 }
 
@@ -46,22 +49,24 @@ bool C_SamFile::PrepareSource(I_WavData* sound) { return PrepareStereoSource(sou
 void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     const uint32_t coded = event >= 0 ? count - 1 : count;
     if (coded > 0) {
-        std::vector<uint16_t> left(coded), right(coded);
-        for (uint32_t i = 0; i < coded; ++i) {
-            left[i] = m_work[2 * size_t{first + i}];
-            right[i] = m_work[2 * size_t{first + i} + 1];
-        }
-        const S_Channel l = CodeChannel(left), r = CodeChannel(right);
+        // One channel's samples at a time.
+        std::vector<uint16_t> samples(coded);
+        auto code = [&](size_t channel) {
+            for (uint32_t i = 0; i < coded; ++i) samples[i] = m_work[2 * size_t{first + i} + channel];
+            return CodeChannel(samples);
+        };
+        const S_Channel l = code(0), r = code(1);
+        samples = {};
         const auto m = static_cast<uint32_t>(std::min(l.back.size(), r.back.size()));
         for (uint32_t b = 0; b < m; b += kBlockPairs) {
             const uint32_t n = std::min(kBlockPairs, m - b);
             const uint16_t l0 = l.back[b], r0 = r.back[b];
             if (n == kBlockPairs) {
-                m_stream.push_back(static_cast<uint8_t>((l.steps[b] & 63) << 2 | 3));
-                m_stream.push_back(static_cast<uint8_t>((r.steps[b] & 63) << 2));
+                m_stream.push_back(static_cast<uint8_t>((l.steps[b / kBlockPairs] & 63) << 2 | 3));
+                m_stream.push_back(static_cast<uint8_t>((r.steps[b / kBlockPairs] & 63) << 2));
             } else {
-                m_stream.push_back(static_cast<uint8_t>((l.steps[b] & 63) << 2 | 1));
-                m_stream.push_back(static_cast<uint8_t>((r.steps[b] & 63) << 2 | (((n - 1) >> 8) & 3)));
+                m_stream.push_back(static_cast<uint8_t>((l.steps[b / kBlockPairs] & 63) << 2 | 1));
+                m_stream.push_back(static_cast<uint8_t>((r.steps[b / kBlockPairs] & 63) << 2 | (((n - 1) >> 8) & 3)));
                 m_stream.push_back(static_cast<uint8_t>(n - 1));
             }
             m_stream.push_back(static_cast<uint8_t>((l0 & 15) << 4 | (r0 & 15)));

@@ -52,6 +52,8 @@ void C_SmmFile::BuildHeader(S_MpmHeader& h) {
 
 void C_SmmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     std::vector<uint16_t> channel[2];
+    channel[0].reserve(count);
+    channel[1].reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const Pair p = PairAt(first + i);
         channel[0].push_back(p.first);
@@ -67,6 +69,7 @@ void C_SmmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         coded[c].resize(codec->GetEncodedSizeBound(L, S, count, 0, 0));
         bytes[c] = codec->Encode(L, S, count, channel[c].data(), coded[c].data(), static_cast<uint32_t>(coded[c].size()),
                                  0, previous[c], nullptr);
+        channel[c] = {};
         decoded[c].resize(count);
         std::unique_ptr<C_MDPCMEncDec> decoder = CreateCodec();
         decoder->Decode(L, S, coded[c].data(), bytes[c], decoded[c].data(), count, previous[c], nullptr);

@@ -70,12 +70,12 @@ void C_W374MpmFile::WritePiece(const std::vector<uint8_t>& units, size_t from, s
 void C_W374MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
     if (length == 0 || Failed()) return;
     const uint32_t end = first + length;
-    std::vector<uint16_t> run(length);
-    for (uint32_t i = 0; i < length; ++i) run[i] = SampleAt(first + i);
+    std::vector<uint16_t> padded;
+    const uint16_t* run = RunAt(first, length, padded);
     // Every segment starts from the midpoint and returns to it.
     std::vector<uint8_t> units;
     units.reserve(C_MdpcmCodecFreeFrameSize::GetEncodedSize(length) + 4096);
-    m_coder.Encode(length, run.data(), units, m_fillValue, true, nullptr);
+    m_coder.Encode(length, run, units, m_fillValue, true, nullptr);
     const size_t unitCount = units.size() / 2;
     std::vector<uint16_t> back(unitCount);
     const uint32_t got = m_coder.Decode(units.data(), static_cast<uint32_t>(units.size()), back.data(),

@@ -73,6 +73,8 @@ protected:
     void ResetStream() override {
         m_lastWord = 256;
         m_dataWritten = false;
+        // A word a sample at most, and some for events and the end: the stream is not moved as it grows.
+        m_stream.reserve(2 * (size_t{m_count} + m_count / 64 + 4096));
     }
     // Whether an event takes part in the PCM stream (W74R writes fewer).
     virtual bool KeepsEvent(const S_McmdEntry&) const { return true; }

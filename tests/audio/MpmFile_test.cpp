@@ -232,6 +232,22 @@ TEST(MpmFile, WrongMethodFailsEverySaveAndKeepsTheFile) {
     sound->GetWriteParam()->SetExtraObject(nullptr);
 }
 
+TEST(MpmFile, AFileThatCannotBeWrittenIsAFailure) {
+    // The file goes out in pieces: a target that cannot be created fails the save with a reason,
+    // and a folder standing where the file should go is left as it was.
+    TempDir dir;
+    SoundRef sound(ChipSound(Tone(40000)));
+    for (const std::string& path : {dir.file("missing/out.mpm"), dir.path().string()}) {
+        C_MpmFile file;
+        file.AttachWavData(sound.get());
+        EXPECT_EQ(file.Save(path.c_str()), 0) << path;
+        EXPECT_NE(file.GetLastError().find("cannot write"), std::string::npos) << file.GetLastError();
+        file.DetachWavData();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
 TEST(MpmFile, EncoderErrorsLeaveNoFile) {
     TempDir dir;
     SoundRef sound(ChipSound(Tone(3000)));

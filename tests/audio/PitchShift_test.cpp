@@ -124,6 +124,28 @@ TEST(PitchShift, RatiosAtMostOneDropPeriodsButNeverFourInARow) {
     }
 }
 
+TEST(PitchShift, APassThatOnlyCountsGivesTheSameMarksAndPositions) {
+    // The marks of a pass without samples kept equal those of a full pass at every ratio.
+    SoundRef sound(Sound16(Voiced(4000)));
+    C_PCMSimpleAlgorithm shifter;
+    const std::vector<int32_t> v = Values(sound.get());
+    shifter.FindPeriods(v.data(), 4000, nullptr);
+    ASSERT_FALSE(shifter.Periods().empty());
+    for (double ratio : {0.5, 0.9, 1.0, 1.4, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        C_PitchShiftPCMGenerator full(sound.get(), ratio);
+        shifter.GeneratePeriods(full, 4000, 0);
+        C_PitchShiftPCMGenerator counting(sound.get(), ratio, false);
+        shifter.GeneratePeriods(counting, 4000, 1);
+        for (const C_PitchShiftPeriod& p : shifter.Periods()) EXPECT_EQ(p.GetMark(1), p.GetMark(0)) << p.GetStart();
+        EXPECT_EQ(counting.OutputPosition(), full.OutputPosition());
+        EXPECT_EQ(counting.SourcePosition(), full.SourcePosition());
+        EXPECT_EQ(counting.SourceCount(), 4000u);
+        EXPECT_TRUE(counting.Finish().empty());
+        EXPECT_EQ(full.Finish().size(), counting.OutputPosition());
+    }
+}
+
 TEST(PitchShift, ProcessSamplesHandsTheSamplesBack) {
     const std::vector<int32_t> v = Voiced(4000);
     const std::vector<uint8_t> block = Containers(16, std::vector<uint32_t>(v.begin(), v.end()));
