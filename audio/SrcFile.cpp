@@ -11,7 +11,6 @@
 #include "audio/WavData.h"
 
 #include "common/LeBytes.h"
-#include "platform/Processors.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
@@ -30,12 +29,8 @@ constexpr uint8_t InverseMod256(uint8_t odd) {
 constexpr uint8_t kScrambleMulInverse = InverseMod256(kScrambleMul);
 static_assert(static_cast<uint8_t>(kScrambleMul * kScrambleMulInverse) == 1);
 
-// Bytes converted or scrambled at a time on their way to the file; a sound of kParallelBytes
-// or more goes in larger blocks, each filled by up to kMaxThreads threads.
+// Bytes converted or scrambled at a time on their way to the file.
 constexpr uint32_t kWriteBlockBytes = 256 * 1024;
-constexpr uint32_t kParallelBytes = 16 * 1024 * 1024;
-constexpr uint32_t kParallelBlockBytes = 4 * 1024 * 1024;
-constexpr int kMaxThreads = 8;
 
 constexpr uint8_t Scrambled(uint8_t b) { return static_cast<uint8_t>(kScrambleMul * b + kScrambleAdd); }
 
@@ -177,35 +172,22 @@ int C_SrcFile::Save(const char* path) {
     // Whole frames a block: converted (when the sound is not in the file's format yet) and
     // scrambled (for the enhanced form) on the way.
     const uint32_t frameBytes = 2u * channels;
-    // Bytes [at, at + n) of the file's samples into `to`.
-    auto fill = [&](uint8_t* to, uint32_t at, uint32_t n) {
+    const uint32_t blockFrames = std::max<uint32_t>(1, kWriteBlockBytes / frameBytes);
+    std::vector<uint8_t> block(size_t{blockFrames} * frameBytes);
+    for (uint32_t at = 0; ok && at < size;) {
+        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(block.size()), size - at);
         if (bytes) {
-            std::memcpy(to, bytes + at, n);
+            std::memcpy(block.data(), bytes + at, n);
         } else {
             // Positions past the sound's block (a format record claiming more) are silence.
             const S_SampleView part = view.Slice(at / frameBytes, (n + frameBytes - 1) / frameBytes);
             const size_t done = size_t{part.count} * frameBytes;
-            ConvertSampleFormat(part, to, static_cast<uint32_t>(std::min<size_t>(done, n)), 12, 16, 0, nullptr);
-            if (done < n) std::memset(to + done, 0, n - done);
+            ConvertSampleFormat(part, block.data(), static_cast<uint32_t>(std::min<size_t>(done, n)), 12, 16, 0,
+                                nullptr);
+            if (done < n) std::memset(block.data() + done, 0, n - done);
         }
         if (enhanced)
-            for (uint32_t i = 0; i < n; ++i) to[i] = kScrambleTable[to[i]];
-    };
-    // A long sound's blocks are filled by several threads, a slice each, before each write.
-    const uint32_t threads = size >= kParallelBytes ? std::min(platform::UsableProcessors(), kMaxThreads) : 1;
-    const uint32_t blockFrames = std::max<uint32_t>(1, (threads > 1 ? kParallelBlockBytes : kWriteBlockBytes) / frameBytes);
-    std::vector<uint8_t> block(size_t{blockFrames} * frameBytes);
-    for (uint32_t at = 0; ok && at < size;) {
-        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(block.size()), size - at);
-        const uint32_t slice = std::max((n / frameBytes + threads - 1) / threads, 1u) * frameBytes;
-        {
-            platform::JoiningThreads running;
-            for (uint32_t from = slice; from < n; from += slice) {
-                auto part = [&, from] { fill(block.data() + from, at + from, std::min(slice, n - from)); };
-                if (!running.Start(part)) part();
-            }
-            fill(block.data(), at, std::min(slice, n));
-        }
+            for (uint32_t i = 0; i < n; ++i) block[i] = kScrambleTable[block[i]];
         ok = out.Write(block.data(), n);
         at += n;
     }

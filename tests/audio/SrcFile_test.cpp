@@ -192,33 +192,6 @@ TEST(SrcFile, LongSoundsConvertBlockByBlockIntoTheSameFile) {
     }
 }
 
-TEST(SrcFile, SoundsOfManyBlocksAreFilledBySeveralThreadsIntoTheSameFile) {
-    // Past 16 MiB the blocks are filled by several threads (a slice each); three channels make
-    // the slices and blocks end inside frames unless they are cut on frames.
-    const uint32_t frames = 2'900'001;
-    std::vector<uint8_t> bytes(size_t{frames} * 6);
-    uint32_t noise = 3;
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 16);
-    SoundRef sound(new C_WavData);
-    sound->SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    sound->SetFormat(16000, static_cast<uint32_t>(bytes.size()), 3, 16, 16, 1);
-    SoundRef converted(sound->ConvertFormat(12, 16, 0, nullptr));
-    TempDir dir;
-    for (bool enhanced : {false, true}) {
-        C_SrcFile plain;
-        C_EnSrcFile scrambled;
-        C_SrcFile& file = enhanced ? scrambled : plain;
-        file.AttachWavData(sound.get());
-        ASSERT_EQ(file.Save(dir.file("many.src").c_str()), 1);
-        file.DetachWavData();
-        const std::vector<uint8_t> saved = ReadFileBytes(dir.file("many.src"));
-        ASSERT_EQ(saved.size(), 22u + bytes.size());
-        std::vector<uint8_t> expected(converted->GetSampleData(), converted->GetSampleData() + bytes.size());
-        if (enhanced) std::transform(expected.begin(), expected.end(), expected.begin(), C_SrcFile::ScrambleByte);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), saved.begin() + 22)) << enhanced;
-    }
-}
-
 TEST(SrcFile, FailedSaveKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.file("keep.src");
