@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,24 @@ inline std::vector<uint32_t> StretchStarts(uint32_t count, unsigned stretches, c
     for (unsigned j = 1; j < stretches; ++j)
         if (start[j] < plan.warmUp || start[j] <= start[j - 1] || start[j] >= count) return {};
     return start;
+}
+
+enum class E_CatchUp { Met, Through, GaveUp };
+
+// Carries `truth`, a part at `from` in the one-run state, into the stretch [from, to) that a later
+// part coded from a state of its own, where it left `marks` (its state at from, from + every, ...):
+// codes on until `same(truth's mark, mark)` (Met: the later part's codes stand from there on and
+// its state is the one-run state), else through to `to` (Through); GaveUp when truth gave up.
+template <class Part, class Mark, class Same = std::equal_to<>>
+E_CatchUp CatchUp(Part& truth, std::span<const Mark> marks, uint32_t from, uint32_t to, uint32_t every,
+                  Same same = {}) {
+    uint32_t at = from;
+    for (const Mark& mark : marks) {
+        if (same(truth.StateMark(), mark)) return E_CatchUp::Met;
+        at = std::min(at + every, to);
+        if (!truth.CodeTo(at)) return E_CatchUp::GaveUp;
+    }
+    return truth.CodeTo(to) ? E_CatchUp::Through : E_CatchUp::GaveUp;
 }
 
 template <class MakePart, class AtEnd = NothingAtTheEnd>
@@ -115,18 +135,12 @@ bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& pl
     // `truth` is the part whose state is the one-run state at start[j].
     unsigned truth = 0;
     for (unsigned j = 1; j < stretches; ++j) {
-        uint32_t at = start[j];
-        bool met = false;
-        for (size_t m = 0; ok[j] && m < marks[j].size(); ++m) {
-            if (parts[truth]->StateMark() == marks[j][m]) {
-                met = true;
-                break;
-            }
-            at = std::min(at + every, start[j + 1]);
-            if (!parts[truth]->CodeTo(at)) return false;
+        const std::span<const Mark> seen = ok[j] ? std::span<const Mark>(marks[j]) : std::span<const Mark>();
+        switch (CatchUp(*parts[truth], seen, start[j], start[j + 1], every)) {
+            case E_CatchUp::Met: truth = j; break;
+            case E_CatchUp::Through: break;
+            case E_CatchUp::GaveUp: return false;
         }
-        if (met) truth = j;
-        else if (!parts[truth]->CodeTo(start[j + 1])) return false;
     }
     atEnd(*parts[truth]);  // the part that coded the stream's end
     return true;
