@@ -4,7 +4,7 @@
 #include <array>
 #include <iterator>
 
-#include "platform/Processors.h"
+#include "platform/StretchCoding.h"
 
 
 namespace {
@@ -190,14 +190,11 @@ const uint8_t* C_ADPCMEncDec::GetCodeLog() const { return m_codeLog.empty() ? nu
 
 // ---- the plain coder in parallel parts ------------------------------------------------------
 
-bool C_PlainADPCMEncDec::EncodeRange(const SampleReader& read, uint32_t first, uint32_t count,
-                                     std::vector<S_RunState>* checkpoints, uint32_t every, uint32_t window) {
+bool C_PlainADPCMEncDec::EncodeRange(const SampleReader& read, uint32_t first, uint32_t count) {
     constexpr uint32_t kBlockWords = 16 * 1024;
-    auto buffer = std::make_unique_for_overwrite<uint16_t[]>(kBlockWords);
+    auto buffer = std::make_unique_for_overwrite<uint16_t[]>(std::min(count, kBlockWords));
     for (uint32_t done = 0; done < count;) {
-        const bool checking = checkpoints && done < window;
-        if (checking) checkpoints->push_back(RunState());
-        const uint32_t n = std::min(checking ? every : kBlockWords, count - done);
+        const uint32_t n = std::min(kBlockWords, count - done);
         const std::span<const uint16_t> words = read(first + done, n, buffer.get());
         if (words.size() != n) {
             m_stopped = true;
@@ -228,64 +225,45 @@ void C_PlainADPCMEncDec::TakeOver(const C_PlainADPCMEncDec& part) {
     m_lastBytePos = part.m_lastBytePos;
 }
 
+// A coder of one part: this coder for the first, one of its own (from the start state) for the others.
+class C_PlainADPCMEncDec::C_Part {
+public:
+    C_Part(C_PlainADPCMEncDec* coder, std::unique_ptr<C_PlainADPCMEncDec> own, const SampleReader& read, uint32_t at)
+        : m_own(std::move(own)), m_coder(coder ? coder : m_own.get()), m_read(read), m_at(at) {}
+    bool CodeTo(uint32_t at) {
+        if (at <= m_at) return true;
+        const uint32_t from = m_at;
+        m_at = at;
+        return m_coder->EncodeRange(m_read, from, at - from);
+    }
+    S_RunState StateMark() const { return m_coder->RunState(); }
+    C_PlainADPCMEncDec& Coder() const { return *m_coder; }
+
+private:
+    std::unique_ptr<C_PlainADPCMEncDec> m_own;
+    C_PlainADPCMEncDec* m_coder;
+    const SampleReader& m_read;
+    uint32_t m_at;
+};
+
 bool C_PlainADPCMEncDec::EncodeMoreInParallel(uint32_t count, const SampleReader& read, const S_Parallel& plan) {
     if (m_stopped) return false;
-    const uint32_t every = std::max<uint32_t>(2, plan.checkpointEvery & ~1u);
     const uint32_t most = std::max<uint32_t>(1, count / std::max<uint32_t>(2, plan.minPart));
     const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), most);
-    if (parts <= 1) return EncodeRange(read, 0, count, nullptr, 0, 0);
-
-    // Part starts at even code indices, so that no output byte holds codes of two parts.
+    // Parts start at even code indices, so that no output byte holds codes of two parts.
     const uint32_t base = m_codeIndex;
-    std::vector<uint32_t> starts(parts + 1, count);
-    starts[0] = 0;
-    for (uint32_t k = 1; k < parts; ++k) {
-        const auto raw = static_cast<uint32_t>(uint64_t{count} * k / parts);
-        starts[k] = raw - ((base + raw) & 1);
-    }
-    struct S_Part {
-        std::unique_ptr<C_PlainADPCMEncDec> coder;
-        std::vector<S_RunState> checkpoints;
-        bool ok = false;
-    };
-    std::vector<S_Part> later(parts);
-    {
-        // Every thread is joined before the parts are looked at, also when this one throws.
-        platform::JoiningThreads threads;
-        for (uint32_t k = 1; k < parts; ++k) {
-            later[k].coder = PartCoder(base + starts[k]);
-            // Without a thread the part is left to the coder of the part before.
-            if (!threads.Start([&, k] {
-                    S_Part& part = later[k];
-                    try {
-                        part.ok = part.coder->EncodeRange(read, starts[k], starts[k + 1] - starts[k],
-                                                          &part.checkpoints, every, plan.window);
-                    } catch (...) {
-                        part.ok = false;  // coded again whole below
-                    }
-                }))
-                break;
-        }
-        if (!EncodeRange(read, 0, starts[1], nullptr, 0, 0)) return false;
-    }
-
-    for (uint32_t k = 1; k < parts; ++k) {
-        const S_Part& part = later[k];
-        const uint32_t length = starts[k + 1] - starts[k];
-        uint32_t done = 0;
-        // Code on, checkpoint by checkpoint, until the states meet; a part whose coder stopped
-        // early is coded again whole, so a stop comes where one coder would meet it.
-        for (size_t c = 0; part.ok && c < part.checkpoints.size(); ++c) {
-            if (RunState() == part.checkpoints[c]) {
-                TakeOver(*part.coder);
-                done = length;
-                break;
-            }
-            const uint32_t n = std::min(every, length - done);
-            if (!EncodeRange(read, starts[k] + done, n, nullptr, 0, 0)) return false;
-            done += n;
-        }
-        if (done < length && !EncodeRange(read, starts[k] + done, length - done, nullptr, 0, 0)) return false;
-    }
-    return true;
+    const S_StretchPlan stretches{.grid = 2,
+                                  .markEvery = std::max<uint32_t>(2, plan.checkpointEvery & ~1u),
+                                  .phase = base & 1,
+                                  .window = plan.window};
+    if (parts <= 1 || StretchStarts(count, parts, stretches).empty()) return EncodeRange(read, 0, count);
+    return CodeInStretches(
+        count, parts, stretches,
+        [&](unsigned j, uint32_t origin, uint32_t) {
+            return j == 0 ? std::make_unique<C_Part>(this, nullptr, read, 0)
+                          : std::make_unique<C_Part>(nullptr, PartCoder(base + origin), read, origin);
+        },
+        [&](const C_Part& end) {
+            if (&end.Coder() != this) TakeOver(end.Coder());
+        });
 }

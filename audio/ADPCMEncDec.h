@@ -229,10 +229,9 @@ public:
     bool EncodeMoreInParallel(uint32_t count, const SampleReader& read, const S_Parallel& plan);
 
 private:
-    // EncodeMore over samples [first, first + count) of `read`, in blocks; with `checkpoints`,
-    // the state before every `every` samples inside the first `window` goes there.
-    bool EncodeRange(const SampleReader& read, uint32_t first, uint32_t count, std::vector<S_RunState>* checkpoints,
-                     uint32_t every, uint32_t window);
+    // EncodeMore over samples [first, first + count) of `read`, in blocks.
+    bool EncodeRange(const SampleReader& read, uint32_t first, uint32_t count);
+    class C_Part;
     // A coder for a later part: the start state, this coder's output, codes from `codeIndex` on.
     std::unique_ptr<C_PlainADPCMEncDec> PartCoder(uint32_t codeIndex) const;
     // Takes over the running state and output position of a part's coder that ended its part.

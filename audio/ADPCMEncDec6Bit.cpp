@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/StretchCoding.h"
+#include "platform/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -48,7 +48,7 @@ private:
     // search runs as before from the same state.
     int EncodeSample(const S_StepTables& t, int sample, int& code);
     // Codes samples into out[firstCode ...] in stretches side by side, as one run from the
-    // present state would (StretchCoding.h); false when a stretch gave up, the state and the
+    // present state would (StretchCoding.h); false when the coding gave up, the state and the
     // written codes then being of no use.
     bool EncodeStretches(const uint16_t* samples, uint32_t sampleCount, uint8_t* out, uint32_t firstCode,
                          unsigned stretches);

@@ -5,7 +5,7 @@
 
 #include "audio/ExactDivisor.h"
 #include "common/ProgressCallback.h"
-#include "platform/Processors.h"
+#include "platform/StretchCoding.h"
 
 namespace {
 
@@ -279,25 +279,43 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
 
 // ---- pieces coded side by side --------------------------------------------------------------
 
-bool C_MDPCMEncDec::EncodeUpTo(const SampleReader& read, uint32_t end, std::vector<int16_t>* values,
-                               uint32_t windowFrames) {
+bool C_MDPCMEncDec::EncodeUpTo(const SampleReader& read, uint32_t end) {
+    if (!m_pieceOk || m_pieceDone >= end) return m_pieceOk;
     const auto longLength = static_cast<uint32_t>(m_pieceLong);
     const uint32_t blockFrames = std::max<uint32_t>(1, 16 * 1024 / longLength);
     // The last piece takes what is left after the long frames (less than one of them) too.
-    std::vector<uint16_t> buffer(size_t{blockFrames + 1} * longLength);
-    for (uint32_t frame = 0; m_pieceOk && m_pieceDone < end; ++frame) {
-        const bool checking = values && frame < windowFrames;
-        if (checking) values->push_back(m_predicted);
-        uint32_t n = std::min(end - m_pieceDone, (checking ? 1 : blockFrames) * longLength);
+    std::vector<uint16_t> buffer(std::min<size_t>(size_t{blockFrames + 1} * longLength, end - m_pieceDone));
+    while (m_pieceOk && m_pieceDone < end) {
+        uint32_t n = std::min(end - m_pieceDone, blockFrames * longLength);
         // Short of a whole long frame: the rest of the samples, the last piece.
         if (end == m_pieceCount && end - m_pieceDone - n < longLength) n = end - m_pieceDone;
         const std::span<const uint16_t> words = read(m_pieceDone, n, buffer.data());
         if (words.size() != n) m_pieceOk = false;
         else EncodeMore(words.data(), n);
-        if (!checking) frame += blockFrames - 1;
     }
     return m_pieceOk;
 }
+
+// A coder of one part, coding up to long frame boundaries (the stream's end after the last
+// frame): this coder for the first part, one of its own for the others.
+class C_MDPCMEncDec::C_Part {
+public:
+    C_Part(C_MDPCMEncDec& coder, std::unique_ptr<C_MDPCMEncDec> own, const SampleReader& read, bool ok)
+        : m_own(std::move(own)), m_coder(m_own ? *m_own : coder), m_read(read), m_ok(ok) {}
+    bool CodeTo(uint32_t frame) {
+        if (!m_ok) return false;
+        return m_coder.EncodeUpTo(m_read, frame >= m_coder.m_longFrames ? m_coder.m_pieceCount
+                                                                      : frame * static_cast<uint32_t>(m_coder.m_pieceLong));
+    }
+    int16_t StateMark() const { return m_coder.m_predicted; }
+    const C_MDPCMEncDec& Coder() const { return m_coder; }
+
+private:
+    std::unique_ptr<C_MDPCMEncDec> m_own;
+    C_MDPCMEncDec& m_coder;
+    const SampleReader& m_read;
+    bool m_ok;
+};
 
 bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Parallel& plan,
                                          const std::function<std::unique_ptr<C_MDPCMEncDec>()>& makeCoder) {
@@ -306,62 +324,27 @@ bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Paral
     const uint32_t framesPerPart = std::max<uint32_t>(1, plan.minPart / longLength);
     const uint32_t parts =
         std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), std::max<uint32_t>(1, m_longFrames / framesPerPart));
-    if (parts <= 1) return EncodeUpTo(read, m_pieceCount, nullptr, 0);
-
-    // Part k: long frames [firstFrame[k], firstFrame[k + 1]); the last one also the rest.
-    std::vector<uint32_t> firstFrame(parts + 1, m_longFrames);
-    for (uint32_t k = 0; k < parts; ++k) firstFrame[k] = static_cast<uint32_t>(uint64_t{m_longFrames} * k / parts);
-    auto endOf = [&](uint32_t k) { return k + 1 == parts ? m_pieceCount : firstFrame[k + 1] * longLength; };
-    struct S_Part {
-        std::unique_ptr<C_MDPCMEncDec> coder;
-        std::vector<int16_t> values;
-        bool ok = false;
-    };
-    std::vector<S_Part> later(parts);
+    // The parts are laid out in long frames; the last one also codes the rest.
+    const S_StretchPlan frames{.window = plan.windowFrames};
+    if (parts <= 1 || StretchStarts(m_longFrames, parts, frames).empty()) return EncodeUpTo(read, m_pieceCount);
     const int16_t firstValue = m_predicted;
-    {
-        // Every thread is joined before the parts are looked at, also when this one throws.
-        platform::JoiningThreads threads;
-        for (uint32_t k = 1; k < parts; ++k) {
-            S_Part& part = later[k];
-            part.coder = makeCoder();
-            C_MDPCMEncDec& coder = *part.coder;
-            if (!coder.BeginEncode(m_pieceLong, m_pieceShort, m_pieceCount, m_out, static_cast<uint32_t>(-1),
-                                   m_pieceFill, firstValue))
-                continue;
+    return CodeInStretches(
+        m_longFrames, parts, frames,
+        [&](unsigned j, uint32_t firstFrame, uint32_t) {
+            if (j == 0) return std::make_unique<C_Part>(*this, nullptr, read, true);
+            auto coder = makeCoder();
+            const bool begun = coder->BeginEncode(m_pieceLong, m_pieceShort, m_pieceCount, m_out,
+                                                  static_cast<uint32_t>(-1), m_pieceFill, firstValue);
             // The part's frames lie where one coder puts them: a long frame takes its samples
             // and a header byte.
-            coder.m_outPos = static_cast<int32_t>(firstFrame[k] * (longLength + 1));
-            coder.m_pieceDone = firstFrame[k] * longLength;
-            // Without a thread the part is left to the coder of the part before.
-            if (!threads.Start([&, k] {
-                    S_Part& p = later[k];
-                    try {
-                        p.ok = p.coder->EncodeUpTo(read, endOf(k), &p.values, plan.windowFrames);
-                    } catch (...) {
-                        p.ok = false;  // coded again whole below
-                    }
-                }))
-                break;
-        }
-        if (!EncodeUpTo(read, endOf(0), nullptr, 0)) return false;
-    }
-
-    for (uint32_t k = 1; k < parts; ++k) {
-        const S_Part& part = later[k];
-        // Frame by frame until the running values meet; then the part's coder's codes stand.
-        for (size_t f = 0; part.ok && f < part.values.size() && m_pieceDone < endOf(k); ++f) {
-            if (m_predicted == part.values[f]) {
-                m_predicted = part.coder->m_predicted;
-                m_outPos = part.coder->m_outPos;
-                m_pieceDone = part.coder->m_pieceDone;
-                break;
-            }
-            const uint32_t frameEnd = m_pieceDone + longLength;
-            if (!EncodeUpTo(read, frameEnd < endOf(k) && endOf(k) - frameEnd >= (k + 1 == parts ? longLength : 0) ? frameEnd : endOf(k), nullptr, 0))
-                return false;
-        }
-        if (!EncodeUpTo(read, endOf(k), nullptr, 0)) return false;
-    }
-    return true;
+            coder->m_outPos = static_cast<int32_t>(firstFrame * (longLength + 1));
+            coder->m_pieceDone = firstFrame * longLength;
+            return std::make_unique<C_Part>(*this, std::move(coder), read, begun);
+        },
+        [&](const C_Part& end) {
+            if (&end.Coder() == this) return;
+            m_predicted = end.Coder().m_predicted;
+            m_outPos = end.Coder().m_outPos;
+            m_pieceDone = end.Coder().m_pieceDone;
+        });
 }

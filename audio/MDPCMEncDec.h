@@ -185,9 +185,9 @@ private:
     // Steps `agent`, when there is one, per frame.
     void EncodeFrames(const uint16_t* samples, uint32_t first, uint32_t count, C_ProgressCallbackAgent* agent);
     // EncodeMore over the samples from the pieces' position up to `end` (a long frame boundary,
-    // or the end of the samples), read in blocks of whole frames; with `values`, the running
-    // value before each of the first `windowFrames` frames goes there.
-    bool EncodeUpTo(const SampleReader& read, uint32_t end, std::vector<int16_t>* values, uint32_t windowFrames);
+    // or the end of the samples), read in blocks of whole frames.
+    bool EncodeUpTo(const SampleReader& read, uint32_t end);
+    class C_Part;
 
     // The stream being coded in pieces.
     int m_pieceLong = 0;

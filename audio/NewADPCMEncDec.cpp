@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "audio/SpeechKernels.h"
-#include "audio/StretchCoding.h"
+#include "platform/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
+#include <span>
 #include <vector>
+
+#include "platform/StretchCoding.h"
 
 // How a sample is coded (the same arithmetic as ImaAdpcmEncodeSample, rearranged):
 //   d = |x - p|; the magnitude bits take s, s >> 1 and s >> 2 off d in turn while d holds them,
@@ -278,15 +279,34 @@ void GuessAndCode(S_Part& a, S_Part* b, S_RunState start, const unsigned char* i
     }
 }
 
+// The true state, carried group by group through the parts coded from a guess.
+class C_Truth {
+public:
+    C_Truth(S_RunState& state, int at, const unsigned char* in, uint8_t* codes)
+        : m_state(state), m_at(at), m_in(in), m_codes(codes) {}
+    bool CodeTo(uint32_t at) {
+        const int to = static_cast<int>(at);
+        if (to > m_at)
+            EncodeGroups(m_state, m_in + static_cast<size_t>(m_at) * sizeof(int16_t), to - m_at, m_codes + m_at / 2, nullptr);
+        m_at = to;
+        return true;
+    }
+    const S_RunState& StateMark() const { return m_state; }
+
+private:
+    S_RunState& m_state;
+    int m_at;
+    const unsigned char* m_in;
+    uint8_t* m_codes;
+};
+
 // Carries the true state `state` through a part coded from a guess; answers the state after it.
 S_RunState Settle(const S_Part& part, S_RunState state, const unsigned char* in, uint8_t* codes) {
-    const int groups = static_cast<int>(part.marks.size()) - 1;
-    for (int g = 0; g < groups; ++g) {
-        if (SameCourse(state, part.marks[static_cast<size_t>(g)])) return part.marks.back();
-        const int first = part.first + g * kGroup;
-        const int n = part.first + part.count - first < kGroup ? part.first + part.count - first : kGroup;
-        EncodeGroups(state, in + static_cast<size_t>(first) * sizeof(int16_t), n, codes + first / 2, nullptr);
-    }
+    C_Truth truth(state, part.first, in, codes);
+    const std::span<const S_RunState> groupStarts(part.marks.data(), part.marks.size() - 1);
+    const auto end = static_cast<uint32_t>(part.first + part.count);
+    if (CatchUp(truth, groupStarts, static_cast<uint32_t>(part.first), end, kGroup, SameCourse) == E_CatchUp::Met)
+        return part.marks.back();
     return state;
 }
 
@@ -295,7 +315,6 @@ S_RunState Settle(const S_Part& part, S_RunState state, const unsigned char* in,
 bool EncodeInParts(S_RunState& state, const unsigned char* in, int count, uint8_t* codes, int threads) {
     const int partSamples = std::min(kMaxPartSamples, (count / 2 + kGroup - 1) / kGroup * kGroup);
     std::vector<S_Part> parts;
-    std::vector<std::thread> helpers;
     try {
         parts.resize(static_cast<size_t>((count + partSamples - 1) / partSamples));
         for (size_t j = 0; j < parts.size(); ++j) {
@@ -303,7 +322,6 @@ bool EncodeInParts(S_RunState& state, const unsigned char* in, int count, uint8_
             parts[j].count = std::min(partSamples, count - parts[j].first);
             parts[j].marks.resize(static_cast<size_t>((parts[j].count + kGroup - 1) / kGroup + 1));
         }
-        helpers.reserve(static_cast<size_t>(threads - 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -315,15 +333,12 @@ bool EncodeInParts(S_RunState& state, const unsigned char* in, int count, uint8_
         for (size_t j; (j = 2 * next.fetch_add(1)) < parts.size();)
             GuessAndCode(parts[j], j + 1 < parts.size() ? &parts[j + 1] : nullptr, start, in, codes);
     };
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads than asked for: the ones there are take the rest
-        }
+    {
+        platform::JoiningThreads helpers;
+        for (int t = 1; t < threads; ++t)
+            if (!helpers.Start(work)) break;  // fewer threads than asked for: the ones there are take the rest
+        work();
     }
-    work();
-    for (std::thread& helper : helpers) helper.join();
     for (const S_Part& part : parts) state = Settle(part, state, in, codes);
     return true;
 }

@@ -2,11 +2,12 @@
 // are those of one run from the start. A toy coder makes the cases plain: its state is a running
 // sum that only a zero in the input brings back to a known value, so the stretch coders fall in
 // step with the one run at the first zero after they start, or never.
-#include "audio/StretchCoding.h"
+#include "platform/StretchCoding.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -24,9 +25,11 @@ struct ToyState {
 
 class ToyPart {
 public:
-    ToyPart(ToyState* state, const std::vector<int>& in, uint32_t origin, uint32_t keepFrom, std::vector<uint32_t>& out)
-        : m_state(state ? state : &m_own), m_in(in), m_at(origin), m_keepFrom(keepFrom), m_out(out) {}
+    ToyPart(ToyState* state, const std::vector<int>& in, uint32_t origin, uint32_t keepFrom, std::vector<uint32_t>& out,
+            bool throws = false)
+        : m_state(state ? state : &m_own), m_in(in), m_at(origin), m_keepFrom(keepFrom), m_out(out), m_throws(throws) {}
     bool CodeTo(uint32_t at) {
+        if (m_throws && at > m_keepFrom) throw std::bad_alloc();
         for (uint32_t code = 0; m_at < at; ++m_at) {
             if (!m_state->Code(m_in[m_at], code)) return false;
             if (m_at >= m_keepFrom) m_out[m_at] = code;
@@ -42,6 +45,7 @@ private:
     const std::vector<int>& m_in;
     uint32_t m_at, m_keepFrom;
     std::vector<uint32_t>& m_out;
+    bool m_throws;
 };
 
 }  // namespace
@@ -89,4 +93,41 @@ TEST(StretchCoding, AGivingUpPartOrAnUnsplittableStreamIsReported) {
     first = ToyState{};
     EXPECT_FALSE(CodeInStretches(1000, 4, 10, 400, 50, make));
     EXPECT_EQ(first.sum, 7u);
+}
+
+TEST(StretchCoding, PhaseWindowAndFailingPartsStillGiveTheOneRun) {
+    constexpr uint32_t n = 6000;
+    std::vector<int> in(n);
+    for (uint32_t i = 0; i < n; ++i) in[i] = i % 700 == 0 ? 0 : static_cast<int>(i % 13 + 1);
+    std::vector<uint32_t> oneRun(n);
+    ToyState whole;
+    for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(whole.Code(in[i], oneRun[i]));
+
+    struct Case {
+        const char* name;
+        S_StretchPlan plan;
+        int throwIn;  // the stretch whose part throws (-1: none)
+    } cases[] = {
+        {"odd phase on an even grid", {.grid = 2, .markEvery = 50, .phase = 1}, -1},
+        {"marks only at the stretch's start: never in step", {.grid = 10, .markEvery = 50, .window = 100}, -1},
+        {"a part that throws on its thread", {.grid = 10, .warmUp = 100, .markEvery = 50}, 2},
+    };
+    for (const Case& c : cases) {
+        ToyState first;
+        std::vector<uint32_t> out(n, 0xFFFFFFFFu);
+        uint32_t endSum = 0;
+        std::vector<uint32_t> starts = StretchStarts(n, 4, c.plan);
+        ASSERT_EQ(starts.size(), 5u) << c.name;
+        for (unsigned j = 1; j < 4; ++j) EXPECT_EQ((starts[j] - c.plan.phase) % c.plan.grid, 0u) << c.name;
+        ASSERT_TRUE(CodeInStretches(
+            n, 4, c.plan,
+            [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+                return std::make_unique<ToyPart>(j == 0 ? &first : nullptr, in, origin, keepFrom, out,
+                                                 static_cast<int>(j) == c.throwIn);
+            },
+            [&](const ToyPart& end) { endSum = end.Sum(); }))
+            << c.name;
+        EXPECT_EQ(out, oneRun) << c.name;
+        EXPECT_EQ(endSum, whole.sum) << c.name;
+    }
 }

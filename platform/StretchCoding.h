@@ -1,0 +1,155 @@
+// Coding one long stream in stretches side by side, with the result of one run from the start.
+//
+// For coders whose state at a place (with the input from there on) decides everything they code
+// after it. The stretch from start[j] on is coded by a part of its own that sets out `warmUp`
+// samples earlier from a start state of its own. Its codes count only from the first of its marks
+// (its state, looked at every `markEvery` samples over the stretch's first `window` samples) that
+// equals, exactly, the state the coding before it arrives there with; up to that mark the part
+// that coded the stretch before goes on itself, writing over what the new part wrote. A part that
+// meets no mark, gave up, threw or found no thread leaves its whole stretch to the part before. So
+// the codes are those of one run, whatever the timing. Coders that keep settling on the same state
+// (as ADPCM coders do after a few quiet samples) gain nearly the number of stretches; where the
+// states never meet, the work is done twice.
+//
+//   auto makePart = [&](unsigned j, uint32_t origin, uint32_t keepFrom) { return std::make_unique<Part>(...); };
+//   bool ok = CodeInStretches(count, stretches, {.grid = 512, .warmUp = 16384, .markEvery = 4096}, makePart);
+//
+// Part: `bool CodeTo(uint32_t at)` codes on up to sample `at` (the stream's end when at is
+// `count`), writing the codes of samples from `keepFrom` on, false when the coder gives up;
+// `StateMark()` answers a value comparable with ==. Part 0 (origin 0) is the caller's own coder in
+// its true state, run on the calling thread. Answers false when the stretches cannot be laid out
+// (nothing coded) or when the coder that carries the one-run state gave up (as one run would).
+// On success atEnd(part) is shown the part whose coder ended the stream, in the one-run end state.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/Processors.h"
+
+// How many stretches a stream of `count` samples is coded in: one per core, at most `most`, each
+// at least `least` samples long (1: one run).
+inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most) {
+    const auto cores = static_cast<unsigned>(platform::UsableProcessors());
+    return std::min({cores, most, std::max(1u, count / least)});
+}
+
+struct NothingAtTheEnd {
+    template <class Part>
+    void operator()(Part&) const {}
+};
+
+// Where the stretches start and where their parts look for the state of the run before them.
+struct S_StretchPlan {
+    uint32_t grid = 1;       // every stretch starts at phase + a multiple of grid
+    uint32_t warmUp = 0;     // samples a part codes before its stretch, not kept
+    uint32_t markEvery = 1;  // samples between marks (a multiple of grid keeps them on it)
+    uint32_t phase = 0;
+    uint32_t window = std::numeric_limits<uint32_t>::max();  // samples of a stretch that have marks
+};
+
+// The starts of `stretches` stretches of a stream of `count` samples, then `count`; empty when
+// they cannot be laid out (a stretch empty or shorter than the warm-up before it).
+inline std::vector<uint32_t> StretchStarts(uint32_t count, unsigned stretches, const S_StretchPlan& plan) {
+    const uint32_t grid = std::max<uint32_t>(1, plan.grid);
+    if (stretches == 0 || plan.phase >= count) return {};
+    const uint64_t units = (uint64_t{count - plan.phase} + grid - 1) / grid;
+    std::vector<uint32_t> start(stretches + 1);
+    start[0] = 0;
+    for (unsigned j = 1; j < stretches; ++j)
+        start[j] = static_cast<uint32_t>(plan.phase + units * j / stretches * grid);
+    start[stretches] = count;
+    for (unsigned j = 1; j < stretches; ++j)
+        if (start[j] < plan.warmUp || start[j] <= start[j - 1] || start[j] >= count) return {};
+    return start;
+}
+
+enum class E_CatchUp { Met, Through, GaveUp };
+
+// Carries `truth`, a part at `from` in the one-run state, into the stretch [from, to) that a later
+// part coded from a state of its own, where it left `marks` (its state at from, from + every, ...):
+// codes on until `same(truth's mark, mark)` (Met: the later part's codes stand from there on and
+// its state is the one-run state), else through to `to` (Through); GaveUp when truth gave up.
+template <class Part, class Mark, class Same = std::equal_to<>>
+E_CatchUp CatchUp(Part& truth, std::span<const Mark> marks, uint32_t from, uint32_t to, uint32_t every,
+                  Same same = {}) {
+    uint32_t at = from;
+    for (const Mark& mark : marks) {
+        if (same(truth.StateMark(), mark)) return E_CatchUp::Met;
+        at = std::min(at + every, to);
+        if (!truth.CodeTo(at)) return E_CatchUp::GaveUp;
+    }
+    return truth.CodeTo(to) ? E_CatchUp::Through : E_CatchUp::GaveUp;
+}
+
+template <class MakePart, class AtEnd = NothingAtTheEnd>
+bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& plan, MakePart makePart,
+                     AtEnd atEnd = {}) {
+    const std::vector<uint32_t> start = StretchStarts(count, stretches, plan);
+    if (start.empty()) return false;
+    const uint32_t every = std::max<uint32_t>(1, plan.markEvery);
+
+    using Part = typename decltype(makePart(0u, 0u, 0u))::element_type;
+    using Mark = decltype(std::declval<const Part&>().StateMark());
+    std::vector<std::unique_ptr<Part>> parts;
+    for (unsigned j = 0; j < stretches; ++j)
+        parts.push_back(j == 0 ? makePart(0u, 0u, 0u) : makePart(j, start[j] - plan.warmUp, start[j]));
+    std::vector<std::vector<Mark>> marks(stretches);
+    std::vector<char> ok(stretches, 0);  // set by a later part that coded its whole stretch
+
+    auto later = [&](unsigned j) {
+        Part& part = *parts[j];
+        if (!part.CodeTo(start[j])) return;
+        for (uint32_t at = start[j]; at < start[j + 1];) {
+            uint32_t next = start[j + 1];
+            if (at - start[j] < plan.window) {
+                marks[j].push_back(part.StateMark());
+                next = std::min(at + every, start[j + 1]);
+            }
+            if (!part.CodeTo(next)) return;
+            at = next;
+        }
+        ok[j] = 1;
+    };
+    {
+        // Every thread is joined before the parts are looked at, also when the first part throws.
+        platform::JoiningThreads threads;
+        for (unsigned j = 1; j < stretches; ++j)
+            if (!threads.Start([&, j] {
+                    try {
+                        later(j);
+                    } catch (...) {
+                        ok[j] = 0;  // the part before codes this stretch
+                    }
+                }))
+                break;  // no thread to be had: the parts before code the rest
+        if (!parts[0]->CodeTo(start[1])) return false;
+    }
+
+    // `truth` is the part whose state is the one-run state at start[j].
+    unsigned truth = 0;
+    for (unsigned j = 1; j < stretches; ++j) {
+        const std::span<const Mark> seen = ok[j] ? std::span<const Mark>(marks[j]) : std::span<const Mark>();
+        switch (CatchUp(*parts[truth], seen, start[j], start[j + 1], every)) {
+            case E_CatchUp::Met: truth = j; break;
+            case E_CatchUp::Through: break;
+            case E_CatchUp::GaveUp: return false;
+        }
+    }
+    atEnd(*parts[truth]);  // the part that coded the stream's end
+    return true;
+}
+
+// The same with a plan of grid, warm-up and marks alone.
+template <class MakePart, class AtEnd = NothingAtTheEnd>
+bool CodeInStretches(uint32_t count, unsigned stretches, uint32_t grid, uint32_t warmUp, uint32_t markEvery,
+                     MakePart makePart, AtEnd atEnd = {}) {
+    return CodeInStretches(count, stretches, S_StretchPlan{.grid = grid, .warmUp = warmUp, .markEvery = markEvery},
+                           std::move(makePart), std::move(atEnd));
+}
