@@ -1,7 +1,6 @@
 #include "audio/SrcFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,13 +32,6 @@ static_assert(static_cast<uint8_t>(kScrambleMul * kScrambleMulInverse) == 1);
 constexpr uint32_t kWriteBlockBytes = 256 * 1024;
 
 constexpr uint8_t Scrambled(uint8_t b) { return static_cast<uint8_t>(kScrambleMul * b + kScrambleAdd); }
-
-// The map of every byte value, for the blocks of a whole sound.
-constexpr std::array<uint8_t, 256> kScrambleTable = [] {
-    std::array<uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = Scrambled(static_cast<uint8_t>(b));
-    return table;
-}();
 
 }  // namespace
 
@@ -186,8 +178,10 @@ int C_SrcFile::Save(const char* path) {
                                 nullptr);
             if (done < n) std::memset(block.data() + done, 0, n - done);
         }
-        if (enhanced)
-            for (uint32_t i = 0; i < n; ++i) block[i] = kScrambleTable[block[i]];
+        if (enhanced) {
+            uint8_t* b = block.data();
+            for (uint32_t i = 0; i < n; ++i) b[i] = Scrambled(b[i]);  // vectorises, unlike a table look-up
+        }
         ok = out.Write(block.data(), n);
         at += n;
     }
