@@ -267,3 +267,14 @@ bool C_PlainADPCMEncDec::EncodeMoreInParallel(uint32_t count, const SampleReader
             if (&end.Coder() != this) TakeOver(end.Coder());
         });
 }
+
+C_ADPCMEncDec::WordReader C_ADPCMEncDec::ArrayReader(const uint16_t* samples) {
+    return [samples](uint32_t first, uint32_t n, uint16_t* words) { std::copy_n(samples + first, n, words); };
+}
+
+uint32_t C_ADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity,
+                                    int flags, I_ProgressCallback* progress) {
+    std::vector<uint16_t> samples(sampleCount);
+    if (sampleCount > 0) read(0, sampleCount, samples.data());
+    return Encode(sampleCount, samples.data(), out, capacity, flags, progress);
+}

@@ -40,6 +40,12 @@ public:
     C_ADPCMEncDec(const C_ADPCMEncDec&) = delete;
     C_ADPCMEncDec& operator=(const C_ADPCMEncDec&) = delete;
 
+    // Hands out the sample words [first, first + n) into `words` (room for n); may be called from
+    // several threads at once. Lets an encoder take a long sound piece by piece.
+    using WordReader = std::function<void(uint32_t first, uint32_t n, uint16_t* words)>;
+    // A reader of the words of a whole array.
+    static WordReader ArrayReader(const uint16_t* samples);
+
     // Runs Init and answers the bytes an output buffer needs for `sampleCount` samples.
     virtual uint32_t GetEncodedSize(uint32_t sampleCount, int flags);
     // Bytes of 16-bit samples that decoding such a stream may produce.
@@ -49,6 +55,10 @@ public:
     // buffer is full.
     virtual uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
                             int flags, I_ProgressCallback* progress);
+    // Encode of the words `read` hands out: the same bytes and code log. Codecs that take the
+    // words piece by piece need no whole sample array; this one gathers them first.
+    virtual uint32_t EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity,
+                                 int flags, I_ProgressCallback* progress);
     // Encode in pieces, for samples that arrive block by block: BeginEncode, EncodeMore for each
     // block (the codes go on where the last block ended), FinishEncode. The bytes are those one
     // Encode of all the samples writes; no code log is kept and no progress reported.

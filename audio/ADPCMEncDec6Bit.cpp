@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ constexpr uint32_t kWarmUp = 8192;
 constexpr uint32_t kMarkEvery = 1024;
 constexpr uint32_t kLeastStretch = 65536;
 constexpr unsigned kMostStretches = 4;
+// Sample words are taken this many at a time.
+constexpr uint32_t kBlockWords = 4096;
 
 }  // namespace
 
@@ -73,6 +76,11 @@ int C_ADPCMEncDec6Bit::GetCode(const uint8_t* data, uint32_t length, uint32_t co
 
 uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
                                    int flags, I_ProgressCallback* progress) {
+    return EncodeWords(sampleCount, ArrayReader(samples), out, capacity, flags, progress);
+}
+
+uint32_t C_ADPCMEncDec6Bit::EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out,
+                                        uint32_t capacity, int flags, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
@@ -97,7 +105,7 @@ uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples
     const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
     if (stretches > 1 && uint64_t{codeIndex} + sampleCount <= capacity) {
         const int predicted = m_predicted, stepIndex = m_stepIndex, runState = m_runState;
-        coded = EncodeStretches(samples, sampleCount, out, codeIndex, stretches);
+        coded = EncodeStretches(read, sampleCount, out, codeIndex, stretches);
         if (coded) {
             codeIndex += sampleCount;
             m_lastBytePos = static_cast<int32_t>(codeIndex - 1);
@@ -108,9 +116,14 @@ uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples
             m_runState = static_cast<int16_t>(runState);
         }
     }
-    for (uint32_t i = 0; i < sampleCount && !coded; ++i) {
-        if (!EncodeSample(tables, samples[i], code) || !put()) return fail();
-        agent.Step();
+    std::array<uint16_t, kBlockWords> words;
+    for (uint32_t first = 0; first < sampleCount && !coded; first += kBlockWords) {
+        const uint32_t n = std::min(kBlockWords, sampleCount - first);
+        read(first, n, words.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!EncodeSample(tables, words[i], code) || !put()) return fail();
+            agent.Step();
+        }
     }
     if (!PutEndSequence(out, capacity, codeIndex)) return fail();
 
@@ -191,11 +204,11 @@ int C_ADPCMEncDec6Bit::EncodeSample(const S_StepTables& t, int sample, int& outC
 // state) going through the samples from `origin` on.
 class C_ADPCMEncDec6Bit::C_Part {
 public:
-    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const uint16_t* samples, uint32_t origin,
+    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const WordReader& read, uint32_t origin,
            uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
         : m_owner(owner),
           m_coder(coder ? coder : &m_own),
-          m_samples(samples),
+          m_read(read),
           m_at(origin),
           m_keepFrom(keepFrom),
           m_out(out),
@@ -204,7 +217,12 @@ public:
     }
     bool CodeTo(uint32_t at) {
         for (int code = 0; m_at < at; ++m_at) {
-            if (!m_coder->EncodeSample(m_tables, m_samples[m_at], code)) return false;
+            if (m_at - m_wordsFirst >= m_wordsCount) {  // the next block of words
+                m_wordsFirst = m_at;
+                m_wordsCount = std::min(kBlockWords, at - m_at);
+                m_read(m_wordsFirst, m_wordsCount, m_words.data());
+            }
+            if (!m_coder->EncodeSample(m_tables, m_words[m_at - m_wordsFirst], code)) return false;
             if (m_at < m_keepFrom) continue;
             m_out[m_firstCode + m_at] = static_cast<uint8_t>(code & 63);
             m_owner.LogStep(m_firstCode + m_at, m_coder->m_stepIndex);
@@ -219,18 +237,20 @@ private:
     C_ADPCMEncDec6Bit& m_owner;
     C_ADPCMEncDec6Bit* m_coder;
     const S_StepTables& m_tables = StepTables();
-    const uint16_t* m_samples;
+    const WordReader& m_read;
+    std::array<uint16_t, kBlockWords> m_words;  // words [m_wordsFirst, m_wordsFirst + m_wordsCount)
+    uint32_t m_wordsFirst = 0, m_wordsCount = 0;
     uint32_t m_at, m_keepFrom;
     uint8_t* m_out;
     uint32_t m_firstCode;
 };
 
-bool C_ADPCMEncDec6Bit::EncodeStretches(const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
+bool C_ADPCMEncDec6Bit::EncodeStretches(const WordReader& read, uint32_t sampleCount, uint8_t* out,
                                         uint32_t firstCode, unsigned stretches) {
     return CodeInStretches(
         sampleCount, stretches, 1, kWarmUp, kMarkEvery,
         [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
-            return std::make_unique<C_Part>(*this, j == 0 ? this : nullptr, samples, origin, keepFrom, out, firstCode);
+            return std::make_unique<C_Part>(*this, j == 0 ? this : nullptr, read, origin, keepFrom, out, firstCode);
         },
         [&](const C_Part& end) {
             m_predicted = end.Coder().m_predicted;

@@ -18,6 +18,9 @@ public:
     // virtual table; the code log holds one entry per byte of `capacity`.
     uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
                     I_ProgressCallback* progress) override;
+    // Takes the words a block at a time.
+    uint32_t EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity, int flags,
+                         I_ProgressCallback* progress) override;
     void Init(uint32_t sampleCount, int flags) override;
     void Reset() override;
     int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) final;
@@ -50,7 +53,7 @@ private:
     // Codes samples into out[firstCode ...] in stretches side by side, as one run from the
     // present state would (StretchCoding.h); false when the coding gave up, the state and the
     // written codes then being of no use.
-    bool EncodeStretches(const uint16_t* samples, uint32_t sampleCount, uint8_t* out, uint32_t firstCode,
+    bool EncodeStretches(const WordReader& read, uint32_t sampleCount, uint8_t* out, uint32_t firstCode,
                          unsigned stretches);
     class C_Part;
 };

@@ -1,6 +1,8 @@
 #include "audio/ApmFile.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <type_traits>
 
 #include "audio/ADPCMEncDec6Bit.h"
@@ -250,17 +252,34 @@ I_WavData* C_NewApmFile::PrepareSource(I_WavData* sound, bool& converted) {
 int C_ApmFile::Save(const char* path) {
     I_WavData* sound = Sound();
     if (!sound || !path) return 0;
-    std::vector<uint16_t> samples;
-    uint32_t rate = 0;
-    if (!SamplesToEncode(sound, samples, rate)) return 0;
-
-    // The voice effect works on the private copy, never on the caller's sound.
-    RunNveStep(reinterpret_cast<int16_t*>(samples.data()), static_cast<int>(samples.size()), 1);
     I_WriteWavParam* param = sound->GetWriteParam();
+    std::vector<uint16_t> samples;
+    std::optional<stream_io::C_Mono12Blocks> blocks;
+    C_ADPCMEncDec::WordReader read;
+    uint32_t count = 0, rate = 0;
+    if (StreamsWords(sound, param)) {
+        blocks.emplace(sound);
+        if (!blocks->Ok()) return 0;
+        count = blocks->Count();
+        rate = blocks->Rate();
+        if (rate == 0 || rate > 0xFFFF) return 0;
+        read = [&blocks](uint32_t first, uint32_t n, uint16_t* words) {
+            const std::span<const uint16_t> got = blocks->Read(first, n, words);
+            if (got.data() != words) std::copy(got.begin(), got.end(), words);
+        };
+        // The voice effect is off: this only resets its gains, as for a private copy.
+        RunNveStep(nullptr, 0, 1);
+    } else {
+        if (!SamplesToEncode(sound, samples, rate)) return 0;
+        // The voice effect works on the private copy, never on the caller's sound.
+        RunNveStep(reinterpret_cast<int16_t*>(samples.data()), static_cast<int>(samples.size()), 1);
+        count = static_cast<uint32_t>(samples.size());
+        read = C_ADPCMEncDec::ArrayReader(samples.data());
+    }
     const int writeMode = param ? param->GetWriteMode() : 0;
     std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
     std::vector<uint8_t> codes;
-    if (!Encode(*codec, samples, writeMode, codes)) return 0;
+    if (!Encode(*codec, read, count, blocks ? nullptr : samples.data(), writeMode, codes)) return 0;
 
     const S_SilencePair silence = SilencePairOf(param);
     ApplySilenceRule(sound, silence);
@@ -274,10 +293,15 @@ int C_ApmFile::Save(const char* path) {
     h.silenceThreshold = static_cast<uint16_t>(silence.threshold);
     h.minSilence = static_cast<uint16_t>(silence.minLength);
     std::vector<uint8_t> tableBytes;
-    if (!LayOut(h, static_cast<uint32_t>(codes.size()), static_cast<uint32_t>(samples.size()), TablesOf(sound),
-                tableBytes))
-        return 0;
-    return WriteFile(path, h, *codec, codes, samples, tableBytes) ? 1 : 0;
+    if (!LayOut(h, static_cast<uint32_t>(codes.size()), count, TablesOf(sound), tableBytes)) return 0;
+    return WriteFile(path, h, *codec, codes, read, count, tableBytes) ? 1 : 0;
+}
+
+bool C_ApmFile::StreamsWords(I_WavData* sound, I_WriteWavParam* param) const {
+    I_WavInfo* info = sound->GetWavInfo();
+    const bool mono12 = info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned();
+    return m_sampleBits == 12 && !mono12 && info->GetChannels() == 1 && !KeepsSource(info) &&
+           dynamic_cast<C_WavData*>(sound) != nullptr && (!param || param->GetNveMode() == 0);
 }
 
 bool C_ApmFile::SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate) {
@@ -306,12 +330,12 @@ bool C_ApmFile::SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples
     return rate != 0 && rate <= 0xFFFF;
 }
 
-bool C_ApmFile::Encode(C_ADPCMEncDec& codec, const std::vector<uint16_t>& samples, int writeMode,
-                       std::vector<uint8_t>& codes) {
-    const uint32_t count = static_cast<uint32_t>(samples.size());
+bool C_ApmFile::Encode(C_ADPCMEncDec& codec, const C_ADPCMEncDec::WordReader& read, uint32_t count,
+                       const uint16_t* whole, int writeMode, std::vector<uint8_t>& codes) {
     codes.resize(codec.GetEncodedSize(count, writeMode));
-    const uint32_t codeBytes =
-        codec.Encode(count, samples.data(), codes.data(), static_cast<uint32_t>(codes.size()), writeMode, nullptr);
+    const auto capacity = static_cast<uint32_t>(codes.size());
+    const uint32_t codeBytes = whole ? codec.Encode(count, whole, codes.data(), capacity, writeMode, nullptr)
+                                     : codec.EncodeWords(count, read, codes.data(), capacity, writeMode, nullptr);
     codes.resize(codeBytes);
     return codeBytes != 0;
 }
@@ -414,7 +438,8 @@ bool C_ApmFile::LayOut(S_Header& h, uint32_t codeBytes, uint32_t count, const S_
 }
 
 bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
-                          const std::vector<uint16_t>& samples, const std::vector<uint8_t>& tableBytes) {
+                          const C_ADPCMEncDec::WordReader& samples, uint32_t count,
+                          const std::vector<uint8_t>& tableBytes) {
     platform::SafeReplace out(path);
     if (!out.Write(BuildHeader(h)) || !out.Write(codes)) return false;
     const uint32_t codeCount = h.codes.count;
@@ -434,11 +459,13 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
         if (!WithCodecClass(*tracer, [&](auto& c) { return decode(c, true); })) return false;
     }
 
-    std::vector<uint8_t> bytes(2 * size_t{std::min<uint32_t>(kPiece, static_cast<uint32_t>(samples.size()))});
-    for (size_t first = 0; first < samples.size(); first += kPiece) {
-        const size_t n = std::min<size_t>(kPiece, samples.size() - first);
-        for (size_t i = 0; i < n; ++i) le::Put16(bytes.data() + 2 * i, samples[first + i]);
-        if (!out.Write(bytes.data(), 2 * n)) return false;
+    std::vector<uint16_t> words(std::min(kPiece, count));
+    std::vector<uint8_t> bytes(2 * words.size());
+    for (uint32_t first = 0; first < count; first += kPiece) {
+        const uint32_t n = std::min(kPiece, count - first);
+        samples(first, n, words.data());
+        for (uint32_t i = 0; i < n; ++i) le::Put16(bytes.data() + 2 * i, words[i]);
+        if (!out.Write(bytes.data(), 2 * size_t{n})) return false;
     }
     return out.Write(tableBytes) && out.Commit();
 }

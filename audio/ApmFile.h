@@ -141,9 +141,14 @@ protected:
     // The samples to encode as a private copy (the voice effect must not change the caller's
     // sound) and their rate; false when there are none or the rate does not fit the header.
     bool SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate);
-    // Encodes with `codec`; false when the codec gives up.
-    static bool Encode(C_ADPCMEncDec& codec, const std::vector<uint16_t>& samples, int writeMode,
-                       std::vector<uint8_t>& codes);
+    // True when the words to encode may be converted from the sound piece by piece as they are
+    // needed (a mono sound held in memory that needs converting, the voice effect off): the
+    // same words as SamplesToEncode, without a copy of them all.
+    bool StreamsWords(I_WavData* sound, I_WriteWavParam* param) const;
+    // Encodes the `count` words `read` hands out with `codec` (`whole` when they lie in one
+    // array); false when the codec gives up.
+    static bool Encode(C_ADPCMEncDec& codec, const C_ADPCMEncDec::WordReader& read, uint32_t count,
+                       const uint16_t* whole, int writeMode, std::vector<uint8_t>& codes);
     // The sound's silence segments and events as tables.
     static S_Tables TablesOf(I_WavData* sound);
     // Completes the header's blocks and sizes for `codeBytes` code bytes and `count` source
@@ -154,7 +159,7 @@ protected:
     // from them, the step index after each code, the source samples and the tables. The blocks
     // are made and written piece by piece; the file replaces `path` only when it is complete.
     bool WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
-                   const std::vector<uint16_t>& samples, const std::vector<uint8_t>& tableBytes);
+                   const C_ADPCMEncDec::WordReader& samples, uint32_t count, const std::vector<uint8_t>& tableBytes);
     // Codes held by `bytes` code bytes.
     uint32_t CodesInBytes(uint32_t bytes) const { return m_codeBits == 6 ? bytes : 2 * bytes; }
 

@@ -61,7 +61,8 @@ namespace {
 template <class Call>
 class KernelRun {
 public:
-    KernelRun(Call call, const uint16_t* samples, uint32_t count) : m_call(call), m_samples(samples), m_count(count) {}
+    KernelRun(Call call, const C_ADPCMEncDec::WordReader& read, uint32_t origin, uint32_t count)
+        : m_call(call), m_read(&read), m_origin(origin), m_count(count) {}
 
     // Goes on until `until` samples are coded or the stream is flushed, handing every frame to
     // onFrame(codes, count); false as soon as onFrame answers false.
@@ -69,13 +70,14 @@ public:
     bool Until(uint32_t until, OnFrame onFrame) {
         int32_t chunk[kNewAdpcmMaxChunk];
         int16_t codes[kNewAdpcmMaxChunk];
+        uint16_t words[kNewAdpcmMaxChunk];
         while (m_extraCalls < kFlushCalls && m_produced < until) {
             int flags = 0, stepIndex = 0, length = 0;
             if (m_fed < m_count) {
                 const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, m_count - m_fed));
                 std::fill(std::begin(chunk), std::end(chunk), 0);
-                for (int i = 0; i < n; ++i)
-                    chunk[i] = static_cast<int32_t>(m_samples[m_fed + static_cast<uint32_t>(i)]) - kMidpoint;
+                (*m_read)(m_origin + m_fed, static_cast<uint32_t>(n), words);
+                for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(words[i]) - kMidpoint;
                 flags = m_call(&stepIndex, &length, codes, n, chunk);
                 if (flags & kKernelAccepted) m_fed += static_cast<uint32_t>(n);
                 else if (!(flags & kKernelFrame)) flags = m_call(&stepIndex, &length, codes, 0, nullptr);
@@ -95,7 +97,8 @@ public:
 
 private:
     Call m_call;
-    const uint16_t* m_samples;
+    const C_ADPCMEncDec::WordReader* m_read;  // sample i of the run is word m_origin + i
+    uint32_t m_origin;
     uint32_t m_count;
     uint32_t m_fed = 0;
     uint32_t m_produced = 0;
@@ -103,8 +106,8 @@ private:
 };
 
 template <class Call>
-KernelRun<Call> MakeRun(Call call, const uint16_t* samples, uint32_t count) {
-    return KernelRun<Call>(call, samples, count);
+KernelRun<Call> MakeRun(Call call, const C_ADPCMEncDec::WordReader& read, uint32_t count) {
+    return KernelRun<Call>(call, read, 0, count);
 }
 
 auto CallOf(NewAdpcmKernel& kernel) {
@@ -132,19 +135,19 @@ constexpr unsigned kMostStretches = 4;
 // One stretch's kernel and its run over the samples from `origin` on, writing nibbles.
 class KernelPart {
 public:
-    KernelPart(NewAdpcmKernel* kernel, const uint16_t* samples, uint32_t count, uint32_t origin, uint32_t keepFrom,
-               uint8_t* out, uint32_t firstCode)
+    KernelPart(NewAdpcmKernel* kernel, const C_ADPCMEncDec::WordReader& read, uint32_t count, uint32_t origin,
+               uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
         : m_kernel(kernel),
-          m_run(CallOf(*kernel), samples + origin, count - origin),
+          m_run(CallOf(*kernel), read, origin, count - origin),
           m_count(count),
           m_origin(origin),
           m_keepFrom(keepFrom),
           m_out(out),
           m_firstCode(firstCode) {}
     // A part with a fresh kernel of its own.
-    KernelPart(const uint16_t* samples, uint32_t count, uint32_t origin, uint32_t keepFrom, uint8_t* out,
+    KernelPart(const C_ADPCMEncDec::WordReader& read, uint32_t count, uint32_t origin, uint32_t keepFrom, uint8_t* out,
                uint32_t firstCode)
-        : KernelPart(&m_own, samples, count, origin, keepFrom, out, firstCode) {
+        : KernelPart(&m_own, read, count, origin, keepFrom, out, firstCode) {
         m_own.Init();
     }
     bool CodeTo(uint32_t at) {
@@ -169,22 +172,22 @@ private:
 }  // namespace
 
 template <class Call, class OnFrame>
-bool C_NewADPCMEncDec::RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame) {
+bool C_NewADPCMEncDec::RunKernel(Call call, const WordReader& read, uint32_t sampleCount, OnFrame onFrame) {
     uint8_t steps[kNewAdpcmMaxChunk];
-    auto run = MakeRun(call, samples, sampleCount);
+    auto run = MakeRun(call, read, sampleCount);
     return run.Until(UINT32_MAX, [&](const int16_t* codes, uint32_t count) {
         DecodeSteps(codes, count, nullptr, steps);
         return onFrame(codes, steps, count);
     });
 }
 
-bool C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount,
+bool C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount,
                                        uint8_t* out, uint32_t firstCode, unsigned stretches) {
     return CodeInStretches(sampleCount, stretches, kNewAdpcmMaxChunk, kWarmUp, kMarkEvery,
                            [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
-                               return j == 0 ? std::make_unique<KernelPart>(&kernel, samples, sampleCount, 0, 0, out,
+                               return j == 0 ? std::make_unique<KernelPart>(&kernel, read, sampleCount, 0, 0, out,
                                                                             firstCode)
-                                             : std::make_unique<KernelPart>(samples, sampleCount, origin, keepFrom,
+                                             : std::make_unique<KernelPart>(read, sampleCount, origin, keepFrom,
                                                                             out, firstCode);
                            });
 }
@@ -193,7 +196,7 @@ void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
     m_codes.assign(sampleCount, 0);
     m_stepIndexes.assign(sampleCount, 0);
     size_t produced = 0;
-    RunKernel(&NewAdpcmAnalyse, samples, sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+    RunKernel(&NewAdpcmAnalyse, ArrayReader(samples), sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
         std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
         std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
         produced += count;
@@ -203,12 +206,22 @@ void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
 
 uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
                                   int flags, I_ProgressCallback* progress) {
+    if (sampleCount > 0 && samples == nullptr) {
+        Init(sampleCount, flags);
+        NewCodeLog(static_cast<size_t>(sampleCount) + kLeadInCodes + kEndSequenceMax);
+        return 0;
+    }
+    return EncodeWords(sampleCount, ArrayReader(samples), out, capacity, flags, progress);
+}
+
+uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity,
+                                       int flags, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
     // One entry per code: the lead-in, one code per sample and the end sequence.
     NewCodeLog(static_cast<size_t>(sampleCount) + kLeadInCodes + kEndSequenceMax);
-    if (out == nullptr || (sampleCount > 0 && samples == nullptr)) return 0;
+    if (out == nullptr) return 0;
 
     uint32_t codeIndex = 0;
     auto fail = [&] {
@@ -228,12 +241,12 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
     kernel.Init();
     if (m_leadIn) {
         const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
-        if (!RunKernel(CallOf(kernel), fullScale, kLeadInCodes, put)) return fail();
+        if (!RunKernel(CallOf(kernel), ArrayReader(fullScale), kLeadInCodes, put)) return fail();
     }
     // The stretches' kernels never give up, so a false answer can only come before any coding.
     const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
     if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity &&
-        EncodeStretches(kernel, samples, sampleCount, out, codeIndex, stretches)) {
+        EncodeStretches(kernel, read, sampleCount, out, codeIndex, stretches)) {
         // The block decoder, the step log and the last byte written, as code by code.
         int16_t codes[kNewAdpcmMaxChunk];
         uint8_t steps[kNewAdpcmMaxChunk];
@@ -246,7 +259,7 @@ uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples,
             done += n;
         }
         m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);
-    } else if (!RunKernel(CallOf(kernel), samples, sampleCount, put)) {
+    } else if (!RunKernel(CallOf(kernel), read, sampleCount, put)) {
         return fail();
     }
     agent.Step(sampleCount);

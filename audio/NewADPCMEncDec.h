@@ -24,6 +24,9 @@ public:
     uint32_t GetDecodedSize(uint32_t sampleCount, int flags) override;
     uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
                     I_ProgressCallback* progress) override;
+    // Takes the words a kernel chunk at a time.
+    uint32_t EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity, int flags,
+                         I_ProgressCallback* progress) override;
     uint32_t Decode(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t outBytes,
                     I_ProgressCallback* progress) override;
     void Init(uint32_t sampleCount, int flags) override;
@@ -52,11 +55,11 @@ private:
     // its codes and the step index after each, to onFrame(codes, steps, count) as it comes;
     // stops early when that answers false.
     template <class Call, class OnFrame>
-    bool RunKernel(Call call, const uint16_t* samples, uint32_t sampleCount, OnFrame onFrame);
+    bool RunKernel(Call call, const WordReader& read, uint32_t sampleCount, OnFrame onFrame);
     // Codes the samples into `out` from code `firstCode` on, in `stretches` stretches side by
     // side, giving the codes `kernel` (in its state after the lead-in) would give in one run;
     // false, before coding anything, when the sound cannot be split so.
-    static bool EncodeStretches(NewAdpcmKernel& kernel, const uint16_t* samples, uint32_t sampleCount, uint8_t* out,
+    static bool EncodeStretches(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount, uint8_t* out,
                                 uint32_t firstCode, unsigned stretches);
 
     int32_t m_blockMode = 0;

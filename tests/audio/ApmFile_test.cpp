@@ -2,6 +2,7 @@
 // "WCMD"/"WSIL"/event tables, what Save puts in them, and loading with its range checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -327,6 +328,38 @@ void CheckBlocksOfALongSound() {
 TEST(ApmFile, BlocksOfALongSoundAreTheWholeStreamsBlocks) {
     CheckBlocksOfALongSound<C_NewApmFile, C_NewADPCMEncDec>();
     CheckBlocksOfALongSound<C_Apm6BitFile, C_ADPCMEncDec6Bit>();
+}
+
+// A 16-bit mono sound is converted piece by piece while it is coded and written; the file is
+// the one its 12-bit words give when they are held whole, across stretches and write pieces.
+template <class File>
+void CheckConvertedInPiecesIsConvertedWhole() {
+    TempDir dir;
+    const std::vector<uint16_t> words = speech_like::Make(200000, 16000);
+    std::vector<int32_t> values(words.size());
+    for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
+    SoundRef wide(sound_builder::FromValues(sound_builder::Mono16(), values));
+    SoundRef chip(ChipSound(words, 16000));
+    for (int writeMode : {0, 1}) {
+        wide->GetWriteParam()->SetWriteMode(writeMode);
+        chip->GetWriteParam()->SetWriteMode(writeMode);
+        const std::string inPieces = dir.file("pieces"), whole = dir.file("whole");
+        ASSERT_TRUE(SaveWith<File>(wide.get(), inPieces));
+        ASSERT_TRUE(SaveWith<File>(chip.get(), whole));
+        const Bytes a = ReadFileBytes(inPieces), b = ReadFileBytes(whole);
+        // Every block up to the tables (silence is found in each sound's own format).
+        const C_ApmFile::S_Header h = HeaderOf(a);
+        const size_t blocksEnd = h.source.offset + 2 * size_t{h.source.count};
+        ASSERT_EQ(h.source.count, words.size());
+        ASSERT_LE(blocksEnd, std::min(a.size(), b.size()));
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 16, b.begin()));  // the total size follows
+        EXPECT_TRUE(std::equal(a.begin() + 20, a.begin() + blocksEnd, b.begin() + 20)) << "write mode " << writeMode;
+    }
+}
+
+TEST(ApmFile, SoundsConvertedInPiecesGiveTheWholeWordsFile) {
+    CheckConvertedInPiecesIsConvertedWhole<C_NewApmFile>();
+    CheckConvertedInPiecesIsConvertedWhole<C_Apm6BitFile>();
 }
 
 TEST(ApmFile, LoadRefusesBlocksAndTablesOutsideTheFile) {
