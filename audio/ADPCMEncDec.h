@@ -82,6 +82,9 @@ public:
                             I_ProgressCallback* progress);
     // The step index after each code of the last Encode, by code index; null before any.
     virtual const uint8_t* GetCodeLog() const;
+    // Off: later encodes keep no code log (GetCodeLog answers null), for callers that work the
+    // step indexes out again from the codes and cannot spare a byte per code.
+    void KeepCodeLog(bool keep) { m_keepsCodeLog = keep; }
     // Start state of an encode: step index 0, predicted 0, options from the flags.
     virtual void Init(uint32_t sampleCount, int flags);
     // Start state of a decode.
@@ -162,7 +165,7 @@ protected:
     int SignBit() const { return 1 << (m_codeBits - 1); }
     int MagnitudeMask() const { return SignBit() - 1; }
     int Clamp(int v) const { return v < m_minimum ? m_minimum : (v > m_maximum ? m_maximum : v); }
-    void NewCodeLog(std::size_t entries) { m_codeLog.assign(entries, 0); }
+    void NewCodeLog(std::size_t entries) { m_codeLog.assign(m_keepsCodeLog ? entries : 0, 0); }
     void LogStep(uint32_t codeIndex, int stepIndex) {
         if (codeIndex < m_codeLog.size()) m_codeLog[codeIndex] = static_cast<uint8_t>(stepIndex);
     }
@@ -184,6 +187,7 @@ protected:
     int32_t m_predicted = 0;
     int16_t m_runState = 0;
     std::vector<uint8_t> m_codeLog;
+    bool m_keepsCodeLog = true;
 
 private:
     // Codes n samples into the running output from the running code index; false when a

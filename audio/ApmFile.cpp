@@ -278,6 +278,7 @@ int C_ApmFile::Save(const char* path) {
     }
     const int writeMode = param ? param->GetWriteMode() : 0;
     std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
+    codec->KeepCodeLog(TracesFromCodeLog());
     std::vector<uint8_t> codes;
     if (!Encode(*codec, read, count, blocks ? nullptr : samples.data(), writeMode, codes)) return 0;
 

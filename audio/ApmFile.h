@@ -160,6 +160,9 @@ protected:
     // are made and written piece by piece; the file replaces `path` only when it is complete.
     bool WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
                    const C_ADPCMEncDec::WordReader& samples, uint32_t count, const std::vector<uint8_t>& tableBytes);
+    // True when the codec's step log is kept for the trace block; else a fresh codec works the
+    // trace out again from the codes.
+    virtual bool TracesFromCodeLog() const { return true; }
     // Codes held by `bytes` code bytes.
     uint32_t CodesInBytes(uint32_t bytes) const { return m_codeBits == 6 ? bytes : 2 * bytes; }
 
@@ -187,4 +190,9 @@ public:
     C_Apm6BitFile() : C_ApmFile("WAP6", 14, 6) {}
     std::unique_ptr<C_ADPCMEncDec> CreateCodec() override;
     uint32_t GetEncodedLength(uint32_t codeCount) override { return codeCount; }
+
+protected:
+    // Its step log would hold a byte per code beside the codes (as many bytes): the trace is
+    // decoded again from the codes instead, a table step a code.
+    bool TracesFromCodeLog() const override { return false; }
 };
