@@ -39,8 +39,6 @@ uint16_t C_EamFile::EventValueOf(int event) const {
 bool C_EamFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();
-    // A decoded-back word per sample and channel (and a few more): the words are not moved as they grow.
-    m_decoded.reserve((size_t{m_count} + m_count / 64 + 4096) * m_channels);
     m_position = 0;
     m_entryCursor = 0;
     m_lastDecoded = m_before = m_fillValue;

@@ -14,6 +14,10 @@ namespace {
 
 constexpr uint8_t kTypePause = 1, kTypePauseEvent = 2, kTypeRaw = 3, kTypeRawEvent = 4;
 constexpr uint32_t kMaxPause = 65534;  // pauses are even and at most 65535 samples
+// Source words handed to the coder, decoded back or written at a time.
+constexpr uint32_t kPieceWords = 16 * 1024;
+// Source words read around a sample taken one at a time.
+constexpr uint32_t kWindowWords = 4096;
 
 // The largest run of whole long and short frames in n samples.
 uint32_t FrameRun(uint32_t n, uint32_t longLength, uint32_t shortLength) {
@@ -30,11 +34,40 @@ C_MpmFile::~C_MpmFile() = default;
 std::unique_ptr<C_MDPCMEncDec> C_MpmFile::CreateCodec() { return std::make_unique<C_MDPCMEncDec>(m_codecValue, 12); }
 
 bool C_MpmFile::PrepareSource(I_WavData* sound) {
+    m_channels = 1;
+    I_WavInfo* info = sound->GetWavInfo();
+    I_WriteWavParam* param = sound->GetWriteParam();
+    const bool mono12 = info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned();
+    // A held mono sound that needs converting, with the voice effect off (it changes samples and
+    // needs a copy of its own): its words are converted where they are needed, no copy is held.
+    if (SourceInPieces() && !mono12 && info->GetChannels() == 1 && dynamic_cast<C_WavData*>(sound) &&
+        (!param || param->GetNveMode() == 0)) {
+        auto blocks = std::make_unique<stream_io::C_Mono12Blocks>(sound);
+        if (!blocks->Ok()) return false;
+        m_count = blocks->Count();
+        m_rate = blocks->Rate();
+        m_work.clear();
+        m_window.clear();
+        m_blocks = std::move(blocks);
+        return true;
+    }
     if (!stream_io::Mono12Samples(sound, m_work, m_rate)) return false;
     m_count = static_cast<uint32_t>(m_work.size());
-    m_channels = 1;
     return true;
 }
+
+uint16_t C_MpmFile::BlockSample(uint32_t index) const {
+    if (index < m_windowFirst || index - m_windowFirst >= m_window.size()) {
+        m_window.resize(kWindowWords);
+        const std::span<const uint16_t> got = m_blocks->Read(index, kWindowWords, m_window.data());
+        if (got.data() != m_window.data()) std::copy(got.begin(), got.end(), m_window.begin());
+        m_window.resize(got.size());
+        m_windowFirst = index;
+    }
+    return m_window[index - m_windowFirst];
+}
+
+size_t C_MpmFile::SourceWords() const { return m_blocks ? m_count : m_work.size(); }
 
 bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
     I_WavInfo* info = sound->GetWavInfo();
@@ -139,6 +172,7 @@ int C_MpmFile::Save(const char* path) {
         return 0;
     }
     I_WriteWavParam* param = sound->GetWriteParam();
+    m_blocks.reset();
     if (!PrepareSource(sound) || !AdjustChannels()) {
         m_lastError = "the sound cannot be converted";
         return 0;
@@ -147,7 +181,9 @@ int C_MpmFile::Save(const char* path) {
         m_lastError = "sample rate outside 1 ... 65535";
         return 0;
     }
-    RunNveStep(reinterpret_cast<int16_t*>(m_work.data()), static_cast<int>(m_work.size()), m_codingCode == 5 ? 1 : 0);
+    // The voice effect works on the private copy; without one it is off and only resets its gains.
+    if (m_blocks) RunNveStep(nullptr, 0, m_codingCode == 5 ? 1 : 0);
+    else RunNveStep(reinterpret_cast<int16_t*>(m_work.data()), static_cast<int>(m_work.size()), m_codingCode == 5 ? 1 : 0);
     m_writeMode = param->GetWriteMode();
     m_hasRange = param->HasRange() != 0;
     param->GetRange(&m_rangeA, &m_rangeB);
@@ -163,6 +199,10 @@ int C_MpmFile::Save(const char* path) {
 
     const bool written = WriteFile(path, m_rate, silences, SegmentRecords(silences, m_count, m_writeMode));
     m_work.clear();
+    m_blocks.reset();
+    m_window.clear();
+    m_decoded.clear();
+    m_stream = {};
     return written ? 1 : 0;
 }
 
@@ -181,19 +221,30 @@ void C_MpmFile::BuildHeader(S_MpmHeader& h) {
 
 namespace {
 
-// Writes `words` little-endian, a block at a time.
-bool WriteWords(platform::SafeReplace& out, const std::vector<uint16_t>& words) {
-    constexpr size_t kBlockWords = 16 * 1024;
-    uint8_t block[2 * kBlockWords];
-    for (size_t i = 0; i < words.size(); i += kBlockWords) {
-        const size_t n = std::min(kBlockWords, words.size() - i);
-        for (size_t k = 0; k < n; ++k) le::Put16(block + 2 * k, words[i + k]);
-        if (!out.Write(block, 2 * n)) return false;
-    }
-    return true;
+// Writes `n` words little-endian.
+bool WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
+    uint8_t block[2 * kPieceWords];
+    for (size_t k = 0; k < n; ++k) le::Put16(block + 2 * k, words[k]);
+    return out.Write(block, 2 * n);
 }
 
 }  // namespace
+
+bool C_MpmFile::WriteSource(platform::SafeReplace& out) const {
+    std::vector<uint16_t> buffer(m_blocks ? kPieceWords : 0);
+    const size_t total = SourceWords();
+    for (size_t i = 0; i < total; i += kPieceWords) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(kPieceWords, total - i));
+        const uint16_t* words = m_work.data() + i;
+        if (m_blocks) {
+            const std::span<const uint16_t> got = m_blocks->Read(static_cast<uint32_t>(i), n, buffer.data());
+            if (got.size() != n) return false;
+            words = got.data();
+        }
+        if (!WriteWords(out, words, n)) return false;
+    }
+    return true;
+}
 
 bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
                           const std::vector<S_SegmentRecord>& records) {
@@ -204,7 +255,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     BuildHeader(h);
     const uint64_t codedEnd = S_MpmHeader::kSize + kMfrmHeaderSize + m_stream.size();
     const uint64_t sourceOffset = codedEnd + 2 * uint64_t{m_decoded.size()};
-    const uint64_t mcmdOffset = sourceOffset + 2 * uint64_t{m_work.size()};
+    const uint64_t mcmdOffset = sourceOffset + 2 * uint64_t{SourceWords()};
     const uint64_t mcmdSize = kMcmdHeaderSize + kMcmdEntrySize * uint64_t{m_entries.size()};
     const uint64_t wsilOffset = mcmdOffset + mcmdSize;
     if (wsilOffset + kWsilHeaderSize + kWsilEntrySize * uint64_t{silences.size()} > stream_io::kMaxFileSize) {
@@ -216,7 +267,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     h.decodedOffset = static_cast<uint32_t>(codedEnd);
     h.decodedCount = static_cast<uint32_t>(m_decoded.size());
     h.sourceOffset = static_cast<uint32_t>(sourceOffset);
-    h.sampleCount = static_cast<uint32_t>(m_work.size());
+    h.sampleCount = static_cast<uint32_t>(SourceWords());
     h.mcmdOffset = static_cast<uint32_t>(mcmdOffset);
     h.mcmdSize = static_cast<uint32_t>(mcmdSize);
     h.wsilOffset = static_cast<uint32_t>(wsilOffset);
@@ -249,9 +300,12 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     }
 
     platform::SafeReplace out(path);
-    if (!out.Write(head) || !out.Write(m_stream) || !WriteWords(out, m_decoded) || !WriteWords(out, m_work) ||
+    if (!out.Write(head) || !out.Write(m_stream) || !m_decoded.WriteTo(out) || !WriteSource(out) ||
         !out.Write(tail) || !out.Commit()) {
-        m_lastError = std::string("cannot write ") + path + ": " + out.Error();
+        const std::string why = !m_decoded.Error().empty() ? m_decoded.Error()
+                                : !out.Error().empty()       ? out.Error()
+                                                             : "the sound cannot be read";
+        m_lastError = std::string("cannot write ") + path + ": " + why;
         return false;
     }
     return true;
@@ -274,11 +328,9 @@ void C_MpmFile::PutDecoded(uint16_t word) {
 bool C_MpmFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();
-    // A decoded-back word per sample and channel, and some for the closing frame and pauses:
-    // the words are not moved as they grow. The coded bytes get room for two a sample and
-    // channel, more than any coder here writes; the pages they do not reach are never touched.
-    m_decoded.reserve((size_t{m_count} + m_count / 64 + 4096) * m_channels);
-    m_stream.reserve(2 * m_decoded.capacity());
+    // The coded bytes get room for two a sample and channel, more than any coder here writes;
+    // the pages they do not reach are never touched.
+    m_stream.reserve(2 * (size_t{m_count} + m_count / 64 + 4096) * m_channels);
     m_position = 0;
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
@@ -342,48 +394,71 @@ void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
 }
 
 const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
-    if (uint64_t{first} + count <= m_count) return m_work.data() + first;
+    if (!m_blocks && uint64_t{first} + count <= m_count) return m_work.data() + first;
     padded.resize(count);
-    for (uint32_t i = 0; i < count; ++i) padded[i] = SampleAt(first + i);
+    uint32_t inside = 0;
+    if (m_blocks && first < m_count) {
+        const std::span<const uint16_t> got = m_blocks->Read(first, std::min(count, m_count - first), padded.data());
+        if (got.data() != padded.data()) std::copy(got.begin(), got.end(), padded.begin());
+        inside = static_cast<uint32_t>(got.size());
+    }
+    for (uint32_t i = inside; i < count; ++i) padded[i] = SampleAt(first + i);
     return padded.data();
 }
 
 void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
-    // A run inside the data is coded where it lies; the closing frame reaches past it.
-    std::vector<uint16_t> padded;
-    const uint16_t* run = RunAt(first, count, padded);
+    // The words go to the coder in pieces of whole long frames (the last piece takes the rest),
+    // where they lie or read from the sound; the closing frame reaches past the data.
     if (!m_codec) m_codec = CreateCodec();
     const int L = m_longLength, S = m_shortLength;
     std::vector<uint8_t> coded(m_codec->GetEncodedSizeBound(L, S, count, 0, 0));
-    const uint32_t bytes = m_codec->Encode(L, S, count, run, coded.data(), static_cast<uint32_t>(coded.size()), 0,
-                                           m_lastDecoded, nullptr);
-    // A mono file decodes straight into its decoded-back words (cut to the frames kept below).
-    std::vector<uint16_t> copy;
-    const size_t base = m_decoded.size();
-    const bool inPlace = m_channels == 1;
-    if (inPlace) {
-        m_decoded.resize(base + count);
-    } else {
-        copy.resize(count);
+    uint32_t bytes = 0;
+    std::vector<uint16_t> buffer;
+    if (m_codec->BeginEncode(L, S, count, coded.data(), static_cast<uint32_t>(coded.size()), 0, m_lastDecoded)) {
+        const uint32_t piece = std::max<uint32_t>(1, kPieceWords / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
+        const uint64_t longEnd = uint64_t{m_codec->LongFrames()} * static_cast<uint32_t>(L);
+        for (uint32_t done = 0; done < count;) {
+            uint32_t n = std::min(piece, count - done);
+            if (done + uint64_t{n} > longEnd) n = count - done;
+            if (!m_codec->EncodeMore(RunAt(first + done, n, buffer), n)) break;
+            done += n;
+        }
+        bytes = m_codec->FinishEncode();
     }
-    uint16_t* decoded = inPlace ? m_decoded.data() + base : copy.data();
-    m_codec->Decode(L, S, coded.data(), bytes, decoded, count, m_lastDecoded, nullptr);
+    // The frames are decoded back a piece of whole frames at a time, each piece from the value
+    // the one before ended on; a mono file decodes straight into its decoded-back words.
+    const bool inPlace = m_channels == 1;
+    auto frameSamples = [&](uint32_t at) { return (coded[at] & 1) ? L : S; };
+    auto frameBytes = [&](int n) { return 1 + static_cast<uint32_t>(n + CodecFrameExtra()); };
     uint32_t at = 0, done = 0;
     while (done < count && at < bytes) {
-        const uint8_t header = coded[at];
-        const int n = (header & 1) ? L : S;
-        const uint32_t frameBytes = 1 + static_cast<uint32_t>(n + CodecFrameExtra());
-        if (at + frameBytes > bytes) break;
-        const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
-        const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
-        WriteFrame(coded.data() + at, n, carries ? event : -1);
-        for (int k = 0; k < n && done < count; ++k, ++done) {
-            if (!inPlace) PutDecoded(decoded[done]);
-            m_lastDecoded = decoded[done];
+        uint32_t end = at, samples = 0;
+        while (end < bytes) {
+            const int n = frameSamples(end);
+            if (end + frameBytes(n) > bytes || (samples > 0 && samples + static_cast<uint32_t>(n) > kPieceWords)) break;
+            samples += static_cast<uint32_t>(n);
+            end += frameBytes(n);
         }
-        at += frameBytes;
+        if (samples == 0) break;
+        const uint32_t want = std::min(samples, count - done);
+        const size_t base = m_decoded.size();
+        if (!inPlace) buffer.assign(want, 0);
+        uint16_t* decoded = inPlace ? m_decoded.Extend(want) : buffer.data();
+        m_codec->Decode(L, S, coded.data() + at, end - at, decoded, want, m_lastDecoded, nullptr);
+        uint32_t k = 0;
+        while (at < end && done < count) {
+            const int n = frameSamples(at);
+            const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
+            const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
+            WriteFrame(coded.data() + at, n, carries ? event : -1);
+            for (int i = 0; i < n && done < count; ++i, ++done, ++k) {
+                if (!inPlace) PutDecoded(decoded[k]);
+                m_lastDecoded = decoded[k];
+            }
+            at += frameBytes(n);
+        }
+        if (inPlace) m_decoded.Truncate(base + k);
     }
-    if (inPlace) m_decoded.resize(base + done);
     m_position = std::max(m_position, first + count);
 }
 

@@ -29,8 +29,15 @@
 #include "audio/MFPwmHandler.h"
 #include "audio/MpmFormatBase.h"
 #include "audio/SrcFile.h"
+#include "audio/WordSpool.h"
 
 class C_MDPCMEncDec;
+namespace platform {
+class SafeReplace;
+}
+namespace stream_io {
+class C_Mono12Blocks;
+}
 
 class C_MpmFile : public T_MpmFormatBase<C_SrcFile> {
 public:
@@ -55,8 +62,9 @@ public:
 
     // ---- slots 29-48 ----
     virtual std::unique_ptr<C_MDPCMEncDec> CreateCodec();
-    // The sample words to write (12-bit unsigned here), in m_work; false when the sound cannot be
-    // converted.
+    // The sample words to write (12-bit unsigned here), in m_work or, for a mono sound that is
+    // converted with the voice effect off, read from the sound in pieces (m_blocks); false when
+    // the sound cannot be converted.
     virtual bool PrepareSource(I_WavData* sound);
     virtual bool AdjustChannels() { return true; }
     virtual bool WriteData();
@@ -79,6 +87,8 @@ public:
     virtual void WriteEventData(int event);
 
 protected:
+    // False for the writers that read m_work directly: PrepareSource then always fills it.
+    virtual bool SourceInPieces() const { return true; }
     // PrepareSource of the two-channel containers: 12-bit unsigned pairs in m_work, a mono sound
     // doubled into both channels; false for more than two channels or a failed conversion.
     bool PrepareStereoSource(I_WavData* sound);
@@ -94,7 +104,10 @@ protected:
     // Pauses over `length` samples from the writer's position, the event on the first piece.
     void WritePause(uint32_t length, int event);
     // The prepared word of a sample, or the fill value past the end of the data.
-    uint16_t SampleAt(uint32_t index) const { return index < m_count ? m_work[index] : m_fillValue; }
+    uint16_t SampleAt(uint32_t index) const {
+        if (index >= m_count) return m_fillValue;
+        return m_blocks ? BlockSample(index) : m_work[index];
+    }
     // The words of samples [first, first + count): where they lie when inside the data, else
     // copied into `padded` with the fill value past the end.
     const uint16_t* RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const;
@@ -103,6 +116,10 @@ protected:
     bool WriteFile(const char* path, uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,
                    const std::vector<S_SegmentRecord>& records);
     bool BuildEntries(I_WavData* sound, std::vector<std::pair<uint32_t, uint32_t>>& silences);
+    // The source words of the file (all channels).
+    size_t SourceWords() const;
+    // Writes the source words little-endian.
+    bool WriteSource(platform::SafeReplace& out) const;
 
     std::string m_firstTag, m_secondTag;
     int m_codecValue;
@@ -117,6 +134,7 @@ protected:
 
     // The save in progress.
     std::vector<uint16_t> m_work;        // prepared sample words (interleaved by channel)
+    std::unique_ptr<stream_io::C_Mono12Blocks> m_blocks;  // or the mono words, read in pieces
     uint32_t m_count = 0;                // samples per channel
     uint32_t m_rate = 0;
     int m_writeMode = 0;
@@ -129,11 +147,18 @@ protected:
     uint32_t m_position = 0;             // next sample not yet written
     uint16_t m_lastDecoded = 2047;
     std::vector<uint8_t> m_stream;       // coded bytes
-    std::vector<uint16_t> m_decoded;     // decoded-back words
+    C_WordSpool m_decoded;               // decoded-back words
     std::unique_ptr<C_MDPCMEncDec> m_codec;
     MFPwmHandler m_pwm;
     C_BAM_Converter m_bam{1};
 
+private:
+    // A word of m_blocks, through a window of words read around it.
+    uint16_t BlockSample(uint32_t index) const;
+    mutable std::vector<uint16_t> m_window;
+    mutable uint32_t m_windowFirst = 0;
+
+protected:
     std::string FirstTag() const override { return m_firstTag; }
     int LoadedFormatId() const override { return m_formatIdAfterLoad; }
     int LoadedCodecKind() const override { return m_codecKindAfterLoad; }

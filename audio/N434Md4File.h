@@ -36,6 +36,7 @@ public:
     virtual std::unique_ptr<C_N434MD4EncDec> CreateChipCodec() { return std::make_unique<C_N434MD4EncDec>(8); }
 
 protected:
+    bool SourceInPieces() const override { return false; }  // the chip words copy m_work
     // The event command or PWM words of entry `event`.
     void WriteEvent(int event);
 

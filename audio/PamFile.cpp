@@ -42,7 +42,7 @@ bool C_PamFile::WriteData() {
     for (uint32_t k = 0; k < n; ++k) m_codes[k] = static_cast<uint8_t>((out[k / 2] >> (k % 2 ? 0 : 4)) & 15);
     out = {};
     m_steps.assign(codec.GetCodeLog(), codec.GetCodeLog() + n);
-    m_decoded = std::move(back);
+    m_decoded.Adopt(std::move(back));  // held whole: the items read it at random
 
     // The decoded sound, cut into periods; each level's marks come from a pass at its ratio,
     // which only counts positions.
@@ -100,8 +100,8 @@ void C_PamFile::WriteItem(bool period, uint32_t first, uint32_t length, const ui
     const uint32_t last = first + length - 1;
     const bool withEvent = m_entryCursor < m_entries.size() && m_entries[m_entryCursor].position <= last;
     const uint16_t start = m_decoded[first];
-    const bool silent = period && std::all_of(m_decoded.begin() + first, m_decoded.begin() + last + 1,
-                                              [](uint16_t v) { return v == 2048; });
+    bool silent = period;
+    for (uint32_t i = first; silent && i <= last; ++i) silent = m_decoded[i] == 2048;
     if (period) {
         const int step = silent ? kSilentStep : m_steps[first];
         m_stream.push_back(static_cast<uint8_t>(2 | (withEvent ? 1 : 0) | step << 2));

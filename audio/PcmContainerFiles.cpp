@@ -109,8 +109,7 @@ void C_Pc8File::WriteEndMark() { PutEndMark(); }
 bool C_Pc8File::WriteData() {
     m_stream.clear();
     m_decoded.clear();
-    // Both are sized once: a word and SampleBytes() bytes a sample, then the end mark.
-    m_decoded.reserve(m_work.size());
+    // Sized once: SampleBytes() bytes a sample, then the end mark.
     m_stream.reserve(m_work.size() * SampleBytes() + sizeof kEndMark);
     for (uint16_t word : m_work) WriteSample(static_cast<int16_t>(word));
     WriteEndMark();
@@ -132,7 +131,6 @@ bool C_P10File::WriteData() {
     m_decoded.clear();
     // Whole groups of four: five bytes and four words each, the marks and end mark beside.
     const size_t groups = (size_t{m_count} + 3) / 4;
-    m_decoded.reserve(4 * groups);
     m_stream.reserve(5 * groups + 3 * m_entries.size() + sizeof kEndMark);
     size_t next = 0;  // next entry to mark
     auto marksUpTo = [&](uint32_t boundary) {

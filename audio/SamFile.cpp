@@ -73,13 +73,17 @@ void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
             m_stream.push_back(static_cast<uint8_t>(l0 >> 4));
             m_stream.push_back(static_cast<uint8_t>(r0 >> 4));
             for (uint32_t k = b + 1; k < b + n; ++k) m_stream.push_back(static_cast<uint8_t>(l.codes[k] << 4 | r.codes[k]));
-            for (uint32_t k = b; k < b + n; ++k) m_decoded.insert(m_decoded.end(), {l.back[k], r.back[k]});
+            for (uint32_t k = b; k < b + n; ++k) {
+                m_decoded.push_back(l.back[k]);
+                m_decoded.push_back(r.back[k]);
+            }
         }
     }
     if (event >= 0) {
         const size_t at = 2 * size_t{first + count - 1};
         WritePairHeader(event, m_work[at], m_work[at + 1]);
-        m_decoded.insert(m_decoded.end(), {m_work[at], m_work[at + 1]});
+        m_decoded.push_back(m_work[at]);
+        m_decoded.push_back(m_work[at + 1]);
     }
     m_position = std::max(m_position, first + count);
 }

@@ -25,7 +25,8 @@ C_SmmFile::Pair C_SmmFile::PairAt(uint32_t index) const {
 }
 
 void C_SmmFile::PutPair(uint16_t left, uint16_t right) {
-    m_decoded.insert(m_decoded.end(), {left, right});
+    m_decoded.push_back(left);
+    m_decoded.push_back(right);
     m_lastDecoded = left;
     m_lastRight = right;
 }

@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <typeinfo>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FakePinSource.h"
 #include "SoundBuilder.h"
+#include "SpeechLikeSignal.h"
+#include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
+#include "audio/W374MpmFile.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
@@ -308,6 +312,49 @@ TEST(MpmFile, PinImagesAndDutyPairsThroughTheExtraObject) {
     EXPECT_EQ(U32(f, mcmd + 14 + 12), 100u);
     EXPECT_EQ(f[mcmd + 14 + 12 + 5], 0x03);
     sound->GetWriteParam()->SetExtraObject(nullptr);
+}
+
+// A long 16-bit mono sound is converted piece by piece as it is coded and written, and its
+// decoded-back words pass through a spill file: the file is the one its 12-bit words give when
+// they are held whole.
+template <class File>
+void CheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeModes) {
+    TempDir dir;
+    // Speech over a soft tone: no stretch is silent in either sound's format (the silence rule
+    // of some writers looks at the sound itself).
+    std::vector<uint16_t> words = speech_like::Make(1200000, 16000);
+    const std::vector<uint16_t> tone = Tone(static_cast<uint32_t>(words.size()), 300.0);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(std::clamp(words[i] + tone[i] - 2048, 0, 4095));
+    std::vector<int32_t> values(words.size());
+    for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
+    SoundRef wide(FromValues(Mono16(), values));
+    SoundRef chip(ChipSound(words, 16000));
+    for (SoundRef* s : {&wide, &chip}) {
+        // Events inside the sound cut its runs and frames.
+        (*s)->GetActionEventMgr()->AddEventBySamplePos(1, 700001, nullptr, 1);
+        (*s)->GetActionEventMgr()->AddEventBySamplePos(2, 900000, nullptr, 1);
+    }
+    for (int writeMode : writeModes) {
+        SCOPED_TRACE(typeid(File).name());
+        wide->GetWriteParam()->SetWriteMode(writeMode);
+        chip->GetWriteParam()->SetWriteMode(writeMode);
+        const std::string inPieces = dir.file("pieces"), whole = dir.file("whole");
+        ASSERT_TRUE(SaveWith<File>(wide.get(), inPieces));
+        ASSERT_TRUE(SaveWith<File>(chip.get(), whole));
+        const std::vector<uint8_t> a = ReadFileBytes(inPieces), b = ReadFileBytes(whole);
+        ASSERT_EQ(U32(a, 42), words.size());
+        EXPECT_GT(U32(a, 52), 2 * C_WordSpool::kKeptWords);
+        EXPECT_TRUE(a == b) << "write mode " << writeMode << " first difference at "
+                            << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin()) << " of "
+                            << a.size() << ", " << b.size() << " bytes";
+        for (size_t i = 0; i < words.size(); i += 4999) ASSERT_EQ(U16(a, U32(a, 38) + 2 * i), words[i]) << i;
+    }
+}
+
+TEST(MpmFile, LongSoundsConvertedInPiecesGiveTheWholeWordsFile) {
+    CheckConvertedInPiecesIsConvertedWhole<C_MpmFile>({0, 1});
+    CheckConvertedInPiecesIsConvertedWhole<C_MdmFile>({0});
+    CheckConvertedInPiecesIsConvertedWhole<C_W374MpmFile>({0});
 }
 
 TEST(MpmFile, SegmentRecords) {
