@@ -33,15 +33,18 @@ C_MpmFile::~C_MpmFile() = default;
 
 std::unique_ptr<C_MDPCMEncDec> C_MpmFile::CreateCodec() { return std::make_unique<C_MDPCMEncDec>(m_codecValue, 12); }
 
+bool C_MpmFile::CanReadInPieces(I_WavData* sound) const {
+    I_WriteWavParam* param = sound->GetWriteParam();
+    return SourceInPieces() && sound->GetWavInfo()->GetChannels() == 1 && dynamic_cast<C_WavData*>(sound) &&
+           (!param || param->GetNveMode() == 0);
+}
+
 bool C_MpmFile::PrepareSource(I_WavData* sound) {
     m_channels = 1;
     I_WavInfo* info = sound->GetWavInfo();
-    I_WriteWavParam* param = sound->GetWriteParam();
     const bool mono12 = info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned();
-    // A held mono sound that needs converting, with the voice effect off (it changes samples and
-    // needs a copy of its own): its words are converted where they are needed, no copy is held.
-    if (SourceInPieces() && !mono12 && info->GetChannels() == 1 && dynamic_cast<C_WavData*>(sound) &&
-        (!param || param->GetNveMode() == 0)) {
+    // A sound that needs converting has its words converted where they are needed: no copy.
+    if (!mono12 && CanReadInPieces(sound)) {
         auto blocks = std::make_unique<stream_io::C_Mono12Blocks>(sound);
         if (!blocks->Ok()) return false;
         m_count = blocks->Count();
@@ -49,6 +52,9 @@ bool C_MpmFile::PrepareSource(I_WavData* sound) {
         m_work.clear();
         m_window.clear();
         m_blocks = std::move(blocks);
+        m_read = [blocks = m_blocks.get()](uint32_t first, uint32_t n, uint16_t* buffer) {
+            return blocks->Read(first, n, buffer);
+        };
         return true;
     }
     if (!stream_io::Mono12Samples(sound, m_work, m_rate)) return false;
@@ -59,7 +65,7 @@ bool C_MpmFile::PrepareSource(I_WavData* sound) {
 uint16_t C_MpmFile::BlockSample(uint32_t index) const {
     if (index < m_windowFirst || index - m_windowFirst >= m_window.size()) {
         m_window.resize(kWindowWords);
-        const std::span<const uint16_t> got = m_blocks->Read(index, kWindowWords, m_window.data());
+        const std::span<const uint16_t> got = m_read(index, kWindowWords, m_window.data());
         if (got.data() != m_window.data()) std::copy(got.begin(), got.end(), m_window.begin());
         m_window.resize(got.size());
         m_windowFirst = index;
@@ -67,7 +73,30 @@ uint16_t C_MpmFile::BlockSample(uint32_t index) const {
     return m_window[index - m_windowFirst];
 }
 
-size_t C_MpmFile::SourceWords() const { return m_blocks ? m_count : m_work.size(); }
+bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSigned) {
+    auto* held = dynamic_cast<C_WavData*>(sound);
+    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
+    if (!held || count == 0 || count > UINT32_MAX / 2 || !held->SampleView().HasUsableContainer()) return false;
+    m_count = count;
+    m_rate = sound->GetWavInfo()->GetSampleRate();
+    m_channels = 1;
+    m_work.clear();
+    m_window.clear();
+    // The words ConvertFormat gives: positions the sound does not hold are silence (0).
+    m_read = [held, bits, isSigned, count = m_count](uint32_t first, uint32_t n, uint16_t* words) {
+        if (first >= count) return std::span<const uint16_t>();
+        n = std::min(n, count - first);
+        auto* bytes = reinterpret_cast<uint8_t*>(words);
+        const S_SampleView part = held->SampleView().Slice(first, n);
+        ConvertSampleFormat(part, bytes, 2 * part.count, bits, 16, isSigned, nullptr);
+        std::fill(words + part.count, words + n, uint16_t{0});
+        for (uint32_t i = 0; i < part.count; ++i) words[i] = le::Get16(bytes + 2 * i);  // file order to host
+        return std::span<const uint16_t>(words, n);
+    };
+    return true;
+}
+
+size_t C_MpmFile::SourceWords() const { return m_read ? m_count : m_work.size(); }
 
 bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
     I_WavInfo* info = sound->GetWavInfo();
@@ -172,6 +201,7 @@ int C_MpmFile::Save(const char* path) {
         return 0;
     }
     I_WriteWavParam* param = sound->GetWriteParam();
+    m_read = nullptr;
     m_blocks.reset();
     if (!PrepareSource(sound) || !AdjustChannels()) {
         m_lastError = "the sound cannot be converted";
@@ -182,7 +212,7 @@ int C_MpmFile::Save(const char* path) {
         return 0;
     }
     // The voice effect works on the private copy; without one it is off and only resets its gains.
-    if (m_blocks) RunNveStep(nullptr, 0, m_codingCode == 5 ? 1 : 0);
+    if (m_read) RunNveStep(nullptr, 0, m_codingCode == 5 ? 1 : 0);
     else RunNveStep(reinterpret_cast<int16_t*>(m_work.data()), static_cast<int>(m_work.size()), m_codingCode == 5 ? 1 : 0);
     m_writeMode = param->GetWriteMode();
     m_hasRange = param->HasRange() != 0;
@@ -199,6 +229,7 @@ int C_MpmFile::Save(const char* path) {
 
     const bool written = WriteFile(path, m_rate, silences, SegmentRecords(silences, m_count, m_writeMode));
     m_work.clear();
+    m_read = nullptr;
     m_blocks.reset();
     m_window.clear();
     m_decoded.clear();
@@ -231,13 +262,13 @@ bool WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
 }  // namespace
 
 bool C_MpmFile::WriteSource(platform::SafeReplace& out) const {
-    std::vector<uint16_t> buffer(m_blocks ? kPieceWords : 0);
+    std::vector<uint16_t> buffer(m_read ? kPieceWords : 0);
     const size_t total = SourceWords();
     for (size_t i = 0; i < total; i += kPieceWords) {
         const auto n = static_cast<uint32_t>(std::min<size_t>(kPieceWords, total - i));
         const uint16_t* words = m_work.data() + i;
-        if (m_blocks) {
-            const std::span<const uint16_t> got = m_blocks->Read(static_cast<uint32_t>(i), n, buffer.data());
+        if (m_read) {
+            const std::span<const uint16_t> got = m_read(static_cast<uint32_t>(i), n, buffer.data());
             if (got.size() != n) return false;
             words = got.data();
         }
@@ -394,11 +425,11 @@ void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
 }
 
 const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
-    if (!m_blocks && uint64_t{first} + count <= m_count) return m_work.data() + first;
+    if (!m_read && uint64_t{first} + count <= m_count) return m_work.data() + first;
     padded.resize(count);
     uint32_t inside = 0;
-    if (m_blocks && first < m_count) {
-        const std::span<const uint16_t> got = m_blocks->Read(first, std::min(count, m_count - first), padded.data());
+    if (m_read && first < m_count) {
+        const std::span<const uint16_t> got = m_read(first, std::min(count, m_count - first), padded.data());
         if (got.data() != padded.data()) std::copy(got.begin(), got.end(), padded.begin());
         inside = static_cast<uint32_t>(got.size());
     }

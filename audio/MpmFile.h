@@ -21,7 +21,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,7 @@ public:
     // ---- slots 29-48 ----
     virtual std::unique_ptr<C_MDPCMEncDec> CreateCodec();
     // The sample words to write (12-bit unsigned here), in m_work or, for a mono sound that is
-    // converted with the voice effect off, read from the sound in pieces (m_blocks); false when
+    // converted with the voice effect off, read from the sound in pieces (m_read); false when
     // the sound cannot be converted.
     virtual bool PrepareSource(I_WavData* sound);
     virtual bool AdjustChannels() { return true; }
@@ -89,6 +91,12 @@ public:
 protected:
     // False for the writers that read m_work directly: PrepareSource then always fills it.
     virtual bool SourceInPieces() const { return true; }
+    // True when the words of `sound` may be read from it in pieces: a held mono sound, the voice
+    // effect off (it changes samples and works on a copy of its own) and SourceInPieces().
+    bool CanReadInPieces(I_WavData* sound) const;
+    // Reads the words of the held mono `sound` in pieces, converted to the given format (16-bit
+    // containers); false, nothing changed, for an empty sound or one whose samples cannot be read.
+    bool ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSigned);
     // PrepareSource of the two-channel containers: 12-bit unsigned pairs in m_work, a mono sound
     // doubled into both channels; false for more than two channels or a failed conversion.
     bool PrepareStereoSource(I_WavData* sound);
@@ -106,7 +114,7 @@ protected:
     // The prepared word of a sample, or the fill value past the end of the data.
     uint16_t SampleAt(uint32_t index) const {
         if (index >= m_count) return m_fillValue;
-        return m_blocks ? BlockSample(index) : m_work[index];
+        return m_read ? BlockSample(index) : m_work[index];
     }
     // The words of samples [first, first + count): where they lie when inside the data, else
     // copied into `padded` with the fill value past the end.
@@ -134,7 +142,10 @@ protected:
 
     // The save in progress.
     std::vector<uint16_t> m_work;        // prepared sample words (interleaved by channel)
-    std::unique_ptr<stream_io::C_Mono12Blocks> m_blocks;  // or the mono words, read in pieces
+    // Or the mono words read in pieces: the words [first, first + n) in `buffer` (room for n) or
+    // where they lie, fewer past the end; m_work is empty then.
+    std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)> m_read;
+    std::unique_ptr<stream_io::C_Mono12Blocks> m_blocks;  // what m_read reads, for 12-bit words
     uint32_t m_count = 0;                // samples per channel
     uint32_t m_rate = 0;
     int m_writeMode = 0;
@@ -153,7 +164,7 @@ protected:
     C_BAM_Converter m_bam{1};
 
 private:
-    // A word of m_blocks, through a window of words read around it.
+    // A word through m_read, from a window of words read around it.
     uint16_t BlockSample(uint32_t index) const;
     mutable std::vector<uint16_t> m_window;
     mutable uint32_t m_windowFirst = 0;

@@ -1,6 +1,7 @@
 #include "audio/PcmContainerFiles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
@@ -23,6 +24,13 @@ C_Pc8File::~C_Pc8File() {
 
 bool C_Pc8File::PrepareSource(I_WavData* sound) {
     if (m_copy) m_copy->Release();
+    m_copy = nullptr;
+    // A sound that may be read in pieces is copied only when AdjustTo asks for two channels.
+    m_source = CanReadInPieces(sound) ? sound : nullptr;
+    return m_source || CopySource(sound);
+}
+
+bool C_Pc8File::CopySource(I_WavData* sound) {
     m_copy = sound->ConvertFormat(16, 16, 1, nullptr);
     if (!m_copy) return false;
     m_rate = m_copy->GetWavInfo()->GetSampleRate();
@@ -30,6 +38,10 @@ bool C_Pc8File::PrepareSource(I_WavData* sound) {
 }
 
 bool C_Pc8File::AdjustTo(uint16_t channels) {
+    if (I_WavData* source = std::exchange(m_source, nullptr)) {
+        if (channels == 1 && ReadConvertedInPieces(source, 16, 1)) return true;
+        if (!CopySource(source)) return false;
+    }
     if (!m_copy || !m_copy->MixToMono() || (channels == 2 && !m_copy->MonoToStereo())) return false;
     m_channels = channels;
     m_work = stream_io::SampleWords(m_copy);
@@ -110,8 +122,19 @@ bool C_Pc8File::WriteData() {
     m_stream.clear();
     m_decoded.clear();
     // Sized once: SampleBytes() bytes a sample, then the end mark.
-    m_stream.reserve(m_work.size() * SampleBytes() + sizeof kEndMark);
-    for (uint16_t word : m_work) WriteSample(static_cast<int16_t>(word));
+    const size_t words = SourceWords();
+    m_stream.reserve(words * SampleBytes() + sizeof kEndMark);
+    if (m_read) {
+        std::vector<uint16_t> buffer;
+        constexpr uint32_t kPiece = 16 * 1024;
+        for (uint32_t first = 0; first < m_count; first += kPiece) {
+            const uint32_t n = std::min(kPiece, m_count - first);
+            const uint16_t* piece = RunAt(first, n, buffer);
+            for (uint32_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(piece[i]));
+        }
+    } else {
+        for (uint16_t word : m_work) WriteSample(static_cast<int16_t>(word));
+    }
     WriteEndMark();
     return true;
 }
@@ -147,7 +170,7 @@ bool C_P10File::WriteData() {
         marksUpTo(start);
         int16_t values[4];
         for (uint32_t k = 0; k < 4; ++k)
-            values[k] = static_cast<int16_t>(m_work[std::min(start + k, m_count - 1)]);  // the last value repeats
+            values[k] = static_cast<int16_t>(SampleAt(std::min(start + k, m_count - 1)));  // the last value repeats
         uint8_t group[5];
         PackGroup(values, group);
         m_stream.insert(m_stream.end(), group, group + 5);

@@ -43,10 +43,14 @@ protected:
     // The coded bytes WriteSample writes.
     virtual size_t SampleBytes() const { return 1; }
     void PutEndMark();
-    // The prepared copy mixed to mono (and duplicated into two channels for 2) as m_work.
+    // The prepared copy mixed to mono (and duplicated into two channels for 2) as m_work; a
+    // mono sound written in one channel is read in pieces instead.
     bool AdjustTo(uint16_t channels);
+    // The sound converted to 16-bit signed samples as m_copy; false when it cannot be.
+    bool CopySource(I_WavData* sound);
 
     I_WavData* m_copy = nullptr;
+    I_WavData* m_source = nullptr;  // the sound PrepareSource left to AdjustTo
 };
 
 class C_S08File : public C_Pc8File {

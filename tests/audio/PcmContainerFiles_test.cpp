@@ -136,4 +136,49 @@ TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
     }
 }
 
+// A long mono sound is read from the caller's sound piece by piece and its decoded-back words
+// pass through a spill file: every block is still each sample's own bytes and words, in order.
+TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
+    TempDir dir;
+    std::vector<int32_t> values(1100000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int32_t>((i * 2654435761u >> 9) % 65536) - 32768;  // every value, spread out
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> (*save)(const std::vector<int32_t>&, const std::string&,
+                                     const std::vector<std::pair<uint32_t, int>>&);
+        std::vector<uint8_t> (*bytes)(int16_t);
+        int16_t (*decoded)(int16_t);
+        std::vector<uint8_t> endMark;
+    } const cases[] = {
+        {"pc8", &Saved<C_Pc8File>, [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
+         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); }, {0x80, 0, 0}},
+        {"lp8", &Saved<C_Lp8File>, [](int16_t v) { return std::vector<uint8_t>{C_Lp8File::Lp8Byte(v)}; },
+         [](int16_t v) { return C_Lp8File::Lp8Decoded(C_Lp8File::Lp8Byte(v)); }, {0x80, 0, 0}},
+        {"p16", &Saved<C_P16File>,
+         [](int16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; },
+         [](int16_t v) { return v; }, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> f = c.save(values, dir.file(c.name), {});
+        std::vector<uint8_t> stream;
+        std::vector<uint16_t> decoded;
+        for (int32_t v : values) {
+            const std::vector<uint8_t> b = c.bytes(static_cast<int16_t>(v));
+            stream.insert(stream.end(), b.begin(), b.end());
+            decoded.push_back(static_cast<uint16_t>(c.decoded(static_cast<int16_t>(v))));
+        }
+        stream.insert(stream.end(), c.endMark.begin(), c.endMark.end());
+        EXPECT_TRUE(StreamOf(f) == stream) << c.name;
+        EXPECT_TRUE(DecodedOf(f) == decoded) << c.name;
+        const uint32_t source = le::Get32(f.data() + 38);
+        ASSERT_EQ(le::Get32(f.data() + 42), values.size()) << c.name;
+        ASSERT_GE(f.size(), source + 2 * values.size()) << c.name;
+        bool same = true;
+        for (size_t i = 0; i < values.size() && same; ++i)
+            same = le::Get16(f.data() + source + 2 * i) == static_cast<uint16_t>(values[i]);
+        EXPECT_TRUE(same) << c.name << ": the source words";
+    }
+}
+
 }  // namespace
