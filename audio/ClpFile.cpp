@@ -78,9 +78,10 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         m_padding = 0;
         return;
     }
-    // Whole frames are coded where they lie; only a run that ends the sound inside a frame is
-    // copied and padded.
-    const int16_t* samples = reinterpret_cast<const int16_t*>(m_work.data()) + first;
+    // Whole frames are coded where they lie (or as read from the sound); only a run that ends the
+    // sound inside a frame is copied and padded.
+    std::vector<uint16_t> read;
+    const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first, length, read));
     std::vector<int16_t> run;
     if (length % frame != 0) {
         run = PadToFrames(samples, length, frame);
@@ -108,6 +109,7 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     run = {};
+    read = {};
     {
         std::vector<int16_t> decoded(padded);
         uint32_t decodedCount = padded;

@@ -55,7 +55,6 @@ public:
     static std::vector<int16_t> PadToFrames(const int16_t* samples, uint32_t count, uint32_t frame);
 
 protected:
-    bool SourceInPieces() const override { return false; }  // the coder reads m_work
     // The frame length of the segment about to be coded; 0 when it cannot be had (the segment and
     // the save fail).
     virtual uint32_t SegmentFrameLength() { return m_frameLength; }

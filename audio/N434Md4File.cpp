@@ -47,7 +47,9 @@ bool C_N434Md4File::WriteData() {
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
     m_headerSeen = m_prefixWritten = false;
-    m_chip.assign(m_work.begin(), m_work.begin() + m_count);
+    // The chip's words start as the source words (read from the sound when it is read in pieces).
+    m_chip.clear();
+    if (const uint16_t* source = RunAt(0, m_count, m_chip); source != m_chip.data()) m_chip.assign(source, source + m_count);
     for (size_t i = 0; i < m_records.size() && !Failed(); ++i) {
         const S_SegmentRecord& r = m_records[i];
         const uint32_t first = std::max(r.first, m_position), end = r.first + r.length;

@@ -36,12 +36,11 @@ public:
     virtual std::unique_ptr<C_N434MD4EncDec> CreateChipCodec() { return std::make_unique<C_N434MD4EncDec>(8); }
 
 protected:
-    bool SourceInPieces() const override { return false; }  // the chip words copy m_work
     // The event command or PWM words of entry `event`.
     void WriteEvent(int event);
 
 private:
-    std::vector<uint16_t> m_chip;  // the samples as coded: m_work on the 5-sample grid
+    std::vector<uint16_t> m_chip;  // the samples as coded: the source words on the 5-sample grid
     size_t m_nextEvent = 0;        // the event cursor of the coded segments
     bool m_headerSeen = false;
     bool m_prefixWritten = false;
