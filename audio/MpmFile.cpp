@@ -96,7 +96,7 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
     return true;
 }
 
-size_t C_MpmFile::SourceWords() const { return m_read ? m_count : m_work.size(); }
+size_t C_MpmFile::SourceWords() const { return m_read ? size_t{m_count} * m_channels : m_work.size(); }
 
 bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
     I_WavInfo* info = sound->GetWavInfo();
@@ -252,27 +252,43 @@ void C_MpmFile::BuildHeader(S_MpmHeader& h) {
 
 namespace {
 
-// Writes `n` words little-endian.
-bool WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
-    uint8_t block[2 * kPieceWords];
-    for (size_t k = 0; k < n; ++k) le::Put16(block + 2 * k, words[k]);
-    return out.Write(block, 2 * n);
-}
-
 }  // namespace
 
+bool C_MpmFile::WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
+    uint8_t block[2 * kPieceWords];
+    for (size_t i = 0; i < n; i += kPieceWords) {
+        const size_t k = std::min<size_t>(kPieceWords, n - i);
+        for (size_t j = 0; j < k; ++j) le::Put16(block + 2 * j, words[i + j]);
+        if (!out.Write(block, 2 * k)) return false;
+    }
+    return true;
+}
+
 bool C_MpmFile::WriteSource(platform::SafeReplace& out) const {
-    std::vector<uint16_t> buffer(m_read ? kPieceWords : 0);
-    const size_t total = SourceWords();
-    for (size_t i = 0; i < total; i += kPieceWords) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(kPieceWords, total - i));
-        const uint16_t* words = m_work.data() + i;
-        if (m_read) {
-            const std::span<const uint16_t> got = m_read(static_cast<uint32_t>(i), n, buffer.data());
-            if (got.size() != n) return false;
-            words = got.data();
+    return SourcePieces([&out](const uint16_t* words, size_t n) { return WriteWords(out, words, n); });
+}
+
+bool C_MpmFile::SourcePieces(const std::function<bool(const uint16_t* words, size_t n)>& use) const {
+    if (!m_read) {
+        for (size_t i = 0; i < m_work.size(); i += kPieceWords)
+            if (!use(m_work.data() + i, std::min<size_t>(kPieceWords, m_work.size() - i))) return false;
+        return true;
+    }
+    // The mono words read in pieces, each written once per channel.
+    const uint32_t piece = kPieceWords / m_channels;
+    std::vector<uint16_t> buffer(piece), spread;
+    for (uint32_t i = 0; i < m_count; i += piece) {
+        const uint32_t n = std::min(piece, m_count - i);
+        const std::span<const uint16_t> got = m_read(i, n, buffer.data());
+        if (got.size() != n) return false;
+        const uint16_t* words = got.data();
+        if (m_channels > 1) {
+            spread.resize(size_t{n} * m_channels);
+            for (uint32_t k = 0; k < n; ++k)
+                std::fill_n(spread.begin() + static_cast<std::ptrdiff_t>(k) * m_channels, m_channels, got[k]);
+            words = spread.data();
         }
-        if (!WriteWords(out, words, n)) return false;
+        if (!use(words, size_t{n} * m_channels)) return false;
     }
     return true;
 }
@@ -285,7 +301,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     S_MpmHeader h;
     BuildHeader(h);
     const uint64_t codedEnd = S_MpmHeader::kSize + kMfrmHeaderSize + m_stream.size();
-    const uint64_t sourceOffset = codedEnd + 2 * uint64_t{m_decoded.size()};
+    const uint64_t sourceOffset = codedEnd + 2 * uint64_t{DecodedWords()};
     const uint64_t mcmdOffset = sourceOffset + 2 * uint64_t{SourceWords()};
     const uint64_t mcmdSize = kMcmdHeaderSize + kMcmdEntrySize * uint64_t{m_entries.size()};
     const uint64_t wsilOffset = mcmdOffset + mcmdSize;
@@ -296,7 +312,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     h.mfrmOffset = S_MpmHeader::kSize;
     h.mfrmSize = static_cast<uint32_t>(codedEnd - S_MpmHeader::kSize);
     h.decodedOffset = static_cast<uint32_t>(codedEnd);
-    h.decodedCount = static_cast<uint32_t>(m_decoded.size());
+    h.decodedCount = static_cast<uint32_t>(DecodedWords());
     h.sourceOffset = static_cast<uint32_t>(sourceOffset);
     h.sampleCount = static_cast<uint32_t>(SourceWords());
     h.mcmdOffset = static_cast<uint32_t>(mcmdOffset);
@@ -331,7 +347,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     }
 
     platform::SafeReplace out(path);
-    if (!out.Write(head) || !out.Write(m_stream) || !m_decoded.WriteTo(out) || !WriteSource(out) ||
+    if (!out.Write(head) || !out.Write(m_stream) || !WriteDecoded(out) || !WriteSource(out) ||
         !out.Write(tail) || !out.Commit()) {
         const std::string why = !m_decoded.Error().empty() ? m_decoded.Error()
                                 : !out.Error().empty()       ? out.Error()

@@ -128,6 +128,15 @@ protected:
     size_t SourceWords() const;
     // Writes the source words little-endian.
     bool WriteSource(platform::SafeReplace& out) const;
+    // Hands the source words (all channels, interleaved) to `use` a piece at a time; false when a
+    // piece cannot be read or `use` answers false.
+    bool SourcePieces(const std::function<bool(const uint16_t* words, size_t n)>& use) const;
+    // Writes `n` words little-endian.
+    static bool WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n);
+    // The decoded-back words: how many there are, and writing them little-endian (m_decoded here;
+    // a writer whose words follow from its source words may make them as they are written).
+    virtual size_t DecodedWords() const { return m_decoded.size(); }
+    virtual bool WriteDecoded(platform::SafeReplace& out) { return m_decoded.WriteTo(out); }
 
     std::string m_firstTag, m_secondTag;
     int m_codecValue;
@@ -143,7 +152,8 @@ protected:
     // The save in progress.
     std::vector<uint16_t> m_work;        // prepared sample words (interleaved by channel)
     // Or the mono words read in pieces: the words [first, first + n) in `buffer` (room for n) or
-    // where they lie, fewer past the end; m_work is empty then.
+    // where they lie, fewer past the end; m_work is empty then, and a file of two channels
+    // repeats each word.
     std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)> m_read;
     std::unique_ptr<stream_io::C_Mono12Blocks> m_blocks;  // what m_read reads, for 12-bit words
     uint32_t m_count = 0;                // samples per channel

@@ -25,7 +25,7 @@ C_Pc8File::~C_Pc8File() {
 bool C_Pc8File::PrepareSource(I_WavData* sound) {
     if (m_copy) m_copy->Release();
     m_copy = nullptr;
-    // A sound that may be read in pieces is copied only when AdjustTo asks for two channels.
+    // A sound that may be read in pieces is not copied (AdjustTo reads it).
     m_source = CanReadInPieces(sound) ? sound : nullptr;
     return m_source || CopySource(sound);
 }
@@ -39,7 +39,11 @@ bool C_Pc8File::CopySource(I_WavData* sound) {
 
 bool C_Pc8File::AdjustTo(uint16_t channels) {
     if (I_WavData* source = std::exchange(m_source, nullptr)) {
-        if (channels == 1 && ReadConvertedInPieces(source, 16, 1)) return true;
+        // A mono sound: two channels carry each sample twice.
+        if (ReadConvertedInPieces(source, 16, 1)) {
+            m_channels = channels;
+            return true;
+        }
         if (!CopySource(source)) return false;
     }
     if (!m_copy || !m_copy->MixToMono() || (channels == 2 && !m_copy->MonoToStereo())) return false;
@@ -71,17 +75,12 @@ uint8_t C_Pc8File::Pc8Byte(int16_t sample) {
 
 int16_t C_Pc8File::Pc8Decoded(uint8_t byte) { return static_cast<int16_t>(static_cast<int8_t>(byte) * 256); }
 
-void C_Pc8File::WriteSample(int16_t sample) {
-    const uint8_t b = Pc8Byte(sample);
-    m_stream.push_back(b);
-    m_decoded.push_back(static_cast<uint16_t>(Pc8Decoded(b)));
-}
+void C_Pc8File::WriteSample(int16_t sample) { m_stream.push_back(Pc8Byte(sample)); }
 
 void C_P16File::WriteSample(int16_t sample) {
     const auto word = static_cast<uint16_t>(sample);
     m_stream.push_back(static_cast<uint8_t>(word));
     m_stream.push_back(static_cast<uint8_t>(word >> 8));
-    m_decoded.push_back(word);
 }
 
 uint8_t C_Lp8File::Lp8Byte(int16_t sample) {
@@ -108,11 +107,7 @@ int16_t C_Lp8File::Lp8Decoded(uint8_t byte) {
     return static_cast<int16_t>(signedByte < 0 ? -c * 64 : c * 64);
 }
 
-void C_Lp8File::WriteSample(int16_t sample) {
-    const uint8_t b = Lp8Byte(sample);
-    m_stream.push_back(b);
-    m_decoded.push_back(static_cast<uint16_t>(Lp8Decoded(b)));
-}
+void C_Lp8File::WriteSample(int16_t sample) { m_stream.push_back(Lp8Byte(sample)); }
 
 void C_Pc8File::PutEndMark() { m_stream.insert(m_stream.end(), kEndMark, kEndMark + 3); }
 
@@ -121,22 +116,31 @@ void C_Pc8File::WriteEndMark() { PutEndMark(); }
 bool C_Pc8File::WriteData() {
     m_stream.clear();
     m_decoded.clear();
+    m_decodedFromSource = true;
     // Sized once: SampleBytes() bytes a sample, then the end mark.
     const size_t words = SourceWords();
     m_stream.reserve(words * SampleBytes() + sizeof kEndMark);
-    if (m_read) {
-        std::vector<uint16_t> buffer;
-        constexpr uint32_t kPiece = 16 * 1024;
-        for (uint32_t first = 0; first < m_count; first += kPiece) {
-            const uint32_t n = std::min(kPiece, m_count - first);
-            const uint16_t* piece = RunAt(first, n, buffer);
-            for (uint32_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(piece[i]));
-        }
-    } else {
-        for (uint16_t word : m_work) WriteSample(static_cast<int16_t>(word));
+    if (!SourcePieces([this](const uint16_t* words, size_t n) {
+            for (size_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(words[i]));
+            return true;
+        })) {
+        m_lastError = "the sound cannot be read";
+        return false;
     }
     WriteEndMark();
     return true;
+}
+
+size_t C_Pc8File::DecodedWords() const { return m_decodedFromSource ? SourceWords() : C_MpmFile::DecodedWords(); }
+
+bool C_Pc8File::WriteDecoded(platform::SafeReplace& out) {
+    if (!m_decodedFromSource) return C_MpmFile::WriteDecoded(out);
+    std::vector<uint16_t> decoded;
+    return SourcePieces([&](const uint16_t* words, size_t n) {
+        decoded.resize(n);
+        for (size_t i = 0; i < n; ++i) decoded[i] = DecodedWord(static_cast<int16_t>(words[i]));
+        return WriteWords(out, decoded.data(), n);
+    });
 }
 
 void C_P10File::PackGroup(const int16_t values[4], uint8_t out[5]) {

@@ -38,19 +38,25 @@ public:
 
 protected:
     int WordsAreSigned() const override { return 1; }
-    // Writes one sample (and its decoded-back word).
+    // Writes one sample's coded bytes.
     virtual void WriteSample(int16_t sample);
+    // The word a sample decodes back to.
+    virtual uint16_t DecodedWord(int16_t sample) const { return static_cast<uint16_t>(Pc8Decoded(Pc8Byte(sample))); }
+    // After WriteData, the decoded-back words are made from the source words as they are written.
+    size_t DecodedWords() const override;
+    bool WriteDecoded(platform::SafeReplace& out) override;
     // The coded bytes WriteSample writes.
     virtual size_t SampleBytes() const { return 1; }
     void PutEndMark();
     // The prepared copy mixed to mono (and duplicated into two channels for 2) as m_work; a
-    // mono sound written in one channel is read in pieces instead.
+    // mono sound is read in pieces instead, each sample written once per channel.
     bool AdjustTo(uint16_t channels);
     // The sound converted to 16-bit signed samples as m_copy; false when it cannot be.
     bool CopySource(I_WavData* sound);
 
     I_WavData* m_copy = nullptr;
     I_WavData* m_source = nullptr;  // the sound PrepareSource left to AdjustTo
+    bool m_decodedFromSource = false;  // WriteData wrote the samples (not a subclass's stream)
 };
 
 class C_S08File : public C_Pc8File {
@@ -71,6 +77,7 @@ public:
 
 protected:
     void WriteSample(int16_t sample) override;
+    uint16_t DecodedWord(int16_t sample) const override { return static_cast<uint16_t>(sample); }
     size_t SampleBytes() const override { return 2; }
 };
 
@@ -93,6 +100,7 @@ public:
 
 protected:
     void WriteSample(int16_t sample) override;
+    uint16_t DecodedWord(int16_t sample) const override { return static_cast<uint16_t>(Lp8Decoded(Lp8Byte(sample))); }
 };
 
 class C_P10File : public C_Pc8File {

@@ -1,6 +1,7 @@
 #include "audio/WordSpool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -13,16 +14,21 @@ namespace {
 
 constexpr size_t kBlockWords = 16 * 1024;
 
-// Writes words little-endian through `put`, a block at a time; false when `put` fails.
+// Writes words little-endian through `put` (as they lie on a little-endian host, else a block at
+// a time); false when `put` fails.
 template <class Put>
 bool PutWords(const uint16_t* words, size_t n, Put put) {
-    uint8_t block[2 * kBlockWords];
-    for (size_t i = 0; i < n; i += kBlockWords) {
-        const size_t k = std::min(kBlockWords, n - i);
-        for (size_t j = 0; j < k; ++j) le::Put16(block + 2 * j, words[i + j]);
-        if (!put(block, 2 * k)) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        return n == 0 || put(words, 2 * n);
+    } else {
+        uint8_t block[2 * kBlockWords];
+        for (size_t i = 0; i < n; i += kBlockWords) {
+            const size_t k = std::min(kBlockWords, n - i);
+            for (size_t j = 0; j < k; ++j) le::Put16(block + 2 * j, words[i + j]);
+            if (!put(block, 2 * k)) return false;
+        }
+        return true;
     }
-    return true;
 }
 
 }  // namespace
@@ -91,7 +97,7 @@ void C_WordSpool::Spill() {
     }
     const size_t n = m_tail.size() - kKeptWords;
     // After a failure the words are dropped (counted, so positions hold): the save fails anyway.
-    if (m_file && !PutWords(m_tail.data(), n, [this](const uint8_t* b, size_t k) {
+    if (m_file && !PutWords(m_tail.data(), n, [this](const void* b, size_t k) {
             return std::fwrite(b, 1, k, m_file) == k;
         }))
         Fail(std::string("cannot write a temporary file: ") + std::strerror(errno));
@@ -106,16 +112,17 @@ bool C_WordSpool::WriteTo(platform::SafeReplace& out) {
             Fail(std::string("cannot read a temporary file: ") + std::strerror(errno));
             return false;
         }
-        uint8_t block[2 * kBlockWords];
+        // The file holds the words little-endian already.
+        std::vector<uint8_t> block(16 * 2 * kBlockWords);
         for (size_t left = 2 * m_spilled; left > 0;) {
-            const size_t k = std::min(sizeof block, left);
-            if (std::fread(block, 1, k, m_file) != k) {
+            const size_t k = std::min(block.size(), left);
+            if (std::fread(block.data(), 1, k, m_file) != k) {
                 Fail("cannot read a temporary file back");
                 return false;
             }
-            if (!out.Write(block, k)) return false;
+            if (!out.Write(block.data(), k)) return false;
             left -= k;
         }
     }
-    return PutWords(m_tail.data(), m_tail.size(), [&out](const uint8_t* b, size_t k) { return out.Write(b, k); });
+    return PutWords(m_tail.data(), m_tail.size(), [&out](const void* b, size_t k) { return out.Write(b, k); });
 }

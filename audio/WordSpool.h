@@ -59,7 +59,7 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    static constexpr size_t kSpillAt = 2 * kKeptWords;
+    static constexpr size_t kSpillAt = 4 * kKeptWords;
 
     // Moves all but the latest kKeptWords words to the spill file.
     void Spill();

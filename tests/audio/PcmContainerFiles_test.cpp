@@ -137,7 +137,8 @@ TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
 }
 
 // A long mono sound is read from the caller's sound piece by piece and its decoded-back words
-// pass through a spill file: every block is still each sample's own bytes and words, in order.
+// pass through a spill file: every block is still each sample's own bytes and words, in order
+// (once per channel).
 TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
     TempDir dir;
     std::vector<int32_t> values(1100000);
@@ -150,14 +151,20 @@ TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
         std::vector<uint8_t> (*bytes)(int16_t);
         int16_t (*decoded)(int16_t);
         std::vector<uint8_t> endMark;
+        int channels;
     } const cases[] = {
         {"pc8", &Saved<C_Pc8File>, [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
-         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); }, {0x80, 0, 0}},
+         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); }, {0x80, 0, 0}, 1},
+        {"s08", &Saved<C_S08File>, [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
+         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); }, {}, 2},
         {"lp8", &Saved<C_Lp8File>, [](int16_t v) { return std::vector<uint8_t>{C_Lp8File::Lp8Byte(v)}; },
-         [](int16_t v) { return C_Lp8File::Lp8Decoded(C_Lp8File::Lp8Byte(v)); }, {0x80, 0, 0}},
+         [](int16_t v) { return C_Lp8File::Lp8Decoded(C_Lp8File::Lp8Byte(v)); }, {0x80, 0, 0}, 1},
         {"p16", &Saved<C_P16File>,
          [](int16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; },
-         [](int16_t v) { return v; }, {}},
+         [](int16_t v) { return v; }, {}, 1},
+        {"s16", &Saved<C_S16File>,
+         [](int16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; },
+         [](int16_t v) { return v; }, {}, 2},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> f = c.save(values, dir.file(c.name), {});
@@ -165,18 +172,21 @@ TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
         std::vector<uint16_t> decoded;
         for (int32_t v : values) {
             const std::vector<uint8_t> b = c.bytes(static_cast<int16_t>(v));
-            stream.insert(stream.end(), b.begin(), b.end());
-            decoded.push_back(static_cast<uint16_t>(c.decoded(static_cast<int16_t>(v))));
+            for (int k = 0; k < c.channels; ++k) {
+                stream.insert(stream.end(), b.begin(), b.end());
+                decoded.push_back(static_cast<uint16_t>(c.decoded(static_cast<int16_t>(v))));
+            }
         }
         stream.insert(stream.end(), c.endMark.begin(), c.endMark.end());
         EXPECT_TRUE(StreamOf(f) == stream) << c.name;
         EXPECT_TRUE(DecodedOf(f) == decoded) << c.name;
         const uint32_t source = le::Get32(f.data() + 38);
-        ASSERT_EQ(le::Get32(f.data() + 42), values.size()) << c.name;
-        ASSERT_GE(f.size(), source + 2 * values.size()) << c.name;
+        const size_t words = values.size() * static_cast<size_t>(c.channels);
+        ASSERT_EQ(le::Get32(f.data() + 42), words) << c.name;
+        ASSERT_GE(f.size(), source + 2 * words) << c.name;
         bool same = true;
-        for (size_t i = 0; i < values.size() && same; ++i)
-            same = le::Get16(f.data() + source + 2 * i) == static_cast<uint16_t>(values[i]);
+        for (size_t i = 0; i < words && same; ++i)
+            same = le::Get16(f.data() + source + 2 * i) == static_cast<uint16_t>(values[i / c.channels]);
         EXPECT_TRUE(same) << c.name << ": the source words";
     }
 }
