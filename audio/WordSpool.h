@@ -23,8 +23,10 @@ class SafeReplace;
 
 class C_WordSpool {
 public:
-    // Words that always stay in memory behind the end of the row.
+    // Words that always stay in memory behind the end of the row, and the words in memory at
+    // which the older ones go to the file.
     static constexpr size_t kKeptWords = 256 * 1024;
+    static constexpr size_t kSpillAt = 4 * kKeptWords;
 
     C_WordSpool() = default;
     ~C_WordSpool();
@@ -59,8 +61,6 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    static constexpr size_t kSpillAt = 4 * kKeptWords;
-
     // Moves all but the latest kKeptWords words to the spill file.
     void Spill();
     size_t InMemory(size_t index) const;

@@ -343,7 +343,7 @@ void CheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeMode
         ASSERT_TRUE(SaveWith<File>(chip.get(), whole));
         const std::vector<uint8_t> a = ReadFileBytes(inPieces), b = ReadFileBytes(whole);
         ASSERT_EQ(U32(a, 42), words.size());
-        EXPECT_GT(U32(a, 52), 2 * C_WordSpool::kKeptWords);
+        EXPECT_GT(U32(a, 52), C_WordSpool::kSpillAt);
         EXPECT_TRUE(a == b) << "write mode " << writeMode << " first difference at "
                             << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin()) << " of "
                             << a.size() << ", " << b.size() << " bytes";

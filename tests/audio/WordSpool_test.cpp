@@ -37,7 +37,7 @@ TEST(WordSpool, ALongRowComesOutAsWritten) {
     std::vector<uint16_t> want;
     // Several spills' worth, by single words, runs and pieces filled in place, with pieces cut
     // back and recent words changed between them.
-    const size_t total = 5 * C_WordSpool::kKeptWords + 12345;
+    const size_t total = 3 * C_WordSpool::kSpillAt + 12345;
     while (want.size() < total) {
         const size_t at = want.size();
         switch ((at / 7919) % 3) {
