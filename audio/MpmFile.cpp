@@ -368,10 +368,6 @@ std::vector<int> C_MpmFile::EventsIn(uint32_t first, uint32_t end) {
     return found;
 }
 
-void C_MpmFile::PutDecoded(uint16_t word) {
-    for (uint16_t c = 0; c < m_channels; ++c) m_decoded.push_back(word);
-}
-
 bool C_MpmFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();

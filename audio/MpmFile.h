@@ -106,7 +106,9 @@ protected:
     // magnitudes in nibbles, code 2k low and 2k + 1 high.
     void WriteCodeGroups(const uint8_t* codes, int count);
     // Appends a decoded-back word for each channel.
-    void PutDecoded(uint16_t word);
+    void PutDecoded(uint16_t word) {
+        for (uint16_t c = 0; c < m_channels; ++c) m_decoded.push_back(word);
+    }
     // Writes sample values as an uncoded run (type 3, or 4 with an event).
     virtual void WriteRawValues(const std::vector<uint16_t>& values, int event);
     // Pauses over `length` samples from the writer's position, the event on the first piece.
