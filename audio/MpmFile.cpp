@@ -254,6 +254,8 @@ namespace {
 
 }  // namespace
 
+bool C_MpmFile::WriteStream(platform::SafeReplace& out) { return out.Write(m_stream); }
+
 bool C_MpmFile::WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
     uint8_t block[2 * kPieceWords];
     for (size_t i = 0; i < n; i += kPieceWords) {
@@ -300,7 +302,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     if (!WriteData()) return false;
     S_MpmHeader h;
     BuildHeader(h);
-    const uint64_t codedEnd = S_MpmHeader::kSize + kMfrmHeaderSize + m_stream.size();
+    const uint64_t codedEnd = S_MpmHeader::kSize + kMfrmHeaderSize + StreamBytes();
     const uint64_t sourceOffset = codedEnd + 2 * uint64_t{DecodedWords()};
     const uint64_t mcmdOffset = sourceOffset + 2 * uint64_t{SourceWords()};
     const uint64_t mcmdSize = kMcmdHeaderSize + kMcmdEntrySize * uint64_t{m_entries.size()};
@@ -325,7 +327,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     LeWriter w(head);
     MpmHeaderFields(w, static_cast<const S_MpmHeader&>(h));
     const S_MpmBlockHeader mfrm{"MFRM", kMfrmHeaderSize, 0, static_cast<uint32_t>(S_MpmHeader::kSize + kMfrmHeaderSize),
-                                static_cast<uint32_t>(m_stream.size())};
+                                static_cast<uint32_t>(StreamBytes())};
     MpmBlockFields(w, mfrm);
 
     std::vector<uint8_t> tail;
@@ -347,7 +349,7 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     }
 
     platform::SafeReplace out(path);
-    if (!out.Write(head) || !out.Write(m_stream) || !WriteDecoded(out) || !WriteSource(out) ||
+    if (!out.Write(head) || !WriteStream(out) || !WriteDecoded(out) || !WriteSource(out) ||
         !out.Write(tail) || !out.Commit()) {
         const std::string why = !m_decoded.Error().empty() ? m_decoded.Error()
                                 : !out.Error().empty()       ? out.Error()

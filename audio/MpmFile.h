@@ -135,8 +135,11 @@ protected:
     bool SourcePieces(const std::function<bool(const uint16_t* words, size_t n)>& use) const;
     // Writes `n` words little-endian.
     static bool WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n);
-    // The decoded-back words: how many there are, and writing them little-endian (m_decoded here;
-    // a writer whose words follow from its source words may make them as they are written).
+    // The coded bytes and the decoded-back words: how many there are, and writing them (m_stream
+    // and m_decoded here; a writer whose bytes and words follow from its source words may make
+    // them as they are written).
+    virtual size_t StreamBytes() const { return m_stream.size(); }
+    virtual bool WriteStream(platform::SafeReplace& out);
     virtual size_t DecodedWords() const { return m_decoded.size(); }
     virtual bool WriteDecoded(platform::SafeReplace& out) { return m_decoded.WriteTo(out); }
 

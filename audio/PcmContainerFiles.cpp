@@ -6,6 +6,7 @@
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 constexpr uint8_t kEndMark[3] = {0x80, 0x00, 0x00};
@@ -75,12 +76,12 @@ uint8_t C_Pc8File::Pc8Byte(int16_t sample) {
 
 int16_t C_Pc8File::Pc8Decoded(uint8_t byte) { return static_cast<int16_t>(static_cast<int8_t>(byte) * 256); }
 
-void C_Pc8File::WriteSample(int16_t sample) { m_stream.push_back(Pc8Byte(sample)); }
+void C_Pc8File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const { out.push_back(Pc8Byte(sample)); }
 
-void C_P16File::WriteSample(int16_t sample) {
+void C_P16File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const {
     const auto word = static_cast<uint16_t>(sample);
-    m_stream.push_back(static_cast<uint8_t>(word));
-    m_stream.push_back(static_cast<uint8_t>(word >> 8));
+    out.push_back(static_cast<uint8_t>(word));
+    out.push_back(static_cast<uint8_t>(word >> 8));
 }
 
 uint8_t C_Lp8File::Lp8Byte(int16_t sample) {
@@ -107,34 +108,40 @@ int16_t C_Lp8File::Lp8Decoded(uint8_t byte) {
     return static_cast<int16_t>(signedByte < 0 ? -c * 64 : c * 64);
 }
 
-void C_Lp8File::WriteSample(int16_t sample) { m_stream.push_back(Lp8Byte(sample)); }
+void C_Lp8File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const { out.push_back(Lp8Byte(sample)); }
 
 void C_Pc8File::PutEndMark() { m_stream.insert(m_stream.end(), kEndMark, kEndMark + 3); }
 
 void C_Pc8File::WriteEndMark() { PutEndMark(); }
 
 bool C_Pc8File::WriteData() {
+    // Only the end mark is held: the samples' bytes and decoded-back words are made from the
+    // source words as the file is written.
     m_stream.clear();
     m_decoded.clear();
-    m_decodedFromSource = true;
-    // Sized once: SampleBytes() bytes a sample, then the end mark.
-    const size_t words = SourceWords();
-    m_stream.reserve(words * SampleBytes() + sizeof kEndMark);
-    if (!SourcePieces([this](const uint16_t* words, size_t n) {
-            for (size_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(words[i]));
-            return true;
-        })) {
-        m_lastError = "the sound cannot be read";
-        return false;
-    }
+    m_fromSource = true;
     WriteEndMark();
     return true;
 }
 
-size_t C_Pc8File::DecodedWords() const { return m_decodedFromSource ? SourceWords() : C_MpmFile::DecodedWords(); }
+size_t C_Pc8File::StreamBytes() const {
+    return m_fromSource ? SourceWords() * SampleBytes() + m_stream.size() : C_MpmFile::StreamBytes();
+}
+
+bool C_Pc8File::WriteStream(platform::SafeReplace& out) {
+    if (!m_fromSource) return C_MpmFile::WriteStream(out);
+    std::vector<uint8_t> bytes;
+    return SourcePieces([&](const uint16_t* words, size_t n) {
+        bytes.clear();
+        for (size_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(words[i]), bytes);
+        return out.Write(bytes);
+    }) && out.Write(m_stream);
+}
+
+size_t C_Pc8File::DecodedWords() const { return m_fromSource ? SourceWords() : C_MpmFile::DecodedWords(); }
 
 bool C_Pc8File::WriteDecoded(platform::SafeReplace& out) {
-    if (!m_decodedFromSource) return C_MpmFile::WriteDecoded(out);
+    if (!m_fromSource) return C_MpmFile::WriteDecoded(out);
     std::vector<uint16_t> decoded;
     return SourcePieces([&](const uint16_t* words, size_t n) {
         decoded.resize(n);

@@ -38,11 +38,14 @@ public:
 
 protected:
     int WordsAreSigned() const override { return 1; }
-    // Writes one sample's coded bytes.
-    virtual void WriteSample(int16_t sample);
+    // Appends one sample's coded bytes to `out`.
+    virtual void WriteSample(int16_t sample, std::vector<uint8_t>& out) const;
     // The word a sample decodes back to.
     virtual uint16_t DecodedWord(int16_t sample) const { return static_cast<uint16_t>(Pc8Decoded(Pc8Byte(sample))); }
-    // After WriteData, the decoded-back words are made from the source words as they are written.
+    // After WriteData, the coded bytes and decoded-back words are made from the source words as
+    // they are written (the end mark is in m_stream).
+    size_t StreamBytes() const override;
+    bool WriteStream(platform::SafeReplace& out) override;
     size_t DecodedWords() const override;
     bool WriteDecoded(platform::SafeReplace& out) override;
     // The coded bytes WriteSample writes.
@@ -56,7 +59,7 @@ protected:
 
     I_WavData* m_copy = nullptr;
     I_WavData* m_source = nullptr;  // the sound PrepareSource left to AdjustTo
-    bool m_decodedFromSource = false;  // WriteData wrote the samples (not a subclass's stream)
+    bool m_fromSource = false;  // WriteData left the samples to the file's writing (not a subclass's stream)
 };
 
 class C_S08File : public C_Pc8File {
@@ -76,7 +79,7 @@ public:
     void WriteEndMark() override {}
 
 protected:
-    void WriteSample(int16_t sample) override;
+    void WriteSample(int16_t sample, std::vector<uint8_t>& out) const override;
     uint16_t DecodedWord(int16_t sample) const override { return static_cast<uint16_t>(sample); }
     size_t SampleBytes() const override { return 2; }
 };
@@ -99,7 +102,7 @@ public:
     static int16_t Lp8Decoded(uint8_t byte);
 
 protected:
-    void WriteSample(int16_t sample) override;
+    void WriteSample(int16_t sample, std::vector<uint8_t>& out) const override;
     uint16_t DecodedWord(int16_t sample) const override { return static_cast<uint16_t>(Lp8Decoded(Lp8Byte(sample))); }
 };
 
