@@ -109,15 +109,17 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     run = {};
-    read = {};
     {
-        std::vector<int16_t> decoded(padded);
+        // The decoded samples take the room of the words read for coding (no second run-sized
+        // block while the freed one may still be held by the allocator).
+        std::vector<uint16_t> decoded = std::move(read);
+        decoded.resize(padded);
         uint32_t decodedCount = padded;
-        if (!DecodeFrameFile(vcd->path().c_str(), mode, decoded.data(), &decodedCount)) {
+        if (!DecodeFrameFile(vcd->path().c_str(), mode, reinterpret_cast<int16_t*>(decoded.data()), &decodedCount)) {
             FailRun("the speech codec could not decode a run");
             return;
         }
-        for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(static_cast<uint16_t>(decoded[i]));
+        for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(decoded[i]);
     }
     if (!ConvertFrames(vcd->path().c_str(), clp->path().c_str(), mode, first, padded, events, eventCount)) {
         FailRun("the coded frames could not be converted");
