@@ -6,8 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <semaphore>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/LeBytes.h"
@@ -231,7 +229,7 @@ __attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunW
 
 // One pass of the lowpass: the values of the ticks of up to kChunk input samples.
 struct S_LowpassBlock {
-    static constexpr size_t kChunk = 64 * C_OutputLimiter::kBlock;  // input samples per pass
+    static constexpr size_t kChunk = 256 * C_OutputLimiter::kBlock;  // input samples per pass
     std::vector<double> low = std::vector<double>(kUpsample * kChunk + S_Wavefront::kLatency);
     uint64_t firstTick = 0;
     size_t runs = 0;  // ticks in low
@@ -252,8 +250,9 @@ struct S_LeSamples {
 
 // The filter from input to output: the input is the sound followed by `pad` zeros; the first
 // `skip` results are dropped and the next `count` are written over the sound (a result never
-// comes before its sample has been read, so one buffer serves as input and output). With
-// `twoThreads` the head of the lowpass runs on a second thread, with bit-identical results.
+// comes before its sample has been read, so one buffer serves as input and output). On two
+// threads the head of the lowpass runs on a worker; on three the limiter and the writing get
+// one of their own too. The results are the same bits on any number.
 template <class T_Samples>
 class C_PreEmphasisRun {
 public:
@@ -263,20 +262,21 @@ public:
         m_filtered.reserve(S_LowpassBlock::kChunk + S_Wavefront::kLatency / kUpsample + C_OutputLimiter::kBlock);
     }
 
-    void Run(bool twoThreads) {
-        if (twoThreads) {
+    void Run(int threads) {
+        if (threads > 1) {
             // The tail takes the head's value of the same tick, not of two ticks before as the
             // whole wavefront does: its values come one step earlier.
             m_tail->triangleFrom = m_latency = S_Wavefront::kLatency - S_Wavefront::kStep;
-            RunPipelined();
+            RunPipelined(threads > 2);
+        } else {
+            RunAlone();
         }
-        else RunAlone();
         FlushLimiter();
     }
 
 private:
     static constexpr int kBlock = C_OutputLimiter::kBlock;
-    static constexpr size_t kSlots = 4;
+    static constexpr size_t kSlots = 6;
 
     // Fills block with the next pass of the lowpass; false once every input sample has been taken.
     bool Lowpass(S_LowpassBlock& block, E_Part part) {
@@ -329,36 +329,48 @@ private:
         while (Lowpass(block, E_Part::Whole)) Decimate(block);
     }
 
-    // The head of the lowpass on a worker thread; its tail, the triangle, the limiter and the
-    // writing here, handing passes over through a ring of kSlots blocks. Each stage takes its
-    // values in order, so the results are those of RunAlone. (The tail's share is about what the
-    // triangle leaves idle: the triangle waits on its chain of roundings.)
-    void RunPipelined() {
+    // The head of the lowpass on a worker thread; its tail with the triangle on a second worker
+    // when `tailApart` is set and one can be started, else here; the limiter and the writing
+    // here. Each pass goes round a ring of kSlots blocks from stage to stage, every stage taking
+    // the passes in order, so the results are those of RunAlone. (The tail's share of the
+    // lowpass is about what the triangle leaves idle: the triangle waits on its chain of
+    // roundings.)
+    void RunPipelined(bool tailApart) {
         std::vector<S_LowpassBlock> ring(kSlots);
-        std::counting_semaphore<kSlots> empty(kSlots), full(0);
-        std::thread worker;
-        try {
-            worker = std::thread([&] {
-                for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                    empty.acquire();
-                    ring[slot].end = !Lowpass(ring[slot], E_Part::Head);
-                    full.release();
-                    if (ring[slot].end) return;
-                }
-            });
-        } catch (const std::system_error&) {
+        std::counting_semaphore<kSlots> empty(kSlots), headDone(0), tailDone(0);
+        const auto tail = [&](S_LowpassBlock& block) {
+            RunWavefront(*m_tail, E_Part::Tail, block.low.data(), block.runs, 0, block.low.data());
+        };
+        platform::JoiningThreads workers;  // joined when the passes are through
+        const bool headApart = workers.Start([&] {
+            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                empty.acquire();
+                ring[slot].end = !Lowpass(ring[slot], E_Part::Head);
+                headDone.release();
+                if (ring[slot].end) return;
+            }
+        });
+        if (!headApart) {
+            m_latency = S_Wavefront::kLatency;
             RunAlone();  // no thread to be had: nothing has been filtered yet
             return;
         }
+        tailApart = tailApart && workers.Start([&] {  // else the tail runs here
+            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                headDone.acquire();
+                if (!ring[slot].end) tail(ring[slot]);
+                tailDone.release();
+                if (ring[slot].end) return;
+            }
+        });
         for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-            full.acquire();
+            (tailApart ? tailDone : headDone).acquire();
             S_LowpassBlock& block = ring[slot];
             if (block.end) break;
-            RunWavefront(*m_tail, E_Part::Tail, block.low.data(), block.runs, 0, block.low.data());
+            if (!tailApart) tail(block);
             Decimate(block);
             empty.release();
         }
-        worker.join();
     }
 
     const T_Samples m_samples;
@@ -514,25 +526,30 @@ constexpr size_t kShift = 12;
 // Below this many samples a second thread costs more than it saves.
 constexpr size_t kPipelineFrom = 16 * S_LowpassBlock::kChunk;
 
-bool UseTwoThreads(size_t count, E_PreEmphasisThreads threads) {
-    if (threads != E_PreEmphasisThreads::Auto) return threads == E_PreEmphasisThreads::Two;
-    return count >= kPipelineFrom && platform::UsableProcessors() > 1;
+int ThreadsFor(size_t count, E_PreEmphasisThreads threads) {
+    switch (threads) {
+        case E_PreEmphasisThreads::One: return 1;
+        case E_PreEmphasisThreads::Two: return 2;
+        case E_PreEmphasisThreads::Three: return 3;
+        case E_PreEmphasisThreads::Auto: break;
+    }
+    return count >= kPipelineFrom ? std::min(platform::UsableProcessors(), 3) : 1;
 }
 
 }  // namespace
 
 void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    C_PreEmphasisRun(S_NativeSamples{samples}, count, 0, 0).Run(UseTwoThreads(count, threads));
+    C_PreEmphasisRun(S_NativeSamples{samples}, count, 0, 0).Run(ThreadsFor(count, threads));
 }
 
 void ApplyPreEmphasisShifted(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    C_PreEmphasisRun(S_NativeSamples{samples}, count, kShift, kShift).Run(UseTwoThreads(count, threads));
+    C_PreEmphasisRun(S_NativeSamples{samples}, count, kShift, kShift).Run(ThreadsFor(count, threads));
 }
 
 void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted) {
     if (!bytes || count == 0) return;
     const size_t pad = shifted ? kShift : 0;
-    C_PreEmphasisRun(S_LeSamples{bytes}, count, pad, pad).Run(UseTwoThreads(count, E_PreEmphasisThreads::Auto));
+    C_PreEmphasisRun(S_LeSamples{bytes}, count, pad, pad).Run(ThreadsFor(count, E_PreEmphasisThreads::Auto));
 }
