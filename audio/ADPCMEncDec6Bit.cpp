@@ -27,7 +27,7 @@ constexpr int16_t kIndexTable6[32] = {
 constexpr uint32_t kWarmUp = 8192;
 constexpr uint32_t kMarkEvery = 1024;
 constexpr uint32_t kLeastStretch = 65536;
-constexpr unsigned kMostStretches = 4;
+constexpr unsigned kMostStretches = 8;
 // Sample words are taken this many at a time.
 constexpr uint32_t kBlockWords = 4096;
 

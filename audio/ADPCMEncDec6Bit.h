@@ -34,6 +34,12 @@ public:
     // from the running state (Reset before code 0): the samples Decode gives for them, and the
     // step index after each code to `steps` when given.
     void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
+    // Sets the running decode state to one that DecodeFrom reached (Predicted(), StepIndex()), so
+    // the codes from there on decode as they do after it: later stretches can be decoded apart.
+    void ResumeDecodeAt(int predicted, int stepIndex) {
+        m_predicted = predicted;
+        m_stepIndex = static_cast<uint16_t>(stepIndex);
+    }
 
 private:
     static constexpr int kSteps = 64;

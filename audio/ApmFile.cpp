@@ -1,6 +1,11 @@
 #include "audio/ApmFile.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -12,6 +17,7 @@
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace {
@@ -280,10 +286,25 @@ int C_ApmFile::Save(const char* path) {
     std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
     codec->KeepCodeLog(TracesFromCodeLog());
     std::vector<uint8_t> codes;
-    if (!Encode(*codec, read, count, blocks ? nullptr : samples.data(), writeMode, codes)) return 0;
-
+    // The silence rule only reads the samples the coder reads and fills the sound's own list of
+    // detected silences, so it runs beside the coding.
     const S_SilencePair silence = SilencePairOf(param);
-    ApplySilenceRule(sound, silence);
+    bool coded = false;
+    std::exception_ptr failed;
+    {
+        platform::JoiningThreads beside;
+        const bool started = beside.Start([&] {
+            try {
+                ApplySilenceRule(sound, silence);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        if (!started) ApplySilenceRule(sound, silence);
+        coded = Encode(*codec, read, count, blocks ? nullptr : samples.data(), writeMode, codes);
+    }  // the rule's thread is joined here
+    if (failed) std::rethrow_exception(failed);
+    if (!coded) return 0;
 
     S_Header h;
     h.tag = m_tag;
@@ -359,6 +380,8 @@ namespace {
 // Blocks are made and written this many codes (or samples) at a time: a multiple of the NewADPCM
 // decoder's 512-code blocks.
 constexpr uint32_t kPiece = 1u << 16;
+// Threads that make the trace and source pieces beside the decoding chain's thread.
+constexpr unsigned kMostWorkers = 2;
 
 // The codes decoded back in pieces by the codec that coded them, as its Decode gives them whole;
 // with `trace`, a fresh codec's step index after each code instead (as the chip's decoder will
@@ -402,6 +425,209 @@ bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const 
     return true;
 }
 
+// The blocks after the codes (decoded samples, trace, source words) made piece by piece on
+// threads of their own while the calling thread writes the pieces in file order. The decoded
+// samples are one chain of decoding, made in turn on one thread by the codec that coded them, as
+// the one-thread writer does. A trace decoded again (no code log) starts each piece from the
+// state the chain had there, which gives the steps a fresh decode of all the codes gives; the
+// source pieces need nothing before them. So the bytes are the same whatever the timing.
+template <class Codec>
+class C_BlockPieces {
+public:
+    // Codecs whose decoding can resume from a state it reached decode the trace in pieces; the
+    // others need the code log.
+    static constexpr bool kResumes = requires(Codec& c) { c.ResumeDecodeAt(0, 0); };
+
+    // `tracer` makes a fresh codec of the coding class (for a trace decoded again).
+    C_BlockPieces(Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount, const uint8_t* log,
+                  const C_ADPCMEncDec::WordReader& samples, uint32_t count,
+                  std::function<std::unique_ptr<C_ADPCMEncDec>()> tracer)
+        : m_codec(codec),
+          m_codes(codes),
+          m_codeCount(codeCount),
+          m_log(log),
+          m_samples(samples),
+          m_count(count),
+          m_tracer(std::move(tracer)),
+          m_codePieces((codeCount + kBigPiece - 1) / kBigPiece),
+          m_total(2 * m_codePieces + (count + kBigPiece - 1) / kBigPiece),
+          m_checkpoints(log ? 0 : m_codePieces),
+          m_next(m_codePieces) {}
+
+    // Writes every piece in order, the chain on one thread and up to `workers` threads making the
+    // rest; false when a write failed (or the work threw: that is thrown again here, once every
+    // thread is joined), nothing when the threads could not be had (nothing written then).
+    std::optional<bool> WriteAll(platform::SafeReplace& out, unsigned workers) {
+        m_slots.resize(4 * size_t{workers + 1});
+        for (S_Slot& slot : m_slots) slot.bytes.resize(2 * size_t{kBigPiece});
+        bool ok = true;
+        {
+            platform::JoiningThreads threads;
+            // However this scope is left, the threads are told to stop before they are joined.
+            struct S_StopFirst {
+                C_BlockPieces* self;
+                ~S_StopFirst() { self->Stop(); }
+            } stopFirst{this};
+            if (!threads.Start([this] { Guarded([this] { Chain(); }); })) return std::nullopt;
+            unsigned started = 0;
+            for (unsigned w = 0; w < workers; ++w) started += threads.Start([this] { Guarded([this] { Work(); }); });
+            if (started == 0) return std::nullopt;
+            for (uint32_t i = 0; i < m_total && ok; ++i) {
+                const S_Slot* slot = nullptr;
+                {
+                    std::unique_lock<std::mutex> hold(m_mutex);
+                    m_changed.wait(hold, [&] { return m_stopped || SlotOf(i).piece == i + 1; });
+                    if (SlotOf(i).piece == i + 1) slot = &SlotOf(i);
+                }
+                ok = slot && out.Write(slot->data, slot->size);
+                std::lock_guard<std::mutex> hold(m_mutex);
+                m_written = i + 1;
+                m_changed.notify_all();
+            }
+        }  // every thread is stopped and joined here
+        if (m_failure) std::rethrow_exception(m_failure);
+        return ok && m_written == m_total;
+    }
+
+private:
+    // Pieces this many codes (or samples) long: few hand-overs between the threads.
+    static constexpr uint32_t kBigPiece = 4 * kPiece;
+
+    struct S_Slot {
+        std::vector<uint8_t> bytes;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        uint32_t piece = 0;  // the piece it holds, plus one; 0 while it is being made
+    };
+    struct S_Checkpoint {
+        int predicted = 0;
+        int stepIndex = 0;
+    };
+
+    S_Slot& SlotOf(uint32_t piece) { return m_slots[piece % m_slots.size()]; }
+
+    void Stop() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+    template <class Fn>
+    void Guarded(Fn fn) {
+        try {
+            fn();
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            if (!m_failure) m_failure = std::current_exception();
+            m_stopped = true;
+            m_changed.notify_all();
+        }
+    }
+
+    // Waits until the slot of `piece` is free (the piece it held has been written); null when stopped.
+    S_Slot* FreeSlot(uint32_t piece) {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_changed.wait(hold, [&] { return m_stopped || m_written + m_slots.size() > piece; });
+        if (m_stopped) return nullptr;
+        SlotOf(piece).piece = 0;
+        return &SlotOf(piece);
+    }
+
+    void Made(S_Slot& slot, uint32_t piece, bool chain) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        slot.piece = piece + 1;
+        if (chain) m_chain = piece + 1;
+        m_changed.notify_all();
+    }
+
+    // The decoded samples, piece after piece.
+    void Chain() {
+        std::vector<uint16_t> words(kBigPiece);
+        m_codec.Reset();
+        for (uint32_t i = 0; i < m_codePieces; ++i) {
+            S_Slot* slot = FreeSlot(i);
+            if (!slot) return;
+            const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
+            if (!m_log) m_checkpoints[i] = {m_codec.Predicted(), m_codec.StepIndex()};
+            m_codec.DecodeFrom(m_codes.data(), first, n, words.data(), nullptr);
+            for (uint32_t k = 0; k < n; ++k) le::Put16(slot->bytes.data() + 2 * k, words[k]);
+            slot->data = slot->bytes.data();
+            slot->size = 2 * size_t{n};
+            Made(*slot, i, true);
+        }
+    }
+
+    // The trace and source pieces, whichever is next.
+    void Work() {
+        std::vector<uint16_t> words(kBigPiece);
+        std::unique_ptr<C_ADPCMEncDec> tracer;
+        for (;;) {
+            uint32_t i = 0;
+            {
+                std::lock_guard<std::mutex> hold(m_mutex);
+                if (m_stopped || m_next >= m_total) return;
+                i = m_next++;
+            }
+            S_Slot* slot = FreeSlot(i);
+            if (!slot || !Make(i, *slot, words.data(), tracer)) return;
+            Made(*slot, i, false);
+        }
+    }
+
+    bool Make(uint32_t i, S_Slot& slot, uint16_t* words, std::unique_ptr<C_ADPCMEncDec>& tracer) {
+        uint8_t* bytes = slot.bytes.data();
+        slot.data = bytes;
+        if (i < 2 * m_codePieces) {  // the trace: the step index after each code
+            const uint32_t piece = i - m_codePieces, first = piece * kBigPiece;
+            const uint32_t n = std::min(kBigPiece, m_codeCount - first);
+            slot.size = n;
+            if (m_log) {
+                slot.data = m_log + first;
+                return true;
+            }
+            if constexpr (kResumes) {
+                {
+                    std::unique_lock<std::mutex> hold(m_mutex);
+                    m_changed.wait(hold, [&] { return m_stopped || m_chain > piece; });
+                    if (m_stopped) return false;
+                }
+                if (!tracer) tracer = m_tracer();
+                auto& fresh = dynamic_cast<Codec&>(*tracer);
+                fresh.Reset();
+                fresh.ResumeDecodeAt(m_checkpoints[piece].predicted, m_checkpoints[piece].stepIndex);
+                fresh.DecodeFrom(m_codes.data(), first, n, words, bytes);
+                return true;
+            }
+            throw std::logic_error("no code log and no way to resume decoding");
+        }
+        const uint32_t first = (i - 2 * m_codePieces) * kBigPiece, n = std::min(kBigPiece, m_count - first);
+        m_samples(first, n, words);
+        for (uint32_t k = 0; k < n; ++k) le::Put16(bytes + 2 * k, words[k]);
+        slot.size = 2 * size_t{n};
+        return true;
+    }
+
+    Codec& m_codec;
+    const std::vector<uint8_t>& m_codes;
+    const uint32_t m_codeCount;
+    const uint8_t* m_log;
+    const C_ADPCMEncDec::WordReader& m_samples;
+    const uint32_t m_count;
+    const std::function<std::unique_ptr<C_ADPCMEncDec>()> m_tracer;
+    const uint32_t m_codePieces;
+    const uint32_t m_total;                   // decoded pieces, trace pieces, source pieces
+    std::vector<S_Checkpoint> m_checkpoints;  // the chain's state at each piece's start
+    std::vector<S_Slot> m_slots;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint32_t m_next;         // the next trace or source piece a worker takes
+    uint32_t m_written = 0;  // pieces written
+    uint32_t m_chain = 0;    // decoded pieces the chain has made
+    bool m_stopped = false;
+    std::exception_ptr m_failure;
+};
+
 // Calls fn with the codec as its own class where that class has table-driven decoding with its
 // steps fixed (final), so the steps per code are direct calls.
 template <class Fn>
@@ -444,6 +670,18 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     platform::SafeReplace out(path);
     if (!out.Write(BuildHeader(h)) || !out.Write(codes)) return false;
     const uint32_t codeCount = h.codes.count;
+    // With processors to spare, the blocks are made on worker threads beside the writing.
+    const unsigned workers = std::min(kMostWorkers, static_cast<unsigned>(platform::UsableProcessors()) - 1);
+    const uint8_t* log = codec.GetCodeLog();
+    if (workers > 0) {
+        auto tracer = [this] { return CreateCodec(); };
+        std::optional<bool> done;  // nothing: no thread to be had, the blocks are made below
+        if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec); newAdpcm && log)
+            done = C_BlockPieces(*newAdpcm, codes, codeCount, log, samples, count, tracer).WriteAll(out, workers);
+        else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
+            done = C_BlockPieces(*sixBit, codes, codeCount, log, samples, count, tracer).WriteAll(out, workers);
+        if (done) return *done && out.Write(tableBytes) && out.Commit();
+    }
     auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
             return WriteDecodedByCode(out, c, codes, codeCount, trace);
@@ -453,7 +691,7 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     if (!WithCodecClass(codec, [&](auto& c) { return decode(c, false); })) return false;
     // The step index after each code, as the chip's decoder will have it: the encoder logged it
     // for every code it wrote (a fresh codec stepping through the codes gives the same).
-    if (const uint8_t* log = codec.GetCodeLog()) {
+    if (log) {
         if (!out.Write(log, codeCount)) return false;
     } else {
         std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();

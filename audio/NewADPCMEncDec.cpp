@@ -130,7 +130,7 @@ int NibbleAt(const uint8_t* data, uint32_t k) { return (k & 1) ? data[k / 2] & 1
 constexpr uint32_t kWarmUp = 32 * kNewAdpcmMaxChunk;
 constexpr uint32_t kMarkEvery = 8 * kNewAdpcmMaxChunk;
 constexpr uint32_t kLeastStretch = 128 * kNewAdpcmMaxChunk;
-constexpr unsigned kMostStretches = 4;
+constexpr unsigned kMostStretches = 8;
 
 // One stretch's kernel and its run over the samples from `origin` on, writing nibbles.
 class KernelPart {

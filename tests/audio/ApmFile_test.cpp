@@ -2,11 +2,15 @@
 // "WCMD"/"WSIL"/event tables, what Save puts in them, and loading with its range checks.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ReplaceChecks.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
 #include "audio/ADPCMEncDec.h"
@@ -360,6 +364,85 @@ void CheckConvertedInPiecesIsConvertedWhole() {
 TEST(ApmFile, SoundsConvertedInPiecesGiveTheWholeWordsFile) {
     CheckConvertedInPiecesIsConvertedWhole<C_NewApmFile>();
     CheckConvertedInPiecesIsConvertedWhole<C_Apm6BitFile>();
+}
+
+namespace {
+
+// Pins the calling thread (and the threads it starts) to one processor while it lives.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof m_old, &m_old);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_old)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof m_old, &m_old); }
+    bool Pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_old;
+    bool m_pinned = false;
+};
+
+// A 16-bit sound of several of the writer's pieces (its blocks are made beside the writing when
+// processors allow), with quiet stretches for the silence table.
+C_WavData* LongWideSound() {
+    const std::vector<uint16_t> words = speech_like::Make(700000, 16000);
+    std::vector<int32_t> values(words.size());
+    for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
+    for (size_t start : {size_t{100000}, size_t{400000}})
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(start),
+                  values.begin() + static_cast<std::ptrdiff_t>(start + 8000), 0);
+    C_WavData* sound = sound_builder::FromValues(sound_builder::Mono16(), values);
+    sound->GetWriteParam()->SetWriteMode(1);
+    return sound;
+}
+
+}  // namespace
+
+// Threads making the blocks, the coding's stretches and the silence rule beside the coding give
+// the file that one processor gives, byte for byte.
+template <class File>
+void CheckThreadsGiveTheOneProcessorFile() {
+    TempDir dir;
+    SoundRef threaded(LongWideSound()), alone(LongWideSound());
+    ASSERT_TRUE(SaveWith<File>(threaded.get(), dir.file("threads")));
+    {
+        OneProcessor pin;
+        ASSERT_TRUE(pin.Pinned());
+        ASSERT_TRUE(SaveWith<File>(alone.get(), dir.file("one")));
+    }
+    const Bytes a = ReadFileBytes(dir.file("threads")), b = ReadFileBytes(dir.file("one"));
+    const C_ApmFile::S_Header h = HeaderOf(a);
+    EXPECT_GT(h.codes.count, 2u * 262144);  // several pieces of every block
+    EXPECT_EQ(h.tablesFlag, 1);
+    EXPECT_TRUE(a == b);
+}
+
+TEST(ApmFile, ThreadsGiveTheOneProcessorFile) {
+    CheckThreadsGiveTheOneProcessorFile<C_NewApmFile>();
+    CheckThreadsGiveTheOneProcessorFile<C_Apm6BitFile>();
+}
+
+// A write failing while the blocks are made beside it fails the save; the old file stays.
+TEST(ApmFile, AFailedWriteOfTheBlocksLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("old.apm");
+    WriteFileBytes(path, Bytes{'o', 'l', 'd'});
+    SoundRef sound(LongWideSound());
+    {
+        testing_support::ScopedFileSizeLimit limit(1 << 20);  // the codes fit, the decoded block does not
+        EXPECT_FALSE(SaveWith<C_Apm6BitFile>(sound.get(), path));
+        EXPECT_FALSE(SaveWith<C_NewApmFile>(sound.get(), path));
+    }
+    EXPECT_EQ(ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(testing_support::FolderEntries(dir.path()), std::set<std::string>{"old.apm"});
 }
 
 TEST(ApmFile, LoadRefusesBlocksAndTablesOutsideTheFile) {
