@@ -454,10 +454,11 @@ public:
           m_checkpoints(log ? 0 : m_codePieces),
           m_next(m_codePieces) {}
 
-    // Writes every piece in order, the chain on one thread and up to `workers` threads making the
-    // rest; false when a write failed (or the work threw: that is thrown again here, once every
-    // thread is joined), nothing when the threads could not be had (nothing written then).
-    std::optional<bool> WriteAll(platform::SafeReplace& out, unsigned workers) {
+    // Calls writeLead (what comes before the blocks), then writes every piece in order, the chain
+    // on one thread and up to `workers` threads making the rest, from before writeLead on; false
+    // when a write failed (or the work threw: that is thrown again here, once every thread is
+    // joined), nothing when the threads could not be had (nothing written then).
+    std::optional<bool> WriteAll(platform::SafeReplace& out, unsigned workers, const std::function<bool()>& writeLead) {
         m_slots.resize(4 * size_t{workers + 1});
         for (S_Slot& slot : m_slots) slot.bytes.resize(2 * size_t{kBigPiece});
         bool ok = true;
@@ -472,6 +473,7 @@ public:
             unsigned started = 0;
             for (unsigned w = 0; w < workers; ++w) started += threads.Start([this] { Guarded([this] { Work(); }); });
             if (started == 0) return std::nullopt;
+            ok = writeLead();
             for (uint32_t i = 0; i < m_total && ok; ++i) {
                 const S_Slot* slot = nullptr;
                 {
@@ -668,7 +670,7 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
                           const C_ADPCMEncDec::WordReader& samples, uint32_t count,
                           const std::vector<uint8_t>& tableBytes) {
     platform::SafeReplace out(path);
-    if (!out.Write(BuildHeader(h)) || !out.Write(codes)) return false;
+    auto writeLead = [&] { return out.Write(BuildHeader(h)) && out.Write(codes); };
     const uint32_t codeCount = h.codes.count;
     // With processors to spare, the blocks are made on worker threads beside the writing.
     const unsigned workers = std::min(kMostWorkers, static_cast<unsigned>(platform::UsableProcessors()) - 1);
@@ -676,12 +678,16 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     if (workers > 0) {
         auto tracer = [this] { return CreateCodec(); };
         std::optional<bool> done;  // nothing: no thread to be had, the blocks are made below
+        auto writeAll = [&](auto& c) {
+            return C_BlockPieces(c, codes, codeCount, log, samples, count, tracer).WriteAll(out, workers, writeLead);
+        };
         if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec); newAdpcm && log)
-            done = C_BlockPieces(*newAdpcm, codes, codeCount, log, samples, count, tracer).WriteAll(out, workers);
+            done = writeAll(*newAdpcm);
         else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
-            done = C_BlockPieces(*sixBit, codes, codeCount, log, samples, count, tracer).WriteAll(out, workers);
+            done = writeAll(*sixBit);
         if (done) return *done && out.Write(tableBytes) && out.Commit();
     }
+    if (!writeLead()) return false;
     auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
             return WriteDecodedByCode(out, c, codes, codeCount, trace);
