@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/NewADPCMEncDec.h"
@@ -431,12 +432,18 @@ bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const 
 // the one-thread writer does. A trace decoded again (no code log) starts each piece from the
 // state the chain had there, which gives the steps a fresh decode of all the codes gives; the
 // source pieces need nothing before them. So the bytes are the same whatever the timing.
+// A codec that decodes from a state given and sets the step index from its code log at every 512
+// codes (NewADPCM) needs no chain: each piece starts with the log's step and the value that the
+// sums of the pieces before it give, each sum decoded apart first.
 template <class Codec>
 class C_BlockPieces {
 public:
     // Codecs whose decoding can resume from a state it reached decode the trace in pieces; the
     // others need the code log.
     static constexpr bool kResumes = requires(Codec& c) { c.ResumeDecodeAt(0, 0); };
+    static constexpr bool kDecodesFromState = requires(const Codec& c, int32_t& state) {
+        c.DecodeFromState(nullptr, 0u, 0u, nullptr, nullptr, state, state);
+    };
 
     // `tracer` makes a fresh codec of the coding class (for a trace decoded again).
     C_BlockPieces(Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount, const uint8_t* log,
@@ -452,7 +459,10 @@ public:
           m_codePieces((codeCount + kBigPiece - 1) / kBigPiece),
           m_total(2 * m_codePieces + (count + kBigPiece - 1) / kBigPiece),
           m_checkpoints(log ? 0 : m_codePieces),
-          m_next(m_codePieces) {}
+          m_apart(kDecodesFromState && log != nullptr),
+          m_next(m_apart ? 0 : m_codePieces) {
+        if (m_apart) m_sums.resize(m_codePieces);
+    }
 
     // Calls writeLead (what comes before the blocks), then writes every piece in order, the chain
     // on one thread and up to `workers` threads making the rest, from before writeLead on; false
@@ -469,9 +479,10 @@ public:
                 C_BlockPieces* self;
                 ~S_StopFirst() { self->Stop(); }
             } stopFirst{this};
-            if (!threads.Start([this] { Guarded([this] { Chain(); }); })) return std::nullopt;
+            if (!m_apart && !threads.Start([this] { Guarded([this] { Chain(); }); })) return std::nullopt;
             unsigned started = 0;
-            for (unsigned w = 0; w < workers; ++w) started += threads.Start([this] { Guarded([this] { Work(); }); });
+            for (unsigned w = 0; w < workers + (m_apart ? 1 : 0); ++w)
+                started += threads.Start([this] { Guarded([this] { Work(); }); });
             if (started == 0) return std::nullopt;
             ok = writeLead();
             for (uint32_t i = 0; i < m_total && ok; ++i) {
@@ -559,10 +570,46 @@ private:
         }
     }
 
-    // The trace and source pieces, whichever is next.
+    // The step index a piece apart starts with: the code log's after the code before (0 first).
+    int32_t StepBefore(uint32_t first) const { return first == 0 ? 0 : m_log[first - 1]; }
+
+    // Decoded apart: each piece's sum first; the last worker to finish one turns them into the
+    // value every piece starts with.
+    bool SumPieces() {
+        for (;;) {
+            uint32_t piece = 0;
+            {
+                std::lock_guard<std::mutex> hold(m_mutex);
+                if (m_stopped) return false;
+                if (m_nextSum >= m_codePieces) break;
+                piece = m_nextSum++;
+            }
+            if constexpr (kDecodesFromState) {
+                const uint32_t first = piece * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
+                int32_t step = StepBefore(first), value = 0;
+                m_codec.DecodeFromState(m_codes.data(), first, n, nullptr, nullptr, step, value);
+                m_sums[piece] = value;
+            }
+            std::lock_guard<std::mutex> hold(m_mutex);
+            if (++m_summed == m_codePieces) {
+                // The one decoder's int32 value, wrapping as it would: each piece starts with the
+                // sum of all before it (from 0 after Reset).
+                uint32_t value = 0;
+                for (int32_t& sum : m_sums)
+                    value += static_cast<uint32_t>(std::exchange(sum, static_cast<int32_t>(value)));
+                m_changed.notify_all();
+            }
+        }
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_changed.wait(hold, [&] { return m_stopped || m_summed == m_codePieces; });
+        return !m_stopped;
+    }
+
+    // The pieces after the chain's (all of them when decoded apart), whichever is next.
     void Work() {
         std::vector<uint16_t> words(kBigPiece);
         std::unique_ptr<C_ADPCMEncDec> tracer;
+        if (m_apart && !SumPieces()) return;
         for (;;) {
             uint32_t i = 0;
             {
@@ -579,6 +626,17 @@ private:
     bool Make(uint32_t i, S_Slot& slot, uint16_t* words, std::unique_ptr<C_ADPCMEncDec>& tracer) {
         uint8_t* bytes = slot.bytes.data();
         slot.data = bytes;
+        if (i < m_codePieces) {  // decoded apart (m_sums holds each piece's start value now)
+            if constexpr (kDecodesFromState) {
+                const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
+                int32_t step = StepBefore(first), value = m_sums[i];
+                m_codec.DecodeFromState(m_codes.data(), first, n, words, nullptr, step, value);
+                for (uint32_t k = 0; k < n; ++k) le::Put16(bytes + 2 * k, words[k]);
+                slot.size = 2 * size_t{n};
+                return true;
+            }
+            throw std::logic_error("the decoded samples cannot be made apart");
+        }
         if (i < 2 * m_codePieces) {  // the trace: the step index after each code
             const uint32_t piece = i - m_codePieces, first = piece * kBigPiece;
             const uint32_t n = std::min(kBigPiece, m_codeCount - first);
@@ -619,6 +677,8 @@ private:
     const uint32_t m_codePieces;
     const uint32_t m_total;                   // decoded pieces, trace pieces, source pieces
     std::vector<S_Checkpoint> m_checkpoints;  // the chain's state at each piece's start
+    const bool m_apart;                       // the decoded pieces are made apart, with no chain
+    std::vector<int32_t> m_sums;              // decoded apart: each piece's sum, then its start value
     std::vector<S_Slot> m_slots;
 
     std::mutex m_mutex;
@@ -626,6 +686,8 @@ private:
     uint32_t m_next;         // the next trace or source piece a worker takes
     uint32_t m_written = 0;  // pieces written
     uint32_t m_chain = 0;    // decoded pieces the chain has made
+    uint32_t m_nextSum = 0;  // decoded apart: the next piece a worker sums
+    uint32_t m_summed = 0;   // pieces summed
     bool m_stopped = false;
     std::exception_ptr m_failure;
 };

@@ -39,9 +39,10 @@ void C_NewADPCMEncDec::Reset() {
     ClearBlockState();
 }
 
-void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps) {
-    int step = m_blockStep;
-    int32_t value = m_blockValue;
+void C_NewADPCMEncDec::DecodeStepsFrom(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps,
+                                       int32_t& blockStep, int32_t& blockValue) {
+    int step = blockStep;
+    int32_t value = blockValue;
     for (uint32_t i = 0; i < count; ++i) {
         const int nibble = codes[i] & 15;
         value += kNewAdpcmDeltas[static_cast<size_t>(step)][static_cast<size_t>(nibble)];
@@ -49,8 +50,8 @@ void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_
         if (steps != nullptr) steps[i] = static_cast<uint8_t>(step);
         if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(value + kMidpoint, 0, 4095));
     }
-    m_blockStep = step;
-    m_blockValue = value;
+    blockStep = step;
+    blockValue = value;
 }
 
 namespace {
@@ -346,6 +347,11 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
 
 void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
                                   uint8_t* steps) {
+    DecodeFromState(data, first, count, out, steps, m_blockStep, m_blockValue);
+}
+
+void C_NewADPCMEncDec::DecodeFromState(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
+                                       uint8_t* steps, int32_t& step, int32_t& value) const {
     int16_t codes[kDecodeChunk];
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min<uint32_t>(kDecodeChunk, count - done);
@@ -353,11 +359,12 @@ void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t 
             const uint32_t k = first + done + i;
             codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
         }
-        DecodeSteps(codes, n, out + done, steps != nullptr ? steps + done : nullptr);
+        DecodeStepsFrom(codes, n, out != nullptr ? out + done : nullptr, steps != nullptr ? steps + done : nullptr,
+                        step, value);
         done += n;
         // The encoder's own record of the step index wins when this object coded the stream.
         const uint32_t last = first + done - 1;
-        if (last < m_codeLog.size()) m_blockStep = m_codeLog[last];
+        if (last < m_codeLog.size()) step = m_codeLog[last];
     }
 }
 
