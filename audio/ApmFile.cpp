@@ -434,7 +434,10 @@ bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const 
 // source pieces need nothing before them. So the bytes are the same whatever the timing.
 // A codec that decodes from a state given and sets the step index from its code log at every 512
 // codes (NewADPCM) needs no chain: each piece starts with the log's step and the value that the
-// sums of the pieces before it give, each sum decoded apart first.
+// sums of the pieces before it give, each sum decoded apart first. A codec whose encoder left the
+// state expected at the pieces' starts (6-bit) has its pieces decoded apart from those; the
+// calling thread takes a piece only when it started from the state the piece before ended with,
+// and decodes it again from that state itself when not.
 template <class Codec>
 class C_BlockPieces {
 public:
@@ -444,6 +447,7 @@ public:
     static constexpr bool kDecodesFromState = requires(const Codec& c, int32_t& state) {
         c.DecodeFromState(nullptr, 0u, 0u, nullptr, nullptr, state, state);
     };
+    static constexpr bool kMarked = kResumes && requires(const Codec& c) { c.DecodeMarks(); };
 
     // `tracer` makes a fresh codec of the coding class (for a trace decoded again).
     C_BlockPieces(Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount, const uint8_t* log,
@@ -460,7 +464,8 @@ public:
           m_total(2 * m_codePieces + (count + kBigPiece - 1) / kBigPiece),
           m_checkpoints(log ? 0 : m_codePieces),
           m_apart(kDecodesFromState && log != nullptr),
-          m_next(m_apart ? 0 : m_codePieces) {
+          m_marked(!m_apart && !log && HasMarks(codec)),
+          m_next(m_apart || m_marked ? 0 : m_codePieces) {
         if (m_apart) m_sums.resize(m_codePieces);
     }
 
@@ -479,19 +484,21 @@ public:
                 C_BlockPieces* self;
                 ~S_StopFirst() { self->Stop(); }
             } stopFirst{this};
-            if (!m_apart && !threads.Start([this] { Guarded([this] { Chain(); }); })) return std::nullopt;
+            const bool chain = !m_apart && !m_marked;
+            if (chain && !threads.Start([this] { Guarded([this] { Chain(); }); })) return std::nullopt;
             unsigned started = 0;
-            for (unsigned w = 0; w < workers + (m_apart ? 1 : 0); ++w)
+            for (unsigned w = 0; w < workers + (chain ? 0 : 1); ++w)
                 started += threads.Start([this] { Guarded([this] { Work(); }); });
             if (started == 0) return std::nullopt;
             ok = writeLead();
             for (uint32_t i = 0; i < m_total && ok; ++i) {
-                const S_Slot* slot = nullptr;
+                S_Slot* slot = nullptr;
                 {
                     std::unique_lock<std::mutex> hold(m_mutex);
                     m_changed.wait(hold, [&] { return m_stopped || SlotOf(i).piece == i + 1; });
                     if (SlotOf(i).piece == i + 1) slot = &SlotOf(i);
                 }
+                if (slot && m_marked && i < m_codePieces) TakeMarked(i, *slot);
                 ok = slot && out.Write(slot->data, slot->size);
                 std::lock_guard<std::mutex> hold(m_mutex);
                 m_written = i + 1;
@@ -506,18 +513,74 @@ private:
     // Pieces this many codes (or samples) long: few hand-overs between the threads.
     static constexpr uint32_t kBigPiece = 4 * kPiece;
 
+    struct S_Checkpoint {
+        int predicted = 0;
+        int stepIndex = 0;
+        bool operator==(const S_Checkpoint&) const = default;
+    };
     struct S_Slot {
         std::vector<uint8_t> bytes;
         const uint8_t* data = nullptr;
         size_t size = 0;
         uint32_t piece = 0;  // the piece it holds, plus one; 0 while it is being made
-    };
-    struct S_Checkpoint {
-        int predicted = 0;
-        int stepIndex = 0;
+        S_Checkpoint start, end;  // a decoded piece made apart from a mark: the states before and after
     };
 
+    static bool HasMarks(const Codec& codec) {
+        if constexpr (kMarked) return !codec.DecodeMarks().empty();
+        return false;
+    }
+    // The state the encoder left for the start of `piece` (Reset's for the first).
+    S_Checkpoint MarkOf(uint32_t piece) const {
+        if constexpr (kMarked) {
+            constexpr uint32_t every = kBigPiece / Codec::kDecodeMarkEvery;
+            static_assert(every * Codec::kDecodeMarkEvery == kBigPiece, "pieces start on marks");
+            const auto& marks = m_codec.DecodeMarks();
+            if (piece > 0 && size_t{piece} * every < marks.size()) {
+                const auto& mark = marks[size_t{piece} * every];
+                return {mark.predicted, mark.stepIndex};
+            }
+        }
+        return m_resetState;
+    }
+    // Decodes codes [first, first + n) with `codec` from `start`: the samples to out, the step
+    // index after each code to steps when given; answers the state after them.
+    static S_Checkpoint DecodeAt(Codec& codec, const std::vector<uint8_t>& codes, S_Checkpoint start, uint32_t first,
+                                 uint32_t n, uint16_t* out, uint8_t* steps) {
+        if constexpr (kResumes) {
+            codec.Reset();
+            codec.ResumeDecodeAt(start.predicted, start.stepIndex);
+            codec.DecodeFrom(codes.data(), first, n, out, steps);
+            return {codec.Predicted(), codec.StepIndex()};
+        }
+        throw std::logic_error("no way to resume decoding");
+    }
+    // The calling thread's check of a decoded piece made apart: it stands when it started from the
+    // state the pieces before ended with, else it is decoded again from that state here.
+    void TakeMarked(uint32_t piece, S_Slot& slot) {
+        if (slot.start != m_true) {
+            const uint32_t first = piece * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
+            m_again.resize(kBigPiece);
+            if (!m_againCodec) m_againCodec = m_tracer();
+            auto& again = dynamic_cast<Codec&>(*m_againCodec);
+            slot.end = DecodeAt(again, m_codes, m_true, first, n, m_again.data(), nullptr);
+            for (uint32_t k = 0; k < n; ++k) le::Put16(slot.bytes.data() + 2 * k, m_again[k]);
+            slot.data = slot.bytes.data();
+        }
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_checkpoints[piece] = m_true;
+        m_true = slot.end;
+        m_chain = piece + 1;
+        m_changed.notify_all();
+    }
+
     S_Slot& SlotOf(uint32_t piece) { return m_slots[piece % m_slots.size()]; }
+
+    S_Checkpoint ResetState() {
+        std::unique_ptr<C_ADPCMEncDec> fresh = m_tracer();
+        fresh->Reset();
+        return {fresh->Predicted(), fresh->StepIndex()};
+    }
 
     void Stop() {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -626,6 +689,15 @@ private:
     bool Make(uint32_t i, S_Slot& slot, uint16_t* words, std::unique_ptr<C_ADPCMEncDec>& tracer) {
         uint8_t* bytes = slot.bytes.data();
         slot.data = bytes;
+        if (i < m_codePieces && m_marked) {  // decoded apart from the encoder's mark
+            const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
+            if (!tracer) tracer = m_tracer();
+            slot.start = MarkOf(i);
+            slot.end = DecodeAt(dynamic_cast<Codec&>(*tracer), m_codes, slot.start, first, n, words, nullptr);
+            for (uint32_t k = 0; k < n; ++k) le::Put16(bytes + 2 * k, words[k]);
+            slot.size = 2 * size_t{n};
+            return true;
+        }
         if (i < m_codePieces) {  // decoded apart (m_sums holds each piece's start value now)
             if constexpr (kDecodesFromState) {
                 const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
@@ -645,20 +717,16 @@ private:
                 slot.data = m_log + first;
                 return true;
             }
-            if constexpr (kResumes) {
-                {
-                    std::unique_lock<std::mutex> hold(m_mutex);
-                    m_changed.wait(hold, [&] { return m_stopped || m_chain > piece; });
-                    if (m_stopped) return false;
-                }
-                if (!tracer) tracer = m_tracer();
-                auto& fresh = dynamic_cast<Codec&>(*tracer);
-                fresh.Reset();
-                fresh.ResumeDecodeAt(m_checkpoints[piece].predicted, m_checkpoints[piece].stepIndex);
-                fresh.DecodeFrom(m_codes.data(), first, n, words, bytes);
-                return true;
+            S_Checkpoint start;
+            {
+                std::unique_lock<std::mutex> hold(m_mutex);
+                m_changed.wait(hold, [&] { return m_stopped || m_chain > piece; });
+                if (m_stopped) return false;
+                start = m_checkpoints[piece];
             }
-            throw std::logic_error("no code log and no way to resume decoding");
+            if (!tracer) tracer = m_tracer();
+            DecodeAt(dynamic_cast<Codec&>(*tracer), m_codes, start, first, n, words, bytes);
+            return true;
         }
         const uint32_t first = (i - 2 * m_codePieces) * kBigPiece, n = std::min(kBigPiece, m_count - first);
         m_samples(first, n, words);
@@ -678,6 +746,11 @@ private:
     const uint32_t m_total;                   // decoded pieces, trace pieces, source pieces
     std::vector<S_Checkpoint> m_checkpoints;  // the chain's state at each piece's start
     const bool m_apart;                       // the decoded pieces are made apart, with no chain
+    const S_Checkpoint m_resetState = ResetState();
+    const bool m_marked;                      // ... from the encoder's marks, checked in order
+    S_Checkpoint m_true = m_resetState;       // marked: the state the pieces taken so far end with
+    std::vector<uint16_t> m_again;            // marked: a piece decoded again
+    std::unique_ptr<C_ADPCMEncDec> m_againCodec;
     std::vector<int32_t> m_sums;              // decoded apart: each piece's sum, then its start value
     std::vector<S_Slot> m_slots;
 
