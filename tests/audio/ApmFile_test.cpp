@@ -2,14 +2,13 @@
 // "WCMD"/"WSIL"/event tables, what Save puts in them, and loading with its range checks.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "OneProcessor.h"
 #include "ReplaceChecks.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
@@ -368,28 +367,6 @@ TEST(ApmFile, SoundsConvertedInPiecesGiveTheWholeWordsFile) {
 
 namespace {
 
-// Pins the calling thread (and the threads it starts) to one processor while it lives.
-class OneProcessor {
-public:
-    OneProcessor() {
-        sched_getaffinity(0, sizeof m_old, &m_old);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &m_old)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~OneProcessor() { sched_setaffinity(0, sizeof m_old, &m_old); }
-    bool Pinned() const { return m_pinned; }
-
-private:
-    cpu_set_t m_old;
-    bool m_pinned = false;
-};
-
 // A 16-bit sound of several of the writer's pieces (its blocks are made beside the writing when
 // processors allow), with quiet stretches for the silence table.
 C_WavData* LongWideSound() {
@@ -414,7 +391,7 @@ void CheckThreadsGiveTheOneProcessorFile() {
     SoundRef threaded(LongWideSound()), alone(LongWideSound());
     ASSERT_TRUE(SaveWith<File>(threaded.get(), dir.file("threads")));
     {
-        OneProcessor pin;
+        testing_support::OneProcessor pin;
         ASSERT_TRUE(pin.Pinned());
         ASSERT_TRUE(SaveWith<File>(alone.get(), dir.file("one")));
     }
