@@ -334,8 +334,9 @@ private:
     // here. Each pass goes round a ring of kSlots blocks from stage to stage, every stage taking
     // the passes in order, so the results are those of RunAlone. (The tail's share of the
     // lowpass is about what the triangle leaves idle: the triangle waits on its chain of
-    // roundings.)
-    void RunPipelined(bool tailApart) {
+    // roundings.) Nothing here throws; were anything to, the process stops (noexcept) rather
+    // than wait for ever on the joins of workers blocked on the ring.
+    void RunPipelined(bool tailApart) noexcept {
         std::vector<S_LowpassBlock> ring(kSlots);
         std::counting_semaphore<kSlots> empty(kSlots), headDone(0), tailDone(0);
         const auto tail = [&](S_LowpassBlock& block) {
