@@ -27,7 +27,7 @@ constexpr int16_t kIndexTable6[32] = {
 constexpr uint32_t kWarmUp = 8192;
 constexpr uint32_t kMarkEvery = 1024;
 constexpr uint32_t kLeastStretch = 65536;
-constexpr unsigned kMostStretches = 4;
+constexpr unsigned kMostStretches = 8;
 // Sample words are taken this many at a time.
 constexpr uint32_t kBlockWords = 4096;
 
@@ -85,6 +85,7 @@ uint32_t C_ADPCMEncDec6Bit::EncodeWords(uint32_t sampleCount, const WordReader& 
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
     NewCodeLog(capacity);  // one code per byte
+    m_decodeMarks.clear();
 
     uint32_t codeIndex = 0;
     int code = 0;
@@ -105,7 +106,9 @@ uint32_t C_ADPCMEncDec6Bit::EncodeWords(uint32_t sampleCount, const WordReader& 
     const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
     if (stretches > 1 && uint64_t{codeIndex} + sampleCount <= capacity) {
         const int predicted = m_predicted, stepIndex = m_stepIndex, runState = m_runState;
+        m_decodeMarks.assign((uint64_t{codeIndex} + sampleCount) / kDecodeMarkEvery + 1, S_DecodeMark{});
         coded = EncodeStretches(read, sampleCount, out, codeIndex, stretches);
+        if (!coded) m_decodeMarks.clear();
         if (coded) {
             codeIndex += sampleCount;
             m_lastBytePos = static_cast<int32_t>(codeIndex - 1);
@@ -224,8 +227,12 @@ public:
             }
             if (!m_coder->EncodeSample(m_tables, m_words[m_at - m_wordsFirst], code)) return false;
             if (m_at < m_keepFrom) continue;
-            m_out[m_firstCode + m_at] = static_cast<uint8_t>(code & 63);
-            m_owner.LogStep(m_firstCode + m_at, m_coder->m_stepIndex);
+            const uint32_t codeIndex = m_firstCode + m_at;
+            m_out[codeIndex] = static_cast<uint8_t>(code & 63);
+            m_owner.LogStep(codeIndex, m_coder->m_stepIndex);
+            if ((codeIndex + 1) % kDecodeMarkEvery == 0)  // the state before the next code
+                m_owner.m_decodeMarks[(codeIndex + 1) / kDecodeMarkEvery] = {m_coder->m_predicted,
+                                                                             m_coder->m_stepIndex};
         }
         return true;
     }

@@ -6,6 +6,8 @@
 // room for the end sequence (8 without it) and 6 for the lead-in.
 #pragma once
 
+#include <vector>
+
 #include "audio/ADPCMEncDec.h"
 
 class C_ADPCMEncDec6Bit : public C_ADPCMEncDec {
@@ -34,6 +36,23 @@ public:
     // from the running state (Reset before code 0): the samples Decode gives for them, and the
     // step index after each code to `steps` when given.
     void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
+    // The state a decoder of the last encode's codes is expected to have before code k for every
+    // k that is a multiple of kDecodeMarkEvery: the encoder's state there, where the encode ran in
+    // stretches (empty otherwise, and a default state where no stretch coded the code before).
+    // Only a hint: a decoder starting from one checks it against the decoding before it.
+    struct S_DecodeMark {
+        int predicted = 0;
+        int stepIndex = 0;
+        bool operator==(const S_DecodeMark&) const = default;
+    };
+    static constexpr uint32_t kDecodeMarkEvery = 1u << 16;
+    const std::vector<S_DecodeMark>& DecodeMarks() const { return m_decodeMarks; }
+    // Sets the running decode state to one that DecodeFrom reached (Predicted(), StepIndex()), so
+    // the codes from there on decode as they do after it: later stretches can be decoded apart.
+    void ResumeDecodeAt(int predicted, int stepIndex) {
+        m_predicted = predicted;
+        m_stepIndex = static_cast<uint16_t>(stepIndex);
+    }
 
 private:
     static constexpr int kSteps = 64;
@@ -56,4 +75,5 @@ private:
     bool EncodeStretches(const WordReader& read, uint32_t sampleCount, uint8_t* out, uint32_t firstCode,
                          unsigned stretches);
     class C_Part;
+    std::vector<S_DecodeMark> m_decodeMarks;
 };

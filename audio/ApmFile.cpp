@@ -1,17 +1,20 @@
 #include "audio/ApmFile.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <span>
 #include <type_traits>
 
 #include "audio/ADPCMEncDec6Bit.h"
+#include "audio/ApmBlockPieces.h"
 #include "audio/NewADPCMEncDec.h"
 #include "audio/SilenceRule.h"
 #include "audio/SilenceSegment.h"
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace {
@@ -280,10 +283,25 @@ int C_ApmFile::Save(const char* path) {
     std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
     codec->KeepCodeLog(TracesFromCodeLog());
     std::vector<uint8_t> codes;
-    if (!Encode(*codec, read, count, blocks ? nullptr : samples.data(), writeMode, codes)) return 0;
-
+    // The silence rule only reads the samples the coder reads and fills the sound's own list of
+    // detected silences, so it runs beside the coding.
     const S_SilencePair silence = SilencePairOf(param);
-    ApplySilenceRule(sound, silence);
+    bool coded = false;
+    std::exception_ptr failed;
+    {
+        platform::JoiningThreads beside;
+        const bool started = beside.Start([&] {
+            try {
+                ApplySilenceRule(sound, silence);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        if (!started) ApplySilenceRule(sound, silence);
+        coded = Encode(*codec, read, count, blocks ? nullptr : samples.data(), writeMode, codes);
+    }  // the rule's thread is joined here
+    if (failed) std::rethrow_exception(failed);
+    if (!coded) return 0;
 
     S_Header h;
     h.tag = m_tag;
@@ -359,6 +377,8 @@ namespace {
 // Blocks are made and written this many codes (or samples) at a time: a multiple of the NewADPCM
 // decoder's 512-code blocks.
 constexpr uint32_t kPiece = 1u << 16;
+// Threads that make the blocks beside the writing (one more where no decoding chain runs).
+constexpr unsigned kMostWorkers = 2;
 
 // The codes decoded back in pieces by the codec that coded them, as its Decode gives them whole;
 // with `trace`, a fresh codec's step index after each code instead (as the chip's decoder will
@@ -442,8 +462,25 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
                           const C_ADPCMEncDec::WordReader& samples, uint32_t count,
                           const std::vector<uint8_t>& tableBytes) {
     platform::SafeReplace out(path);
-    if (!out.Write(BuildHeader(h)) || !out.Write(codes)) return false;
+    auto writeLead = [&] { return out.Write(BuildHeader(h)) && out.Write(codes); };
     const uint32_t codeCount = h.codes.count;
+    // With processors to spare, the blocks are made on worker threads beside the writing.
+    const unsigned workers = std::min(kMostWorkers, static_cast<unsigned>(platform::UsableProcessors()) - 1);
+    const uint8_t* log = codec.GetCodeLog();
+    if (workers > 0) {
+        auto tracer = [this] { return CreateCodec(); };
+        std::optional<bool> done;  // nothing: no thread to be had, the blocks are made below
+        auto writeAll = [&](auto& c) {
+            return apm_blocks::C_BlockPieces(c, codes, codeCount, log, samples, count, tracer)
+                .WriteAll(out, workers, writeLead);
+        };
+        if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec); newAdpcm && log)
+            done = writeAll(*newAdpcm);
+        else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
+            done = writeAll(*sixBit);
+        if (done) return *done && out.Write(tableBytes) && out.Commit();
+    }
+    if (!writeLead()) return false;
     auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
             return WriteDecodedByCode(out, c, codes, codeCount, trace);
@@ -453,7 +490,7 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     if (!WithCodecClass(codec, [&](auto& c) { return decode(c, false); })) return false;
     // The step index after each code, as the chip's decoder will have it: the encoder logged it
     // for every code it wrote (a fresh codec stepping through the codes gives the same).
-    if (const uint8_t* log = codec.GetCodeLog()) {
+    if (log) {
         if (!out.Write(log, codeCount)) return false;
     } else {
         std::unique_ptr<C_ADPCMEncDec> tracer = CreateCodec();

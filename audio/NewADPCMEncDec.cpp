@@ -39,9 +39,10 @@ void C_NewADPCMEncDec::Reset() {
     ClearBlockState();
 }
 
-void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps) {
-    int step = m_blockStep;
-    int32_t value = m_blockValue;
+void C_NewADPCMEncDec::DecodeStepsFrom(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps,
+                                       int32_t& blockStep, int32_t& blockValue) {
+    int step = blockStep;
+    int32_t value = blockValue;
     for (uint32_t i = 0; i < count; ++i) {
         const int nibble = codes[i] & 15;
         value += kNewAdpcmDeltas[static_cast<size_t>(step)][static_cast<size_t>(nibble)];
@@ -49,8 +50,8 @@ void C_NewADPCMEncDec::DecodeSteps(const int16_t* codes, uint32_t count, uint16_
         if (steps != nullptr) steps[i] = static_cast<uint8_t>(step);
         if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(value + kMidpoint, 0, 4095));
     }
-    m_blockStep = step;
-    m_blockValue = value;
+    blockStep = step;
+    blockValue = value;
 }
 
 namespace {
@@ -126,11 +127,88 @@ void PutNibble(uint8_t* out, uint32_t k, int code) {
 
 int NibbleAt(const uint8_t* data, uint32_t k) { return (k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4; }
 
+// The block decoder's walk over codes [from, to) of a nibble stream from step index `step`: the
+// step index after each code (into log[k] when there is a log) and the sum of the deltas added.
+int64_t WalkSteps(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step, uint8_t* log) {
+    int64_t sum = 0;
+    for (uint32_t k = from; k < to; ++k) {
+        const int nibble = NibbleAt(nibbles, k);
+        sum += kNewAdpcmDeltas[static_cast<size_t>(step)][static_cast<size_t>(nibble)];
+        step = std::clamp(step + kIndexAdjust[nibble & 7], 0, kNewAdpcmSteps - 1);
+        if (log != nullptr) log[k] = static_cast<uint8_t>(step);
+    }
+    return sum;
+}
+
+// The step index after a code rises or stays with the index before it (an added step, clamped),
+// so once the walks from the lowest and the highest index meet, a walk from any index is there
+// too. The place after `from` where they meet (`to` when they do not), with the index there.
+uint32_t WalksMeet(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step) {
+    int low = 0, high = kNewAdpcmSteps - 1;
+    uint32_t k = from;
+    for (; k < to && low != high; ++k) {
+        const int adjust = kIndexAdjust[NibbleAt(nibbles, k) & 7];
+        low = std::clamp(low + adjust, 0, kNewAdpcmSteps - 1);
+        high = std::clamp(high + adjust, 0, kNewAdpcmSteps - 1);
+    }
+    step = low;
+    return low == high ? k : to;
+}
+
+// The block decoder's walk over codes [first, first + count) from (step, value), in `parts` parts
+// side by side: part 0 from the true state; each later part from where the walks from every index
+// meet in it (WalksMeet). Then, in order, the true walk covers each part up to that place, where
+// it has the part's state: the log, the step index and the value are the one walk's, whatever the
+// timing. A part whose walks never meet (or that found no thread) is walked whole in order.
+void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, unsigned parts, int& step,
+                      int32_t& value, uint8_t* log) {
+    struct S_Part {
+        uint32_t start = 0, end = 0;
+        uint32_t met = 0;  // the codes [met, end) are walked and logged, their sum and end index below
+        int64_t sum = 0;
+        int endStep = 0;
+    };
+    std::vector<S_Part> part(std::max(1u, parts));
+    for (size_t j = 0; j < part.size(); ++j) {
+        part[j].start = first + static_cast<uint32_t>(uint64_t{count} * j / part.size());
+        part[j].end = first + static_cast<uint32_t>(uint64_t{count} * (j + 1) / part.size());
+        part[j].met = part[j].end;  // nothing walked yet
+    }
+    auto walkLater = [&](S_Part& p) {
+        int at = 0;
+        const uint32_t met = WalksMeet(nibbles, p.start, p.end, at);
+        if (met == p.end) return;
+        p.sum = WalkSteps(nibbles, met, p.end, at, log);
+        p.endStep = at;
+        p.met = met;
+    };
+    {
+        platform::JoiningThreads threads;
+        for (size_t j = 1; j < part.size(); ++j)
+            if (!threads.Start([&, j] { walkLater(part[j]); })) break;  // the rest is walked in order
+        S_Part& p0 = part[0];
+        int at = step;
+        p0.sum = WalkSteps(nibbles, p0.start, p0.end, at, log);
+        p0.endStep = at;
+        p0.met = p0.start;
+    }
+    // The deltas are added as the one walk's int32 value would wrap.
+    uint64_t total = static_cast<uint32_t>(value);
+    for (const S_Part& p : part) {
+        total += static_cast<uint64_t>(WalkSteps(nibbles, p.start, p.met, step, log));
+        if (p.met < p.end) {
+            total += static_cast<uint64_t>(p.sum);
+            step = p.endStep;
+        }
+    }
+    value = static_cast<int32_t>(static_cast<uint32_t>(total));
+}
+
 // Long sounds are coded in stretches side by side (StretchCoding.h), on the kernel's chunk grid.
 constexpr uint32_t kWarmUp = 32 * kNewAdpcmMaxChunk;
 constexpr uint32_t kMarkEvery = 8 * kNewAdpcmMaxChunk;
 constexpr uint32_t kLeastStretch = 128 * kNewAdpcmMaxChunk;
-constexpr unsigned kMostStretches = 4;
+constexpr unsigned kMostStretches = 8;
 
 // One stretch's kernel and its run over the samples from `origin` on, writing nibbles.
 class KernelPart {
@@ -248,16 +326,12 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
     if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity &&
         EncodeStretches(kernel, read, sampleCount, out, codeIndex, stretches)) {
         // The block decoder, the step log and the last byte written, as code by code.
-        int16_t codes[kNewAdpcmMaxChunk];
-        uint8_t steps[kNewAdpcmMaxChunk];
-        for (uint32_t done = 0; done < sampleCount;) {
-            const uint32_t n = std::min<uint32_t>(kNewAdpcmMaxChunk, sampleCount - done);
-            for (uint32_t i = 0; i < n; ++i) codes[i] = static_cast<int16_t>(NibbleAt(out, codeIndex + i));
-            DecodeSteps(codes, n, nullptr, steps);
-            for (uint32_t i = 0; i < n; ++i) LogStep(codeIndex + i, steps[i]);
-            codeIndex += n;
-            done += n;
-        }
+        const uint64_t end = uint64_t{codeIndex} + sampleCount;
+        uint8_t* log = m_codeLog.size() >= end ? m_codeLog.data() : nullptr;
+        int step = m_blockStep;
+        WalkStepsInParts(out, codeIndex, sampleCount, stretches, step, m_blockValue, log);
+        m_blockStep = step;
+        codeIndex += sampleCount;
         m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);
     } else if (!RunKernel(CallOf(kernel), read, sampleCount, put)) {
         return fail();
@@ -273,6 +347,11 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
 
 void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
                                   uint8_t* steps) {
+    DecodeFromState(data, first, count, out, steps, m_blockStep, m_blockValue);
+}
+
+void C_NewADPCMEncDec::DecodeFromState(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
+                                       uint8_t* steps, int32_t& step, int32_t& value) const {
     int16_t codes[kDecodeChunk];
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min<uint32_t>(kDecodeChunk, count - done);
@@ -280,11 +359,12 @@ void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t 
             const uint32_t k = first + done + i;
             codes[i] = static_cast<int16_t>((k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4);
         }
-        DecodeSteps(codes, n, out + done, steps != nullptr ? steps + done : nullptr);
+        DecodeStepsFrom(codes, n, out != nullptr ? out + done : nullptr, steps != nullptr ? steps + done : nullptr,
+                        step, value);
         done += n;
         // The encoder's own record of the step index wins when this object coded the stream.
         const uint32_t last = first + done - 1;
-        if (last < m_codeLog.size()) m_blockStep = m_codeLog[last];
+        if (last < m_codeLog.size()) step = m_codeLog[last];
     }
 }
 

@@ -43,6 +43,13 @@ public:
     // them left (Reset before code 0), as Decode does: pieces that start on a multiple of 512
     // codes give Decode's samples. `steps`, when given, receives the step index after each code.
     void DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps = nullptr);
+    // DecodeFrom on from the block decoder state (step, value) given, left in them: the object is
+    // only read, so stretches of one stream may be decoded apart on several threads. `out` may be
+    // null (the state alone). Before code 0 the state is (0, 0); a stretch that starts on a
+    // multiple of 512 codes of a stream this object coded starts with its code log's entry for
+    // the code before, and the value the codes before left.
+    void DecodeFromState(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps,
+                         int32_t& step, int32_t& value) const;
 
     const std::vector<int16_t>& Codes() const { return m_codes; }
     const std::vector<uint8_t>& StepIndexes() const { return m_stepIndexes; }
@@ -50,7 +57,11 @@ public:
 private:
     void ClearBlockState();
     // DecodeBlock that also gives the step index after each code to `steps` when given.
-    void DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps);
+    void DecodeSteps(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps) {
+        DecodeStepsFrom(codes, count, out, steps, m_blockStep, m_blockValue);
+    }
+    static void DecodeStepsFrom(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps, int32_t& step,
+                                int32_t& value);
     // Feeds the samples to a kernel (`call` is its analysis entry) and hands every coded frame,
     // its codes and the step index after each, to onFrame(codes, steps, count) as it comes;
     // stops early when that answers false.

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <semaphore>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/LeBytes.h"
@@ -139,8 +137,9 @@ struct S_Wavefront {
     };
     S_Coefficients coef[kGroups]{};
     S_History history[kGroups]{};
-    S_InverseTriangle triangle;  // used when the triangle rides in the same loop
+    S_InverseTriangle triangle;  // used by the run that carries the triangle
     uint64_t ticks = 0;
+    uint64_t triangleFrom = kLatency;  // the first tick with a value for the triangle
     bool unitB0 = true;
 
     S_Wavefront() {
@@ -160,24 +159,26 @@ struct S_Wavefront {
     }
 };
 
-// Runs one tick per input value of `in` (n of them, kUpsample ticks each: the value, then
-// zeros) and then `tail` ticks of zeros; out[i] is the last section's value of tick i, through
-// the inverse triangle when kTriangle is set (which only takes values from tick kLatency on).
-// The histories stay in registers for the whole run. With kUnitB0 the b0 x products are left
-// out: every section of the design has b0 = 1, and 1 x is x exactly.
-template <bool kUnitB0, bool kTriangle>
+// Runs the sections of groups [kFrom, kTo) for one tick per value of `in` (kStride ticks each:
+// the value, then zeros) and then `tail` ticks of zeros; out[i] is the last section's value of
+// tick i, through the inverse triangle when kTriangle is set (which only takes values from tick
+// w.triangleFrom on). `out` may be `in` when kStride is 1: a value is read before its tick's
+// result is written. The histories stay in registers for the whole run. With kUnitB0 the b0 x
+// products are left out: every section of the design has b0 = 1, and 1 x is x exactly.
+template <int kFrom, int kTo, int kStride, bool kUnitB0, bool kTriangle>
 inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double* in, size_t n, size_t tail,
                                                     double* out) {
     S_Wavefront::S_History h[kGroups];
-    for (int g = 0; g < kGroups; ++g) h[g] = w.history[g];
+    for (int g = kFrom; g < kTo; ++g) h[g] = w.history[g];
     C_TriangleRun triangle(w.triangle);
     uint64_t ticks = w.ticks;
+    const uint64_t triangleFrom = w.triangleFrom;
     const auto tick = [&](double value) {
         // From the last group down, so each group still sees the outputs the group before it
         // gave two ticks ago (its y(-2), not yet moved on).
-        for (int g = kGroups - 1; g >= 0; --g) {
+        for (int g = kTo - 1; g >= kFrom; --g) {
             const S_Wavefront::S_Coefficients& c = w.coef[g];
-            const V8 before = g ? h[g - 1].y2 : V8{} + value;
+            const V8 before = g > kFrom ? h[g - 1].y2 : V8{} + value;
             const V8 input = __builtin_shufflevector(before, h[g].y2, 7, 8, 9, 10, 11, 12, 13, 14);
             const V8 x = c.g * input;
             const V8 bx = kUnitB0 ? x : c.b0 * x;
@@ -187,50 +188,48 @@ inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double
             h[g].y2 = h[g].y1;
             h[g].y1 = y;
         }
-        const double last = h[kGroups - 1].y1[kLanes - 1];
-        if constexpr (kTriangle) *out++ = ticks++ >= static_cast<uint64_t>(S_Wavefront::kLatency) ? triangle.Next(last) : last;
+        const double last = h[kTo - 1].y1[kLanes - 1];
+        if constexpr (kTriangle) *out++ = ticks++ >= triangleFrom ? triangle.Next(last) : last;
         else *out++ = last;
     };
     for (size_t i = 0; i < n; ++i) {
         tick(in[i]);
-        for (int z = 1; z < kUpsample; ++z) tick(0.0);
+        for (int z = 1; z < kStride; ++z) tick(0.0);
     }
     for (size_t i = 0; i < tail; ++i) tick(0.0);
-    for (int g = 0; g < kGroups; ++g) w.history[g] = h[g];
+    for (int g = kFrom; g < kTo; ++g) w.history[g] = h[g];
     if constexpr (kTriangle) triangle.Save(w.triangle);
-    else ticks += kUpsample * n + tail;
+    else ticks += kStride * n + tail;
     w.ticks = ticks;
 }
 
-// RunTicks built for the vector units the processor has; the triangle rides in the loop or is
-// left to RunTriangle (on another thread).
-__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunWavefront(S_Wavefront& w,
-                                                                                       const double* in, size_t n,
-                                                                                       size_t tail, double* out,
-                                                                                       bool withTriangle) {
-    if (withTriangle) {
-        if (w.unitB0) RunTicks<true, true>(w, in, n, tail, out);
-        else RunTicks<false, true>(w, in, n, tail, out);
-    } else {
-        if (w.unitB0) RunTicks<true, false>(w, in, n, tail, out);
-        else RunTicks<false, false>(w, in, n, tail, out);
+// Which sections a run takes: all of them with the triangle in the loop, or the lowpass cut in
+// two for two threads. The head runs the first kHeadGroups groups on the upsampled input; the
+// tail runs the rest and the triangle on the head's values, one tick per value.
+enum class E_Part { Whole, Head, Tail };
+constexpr int kHeadGroups = kGroups - 1;
+
+template <bool kUnitB0>
+inline __attribute__((always_inline)) void RunPart(S_Wavefront& w, E_Part part, const double* in, size_t n,
+                                                   size_t tail, double* out) {
+    switch (part) {
+        case E_Part::Whole: return RunTicks<0, kGroups, kUpsample, kUnitB0, true>(w, in, n, tail, out);
+        case E_Part::Head: return RunTicks<0, kHeadGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
+        case E_Part::Tail: return RunTicks<kHeadGroups, kGroups, 1, kUnitB0, true>(w, in, n, tail, out);
     }
 }
 
-// The inverse triangle over the lowpass values of ticks firstTick.. (n of them), in place.
-__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunTriangle(S_InverseTriangle& state,
-                                                                                      double* values, size_t n,
-                                                                                      uint64_t firstTick) {
-    const uint64_t latency = S_Wavefront::kLatency;
-    const size_t from = firstTick >= latency ? 0 : static_cast<size_t>(std::min<uint64_t>(latency - firstTick, n));
-    C_TriangleRun triangle(state);
-    for (size_t i = from; i < n; ++i) values[i] = triangle.Next(values[i]);
-    triangle.Save(state);
+// RunTicks built for the vector units the processor has.
+__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunWavefront(S_Wavefront& w, E_Part part,
+                                                                                       const double* in, size_t n,
+                                                                                       size_t tail, double* out) {
+    if (w.unitB0) RunPart<true>(w, part, in, n, tail, out);
+    else RunPart<false>(w, part, in, n, tail, out);
 }
 
 // One pass of the lowpass: the values of the ticks of up to kChunk input samples.
 struct S_LowpassBlock {
-    static constexpr size_t kChunk = 64 * C_OutputLimiter::kBlock;  // input samples per pass
+    static constexpr size_t kChunk = 256 * C_OutputLimiter::kBlock;  // input samples per pass
     std::vector<double> low = std::vector<double>(kUpsample * kChunk + S_Wavefront::kLatency);
     uint64_t firstTick = 0;
     size_t runs = 0;  // ticks in low
@@ -251,8 +250,9 @@ struct S_LeSamples {
 
 // The filter from input to output: the input is the sound followed by `pad` zeros; the first
 // `skip` results are dropped and the next `count` are written over the sound (a result never
-// comes before its sample has been read, so one buffer serves as input and output). The
-// lowpass runs on a second thread when `twoThreads` is set, with bit-identical results.
+// comes before its sample has been read, so one buffer serves as input and output). On two
+// threads the head of the lowpass runs on a worker; on three the limiter and the writing get
+// one of their own too. The results are the same bits on any number.
 template <class T_Samples>
 class C_PreEmphasisRun {
 public:
@@ -262,18 +262,24 @@ public:
         m_filtered.reserve(S_LowpassBlock::kChunk + S_Wavefront::kLatency / kUpsample + C_OutputLimiter::kBlock);
     }
 
-    void Run(bool twoThreads) {
-        if (twoThreads) RunPipelined();
-        else RunAlone();
+    void Run(int threads) {
+        if (threads > 1) {
+            // The tail takes the head's value of the same tick, not of two ticks before as the
+            // whole wavefront does: its values come one step earlier.
+            m_tail->triangleFrom = m_latency = S_Wavefront::kLatency - S_Wavefront::kStep;
+            RunPipelined(threads > 2);
+        } else {
+            RunAlone();
+        }
         FlushLimiter();
     }
 
 private:
     static constexpr int kBlock = C_OutputLimiter::kBlock;
-    static constexpr size_t kSlots = 4;
+    static constexpr size_t kSlots = 6;
 
     // Fills block with the next pass of the lowpass; false once every input sample has been taken.
-    bool Lowpass(S_LowpassBlock& block, bool withTriangle) {
+    bool Lowpass(S_LowpassBlock& block, E_Part part) {
         if (m_read == m_total) return false;
         const size_t n = std::min(S_LowpassBlock::kChunk, m_total - m_read);
         const bool last = m_read + n == m_total;
@@ -281,15 +287,15 @@ private:
         for (size_t i = 0; i < n; ++i) in[i] = m_read + i < m_count ? static_cast<double>(m_samples.Get(m_read + i)) : 0.0;
         block.firstTick = m_wavefront->ticks;
         block.runs = kUpsample * n + (last ? S_Wavefront::kLatency : 0);
-        RunWavefront(*m_wavefront, in, n, block.runs - kUpsample * n, block.low.data(), withTriangle);
+        RunWavefront(*m_wavefront, part, in, n, block.runs - kUpsample * n, block.low.data());
         m_read += n;
         return true;
     }
 
-    // Takes the decimated values of one pass (tick t gives value t - kLatency; every fourth value,
-    // those of the input samples, is kept) and hands full blocks to the limiter.
+    // Takes the decimated values of one pass (tick t gives value t - m_latency; every fourth
+    // value, those of the input samples, is kept) and hands full blocks to the limiter.
     void Decimate(const S_LowpassBlock& block) {
-        const uint64_t latency = S_Wavefront::kLatency;
+        const uint64_t latency = m_latency;
         const uint64_t from = std::max<uint64_t>(block.firstTick, latency);
         const uint64_t to = std::min<uint64_t>(block.firstTick + block.runs, latency + kUpsample * uint64_t{m_total});
         for (uint64_t tick = from + (kUpsample - (from - latency) % kUpsample) % kUpsample; tick < to;
@@ -320,38 +326,52 @@ private:
 
     void RunAlone() {
         S_LowpassBlock block;
-        while (Lowpass(block, true)) Decimate(block);
+        while (Lowpass(block, E_Part::Whole)) Decimate(block);
     }
 
-    // The lowpass on a worker thread, the triangle, the limiter and the writing here, handing
-    // passes over through a ring of kSlots blocks. Each stage takes its values in order, so the
-    // results are those of RunAlone.
-    void RunPipelined() {
+    // The head of the lowpass on a worker thread; its tail with the triangle on a second worker
+    // when `tailApart` is set and one can be started, else here; the limiter and the writing
+    // here. Each pass goes round a ring of kSlots blocks from stage to stage, every stage taking
+    // the passes in order, so the results are those of RunAlone. (The tail's share of the
+    // lowpass is about what the triangle leaves idle: the triangle waits on its chain of
+    // roundings.) Nothing here throws; were anything to, the process stops (noexcept) rather
+    // than wait for ever on the joins of workers blocked on the ring.
+    void RunPipelined(bool tailApart) noexcept {
         std::vector<S_LowpassBlock> ring(kSlots);
-        std::counting_semaphore<kSlots> empty(kSlots), full(0);
-        std::thread worker;
-        try {
-            worker = std::thread([&] {
-                for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                    empty.acquire();
-                    ring[slot].end = !Lowpass(ring[slot], false);
-                    full.release();
-                    if (ring[slot].end) return;
-                }
-            });
-        } catch (const std::system_error&) {
+        std::counting_semaphore<kSlots> empty(kSlots), headDone(0), tailDone(0);
+        const auto tail = [&](S_LowpassBlock& block) {
+            RunWavefront(*m_tail, E_Part::Tail, block.low.data(), block.runs, 0, block.low.data());
+        };
+        platform::JoiningThreads workers;  // joined when the passes are through
+        const bool headApart = workers.Start([&] {
+            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                empty.acquire();
+                ring[slot].end = !Lowpass(ring[slot], E_Part::Head);
+                headDone.release();
+                if (ring[slot].end) return;
+            }
+        });
+        if (!headApart) {
+            m_latency = S_Wavefront::kLatency;
             RunAlone();  // no thread to be had: nothing has been filtered yet
             return;
         }
+        tailApart = tailApart && workers.Start([&] {  // else the tail runs here
+            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                headDone.acquire();
+                if (!ring[slot].end) tail(ring[slot]);
+                tailDone.release();
+                if (ring[slot].end) return;
+            }
+        });
         for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-            full.acquire();
+            (tailApart ? tailDone : headDone).acquire();
             S_LowpassBlock& block = ring[slot];
             if (block.end) break;
-            RunTriangle(m_triangle, block.low.data(), block.runs, block.firstTick);
+            if (!tailApart) tail(block);
             Decimate(block);
             empty.release();
         }
-        worker.join();
     }
 
     const T_Samples m_samples;
@@ -359,7 +379,8 @@ private:
     const size_t m_total;
     const size_t m_skip;
     std::unique_ptr<S_Wavefront> m_wavefront = std::make_unique<S_Wavefront>();
-    S_InverseTriangle m_triangle;  // the triangle's state when it runs apart from the lowpass
+    std::unique_ptr<S_Wavefront> m_tail = std::make_unique<S_Wavefront>();  // the tail's state when cut
+    uint64_t m_latency = S_Wavefront::kLatency;
     C_OutputLimiter m_limiter;
     std::vector<double> m_filtered;  // decimated values not yet given to the limiter
     int16_t m_released[kBlock];
@@ -506,25 +527,30 @@ constexpr size_t kShift = 12;
 // Below this many samples a second thread costs more than it saves.
 constexpr size_t kPipelineFrom = 16 * S_LowpassBlock::kChunk;
 
-bool UseTwoThreads(size_t count, E_PreEmphasisThreads threads) {
-    if (threads != E_PreEmphasisThreads::Auto) return threads == E_PreEmphasisThreads::Two;
-    return count >= kPipelineFrom && platform::UsableProcessors() > 1;
+int ThreadsFor(size_t count, E_PreEmphasisThreads threads) {
+    switch (threads) {
+        case E_PreEmphasisThreads::One: return 1;
+        case E_PreEmphasisThreads::Two: return 2;
+        case E_PreEmphasisThreads::Three: return 3;
+        case E_PreEmphasisThreads::Auto: break;
+    }
+    return count >= kPipelineFrom ? std::min(platform::UsableProcessors(), 3) : 1;
 }
 
 }  // namespace
 
 void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    C_PreEmphasisRun(S_NativeSamples{samples}, count, 0, 0).Run(UseTwoThreads(count, threads));
+    C_PreEmphasisRun(S_NativeSamples{samples}, count, 0, 0).Run(ThreadsFor(count, threads));
 }
 
 void ApplyPreEmphasisShifted(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    C_PreEmphasisRun(S_NativeSamples{samples}, count, kShift, kShift).Run(UseTwoThreads(count, threads));
+    C_PreEmphasisRun(S_NativeSamples{samples}, count, kShift, kShift).Run(ThreadsFor(count, threads));
 }
 
 void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted) {
     if (!bytes || count == 0) return;
     const size_t pad = shifted ? kShift : 0;
-    C_PreEmphasisRun(S_LeSamples{bytes}, count, pad, pad).Run(UseTwoThreads(count, E_PreEmphasisThreads::Auto));
+    C_PreEmphasisRun(S_LeSamples{bytes}, count, pad, pad).Run(ThreadsFor(count, E_PreEmphasisThreads::Auto));
 }

@@ -69,10 +69,10 @@ private:
     int m_peakRecords = 0;  // records in the ring with a peak
 };
 
-// Where the filter runs: Auto lets a long sound's lowpass run on a second thread beside the rest
-// of the chain when the process may use more than one processor; the results are the same bits
-// either way.
-enum class E_PreEmphasisThreads { Auto, One, Two };
+// Where the filter runs: Auto spreads a long sound's chain over as many threads (up to three) as
+// the process may use processors: the lowpass's head on one, the rest of the lowpass with the
+// inverse triangle on another, the limiter on a third. The results are the same bits either way.
+enum class E_PreEmphasisThreads { Auto, One, Two, Three };
 
 // Filters count 16-bit samples in place; the sample count never changes.
 void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);

@@ -18,6 +18,8 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // Room left in a 255-byte file name for the "." prefix and the ".XXXXXX" suffix.
 constexpr size_t kMaxTempStem = 200;
+// Writeback of the bytes written is started every this many bytes.
+constexpr uint64_t kWritebackEvery = uint64_t{8} << 20;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -87,6 +89,7 @@ SafeReplace::SafeReplace(const std::string& path) {
         return;
     }
     temp_ = pattern;
+    synced_ = !IsInLiveTempDirectory(target_);
 }
 
 SafeReplace::~SafeReplace() { Discard(); }
@@ -111,8 +114,9 @@ bool SafeReplace::Write(const void* data, size_t size) {
     if (!Ok()) return false;
     if (size == 0) return true;
     if (stream_) {
-        if (std::fwrite(data, 1, size, stream_) == size) return true;
-        return Fail("cannot write " + temp_, errno);
+        if (std::fwrite(data, 1, size, stream_) != size) return Fail("cannot write " + temp_, errno);
+        StartWriteback(size);
+        return true;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
@@ -123,7 +127,19 @@ bool SafeReplace::Write(const void* data, size_t size) {
         if (n == 0) return Fail("cannot write " + temp_, EIO);
         done += static_cast<size_t>(n);
     }
+    StartWriteback(size);
     return true;
+}
+
+void SafeReplace::StartWriteback(size_t written) {
+    written_ += written;
+    if (!synced_ || written_ - writtenBack_ < kWritebackEvery) return;
+    // Only a hint: the sync in Commit stays what makes the file durable, so a refusal is no
+    // failure. Bytes still in the stream's buffer are not in the range yet; the sync takes them.
+    const uint64_t end = written_ & ~(kWritebackEvery - 1);
+    ::sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(end - writtenBack_),
+                      SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
 }
 
 void SafeReplace::CloseQuietly() {

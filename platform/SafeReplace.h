@@ -67,6 +67,9 @@ public:
 private:
     bool Fail(const std::string& what, int err);
     void CloseQuietly();
+    // Asks the kernel to start writing out what has been written since the last ask, once that
+    // is a good stretch, so the sync in Commit finds most of the file on its way already.
+    void StartWriteback(size_t written);
 
     std::string target_;
     std::string temp_;
@@ -75,6 +78,9 @@ private:
     int fd_ = -1;
     int errno_ = 0;
     bool ok_ = true;
+    bool synced_ = true;       // Commit syncs the file (not inside a live temporary folder)
+    uint64_t written_ = 0;     // bytes handed to Write and Stream's writes so far
+    uint64_t writtenBack_ = 0; // bytes whose writeback has been started
 };
 
 // Replaces the file at `path` by `size` bytes in one step; false with `error` filled when not.

@@ -30,11 +30,13 @@ void BM_CopyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
 
-// Argument: 1 runs the whole filter on one thread, 2 lets the lowpass run on a second one (wall
-// time is the figure there: the CPU time counts the calling thread only).
+// Argument: the threads the filter runs on, 1 to 3 (wall time is the figure: the CPU time counts
+// the calling thread only).
 void BM_PreEmphasis(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();
-    const auto threads = state.range(0) == 1 ? E_PreEmphasisThreads::One : E_PreEmphasisThreads::Two;
+    const auto threads = state.range(0) == 1   ? E_PreEmphasisThreads::One
+                         : state.range(0) == 2 ? E_PreEmphasisThreads::Two
+                                               : E_PreEmphasisThreads::Three;
     for (auto _ : state) {
         std::vector<int16_t> pcm = source;
         ApplyPreEmphasis(pcm.data(), pcm.size(), threads);
@@ -42,7 +44,7 @@ void BM_PreEmphasis(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
-BENCHMARK(BM_PreEmphasis)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreEmphasis)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Gain(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();

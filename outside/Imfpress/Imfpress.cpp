@@ -49,8 +49,8 @@ PLATFORM_EXPORT int ConvertMelodyToIMFByFXFTimeInterval(const char* chip, double
     std::stable_sort(notes.begin(), notes.end(), [](const S_Note& a, const S_Note& b) { return a.timeMs < b.timeMs; });
 
     std::vector<uint8_t> out = {'I', 'M', 'F', '1'};
-    char name[8] = {};
-    std::strncpy(name, chip, sizeof name);
+    char name[8] = {};  // the chip name, cut at 8 bytes and padded with zeros
+    std::memcpy(name, chip, strnlen(chip, sizeof name));
     out.insert(out.end(), name, name + sizeof name);
     uint8_t field[4];
     le::Put16(field, static_cast<uint16_t>(intervalMs * 10.0 + 0.5));

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "OneProcessor.h"
+#include "ReplaceChecks.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
 #include "audio/ADPCMEncDec.h"
@@ -360,6 +363,63 @@ void CheckConvertedInPiecesIsConvertedWhole() {
 TEST(ApmFile, SoundsConvertedInPiecesGiveTheWholeWordsFile) {
     CheckConvertedInPiecesIsConvertedWhole<C_NewApmFile>();
     CheckConvertedInPiecesIsConvertedWhole<C_Apm6BitFile>();
+}
+
+namespace {
+
+// A 16-bit sound of several of the writer's pieces (its blocks are made beside the writing when
+// processors allow), with quiet stretches for the silence table.
+C_WavData* LongWideSound() {
+    const std::vector<uint16_t> words = speech_like::Make(700000, 16000);
+    std::vector<int32_t> values(words.size());
+    for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
+    for (size_t start : {size_t{100000}, size_t{400000}})
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(start),
+                  values.begin() + static_cast<std::ptrdiff_t>(start + 8000), 0);
+    C_WavData* sound = sound_builder::FromValues(sound_builder::Mono16(), values);
+    sound->GetWriteParam()->SetWriteMode(1);
+    return sound;
+}
+
+}  // namespace
+
+// Threads making the blocks, the coding's stretches and the silence rule beside the coding give
+// the file that one processor gives, byte for byte.
+template <class File>
+void CheckThreadsGiveTheOneProcessorFile() {
+    TempDir dir;
+    SoundRef threaded(LongWideSound()), alone(LongWideSound());
+    ASSERT_TRUE(SaveWith<File>(threaded.get(), dir.file("threads")));
+    {
+        testing_support::OneProcessor pin;
+        ASSERT_TRUE(pin.Pinned());
+        ASSERT_TRUE(SaveWith<File>(alone.get(), dir.file("one")));
+    }
+    const Bytes a = ReadFileBytes(dir.file("threads")), b = ReadFileBytes(dir.file("one"));
+    const C_ApmFile::S_Header h = HeaderOf(a);
+    EXPECT_GT(h.codes.count, 2u * 262144);  // several pieces of every block
+    EXPECT_EQ(h.tablesFlag, 1);
+    EXPECT_TRUE(a == b);
+}
+
+TEST(ApmFile, ThreadsGiveTheOneProcessorFile) {
+    CheckThreadsGiveTheOneProcessorFile<C_NewApmFile>();
+    CheckThreadsGiveTheOneProcessorFile<C_Apm6BitFile>();
+}
+
+// A write failing while the blocks are made beside it fails the save; the old file stays.
+TEST(ApmFile, AFailedWriteOfTheBlocksLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("old.apm");
+    WriteFileBytes(path, Bytes{'o', 'l', 'd'});
+    SoundRef sound(LongWideSound());
+    {
+        testing_support::ScopedFileSizeLimit limit(1 << 20);  // the codes fit, the decoded block does not
+        EXPECT_FALSE(SaveWith<C_Apm6BitFile>(sound.get(), path));
+        EXPECT_FALSE(SaveWith<C_NewApmFile>(sound.get(), path));
+    }
+    EXPECT_EQ(ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(testing_support::FolderEntries(dir.path()), std::set<std::string>{"old.apm"});
 }
 
 TEST(ApmFile, LoadRefusesBlocksAndTablesOutsideTheFile) {

@@ -3,12 +3,12 @@
 // keeps its length (plus the codec's closing codes or frame padding), its events and silence
 // regions where the format carries them, and a signal-to-noise ratio above each codec's floor.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "audio/WmdFile.h"
+#include "OneProcessor.h"
 #include "WavContents.h"
 #include "test_support.h"
 
@@ -302,29 +303,22 @@ TEST(StreamFileRoundTrip, LongSoundsCodedInPartsGiveTheBytesOfOneCoder) {
     sound.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
     sound.SetFormat(16000, static_cast<uint32_t>(bytes.size()), 1, 16, 16, 1);
 
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
     TempDir dir;
-    auto save = [&](C_WavFile& file, const cpu_set_t& cpus, const std::string& name) {
-        EXPECT_EQ(sched_setaffinity(0, sizeof cpus, &cpus), 0);
+    auto save = [&](C_WavFile& file, bool pinned, const std::string& name) {
+        std::optional<testing_support::OneProcessor> pin;
+        if (pinned) {
+            EXPECT_TRUE(pin.emplace().Pinned());
+        }
         file.AttachWavData(&sound);
         EXPECT_EQ(file.Save(dir.file(name).c_str()), 1) << name;
         file.DetachWavData();
-        sched_setaffinity(0, sizeof all, &all);
         return ReadFileBytes(dir.file(name));
     };
     C_WamFile wam;
     C_WmdFile wmd;
     C_W326WmdFile wmd5;
     for (C_WavFile* file : {static_cast<C_WavFile*>(&wam), static_cast<C_WavFile*>(&wmd), static_cast<C_WavFile*>(&wmd5)}) {
-        const std::vector<uint8_t> single = save(*file, one, "single");
-        EXPECT_EQ(save(*file, all, "parts"), single) << file->GetFormatId();
+        const std::vector<uint8_t> single = save(*file, true, "single");
+        EXPECT_EQ(save(*file, false, "parts"), single) << file->GetFormatId();
     }
 }

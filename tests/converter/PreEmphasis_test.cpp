@@ -196,8 +196,9 @@ TEST(PreEmphasis, OutputBytesAreGolden) {
         pcm[i] = static_cast<int16_t>(level * std::sin(2 * kPi * 220 * t) * (0.5 + 0.4 * std::sin(2 * kPi * 2 * t)) +
                                       2000 * std::sin(2 * kPi * 2300 * t));
     }
-    for (const E_PreEmphasisThreads threads : {E_PreEmphasisThreads::One, E_PreEmphasisThreads::Two}) {
-        SCOPED_TRACE(threads == E_PreEmphasisThreads::One ? "one thread" : "two threads");
+    for (const E_PreEmphasisThreads threads :
+         {E_PreEmphasisThreads::One, E_PreEmphasisThreads::Two, E_PreEmphasisThreads::Three}) {
+        SCOPED_TRACE(static_cast<int>(threads));
         std::vector<int16_t> plain = pcm, shifted = pcm;
         ApplyPreEmphasis(plain.data(), plain.size(), threads);
         ApplyPreEmphasisShifted(shifted.data(), shifted.size(), threads);
@@ -208,8 +209,8 @@ TEST(PreEmphasis, OutputBytesAreGolden) {
 }
 
 // A sound long enough for the pipelined filter's ring of passes to go round many times, with
-// peaks for the limiter: both ways give the same samples, plain and shifted, and the choice left
-// to the filter (a second thread where the processor has one) too.
+// peaks for the limiter: one, two and three threads give the same samples, plain and shifted,
+// and the choice left to the filter too.
 TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
     std::vector<int16_t> pcm(150001);
     for (size_t i = 0; i < pcm.size(); ++i) {
@@ -220,12 +221,14 @@ TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
     for (const bool shift : {false, true}) {
         SCOPED_TRACE(shift ? "shifted" : "plain");
         const auto apply = shift ? ApplyPreEmphasisShifted : ApplyPreEmphasis;
-        std::vector<int16_t> one = pcm, two = pcm, chosen = pcm;
+        std::vector<int16_t> one = pcm, two = pcm, three = pcm, chosen = pcm;
         apply(one.data(), one.size(), E_PreEmphasisThreads::One);
         apply(two.data(), two.size(), E_PreEmphasisThreads::Two);
+        apply(three.data(), three.size(), E_PreEmphasisThreads::Three);
         apply(chosen.data(), chosen.size(), E_PreEmphasisThreads::Auto);
         EXPECT_NE(one, pcm);
         EXPECT_TRUE(one == two);
+        EXPECT_TRUE(one == three);
         EXPECT_TRUE(one == chosen);
     }
 }

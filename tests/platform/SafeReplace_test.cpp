@@ -103,3 +103,26 @@ TEST(SafeReplace, AFailedWriteFailsTheCommitWithAReason) {
     EXPECT_EQ(ReadFileText(target), "old");
     EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"big.bin"});
 }
+
+// Many megabytes in pieces, through Write and through the stream: the bytes come out whole (the
+// writeback started on the way changes nothing of them).
+TEST(SafeReplace, LongFilesWrittenInPiecesComeOutWhole) {
+    TempDir dir;
+    std::string piece(1 << 20, '\0');
+    for (bool stream : {false, true}) {
+        const std::string target = dir.file(stream ? "stream.bin" : "write.bin");
+        WriteFileText(target, "old");
+        std::string expected;
+        platform::SafeReplace out(target);
+        if (stream) {
+            ASSERT_NE(out.Stream(), nullptr);  // Write then goes through the stream
+        }
+        for (int i = 0; i < 20; ++i) {
+            for (size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>('a' + (i * 7 + k) % 26);
+            expected += piece;
+            ASSERT_TRUE(out.Write(piece.data(), piece.size()));
+        }
+        ASSERT_TRUE(out.Commit()) << out.Error();
+        EXPECT_TRUE(ReadFileText(target) == expected);
+    }
+}
