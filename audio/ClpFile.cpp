@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 #include "audio/ClpCodec.h"
+#include "audio/ClpDecoder.h"
+#include "audio/ClpEncoder.h"
 #include "audio/StreamFileIO.h"
 #include "audio/VcdFrameConverters.h"
 #include "platform/TempFile.h"
@@ -14,6 +18,8 @@ constexpr uint8_t kTypePauseEvent = 2;
 constexpr uint16_t kMarkBit = 0x8000;
 constexpr uint16_t kEventKind = 1 << 10;
 constexpr uint32_t kLongestPauseWord = 1024;  // written with the length field 0
+// Samples coded at a time on the native codec's road: whole frames, a few hundred KiB.
+constexpr uint32_t kPieceSamples = 1024 * kClpFrameSamples;
 
 }  // namespace
 
@@ -78,16 +84,7 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         m_padding = 0;
         return;
     }
-    // Whole frames are coded where they lie (or as read from the sound); only a run that ends the
-    // sound inside a frame is copied and padded.
-    std::vector<uint16_t> read;
-    const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first, length, read));
-    std::vector<int16_t> run;
-    if (length % frame != 0) {
-        run = PadToFrames(samples, length, frame);
-        samples = run.data();
-    }
-    const auto padded = run.empty() ? length : static_cast<uint32_t>(run.size());
+    const uint32_t padded = static_cast<uint32_t>((uint64_t{length} + frame - 1) / frame * frame);
     m_padding = static_cast<uint16_t>(padded - length);
 
     // The events the run's frames can carry; the pauses after it start past them.
@@ -104,23 +101,9 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     const int mode = Mode();
-    if (!EncodeToFrameFile(samples, padded, mode, vcd->path().c_str())) {
-        FailRun("the speech codec could not code a run");
+    const bool inPieces = CodesInPieces() && frame == kClpFrameSamples && length > kPieceSamples;
+    if (inPieces ? !CodeInPieces(first, length, mode, vcd->path()) : !CodeWhole(first, length, frame, mode, vcd->path()))
         return;
-    }
-    run = {};
-    {
-        // The decoded samples take the room of the words read for coding (no second run-sized
-        // block while the freed one may still be held by the allocator).
-        std::vector<uint16_t> decoded = std::move(read);
-        decoded.resize(padded);
-        uint32_t decodedCount = padded;
-        if (!DecodeFrameFile(vcd->path().c_str(), mode, reinterpret_cast<int16_t*>(decoded.data()), &decodedCount)) {
-            FailRun("the speech codec could not decode a run");
-            return;
-        }
-        for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(decoded[i]);
-    }
     if (!ConvertFrames(vcd->path().c_str(), clp->path().c_str(), mode, first, padded, events, eventCount)) {
         FailRun("the coded frames could not be converted");
         return;
@@ -132,6 +115,89 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     m_stream.insert(m_stream.end(), coded.begin(), coded.end());
+}
+
+bool C_ClpFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path) {
+    // Whole frames are coded where they lie (or as read from the sound); only a run that ends the
+    // sound inside a frame is copied and padded.
+    std::vector<uint16_t> read;
+    const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first, length, read));
+    std::vector<int16_t> run;
+    if (length % frame != 0) {
+        run = PadToFrames(samples, length, frame);
+        samples = run.data();
+    }
+    const auto padded = run.empty() ? length : static_cast<uint32_t>(run.size());
+    if (!EncodeToFrameFile(samples, padded, mode, path.c_str())) {
+        FailRun("the speech codec could not code a run");
+        return false;
+    }
+    run = {};
+    // The decoded samples take the room of the words read for coding (no second run-sized block
+    // while the freed one may still be held by the allocator).
+    std::vector<uint16_t> decoded = std::move(read);
+    decoded.resize(padded);
+    uint32_t decodedCount = padded;
+    if (!DecodeFrameFile(path.c_str(), mode, reinterpret_cast<int16_t*>(decoded.data()), &decodedCount)) {
+        FailRun("the speech codec could not decode a run");
+        return false;
+    }
+    for (uint32_t i = 0; i < std::min(decodedCount, padded); ++i) PutDecoded(decoded[i]);
+    return true;
+}
+
+bool C_ClpFile::CodeInPieces(uint32_t first, uint32_t length, int mode, const std::string& path) {
+    // One coder state runs through the pieces (whole frames each, the last one padded as the
+    // whole run would be), so the frames are the ones the whole run gives.
+    const size_t frameBytes = ClpFrameBytes(mode);
+    uint8_t frame[8 + 6 * 3];
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) {
+            FailRun("the speech codec could not code a run");
+            return false;
+        }
+        auto encoder = std::make_unique<C_ClpEncoder>(mode);
+        std::vector<uint16_t> read;
+        std::vector<int16_t> tail;
+        bool written = true;
+        for (uint32_t done = 0; done < length && written;) {
+            const uint32_t n = std::min(kPieceSamples, length - done);
+            const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first + done, n, read));
+            size_t count = n;
+            if (n % kClpFrameSamples != 0) {
+                tail = PadToFrames(samples, n, kClpFrameSamples);
+                samples = tail.data();
+                count = tail.size();
+            }
+            for (size_t f = 0; f < count && written; f += kClpFrameSamples) {
+                encoder->EncodeFrame(samples + f, frame);
+                written = std::fwrite(frame, 1, frameBytes, out) == frameBytes;
+            }
+            done += n;
+        }
+        if (std::fclose(out) != 0 || !written) {
+            FailRun("the speech codec could not code a run");
+            return false;
+        }
+    }
+    // Decoded back a frame at a time, from the frame file as the whole road reads it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!in) {
+        FailRun("the speech codec could not decode a run");
+        return false;
+    }
+    auto decoder = std::make_unique<C_ClpDecoder>(mode);
+    int16_t block[kClpFrameSamples];
+    while (std::fread(frame, 1, frameBytes, in.get()) == frameBytes) {
+        decoder->DecodeFrame(frame, block);
+        for (int16_t v : block) PutDecoded(static_cast<uint16_t>(v));
+    }
+    if (std::ferror(in.get())) {
+        FailRun("the speech codec could not decode a run");
+        return false;
+    }
+    return true;
 }
 
 void C_ClpFile::WriteMarker(uint8_t type, uint16_t length, int event) {

@@ -58,6 +58,14 @@ protected:
     // The frame length of the segment about to be coded; 0 when it cannot be had (the segment and
     // the save fail).
     virtual uint32_t SegmentFrameLength() { return m_frameLength; }
+    // True when a long run may be coded by this codec's own coder in bounded pieces rather than
+    // through the frame-file road; false for writers whose frames come from another coder.
+    virtual bool CodesInPieces() const { return true; }
+    // Codes a run into the frame file and decodes it back into the decoded-back words, the run
+    // whole through the frame-file road, or in pieces of whole frames by the CLP coder itself
+    // (the same frames); false (the save failed) when a step failed.
+    bool CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path);
+    bool CodeInPieces(uint32_t first, uint32_t length, int mode, const std::string& path);
     // Marks the save as failed (the first reason is kept).
     void FailRun(const std::string& reason);
 

@@ -54,6 +54,7 @@ public:
 
 protected:
     uint32_t SegmentFrameLength() override;
+    bool CodesInPieces() const override { return false; }
     virtual const char* KitName() const { return "Mcpkit.dll"; }
     virtual const char* KitProc(int which) const;  // 0 GetFrameSize, 1 Encode, 2 Decode
     int32_t CodecOption();

@@ -196,3 +196,33 @@ TEST(ClpFile, SavesLeaveNoTemporaryFile) {
     EXPECT_EQ(ReadFileBytes(kept), before);
     EXPECT_TRUE(temp.Empty());
 }
+
+// A run longer than the coder's pieces (its last frame partial or whole, events inside) gives the
+// file the frame-file road gives for the run whole.
+template <class File>
+struct WholeRoad : File {
+    bool CodesInPieces() const override { return false; }
+};
+
+TEST(ClpFile, LongRunsCodedInPiecesGiveTheWholeRunsFile) {
+    constexpr uint32_t kPiece = 1024 * 192;
+    struct Case {
+        uint32_t count;
+        bool (*pieces)(I_WavData*, const std::string&);
+        bool (*whole)(I_WavData*, const std::string&);
+    };
+    const Case cases[] = {{2 * kPiece + 1000, SaveWith<C_Clp3File>, SaveWith<WholeRoad<C_Clp3File>>},
+                          {2 * kPiece, SaveWith<C_Clp1File>, SaveWith<WholeRoad<C_Clp1File>>}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        TempDir dir;
+        SoundRef sound(ToneSound(c.count));
+        sound->GetActionEventMgr()->AddEventBySamplePos(2, kPiece - 10, nullptr, 1);
+        sound->GetActionEventMgr()->AddEventBySamplePos(5, c.count - 50, nullptr, 3);
+        ASSERT_TRUE(c.pieces(sound.get(), dir.file("pieces.wcp")));
+        ASSERT_TRUE(c.whole(sound.get(), dir.file("whole.wcp")));
+        const auto pieces = ReadFileBytes(dir.file("pieces.wcp"));
+        EXPECT_GT(StreamOf(pieces).size(), 2 * kPiece / 192 * 14u);
+        EXPECT_TRUE(pieces == ReadFileBytes(dir.file("whole.wcp")));
+    }
+}
