@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "audio/ClpCodec.h"
+#include "audio/ClpDecoder.h"
+#include "audio/ClpEncoder.h"
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
 #include "audio/WavFile.h"
@@ -30,12 +33,24 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-// The samples padded with zeros to whole CLP frames, coded.
-bool ClpFrames(const int16_t* samples, int32_t count, int clpMode, std::vector<uint8_t>& frames) {
-    if (!samples || count < 0) return false;
-    std::vector<int16_t> run(samples, samples + count);
-    run.resize((run.size() + kClpFrameSamples - 1) / kClpFrameSamples * kClpFrameSamples, 0);
-    return ClpEncode(run.data(), run.size(), clpMode, frames);
+// Codes the samples padded with zeros to whole CLP frames, one frame at a time: `put` receives
+// each frame's index and bytes. Only the last, partial frame is copied to be padded.
+template <class Put>
+bool ClpFrames(const int16_t* samples, int32_t count, int clpMode, Put put) {
+    if (!samples || count < 0 || ClpFrameBytes(clpMode) == 0) return false;
+    auto encoder = std::make_unique<C_ClpEncoder>(clpMode);
+    uint8_t frame[8 + 6 * 3];
+    int16_t last[kClpFrameSamples];
+    for (int32_t at = 0, f = 0; at < count; at += kClpFrameSamples, ++f) {
+        const int16_t* x = samples + at;
+        if (count - at < kClpFrameSamples) {
+            std::fill(std::copy(x, samples + count, last), last + kClpFrameSamples, int16_t{0});
+            x = last;
+        }
+        encoder->EncodeFrame(x, frame);
+        put(static_cast<size_t>(f), frame);
+    }
+    return true;
 }
 
 int WlpcMode(int32_t option) {
@@ -43,15 +58,12 @@ int WlpcMode(int32_t option) {
     return byte >= 1 && byte <= 3 ? byte : 3;
 }
 
-bool ReadWav(const char* path, std::vector<int16_t>& samples, uint32_t& rate) {
-    C_WavFile file;
+// Opens a 16-bit mono WAV with its samples; false when it cannot or is in another format.
+bool OpenWav(const char* path, C_WavFile& file, uint32_t& rate) {
     if (!path || !file.OpenWithData(path, 0)) return false;
-    I_WavData* sound = file.GetWavData();
-    I_WavInfo* info = sound->GetWavInfo();
+    I_WavInfo* info = file.GetWavData()->GetWavInfo();
     if (info->GetBitsPerSample() != 16 || info->GetChannels() != 1) return false;
     rate = info->GetSampleRate();
-    samples.resize(info->GetSampleCount());
-    for (uint32_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0));
     return rate > 0;
 }
 
@@ -128,17 +140,15 @@ bool WriteWav(const char* path, std::vector<int16_t>& samples, uint32_t rate) {
 }
 
 int ClpKitEncode(const int16_t* samples, int32_t count, int clpMode, const char* path) {
-    std::vector<uint8_t> frames;
-    if (!path || !ClpFrames(samples, count, clpMode, frames)) return 0;
     const size_t size = ClpFrameBytes(clpMode);
     std::vector<uint8_t> file;
     Put16(file, static_cast<uint16_t>(size + 1));
     Put16(file, kClpFrameSamples);
-    for (size_t at = 0; at < frames.size(); at += size) {
+    const bool coded = path && ClpFrames(samples, count, clpMode, [&](size_t, const uint8_t* frame) {
         file.push_back(kClpKitFrameMark);
-        file.insert(file.end(), frames.begin() + static_cast<long>(at), frames.begin() + static_cast<long>(at + size));
-    }
-    return platform::ReplaceFile(path, file) ? 1 : 0;
+        file.insert(file.end(), frame, frame + size);
+    });
+    return coded && platform::ReplaceFile(path, file) ? 1 : 0;
 }
 
 int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capacity) {
@@ -147,24 +157,31 @@ int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capaci
     if (!path || !samples || capacity < 0 || size == 0 || !stream_io::ReadWholeFile(path, file) || file.size() < 4)
         return 0;
     if (le::Get16(file.data()) != size + 1 || le::Get16(file.data() + 2) != kClpFrameSamples) return 0;
-    std::vector<uint8_t> frames;
-    for (size_t at = 4; at < file.size(); at += size + 1) {
+    for (size_t at = 4; at < file.size(); at += size + 1)
         if (file[at] != kClpKitFrameMark || file.size() - at < size + 1) return 0;
-        frames.insert(frames.end(), file.begin() + static_cast<long>(at + 1), file.begin() + static_cast<long>(at + 1 + size));
+    // Decoded a frame at a time as one stream; what does not fit is dropped and answers 0.
+    auto decoder = std::make_unique<C_ClpDecoder>(clpMode);
+    int16_t block[kClpFrameSamples];
+    size_t stored = 0;
+    bool fitted = true;
+    for (size_t at = 4; at < file.size(); at += size + 1) {
+        decoder->DecodeFrame(file.data() + at + 1, block);
+        const size_t n = std::min<size_t>(kClpFrameSamples, static_cast<size_t>(capacity) - stored);
+        std::copy(block, block + n, samples + stored);
+        stored += n;
+        fitted = fitted && n == kClpFrameSamples;
     }
-    return ClpDecode(frames.data(), frames.size(), clpMode, samples, static_cast<size_t>(capacity), nullptr);
+    return fitted ? 1 : 0;
 }
 
 int WlpcEncode(const int16_t* samples, int32_t count, const char* path, int32_t option) {
     const int mode = WlpcMode(option);
-    std::vector<uint8_t> frames;
-    if (!path || !ClpFrames(samples, count, mode, frames)) return 0;
     const size_t size = ClpFrameBytes(mode);
     std::vector<uint8_t> file{0};
     Put16(file, static_cast<uint16_t>(kWlpcPrefix + size));
     Put16(file, kWlpcPrefix);
     Put16(file, kClpFrameSamples);
-    for (size_t f = 0; f * size < frames.size(); ++f) {
+    const bool coded = path && ClpFrames(samples, count, mode, [&](size_t f, const uint8_t* frame) {
         bool quiet = true;
         for (int32_t i = 0; i < kClpFrameSamples; ++i) {
             const auto at = static_cast<int32_t>(f) * kClpFrameSamples + i;
@@ -173,10 +190,9 @@ int WlpcEncode(const int16_t* samples, int32_t count, const char* path, int32_t 
         const uint8_t prefix[kWlpcPrefix] = {'W', static_cast<uint8_t>(mode), 0, 0,
                                              static_cast<uint8_t>(quiet ? kWlpcQuiet : 0), 0, 0, 0};
         file.insert(file.end(), prefix, prefix + kWlpcPrefix);
-        if (!quiet) file.insert(file.end(), frames.begin() + static_cast<long>(f * size),
-                                frames.begin() + static_cast<long>((f + 1) * size));
-    }
-    return platform::ReplaceFile(path, file) ? 1 : 0;
+        if (!quiet) file.insert(file.end(), frame, frame + size);
+    });
+    return coded && platform::ReplaceFile(path, file) ? 1 : 0;
 }
 
 int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
@@ -184,59 +200,65 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
     if (!path || !samples || count < 0 || !stream_io::ReadWholeFile(path, file) || file.size() < 7) return 0;
     const uint16_t longBytes = le::Get16(file.data() + 1), shortBytes = le::Get16(file.data() + 3);
     if (shortBytes != kWlpcPrefix || le::Get16(file.data() + 5) != kClpFrameSamples) return 0;
-    // The coded frames decode as one stream; quiet frames are silence between them.
-    std::vector<uint8_t> coded;
-    std::vector<bool> quiet;
+    // Checked whole first; the coded frames then decode as one stream in the last frame's mode,
+    // quiet frames being silence between them.
     int mode = 0;
     for (size_t at = 7; at < file.size();) {
         if (file.size() - at < kWlpcPrefix || file[at] != 'W') return 0;
         mode = file[at + 1];
         const size_t size = ClpFrameBytes(mode);
         if (size == 0 || longBytes != kWlpcPrefix + size) return 0;
-        const bool q = file[at + 4] & kWlpcQuiet;
-        quiet.push_back(q);
         at += kWlpcPrefix;
-        if (q) continue;
+        if (file[at - kWlpcPrefix + 4] & kWlpcQuiet) continue;
         if (file.size() - at < size) return 0;
-        coded.insert(coded.end(), file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + size));
         at += size;
     }
-    std::vector<int16_t> decoded(coded.size() / std::max<size_t>(ClpFrameBytes(mode), 1) * kClpFrameSamples);
-    if (!coded.empty() && !ClpDecode(coded.data(), coded.size(), mode, decoded.data(), decoded.size(), nullptr))
-        return 0;
     std::fill(samples, samples + count, int16_t{0});
-    size_t next = 0;
-    for (size_t f = 0; f < quiet.size(); ++f) {
-        if (quiet[f]) continue;
-        for (int32_t i = 0; i < kClpFrameSamples; ++i) {
-            const size_t at = f * kClpFrameSamples + static_cast<size_t>(i);
-            if (at < static_cast<size_t>(count)) samples[at] = decoded[next * kClpFrameSamples + static_cast<size_t>(i)];
-        }
-        ++next;
+    if (mode == 0) return 1;
+    // Every frame's size is its own mode's, and each equals longBytes - 8: one size for all.
+    const size_t size = ClpFrameBytes(mode);
+    auto decoder = std::make_unique<C_ClpDecoder>(mode);
+    int16_t block[kClpFrameSamples];
+    size_t f = 0;
+    for (size_t at = 7; at < file.size(); ++f) {
+        const bool quiet = file[at + 4] & kWlpcQuiet;
+        at += kWlpcPrefix;
+        if (quiet) continue;
+        decoder->DecodeFrame(file.data() + at, block);
+        at += size;
+        const size_t first = f * kClpFrameSamples;
+        for (int32_t i = 0; i < kClpFrameSamples && first + static_cast<size_t>(i) < static_cast<size_t>(count); ++i)
+            samples[first + static_cast<size_t>(i)] = block[i];
     }
     return 1;
 }
 
 int32_t BlockEncode(const S_BlockLayout& layout, const char* wavPath, const char* framePath,
                     const std::string& lengthPath, int32_t bitRate) {
-    std::vector<int16_t> samples;
+    C_WavFile wav;
     uint32_t rate = 0;
-    if (!framePath || !ReadWav(wavPath, samples, rate)) return -1;
+    if (!framePath || !OpenWav(wavPath, wav, rate)) return -1;
+    // The samples are taken from the opened sound a frame at a time.
+    I_WavData* sound = wav.GetWavData();
+    const size_t count = sound->GetWavInfo()->GetSampleCount();
     std::vector<uint8_t> file(layout.tag, layout.tag + 4);
     Put32(file, rate);
-    Put32(file, static_cast<uint32_t>(samples.size()));
+    Put32(file, static_cast<uint32_t>(count));
     Put32(file, static_cast<uint32_t>(bitRate));
     Put16(file, layout.frameSamples);
     file.resize(layout.headerSize, 0);
     std::vector<uint8_t> lengths;
     if (layout.byteLengths) lengths.push_back(0);
     int previous = 0;
-    for (size_t at = 0; at < samples.size(); at += layout.frameSamples) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(layout.frameSamples, samples.size() - at));
+    std::vector<int16_t> x(layout.frameSamples);
+    for (size_t at = 0; at < count; at += layout.frameSamples) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(layout.frameSamples, count - at));
+        for (uint32_t i = 0; i < n; ++i)
+            x[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(static_cast<uint32_t>(at + i), 0));
         const size_t before = file.size();
-        CodeBlock(samples.data() + at, n, BlockBits(bitRate, rate, n), previous, file);
+        CodeBlock(x.data(), n, BlockBits(bitRate, rate, n), previous, file);
         // The last frame's entry is 0: the rest of the file.
-        const uint32_t words = at + n < samples.size() ? static_cast<uint32_t>(file.size() - before) / 2 : 0;
+        const uint32_t words = at + n < count ? static_cast<uint32_t>(file.size() - before) / 2 : 0;
         if (layout.byteLengths) {
             if (words > 0xFF) return -1;
             lengths.push_back(static_cast<uint8_t>(words));
