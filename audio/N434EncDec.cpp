@@ -43,8 +43,14 @@ uint32_t C_N434MD4EncDec::EncodeWithAnalysis(int longLength, int shortLength, ui
     if (!out || (n && !samples) || capacity < uint64_t{4} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
-    std::vector<int32_t> inside(n);
-    for (uint32_t i = 0; i < n; ++i) inside[i] = (std::min<int>(samples[i], 4095) - 2048) * 16;
+    // The coder's own values of the samples from `at`, made a frame's reach at a time (the kernel
+    // copies each chunk it takes).
+    std::vector<int32_t> inside(static_cast<size_t>(std::max(65, shortLength)));
+    auto insideAt = [&](uint32_t at) {
+        const uint32_t k = std::min<uint32_t>(n - at, static_cast<uint32_t>(inside.size()));
+        for (uint32_t i = 0; i < k; ++i) inside[i] = (std::min<int>(samples[at + i], 4095) - 2048) * 16;
+        return inside.data();
+    };
 
     std::vector<uint16_t> words;
     int previousHigh = 0;
@@ -80,11 +86,12 @@ uint32_t C_N434MD4EncDec::EncodeWithAnalysis(int longLength, int shortLength, ui
     N434Md4InitAnalysis();
     for (uint32_t handed = 0; handed < n && !failed;) {
         const uint32_t left = n - handed;
+        const int32_t* chunk = insideAt(handed);
         int length = left >= static_cast<uint32_t>(longLength)
-                         ? N434ChooseFrameLength(inside.data() + handed, static_cast<int>(std::min<uint32_t>(left, 65)))
+                         ? N434ChooseFrameLength(chunk, static_cast<int>(std::min<uint32_t>(left, 65)))
                          : static_cast<int>(std::min<uint32_t>(left, static_cast<uint32_t>(shortLength)));
         // A full buffer codes its oldest chunk first; the chunk goes in on a later call.
-        while (!(call(length, inside.data() + handed) & kKernelAccepted)) {
+        while (!(call(length, chunk) & kKernelAccepted)) {
         }
         handed += static_cast<uint32_t>(length);
     }
