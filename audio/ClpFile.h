@@ -33,7 +33,9 @@ public:
     // The container's segment writer; false with GetLastError() when a run could not be coded.
     bool WriteData() override;
     void BuildHeader(S_MpmHeader& h) override;
-    // Codes the segment through a frame file (EncodeToFrameFile, DecodeFrameFile, ConvertFrames).
+    // Codes the segment through a frame file (EncodeToFrameFile, DecodeFrameFile, ConvertFrames);
+    // a long run that CodesInPieces is coded and decoded back by the CLP coder in bounded pieces
+    // instead of the first two steps.
     void EncodeSegment(uint32_t first, uint32_t length, bool last) override;
     // Pause words of at most 1024 samples; an event's last word has kind 1 and a value word.
     void WriteMarker(uint8_t type, uint16_t length, int event) override;
