@@ -89,10 +89,11 @@ void C_EamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         std::vector<uint8_t> out(codec->PieceBytes(kFramesPerPiece));
         std::vector<uint8_t> steps(codec->PieceCodes(kFramesPerPiece));
         std::vector<uint16_t> back(steps.size());
+        std::vector<uint16_t> read;
         for (uint32_t done = 0; done < coded;) {
             const uint32_t codes = codec->PieceCodes(kFramesPerPiece);
             const uint32_t pieceBytes = codec->PieceBytes(kFramesPerPiece);
-            const bool ok = codec->EncodePiece(m_work.data() + first + done, kFramesPerPiece, out.data(),
+            const bool ok = codec->EncodePiece(RunAt(first + done, codes, read), kFramesPerPiece, out.data(),
                                                static_cast<uint32_t>(out.size()), steps.data());
             const uint32_t bytes = ok ? pieceBytes : codec->PieceWritten();
             std::fill_n(back.begin(), codes, m_fillValue);
@@ -103,7 +104,7 @@ void C_EamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         }
     }
     if (event >= 0) {
-        const uint16_t sample = m_work[first + count - 1];
+        const uint16_t sample = SampleAt(first + count - 1);
         WriteBlockHeader(event, static_cast<uint16_t>(m_sampleBits < 16 ? sample << (16 - m_sampleBits) : sample));
         Emit(sample);
     }

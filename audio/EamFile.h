@@ -43,7 +43,6 @@ public:
     }
 
 protected:
-    bool SourceInPieces() const override { return false; }  // the coder reads m_work
     bool WriteData() override;
     void BuildHeader(S_MpmHeader& h) override;
 

@@ -20,6 +20,7 @@ public:
     C_SamFile();
 
 protected:
+    bool SourceInPieces() const override { return false; }  // two channels in m_work
     bool PrepareSource(I_WavData* sound) override;
     void EncodeRun(uint32_t first, uint32_t count, int event) override;
     void WriteBlockHeader(int event, uint16_t sample) override;
