@@ -13,6 +13,8 @@
 // mono sound is saved with its channel in both; the samples are 12-bit unsigned pairs.
 #pragma once
 
+#include <vector>
+
 #include "audio/EamFile.h"
 
 class C_SamFile : public C_EamFile {
@@ -20,11 +22,18 @@ public:
     C_SamFile();
 
 protected:
-    bool SourceInPieces() const override { return false; }  // two channels in m_work
     bool PrepareSource(I_WavData* sound) override;
     void EncodeRun(uint32_t first, uint32_t count, int event) override;
     void WriteBlockHeader(int event, uint16_t sample) override;
 
 private:
     void WritePairHeader(int event, uint16_t left, uint16_t right);
+    // Channel `channel`'s word of pair `index`.
+    uint16_t WordAt(uint32_t index, int channel) const;
+    // Writes the items of the next m pairs of a run, from each channel's codes, step indexes
+    // and decoded words (whole blocks but for the run's last).
+    void WritePairBlocks(const std::vector<uint8_t> (&codes)[2], const std::vector<uint8_t> (&steps)[2],
+                         const std::vector<uint16_t> (&back)[2], uint32_t m);
+
+    bool m_monoSource = false;  // a mono sound read in pieces, its word in both channels
 };
