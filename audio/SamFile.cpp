@@ -47,27 +47,7 @@ private:
 
 C_SamFile::C_SamFile() : C_EamFile("WSAM", 41, 2) {}
 
-bool C_SamFile::PrepareSource(I_WavData* sound) {
-    // A held mono sound's words are read where they are needed and go to both channels.
-    if (CanReadInPieces(sound) && C_MpmFile::PrepareSource(sound)) {
-        if (!m_read) {
-            // Words that needed no converting are held as they are.
-            m_read = [this](uint32_t first, uint32_t n, uint16_t*) {
-                if (first >= m_count) return std::span<const uint16_t>();
-                return std::span<const uint16_t>(m_work.data() + first, std::min(n, m_count - first));
-            };
-        }
-        m_monoSource = true;
-        m_channels = 2;
-        return true;
-    }
-    m_monoSource = false;
-    return PrepareStereoSource(sound);
-}
-
-uint16_t C_SamFile::WordAt(uint32_t index, int channel) const {
-    return m_monoSource ? SampleAt(index) : m_work[2 * size_t{index} + channel];
-}
+bool C_SamFile::PrepareSource(I_WavData* sound) { return PrepareStereoSource(sound); }
 
 void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     const uint32_t coded = event >= 0 ? count - 1 : count;
@@ -85,7 +65,7 @@ void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
             uint32_t keep = done + n;  // pairs of the run both channels hold so far
             for (int c = 0; c < 2; ++c) {
                 const uint16_t* words = samples.data();
-                if (m_monoSource) {
+                if (m_read) {
                     words = RunAt(first + done, n, read);
                 } else {
                     for (uint32_t i = 0; i < n; ++i) samples[i] = m_work[2 * size_t{first + done + i} + c];
@@ -104,9 +84,9 @@ void C_SamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     }
     if (event >= 0) {
         const uint32_t at = first + count - 1;
-        WritePairHeader(event, WordAt(at, 0), WordAt(at, 1));
-        m_decoded.push_back(WordAt(at, 0));
-        m_decoded.push_back(WordAt(at, 1));
+        WritePairHeader(event, StereoWordAt(at, 0), StereoWordAt(at, 1));
+        m_decoded.push_back(StereoWordAt(at, 0));
+        m_decoded.push_back(StereoWordAt(at, 1));
     }
     m_position = std::max(m_position, first + count);
 }

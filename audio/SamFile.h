@@ -28,12 +28,8 @@ protected:
 
 private:
     void WritePairHeader(int event, uint16_t left, uint16_t right);
-    // Channel `channel`'s word of pair `index`.
-    uint16_t WordAt(uint32_t index, int channel) const;
     // Writes the items of the next m pairs of a run, from each channel's codes, step indexes
     // and decoded words (whole blocks but for the run's last).
     void WritePairBlocks(const std::vector<uint8_t> (&codes)[2], const std::vector<uint8_t> (&steps)[2],
                          const std::vector<uint16_t> (&back)[2], uint32_t m);
-
-    bool m_monoSource = false;  // a mono sound read in pieces, its word in both channels
 };
