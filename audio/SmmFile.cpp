@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "audio/MDPCMEncDec.h"
 #include "audio/StreamFileIO.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr uint8_t kRaw = 3, kRawEvent = 4;
 constexpr uint32_t kMaxRun = 256;
 constexpr uint32_t kInnerHeaderSize = 22;
-// Samples per channel coded or decoded back at a time (whole frames).
+// Samples per channel coded, decoded back and written at a time (whole long frames).
 constexpr uint32_t kPieceSamples = 16 * 1024;
 
 }  // namespace
@@ -55,56 +56,54 @@ void C_SmmFile::BuildHeader(S_MpmHeader& h) {
 
 void C_SmmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     const int L = m_longLength, S = m_shortLength;
-    // Each channel's words go to its coder in pieces of whole long frames (the last piece takes
-    // the rest); its codes are held for the run.
-    std::vector<uint8_t> coded[2];
-    uint32_t bytes[2] = {};
+    // Both channels are coded a piece of whole long frames at a time (the last piece takes the
+    // rest) into buffers of their own, then decoded back and written together.
+    const uint32_t piece = std::max<uint32_t>(1, kPieceSamples / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
+    std::unique_ptr<C_MDPCMEncDec> coders[2] = {CreateCodec(), CreateCodec()};
+    const uint32_t room = coders[0]->GetEncodedSizeBound(L, S, std::min(count, 2 * piece), 0, 0);
+    std::vector<uint8_t> coded[2] = {std::vector<uint8_t>(room), std::vector<uint8_t>(room)};
     uint16_t previous[2] = {m_lastDecoded, m_lastRight};
-    std::vector<uint16_t> words;
-    for (int c = 0; c < 2; ++c) {
-        std::unique_ptr<C_MDPCMEncDec> codec = CreateCodec();
-        coded[c].resize(codec->GetEncodedSizeBound(L, S, count, 0, 0));
-        if (!codec->BeginEncode(L, S, count, coded[c].data(), static_cast<uint32_t>(coded[c].size()), 0, previous[c]))
-            continue;
-        const uint32_t piece = std::max<uint32_t>(1, kPieceSamples / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
-        const uint64_t longEnd = uint64_t{codec->LongFrames()} * static_cast<uint32_t>(L);
-        for (uint32_t done = 0; done < count;) {
-            uint32_t n = std::min(piece, count - done);
-            if (done + uint64_t{n} > longEnd) n = count - done;
-            words.resize(n);
+    bool begun = true;
+    for (int c = 0; c < 2; ++c)
+        // Each piece moves the output to the start of its channel's buffer, which holds any piece.
+        begun = coders[c]->BeginEncode(L, S, count, coded[c].data(), UINT32_MAX, 0, previous[c]) && begun;
+    const uint64_t longEnd = uint64_t{coders[0]->LongFrames()} * static_cast<uint32_t>(L);
+    std::unique_ptr<C_MDPCMEncDec> decoder = CreateCodec();
+    std::vector<uint16_t> words, decoded[2];
+    uint32_t done = 0;  // pairs written
+    bool stopped = !begun;
+    for (uint32_t sent = 0; !stopped && sent < count;) {
+        uint32_t n = std::min(piece, count - sent);
+        if (sent + uint64_t{n} > longEnd) n = count - sent;
+        uint32_t bytes[2] = {};
+        words.resize(n);
+        for (int c = 0; c < 2; ++c) {
             for (uint32_t i = 0; i < n; ++i) {
-                const Pair p = PairAt(first + done + i);
+                const Pair p = PairAt(first + sent + i);
                 words[i] = c == 0 ? p.first : p.second;
             }
-            if (!codec->EncodeMore(words.data(), n)) break;
-            done += n;
+            coders[c]->MoveOutput(coded[c].data());
+            if (!coders[c]->EncodeMore(words.data(), n)) stopped = true;  // never: the pieces are whole frames
+            bytes[c] = sent + n == count ? coders[c]->FinishEncode() : coders[c]->OutputBytes();
         }
-        bytes[c] = codec->FinishEncode();
-    }
-    words = {};
-    // The frames are decoded back and written a piece of whole frames at a time, both channels
-    // alike, each piece from the value the one before ended on.
-    std::unique_ptr<C_MDPCMEncDec> decoder = CreateCodec();
-    const uint32_t held = std::min(bytes[0], bytes[1]);
-    std::vector<uint16_t> decoded[2];
-    uint32_t at = 0, done = 0;
-    bool stopped = false;
-    while (!stopped && done < count && at < held) {
-        uint32_t end = at, samples = 0;
-        while (end < held) {
-            const uint32_t n = (coded[0][end] & 1) ? static_cast<uint32_t>(L) : static_cast<uint32_t>(S);
-            if (end + 1 + n > held || (samples > 0 && samples + n > kPieceSamples)) break;
-            samples += n;
-            end += 1 + n;
+        sent += n;
+        if (stopped) break;
+        // The piece's frames, each channel decoded from the value the piece before ended on.
+        const uint32_t held = std::min(bytes[0], bytes[1]);
+        uint32_t samples = 0;
+        for (uint32_t end = 0; end < held;) {
+            const uint32_t frame = (coded[0][end] & 1) ? static_cast<uint32_t>(L) : static_cast<uint32_t>(S);
+            if (end + 1 + frame > held) break;
+            samples += frame;
+            end += 1 + frame;
         }
-        if (samples == 0) break;
         const uint32_t want = std::min(samples, count - done);
         for (int c = 0; c < 2; ++c) {
             decoded[c].assign(want, 0);
-            decoder->Decode(L, S, coded[c].data() + at, end - at, decoded[c].data(), want, previous[c], nullptr);
+            decoder->Decode(L, S, coded[c].data(), held, decoded[c].data(), want, previous[c], nullptr);
         }
-        uint32_t k = 0;
-        while (done < count && at < end) {
+        uint32_t at = 0, k = 0;
+        while (done < count && at < held) {
             const uint8_t left = coded[0][at], right = coded[1][at];
             const int n = (left & 1) ? L : S;
             const uint32_t frameBytes = 1 + static_cast<uint32_t>(n);
