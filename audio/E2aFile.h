@@ -23,4 +23,9 @@ protected:
     std::unique_ptr<C_EnhancedADPCMCodec> CreateEnhancedCodec() override;
     void BeforeRun(C_EnhancedADPCMCodec& codec) override;
     void WriteItemHeader(bool group, uint32_t count, uint16_t previous, int stepIndex) override;
+
+private:
+    // Takes the mean off the words m_read hands out, as RemoveDcOffset does on a whole copy;
+    // false when the sound cannot be read through.
+    bool RemoveOffsetAsRead();
 };

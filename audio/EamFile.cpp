@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint32_t kCodesPerFrame = 64;
 constexpr uint32_t kMaxSilenceWord = 4095;
+// Coder frames (4097 samples each) coded, decoded back and written at a time.
+constexpr uint32_t kFramesPerPiece = 16;
 
 }  // namespace
 
@@ -76,52 +78,68 @@ void C_EamFile::EncodeAudioSegment(uint32_t first, uint32_t length) {
 void C_EamFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     const uint32_t coded = event >= 0 ? count - 1 : count;
     if (coded > 0) {
+        // Both coders take the decoder's state before any word of the run is emitted.
         std::unique_ptr<C_EnhancedADPCMCodec> codec = CreateEnhancedCodec();
         BeforeRun(*codec);
-        std::vector<uint8_t> out(codec->GetEncodedSize(coded, 0));
-        const uint32_t bytes = codec->EncodeFrom(m_work.data() + first, 0, 0, coded, out.data(),
-                                                 static_cast<uint32_t>(out.size()), 0, nullptr);
-        // The step log stays with the coder, which lives to the end of the run.
-        const uint8_t* steps = codec->GetCodeLog();
         std::unique_ptr<C_EnhancedADPCMCodec> decoder = CreateEnhancedCodec();
         BeforeRun(*decoder);
-        std::vector<uint16_t> back(coded, m_fillValue);
-        decoder->Decode(out.data(), bytes, back.data(), coded * 2, nullptr);
-
-        const int headerBytes = codec->SegmentHeaderBytes();
-        uint32_t b = 0, c = 0;
-        while (b < bytes && c < coded) {
-            const uint8_t v = out[b];
-            const bool group = (v & 3) == 3;
-            const uint32_t frames = group ? v / 4u + 1 : 0;
-            const uint32_t codes = group ? frames * kCodesPerFrame : v / 4u;
-            const uint16_t previous = back[c];
-            WriteItemHeader(group, group ? frames : codes, previous, steps[c]);
-            Emit(previous);
-            const uint32_t unitBytes = group ? 2 + frames * (headerBytes + kCodesPerFrame) : 2 + headerBytes + codes;
-            if (b + unitBytes > bytes || c + 1 + codes > coded) break;  // never: the codec wrote whole units
-            for (uint32_t f = 0; f < (group ? frames : 1); ++f) {
-                const uint8_t* segment = out.data() + b + 2 + f * (headerBytes + kCodesPerFrame);
-                const uint32_t n = group ? kCodesPerFrame : codes;
-                m_stream.insert(m_stream.end(), segment, segment + headerBytes);
-                for (uint32_t i = 0; i < n; i += 2) {
-                    const uint8_t high = segment[headerBytes + i] & 15;
-                    const uint8_t low = i + 1 < n ? segment[headerBytes + i + 1] & 15 : 0;
-                    m_stream.push_back(static_cast<uint8_t>(high << 4 | low));
-                }
-            }
-            for (uint32_t i = 1; i <= codes; ++i) Emit(back[c + i]);
-            c += 1 + codes;
-            b += unitBytes;
-            m_lastStep = steps[c - 1];
+        decoder->Reset();
+        codec->BeginPieces(coded, 0);
+        // The run is coded, decoded back and written a few frames at a time.
+        std::vector<uint8_t> out(codec->PieceBytes(kFramesPerPiece));
+        std::vector<uint8_t> steps(codec->PieceCodes(kFramesPerPiece));
+        std::vector<uint16_t> back(steps.size());
+        std::vector<uint16_t> read;
+        for (uint32_t done = 0; done < coded;) {
+            const uint32_t codes = codec->PieceCodes(kFramesPerPiece);
+            const uint32_t pieceBytes = codec->PieceBytes(kFramesPerPiece);
+            const bool ok = codec->EncodePiece(RunAt(first + done, codes, read), kFramesPerPiece, out.data(),
+                                               static_cast<uint32_t>(out.size()), steps.data());
+            const uint32_t bytes = ok ? pieceBytes : codec->PieceWritten();
+            std::fill_n(back.begin(), codes, m_fillValue);
+            decoder->DecodePiece(out.data(), bytes, back.data(), codes);
+            WriteCodedPiece(*codec, out.data(), bytes, steps.data(), back.data(), codes);
+            if (!ok) break;  // never: every sample has a code and the piece buffer fits the piece
+            done += codes;
         }
     }
     if (event >= 0) {
-        const uint16_t sample = m_work[first + count - 1];
+        const uint16_t sample = SampleAt(first + count - 1);
         WriteBlockHeader(event, static_cast<uint16_t>(m_sampleBits < 16 ? sample << (16 - m_sampleBits) : sample));
         Emit(sample);
     }
     m_position = std::max(m_position, first + count);
+}
+
+void C_EamFile::WriteCodedPiece(const C_EnhancedADPCMCodec& codec, const uint8_t* out, uint32_t bytes,
+                                const uint8_t* steps, const uint16_t* back, uint32_t coded) {
+    const int headerBytes = codec.SegmentHeaderBytes();
+    uint32_t b = 0, c = 0;
+    while (b < bytes && c < coded) {
+        const uint8_t v = out[b];
+        const bool group = (v & 3) == 3;
+        const uint32_t frames = group ? v / 4u + 1 : 0;
+        const uint32_t codes = group ? frames * kCodesPerFrame : v / 4u;
+        const uint16_t previous = back[c];
+        WriteItemHeader(group, group ? frames : codes, previous, steps[c]);
+        Emit(previous);
+        const uint32_t unitBytes = group ? 2 + frames * (headerBytes + kCodesPerFrame) : 2 + headerBytes + codes;
+        if (b + unitBytes > bytes || c + 1 + codes > coded) break;  // never: the codec wrote whole units
+        for (uint32_t f = 0; f < (group ? frames : 1); ++f) {
+            const uint8_t* segment = out + b + 2 + f * (headerBytes + kCodesPerFrame);
+            const uint32_t n = group ? kCodesPerFrame : codes;
+            m_stream.insert(m_stream.end(), segment, segment + headerBytes);
+            for (uint32_t i = 0; i < n; i += 2) {
+                const uint8_t high = segment[headerBytes + i] & 15;
+                const uint8_t low = i + 1 < n ? segment[headerBytes + i + 1] & 15 : 0;
+                m_stream.push_back(static_cast<uint8_t>(high << 4 | low));
+            }
+        }
+        for (uint32_t i = 1; i <= codes; ++i) Emit(back[c + i]);
+        c += 1 + codes;
+        b += unitBytes;
+        m_lastStep = steps[c - 1];
+    }
 }
 
 void C_EamFile::WriteItemHeader(bool group, uint32_t count, uint16_t previous, int stepIndex) {

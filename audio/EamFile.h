@@ -43,7 +43,6 @@ public:
     }
 
 protected:
-    bool SourceInPieces() const override { return false; }  // the coder reads m_work
     bool WriteData() override;
     void BuildHeader(S_MpmHeader& h) override;
 
@@ -51,6 +50,10 @@ protected:
     // Codes the samples [first, first + count); with an event (>= 0) the last sample goes into
     // the event's block header instead.
     void EncodeRun(uint32_t first, uint32_t count, int event) override;
+    // Writes the items of a piece of the coder's stream (`bytes` of `out`, whole units) with its
+    // step indexes and decoded words, one per code.
+    void WriteCodedPiece(const C_EnhancedADPCMCodec& codec, const uint8_t* out, uint32_t bytes,
+                         const uint8_t* steps, const uint16_t* back, uint32_t coded);
     virtual void EncodeAudioSegment(uint32_t first, uint32_t length);
     virtual void WriteSilenceSegment(uint32_t first, uint32_t length);
     virtual void WriteSilenceRun(uint32_t length);

@@ -247,12 +247,13 @@ int C_EnhancedADPCMCodec::PutCode(uint8_t* out, uint32_t capacity, uint32_t code
     uint64_t last = place.byte;
     if (place.singleCodePiece) last = static_cast<uint64_t>(place.segmentHeader) + headerBytes - 1;
     m_lastBytePos = static_cast<int32_t>(last);
-    if (last >= capacity) return 0;
+    // A piece's `out` starts at stream byte m_pieceBase (0 for a whole run).
+    if (last - m_pieceBase >= capacity) return 0;
 
-    if (place.unitHeader >= 0) out[place.unitHeader] = static_cast<uint8_t>(place.unitHeaderValue);
+    if (place.unitHeader >= 0) out[place.unitHeader - m_pieceBase] = static_cast<uint8_t>(place.unitHeaderValue);
     if (place.segmentHeader >= 0)
-        for (int i = 0; i < headerBytes; ++i) out[place.segmentHeader + i] = header[i];
-    out[place.byte] = static_cast<uint8_t>(code & 15);
+        for (int i = 0; i < headerBytes; ++i) out[place.segmentHeader - m_pieceBase + i] = header[i];
+    out[place.byte - m_pieceBase] = static_cast<uint8_t>(code & 15);
     return 1;
 }
 
@@ -332,37 +333,78 @@ uint32_t C_EnhancedADPCMCodec::EncodeFrom(const uint16_t* samples, uint32_t, uin
                                           uint8_t* out, uint32_t capacity, int flags, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
-    Init(sampleCount, flags);
+    BeginPieces(sampleCount, flags);
     NewCodeLog(m_totalCodes);
+    const bool ok = EncodeCodes(samples, 0, m_totalCodes, out, capacity, nullptr, &agent);
+    agent.Finish(0);
+    if (!ok) return static_cast<uint32_t>(m_lastBytePos);
+    return m_nextCode == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+}
 
+void C_EnhancedADPCMCodec::BeginPieces(uint32_t sampleCount, int flags) {
+    Init(sampleCount, flags);
+    m_codeLog.clear();
+    m_nextCode = 0;
+    m_previousSample = m_half;
+    m_pieceBase = 0;
+}
+
+uint32_t C_EnhancedADPCMCodec::PieceCodes(uint32_t frames) const {
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * m_codesPerFrame, m_totalCodes - m_nextCode));
+}
+
+uint32_t C_EnhancedADPCMCodec::PieceBytes(uint32_t frames) const {
+    const uint32_t start = m_nextCode / m_codesPerFrame * m_frameBytes;
+    if (uint64_t{m_nextCode} + uint64_t{frames} * m_codesPerFrame >= m_totalCodes) return m_encodedSize - start;
+    return frames * m_frameBytes;
+}
+
+bool C_EnhancedADPCMCodec::EncodePiece(const uint16_t* samples, uint32_t frames, uint8_t* out, uint32_t capacity,
+                                       uint8_t* stepLog) {
     const uint32_t lead = m_leadIn ? 6 : 0;
+    m_pieceBase = m_nextCode / m_codesPerFrame * m_frameBytes;
+    m_lastBytePos = static_cast<int32_t>(m_pieceBase);
+    const uint32_t sampleBase = m_nextCode > lead ? m_nextCode - lead : 0;
+    return EncodeCodes(samples, sampleBase, m_nextCode + PieceCodes(frames), out, capacity, stepLog, nullptr);
+}
+
+bool C_EnhancedADPCMCodec::EncodeCodes(const uint16_t* samples, uint32_t sampleBase, uint32_t codeEnd, uint8_t* out,
+                                       uint32_t capacity, uint8_t* stepLog, C_ProgressCallbackAgent* agent) {
+    const uint32_t lead = m_leadIn ? 6 : 0;
+    const uint32_t logBase = m_nextCode;
     uint16_t segment[128];
     uint8_t codes[128];
     uint8_t steps[128];
-    int previous = m_half;
-    uint32_t codeIndex = 0;
-    for (uint32_t length = NextSegment(); length > 0; length = NextSegment()) {
+    // Segments never cross a frame boundary, so a piece of whole frames ends on one.
+    while (m_nextCode < codeEnd) {
+        const uint32_t length = NextSegment();
+        if (length == 0) break;
         for (uint32_t i = 0; i < length; ++i) {
-            const uint32_t at = codeIndex + i;
-            segment[i] = at < lead ? static_cast<uint16_t>(m_fullScale) : samples[at - lead];
+            const uint32_t at = m_nextCode + i;
+            segment[i] = at < lead ? static_cast<uint16_t>(m_fullScale) : samples[at - lead - sampleBase];
         }
-        AnalyseBlock(segment, length, previous);
-        if (!EncodeBlock(segment, codes, steps, length)) {
-            agent.Finish(0);
-            return static_cast<uint32_t>(m_lastBytePos);
+        AnalyseBlock(segment, length, m_previousSample);
+        if (!EncodeBlock(segment, codes, steps, length)) return false;
+        for (uint32_t i = 0; i < length; ++i, ++m_nextCode) {
+            LogStep(m_nextCode, steps[i]);
+            if (stepLog) stepLog[m_nextCode - logBase] = steps[i];
+            if (!PutCode(out, capacity, m_nextCode, codes[i])) return false;
+            if (agent && m_nextCode >= lead) agent->Step();
         }
-        for (uint32_t i = 0; i < length; ++i, ++codeIndex) {
-            LogStep(codeIndex, steps[i]);
-            if (!PutCode(out, capacity, codeIndex, codes[i])) {
-                agent.Finish(0);
-                return static_cast<uint32_t>(m_lastBytePos);
-            }
-            if (codeIndex >= lead) agent.Step();
-        }
-        previous = segment[length - 1];
+        m_previousSample = segment[length - 1];
     }
-    agent.Finish(0);
-    return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
+    return true;
+}
+
+uint32_t C_EnhancedADPCMCodec::DecodePiece(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t count) {
+    m_read = S_ReadUnit{};
+    uint32_t k = 0;
+    int code = 0;
+    for (; k < count; ++k) {
+        if (!GetCode(data, length, k, code)) break;
+        out[k] = static_cast<uint16_t>(DecodeSample(code));
+    }
+    return k;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,6 +50,25 @@ public:
                         uint8_t* out, uint32_t capacity, int flags, I_ProgressCallback* progress) override;
     void Init(uint32_t sampleCount, int flags) override;
     void Reset() override;
+
+    // Encode in pieces of whole frames, for a run too long to hold coded at once: BeginPieces
+    // runs Init for the whole run; each EncodePiece codes the next `frames` frames (or what is
+    // left) into `out`, which holds the stream from that piece's first byte on, and puts each
+    // code's step index into `stepLog`. The bytes are those EncodeFrom writes at these places.
+    // `samples` are the piece's own (without the lead-in). No code log is kept.
+    void BeginPieces(uint32_t sampleCount, int flags);
+    // Codes and stream bytes the next `frames` frames hold (fewer at the end of the run).
+    uint32_t PieceCodes(uint32_t frames) const;
+    uint32_t PieceBytes(uint32_t frames) const;
+    // False when a sample has no acceptable code or `out` is full; the piece then holds
+    // PieceWritten() bytes.
+    bool EncodePiece(const uint16_t* samples, uint32_t frames, uint8_t* out, uint32_t capacity, uint8_t* stepLog);
+    uint32_t PieceWritten() const { return static_cast<uint32_t>(m_lastBytePos) - m_pieceBase; }
+    // Decodes `count` codes of the next piece of a stream (whole frames or pieces from `data`
+    // on), from the state the last piece left: Reset and one piece decode as Decode does.
+    // Answers the codes decoded.
+    uint32_t DecodePiece(const uint8_t* data, uint32_t length, uint16_t* out, uint32_t count);
+
     // Places code `codeIndex` by the stream layout of the last Init, with the frame, piece and
     // segment headers it opens.
     int PutCode(uint8_t* out, uint32_t capacity, uint32_t codeIndex, int code) override;
@@ -119,6 +138,11 @@ protected:
     // The value the next code is added to (the last value in the first codec).
     virtual int PredictNext() const { return m_predicted; }
     void ComputeLayout();
+    // Codes from the running code index up to `codeEnd` (a frame boundary or the end), the
+    // segments' samples taken from samples[codeIndex - lead - sampleBase]; PutCode places each
+    // code at its stream byte less m_pieceBase.
+    bool EncodeCodes(const uint16_t* samples, uint32_t sampleBase, uint32_t codeEnd, uint8_t* out,
+                     uint32_t capacity, uint8_t* stepLog, C_ProgressCallbackAgent* agent);
 
     int32_t m_adaptiveCap;
     int32_t m_tableSearch;
@@ -139,6 +163,10 @@ protected:
     uint16_t m_stepCap = 63;
     uint16_t m_tableChoice = 0;
     int32_t m_firstCode = 0;
+    // The running encode: next code, the sample before it, the stream byte out[0] stands for.
+    uint32_t m_nextCode = 0;
+    int32_t m_previousSample = 0;
+    uint32_t m_pieceBase = 0;
 
 private:
     // The decoder's walk over the stream's units (frames and pieces).

@@ -60,6 +60,15 @@ public:
     // samples planned; later calls do nothing and FinishEncode answers 0.
     bool EncodeMore(const uint16_t* samples, uint32_t count);
     uint32_t FinishEncode();
+    // Sends the codes from here on to the start of `out`, for a long stream coded a piece at a
+    // time into a buffer with room for the next piece (and the end byte): BeginEncode's buffer
+    // then needs no room for all of it. OutputBytes: the bytes in the current buffer; after a
+    // move FinishEncode answers those of the last buffer.
+    void MoveOutput(uint8_t* out) {
+        m_out = out;
+        m_outPos = 0;
+    }
+    uint32_t OutputBytes() const { return static_cast<uint32_t>(m_outPos); }
 
     // The pieces of a long stream coded by several coders side by side: the long frames are cut
     // into parts, every part but the first coded at once from the stream's first value by a

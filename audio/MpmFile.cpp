@@ -99,6 +99,18 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
 size_t C_MpmFile::SourceWords() const { return m_read ? size_t{m_count} * m_channels : m_work.size(); }
 
 bool C_MpmFile::PrepareStereoSource(I_WavData* sound) {
+    // A held mono sound's words are read where they are needed, the same word in both channels.
+    if (CanReadInPieces(sound) && C_MpmFile::PrepareSource(sound)) {
+        if (!m_read) {
+            // Words that needed no converting are read where they are held.
+            m_read = [this](uint32_t first, uint32_t n, uint16_t*) {
+                if (first >= m_count) return std::span<const uint16_t>();
+                return std::span<const uint16_t>(m_work.data() + first, std::min(n, m_count - first));
+            };
+        }
+        m_channels = 2;
+        return true;
+    }
     I_WavInfo* info = sound->GetWavInfo();
     if (info->GetChannels() < 1 || info->GetChannels() > 2) return false;
     I_WavData* converted = sound->ConvertFormat(12, 16, 0, nullptr);

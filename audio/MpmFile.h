@@ -98,8 +98,13 @@ protected:
     // containers); false, nothing changed, for an empty sound or one whose samples cannot be read.
     bool ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSigned);
     // PrepareSource of the two-channel containers: 12-bit unsigned pairs in m_work, a mono sound
-    // doubled into both channels; false for more than two channels or a failed conversion.
+    // doubled into both channels (a held one read in pieces through m_read instead); false for
+    // more than two channels or a failed conversion. StereoWordAt reads either.
     bool PrepareStereoSource(I_WavData* sound);
+    uint16_t StereoWordAt(uint32_t index, int channel) const {
+        if (m_read || index >= m_count) return SampleAt(index);
+        return m_work[2 * size_t{index} + static_cast<size_t>(channel)];
+    }
     // The event entries whose positions lie in [first, end), from the entry cursor on.
     std::vector<int> EventsIn(uint32_t first, uint32_t end);
     // The 5-byte groups of 8 codes (signed bytes): a sign byte (bit i: code i negative), then the

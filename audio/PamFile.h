@@ -29,6 +29,7 @@ public:
     static uint8_t MarkField(uint8_t mark);
 
 protected:
+    bool SourceInPieces() const override { return false; }  // the coder reads m_work whole
     bool WriteData() override;
 
 private:

@@ -13,6 +13,8 @@
 // mono sound is saved with its channel in both; the samples are 12-bit unsigned pairs.
 #pragma once
 
+#include <vector>
+
 #include "audio/EamFile.h"
 
 class C_SamFile : public C_EamFile {
@@ -26,4 +28,8 @@ protected:
 
 private:
     void WritePairHeader(int event, uint16_t left, uint16_t right);
+    // Writes the items of the next m pairs of a run, from each channel's codes, step indexes
+    // and decoded words (whole blocks but for the run's last).
+    void WritePairBlocks(const std::vector<uint8_t> (&codes)[2], const std::vector<uint8_t> (&steps)[2],
+                         const std::vector<uint16_t> (&back)[2], uint32_t m);
 };

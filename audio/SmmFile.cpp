@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "audio/MDPCMEncDec.h"
 #include "audio/StreamFileIO.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr uint8_t kRaw = 3, kRawEvent = 4;
 constexpr uint32_t kMaxRun = 256;
 constexpr uint32_t kInnerHeaderSize = 22;
+// Samples per channel coded, decoded back and written at a time (whole long frames).
+constexpr uint32_t kPieceSamples = 16 * 1024;
 
 }  // namespace
 
@@ -21,7 +24,7 @@ bool C_SmmFile::PrepareSource(I_WavData* sound) { return PrepareStereoSource(sou
 
 C_SmmFile::Pair C_SmmFile::PairAt(uint32_t index) const {
     if (index >= m_count) return {m_fillValue, m_fillValue};
-    return {m_work[2 * size_t{index}], m_work[2 * size_t{index} + 1]};
+    return {StereoWordAt(index, 0), StereoWordAt(index, 1)};
 }
 
 void C_SmmFile::PutPair(uint16_t left, uint16_t right) {
@@ -52,59 +55,88 @@ void C_SmmFile::BuildHeader(S_MpmHeader& h) {
 }
 
 void C_SmmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
-    std::vector<uint16_t> channel[2];
-    channel[0].reserve(count);
-    channel[1].reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const Pair p = PairAt(first + i);
-        channel[0].push_back(p.first);
-        channel[1].push_back(p.second);
-    }
     const int L = m_longLength, S = m_shortLength;
-    std::vector<uint8_t> coded[2];
-    std::vector<uint16_t> decoded[2];
-    uint32_t bytes[2] = {};
-    const uint16_t previous[2] = {m_lastDecoded, m_lastRight};
-    for (int c = 0; c < 2; ++c) {
-        std::unique_ptr<C_MDPCMEncDec> codec = CreateCodec();
-        coded[c].resize(codec->GetEncodedSizeBound(L, S, count, 0, 0));
-        bytes[c] = codec->Encode(L, S, count, channel[c].data(), coded[c].data(), static_cast<uint32_t>(coded[c].size()),
-                                 0, previous[c], nullptr);
-        channel[c] = {};
-        decoded[c].resize(count);
-        std::unique_ptr<C_MDPCMEncDec> decoder = CreateCodec();
-        decoder->Decode(L, S, coded[c].data(), bytes[c], decoded[c].data(), count, previous[c], nullptr);
-    }
-    uint32_t at = 0, done = 0;
-    while (done < count && at < bytes[0] && at < bytes[1]) {
-        const uint8_t left = coded[0][at], right = coded[1][at];
-        const int n = (left & 1) ? L : S;
-        const uint32_t frameBytes = 1 + static_cast<uint32_t>(n);
-        if ((right & 1) != (left & 1) || at + frameBytes > bytes[0] || at + frameBytes > bytes[1]) break;
-        const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
-        const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
-        const uint16_t l0 = decoded[0][done], r0 = decoded[1][done];
-        m_stream.push_back(static_cast<uint8_t>(FrameCode(left & 1, carries) | ((left >> 1) & 15) << 3));
-        m_stream.push_back(static_cast<uint8_t>(((l0 >> 3) & 1) << 7 | ((r0 >> 3) & 1) << 6 | ((right >> 1) & 15)));
-        m_stream.push_back(static_cast<uint8_t>(l0 >> 4));
-        m_stream.push_back(static_cast<uint8_t>(r0 >> 4));
-        if (carries) WriteEventData(event);
-        const uint8_t* codes[2] = {coded[0].data() + at + 1, coded[1].data() + at + 1};
-        for (int g = 1; g < n; g += 8) {
-            uint8_t signs[2] = {}, magnitudes[8] = {};
-            for (int i = 0; i < 8 && g + i < n; ++i) {
-                for (int c = 0; c < 2; ++c) {
-                    const auto code = static_cast<int8_t>(codes[c][g + i]);
-                    if (code < 0) signs[c] = static_cast<uint8_t>(signs[c] | 1 << i);
-                    const int magnitude = (code < 0 ? -code : code) & 15;
-                    magnitudes[i] = static_cast<uint8_t>(magnitudes[i] | (c == 0 ? magnitude << 4 : magnitude));
-                }
+    // Both channels are coded a piece of whole long frames at a time (the last piece takes the
+    // rest) into buffers of their own, then decoded back and written together.
+    const uint32_t piece = std::max<uint32_t>(1, kPieceSamples / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
+    std::unique_ptr<C_MDPCMEncDec> coders[2] = {CreateCodec(), CreateCodec()};
+    const uint32_t room = coders[0]->GetEncodedSizeBound(L, S, std::min(count, 2 * piece), 0, 0);
+    std::vector<uint8_t> coded[2] = {std::vector<uint8_t>(room), std::vector<uint8_t>(room)};
+    uint16_t previous[2] = {m_lastDecoded, m_lastRight};
+    bool begun = true;
+    for (int c = 0; c < 2; ++c)
+        // Each piece moves the output to the start of its channel's buffer, which holds any piece.
+        begun = coders[c]->BeginEncode(L, S, count, coded[c].data(), UINT32_MAX, 0, previous[c]) && begun;
+    const uint64_t longEnd = uint64_t{coders[0]->LongFrames()} * static_cast<uint32_t>(L);
+    std::unique_ptr<C_MDPCMEncDec> decoder = CreateCodec();
+    std::vector<uint16_t> words, decoded[2];
+    uint32_t done = 0;  // pairs written
+    bool stopped = !begun;
+    for (uint32_t sent = 0; !stopped && sent < count;) {
+        uint32_t n = std::min(piece, count - sent);
+        if (sent + uint64_t{n} > longEnd) n = count - sent;
+        uint32_t bytes[2] = {};
+        words.resize(n);
+        for (int c = 0; c < 2; ++c) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const Pair p = PairAt(first + sent + i);
+                words[i] = c == 0 ? p.first : p.second;
             }
-            m_stream.insert(m_stream.end(), {signs[0], signs[1]});
-            m_stream.insert(m_stream.end(), magnitudes, magnitudes + 8);
+            coders[c]->MoveOutput(coded[c].data());
+            if (!coders[c]->EncodeMore(words.data(), n)) stopped = true;  // never: the pieces are whole frames
+            bytes[c] = sent + n == count ? coders[c]->FinishEncode() : coders[c]->OutputBytes();
         }
-        for (int k = 0; k < n && done < count; ++k, ++done) PutPair(decoded[0][done], decoded[1][done]);
-        at += frameBytes;
+        sent += n;
+        if (stopped) break;
+        // The piece's frames, each channel decoded from the value the piece before ended on.
+        const uint32_t held = std::min(bytes[0], bytes[1]);
+        uint32_t samples = 0;
+        for (uint32_t end = 0; end < held;) {
+            const uint32_t frame = (coded[0][end] & 1) ? static_cast<uint32_t>(L) : static_cast<uint32_t>(S);
+            if (end + 1 + frame > held) break;
+            samples += frame;
+            end += 1 + frame;
+        }
+        const uint32_t want = std::min(samples, count - done);
+        for (int c = 0; c < 2; ++c) {
+            decoded[c].assign(want, 0);
+            decoder->Decode(L, S, coded[c].data(), held, decoded[c].data(), want, previous[c], nullptr);
+        }
+        uint32_t at = 0, k = 0;
+        while (done < count && at < held) {
+            const uint8_t left = coded[0][at], right = coded[1][at];
+            const int n = (left & 1) ? L : S;
+            const uint32_t frameBytes = 1 + static_cast<uint32_t>(n);
+            if ((right & 1) != (left & 1) || at + frameBytes > bytes[0] || at + frameBytes > bytes[1]) {
+                stopped = true;
+                break;
+            }
+            const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
+            const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
+            const uint16_t l0 = decoded[0][k], r0 = decoded[1][k];
+            m_stream.push_back(static_cast<uint8_t>(FrameCode(left & 1, carries) | ((left >> 1) & 15) << 3));
+            m_stream.push_back(static_cast<uint8_t>(((l0 >> 3) & 1) << 7 | ((r0 >> 3) & 1) << 6 | ((right >> 1) & 15)));
+            m_stream.push_back(static_cast<uint8_t>(l0 >> 4));
+            m_stream.push_back(static_cast<uint8_t>(r0 >> 4));
+            if (carries) WriteEventData(event);
+            const uint8_t* codes[2] = {coded[0].data() + at + 1, coded[1].data() + at + 1};
+            for (int g = 1; g < n; g += 8) {
+                uint8_t signs[2] = {}, magnitudes[8] = {};
+                for (int i = 0; i < 8 && g + i < n; ++i) {
+                    for (int c = 0; c < 2; ++c) {
+                        const auto code = static_cast<int8_t>(codes[c][g + i]);
+                        if (code < 0) signs[c] = static_cast<uint8_t>(signs[c] | 1 << i);
+                        const int magnitude = (code < 0 ? -code : code) & 15;
+                        magnitudes[i] = static_cast<uint8_t>(magnitudes[i] | (c == 0 ? magnitude << 4 : magnitude));
+                    }
+                }
+                m_stream.insert(m_stream.end(), {signs[0], signs[1]});
+                m_stream.insert(m_stream.end(), magnitudes, magnitudes + 8);
+            }
+            for (int i = 0; i < n && done < count; ++i, ++done, ++k) PutPair(decoded[0][k], decoded[1][k]);
+            at += frameBytes;
+        }
+        if (k > 0) previous[0] = decoded[0][k - 1], previous[1] = decoded[1][k - 1];
     }
     m_position = std::max(m_position, first + count);
 }

@@ -2,11 +2,13 @@
 // container's decoded-back words (the carried prediction state included); 16-bit samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "SoundBuilder.h"
+#include "SpeechLikeSignal.h"
 #include "audio/E2aFile.h"
 #include "audio/RomBinDecoders.h"
 #include "audio/WavData.h"
@@ -64,4 +66,46 @@ TEST(E2aFile, StreamDecodesWithTheRomBinDecoderToTheDecodedBackWords) {
     ASSERT_EQ(file.Load(path.c_str(), 1, nullptr), 1);
     EXPECT_EQ(file.GetFormatId(), 20);
     EXPECT_EQ(file.GetWavData()->GetWavInfo()->GetBitsPerSample(), 16);
+}
+
+namespace {
+
+// The writer with its source copied whole, as it is for a sound that cannot be read in pieces.
+class C_WholeCopyE2aFile : public C_E2aFile {
+protected:
+    bool SourceInPieces() const override { return false; }
+};
+
+}  // namespace
+
+TEST(E2aFile, SoundsReadInPiecesGiveTheWholeCopyFile) {
+    // Long runs (many coder frames) cut by events; the offset taken off as the words are read
+    // must give the file the whole offset-free copy gives, also where the offset clamps.
+    const std::vector<uint16_t> speech = speech_like::Make(200000, 16000, 16);
+    struct Case {
+        const char* what;
+        int32_t offset;
+        double gain;
+    } const cases[] = {{"no offset", 0, 1.0}, {"offset", 1234, 1.0}, {"offset that clamps", -9000, 3.0},
+                       {"offset too small to take", 0, 0.5}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> values(speech.size());
+        for (size_t i = 0; i < speech.size(); ++i)
+            values[i] = std::clamp(static_cast<int32_t>(std::lround((speech[i] - 32768.0) * c.gain)) + c.offset,
+                                   -32768, 32767);
+        if (std::string(c.what) == "offset too small to take") values[0] += 1;  // mean 1 / count: 0
+        SoundRef sound(FromValues(Mono16(), values));
+        sound->GetActionEventMgr()->AddEventBySamplePos(1, 70001, nullptr, 1);
+        sound->GetActionEventMgr()->AddEventBySamplePos(2, 150000, nullptr, 1);
+        const std::string inPieces = dir.file("pieces.e2a"), whole = dir.file("whole.e2a");
+        ASSERT_TRUE(SaveWith<C_E2aFile>(sound.get(), inPieces));
+        ASSERT_TRUE(SaveWith<C_WholeCopyE2aFile>(sound.get(), whole));
+        const std::vector<uint8_t> a = ReadFileBytes(inPieces), b = ReadFileBytes(whole);
+        EXPECT_GT(a.size(), 400000u);
+        EXPECT_TRUE(a == b) << "first difference at "
+                            << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin()) << " of "
+                            << a.size() << ", " << b.size() << " bytes";
+    }
 }

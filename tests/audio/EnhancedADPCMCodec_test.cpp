@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -354,5 +355,58 @@ TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
         }
         const Stream s = EncodeAll(codec, *c.samples, c.flags);
         EXPECT_EQ(Hash(s) ^ s.size, c.hash) << c.name << std::hex << " 0x" << (Hash(s) ^ s.size);
+    }
+}
+
+TEST(EnhancedADPCMCodec, PiecesGiveTheBytesOfOneEncode) {
+    // Three full frames and a last one of 1000 codes, coded and decoded back a frame or two at a
+    // time: the same bytes, step indexes and decoded samples as one EncodeFrom and one Decode,
+    // for both codecs, lead-in or not (the state runs on across every piece boundary).
+    constexpr uint32_t kCount = 3 * 4097 + 1000;
+    const auto samples12 = speech_like::Make(kCount);
+    const auto samples16 = speech_like::Make(kCount, 16000, 16);
+    using Make = std::unique_ptr<C_EnhancedADPCMCodec> (*)();
+    const struct {
+        Make make;
+        const std::vector<uint16_t>* samples;
+    } codecs[] = {
+        {[] { return std::unique_ptr<C_EnhancedADPCMCodec>(new C_EnhancedADPCMCodec(12, 1, 1)); }, &samples12},
+        {[] { return std::unique_ptr<C_EnhancedADPCMCodec>(new C_EnhancedADPCM2Codec(16, 1, 1, 1)); }, &samples16},
+    };
+    for (const auto& c : codecs) {
+        for (int flags : {0, 1}) {
+            for (uint32_t frames : {1u, 2u}) {
+                SCOPED_TRACE(testing::Message() << "flags " << flags << ", frames " << frames);
+                auto whole = c.make();
+                const Stream s = EncodeAll(*whole, *c.samples, flags);
+                const std::vector<uint8_t> log(whole->GetCodeLog(), whole->GetCodeLog() + whole->TotalCodes());
+                const auto back = DecodeAll(*c.make(), s, kCount + 6);
+
+                auto coder = c.make();
+                auto decoder = c.make();
+                decoder->Reset();
+                coder->BeginPieces(kCount, flags);
+                const uint32_t lead = flags ? 6 : 0;
+                std::vector<uint8_t> bytes, steps;
+                std::vector<uint16_t> decoded;
+                for (uint32_t code = 0; code < coder->TotalCodes();) {
+                    const uint32_t codes = coder->PieceCodes(frames);
+                    std::vector<uint8_t> out(coder->PieceBytes(frames), 0xEE), pieceSteps(codes);
+                    const uint16_t* first = c.samples->data() + (code > lead ? code - lead : 0);
+                    ASSERT_TRUE(coder->EncodePiece(first, frames, out.data(), static_cast<uint32_t>(out.size()),
+                                                   pieceSteps.data()));
+                    std::vector<uint16_t> words(codes);
+                    ASSERT_EQ(decoder->DecodePiece(out.data(), static_cast<uint32_t>(out.size()), words.data(), codes),
+                              codes);
+                    bytes.insert(bytes.end(), out.begin(), out.end());
+                    steps.insert(steps.end(), pieceSteps.begin(), pieceSteps.end());
+                    decoded.insert(decoded.end(), words.begin(), words.end());
+                    code += codes;
+                }
+                EXPECT_EQ(bytes, std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + s.size));
+                EXPECT_EQ(steps, log);
+                EXPECT_EQ(decoded, back);
+            }
+        }
     }
 }

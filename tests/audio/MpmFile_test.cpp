@@ -14,6 +14,7 @@
 #include "FakePinSource.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
+#include "audio/EamFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/MpmFile.h"
 #include "audio/W374MpmFile.h"
@@ -355,6 +356,7 @@ TEST(MpmFile, LongSoundsConvertedInPiecesGiveTheWholeWordsFile) {
     CheckConvertedInPiecesIsConvertedWhole<C_MpmFile>({0, 1});
     CheckConvertedInPiecesIsConvertedWhole<C_MdmFile>({0});
     CheckConvertedInPiecesIsConvertedWhole<C_W374MpmFile>({0});
+    CheckConvertedInPiecesIsConvertedWhole<C_EamFile>({0});
 }
 
 TEST(MpmFile, SegmentRecords) {

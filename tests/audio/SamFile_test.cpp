@@ -2,11 +2,13 @@
 // each channel's codes decode from the block's first sample and step to the decoded-back pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "SoundBuilder.h"
+#include "SpeechLikeSignal.h"
 #include "audio/ADPCMEncDec.h"
 #include "audio/SamFile.h"
 #include "audio/WavData.h"
@@ -114,4 +116,49 @@ TEST(SamFile, AMonoSourceHasEqualChannelsAndAnEventCarriesItsPair) {
     ASSERT_EQ(s.decoded.size(), 600u);
     EXPECT_EQ(s.decoded[398], samples[199]);
     EXPECT_EQ(s.decoded[399], samples[199]);
+}
+
+TEST(SamFile, AMonoSoundReadInPiecesGivesTheFileOfItsStereoCopy) {
+    // A long mono sound is read in pieces and coded a few blocks at a time; the same sound as two
+    // equal channels is copied whole. Runs of many pieces, cut by events, give the same file,
+    // with a source past the spill of the decoded words.
+    const std::vector<uint16_t> speech = speech_like::Make(600000, 16000, 16);
+    std::vector<int32_t> mono(speech.size()), stereo(2 * speech.size());
+    for (size_t i = 0; i < speech.size(); ++i) mono[i] = stereo[2 * i] = stereo[2 * i + 1] = speech[i] - 32768;
+    SoundRef one(FromValues(Mono16(), mono)), two(FromValues(Stereo16(), stereo));
+    for (SoundRef* s : {&one, &two}) {
+        (*s)->GetActionEventMgr()->AddEventBySamplePos(1, 70001, nullptr, 1);
+        (*s)->GetActionEventMgr()->AddEventBySamplePos(2, 500000, nullptr, 1);
+    }
+    TempDir dir;
+    const S_Saved a = Save(one.get(), dir.file("mono.sam")), b = Save(two.get(), dir.file("stereo.sam"));
+    EXPECT_EQ(a.decoded.size(), 2 * speech.size());
+    EXPECT_TRUE(a.file == b.file) << "first difference at "
+                                  << (std::mismatch(a.file.begin(), a.file.end(), b.file.begin(), b.file.end()).first -
+                                      a.file.begin())
+                                  << " of " << a.file.size() << ", " << b.file.size() << " bytes";
+    // The first blocks, past the first piece of 64, hold the codes and step indexes one coder of
+    // the whole channel gives: the coder's state runs on from piece to piece.
+    constexpr uint32_t kBlocks = 66, kPairs = kBlocks * 1024;
+    std::vector<uint16_t> words(kPairs);
+    const uint32_t from = le::Get32(a.file.data() + 38);
+    for (uint32_t i = 0; i < kPairs; ++i) words[i] = le::Get16(a.file.data() + from + 4 * i);
+    C_ADPCMEncDec whole(12, 64);
+    std::vector<uint8_t> out(whole.GetEncodedSize(kPairs, 2));
+    ASSERT_EQ(whole.Encode(kPairs, words.data(), out.data(), static_cast<uint32_t>(out.size()), 2, nullptr), kPairs / 2);
+    for (uint32_t k = 0; k < kBlocks; ++k) {
+        const uint8_t* block = a.stream.data() + 1028 * k;
+        ASSERT_EQ(block[0], (whole.GetCodeLog()[1024 * k] << 2) | 3) << k;
+        for (uint32_t i = 1; i < 1024; ++i) {
+            const uint32_t at = 1024 * k + i;
+            const int code = (out[at / 2] >> (at % 2 ? 0 : 4)) & 15;
+            ASSERT_EQ(block[4 + i], code << 4 | code) << k << " " << i;
+        }
+    }
+    // The source words: each mono word in both channels, rising and falling with the sound.
+    const uint32_t source = le::Get32(a.file.data() + 38);
+    for (size_t i = 0; i + 1 < speech.size(); i += 4999) {
+        ASSERT_EQ(le::Get16(a.file.data() + source + 4 * i), le::Get16(a.file.data() + source + 4 * i + 2)) << i;
+        ASSERT_LE(std::abs(le::Get16(a.file.data() + source + 4 * i) - (speech[i] >> 4)), 1) << i;
+    }
 }

@@ -159,3 +159,37 @@ TEST(SmmFile, ShortSoundsWithSilencesAndEventsSaveAndReopen) {
         }
     }
 }
+
+TEST(SmmFile, AMonoSoundReadInPiecesGivesTheFileOfItsStereoCopy) {
+    // 300 000 samples of a tone with no silence: a run of many pieces of frames. The mono sound
+    // is read in pieces, its stereo copy held whole; both give one file, whose decoded-back words
+    // are those one coder and one decoder of the whole channel give.
+    std::vector<uint16_t> words(300000);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(i * 0.05) + 600 * std::sin(i * 0.0031)));
+    std::vector<int32_t> mono(words.size()), stereo(2 * words.size());
+    for (size_t i = 0; i < words.size(); ++i) mono[i] = stereo[2 * i] = stereo[2 * i + 1] = (words[i] - 2048) * 16;
+    SoundRef one(FromValues(Mono16(), mono)), two(FromValues(Stereo16(), stereo));
+    TempDir dir;
+    ASSERT_TRUE(SaveWith<C_SmmFile>(one.get(), dir.file("mono.smm")));
+    ASSERT_TRUE(SaveWith<C_SmmFile>(two.get(), dir.file("stereo.smm")));
+    const std::vector<uint8_t> a = ReadFileBytes(dir.file("mono.smm")), b = ReadFileBytes(dir.file("stereo.smm"));
+    EXPECT_TRUE(a == b) << "first difference at "
+                        << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin()) << " of "
+                        << a.size() << ", " << b.size() << " bytes";
+
+    C_MDPCMEncDec coder(0, 9);
+    coder.SetEndByte(255);
+    std::vector<uint8_t> out(coder.GetEncodedSizeBound(65, 17, static_cast<uint32_t>(words.size()), 0, 0));
+    const uint32_t bytes = coder.Encode(65, 17, static_cast<uint32_t>(words.size()), words.data(), out.data(),
+                                        static_cast<uint32_t>(out.size()), 0, 2047, nullptr);
+    std::vector<uint16_t> back(words.size());
+    coder.Decode(65, 17, out.data(), bytes, back.data(), static_cast<uint32_t>(back.size()), 2047, nullptr);
+    const uint32_t at = le::Get32(a.data() + 48);
+    ASSERT_GE(le::Get32(a.data() + 52), 2 * words.size());  // the end of the sound adds its own pairs
+    // (The sound's last few pairs glide to the mid value uncoded.)
+    for (size_t i = 0; i + 100 < words.size(); ++i) {
+        ASSERT_EQ(le::Get16(a.data() + at + 4 * i), back[i]) << i;
+        ASSERT_EQ(le::Get16(a.data() + at + 4 * i + 2), back[i]) << i;
+    }
+}
