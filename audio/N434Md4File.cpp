@@ -47,22 +47,38 @@ bool C_N434Md4File::WriteData() {
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
     m_headerSeen = m_prefixWritten = false;
-    // The chip's words start as the source words (read from the sound when it is read in pieces).
+    // The chip's words start as the source words; a segment holds only its own and the few before
+    // it that it reads, so the lowest word each segment on can touch bounds what is kept.
     m_chip.clear();
-    if (const uint16_t* source = RunAt(0, m_count, m_chip); source != m_chip.data()) m_chip.assign(source, source + m_count);
+    m_chipBase = 0;
+    m_chipSize = m_count;
+    std::vector<uint32_t> keep(m_records.size() + 1, UINT32_MAX);
+    for (size_t i = m_records.size(); i-- > 0;) {
+        const S_SegmentRecord& r = m_records[i];
+        const uint32_t lowest = r.kind == kSilence ? std::max((r.first + r.length) / kGrid * kGrid, 1u) - 1 : r.first;
+        keep[i] = std::min(keep[i + 1], lowest);
+    }
     for (size_t i = 0; i < m_records.size() && !Failed(); ++i) {
         const S_SegmentRecord& r = m_records[i];
         const uint32_t first = std::max(r.first, m_position), end = r.first + r.length;
         if (r.kind == kSilence) {
             const uint32_t lowered = end / kGrid * kGrid;
-            for (uint32_t k = std::max(lowered, 1u); k < end && k < m_chip.size(); ++k) m_chip[k] = m_chip[k - 1];
+            const uint32_t fill = std::max(lowered, 1u), upTo = std::min(end, m_chipSize);
+            if (fill < upTo) {
+                HoldChip(keep[i], upTo);
+                for (uint32_t k = fill; k < upTo; ++k) Chip(k) = Chip(k - 1);
+            }
             if (lowered > first) WriteEventMark(first, lowered - first);
         } else if (end > first) {
             // Audio segments are always coded, whatever the write mode.
             const uint32_t raised = (end + kGrid - 1) / kGrid * kGrid;
-            const uint16_t lastSample = m_chip[end - 1];
-            if (m_chip.size() < raised) m_chip.resize(raised);
-            for (uint32_t k = end; k < raised; ++k) m_chip[k] = lastSample;
+            HoldChip(keep[i], raised);
+            const uint16_t lastSample = Chip(end - 1);
+            if (m_chipSize < raised) {
+                m_chip.resize(raised - m_chipBase);
+                m_chipSize = raised;
+            }
+            for (uint32_t k = end; k < raised; ++k) Chip(k) = lastSample;
             EncodeSegment(first, raised - first, i + 1 == m_records.size());
         }
     }
@@ -79,7 +95,7 @@ void C_N434Md4File::EncodeSegment(uint32_t first, uint32_t length, bool) {
     // Room for the coder's bound, not cleared first: only the words it writes are ever touched.
     const size_t capacity = 4 * size_t{length};
     const auto words = std::make_unique_for_overwrite<uint16_t[]>(capacity);
-    const uint32_t count = codec->EncodeWithAnalysis(65, 15, length, m_chip.data() + first, words.get(),
+    const uint32_t count = codec->EncodeWithAnalysis(65, 15, length, &Chip(first), words.get(),
                                                      static_cast<uint32_t>(capacity), 0, m_lastDecoded, nullptr);
     if (count == 0) {
         Fail("N434 coding failed at sample " + std::to_string(first) + ": " + codec->LastError());
@@ -110,8 +126,25 @@ void C_N434Md4File::EncodeSegment(uint32_t first, uint32_t length, bool) {
     // Events in the segment's last pair follow it.
     while (m_entryCursor < m_entries.size() && m_entries[m_entryCursor].position < end && !Failed())
         WriteEvent(static_cast<int>(m_entryCursor++));
-    m_lastDecoded = m_chip[end - 1];
+    m_lastDecoded = Chip(end - 1);
     m_position = std::max(m_position, end);
+}
+
+void C_N434Md4File::HoldChip(uint32_t from, uint32_t to) {
+    to = std::min(to, m_chipSize);
+    const uint32_t held = m_chipBase + static_cast<uint32_t>(m_chip.size());
+    if (from >= held) {
+        m_chip.clear();
+        m_chipBase = from;
+    } else if (from > m_chipBase) {
+        m_chip.erase(m_chip.begin(), m_chip.begin() + (from - m_chipBase));
+        m_chipBase = from;
+    }
+    const uint32_t have = m_chipBase + static_cast<uint32_t>(m_chip.size());
+    if (to > have) {
+        const uint16_t* words = RunAt(have, to - have, m_piece);
+        m_chip.insert(m_chip.end(), words, words + (to - have));
+    }
 }
 
 void C_N434Md4File::WriteEvent(int event) {

@@ -40,7 +40,17 @@ protected:
     void WriteEvent(int event);
 
 private:
-    std::vector<uint16_t> m_chip;  // the samples as coded: the source words on the 5-sample grid
+    // Keeps the chip's words [from, to) at hand (`to` cut at m_chipSize): those before `from` are
+    // let go, the missing ones read from the sound.
+    void HoldChip(uint32_t from, uint32_t to);
+    uint16_t& Chip(uint32_t k) { return m_chip[k - m_chipBase]; }
+
+    // The samples as coded: the source words on the 5-sample grid, held from m_chipBase on for
+    // the segments still to come.
+    std::vector<uint16_t> m_chip;
+    uint32_t m_chipBase = 0;
+    uint32_t m_chipSize = 0;       // the chip's words in all: the sound's, then the padding
+    std::vector<uint16_t> m_piece; // words read from the sound
     size_t m_nextEvent = 0;        // the event cursor of the coded segments
     bool m_headerSeen = false;
     bool m_prefixWritten = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakePinSource.h"
+#include "GoldenHash.h"
 #include "SoundBuilder.h"
 #include "audio/Companding.h"
 #include "audio/MD4SFile.h"
@@ -243,6 +244,39 @@ TEST(N434Md4File, PausesAndTheFiveSampleGrid) {
         std::unique_ptr<C_N434Md4File> back = nm4 ? std::make_unique<C_N434NM4File>() : std::make_unique<C_N434Md4File>();
         ASSERT_TRUE(back->OpenWithData(dir.file(nm4 ? "t.w74n" : "t.w74d").c_str(), 0)) << back->GetLastError();
         EXPECT_EQ(back->GetWavData()->GetWavInfo()->GetSampleCount(), 63u);
+    }
+}
+
+// Silences of every length around the five-sample grid (their ends lowered, the audio after them
+// raised), a long one, events among them: the whole file pinned, held as chip words and read in
+// pieces from a 16-bit sound alike.
+TEST(N434Md4File, SilencesAroundTheGridArePinned) {
+    std::vector<uint16_t> words;
+    uint32_t phase = 0;
+    for (uint32_t gap : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 12u, 1300u, 3u, 40u}) {
+        const std::vector<uint16_t> tone = Tone(37 + 11 * gap % 23, phase);
+        words.insert(words.end(), tone.begin(), tone.end());
+        words.insert(words.end(), gap, 2048);
+        phase += 7;
+    }
+    const std::vector<uint16_t> tail = Tone(151, 3);
+    words.insert(words.end(), tail.begin(), tail.end());
+    std::vector<int32_t> values(words.size());
+    for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
+    SoundRef chip(ChipSound(words)), wide(FromValues(Mono16(), values));
+    for (SoundRef* s : {&chip, &wide}) {
+        (*s)->GetActionEventMgr()->AddEventBySamplePos(1, 40, nullptr, 1);
+        (*s)->GetActionEventMgr()->AddEventBySamplePos(2, 300, nullptr, 1);
+    }
+    TempDir dir;
+    for (bool nm4 : {false, true}) {
+        for (SoundRef* s : {&chip, &wide}) {
+            const Saved saved = nm4 ? Save<C_N434NM4File>(s->get(), dir.file("g.w74n"))
+                                    : Save<C_N434Md4File>(s->get(), dir.file("g.w74d"));
+            EXPECT_GT(Count(saved.words, 0x0237), 0u);  // long pauses
+            EXPECT_EQ(Count(saved.words, 0x0227), 2u);
+            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x5e5b4464d901a58eull : 0x1bd6ea028fee78aaull) << nm4 << (s == &wide);
+        }
     }
 }
 
