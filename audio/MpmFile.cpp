@@ -268,18 +268,8 @@ namespace {
 
 bool C_MpmFile::WriteStream(platform::SafeReplace& out) { return out.Write(m_stream); }
 
-bool C_MpmFile::WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
-    uint8_t block[2 * kPieceWords];
-    for (size_t i = 0; i < n; i += kPieceWords) {
-        const size_t k = std::min<size_t>(kPieceWords, n - i);
-        for (size_t j = 0; j < k; ++j) le::Put16(block + 2 * j, words[i + j]);
-        if (!out.Write(block, 2 * k)) return false;
-    }
-    return true;
-}
-
 bool C_MpmFile::WriteSource(platform::SafeReplace& out) const {
-    return SourcePieces([&out](const uint16_t* words, size_t n) { return WriteWords(out, words, n); });
+    return SourcePieces([&out](const uint16_t* words, size_t n) { return WriteLeWords(out, words, n); });
 }
 
 bool C_MpmFile::SourcePieces(const std::function<bool(const uint16_t* words, size_t n)>& use) const {

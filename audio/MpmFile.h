@@ -138,8 +138,6 @@ protected:
     // Hands the source words (all channels, interleaved) to `use` a piece at a time; false when a
     // piece cannot be read or `use` answers false.
     bool SourcePieces(const std::function<bool(const uint16_t* words, size_t n)>& use) const;
-    // Writes `n` words little-endian.
-    static bool WriteWords(platform::SafeReplace& out, const uint16_t* words, size_t n);
     // The coded bytes and the decoded-back words: how many there are, and writing them (m_stream
     // and m_decoded here; a writer whose bytes and words follow from its source words may make
     // them as they are written).

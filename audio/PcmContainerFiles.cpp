@@ -146,7 +146,7 @@ bool C_Pc8File::WriteDecoded(platform::SafeReplace& out) {
     return SourcePieces([&](const uint16_t* words, size_t n) {
         decoded.resize(n);
         for (size_t i = 0; i < n; ++i) decoded[i] = DecodedWord(static_cast<int16_t>(words[i]));
-        return WriteWords(out, decoded.data(), n);
+        return WriteLeWords(out, decoded.data(), n);
     });
 }
 

@@ -33,6 +33,10 @@ bool PutWords(const uint16_t* words, size_t n, Put put) {
 
 }  // namespace
 
+bool WriteLeWords(platform::SafeReplace& out, const uint16_t* words, size_t n) {
+    return PutWords(words, n, [&out](const void* b, size_t k) { return out.Write(b, k); });
+}
+
 C_WordSpool::~C_WordSpool() {
     if (m_file) std::fclose(m_file);
 }
@@ -124,5 +128,5 @@ bool C_WordSpool::WriteTo(platform::SafeReplace& out) {
             left -= k;
         }
     }
-    return PutWords(m_tail.data(), m_tail.size(), [&out](const void* b, size_t k) { return out.Write(b, k); });
+    return WriteLeWords(out, m_tail.data(), m_tail.size());
 }

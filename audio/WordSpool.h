@@ -21,6 +21,10 @@ namespace platform {
 class SafeReplace;
 }
 
+// Writes n words to `out` little-endian, as the container files hold them; false when a write
+// fails.
+bool WriteLeWords(platform::SafeReplace& out, const uint16_t* words, size_t n);
+
 class C_WordSpool {
 public:
     // Words that always stay in memory behind the end of the row, and the words in memory at
