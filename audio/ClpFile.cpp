@@ -109,19 +109,15 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
         return;
     }
     vcd->Remove();
-    std::vector<uint8_t> coded;
-    if (!stream_io::ReadWholeFile(clp->path(), coded)) {
-        FailRun("cannot read the converted frames");
-        return;
-    }
-    m_stream.insert(m_stream.end(), coded.begin(), coded.end());
+    if (!stream_io::AppendWholeFile(clp->path(), m_stream)) FailRun("cannot read the converted frames");
 }
 
 bool C_ClpFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path) {
-    // Whole frames are coded where they lie (or as read from the sound); only a run that ends the
-    // sound inside a frame is copied and padded.
+    // Whole frames are coded where they lie (in the held sound, or as read from it); only a run
+    // that ends the sound inside a frame is copied and padded.
     std::vector<uint16_t> read;
-    const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first, length, read));
+    const uint16_t* words = HeldWords(first, length);
+    const int16_t* samples = reinterpret_cast<const int16_t*>(words ? words : RunAt(first, length, read));
     std::vector<int16_t> run;
     if (length % frame != 0) {
         run = PadToFrames(samples, length, frame);

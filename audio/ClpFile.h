@@ -66,7 +66,7 @@ protected:
     // Codes a run into the frame file and decodes it back into the decoded-back words, the run
     // whole through the frame-file road, or in pieces of whole frames by the CLP coder itself
     // (the same frames); false (the save failed) when a step failed.
-    bool CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path);
+    virtual bool CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path);
     bool CodeInPieces(uint32_t first, uint32_t length, int mode, const std::string& path);
     // Marks the save as failed (the first reason is kept).
     void FailRun(const std::string& reason);

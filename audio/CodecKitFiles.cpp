@@ -6,7 +6,7 @@
 
 #include "audio/VcdFrameConverters.h"
 #include "audio/WavData.h"
-#include "audio/WavFile.h"
+#include "audio/WavSlices.h"
 #include "common/CUDllFile.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/MessageBox.h"
@@ -23,6 +23,8 @@ constexpr uint8_t kWlpcMarkHead = 0x03, kSbdMarkHead = 0x90;
 constexpr size_t kWlpcHeaderSize = 7;
 constexpr int32_t kDefaultBitRate = 16000;
 constexpr uint16_t kSbdCodecValue = 13;
+// Samples a slice of the kits' run WAVs.
+constexpr uint32_t kWavSlice = 64 * 1024;
 
 // One kit for one call: loaded from the library's folder, freed when the call is done.
 class KitCall {
@@ -282,7 +284,7 @@ int32_t C_EsbFile::CallEncode(void* proc, const char* wavPath, const char* frame
     return reinterpret_cast<EsbEncodeFn>(proc)(wavPath, framePath, lengths.c_str(), s.bitRate, s.parameter, s.flag);
 }
 
-int C_SbdFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const char* path) {
+int C_SbdFile::EncodeRun(uint32_t count, const SliceSource& slice, const char* path) {
     m_framePath = path;  // its ".fpt" file is removed after the run, whatever happens
     KitCall kit(GetCodecDllName(), GetOwnerWindow());
     void* proc = kit.Proc<void*>(GetEncodeProcName());
@@ -290,45 +292,83 @@ int C_SbdFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const ch
     auto wav = platform::TempFile::Create("raw", ".wav");
     if (!wav) return 0;
     {
-        C_WavData run;
-        const uint32_t bytes = 2 * m_segmentCount;
-        run.AttachData(reinterpret_cast<uint8_t*>(const_cast<int16_t*>(samples)), bytes);
-        run.SetFormat(m_rate, bytes, 1, 16, 16, 1);
-        C_WavFile file;
-        file.AttachWavData(&run);
-        const int saved = file.Save(wav->path().c_str());
-        file.DetachWavData();
-        if (!saved) return 0;
+        C_WavSliceWriter out(wav->path(), m_rate, 1, count);
+        for (uint32_t done = 0; done < count && out.Ok();) {
+            const uint32_t n = std::min(kWavSlice, count - done);
+            out.Write(slice(done, n), n);
+            done += n;
+        }
+        if (!out.Commit()) return 0;
     }
     return CallEncode(proc, wav->path().c_str(), path) >= 0 ? 1 : 0;
 }
 
-int C_SbdFile::DecodeFrameFile(const char* path, int, int16_t* samples, uint32_t* count) {
+int64_t C_SbdFile::DecodeRun(const char* path, uint32_t wanted, const SliceSink& take) {
+    m_wavError.clear();
     KitCall kit(GetCodecDllName(), GetOwnerWindow());
     auto proc = kit.Proc<SbDecodeFn>(GetDecodeProcName());
-    if (!proc) return 0;
+    if (!proc) return -1;
     auto wav = platform::TempFile::Create("raw", ".wav");
-    if (!wav || proc(path, wav->path().c_str(), 0) < 0) return 0;
-    C_WavFile file;
-    if (!file.OpenWithData(wav->path().c_str(), 0)) return 0;
-    I_WavData* decoded = file.GetWavData();
-    I_WavInfo* info = decoded->GetWavInfo();
-    if (info->GetBitsPerSample() != 16 || info->GetChannels() != 1) return 0;
-    // Only what the WAV holds is copied; the rest of the segment is silence.
-    const uint32_t wanted = std::min(*count, m_segmentCount);
-    const uint32_t have = std::min(wanted, info->GetSampleCount());
-    for (uint32_t i = 0; i < have; ++i) samples[i] = static_cast<int16_t>(decoded->GetBuffer()->GetSample(i, 0));
-    std::fill(samples + have, samples + wanted, int16_t{0});
-    *count = wanted;
+    if (!wav || proc(path, wav->path().c_str(), 0) < 0) return -1;
+    C_WavSliceReader in;
+    if (!in.Open(wav->path().c_str())) {
+        m_wavError = in.Error();
+        return -1;
+    }
+    if (in.Bits() != 16 || in.Channels() != 1) {
+        m_wavError = "the decoded wave file is not 16-bit mono";
+        return -1;
+    }
+    // Only what the WAV holds is handed on; the rest of the segment is silence.
+    const uint32_t have = std::min(wanted, in.Count());
+    std::vector<int16_t> slice(std::min(have, kWavSlice));
+    for (uint32_t done = 0; done < have;) {
+        const uint32_t n = std::min(kWavSlice, have - done);
+        if (!in.Read(slice.data(), n)) {
+            m_wavError = in.Error();
+            return -1;
+        }
+        take(slice.data(), n);
+        done += n;
+    }
+    return have;
+}
+
+int C_SbdFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const char* path) {
+    return EncodeRun(m_segmentCount, [samples](uint32_t done, uint32_t) { return samples + done; }, path);
+}
+
+int C_SbdFile::DecodeFrameFile(const char* path, int, int16_t* samples, uint32_t* count) {
+    int16_t* next = samples;
+    const int64_t have = DecodeRun(path, std::min(*count, m_segmentCount),
+                                   [&next](const int16_t* s, uint32_t n) { next = std::copy(s, s + n, next); });
+    if (have < 0) return 0;
+    const uint32_t decoded = DecodedLength(*count);
+    std::fill(next, samples + decoded, int16_t{0});
+    *count = decoded;
     return 1;
 }
 
-int C_EsbFile::DecodeFrameFile(const char* path, int mode, int16_t* samples, uint32_t* count) {
-    const uint32_t padded = *count;
-    const int result = C_SbdFile::DecodeFrameFile(path, mode, samples, count);
-    if (result) std::fill(samples + *count, samples + padded, int16_t{0});
-    *count = padded;
-    return result;
+bool C_SbdFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int, const std::string& path) {
+    std::vector<uint16_t> read;
+    const SliceSource fromSound = [&](uint32_t done, uint32_t n) {
+        return reinterpret_cast<const int16_t*>(RunAt(first + done, n, read));
+    };
+    if (!EncodeRun(m_segmentCount, fromSound, path.c_str())) {
+        FailRun("the speech codec could not code a run");
+        return false;
+    }
+    read = {};
+    const auto padded = static_cast<uint32_t>((uint64_t{length} + frame - 1) / frame * frame);
+    const int64_t have = DecodeRun(path.c_str(), std::min(padded, m_segmentCount), [this](const int16_t* s, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) PutDecoded(static_cast<uint16_t>(s[i]));
+    });
+    if (have < 0) {
+        FailRun("the speech codec could not decode a run" + (m_wavError.empty() ? "" : ": " + m_wavError));
+        return false;
+    }
+    for (int64_t i = have; i < DecodedLength(padded); ++i) PutDecoded(0);
+    return true;
 }
 
 bool C_SbdFile::ReadFrameLength(std::FILE* lengths, uint32_t& words) {

@@ -27,8 +27,10 @@
 // x 100, parameter = bits 16-30, flag = bit 31 (0: 16000, 0, 0).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "audio/ClpFile.h"
@@ -121,6 +123,20 @@ public:
     uint32_t CodedByteCount() const { return m_codedBytes; }
 
 protected:
+    // The run goes to the kit's WAV a slice at a time as read from the sound, and the kit's
+    // decoded WAV comes back a slice at a time into the decoded-back words: no run-sized block.
+    bool CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path) override;
+    // Writes `count` samples, given by `slice(done, n)` a slice at a time, as the kit's WAV and
+    // has the kit code it into the frame file at `path`; nonzero on success.
+    using SliceSource = std::function<const int16_t*(uint32_t done, uint32_t n)>;
+    int EncodeRun(uint32_t count, const SliceSource& slice, const char* path);
+    // Has the kit decode the frame file at `path` and hands at most `wanted` of its samples to
+    // `take` a slice at a time; how many it handed, or -1 (m_wavError may say why) on failure.
+    using SliceSink = std::function<void(const int16_t* samples, uint32_t n)>;
+    int64_t DecodeRun(const char* path, uint32_t wanted, const SliceSink& take);
+    // The decoded samples a run of `padded` samples gives, silence past what the kit's WAV
+    // holds: the run's own samples.
+    virtual uint32_t DecodedLength(uint32_t padded) const { return std::min(padded, m_segmentCount); }
     virtual const char* GetCodecDllName() const { return "Sbkit.dll"; }
     virtual const char* GetEncodeProcName() const { return "EncodeByBitRate"; }
     virtual const char* GetDecodeProcName() const { return "Decode"; }
@@ -137,6 +153,7 @@ protected:
 
     bool m_codecHeaderPending = true;
     uint32_t m_codedBytes = 0;
+    std::string m_wavError;  // why the kit's decoded WAV was refused
 };
 
 class C_EsbFile : public C_SbdFile {
@@ -150,10 +167,11 @@ public:
     };
     static S_EsbSetting SettingOf(int32_t option);
 
-    int DecodeFrameFile(const char* path, int mode, int16_t* samples, uint32_t* count) override;
     uint32_t GetFrameSize() override { return 128; }
 
 protected:
+    // All of the run's whole frames.
+    uint32_t DecodedLength(uint32_t padded) const override { return padded; }
     const char* GetCodecDllName() const override { return "Esbkit.dll"; }
     const char* GetEncodeProcName() const override { return "ESB_Encode"; }
     const char* GetDecodeProcName() const override { return "ESB_Decode"; }

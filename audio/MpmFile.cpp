@@ -1,6 +1,8 @@
 #include "audio/MpmFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 
 #include "audio/MDPCMEncDec.h"
@@ -82,16 +84,25 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
     m_channels = 1;
     m_work.clear();
     m_window.clear();
+    // 16-bit signed words of a sound that holds them so are read where they lie.
+    const S_SampleView view = held->SampleView();
+    const S_SampleCodec& codec = view.codec;
+    m_held = {};
+    if (std::endian::native == std::endian::little && bits == 16 && isSigned && view.channels == 1 &&
+        codec.bits == 16 && codec.containerBits == 16 && codec.isSigned && view.count >= count &&
+        reinterpret_cast<uintptr_t>(view.bytes) % alignof(uint16_t) == 0)
+        m_held = {reinterpret_cast<const uint16_t*>(view.bytes), count};
     // The words ConvertFormat gives: positions the sound does not hold are silence (0).
-    m_read = [held, bits, isSigned, count = m_count](uint32_t first, uint32_t n, uint16_t* words) {
+    m_read = [held, bits, isSigned, count = m_count, words = m_held](uint32_t first, uint32_t n, uint16_t* buffer) {
         if (first >= count) return std::span<const uint16_t>();
         n = std::min(n, count - first);
-        auto* bytes = reinterpret_cast<uint8_t*>(words);
+        if (!words.empty()) return words.subspan(first, n);
+        auto* bytes = reinterpret_cast<uint8_t*>(buffer);
         const S_SampleView part = held->SampleView().Slice(first, n);
         ConvertSampleFormat(part, bytes, 2 * part.count, bits, 16, isSigned, nullptr);
-        std::fill(words + part.count, words + n, uint16_t{0});
-        for (uint32_t i = 0; i < part.count; ++i) words[i] = le::Get16(bytes + 2 * i);  // file order to host
-        return std::span<const uint16_t>(words, n);
+        std::fill(buffer + part.count, buffer + n, uint16_t{0});
+        for (uint32_t i = 0; i < part.count; ++i) buffer[i] = le::Get16(bytes + 2 * i);  // file order to host
+        return std::span<const uint16_t>(buffer, n);
     };
     return true;
 }
@@ -215,6 +226,7 @@ int C_MpmFile::Save(const char* path) {
     I_WriteWavParam* param = sound->GetWriteParam();
     m_read = nullptr;
     m_blocks.reset();
+    m_held = {};
     if (!PrepareSource(sound) || !AdjustChannels()) {
         m_lastError = "the sound cannot be converted";
         return 0;
@@ -243,6 +255,7 @@ int C_MpmFile::Save(const char* path) {
     m_work.clear();
     m_read = nullptr;
     m_blocks.reset();
+    m_held = {};
     m_window.clear();
     m_decoded.clear();
     m_stream = {};

@@ -105,6 +105,11 @@ protected:
         if (m_read || index >= m_count) return SampleAt(index);
         return m_work[2 * size_t{index} + static_cast<size_t>(channel)];
     }
+    // The words of samples [first, first + count) where the held sound keeps them, when they are
+    // the words read in pieces unconverted (16-bit signed mono); null otherwise.
+    const uint16_t* HeldWords(uint32_t first, uint32_t count) const {
+        return uint64_t{first} + count <= m_held.size() ? m_held.data() + first : nullptr;
+    }
     // The event entries whose positions lie in [first, end), from the entry cursor on.
     std::vector<int> EventsIn(uint32_t first, uint32_t end);
     // The 5-byte groups of 8 codes (signed bytes): a sign byte (bit i: code i negative), then the
@@ -164,6 +169,7 @@ protected:
     // repeats each word.
     std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)> m_read;
     std::unique_ptr<stream_io::C_Mono12Blocks> m_blocks;  // what m_read reads, for 12-bit words
+    std::span<const uint16_t> m_held;    // the held sound's own words, when m_read needs no converting
     uint32_t m_count = 0;                // samples per channel
     uint32_t m_rate = 0;
     int m_writeMode = 0;

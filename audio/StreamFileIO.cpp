@@ -23,15 +23,20 @@ struct S_FileCloser {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
+    return AppendWholeFile(path, bytes);
+}
+
+bool AppendWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    const size_t before = bytes.size();
     std::unique_ptr<std::FILE, S_FileCloser> file(platform::OpenRegularFile(path));
     if (!file) return false;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file.get());
     if (size < 0 || static_cast<uint64_t>(size) > kMaxFileSize) return false;
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-    bytes.resize(static_cast<size_t>(size));
-    if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        bytes.clear();
+    bytes.resize(before + static_cast<size_t>(size));
+    if (size > 0 && std::fread(bytes.data() + before, 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size)) {
+        bytes.resize(before);
         return false;
     }
     return true;

@@ -29,6 +29,8 @@ constexpr uint64_t kMaxFileSize = 0x7FFFFFFFu;
 
 // The whole file; false when it cannot be opened, read or is larger than kMaxFileSize.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// The same appended to `bytes`; false, `bytes` as it was, when the file cannot be read whole.
+bool AppendWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // The little-endian 16-bit sample words of `sound`, never more than its sample block holds.
 std::vector<uint16_t> SampleWords(I_WavData* sound);

@@ -1,7 +1,10 @@
 #include "KitCoding.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -10,9 +13,9 @@
 #include "audio/ClpDecoder.h"
 #include "audio/ClpEncoder.h"
 #include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
+#include "audio/WavSlices.h"
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 namespace kitcoding {
@@ -58,14 +61,44 @@ int WlpcMode(int32_t option) {
     return byte >= 1 && byte <= 3 ? byte : 3;
 }
 
-// Opens a 16-bit mono WAV with its samples; false when it cannot or is in another format.
-bool OpenWav(const char* path, C_WavFile& file, uint32_t& rate) {
-    if (!path || !file.OpenWithData(path, 0)) return false;
-    I_WavInfo* info = file.GetWavData()->GetWavInfo();
-    if (info->GetBitsPerSample() != 16 || info->GetChannels() != 1) return false;
-    rate = info->GetSampleRate();
-    return rate > 0;
+// Samples a slice of the run WAVs holds: whole frames of either block coder.
+constexpr uint32_t kSliceSamples = 64 * 1024;
+
+// Opens a 16-bit mono WAV to be read a slice at a time; false when it cannot or is in another
+// format.
+bool OpenWav(const char* path, C_WavSliceReader& wav) {
+    return path && wav.Open(path) && wav.Bits() == 16 && wav.Channels() == 1 && wav.Rate() > 0;
 }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A frame file opened for reading with its size; null when it cannot be.
+FilePtr OpenFrames(const char* path, uint64_t& size) {
+    FilePtr in(path ? platform::OpenRegularFile(path) : nullptr);
+    if (!in || fseeko(in.get(), 0, SEEK_END) != 0) return nullptr;
+    const off_t end = ftello(in.get());
+    if (end < 0 || fseeko(in.get(), 0, SEEK_SET) != 0) return nullptr;
+    size = static_cast<uint64_t>(end);
+    return in;
+}
+
+bool ReadExactly(std::FILE* in, uint8_t* data, size_t size) { return std::fread(data, 1, size, in) == size; }
+
+// A frame file written through a SafeReplace, small pieces gathered by its stream.
+class FrameFileOut {
+public:
+    explicit FrameFileOut(const char* path) : m_out(path) { m_out.Stream(); }
+    void Put(const uint8_t* bytes, size_t n) { m_ok = m_ok && m_out.Write(bytes, n); }
+    void Put(const std::vector<uint8_t>& bytes) { Put(bytes.data(), bytes.size()); }
+    bool Commit() { return m_ok && m_out.Commit(); }
+
+private:
+    platform::SafeReplace m_out;
+    bool m_ok = true;
+};
 
 // Bits per sample nearest to what the rate gives a frame of n samples after its two header bytes.
 int BlockBits(int32_t bitRate, uint32_t rate, uint32_t n) {
@@ -128,44 +161,49 @@ void CodeBlock(const int16_t* x, uint32_t n, int bits, int& previous, std::vecto
 }  // namespace
 
 bool WriteWav(const char* path, std::vector<int16_t>& samples, uint32_t rate) {
-    C_WavData sound;
-    const auto bytes = static_cast<uint32_t>(2 * samples.size());
-    sound.AttachData(reinterpret_cast<uint8_t*>(samples.data()), bytes);
-    sound.SetFormat(rate, bytes, 1, 16, 16, 1);
-    C_WavFile file;
-    file.AttachWavData(&sound);
-    const int saved = file.Save(path);
-    file.DetachWavData();
-    return saved != 0;
+    if (!path || samples.size() > UINT32_MAX) return false;
+    C_WavSliceWriter out(path, rate, 1, static_cast<uint32_t>(samples.size()));
+    return out.Write(samples.data(), samples.size()) && out.Commit();
 }
 
 int ClpKitEncode(const int16_t* samples, int32_t count, int clpMode, const char* path) {
     const size_t size = ClpFrameBytes(clpMode);
-    std::vector<uint8_t> file;
-    Put16(file, static_cast<uint16_t>(size + 1));
-    Put16(file, kClpFrameSamples);
-    const bool coded = path && ClpFrames(samples, count, clpMode, [&](size_t, const uint8_t* frame) {
-        file.push_back(kClpKitFrameMark);
-        file.insert(file.end(), frame, frame + size);
+    if (!path) return 0;
+    FrameFileOut out(path);
+    std::vector<uint8_t> head;
+    Put16(head, static_cast<uint16_t>(size + 1));
+    Put16(head, kClpFrameSamples);
+    out.Put(head);
+    const bool coded = ClpFrames(samples, count, clpMode, [&](size_t, const uint8_t* frame) {
+        out.Put(&kClpKitFrameMark, 1);
+        out.Put(frame, size);
     });
-    return coded && platform::ReplaceFile(path, file) ? 1 : 0;
+    return coded && out.Commit() ? 1 : 0;
 }
 
 int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capacity) {
-    std::vector<uint8_t> file;
     const size_t size = ClpFrameBytes(clpMode);
-    if (!path || !samples || capacity < 0 || size == 0 || !stream_io::ReadWholeFile(path, file) || file.size() < 4)
-        return 0;
-    if (le::Get16(file.data()) != size + 1 || le::Get16(file.data() + 2) != kClpFrameSamples) return 0;
-    for (size_t at = 4; at < file.size(); at += size + 1)
-        if (file[at] != kClpKitFrameMark || file.size() - at < size + 1) return 0;
+    uint64_t fileSize = 0;
+    if (!path || !samples || capacity < 0 || size == 0) return 0;
+    FilePtr in = OpenFrames(path, fileSize);
+    uint8_t head[4];
+    if (!in || fileSize < 4 || fileSize > stream_io::kMaxFileSize || !ReadExactly(in.get(), head, 4)) return 0;
+    if (le::Get16(head) != size + 1 || le::Get16(head + 2) != kClpFrameSamples) return 0;
+    // Whole frames, each opening with the mark: checked before a sample is stored.
+    const uint64_t frames = (fileSize - 4) / (size + 1);
+    if ((fileSize - 4) % (size + 1) != 0) return 0;
+    std::vector<uint8_t> frame(size + 1);
+    for (uint64_t f = 0; f < frames; ++f)
+        if (!ReadExactly(in.get(), frame.data(), size + 1) || frame[0] != kClpKitFrameMark) return 0;
     // Decoded a frame at a time as one stream; what does not fit is dropped and answers 0.
+    if (fseeko(in.get(), 4, SEEK_SET) != 0) return 0;
     auto decoder = std::make_unique<C_ClpDecoder>(clpMode);
     int16_t block[kClpFrameSamples];
     size_t stored = 0;
     bool fitted = true;
-    for (size_t at = 4; at < file.size(); at += size + 1) {
-        decoder->DecodeFrame(file.data() + at + 1, block);
+    for (uint64_t f = 0; f < frames; ++f) {
+        if (!ReadExactly(in.get(), frame.data(), size + 1)) return 0;
+        decoder->DecodeFrame(frame.data() + 1, block);
         const size_t n = std::min<size_t>(kClpFrameSamples, static_cast<size_t>(capacity) - stored);
         std::copy(block, block + n, samples + stored);
         stored += n;
@@ -177,11 +215,14 @@ int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capaci
 int WlpcEncode(const int16_t* samples, int32_t count, const char* path, int32_t option) {
     const int mode = WlpcMode(option);
     const size_t size = ClpFrameBytes(mode);
-    std::vector<uint8_t> file{0};
-    Put16(file, static_cast<uint16_t>(kWlpcPrefix + size));
-    Put16(file, kWlpcPrefix);
-    Put16(file, kClpFrameSamples);
-    const bool coded = path && ClpFrames(samples, count, mode, [&](size_t f, const uint8_t* frame) {
+    if (!path) return 0;
+    FrameFileOut out(path);
+    std::vector<uint8_t> head{0};
+    Put16(head, static_cast<uint16_t>(kWlpcPrefix + size));
+    Put16(head, kWlpcPrefix);
+    Put16(head, kClpFrameSamples);
+    out.Put(head);
+    const bool coded = ClpFrames(samples, count, mode, [&](size_t f, const uint8_t* frame) {
         bool quiet = true;
         for (int32_t i = 0; i < kClpFrameSamples; ++i) {
             const auto at = static_cast<int32_t>(f) * kClpFrameSamples + i;
@@ -189,42 +230,50 @@ int WlpcEncode(const int16_t* samples, int32_t count, const char* path, int32_t 
         }
         const uint8_t prefix[kWlpcPrefix] = {'W', static_cast<uint8_t>(mode), 0, 0,
                                              static_cast<uint8_t>(quiet ? kWlpcQuiet : 0), 0, 0, 0};
-        file.insert(file.end(), prefix, prefix + kWlpcPrefix);
-        if (!quiet) file.insert(file.end(), frame, frame + size);
+        out.Put(prefix, kWlpcPrefix);
+        if (!quiet) out.Put(frame, size);
     });
-    return coded && platform::ReplaceFile(path, file) ? 1 : 0;
+    return coded && out.Commit() ? 1 : 0;
 }
 
 int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
-    std::vector<uint8_t> file;
-    if (!path || !samples || count < 0 || !stream_io::ReadWholeFile(path, file) || file.size() < 7) return 0;
-    const uint16_t longBytes = le::Get16(file.data() + 1), shortBytes = le::Get16(file.data() + 3);
-    if (shortBytes != kWlpcPrefix || le::Get16(file.data() + 5) != kClpFrameSamples) return 0;
+    uint64_t fileSize = 0;
+    if (!path || !samples || count < 0) return 0;
+    FilePtr in = OpenFrames(path, fileSize);
+    uint8_t head[7];
+    if (!in || fileSize < 7 || fileSize > stream_io::kMaxFileSize || !ReadExactly(in.get(), head, 7)) return 0;
+    const uint16_t longBytes = le::Get16(head + 1), shortBytes = le::Get16(head + 3);
+    if (shortBytes != kWlpcPrefix || le::Get16(head + 5) != kClpFrameSamples) return 0;
     // Checked whole first; the coded frames then decode as one stream in the last frame's mode,
     // quiet frames being silence between them.
     int mode = 0;
-    for (size_t at = 7; at < file.size();) {
-        if (file.size() - at < kWlpcPrefix || file[at] != 'W') return 0;
-        mode = file[at + 1];
+    uint8_t prefix[kWlpcPrefix];
+    std::vector<uint8_t> frame;
+    for (uint64_t at = 7; at < fileSize;) {
+        if (fileSize - at < kWlpcPrefix || !ReadExactly(in.get(), prefix, kWlpcPrefix) || prefix[0] != 'W') return 0;
+        mode = prefix[1];
         const size_t size = ClpFrameBytes(mode);
         if (size == 0 || longBytes != kWlpcPrefix + size) return 0;
         at += kWlpcPrefix;
-        if (file[at - kWlpcPrefix + 4] & kWlpcQuiet) continue;
-        if (file.size() - at < size) return 0;
+        if (prefix[4] & kWlpcQuiet) continue;
+        if (fileSize - at < size || fseeko(in.get(), static_cast<off_t>(size), SEEK_CUR) != 0) return 0;
         at += size;
     }
     std::fill(samples, samples + count, int16_t{0});
     if (mode == 0) return 1;
     // Every frame's size is its own mode's, and each equals longBytes - 8: one size for all.
     const size_t size = ClpFrameBytes(mode);
+    if (fseeko(in.get(), 7, SEEK_SET) != 0) return 0;
     auto decoder = std::make_unique<C_ClpDecoder>(mode);
     int16_t block[kClpFrameSamples];
+    frame.resize(size);
     size_t f = 0;
-    for (size_t at = 7; at < file.size(); ++f) {
-        const bool quiet = file[at + 4] & kWlpcQuiet;
+    for (uint64_t at = 7; at < fileSize; ++f) {
+        if (!ReadExactly(in.get(), prefix, kWlpcPrefix)) return 0;
         at += kWlpcPrefix;
-        if (quiet) continue;
-        decoder->DecodeFrame(file.data() + at, block);
+        if (prefix[4] & kWlpcQuiet) continue;
+        if (!ReadExactly(in.get(), frame.data(), size)) return 0;
+        decoder->DecodeFrame(frame.data(), block);
         at += size;
         const size_t first = f * kClpFrameSamples;
         for (int32_t i = 0; i < kClpFrameSamples && first + static_cast<size_t>(i) < static_cast<size_t>(count); ++i)
@@ -235,59 +284,74 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
 
 int32_t BlockEncode(const S_BlockLayout& layout, const char* wavPath, const char* framePath,
                     const std::string& lengthPath, int32_t bitRate) {
-    C_WavFile wav;
-    uint32_t rate = 0;
-    if (!framePath || !OpenWav(wavPath, wav, rate)) return -1;
-    // The samples are taken from the opened sound a frame at a time.
-    I_WavData* sound = wav.GetWavData();
-    const size_t count = sound->GetWavInfo()->GetSampleCount();
-    std::vector<uint8_t> file(layout.tag, layout.tag + 4);
-    Put32(file, rate);
-    Put32(file, static_cast<uint32_t>(count));
-    Put32(file, static_cast<uint32_t>(bitRate));
-    Put16(file, layout.frameSamples);
-    file.resize(layout.headerSize, 0);
+    C_WavSliceReader wav;
+    if (!framePath || layout.frameSamples == 0 || !OpenWav(wavPath, wav)) return -1;
+    // The samples are read from the WAV a slice of whole frames at a time, coded a frame at a
+    // time and written as they are coded.
+    const uint32_t rate = wav.Rate();
+    const size_t count = wav.Count();
+    std::vector<uint8_t> bytes(layout.tag, layout.tag + 4);
+    Put32(bytes, rate);
+    Put32(bytes, static_cast<uint32_t>(count));
+    Put32(bytes, static_cast<uint32_t>(bitRate));
+    Put16(bytes, layout.frameSamples);
+    bytes.resize(layout.headerSize, 0);
+    FrameFileOut out(framePath);
+    out.Put(bytes);
     std::vector<uint8_t> lengths;
     if (layout.byteLengths) lengths.push_back(0);
     int previous = 0;
-    std::vector<int16_t> x(layout.frameSamples);
-    for (size_t at = 0; at < count; at += layout.frameSamples) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(layout.frameSamples, count - at));
-        for (uint32_t i = 0; i < n; ++i)
-            x[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(static_cast<uint32_t>(at + i), 0));
-        const size_t before = file.size();
-        CodeBlock(x.data(), n, BlockBits(bitRate, rate, n), previous, file);
-        // The last frame's entry is 0: the rest of the file.
-        const uint32_t words = at + n < count ? static_cast<uint32_t>(file.size() - before) / 2 : 0;
-        if (layout.byteLengths) {
-            if (words > 0xFF) return -1;
-            lengths.push_back(static_cast<uint8_t>(words));
-        } else {
-            Put16(lengths, static_cast<uint16_t>(words));
+    const size_t slice = std::max<size_t>(1, kSliceSamples / layout.frameSamples) * layout.frameSamples;
+    std::vector<int16_t> x(std::min(slice, count));
+    for (size_t first = 0; first < count; first += slice) {
+        const size_t got = std::min(slice, count - first);
+        if (!wav.Read(x.data(), static_cast<uint32_t>(got))) return -1;
+        for (size_t in = 0; in < got; in += layout.frameSamples) {
+            const auto n = static_cast<uint32_t>(std::min<size_t>(layout.frameSamples, got - in));
+            bytes.clear();
+            CodeBlock(x.data() + in, n, BlockBits(bitRate, rate, n), previous, bytes);
+            out.Put(bytes);
+            // The last frame's entry is 0: the rest of the file.
+            const uint32_t words = first + in + n < count ? static_cast<uint32_t>(bytes.size()) / 2 : 0;
+            if (layout.byteLengths) {
+                if (words > 0xFF) return -1;
+                lengths.push_back(static_cast<uint8_t>(words));
+            } else {
+                Put16(lengths, static_cast<uint16_t>(words));
+            }
         }
     }
-    return platform::ReplaceFile(framePath, file) && platform::ReplaceFile(lengthPath, lengths) ? 0 : -1;
+    return out.Commit() && platform::ReplaceFile(lengthPath, lengths) ? 0 : -1;
 }
 
 int32_t BlockDecode(const S_BlockLayout& layout, const char* framePath, const char* wavPath) {
-    std::vector<uint8_t> file;
-    if (!framePath || !wavPath || !stream_io::ReadWholeFile(framePath, file) || file.size() < layout.headerSize ||
-        !std::equal(layout.tag, layout.tag + 4, file.begin()))
+    uint64_t fileSize = 0;
+    if (!framePath || !wavPath) return -1;
+    FilePtr in = OpenFrames(framePath, fileSize);
+    std::vector<uint8_t> head(layout.headerSize);
+    if (!in || fileSize < layout.headerSize || fileSize > stream_io::kMaxFileSize ||
+        !ReadExactly(in.get(), head.data(), head.size()) || !std::equal(layout.tag, layout.tag + 4, head.begin()))
         return -1;
-    const uint32_t rate = le::Get32(file.data() + 4), count = le::Get32(file.data() + 8);
-    const uint16_t frameSamples = le::Get16(file.data() + 16);
-    if (rate == 0 || frameSamples == 0 || count > (file.size() - layout.headerSize) * 8) return -1;
+    const uint32_t rate = le::Get32(head.data() + 4), count = le::Get32(head.data() + 8);
+    const uint16_t frameSamples = le::Get16(head.data() + 16);
+    uint64_t left = fileSize - layout.headerSize;  // bytes of frames not read yet
+    if (rate == 0 || frameSamples == 0 || count > left * 8) return -1;
+    // Decoded a frame at a time into slices of the WAV, which replaces the file only when whole.
+    C_WavSliceWriter wav(wavPath, rate, 1, count);
+    if (!wav.Ok()) return -1;
     std::vector<int16_t> samples;
-    samples.reserve(count);
-    size_t at = layout.headerSize;
+    samples.reserve(std::min<size_t>(count, kSliceSamples + frameSamples));
+    std::vector<uint8_t> packed;
     int previous = 0;
-    while (samples.size() < count) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(frameSamples, count - samples.size()));
-        if (file.size() - at < 2) return -1;
-        const int bits = file[at], shift = file[at + 1];
+    for (uint32_t done = 0; done < count;) {
+        const auto n = std::min<uint32_t>(frameSamples, count - done);
+        uint8_t frameHead[2];
+        if (left < 2 || !ReadExactly(in.get(), frameHead, 2)) return -1;
+        const int bits = frameHead[0], shift = frameHead[1];
         const size_t size = (size_t{n} * static_cast<size_t>(bits) + 15) / 16 * 2;
-        if (bits < 1 || bits > 16 || shift < 1 || shift > 16 || file.size() - at - 2 < size) return -1;
-        const uint8_t* packed = file.data() + at + 2;
+        if (bits < 1 || bits > 16 || shift < 1 || shift > 16 || left - 2 < size) return -1;
+        packed.resize(size);
+        if (!ReadExactly(in.get(), packed.data(), size)) return -1;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t code = 0;
             for (int b = 0; b < bits; ++b) {
@@ -298,9 +362,14 @@ int32_t BlockDecode(const S_BlockLayout& layout, const char* framePath, const ch
             previous = Reconstruct(previous, q, shift);
             samples.push_back(static_cast<int16_t>(previous));
         }
-        at += 2 + size;
+        left -= 2 + size;
+        done += n;
+        if (samples.size() >= kSliceSamples || done == count) {
+            if (!wav.Write(samples.data(), samples.size())) return -1;
+            samples.clear();
+        }
     }
-    return WriteWav(wavPath, samples, rate) ? 0 : -1;
+    return wav.Commit() ? 0 : -1;
 }
 
 }  // namespace kitcoding

@@ -12,9 +12,13 @@
 
 #include "FrameFileRun.h"
 #include "SoundBuilder.h"
+#include "WavFileBuilder.h"
 #include "audio/CodecKitFiles.h"
+#include "audio/MpmFormatBase.h"
+#include "audio/WavFile.h"
 #include "common/CUDllFile.h"
 #include "common/LeBytes.h"
+#include "interfaces/CodecKitExports.h"
 #include "platform/DynamicLoader.h"
 #include "platform/MessageBox.h"
 #include "test_support.h"
@@ -274,4 +278,64 @@ TEST(CodecKitFiles, BitRateWarningOnlyWithAnOwnerWindow) {
                              "'.\nActual bit rate = ";
     EXPECT_EQ(g_boxes[0].text.rfind(head, 0), 0u) << g_boxes[0].text;
     EXPECT_EQ(g_boxes[0].text.substr(g_boxes[0].text.size() - 5), " Kbps");
+}
+
+// A run longer than the slices in which the run's WAV files pass: the decoded-back words are the
+// kit's decode of the whole run, with its WAV files written and read whole, then silence to the
+// run's end (SBD) or to its last whole frame (ESB).
+TEST(CodecKitFiles, BlockKitRunsLongerThanAWavSliceComeBackWhole) {
+    TempDir dir;
+    const uint32_t count = 150001;  // two 64 Ki slices and a part, a partial frame at the end
+    SoundRef sound(Speechlike(count));
+    std::vector<int16_t> samples;
+    for (int32_t v : Values(sound.get())) samples.push_back(static_cast<int16_t>(v));
+    const Bytes wav = riff_test::RiffBuilder()
+                          .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                          .Chunk("data", wav_test::Pcm16(samples))
+                          .Build();
+    const std::string input = dir.file("run.wav");
+    WriteFileBytes(input, wav);
+
+    struct Case {
+        const char* kit;
+        bool esb;
+        uint32_t decodedWords;
+    } cases[] = {{"Sbkit", false, count}, {"Esbkit", true, (count + 127) / 128 * 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kit);
+        KitScope scope(BuiltKit(c.kit));
+        const std::string path = dir.file(std::string(c.kit) + ".out");
+        ASSERT_TRUE(c.esb ? SaveWith<C_EsbFile>(sound.get(), path) : SaveWith<C_SbdFile>(sound.get(), path));
+        const Bytes file = ReadFileBytes(path);
+        S_MpmHeader h;
+        LeReader r(file.data(), file.size());
+        MpmHeaderFields(r, h);
+        ASSERT_TRUE(r.Ok());
+        ASSERT_EQ(h.decodedCount, c.decodedWords);
+        ASSERT_LE(uint64_t{h.decodedOffset} + 2 * h.decodedCount, file.size());
+
+        // The kit called directly on the whole run's WAV; its decoded WAV read whole.
+        ModuleHandle kit = platform::LoadModule(BuiltKit(c.kit));
+        ASSERT_NE(kit, nullptr);
+        const std::string frames = dir.file("frames"), back = dir.file("back.wav");
+        const int32_t coded =
+            c.esb ? reinterpret_cast<EsbEncodeFn>(platform::ModuleSymbol(kit, "ESB_Encode"))(
+                        input.c_str(), frames.c_str(), (frames + ".fpt").c_str(), 16000, 0.0f, 0.0f)
+                  : reinterpret_cast<SbEncodeFn>(platform::ModuleSymbol(kit, "EncodeByBitRate"))(
+                        input.c_str(), frames.c_str(), 16000, 13, 0);
+        ASSERT_GE(coded, 0);
+        ASSERT_GE(reinterpret_cast<SbDecodeFn>(platform::ModuleSymbol(kit, c.esb ? "ESB_Decode" : "Decode"))(
+                      frames.c_str(), back.c_str(), 0),
+                  0);
+        platform::FreeModule(kit);
+        C_WavFile whole;
+        ASSERT_TRUE(whole.OpenWithData(back.c_str(), 0));
+        ASSERT_EQ(whole.GetWavInfo()->GetSampleCount(), count);
+        std::vector<uint16_t> expected(c.decodedWords, 0);
+        for (uint32_t i = 0; i < count; ++i)
+            expected[i] = static_cast<uint16_t>(whole.GetWavData()->GetBuffer()->GetSample(i, 0));
+        std::vector<uint16_t> decoded(h.decodedCount);
+        for (uint32_t i = 0; i < h.decodedCount; ++i) decoded[i] = le::Get16(file.data() + h.decodedOffset + 2 * i);
+        EXPECT_EQ(decoded, expected);
+    }
 }
