@@ -87,16 +87,30 @@ FilePtr OpenFrames(const char* path, uint64_t& size) {
 
 bool ReadExactly(std::FILE* in, uint8_t* data, size_t size) { return std::fread(data, 1, size, in) == size; }
 
-// A frame file written through a SafeReplace, small pieces gathered by its stream.
+// A frame file written through a SafeReplace as it is coded, the small pieces gathered into
+// blocks first.
 class FrameFileOut {
 public:
-    explicit FrameFileOut(const char* path) : m_out(path) { m_out.Stream(); }
-    void Put(const uint8_t* bytes, size_t n) { m_ok = m_ok && m_out.Write(bytes, n); }
+    explicit FrameFileOut(const char* path) : m_out(path) { m_block.reserve(kBlock); }
+    void Put(const uint8_t* bytes, size_t n) {
+        m_block.insert(m_block.end(), bytes, bytes + n);
+        if (m_block.size() >= kBlock) Flush();
+    }
     void Put(const std::vector<uint8_t>& bytes) { Put(bytes.data(), bytes.size()); }
-    bool Commit() { return m_ok && m_out.Commit(); }
+    bool Commit() {
+        Flush();
+        return m_ok && m_out.Commit();
+    }
 
 private:
+    static constexpr size_t kBlock = 64 * 1024;
+    void Flush() {
+        m_ok = m_ok && m_out.Write(m_block);
+        m_block.clear();
+    }
+
     platform::SafeReplace m_out;
+    std::vector<uint8_t> m_block;
     bool m_ok = true;
 };
 
