@@ -51,6 +51,13 @@ uint8_t C_PamFile::MarkField(uint8_t mark) {
     return static_cast<uint8_t>(std::clamp<int>(copies, 0, 3));
 }
 
+int C_PamFile::Save(const char* path) {
+    const int saved = C_EamFile::Save(path);
+    m_codes = {};
+    m_periods = {};
+    return saved;
+}
+
 bool C_PamFile::WriteData() {
     m_stream.clear();
     m_decoded.clear();

@@ -31,6 +31,9 @@ public:
     // The 2-bit field a period's mark byte (a generator's copy count) is stored as.
     static uint8_t MarkField(uint8_t mark);
 
+    // Saves as every container does, then lets go of the codes and periods the save kept.
+    int Save(const char* path) override;
+
 protected:
     // Codes the sound and finds its periods; the items and the decoded words are made from the
     // packed codes as the file is written (decoded again front to back), so neither is held.

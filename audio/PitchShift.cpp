@@ -115,6 +115,8 @@ uint32_t C_PCMPitchShift::LevelSum(uint32_t from, uint32_t to) const {
     return sum;
 }
 
+// Built for the vector units the processor has (integer sums: the same on each).
+__attribute__((target_clones("arch=x86-64-v3", "default")))
 uint32_t C_PCMPitchShift::DifferenceSum(uint32_t a, uint32_t b, uint32_t n) const {
     const int32_t* x = At(a);
     const int32_t* y = At(b);
@@ -130,7 +132,8 @@ uint32_t C_PCMPitchShift::DifferenceSum(uint32_t a, uint32_t b, uint32_t n) cons
 }
 
 double C_PCMPitchShift::Verdict(uint32_t difference, uint32_t level, uint32_t n) {
-    if (n < 120 || level / n > 128) {
+    // level / n > 128 (a mean level above 128) without the division: level >= 129 n.
+    if (n < 120 || uint64_t{level} >= 129 * uint64_t{n}) {
         if (level == 0) return std::numeric_limits<double>::quiet_NaN();  // never below a threshold
         return double(difference) / level * 100.0;
     }
