@@ -145,23 +145,11 @@ TEST(PamFile, ItemsDecodeFromTheirFirstSampleAndStep) {
 }
 
 TEST(PamFile, ALongSoundGivesTheWordsAndPeriodsOfTheWholeSound) {
-    // 16-bit speech-like sound of many coding pieces and analysis windows: voiced stretches of a
-    // moving pitch, loud noise that matches no period, and silence. The file's decoded words are
-    // one Decode of one Encode of its source words, and its period items are the periods of the
-    // whole decoded sound with the marks of full generator passes over it.
+    // A 16-bit speech-like sound of many coding pieces and analysis windows. The file's decoded
+    // words are one Decode of one Encode of its source words, and its period items are the
+    // periods of the whole decoded sound with the marks of full generator passes over it.
     constexpr uint32_t n = 200000;
-    std::vector<int32_t> values(n);
-    uint32_t seed = 99;
-    double phase = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t part = (i / 9000) % 4;
-        seed = seed * 1103515245u + 12345u;
-        phase += 2 * M_PI / (70 + 40 * std::sin(i / 20000.0));
-        if (part == 3) values[i] = 0;
-        else if (part == 2) values[i] = static_cast<int32_t>((seed >> 16) % 40001) - 20000;
-        else values[i] = static_cast<int32_t>(std::lround(12000 * std::sin(phase) + 5000 * std::sin(2 * phase + 1)));
-    }
-    SoundRef sound(FromValues(Mono16(), values));
+    SoundRef sound(FromValues(Mono16(), SpeechLike(n)));
     sound->GetActionEventMgr()->AddEventBySamplePos(2, 150001, nullptr, 1);
     TempDir dir;
     const std::string path = dir.file("long.pam");

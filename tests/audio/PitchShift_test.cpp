@@ -158,21 +158,11 @@ TEST(PitchShift, APassThatOnlyCountsGivesTheSameMarksAndPositions) {
 }
 
 TEST(PitchShift, AnalysisFromAReaderFindsThePeriodsOfTheWholeArray) {
-    // Many analysis windows of voiced stretches with a moving pitch, loud noise that matches
-    // nothing and silence. Parameters: the defaults, a skip that jumps past what the window
-    // holds, and candidates longer than a window (with a threshold that lets them match).
+    // Many analysis windows of a speech-like sound. Parameters: the defaults, a skip that jumps
+    // past what the window holds, and candidates longer than a window (with a threshold that
+    // lets them match).
     constexpr uint32_t n = 300000;
-    std::vector<int32_t> v(n);
-    uint32_t seed = 7;
-    double phase = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        phase += 2 * M_PI / (60 + 50 * std::sin(i / 15000.0));
-        const uint32_t part = (i / 11000) % 3;
-        v[i] = part == 2   ? static_cast<int32_t>((seed >> 16) % 20001) - 10000
-               : part == 1 ? 0
-                           : static_cast<int32_t>(std::lround(6000 * std::sin(phase) + 2000 * std::sin(2 * phase)));
-    }
+    const std::vector<int32_t> v = SpeechLike(n);
     const struct {
         int32_t minPeriod, maxPeriod, step, skip;
         double threshold;
