@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenHash.h"
 #include "KitCoding.h"
 #include "audio/ClpCodec.h"
 #include "audio/WavFile.h"
@@ -16,6 +17,7 @@
 #include "test_support.h"
 
 using testing_support::DefinedDynamicSymbols;
+using testing_support::Fnv1a;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -176,5 +178,35 @@ TEST(CodecKits, BlockCodersHonourTheBitRateAndWriteTheirLengthFiles) {
 
         EXPECT_LT(kit.Get<SbDecodeFn>(c.decode)(wav.c_str(), out.c_str(), 0), 0);  // not a frame file
         EXPECT_LT(kit.Get<SbDecodeFn>(c.decode)(dir.file("none").c_str(), out.c_str(), 0), 0);
+    }
+}
+
+// A WAV longer than the slices the block coders read and write it in: the frame file, the
+// frame-length file and the decoded WAV are the bytes the kits gave when they held whole sounds.
+TEST(CodecKits, BlockCodersCodeWavsLongerThanASliceAsWhole) {
+    TempDir dir;
+    const std::string wav = dir.file("long.wav"), frames = dir.file("frames"), out = dir.file("out.wav");
+    const uint32_t count = 150001;  // two slices of 64 Ki samples and a part, a partial frame last
+    std::vector<int16_t> voice = Voice(count);
+    ASSERT_TRUE(kitcoding::WriteWav(wav.c_str(), voice, 16000));
+    struct Case {
+        const char* kit;
+        uint64_t frames, lengths, decoded;
+    } cases[] = {{"Sbkit", 0x93292c2bd1cca58eull, 0xced43a81ace32621ull, 0xff2fe0bd049bfe4dull},
+                 {"Esbkit", 0xb375c3e5057a1f2full, 0xa401d154902c28f0ull, 0x30e89d11b3f2e433ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kit);
+        Loaded kit(c.kit);
+        ASSERT_NE(kit.so, nullptr) << dlerror();
+        const bool esb = std::string(c.kit) == "Esbkit";
+        const std::string lengths = frames + ".fpt";
+        const int32_t result =
+            esb ? kit.Get<EsbEncodeFn>("ESB_Encode")(wav.c_str(), frames.c_str(), lengths.c_str(), 64000, 0.0f, 0.0f)
+                : kit.Get<SbEncodeFn>("EncodeByBitRate")(wav.c_str(), frames.c_str(), 64000, 13, 0);
+        ASSERT_GE(result, 0);
+        ASSERT_GE(kit.Get<SbDecodeFn>(esb ? "ESB_Decode" : "Decode")(frames.c_str(), out.c_str(), 0), 0);
+        EXPECT_EQ(Fnv1a(ReadFileBytes(frames)), c.frames);
+        EXPECT_EQ(Fnv1a(ReadFileBytes(lengths)), c.lengths);
+        EXPECT_EQ(Fnv1a(ReadFileBytes(out)), c.decoded);
     }
 }
