@@ -83,27 +83,34 @@ TEST(CodecKits, ClpKitsCodeFramesTheConverterReads) {
 }
 
 // The kit codes and decodes a frame at a time: the frames and samples of the CLP coder run over
-// the whole sound padded with zeros to whole frames.
+// the whole sound padded with zeros to whole frames, also for a frame file longer than the blocks
+// the kit writes it in.
 TEST(CodecKits, ClpKitFramesAreTheCoderRunWhole) {
     TempDir dir;
     Loaded kit("Mvpkit");
     ASSERT_NE(kit.so, nullptr) << dlerror();
-    const std::vector<int16_t> voice = Voice(1000);  // five frames and 40 samples
-    std::vector<int16_t> padded = voice;
-    padded.resize(6 * 192, 0);
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(ClpEncode(padded.data(), padded.size(), 3, expected));
-    const std::string frames = dir.file("frames");
-    ASSERT_EQ(kit.Get<KitEncodeFn>("MVP_Encode")(voice.data(), 1000, 1, frames.c_str()), 1);
-    const auto bytes = ReadFileBytes(frames);
-    ASSERT_EQ(bytes.size(), 4 + 6 * 27u);
-    std::vector<uint8_t> got;
-    for (size_t at = 4; at < bytes.size(); at += 27) got.insert(got.end(), bytes.begin() + at + 1, bytes.begin() + at + 27);
-    EXPECT_EQ(got, expected);
-    std::vector<int16_t> whole(padded.size()), back(padded.size());
-    ASSERT_EQ(ClpDecode(expected.data(), expected.size(), 3, whole.data(), whole.size(), nullptr), 1);
-    ASSERT_EQ(kit.Get<KitDecodeFn>("MVP_Decode")(frames.c_str(), 1, back.data(), 1152), 1);
-    EXPECT_EQ(back, whole);
+    for (uint32_t count : {1000u, 2500u * 192 + 40}) {  // whole frames and 40 samples
+        SCOPED_TRACE(count);
+        const std::vector<int16_t> voice = Voice(count);
+        const uint32_t frameCount = count / 192 + 1;
+        std::vector<int16_t> padded = voice;
+        padded.resize(size_t{frameCount} * 192, 0);
+        std::vector<uint8_t> expected;
+        ASSERT_TRUE(ClpEncode(padded.data(), padded.size(), 3, expected));
+        const std::string frames = dir.file("frames");
+        ASSERT_EQ(kit.Get<KitEncodeFn>("MVP_Encode")(voice.data(), static_cast<int32_t>(count), 1, frames.c_str()), 1);
+        const auto bytes = ReadFileBytes(frames);
+        ASSERT_EQ(bytes.size(), 4 + frameCount * 27u);
+        std::vector<uint8_t> got;
+        for (size_t at = 4; at < bytes.size(); at += 27)
+            got.insert(got.end(), bytes.begin() + at + 1, bytes.begin() + at + 27);
+        EXPECT_EQ(got, expected);
+        std::vector<int16_t> whole(padded.size()), back(padded.size());
+        ASSERT_EQ(ClpDecode(expected.data(), expected.size(), 3, whole.data(), whole.size(), nullptr), 1);
+        ASSERT_EQ(kit.Get<KitDecodeFn>("MVP_Decode")(frames.c_str(), 1, back.data(), static_cast<int32_t>(padded.size())),
+                  1);
+        EXPECT_EQ(back, whole);
+    }
 }
 
 TEST(CodecKits, WlpcQuietFramesAreShort) {
