@@ -284,7 +284,7 @@ int32_t C_EsbFile::CallEncode(void* proc, const char* wavPath, const char* frame
     return reinterpret_cast<EsbEncodeFn>(proc)(wavPath, framePath, lengths.c_str(), s.bitRate, s.parameter, s.flag);
 }
 
-int C_SbdFile::EncodeRun(uint32_t count, const SliceSource& slice, const char* path) {
+int C_SbdFile::EncodeThroughWav(uint32_t count, const SliceSource& slice, const char* path) {
     m_framePath = path;  // its ".fpt" file is removed after the run, whatever happens
     KitCall kit(GetCodecDllName(), GetOwnerWindow());
     void* proc = kit.Proc<void*>(GetEncodeProcName());
@@ -303,7 +303,7 @@ int C_SbdFile::EncodeRun(uint32_t count, const SliceSource& slice, const char* p
     return CallEncode(proc, wav->path().c_str(), path) >= 0 ? 1 : 0;
 }
 
-int64_t C_SbdFile::DecodeRun(const char* path, uint32_t wanted, const SliceSink& take) {
+int64_t C_SbdFile::DecodeThroughWav(const char* path, uint32_t wanted, const SliceSink& take) {
     m_wavError.clear();
     KitCall kit(GetCodecDllName(), GetOwnerWindow());
     auto proc = kit.Proc<SbDecodeFn>(GetDecodeProcName());
@@ -335,12 +335,12 @@ int64_t C_SbdFile::DecodeRun(const char* path, uint32_t wanted, const SliceSink&
 }
 
 int C_SbdFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const char* path) {
-    return EncodeRun(m_segmentCount, [samples](uint32_t done, uint32_t) { return samples + done; }, path);
+    return EncodeThroughWav(m_segmentCount, [samples](uint32_t done, uint32_t) { return samples + done; }, path);
 }
 
 int C_SbdFile::DecodeFrameFile(const char* path, int, int16_t* samples, uint32_t* count) {
     int16_t* next = samples;
-    const int64_t have = DecodeRun(path, std::min(*count, m_segmentCount),
+    const int64_t have = DecodeThroughWav(path, std::min(*count, m_segmentCount),
                                    [&next](const int16_t* s, uint32_t n) { next = std::copy(s, s + n, next); });
     if (have < 0) return 0;
     const uint32_t decoded = DecodedLength(*count);
@@ -354,15 +354,16 @@ bool C_SbdFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int, 
     const SliceSource fromSound = [&](uint32_t done, uint32_t n) {
         return reinterpret_cast<const int16_t*>(RunAt(first + done, n, read));
     };
-    if (!EncodeRun(m_segmentCount, fromSound, path.c_str())) {
+    if (!EncodeThroughWav(m_segmentCount, fromSound, path.c_str())) {
         FailRun("the speech codec could not code a run");
         return false;
     }
     read = {};
     const auto padded = static_cast<uint32_t>((uint64_t{length} + frame - 1) / frame * frame);
-    const int64_t have = DecodeRun(path.c_str(), std::min(padded, m_segmentCount), [this](const int16_t* s, uint32_t n) {
+    const SliceSink toSpool = [this](const int16_t* s, uint32_t n) {
         for (uint32_t i = 0; i < n; ++i) PutDecoded(static_cast<uint16_t>(s[i]));
-    });
+    };
+    const int64_t have = DecodeThroughWav(path.c_str(), std::min(padded, m_segmentCount), toSpool);
     if (have < 0) {
         FailRun("the speech codec could not decode a run" + (m_wavError.empty() ? "" : ": " + m_wavError));
         return false;

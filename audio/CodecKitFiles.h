@@ -129,11 +129,11 @@ protected:
     // Writes `count` samples, given by `slice(done, n)` a slice at a time, as the kit's WAV and
     // has the kit code it into the frame file at `path`; nonzero on success.
     using SliceSource = std::function<const int16_t*(uint32_t done, uint32_t n)>;
-    int EncodeRun(uint32_t count, const SliceSource& slice, const char* path);
+    int EncodeThroughWav(uint32_t count, const SliceSource& slice, const char* path);
     // Has the kit decode the frame file at `path` and hands at most `wanted` of its samples to
     // `take` a slice at a time; how many it handed, or -1 (m_wavError may say why) on failure.
     using SliceSink = std::function<void(const int16_t* samples, uint32_t n)>;
-    int64_t DecodeRun(const char* path, uint32_t wanted, const SliceSink& take);
+    int64_t DecodeThroughWav(const char* path, uint32_t wanted, const SliceSink& take);
     // The decoded samples a run of `padded` samples gives, silence past what the kit's WAV
     // holds: the run's own samples.
     virtual uint32_t DecodedLength(uint32_t padded) const { return std::min(padded, m_segmentCount); }

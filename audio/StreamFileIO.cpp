@@ -34,8 +34,9 @@ bool AppendWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     const long size = std::ftell(file.get());
     if (size < 0 || static_cast<uint64_t>(size) > kMaxFileSize) return false;
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-    bytes.resize(before + static_cast<size_t>(size));
-    if (size > 0 && std::fread(bytes.data() + before, 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size)) {
+    const auto n = static_cast<size_t>(size);
+    bytes.resize(before + n);
+    if (n > 0 && std::fread(bytes.data() + before, 1, n, file.get()) != n) {
         bytes.resize(before);
         return false;
     }

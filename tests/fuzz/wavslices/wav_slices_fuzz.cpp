@@ -1,8 +1,6 @@
 // Feeds arbitrary bytes to the WAV slice reader as a file. What it opens as 16-bit samples reads
 // through to the end in uneven slices, never past it, and gives the samples C_WavFile loads from
 // the same file whenever C_WavFile loads it; what it refuses carries a reason.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "audio/WavFile.h"
 #include "audio/WavSlices.h"
+#include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
 
@@ -18,32 +17,16 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// One scratch file per process, rewritten for every input.
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char name[] = "/tmp/wavslicesfuzzXXXXXX";
-        const int fd = mkstemp(name);
-        Check(fd >= 0);
-        close(fd);
-        path = name;
-    }
-    ~Scratch() { std::remove(path.c_str()); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Scratch scratch;
-    std::FILE* fp = std::fopen(scratch.path.c_str(), "wb");
-    Check(fp != nullptr);
-    Check(std::fwrite(data, 1, size, fp) == size);
-    std::fclose(fp);
+    static const FuzzScratchFile scratch("wavslicesfuzz");
+    Check(scratch.Write(data, size));
 
     C_WavSliceReader in;
     bool opened = false;
     try {
-        opened = in.Open(scratch.path.c_str());
+        opened = in.Open(scratch.path().c_str());
     } catch (const C_WavFormatError&) {
         return 0;  // C_WavFile's own refusal of a format it cannot read
     }
@@ -64,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     C_WavFile* whole = new C_WavFile;
     try {
-        if (whole->OpenWithData(scratch.path.c_str(), 0)) {
+        if (whole->OpenWithData(scratch.path().c_str(), 0)) {
             I_WavInfo* info = whole->GetWavInfo();
             Check(info->GetSampleCount() == in.Count() && info->GetChannels() == in.Channels());
             I_WavDataBuffer* buffer = whole->GetWavData()->GetBuffer();

@@ -107,8 +107,8 @@ TEST(CodecKits, ClpKitFramesAreTheCoderRunWhole) {
         EXPECT_EQ(got, expected);
         std::vector<int16_t> whole(padded.size()), back(padded.size());
         ASSERT_EQ(ClpDecode(expected.data(), expected.size(), 3, whole.data(), whole.size(), nullptr), 1);
-        ASSERT_EQ(kit.Get<KitDecodeFn>("MVP_Decode")(frames.c_str(), 1, back.data(), static_cast<int32_t>(padded.size())),
-                  1);
+        const auto capacity = static_cast<int32_t>(padded.size());
+        ASSERT_EQ(kit.Get<KitDecodeFn>("MVP_Decode")(frames.c_str(), 1, back.data(), capacity), 1);
         EXPECT_EQ(back, whole);
     }
 }
