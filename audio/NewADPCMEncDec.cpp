@@ -1,6 +1,7 @@
 #include "audio/NewADPCMEncDec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "audio/SpeechKernels.h"
@@ -159,7 +160,7 @@ uint32_t WalksMeet(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step
 // side by side: part 0 from the true state; each later part from where the walks from every index
 // meet in it (WalksMeet). Then, in order, the true walk covers each part up to that place, where
 // it has the part's state: the log, the step index and the value are the one walk's, whatever the
-// timing. A part whose walks never meet (or that found no thread) is walked whole in order.
+// timing. A part whose walks never meet is walked whole in order.
 void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, unsigned parts, int& step,
                       int32_t& value, uint8_t* log) {
     struct S_Part {
@@ -183,14 +184,22 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
         p.met = met;
     };
     {
+        // The later parts go to a thread per processor, each taking the next part left; the
+        // calling thread walks the first and then helps.
+        std::atomic<size_t> next{1};
+        auto runLater = [&] {
+            for (size_t j = next++; j < part.size(); j = next++) walkLater(part[j]);
+        };
+        const auto processors = static_cast<size_t>(std::max(1, platform::UsableProcessors()));
         platform::JoiningThreads threads;
-        for (size_t j = 1; j < part.size(); ++j)
-            if (!threads.Start([&, j] { walkLater(part[j]); })) break;  // the rest is walked in order
+        for (size_t t = 1; t < std::min(part.size(), processors); ++t)
+            if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest
         S_Part& p0 = part[0];
         int at = step;
         p0.sum = WalkSteps(nibbles, p0.start, p0.end, at, log);
         p0.endStep = at;
         p0.met = p0.start;
+        runLater();
     }
     // The deltas are added as the one walk's int32 value would wrap.
     uint64_t total = static_cast<uint32_t>(value);
