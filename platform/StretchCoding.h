@@ -38,11 +38,15 @@
 // stretch, not a whole share of the stream.
 constexpr unsigned kStretchesPerThread = 4;
 
-// How many stretches a stream of `count` samples is coded in: a few for each of up to `most`
-// usable processors, each at least `least` samples long (1: one run, also on one processor).
+// How many stretches a stream of `count` samples is coded in, each at least `least` samples long:
+// one per processor (at most `most`), and where the stream is long enough a few per processor in
+// whole rounds, so that each processor gets as many (1: one run, also on one processor).
 inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most) {
     const unsigned threads = std::min(static_cast<unsigned>(std::max(1, platform::UsableProcessors())), most);
-    return std::min(threads > 1 ? threads * kStretchesPerThread : 1u, std::max(1u, count / least));
+    const unsigned fit = std::max(1u, count / least);
+    if (threads <= 1) return 1;
+    if (fit <= threads) return fit;
+    return threads * std::min(kStretchesPerThread, fit / threads);
 }
 
 struct NothingAtTheEnd {

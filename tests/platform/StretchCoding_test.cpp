@@ -140,12 +140,14 @@ TEST(StretchCoding, PhaseWindowAndFailingPartsStillGiveTheOneRun) {
     }
 }
 
-// A few stretches per processor, none shorter than asked; one run on one processor.
+// A few stretches per processor in whole rounds, none shorter than asked; one run on one processor.
 TEST(StretchCoding, StretchCountFollowsTheProcessorsAndTheLength) {
-    const auto processors = static_cast<unsigned>(platform::UsableProcessors());
-    const unsigned most = processors > 1 ? std::min(processors, 8u) * kStretchesPerThread : 1;
-    EXPECT_EQ(StretchCount(1u << 30, 1000, 8), most);
-    EXPECT_EQ(StretchCount(1000 * 3 + 999, 1000, 8), std::min(most, 3u));
+    const unsigned threads = std::min(static_cast<unsigned>(platform::UsableProcessors()), 8u);
+    if (threads > 1) {
+        EXPECT_EQ(StretchCount(1u << 30, 1000, 8), threads * kStretchesPerThread);
+        EXPECT_EQ(StretchCount(1000 * (2 * threads + 1), 1000, 8), 2 * threads);  // whole rounds
+        EXPECT_EQ(StretchCount(1000 * threads - 1, 1000, 8), threads - 1);
+    }
     EXPECT_EQ(StretchCount(999, 1000, 8), 1u);
     EXPECT_EQ(StretchCount(1u << 30, 1000, 1), 1u);
     testing_support::OneProcessor pin;
