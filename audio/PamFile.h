@@ -19,7 +19,10 @@
 // first item that reaches its position.
 #pragma once
 
+#include <functional>
+
 #include "audio/EamFile.h"
+#include "audio/PitchShift.h"
 
 class C_PamFile : public C_EamFile {
 public:
@@ -28,12 +31,27 @@ public:
     // The 2-bit field a period's mark byte (a generator's copy count) is stored as.
     static uint8_t MarkField(uint8_t mark);
 
+    // Saves as every container does, then lets go of the codes and periods the save kept.
+    int Save(const char* path) override;
+
 protected:
-    bool SourceInPieces() const override { return false; }  // the coder reads m_work whole
+    // Codes the sound and finds its periods; the items and the decoded words are made from the
+    // packed codes as the file is written (decoded again front to back), so neither is held.
     bool WriteData() override;
+    size_t StreamBytes() const override { return m_streamBytes; }
+    bool WriteStream(platform::SafeReplace& out) override;
+    size_t DecodedWords() const override { return m_count; }
+    bool WriteDecoded(platform::SafeReplace& out) override;
 
 private:
-    void WriteItem(bool period, uint32_t first, uint32_t length, const uint8_t* marks);
-    std::vector<uint8_t> m_codes;   // one code per sample
-    std::vector<uint8_t> m_steps;   // step index after each sample
+    class C_CodeWalk;
+    // Makes the items in order, handing each one's bytes to `take` (false: stop); false, with
+    // m_lastError for a period that is too long, when it stops.
+    bool MakeItems(const std::function<bool(const std::vector<uint8_t>& item)>& take);
+    void MakeItem(C_CodeWalk& walk, std::vector<uint8_t>& item, bool period, uint32_t first, uint32_t length,
+                  const uint8_t* marks);
+
+    std::vector<uint8_t> m_codes;      // the codec's packed codes, two to a byte
+    C_PitchShiftPeriodList m_periods;  // the periods found, with their marks
+    size_t m_streamBytes = 0;          // the items and the end byte
 };

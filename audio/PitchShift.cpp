@@ -14,23 +14,44 @@
 C_PitchShiftPCMGenerator::C_PitchShiftPCMGenerator(I_WavData* source, double ratio, bool keepOutput)
     : m_keep(keepOutput), m_ratio(ratio) {
     m_sourceCount = source->GetWavInfo()->GetSampleCount();
-    // The output holds ratio x twice the source's bytes; writes past it are dropped.
-    const uint32_t bytesPerSample = std::max<uint32_t>(source->GetWavInfo()->GetBytesPerSample(), 1);
-    const double bytes = std::max(ratio, 0.0) * source->GetDataSize() * 2.0;
-    m_capacity = static_cast<size_t>(bytes) / bytesPerSample;
+    m_capacity = Capacity(ratio, source->GetDataSize(), source->GetWavInfo()->GetBytesPerSample());
     if (!m_keep) return;
     m_source.resize(m_sourceCount);
     for (uint32_t i = 0; i < m_sourceCount; ++i) m_source[i] = source->GetBuffer()->GetSample(i, 0);
     m_output.reserve(std::min<size_t>(m_capacity, size_t{1} << 26));
 }
 
+C_PitchShiftPCMGenerator::C_PitchShiftPCMGenerator(uint32_t sourceCount, uint64_t dataBytes, uint32_t bytesPerSample,
+                                                   double ratio)
+    : m_sourceCount(sourceCount), m_capacity(Capacity(ratio, dataBytes, bytesPerSample)), m_keep(false),
+      m_ratio(ratio) {}
+
+size_t C_PitchShiftPCMGenerator::Capacity(double ratio, uint64_t dataBytes, uint32_t bytesPerSample) {
+    // The output holds ratio x twice the source's bytes; writes past it are dropped.
+    const double bytes = std::max(ratio, 0.0) * static_cast<double>(dataBytes) * 2.0;
+    return static_cast<size_t>(bytes) / std::max<uint32_t>(bytesPerSample, 1);
+}
+
+void C_PitchShiftPCMGenerator::PutRange(uint32_t first, uint32_t end) {
+    if (first >= end) return;
+    if (!m_keep) {
+        // Only the position moves, and never past the capacity (Put's count without its loop).
+        m_written = std::min(m_capacity, m_written + (end - first));
+        return;
+    }
+    for (uint32_t i = first; i < end; ++i) Put(i);
+}
+
 void C_PitchShiftPCMGenerator::CopyUpTo(uint32_t last) {
     if (last == 0) return;
-    for (; m_sourcePosition <= last && m_sourcePosition < m_sourceCount; ++m_sourcePosition) Put(m_sourcePosition);
+    const auto end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{last} + 1, m_sourceCount));
+    if (m_sourcePosition >= end) return;
+    PutRange(m_sourcePosition, end);
+    m_sourcePosition = end;
 }
 
 void C_PitchShiftPCMGenerator::RepeatRange(uint32_t first, uint32_t last) {
-    for (uint32_t i = first; i <= last && i < m_sourceCount; ++i) Put(i);
+    PutRange(first, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{last} + 1, m_sourceCount)));
 }
 
 int C_PitchShiftPCMGenerator::EmitPeriod(uint32_t end) {
@@ -59,7 +80,10 @@ int C_PitchShiftPCMGenerator::EmitPeriod(uint32_t end) {
 }
 
 const std::vector<int32_t>& C_PitchShiftPCMGenerator::Finish() {
-    for (; m_sourcePosition < m_sourceCount; ++m_sourcePosition) Put(m_sourcePosition);
+    if (m_sourcePosition < m_sourceCount) {
+        PutRange(m_sourcePosition, m_sourceCount);
+        m_sourcePosition = m_sourceCount;
+    }
     return m_output;
 }
 
@@ -76,17 +100,48 @@ void C_PCMPitchShift::SetParameters(double ratio, int32_t minPeriod, int32_t max
     m_threshold = threshold;
 }
 
-double C_PCMPitchShift::ComparePeriods(uint32_t a, uint32_t b, uint32_t n) const {
-    uint32_t difference = 0, level = 0;
+namespace {
+
+// Samples an analysis from a reader holds beyond the ones a position needs.
+constexpr uint32_t kAnalysisWindow = 64 * 1024;
+
+}  // namespace
+
+uint32_t C_PCMPitchShift::LevelSum(uint32_t from, uint32_t to) const {
+    const int32_t* x = At(from);
+    uint32_t sum = 0;
+    // |x| in 32 bits (2^31 for the lowest value), as the 64-bit absolute value cut to 32 bits.
+    for (uint32_t i = 0; i < to - from; ++i) sum += x[i] < 0 ? 0u - static_cast<uint32_t>(x[i]) : static_cast<uint32_t>(x[i]);
+    return sum;
+}
+
+// Built for the vector units the processor has (integer sums: the same on each).
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+uint32_t C_PCMPitchShift::DifferenceSum(uint32_t a, uint32_t b, uint32_t n) const {
+    const int32_t* x = At(a);
+    const int32_t* y = At(b);
+    uint32_t sum = 0;
+    // |x - y| is below 2^32, so x - y in 32 bits, negated where x < y, is exact. Without a
+    // branch, so that the loop runs in vector lanes.
     for (uint32_t i = 0; i < n; ++i) {
-        difference += static_cast<uint32_t>(std::abs(int64_t{m_analysed[a + i]} - m_analysed[b + i]));
-        level += static_cast<uint32_t>(std::abs(int64_t{m_analysed[a + i]}));
+        const uint32_t d = static_cast<uint32_t>(x[i]) - static_cast<uint32_t>(y[i]);
+        const uint32_t negative = 0u - static_cast<uint32_t>(x[i] < y[i]);
+        sum += (d ^ negative) - negative;
     }
-    if (n < 120 || level / n > 128) {
+    return sum;
+}
+
+double C_PCMPitchShift::Verdict(uint32_t difference, uint32_t level, uint32_t n) {
+    // level / n > 128 (a mean level above 128) without the division: level >= 129 n.
+    if (n < 120 || uint64_t{level} >= 129 * uint64_t{n}) {
         if (level == 0) return std::numeric_limits<double>::quiet_NaN();  // never below a threshold
         return double(difference) / level * 100.0;
     }
     return 0.0;
+}
+
+double C_PCMPitchShift::ComparePeriods(uint32_t a, uint32_t b, uint32_t n) const {
+    return Verdict(DifferenceSum(a, b, n), LevelSum(a, a + n), n);
 }
 
 void C_PCMPitchShift::FindPeriods(const int32_t* samples, uint32_t n, I_ProgressCallback* progress) {
@@ -95,7 +150,37 @@ void C_PCMPitchShift::FindPeriods(const int32_t* samples, uint32_t n, I_Progress
 
 void C_PCMPitchShift::FindPeriods(std::vector<int32_t>&& samples, I_ProgressCallback* progress) {
     m_analysed = std::move(samples);
-    const auto n = static_cast<uint32_t>(m_analysed.size());
+    m_analysedFirst = 0;
+    FindPeriodsIn(static_cast<uint32_t>(m_analysed.size()), [](uint32_t, uint32_t) {}, progress);
+}
+
+void C_PCMPitchShift::FindPeriods(uint32_t count, const SampleReader& read, I_ProgressCallback* progress) {
+    m_analysed.clear();
+    m_analysedFirst = 0;
+    uint32_t end = 0;  // the samples read so far
+    auto hold = [&](uint32_t p, uint32_t span) {
+        const uint64_t needed = uint64_t{p} + span;
+        if (needed <= end) return;
+        // The window moves up to p, keeping what it holds from there, and is read on to
+        // kAnalysisWindow samples past p.
+        uint32_t from = end;
+        if (p >= end) {
+            m_analysed.clear();
+            from = p;
+        } else {
+            m_analysed.erase(m_analysed.begin(), m_analysed.begin() + (p - m_analysedFirst));
+        }
+        m_analysedFirst = p;
+        const auto to = static_cast<uint32_t>(std::min<uint64_t>(count, std::max<uint64_t>(needed, uint64_t{p} + kAnalysisWindow)));
+        m_analysed.resize(to - p);
+        read(from, to - from, m_analysed.data() + (from - p));
+        end = to;
+    };
+    FindPeriodsIn(count, hold, progress);
+}
+
+void C_PCMPitchShift::FindPeriodsIn(uint32_t n, const std::function<void(uint32_t p, uint32_t span)>& hold,
+                                    I_ProgressCallback* progress) {
     m_periods.clear();
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
@@ -105,15 +190,22 @@ void C_PCMPitchShift::FindPeriods(std::vector<int32_t>&& samples, I_ProgressCall
         agent.Finish(0);
         return;
     }
+    // The candidates at p compare samples [p, p + span); none when there is no candidate.
+    const uint32_t span = m_maxPeriod > m_minPeriod ? 2 * static_cast<uint32_t>(m_maxPeriod) : 0;
     // The back-off step is not taken: with the default parameters it never applies.
     uint32_t p = 0, reported = 0;
     while (p < limit) {
         agent.Step(p - reported);
         reported = p;
+        if (span > 0) hold(p, span);
         bool matched = false;
+        // The level of the window at p grows with the candidate: only its new samples are added.
+        uint32_t level = 0, summed = 0;
         for (int32_t c = m_minPeriod; c < m_maxPeriod; c += m_periodStep) {
             const auto length = static_cast<uint32_t>(c);
-            if (ComparePeriods(p, p + length, length) < m_threshold) {
+            level += LevelSum(p + summed, p + length);
+            summed = length;
+            if (Verdict(DifferenceSum(p, p + length, length), level, length) < m_threshold) {
                 m_periods.emplace_back(static_cast<uint32_t>(m_periods.size()), p, p + length - 1);
                 p += length;
                 matched = true;

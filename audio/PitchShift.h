@@ -8,12 +8,15 @@
 //   shifter.ProcessFile("in.wav", "out.wav", RT_WAV, nullptr);
 //
 // Direct use (the stretched ADPCM file does this): FindPeriods once, then one generator per ratio
-// with GeneratePeriods storing each period's copy count in its mark at an index.
+// with GeneratePeriods storing each period's copy count in its mark at an index. A long sound
+// may be analysed from a reader that hands its samples out piece by piece, and the generators
+// may only count positions, so that neither holds the sound.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "audio/ResType.h"
@@ -48,6 +51,10 @@ public:
     // With keepOutput false only the positions are kept (the periods' marks need no samples):
     // no copy of the source and no output are held, and Finish answers an empty list.
     C_PitchShiftPCMGenerator(I_WavData* source, double ratio, bool keepOutput = true);
+    // A pass that only counts positions over a source of `sourceCount` samples held in
+    // `dataBytes` bytes, `bytesPerSample` to a sample: the positions and marks of a pass over
+    // such a sound with keepOutput false.
+    C_PitchShiftPCMGenerator(uint32_t sourceCount, uint64_t dataBytes, uint32_t bytesPerSample, double ratio);
     virtual ~C_PitchShiftPCMGenerator() = default;
 
     // Copies the source from the source position up to `last` inclusive (nothing for 0).
@@ -66,12 +73,16 @@ public:
     uint32_t SourceCount() const { return m_sourceCount; }
 
 private:
+    // The output samples a pass may write: ratio x twice the source's bytes.
+    static size_t Capacity(double ratio, uint64_t dataBytes, uint32_t bytesPerSample);
     // Writes source sample `index` to the output.
     void Put(uint32_t index) {
         if (m_written >= m_capacity) return;
         if (m_keep) m_output.push_back(m_source[index]);
         ++m_written;
     }
+    // Writes source samples [first, end) to the output.
+    void PutRange(uint32_t first, uint32_t end);
 
     std::vector<int32_t> m_source;
     std::vector<int32_t> m_output;
@@ -112,11 +123,17 @@ public:
 
     // The window difference of n samples at a and b, in percent of the level at a; 0 for a
     // window of 120 or more samples whose mean level is at most 128 (silence).
+    // After an analysis from a reader, a and b + n lie in the last window it held.
     double ComparePeriods(uint32_t a, uint32_t b, uint32_t n) const;
     // Cuts the n samples into periods (the list is replaced).
     void FindPeriods(const int32_t* samples, uint32_t n, I_ProgressCallback* progress);
     // The same, keeping `samples` themselves (no copy).
     void FindPeriods(std::vector<int32_t>&& samples, I_ProgressCallback* progress);
+    // Hands out samples [first, first + n) into `out` (room for n).
+    using SampleReader = std::function<void(uint32_t first, uint32_t n, int32_t* out)>;
+    // The same over `count` samples of `read`, which is asked for them front to back, each
+    // piece where the one before ended; only a window of them is held at a time.
+    void FindPeriods(uint32_t count, const SampleReader& read, I_ProgressCallback* progress);
     // Runs the generator over the period list, storing each period's result in mark `mark`.
     void GeneratePeriods(C_PitchShiftPCMGenerator& generator, uint32_t n, int mark);
 
@@ -132,7 +149,22 @@ protected:
     int32_t m_backOff = 10;
     double m_threshold = 50.0;
     C_PitchShiftPeriodList m_periods;
-    std::vector<int32_t> m_analysed;
+    std::vector<int32_t> m_analysed;  // the analysed samples from m_analysedFirst on
+    uint32_t m_analysedFirst = 0;
+
+private:
+    // Cuts the `count` samples into periods; `hold(p, span)` makes samples [p, p + span) lie in
+    // m_analysed first (it is never asked for a p below an earlier one).
+    void FindPeriodsIn(uint32_t count, const std::function<void(uint32_t p, uint32_t span)>& hold,
+                       I_ProgressCallback* progress);
+    // The analysed sample at a position of the sound.
+    const int32_t* At(uint32_t position) const { return m_analysed.data() + (position - m_analysedFirst); }
+    // Sums of |x| over samples [from, to) and of |x(a + i) - x(b + i)| over i < n, in 32 bits
+    // as ComparePeriods takes them.
+    uint32_t LevelSum(uint32_t from, uint32_t to) const;
+    uint32_t DifferenceSum(uint32_t a, uint32_t b, uint32_t n) const;
+    // ComparePeriods' answer for the sums of a window of n samples.
+    static double Verdict(uint32_t difference, uint32_t level, uint32_t n);
 };
 
 class C_PCMSimpleAlgorithm : public C_PCMPitchShift {

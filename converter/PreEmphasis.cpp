@@ -5,7 +5,6 @@
 #include <complex>
 #include <cstring>
 #include <memory>
-#include <semaphore>
 #include <vector>
 
 #include "common/LeBytes.h"
@@ -338,16 +337,16 @@ private:
     // than wait for ever on the joins of workers blocked on the ring.
     void RunPipelined(bool tailApart) noexcept {
         std::vector<S_LowpassBlock> ring(kSlots);
-        std::counting_semaphore<kSlots> empty(kSlots), headDone(0), tailDone(0);
+        platform::Semaphore empty(kSlots), headDone(0), tailDone(0);
         const auto tail = [&](S_LowpassBlock& block) {
             RunWavefront(*m_tail, E_Part::Tail, block.low.data(), block.runs, 0, block.low.data());
         };
         platform::JoiningThreads workers;  // joined when the passes are through
         const bool headApart = workers.Start([&] {
             for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                empty.acquire();
+                empty.Acquire();
                 ring[slot].end = !Lowpass(ring[slot], E_Part::Head);
-                headDone.release();
+                headDone.Release();
                 if (ring[slot].end) return;
             }
         });
@@ -358,19 +357,19 @@ private:
         }
         tailApart = tailApart && workers.Start([&] {  // else the tail runs here
             for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                headDone.acquire();
+                headDone.Acquire();
                 if (!ring[slot].end) tail(ring[slot]);
-                tailDone.release();
+                tailDone.Release();
                 if (ring[slot].end) return;
             }
         });
         for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-            (tailApart ? tailDone : headDone).acquire();
+            (tailApart ? tailDone : headDone).Acquire();
             S_LowpassBlock& block = ring[slot];
             if (block.end) break;
             if (!tailApart) tail(block);
             Decimate(block);
-            empty.release();
+            empty.Release();
         }
     }
 

@@ -3,6 +3,7 @@
 // sample-block driver handing its samples back, and audiotool pitch on a speech clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -131,18 +132,65 @@ TEST(PitchShift, APassThatOnlyCountsGivesTheSameMarksAndPositions) {
     const std::vector<int32_t> v = Values(sound.get());
     shifter.FindPeriods(v.data(), 4000, nullptr);
     ASSERT_FALSE(shifter.Periods().empty());
-    for (double ratio : {0.5, 0.9, 1.0, 1.4, 2.0, 3.0}) {
+    for (double ratio : {0.0, 0.2, 0.5, 0.9, 1.0, 1.4, 2.0, 3.0}) {
         SCOPED_TRACE(ratio);
         C_PitchShiftPCMGenerator full(sound.get(), ratio);
         shifter.GeneratePeriods(full, 4000, 0);
+        // Counting over the sound, or over its sizes alone.
         C_PitchShiftPCMGenerator counting(sound.get(), ratio, false);
         shifter.GeneratePeriods(counting, 4000, 1);
-        for (const C_PitchShiftPeriod& p : shifter.Periods()) EXPECT_EQ(p.GetMark(1), p.GetMark(0)) << p.GetStart();
-        EXPECT_EQ(counting.OutputPosition(), full.OutputPosition());
-        EXPECT_EQ(counting.SourcePosition(), full.SourcePosition());
-        EXPECT_EQ(counting.SourceCount(), 4000u);
+        C_PitchShiftPCMGenerator bare(4000, sound->GetDataSize(), 2, ratio);
+        shifter.GeneratePeriods(bare, 4000, 2);
+        for (const C_PitchShiftPeriod& p : shifter.Periods()) {
+            EXPECT_EQ(p.GetMark(1), p.GetMark(0)) << p.GetStart();
+            EXPECT_EQ(p.GetMark(2), p.GetMark(0)) << p.GetStart();
+        }
+        for (C_PitchShiftPCMGenerator* g : {&counting, &bare}) {
+            EXPECT_EQ(g->OutputPosition(), full.OutputPosition());
+            EXPECT_EQ(g->SourcePosition(), full.SourcePosition());
+            EXPECT_EQ(g->SourceCount(), 4000u);
+        }
         EXPECT_TRUE(counting.Finish().empty());
+        EXPECT_TRUE(bare.Finish().empty());
         EXPECT_EQ(full.Finish().size(), counting.OutputPosition());
+        EXPECT_EQ(bare.OutputPosition(), counting.OutputPosition());
+    }
+}
+
+TEST(PitchShift, AnalysisFromAReaderFindsThePeriodsOfTheWholeArray) {
+    // Many analysis windows of a speech-like sound. Parameters: the defaults, a skip that jumps
+    // past what the window holds, and candidates longer than a window (with a threshold that
+    // lets them match).
+    constexpr uint32_t n = 300000;
+    const std::vector<int32_t> v = SpeechLike(n);
+    const struct {
+        int32_t minPeriod, maxPeriod, step, skip;
+        double threshold;
+    } cases[] = {{40, 150, 1, 5, 50.0}, {40, 150, 3, 70000, 50.0}, {39990, 40000, 1, 20000, 150.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skip);
+        C_PCMSimpleAlgorithm whole, windowed;
+        whole.SetParameters(1.0, c.minPeriod, c.maxPeriod, c.step, c.skip, 10, c.threshold);
+        windowed.SetParameters(1.0, c.minPeriod, c.maxPeriod, c.step, c.skip, 10, c.threshold);
+        whole.FindPeriods(v.data(), n, nullptr);
+        // The reader is asked front to back and never again for what it handed out.
+        uint32_t next = 0;
+        bool ordered = true;
+        windowed.FindPeriods(
+            n,
+            [&](uint32_t first, uint32_t count, int32_t* out) {
+                ordered = ordered && first >= next && first + count <= n;
+                std::copy_n(v.begin() + first, count, out);
+                next = first + count;
+            },
+            nullptr);
+        EXPECT_TRUE(ordered);
+        ASSERT_EQ(windowed.Periods().size(), whole.Periods().size());
+        for (size_t i = 0; i < whole.Periods().size(); ++i) {
+            ASSERT_EQ(windowed.Periods()[i].GetStart(), whole.Periods()[i].GetStart()) << i;
+            ASSERT_EQ(windowed.Periods()[i].GetEnd(), whole.Periods()[i].GetEnd()) << i;
+        }
+        EXPECT_GT(whole.Periods().size(), c.skip == 5 ? 1000u : 3u);
     }
 }
 

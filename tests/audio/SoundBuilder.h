@@ -2,6 +2,7 @@
 // stored frame by frame. Values are encoded here independently of the buffer under test.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -115,5 +116,23 @@ struct SoundRef {
     I_WavData* get() const { return sound; }
     I_WavData* sound;
 };
+
+// n signed 16-bit values like a long stretch of speech, in parts of 10,000 samples: two voiced
+// (two harmonics, the pitch period moving between 20 and 110 samples), loud noise that repeats no
+// period, silence; and again.
+inline std::vector<int32_t> SpeechLike(uint32_t n) {
+    std::vector<int32_t> v(n);
+    uint32_t seed = 7;
+    double phase = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        phase += 2 * M_PI / (65 + 45 * std::sin(i / 17000.0));
+        const uint32_t part = (i / 10000) % 4;
+        v[i] = part == 3   ? 0
+               : part == 2 ? static_cast<int32_t>((seed >> 16) % 30001) - 15000
+                           : static_cast<int32_t>(std::lround(9000 * std::sin(phase) + 3000 * std::sin(2 * phase + 1)));
+    }
+    return v;
+}
 
 }  // namespace sound_builder

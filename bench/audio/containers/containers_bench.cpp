@@ -1,7 +1,8 @@
 // Container writers' speed in samples per second: one minute of 16 kHz speech-like sound (a
 // vowel-like harmonic series with a moving pitch and syllable-rate loudness, and a pause every
 // few seconds that silence detection finds) saved as "WMPM" (id 6), "WPC8" (id 8), "WAPM" with
-// the NewADPCM coder (id 5) and "WAP6" (id 14), and through the plain path of ids 1, 3, 4, 7 and 13
+// the NewADPCM coder (id 5), "WAP6" (id 14) and the pitch-period ADPCM file "WPAM" (id 24), and
+// through the plain path of ids 1, 3, 4, 7 and 13
 // ("WPCM", "WADM", "WMDM", "WMD5", scrambled "WPCM"), beside the memory-pass floor (one copy of the
 // minute's bytes) in the same run.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 
 #include "audio/ApmFile.h"
 #include "audio/MpmFile.h"
+#include "audio/PamFile.h"
 #include "audio/PcmContainerFiles.h"
 #include "audio/SrcFile.h"
 #include "audio/WamFile.h"
@@ -88,3 +90,4 @@ BENCHMARK(Save<C_MpmFile>)->Name("SaveMpm_id6")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_Pc8File>)->Name("SavePc8_id8")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_NewApmFile>)->Name("SaveNewApm_id5")->Unit(benchmark::kMillisecond);
 BENCHMARK(Save<C_Apm6BitFile>)->Name("SaveApm6Bit_id14")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<C_PamFile>)->Name("SavePam_id24")->Unit(benchmark::kMillisecond);

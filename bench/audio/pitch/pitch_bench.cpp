@@ -1,7 +1,10 @@
 // Pitch-period stretching over one minute of 16 kHz speech (a speech clip repeated): the period
-// analysis (FindPeriods) and one generator pass at ratio 2.0 and at 0.5, in samples per second.
+// analysis (FindPeriods) of the whole array and read in pieces, and one generator pass at ratio
+// 2.0 and at 0.5, in samples per second, beside the memory-pass floor (one copy of the minute's
+// samples) in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +37,17 @@ struct Minute {
     ~Minute() { sound->Release(); }
 };
 
+// The memory-pass floor: one copy of the minute's samples, as the analysis must at least read them.
+void BM_CopyFloor(benchmark::State& state) {
+    Minute minute;
+    for (auto _ : state) {
+        std::vector<int32_t> copy(minute.samples);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMinute);
+}
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
+
 void BM_FindPeriods(benchmark::State& state) {
     Minute minute;
     C_PCMSimpleAlgorithm shifter;
@@ -45,6 +59,21 @@ void BM_FindPeriods(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMinute);
 }
 BENCHMARK(BM_FindPeriods)->Unit(benchmark::kMillisecond);
+
+void BM_FindPeriodsFromReader(benchmark::State& state) {
+    Minute minute;
+    C_PCMSimpleAlgorithm shifter;
+    const auto read = [&minute](uint32_t first, uint32_t n, int32_t* out) {
+        std::copy_n(minute.samples.begin() + first, n, out);
+    };
+    for (auto _ : state) {
+        shifter.FindPeriods(kMinute, read, nullptr);
+        benchmark::DoNotOptimize(shifter.Periods().size());
+    }
+    state.counters["periods"] = static_cast<double>(shifter.Periods().size());
+    state.SetItemsProcessed(state.iterations() * kMinute);
+}
+BENCHMARK(BM_FindPeriodsFromReader)->Unit(benchmark::kMillisecond);
 
 void BM_GeneratorPass(benchmark::State& state) {
     Minute minute;
