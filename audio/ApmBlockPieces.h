@@ -33,8 +33,9 @@ namespace apm_blocks {
 // state the chain had there, which gives the steps a fresh decode of all the codes gives; the
 // source pieces need nothing before them. So the bytes are the same whatever the timing.
 // A codec that decodes from a state given and sets the step index from its code log at every 512
-// codes (NewADPCM) needs no chain: each piece starts with the log's step and the value that the
-// sums of the pieces before it give, each sum decoded apart first. A codec whose encoder left the
+// codes (NewADPCM) needs no chain: each piece starts with the log's step and the value before it,
+// which its coder marked, or else the sums of the pieces before it give, each sum decoded apart
+// first. A codec whose encoder left the
 // state expected at the pieces' starts (6-bit) has its pieces decoded apart from those; the
 // calling thread takes a piece only when it started from the state the piece before ended with,
 // and decodes it again from that state itself when not.
@@ -48,6 +49,7 @@ public:
         c.DecodeFromState(nullptr, 0u, 0u, nullptr, nullptr, state, state);
     };
     static constexpr bool kMarked = kResumes && requires(const Codec& c) { c.DecodeMarks(); };
+    static constexpr bool kValueMarked = requires(const Codec& c) { c.ValueMarks(); };
 
     // `tracer` makes a fresh codec of the coding class (for a trace decoded again).
     C_BlockPieces(Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount, const uint8_t* log,
@@ -66,7 +68,10 @@ public:
           m_apart(kDecodesFromState && log != nullptr),
           m_marked(!m_apart && !log && HasMarks(codec)),
           m_next(m_apart || m_marked ? 0 : m_codePieces) {
-        if (m_apart) m_sums.resize(m_codePieces);
+        if (m_apart) {
+            m_sums.resize(m_codePieces);
+            if (TakeValueMarks(codec)) m_nextSum = m_summed = m_codePieces;
+        }
     }
 
     // Calls writeLead (what comes before the blocks), then writes every piece in order, made from
@@ -128,6 +133,19 @@ private:
 
     static bool HasMarks(const Codec& codec) {
         if constexpr (kMarked) return !codec.DecodeMarks().empty();
+        return false;
+    }
+    // Decoded apart: the value every piece starts with, from the values its coder's walk over
+    // the codes marked; false (nothing taken) when a piece starts where no mark is.
+    bool TakeValueMarks(const Codec& codec) {
+        if constexpr (kValueMarked) {
+            constexpr uint32_t every = kBigPiece / Codec::kValueMarkEvery;
+            static_assert(every * Codec::kValueMarkEvery == kBigPiece, "pieces start on marks");
+            const auto& marks = codec.ValueMarks();
+            if (m_codePieces == 0 || size_t{m_codePieces - 1} * every >= marks.size()) return false;
+            for (uint32_t piece = 0; piece < m_codePieces; ++piece) m_sums[piece] = marks[size_t{piece} * every];
+            return true;
+        }
         return false;
     }
     // The state the encoder left for the start of `piece` (Reset's for the first).

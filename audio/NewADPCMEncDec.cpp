@@ -1,6 +1,7 @@
 #include "audio/NewADPCMEncDec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "audio/SpeechKernels.h"
@@ -140,6 +141,21 @@ int64_t WalkSteps(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step,
     return sum;
 }
 
+// WalkSteps, also telling mark(k, sum) the sum of the deltas before code k for every k in
+// (from, to] that is a multiple of `every`.
+template <class Mark>
+int64_t WalkStepsMarked(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step, uint8_t* log, uint32_t every,
+                        Mark mark) {
+    int64_t sum = 0;
+    for (uint32_t at = from; at < to;) {
+        const auto next = static_cast<uint32_t>(std::min<uint64_t>(to, (uint64_t{at} / every + 1) * every));
+        sum += WalkSteps(nibbles, at, next, step, log);
+        if (next % every == 0) mark(next, sum);
+        at = next;
+    }
+    return sum;
+}
+
 // The step index after a code rises or stays with the index before it (an added step, clamped),
 // so once the walks from the lowest and the highest index meet, a walk from any index is there
 // too. The place after `from` where they meet (`to` when they do not), with the index there.
@@ -159,14 +175,16 @@ uint32_t WalksMeet(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step
 // side by side: part 0 from the true state; each later part from where the walks from every index
 // meet in it (WalksMeet). Then, in order, the true walk covers each part up to that place, where
 // it has the part's state: the log, the step index and the value are the one walk's, whatever the
-// timing. A part whose walks never meet (or that found no thread) is walked whole in order.
+// timing. A part whose walks never meet is walked whole in order. `marks[k / every]` receives the
+// value before code k for every k in (first, first + count] that is a multiple of `every`.
 void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, unsigned parts, int& step,
-                      int32_t& value, uint8_t* log) {
+                      int32_t& value, uint8_t* log, uint32_t every, std::vector<int32_t>& marks) {
     struct S_Part {
         uint32_t start = 0, end = 0;
         uint32_t met = 0;  // the codes [met, end) are walked and logged, their sum and end index below
         int64_t sum = 0;
         int endStep = 0;
+        std::vector<std::pair<uint32_t, int64_t>> marks;  // (k, the sum from met to code k)
     };
     std::vector<S_Part> part(std::max(1u, parts));
     for (size_t j = 0; j < part.size(); ++j) {
@@ -178,30 +196,46 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
         int at = 0;
         const uint32_t met = WalksMeet(nibbles, p.start, p.end, at);
         if (met == p.end) return;
-        p.sum = WalkSteps(nibbles, met, p.end, at, log);
+        p.sum = WalkStepsMarked(nibbles, met, p.end, at, log, every,
+                                [&](uint32_t k, int64_t sum) { p.marks.emplace_back(k, sum); });
         p.endStep = at;
         p.met = met;
     };
     {
+        // The later parts go to a thread per processor, each taking the next part left; the
+        // calling thread walks the first and then helps.
+        std::atomic<size_t> next{1};
+        auto runLater = [&] {
+            for (size_t j = next++; j < part.size(); j = next++) walkLater(part[j]);
+        };
+        const auto processors = static_cast<size_t>(std::max(1, platform::UsableProcessors()));
         platform::JoiningThreads threads;
-        for (size_t j = 1; j < part.size(); ++j)
-            if (!threads.Start([&, j] { walkLater(part[j]); })) break;  // the rest is walked in order
+        for (size_t t = 1; t < std::min(part.size(), processors); ++t)
+            if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest
         S_Part& p0 = part[0];
         int at = step;
-        p0.sum = WalkSteps(nibbles, p0.start, p0.end, at, log);
+        p0.sum = WalkStepsMarked(nibbles, p0.start, p0.end, at, log, every,
+                                 [&](uint32_t k, int64_t sum) { p0.marks.emplace_back(k, sum); });
         p0.endStep = at;
         p0.met = p0.start;
+        runLater();
     }
     // The deltas are added as the one walk's int32 value would wrap.
+    const auto wrapped = [](uint64_t sum) { return static_cast<int32_t>(static_cast<uint32_t>(sum)); };
+    marks.assign((uint64_t{first} + count) / every + 1, 0);
     uint64_t total = static_cast<uint32_t>(value);
     for (const S_Part& p : part) {
-        total += static_cast<uint64_t>(WalkSteps(nibbles, p.start, p.met, step, log));
+        const uint64_t before = total;
+        total += static_cast<uint64_t>(WalkStepsMarked(nibbles, p.start, p.met, step, log, every, [&](uint32_t k, int64_t sum) {
+            marks[k / every] = wrapped(before + static_cast<uint64_t>(sum));
+        }));
+        for (const auto& [k, sum] : p.marks) marks[k / every] = wrapped(total + static_cast<uint64_t>(sum));
         if (p.met < p.end) {
             total += static_cast<uint64_t>(p.sum);
             step = p.endStep;
         }
     }
-    value = static_cast<int32_t>(static_cast<uint32_t>(total));
+    value = wrapped(total);
 }
 
 // Long sounds are coded in stretches side by side (StretchCoding.h), on the kernel's chunk grid.
@@ -299,6 +333,7 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
     Init(sampleCount, flags);
     // One entry per code: the lead-in, one code per sample and the end sequence.
     NewCodeLog(static_cast<size_t>(sampleCount) + kLeadInCodes + kEndSequenceMax);
+    m_valueMarks.clear();
     if (out == nullptr) return 0;
 
     uint32_t codeIndex = 0;
@@ -329,7 +364,8 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
         const uint64_t end = uint64_t{codeIndex} + sampleCount;
         uint8_t* log = m_codeLog.size() >= end ? m_codeLog.data() : nullptr;
         int step = m_blockStep;
-        WalkStepsInParts(out, codeIndex, sampleCount, stretches, step, m_blockValue, log);
+        WalkStepsInParts(out, codeIndex, sampleCount, stretches, step, m_blockValue, log, kValueMarkEvery,
+                         m_valueMarks);
         m_blockStep = step;
         codeIndex += sampleCount;
         m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);

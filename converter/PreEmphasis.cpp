@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <semaphore>
 #include <vector>
 
 #include "common/LeBytes.h"
@@ -333,21 +334,24 @@ private:
     // here. Each pass goes round a ring of kSlots blocks from stage to stage, every stage taking
     // the passes in order, so the results are those of RunAlone. (The tail's share of the
     // lowpass is about what the triangle leaves idle: the triangle waits on its chain of
-    // roundings.) Nothing here throws; were anything to, the process stops (noexcept) rather
-    // than wait for ever on the joins of workers blocked on the ring.
+    // roundings.) A stage reads what it needs of a slot before handing the slot on: once handed
+    // on, the slot may already hold a later pass. Nothing here throws; were anything to, the
+    // process stops (noexcept) rather than wait for ever on the joins of workers blocked on the
+    // ring.
     void RunPipelined(bool tailApart) noexcept {
         std::vector<S_LowpassBlock> ring(kSlots);
-        platform::Semaphore empty(kSlots), headDone(0), tailDone(0);
+        std::counting_semaphore<kSlots> empty(kSlots), headDone(0), tailDone(0);
         const auto tail = [&](S_LowpassBlock& block) {
             RunWavefront(*m_tail, E_Part::Tail, block.low.data(), block.runs, 0, block.low.data());
         };
         platform::JoiningThreads workers;  // joined when the passes are through
         const bool headApart = workers.Start([&] {
             for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                empty.Acquire();
-                ring[slot].end = !Lowpass(ring[slot], E_Part::Head);
-                headDone.Release();
-                if (ring[slot].end) return;
+                empty.acquire();
+                const bool end = !Lowpass(ring[slot], E_Part::Head);
+                ring[slot].end = end;
+                headDone.release();
+                if (end) return;
             }
         });
         if (!headApart) {
@@ -357,19 +361,20 @@ private:
         }
         tailApart = tailApart && workers.Start([&] {  // else the tail runs here
             for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                headDone.Acquire();
-                if (!ring[slot].end) tail(ring[slot]);
-                tailDone.Release();
-                if (ring[slot].end) return;
+                headDone.acquire();
+                const bool end = ring[slot].end;
+                if (!end) tail(ring[slot]);
+                tailDone.release();
+                if (end) return;
             }
         });
         for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-            (tailApart ? tailDone : headDone).Acquire();
+            (tailApart ? tailDone : headDone).acquire();
             S_LowpassBlock& block = ring[slot];
             if (block.end) break;
             if (!tailApart) tail(block);
             Decimate(block);
-            empty.Release();
+            empty.release();
         }
     }
 

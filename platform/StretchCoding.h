@@ -23,6 +23,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -33,11 +34,19 @@
 
 #include "platform/Processors.h"
 
-// How many stretches a stream of `count` samples is coded in: one per core, at most `most`, each
-// at least `least` samples long (1: one run).
+// Stretches per thread: a processor that runs late (the machine is shared) then holds up a small
+// stretch, not a whole share of the stream.
+constexpr unsigned kStretchesPerThread = 4;
+
+// How many stretches a stream of `count` samples is coded in, each at least `least` samples long:
+// one per processor (at most `most`), and where the stream is long enough a few per processor in
+// whole rounds, so that each processor gets as many (1: one run, also on one processor).
 inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most) {
-    const auto cores = static_cast<unsigned>(platform::UsableProcessors());
-    return std::min({cores, most, std::max(1u, count / least)});
+    const unsigned threads = std::min(static_cast<unsigned>(std::max(1, platform::UsableProcessors())), most);
+    const unsigned fit = std::max(1u, count / least);
+    if (threads <= 1) return 1;
+    if (fit <= threads) return fit;
+    return threads * std::min(kStretchesPerThread, fit / threads);
 }
 
 struct NothingAtTheEnd {
@@ -118,18 +127,28 @@ bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& pl
         ok[j] = 1;
     };
     {
-        // Every thread is joined before the parts are looked at, also when the first part throws.
+        // The later parts go to as many threads as there are processors for them, each taking the
+        // next part left; the calling thread codes the first and then helps. Every thread is
+        // joined before the parts are looked at, also when the first part throws.
+        std::atomic<unsigned> next{1};
+        auto runLater = [&] {
+            for (unsigned j = next++; j < stretches; j = next++) {
+                try {
+                    later(j);
+                } catch (...) {
+                    ok[j] = 0;  // the part before codes this stretch
+                }
+            }
+        };
+        const auto processors = static_cast<unsigned>(std::max(1, platform::UsableProcessors()));
         platform::JoiningThreads threads;
-        for (unsigned j = 1; j < stretches; ++j)
-            if (!threads.Start([&, j] {
-                    try {
-                        later(j);
-                    } catch (...) {
-                        ok[j] = 0;  // the part before codes this stretch
-                    }
-                }))
-                break;  // no thread to be had: the parts before code the rest
-        if (!parts[0]->CodeTo(start[1])) return false;
+        for (unsigned t = 1; t < std::min(stretches, processors); ++t)
+            if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest
+        if (!parts[0]->CodeTo(start[1])) {
+            next = stretches;  // no use: the one run gave up
+            return false;
+        }
+        runLater();
     }
 
     // `truth` is the part whose state is the one-run state at start[j].

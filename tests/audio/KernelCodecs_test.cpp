@@ -14,6 +14,7 @@
 #include "audio/SpeechKernels.h"
 #include "audio/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
+#include "platform/Processors.h"
 #include "GoldenHash.h"
 #include "test_support.h"
 
@@ -340,6 +341,18 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
                 const int nibble = (at & 1) ? out[at / 2] & 15 : out[at / 2] >> 4;
                 ASSERT_EQ(nibble, oneRun.Codes()[k] & 15) << "sample " << k << ", flags " << flags;
                 ASSERT_EQ(codec.GetCodeLog()[at], oneRun.StepIndexes()[k]) << "sample " << k << ", flags " << flags;
+            }
+            // The values the walk marked are the block decoder's before those codes.
+            if (platform::UsableProcessors() > 1) {
+                EXPECT_FALSE(codec.ValueMarks().empty());
+            }
+            int32_t step = 0, value = 0;
+            uint32_t at = 0;
+            for (size_t m = 0; m < codec.ValueMarks().size(); ++m) {
+                const auto k = static_cast<uint32_t>(m * C_NewADPCMEncDec::kValueMarkEvery);
+                codec.DecodeFromState(out.data(), at, k - at, nullptr, nullptr, step, value);
+                at = k;
+                ASSERT_EQ(codec.ValueMarks()[m], value) << "code " << k << ", flags " << flags;
             }
             C_NewADPCMEncDec decoder;
             std::vector<uint16_t> back(2 * bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GoldenHash.h"
+#include "OneProcessor.h"
 #include "converter/PreEmphasis.h"
 
 namespace {
@@ -231,4 +232,26 @@ TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
         EXPECT_TRUE(one == three);
         EXPECT_TRUE(one == chosen);
     }
+}
+
+// Seven passes and the end: the end comes round to the ring slot of the second pass. On one
+// processor the three stages take turns, so now and then a stage is stopped just after handing a
+// pass on while the others run ahead and fill that slot again; every run must still end, with
+// the samples of one thread. (A stage that read its slot after handing it on stopped early here
+// about once in a thousand runs here and left the writer waiting for ever.)
+TEST(PreEmphasis, PipelinedFilterEndsWhenItsStagesTakeTurns) {
+    std::vector<int16_t> pcm(7 * 8192 - 100);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(20000.0 * std::sin(2 * kPi * 440 * static_cast<double>(i) / 16000.0));
+    std::vector<int16_t> one = pcm;
+    ApplyPreEmphasis(one.data(), one.size(), E_PreEmphasisThreads::One);
+    testing_support::OneProcessor pinned;
+    constexpr int kRuns = 200;  // a stage stopped at the wrong moment is rare: give it chances
+    int same = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        std::vector<int16_t> three = pcm;
+        ApplyPreEmphasis(three.data(), three.size(), E_PreEmphasisThreads::Three);
+        same += three == one;
+    }
+    EXPECT_EQ(same, kRuns);
 }

@@ -8,7 +8,10 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
+
+#include "OneProcessor.h"
 
 namespace {
 
@@ -56,27 +59,32 @@ TEST(StretchCoding, CodesAreThoseOfOneRunWhereverTheStretchesFallInStep) {
         const char* name;
         uint32_t zeroEvery;  // a zero in the input every this many samples (0: none)
     } cases[] = {{"in step at once", 3}, {"in step late", 1500}, {"never in step", 0}};
-    for (const Case& c : cases)
-        for (unsigned stretches : {2u, 3u, 5u}) {
-            std::vector<int> in(n);
-            for (uint32_t i = 0; i < n; ++i) in[i] = c.zeroEvery && i % c.zeroEvery == 0 ? 0 : static_cast<int>(i % 13 + 1);
-            std::vector<uint32_t> oneRun(n);
-            ToyState whole;
-            for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(whole.Code(in[i], oneRun[i]));
+    // More stretches than processors: the threads (or the calling thread alone) take them in turn.
+    for (bool pinned : {false, true}) {
+        for (const Case& c : cases)
+            for (unsigned stretches : {2u, 3u, 5u, 17u}) {
+                std::optional<testing_support::OneProcessor> pin;
+                if (pinned) pin.emplace();
+                std::vector<int> in(n);
+                for (uint32_t i = 0; i < n; ++i) in[i] = c.zeroEvery && i % c.zeroEvery == 0 ? 0 : static_cast<int>(i % 13 + 1);
+                std::vector<uint32_t> oneRun(n);
+                ToyState whole;
+                for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(whole.Code(in[i], oneRun[i]));
 
-            ToyState first;
-            std::vector<uint32_t> out(n, 0xFFFFFFFFu);
-            uint32_t endSum = 0;
-            ASSERT_TRUE(CodeInStretches(
-                n, stretches, 10, 300, 100,
-                [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
-                    return std::make_unique<ToyPart>(j == 0 ? &first : nullptr, in, origin, keepFrom, out);
-                },
-                [&](const ToyPart& end) { endSum = end.Sum(); }))
-                << c.name;
-            EXPECT_EQ(out, oneRun) << c.name << ", " << stretches << " stretches";
-            EXPECT_EQ(endSum, whole.sum) << c.name << ", " << stretches << " stretches";
-        }
+                ToyState first;
+                std::vector<uint32_t> out(n, 0xFFFFFFFFu);
+                uint32_t endSum = 0;
+                ASSERT_TRUE(CodeInStretches(
+                    n, stretches, 10, 300, 100,
+                    [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+                        return std::make_unique<ToyPart>(j == 0 ? &first : nullptr, in, origin, keepFrom, out);
+                    },
+                    [&](const ToyPart& end) { endSum = end.Sum(); }))
+                    << c.name;
+                EXPECT_EQ(out, oneRun) << c.name << ", " << stretches << " stretches, pinned " << pinned;
+                EXPECT_EQ(endSum, whole.sum) << c.name << ", " << stretches << " stretches, pinned " << pinned;
+            }
+    }
 }
 
 TEST(StretchCoding, AGivingUpPartOrAnUnsplittableStreamIsReported) {
@@ -130,4 +138,19 @@ TEST(StretchCoding, PhaseWindowAndFailingPartsStillGiveTheOneRun) {
         EXPECT_EQ(out, oneRun) << c.name;
         EXPECT_EQ(endSum, whole.sum) << c.name;
     }
+}
+
+// A few stretches per processor in whole rounds, none shorter than asked; one run on one processor.
+TEST(StretchCoding, StretchCountFollowsTheProcessorsAndTheLength) {
+    const unsigned threads = std::min(static_cast<unsigned>(platform::UsableProcessors()), 8u);
+    if (threads > 1) {
+        EXPECT_EQ(StretchCount(1u << 30, 1000, 8), threads * kStretchesPerThread);
+        EXPECT_EQ(StretchCount(1000 * (2 * threads + 1), 1000, 8), 2 * threads);  // whole rounds
+        EXPECT_EQ(StretchCount(1000 * threads - 1, 1000, 8), threads - 1);
+    }
+    EXPECT_EQ(StretchCount(999, 1000, 8), 1u);
+    EXPECT_EQ(StretchCount(1u << 30, 1000, 1), 1u);
+    testing_support::OneProcessor pin;
+    ASSERT_TRUE(pin.Pinned());
+    EXPECT_EQ(StretchCount(1u << 30, 1000, 8), 1u);
 }
