@@ -116,8 +116,7 @@ bool C_ClpFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int m
     // Whole frames are coded where they lie (in the held sound, or as read from it); only a run
     // that ends the sound inside a frame is copied and padded.
     std::vector<uint16_t> read;
-    const uint16_t* words = HeldWords(first, length);
-    const int16_t* samples = reinterpret_cast<const int16_t*>(words ? words : RunAt(first, length, read));
+    const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first, length, read));
     std::vector<int16_t> run;
     if (length % frame != 0) {
         run = PadToFrames(samples, length, frame);

@@ -10,6 +10,7 @@
 #include "common/CUDllFile.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "platform/TempFile.h"
 
 namespace {
@@ -47,15 +48,6 @@ private:
     platform::WindowHandle m_owner;
     ModuleHandle m_module;
 };
-
-struct FileCloser {
-    std::FILE* file;
-    ~FileCloser() {
-        if (file) std::fclose(file);
-    }
-};
-
-bool ReadExactly(std::FILE* in, uint8_t* data, size_t size) { return std::fread(data, 1, size, in) == size; }
 
 // The events of the frame [position, end] from index e on (those before it skipped), as a mark
 // block of at most three whose head is `head` | (count - 1) << countShift; e moves past every
@@ -206,21 +198,20 @@ int C_WlpcFile::DecodeFrameFile(const char* path, int mode, int16_t* samples, ui
 int C_WlpcFile::ConvertFrames(const char* framePath, const char* outPath, int mode, uint32_t start, uint32_t count,
                               const S_McmdEntry* events, int eventCount) {
     m_pending = false;
-    FileCloser out{std::fopen(outPath, "wb")};
-    if (!out.file) return 0;
-    FileCloser frames{std::fopen(framePath, "rb")};
-    if (!frames.file) return 0;
+    platform::FilePtr out(std::fopen(outPath, "wb"));
+    if (!out) return 0;
+    platform::FilePtr frames(std::fopen(framePath, "rb"));
+    if (!frames) return 0;
     m_framePath = framePath;
-    int result = CopyFrames(frames.file, out.file, mode, start, count, events, eventCount);
-    if (std::fclose(out.file) != 0) result = 0;
-    out.file = nullptr;
+    int result = CopyFrames(frames.get(), out.get(), mode, start, count, events, eventCount);
+    if (std::fclose(out.release()) != 0) result = 0;
     return result;
 }
 
 int C_WlpcFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start, uint32_t,
                            const S_McmdEntry* events, int eventCount) {
     uint8_t header[kWlpcHeaderSize];
-    if (!ReadExactly(frames, header, sizeof header)) return 0;
+    if (!platform::ReadExactly(frames, header, sizeof header)) return 0;
     const uint16_t longBytes = le::Get16(header + 1), shortBytes = le::Get16(header + 3),
                    samples = le::Get16(header + 5);
     // A frame's byte 4 says whether it is long: the short part must hold it.
@@ -228,10 +219,10 @@ int C_WlpcFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t star
     std::vector<uint8_t> frame(longBytes);
     int e = 0;
     for (uint32_t position = start;; position += samples) {
-        if (!ReadExactly(frames, frame.data(), shortBytes)) return std::feof(frames) ? 1 : 0;
+        if (!platform::ReadExactly(frames, frame.data(), shortBytes)) return std::feof(frames) ? 1 : 0;
         size_t size = shortBytes;
         if (!(frame[4] & 0x08)) {
-            if (!ReadExactly(frames, frame.data() + shortBytes, size_t{longBytes} - shortBytes))
+            if (!platform::ReadExactly(frames, frame.data() + shortBytes, size_t{longBytes} - shortBytes))
                 return std::feof(frames) ? 1 : 0;
             size = longBytes;
         }
@@ -374,14 +365,14 @@ bool C_SbdFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int, 
 
 bool C_SbdFile::ReadFrameLength(std::FILE* lengths, uint32_t& words) {
     uint8_t b[2];
-    if (!ReadExactly(lengths, b, 2)) return false;
+    if (!platform::ReadExactly(lengths, b, 2)) return false;
     words = le::Get16(b);
     return true;
 }
 
 bool C_EsbFile::ReadFrameLength(std::FILE* lengths, uint32_t& words) {
     uint8_t b;
-    if (!ReadExactly(lengths, &b, 1)) return false;
+    if (!platform::ReadExactly(lengths, &b, 1)) return false;
     words = b;
     return true;
 }
@@ -412,13 +403,13 @@ bool C_EsbFile::WriteFrameBytes(std::FILE* out, const uint8_t* bytes, size_t siz
 int C_SbdFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start, uint32_t count,
                           const S_McmdEntry* events, int eventCount) {
     const std::string lengthPath = m_framePath + ".fpt";
-    FileCloser lengths{std::fopen(lengthPath.c_str(), "rb")};
-    if (!lengths.file) return 0;
+    platform::FilePtr lengths(std::fopen(lengthPath.c_str(), "rb"));
+    if (!lengths) return 0;
     if (std::fseek(frames, 0, SEEK_END) != 0) return 0;
     const long size = std::ftell(frames);
     if (size < GetCodecHeaderSize() || std::fseek(frames, GetCodecHeaderSize(), SEEK_SET) != 0) return 0;
     auto bytesLeft = static_cast<uint32_t>(size - GetCodecHeaderSize());
-    if (!SkipCodecHeader(lengths.file)) return 0;
+    if (!SkipCodecHeader(lengths.get())) return 0;
     if (m_codecHeaderPending && !WriteCodecHeader(out)) return 0;
 
     const uint32_t frameSize = GetFrameSize();
@@ -430,12 +421,12 @@ int C_SbdFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start
             FrameMarks(kSbdMarkHead, 0, events, eventCount, e, position, position + frameSize - 1, true);
         if (!marks.empty() && !WriteFrameBytes(out, marks.data(), marks.size())) return 0;
         uint32_t words = 0;
-        if (!ReadFrameLength(lengths.file, words)) return 0;
+        if (!ReadFrameLength(lengths.get(), words)) return 0;
         const bool lastFrame = words == 0;
         const uint32_t n = lastFrame ? bytesLeft : 2 * words;
         if (n > bytesLeft) return 0;
         frame.resize(n);
-        if (!ReadExactly(frames, frame.data(), n) || !WriteFrameBytes(out, frame.data(), n)) return 0;
+        if (!platform::ReadExactly(frames, frame.data(), n) || !WriteFrameBytes(out, frame.data(), n)) return 0;
         m_codedBytes += n;
         bytesLeft -= n;
         if (lastFrame) {

@@ -455,6 +455,7 @@ void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
 
 const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
     if (!m_read && uint64_t{first} + count <= m_count) return m_work.data() + first;
+    if (uint64_t{first} + count <= m_held.size()) return m_held.data() + first;
     padded.resize(count);
     uint32_t inside = 0;
     if (m_read && first < m_count) {

@@ -105,11 +105,6 @@ protected:
         if (m_read || index >= m_count) return SampleAt(index);
         return m_work[2 * size_t{index} + static_cast<size_t>(channel)];
     }
-    // The words of samples [first, first + count) where the held sound keeps them, when they are
-    // the words read in pieces unconverted (16-bit signed mono); null otherwise.
-    const uint16_t* HeldWords(uint32_t first, uint32_t count) const {
-        return uint64_t{first} + count <= m_held.size() ? m_held.data() + first : nullptr;
-    }
     // The event entries whose positions lie in [first, end), from the entry cursor on.
     std::vector<int> EventsIn(uint32_t first, uint32_t end);
     // The 5-byte groups of 8 codes (signed bytes): a sign byte (bit i: code i negative), then the
@@ -128,8 +123,9 @@ protected:
         if (index >= m_count) return m_fillValue;
         return m_read ? BlockSample(index) : m_work[index];
     }
-    // The words of samples [first, first + count): where they lie when inside the data, else
-    // copied into `padded` with the fill value past the end.
+    // The words of samples [first, first + count): where they lie when inside the data (in m_work,
+    // or in the held sound when it keeps them unconverted), else copied into `padded` with the
+    // fill value past the end.
     const uint16_t* RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const;
     // Codes the sound and writes the whole file at `path` (replaced only when complete); false
     // with m_lastError.

@@ -1,7 +1,6 @@
 #include "audio/NewADPCMEncDec.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 #include "audio/SpeechKernels.h"
@@ -201,25 +200,20 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
         p.endStep = at;
         p.met = met;
     };
-    {
-        // The later parts go to a thread per processor, each taking the next part left; the
-        // calling thread walks the first and then helps.
-        std::atomic<size_t> next{1};
-        auto runLater = [&] {
-            for (size_t j = next++; j < part.size(); j = next++) walkLater(part[j]);
-        };
-        const auto processors = static_cast<size_t>(std::max(1, platform::UsableProcessors()));
-        platform::JoiningThreads threads;
-        for (size_t t = 1; t < std::min(part.size(), processors); ++t)
-            if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest
-        S_Part& p0 = part[0];
-        int at = step;
-        p0.sum = WalkStepsMarked(nibbles, p0.start, p0.end, at, log, every,
-                                 [&](uint32_t k, int64_t sum) { p0.marks.emplace_back(k, sum); });
-        p0.endStep = at;
-        p0.met = p0.start;
-        runLater();
-    }
+    // The later parts go to a thread per processor; the calling thread walks the first and then
+    // helps.
+    platform::ShareOut(
+        part.size(),
+        [&] {
+            S_Part& p0 = part[0];
+            int at = step;
+            p0.sum = WalkStepsMarked(nibbles, p0.start, p0.end, at, log, every,
+                                     [&](uint32_t k, int64_t sum) { p0.marks.emplace_back(k, sum); });
+            p0.endStep = at;
+            p0.met = p0.start;
+            return true;
+        },
+        [&](size_t j) { walkLater(part[j]); });
     // The deltas are added as the one walk's int32 value would wrap.
     const auto wrapped = [](uint64_t sum) { return static_cast<int32_t>(static_cast<uint32_t>(sum)); };
     marks.assign((uint64_t{first} + count) / every + 1, 0);

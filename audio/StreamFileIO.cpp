@@ -13,14 +13,6 @@
 
 namespace stream_io {
 
-namespace {
-
-struct S_FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     return AppendWholeFile(path, bytes);
@@ -28,7 +20,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 bool AppendWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     const size_t before = bytes.size();
-    std::unique_ptr<std::FILE, S_FileCloser> file(platform::OpenRegularFile(path));
+    platform::FilePtr file(platform::OpenRegularFile(path));
     if (!file) return false;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file.get());

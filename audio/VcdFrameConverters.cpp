@@ -4,6 +4,7 @@
 
 #include "audio/ClpCodec.h"
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -11,14 +12,6 @@ constexpr int kMaxClpMarks = 7;
 constexpr int kMaxMclpMarks = 15;
 constexpr uint32_t kWindowBefore = 32;   // a frame takes events from 32 samples before its start
 constexpr uint32_t kWindowAfter = 159;   // ... to 159 after it (the next frame's window begins at 160)
-
-// Closes a stdio file when the scope ends.
-struct FileCloser {
-    std::FILE* file;
-    ~FileCloser() {
-        if (file) std::fclose(file);
-    }
-};
 
 bool Put(std::FILE* out, const void* data, size_t size) { return std::fwrite(data, 1, size, out) == size; }
 
@@ -66,9 +59,9 @@ int C_VcdToClpFrame::ConvertFile(const char* framePath, const char* outPath, int
 
 int C_VcdToClpFrame::OpenAndConvert(const char* framePath, std::FILE* out, int mode, uint32_t start,
                                     const S_McmdEntry* events, int eventCount) {
-    FileCloser in{std::fopen(framePath, "rb")};
-    if (!in.file) return 0;
-    return ConvertStream(in.file, out, mode, start, events, eventCount);
+    platform::FilePtr in(std::fopen(framePath, "rb"));
+    if (!in) return 0;
+    return ConvertStream(in.get(), out, mode, start, events, eventCount);
 }
 
 int C_VcdToClpFrame::ConvertStream(std::FILE* frames, std::FILE* out, int mode, uint32_t start,

@@ -26,10 +26,7 @@ constexpr uint16_t kTagPcm = 1;
 constexpr const char* kSilenceLabel = "SILENCE";
 constexpr const char* kEventLabelFormat = "(%d,%d)";
 
-struct S_FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
-using FilePtr = std::unique_ptr<std::FILE, S_FileCloser>;
+using platform::FilePtr;
 
 // A FIFO or a device given as a wave file is refused without waiting on it.
 FilePtr OpenRead(const std::string& path) { return FilePtr(platform::OpenRegularFile(path)); }

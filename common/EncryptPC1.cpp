@@ -24,12 +24,7 @@ constexpr uint8_t kKeyTable[16] = {0x24, 0x3F, 0x6A, 0x88, 0x85, 0xA3, 0x08, 0xD
 
 constexpr size_t kChunk = 64 * 1024;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 FilePtr OpenRead(const char* path) {
     if (!path || !*path) return nullptr;

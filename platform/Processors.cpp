@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -26,6 +28,23 @@ bool JoiningThreads::Start(std::function<void()> work) {
     } catch (const std::system_error&) {
         return false;
     }
+}
+
+bool ShareOut(size_t count, const std::function<bool()>& first, const std::function<void(size_t j)>& later) {
+    std::atomic<size_t> next{1};
+    const auto runLater = [&] {
+        for (size_t j = next++; j < count; j = next++) later(j);
+    };
+    const auto processors = static_cast<size_t>(UsableProcessors());
+    JoiningThreads threads;
+    for (size_t t = 1; t < std::min(count, processors); ++t)
+        if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest
+    if (!first()) {
+        next = count;  // no use: the rest is not wanted
+        return false;
+    }
+    runLater();
+    return true;
 }
 
 }  // namespace platform

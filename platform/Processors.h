@@ -24,4 +24,10 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// Runs `first` here and later(j) for every j in [1, count) on up to one thread per usable
+// processor, this one joining in once `first` is done, each thread taking the next j left. Once
+// `first` answers false no further j is taken. Every thread is joined before the call returns,
+// also when `first` throws. Answers what `first` answered.
+bool ShareOut(size_t count, const std::function<bool()>& first, const std::function<void(size_t j)>& later);
+
 }  // namespace platform

@@ -4,9 +4,11 @@
 //
 //   std::string why;
 //   std::FILE* f = platform::OpenRegularFile(path, &why);   // "rb"; null and why on refusal
+//   platform::FilePtr owned(platform::OpenRegularFile(path));  // closed when it goes
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -20,5 +22,16 @@ std::FILE* OpenRegularFile(const std::string& path, std::string* why = nullptr);
 
 // True when path names a regular file (through symbolic links).
 bool IsRegularFile(const std::string& path);
+
+// A stdio stream closed when it goes.
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads exactly `size` bytes; false when fewer came (the end of the file or an error).
+inline bool ReadExactly(std::FILE* in, void* data, size_t size) { return std::fread(data, 1, size, in) == size; }
 
 }  // namespace platform

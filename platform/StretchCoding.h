@@ -23,7 +23,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -127,28 +126,19 @@ bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& pl
         ok[j] = 1;
     };
     {
-        // The later parts go to as many threads as there are processors for them, each taking the
-        // next part left; the calling thread codes the first and then helps. Every thread is
-        // joined before the parts are looked at, also when the first part throws.
-        std::atomic<unsigned> next{1};
-        auto runLater = [&] {
-            for (unsigned j = next++; j < stretches; j = next++) {
+        // The later parts go to as many threads as there are processors for them; the calling
+        // thread codes the first and then helps. Every thread is joined before the parts are
+        // looked at, also when the first part throws.
+        const bool coded = platform::ShareOut(
+            stretches, [&] { return parts[0]->CodeTo(start[1]); },
+            [&](size_t j) {
                 try {
-                    later(j);
+                    later(static_cast<unsigned>(j));
                 } catch (...) {
                     ok[j] = 0;  // the part before codes this stretch
                 }
-            }
-        };
-        const auto processors = static_cast<unsigned>(std::max(1, platform::UsableProcessors()));
-        platform::JoiningThreads threads;
-        for (unsigned t = 1; t < std::min(stretches, processors); ++t)
-            if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest
-        if (!parts[0]->CodeTo(start[1])) {
-            next = stretches;  // no use: the one run gave up
-            return false;
-        }
-        runLater();
+            });
+        if (!coded) return false;  // no use: the one run gave up
     }
 
     // `truth` is the part whose state is the one-run state at start[j].

@@ -70,10 +70,7 @@ bool OpenWav(const char* path, C_WavSliceReader& wav) {
     return path && wav.Open(path) && wav.Bits() == 16 && wav.Channels() == 1 && wav.Rate() > 0;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 // A frame file opened for reading with its size; null when it cannot be.
 FilePtr OpenFrames(const char* path, uint64_t& size) {
@@ -84,8 +81,6 @@ FilePtr OpenFrames(const char* path, uint64_t& size) {
     size = static_cast<uint64_t>(end);
     return in;
 }
-
-bool ReadExactly(std::FILE* in, uint8_t* data, size_t size) { return std::fread(data, 1, size, in) == size; }
 
 // A frame file written through a SafeReplace as it is coded, the small pieces gathered into
 // blocks first.
@@ -201,14 +196,14 @@ int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capaci
     if (!path || !samples || capacity < 0 || size == 0) return 0;
     FilePtr in = OpenFrames(path, fileSize);
     uint8_t head[4];
-    if (!in || fileSize < 4 || fileSize > stream_io::kMaxFileSize || !ReadExactly(in.get(), head, 4)) return 0;
+    if (!in || fileSize < 4 || fileSize > stream_io::kMaxFileSize || !platform::ReadExactly(in.get(), head, 4)) return 0;
     if (le::Get16(head) != size + 1 || le::Get16(head + 2) != kClpFrameSamples) return 0;
     // Whole frames, each opening with the mark: checked before a sample is stored.
     const uint64_t frames = (fileSize - 4) / (size + 1);
     if ((fileSize - 4) % (size + 1) != 0) return 0;
     std::vector<uint8_t> frame(size + 1);
     for (uint64_t f = 0; f < frames; ++f)
-        if (!ReadExactly(in.get(), frame.data(), size + 1) || frame[0] != kClpKitFrameMark) return 0;
+        if (!platform::ReadExactly(in.get(), frame.data(), size + 1) || frame[0] != kClpKitFrameMark) return 0;
     // Decoded a frame at a time as one stream; what does not fit is dropped and answers 0.
     if (fseeko(in.get(), 4, SEEK_SET) != 0) return 0;
     auto decoder = std::make_unique<C_ClpDecoder>(clpMode);
@@ -216,7 +211,7 @@ int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capaci
     size_t stored = 0;
     bool fitted = true;
     for (uint64_t f = 0; f < frames; ++f) {
-        if (!ReadExactly(in.get(), frame.data(), size + 1)) return 0;
+        if (!platform::ReadExactly(in.get(), frame.data(), size + 1)) return 0;
         decoder->DecodeFrame(frame.data() + 1, block);
         const size_t n = std::min<size_t>(kClpFrameSamples, static_cast<size_t>(capacity) - stored);
         std::copy(block, block + n, samples + stored);
@@ -255,7 +250,7 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
     if (!path || !samples || count < 0) return 0;
     FilePtr in = OpenFrames(path, fileSize);
     uint8_t head[7];
-    if (!in || fileSize < 7 || fileSize > stream_io::kMaxFileSize || !ReadExactly(in.get(), head, 7)) return 0;
+    if (!in || fileSize < 7 || fileSize > stream_io::kMaxFileSize || !platform::ReadExactly(in.get(), head, 7)) return 0;
     const uint16_t longBytes = le::Get16(head + 1), shortBytes = le::Get16(head + 3);
     if (shortBytes != kWlpcPrefix || le::Get16(head + 5) != kClpFrameSamples) return 0;
     // Checked whole first; the coded frames then decode as one stream in the last frame's mode,
@@ -264,7 +259,7 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
     uint8_t prefix[kWlpcPrefix];
     std::vector<uint8_t> frame;
     for (uint64_t at = 7; at < fileSize;) {
-        if (fileSize - at < kWlpcPrefix || !ReadExactly(in.get(), prefix, kWlpcPrefix) || prefix[0] != 'W') return 0;
+        if (fileSize - at < kWlpcPrefix || !platform::ReadExactly(in.get(), prefix, kWlpcPrefix) || prefix[0] != 'W') return 0;
         mode = prefix[1];
         const size_t size = ClpFrameBytes(mode);
         if (size == 0 || longBytes != kWlpcPrefix + size) return 0;
@@ -283,10 +278,10 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
     frame.resize(size);
     size_t f = 0;
     for (uint64_t at = 7; at < fileSize; ++f) {
-        if (!ReadExactly(in.get(), prefix, kWlpcPrefix)) return 0;
+        if (!platform::ReadExactly(in.get(), prefix, kWlpcPrefix)) return 0;
         at += kWlpcPrefix;
         if (prefix[4] & kWlpcQuiet) continue;
-        if (!ReadExactly(in.get(), frame.data(), size)) return 0;
+        if (!platform::ReadExactly(in.get(), frame.data(), size)) return 0;
         decoder->DecodeFrame(frame.data(), block);
         at += size;
         const size_t first = f * kClpFrameSamples;
@@ -344,7 +339,7 @@ int32_t BlockDecode(const S_BlockLayout& layout, const char* framePath, const ch
     FilePtr in = OpenFrames(framePath, fileSize);
     std::vector<uint8_t> head(layout.headerSize);
     if (!in || fileSize < layout.headerSize || fileSize > stream_io::kMaxFileSize ||
-        !ReadExactly(in.get(), head.data(), head.size()) || !std::equal(layout.tag, layout.tag + 4, head.begin()))
+        !platform::ReadExactly(in.get(), head.data(), head.size()) || !std::equal(layout.tag, layout.tag + 4, head.begin()))
         return -1;
     const uint32_t rate = le::Get32(head.data() + 4), count = le::Get32(head.data() + 8);
     const uint16_t frameSamples = le::Get16(head.data() + 16);
@@ -360,12 +355,12 @@ int32_t BlockDecode(const S_BlockLayout& layout, const char* framePath, const ch
     for (uint32_t done = 0; done < count;) {
         const auto n = std::min<uint32_t>(frameSamples, count - done);
         uint8_t frameHead[2];
-        if (left < 2 || !ReadExactly(in.get(), frameHead, 2)) return -1;
+        if (left < 2 || !platform::ReadExactly(in.get(), frameHead, 2)) return -1;
         const int bits = frameHead[0], shift = frameHead[1];
         const size_t size = (size_t{n} * static_cast<size_t>(bits) + 15) / 16 * 2;
         if (bits < 1 || bits > 16 || shift < 1 || shift > 16 || left - 2 < size) return -1;
         packed.resize(size);
-        if (!ReadExactly(in.get(), packed.data(), size)) return -1;
+        if (!platform::ReadExactly(in.get(), packed.data(), size)) return -1;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t code = 0;
             for (int b = 0; b < bits; ++b) {

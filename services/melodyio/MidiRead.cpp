@@ -22,14 +22,10 @@ using midi::HasOneDataByte;
 using midi::Report;
 using midi::ReportFormat;
 
-struct S_FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 bool C_MidiRead::ReadFile(const std::string& path) {
-    std::unique_ptr<std::FILE, S_FileCloser> file(platform::OpenRegularFile(path));
+    platform::FilePtr file(platform::OpenRegularFile(path));
     if (!file) {
         Report("Can't open the file");
         return false;
