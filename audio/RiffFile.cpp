@@ -94,22 +94,35 @@ void C_RiffChunk::SetData(const void* bytes) {
     if (!data_) data_.reset(new uint8_t[length_]);
     std::memcpy(data_.get(), bytes, length_);
     view_ = nullptr;
+    writer_ = nullptr;
 }
 
 void C_RiffChunk::SetDataView(const void* bytes) {
     if (length_ == 0 || !bytes) return;
     data_.reset();
     view_ = static_cast<const uint8_t*>(bytes);
+    writer_ = nullptr;
+}
+
+void C_RiffChunk::SetDataWriter(std::function<bool(std::FILE*)> write) {
+    data_.reset();
+    view_ = nullptr;
+    writer_ = std::move(write);
 }
 
 bool C_RiffChunk::WriteTo(std::FILE* fp) {
     // A chunk read from a file that nobody asked for yet is copied from there now.
-    if (!Bytes() && length_ && !(nested_ && nested_->GetCount())) LoadData();
+    if (!writer_ && !Bytes() && length_ && !(nested_ && nested_->GetCount())) LoadData();
     if (!WriteHeader(fp, id_, length_)) return false;
     off_t at = ftello(fp);
     if (at < 0) return false;
     uint32_t newOffset = static_cast<uint32_t>(at);
-    if (const uint8_t* bytes = Bytes()) {
+    if (writer_) {
+        // The header already promised length bytes: any other count misplaces every later chunk.
+        if (!writer_(fp)) return false;
+        const off_t end = ftello(fp);
+        if (end < 0 || static_cast<uint64_t>(end) != uint64_t{newOffset} + length_) return false;
+    } else if (const uint8_t* bytes = Bytes()) {
         if (!WriteAll(fp, bytes, length_)) return false;
     } else if (nested_ && nested_->GetCount()) {
         // The header already promised length bytes: nested chunks of another size would

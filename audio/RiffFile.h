@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ public:
     // Takes length bytes as the chunk's data without copying them: they must stay unchanged
     // until the chunk has been written (a sound's samples while its file is saved).
     void SetDataView(const void* bytes);
+    // Has `write` put the chunk's length bytes into the file when the chunk is written, in place
+    // of data held here (bytes made while the file is written). The write fails when `write`
+    // does or puts any other number of bytes.
+    void SetDataWriter(std::function<bool(std::FILE*)> write);
 
     // The 4 id characters as read or given (not terminated).
     const char* GetChunkId() const { return id_; }
@@ -93,6 +98,7 @@ private:
     std::shared_ptr<S_RiffSource> source_;
     std::unique_ptr<uint8_t[]> data_;
     const uint8_t* view_ = nullptr;  // borrowed data, when data_ holds none
+    std::function<bool(std::FILE*)> writer_;  // makes the data at write time, when set
     std::unique_ptr<C_RiffChunkList> nested_;
 };
 

@@ -625,7 +625,19 @@ int C_WavFile::IsSilenceLabel(const char* label) {
 
 // ---- saving -------------------------------------------------------------------------------
 
-int C_WavFile::Save(const char* path) {
+int C_WavFile::Save(const char* path) { return SaveWave(path, 0, nullptr); }
+
+int C_WavFile::SaveStreamed(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData) {
+    uint16_t bits = 0, containerBits = 0;
+    int isSigned = 0;
+    if (m_sound && m_sound->GetWavInfo() && SavesConverted(bits, containerBits, isSigned)) {
+        m_lastError = "Cannot write converted samples as they come!";
+        return 0;
+    }
+    return SaveWave(path, size, writeData ? std::move(writeData) : [](std::FILE*) { return false; });
+}
+
+int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData) {
     m_lastError.clear();
     if (!m_sound || !m_sound->GetWavInfo()) {
         m_lastError = "No sound to save!";
@@ -642,7 +654,7 @@ int C_WavFile::Save(const char* path) {
 
     WriteCuesFromEvents(target);
     C_RiffFile riff;
-    if (!AddChunks(riff, target)) {
+    if (!AddChunks(riff, target, size, std::move(writeData))) {
         m_lastError = "Cannot build the metadata chunks!";
         return 0;
     }
@@ -651,38 +663,44 @@ int C_WavFile::Save(const char* path) {
     return result;
 }
 
-I_WavData* C_WavFile::SoundToSave() {
+bool C_WavFile::SavesConverted(uint16_t& bits, uint16_t& containerBits, int& isSigned) const {
     // In the target format when one is asked for; 12-bit chip samples and unsigned 16-bit
     // samples (which a WAV file cannot hold) always go out as 16-bit signed.
     I_WavInfo* info = m_sound->GetWavInfo();
     I_WriteWavParam* param = m_sound->GetWriteParam();
-    uint16_t bits = 0, containerBits = 0;
-    int isSigned = 0;
-    bool convert = false;
     if (param && param->HasTargetFormat()) {
         param->GetTargetFormat(&bits, &containerBits, &isSigned);
-        convert = !(info->GetBitsPerSample() == bits && info->GetContainerBits() == containerBits &&
-                    info->IsSigned() == isSigned);
-    } else if (info->GetBitsPerSample() == 12 || (info->GetBitsPerSample() == 16 && !info->IsSigned())) {
+        return !(info->GetBitsPerSample() == bits && info->GetContainerBits() == containerBits &&
+                 info->IsSigned() == isSigned);
+    }
+    if (info->GetBitsPerSample() == 12 || (info->GetBitsPerSample() == 16 && !info->IsSigned())) {
         bits = 16;
         containerBits = 16;
         isSigned = 1;
-        convert = true;
+        return true;
     }
-    if (!convert) return m_sound;
+    return false;
+}
+
+I_WavData* C_WavFile::SoundToSave() {
+    uint16_t bits = 0, containerBits = 0;
+    int isSigned = 0;
+    if (!SavesConverted(bits, containerBits, isSigned)) return m_sound;
     I_WavData* converted = m_sound->ConvertFormat(bits, containerBits, isSigned, nullptr);
     if (!converted) m_lastError = StringFormat("Cannot convert the sound to %u bits!", bits);
     return converted;
 }
 
-bool C_WavFile::AddChunks(C_RiffFile& riff, I_WavData* target) {
+bool C_WavFile::AddChunks(C_RiffFile& riff, I_WavData* target, uint32_t size,
+                          std::function<bool(std::FILE*)> writeData) {
     S_WaveFormat format;
     target->GetWavInfo()->ToWaveFormat(&format);
     uint8_t record[S_WaveFormat::kSize];
     format.ToBytes(record);
     riff.AddChunk("fmt ", sizeof record)->SetData(record);
     // The samples are written from the sound itself, which outlives the write (see Save).
-    riff.AddChunk("data", UsableSize(target))->SetDataView(target->GetSampleData());
+    if (writeData) riff.AddChunk("data", size)->SetDataWriter(std::move(writeData));
+    else riff.AddChunk("data", UsableSize(target))->SetDataView(target->GetSampleData());
 
     auto addInfoChunk = [&riff](const char* id, auto* info) {
         C_RiffChunk* chunk = riff.AddChunk(id, info->GetChunkSize());

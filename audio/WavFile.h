@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -150,6 +151,12 @@ public:
     int EnsureWavData();
     // Load without format setting, then StampFileInfo.
     int LoadHeader(const char* path, void* info);
+    // Save with the data chunk's `size` bytes put into the file by `writeData` as the file is
+    // written, in place of the sound's samples: the file Save writes when the sound holds those
+    // bytes (the sound gives the format and the metadata and needs no samples). 0 when Save
+    // would first convert the sound, or when `writeData` fails or writes any other number of
+    // bytes; the file at path changes only when the whole file was written.
+    int SaveStreamed(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData);
     // Load with format setting, StampFileInfo, LoadData; answers LoadData's result.
     int OpenWithData(const char* path, int loadArgument);
     // OpenWithData without reading PCM samples: the format, data size, events and silence
@@ -225,11 +232,16 @@ private:
     void BuildEventsFromCues();
     // Events and regions of the sound -> cue points and labels of `target`.
     void WriteCuesFromEvents(I_WavData* target);
+    // Whether Save converts the sound first, and to what.
+    bool SavesConverted(uint16_t& bits, uint16_t& containerBits, int& isSigned) const;
     // The sound in the format it is saved in: the sound itself or a converted copy the caller
     // releases; null (with the error) when the conversion fails.
     I_WavData* SoundToSave();
-    // The format, data and metadata chunks of `target`; false when a metadata chunk fails.
-    bool AddChunks(C_RiffFile& riff, I_WavData* target);
+    // Save, with the data chunk made by `writeData` (of `size` bytes) when it is set.
+    int SaveWave(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData);
+    // The format, data and metadata chunks of `target` (the data chunk made by `writeData` when
+    // set); false when a metadata chunk fails.
+    bool AddChunks(C_RiffFile& riff, I_WavData* target, uint32_t size, std::function<bool(std::FILE*)> writeData);
 
     I_WavData* m_sound = nullptr;
     bool m_borrowed = false;

@@ -29,6 +29,18 @@ void FromFileOrder(int16_t* samples, size_t n) {
 
 }  // namespace
 
+bool WriteWavSamples(std::FILE* out, const int16_t* samples, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) return std::fwrite(samples, 2, n, out) == n;
+    uint8_t bytes[kSliceBytes];
+    for (size_t done = 0; done < n;) {
+        const size_t k = std::min(n - done, kSliceBytes / 2);
+        for (size_t i = 0; i < k; ++i) le::Put16(bytes + 2 * i, static_cast<uint16_t>(samples[done + i]));
+        if (std::fwrite(bytes, 1, 2 * k, out) != 2 * k) return false;
+        done += k;
+    }
+    return true;
+}
+
 // ---- C_WavSliceWriter ----
 
 C_WavSliceWriter::C_WavSliceWriter(const std::string& path, uint32_t rate, uint16_t channels, uint32_t frames)

@@ -31,6 +31,10 @@
 
 class C_WavFile;
 
+// Writes n 16-bit samples to `out` as a WAV's data holds them (little-endian); false when they
+// cannot all be written.
+bool WriteWavSamples(std::FILE* out, const int16_t* samples, size_t n);
+
 class C_WavSliceWriter {
 public:
     // Starts the file of `frames` sample frames of `channels` 16-bit samples at `rate`; check Ok().

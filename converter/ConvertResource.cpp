@@ -12,6 +12,7 @@
 
 #include "audio/ResType.h"
 #include "audio/WavFileFormat.h"
+#include "audio/WavSlices.h"
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"
@@ -70,6 +71,19 @@ std::string ExtensionOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+// The pre-emphasis filter's samples read from a wave file and its results written into the
+// data chunk of another, a pass at a time.
+class C_PreEmphasisFiles : public I_PreEmphasisStream {
+public:
+    C_PreEmphasisFiles(C_WavSliceReader& in, std::FILE* out) : m_in(in), m_out(out) {}
+    bool Read(int16_t* samples, size_t n) override { return m_in.Read(samples, static_cast<uint32_t>(n)); }
+    bool Write(const int16_t* samples, size_t n) override { return WriteWavSamples(m_out, samples, n); }
+
+private:
+    C_WavSliceReader& m_in;
+    std::FILE* m_out;
+};
+
 // A loaded outside module, freed when it goes.
 class C_ModuleGuard {
 public:
@@ -113,6 +127,13 @@ private:
     // Writes the resampling step's copy that the steps so far could do without.
     void WriteUnwrittenCopy();
     void PreEmphasis();
+    // How the pre-emphasis went when run on the files.
+    enum class E_Streamed { NotStreamable, Skipped, Done, Failed };
+    // The pre-emphasis of a plain 16-bit PCM mono source without holding its samples: read from
+    // the source and written into output while the filter runs, output becoming the current
+    // source when it is complete. Any other sound is NotStreamable: RewriteSamples takes it.
+    E_Streamed StreamPreEmphasis(const std::string& output, const std::function<bool(I_WavData*)>& accept,
+                                 bool shifted);
     void Gain();
     bool CheckEvents(int codec);
     bool Encode(int codec, const std::string& outputPath, uint16_t& formatCode);
@@ -355,6 +376,38 @@ bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::
     return true;
 }
 
+C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
+    const std::string& output, const std::function<bool(I_WavData*)>& accept, bool shifted) {
+    constexpr uint16_t kPcmTag = 1;
+    WavFilePtr file = OpenWavEvents(m_unwrittenCopyOf.empty() ? m_source : m_unwrittenCopyOf);
+    if (!file) return E_Streamed::NotStreamable;
+    I_WavData* sound = file->GetWavData();
+    I_WavInfo* info = sound->GetWavInfo();
+    if (file->GetFormatTag() != kPcmTag || info->GetChannels() != 1 || info->GetBitsPerSample() != 16 ||
+        info->GetContainerBits() != 16 || !info->IsSigned())
+        return E_Streamed::NotStreamable;
+    if (!accept(sound)) return E_Streamed::Skipped;
+    // The samples from the file the sound was read from (a deciphered copy when there is one).
+    C_WavSliceReader samples;
+    if (!samples.Open(file->GetPath()) || samples.Channels() != 1 || samples.Bits() != 16 || samples.Count() == 0 ||
+        uint64_t{samples.Count()} * 2 != sound->GetDataSize())
+        return E_Streamed::NotStreamable;
+    bool started = false;
+    const int saved = file->SaveStreamed(output.c_str(), sound->GetDataSize(), [&](std::FILE* out) {
+        started = true;
+        C_PreEmphasisFiles files(samples, out);
+        return ApplyPreEmphasisStream(files, samples.Count(), shifted);
+    });
+    if (!saved) {
+        std::remove(output.c_str());
+        // Refused before any sample was filtered: the whole sound in memory may still do.
+        return started ? E_Streamed::Failed : E_Streamed::NotStreamable;
+    }
+    m_source = output;
+    m_unwrittenCopyOf.clear();
+    return E_Streamed::Done;
+}
+
 void C_ResourceConversion::PreEmphasis() {
     const S_BuilderSettings settings = ReadBuilderSettings(m_folder);
     const int loop = m_record->GetConvertParams()->loop;
@@ -363,8 +416,11 @@ void C_ResourceConversion::PreEmphasis() {
         const bool skip16k = sound->GetWavInfo()->GetSampleRate() == 16000 && settings.skipPreemphasize == 1;
         return !(skip16k || loop == 1 || format == kNoPreEmphasisFormat);
     };
-    RewriteSamples(Intermediate(kPreEmphasisSuffix), accept, [&](uint8_t* samples, size_t count) {
-        ApplyPreEmphasisToLeSamples(samples, count, settings.shift12PCM != 0);
+    const std::string output = Intermediate(kPreEmphasisSuffix);
+    const bool shifted = settings.shift12PCM != 0;
+    if (StreamPreEmphasis(output, accept, shifted) != E_Streamed::NotStreamable) return;
+    RewriteSamples(output, accept, [&](uint8_t* samples, size_t count) {
+        ApplyPreEmphasisToLeSamples(samples, count, shifted);
     });
 }
 

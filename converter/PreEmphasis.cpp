@@ -1,6 +1,7 @@
 #include "PreEmphasis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -236,16 +237,56 @@ struct S_LowpassBlock {
     bool end = false;  // no pass: the input is used up
 };
 
+// Where the filter's samples come from and its results go. Take gives the input values from
+// sample `from` on (the sound's samples below `count`, zeros past them; on the lowpass's thread);
+// Put takes the results for samples first, first + 1, ... and Flush hands on what Put took (both
+// on the limiter's thread). Samples in memory are read and written in place.
+template <class T_Access>
+struct S_InPlaceSamples {
+    T_Access at;
+    bool Take(size_t from, size_t n, size_t count, double* in) {
+        for (size_t i = 0; i < n; ++i) in[i] = from + i < count ? static_cast<double>(at.Get(from + i)) : 0.0;
+        return true;
+    }
+    void Put(size_t first, const int16_t* values, size_t n) {
+        for (size_t i = 0; i < n; ++i) at.Put(first + i, values[i]);
+    }
+    bool Flush() { return true; }
+};
+
 // Samples in memory as 16-bit values, or as little-endian byte pairs (a WAV's data).
-struct S_NativeSamples {
+struct S_NativeAccess {
     int16_t* p;
     int16_t Get(size_t i) const { return p[i]; }
     void Put(size_t i, int16_t v) const { p[i] = v; }
 };
-struct S_LeSamples {
+struct S_LeAccess {
     uint8_t* p;
     int16_t Get(size_t i) const { return static_cast<int16_t>(le::Get16(p + 2 * i)); }
     void Put(size_t i, int16_t v) const { le::Put16(p + 2 * i, static_cast<uint16_t>(v)); }
+};
+
+// Samples read from and results written to a stream, a pass at a time. The input buffer is the
+// lowpass's, the output buffer the limiter's: the two threads never share one.
+struct S_StreamSamples {
+    static constexpr size_t kChunk = S_LowpassBlock::kChunk;
+    I_PreEmphasisStream* stream = nullptr;
+    std::unique_ptr<int16_t[]> input = std::make_unique<int16_t[]>(kChunk);
+    std::vector<int16_t> output;
+
+    bool Take(size_t from, size_t n, size_t count, double* in) {
+        const size_t k = from < count ? std::min(n, count - from) : 0;
+        if (k > 0 && !stream->Read(input.get(), k)) return false;
+        for (size_t i = 0; i < k; ++i) in[i] = static_cast<double>(input[i]);
+        std::fill(in + k, in + n, 0.0);
+        return true;
+    }
+    void Put(size_t, const int16_t* values, size_t n) { output.insert(output.end(), values, values + n); }
+    bool Flush() {
+        const bool ok = output.empty() || stream->Write(output.data(), output.size());
+        output.clear();
+        return ok;
+    }
 };
 
 // The filter from input to output: the input is the sound followed by `pad` zeros; the first
@@ -257,12 +298,13 @@ template <class T_Samples>
 class C_PreEmphasisRun {
 public:
     C_PreEmphasisRun(T_Samples samples, size_t count, size_t pad, size_t skip)
-        : m_samples(samples), m_count(count), m_total(count + pad), m_skip(skip) {
+        : m_samples(std::move(samples)), m_count(count), m_total(count + pad), m_skip(skip) {
         // A pass gives at most a chunk of values and the tail's; the rest of a block waits.
         m_filtered.reserve(S_LowpassBlock::kChunk + S_Wavefront::kLatency / kUpsample + C_OutputLimiter::kBlock);
     }
 
-    void Run(int threads) {
+    // False when the samples could not be had or the results not be handed on.
+    bool Run(int threads) {
         if (threads > 1) {
             // The tail takes the head's value of the same tick, not of two ticks before as the
             // whole wavefront does: its values come one step earlier.
@@ -272,6 +314,7 @@ public:
             RunAlone();
         }
         FlushLimiter();
+        return !m_failed.load(std::memory_order_relaxed);
     }
 
 private:
@@ -279,12 +322,17 @@ private:
     static constexpr size_t kSlots = 6;
 
     // Fills block with the next pass of the lowpass; false once every input sample has been taken.
+    // A failure (here or in the limiter's stage) ends the input early; the stages still end as
+    // at the input's end.
     bool Lowpass(S_LowpassBlock& block, E_Part part) {
-        if (m_read == m_total) return false;
+        if (m_read == m_total || m_failed.load(std::memory_order_relaxed)) return false;
         const size_t n = std::min(S_LowpassBlock::kChunk, m_total - m_read);
         const bool last = m_read + n == m_total;
         double in[S_LowpassBlock::kChunk];
-        for (size_t i = 0; i < n; ++i) in[i] = m_read + i < m_count ? static_cast<double>(m_samples.Get(m_read + i)) : 0.0;
+        if (!m_samples.Take(m_read, n, m_count, in)) {
+            m_failed.store(true, std::memory_order_relaxed);
+            return false;
+        }
         block.firstTick = m_wavefront->ticks;
         block.runs = kUpsample * n + (last ? S_Wavefront::kLatency : 0);
         RunWavefront(*m_wavefront, part, in, n, block.runs - kUpsample * n, block.low.data());
@@ -305,14 +353,24 @@ private:
         for (; m_filtered.size() - used >= static_cast<size_t>(kBlock); used += kBlock)
             Limit(m_filtered.data() + used, kBlock);
         m_filtered.erase(m_filtered.begin(), m_filtered.begin() + static_cast<std::ptrdiff_t>(used));
+        Flush();
     }
 
     void Limit(const double* values, int n) { Store(m_limiter.Process(values, n, m_released)); }
 
+    // Puts the released samples that are results: past the first m_skip, up to m_count of them.
     void Store(int got) {
-        for (int i = 0; i < got; ++i, ++m_written) {
-            if (m_written >= m_skip && m_written - m_skip < m_count) m_samples.Put(m_written - m_skip, m_released[i]);
-        }
+        const size_t from = m_written;
+        m_written += static_cast<size_t>(std::max(got, 0));
+        const size_t first = std::max(from, m_skip);
+        const size_t end = std::min(m_written, m_skip + m_count);
+        if (first < end && !m_failed.load(std::memory_order_relaxed))
+            m_samples.Put(first - m_skip, m_released + (first - from), end - first);
+    }
+
+    void Flush() {
+        if (!m_failed.load(std::memory_order_relaxed) && !m_samples.Flush())
+            m_failed.store(true, std::memory_order_relaxed);
     }
 
     void FlushLimiter() {
@@ -322,6 +380,7 @@ private:
             if (got < 0) break;
             Store(got);
         }
+        Flush();
     }
 
     void RunAlone() {
@@ -378,7 +437,7 @@ private:
         }
     }
 
-    const T_Samples m_samples;
+    T_Samples m_samples;
     const size_t m_count;
     const size_t m_total;
     const size_t m_skip;
@@ -390,6 +449,8 @@ private:
     int16_t m_released[kBlock];
     size_t m_read = 0;     // input samples taken by the lowpass
     size_t m_written = 0;  // results released by the limiter
+    // A Take or Flush failed: set by either stage, read by both, so the head stops reading.
+    std::atomic<bool> m_failed{false};
 };
 
 }  // namespace
@@ -545,16 +606,27 @@ int ThreadsFor(size_t count, E_PreEmphasisThreads threads) {
 
 void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    C_PreEmphasisRun(S_NativeSamples{samples}, count, 0, 0).Run(ThreadsFor(count, threads));
+    C_PreEmphasisRun(S_InPlaceSamples<S_NativeAccess>{{samples}}, count, 0, 0).Run(ThreadsFor(count, threads));
 }
 
 void ApplyPreEmphasisShifted(int16_t* samples, size_t count, E_PreEmphasisThreads threads) {
     if (!samples || count == 0) return;
-    C_PreEmphasisRun(S_NativeSamples{samples}, count, kShift, kShift).Run(ThreadsFor(count, threads));
+    C_PreEmphasisRun(S_InPlaceSamples<S_NativeAccess>{{samples}}, count, kShift, kShift)
+        .Run(ThreadsFor(count, threads));
 }
 
 void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted) {
     if (!bytes || count == 0) return;
     const size_t pad = shifted ? kShift : 0;
-    C_PreEmphasisRun(S_LeSamples{bytes}, count, pad, pad).Run(ThreadsFor(count, E_PreEmphasisThreads::Auto));
+    C_PreEmphasisRun(S_InPlaceSamples<S_LeAccess>{{bytes}}, count, pad, pad)
+        .Run(ThreadsFor(count, E_PreEmphasisThreads::Auto));
+}
+
+bool ApplyPreEmphasisStream(I_PreEmphasisStream& stream, size_t count, bool shifted, E_PreEmphasisThreads threads) {
+    if (count == 0) return true;
+    const size_t pad = shifted ? kShift : 0;
+    S_StreamSamples samples;
+    samples.stream = &stream;
+    samples.output.reserve(S_StreamSamples::kChunk + S_Wavefront::kLatency / kUpsample + 2 * C_OutputLimiter::kBlock);
+    return C_PreEmphasisRun(std::move(samples), count, pad, pad).Run(ThreadsFor(count, threads));
 }

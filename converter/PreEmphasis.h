@@ -84,3 +84,24 @@ void ApplyPreEmphasisShifted(int16_t* samples, size_t count,
 
 // Either of the two over count little-endian 16-bit samples (a WAV's sample bytes), in place.
 void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted);
+
+// Where a streamed filter takes its samples and leaves its results, a stretch at a time and in
+// order. Read is called on the thread that runs the head of the lowpass, Write on the one that
+// runs the limiter (they may differ); each of the two is only ever called from one thread at a
+// time. A false answer stops the filter; neither may throw.
+class I_PreEmphasisStream {
+public:
+    // Gives the next n input samples.
+    virtual bool Read(int16_t* samples, size_t n) = 0;
+    // Takes the next n results.
+    virtual bool Write(const int16_t* samples, size_t n) = 0;
+
+protected:
+    ~I_PreEmphasisStream() = default;
+};
+
+// Filters count samples from `stream` into it (plain or shifted), holding only a few passes of
+// them: exactly count samples are read and, unless a call fails, count are written, the same
+// results the in-place filters give. False once a Read or Write has failed.
+bool ApplyPreEmphasisStream(I_PreEmphasisStream& stream, size_t count, bool shifted,
+                            E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);

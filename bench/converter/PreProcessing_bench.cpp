@@ -1,6 +1,7 @@
 // Pre-emphasis and gain over one minute of 16 kHz speech-like sound; items are samples.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +46,41 @@ void BM_PreEmphasis(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
 BENCHMARK(BM_PreEmphasis)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same filter streamed: the minute read from memory and the results collected a pass at a
+// time, as the converter reads and writes its files. Argument: the threads, 1 or 3.
+class C_MinuteStream : public I_PreEmphasisStream {
+public:
+    C_MinuteStream(const std::vector<int16_t>& in, std::vector<int16_t>& out) : m_in(in), m_out(out) {}
+    bool Read(int16_t* samples, size_t n) override {
+        std::copy_n(m_in.data() + m_read, n, samples);
+        m_read += n;
+        return true;
+    }
+    bool Write(const int16_t* samples, size_t n) override {
+        std::copy_n(samples, n, m_out.data() + m_written);
+        m_written += n;
+        return true;
+    }
+
+private:
+    const std::vector<int16_t>& m_in;
+    std::vector<int16_t>& m_out;
+    size_t m_read = 0, m_written = 0;
+};
+
+void BM_PreEmphasisStream(benchmark::State& state) {
+    const std::vector<int16_t> source = Minute();
+    const auto threads = state.range(0) == 1 ? E_PreEmphasisThreads::One : E_PreEmphasisThreads::Three;
+    std::vector<int16_t> out(source.size());
+    for (auto _ : state) {
+        C_MinuteStream stream(source, out);
+        benchmark::DoNotOptimize(ApplyPreEmphasisStream(stream, source.size(), false, threads));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_PreEmphasisStream)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Gain(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();

@@ -1,6 +1,7 @@
 #include "RavelencStreams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -172,7 +173,9 @@ bool ReadPlainPcm(const std::string& source, S_Samples& pcm, uint32_t* rate) {
                       std::fread(bytes, 2, count, in) == count;
     std::fclose(in);
     if (!read) return false;
-    for (uint32_t i = 0; i < count; ++i) pcm.words[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
+    // The file's order is the host's on a little-endian host: the words are read as they are.
+    if constexpr (std::endian::native != std::endian::little)
+        for (uint32_t i = 0; i < count; ++i) pcm.words[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
     *rate = info->GetSampleRate();
     return true;
 }

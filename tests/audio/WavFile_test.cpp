@@ -491,3 +491,70 @@ TEST(WavFileLabels, RewrittenLabelsKeepThePairsThatParse) {
     EXPECT_EQ(C_WavFile::ParseEventLabels("no digits", mains, subs, &count, &rules), 0);
     EXPECT_EQ(count, -1);
 }
+
+// A sound read without its samples and saved with the samples written as the file is written
+// gives the very file Save writes for the sound holding them: header, metadata chunks after the
+// data (cues, labels, LED chunks, an odd-sized one with its pad byte) and all. A writer that
+// fails or writes another count leaves the file that was there, and a sound Save would convert
+// first is refused before anything is written.
+TEST(WavFileSave, SamplesWrittenAsTheFileIsWrittenGiveTheFileSaveWrites) {
+    testing_support::TempDir dir;
+    const std::vector<int16_t> samples = Ramp(2000);
+    const Bytes pcm = Pcm16(samples);
+    Bytes source = FileWithCues();
+    const Bytes led = RiffBuilder().Chunk("WIOD", {1, 2, 3}).Chunk("VXLI", {4, 5, 6, 7}).Build();
+    source.insert(source.end(), led.begin() + 12, led.end());
+    le::Put32(&source[4], static_cast<uint32_t>(source.size() - 8));
+    const std::string path = Write(dir, "in.wav", source);
+
+    const std::string whole = dir.file("whole.wav");
+    {
+        FileRef f;
+        ASSERT_EQ(f->OpenWithData(path.c_str(), 0), 1);
+        ASSERT_EQ(f->Save(whole.c_str()), 1) << f->GetLastError();
+    }
+    const auto streamed = [&](const std::string& out, const std::function<bool(std::FILE*)>& write) {
+        FileRef f;
+        EXPECT_EQ(f->OpenWithEvents(path.c_str()), 1);
+        return f->SaveStreamed(out.c_str(), static_cast<uint32_t>(pcm.size()), write);
+    };
+    const std::string out = dir.file("streamed.wav");
+    ASSERT_EQ(streamed(out, [&](std::FILE* fp) {
+                  // In uneven pieces, as a filter hands them on.
+                  for (size_t at = 0; at < pcm.size(); at += 998)
+                      if (std::fwrite(pcm.data() + at, 1, std::min<size_t>(998, pcm.size() - at), fp) == 0) return false;
+                  return true;
+              }),
+              1);
+    EXPECT_EQ(testing_support::ReadFileBytes(out), testing_support::ReadFileBytes(whole));
+
+    const std::vector<unsigned char> before = testing_support::ReadFileBytes(out);
+    const auto writeFirst = [&](size_t n) {
+        return [&pcm, n](std::FILE* fp) { return std::fwrite(pcm.data(), 1, n, fp) == n; };
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(std::FILE*)> write;
+    };
+    const Case failures[] = {
+        {"fails", [](std::FILE*) { return false; }},
+        {"short", writeFirst(pcm.size() - 2)},
+        {"long", [&](std::FILE* fp) { return writeFirst(pcm.size())(fp) && std::fputc(0, fp) != EOF; }},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streamed(out, c.write), 0);
+        EXPECT_EQ(testing_support::ReadFileBytes(out), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // no temp file left
+    }
+
+    C_WavData twelve;
+    twelve.SetFormat(8000, 0, 1, 12, 16, 1);
+    FileRef writer;
+    writer->AttachWavData(&twelve);
+    bool called = false;
+    EXPECT_EQ(writer->SaveStreamed(out.c_str(), 4, [&](std::FILE*) { return called = true; }), 0);
+    writer->DetachWavData();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(testing_support::ReadFileBytes(out), before);
+}

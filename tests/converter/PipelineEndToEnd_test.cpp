@@ -117,22 +117,27 @@ TEST_F(PipelineRun, SourceOfMoreThan16BitsIsRefusedWithTwoLines) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("Audio_DEEP.p16")));
 }
 
+// Format 30 encodes the source as it is; 40 encodes the pre-emphasised copy, which carries the
+// events on.
 TEST_F(PipelineRun, UserEventsAreReportedBeforeTheResult) {
     const std::string a = Wav("a.wav", 8000, 8000, {{800, 3, 7}, {4000, 12, 0}});
-    const RunResult run = Convert({{a, 30}});
-    const std::vector<Json::Value> results = ResultDocuments(run.output);
-    ASSERT_EQ(results.size(), 2u) << run.output;
-    const Json::Value& evts = results[0]["Evts"];
-    ASSERT_EQ(evts.size(), 2u) << run.output;
-    EXPECT_EQ(evts[0]["Pos"].asUInt(), 800u);
-    EXPECT_EQ(evts[0]["Time"].asUInt(), 100u);
-    EXPECT_EQ(evts[0]["MIx"].asUInt(), 3u);
-    EXPECT_EQ(evts[0]["SIx"].asUInt(), 7u);
-    EXPECT_EQ(evts[0]["Splr"].asUInt(), 8000u);
-    EXPECT_TRUE(evts[0]["Desc"].isString());
-    EXPECT_EQ(evts[1]["Pos"].asUInt(), 4000u);
-    EXPECT_EQ(evts[1]["MIx"].asUInt(), 12u);
-    EXPECT_EQ(results[1]["Fmt"].asInt(), 5);
+    for (const int format : {30, 40}) {
+        SCOPED_TRACE(format);
+        const RunResult run = Convert({{a, format}});
+        const std::vector<Json::Value> results = ResultDocuments(run.output);
+        ASSERT_EQ(results.size(), 2u) << run.output;
+        const Json::Value& evts = results[0]["Evts"];
+        ASSERT_EQ(evts.size(), 2u) << run.output;
+        EXPECT_EQ(evts[0]["Pos"].asUInt(), 800u);
+        EXPECT_EQ(evts[0]["Time"].asUInt(), 100u);
+        EXPECT_EQ(evts[0]["MIx"].asUInt(), 3u);
+        EXPECT_EQ(evts[0]["SIx"].asUInt(), 7u);
+        EXPECT_EQ(evts[0]["Splr"].asUInt(), 8000u);
+        EXPECT_TRUE(evts[0]["Desc"].isString());
+        EXPECT_EQ(evts[1]["Pos"].asUInt(), 4000u);
+        EXPECT_EQ(evts[1]["MIx"].asUInt(), 12u);
+        EXPECT_EQ(results[1]["Fmt"].asInt(), 5);
+    }
 }
 
 TEST_F(PipelineRun, EventIndicesOutOfRangeForTheCodec) {

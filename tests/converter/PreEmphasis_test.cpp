@@ -255,3 +255,113 @@ TEST(PreEmphasis, PipelinedFilterEndsWhenItsStagesTakeTurns) {
     }
     EXPECT_EQ(same, kRuns);
 }
+
+namespace {
+
+// A sound given in stretches and the results collected; Read or Write fails from a sample on.
+class C_VectorStream : public I_PreEmphasisStream {
+public:
+    explicit C_VectorStream(const std::vector<int16_t>& input) : m_input(input) {}
+    bool Read(int16_t* samples, size_t n) override {
+        if (m_read + n > m_input.size()) m_overRead = true;
+        if (m_overRead || m_read + n > failReadFrom) return false;
+        std::copy_n(m_input.begin() + static_cast<std::ptrdiff_t>(m_read), n, samples);
+        m_read += n;
+        return true;
+    }
+    bool Write(const int16_t* samples, size_t n) override {
+        if (m_written.size() + n > failWriteFrom) return false;
+        m_written.insert(m_written.end(), samples, samples + n);
+        return true;
+    }
+    size_t Read() const { return m_read; }
+    bool OverRead() const { return m_overRead; }
+    const std::vector<int16_t>& Written() const { return m_written; }
+
+    size_t failReadFrom = SIZE_MAX;
+    size_t failWriteFrom = SIZE_MAX;
+
+private:
+    const std::vector<int16_t>& m_input;
+    size_t m_read = 0;
+    bool m_overRead = false;
+    std::vector<int16_t> m_written;
+};
+
+std::vector<int16_t> LoudTones(size_t count) {
+    std::vector<int16_t> pcm(count);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double t = static_cast<double>(i) / 16000.0;
+        pcm[i] = static_cast<int16_t>(31000.0 * std::sin(2 * kPi * 330 * t) * std::sin(2 * kPi * 0.7 * t) +
+                                      1500 * std::sin(2 * kPi * 3100 * t));
+    }
+    return pcm;
+}
+
+constexpr E_PreEmphasisThreads kEveryThreading[] = {E_PreEmphasisThreads::One, E_PreEmphasisThreads::Two,
+                                                    E_PreEmphasisThreads::Three, E_PreEmphasisThreads::Auto};
+
+}  // namespace
+
+// Streamed, the filter reads every sample once and in order and hands on the samples the
+// in-place filter leaves, plain and shifted, on any number of threads; sounds shorter than a
+// pass and empty ones too.
+TEST(PreEmphasisStream, GivesTheSamplesOfTheInPlaceFilter) {
+    for (const size_t count : {size_t{150001}, size_t{5}, size_t{0}}) {
+        const std::vector<int16_t> pcm = LoudTones(count);
+        for (const bool shift : {false, true}) {
+            std::vector<int16_t> expected = pcm;
+            (shift ? ApplyPreEmphasisShifted : ApplyPreEmphasis)(expected.data(), expected.size(),
+                                                                  E_PreEmphasisThreads::One);
+            for (const E_PreEmphasisThreads threads : kEveryThreading) {
+                SCOPED_TRACE(::testing::Message() << count << (shift ? " shifted" : " plain") << " threads "
+                                                  << static_cast<int>(threads));
+                C_VectorStream stream(pcm);
+                EXPECT_TRUE(ApplyPreEmphasisStream(stream, pcm.size(), shift, threads));
+                EXPECT_EQ(stream.Read(), pcm.size());
+                EXPECT_FALSE(stream.OverRead());
+                EXPECT_TRUE(stream.Written() == expected);
+            }
+        }
+    }
+}
+
+// A stream that stops giving samples or taking results ends the filter early on any number of
+// threads: the answer is false, and reading stops soon after the failure.
+TEST(PreEmphasisStream, AFailedReadOrWriteEndsTheFilterEarly) {
+    const std::vector<int16_t> pcm = LoudTones(40 * 8192);
+    for (const bool failWrite : {false, true}) {
+        for (const E_PreEmphasisThreads threads : kEveryThreading) {
+            SCOPED_TRACE(::testing::Message() << (failWrite ? "write" : "read") << " threads "
+                                              << static_cast<int>(threads));
+            C_VectorStream stream(pcm);
+            (failWrite ? stream.failWriteFrom : stream.failReadFrom) = 3 * 8192;
+            EXPECT_FALSE(ApplyPreEmphasisStream(stream, pcm.size(), false, threads));
+            EXPECT_LE(stream.Read(), 12 * 8192u);  // the failure and the passes already on their way
+            EXPECT_LE(stream.Written().size(), 3 * 8192u);
+        }
+    }
+}
+
+// The pinned run of PipelinedFilterEndsWhenItsStagesTakeTurns with the samples read and written
+// by the stages, and with a writer that fails half-way: the stages taking turns on one
+// processor must end every run, with the samples of one thread when nothing fails.
+TEST(PreEmphasisStream, EndsWhenItsStagesTakeTurns) {
+    std::vector<int16_t> pcm(7 * 8192 - 100);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(20000.0 * std::sin(2 * kPi * 440 * static_cast<double>(i) / 16000.0));
+    std::vector<int16_t> one = pcm;
+    ApplyPreEmphasis(one.data(), one.size(), E_PreEmphasisThreads::One);
+    testing_support::OneProcessor pinned;
+    constexpr int kRuns = 200;
+    int same = 0, failed = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        C_VectorStream stream(pcm);
+        if (run % 2) stream.failWriteFrom = 4 * 8192;
+        const bool ok = ApplyPreEmphasisStream(stream, pcm.size(), false, E_PreEmphasisThreads::Three);
+        if (run % 2) failed += !ok;
+        else same += ok && stream.Written() == one;
+    }
+    EXPECT_EQ(same, kRuns / 2);
+    EXPECT_EQ(failed, kRuns / 2);
+}
