@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <semaphore>
 #include <vector>
@@ -174,7 +176,7 @@ inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double
     C_TriangleRun triangle(w.triangle);
     uint64_t ticks = w.ticks;
     const uint64_t triangleFrom = w.triangleFrom;
-    const auto tick = [&](double value) {
+    const auto tick = [&](double value) __attribute__((always_inline)) {
         // From the last group down, so each group still sees the outputs the group before it
         // gave two ticks ago (its y(-2), not yet moved on).
         for (int g = kTo - 1; g >= kFrom; --g) {
@@ -205,10 +207,25 @@ inline __attribute__((always_inline)) void RunTicks(S_Wavefront& w, const double
 }
 
 // Which sections a run takes: all of them with the triangle in the loop, or the lowpass cut in
-// two for two threads. The head runs the first kHeadGroups groups on the upsampled input; the
-// tail runs the rest and the triangle on the head's values, one tick per value.
-enum class E_Part { Whole, Head, Tail };
+// two for two or three threads: the head runs the first kHeadGroups groups on the upsampled
+// input, the tail the rest and the triangle on the head's values, one tick per value. On four
+// threads the lowpass is cut in halves and the triangle runs on its own over the second half's
+// values (it is the longest chain: alone it sets the pace).
+enum class E_Part { Whole, Head, Tail, FirstHalf, SecondHalf, Triangle };
 constexpr int kHeadGroups = kGroups - 1;
+constexpr int kHalfGroups = kGroups / 2;
+
+// The inverse triangle over n values of the last section, in place, from tick w.triangleFrom on.
+inline __attribute__((always_inline)) void RunTriangle(S_Wavefront& w, double* values, size_t n) {
+    C_TriangleRun triangle(w.triangle);
+    const uint64_t from = w.triangleFrom;
+    uint64_t tick = w.ticks;
+    size_t i = 0;
+    for (; i < n && tick < from; ++i, ++tick) {}
+    for (; i < n; ++i) values[i] = triangle.Next(values[i]);
+    triangle.Save(w.triangle);
+    w.ticks += n;
+}
 
 template <bool kUnitB0>
 inline __attribute__((always_inline)) void RunPart(S_Wavefront& w, E_Part part, const double* in, size_t n,
@@ -217,15 +234,41 @@ inline __attribute__((always_inline)) void RunPart(S_Wavefront& w, E_Part part, 
         case E_Part::Whole: return RunTicks<0, kGroups, kUpsample, kUnitB0, true>(w, in, n, tail, out);
         case E_Part::Head: return RunTicks<0, kHeadGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
         case E_Part::Tail: return RunTicks<kHeadGroups, kGroups, 1, kUnitB0, true>(w, in, n, tail, out);
+        default: return;
     }
 }
 
-// RunTicks built for the vector units the processor has.
-__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunWavefront(S_Wavefront& w, E_Part part,
-                                                                                       const double* in, size_t n,
-                                                                                       size_t tail, double* out) {
+template <bool kUnitB0>
+inline __attribute__((always_inline)) void RunCutPart(S_Wavefront& w, E_Part part, const double* in, size_t n,
+                                                      size_t tail, double* out) {
+    switch (part) {
+        case E_Part::FirstHalf: return RunTicks<0, kHalfGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
+        case E_Part::SecondHalf: return RunTicks<kHalfGroups, kGroups, 1, kUnitB0, false>(w, in, n, tail, out);
+        case E_Part::Triangle: return RunTriangle(w, out, n);  // in place: `in` is `out`
+        default: return;
+    }
+}
+
+// RunTicks built for the vector units the processor has: the parts of up to three threads and
+// those of four apart, each set in a function of its own (one function holding every loop
+// is optimised worse).
+__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunJoinedParts(S_Wavefront& w, E_Part part,
+                                                                                         const double* in, size_t n,
+                                                                                         size_t tail, double* out) {
     if (w.unitB0) RunPart<true>(w, part, in, n, tail, out);
     else RunPart<false>(w, part, in, n, tail, out);
+}
+
+__attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunCutParts(S_Wavefront& w, E_Part part,
+                                                                                      const double* in, size_t n,
+                                                                                      size_t tail, double* out) {
+    if (w.unitB0) RunCutPart<true>(w, part, in, n, tail, out);
+    else RunCutPart<false>(w, part, in, n, tail, out);
+}
+
+void RunWavefront(S_Wavefront& w, E_Part part, const double* in, size_t n, size_t tail, double* out) {
+    if (part == E_Part::Whole || part == E_Part::Head || part == E_Part::Tail) RunJoinedParts(w, part, in, n, tail, out);
+    else RunCutParts(w, part, in, n, tail, out);
 }
 
 // One pass of the lowpass: the values of the ticks of up to kChunk input samples.
@@ -308,8 +351,20 @@ public:
         if (threads > 1) {
             // The tail takes the head's value of the same tick, not of two ticks before as the
             // whole wavefront does: its values come one step earlier.
-            m_tail->triangleFrom = m_latency = S_Wavefront::kLatency - S_Wavefront::kStep;
-            RunPipelined(threads > 2);
+            m_tail->triangleFrom = m_triangle->triangleFrom = m_latency = S_Wavefront::kLatency - S_Wavefront::kStep;
+            const auto onTail = [this](E_Part part) {
+                return [this, part](S_LowpassBlock& block) {
+                    RunWavefront(*m_tail, part, block.low.data(), block.runs, 0, block.low.data());
+                };
+            };
+            if (threads > 3)
+                RunPipelined(E_Part::FirstHalf, {onTail(E_Part::SecondHalf), [this](S_LowpassBlock& block) {
+                                                     RunWavefront(*m_triangle, E_Part::Triangle, block.low.data(),
+                                                                  block.runs, 0, block.low.data());
+                                                 }},
+                             2);
+            else
+                RunPipelined(E_Part::Head, {onTail(E_Part::Tail)}, threads - 2);
         } else {
             RunAlone();
         }
@@ -388,28 +443,27 @@ private:
         while (Lowpass(block, E_Part::Whole)) Decimate(block);
     }
 
-    // The head of the lowpass on a worker thread; its tail with the triangle on a second worker
-    // when `tailApart` is set and one can be started, else here; the limiter and the writing
-    // here. Each pass goes round a ring of kSlots blocks from stage to stage, every stage taking
-    // the passes in order, so the results are those of RunAlone. (The tail's share of the
-    // lowpass is about what the triangle leaves idle: the triangle waits on its chain of
-    // roundings.) A stage reads what it needs of a slot before handing the slot on: once handed
-    // on, the slot may already hold a later pass. Nothing here throws; were anything to, the
-    // process stops (noexcept) rather than wait for ever on the joins of workers blocked on the
-    // ring.
-    void RunPipelined(bool tailApart) noexcept {
+    // The head of the lowpass (`head`) on a worker thread, then the `middle` stages, each on a
+    // worker of its own while `apart` more threads can be had and here otherwise, the limiter and
+    // the writing here. Each pass goes round a ring of kSlots blocks from stage to stage, every
+    // stage taking the passes in order, so the results are those of RunAlone. A stage reads what
+    // it needs of a slot before handing the slot on: once handed on, the slot may already hold a
+    // later pass. Nothing here throws; were anything to, the process stops (noexcept) rather than
+    // wait for ever on the joins of workers blocked on the ring.
+    using T_Stage = std::function<void(S_LowpassBlock&)>;
+    void RunPipelined(E_Part head, const std::vector<T_Stage>& middle, int apart) noexcept {
         std::vector<S_LowpassBlock> ring(kSlots);
-        std::counting_semaphore<kSlots> empty(kSlots), headDone(0), tailDone(0);
-        const auto tail = [&](S_LowpassBlock& block) {
-            RunWavefront(*m_tail, E_Part::Tail, block.low.data(), block.runs, 0, block.low.data());
-        };
+        // taken[k]: the passes stage k may take (stage 0, the head: the empty slots).
+        std::deque<std::counting_semaphore<kSlots>> taken;
+        taken.emplace_back(kSlots);
+        for (size_t k = 0; k <= middle.size(); ++k) taken.emplace_back(0);
         platform::JoiningThreads workers;  // joined when the passes are through
         const bool headApart = workers.Start([&] {
             for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                empty.acquire();
-                const bool end = !Lowpass(ring[slot], E_Part::Head);
+                taken[0].acquire();
+                const bool end = !Lowpass(ring[slot], head);
                 ring[slot].end = end;
-                headDone.release();
+                taken[1].release();
                 if (end) return;
             }
         });
@@ -418,22 +472,27 @@ private:
             RunAlone();  // no thread to be had: nothing has been filtered yet
             return;
         }
-        tailApart = tailApart && workers.Start([&] {  // else the tail runs here
-            for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-                headDone.acquire();
-                const bool end = ring[slot].end;
-                if (!end) tail(ring[slot]);
-                tailDone.release();
-                if (end) return;
-            }
-        });
+        size_t here = 0;  // the first middle stage that runs here
+        for (; here < middle.size() && static_cast<int>(here) < apart; ++here) {
+            const size_t k = here + 1;
+            if (!workers.Start([&, k] {
+                    for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
+                        taken[k].acquire();
+                        const bool end = ring[slot].end;
+                        if (!end) middle[k - 1](ring[slot]);
+                        taken[k + 1].release();
+                        if (end) return;
+                    }
+                }))
+                break;
+        }
         for (size_t slot = 0;; slot = (slot + 1) % kSlots) {
-            (tailApart ? tailDone : headDone).acquire();
+            taken[here + 1].acquire();
             S_LowpassBlock& block = ring[slot];
             if (block.end) break;
-            if (!tailApart) tail(block);
+            for (size_t k = here; k < middle.size(); ++k) middle[k](block);
             Decimate(block);
-            empty.release();
+            taken[0].release();
         }
     }
 
@@ -443,6 +502,7 @@ private:
     const size_t m_skip;
     std::unique_ptr<S_Wavefront> m_wavefront = std::make_unique<S_Wavefront>();
     std::unique_ptr<S_Wavefront> m_tail = std::make_unique<S_Wavefront>();  // the tail's state when cut
+    std::unique_ptr<S_Wavefront> m_triangle = std::make_unique<S_Wavefront>();  // the triangle's, when apart
     uint64_t m_latency = S_Wavefront::kLatency;
     C_OutputLimiter m_limiter;
     std::vector<double> m_filtered;  // decimated values not yet given to the limiter
@@ -597,9 +657,10 @@ int ThreadsFor(size_t count, E_PreEmphasisThreads threads) {
         case E_PreEmphasisThreads::One: return 1;
         case E_PreEmphasisThreads::Two: return 2;
         case E_PreEmphasisThreads::Three: return 3;
+        case E_PreEmphasisThreads::Four: return 4;
         case E_PreEmphasisThreads::Auto: break;
     }
-    return count >= kPipelineFrom ? std::min(platform::UsableProcessors(), 3) : 1;
+    return count >= kPipelineFrom ? std::min(platform::UsableProcessors(), 4) : 1;
 }
 
 }  // namespace

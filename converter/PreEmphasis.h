@@ -69,10 +69,12 @@ private:
     int m_peakRecords = 0;  // records in the ring with a peak
 };
 
-// Where the filter runs: Auto spreads a long sound's chain over as many threads (up to three) as
-// the process may use processors: the lowpass's head on one, the rest of the lowpass with the
-// inverse triangle on another, the limiter on a third. The results are the same bits either way.
-enum class E_PreEmphasisThreads { Auto, One, Two, Three };
+// Where the filter runs: Auto spreads a long sound's chain over as many threads (up to four) as
+// the process may use processors: on two to three, the lowpass's head on one, the rest of the
+// lowpass with the inverse triangle on another, the limiter on a third; on four, the two halves
+// of the lowpass, the inverse triangle and the limiter each on one. The results are the same
+// bits either way.
+enum class E_PreEmphasisThreads { Auto, One, Two, Three, Four };
 
 // Filters count 16-bit samples in place; the sample count never changes.
 void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);

@@ -31,13 +31,17 @@ void BM_CopyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
 
-// Argument: the threads the filter runs on, 1 to 3 (wall time is the figure: the CPU time counts
+E_PreEmphasisThreads Threads(int64_t n) {
+    constexpr E_PreEmphasisThreads kByCount[] = {E_PreEmphasisThreads::One, E_PreEmphasisThreads::Two,
+                                                 E_PreEmphasisThreads::Three, E_PreEmphasisThreads::Four};
+    return kByCount[std::clamp<int64_t>(n, 1, 4) - 1];
+}
+
+// Argument: the threads the filter runs on, 1 to 4 (wall time is the figure: the CPU time counts
 // the calling thread only).
 void BM_PreEmphasis(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();
-    const auto threads = state.range(0) == 1   ? E_PreEmphasisThreads::One
-                         : state.range(0) == 2 ? E_PreEmphasisThreads::Two
-                                               : E_PreEmphasisThreads::Three;
+    const auto threads = Threads(state.range(0));
     for (auto _ : state) {
         std::vector<int16_t> pcm = source;
         ApplyPreEmphasis(pcm.data(), pcm.size(), threads);
@@ -45,10 +49,10 @@ void BM_PreEmphasis(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
-BENCHMARK(BM_PreEmphasis)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreEmphasis)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same filter streamed: the minute read from memory and the results collected a pass at a
-// time, as the converter reads and writes its files. Argument: the threads, 1 or 3.
+// time, as the converter reads and writes its files. Argument: the threads, 1 to 4.
 class C_MinuteStream : public I_PreEmphasisStream {
 public:
     C_MinuteStream(const std::vector<int16_t>& in, std::vector<int16_t>& out) : m_in(in), m_out(out) {}
@@ -71,7 +75,7 @@ private:
 
 void BM_PreEmphasisStream(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();
-    const auto threads = state.range(0) == 1 ? E_PreEmphasisThreads::One : E_PreEmphasisThreads::Three;
+    const auto threads = Threads(state.range(0));
     std::vector<int16_t> out(source.size());
     for (auto _ : state) {
         C_MinuteStream stream(source, out);
@@ -80,7 +84,7 @@ void BM_PreEmphasisStream(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
-BENCHMARK(BM_PreEmphasisStream)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreEmphasisStream)->Arg(1)->Arg(3)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Gain(benchmark::State& state) {
     const std::vector<int16_t> source = Minute();

@@ -210,8 +210,8 @@ TEST(PreEmphasis, OutputBytesAreGolden) {
 }
 
 // A sound long enough for the pipelined filter's ring of passes to go round many times, with
-// peaks for the limiter: one, two and three threads give the same samples, plain and shifted,
-// and the choice left to the filter too.
+// peaks for the limiter: one, two, three and four threads give the same samples, plain and
+// shifted, and the choice left to the filter too.
 TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
     std::vector<int16_t> pcm(150001);
     for (size_t i = 0; i < pcm.size(); ++i) {
@@ -222,14 +222,16 @@ TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
     for (const bool shift : {false, true}) {
         SCOPED_TRACE(shift ? "shifted" : "plain");
         const auto apply = shift ? ApplyPreEmphasisShifted : ApplyPreEmphasis;
-        std::vector<int16_t> one = pcm, two = pcm, three = pcm, chosen = pcm;
+        std::vector<int16_t> one = pcm, two = pcm, three = pcm, four = pcm, chosen = pcm;
         apply(one.data(), one.size(), E_PreEmphasisThreads::One);
         apply(two.data(), two.size(), E_PreEmphasisThreads::Two);
         apply(three.data(), three.size(), E_PreEmphasisThreads::Three);
+        apply(four.data(), four.size(), E_PreEmphasisThreads::Four);
         apply(chosen.data(), chosen.size(), E_PreEmphasisThreads::Auto);
         EXPECT_NE(one, pcm);
         EXPECT_TRUE(one == two);
         EXPECT_TRUE(one == three);
+        EXPECT_TRUE(one == four);
         EXPECT_TRUE(one == chosen);
     }
 }
@@ -299,7 +301,8 @@ std::vector<int16_t> LoudTones(size_t count) {
 }
 
 constexpr E_PreEmphasisThreads kEveryThreading[] = {E_PreEmphasisThreads::One, E_PreEmphasisThreads::Two,
-                                                    E_PreEmphasisThreads::Three, E_PreEmphasisThreads::Auto};
+                                                    E_PreEmphasisThreads::Three, E_PreEmphasisThreads::Four,
+                                                    E_PreEmphasisThreads::Auto};
 
 }  // namespace
 
@@ -343,9 +346,10 @@ TEST(PreEmphasisStream, AFailedReadOrWriteEndsTheFilterEarly) {
     }
 }
 
-// The pinned run of PipelinedFilterEndsWhenItsStagesTakeTurns with the samples read and written
-// by the stages, and with a writer that fails half-way: the stages taking turns on one
-// processor must end every run, with the samples of one thread when nothing fails.
+// The pinned run of PipelinedFilterEndsWhenItsStagesTakeTurns on three and four threads (four
+// stages hand the passes on), with the samples read and written by the stages, and with a
+// writer that fails half-way: the stages taking turns on one processor must end every run,
+// with the samples of one thread when nothing fails.
 TEST(PreEmphasisStream, EndsWhenItsStagesTakeTurns) {
     std::vector<int16_t> pcm(7 * 8192 - 100);
     for (size_t i = 0; i < pcm.size(); ++i)
@@ -354,14 +358,17 @@ TEST(PreEmphasisStream, EndsWhenItsStagesTakeTurns) {
     ApplyPreEmphasis(one.data(), one.size(), E_PreEmphasisThreads::One);
     testing_support::OneProcessor pinned;
     constexpr int kRuns = 200;
-    int same = 0, failed = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        C_VectorStream stream(pcm);
-        if (run % 2) stream.failWriteFrom = 4 * 8192;
-        const bool ok = ApplyPreEmphasisStream(stream, pcm.size(), false, E_PreEmphasisThreads::Three);
-        if (run % 2) failed += !ok;
-        else same += ok && stream.Written() == one;
+    for (const E_PreEmphasisThreads threads : {E_PreEmphasisThreads::Three, E_PreEmphasisThreads::Four}) {
+        SCOPED_TRACE(static_cast<int>(threads));
+        int same = 0, failed = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            C_VectorStream stream(pcm);
+            if (run % 2) stream.failWriteFrom = 4 * 8192;
+            const bool ok = ApplyPreEmphasisStream(stream, pcm.size(), false, threads);
+            if (run % 2) failed += !ok;
+            else same += ok && stream.Written() == one;
+        }
+        EXPECT_EQ(same, kRuns / 2);
+        EXPECT_EQ(failed, kRuns / 2);
     }
-    EXPECT_EQ(same, kRuns / 2);
-    EXPECT_EQ(failed, kRuns / 2);
 }
