@@ -1,7 +1,11 @@
 #include "RavelencStreams.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +19,8 @@
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "common/Saturate.h"
+#include "platform/Processors.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -146,6 +152,30 @@ struct S_Samples {
     std::span<const int16_t> Span() const { return {words.get(), count}; }
 };
 
+// Reads size bytes from offset on into bytes, stretches side by side: most of a long read is
+// the kernel giving the fresh buffer its pages, which goes faster on several processors. False
+// when the file ends first or cannot be read.
+bool ReadInStretches(int fd, uint8_t* bytes, size_t size, uint64_t offset) {
+    constexpr size_t kStretch = size_t{8} << 20;
+    std::atomic<bool> ok{true};
+    const auto readStretch = [&](size_t j) {
+        for (size_t at = j * kStretch, end = std::min(size, at + kStretch); at < end && ok;) {
+            const ssize_t got = ::pread(fd, bytes + at, end - at, static_cast<off_t>(offset + at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) ok = false;
+            else at += static_cast<size_t>(got);
+        }
+    };
+    if (size == 0) return true;
+    return platform::ShareOut(
+        (size + kStretch - 1) / kStretch,
+        [&] {
+            readStretch(0);
+            return ok.load();
+        },
+        readStretch) && ok;
+}
+
 // A 16-bit mono PCM WAVE (what the converter hands over) goes from the file straight into the
 // sample words: the sound object only reads the header, so the samples are held once and the
 // mix and conversion (which would change nothing) are skipped. False for any other file, or
@@ -164,14 +194,13 @@ bool ReadPlainPcm(const std::string& source, S_Samples& pcm, uint32_t* rate) {
     if (file->GetFormatTag() != kPcmTag || !info || info->GetChannels() != 1 || info->GetBitsPerSample() != 16)
         return false;
     const uint32_t count = info->GetSampleCount();
-    std::FILE* in = std::fopen(file->GetPath(), "rb");
-    if (!in) return false;
+    const int in = platform::OpenRegularFileDescriptor(file->GetPath());
+    if (in < 0) return false;
     pcm.words.reset(new int16_t[count]);
     pcm.count = count;
     auto* bytes = reinterpret_cast<uint8_t*>(pcm.words.get());
-    const bool read = fseeko(in, file->GetDataOffset(), SEEK_SET) == 0 &&
-                      std::fread(bytes, 2, count, in) == count;
-    std::fclose(in);
+    const bool read = ReadInStretches(in, bytes, size_t{count} * 2, file->GetDataOffset());
+    ::close(in);
     if (!read) return false;
     // The file's order is the host's on a little-endian host: the words are read as they are.
     if constexpr (std::endian::native != std::endian::little)

@@ -131,6 +131,11 @@ TEST(RavelencStreams, EncodesWhatTheLibraryReadsFromEachKindOfWav) {
     };
     const Case cases[] = {
         {"mono 16-bit", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(mono)).Build()},
+        // Read in stretches of 8 MiB side by side: one and a bit.
+        {"mono 16-bit, long", RiffBuilder()
+                                  .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
+                                  .Chunk("data", Pcm16(Speechlike((size_t{8} << 20) / 2 + 1001)))
+                                  .Build()},
         {"odd data, chunk after it", RiffBuilder()
                                          .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
                                          .Chunk("data", odd)
