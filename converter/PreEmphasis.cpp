@@ -333,10 +333,12 @@ struct S_StreamSamples {
 };
 
 // The filter from input to output: the input is the sound followed by `pad` zeros; the first
-// `skip` results are dropped and the next `count` are written over the sound (a result never
-// comes before its sample has been read, so one buffer serves as input and output). On two
-// threads the head of the lowpass runs on a worker; on three the limiter and the writing get
-// one of their own too. The results are the same bits on any number.
+// `skip` results are dropped and the next `count` are put where T_Samples keeps them (in
+// memory over the sound: a result never comes before its sample has been read, so one buffer
+// serves as input and output). On two threads the head of the lowpass runs on a worker; on
+// three the rest of the lowpass with the triangle gets one of its own too; on four the second
+// half of the lowpass and the triangle get one each. The results are the same bits on any
+// number.
 template <class T_Samples>
 class C_PreEmphasisRun {
 public:

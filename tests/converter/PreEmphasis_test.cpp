@@ -34,6 +34,15 @@ std::vector<int16_t> RunLimiter(const std::vector<double>& values) {
     return out;
 }
 
+// Seven passes of the pipelined filter less 100 samples: the end pass comes round to the ring
+// slot of the second.
+std::vector<int16_t> SevenPassesOfTone() {
+    std::vector<int16_t> pcm(7 * 8192 - 100);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(20000.0 * std::sin(2 * kPi * 440 * static_cast<double>(i) / 16000.0));
+    return pcm;
+}
+
 std::complex<double> SectionResponse(const S_LowpassSection& s, double w) {
     const std::complex<double> z1 = std::polar(1.0, -w);
     return s.g * (s.b0 + s.b1 * z1 + s.b2 * z1 * z1) / (1.0 + s.a1 * z1 + s.a2 * z1 * z1);
@@ -242,9 +251,7 @@ TEST(PreEmphasis, PipelinedFilterGivesTheSameSamples) {
 // the samples of one thread. (A stage that read its slot after handing it on stopped early here
 // about once in a thousand runs here and left the writer waiting for ever.)
 TEST(PreEmphasis, PipelinedFilterEndsWhenItsStagesTakeTurns) {
-    std::vector<int16_t> pcm(7 * 8192 - 100);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(20000.0 * std::sin(2 * kPi * 440 * static_cast<double>(i) / 16000.0));
+    const std::vector<int16_t> pcm = SevenPassesOfTone();
     std::vector<int16_t> one = pcm;
     ApplyPreEmphasis(one.data(), one.size(), E_PreEmphasisThreads::One);
     testing_support::OneProcessor pinned;
@@ -351,9 +358,7 @@ TEST(PreEmphasisStream, AFailedReadOrWriteEndsTheFilterEarly) {
 // writer that fails half-way: the stages taking turns on one processor must end every run,
 // with the samples of one thread when nothing fails.
 TEST(PreEmphasisStream, EndsWhenItsStagesTakeTurns) {
-    std::vector<int16_t> pcm(7 * 8192 - 100);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(20000.0 * std::sin(2 * kPi * 440 * static_cast<double>(i) / 16000.0));
+    const std::vector<int16_t> pcm = SevenPassesOfTone();
     std::vector<int16_t> one = pcm;
     ApplyPreEmphasis(one.data(), one.size(), E_PreEmphasisThreads::One);
     testing_support::OneProcessor pinned;
