@@ -249,6 +249,8 @@ bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int 
     }
     file.clear();
     if (codec == kPcmPackCodec) {
+        // The container's size is known: the blocks go in without the vector moving.
+        file.reserve(kPcmPackHeaderSize + (pcm.size() + 1) / 2 + kPcmPackTrailerSize);
         C_VectorSink sink(file);
         C_PcmPackCodec().Encode(pcm.data(), static_cast<int>(pcm.size() * 2), static_cast<int>(sampleRate), &sink);
         if (file.size() < kPcmPackHeaderSize) {
