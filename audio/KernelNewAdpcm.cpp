@@ -1,9 +1,14 @@
 // The NewADPCM kernel: the 4-bit ADPCM stream of the chips, each code chosen among all sixteen by
 // its weighted error. The LPC is redone for every 64-sample sub-block on the window that begins
 // 48 samples before it, so a chunk waits until 160 samples are buffered behind it.
-#include <emmintrin.h>
+// GCC 12 takes the undefined lanes of some 512-bit intrinsics for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "audio/KernelCommon.h"
@@ -58,8 +63,8 @@ constexpr int kRestLanes = 12;
 
 // The code deltas as floats, and the step index after each code from each step index, in lane order.
 struct LaneTables {
-    alignas(16) float delta[kNewAdpcmSteps][kCodes] = {};
-    alignas(16) int32_t next[kNewAdpcmSteps][kCodes] = {};
+    alignas(64) float delta[kNewAdpcmSteps][kCodes] = {};
+    alignas(64) int32_t next[kNewAdpcmSteps][kCodes] = {};
     constexpr LaneTables() {
         for (int i = 0; i < kNewAdpcmSteps; ++i)
             for (int c = 0; c < kCodes; ++c) {
@@ -131,51 +136,65 @@ __m128 Broadcast(__m128 v) {
 // while the search picks one, so the pick and the 12-term sum behind it overlap instead of
 // following each other. Every lane does the scalar filter's operations in its order, so the
 // codes and the filter history are the same bit for bit.
-void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
-    KernelSkeleton& sk = st.skeleton;
-    WeightingFilter& filter = sk.Filter();
-    HistoryWindow errors, outputs;
-    errors.Load(filter.ErrorHistory());
-    outputs.Load(filter.OutputHistory());
-    int subBlockEnd = n % kSubBlock;
-    if (subBlockEnd == 0) subBlockEnd = kSubBlock;
-    sk.Analyse(0);  // buffer position kKernelHistory, less the 48 samples in front
-    Coefficients coef;
-    coef.Load(filter);
-    float s = filter.StateTerm();
+//
+// A stream holds one chunk's coding between samples, so that the coding of two chunks (of two
+// kernels) can go step by step side by side: each pick waits on the one before it in its own
+// stream only, and the two chains of waits overlap.
+class NarrowStream {
+public:
+    NarrowStream(NewAdpcmState& st, const float* x, int n, int16_t* codes)
+        : m_st(st), m_sk(st.skeleton), m_x(x), m_n(n), m_codes(codes) {
+        WeightingFilter& filter = m_sk.Filter();
+        m_errors.Load(filter.ErrorHistory());
+        m_outputs.Load(filter.OutputHistory());
+        m_subBlockEnd = n % kSubBlock;
+        if (m_subBlockEnd == 0) m_subBlockEnd = kSubBlock;
+        m_sk.Analyse(0);  // buffer position kKernelHistory, less the 48 samples in front
+        m_coef.Load(filter);
+        m_s = filter.StateTerm();
+        // Values, deltas and errors are whole numbers far below 2^24, so they are exact as
+        // floats and x - (p + d) may be worked out as (x - p) - d.
+        m_predicted = static_cast<float>(st.predicted);
+        m_stepIndex = st.stepIndex;
+        m_ahead = x[0] - m_predicted;  // x - p of the sample being coded
+    }
+    bool Done() const { return m_i >= m_n; }
+    void Finish() {
+        m_st.predicted = static_cast<int>(m_predicted);
+        m_st.stepIndex = m_stepIndex;
+        float e[kOrder], y[kOrder];
+        m_errors.Store(e);
+        m_outputs.Store(y);
+        m_sk.Filter().SetHistory(e, y);
+    }
 
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
-    const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
-    const __m128 above = _mm_set1_ps(static_cast<float>(kMaximum));
-    alignas(16) float laneError[kCodes], laneOutput[kCodes], laneNext[kCodes], laneAhead[kCodes];
-    // Values, deltas and errors are whole numbers far below 2^24, so they are exact as floats and
-    // x - (p + d) may be worked out as (x - p) - d.
-    float predicted = static_cast<float>(st.predicted);
-    int stepIndex = st.stepIndex;
-    float ahead = x[0] - predicted;  // x - p of the sample being coded
-    for (int i = 0; i < n; ++i) {
-        const bool more = i + 1 < n;
+    inline __attribute__((always_inline)) void Step() {
+        const int i = m_i;
+        const bool more = i + 1 < m_n;
         // The analysis depends on the input alone: the next sub-block's may run ahead.
-        if (more && i + 1 == subBlockEnd) {
-            sk.Analyse(i + 1);
-            coef.Load(filter);
-            subBlockEnd += kSubBlock;
+        if (more && i + 1 == m_subBlockEnd) {
+            m_sk.Analyse(i + 1);
+            m_coef.Load(m_sk.Filter());
+            m_subBlockEnd += kSubBlock;
         }
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
+        const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
+        const __m128 above = _mm_set1_ps(static_cast<float>(kMaximum));
 
-        const float* deltas = kLanes.delta[stepIndex];
-        const __m128 ps = _mm_set1_ps(predicted);
-        const __m128 xp = _mm_set1_ps(ahead);
-        const __m128 ss = _mm_set1_ps(s);
+        const float* deltas = kLanes.delta[m_stepIndex];
+        const __m128 ps = _mm_set1_ps(m_predicted);
+        const __m128 xp = _mm_set1_ps(m_ahead);
+        const __m128 ss = _mm_set1_ps(m_s);
         // x - p of the next sample for every candidate, ready before the pick.
-        const __m128 xNext = _mm_set1_ps((more ? x[i + 1] : 0.0f) - predicted);
+        const __m128 xNext = _mm_set1_ps((more ? m_x[i + 1] : 0.0f) - m_predicted);
         __m128 err[kGroups], out[kGroups], w[kGroups];
         for (int g = 0; g < kGroups; ++g) {
             const __m128 d = _mm_load_ps(deltas + 4 * g);
             const __m128 v = _mm_add_ps(ps, d);
             const __m128 outside = _mm_or_ps(_mm_cmplt_ps(v, below), _mm_cmpgt_ps(v, above));
             err[g] = _mm_sub_ps(xp, d);
-            _mm_store_ps(laneAhead + 4 * g, _mm_sub_ps(xNext, d));
+            _mm_store_ps(m_laneAhead + 4 * g, _mm_sub_ps(xNext, d));
             out[g] = _mm_add_ps(err[g], ss);
             const __m128 size = _mm_and_ps(out[g], absMask);
             // An error that is not below the out-of-range cost (or not a number) never wins.
@@ -186,21 +205,21 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
             // Terms 11 ... 1 of the next state term come from the history alone.
             __m128 rest[kRestLanes / 4];
             for (int g = 0; g < kRestLanes / 4; ++g)
-                rest[g] = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(coef.numRest + 4 * g), errors.lanes[g]),
-                                     _mm_mul_ps(_mm_load_ps(coef.denRest + 4 * g), outputs.lanes[g]));
+                rest[g] = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(m_coef.numRest + 4 * g), m_errors.lanes[g]),
+                                     _mm_mul_ps(_mm_load_ps(m_coef.denRest + 4 * g), m_outputs.lanes[g]));
             const __m128 terms[kOrder - 1] = {
                 Broadcast<3>(rest[2]), Broadcast<2>(rest[2]), Broadcast<1>(rest[2]), Broadcast<0>(rest[2]),
                 Broadcast<3>(rest[1]), Broadcast<2>(rest[1]), Broadcast<1>(rest[1]), Broadcast<0>(rest[1]),
                 Broadcast<3>(rest[0]), Broadcast<2>(rest[0]), Broadcast<1>(rest[0])};  // terms 1 ... 11
             // The scalar sum starts from 0 + term 0; leaving the 0 out can only turn a -0 into a
             // +0 while the sum is zero, and (x - v) + s is then the same either way.
-            const __m128 num0 = _mm_set1_ps(coef.num0);
-            const __m128 den0 = _mm_set1_ps(coef.den0);
+            const __m128 num0 = _mm_set1_ps(m_coef.num0);
+            const __m128 den0 = _mm_set1_ps(m_coef.den0);
             __m128 sum[kGroups];
             for (int g = 0; g < kGroups; ++g) sum[g] = _mm_sub_ps(_mm_mul_ps(num0, err[g]), _mm_mul_ps(den0, out[g]));
             for (const __m128& term : terms)
                 for (int g = 0; g < kGroups; ++g) sum[g] = _mm_add_ps(sum[g], term);
-            for (int g = 0; g < kGroups; ++g) _mm_store_ps(laneNext + 4 * g, sum[g]);
+            for (int g = 0; g < kGroups; ++g) _mm_store_ps(m_laneNext + 4 * g, sum[g]);
         }
         __m128 least = _mm_min_ps(_mm_min_ps(w[0], w[1]), _mm_min_ps(w[2], w[3]));
         least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -210,24 +229,178 @@ void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
             mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(w[g], least))) << (4 * g);
         const int lane = __builtin_ctz(mask);
         for (int g = 0; g < kGroups; ++g) {
-            _mm_store_ps(laneError + 4 * g, err[g]);
-            _mm_store_ps(laneOutput + 4 * g, out[g]);
+            _mm_store_ps(m_laneError + 4 * g, err[g]);
+            _mm_store_ps(m_laneOutput + 4 * g, out[g]);
         }
 
-        predicted += deltas[lane];
-        ahead = laneAhead[lane];
-        stepIndex = kLanes.next[stepIndex][lane];
-        errors.Push(laneError[lane]);
-        outputs.Push(laneOutput[lane]);
-        s = laneNext[lane];
-        codes[i] = static_cast<int16_t>(lane - 8);
+        m_predicted += deltas[lane];
+        m_ahead = m_laneAhead[lane];
+        m_stepIndex = kLanes.next[m_stepIndex][lane];
+        m_errors.Push(m_laneError[lane]);
+        m_outputs.Push(m_laneOutput[lane]);
+        m_s = m_laneNext[lane];
+        m_codes[i] = static_cast<int16_t>(lane - 8);
+        m_i = i + 1;
     }
-    st.predicted = static_cast<int>(predicted);
-    st.stepIndex = stepIndex;
-    float e[kOrder], y[kOrder];
-    errors.Store(e);
-    outputs.Store(y);
-    filter.SetHistory(e, y);
+
+private:
+    NewAdpcmState& m_st;
+    KernelSkeleton& m_sk;
+    const float* m_x;
+    int m_n;
+    int16_t* m_codes;
+    int m_i = 0;
+    int m_subBlockEnd = 0;
+    HistoryWindow m_errors, m_outputs;
+    Coefficients m_coef;
+    float m_s = 0.0f, m_predicted = 0.0f, m_ahead = 0.0f;
+    int m_stepIndex = 0;
+    alignas(16) float m_laneError[kCodes], m_laneOutput[kCodes], m_laneNext[kCodes], m_laneAhead[kCodes];
+};
+
+#define NEWADPCM_WIDE __attribute__((target("avx512f")))
+
+// NarrowStream with all sixteen candidates in one 512-bit register: fewer operations a sample,
+// and the pick (one compare into a lane mask) a few steps shorter. The same operations lane by
+// lane, so the same bits.
+class WideStream {
+public:
+    NEWADPCM_WIDE WideStream(NewAdpcmState& st, const float* x, int n, int16_t* codes)
+        : m_st(st), m_sk(st.skeleton), m_x(x), m_n(n), m_codes(codes) {
+        WeightingFilter& filter = m_sk.Filter();
+        m_errors = LoadHistory(filter.ErrorHistory());
+        m_outputs = LoadHistory(filter.OutputHistory());
+        m_subBlockEnd = n % kSubBlock;
+        if (m_subBlockEnd == 0) m_subBlockEnd = kSubBlock;
+        m_sk.Analyse(0);
+        LoadCoefficients();
+        m_s = filter.StateTerm();
+        m_predicted = static_cast<float>(st.predicted);
+        m_stepIndex = st.stepIndex;
+        m_ahead = x[0] - m_predicted;
+    }
+    bool Done() const { return m_i >= m_n; }
+    NEWADPCM_WIDE void Finish() {
+        m_st.predicted = static_cast<int>(m_predicted);
+        m_st.stepIndex = m_stepIndex;
+        float e[kOrder], y[kOrder];
+        StoreHistory(m_errors, e);
+        StoreHistory(m_outputs, y);
+        m_sk.Filter().SetHistory(e, y);
+    }
+
+    NEWADPCM_WIDE inline __attribute__((always_inline)) void Step() {
+        const int i = m_i;
+        const bool more = i + 1 < m_n;
+        if (more && i + 1 == m_subBlockEnd) {
+            m_sk.Analyse(i + 1);
+            LoadCoefficients();
+            m_subBlockEnd += kSubBlock;
+        }
+        const __m512 outOfRange = _mm512_set1_ps(kOutOfRange);
+        const __m512 d = _mm512_load_ps(kLanes.delta[m_stepIndex]);
+        const __m512 v = _mm512_add_ps(_mm512_set1_ps(m_predicted), d);
+        const __mmask16 outside = static_cast<__mmask16>(
+            _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMinimum)), _CMP_LT_OS) |
+            _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMaximum)), _CMP_GT_OS));
+        const __m512 err = _mm512_sub_ps(_mm512_set1_ps(m_ahead), d);
+        _mm512_store_ps(m_laneAhead, _mm512_sub_ps(_mm512_set1_ps((more ? m_x[i + 1] : 0.0f) - m_predicted), d));
+        const __m512 out = _mm512_add_ps(err, _mm512_set1_ps(m_s));
+        const __m512 size = _mm512_abs_ps(out);
+        const __mmask16 keep =
+            static_cast<__mmask16>(_mm512_cmp_ps_mask(size, outOfRange, _CMP_LT_OS) & ~static_cast<unsigned>(outside));
+        const __m512 w = _mm512_mask_blend_ps(keep, outOfRange, size);
+        if (more) {
+            alignas(64) float rest[16];
+            _mm512_store_ps(rest, _mm512_sub_ps(_mm512_mul_ps(m_numRest, m_errors), _mm512_mul_ps(m_denRest, m_outputs)));
+            // Read back from memory, each term broadcast by the load itself: cheaper than the
+            // in-register permutes the compiler would put in its place.
+            asm("" : "+m"(rest));
+            __m512 sum = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(m_num0), err), _mm512_mul_ps(_mm512_set1_ps(m_den0), out));
+            for (int k = 1; k < kOrder; ++k) sum = _mm512_add_ps(sum, _mm512_set1_ps(rest[16 - k]));
+            _mm512_store_ps(m_laneNext, sum);
+        }
+        // The least cost in every lane.
+        __m512 least = _mm512_min_ps(w, _mm512_shuffle_f32x4(w, w, _MM_SHUFFLE(1, 0, 3, 2)));
+        least = _mm512_min_ps(least, _mm512_shuffle_f32x4(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+        least = _mm512_min_ps(least, _mm512_permute_ps(least, _MM_SHUFFLE(1, 0, 3, 2)));
+        least = _mm512_min_ps(least, _mm512_permute_ps(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int lane = __builtin_ctz(static_cast<unsigned>(_mm512_cmp_ps_mask(w, least, _CMP_EQ_OQ)));
+        _mm512_store_ps(m_laneError, err);
+        _mm512_store_ps(m_laneOutput, out);
+
+        m_predicted += kLanes.delta[m_stepIndex][lane];
+        m_ahead = m_laneAhead[lane];
+        m_stepIndex = kLanes.next[m_stepIndex][lane];
+        m_errors = Push(m_errors, m_laneError[lane]);
+        m_outputs = Push(m_outputs, m_laneOutput[lane]);
+        m_s = m_laneNext[lane];
+        m_codes[i] = static_cast<int16_t>(lane - 8);
+        m_i = i + 1;
+    }
+
+private:
+    // The history, newest first, into lanes 15 ... 4 (lanes 0 ... 3 are 0): term k (k = 1 ...
+    // 11) of the next state term meets lane 16 - k.
+    NEWADPCM_WIDE static __m512 LoadHistory(const float* newestFirst) {
+        alignas(64) float v[16] = {};
+        for (int k = 0; k < kOrder; ++k) v[15 - k] = newestFirst[k];
+        return _mm512_load_ps(v);
+    }
+    NEWADPCM_WIDE static void StoreHistory(__m512 lanes, float* newestFirst) {
+        alignas(64) float v[16];
+        _mm512_store_ps(v, lanes);
+        for (int k = 0; k < kOrder; ++k) newestFirst[k] = v[15 - k];
+    }
+    // Drops the oldest lane and appends `value` as lane 15.
+    NEWADPCM_WIDE static inline __m512 Push(__m512 lanes, float value) {
+        return _mm512_castsi512_ps(
+            _mm512_alignr_epi32(_mm512_castps_si512(_mm512_set1_ps(value)), _mm512_castps_si512(lanes), 1));
+    }
+    NEWADPCM_WIDE void LoadCoefficients() {
+        const WeightingFilter& filter = m_sk.Filter();
+        alignas(64) float num[16] = {}, den[16] = {};
+        for (int k = 1; k < kOrder; ++k) {
+            num[16 - k] = filter.Numerator()[k];
+            den[16 - k] = filter.Denominator()[k];
+        }
+        m_numRest = _mm512_load_ps(num);
+        m_denRest = _mm512_load_ps(den);
+        m_num0 = filter.Numerator()[0];
+        m_den0 = filter.Denominator()[0];
+    }
+
+    NewAdpcmState& m_st;
+    KernelSkeleton& m_sk;
+    const float* m_x;
+    int m_n;
+    int16_t* m_codes;
+    int m_i = 0;
+    int m_subBlockEnd = 0;
+    __m512 m_errors, m_outputs, m_numRest, m_denRest;
+    float m_num0 = 0.0f, m_den0 = 0.0f;
+    float m_s = 0.0f, m_predicted = 0.0f, m_ahead = 0.0f;
+    int m_stepIndex = 0;
+    alignas(64) float m_laneError[kCodes], m_laneOutput[kCodes], m_laneNext[kCodes], m_laneAhead[kCodes];
+};
+
+void CodeNarrow(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
+    NarrowStream a(st, x, n, codes);
+    while (!a.Done()) a.Step();
+    a.Finish();
+}
+
+NEWADPCM_WIDE void CodeWide(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
+    WideStream a(st, x, n, codes);
+    while (!a.Done()) a.Step();
+    a.Finish();
+}
+
+const bool g_wideLanesHere = __builtin_cpu_supports("avx512f");
+std::atomic<bool> g_wideLanes{g_wideLanesHere};
+
+void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
+    (g_wideLanes.load(std::memory_order_relaxed) ? CodeWide : CodeNarrow)(st, x, n, codes);
 }
 
 }  // namespace
@@ -285,6 +458,11 @@ NewAdpcmKernel g_newAdpcm;
 }  // namespace
 
 void NewAdpcmInit() { g_newAdpcm.Init(); }
+
+bool NewAdpcmWideLanes(bool use) {
+    g_wideLanes = use && g_wideLanesHere;
+    return g_wideLanes;
+}
 
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
     return g_newAdpcm.Analyse(stepIndex, length, codes, chunkLength, chunk);

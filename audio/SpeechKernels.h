@@ -71,6 +71,9 @@ constexpr int kNewAdpcmSteps = 64;
 extern const std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAdpcmDeltas;
 void NewAdpcmInit();
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+// Whether every NewADPCM kernel searches with 512-bit vectors, where the processor has them (the
+// default), or with 128-bit ones; answers which it does now. Both give the same codes.
+bool NewAdpcmWideLanes(bool use);
 
 // One NewADPCM kernel with its own state, for a coder that runs stretches of one stream side by
 // side; NewAdpcmInit and NewAdpcmAnalyse work on a process-wide one of these.

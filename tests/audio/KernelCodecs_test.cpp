@@ -309,18 +309,28 @@ TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
 // codes and step log must be those of one kernel run over the whole sound, for sounds whose
 // stretch coders meet the one-run state at once (speech), later, or never (noise, a loud tone),
 // and its end sequence must bring a fresh decoder back to the start state.
-TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
-    constexpr uint32_t n = 300000;
-    std::vector<uint16_t> noise(n), tone(n), speechLike(n);
+struct S_TestSounds {
+    std::vector<uint16_t> noise, tone, speechLike;
+};
+
+// Full-scale noise, a loud tone (codes past the value range) and a speech-like sound.
+S_TestSounds MakeTestSounds(uint32_t n) {
+    S_TestSounds s{std::vector<uint16_t>(n), std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        noise[i] = static_cast<uint16_t>(seed >> 20);
-        tone[i] = static_cast<uint16_t>(2048 + std::lround(2040 * std::sin(i * 0.172)));
+        s.noise[i] = static_cast<uint16_t>(seed >> 20);
+        s.tone[i] = static_cast<uint16_t>(2048 + std::lround(2040 * std::sin(i * 0.172)));
         const double t = i / 16000.0;
-        speechLike[i] = static_cast<uint16_t>(
+        s.speechLike[i] = static_cast<uint16_t>(
             2048 + std::lround(900 * std::sin(i * 0.05 + 3 * std::sin(t)) * (0.5 + 0.5 * std::sin(2 * M_PI * 3 * t))));
     }
+    return s;
+}
+
+TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
+    constexpr uint32_t n = 300000;
+    const auto [noise, tone, speechLike] = MakeTestSounds(n);
     for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike})
         for (int flags : {0, 1}) {
             C_NewADPCMEncDec codec;
@@ -359,4 +369,28 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
             ASSERT_EQ(decoder.Decode(out.data(), bytes, back.data(), 4 * bytes, nullptr), 4 * bytes);
             EXPECT_EQ(back.back(), 2048) << "flags " << flags;
         }
+}
+
+// The search in 512-bit vectors, where the processor has them, must pick the codes of the one in
+// 128-bit vectors, also where candidates leave the value range or tie.
+TEST(KernelDecoders, NewAdpcmCodesDoNotDependOnTheVectorWidth) {
+    if (!NewAdpcmWideLanes(true)) GTEST_SKIP() << "no 512-bit vectors here";
+    const auto [noise, tone, speechLike] = MakeTestSounds(40000);
+    const std::vector<uint16_t> square = [] {
+        std::vector<uint16_t> s(40000);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = (i / 700) % 2 ? 4095 : 0;
+        return s;
+    }();
+    for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike, &square}) {
+        std::vector<int16_t> codes[2];
+        for (bool wide : {false, true}) {
+            NewAdpcmWideLanes(wide);
+            C_NewADPCMEncDec codec;
+            codec.Reset();
+            codec.Analyse(sound->data(), static_cast<uint32_t>(sound->size()));
+            codes[wide] = codec.Codes();
+        }
+        NewAdpcmWideLanes(true);
+        EXPECT_EQ(codes[0], codes[1]);
+    }
 }
