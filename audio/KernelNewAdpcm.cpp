@@ -384,23 +384,55 @@ private:
     alignas(64) float m_laneError[kCodes], m_laneOutput[kCodes], m_laneNext[kCodes], m_laneAhead[kCodes];
 };
 
-void CodeNarrow(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
-    NarrowStream a(st, x, n, codes);
-    while (!a.Done()) a.Step();
-    a.Finish();
+struct S_Chunk {
+    NewAdpcmState* st;
+    const float* x;
+    int n;
+    int16_t* codes;
+};
+
+// One chunk, or two chunks of two kernels side by side (the longer one goes on alone at the end).
+void CodeNarrow(const S_Chunk& a, const S_Chunk* b) {
+    NarrowStream sa(*a.st, a.x, a.n, a.codes);
+    if (b == nullptr) {
+        while (!sa.Done()) sa.Step();
+        return sa.Finish();
+    }
+    NarrowStream sb(*b->st, b->x, b->n, b->codes);
+    while (!sa.Done() && !sb.Done()) {
+        sa.Step();
+        sb.Step();
+    }
+    while (!sa.Done()) sa.Step();
+    sa.Finish();
+    while (!sb.Done()) sb.Step();
+    sb.Finish();
 }
 
-NEWADPCM_WIDE void CodeWide(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
-    WideStream a(st, x, n, codes);
-    while (!a.Done()) a.Step();
-    a.Finish();
+// CodeNarrow's loop, built for the wider vectors (a shared template could not take the
+// processor-specific steps inline).
+NEWADPCM_WIDE void CodeWide(const S_Chunk& a, const S_Chunk* b) {
+    WideStream sa(*a.st, a.x, a.n, a.codes);
+    if (b == nullptr) {
+        while (!sa.Done()) sa.Step();
+        return sa.Finish();
+    }
+    WideStream sb(*b->st, b->x, b->n, b->codes);
+    while (!sa.Done() && !sb.Done()) {
+        sa.Step();
+        sb.Step();
+    }
+    while (!sa.Done()) sa.Step();
+    sa.Finish();
+    while (!sb.Done()) sb.Step();
+    sb.Finish();
 }
 
 const bool g_wideLanesHere = __builtin_cpu_supports("avx512f");
 std::atomic<bool> g_wideLanes{g_wideLanesHere};
 
-void CodeChunk(NewAdpcmState& st, const float* x, int n, int16_t* codes) {
-    (g_wideLanes.load(std::memory_order_relaxed) ? CodeWide : CodeNarrow)(st, x, n, codes);
+void CodeChunks(const S_Chunk& a, const S_Chunk* b) {
+    (g_wideLanes.load(std::memory_order_relaxed) ? CodeWide : CodeNarrow)(a, b);
 }
 
 }  // namespace
@@ -417,21 +449,41 @@ void NewAdpcmKernel::Init() {
     m_state->stepIndex = 0;
 }
 
-int NewAdpcmKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
-    NewAdpcmState& st = *m_state;
-    KernelSkeleton& sk = st.skeleton;
+int NewAdpcmKernel::Take(int chunkLength, const int32_t* chunk) {
+    KernelSkeleton& sk = m_state->skeleton;
     if (chunkLength > kNewAdpcmMaxChunk) return 0;
-    const int flags = sk.Append(chunkLength, chunk, 0, st.stepIndex);
-    if (!sk.Ready(chunkLength > 0, true)) return flags;
+    const int flags = sk.Append(chunkLength, chunk, 0, m_state->stepIndex);
+    return sk.Ready(chunkLength > 0, true) ? flags | kKernelFrame : flags;
+}
 
-    const int n = sk.Oldest().length;
-    const float* x = sk.ChunkSamples();
+namespace {
+
+// The oldest chunk of a kernel to code now, and where its frame goes.
+S_Chunk DueChunk(NewAdpcmState& st, int* stepIndex, int* length, int16_t* codes) {
     *stepIndex = st.stepIndex;
-    CodeChunk(st, x, n, codes);
+    *length = st.skeleton.Oldest().length;
+    return {&st, st.skeleton.ChunkSamples(), *length, codes};
+}
 
-    *length = n;
-    sk.Drop();
-    return flags | kKernelFrame;
+}  // namespace
+
+void NewAdpcmKernel::Code(int* stepIndex, int* length, int16_t* codes) {
+    CodeChunks(DueChunk(*m_state, stepIndex, length, codes), nullptr);
+    m_state->skeleton.Drop();
+}
+
+void NewAdpcmKernel::CodeSideBySide(NewAdpcmKernel& a, int* stepIndexA, int* lengthA, int16_t* codesA,
+                                    NewAdpcmKernel& b, int* stepIndexB, int* lengthB, int16_t* codesB) {
+    const S_Chunk second = DueChunk(*b.m_state, stepIndexB, lengthB, codesB);
+    CodeChunks(DueChunk(*a.m_state, stepIndexA, lengthA, codesA), &second);
+    a.m_state->skeleton.Drop();
+    b.m_state->skeleton.Drop();
+}
+
+int NewAdpcmKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
+    const int flags = Take(chunkLength, chunk);
+    if (flags & kKernelFrame) Code(stepIndex, length, codes);
+    return flags;
 }
 
 NewAdpcmKernel::Mark NewAdpcmKernel::StateMark() const {
@@ -456,6 +508,8 @@ bool NewAdpcmKernel::Mark::operator==(const Mark& other) const {
 namespace {
 NewAdpcmKernel g_newAdpcm;
 }  // namespace
+
+NewAdpcmKernel& NewAdpcmProcessKernel() { return g_newAdpcm; }
 
 void NewAdpcmInit() { g_newAdpcm.Init(); }
 
