@@ -130,6 +130,35 @@ __m128 Broadcast(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
 }
 
+// The LPC of a chunk's sub-blocks, worked out before its coding (the analysis depends on the
+// input alone, and the windows go faster side by side). The first sub-block is the chunk's
+// length modulo 64 (64 when that is 0) long, the others 64.
+class SubBlockLpc {
+public:
+    SubBlockLpc(KernelSkeleton& sk, int n, bool wideVectors) : m_filter(sk.Filter()) {
+        int starts[KernelSkeleton::kMaxAnalyses];
+        int count = 0;
+        m_end = n % kSubBlock == 0 ? kSubBlock : n % kSubBlock;
+        starts[count++] = 0;  // buffer position kKernelHistory, less the 48 samples in front
+        for (int at = m_end; at < n; at += kSubBlock) starts[count++] = at;
+        sk.AnalyseSeveral(starts, count, m_lpc, wideVectors);
+        m_filter.SetCoefficients(m_lpc[0].data());
+    }
+    // True where sample i + 1 starts a sub-block: the filter then has that sub-block's LPC.
+    bool NextBefore(int i) {
+        if (i + 1 != m_end) return false;
+        m_filter.SetCoefficients(m_lpc[++m_block].data());
+        m_end += kSubBlock;
+        return true;
+    }
+
+private:
+    WeightingFilter& m_filter;
+    KernelSkeleton::Lpc m_lpc[KernelSkeleton::kMaxAnalyses];
+    int m_block = 0;
+    int m_end = 0;
+};
+
 // Codes the oldest chunk's n samples. Per sample, every candidate's weighted error is
 // y = (x - v) + s, where s is the filter's state term; the next sample's state term, sum over k
 // of num[k] e[-k] - den[k] y[-k] added up from k = 0, is worked out for all sixteen candidates
@@ -143,13 +172,10 @@ __m128 Broadcast(__m128 v) {
 class NarrowStream {
 public:
     NarrowStream(NewAdpcmState& st, const float* x, int n, int16_t* codes)
-        : m_st(st), m_sk(st.skeleton), m_x(x), m_n(n), m_codes(codes) {
+        : m_st(st), m_sk(st.skeleton), m_lpc(st.skeleton, n, false), m_x(x), m_n(n), m_codes(codes) {
         WeightingFilter& filter = m_sk.Filter();
         m_errors.Load(filter.ErrorHistory());
         m_outputs.Load(filter.OutputHistory());
-        m_subBlockEnd = n % kSubBlock;
-        if (m_subBlockEnd == 0) m_subBlockEnd = kSubBlock;
-        m_sk.Analyse(0);  // buffer position kKernelHistory, less the 48 samples in front
         m_coef.Load(filter);
         m_s = filter.StateTerm();
         // Values, deltas and errors are whole numbers far below 2^24, so they are exact as
@@ -171,12 +197,8 @@ public:
     inline __attribute__((always_inline)) void Step() {
         const int i = m_i;
         const bool more = i + 1 < m_n;
-        // The analysis depends on the input alone: the next sub-block's may run ahead.
-        if (more && i + 1 == m_subBlockEnd) {
-            m_sk.Analyse(i + 1);
-            m_coef.Load(m_sk.Filter());
-            m_subBlockEnd += kSubBlock;
-        }
+        // The next state term is the next sub-block's where it starts one.
+        if (more && m_lpc.NextBefore(i)) m_coef.Load(m_sk.Filter());
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
         const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
@@ -246,11 +268,11 @@ public:
 private:
     NewAdpcmState& m_st;
     KernelSkeleton& m_sk;
+    SubBlockLpc m_lpc;
     const float* m_x;
     int m_n;
     int16_t* m_codes;
     int m_i = 0;
-    int m_subBlockEnd = 0;
     HistoryWindow m_errors, m_outputs;
     Coefficients m_coef;
     float m_s = 0.0f, m_predicted = 0.0f, m_ahead = 0.0f;
@@ -266,13 +288,10 @@ private:
 class WideStream {
 public:
     NEWADPCM_WIDE WideStream(NewAdpcmState& st, const float* x, int n, int16_t* codes)
-        : m_st(st), m_sk(st.skeleton), m_x(x), m_n(n), m_codes(codes) {
+        : m_st(st), m_sk(st.skeleton), m_lpc(st.skeleton, n, true), m_x(x), m_n(n), m_codes(codes) {
         WeightingFilter& filter = m_sk.Filter();
         m_errors = LoadHistory(filter.ErrorHistory());
         m_outputs = LoadHistory(filter.OutputHistory());
-        m_subBlockEnd = n % kSubBlock;
-        if (m_subBlockEnd == 0) m_subBlockEnd = kSubBlock;
-        m_sk.Analyse(0);
         LoadCoefficients();
         m_s = filter.StateTerm();
         m_predicted = static_cast<float>(st.predicted);
@@ -292,11 +311,7 @@ public:
     NEWADPCM_WIDE inline __attribute__((always_inline)) void Step() {
         const int i = m_i;
         const bool more = i + 1 < m_n;
-        if (more && i + 1 == m_subBlockEnd) {
-            m_sk.Analyse(i + 1);
-            LoadCoefficients();
-            m_subBlockEnd += kSubBlock;
-        }
+        if (more && m_lpc.NextBefore(i)) LoadCoefficients();
         const __m512 outOfRange = _mm512_set1_ps(kOutOfRange);
         const __m512 d = _mm512_load_ps(kLanes.delta[m_stepIndex]);
         const __m512 v = _mm512_add_ps(_mm512_set1_ps(m_predicted), d);
@@ -304,7 +319,7 @@ public:
             _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMinimum)), _CMP_LT_OS) |
             _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMaximum)), _CMP_GT_OS));
         const __m512 err = _mm512_sub_ps(_mm512_set1_ps(m_ahead), d);
-        _mm512_store_ps(m_laneAhead, _mm512_sub_ps(_mm512_set1_ps((more ? m_x[i + 1] : 0.0f) - m_predicted), d));
+        const float xNext = (more ? m_x[i + 1] : 0.0f) - m_predicted;
         const __m512 out = _mm512_add_ps(err, _mm512_set1_ps(m_s));
         const __m512 size = _mm512_abs_ps(out);
         const __mmask16 keep =
@@ -326,14 +341,15 @@ public:
         least = _mm512_min_ps(least, _mm512_permute_ps(least, _MM_SHUFFLE(1, 0, 3, 2)));
         least = _mm512_min_ps(least, _mm512_permute_ps(least, _MM_SHUFFLE(2, 3, 0, 1)));
         const int lane = __builtin_ctz(static_cast<unsigned>(_mm512_cmp_ps_mask(w, least, _CMP_EQ_OQ)));
-        _mm512_store_ps(m_laneError, err);
-        _mm512_store_ps(m_laneOutput, out);
 
-        m_predicted += kLanes.delta[m_stepIndex][lane];
-        m_ahead = m_laneAhead[lane];
+        // The picked lane's values again, by its operations.
+        const float delta = kLanes.delta[m_stepIndex][lane];
+        const float error = m_ahead - delta;
+        m_errors = Push(m_errors, error);
+        m_outputs = Push(m_outputs, error + m_s);
+        m_predicted += delta;
+        m_ahead = xNext - delta;
         m_stepIndex = kLanes.next[m_stepIndex][lane];
-        m_errors = Push(m_errors, m_laneError[lane]);
-        m_outputs = Push(m_outputs, m_laneOutput[lane]);
         m_s = m_laneNext[lane];
         m_codes[i] = static_cast<int16_t>(lane - 8);
         m_i = i + 1;
@@ -372,16 +388,16 @@ private:
 
     NewAdpcmState& m_st;
     KernelSkeleton& m_sk;
+    SubBlockLpc m_lpc;
     const float* m_x;
     int m_n;
     int16_t* m_codes;
     int m_i = 0;
-    int m_subBlockEnd = 0;
     __m512 m_errors, m_outputs, m_numRest, m_denRest;
     float m_num0 = 0.0f, m_den0 = 0.0f;
     float m_s = 0.0f, m_predicted = 0.0f, m_ahead = 0.0f;
     int m_stepIndex = 0;
-    alignas(64) float m_laneError[kCodes], m_laneOutput[kCodes], m_laneNext[kCodes], m_laneAhead[kCodes];
+    alignas(64) float m_laneNext[kCodes];
 };
 
 struct S_Chunk {
