@@ -368,17 +368,26 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
         if (width > 1)
             for (uint32_t i = 0; i < n; ++i) levels[i] /= width;
 
+        // The band test of every level first (in vectors), then the walk, eight levels at once
+        // where they all stay on the side they are on, and without a branch on every level
+        // (speech goes in and out of the band all the time): only a run long enough to keep is a
+        // branch taken.
+        uint8_t quiet[kBlockPositions];
+        for (uint32_t i = 0; i < n; ++i) quiet[i] = (levels[i] >= lowest) & (levels[i] <= t);
         for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t pos = at + i;
-            if (levels[i] >= lowest && levels[i] <= t) {
-                if (!open) {
-                    open = true;
-                    start = pos;
+            if (i % 8 == 0 && i + 8 <= n) {
+                uint64_t eight;
+                std::memcpy(&eight, quiet + i, 8);
+                if (eight == (open ? 0x0101010101010101u : 0u)) {
+                    i += 7;
+                    continue;
                 }
-            } else if (open) {
-                open = false;
-                if (pos - start >= minLength) out.push_back({start, pos - 1});
             }
+            const uint32_t pos = at + i;
+            const bool q = quiet[i] != 0;
+            if (open & !q & (pos - start >= minLength)) out.push_back({start, pos - 1});
+            start = q & !open ? pos : start;
+            open = q;
         }
         if (progress) steps.Step(n);
     }
