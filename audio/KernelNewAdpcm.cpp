@@ -142,6 +142,8 @@ public:
         starts[count++] = 0;  // buffer position kKernelHistory, less the 48 samples in front
         for (int at = m_end; at < n; at += kSubBlock) starts[count++] = at;
         sk.AnalyseSeveral(starts, count, m_lpc, wideVectors);
+        m_first = m_end;
+        m_count = count;
         m_filter.SetCoefficients(m_lpc[0].data());
     }
     // True where sample i + 1 starts a sub-block: the filter then has that sub-block's LPC.
@@ -151,12 +153,17 @@ public:
         m_end += kSubBlock;
         return true;
     }
+    int Count() const { return m_count; }
+    const float* Lpc(int block) const { return m_lpc[block].data(); }
+    int FirstEnd() const { return m_first; }
 
 private:
     WeightingFilter& m_filter;
     KernelSkeleton::Lpc m_lpc[KernelSkeleton::kMaxAnalyses];
     int m_block = 0;
     int m_end = 0;
+    int m_first = 0;
+    int m_count = 0;
 };
 
 // Codes the oldest chunk's n samples. Per sample, every candidate's weighted error is
@@ -282,57 +289,84 @@ private:
 
 #define NEWADPCM_WIDE __attribute__((target("avx512f")))
 
+// What a wide stream's search changes every sample, in registers through the loop (nothing
+// else sees it while the loop runs).
+struct S_WideHot {
+    __m512 errors, outputs, numRest, denRest;
+    float num0, den0, s, predicted, ahead;
+    int stepIndex, i, subBlockEnd, block;
+};
+
 // NarrowStream with all sixteen candidates in one 512-bit register: fewer operations a sample,
 // and the pick (one compare into a lane mask) a few steps shorter. The same operations lane by
 // lane, so the same bits.
 class WideStream {
 public:
-    NEWADPCM_WIDE WideStream(NewAdpcmState& st, const float* x, int n, int16_t* codes)
+    NEWADPCM_WIDE WideStream(NewAdpcmState& st, const float* x, int n, int16_t* codes, S_WideHot& h)
         : m_st(st), m_sk(st.skeleton), m_lpc(st.skeleton, n, true), m_x(x), m_n(n), m_codes(codes) {
+        // Every sub-block's filter coefficients in the search's lanes, ahead of the loop.
         WeightingFilter& filter = m_sk.Filter();
-        m_errors = LoadHistory(filter.ErrorHistory());
-        m_outputs = LoadHistory(filter.OutputHistory());
-        LoadCoefficients();
-        m_s = filter.StateTerm();
-        m_predicted = static_cast<float>(st.predicted);
-        m_stepIndex = st.stepIndex;
-        m_ahead = x[0] - m_predicted;
+        for (int b = m_lpc.Count() - 1; b >= 0; --b) {
+            filter.SetCoefficients(m_lpc.Lpc(b));
+            alignas(64) float num[16] = {}, den[16] = {};
+            for (int k = 1; k < kOrder; ++k) {
+                num[16 - k] = filter.Numerator()[k];
+                den[16 - k] = filter.Denominator()[k];
+            }
+            m_coef[b] = {_mm512_load_ps(num), _mm512_load_ps(den), filter.Numerator()[0], filter.Denominator()[0]};
+        }
+        h.errors = LoadHistory(filter.ErrorHistory());
+        h.outputs = LoadHistory(filter.OutputHistory());
+        h.block = 0;
+        Load(h);
+        h.s = filter.StateTerm();
+        h.predicted = static_cast<float>(st.predicted);
+        h.stepIndex = st.stepIndex;
+        h.ahead = x[0] - h.predicted;
+        h.i = 0;
+        h.subBlockEnd = m_lpc.FirstEnd();
     }
-    bool Done() const { return m_i >= m_n; }
-    NEWADPCM_WIDE void Finish() {
-        m_st.predicted = static_cast<int>(m_predicted);
-        m_st.stepIndex = m_stepIndex;
+    bool Done(const S_WideHot& h) const { return h.i >= m_n; }
+    NEWADPCM_WIDE void Finish(const S_WideHot& h) {
+        m_st.predicted = static_cast<int>(h.predicted);
+        m_st.stepIndex = h.stepIndex;
         float e[kOrder], y[kOrder];
-        StoreHistory(m_errors, e);
-        StoreHistory(m_outputs, y);
-        m_sk.Filter().SetHistory(e, y);
+        StoreHistory(h.errors, e);
+        StoreHistory(h.outputs, y);
+        WeightingFilter& filter = m_sk.Filter();
+        filter.SetHistory(e, y);
+        filter.SetCoefficients(m_lpc.Lpc(m_lpc.Count() - 1));  // as the last sub-block left it
     }
 
-    NEWADPCM_WIDE inline __attribute__((always_inline)) void Step() {
-        const int i = m_i;
+    NEWADPCM_WIDE inline __attribute__((always_inline)) void Step(S_WideHot& h) {
+        const int i = h.i;
         const bool more = i + 1 < m_n;
-        if (more && m_lpc.NextBefore(i)) LoadCoefficients();
+        // The next state term is the next sub-block's where it starts one.
+        if (more && i + 1 == h.subBlockEnd) {
+            ++h.block;
+            Load(h);
+            h.subBlockEnd += kSubBlock;
+        }
         const __m512 outOfRange = _mm512_set1_ps(kOutOfRange);
-        const __m512 d = _mm512_load_ps(kLanes.delta[m_stepIndex]);
-        const __m512 v = _mm512_add_ps(_mm512_set1_ps(m_predicted), d);
+        const __m512 d = _mm512_load_ps(kLanes.delta[h.stepIndex]);
+        const __m512 v = _mm512_add_ps(_mm512_set1_ps(h.predicted), d);
         const __mmask16 outside = static_cast<__mmask16>(
             _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMinimum)), _CMP_LT_OS) |
             _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMaximum)), _CMP_GT_OS));
-        const __m512 err = _mm512_sub_ps(_mm512_set1_ps(m_ahead), d);
-        const float xNext = (more ? m_x[i + 1] : 0.0f) - m_predicted;
-        const __m512 out = _mm512_add_ps(err, _mm512_set1_ps(m_s));
+        const __m512 err = _mm512_sub_ps(_mm512_set1_ps(h.ahead), d);
+        const float xNext = (more ? m_x[i + 1] : 0.0f) - h.predicted;
+        const __m512 out = _mm512_add_ps(err, _mm512_set1_ps(h.s));
         const __m512 size = _mm512_abs_ps(out);
         const __mmask16 keep =
             static_cast<__mmask16>(_mm512_cmp_ps_mask(size, outOfRange, _CMP_LT_OS) & ~static_cast<unsigned>(outside));
         const __m512 w = _mm512_mask_blend_ps(keep, outOfRange, size);
         if (more) {
-            alignas(64) float rest[16];
-            _mm512_store_ps(rest, _mm512_sub_ps(_mm512_mul_ps(m_numRest, m_errors), _mm512_mul_ps(m_denRest, m_outputs)));
+            _mm512_store_ps(m_rest, _mm512_sub_ps(_mm512_mul_ps(h.numRest, h.errors), _mm512_mul_ps(h.denRest, h.outputs)));
             // Read back from memory, each term broadcast by the load itself: cheaper than the
             // in-register permutes the compiler would put in its place.
-            asm("" : "+m"(rest));
-            __m512 sum = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(m_num0), err), _mm512_mul_ps(_mm512_set1_ps(m_den0), out));
-            for (int k = 1; k < kOrder; ++k) sum = _mm512_add_ps(sum, _mm512_set1_ps(rest[16 - k]));
+            asm("" : "+m"(m_rest));
+            __m512 sum = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.num0), err), _mm512_mul_ps(_mm512_set1_ps(h.den0), out));
+            for (int k = 1; k < kOrder; ++k) sum = _mm512_add_ps(sum, _mm512_set1_ps(m_rest[16 - k]));
             _mm512_store_ps(m_laneNext, sum);
         }
         // The least cost in every lane.
@@ -343,19 +377,31 @@ public:
         const int lane = __builtin_ctz(static_cast<unsigned>(_mm512_cmp_ps_mask(w, least, _CMP_EQ_OQ)));
 
         // The picked lane's values again, by its operations.
-        const float delta = kLanes.delta[m_stepIndex][lane];
-        const float error = m_ahead - delta;
-        m_errors = Push(m_errors, error);
-        m_outputs = Push(m_outputs, error + m_s);
-        m_predicted += delta;
-        m_ahead = xNext - delta;
-        m_stepIndex = kLanes.next[m_stepIndex][lane];
-        m_s = m_laneNext[lane];
+        const float delta = kLanes.delta[h.stepIndex][lane];
+        const float error = h.ahead - delta;
+        h.errors = Push(h.errors, error);
+        h.outputs = Push(h.outputs, error + h.s);
+        h.predicted += delta;
+        h.ahead = xNext - delta;
+        h.stepIndex = kLanes.next[h.stepIndex][lane];
+        h.s = m_laneNext[lane];
         m_codes[i] = static_cast<int16_t>(lane - 8);
-        m_i = i + 1;
+        h.i = i + 1;
     }
 
 private:
+    struct S_Coefficients {
+        __m512 numRest, denRest;
+        float num0, den0;
+    };
+    // The current sub-block's coefficients.
+    NEWADPCM_WIDE void Load(S_WideHot& h) const {
+        const S_Coefficients& c = m_coef[h.block];
+        h.numRest = c.numRest;
+        h.denRest = c.denRest;
+        h.num0 = c.num0;
+        h.den0 = c.den0;
+    }
     // The history, newest first, into lanes 15 ... 4 (lanes 0 ... 3 are 0): term k (k = 1 ...
     // 11) of the next state term meets lane 16 - k.
     NEWADPCM_WIDE static __m512 LoadHistory(const float* newestFirst) {
@@ -373,18 +419,6 @@ private:
         return _mm512_castsi512_ps(
             _mm512_alignr_epi32(_mm512_castps_si512(_mm512_set1_ps(value)), _mm512_castps_si512(lanes), 1));
     }
-    NEWADPCM_WIDE void LoadCoefficients() {
-        const WeightingFilter& filter = m_sk.Filter();
-        alignas(64) float num[16] = {}, den[16] = {};
-        for (int k = 1; k < kOrder; ++k) {
-            num[16 - k] = filter.Numerator()[k];
-            den[16 - k] = filter.Denominator()[k];
-        }
-        m_numRest = _mm512_load_ps(num);
-        m_denRest = _mm512_load_ps(den);
-        m_num0 = filter.Numerator()[0];
-        m_den0 = filter.Denominator()[0];
-    }
 
     NewAdpcmState& m_st;
     KernelSkeleton& m_sk;
@@ -392,11 +426,8 @@ private:
     const float* m_x;
     int m_n;
     int16_t* m_codes;
-    int m_i = 0;
-    __m512 m_errors, m_outputs, m_numRest, m_denRest;
-    float m_num0 = 0.0f, m_den0 = 0.0f;
-    float m_s = 0.0f, m_predicted = 0.0f, m_ahead = 0.0f;
-    int m_stepIndex = 0;
+    S_Coefficients m_coef[KernelSkeleton::kMaxAnalyses];
+    alignas(64) float m_rest[16];
     alignas(64) float m_laneNext[kCodes];
 };
 
@@ -428,20 +459,21 @@ void CodeNarrow(const S_Chunk& a, const S_Chunk* b) {
 // CodeNarrow's loop, built for the wider vectors (a shared template could not take the
 // processor-specific steps inline).
 NEWADPCM_WIDE void CodeWide(const S_Chunk& a, const S_Chunk* b) {
-    WideStream sa(*a.st, a.x, a.n, a.codes);
+    S_WideHot ha, hb;
+    WideStream sa(*a.st, a.x, a.n, a.codes, ha);
     if (b == nullptr) {
-        while (!sa.Done()) sa.Step();
-        return sa.Finish();
+        while (!sa.Done(ha)) sa.Step(ha);
+        return sa.Finish(ha);
     }
-    WideStream sb(*b->st, b->x, b->n, b->codes);
-    while (!sa.Done() && !sb.Done()) {
-        sa.Step();
-        sb.Step();
+    WideStream sb(*b->st, b->x, b->n, b->codes, hb);
+    while (!sa.Done(ha) && !sb.Done(hb)) {
+        sa.Step(ha);
+        sb.Step(hb);
     }
-    while (!sa.Done()) sa.Step();
-    sa.Finish();
-    while (!sb.Done()) sb.Step();
-    sb.Finish();
+    while (!sa.Done(ha)) sa.Step(ha);
+    sa.Finish(ha);
+    while (!sb.Done(hb)) sb.Step(hb);
+    sb.Finish(hb);
 }
 
 const bool g_wideLanesHere = __builtin_cpu_supports("avx512f");
