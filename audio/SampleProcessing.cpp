@@ -93,10 +93,14 @@ template <int Bytes>
 void DecodeRunOf(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32_t n, int32_t* out) {
     const uint32_t mid = c.midpoint;
     if (c.isSigned) {
+        // Without a branch on the sign (it changes all the time), and in vectors where the
+        // samples lie side by side.
         const uint32_t min = c.minimum;
-        for (uint32_t i = 0; i < n; ++i, p += stride) {
-            const uint32_t r = LoadLe<Bytes>(p);
-            out[i] = static_cast<int32_t>((r & mid) ? (r | min) : r);
+        auto one = [mid, min](uint32_t r) { return static_cast<int32_t>(r | (min & (0u - ((r & mid) != 0)))); };
+        if (stride == Bytes) {
+            for (uint32_t i = 0; i < n; ++i) out[i] = one(LoadLe<Bytes>(p + size_t{i} * Bytes));
+        } else {
+            for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = one(LoadLe<Bytes>(p));
         }
     } else {
         for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<int32_t>(LoadLe<Bytes>(p) - mid);
@@ -363,7 +367,8 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
         // Level of each position: the channel average, truncated toward zero.
         for (uint32_t c = c0; c <= c1; ++c) {
             DecodeRun(v.codec, v.At(at, c), v.FrameBytes(), n, samples);
-            for (uint32_t i = 0; i < n; ++i) levels[i] = (c == c0 ? 0 : levels[i]) + samples[i];
+            if (width > 1)
+                for (uint32_t i = 0; i < n; ++i) levels[i] = (c == c0 ? 0 : levels[i]) + samples[i];
         }
         if (width > 1)
             for (uint32_t i = 0; i < n; ++i) levels[i] /= width;
@@ -373,7 +378,14 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
         // (speech goes in and out of the band all the time): only a run long enough to keep is a
         // branch taken.
         uint8_t quiet[kBlockPositions];
-        for (uint32_t i = 0; i < n; ++i) quiet[i] = (levels[i] >= lowest) & (levels[i] <= t);
+        if (width == 1) {
+            // One channel: its samples are the levels, and the band fits their 32 bits.
+            const auto lo = static_cast<int32_t>(std::max<int64_t>(lowest, INT32_MIN));
+            const auto hi = static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
+            for (uint32_t i = 0; i < n; ++i) quiet[i] = (samples[i] >= lo) & (samples[i] <= hi);
+        } else {
+            for (uint32_t i = 0; i < n; ++i) quiet[i] = (levels[i] >= lowest) & (levels[i] <= t);
+        }
         for (uint32_t i = 0; i < n; ++i) {
             if (i % 8 == 0 && i + 8 <= n) {
                 uint64_t eight;
