@@ -245,7 +245,8 @@ __attribute__((target("avx512f"))) void WideAutocorrelations(const float (*windo
 // LevinsonDurbin of up to kBatch windows in lanes: every lane does the scalar recursion's
 // operations in its order; a lane whose recursion fails goes on with numbers nobody reads.
 // r[k][w] is lag k of window w; answers the lanes that succeeded as bits.
-unsigned LevinsonLanes(const float (*r)[kBatch], int order, float (*a)[kBatch]) {
+__attribute__((target_clones("avx512f", "default"))) unsigned LevinsonLanes(const float (*r)[kBatch], int order,
+                                                                           float (*a)[kBatch]) {
     float alpha[kMaxOrder + 1][kBatch] = {};
     float next[kMaxOrder + 1][kBatch] = {};
     float error[kBatch], k[kBatch];

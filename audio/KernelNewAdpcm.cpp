@@ -176,33 +176,42 @@ private:
 // A stream holds one chunk's coding between samples, so that the coding of two chunks (of two
 // kernels) can go step by step side by side: each pick waits on the one before it in its own
 // stream only, and the two chains of waits overlap.
+// What a stream's search changes every sample, kept in registers through the loop (nothing else
+// sees it while the loop runs).
+struct S_NarrowHot {
+    HistoryWindow errors, outputs;
+    float s, predicted, ahead;
+    int stepIndex, i;
+};
+
 class NarrowStream {
 public:
-    NarrowStream(NewAdpcmState& st, const float* x, int n, int16_t* codes)
+    NarrowStream(NewAdpcmState& st, const float* x, int n, int16_t* codes, S_NarrowHot& h)
         : m_st(st), m_sk(st.skeleton), m_lpc(st.skeleton, n, false), m_x(x), m_n(n), m_codes(codes) {
         WeightingFilter& filter = m_sk.Filter();
-        m_errors.Load(filter.ErrorHistory());
-        m_outputs.Load(filter.OutputHistory());
+        h.errors.Load(filter.ErrorHistory());
+        h.outputs.Load(filter.OutputHistory());
         m_coef.Load(filter);
-        m_s = filter.StateTerm();
+        h.s = filter.StateTerm();
         // Values, deltas and errors are whole numbers far below 2^24, so they are exact as
         // floats and x - (p + d) may be worked out as (x - p) - d.
-        m_predicted = static_cast<float>(st.predicted);
-        m_stepIndex = st.stepIndex;
-        m_ahead = x[0] - m_predicted;  // x - p of the sample being coded
+        h.predicted = static_cast<float>(st.predicted);
+        h.stepIndex = st.stepIndex;
+        h.ahead = x[0] - h.predicted;  // x - p of the sample being coded
+        h.i = 0;
     }
-    bool Done() const { return m_i >= m_n; }
-    void Finish() {
-        m_st.predicted = static_cast<int>(m_predicted);
-        m_st.stepIndex = m_stepIndex;
+    bool Done(const S_NarrowHot& h) const { return h.i >= m_n; }
+    void Finish(const S_NarrowHot& h) {
+        m_st.predicted = static_cast<int>(h.predicted);
+        m_st.stepIndex = h.stepIndex;
         float e[kOrder], y[kOrder];
-        m_errors.Store(e);
-        m_outputs.Store(y);
+        h.errors.Store(e);
+        h.outputs.Store(y);
         m_sk.Filter().SetHistory(e, y);
     }
 
-    inline __attribute__((always_inline)) void Step() {
-        const int i = m_i;
+    inline __attribute__((always_inline)) void Step(S_NarrowHot& h) {
+        const int i = h.i;
         const bool more = i + 1 < m_n;
         // The next state term is the next sub-block's where it starts one.
         if (more && m_lpc.NextBefore(i)) m_coef.Load(m_sk.Filter());
@@ -211,19 +220,18 @@ public:
         const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
         const __m128 above = _mm_set1_ps(static_cast<float>(kMaximum));
 
-        const float* deltas = kLanes.delta[m_stepIndex];
-        const __m128 ps = _mm_set1_ps(m_predicted);
-        const __m128 xp = _mm_set1_ps(m_ahead);
-        const __m128 ss = _mm_set1_ps(m_s);
-        // x - p of the next sample for every candidate, ready before the pick.
-        const __m128 xNext = _mm_set1_ps((more ? m_x[i + 1] : 0.0f) - m_predicted);
+        const float* deltas = kLanes.delta[h.stepIndex];
+        const __m128 ps = _mm_set1_ps(h.predicted);
+        const __m128 xp = _mm_set1_ps(h.ahead);
+        const __m128 ss = _mm_set1_ps(h.s);
+        // x - p of the next sample, for every candidate's x - v there.
+        const float xNext = (more ? m_x[i + 1] : 0.0f) - h.predicted;
         __m128 err[kGroups], out[kGroups], w[kGroups];
         for (int g = 0; g < kGroups; ++g) {
             const __m128 d = _mm_load_ps(deltas + 4 * g);
             const __m128 v = _mm_add_ps(ps, d);
             const __m128 outside = _mm_or_ps(_mm_cmplt_ps(v, below), _mm_cmpgt_ps(v, above));
             err[g] = _mm_sub_ps(xp, d);
-            _mm_store_ps(m_laneAhead + 4 * g, _mm_sub_ps(xNext, d));
             out[g] = _mm_add_ps(err[g], ss);
             const __m128 size = _mm_and_ps(out[g], absMask);
             // An error that is not below the out-of-range cost (or not a number) never wins.
@@ -234,8 +242,8 @@ public:
             // Terms 11 ... 1 of the next state term come from the history alone.
             __m128 rest[kRestLanes / 4];
             for (int g = 0; g < kRestLanes / 4; ++g)
-                rest[g] = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(m_coef.numRest + 4 * g), m_errors.lanes[g]),
-                                     _mm_mul_ps(_mm_load_ps(m_coef.denRest + 4 * g), m_outputs.lanes[g]));
+                rest[g] = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(m_coef.numRest + 4 * g), h.errors.lanes[g]),
+                                     _mm_mul_ps(_mm_load_ps(m_coef.denRest + 4 * g), h.outputs.lanes[g]));
             const __m128 terms[kOrder - 1] = {
                 Broadcast<3>(rest[2]), Broadcast<2>(rest[2]), Broadcast<1>(rest[2]), Broadcast<0>(rest[2]),
                 Broadcast<3>(rest[1]), Broadcast<2>(rest[1]), Broadcast<1>(rest[1]), Broadcast<0>(rest[1]),
@@ -257,19 +265,18 @@ public:
         for (int g = 0; g < kGroups; ++g)
             mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(w[g], least))) << (4 * g);
         const int lane = __builtin_ctz(mask);
-        for (int g = 0; g < kGroups; ++g) {
-            _mm_store_ps(m_laneError + 4 * g, err[g]);
-            _mm_store_ps(m_laneOutput + 4 * g, out[g]);
-        }
 
-        m_predicted += deltas[lane];
-        m_ahead = m_laneAhead[lane];
-        m_stepIndex = kLanes.next[m_stepIndex][lane];
-        m_errors.Push(m_laneError[lane]);
-        m_outputs.Push(m_laneOutput[lane]);
-        m_s = m_laneNext[lane];
+        // The picked lane's values again, by its operations.
+        const float delta = deltas[lane];
+        const float error = h.ahead - delta;
+        h.errors.Push(error);
+        h.outputs.Push(error + h.s);
+        h.predicted += delta;
+        h.ahead = xNext - delta;
+        h.stepIndex = kLanes.next[h.stepIndex][lane];
+        h.s = m_laneNext[lane];
         m_codes[i] = static_cast<int16_t>(lane - 8);
-        m_i = i + 1;
+        h.i = i + 1;
     }
 
 private:
@@ -279,12 +286,8 @@ private:
     const float* m_x;
     int m_n;
     int16_t* m_codes;
-    int m_i = 0;
-    HistoryWindow m_errors, m_outputs;
     Coefficients m_coef;
-    float m_s = 0.0f, m_predicted = 0.0f, m_ahead = 0.0f;
-    int m_stepIndex = 0;
-    alignas(16) float m_laneError[kCodes], m_laneOutput[kCodes], m_laneNext[kCodes], m_laneAhead[kCodes];
+    alignas(16) float m_laneNext[kCodes];
 };
 
 #define NEWADPCM_WIDE __attribute__((target("avx512f")))
@@ -440,20 +443,21 @@ struct S_Chunk {
 
 // One chunk, or two chunks of two kernels side by side (the longer one goes on alone at the end).
 void CodeNarrow(const S_Chunk& a, const S_Chunk* b) {
-    NarrowStream sa(*a.st, a.x, a.n, a.codes);
+    S_NarrowHot ha, hb;
+    NarrowStream sa(*a.st, a.x, a.n, a.codes, ha);
     if (b == nullptr) {
-        while (!sa.Done()) sa.Step();
-        return sa.Finish();
+        while (!sa.Done(ha)) sa.Step(ha);
+        return sa.Finish(ha);
     }
-    NarrowStream sb(*b->st, b->x, b->n, b->codes);
-    while (!sa.Done() && !sb.Done()) {
-        sa.Step();
-        sb.Step();
+    NarrowStream sb(*b->st, b->x, b->n, b->codes, hb);
+    while (!sa.Done(ha) && !sb.Done(hb)) {
+        sa.Step(ha);
+        sb.Step(hb);
     }
-    while (!sa.Done()) sa.Step();
-    sa.Finish();
-    while (!sb.Done()) sb.Step();
-    sb.Finish();
+    while (!sa.Done(ha)) sa.Step(ha);
+    sa.Finish(ha);
+    while (!sb.Done(hb)) sb.Step(hb);
+    sb.Finish(hb);
 }
 
 // CodeNarrow's loop, built for the wider vectors (a shared template could not take the
