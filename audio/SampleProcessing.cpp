@@ -145,17 +145,20 @@ void ConvertRunOf(const S_SampleCodec& from, const S_SampleCodec& to, const uint
         StoreLe<To>(dst, toSigned ? (w & mask) : (w + toMid));
     };
     if constexpr (From == 2 && To == 2 && std::endian::native == std::endian::little) {
-        // Full 16-bit signed words moved down into signed words, the commonest run: the same rule
-        // in 16-bit lanes (the magnitude of -32768 is 0x8000 as an unsigned word), twice as many
-        // to a vector as the general loop's 32-bit ones. A move down never leaves the target range.
-        if (pStride == 2 && qStride == 2 && fromSigned && toSigned && down && from.bits == 16) {
-            const auto keep = static_cast<uint16_t>(mask);
+        // Full 16-bit signed words moved down into words, the commonest run: the same rule in
+        // 16-bit lanes (the magnitude of -32768 is 0x8000 as an unsigned word), twice as many to
+        // a vector as the general loop's 32-bit ones. A move down never leaves the target range.
+        // Signed words keep the significant bits, unsigned ones are moved up by the midpoint.
+        if (pStride == 2 && qStride == 2 && fromSigned && down && from.bits == 16) {
+            const auto keep = static_cast<uint16_t>(toSigned ? mask : 0xFFFFu);
+            const auto lift = static_cast<uint16_t>(toSigned ? 0u : toMid);
             for (uint32_t i = 0; i < n; ++i) {
                 uint16_t raw;
                 std::memcpy(&raw, p + size_t{i} * 2, 2);
                 const auto sign = static_cast<uint16_t>(-(raw >> 15));
                 const auto magnitude = static_cast<uint16_t>(static_cast<uint16_t>((raw ^ sign) - sign) >> shift);
-                const auto word = static_cast<uint16_t>(static_cast<uint16_t>((magnitude ^ sign) - sign) & keep);
+                const auto value = static_cast<uint16_t>((magnitude ^ sign) - sign);
+                const auto word = static_cast<uint16_t>(static_cast<uint16_t>(value & keep) + lift);
                 std::memcpy(q + size_t{i} * 2, &word, 2);
             }
             return;
