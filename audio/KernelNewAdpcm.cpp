@@ -176,6 +176,31 @@ private:
 // A stream holds one chunk's coding between samples, so that the coding of two chunks (of two
 // kernels) can go step by step side by side: each pick waits on the one before it in its own
 // stream only, and the two chains of waits overlap.
+// The chunk a stream codes and where its results go.
+struct S_StreamChunk {
+    S_StreamChunk(NewAdpcmState& state, const float* samples, int count, int16_t* out, bool wideVectors)
+        : st(state), sk(state.skeleton), lpc(state.skeleton, count, wideVectors), x(samples), n(count), codes(out) {}
+    NewAdpcmState& st;
+    KernelSkeleton& sk;
+    SubBlockLpc lpc;
+    const float* x;
+    int n;
+    int16_t* codes;
+};
+
+// A stream's values after the pick of `lane`: the picked lane's again, by its operations.
+template <class Hot>
+inline __attribute__((always_inline)) void Picked(Hot& h, int lane, float xNext, const float* laneNext) {
+    const float delta = kLanes.delta[h.stepIndex][lane];
+    const float error = h.ahead - delta;
+    h.errors.Push(error);
+    h.outputs.Push(error + h.s);
+    h.predicted += delta;
+    h.ahead = xNext - delta;
+    h.stepIndex = kLanes.next[h.stepIndex][lane];
+    h.s = laneNext[lane];
+}
+
 // What a stream's search changes every sample, kept in registers through the loop (nothing else
 // sees it while the loop runs).
 struct S_NarrowHot {
@@ -187,8 +212,8 @@ struct S_NarrowHot {
 class NarrowStream {
 public:
     NarrowStream(NewAdpcmState& st, const float* x, int n, int16_t* codes, S_NarrowHot& h)
-        : m_st(st), m_sk(st.skeleton), m_lpc(st.skeleton, n, false), m_x(x), m_n(n), m_codes(codes) {
-        WeightingFilter& filter = m_sk.Filter();
+        : m_c(st, x, n, codes, false) {
+        WeightingFilter& filter = m_c.sk.Filter();
         h.errors.Load(filter.ErrorHistory());
         h.outputs.Load(filter.OutputHistory());
         m_coef.Load(filter);
@@ -200,21 +225,21 @@ public:
         h.ahead = x[0] - h.predicted;  // x - p of the sample being coded
         h.i = 0;
     }
-    bool Done(const S_NarrowHot& h) const { return h.i >= m_n; }
+    bool Done(const S_NarrowHot& h) const { return h.i >= m_c.n; }
     void Finish(const S_NarrowHot& h) {
-        m_st.predicted = static_cast<int>(h.predicted);
-        m_st.stepIndex = h.stepIndex;
+        m_c.st.predicted = static_cast<int>(h.predicted);
+        m_c.st.stepIndex = h.stepIndex;
         float e[kOrder], y[kOrder];
         h.errors.Store(e);
         h.outputs.Store(y);
-        m_sk.Filter().SetHistory(e, y);
+        m_c.sk.Filter().SetHistory(e, y);
     }
 
     inline __attribute__((always_inline)) void Step(S_NarrowHot& h) {
         const int i = h.i;
-        const bool more = i + 1 < m_n;
+        const bool more = i + 1 < m_c.n;
         // The next state term is the next sub-block's where it starts one.
-        if (more && m_lpc.NextBefore(i)) m_coef.Load(m_sk.Filter());
+        if (more && m_c.lpc.NextBefore(i)) m_coef.Load(m_c.sk.Filter());
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         const __m128 outOfRange = _mm_set1_ps(kOutOfRange);
         const __m128 below = _mm_set1_ps(static_cast<float>(kMinimum));
@@ -225,7 +250,7 @@ public:
         const __m128 xp = _mm_set1_ps(h.ahead);
         const __m128 ss = _mm_set1_ps(h.s);
         // x - p of the next sample, for every candidate's x - v there.
-        const float xNext = (more ? m_x[i + 1] : 0.0f) - h.predicted;
+        const float xNext = (more ? m_c.x[i + 1] : 0.0f) - h.predicted;
         __m128 err[kGroups], out[kGroups], w[kGroups];
         for (int g = 0; g < kGroups; ++g) {
             const __m128 d = _mm_load_ps(deltas + 4 * g);
@@ -266,26 +291,13 @@ public:
             mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(w[g], least))) << (4 * g);
         const int lane = __builtin_ctz(mask);
 
-        // The picked lane's values again, by its operations.
-        const float delta = deltas[lane];
-        const float error = h.ahead - delta;
-        h.errors.Push(error);
-        h.outputs.Push(error + h.s);
-        h.predicted += delta;
-        h.ahead = xNext - delta;
-        h.stepIndex = kLanes.next[h.stepIndex][lane];
-        h.s = m_laneNext[lane];
-        m_codes[i] = static_cast<int16_t>(lane - 8);
+        Picked(h, lane, xNext, m_laneNext);
+        m_c.codes[i] = static_cast<int16_t>(lane - 8);
         h.i = i + 1;
     }
 
 private:
-    NewAdpcmState& m_st;
-    KernelSkeleton& m_sk;
-    SubBlockLpc m_lpc;
-    const float* m_x;
-    int m_n;
-    int16_t* m_codes;
+    S_StreamChunk m_c;
     Coefficients m_coef;
     alignas(16) float m_laneNext[kCodes];
 };
@@ -294,8 +306,19 @@ private:
 
 // What a wide stream's search changes every sample, in registers through the loop (nothing
 // else sees it while the loop runs).
+// The last twelve errors (or outputs) in lanes 4 ... 15, oldest first.
+struct S_WideWindow {
+    __m512 lanes;
+    // Drops the oldest lane and appends `value` as lane 15.
+    NEWADPCM_WIDE void Push(float value) {
+        lanes = _mm512_castsi512_ps(
+            _mm512_alignr_epi32(_mm512_castps_si512(_mm512_set1_ps(value)), _mm512_castps_si512(lanes), 1));
+    }
+};
+
 struct S_WideHot {
-    __m512 errors, outputs, numRest, denRest;
+    S_WideWindow errors, outputs;
+    __m512 numRest, denRest;
     float num0, den0, s, predicted, ahead;
     int stepIndex, i, subBlockEnd, block;
 };
@@ -306,11 +329,11 @@ struct S_WideHot {
 class WideStream {
 public:
     NEWADPCM_WIDE WideStream(NewAdpcmState& st, const float* x, int n, int16_t* codes, S_WideHot& h)
-        : m_st(st), m_sk(st.skeleton), m_lpc(st.skeleton, n, true), m_x(x), m_n(n), m_codes(codes) {
+        : m_c(st, x, n, codes, true) {
         // Every sub-block's filter coefficients in the search's lanes, ahead of the loop.
-        WeightingFilter& filter = m_sk.Filter();
-        for (int b = m_lpc.Count() - 1; b >= 0; --b) {
-            filter.SetCoefficients(m_lpc.Lpc(b));
+        WeightingFilter& filter = m_c.sk.Filter();
+        for (int b = m_c.lpc.Count() - 1; b >= 0; --b) {
+            filter.SetCoefficients(m_c.lpc.Lpc(b));
             alignas(64) float num[16] = {}, den[16] = {};
             for (int k = 1; k < kOrder; ++k) {
                 num[16 - k] = filter.Numerator()[k];
@@ -318,8 +341,8 @@ public:
             }
             m_coef[b] = {_mm512_load_ps(num), _mm512_load_ps(den), filter.Numerator()[0], filter.Denominator()[0]};
         }
-        h.errors = LoadHistory(filter.ErrorHistory());
-        h.outputs = LoadHistory(filter.OutputHistory());
+        h.errors.lanes = LoadHistory(filter.ErrorHistory());
+        h.outputs.lanes = LoadHistory(filter.OutputHistory());
         h.block = 0;
         Load(h);
         h.s = filter.StateTerm();
@@ -327,23 +350,23 @@ public:
         h.stepIndex = st.stepIndex;
         h.ahead = x[0] - h.predicted;
         h.i = 0;
-        h.subBlockEnd = m_lpc.FirstEnd();
+        h.subBlockEnd = m_c.lpc.FirstEnd();
     }
-    bool Done(const S_WideHot& h) const { return h.i >= m_n; }
+    bool Done(const S_WideHot& h) const { return h.i >= m_c.n; }
     NEWADPCM_WIDE void Finish(const S_WideHot& h) {
-        m_st.predicted = static_cast<int>(h.predicted);
-        m_st.stepIndex = h.stepIndex;
+        m_c.st.predicted = static_cast<int>(h.predicted);
+        m_c.st.stepIndex = h.stepIndex;
         float e[kOrder], y[kOrder];
-        StoreHistory(h.errors, e);
-        StoreHistory(h.outputs, y);
-        WeightingFilter& filter = m_sk.Filter();
+        StoreHistory(h.errors.lanes, e);
+        StoreHistory(h.outputs.lanes, y);
+        WeightingFilter& filter = m_c.sk.Filter();
         filter.SetHistory(e, y);
-        filter.SetCoefficients(m_lpc.Lpc(m_lpc.Count() - 1));  // as the last sub-block left it
+        filter.SetCoefficients(m_c.lpc.Lpc(m_c.lpc.Count() - 1));  // as the last sub-block left it
     }
 
-    NEWADPCM_WIDE inline __attribute__((always_inline)) void Step(S_WideHot& h) {
+    NEWADPCM_WIDE inline void Step(S_WideHot& h) {
         const int i = h.i;
-        const bool more = i + 1 < m_n;
+        const bool more = i + 1 < m_c.n;
         // The next state term is the next sub-block's where it starts one.
         if (more && i + 1 == h.subBlockEnd) {
             ++h.block;
@@ -357,14 +380,14 @@ public:
             _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMinimum)), _CMP_LT_OS) |
             _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMaximum)), _CMP_GT_OS));
         const __m512 err = _mm512_sub_ps(_mm512_set1_ps(h.ahead), d);
-        const float xNext = (more ? m_x[i + 1] : 0.0f) - h.predicted;
+        const float xNext = (more ? m_c.x[i + 1] : 0.0f) - h.predicted;
         const __m512 out = _mm512_add_ps(err, _mm512_set1_ps(h.s));
         const __m512 size = _mm512_abs_ps(out);
         const __mmask16 keep =
             static_cast<__mmask16>(_mm512_cmp_ps_mask(size, outOfRange, _CMP_LT_OS) & ~static_cast<unsigned>(outside));
         const __m512 w = _mm512_mask_blend_ps(keep, outOfRange, size);
         if (more) {
-            _mm512_store_ps(m_rest, _mm512_sub_ps(_mm512_mul_ps(h.numRest, h.errors), _mm512_mul_ps(h.denRest, h.outputs)));
+            _mm512_store_ps(m_rest, _mm512_sub_ps(_mm512_mul_ps(h.numRest, h.errors.lanes), _mm512_mul_ps(h.denRest, h.outputs.lanes)));
             // Read back from memory, each term broadcast by the load itself: cheaper than the
             // in-register permutes the compiler would put in its place.
             asm("" : "+m"(m_rest));
@@ -379,16 +402,8 @@ public:
         least = _mm512_min_ps(least, _mm512_permute_ps(least, _MM_SHUFFLE(2, 3, 0, 1)));
         const int lane = __builtin_ctz(static_cast<unsigned>(_mm512_cmp_ps_mask(w, least, _CMP_EQ_OQ)));
 
-        // The picked lane's values again, by its operations.
-        const float delta = kLanes.delta[h.stepIndex][lane];
-        const float error = h.ahead - delta;
-        h.errors = Push(h.errors, error);
-        h.outputs = Push(h.outputs, error + h.s);
-        h.predicted += delta;
-        h.ahead = xNext - delta;
-        h.stepIndex = kLanes.next[h.stepIndex][lane];
-        h.s = m_laneNext[lane];
-        m_codes[i] = static_cast<int16_t>(lane - 8);
+        Picked(h, lane, xNext, m_laneNext);
+        m_c.codes[i] = static_cast<int16_t>(lane - 8);
         h.i = i + 1;
     }
 
@@ -417,18 +432,8 @@ private:
         _mm512_store_ps(v, lanes);
         for (int k = 0; k < kOrder; ++k) newestFirst[k] = v[15 - k];
     }
-    // Drops the oldest lane and appends `value` as lane 15.
-    NEWADPCM_WIDE static inline __m512 Push(__m512 lanes, float value) {
-        return _mm512_castsi512_ps(
-            _mm512_alignr_epi32(_mm512_castps_si512(_mm512_set1_ps(value)), _mm512_castps_si512(lanes), 1));
-    }
 
-    NewAdpcmState& m_st;
-    KernelSkeleton& m_sk;
-    SubBlockLpc m_lpc;
-    const float* m_x;
-    int m_n;
-    int16_t* m_codes;
+    S_StreamChunk m_c;
     S_Coefficients m_coef[KernelSkeleton::kMaxAnalyses];
     alignas(64) float m_rest[16];
     alignas(64) float m_laneNext[kCodes];
@@ -442,14 +447,15 @@ struct S_Chunk {
 };
 
 // One chunk, or two chunks of two kernels side by side (the longer one goes on alone at the end).
-void CodeNarrow(const S_Chunk& a, const S_Chunk* b) {
-    S_NarrowHot ha, hb;
-    NarrowStream sa(*a.st, a.x, a.n, a.codes, ha);
+template <class Stream, class Hot>
+inline void CodeStreams(const S_Chunk& a, const S_Chunk* b) {
+    Hot ha, hb;
+    Stream sa(*a.st, a.x, a.n, a.codes, ha);
     if (b == nullptr) {
         while (!sa.Done(ha)) sa.Step(ha);
         return sa.Finish(ha);
     }
-    NarrowStream sb(*b->st, b->x, b->n, b->codes, hb);
+    Stream sb(*b->st, b->x, b->n, b->codes, hb);
     while (!sa.Done(ha) && !sb.Done(hb)) {
         sa.Step(ha);
         sb.Step(hb);
@@ -460,24 +466,12 @@ void CodeNarrow(const S_Chunk& a, const S_Chunk* b) {
     sb.Finish(hb);
 }
 
-// CodeNarrow's loop, built for the wider vectors (a shared template could not take the
-// processor-specific steps inline).
-NEWADPCM_WIDE void CodeWide(const S_Chunk& a, const S_Chunk* b) {
-    S_WideHot ha, hb;
-    WideStream sa(*a.st, a.x, a.n, a.codes, ha);
-    if (b == nullptr) {
-        while (!sa.Done(ha)) sa.Step(ha);
-        return sa.Finish(ha);
-    }
-    WideStream sb(*b->st, b->x, b->n, b->codes, hb);
-    while (!sa.Done(ha) && !sb.Done(hb)) {
-        sa.Step(ha);
-        sb.Step(hb);
-    }
-    while (!sa.Done(ha)) sa.Step(ha);
-    sa.Finish(ha);
-    while (!sb.Done(hb)) sb.Step(hb);
-    sb.Finish(hb);
+void CodeNarrow(const S_Chunk& a, const S_Chunk* b) { CodeStreams<NarrowStream, S_NarrowHot>(a, b); }
+
+// Built for the wider vectors: everything the loop calls is taken in (the steps need the wider
+// vectors, so they cannot be taken in by a loop built without them).
+NEWADPCM_WIDE __attribute__((flatten)) void CodeWide(const S_Chunk& a, const S_Chunk* b) {
+    CodeStreams<WideStream, S_WideHot>(a, b);
 }
 
 const bool g_wideLanesHere = __builtin_cpu_supports("avx512f");
