@@ -308,7 +308,8 @@ void KernelSkeleton::AnalyseSeveral(const int* starts, int count, Lpc* a, bool w
             for (__m128& sum : sums) sum = _mm_setzero_ps();
             for (int j = 0; j < kAnalysisWindow; ++j) {
                 const __m128 xj = _mm_set1_ps(padded[j]);
-                for (int g = 0; g < 4; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(xj, _mm_loadu_ps(padded + j + 4 * g)));
+                for (int g = 0; g < 4; ++g)
+                    sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(xj, _mm_loadu_ps(padded + j + 4 * g)));
             }
             for (int g = 0; g < 4; ++g) _mm_storeu_ps(lags[w] + 4 * g, sums[g]);
         }

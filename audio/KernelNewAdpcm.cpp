@@ -387,11 +387,13 @@ public:
             static_cast<__mmask16>(_mm512_cmp_ps_mask(size, outOfRange, _CMP_LT_OS) & ~static_cast<unsigned>(outside));
         const __m512 w = _mm512_mask_blend_ps(keep, outOfRange, size);
         if (more) {
-            _mm512_store_ps(m_rest, _mm512_sub_ps(_mm512_mul_ps(h.numRest, h.errors.lanes), _mm512_mul_ps(h.denRest, h.outputs.lanes)));
+            _mm512_store_ps(m_rest, _mm512_sub_ps(_mm512_mul_ps(h.numRest, h.errors.lanes),
+                                                  _mm512_mul_ps(h.denRest, h.outputs.lanes)));
             // Read back from memory, each term broadcast by the load itself: cheaper than the
             // in-register permutes the compiler would put in its place.
             asm("" : "+m"(m_rest));
-            __m512 sum = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.num0), err), _mm512_mul_ps(_mm512_set1_ps(h.den0), out));
+            __m512 sum = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.num0), err),
+                                       _mm512_mul_ps(_mm512_set1_ps(h.den0), out));
             for (int k = 1; k < kOrder; ++k) sum = _mm512_add_ps(sum, _mm512_set1_ps(m_rest[16 - k]));
             _mm512_store_ps(m_laneNext, sum);
         }

@@ -274,8 +274,8 @@ public:
                 a.m_run.Kernel().Code(&stepA, &lengthA, codesA);
             else if (dueB)
                 b.m_run.Kernel().Code(&stepB, &lengthB, codesB);
-            if (dueA) a.m_run.Deliver(codesA, lengthA, [&](const int16_t* codes, uint32_t n) { return a.Put(codes, n); });
-            if (dueB) b.m_run.Deliver(codesB, lengthB, [&](const int16_t* codes, uint32_t n) { return b.Put(codes, n); });
+            if (dueA) a.m_run.Deliver(codesA, lengthA, [&](const int16_t* c, uint32_t n) { return a.Put(c, n); });
+            if (dueB) b.m_run.Deliver(codesB, lengthB, [&](const int16_t* c, uint32_t n) { return b.Put(c, n); });
         }
         // The one with more to go goes on alone.
         const bool okA = a.CodeTo(atA);
@@ -302,7 +302,8 @@ private:
 }  // namespace
 
 template <class OnFrame>
-bool C_NewADPCMEncDec::RunKernel(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount, OnFrame onFrame) {
+bool C_NewADPCMEncDec::RunKernel(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount,
+                                 OnFrame onFrame) {
     uint8_t steps[kNewAdpcmMaxChunk];
     KernelRun run(kernel, read, 0, sampleCount);
     return run.Until(UINT32_MAX, [&](const int16_t* codes, uint32_t count) {
@@ -326,12 +327,13 @@ void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
     m_codes.assign(sampleCount, 0);
     m_stepIndexes.assign(sampleCount, 0);
     size_t produced = 0;
-    RunKernel(NewAdpcmProcessKernel(), ArrayReader(samples), sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
-        std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
-        std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
-        produced += count;
-        return true;
-    });
+    RunKernel(NewAdpcmProcessKernel(), ArrayReader(samples), sampleCount,
+              [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+                  std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
+                  std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
+                  produced += count;
+                  return true;
+              });
 }
 
 uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,

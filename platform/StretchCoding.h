@@ -115,14 +115,13 @@ struct S_Leg {
     bool markFirst = false;
 };
 
-// The legs of part j (origin `from`) over its stretch [start, end), as CodeInStretches walks them
+// The legs of a part (origin `from`) over its stretch [start, end), as CodeInStretches walks them
 // one part at a time, but with the warm-up cut at every mark's distance, so that two parts going
-// side by side stay in step. Part 0 has no marks: its whole stretch is given as the warm-up.
-inline std::vector<S_Leg> StretchLegs(unsigned j, uint32_t from, uint32_t start, uint32_t end,
-                                      const S_StretchPlan& plan, uint32_t every) {
+// side by side stay in step. Part 0 has no marks: it is given its whole stretch as the warm-up.
+inline std::vector<S_Leg> StretchLegs(uint32_t from, uint32_t start, uint32_t end, const S_StretchPlan& plan,
+                                      uint32_t every) {
     std::vector<S_Leg> legs;
     for (uint32_t at = from; at < start;) legs.push_back({at = std::min(at + every, start), false});
-    if (j == 0) return legs;
     for (uint32_t at = start; at < end;) {
         const bool marked = at - start < plan.window;
         legs.push_back({marked ? std::min(at + every, end) : end, marked});
@@ -172,9 +171,11 @@ bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& pl
             void Arrived(bool there) { there ? static_cast<void>(++next) : static_cast<void>(gaveUp = true); }
         };
         std::vector<S_Track> tracks;
-        for (unsigned k = j; k < std::min(j + 2, stretches); ++k)
-            tracks.push_back(k == 0 ? S_Track{0, StretchLegs(0, 0, start[1], start[1], plan, every)}
-                                    : S_Track{k, StretchLegs(k, start[k] - plan.warmUp, start[k], start[k + 1], plan, every)});
+        for (unsigned k = j; k < std::min(j + 2, stretches); ++k) {
+            const uint32_t from = k == 0 ? 0 : start[k] - plan.warmUp;
+            const uint32_t first = k == 0 ? start[1] : start[k];
+            tracks.push_back({k, StretchLegs(from, first, start[k + 1], plan, every)});
+        }
         auto markFirst = [&](const S_Track& t) {
             if (t.legs[t.next].markFirst) marks[t.j].push_back(parts[t.j]->StateMark());
         };

@@ -421,7 +421,8 @@ TEST(KernelDecoders, NewAdpcmKernelsSideBySideCodeAsAlone) {
                 const int n = static_cast<int>(std::min<size_t>(runs[r].chunk, x.size() - fed[r]));
                 std::vector<int32_t> chunk(static_cast<size_t>(n));
                 for (int i = 0; i < n; ++i) chunk[static_cast<size_t>(i)] = x[fed[r] + static_cast<size_t>(i)] - 2048;
-                const int flags = n > 0 ? kernels[r].Take(n, chunk.data()) : (++flushes[r], kernels[r].Take(0, nullptr));
+                if (n == 0) ++flushes[r];
+                const int flags = n > 0 ? kernels[r].Take(n, chunk.data()) : kernels[r].Take(0, nullptr);
                 if (flags & kKernelAccepted) fed[r] += static_cast<size_t>(n);
                 due[r] = (flags & kKernelFrame) != 0;
             }

@@ -100,7 +100,8 @@ TEST(StretchCoding, CodesAreThoseOfOneRunWhereverTheStretchesFallInStep) {
                     std::optional<testing_support::OneProcessor> pin;
                     if (pinned) pin.emplace();
                     std::vector<int> in(n);
-                    for (uint32_t i = 0; i < n; ++i) in[i] = c.zeroEvery && i % c.zeroEvery == 0 ? 0 : static_cast<int>(i % 13 + 1);
+                    for (uint32_t i = 0; i < n; ++i)
+                        in[i] = c.zeroEvery && i % c.zeroEvery == 0 ? 0 : static_cast<int>(i % 13 + 1);
                     std::vector<uint32_t> oneRun(n);
                     ToyState whole;
                     for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(whole.Code(in[i], oneRun[i]));
