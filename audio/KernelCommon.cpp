@@ -1,6 +1,9 @@
 // Analysis functions shared by the speech kernels: window, autocorrelation, Levinson recursion,
 // weighting filter, buffer skeleton and the frame-length choosers of the MD4S and N434 coders.
-#include <emmintrin.h>
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +215,125 @@ void KernelSkeleton::Analyse(int start) {
         m_current = m_previous;
     }
     m_filter.SetCoefficients(m_current.data());
+}
+
+}  // namespace kernel_detail
+
+namespace {
+
+using kernel_detail::kMaxOrder;
+constexpr int kBatch = kernel_detail::KernelSkeleton::kMaxAnalyses;
+
+// Autocorrelation of up to kBatch windows side by side, lags 0 ... 15 of window w in r[w]: each
+// lag summed in rising j as Autocorrelation does, four windows' sums going at once so that none
+// waits on its own additions.
+__attribute__((target("avx512f"))) void WideAutocorrelations(const float (*windowed)[kAnalysisWindow + 16],
+                                                             int count, float (*r)[16]) {
+    for (int w0 = 0; w0 < count; w0 += 4) {
+        __m512 sums[4];
+        for (__m512& sum : sums) sum = _mm512_setzero_ps();
+        const int group = std::min(4, count - w0);
+        for (int j = 0; j < kAnalysisWindow; ++j)
+            for (int w = 0; w < 4; ++w)
+                if (w < group)
+                    sums[w] = _mm512_add_ps(sums[w], _mm512_mul_ps(_mm512_set1_ps(windowed[w0 + w][j]),
+                                                                   _mm512_loadu_ps(windowed[w0 + w] + j)));
+        for (int w = 0; w < group; ++w) _mm512_storeu_ps(r[w0 + w], sums[w]);
+    }
+}
+
+// LevinsonDurbin of up to kBatch windows in lanes: every lane does the scalar recursion's
+// operations in its order; a lane whose recursion fails goes on with numbers nobody reads.
+// r[k][w] is lag k of window w; answers the lanes that succeeded as bits.
+__attribute__((target_clones("avx512f", "default"))) unsigned LevinsonLanes(const float (*r)[kBatch], int order,
+                                                                           float (*a)[kBatch]) {
+    float alpha[kMaxOrder + 1][kBatch] = {};
+    float next[kMaxOrder + 1][kBatch] = {};
+    float error[kBatch], k[kBatch];
+    bool failed[kBatch] = {};
+    for (int w = 0; w < kBatch; ++w) error[w] = r[0][w];
+    for (int i = 1; i <= order; ++i) {
+        float partial[kBatch];
+        for (int w = 0; w < kBatch; ++w) partial[w] = r[i][w];
+        for (int j = 1; j < i; ++j)
+            for (int w = 0; w < kBatch; ++w) partial[w] -= alpha[j][w] * r[i - j][w];
+        for (int w = 0; w < kBatch; ++w) {
+            failed[w] |= std::fabs(partial[w]) >= 0.999f * error[w];
+            k[w] = partial[w] / error[w];
+        }
+        for (int j = 1; j < i; ++j)
+            for (int w = 0; w < kBatch; ++w) next[j][w] = alpha[j][w] - k[w] * alpha[i - j][w];
+        for (int j = 1; j < i; ++j)
+            for (int w = 0; w < kBatch; ++w) alpha[j][w] = next[j][w];
+        for (int w = 0; w < kBatch; ++w) {
+            alpha[i][w] = k[w];
+            error[w] *= 1.0f - k[w] * k[w];
+        }
+    }
+    for (int w = 0; w < kBatch; ++w) {
+        a[0][w] = 1.0f;
+        for (int j = 1; j <= order; ++j) a[j][w] = -alpha[j][w];
+    }
+    unsigned ok = 0;
+    for (int w = 0; w < kBatch; ++w) ok |= failed[w] ? 0u : 1u << w;
+    return ok;
+}
+
+}  // namespace
+
+namespace kernel_detail {
+
+void KernelSkeleton::AnalyseSeveral(const int* starts, int count, Lpc* a, bool wideVectors) {
+    count = std::clamp(count, 0, kMaxAnalyses);
+    // Each window with room for the lags that run past its end (zeros); a window that runs past
+    // the buffer meets zeros there, as in Analyse.
+    alignas(64) float windowed[kMaxAnalyses][kAnalysisWindow + 16];
+    for (int w = 0; w < count; ++w) {
+        const int inside = std::clamp(static_cast<int>(m_buffer.size()) - starts[w], 0, kAnalysisWindow);
+        const float* x = m_buffer.data() + starts[w];
+        float* out = windowed[w];
+        for (int i = 0; i < inside; ++i) out[i] = x[i] * m_window[static_cast<size_t>(i)];
+        for (int i = inside; i < kAnalysisWindow; ++i) out[i] = 0.0f * m_window[static_cast<size_t>(i)];
+        std::fill(out + kAnalysisWindow, out + kAnalysisWindow + 16, 0.0f);
+    }
+    float lags[kMaxAnalyses][16];
+    if (wideVectors) {
+        WideAutocorrelations(windowed, count, lags);
+    } else {
+        for (int w = 0; w < count; ++w) {
+            // Autocorrelation's own sums, normalised below as it would.
+            alignas(16) float padded[kAnalysisWindow + 16] = {};
+            std::copy(windowed[w], windowed[w] + kAnalysisWindow, padded);
+            __m128 sums[4];
+            for (__m128& sum : sums) sum = _mm_setzero_ps();
+            for (int j = 0; j < kAnalysisWindow; ++j) {
+                const __m128 xj = _mm_set1_ps(padded[j]);
+                for (int g = 0; g < 4; ++g)
+                    sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(xj, _mm_loadu_ps(padded + j + 4 * g)));
+            }
+            for (int g = 0; g < 4; ++g) _mm_storeu_ps(lags[w] + 4 * g, sums[g]);
+        }
+    }
+    // Normalised as Autocorrelation does; a window it refuses never reaches the recursion.
+    float r[kMaxOrder + 1][kBatch] = {};
+    unsigned usable = 0;
+    for (int w = 0; w < count; ++w) {
+        if (lags[w][0] <= 0.1f) continue;
+        usable |= 1u << w;
+        for (int k = 1; k <= m_order; ++k) r[k][w] = lags[w][k] / lags[w][0];
+        r[0][w] = 1.0f;
+    }
+    float lpc[kMaxOrder + 1][kBatch];
+    usable &= LevinsonLanes(r, m_order, lpc);
+    for (int w = 0; w < count; ++w) {
+        if (usable & (1u << w)) {
+            for (int k = 0; k <= m_order; ++k) m_current[static_cast<size_t>(k)] = lpc[k][w];
+            m_previous = m_current;
+        } else {
+            m_current = m_previous;
+        }
+        a[w] = m_current;
+    }
 }
 
 void KernelSkeleton::Drop() {

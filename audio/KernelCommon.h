@@ -83,6 +83,14 @@ public:
     bool Ready(bool inputGiven, bool lookahead) const;
     // Steps 3 and 4: LPC on the 160 samples from `start` and the weighting filter built from it.
     void Analyse(int start);
+    // The LPC of Analyse(starts[0]), Analyse(starts[1]), ... in turn (count at most
+    // kMaxAnalyses), the windows worked out side by side: a[w] receives the coefficients the
+    // w-th would give the filter, and the fallback is left as after the last. The filter is not
+    // touched (SetCoefficients(a[w]) builds it as the w-th call would). `wideVectors` (where the
+    // processor has 512-bit ones) gives the same numbers faster.
+    static constexpr int kMaxAnalyses = 16;
+    using Lpc = std::array<float, kMaxOrder + 1>;
+    void AnalyseSeveral(const int* starts, int count, Lpc* a, bool wideVectors);
     // Step 6: drops the oldest chunk; its last 48 samples stay as history.
     void Drop();
 

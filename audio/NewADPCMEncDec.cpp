@@ -59,45 +59,58 @@ namespace {
 // Drives a kernel over a sample array as a whole encode does: each call puts in the next chunk
 // of up to 512 samples (and codes the one before once enough is buffered), then calls without
 // input flush the rest. A run may stop between calls and go on later: the calls stay the same.
-template <class Call>
 class KernelRun {
 public:
-    KernelRun(Call call, const C_ADPCMEncDec::WordReader& read, uint32_t origin, uint32_t count)
-        : m_call(call), m_read(&read), m_origin(origin), m_count(count) {}
+    KernelRun(NewAdpcmKernel& kernel, const C_ADPCMEncDec::WordReader& read, uint32_t origin, uint32_t count)
+        : m_kernel(&kernel), m_read(&read), m_origin(origin), m_count(count) {}
 
     // Goes on until `until` samples are coded or the stream is flushed, handing every frame to
     // onFrame(codes, count); false as soon as onFrame answers false.
     template <class OnFrame>
     bool Until(uint32_t until, OnFrame onFrame) {
-        int32_t chunk[kNewAdpcmMaxChunk];
         int16_t codes[kNewAdpcmMaxChunk];
-        uint16_t words[kNewAdpcmMaxChunk];
-        while (m_extraCalls < kFlushCalls && m_produced < until) {
-            int flags = 0, stepIndex = 0, length = 0;
-            if (m_fed < m_count) {
-                const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, m_count - m_fed));
-                std::fill(std::begin(chunk), std::end(chunk), 0);
-                (*m_read)(m_origin + m_fed, static_cast<uint32_t>(n), words);
-                for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(words[i]) - kMidpoint;
-                flags = m_call(&stepIndex, &length, codes, n, chunk);
-                if (flags & kKernelAccepted) m_fed += static_cast<uint32_t>(n);
-                else if (!(flags & kKernelFrame)) flags = m_call(&stepIndex, &length, codes, 0, nullptr);
-            } else {
-                flags = m_call(&stepIndex, &length, codes, 0, nullptr);
-                ++m_extraCalls;
-            }
-            if (flags & kKernelFrame) {
-                const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(length), m_count - m_produced);
-                if (!onFrame(codes, take)) return false;
-                m_produced += take;
-            }
+        while (Wants(until)) {
+            if (!Feed()) continue;
+            int stepIndex = 0, length = 0;
+            m_kernel->Code(&stepIndex, &length, codes);
+            if (!Deliver(codes, length, onFrame)) return false;
         }
         return true;
     }
+
+    // One call in two halves, for runs that go side by side: whether calls are left before
+    // `until` samples are coded; the call's input put in (true when the kernel is to code a
+    // frame now); the frame coded handed to onFrame.
+    bool Wants(uint32_t until) const { return m_extraCalls < kFlushCalls && m_produced < until; }
+    bool Feed() {
+        int flags = 0;
+        if (m_fed < m_count) {
+            int32_t chunk[kNewAdpcmMaxChunk] = {};
+            uint16_t words[kNewAdpcmMaxChunk];
+            const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, m_count - m_fed));
+            (*m_read)(m_origin + m_fed, static_cast<uint32_t>(n), words);
+            for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(words[i]) - kMidpoint;
+            flags = m_kernel->Take(n, chunk);
+            if (flags & kKernelAccepted) m_fed += static_cast<uint32_t>(n);
+            else if (!(flags & kKernelFrame)) flags = m_kernel->Take(0, nullptr);
+        } else {
+            flags = m_kernel->Take(0, nullptr);
+            ++m_extraCalls;
+        }
+        return (flags & kKernelFrame) != 0;
+    }
+    template <class OnFrame>
+    bool Deliver(const int16_t* codes, int length, OnFrame onFrame) {
+        const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(length), m_count - m_produced);
+        if (!onFrame(codes, take)) return false;
+        m_produced += take;
+        return true;
+    }
     uint32_t Produced() const { return m_produced; }
+    NewAdpcmKernel& Kernel() const { return *m_kernel; }
 
 private:
-    Call m_call;
+    NewAdpcmKernel* m_kernel;
     const C_ADPCMEncDec::WordReader* m_read;  // sample i of the run is word m_origin + i
     uint32_t m_origin;
     uint32_t m_count;
@@ -105,17 +118,6 @@ private:
     uint32_t m_produced = 0;
     int m_extraCalls = 0;
 };
-
-template <class Call>
-KernelRun<Call> MakeRun(Call call, const C_ADPCMEncDec::WordReader& read, uint32_t count) {
-    return KernelRun<Call>(call, read, 0, count);
-}
-
-auto CallOf(NewAdpcmKernel& kernel) {
-    return [&kernel](int* stepIndex, int* length, int16_t* codes, int n, const int32_t* chunk) {
-        return kernel.Analyse(stepIndex, length, codes, n, chunk);
-    };
-}
 
 // Code k of a stream of nibbles, two to a byte with the even code high, as PutCode stores it.
 void PutNibble(uint8_t* out, uint32_t k, int code) {
@@ -243,8 +245,7 @@ class KernelPart {
 public:
     KernelPart(NewAdpcmKernel* kernel, const C_ADPCMEncDec::WordReader& read, uint32_t count, uint32_t origin,
                uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
-        : m_kernel(kernel),
-          m_run(CallOf(*kernel), read, origin, count - origin),
+        : m_run(*kernel, read, origin, count - origin),
           m_count(count),
           m_origin(origin),
           m_keepFrom(keepFrom),
@@ -257,19 +258,42 @@ public:
         m_own.Init();
     }
     bool CodeTo(uint32_t at) {
-        return m_run.Until(at == m_count ? UINT32_MAX : at - m_origin, [&](const int16_t* codes, uint32_t n) {
-            const uint32_t first = m_origin + m_run.Produced();
-            for (uint32_t i = 0; i < n; ++i)
-                if (first + i >= m_keepFrom) PutNibble(m_out, m_firstCode + first + i, codes[i]);
-            return true;
-        });
+        return m_run.Until(Until(at), [&](const int16_t* codes, uint32_t n) { return Put(codes, n); });
     }
-    NewAdpcmKernel::Mark StateMark() const { return m_kernel->StateMark(); }
+    // Both parts on to their places, the frames both have due coded side by side.
+    static std::pair<bool, bool> CodeSideBySide(KernelPart& a, uint32_t atA, KernelPart& b, uint32_t atB) {
+        const uint32_t untilA = a.Until(atA), untilB = b.Until(atB);
+        int16_t codesA[kNewAdpcmMaxChunk], codesB[kNewAdpcmMaxChunk];
+        while (a.m_run.Wants(untilA) && b.m_run.Wants(untilB)) {
+            const bool dueA = a.m_run.Feed(), dueB = b.m_run.Feed();
+            int stepA = 0, lengthA = 0, stepB = 0, lengthB = 0;
+            if (dueA && dueB)
+                NewAdpcmKernel::CodeSideBySide(a.m_run.Kernel(), &stepA, &lengthA, codesA, b.m_run.Kernel(), &stepB,
+                                               &lengthB, codesB);
+            else if (dueA)
+                a.m_run.Kernel().Code(&stepA, &lengthA, codesA);
+            else if (dueB)
+                b.m_run.Kernel().Code(&stepB, &lengthB, codesB);
+            if (dueA) a.m_run.Deliver(codesA, lengthA, [&](const int16_t* c, uint32_t n) { return a.Put(c, n); });
+            if (dueB) b.m_run.Deliver(codesB, lengthB, [&](const int16_t* c, uint32_t n) { return b.Put(c, n); });
+        }
+        // The one with more to go goes on alone.
+        const bool okA = a.CodeTo(atA);
+        return {okA, b.CodeTo(atB)};
+    }
+    NewAdpcmKernel::Mark StateMark() const { return m_run.Kernel().StateMark(); }
 
 private:
+    uint32_t Until(uint32_t at) const { return at == m_count ? UINT32_MAX : at - m_origin; }
+    bool Put(const int16_t* codes, uint32_t n) {
+        const uint32_t first = m_origin + m_run.Produced();
+        for (uint32_t i = 0; i < n; ++i)
+            if (first + i >= m_keepFrom) PutNibble(m_out, m_firstCode + first + i, codes[i]);
+        return true;
+    }
+
     NewAdpcmKernel m_own;
-    NewAdpcmKernel* m_kernel;
-    KernelRun<decltype(CallOf(std::declval<NewAdpcmKernel&>()))> m_run;
+    KernelRun m_run;
     uint32_t m_count, m_origin, m_keepFrom;
     uint8_t* m_out;
     uint32_t m_firstCode;
@@ -277,10 +301,11 @@ private:
 
 }  // namespace
 
-template <class Call, class OnFrame>
-bool C_NewADPCMEncDec::RunKernel(Call call, const WordReader& read, uint32_t sampleCount, OnFrame onFrame) {
+template <class OnFrame>
+bool C_NewADPCMEncDec::RunKernel(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount,
+                                 OnFrame onFrame) {
     uint8_t steps[kNewAdpcmMaxChunk];
-    auto run = MakeRun(call, read, sampleCount);
+    KernelRun run(kernel, read, 0, sampleCount);
     return run.Until(UINT32_MAX, [&](const int16_t* codes, uint32_t count) {
         DecodeSteps(codes, count, nullptr, steps);
         return onFrame(codes, steps, count);
@@ -302,12 +327,13 @@ void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
     m_codes.assign(sampleCount, 0);
     m_stepIndexes.assign(sampleCount, 0);
     size_t produced = 0;
-    RunKernel(&NewAdpcmAnalyse, ArrayReader(samples), sampleCount, [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
-        std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
-        std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
-        produced += count;
-        return true;
-    });
+    RunKernel(NewAdpcmProcessKernel(), ArrayReader(samples), sampleCount,
+              [&](const int16_t* codes, const uint8_t* steps, uint32_t count) {
+                  std::copy(codes, codes + count, m_codes.begin() + static_cast<std::ptrdiff_t>(produced));
+                  std::copy(steps, steps + count, m_stepIndexes.begin() + static_cast<std::ptrdiff_t>(produced));
+                  produced += count;
+                  return true;
+              });
 }
 
 uint32_t C_NewADPCMEncDec::Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
@@ -348,10 +374,12 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
     kernel.Init();
     if (m_leadIn) {
         const uint16_t fullScale[kLeadInCodes] = {4095, 4095, 4095, 4095, 4095, 4095};
-        if (!RunKernel(CallOf(kernel), ArrayReader(fullScale), kLeadInCodes, put)) return fail();
+        if (!RunKernel(kernel, ArrayReader(fullScale), kLeadInCodes, put)) return fail();
     }
     // The stretches' kernels never give up, so a false answer can only come before any coding.
-    const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches);
+    // Two stretches side by side on a thread code faster than one (the search waits on its own
+    // picks), so one processor gets two.
+    const unsigned stretches = StretchCount(sampleCount, kLeastStretch, kMostStretches, 2);
     if (stretches > 1 && (uint64_t{codeIndex} + sampleCount + 1) / 2 <= capacity &&
         EncodeStretches(kernel, read, sampleCount, out, codeIndex, stretches)) {
         // The block decoder, the step log and the last byte written, as code by code.
@@ -363,7 +391,7 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
         m_blockStep = step;
         codeIndex += sampleCount;
         m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);
-    } else if (!RunKernel(CallOf(kernel), read, sampleCount, put)) {
+    } else if (!RunKernel(kernel, read, sampleCount, put)) {
         return fail();
     }
     agent.Step(sampleCount);

@@ -69,11 +69,10 @@ private:
     }
     static void DecodeStepsFrom(const int16_t* codes, uint32_t count, uint16_t* out, uint8_t* steps, int32_t& step,
                                 int32_t& value);
-    // Feeds the samples to a kernel (`call` is its analysis entry) and hands every coded frame,
-    // its codes and the step index after each, to onFrame(codes, steps, count) as it comes;
-    // stops early when that answers false.
-    template <class Call, class OnFrame>
-    bool RunKernel(Call call, const WordReader& read, uint32_t sampleCount, OnFrame onFrame);
+    // Feeds the samples to a kernel and hands every coded frame, its codes and the step index
+    // after each, to onFrame(codes, steps, count) as it comes; stops early when that answers false.
+    template <class OnFrame>
+    bool RunKernel(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount, OnFrame onFrame);
     // Codes the samples into `out` from code `firstCode` on, in `stretches` stretches side by
     // side, giving the codes `kernel` (in its state after the lead-in) would give in one run;
     // false, before coding anything, when the sound cannot be split so.

@@ -93,10 +93,14 @@ template <int Bytes>
 void DecodeRunOf(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32_t n, int32_t* out) {
     const uint32_t mid = c.midpoint;
     if (c.isSigned) {
+        // Without a branch on the sign (it changes all the time), and in vectors where the
+        // samples lie side by side.
         const uint32_t min = c.minimum;
-        for (uint32_t i = 0; i < n; ++i, p += stride) {
-            const uint32_t r = LoadLe<Bytes>(p);
-            out[i] = static_cast<int32_t>((r & mid) ? (r | min) : r);
+        auto one = [mid, min](uint32_t r) { return static_cast<int32_t>(r | (min & (0u - ((r & mid) != 0)))); };
+        if (stride == Bytes) {
+            for (uint32_t i = 0; i < n; ++i) out[i] = one(LoadLe<Bytes>(p + size_t{i} * Bytes));
+        } else {
+            for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = one(LoadLe<Bytes>(p));
         }
     } else {
         for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<int32_t>(LoadLe<Bytes>(p) - mid);
@@ -141,17 +145,20 @@ void ConvertRunOf(const S_SampleCodec& from, const S_SampleCodec& to, const uint
         StoreLe<To>(dst, toSigned ? (w & mask) : (w + toMid));
     };
     if constexpr (From == 2 && To == 2 && std::endian::native == std::endian::little) {
-        // Full 16-bit signed words moved down into signed words, the commonest run: the same rule
-        // in 16-bit lanes (the magnitude of -32768 is 0x8000 as an unsigned word), twice as many
-        // to a vector as the general loop's 32-bit ones. A move down never leaves the target range.
-        if (pStride == 2 && qStride == 2 && fromSigned && toSigned && down && from.bits == 16) {
-            const auto keep = static_cast<uint16_t>(mask);
+        // Full 16-bit signed words moved down into words, the commonest run: the same rule in
+        // 16-bit lanes (the magnitude of -32768 is 0x8000 as an unsigned word), twice as many to
+        // a vector as the general loop's 32-bit ones. A move down never leaves the target range.
+        // Signed words keep the significant bits, unsigned ones are moved up by the midpoint.
+        if (pStride == 2 && qStride == 2 && fromSigned && down && from.bits == 16) {
+            const auto keep = static_cast<uint16_t>(toSigned ? mask : 0xFFFFu);
+            const auto lift = static_cast<uint16_t>(toSigned ? 0u : toMid);
             for (uint32_t i = 0; i < n; ++i) {
                 uint16_t raw;
                 std::memcpy(&raw, p + size_t{i} * 2, 2);
                 const auto sign = static_cast<uint16_t>(-(raw >> 15));
                 const auto magnitude = static_cast<uint16_t>(static_cast<uint16_t>((raw ^ sign) - sign) >> shift);
-                const auto word = static_cast<uint16_t>(static_cast<uint16_t>((magnitude ^ sign) - sign) & keep);
+                const auto value = static_cast<uint16_t>((magnitude ^ sign) - sign);
+                const auto word = static_cast<uint16_t>(static_cast<uint16_t>(value & keep) + lift);
                 std::memcpy(q + size_t{i} * 2, &word, 2);
             }
             return;
@@ -363,22 +370,39 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
         // Level of each position: the channel average, truncated toward zero.
         for (uint32_t c = c0; c <= c1; ++c) {
             DecodeRun(v.codec, v.At(at, c), v.FrameBytes(), n, samples);
-            for (uint32_t i = 0; i < n; ++i) levels[i] = (c == c0 ? 0 : levels[i]) + samples[i];
+            if (width > 1)
+                for (uint32_t i = 0; i < n; ++i) levels[i] = (c == c0 ? 0 : levels[i]) + samples[i];
         }
         if (width > 1)
             for (uint32_t i = 0; i < n; ++i) levels[i] /= width;
 
+        // The band test of every level first (in vectors), then the walk, eight levels at once
+        // where they all stay on the side they are on, and without a branch on every level
+        // (speech goes in and out of the band all the time): only a run long enough to keep is a
+        // branch taken.
+        uint8_t quiet[kBlockPositions];
+        if (width == 1) {
+            // One channel: its samples are the levels, and the band fits their 32 bits.
+            const auto lo = static_cast<int32_t>(std::max<int64_t>(lowest, INT32_MIN));
+            const auto hi = static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
+            for (uint32_t i = 0; i < n; ++i) quiet[i] = (samples[i] >= lo) & (samples[i] <= hi);
+        } else {
+            for (uint32_t i = 0; i < n; ++i) quiet[i] = (levels[i] >= lowest) & (levels[i] <= t);
+        }
         for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t pos = at + i;
-            if (levels[i] >= lowest && levels[i] <= t) {
-                if (!open) {
-                    open = true;
-                    start = pos;
+            if (i % 8 == 0 && i + 8 <= n) {
+                uint64_t eight;
+                std::memcpy(&eight, quiet + i, 8);
+                if (eight == (open ? 0x0101010101010101u : 0u)) {
+                    i += 7;
+                    continue;
                 }
-            } else if (open) {
-                open = false;
-                if (pos - start >= minLength) out.push_back({start, pos - 1});
             }
+            const uint32_t pos = at + i;
+            const bool q = quiet[i] != 0;
+            if (open & !q & (pos - start >= minLength)) out.push_back({start, pos - 1});
+            start = q & !open ? pos : start;
+            open = q;
         }
         if (progress) steps.Step(n);
     }

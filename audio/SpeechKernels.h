@@ -71,6 +71,9 @@ constexpr int kNewAdpcmSteps = 64;
 extern const std::array<std::array<int32_t, 16>, kNewAdpcmSteps> kNewAdpcmDeltas;
 void NewAdpcmInit();
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+// Whether every NewADPCM kernel searches with 512-bit vectors, where the processor has them (the
+// default), or with 128-bit ones; answers which it does now. Both give the same codes.
+bool NewAdpcmWideLanes(bool use);
 
 // One NewADPCM kernel with its own state, for a coder that runs stretches of one stream side by
 // side; NewAdpcmInit and NewAdpcmAnalyse work on a process-wide one of these.
@@ -99,12 +102,23 @@ public:
 
     void Init();
     int Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk);
+    // Analyse in two halves: Take buffers the chunk (answering kKernelAccepted as Analyse does)
+    // and sets kKernelFrame when a frame is due, which Code then codes. CodeSideBySide codes the
+    // due frames of two kernels together, faster than one after the other; each gets the codes
+    // it would have got alone.
+    int Take(int chunkLength, const int32_t* chunk);
+    void Code(int* stepIndex, int* length, int16_t* codes);
+    static void CodeSideBySide(NewAdpcmKernel& a, int* stepIndexA, int* lengthA, int16_t* codesA, NewAdpcmKernel& b,
+                               int* stepIndexB, int* lengthB, int16_t* codesB);
     Mark StateMark() const;
 
 private:
     struct State;
     State* m_state;
 };
+
+// The process-wide kernel NewAdpcmInit and NewAdpcmAnalyse work on.
+NewAdpcmKernel& NewAdpcmProcessKernel();
 
 // WNMDPCM kernel ----------------------------------------------------------------------------
 // MDPCM codes -15 ... 15 with one step per frame from a 16-entry (threshold, step) table.

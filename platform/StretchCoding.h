@@ -20,9 +20,16 @@
 // its true state, run on the calling thread. Answers false when the stretches cannot be laid out
 // (nothing coded) or when the coder that carries the one-run state gave up (as one run would).
 // On success atEnd(part) is shown the part whose coder ended the stream, in the one-run end state.
+//
+// A coder that waits on its own results (each code on the one before) may code two stretches on
+// one thread faster than one after the other. Its Part then has
+//   static std::pair<bool, bool> CodeSideBySide(Part& a, uint32_t atA, Part& b, uint32_t atB)
+// doing a.CodeTo(atA) and b.CodeTo(atB) together (answering what each would), and where there
+// are at least two stretches for every processor, each thread takes them two at a time.
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -40,10 +47,11 @@ constexpr unsigned kStretchesPerThread = 4;
 // How many stretches a stream of `count` samples is coded in, each at least `least` samples long:
 // one per processor (at most `most`), and where the stream is long enough a few per processor in
 // whole rounds, so that each processor gets as many (1: one run, also on one processor).
-inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most) {
+// A coder that codes `sideBySide` stretches at once on a thread gets as many on one processor.
+inline unsigned StretchCount(uint32_t count, uint32_t least, unsigned most, unsigned sideBySide = 1) {
     const unsigned threads = std::min(static_cast<unsigned>(std::max(1, platform::UsableProcessors())), most);
     const unsigned fit = std::max(1u, count / least);
-    if (threads <= 1) return 1;
+    if (threads <= 1) return std::min(fit, std::max(1u, sideBySide));
     if (fit <= threads) return fit;
     return threads * std::min(kStretchesPerThread, fit / threads);
 }
@@ -96,6 +104,32 @@ E_CatchUp CatchUp(Part& truth, std::span<const Mark> marks, uint32_t from, uint3
     return truth.CodeTo(to) ? E_CatchUp::Through : E_CatchUp::GaveUp;
 }
 
+template <class Part>
+concept SideBySideParts = requires(Part& part, uint32_t at) {
+    { Part::CodeSideBySide(part, at, part, at) } -> std::same_as<std::pair<bool, bool>>;
+};
+
+// A place a part codes on to, and whether its state there is to be marked before it goes on.
+struct S_Leg {
+    uint32_t to = 0;
+    bool markFirst = false;
+};
+
+// The legs of a part (origin `from`) over its stretch [start, end), as CodeInStretches walks them
+// one part at a time, but with the warm-up cut at every mark's distance, so that two parts going
+// side by side stay in step. Part 0 has no marks: it is given its whole stretch as the warm-up.
+inline std::vector<S_Leg> StretchLegs(uint32_t from, uint32_t start, uint32_t end, const S_StretchPlan& plan,
+                                      uint32_t every) {
+    std::vector<S_Leg> legs;
+    for (uint32_t at = from; at < start;) legs.push_back({at = std::min(at + every, start), false});
+    for (uint32_t at = start; at < end;) {
+        const bool marked = at - start < plan.window;
+        legs.push_back({marked ? std::min(at + every, end) : end, marked});
+        at = legs.back().to;
+    }
+    return legs;
+}
+
 template <class MakePart, class AtEnd = NothingAtTheEnd>
 bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& plan, MakePart makePart,
                      AtEnd atEnd = {}) {
@@ -125,19 +159,74 @@ bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& pl
         }
         ok[j] = 1;
     };
+    // Parts j and j + 1 (when there is one) along their legs, side by side while both go on.
+    // False when part 0 gave up; a later part that gave up leaves its stretch to the part before.
+    auto twoAtATime = [&](unsigned j) {
+        struct S_Track {
+            unsigned j;
+            std::vector<S_Leg> legs;
+            size_t next = 0;
+            bool gaveUp = false;
+            bool Going() const { return !gaveUp && next < legs.size(); }
+            void Arrived(bool there) { there ? static_cast<void>(++next) : static_cast<void>(gaveUp = true); }
+        };
+        std::vector<S_Track> tracks;
+        for (unsigned k = j; k < std::min(j + 2, stretches); ++k) {
+            const uint32_t from = k == 0 ? 0 : start[k] - plan.warmUp;
+            const uint32_t first = k == 0 ? start[1] : start[k];
+            tracks.push_back({k, StretchLegs(from, first, start[k + 1], plan, every)});
+        }
+        auto markFirst = [&](const S_Track& t) {
+            if (t.legs[t.next].markFirst) marks[t.j].push_back(parts[t.j]->StateMark());
+        };
+        auto firstGaveUp = [&] { return tracks[0].j == 0 && tracks[0].gaveUp; };
+        if constexpr (SideBySideParts<Part>)
+            while (tracks.size() == 2 && tracks[0].Going() && tracks[1].Going()) {
+                S_Track &a = tracks[0], &b = tracks[1];
+                markFirst(a);
+                markFirst(b);
+                const auto [thereA, thereB] =
+                    Part::CodeSideBySide(*parts[a.j], a.legs[a.next].to, *parts[b.j], b.legs[b.next].to);
+                a.Arrived(thereA);
+                b.Arrived(thereB);
+                if (firstGaveUp()) return false;
+            }
+        for (S_Track& t : tracks) {
+            while (t.Going()) {
+                markFirst(t);
+                t.Arrived(parts[t.j]->CodeTo(t.legs[t.next].to));
+            }
+            if (firstGaveUp()) return false;
+        }
+        for (const S_Track& t : tracks)
+            if (t.j != 0) ok[t.j] = !t.gaveUp;
+        return true;
+    };
     {
         // The later parts go to as many threads as there are processors for them; the calling
         // thread codes the first and then helps. Every thread is joined before the parts are
-        // looked at, also when the first part throws.
-        const bool coded = platform::ShareOut(
-            stretches, [&] { return parts[0]->CodeTo(start[1]); },
-            [&](size_t j) {
-                try {
-                    later(static_cast<unsigned>(j));
-                } catch (...) {
-                    ok[j] = 0;  // the part before codes this stretch
-                }
-            });
+        // looked at, also when the first part throws (or, two at a time, the one beside it).
+        const bool twoEach =
+            SideBySideParts<Part> && stretches >= 2 * static_cast<unsigned>(std::max(1, platform::UsableProcessors()));
+        const bool coded =
+            twoEach ? platform::ShareOut((stretches + 1) / 2, [&] { return twoAtATime(0); },
+                                         [&](size_t pair) {
+                                             try {
+                                                 twoAtATime(static_cast<unsigned>(2 * pair));
+                                             } catch (...) {
+                                                 ok[2 * pair] = 0;
+                                                 if (2 * pair + 1 < stretches) ok[2 * pair + 1] = 0;
+                                             }
+                                         })
+                    : platform::ShareOut(
+                          stretches, [&] { return parts[0]->CodeTo(start[1]); },
+                          [&](size_t j) {
+                              try {
+                                  later(static_cast<unsigned>(j));
+                              } catch (...) {
+                                  ok[j] = 0;  // the part before codes this stretch
+                              }
+                          });
         if (!coded) return false;  // no use: the one run gave up
     }
 

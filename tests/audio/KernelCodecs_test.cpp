@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "common/LeBytes.h"
 #include "platform/Processors.h"
 #include "GoldenHash.h"
+#include "OneProcessor.h"
 #include "test_support.h"
 
 namespace {
@@ -309,20 +311,34 @@ TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
 // codes and step log must be those of one kernel run over the whole sound, for sounds whose
 // stretch coders meet the one-run state at once (speech), later, or never (noise, a loud tone),
 // and its end sequence must bring a fresh decoder back to the start state.
-TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
-    constexpr uint32_t n = 300000;
-    std::vector<uint16_t> noise(n), tone(n), speechLike(n);
+struct S_TestSounds {
+    std::vector<uint16_t> noise, tone, speechLike;
+};
+
+// Full-scale noise, a loud tone (codes past the value range) and a speech-like sound.
+S_TestSounds MakeTestSounds(uint32_t n) {
+    S_TestSounds s{std::vector<uint16_t>(n), std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        noise[i] = static_cast<uint16_t>(seed >> 20);
-        tone[i] = static_cast<uint16_t>(2048 + std::lround(2040 * std::sin(i * 0.172)));
+        s.noise[i] = static_cast<uint16_t>(seed >> 20);
+        s.tone[i] = static_cast<uint16_t>(2048 + std::lround(2040 * std::sin(i * 0.172)));
         const double t = i / 16000.0;
-        speechLike[i] = static_cast<uint16_t>(
+        s.speechLike[i] = static_cast<uint16_t>(
             2048 + std::lround(900 * std::sin(i * 0.05 + 3 * std::sin(t)) * (0.5 + 0.5 * std::sin(2 * M_PI * 3 * t))));
     }
+    return s;
+}
+
+TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
+    constexpr uint32_t n = 300000;
+    const auto [noise, tone, speechLike] = MakeTestSounds(n);
+    // On one processor the two stretches go side by side on one thread.
+    for (bool pinned : {false, true})
     for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike})
         for (int flags : {0, 1}) {
+            std::optional<testing_support::OneProcessor> pin;
+            if (pinned) pin.emplace();
             C_NewADPCMEncDec codec;
             std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
             const uint32_t bytes =
@@ -343,9 +359,7 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
                 ASSERT_EQ(codec.GetCodeLog()[at], oneRun.StepIndexes()[k]) << "sample " << k << ", flags " << flags;
             }
             // The values the walk marked are the block decoder's before those codes.
-            if (platform::UsableProcessors() > 1) {
-                EXPECT_FALSE(codec.ValueMarks().empty());
-            }
+            EXPECT_FALSE(codec.ValueMarks().empty());
             int32_t step = 0, value = 0;
             uint32_t at = 0;
             for (size_t m = 0; m < codec.ValueMarks().size(); ++m) {
@@ -359,4 +373,82 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
             ASSERT_EQ(decoder.Decode(out.data(), bytes, back.data(), 4 * bytes, nullptr), 4 * bytes);
             EXPECT_EQ(back.back(), 2048) << "flags " << flags;
         }
+}
+
+// The search in 512-bit vectors, where the processor has them, must pick the codes of the one in
+// 128-bit vectors, also where candidates leave the value range or tie.
+TEST(KernelDecoders, NewAdpcmCodesDoNotDependOnTheVectorWidth) {
+    if (!NewAdpcmWideLanes(true)) GTEST_SKIP() << "no 512-bit vectors here";
+    const auto [noise, tone, speechLike] = MakeTestSounds(40000);
+    const std::vector<uint16_t> square = [] {
+        std::vector<uint16_t> s(40000);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = (i / 700) % 2 ? 4095 : 0;
+        return s;
+    }();
+    for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike, &square}) {
+        std::vector<int16_t> codes[2];
+        for (bool wide : {false, true}) {
+            NewAdpcmWideLanes(wide);
+            C_NewADPCMEncDec codec;
+            codec.Reset();
+            codec.Analyse(sound->data(), static_cast<uint32_t>(sound->size()));
+            codes[wide] = codec.Codes();
+        }
+        NewAdpcmWideLanes(true);
+        EXPECT_EQ(codes[0], codes[1]);
+    }
+}
+
+// Two kernels coding their due chunks side by side give each the codes it gets alone, whatever
+// the two chunks' lengths (sub-blocks that end apart, one chunk done before the other).
+TEST(KernelDecoders, NewAdpcmKernelsSideBySideCodeAsAlone) {
+    const auto [noise, tone, speechLike] = MakeTestSounds(6000);
+    struct S_Run {
+        const std::vector<uint16_t>* sound;
+        int chunk;  // samples per call
+    };
+    // Codes the runs' sounds, a chunk a call, the due frames of both side by side when `together`.
+    auto code = [](const S_Run (&runs)[2], bool together) {
+        NewAdpcmKernel kernels[2];
+        std::vector<int16_t> codes[2];
+        size_t fed[2] = {};
+        int flushes[2] = {};
+        for (NewAdpcmKernel& k : kernels) k.Init();
+        while (flushes[0] < 3 || flushes[1] < 3) {
+            bool due[2] = {};
+            for (int r = 0; r < 2; ++r) {
+                const std::vector<uint16_t>& x = *runs[r].sound;
+                const int n = static_cast<int>(std::min<size_t>(runs[r].chunk, x.size() - fed[r]));
+                std::vector<int32_t> chunk(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) chunk[static_cast<size_t>(i)] = x[fed[r] + static_cast<size_t>(i)] - 2048;
+                if (n == 0) ++flushes[r];
+                const int flags = n > 0 ? kernels[r].Take(n, chunk.data()) : kernels[r].Take(0, nullptr);
+                if (flags & kKernelAccepted) fed[r] += static_cast<size_t>(n);
+                due[r] = (flags & kKernelFrame) != 0;
+            }
+            int16_t frame[2][kNewAdpcmMaxChunk];
+            int step[2] = {}, length[2] = {};
+            if (together && due[0] && due[1])
+                NewAdpcmKernel::CodeSideBySide(kernels[0], &step[0], &length[0], frame[0], kernels[1], &step[1],
+                                               &length[1], frame[1]);
+            else
+                for (int r = 0; r < 2; ++r)
+                    if (due[r]) kernels[r].Code(&step[r], &length[r], frame[r]);
+            for (int r = 0; r < 2; ++r) codes[r].insert(codes[r].end(), frame[r], frame[r] + (due[r] ? length[r] : 0));
+        }
+        return std::vector<std::vector<int16_t>>{codes[0], codes[1]};
+    };
+    const S_Run cases[][2] = {{{&speechLike, 512}, {&noise, 300}},
+                              {{&tone, 100}, {&speechLike, 512}},
+                              {{&noise, 512}, {&tone, 512}}};
+    for (bool wide : {false, true}) {
+        if (wide && !NewAdpcmWideLanes(true)) continue;
+        NewAdpcmWideLanes(wide);
+        for (const auto& runs : cases) {
+            const auto alone = code(runs, false);
+            ASSERT_EQ(alone[0].size(), runs[0].sound->size());
+            EXPECT_EQ(code(runs, true), alone) << "chunks of " << runs[0].chunk << " and " << runs[1].chunk;
+        }
+    }
+    NewAdpcmWideLanes(true);
 }

@@ -65,6 +65,13 @@ void EncodeNewAdpcm(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 
+// The same with 128-bit vectors, as on processors without 512-bit ones.
+void EncodeNewAdpcmNarrow(benchmark::State& state) {
+    NewAdpcmWideLanes(false);
+    EncodeNewAdpcm(state);
+    NewAdpcmWideLanes(true);
+}
+
 // The first five seconds: the analysis-driven MD4S and N434 coders search taps and steps per frame.
 std::vector<uint16_t> FiveSeconds() { return std::vector<uint16_t>(OneMinute().begin(), OneMinute().begin() + 16000 * 5); }
 
@@ -129,3 +136,4 @@ BENCHMARK_TEMPLATE(EncodeMdpcm, C_EnhancedMDPCMCodec)->Unit(benchmark::kMillisec
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_WNMDPCMEncDec)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MD4EncDec)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeNewAdpcm)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeNewAdpcmNarrow)->Unit(benchmark::kMillisecond);
