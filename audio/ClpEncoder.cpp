@@ -271,21 +271,18 @@ void C_ClpEncoder::QuantiseLsf(const int16_t lsf[kOrder], int16_t q[kOrder]) {
     int index[3];
     for (int b = 0; b < 3; ++b) {
         const S_LsfSplit& split = kLsfSplits[b];
-        int best = 0;
-        int16_t bestError = INT16_MAX;
-        for (int entry = 0; entry < kCodebookSize; ++entry) {
-            int16_t error = 0;
-            for (int m = 0; m < split.width; ++m) {
-                const int k = split.first + m;
-                const int16_t e = MultTrunc(Sub16(target[k], split.values[m * kCodebookSize + entry]), weight[k]);
-                error = Add16(error, MultTrunc(e, e));
-            }
-            if (entry == 0 || error < bestError) {
-                best = entry;
-                bestError = error;
+        // The weighted errors of all entries at once, one LSF after the other (the saturating sum
+        // keeps its order per entry).
+        int16_t error[kCodebookSize] = {};
+        for (int m = 0; m < split.width; ++m) {
+            const int k = split.first + m;
+            const int16_t* column = split.values + m * kCodebookSize;
+            for (int entry = 0; entry < kCodebookSize; ++entry) {
+                const int16_t e = MultTrunc(Sub16(target[k], column[entry]), weight[k]);
+                error[entry] = Add16(error[entry], MultTrunc(e, e));
             }
         }
-        index[b] = best;
+        index[b] = MinIndex(error, kCodebookSize);
     }
     frame_.w[1] = static_cast<uint16_t>(index[0] | (index[1] << 8));
     frame_.w[2] = static_cast<uint16_t>(index[2]);
@@ -353,10 +350,7 @@ int C_ClpEncoder::ClosedLoopPitch(const int16_t* x, const int16_t* h, int& frac)
     int32_t corr[7];
     for (int lag = lo; lag <= hi; ++lag) {
         if (lag == lo) {
-            for (int n = 0; n < kSubframe; ++n) {
-                y[n] = 0;
-                for (int i = 0; i <= n; ++i) y[n] += int64_t{cur[n - i - lag]} * h[i];
-            }
+            ExactConvolve(cur - lag, h, y, kSubframe);
         } else {
             // One sample further back: shift the filtered vector and add the new sample's response.
             const int64_t e = cur[-lag];
@@ -383,8 +377,10 @@ int C_ClpEncoder::ClosedLoopPitch(const int16_t* x, const int16_t* h, int& frac)
 
 int16_t C_ClpEncoder::PitchGain(const int16_t* x, const int16_t* h, int& index) {
     const int16_t* v = excitation_ + kPastExcitation;
+    int64_t sums[kSubframe];
+    ExactConvolve(v, h, sums, kSubframe);
     int16_t y[kSubframe];
-    for (int n = 0; n < kSubframe; ++n) y[n] = High(Dot(v, 1, h + n, -1, n + 1));
+    for (int n = 0; n < kSubframe; ++n) y[n] = High(Saturate(ScaleSum(sums[n], 1)));
     return QuantisePitchGain(Dot(y, 1, x, 1, kSubframe), Dot(y, 1, y, 1, kSubframe), index);
 }
 
