@@ -31,6 +31,16 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactConvolve(c
     }
 }
 
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactCorrelate(const int16_t* x, const int16_t* c,
+                                                                               int taps, int64_t* y, int count) {
+    for (int n = 0; n < count; ++n) y[n] = 0;
+    for (int k = 0; k < taps; ++k) {
+        const int32_t tap = c[k];
+        const int16_t* from = x + k;
+        for (int n = 0; n < count; ++n) y[n] += int32_t{from[n]} * tap;
+    }
+}
+
 }  // namespace clp
 
 void C_ClpArith::ReportShift(int n) { std::fprintf(stderr, "Shift Overflow %d\n", n); }

@@ -68,6 +68,8 @@ inline int64_t ExactDot(const int16_t* p, int ps, const int16_t* q, int qs, int 
         for (int i = 0; i < n; ++i) sum += int32_t{p[i]} * q[i];
     } else if (ps == 1 && qs == -1) {
         for (int i = 0; i < n; ++i) sum += int32_t{p[i]} * q[-i];
+    } else if (ps == -1 && qs == 1) {
+        for (int i = 0; i < n; ++i) sum += int32_t{p[-i]} * q[i];
     } else {
         for (int i = 0; i < n; ++i) sum += int32_t{p[i * ps]} * q[i * qs];
     }
@@ -77,6 +79,9 @@ inline int64_t ExactDot(const int16_t* p, int ps, const int16_t* q, int qs, int 
 // y[n] = the exact sum of x[n - i] * h[i] for i = 0 ... n, for n below count (nothing before x is
 // read).
 void ExactConvolve(const int16_t* x, const int16_t* h, int64_t* y, int count);
+
+// y[n] = the exact sum of x[n + k] * c[k] for k below taps, for n below count.
+void ExactCorrelate(const int16_t* x, const int16_t* c, int taps, int64_t* y, int count);
 
 // sum * 2^up (up >= 0), truncated toward zero for a negative up.
 inline int64_t ScaleSum(int64_t sum, int up) {

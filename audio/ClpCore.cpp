@@ -114,22 +114,31 @@ void C_ClpCore::LsfToLpc(const int16_t lsf[kOrder], int16_t a[kOrder + 1]) {
 
 void C_ClpCore::Synthesis(const int16_t a[kOrder + 1], const int16_t* x, int16_t* y, int n, int16_t memory[kOrder],
                           bool update) {
-    // half[0..9] is the memory at half scale (oldest first), then the half-scale outputs.
-    int16_t half[kOrder + kFrame];
-    for (int k = 0; k < kOrder; ++k) half[k] = static_cast<int16_t>(memory[k] >> 1);
-    int16_t terms[kOrder + 1];
+    // The last ten outputs at half scale, newest first, kept in registers through the loop (the
+    // memory holds them oldest first).
+    int16_t past[kOrder];
+    for (int k = 0; k < kOrder; ++k) past[k] = static_cast<int16_t>(memory[kOrder - 1 - k] >> 1);
+    int32_t coefficient[kOrder + 1];
+    for (int k = 0; k <= kOrder; ++k) coefficient[k] = a[k];
     for (int i = 0; i < n; ++i) {
-        terms[0] = static_cast<int16_t>(Neg16(x[i]) >> 1);
-        for (int k = 1; k <= kOrder; ++k) terms[k] = half[kOrder + i - k];
-        half[kOrder + i] = Round16(DotSub(a, 1, terms, 1, kOrder + 1, 0, 3));
+        // The sum of eleven products stays far inside 2^35, so the scaling by 16 is exact.
+        int64_t sum = -(coefficient[0] * (Neg16(x[i]) >> 1));
+        for (int k = kOrder; k >= 1; --k) sum -= coefficient[k] * int32_t{past[k - 1]};
+        const int16_t out = Round16(Saturate(sum * 16));
+        for (int k = kOrder - 1; k > 0; --k) past[k] = past[k - 1];
+        past[0] = out;
+        y[i] = Shl16(out, 1);
     }
-    for (int i = 0; i < n; ++i) y[i] = Shl16(half[kOrder + i], 1);
     if (update)
         for (int k = 0; k < kOrder; ++k) memory[k] = y[n - kOrder + k];
 }
 
 void C_ClpCore::Residual(const int16_t a[kOrder + 1], const int16_t* x, int16_t* e, int n) {
-    for (int i = 0; i < n; ++i) e[i] = Round16(Dot(a, 1, x + i, -1, kOrder + 1, 0, 3));
+    int16_t reversed[kOrder + 1];
+    for (int k = 0; k <= kOrder; ++k) reversed[k] = a[kOrder - k];
+    int64_t sums[kFrame];
+    ExactCorrelate(x - kOrder, reversed, kOrder + 1, sums, n);
+    for (int i = 0; i < n; ++i) e[i] = Round16(Saturate(sums[i] * 16));
 }
 
 void C_ClpCore::WeightCoefficients(const int16_t a[kOrder + 1], int16_t aw[kOrder + 1]) {

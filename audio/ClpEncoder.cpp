@@ -458,18 +458,22 @@ void C_ClpEncoder::CodebookStages(int j, const int16_t* target, const int16_t* h
     int16_t symmetric[2 * kOrder - 1];
     for (int k = 0; k < 2 * kOrder - 1; ++k) symmetric[k] = rh[std::abs(k - (kOrder - 1))];
 
+    // d[n] = 2 * sum of target[m] * rh(|m - n|), the target padded with zeros on both sides.
+    int16_t padded[kOrder - 1 + kSubframe + kOrder - 1] = {};
+    std::copy(target, target + kSubframe, padded + kOrder - 1);
+    int64_t sums[kSubframe];
+    ExactCorrelate(padded, symmetric, 2 * kOrder - 1, sums, kSubframe);
     int32_t d[kSubframe];
-    for (int n = 0; n < kSubframe; ++n) {
-        const int lo = std::max(0, n - (kOrder - 1)), hi = std::min(kSubframe - 1, n + kOrder - 1);
-        d[n] = Dot(target + lo, 1, symmetric + (lo - n + kOrder - 1), 1, hi - lo + 1);
-    }
+    for (int n = 0; n < kSubframe; ++n) d[n] = Saturate(sums[n] * 2);
     int16_t* cur = excitation_ + kPastExcitation;
     for (int s = 0; s < mode_; ++s) {
         int bestSet = 0;
         int64_t bestSum = -1;
+        int32_t magnitude[kSubframe];
+        for (int n = 0; n < kSubframe; ++n) magnitude[n] = Shl32(Abs32(d[n]), -1);
         for (int set = 0; set < 64; ++set) {
             int64_t sum = 0;
-            for (int i = 0; i < 4; ++i) sum += Shl32(Abs32(d[kPulseSets[set][i]]), -1);
+            for (int i = 0; i < 4; ++i) sum += magnitude[kPulseSets[set][i]];
             if (sum >= bestSum) {
                 bestSum = sum;
                 bestSet = set;
