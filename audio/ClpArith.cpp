@@ -41,6 +41,13 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactCorrelate(
     }
 }
 
+__attribute__((target_clones("arch=x86-64-v3", "default"))) int64_t ExactDotLong(const int16_t* p, const int16_t* q,
+                                                                                int n) {
+    int64_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += int32_t{p[i]} * q[i];
+    return sum;
+}
+
 }  // namespace clp
 
 void C_ClpArith::ReportShift(int n) { std::fprintf(stderr, "Shift Overflow %d\n", n); }

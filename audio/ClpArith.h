@@ -18,10 +18,10 @@
 namespace clp {
 
 namespace detail {
+// Branch-free, so that loops over samples can use wide vectors.
 inline int16_t Sat16(int32_t v) {
-    if (v > INT16_MAX) return INT16_MAX;
-    if (v < INT16_MIN) return INT16_MIN;
-    return static_cast<int16_t>(v);
+    v = v > INT16_MAX ? INT16_MAX : v;
+    return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v);
 }
 }  // namespace detail
 
@@ -60,11 +60,15 @@ inline int16_t Round16(int32_t a) {
 int MaxIndex(const int16_t* values, int n, int stride = 1);
 int MinIndex(const int16_t* values, int n, int stride = 1);
 
+// The exact sum of p[i] * q[i] over n terms, for long runs.
+int64_t ExactDotLong(const int16_t* p, const int16_t* q, int n);
+
 // The exact sum of p[i*ps] * q[i*qs] over n terms (at most 2^33 terms fit without overflow).
 inline int64_t ExactDot(const int16_t* p, int ps, const int16_t* q, int qs, int n) {
     int64_t sum = 0;
     // Each product fits 32 bits (the largest is 2^30); the common strides get their own loops.
     if (ps == 1 && qs == 1) {
+        if (n >= 32) return ExactDotLong(p, q, n);
         for (int i = 0; i < n; ++i) sum += int32_t{p[i]} * q[i];
     } else if (ps == 1 && qs == -1) {
         for (int i = 0; i < n; ++i) sum += int32_t{p[i]} * q[-i];
