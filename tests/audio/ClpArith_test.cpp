@@ -184,4 +184,59 @@ TEST(ClpArith, ExtremesAndDoubleConversions) {
     EXPECT_FALSE(ops.overflow);
 }
 
+// The batched exact sums (wide-vector loops) against term-by-term 64-bit sums, over lengths that
+// cover the vector tails and signals at the 16-bit extremes, where a 32-bit partial sum would wrap.
+TEST(ClpArith, BatchedSumsEqualTermByTermSums) {
+    struct Signal {
+        const char* what;
+        int16_t (*at)(int i, int which);
+    };
+    const Signal signals[] = {
+        {"all -32768", [](int, int) -> int16_t { return -32768; }},
+        {"-32768 against 32767", [](int, int which) -> int16_t { return which ? 32767 : -32768; }},
+        {"alternating extremes", [](int i, int which) -> int16_t { return (i + which) % 2 ? 32767 : -32768; }},
+        {"pseudo-random", [](int i, int which) -> int16_t {
+             uint32_t s = static_cast<uint32_t>(i * 7919 + which * 104729 + 1);
+             s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+             return static_cast<int16_t>(s & 0xFFFF);
+         }},
+    };
+    constexpr int kLong = 334;
+    for (const Signal& signal : signals) {
+        int16_t p[kLong], q[kLong];
+        for (int i = 0; i < kLong; ++i) p[i] = signal.at(i, 0), q[i] = signal.at(i, 1);
+        for (int n : {1, 7, 31, 32, 33, 64, 192, kLong}) {
+            const std::string what = std::string(signal.what) + ", n " + std::to_string(n);
+            int64_t forward = 0, backward = 0;
+            for (int i = 0; i < n; ++i) {
+                forward += int64_t{p[i]} * q[i];
+                backward += int64_t{p[i]} * q[n - 1 - i];
+            }
+            EXPECT_EQ(ExactDot(p, 1, q, 1, n), forward) << what;
+            EXPECT_EQ(ExactDot(p, 1, q + n - 1, -1, n), backward) << what;
+            EXPECT_EQ(ExactDot(q + n - 1, -1, p, 1, n), backward) << what;
+            EXPECT_EQ(ExactDot(p, 1, q, 1, n), ExactDotLong(p, q, n)) << what;
+
+            // The saturating dot product saturates the exact sum once.
+            C_ClpArith ops;
+            const int64_t doubled = 2 * forward;
+            const int32_t want = doubled > kMax32 ? kMax32 : doubled < INT32_MIN ? INT32_MIN : static_cast<int32_t>(doubled);
+            EXPECT_EQ(ops.Dot(p, 1, q, 1, n), want) << what;
+            EXPECT_EQ(ops.overflow, doubled != want) << what;
+        }
+
+        constexpr int kCount = 64, kTaps = 19;
+        int64_t convolved[kCount], correlated[kCount];
+        ExactConvolve(p, q, convolved, kCount);
+        ExactCorrelate(p, q, kTaps, correlated, kCount);
+        for (int n = 0; n < kCount; ++n) {
+            int64_t c = 0, r = 0;
+            for (int i = 0; i <= n; ++i) c += int64_t{p[n - i]} * q[i];
+            for (int k = 0; k < kTaps; ++k) r += int64_t{p[n + k]} * q[k];
+            EXPECT_EQ(convolved[n], c) << signal.what << ", convolution at " << n;
+            EXPECT_EQ(correlated[n], r) << signal.what << ", correlation at " << n;
+        }
+    }
+}
+
 }  // namespace

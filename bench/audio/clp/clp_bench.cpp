@@ -59,7 +59,18 @@ void Decode(benchmark::State& state) {
     SetRealTime(state, out.size());
 }
 
+// The memory-pass floor: one copy of the ten seconds, as any coder must at least read them.
+void CopyFloor(benchmark::State& state) {
+    const std::vector<int16_t>& in = TenSeconds();
+    for (auto _ : state) {
+        std::vector<int16_t> copy(in);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    SetRealTime(state, in.size());
+}
+
 }  // namespace
 
+BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(Encode)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
