@@ -172,6 +172,15 @@ public:
     // toward zero and saturated to 32 bits (raising analysisOverflow).
     static int16_t DoubleTo16(double v);
     int32_t DoubleTo32(double v);
+    // An exact 64-bit analysis value held to 32 bits as DoubleTo32 holds it (raising
+    // analysisOverflow), without the trip through a double.
+    int32_t HoldAnalysis(int64_t v) {
+        if (v > kMax32 || v < kMin32) {
+            analysisOverflow = true;
+            return v > kMax32 ? kMax32 : kMin32;
+        }
+        return static_cast<int32_t>(v);
+    }
 
     // The limits of a saturated 32-bit result.
     static constexpr int32_t kMax32 = 0x7FFFFFFE;

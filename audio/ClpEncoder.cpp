@@ -28,6 +28,16 @@ int Nearest(const int16_t* table, int n, int v) {
     return best;
 }
 
+// Adds each codebook entry's weighted squared error for one LSF to its running sum.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void AddWeightedErrors(int16_t error[kCodebookSize],
+                                                                                  const int16_t* column,
+                                                                                  int16_t target, int16_t weight) {
+    for (int entry = 0; entry < kCodebookSize; ++entry) {
+        const int16_t e = MultTrunc(Sub16(target, column[entry]), weight);
+        error[entry] = Add16(error[entry], MultTrunc(e, e));
+    }
+}
+
 }  // namespace
 
 C_ClpEncoder::C_ClpEncoder(int mode) : mode_(mode) { std::copy(kMeanLsf, kMeanLsf + kOrder, prevQLsf_); }
@@ -71,7 +81,7 @@ void C_ClpEncoder::PreProcess(const int16_t* samples) {
             const int64_t d = int64_t{scaled} - prevScaled_;
             prevScaled_ = scaled;
             const int64_t feedback = (int64_t{32640} * dcState_) >> 16;
-            dcState_ = DoubleTo32(static_cast<double>(d * 65536 + 2 * feedback));
+            dcState_ = HoldAnalysis(d * 65536 + 2 * feedback);
             x[i] = Round16(dcState_);
         }
         energy_ = Add32(energy_, Dot(x, 1, x, 1, kBlock));
@@ -137,11 +147,11 @@ void C_ClpEncoder::Autocorrelation(int16_t r[kOrder + 1]) {
         return 2 * sum;
     };
     analysisOverflow = false;
-    int32_t r0 = DoubleTo32(static_cast<double>(lagSum(0)));
+    int32_t r0 = HoldAnalysis(lagSum(0));
     while (analysisOverflow) {
         for (int16_t& v : w) v = static_cast<int16_t>(v >> 2);
         analysisOverflow = false;
-        r0 = DoubleTo32(static_cast<double>(lagSum(0)));
+        r0 = HoldAnalysis(lagSum(0));
     }
     int total = High(r0) == 0 ? 15 : 0;
     total += Norm16(High(static_cast<int32_t>(int64_t{r0} << total))) - 1;
@@ -276,11 +286,7 @@ void C_ClpEncoder::QuantiseLsf(const int16_t lsf[kOrder], int16_t q[kOrder]) {
         int16_t error[kCodebookSize] = {};
         for (int m = 0; m < split.width; ++m) {
             const int k = split.first + m;
-            const int16_t* column = split.values + m * kCodebookSize;
-            for (int entry = 0; entry < kCodebookSize; ++entry) {
-                const int16_t e = MultTrunc(Sub16(target[k], column[entry]), weight[k]);
-                error[entry] = Add16(error[entry], MultTrunc(e, e));
-            }
+            AddWeightedErrors(error, split.values + m * kCodebookSize, target[k], weight[k]);
         }
         index[b] = MinIndex(error, kCodebookSize);
     }
