@@ -153,7 +153,17 @@ void C_ClpCore::WeightCoefficients(const int16_t a[kOrder + 1], int16_t aw[kOrde
 
 void C_ClpCore::AdaptiveVector(int16_t* cur, int lag, int frac) {
     std::fill(cur, cur + kSubframe, int16_t{0});
-    for (int n = 0; n < kSubframe; ++n) {
+    int n = 0;
+    if (frac != 0) {
+        // The samples whose filter reads only the history, all at once.
+        const int batch = std::clamp(lag - kFracTaps / 2, 0, kSubframe);
+        int16_t taps[kFracTaps];
+        for (int k = 0; k < kFracTaps; ++k) taps[k] = kFracFilter[frac > 0 ? k : kFracTaps - 1 - k];
+        int64_t sums[kSubframe];
+        ExactCorrelate(cur - lag - kFracTaps / 2, taps, kFracTaps, sums, batch);
+        for (; n < batch; ++n) cur[n] = Round16(Saturate(sums[n] * 2));
+    }
+    for (; n < kSubframe; ++n) {
         if (frac == 0) {
             cur[n] = cur[n - lag];
             continue;
