@@ -1,5 +1,6 @@
 #include "audio/ClpArith.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -81,14 +82,7 @@ int16_t C_ClpArith::DoubleTo16(double v) {
 }
 
 int32_t C_ClpArith::DoubleTo32(double v) {
-    const double t = std::trunc(v);
-    if (!(t <= kMax32) || std::isnan(v)) {
-        analysisOverflow = true;
-        return kMax32;
-    }
-    if (t < kMin32) {
-        analysisOverflow = true;
-        return kMin32;
-    }
-    return static_cast<int32_t>(t);
+    if (std::isnan(v)) return Hold(INT64_MAX, analysisOverflow);
+    // Anything past 2^40 is held anyway; the bound keeps the conversion defined.
+    return Hold(static_cast<int64_t>(std::clamp(std::trunc(v), -0x1p40, 0x1p40)), analysisOverflow);
 }

@@ -174,13 +174,7 @@ public:
     int32_t DoubleTo32(double v);
     // An exact 64-bit analysis value held to 32 bits as DoubleTo32 holds it (raising
     // analysisOverflow), without the trip through a double.
-    int32_t HoldAnalysis(int64_t v) {
-        if (v > kMax32 || v < kMin32) {
-            analysisOverflow = true;
-            return v > kMax32 ? kMax32 : kMin32;
-        }
-        return static_cast<int32_t>(v);
-    }
+    int32_t HoldAnalysis(int64_t v) { return Hold(v, analysisOverflow); }
 
     // The limits of a saturated 32-bit result.
     static constexpr int32_t kMax32 = 0x7FFFFFFE;
@@ -188,19 +182,21 @@ public:
 
 protected:
     // v held to the 32-bit limits, raising overflow when it is outside them.
-    int32_t Saturate(int64_t v) {
+    int32_t Saturate(int64_t v) { return Hold(v, overflow); }
+
+private:
+    // v held to the 32-bit limits, raising the flag when it is outside them.
+    static int32_t Hold(int64_t v, bool& flag) {
         if (v > kMax32) {
-            overflow = true;
+            flag = true;
             return kMax32;
         }
         if (v < kMin32) {
-            overflow = true;
+            flag = true;
             return kMin32;
         }
         return static_cast<int32_t>(v);
     }
-
-private:
     int32_t SaturateOutside(int64_t v) { return v > INT32_MAX || v < INT32_MIN ? Saturate(v) : static_cast<int32_t>(v); }
     // Reports a shift count out of range on standard error.
     [[gnu::cold]] static void ReportShift(int n);
