@@ -34,6 +34,8 @@ uint32_t C_MD4SEncDec::GetEncodedSizeBound(int, int, uint32_t sampleCount, int, 
 uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const uint16_t* samples, uint8_t* out,
                               uint32_t capacity, int, int, I_ProgressCallback* progress) {
     m_longWritten = m_shortWritten = 0;
+    // The frame layout holds 65 or 17 samples and nothing else (the length chooser answers these).
+    if (longLength != kLong || shortLength != kShort) return 0;
     if (!out || (n && !samples) || capacity < uint64_t{3} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);

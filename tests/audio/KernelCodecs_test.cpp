@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "audio/MD4EncDec.h"
+#include "audio/MD4SEncDec.h"
 #include "audio/MDPCMEncDec.h"
+#include "audio/N434EncDec.h"
 #include "audio/NewADPCMEncDec.h"
 #include "audio/SpeechKernels.h"
 #include "audio/WNMDPCMEncDec.h"
@@ -295,6 +297,50 @@ TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
         const uint64_t hash = testing_support::Fnv1a(out);
         EXPECT_EQ(hash, c.hash) << c.name << std::hex << " 0x" << hash;
     }
+}
+
+// The MD4S and N434 searches on harsh sound, in 128-bit and (where the processor has them)
+// 256-bit vectors: values walked back from the limit, predictions the chips refuse, short frames
+// on the previous frame's last value. Hashes taken from the coders
+// before their searches ran trials side by side.
+TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
+    std::vector<uint16_t> noise(6000), saw(6000);
+    uint32_t r = 54321;
+    for (uint16_t& v : noise) {
+        r = r * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(r >> 20);
+    }
+    for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    const struct {
+        const char* name;
+        bool n434;
+        const std::vector<uint16_t>& samples;
+        uint64_t hash;
+    } cases[] = {{"MD4S noise", false, noise, 0x03c55a5c9108a198u},
+                 {"MD4S sawtooth", false, saw, 0xc6358ecfd4ceed74u},
+                 {"N434 noise", true, noise, 0x2755e5d215dea443u},
+                 {"N434 sawtooth", true, saw, 0xf675c99871bdf23eu}};
+    for (const auto& c : cases)
+        for (bool wide : {false, true}) {
+            if (Md4sN434WideLanes(wide) != wide) continue;  // no 256-bit vectors here
+            const uint32_t n = static_cast<uint32_t>(c.samples.size());
+            uint64_t hash = 0;
+            if (c.n434) {
+                C_N434MD4EncDec codec;
+                std::vector<uint16_t> out(codec.GetEncodedSizeBound(65, 15, n, 0, 0));
+                out.resize(codec.EncodeWithAnalysis(65, 15, n, c.samples.data(), out.data(),
+                                                    static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+                hash = testing_support::Fnv1a(out);
+            } else {
+                C_MD4SEncDec codec;
+                std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+                out.resize(codec.Encode(65, 17, n, c.samples.data(), out.data(),
+                                        static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+                hash = testing_support::Fnv1a(out);
+            }
+            EXPECT_EQ(hash, c.hash) << c.name << ", wide " << wide << std::hex << " 0x" << hash;
+        }
+    Md4sN434WideLanes(true);
 }
 
 TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
