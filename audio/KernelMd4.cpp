@@ -58,19 +58,19 @@ struct S_Md4Predict {
 };
 
 __attribute__((target("avx2"))) void RunMd4TrialsAvx2(const S_TapLaneFrame& frame, const WeightingFilter& filter,
-                                                     const S_TapLaneTrial* trials, const uint16_t* runOrder,
+                                                     const S_TapLaneTrial* trials, uint16_t* runOrder,
                                                      size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    RunTapTrialsIn<8>(frame, filter, trials, runOrder, count, steps, winner, S_Md4Predict{});
+    RunTapTrialsIn<8, false>(frame, filter, trials, runOrder, count, steps, winner, S_Md4Predict{});
 }
 
 void RunMd4TrialsPlain(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
-                       const uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    RunTapTrialsIn<4>(frame, filter, trials, runOrder, count, steps, winner, S_Md4Predict{});
+                       uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+    RunTapTrialsIn<4, false>(frame, filter, trials, runOrder, count, steps, winner, S_Md4Predict{});
 }
 
 // RunTapTrialsIn built for the vector units the processor has; both give the same bits.
 void RunMd4Trials(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
-                  const uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+                  uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     (avx2 ? RunMd4TrialsAvx2 : RunMd4TrialsPlain)(frame, filter, trials, runOrder, count, steps, winner);
 }

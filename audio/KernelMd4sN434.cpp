@@ -49,24 +49,24 @@ struct S_N434Predict {
 const bool g_wideLanesHere = __builtin_cpu_supports("avx2");
 bool g_wideLanes = g_wideLanesHere;
 
-template <class Predict>
+template <class Predict, bool kTwins>
 __attribute__((target("avx2"))) void RunTrialsAvx2(const S_TapLaneFrame& frame, const WeightingFilter& filter,
-                                                  const S_TapLaneTrial* trials, const uint16_t* runOrder,
+                                                  const S_TapLaneTrial* trials, uint16_t* runOrder,
                                                   size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    RunTapTrialsIn<8>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
+    RunTapTrialsIn<8, kTwins>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
 }
 
-template <class Predict>
+template <class Predict, bool kTwins>
 void RunTrialsPlain(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
-                    const uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    RunTapTrialsIn<4>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
+                    uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+    RunTapTrialsIn<4, kTwins>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
 }
 
 // RunTapTrialsIn built for the vector units chosen; both give the same bits.
-template <class Predict>
+template <class Predict, bool kTwins>
 void RunTrials(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
-               const uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    (g_wideLanes ? RunTrialsAvx2<Predict> : RunTrialsPlain<Predict>)(frame, filter, trials, runOrder, count, steps,
+               uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+    (g_wideLanes ? RunTrialsAvx2<Predict, kTwins> : RunTrialsPlain<Predict, kTwins>)(frame, filter, trials, runOrder, count, steps,
                                                                      winner);
 }
 
@@ -86,12 +86,12 @@ struct QuarterTapCoder {
     int shortLength;
     int limit;  // largest magnitude of a coded value
     bool twoCodeRanges;
-    void (*run)(const S_TapLaneFrame&, const WeightingFilter&, const S_TapLaneTrial*, const uint16_t*, size_t,
+    void (*run)(const S_TapLaneFrame&, const WeightingFilter&, const S_TapLaneTrial*, uint16_t*, size_t,
                 const int32_t*, S_TapLaneWinner&);
 };
 
-constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, RunTrials<S_Md4sPredict>};
-constexpr QuarterTapCoder kN434Coder = {15, 32766, false, RunTrials<S_N434Predict>};
+constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, RunTrials<S_Md4sPredict, true>};
+constexpr QuarterTapCoder kN434Coder = {15, 32766, false, RunTrials<S_N434Predict, false>};
 
 struct QuarterTapState {
     KernelSkeleton skeleton;
@@ -136,32 +136,29 @@ QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int
     for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
         for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
             for (int index = lo; index <= hi; ++index)
-                for (int range = 0; range < ranges; ++range)
-                    trials[count++] = {c1, c2, index, range == 0 ? (coder.twoCodeRanges ? -8 : -7) : -7,
-                                       range == 0 ? 7 : 8};
+                for (int range = 0; range < ranges; ++range, ++count)
+                    trials[count] = {c1, c2, index, range == 0 ? (coder.twoCodeRanges ? -8 : -7) : -7, range == 0 ? 7 : 8,
+                                     range + 1 < ranges ? static_cast<int>(count) + 1 : -1};
 
     // The winner is the first trial, in this order, with the smallest cost, and a trial dropped
     // against the cost of any finished one cannot have won (see RunTapTrialsIn), so the trials
     // may run in any order: tap pairs by their largest error, each pair's steps from the expected
-    // one outwards, make the bound tight early.
+    // one outwards, make the bound tight early. Of the two code ranges, -8 ... 7 and -7 ... 8, the
+    // second runs only where the first left -7 ... 7 (its twin).
     const int perPair = (hi - lo + 1) * ranges;
     int pairOrder[kPairs];
     for (int i = 0; i < kPairs; ++i) pairOrder[i] = i;
     std::stable_sort(pairOrder, pairOrder + kPairs, [&](int a, int b) { return tapError[a] < tapError[b]; });
     uint16_t runOrder[std::size(trials)];
     size_t at = 0;
-    const auto add = [&](int pair, int index) {
-        for (int range = 0; range < ranges; ++range)
-            runOrder[at++] = static_cast<uint16_t>(pair * perPair + (index - lo) * ranges + range);
-    };
     for (int pair : pairOrder) {
-        add(pair, center);
+        runOrder[at++] = static_cast<uint16_t>(pair * perPair + (center - lo) * ranges);
         for (int d = 1; d < kTableSize; ++d)
             for (int index : {center - d, center + d})
-                if (index >= lo && index <= hi) add(pair, index);
+                if (index >= lo && index <= hi) runOrder[at++] = static_cast<uint16_t>(pair * perPair + (index - lo) * ranges);
     }
     S_TapLaneWinner winner;
-    coder.run({x, n, s1, s2, first, coder.limit}, sk.Filter(), trials, runOrder, count, steps, winner);
+    coder.run({x, n, s1, s2, first, coder.limit}, sk.Filter(), trials, runOrder, at, steps, winner);
 
     // Without a finished trial the frame codes zeros and the filter keeps its state.
     QuarterTapFrame frame;

@@ -56,14 +56,18 @@ template <class I>
     return LaneBits(m) != 0;
 }
 
-// One trial: taps, step index and the codes allowed.
+// One trial: taps, step index and the codes allowed. `twin`, when not -1, is a later trial that
+// differs only in its code range and so codes exactly as this one as long as every code, before
+// and after the limits, stays inside both ranges, -kTwinSpan ... kTwinSpan (see RunTapTrialsIn).
 struct S_TapLaneTrial {
     int c1 = 0;
     int c2 = 0;
     int index = 0;
     int codeMin = 0;
     int codeMax = 0;
+    int twin = -1;
 };
+constexpr int kTwinSpan = 7;
 
 // What the search keeps of its winner: the first trial in the original order with the smallest
 // finished cost below 1e30, its codes, the high byte of its last value and the weighting filter
@@ -102,21 +106,25 @@ struct S_TapLanes {
     VI codeAt[kCodeSteps];
     VF cost = {}, stepF = VF{} + 1.0f;
     VI c1 = {}, c2 = {}, s1 = {}, s2 = {}, codeMin = {}, codeMax = {}, at = VI{} + 1, busy = {}, fresh = {};
+    VI apart = {};  // lanes whose trial left the twins' shared code range
     unsigned first[W] = {};
     size_t trialOf[W] = {};
 };
 
-// Runs the trials in `runOrder` and keeps the winner. Each lane does the float operations of
+// Runs the trials in `runOrder[0 .. count)` and keeps the winner. Each lane does the float operations of
 // RunTapTrial in the same order, so finished costs are the same to the bit. A trial is dropped
 // once its cost passes the smallest cost finished so far; costs only grow, so such a trial cannot
 // have won, and the run order changes nothing. `predict(c1, c2, s1, s2, p, ok)` sets the lanes'
 // predictions in the 16-times domain (whole numbers below 2^17) and sets `ok` only where the
-// chip could form them. Built into each kernel's processor-specific functions.
-template <int W, class Predict>
+// chip could form them. With kTwins, a trial's twin runs only when the trial left the shared code
+// range (or its limits) before it ended: until then the twin makes the same codes and costs, so
+// it ends where the trial ends, and with an equal cost the earlier trial wins. Such twins are
+// put behind the others in `runOrder`, which has room for every trial. Built into each kernel's
+// processor-specific functions.
+template <int W, bool kTwins, class Predict>
 [[gnu::always_inline]] inline void RunTapTrialsIn(const S_TapLaneFrame& fr, const WeightingFilter& filter,
-                                                  const S_TapLaneTrial* trials, const uint16_t* runOrder,
-                                                  size_t count, const int32_t* steps, S_TapLaneWinner& winner,
-                                                  Predict predict) {
+                                                  const S_TapLaneTrial* trials, uint16_t* runOrder, size_t count,
+                                                  const int32_t* steps, S_TapLaneWinner& winner, Predict predict) {
     constexpr int kOrder = kTapLaneOrder;
     static_assert(kOrder <= kMaxOrder);
     using VF = typename S_Vec<W>::F;
@@ -149,6 +157,8 @@ template <int W, class Predict>
 
     // Lane l of the trial ends with `result`; l < 0 for a trial that ended on its first sample.
     const auto finish = [&](size_t t, float result, int l) {
+        if constexpr (kTwins)
+            if (l >= 0 && lanes.apart[l] && trials[t].twin >= 0) runOrder[count++] = static_cast<uint16_t>(trials[t].twin);
         if (result >= kTrialDropped) return;
         finished = std::min(finished, result);
         if (!(result < 1e30f) || result > winner.cost || (result == winner.cost && t > winner.trial)) return;
@@ -188,6 +198,7 @@ template <int W, class Predict>
             lanes.s1[l] = fr.s1;
             lanes.s2[l] = fr.s2;
             lanes.busy[l] = lanes.fresh[l] = -1;
+            if constexpr (kTwins) lanes.apart[l] = 0;
             ++working;
             return;
         }
@@ -225,6 +236,7 @@ template <int W, class Predict>
         if (AnyLane(huge & lanes.busy))
             for (int l = 0; l < W; ++l)
                 if (huge[l] & lanes.busy[l]) code[l] = RoundedCode(t[l]);
+        if constexpr (kTwins) lanes.apart |= (code < -kTwinSpan) | (code > kTwinSpan);
         code = code < lanes.codeMin ? lanes.codeMin : code;
         code = code > lanes.codeMax ? lanes.codeMax : code;
         VF value = p + __builtin_convertvector(code, VF) * lanes.stepF;
@@ -236,7 +248,9 @@ template <int W, class Predict>
             code -= m;
             value = p + __builtin_convertvector(code, VF) * lanes.stepF;
         }
-        const VI failed = ~ok | (value > limit) | (value < -limit);
+        const VI outside = (value > limit) | (value < -limit);
+        if constexpr (kTwins) lanes.apart |= outside | (code < -kTwinSpan) | (code > kTwinSpan);
+        const VI failed = ~ok | outside;
         const VF error = xi - value;
         const VF weighted = error + state;
         lanes.cost += weighted * weighted;
