@@ -301,7 +301,7 @@ TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
 
 // The MD4S and N434 searches on harsh sound, in 128-bit and (where the processor has them)
 // 256-bit vectors: values walked back from the limit, predictions the chips refuse, short frames
-// on the previous frame's last value. Hashes taken from the coders
+// on the previous frame's last value; and a second of speech. Hashes taken from the coders
 // before their searches ran trials side by side.
 TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
     std::vector<uint16_t> noise(6000), saw(6000);
@@ -311,6 +311,9 @@ TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
         v = static_cast<uint16_t>(r >> 20);
     }
     for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    std::vector<uint16_t> speech = LoadSpeech12("speech2_16k.wav");
+    ASSERT_GE(speech.size(), 16000u);
+    speech.resize(16000);
     const struct {
         const char* name;
         bool n434;
@@ -319,7 +322,9 @@ TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
     } cases[] = {{"MD4S noise", false, noise, 0x03c55a5c9108a198u},
                  {"MD4S sawtooth", false, saw, 0xc6358ecfd4ceed74u},
                  {"N434 noise", true, noise, 0x2755e5d215dea443u},
-                 {"N434 sawtooth", true, saw, 0xf675c99871bdf23eu}};
+                 {"N434 sawtooth", true, saw, 0xf675c99871bdf23eu},
+                 {"MD4S speech", false, speech, 0xf3090eb879c4c5e2u},
+                 {"N434 speech", true, speech, 0xa4ac6501ebdb100cu}};
     for (const auto& c : cases)
         for (bool wide : {false, true}) {
             if (Md4sN434WideLanes(wide) != wide) continue;  // no 256-bit vectors here
