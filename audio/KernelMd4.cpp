@@ -80,7 +80,7 @@ constexpr int kLanes = 8;
 constexpr int kPairs = (2 * kMaxTap + 1) * (2 * kMaxTap + 1);
 constexpr int kPairSlots = TapPairSlots<kMaxTap, kLanes>();
 
-// LargestTapError(x, n, c1, c2, first, 0, 2, 1e30) of every tap pair, the pairs side by side.
+// The largest prediction error of every tap pair from the input, in halves, y[-1] = 0.
 __attribute__((target_clones("avx2", "default"))) void LargestTapErrors(const float* x, int n, float first,
                                                                           float* errors) {
     LargestTapErrorsIn<kMaxTap, kLanes>(x, n, first, 0.0f, 2.0f, errors);

@@ -2,18 +2,40 @@
 // trial waits on its weighting sum at every sample, while the sums, codes and limits of
 // independent trials go through the vector units together. Private to the kernel sources; each
 // kernel builds RunTapTrialsIn into its own processor-specific functions. Files including this
-// are built without contraction (-ffp-contract=off), so every lane does RunTapTrial's float
-// operations to the bit.
+// are built without contraction (-ffp-contract=off), so every lane does a trial's float
+// operations (below) to the bit.
+//
+// One trial codes the samples x[1 .. n-1] after the frame's first value with taps (c1, c2) and
+// one step, through a copy of the weighting filter, and costs the sum of the squared weighted
+// errors, starting with the first value's: cost = 0 + y0 * y0, y0 = W(x[0] - first). Then for each
+// sample: p = the chip's prediction from the high bytes s1, s2 of the two previous values (the
+// trial fails when the chip cannot form it); target = (x[i] + W's history term) - p; code =
+// target / step rounded half away from zero, clamped to the trial's range, then moved towards the
+// range's other end while p + code * step lies past +-limit (the trial fails if it still does);
+// value = p + code * step; cost += y * y with y = (x[i] - value) + W's history term; s2 = s1,
+// s1 = value >> 8. A trial also ends once its cost passes a bound.
 #pragma once
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "audio/KernelCommon.h"
 
 namespace kernel_detail {
+
+// The cost of a trial that failed or passed its bound.
+constexpr float kTrialDropped = 3e38f;
+
+// static_cast<int>(std::lround(t)) without the library call in the range codes come from.
+inline int RoundedCode(float t) {
+    if (!(std::fabs(t) < 8388608.0f)) return static_cast<int>(std::lround(t));
+    const int whole = static_cast<int>(t);
+    const float rest = t - static_cast<float>(whole);  // exact below 2^23
+    return rest >= 0.5f ? whole + 1 : (rest <= -0.5f ? whole - 1 : whole);
+}
 
 constexpr int kTapLaneOrder = 10;       // weighting filter order of the two-tap coders
 constexpr int kTapLaneMaxChunk = 240 - kKernelHistory;
@@ -111,9 +133,9 @@ struct S_TapLanes {
     size_t trialOf[W] = {};
 };
 
-// Runs the trials in `runOrder[0 .. count)` and keeps the winner. Each lane does the float operations of
-// RunTapTrial in the same order, so finished costs are the same to the bit. A trial is dropped
-// once its cost passes the smallest cost finished so far; costs only grow, so such a trial cannot
+// Runs the trials in `runOrder[0 .. count)` (each at most once) and keeps the winner. Each lane
+// does the float operations of one trial in the order above, so finished costs are the same to
+// the bit. A trial is dropped once its cost passes the smallest cost finished so far; costs only grow, so such a trial cannot
 // have won, and the run order changes nothing. `predict(c1, c2, s1, s2, p, ok)` sets the lanes'
 // predictions in the 16-times domain (whole numbers below 2^17) and sets `ok` only where the
 // chip could form them. With kTwins, a trial's twin runs only when the trial left the shared code
@@ -277,10 +299,11 @@ template <int W, bool kTwins, class Predict>
     }
 }
 
-// LargestTapError(x, n, c1, c2, first, before, divisor, 1e30) of every tap pair (c1, c2) in
-// -kMaxTap ... kMaxTap, the pairs side by side in vectors of W lanes: errors[pair] for pair
-// (c1 + kMaxTap) * (2 kMaxTap + 1) + c2 + kMaxTap. `errors` holds the pairs rounded up to whole
-// vectors.
+// How closely each tap pair (c1, c2) in -kMaxTap ... kMaxTap follows the input: the largest
+// |x[i] - (c1 y[i-1] + c2 y[i-2]) / divisor| over i = 1 ... n-1, predicting from the input itself
+// with y[0] = first and y[-1] = before; a pair stops growing once it reaches 1e30. The pairs run
+// side by side in vectors of W lanes: errors[pair] for pair (c1 + kMaxTap) * (2 kMaxTap + 1) +
+// c2 + kMaxTap, `errors` holding the pairs rounded up to whole vectors.
 template <int kMaxTap, int W>
 constexpr int TapPairSlots() {
     constexpr int pairs = (2 * kMaxTap + 1) * (2 * kMaxTap + 1);
