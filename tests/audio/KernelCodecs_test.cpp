@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/MD4EncDec.h"
@@ -265,18 +266,23 @@ TEST_F(SpeechFixture, EncodedBytesAreGolden) {
     }
 }
 
+// Full-scale noise from `seed` and a steep sawtooth, n samples each.
+std::pair<std::vector<uint16_t>, std::vector<uint16_t>> NoiseAndSawtooth(size_t n, uint32_t seed) {
+    std::vector<uint16_t> noise(n), saw(n);
+    for (uint16_t& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(seed >> 20);
+    }
+    for (size_t i = 0; i < n; ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    return {noise, saw};
+}
+
 TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
     // Full-scale noise and a steep sawtooth send many of the search's trials past the value range
     // (codes walked back from the limit) and their predictions past the history limit; frame
     // lengths 192, 2 and 1 reach the kernel buffer's end and frames of one or no coded sample.
     // Hashes taken from the coder before its search ran trials side by side.
-    std::vector<uint16_t> noise(16000), saw(16000);
-    uint32_t r = 12345;
-    for (uint16_t& v : noise) {
-        r = r * 1664525u + 1013904223u;
-        v = static_cast<uint16_t>(r >> 20);
-    }
-    for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    const auto [noise, saw] = NoiseAndSawtooth(16000, 12345);
     const struct {
         const char* name;
         const std::vector<uint16_t>& samples;
@@ -304,13 +310,7 @@ TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
 // on the previous frame's last value; and a second of speech. Hashes taken from the coders
 // before their searches ran trials side by side.
 TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
-    std::vector<uint16_t> noise(6000), saw(6000);
-    uint32_t r = 54321;
-    for (uint16_t& v : noise) {
-        r = r * 1664525u + 1013904223u;
-        v = static_cast<uint16_t>(r >> 20);
-    }
-    for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    const auto [noise, saw] = NoiseAndSawtooth(6000, 54321);
     std::vector<uint16_t> speech = LoadSpeech12("speech2_16k.wav");
     ASSERT_GE(speech.size(), 16000u);
     speech.resize(16000);
