@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
+#include <iterator>
 
 #include "audio/KernelCommon.h"
+#include "audio/KernelTapLanes.h"
 #include "audio/SpeechKernels.h"
 
 using namespace kernel_detail;
@@ -21,30 +22,76 @@ constexpr int kMaxTap = 7;
 constexpr int kStepsBelow = 10;
 constexpr int kStepsAbove = 2;
 
+static_assert(kOrder == kTapLaneOrder && kCapacity - kKernelHistory <= kTapLaneMaxChunk);
+
+// The chips' predictions in the 16-times domain from the taps and the two high bytes, lane by
+// lane; `ok` is cleared where the chip could not form one.
+struct S_Md4sPredict {
+    template <class VI>
+    [[gnu::always_inline]] void operator()(const VI& c1, const VI& c2, const VI& s1, const VI& s2, VI& p16,
+                                           VI& ok) const {
+        const VI p = c1 * s1 + c2 * s2;
+        ok = (p >= -1023) & (p <= 1023);
+        p16 = 64 * p;
+    }
+};
+
+struct S_N434Predict {
+    template <class VI>
+    [[gnu::always_inline]] void operator()(const VI& c1, const VI& c2, const VI& s1, const VI& s2, VI& p16,
+                                           VI& ok) const {
+        const VI d = c1 * s1 + c2 * s2;
+        ok = (d >= -1022) & (d <= 1023);
+        p16 = (d >> 1) * 128;
+    }
+};
+
+const bool g_wideLanesHere = __builtin_cpu_supports("avx2");
+bool g_wideLanes = g_wideLanesHere;
+
+template <class Predict, bool kTwins>
+__attribute__((target("avx2"))) void RunTrialsAvx2(const S_TapLaneFrame& frame, const WeightingFilter& filter,
+                                                  const S_TapLaneTrial* trials, uint16_t* runOrder,
+                                                  size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+    RunTapTrialsIn<8, kTwins>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
+}
+
+template <class Predict, bool kTwins>
+void RunTrialsPlain(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
+                    uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+    RunTapTrialsIn<4, kTwins>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
+}
+
+// RunTapTrialsIn built for the vector units chosen; both give the same bits.
+template <class Predict, bool kTwins>
+void RunTrials(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
+               uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+    (g_wideLanes ? RunTrialsAvx2<Predict, kTwins> : RunTrialsPlain<Predict, kTwins>)(frame, filter, trials, runOrder, count, steps,
+                                                                     winner);
+}
+
+// Tap pairs (c1, c2) in the order the trials take them, c1 = pair / 15 - 7 and c2 = pair % 15 - 7.
+constexpr int kLanes = 8;
+constexpr int kPairs = (2 * kMaxTap + 1) * (2 * kMaxTap + 1);
+constexpr int kPairSlots = TapPairSlots<kMaxTap, kLanes>();
+
+// The largest prediction error of every tap pair from the input, in quarters.
+__attribute__((target_clones("avx2", "default"))) void LargestTapErrors(const float* x, int n, float first,
+                                                                          float before, float* errors) {
+    LargestTapErrorsIn<kMaxTap, kLanes>(x, n, first, before, 4.0f, errors);
+}
+
 // What differs between the two chips' frame coders.
 struct QuarterTapCoder {
     int shortLength;
     int limit;  // largest magnitude of a coded value
     bool twoCodeRanges;
-    // The prediction in the 16-times domain from the taps and the two high bytes; false in `ok`
-    // when the chip could not form it.
-    int (*predict)(int c1, int c2, int s1, int s2, bool& ok);
+    void (*run)(const S_TapLaneFrame&, const WeightingFilter&, const S_TapLaneTrial*, uint16_t*, size_t,
+                const int32_t*, S_TapLaneWinner&);
 };
 
-int PredictMd4s(int c1, int c2, int s1, int s2, bool& ok) {
-    const int p = c1 * s1 + c2 * s2;
-    ok = p >= -1023 && p <= 1023;
-    return 64 * p;
-}
-
-int PredictN434(int c1, int c2, int s1, int s2, bool& ok) {
-    const int d = c1 * s1 + c2 * s2;
-    ok = d >= -1022 && d <= 1023;
-    return (d >> 1) * 128;
-}
-
-constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, PredictMd4s};
-constexpr QuarterTapCoder kN434Coder = {15, 32766, false, PredictN434};
+constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, RunTrials<S_Md4sPredict, true>};
+constexpr QuarterTapCoder kN434Coder = {15, 32766, false, RunTrials<S_N434Predict, false>};
 
 struct QuarterTapState {
     KernelSkeleton skeleton;
@@ -60,6 +107,8 @@ struct QuarterTapFrame {
     int zeroCodeSign = 0;
 };
 
+// Trial codes the frame with every tap pair, the steps around the one the taps' errors suggest
+// and each code range, and keeps the first trial in that order with the smallest cost.
 QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int n, int16_t* codes,
                           const int32_t* thresholds, const int32_t* steps) {
     KernelSkeleton& sk = st.skeleton;
@@ -69,11 +118,10 @@ QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int
     const int s1 = first >> 8;
     const int s2 = n > coder.shortLength ? s1 : st.previousHigh;
 
+    float tapError[kPairSlots];
+    LargestTapErrors(x, n, static_cast<float>(first), static_cast<float>(s2 * 256), tapError);
     float bound = 1e30f;
-    for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
-        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
-            bound = std::min(bound, LargestTapError(x, n, c1, c2, static_cast<float>(first),
-                                                    static_cast<float>(s2 * 256), 4.0f, bound));
+    for (int pair = 0; pair < kPairs; ++pair) bound = std::min(bound, tapError[pair]);
     int center = kTableSize - 1;
     for (int i = 0; i < kTableSize; ++i)
         if (static_cast<float>(thresholds[i]) >= bound) {
@@ -81,44 +129,49 @@ QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int
             break;
         }
 
-    WeightingFilter& filter = sk.Filter();
-    WeightingFilter bestFilter = filter;
-    QuarterTapFrame frame;
-    frame.stepIndex = center;
-    float best = 1e30f;
-    int bestLast = first;
-    std::vector<int16_t> trialCodes(static_cast<size_t>(n), 0), bestCodes(static_cast<size_t>(n), 0);
     const int lo = std::max(0, center - kStepsBelow), hi = std::min(kTableSize - 1, center + kStepsAbove);
     const int ranges = coder.twoCodeRanges ? 2 : 1;
+    S_TapLaneTrial trials[kPairs * (kStepsBelow + kStepsAbove + 1) * 2];
+    size_t count = 0;
     for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)
-        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2) {
-            auto predict = [&coder, c1, c2](int a, int b, bool& ok) { return coder.predict(c1, c2, a, b, ok); };
+        for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
             for (int index = lo; index <= hi; ++index)
-                for (int range = 0; range < ranges; ++range) {
-                    TapTrial trial;
-                    trial.step = steps[index];
-                    trial.codeMin = range == 0 ? (coder.twoCodeRanges ? -8 : -7) : -7;
-                    trial.codeMax = range == 0 ? 7 : 8;
-                    trial.limit = coder.limit;
-                    trial.s1 = s1;
-                    trial.s2 = s2;
-                    trial.firstValue = first;
-                    WeightingFilter f = filter;
-                    int last = first;
-                    const float cost = RunTapTrial(x, n, trial, best, f, trialCodes.data(), &last, predict);
-                    if (cost < best) {
-                        best = cost;
-                        frame = {index, c1, c2, range};
-                        bestLast = last;
-                        bestCodes.swap(trialCodes);
-                        bestFilter = f;
-                    }
-                }
-        }
-    filter = bestFilter;
-    st.previousHigh = bestLast >> 8;
+                for (int range = 0; range < ranges; ++range, ++count)
+                    trials[count] = {c1, c2, index, range == 0 ? (coder.twoCodeRanges ? -8 : -7) : -7, range == 0 ? 7 : 8,
+                                     range + 1 < ranges ? static_cast<int>(count) + 1 : -1};
+
+    // The winner is the first trial, in this order, with the smallest cost, and a trial dropped
+    // against the cost of any finished one cannot have won (see RunTapTrialsIn), so the trials
+    // may run in any order: tap pairs by their largest error, each pair's steps from the expected
+    // one outwards, make the bound tight early. Of the two code ranges, -8 ... 7 and -7 ... 8, the
+    // second runs only where the first left -7 ... 7 (its twin).
+    const int perPair = (hi - lo + 1) * ranges;
+    int pairOrder[kPairs];
+    for (int i = 0; i < kPairs; ++i) pairOrder[i] = i;
+    std::stable_sort(pairOrder, pairOrder + kPairs, [&](int a, int b) { return tapError[a] < tapError[b]; });
+    uint16_t runOrder[std::size(trials)];
+    size_t at = 0;
+    for (int pair : pairOrder) {
+        runOrder[at++] = static_cast<uint16_t>(pair * perPair + (center - lo) * ranges);
+        for (int d = 1; d < kTableSize; ++d)
+            for (int index : {center - d, center + d})
+                if (index >= lo && index <= hi) runOrder[at++] = static_cast<uint16_t>(pair * perPair + (index - lo) * ranges);
+    }
+    S_TapLaneWinner winner;
+    coder.run({x, n, s1, s2, first, coder.limit}, sk.Filter(), trials, runOrder, at, steps, winner);
+
+    // Without a finished trial the frame codes zeros and the filter keeps its state.
+    QuarterTapFrame frame;
+    frame.stepIndex = center;
+    st.previousHigh = s1;
+    if (winner.trial < count) {
+        const S_TapLaneTrial& t = trials[winner.trial];
+        frame = {t.index, t.c1, t.c2, static_cast<int>(winner.trial % static_cast<size_t>(ranges))};
+        st.previousHigh = winner.lastHigh;
+        sk.Filter().SetHistory(winner.err, winner.out);
+    }
     codes[0] = firstByte;
-    for (int i = 1; i < n; ++i) codes[i] = bestCodes[static_cast<size_t>(i)];
+    for (int i = 1; i < n; ++i) codes[i] = winner.codes[i];
     return frame;
 }
 
@@ -165,6 +218,11 @@ int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLe
     *tap2 = f.tap2;
     sk.Drop();
     return flags | kKernelFrame;
+}
+
+bool Md4sN434WideLanes(bool use) {
+    g_wideLanes = use && g_wideLanesHere;
+    return g_wideLanes;
 }
 
 bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh, int* lastHigh) {

@@ -34,11 +34,19 @@ uint32_t C_MD4SEncDec::GetEncodedSizeBound(int, int, uint32_t sampleCount, int, 
 uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const uint16_t* samples, uint8_t* out,
                               uint32_t capacity, int, int, I_ProgressCallback* progress) {
     m_longWritten = m_shortWritten = 0;
+    // The frame layout holds 65 or 17 samples and nothing else (the length chooser answers these).
+    if (longLength != kLong || shortLength != kShort) return 0;
     if (!out || (n && !samples) || capacity < uint64_t{3} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
-    std::vector<int32_t> inside(n);
-    for (uint32_t i = 0; i < n; ++i) inside[i] = ToInside(samples[i]);
+    // The coder's own values of the samples from `at`, a frame's reach at a time (the kernel
+    // copies each chunk it takes).
+    std::vector<int32_t> inside(kLong);
+    auto insideAt = [&](uint32_t at) {
+        const uint32_t k = std::min<uint32_t>(n - at, kLong);
+        for (uint32_t i = 0; i < k; ++i) inside[i] = ToInside(samples[at + i]);
+        return inside.data();
+    };
 
     std::vector<uint8_t> bytes;
     bool firstFrame = true;
@@ -74,13 +82,14 @@ uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const
     if (n >= static_cast<uint32_t>(longLength)) {
         for (bool first = true; n - handed >= static_cast<uint32_t>(shortLength); first = false) {
             const uint32_t left = n - handed;
+            const int32_t* chunk = insideAt(handed);
             int length = shortLength;
             if (first)
                 length = longLength;
             else if (left >= static_cast<uint32_t>(longLength))
-                length = Md4sChooseFrameLength(inside.data() + handed, static_cast<int>(std::min<uint32_t>(left, kLong)));
+                length = Md4sChooseFrameLength(chunk, static_cast<int>(std::min<uint32_t>(left, kLong)));
             // A full buffer codes its oldest chunk first; the chunk goes in on a later call.
-            while (!(call(length, inside.data() + handed) & kKernelAccepted)) {
+            while (!(call(length, chunk) & kKernelAccepted)) {
             }
             handed += static_cast<uint32_t>(length);
         }
@@ -91,9 +100,9 @@ uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const
     const uint32_t covered = m_longWritten * static_cast<uint32_t>(longLength) + m_shortWritten * static_cast<uint32_t>(shortLength);
     if (covered < n) {
         bytes.push_back(kRawBlock);
-        bytes.push_back(Compand8(inside[covered]));
+        bytes.push_back(Compand8(ToInside(samples[covered])));
         bytes.push_back(static_cast<uint8_t>(n - covered - 1));
-        for (uint32_t i = covered + 1; i < n; ++i) bytes.push_back(Compand8(inside[i]));
+        for (uint32_t i = covered + 1; i < n; ++i) bytes.push_back(Compand8(ToInside(samples[i])));
     }
     agent.Finish(0);
     if (bytes.size() > capacity) return 0;

@@ -36,7 +36,8 @@ public:
     // source with its record number.
     void SetEvent(uint16_t value, bool on, size_t recordNumber);
 
-    // Codes the samples; 0 (nothing written) when capacity is below 3 x sampleCount.
+    // Codes the samples; 0 (nothing written) when capacity is below 3 x sampleCount or the lengths
+    // are not the layout's 65 and 17.
     uint32_t Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples, uint8_t* out,
                     uint32_t capacity, int fillMode, int initialPredicted, I_ProgressCallback* progress) override;
     // Reads an MD4S stream back into 12-bit words (at most outCapacity); stops at a byte that

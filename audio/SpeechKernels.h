@@ -170,3 +170,6 @@ int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLe
 // frame's last output (the next short frame's s2).
 bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh,
                     int* lastHigh = nullptr);
+// Whether the MD4S and N434 kernels search with 256-bit vectors, where the processor has them (the
+// default), or with 128-bit ones; answers which they do now. Both give the same codes.
+bool Md4sN434WideLanes(bool use);

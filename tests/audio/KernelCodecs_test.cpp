@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/MD4EncDec.h"
+#include "audio/MD4SEncDec.h"
 #include "audio/MDPCMEncDec.h"
+#include "audio/N434EncDec.h"
 #include "audio/NewADPCMEncDec.h"
 #include "audio/SpeechKernels.h"
 #include "audio/WNMDPCMEncDec.h"
@@ -263,18 +266,23 @@ TEST_F(SpeechFixture, EncodedBytesAreGolden) {
     }
 }
 
+// Full-scale noise from `seed` and a steep sawtooth, n samples each.
+std::pair<std::vector<uint16_t>, std::vector<uint16_t>> NoiseAndSawtooth(size_t n, uint32_t seed) {
+    std::vector<uint16_t> noise(n), saw(n);
+    for (uint16_t& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(seed >> 20);
+    }
+    for (size_t i = 0; i < n; ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    return {noise, saw};
+}
+
 TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
     // Full-scale noise and a steep sawtooth send many of the search's trials past the value range
     // (codes walked back from the limit) and their predictions past the history limit; frame
     // lengths 192, 2 and 1 reach the kernel buffer's end and frames of one or no coded sample.
     // Hashes taken from the coder before its search ran trials side by side.
-    std::vector<uint16_t> noise(16000), saw(16000);
-    uint32_t r = 12345;
-    for (uint16_t& v : noise) {
-        r = r * 1664525u + 1013904223u;
-        v = static_cast<uint16_t>(r >> 20);
-    }
-    for (size_t i = 0; i < saw.size(); ++i) saw[i] = static_cast<uint16_t>((i * 97) % 4096);
+    const auto [noise, saw] = NoiseAndSawtooth(16000, 12345);
     const struct {
         const char* name;
         const std::vector<uint16_t>& samples;
@@ -295,6 +303,49 @@ TEST(KernelCoders, Md4BytesAreGoldenOnHarshSound) {
         const uint64_t hash = testing_support::Fnv1a(out);
         EXPECT_EQ(hash, c.hash) << c.name << std::hex << " 0x" << hash;
     }
+}
+
+// The MD4S and N434 searches on harsh sound, in 128-bit and (where the processor has them)
+// 256-bit vectors: values walked back from the limit, predictions the chips refuse, short frames
+// on the previous frame's last value; and a second of speech. Hashes taken from the coders
+// before their searches ran trials side by side.
+TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
+    const auto [noise, saw] = NoiseAndSawtooth(6000, 54321);
+    std::vector<uint16_t> speech = LoadSpeech12("speech2_16k.wav");
+    ASSERT_GE(speech.size(), 16000u);
+    speech.resize(16000);
+    const struct {
+        const char* name;
+        bool n434;
+        const std::vector<uint16_t>& samples;
+        uint64_t hash;
+    } cases[] = {{"MD4S noise", false, noise, 0x03c55a5c9108a198u},
+                 {"MD4S sawtooth", false, saw, 0xc6358ecfd4ceed74u},
+                 {"N434 noise", true, noise, 0x2755e5d215dea443u},
+                 {"N434 sawtooth", true, saw, 0xf675c99871bdf23eu},
+                 {"MD4S speech", false, speech, 0xf3090eb879c4c5e2u},
+                 {"N434 speech", true, speech, 0xa4ac6501ebdb100cu}};
+    for (const auto& c : cases)
+        for (bool wide : {false, true}) {
+            if (Md4sN434WideLanes(wide) != wide) continue;  // no 256-bit vectors here
+            const uint32_t n = static_cast<uint32_t>(c.samples.size());
+            uint64_t hash = 0;
+            if (c.n434) {
+                C_N434MD4EncDec codec;
+                std::vector<uint16_t> out(codec.GetEncodedSizeBound(65, 15, n, 0, 0));
+                out.resize(codec.EncodeWithAnalysis(65, 15, n, c.samples.data(), out.data(),
+                                                    static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+                hash = testing_support::Fnv1a(out);
+            } else {
+                C_MD4SEncDec codec;
+                std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+                out.resize(codec.Encode(65, 17, n, c.samples.data(), out.data(),
+                                        static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+                hash = testing_support::Fnv1a(out);
+            }
+            EXPECT_EQ(hash, c.hash) << c.name << ", wide " << wide << std::hex << " 0x" << hash;
+        }
+    Md4sN434WideLanes(true);
 }
 
 TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {

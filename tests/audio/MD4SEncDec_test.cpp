@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "FakePinSource.h"
@@ -56,6 +57,13 @@ TEST(MD4SEncDec, HundredSamplesGiveOneLongTwoShortFramesAndARawBlock) {
     std::vector<uint8_t> small(299, 0xEE);
     EXPECT_EQ(codec.Encode(65, 17, 100, s.data(), small.data(), 299, 0, 2048, nullptr), 0u);
     EXPECT_EQ(small[0], 0xEE);
+    // Frame lengths the layout cannot hold write nothing either (the length chooser answers 65
+    // or 17 whatever is asked, and ran past the samples).
+    std::vector<uint8_t> big(3000, 0xEE);
+    for (const auto& [longLength, shortLength] : {std::pair{2, 1}, std::pair{192, 100}, std::pair{65, 15}})
+        EXPECT_EQ(codec.Encode(longLength, shortLength, 100, s.data(), big.data(), 3000, 0, 2048, nullptr), 0u)
+            << longLength << "/" << shortLength;
+    EXPECT_EQ(big[0], 0xEE);
     // Fewer samples than a long frame all go to the raw block.
     EXPECT_EQ(Encode(codec, std::vector<uint16_t>(s.begin(), s.begin() + 64)).size(), 3 + 63u);
 }

@@ -16,6 +16,7 @@
 #include "audio/MDPCMEncDec6Bit.h"
 #include "audio/N434EncDec.h"
 #include "audio/NewADPCMEncDec.h"
+#include "audio/SpeechKernels.h"
 #include "audio/WNMDPCMEncDec.h"
 
 namespace {
@@ -101,6 +102,19 @@ void EncodeN434(benchmark::State& state) {
     SetRate(state, in.size());
 }
 
+// The two with 128-bit vectors, as on processors without 256-bit ones.
+void EncodeMd4sNarrow(benchmark::State& state) {
+    Md4sN434WideLanes(false);
+    EncodeMd4s(state);
+    Md4sN434WideLanes(true);
+}
+
+void EncodeN434Narrow(benchmark::State& state) {
+    Md4sN434WideLanes(false);
+    EncodeN434(state);
+    Md4sN434WideLanes(true);
+}
+
 template <class Codec>
 void EncodeFreeFrame(benchmark::State& state) {
     const std::vector<uint16_t>& in = OneMinute();
@@ -128,6 +142,8 @@ void CopyFloor(benchmark::State& state) {
 BENCHMARK(CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeMd4s)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeN434)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeMd4sNarrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeN434Narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeFreeFrame, C_MdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeFreeFrame, C_WNMdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec)->Unit(benchmark::kMillisecond);
