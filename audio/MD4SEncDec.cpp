@@ -1,6 +1,8 @@
 #include "audio/MD4SEncDec.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "audio/BamConverter.h"
 #include "audio/Companding.h"
@@ -34,37 +36,70 @@ uint32_t C_MD4SEncDec::GetEncodedSizeBound(int, int, uint32_t sampleCount, int, 
 uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const uint16_t* samples, uint8_t* out,
                               uint32_t capacity, int, int, I_ProgressCallback* progress) {
     m_longWritten = m_shortWritten = 0;
+    if (n && !samples) return 0;
+    const SampleReader held = [samples, n](uint32_t first, uint32_t count, uint16_t*) {
+        return std::span<const uint16_t>(samples + first, std::min(count, n - first));
+    };
+    return EncodeFrom(longLength, shortLength, n, held, out, capacity, progress);
+}
+
+uint32_t C_MD4SEncDec::EncodeFrom(int longLength, int shortLength, uint32_t n, const SampleReader& read, uint8_t* out,
+                                  uint32_t capacity, I_ProgressCallback* progress) {
+    m_longWritten = m_shortWritten = 0;
     // The frame layout holds 65 or 17 samples and nothing else (the length chooser answers these).
     if (longLength != kLong || shortLength != kShort) return 0;
-    if (!out || (n && !samples) || capacity < uint64_t{3} * n) return 0;
+    if (!out || capacity < uint64_t{3} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
+    // The samples a window at a time, as the reader gives them (where they lie, or read into
+    // `room`); the windows move forwards only.
+    constexpr uint32_t kWindow = 1u << 16;
+    std::vector<uint16_t> room;
+    std::span<const uint16_t> window;
+    uint32_t windowFirst = 0;
+    auto sampleAt = [&](uint32_t at) {
+        if (at < windowFirst || at - windowFirst >= window.size()) {
+            room.resize(std::min(kWindow, n - at));
+            window = read(at, static_cast<uint32_t>(room.size()), room.data());
+            windowFirst = at;
+        }
+        return window[at - windowFirst];
+    };
     // The coder's own values of the samples from `at`, a frame's reach at a time (the kernel
     // copies each chunk it takes).
     std::vector<int32_t> inside(kLong);
     auto insideAt = [&](uint32_t at) {
         const uint32_t k = std::min<uint32_t>(n - at, kLong);
-        for (uint32_t i = 0; i < k; ++i) inside[i] = ToInside(samples[at + i]);
+        for (uint32_t i = 0; i < k; ++i) inside[i] = ToInside(sampleAt(at + i));
         return inside.data();
     };
 
-    std::vector<uint8_t> bytes;
+    // The frames go straight into `out`; a stream that outgrows it is counted on and refused.
+    uint64_t size = 0;
+    auto put = [&](uint8_t b) {
+        if (size < capacity) out[size] = b;
+        ++size;
+    };
     bool firstFrame = true;
     int16_t codes[kWnmdpcmMaxChunk];
+    std::vector<uint8_t> record;
     auto writeFrame = [&](int step, int length, int tapA, int tapB, int zeroSign) {
         const bool isLong = length > kShort;
         const bool withEvents = firstFrame && m_eventOn;
-        bytes.push_back(static_cast<uint8_t>(((step + 1) & 31) | (zeroSign ? kZeroIsPlus : 0) | (isLong ? kLongFlag : 0) |
-                                             (withEvents ? kEventFlag : 0)));
-        bytes.push_back(static_cast<uint8_t>((tapA + 8) | ((tapB + 8) << 4)));
-        bytes.push_back(static_cast<uint8_t>(codes[0]));
-        if (withEvents && m_events) m_events->WriteRecordToBuffer(m_eventValue, bytes, m_eventRecord);
-        const size_t codeStart = bytes.size();
-        bytes.resize(codeStart + (isLong ? kLongCodeBytes : kShortCodeBytes), 0);
-        for (int i = 1; i < length && (i - 1) / 2 < (isLong ? kLongCodeBytes : kShortCodeBytes); ++i) {
-            const uint8_t nibble = static_cast<uint8_t>((codes[i] + 8) & 15);
-            bytes[codeStart + (i - 1) / 2] |= static_cast<uint8_t>((i - 1) % 2 ? nibble << 4 : nibble);
+        put(static_cast<uint8_t>(((step + 1) & 31) | (zeroSign ? kZeroIsPlus : 0) | (isLong ? kLongFlag : 0) |
+                                 (withEvents ? kEventFlag : 0)));
+        put(static_cast<uint8_t>((tapA + 8) | ((tapB + 8) << 4)));
+        put(static_cast<uint8_t>(codes[0]));
+        if (withEvents && m_events) {
+            record.clear();
+            m_events->WriteRecordToBuffer(m_eventValue, record, m_eventRecord);
+            for (uint8_t b : record) put(b);
         }
+        // Code i (from 1) in the low nibble of byte (i - 1) / 2 when i is odd, else the high one;
+        // the nibbles past the frame's codes stay 0.
+        auto nibble = [&](int i) { return i < length ? static_cast<uint8_t>((codes[i] + 8) & 15) : uint8_t{0}; };
+        const int codeBytes = isLong ? kLongCodeBytes : kShortCodeBytes;
+        for (int j = 0; j < codeBytes; ++j) put(static_cast<uint8_t>(nibble(2 * j + 1) | nibble(2 * j + 2) << 4));
         (isLong ? m_longWritten : m_shortWritten)++;
         firstFrame = false;
         agent.Step(static_cast<uint64_t>(length));
@@ -99,15 +134,14 @@ uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const
     }
     const uint32_t covered = m_longWritten * static_cast<uint32_t>(longLength) + m_shortWritten * static_cast<uint32_t>(shortLength);
     if (covered < n) {
-        bytes.push_back(kRawBlock);
-        bytes.push_back(Compand8(ToInside(samples[covered])));
-        bytes.push_back(static_cast<uint8_t>(n - covered - 1));
-        for (uint32_t i = covered + 1; i < n; ++i) bytes.push_back(Compand8(ToInside(samples[i])));
+        put(kRawBlock);
+        put(Compand8(ToInside(sampleAt(covered))));
+        put(static_cast<uint8_t>(n - covered - 1));
+        for (uint32_t i = covered + 1; i < n; ++i) put(Compand8(ToInside(sampleAt(i))));
     }
     agent.Finish(0);
-    if (bytes.size() > capacity) return 0;
-    std::copy(bytes.begin(), bytes.end(), out);
-    return static_cast<uint32_t>(bytes.size());
+    if (size > capacity) return 0;
+    return static_cast<uint32_t>(size);
 }
 
 uint32_t C_MD4SEncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t length, uint16_t* out,

@@ -40,6 +40,9 @@ public:
     // are not the layout's 65 and 17.
     uint32_t Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples, uint8_t* out,
                     uint32_t capacity, int fillMode, int initialPredicted, I_ProgressCallback* progress) override;
+    // Encode with the samples read a window at a time (the run need not be held whole).
+    uint32_t EncodeFrom(int longLength, int shortLength, uint32_t sampleCount, const SampleReader& read, uint8_t* out,
+                        uint32_t capacity, I_ProgressCallback* progress);
     // Reads an MD4S stream back into 12-bit words (at most outCapacity); stops at a byte that
     // starts no frame or block, or where the data ends inside one.
     uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,

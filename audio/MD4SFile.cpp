@@ -1,6 +1,9 @@
 #include "audio/MD4SFile.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "audio/Companding.h"
 #include "audio/MD4SEncDec.h"
@@ -63,16 +66,20 @@ void C_MD4SFile::WriteRawValues(const std::vector<uint16_t>& values, int event) 
 
 void C_MD4SFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     if (count == 0) return;
+    // The run's words a window at a time, where they lie or read from the sound.
     std::vector<uint16_t> padded;
-    const uint16_t* run = RunAt(first, count, padded);
+    const C_MDPCMEncDec::SampleReader run = [&](uint32_t at, uint32_t n, uint16_t*) {
+        return std::span<const uint16_t>(RunAt(first + at, n, padded), n);
+    };
     C_MD4SEncDec codec(8, &m_bam);
     codec.SetEndByte(kEndByte);
     const S_McmdEntry* entry = event >= 0 ? &m_entries[static_cast<size_t>(event)] : nullptr;
     codec.SetEvent(entry ? EventValue(*entry) : 0, entry != nullptr, static_cast<size_t>(event + 1));
-    std::vector<uint8_t> coded(codec.GetEncodedSizeBound(m_longLength, m_shortLength, count, 0, 0));
-    const uint32_t bytes = codec.Encode(m_longLength, m_shortLength, count, run, coded.data(),
-                                        static_cast<uint32_t>(coded.size()), 0, m_lastDecoded, nullptr);
-    m_stream.insert(m_stream.end(), coded.begin(), coded.begin() + bytes);
-    m_lastDecoded = run[count - 1];
+    // The bound is far above what the frames take: left unfilled, the room past them is never touched.
+    const uint32_t bound = codec.GetEncodedSizeBound(m_longLength, m_shortLength, count, 0, 0);
+    const std::unique_ptr<uint8_t[]> coded(new uint8_t[bound]);
+    const uint32_t bytes = codec.EncodeFrom(m_longLength, m_shortLength, count, run, coded.get(), bound, nullptr);
+    m_stream.insert(m_stream.end(), coded.get(), coded.get() + bytes);
+    m_lastDecoded = SampleAt(first + count - 1);
     m_position = std::max(m_position, first + count);
 }

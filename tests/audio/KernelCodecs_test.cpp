@@ -348,6 +348,30 @@ TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
     Md4sN434WideLanes(true);
 }
 
+// The MD4S coder reads its samples a window of 65536 at a time: a sound longer than that (the
+// speech looped, ending inside a window and on a raw tail) codes as it did when held whole, read
+// through the pointer or in pieces of odd sizes.
+TEST(KernelCoders, Md4sSoundsLongerThanAReadWindowAreGolden) {
+    const std::vector<uint16_t> speech = LoadSpeech12("speech2_16k.wav");
+    ASSERT_FALSE(speech.empty());
+    std::vector<uint16_t> samples(140007);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = speech[i % speech.size()];
+    const uint32_t n = static_cast<uint32_t>(samples.size());
+    C_MD4SEncDec codec;
+    std::vector<uint8_t> held(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+    held.resize(codec.Encode(65, 17, n, samples.data(), held.data(), static_cast<uint32_t>(held.size()), 0, 2048,
+                             nullptr));
+    EXPECT_EQ(testing_support::Fnv1a(held), 0xd93c68c7dbecb6b1ull) << std::hex << testing_support::Fnv1a(held);
+    const C_MDPCMEncDec::SampleReader pieces = [&](uint32_t first, uint32_t count, uint16_t* buffer) {
+        count = std::min(count, n - first);
+        std::copy_n(samples.data() + first, count, buffer);
+        return std::span<const uint16_t>(buffer, count);
+    };
+    std::vector<uint8_t> read(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
+    read.resize(codec.EncodeFrom(65, 17, n, pieces, read.data(), static_cast<uint32_t>(read.size()), nullptr));
+    EXPECT_EQ(read, held);
+}
+
 TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
     C_WNMDPCMEncDec codec(9);
     std::vector<uint16_t> samples(1000, 2048);
