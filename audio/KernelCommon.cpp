@@ -302,8 +302,7 @@ void KernelSkeleton::AnalyseSeveral(const int* starts, int count, Lpc* a, bool w
     } else {
         for (int w = 0; w < count; ++w) {
             // Autocorrelation's own sums, normalised below as it would.
-            alignas(16) float padded[kAnalysisWindow + 16] = {};
-            std::copy(windowed[w], windowed[w] + kAnalysisWindow, padded);
+            const float* padded = windowed[w];
             __m128 sums[4];
             for (__m128& sum : sums) sum = _mm_setzero_ps();
             for (int j = 0; j < kAnalysisWindow; ++j) {

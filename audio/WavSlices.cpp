@@ -27,18 +27,27 @@ void FromFileOrder(int16_t* samples, size_t n) {
         }
 }
 
-}  // namespace
-
-bool WriteWavSamples(std::FILE* out, const int16_t* samples, size_t n) {
-    if constexpr (std::endian::native == std::endian::little) return std::fwrite(samples, 2, n, out) == n;
-    uint8_t bytes[kSliceBytes];
+// Hands n samples to `write` (bytes, count) in file order (little-endian): as they lie on a
+// little-endian host, else a slice at a time through `bytes`. False when a write fails.
+template <class T_Write>
+bool WriteInFileOrder(const int16_t* samples, size_t n, std::vector<uint8_t>& bytes, T_Write write) {
+    if constexpr (std::endian::native == std::endian::little) return write(samples, 2 * n);
+    bytes.resize(std::min(2 * n, kSliceBytes));
     for (size_t done = 0; done < n;) {
         const size_t k = std::min(n - done, kSliceBytes / 2);
-        for (size_t i = 0; i < k; ++i) le::Put16(bytes + 2 * i, static_cast<uint16_t>(samples[done + i]));
-        if (std::fwrite(bytes, 1, 2 * k, out) != 2 * k) return false;
+        for (size_t i = 0; i < k; ++i) le::Put16(bytes.data() + 2 * i, static_cast<uint16_t>(samples[done + i]));
+        if (!write(bytes.data(), 2 * k)) return false;
         done += k;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteWavSamples(std::FILE* out, const int16_t* samples, size_t n) {
+    std::vector<uint8_t> bytes;
+    return WriteInFileOrder(samples, n, bytes,
+                            [out](const void* data, size_t size) { return std::fwrite(data, 1, size, out) == size; });
 }
 
 // ---- C_WavSliceWriter ----
@@ -81,17 +90,8 @@ bool C_WavSliceWriter::Write(const int16_t* samples, size_t n) {
     if (!Ok()) return false;
     if (n > m_left) return Fail("more samples than the wave file was started with");
     m_left -= n;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (!m_out.Write(samples, 2 * n)) return Fail(m_out.Error());
-        return true;
-    }
-    m_bytes.resize(std::min(2 * n, kSliceBytes));
-    for (size_t done = 0; done < n;) {
-        const size_t k = std::min(n - done, kSliceBytes / 2);
-        for (size_t i = 0; i < k; ++i) le::Put16(m_bytes.data() + 2 * i, static_cast<uint16_t>(samples[done + i]));
-        if (!m_out.Write(m_bytes.data(), 2 * k)) return Fail(m_out.Error());
-        done += k;
-    }
+    if (!WriteInFileOrder(samples, n, m_bytes, [this](const void* data, size_t size) { return m_out.Write(data, size); }))
+        return Fail(m_out.Error());
     return true;
 }
 
