@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -124,5 +125,23 @@ inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi :
 inline int RoundHalfAway(int p, int divisor) {
     return p >= 0 ? (p + divisor / 2) / divisor : -((-p + divisor / 2) / divisor);
 }
+
+// Which build of a kernel's vector loops runs: the wide one where the processor has its
+// instructions, unless the plain one is asked for (both give the same bits).
+class WideLaneChoice {
+public:
+    explicit WideLaneChoice(bool here) : m_here(here), m_use(here) {}
+    bool Wide() const { return m_use.load(std::memory_order_relaxed); }
+    // Asks for the wide build (granted only where the processor has it) or the plain one;
+    // answers which one runs now.
+    bool Choose(bool wide) {
+        m_use = wide && m_here;
+        return m_use;
+    }
+
+private:
+    const bool m_here;
+    std::atomic<bool> m_use;
+};
 
 }  // namespace kernel_detail

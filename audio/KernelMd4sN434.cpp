@@ -46,8 +46,7 @@ struct S_N434Predict {
     }
 };
 
-const bool g_wideLanesHere = __builtin_cpu_supports("avx2");
-bool g_wideLanes = g_wideLanesHere;
+WideLaneChoice g_wideLanes(__builtin_cpu_supports("avx2"));
 
 template <class Predict, bool kTwins>
 __attribute__((target("avx2"))) void RunTrialsAvx2(const S_TapLaneFrame& frame, const WeightingFilter& filter,
@@ -66,7 +65,7 @@ void RunTrialsPlain(const S_TapLaneFrame& frame, const WeightingFilter& filter, 
 template <class Predict, bool kTwins>
 void RunTrials(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
                uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    (g_wideLanes ? RunTrialsAvx2<Predict, kTwins> : RunTrialsPlain<Predict, kTwins>)(frame, filter, trials, runOrder, count, steps,
+    (g_wideLanes.Wide() ? RunTrialsAvx2<Predict, kTwins> : RunTrialsPlain<Predict, kTwins>)(frame, filter, trials, runOrder, count, steps,
                                                                      winner);
 }
 
@@ -220,10 +219,7 @@ int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLe
     return flags | kKernelFrame;
 }
 
-bool Md4sN434WideLanes(bool use) {
-    g_wideLanes = use && g_wideLanesHere;
-    return g_wideLanes;
-}
+bool Md4sN434WideLanes(bool use) { return g_wideLanes.Choose(use); }
 
 bool N434CheckFrame(const int16_t* codes, int length, int tap1, int tap2, int step, int previousHigh, int* lastHigh) {
     if (length <= 0) return true;

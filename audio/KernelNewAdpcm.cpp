@@ -476,12 +476,9 @@ NEWADPCM_WIDE __attribute__((flatten)) void CodeWide(const S_Chunk& a, const S_C
     CodeStreams<WideStream, S_WideHot>(a, b);
 }
 
-const bool g_wideLanesHere = __builtin_cpu_supports("avx512f");
-std::atomic<bool> g_wideLanes{g_wideLanesHere};
+WideLaneChoice g_wideLanes(__builtin_cpu_supports("avx512f"));
 
-void CodeChunks(const S_Chunk& a, const S_Chunk* b) {
-    (g_wideLanes.load(std::memory_order_relaxed) ? CodeWide : CodeNarrow)(a, b);
-}
+void CodeChunks(const S_Chunk& a, const S_Chunk* b) { (g_wideLanes.Wide() ? CodeWide : CodeNarrow)(a, b); }
 
 }  // namespace
 
@@ -561,10 +558,7 @@ NewAdpcmKernel& NewAdpcmProcessKernel() { return g_newAdpcm; }
 
 void NewAdpcmInit() { g_newAdpcm.Init(); }
 
-bool NewAdpcmWideLanes(bool use) {
-    g_wideLanes = use && g_wideLanesHere;
-    return g_wideLanes;
-}
+bool NewAdpcmWideLanes(bool use) { return g_wideLanes.Choose(use); }
 
 int NewAdpcmAnalyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk) {
     return g_newAdpcm.Analyse(stepIndex, length, codes, chunkLength, chunk);
