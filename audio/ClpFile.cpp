@@ -52,19 +52,30 @@ void C_ClpFile::BuildHeader(S_MpmHeader& h) {
     h.streamCoding = 6;
 }
 
-std::vector<int16_t> C_ClpFile::PadToFrames(const int16_t* samples, uint32_t count, uint32_t frame) {
-    if (count == 0 || frame == 0 || count % frame == 0) return std::vector<int16_t>(samples, samples + count);
-    const uint32_t pad = frame - count % frame;
-    std::vector<int16_t> run;
-    run.reserve(size_t{count} + pad);
-    run.assign(samples, samples + count);
-    const double step = static_cast<double>(samples[count - 1]) / pad;
-    double value = samples[count - 1];
+namespace {
+
+// Appends the samples that take a run ending inside a frame down to 0 from its last sample, up to
+// the next whole frame.
+template <class Word>
+void AppendFade(std::vector<Word>& run, uint32_t frame) {
+    if (run.empty() || frame == 0 || run.size() % frame == 0) return;
+    const uint32_t pad = frame - static_cast<uint32_t>(run.size() % frame);
+    const double step = static_cast<double>(static_cast<int16_t>(run.back())) / pad;
+    double value = static_cast<int16_t>(run.back());
     for (uint32_t i = 0; i < pad; ++i) {
         value -= step;
-        run.push_back(static_cast<int16_t>(std::trunc(value)));
+        run.push_back(static_cast<Word>(static_cast<int16_t>(std::trunc(value))));
     }
     run.back() = 0;  // the ramp ends at 0 whatever the rounding of the steps
+}
+
+}  // namespace
+
+std::vector<int16_t> C_ClpFile::PadToFrames(const int16_t* samples, uint32_t count, uint32_t frame) {
+    std::vector<int16_t> run;
+    if (frame && count % frame) run.reserve(size_t{count} + frame - count % frame);
+    run.assign(samples, samples + count);
+    AppendFade(run, frame);
     return run;
 }
 
@@ -113,16 +124,23 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
 }
 
 bool C_ClpFile::CodeWhole(uint32_t first, uint32_t length, uint32_t frame, int mode, const std::string& path) {
-    // Whole frames are coded where they lie (in the held sound, or as read from it); only a run
-    // that ends the sound inside a frame is copied and padded.
+    // Whole frames are coded where they lie in the held sound; only a run that ends the sound
+    // inside a frame is copied and padded. A run read from the sound (converted, or from its
+    // file) is read into the block that takes its decoded samples later, padded there.
+    const auto padded = static_cast<uint32_t>((uint64_t{length} + frame - 1) / frame * frame);
     std::vector<uint16_t> read;
+    if (!RunLiesInPlace(first, length)) read.reserve(padded);
     const int16_t* samples = reinterpret_cast<const int16_t*>(RunAt(first, length, read));
     std::vector<int16_t> run;
-    if (length % frame != 0) {
-        run = PadToFrames(samples, length, frame);
-        samples = run.data();
+    if (padded != length) {
+        if (!read.empty()) {
+            AppendFade(read, frame);
+            samples = reinterpret_cast<const int16_t*>(read.data());
+        } else {
+            run = PadToFrames(samples, length, frame);
+            samples = run.data();
+        }
     }
-    const auto padded = run.empty() ? length : static_cast<uint32_t>(run.size());
     if (!EncodeToFrameFile(samples, padded, mode, path.c_str())) {
         FailRun("the speech codec could not code a run");
         return false;

@@ -75,19 +75,67 @@ uint16_t C_MpmFile::BlockSample(uint32_t index) const {
     return m_window[index - m_windowFirst];
 }
 
+namespace {
+
+// The n words of `part` (one channel) converted as ConvertFormat converts them, in host order,
+// into `words`; positions past the part are silence (0).
+std::span<const uint16_t> ConvertedWords(const S_SampleView& part, uint32_t n, uint16_t bits, int isSigned,
+                                         uint16_t* words) {
+    auto* bytes = reinterpret_cast<uint8_t*>(words);
+    ConvertSampleFormat(part, bytes, 2 * part.count, bits, 16, isSigned, nullptr);
+    std::fill(words + part.count, words + n, uint16_t{0});
+    for (uint32_t i = 0; i < part.count; ++i) words[i] = le::Get16(bytes + 2 * i);  // file order to host
+    return {words, n};
+}
+
+}  // namespace
+
 bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSigned) {
     auto* held = dynamic_cast<C_WavData*>(sound);
-    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
-    if (!held || count == 0 || count > UINT32_MAX / 2 || !held->SampleView().HasUsableContainer()) return false;
-    m_count = count;
-    m_rate = sound->GetWavInfo()->GetSampleRate();
-    m_channels = 1;
-    m_work.clear();
-    m_window.clear();
+    I_WavInfo* info = sound->GetWavInfo();
+    const uint32_t count = info->GetSampleCount();
+    if (!held || count == 0 || count > UINT32_MAX / 2) return false;
+    const auto begin = [&] {
+        m_count = count;
+        m_rate = info->GetSampleRate();
+        m_channels = 1;
+        m_work.clear();
+        m_window.clear();
+        m_held = {};
+    };
+    // A mono sound left in its file is read from there, a piece at a time.
+    if (std::shared_ptr<const C_SamplesOnFile> onFile = held->SamplesOnFile()) {
+        uint8_t probe = 0;
+        const S_SampleView shape = S_SampleView::Of(&probe, onFile->Size(), info->GetChannels(),
+                                                    info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned());
+        if (shape.HasUsableContainer() && shape.channels == 1) {
+            begin();
+            const bool asStored = std::endian::native == std::endian::little && bits == 16 && isSigned &&
+                                  shape.codec.bits == 16 && shape.codec.containerBits == 16 && shape.codec.isSigned;
+            m_read = [onFile, shape, bits, isSigned, count, asStored](uint32_t first, uint32_t n, uint16_t* buffer) {
+                if (first >= count) return std::span<const uint16_t>();
+                n = std::min(n, count - first);
+                const uint32_t inside = first < shape.count ? std::min(n, shape.count - first) : 0;
+                if (asStored) {
+                    onFile->Read(uint64_t{first} * 2, size_t{inside} * 2, reinterpret_cast<uint8_t*>(buffer));
+                    std::fill(buffer + inside, buffer + n, uint16_t{0});
+                    return std::span<const uint16_t>(buffer, n);
+                }
+                std::vector<uint8_t> raw(size_t{inside} * shape.sampleBytes);
+                onFile->Read(uint64_t{first} * shape.sampleBytes, raw.size(), raw.data());
+                const S_SampleView part = S_SampleView::Of(raw.data(), static_cast<uint32_t>(raw.size()), 1,
+                                                           shape.codec.bits, shape.codec.containerBits,
+                                                           shape.codec.isSigned);
+                return ConvertedWords(part, n, bits, isSigned, buffer);
+            };
+            return true;
+        }
+    }
+    if (!held->SampleView().HasUsableContainer()) return false;
+    begin();
     // 16-bit signed words of a sound that holds them so are read where they lie.
     const S_SampleView view = held->SampleView();
     const S_SampleCodec& codec = view.codec;
-    m_held = {};
     if (std::endian::native == std::endian::little && bits == 16 && isSigned && view.channels == 1 &&
         codec.bits == 16 && codec.containerBits == 16 && codec.isSigned && view.count >= count &&
         reinterpret_cast<uintptr_t>(view.bytes) % alignof(uint16_t) == 0)
@@ -97,12 +145,7 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
         if (first >= count) return std::span<const uint16_t>();
         n = std::min(n, count - first);
         if (!words.empty()) return words.subspan(first, n);
-        auto* bytes = reinterpret_cast<uint8_t*>(buffer);
-        const S_SampleView part = held->SampleView().Slice(first, n);
-        ConvertSampleFormat(part, bytes, 2 * part.count, bits, 16, isSigned, nullptr);
-        std::fill(buffer + part.count, buffer + n, uint16_t{0});
-        for (uint32_t i = 0; i < part.count; ++i) buffer[i] = le::Get16(bytes + 2 * i);  // file order to host
-        return std::span<const uint16_t>(buffer, n);
+        return ConvertedWords(held->SampleView().Slice(first, n), n, bits, isSigned, buffer);
     };
     return true;
 }
@@ -453,9 +496,12 @@ void C_MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool last) {
     m_position = std::max(m_position, b);
 }
 
+bool C_MpmFile::RunLiesInPlace(uint32_t first, uint32_t count) const {
+    return uint64_t{first} + count <= (m_read ? m_held.size() : m_count);
+}
+
 const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
-    if (!m_read && uint64_t{first} + count <= m_count) return m_work.data() + first;
-    if (uint64_t{first} + count <= m_held.size()) return m_held.data() + first;
+    if (RunLiesInPlace(first, count)) return (m_read ? m_held.data() : m_work.data()) + first;
     padded.resize(count);
     uint32_t inside = 0;
     if (m_read && first < m_count) {

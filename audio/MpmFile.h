@@ -95,7 +95,9 @@ protected:
     // effect off (it changes samples and works on a copy of its own) and SourceInPieces().
     bool CanReadInPieces(I_WavData* sound) const;
     // Reads the words of the held mono `sound` in pieces, converted to the given format (16-bit
-    // containers); false, nothing changed, for an empty sound or one whose samples cannot be read.
+    // containers), from its file while it was left there (a failed read throws
+    // C_SamplesOnFileError); false, nothing changed, for an empty sound or one whose samples
+    // cannot be read.
     bool ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSigned);
     // PrepareSource of the two-channel containers: 12-bit unsigned pairs in m_work, a mono sound
     // doubled into both channels (a held one read in pieces through m_read instead); false for
@@ -127,6 +129,8 @@ protected:
     // or in the held sound when it keeps them unconverted), else copied into `padded` with the
     // fill value past the end.
     const uint16_t* RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const;
+    // True when RunAt gives the words where they lie (no copy into `padded`).
+    bool RunLiesInPlace(uint32_t first, uint32_t count) const;
     // Codes the sound and writes the whole file at `path` (replaced only when complete); false
     // with m_lastError.
     bool WriteFile(const char* path, uint32_t rate, const std::vector<std::pair<uint32_t, uint32_t>>& silences,

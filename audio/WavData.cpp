@@ -16,6 +16,34 @@ void C_WavDataBuffer::FreeOwned() {
     m_bytes = nullptr;
     m_size = 0;
     m_attached = false;
+    std::lock_guard<std::mutex> hold(m_onFileMutex);
+    m_onFile.reset();
+    m_onFileFlag.store(false, std::memory_order_release);
+}
+
+void C_WavDataBuffer::LeaveOnFile(std::shared_ptr<const C_SamplesOnFile> onFile) {
+    FreeOwned();
+    std::lock_guard<std::mutex> hold(m_onFileMutex);
+    m_onFile = std::move(onFile);
+    m_onFileFlag.store(m_onFile != nullptr, std::memory_order_release);
+}
+
+std::shared_ptr<const C_SamplesOnFile> C_WavDataBuffer::OnFile() const {
+    std::lock_guard<std::mutex> hold(m_onFileMutex);
+    return m_onFile;
+}
+
+void C_WavDataBuffer::HoldFromFile() const {
+    std::lock_guard<std::mutex> hold(m_onFileMutex);
+    if (!m_onFile) return;  // another thread read it meanwhile
+    const uint32_t size = m_onFile->Size();
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (!block) throw C_SamplesOnFileError("no memory for the samples");
+    m_onFile->Read(0, size, block.get());
+    m_bytes = block.release();
+    m_size = size;
+    m_onFile.reset();
+    m_onFileFlag.store(false, std::memory_order_release);
 }
 
 uint8_t* C_WavDataBuffer::Allocate(uint32_t size) {
@@ -68,6 +96,7 @@ void C_WavDataBuffer::SetFormat(const I_WavInfo* info) {
 
 S_SampleView C_WavDataBuffer::View() const {
     if (!m_info) return {};
+    Hold();
     return S_SampleView::Of(m_bytes, std::min(m_size, m_info->GetDataSize()), m_info->GetChannels(),
                             m_info->GetBitsPerSample(), m_info->GetContainerBits(), m_info->IsSigned());
 }

@@ -17,11 +17,14 @@
 // when nobody else keeps it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "audio/ActionEvent.h"
 #include "audio/SampleProcessing.h"
+#include "audio/SamplesOnFile.h"
 #include "audio/SilenceSegment.h"
 #include "audio/WavChunks.h"
 #include "audio/WavInfo.h"
@@ -109,11 +112,20 @@ public:
     void AttachData(uint8_t* bytes, uint32_t length);
     // Gives attached bytes back and forgets them; null when the bytes are owned.
     uint8_t* DetachData();
+    // Leaves the samples in their file: the block is read from there, whole, the first time
+    // anything asks for it (Bytes, View), on whichever thread asks first; C_SamplesOnFileError
+    // when it cannot be. Any new block replaces the file's.
+    void LeaveOnFile(std::shared_ptr<const C_SamplesOnFile> onFile);
+    // The file the samples are still in; null once they are held.
+    std::shared_ptr<const C_SamplesOnFile> OnFile() const;
     // Takes container bits and signed flag from the record and derives midpoint, minimum and mask
     // from its bits. The record stays the caller's and is read again for every access.
     void SetFormat(const I_WavInfo* info);
 
-    uint8_t* Bytes() const { return m_bytes; }
+    uint8_t* Bytes() const {
+        Hold();
+        return m_bytes;
+    }
     bool IsAttached() const { return m_attached; }
     // The samples as the kernels see them: never more bytes than the block holds, whatever
     // data size the format record claims.
@@ -121,11 +133,19 @@ public:
 
 private:
     void FreeOwned();
+    // Reads the block from its file when it is still there.
+    void Hold() const {
+        if (m_onFileFlag.load(std::memory_order_acquire)) HoldFromFile();
+    }
+    void HoldFromFile() const;
 
     S_SampleCodec m_codec;
-    uint8_t* m_bytes = nullptr;
-    uint32_t m_size = 0;
+    mutable uint8_t* m_bytes = nullptr;
+    mutable uint32_t m_size = 0;
     bool m_attached = false;
+    mutable std::mutex m_onFileMutex;
+    mutable std::shared_ptr<const C_SamplesOnFile> m_onFile;  // under m_onFileMutex
+    mutable std::atomic<bool> m_onFileFlag{false};           // m_onFile is set
     const I_WavInfo* m_info = nullptr;
     std::unique_ptr<C_WavDataBufferIterator> m_lastIterator;
 };
@@ -286,6 +306,11 @@ public:
     uint32_t UsableDataSize() const { return View().size; }
     // The samples as the kernels see them (borrowed: valid until the bytes change).
     S_SampleView SampleView() const { return View(); }
+    // The file the samples are still in (C_WavFile::OpenLeavingSamples), for a reader that takes
+    // them in pieces; null once they are held.
+    std::shared_ptr<const C_SamplesOnFile> SamplesOnFile() const { return m_buffer.OnFile(); }
+    // Leaves the samples in their file until something asks for the block (C_WavDataBuffer).
+    void LeaveSamplesOnFile(std::shared_ptr<const C_SamplesOnFile> onFile) { m_buffer.LeaveOnFile(std::move(onFile)); }
 
     platform::WindowHandle GetOwnerWindow() const { return m_ownerWindow; }
     void SetOwnerWindow(platform::WindowHandle owner) { m_ownerWindow = owner; }

@@ -537,6 +537,17 @@ int C_WavFile::OpenWithEvents(const char* path) {
     return 1;
 }
 
+int C_WavFile::OpenLeavingSamples(const char* path) {
+    if (m_borrowed) return OpenWithData(path, 0);  // a caller's sound is filled as always
+    if (!OpenWithEvents(path)) return 0;
+    if (m_formatTag != kTagPcm || m_sound->GetDataSize() == 0) return 1;
+    std::string why;
+    auto onFile = C_SamplesOnFile::Open(m_path, m_dataOffset, m_sound->GetDataSize(), &why);
+    if (!onFile) return Fail("Cannot open the wave file! " + why);
+    m_ownedSound->LeaveSamplesOnFile(std::move(onFile));
+    return 1;
+}
+
 int C_WavFile::StampFileInfo(const char* path) {
     m_path = m_tempFile ? m_tempFile->path() : std::string(path ? path : "");
     FILETIME created{}, accessed{}, written{};

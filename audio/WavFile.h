@@ -163,6 +163,10 @@ public:
     // regions, and the same refusals (a data chunk running past the end of the file among
     // them). ADPCM samples are decoded, since only that gives their size.
     int OpenWithEvents(const char* path);
+    // OpenWithData for a tool that writes the sound elsewhere and would rather not hold it: PCM
+    // samples stay in the file (C_SamplesOnFile) until something asks for the block; the file
+    // is held open till then. Other kinds are read as OpenWithData reads them.
+    int OpenLeavingSamples(const char* path);
     // Records the path actually read (the deciphered copy when there is one), its last-write
     // time and its size (-1 when it cannot be opened); answers the size.
     int StampFileInfo(const char* path);

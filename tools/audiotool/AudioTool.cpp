@@ -44,6 +44,22 @@ I_WavFile* OpenWithSamples(C_WavFileFormat& registry, const std::string& path, s
     return file;
 }
 
+// A plain WAVE file is opened with its samples left in the file: a writer that reads the sound
+// in pieces then reads them from there and the whole sound is never held; any other writer
+// reads the samples when it first asks for them. Other files open through the registry.
+I_WavFile* OpenForSaving(C_WavFileFormat& registry, const std::string& path, std::ostream& err) {
+    if (registry.DetectFormat(path.c_str()) == RT_WAV) {
+        auto* file = new C_WavFile;
+        try {
+            if (file->OpenLeavingSamples(path.c_str())) return file;
+        } catch (const C_WavFormatError&) {
+            // the registry's open below names the fault
+        }
+        file->Release();
+    }
+    return OpenWithSamples(registry, path, err);
+}
+
 void PrintChunks(I_WavData* sound, std::ostream& out) {
     void* p = nullptr;
     out << "chunks:";
@@ -110,7 +126,7 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
         return 1;
     }
     C_WavFileFormat registry;
-    FileRef ref{OpenWithSamples(registry, in, err)};
+    FileRef ref{OpenForSaving(registry, in, err)};
     if (!ref.file) return 1;
     try {
         if (!ref.file->GetWavData()->SaveAs(format, outPath.c_str())) {

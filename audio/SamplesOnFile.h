@@ -1,0 +1,47 @@
+// The samples of a plain PCM WAVE file left in the file until something needs them.
+//
+// A tool that opens a long sound only to write it in another format need not hold it: the
+// writers that read the sound in pieces read the pieces from here, and anything that asks for the
+// sample block gets the whole data chunk read into memory the first time (C_WavDataBuffer). The
+// file is opened once, when the sound is opened, and read by position, so a file renamed or
+// replaced meanwhile (a save over its own path) still gives the bytes it had; a file cut short
+// meanwhile throws C_SamplesOnFileError instead of handing out silence.
+//
+//   auto onFile = C_SamplesOnFile::Open(path, dataOffset, dataSize, &why);   // null and why
+//   onFile->Read(0, 4096, bytes);                                            // or throws
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Samples that were on file cannot be read back (the file shrank or the disk failed).
+class C_SamplesOnFileError : public std::runtime_error {
+public:
+    explicit C_SamplesOnFileError(const std::string& text) : std::runtime_error(text) {}
+};
+
+class C_SamplesOnFile {
+public:
+    // The `size` bytes at `offset` of the regular file at `path`; null with `why` when the file
+    // cannot be opened or is shorter than offset + size.
+    static std::shared_ptr<const C_SamplesOnFile> Open(const std::string& path, uint64_t offset, uint32_t size,
+                                                       std::string* why);
+    ~C_SamplesOnFile();
+    C_SamplesOnFile(const C_SamplesOnFile&) = delete;
+    C_SamplesOnFile& operator=(const C_SamplesOnFile&) = delete;
+
+    uint32_t Size() const { return m_size; }
+    // Bytes [from, from + n) of the data into `bytes`; throws C_SamplesOnFileError when they pass
+    // the data or cannot all be read.
+    void Read(uint64_t from, size_t n, uint8_t* bytes) const;
+
+private:
+    C_SamplesOnFile(int fd, std::string path, uint64_t offset, uint32_t size);
+
+    int m_fd;
+    std::string m_path;
+    uint64_t m_offset;
+    uint32_t m_size;
+};
