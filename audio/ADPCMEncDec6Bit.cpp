@@ -204,18 +204,23 @@ int C_ADPCMEncDec6Bit::EncodeSample(const S_StepTables& t, int sample, int& outC
 }
 
 // One stretch: a coder (the owner itself for the first, else one of its own from the start
-// state) going through the samples from `origin` on.
-class C_ADPCMEncDec6Bit::C_Part {
+// state) going through the samples from `origin` on. The parts of other threads touch nothing of
+// the owner's while they code (its log and marks are reached through pointers taken here), and
+// each part has cache lines of its own: the owner's state changes with every code of the first
+// part, and a line shared with it would be handed between processors at every sample.
+class alignas(64) C_ADPCMEncDec6Bit::C_Part {
 public:
     C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const WordReader& read, uint32_t origin,
            uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
-        : m_owner(owner),
-          m_coder(coder ? coder : &m_own),
+        : m_coder(coder ? coder : &m_own),
           m_read(read),
           m_at(origin),
           m_keepFrom(keepFrom),
           m_out(out),
-          m_firstCode(firstCode) {
+          m_firstCode(firstCode),
+          m_log(owner.m_codeLog.data()),
+          m_logSize(owner.m_codeLog.size()),
+          m_marks(owner.m_decodeMarks.data()) {
         if (!coder) m_own.Init(0, 0);
     }
     bool CodeTo(uint32_t at) {
@@ -229,10 +234,9 @@ public:
             if (m_at < m_keepFrom) continue;
             const uint32_t codeIndex = m_firstCode + m_at;
             m_out[codeIndex] = static_cast<uint8_t>(code & 63);
-            m_owner.LogStep(codeIndex, m_coder->m_stepIndex);
+            if (codeIndex < m_logSize) m_log[codeIndex] = static_cast<uint8_t>(m_coder->m_stepIndex);
             if ((codeIndex + 1) % kDecodeMarkEvery == 0)  // the state before the next code
-                m_owner.m_decodeMarks[(codeIndex + 1) / kDecodeMarkEvery] = {m_coder->m_predicted,
-                                                                             m_coder->m_stepIndex};
+                m_marks[(codeIndex + 1) / kDecodeMarkEvery] = {m_coder->m_predicted, m_coder->m_stepIndex};
         }
         return true;
     }
@@ -241,7 +245,6 @@ public:
 
 private:
     C_ADPCMEncDec6Bit m_own;
-    C_ADPCMEncDec6Bit& m_owner;
     C_ADPCMEncDec6Bit* m_coder;
     const S_StepTables& m_tables = StepTables();
     const WordReader& m_read;
@@ -250,6 +253,9 @@ private:
     uint32_t m_at, m_keepFrom;
     uint8_t* m_out;
     uint32_t m_firstCode;
+    uint8_t* m_log;        // the owner's code log (LogStep)
+    size_t m_logSize;
+    S_DecodeMark* m_marks;  // the owner's decode marks, one past each multiple of kDecodeMarkEvery
 };
 
 bool C_ADPCMEncDec6Bit::EncodeStretches(const WordReader& read, uint32_t sampleCount, uint8_t* out,

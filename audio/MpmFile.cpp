@@ -105,7 +105,7 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
     };
     // A mono sound left in its file is read from there, a piece at a time.
     if (std::shared_ptr<const C_SamplesOnFile> onFile = held->SamplesOnFile()) {
-        uint8_t probe = 0;
+        uint8_t probe = 0;  // Of sizes a view only over some block: this byte stands for the file's
         const S_SampleView shape = S_SampleView::Of(&probe, onFile->Size(), info->GetChannels(),
                                                     info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned());
         if (shape.HasUsableContainer() && shape.channels == 1) {
