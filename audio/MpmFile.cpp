@@ -105,9 +105,8 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
     };
     // A mono sound left in its file is read from there, a piece at a time.
     if (std::shared_ptr<const C_SamplesOnFile> onFile = held->SamplesOnFile()) {
-        uint8_t probe = 0;  // Of sizes a view only over some block: this byte stands for the file's
-        const S_SampleView shape = S_SampleView::Of(&probe, onFile->Size(), info->GetChannels(),
-                                                    info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned());
+        const S_SampleView shape = onFile->Shape(info->GetChannels(), info->GetBitsPerSample(),
+                                                 info->GetContainerBits(), info->IsSigned());
         if (shape.HasUsableContainer() && shape.channels == 1) {
             begin();
             const bool asStored = std::endian::native == std::endian::little && bits == 16 && isSigned &&
@@ -115,18 +114,14 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
             m_read = [onFile, shape, bits, isSigned, count, asStored](uint32_t first, uint32_t n, uint16_t* buffer) {
                 if (first >= count) return std::span<const uint16_t>();
                 n = std::min(n, count - first);
-                const uint32_t inside = first < shape.count ? std::min(n, shape.count - first) : 0;
                 if (asStored) {
+                    const uint32_t inside = first < shape.count ? std::min(n, shape.count - first) : 0;
                     onFile->Read(uint64_t{first} * 2, size_t{inside} * 2, reinterpret_cast<uint8_t*>(buffer));
                     std::fill(buffer + inside, buffer + n, uint16_t{0});
                     return std::span<const uint16_t>(buffer, n);
                 }
-                std::vector<uint8_t> raw(size_t{inside} * shape.sampleBytes);
-                onFile->Read(uint64_t{first} * shape.sampleBytes, raw.size(), raw.data());
-                const S_SampleView part = S_SampleView::Of(raw.data(), static_cast<uint32_t>(raw.size()), 1,
-                                                           shape.codec.bits, shape.codec.containerBits,
-                                                           shape.codec.isSigned);
-                return ConvertedWords(part, n, bits, isSigned, buffer);
+                std::vector<uint8_t> raw;
+                return ConvertedWords(onFile->ReadFrames(shape, first, n, raw), n, bits, isSigned, buffer);
             };
             return true;
         }

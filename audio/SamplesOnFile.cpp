@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/RegularFile.h"
@@ -36,4 +37,20 @@ void C_SamplesOnFile::Read(uint64_t from, size_t n, uint8_t* bytes) const {
         if (got == 0) throw C_SamplesOnFileError("the samples of " + m_path + " were cut short after it was opened");
         at += static_cast<size_t>(got);
     }
+}
+
+S_SampleView C_SamplesOnFile::Shape(uint16_t channels, uint16_t bits, uint16_t containerBits, int isSigned) const {
+    uint8_t stand = 0;  // Of counts the samples of a block it is given: this byte stands for the file's
+    S_SampleView shape = S_SampleView::Of(&stand, m_size, channels, bits, containerBits, isSigned);
+    shape.bytes = nullptr;
+    return shape;
+}
+
+S_SampleView C_SamplesOnFile::ReadFrames(const S_SampleView& shape, uint32_t first, uint32_t n,
+                                         std::vector<uint8_t>& raw) const {
+    const uint32_t inside = first < shape.count ? std::min(n, shape.count - first) : 0;
+    raw.resize(size_t{inside} * shape.FrameBytes());
+    Read(uint64_t{first} * shape.FrameBytes(), raw.size(), raw.data());
+    return S_SampleView::Of(raw.data(), static_cast<uint32_t>(raw.size()), shape.channels, shape.codec.bits,
+                            shape.codec.containerBits, shape.codec.isSigned);
 }

@@ -15,6 +15,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "audio/SampleProcessing.h"
 
 // Samples that were on file cannot be read back (the file shrank or the disk failed).
 class C_SamplesOnFileError : public std::runtime_error {
@@ -36,6 +39,12 @@ public:
     // Bytes [from, from + n) of the data into `bytes`; throws C_SamplesOnFileError when they pass
     // the data or cannot all be read.
     void Read(uint64_t from, size_t n, uint8_t* bytes) const;
+    // The data as a sound of this format sees it: the sample count and codec of a view, without
+    // bytes to read.
+    S_SampleView Shape(uint16_t channels, uint16_t bits, uint16_t containerBits, int isSigned) const;
+    // Sample frames [first, first + n) of the data shaped `shape` (fewer past its end), read into
+    // `raw` and viewed there; throws as Read.
+    S_SampleView ReadFrames(const S_SampleView& shape, uint32_t first, uint32_t n, std::vector<uint8_t>& raw) const;
 
 private:
     C_SamplesOnFile(int fd, std::string path, uint64_t offset, uint32_t size);

@@ -82,11 +82,16 @@ C_Mono12Blocks::C_Mono12Blocks(I_WavData* sound) {
         // The words Mono12Samples gives: a 12-bit unsigned sound's words as they are, any
         // other sound's converted.
         m_convert = !(info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned());
-        const S_SampleView view = held->SampleView();
+        // A sound left in its file is read from there, block by block.
+        m_onFile = held->SamplesOnFile();
+        const S_SampleView view = m_onFile ? m_onFile->Shape(1, info->GetBitsPerSample(), info->GetContainerBits(),
+                                                             info->IsSigned())
+                                           : held->SampleView();
         if (m_convert && (!view.HasUsableContainer() || info->GetSampleCount() > UINT32_MAX / 2)) return;
         // A format record claiming more samples than the block holds gets silence (0) after them.
         m_count = m_convert ? info->GetSampleCount() : std::min(info->GetDataSize(), view.size) / 2;
         m_sound = held;
+        m_shape = view;
         m_rate = info->GetSampleRate();
         m_block = std::make_unique_for_overwrite<uint16_t[]>(kBlockWords);
         m_ok = true;
@@ -111,13 +116,16 @@ std::span<const uint16_t> C_Mono12Blocks::Read(uint32_t first, uint32_t n, uint1
     n = std::min(n, m_count - first);
     if (!m_sound) return {m_whole.data() + first, n};
     auto* bytes = reinterpret_cast<uint8_t*>(words);
-    const S_SampleView view = m_sound->SampleView();
-    if (m_convert) {
-        const S_SampleView part = view.Slice(first, n);
+    if (m_onFile && !m_convert) {
+        m_onFile->Read(2 * uint64_t{first}, 2 * size_t{n}, bytes);
+    } else if (m_convert) {
+        std::vector<uint8_t> raw;
+        const S_SampleView part = m_onFile ? m_onFile->ReadFrames(m_shape, first, n, raw)
+                                           : m_sound->SampleView().Slice(first, n);
         ConvertSampleFormat(part, bytes, 2 * part.count, 12, 16, 0, nullptr);
         std::fill(words + part.count, words + n, uint16_t{0});
     } else {
-        std::memcpy(bytes, view.bytes + 2 * size_t{first}, 2 * size_t{n});
+        std::memcpy(bytes, m_sound->SampleView().bytes + 2 * size_t{first}, 2 * size_t{n});
     }
     // The blocks hold the file's little-endian words; the coders want them in host order.
     if constexpr (std::endian::native != std::endian::little)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/SamplesOnFile.h"
+
 class C_WavData;
 class I_WavData;
 
@@ -39,8 +41,8 @@ std::vector<uint16_t> SampleWords(I_WavData* sound);
 bool Mono12Samples(I_WavData* sound, std::vector<uint16_t>& samples, uint32_t& rate);
 
 // The words Mono12Samples gives, handed out block by block: a mono sound is converted one block
-// at a time, so no copy of the whole sound sits beside it; any other sound is converted and mixed
-// whole first.
+// at a time, so no copy of the whole sound sits beside it (one left in its file is read from
+// there a block at a time); any other sound is converted and mixed whole first.
 //
 //   stream_io::C_Mono12Blocks blocks(sound);
 //   if (!blocks.Ok()) return 0;
@@ -67,6 +69,8 @@ public:
 
 private:
     C_WavData* m_sound = nullptr;   // converted block by block; null for the whole-sound words
+    std::shared_ptr<const C_SamplesOnFile> m_onFile;  // where its samples are while left in their file
+    S_SampleView m_shape;           // and their format there
     bool m_convert = false;         // its words are converted (else copied as they are)
     std::vector<uint16_t> m_whole;  // the other sounds' words
     std::unique_ptr<uint16_t[]> m_block;

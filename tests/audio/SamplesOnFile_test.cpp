@@ -114,11 +114,11 @@ TEST(SamplesOnFile, EveryWriterGivesTheBytesOfASoundReadWhole) {
     for (size_t i = 0; i < eight.size(); ++i) eight[i] = static_cast<uint8_t>(128 + 100 * ((i / 40) % 2 ? 1 : -1) + i % 17);
     const std::string eightBit =
         Write(dir, "eight.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", eight).Build());
-    // 16-bit words ending loud, off a frame's end: the pad fades from there.
+    // 16-bit words ending loud, off a frame's end (the pad fades from there), longer than a block.
     const std::string loud =
-        Write(dir, "loud.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(4001))).Build());
+        Write(dir, "loud.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(40001))).Build());
     for (const std::string& input : {speech, eightBit, loud}) {
-        for (int id : {1, 3, 5, 8, 12, 16, 20, 21, 22, 30, 39, 40}) {
+        for (int id : {1, 3, 4, 5, 7, 8, 12, 14, 16, 20, 21, 22, 30, 39, 40}) {
             SCOPED_TRACE(input + " as id " + std::to_string(id));
             const std::string a = dir.file("whole" + std::to_string(id)), b = dir.file("left" + std::to_string(id));
             Opened whole(input, false), left(input, true);
