@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the WAV reader as a file: header and metadata load, sample load with
 // the ADPCM decoders, events from cue labels. Whatever loads is saved as PCM and must load again
-// with the same sample bytes.
+// with the same sample bytes. Opened with its samples left in the file, it opens exactly when it
+// loads whole, and gives the same events and sample bytes, in slices and whole.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/WavFile.h"
 
@@ -64,5 +66,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A format the reader cannot serve: the expected refusal.
     }
     file->Release();
+
+    C_WavFile* whole = new C_WavFile;
+    C_WavFile* left = new C_WavFile;
+    int wholeOk = -1, leftOk = -1;
+    try {
+        wholeOk = whole->OpenWithData(scratch.input.c_str(), 0);
+    } catch (const C_WavFormatError&) {
+    }
+    try {
+        leftOk = left->OpenLeavingSamples(scratch.input.c_str());
+    } catch (const C_WavFormatError&) {
+    }
+    Check(wholeOk == leftOk);
+    if (wholeOk == 1) {
+        auto* a = static_cast<C_WavData*>(whole->GetWavData());
+        auto* b = static_cast<C_WavData*>(left->GetWavData());
+        Check(a->GetDataSize() == b->GetDataSize());
+        Check(a->GetActionEventMgr()->GetEventList()->GetCount() == b->GetActionEventMgr()->GetEventList()->GetCount());
+        Check(a->GetSilenceRegionCount() == b->GetSilenceRegionCount());
+        const uint32_t n = a->UsableDataSize();
+        if (auto onFile = b->SamplesOnFile()) {
+            I_WavInfo* info = b->GetWavInfo();
+            const S_SampleView shape =
+                onFile->Shape(info->GetChannels(), info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned());
+            std::vector<uint8_t> raw;
+            const uint32_t step = 1 + static_cast<uint32_t>(size % 97);
+            for (uint32_t f = 0; f < shape.count; f += step) {
+                const S_SampleView part = onFile->ReadFrames(shape, f, step, raw);
+                Check(part.size == 0 || std::memcmp(part.bytes, a->GetSampleData() + size_t{f} * shape.FrameBytes(),
+                                                    part.size) == 0);
+            }
+        }
+        Check(b->UsableDataSize() == n);
+        Check(n == 0 || std::memcmp(b->GetSampleData(), a->GetSampleData(), n) == 0);
+    }
+    whole->Release();
+    left->Release();
     return 0;
 }
