@@ -14,7 +14,7 @@ constexpr uint32_t kGrid = 5;
 constexpr const char* kSource = "N434Md4File";
 // Audio segments coded side by side: about this many words a batch; a segment this long is coded
 // in stretches by its codec alone.
-constexpr uint64_t kBatchWords = 1u << 20;
+constexpr uint64_t kBatchWords = 1u << 19;
 constexpr uint32_t kCodedAlone = 1u << 18;
 }  // namespace
 
@@ -167,10 +167,12 @@ bool C_N434Md4File::WriteData() {
 
 C_N434Md4File::S_CodedSegment C_N434Md4File::CodeSegment(C_N434MD4EncDec& codec, const uint16_t* words,
                                                          uint32_t length, uint16_t before) {
-    // Room for the coder's bound, not cleared first: only the words it writes are ever touched.
+    // Room for the coder's bound, not cleared first: only the words it writes are ever touched;
+    // a batch of segments keeps only those.
+    const auto room = std::make_unique_for_overwrite<uint16_t[]>(4 * size_t{length});
     S_CodedSegment coded;
-    coded.words = std::make_unique_for_overwrite<uint16_t[]>(4 * size_t{length});
-    coded.count = codec.EncodeWithAnalysis(65, 15, length, words, coded.words.get(), 4 * length, 0, before, nullptr);
+    coded.count = codec.EncodeWithAnalysis(65, 15, length, words, room.get(), 4 * length, 0, before, nullptr);
+    coded.words.assign(room.get(), room.get() + coded.count);
     coded.frameStarts = codec.FrameStarts();
     coded.error = codec.LastError();
     return coded;
@@ -184,7 +186,7 @@ void C_N434Md4File::EncodeSegment(uint32_t first, uint32_t length, bool) {
 
 void C_N434Md4File::WriteSegment(uint32_t first, uint32_t length, const S_CodedSegment& coded, uint16_t lastWord) {
     const uint32_t count = coded.count;
-    const uint16_t* words = coded.words.get();
+    const uint16_t* words = coded.words.data();
     if (count == 0) {
         Fail("N434 coding failed at sample " + std::to_string(first) + ": " + coded.error);
         return;

@@ -44,7 +44,7 @@ private:
     // A segment's words as the chip codec coded them: `count` words (0 when it failed, with the
     // codec's reason) and where its frames start.
     struct S_CodedSegment {
-        std::unique_ptr<uint16_t[]> words;
+        std::vector<uint16_t> words;
         uint32_t count = 0;
         std::vector<uint32_t> frameStarts;
         std::string error;
