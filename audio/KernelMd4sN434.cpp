@@ -94,7 +94,6 @@ struct QuarterTapCoder {
 constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, RunTrials<S_Md4sPredict, true>};
 constexpr QuarterTapCoder kN434Coder = {15, 32766, false, RunTrials<S_N434Predict, false>};
 
-
 struct QuarterTapFrame {
     int stepIndex = 0;
     int tap1 = 0;
@@ -206,6 +205,9 @@ int QuarterTapKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int c
     sk.Drop();
     return flags | kKernelFrame;
 }
+
+static_assert(kQueue <= QuarterTapKernel::kMaxQueued && kOrder == std::size(QuarterTapKernel::Mark{}.errors) &&
+              kOrder + 1 == std::size(QuarterTapKernel::Mark{}.previous));
 
 QuarterTapKernel::Mark QuarterTapKernel::StateMark() const {
     const KernelSkeleton& sk = m_state->skeleton;
