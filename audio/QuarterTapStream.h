@@ -122,12 +122,13 @@ public:
 
     // Hands the kernel chunks until every frame that starts before `at` is coded (at the
     // stream's end: every frame), giving each to onFrame(const S_Frame&) in turn; false, at once,
-    // when onFrame answers false.
+    // when onFrame answers false. No frame that starts at or after `at` comes out before.
     template <class OnFrame>
     bool CodeTo(uint32_t at, OnFrame&& onFrame) {
         const uint32_t count = m_samples.Count();
         if (at >= count) at = UINT32_MAX;
         bool going = true;
+        // One kernel call codes at most one frame.
         auto call = [&](int length, const int32_t* chunk) {
             S_Frame frame;
             frame.codes = m_codes;
@@ -142,17 +143,19 @@ public:
             return flags;
         };
         while (going && m_next < at) {
-            const int length = m_ended ? 0 : QuarterTapFrameLength(m_layout, m_samples, m_handed, m_handed == 0);
-            if (length > 0) {
-                const int32_t* chunk = m_samples.InsideAt(m_handed);
+            if (!m_ended && m_offered == 0) {
+                m_offered = QuarterTapFrameLength(m_layout, m_samples, m_handed, m_handed == 0);
+                m_ended = m_offered == 0;
+            }
+            if (m_offered > 0) {
                 // A full buffer codes its oldest chunk first; the chunk goes in on a later call.
-                while (!(call(length, chunk) & kKernelAccepted) && going) {
+                if (call(m_offered, m_samples.InsideAt(m_handed)) & kKernelAccepted) {
+                    m_handed += static_cast<uint32_t>(m_offered);
+                    m_offered = 0;
                 }
-                m_handed += static_cast<uint32_t>(length);
                 continue;
             }
             // No frame starts further on: the kernel gives out what it holds.
-            m_ended = true;
             if (!(call(0, nullptr) & kKernelFrame)) m_next = UINT32_MAX;
         }
         return going;
@@ -163,9 +166,10 @@ public:
         QuarterTapKernel::Mark kernel;
         uint32_t handed = 0;
         uint32_t next = 0;
+        int offered = 0;
         bool operator==(const S_Mark&) const = default;
     };
-    S_Mark StateMark() const { return {m_kernel.StateMark(), m_handed, m_next}; }
+    S_Mark StateMark() const { return {m_kernel.StateMark(), m_handed, m_next, m_offered}; }
 
 private:
     const S_QuarterTapLayout& m_layout;
@@ -173,6 +177,7 @@ private:
     C_QuarterTapSamples m_samples;
     uint32_t m_handed;  // samples handed to the kernel
     uint32_t m_next;    // where the next frame to come out starts
+    int m_offered = 0;  // the length of the chunk at m_handed, while the kernel has not taken it
     bool m_ended = false;
     int16_t m_codes[kWnmdpcmMaxChunk] = {};
 };
