@@ -63,8 +63,9 @@ struct S_N434Sink {
         // A long frame predicts its second sample from its own first one, a short frame from the
         // previous frame's last output.
         const int s2 = f.length > shortLength ? Expand8(static_cast<uint8_t>(f.codes[0])) >> 8 : previousHigh;
-        if (!N434CheckFrame(f.codes, f.length, f.tap1, f.tap2, kN434Steps[f.stepIndex], s2, &previousHigh))
-            return !keep;
+        // A frame not kept (a part's lead-in) places the later ones whatever its check says.
+        const bool passed = N434CheckFrame(f.codes, f.length, f.tap1, f.tap2, kN434Steps[f.stepIndex], s2, &previousHigh);
+        if (!passed && keep) return false;
         if (keep) Write(f);
         Skip(f.length);
         if (agent) agent->Step(static_cast<uint64_t>(f.length));
