@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "audio/KernelCommon.h"
+#include "audio/KernelTapLanes.h"
 #include "audio/SpeechKernels.h"
 
 namespace {
@@ -100,6 +101,14 @@ int FirstThresholdAtLeast(float error, const int32_t* thresholds, int size) {
     return size - 1;
 }
 
+// The largest error of every quarter-tap pair over samples 2 ... 64 of the span, the pairs side
+// by side (in the order c1 = pair / 15 - 7, c2 = pair % 15 - 7).
+constexpr int kChooserLanes = 8;
+constexpr int kChooserPairSlots = kernel_detail::TapPairSlots<7, kChooserLanes>();
+__attribute__((target_clones("avx2", "default"))) void ChooserTapErrors(const float* x, float* errors) {
+    kernel_detail::LargestTapErrorsIn<7, kChooserLanes>(x + 1, kChooserSpan - 1, x[1], x[0], 4.0f, errors);
+}
+
 // Both choosers: the best quarter-tap pair over the span, then the spread of the step indexes
 // that its errors need in four groups.
 int ChooseFrameLength(const int32_t* samples, int count, const int32_t* thresholds, int k, int shortLength) {
@@ -107,18 +116,13 @@ int ChooseFrameLength(const int32_t* samples, int count, const int32_t* threshol
     for (int i = 0; i < kChooserSpan && i < count; ++i) x[i] = static_cast<float>(samples[i]);
     auto error = [&](int c1, int c2, int i) { return std::fabs(x[i] - (c1 * x[i - 1] + c2 * x[i - 2]) / 4.0f); };
 
-    float best = 1e30f;
-    int b1 = 0, b2 = 0;
-    for (int c1 = -7; c1 <= 7; ++c1)
-        for (int c2 = -7; c2 <= 7; ++c2) {
-            float worst = 0.0f;
-            for (int i = 2; i < kChooserSpan && worst < best; ++i) worst = std::max(worst, error(c1, c2, i));
-            if (worst < best) {
-                best = worst;
-                b1 = c1;
-                b2 = c2;
-            }
-        }
+    // The first pair with the smallest largest error.
+    float errors[kChooserPairSlots];
+    ChooserTapErrors(x, errors);
+    int best = 0;
+    for (int pair = 1; pair < 15 * 15; ++pair)
+        if (errors[pair] < errors[best]) best = pair;
+    const int b1 = best / 15 - 7, b2 = best % 15 - 7;
 
     int hi = 0, lo = 1 << 30;
     for (int g = 0; g < 4; ++g) {

@@ -96,6 +96,7 @@ public:
     void Drop();
 
     const PendingChunk& Oldest() const { return m_queue.front(); }
+    const PendingChunk& Queue(int i) const { return m_queue[static_cast<size_t>(i)]; }
     // The oldest chunk's samples start here.
     const float* ChunkSamples() const { return m_buffer.data() + kKernelHistory; }
     const float* Buffer() const { return m_buffer.data(); }

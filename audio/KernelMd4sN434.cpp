@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "audio/KernelCommon.h"
 #include "audio/KernelTapLanes.h"
@@ -92,13 +94,6 @@ struct QuarterTapCoder {
 constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, RunTrials<S_Md4sPredict, true>};
 constexpr QuarterTapCoder kN434Coder = {15, 32766, false, RunTrials<S_N434Predict, false>};
 
-struct QuarterTapState {
-    KernelSkeleton skeleton;
-    int previousHigh = 0;  // high byte of the previous frame's last output
-};
-QuarterTapState g_md4s;
-QuarterTapState g_n434;
-
 struct QuarterTapFrame {
     int stepIndex = 0;
     int tap1 = 0;
@@ -108,14 +103,13 @@ struct QuarterTapFrame {
 
 // Trial codes the frame with every tap pair, the steps around the one the taps' errors suggest
 // and each code range, and keeps the first trial in that order with the smallest cost.
-QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int n, int16_t* codes,
+QuarterTapFrame CodeFrame(KernelSkeleton& sk, int& previousHigh, const QuarterTapCoder& coder, int n, int16_t* codes,
                           const int32_t* thresholds, const int32_t* steps) {
-    KernelSkeleton& sk = st.skeleton;
     const float* x = sk.ChunkSamples();
     const uint8_t firstByte = Compand8(static_cast<int>(x[0]));
     const int first = Expand8(firstByte);
     const int s1 = first >> 8;
-    const int s2 = n > coder.shortLength ? s1 : st.previousHigh;
+    const int s2 = n > coder.shortLength ? s1 : previousHigh;
 
     float tapError[kPairSlots];
     LargestTapErrors(x, n, static_cast<float>(first), static_cast<float>(s2 * 256), tapError);
@@ -162,11 +156,11 @@ QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int
     // Without a finished trial the frame codes zeros and the filter keeps its state.
     QuarterTapFrame frame;
     frame.stepIndex = center;
-    st.previousHigh = s1;
+    previousHigh = s1;
     if (winner.trial < count) {
         const S_TapLaneTrial& t = trials[winner.trial];
         frame = {t.index, t.c1, t.c2, static_cast<int>(winner.trial % static_cast<size_t>(ranges))};
-        st.previousHigh = winner.lastHigh;
+        previousHigh = winner.lastHigh;
         sk.Filter().SetHistory(winner.err, winner.out);
     }
     codes[0] = firstByte;
@@ -176,47 +170,81 @@ QuarterTapFrame CodeFrame(QuarterTapState& st, const QuarterTapCoder& coder, int
 
 }  // namespace
 
-void Md4sInit() {
-    g_md4s.skeleton.Init(kCapacity, kQueue, kOrder, 0.9f, 0.5f);
-    g_md4s.previousHigh = 0;
+struct QuarterTapKernel::State {
+    const QuarterTapCoder& coder;
+    KernelSkeleton skeleton;
+    int previousHigh = 0;  // high byte of the previous frame's last output
+};
+
+QuarterTapKernel::QuarterTapKernel(E_Chip chip)
+    : m_state(std::make_unique<State>(State{chip == E_Chip::Md4s ? kMd4sCoder : kN434Coder, {}, 0})) {
+    Init();
 }
 
-int Md4sAnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
-                     const int32_t* thresholds, const int32_t* steps, int* tapA, int* tapB, int* zeroCodeSign) {
-    KernelSkeleton& sk = g_md4s.skeleton;
+QuarterTapKernel::~QuarterTapKernel() = default;
+
+void QuarterTapKernel::Init() {
+    m_state->skeleton.Init(kCapacity, kQueue, kOrder, 0.9f, 0.5f);
+    m_state->previousHigh = 0;
+}
+
+int QuarterTapKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                              const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2,
+                              int* zeroCodeSign) {
+    KernelSkeleton& sk = m_state->skeleton;
     const int flags = sk.Append(chunkLength, chunk);
     if (!sk.Ready(chunkLength > 0, false)) return flags;
     sk.Analyse(0);
     const int n = sk.Oldest().length;
-    const QuarterTapFrame f = CodeFrame(g_md4s, kMd4sCoder, n, codes, thresholds, steps);
-    *stepIndex = f.stepIndex;
-    *length = n;
-    *tapA = f.tap1;
-    *tapB = f.tap2;
-    *zeroCodeSign = f.zeroCodeSign;
-    sk.Drop();
-    return flags | kKernelFrame;
-}
-
-void N434Md4InitAnalysis() {
-    g_n434.skeleton.Init(kCapacity, kQueue, kOrder, 0.9f, 0.5f);
-    g_n434.previousHigh = 0;
-}
-
-int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
-                        const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2) {
-    KernelSkeleton& sk = g_n434.skeleton;
-    const int flags = sk.Append(chunkLength, chunk);
-    if (!sk.Ready(chunkLength > 0, false)) return flags;
-    sk.Analyse(0);
-    const int n = sk.Oldest().length;
-    const QuarterTapFrame f = CodeFrame(g_n434, kN434Coder, n, codes, thresholds, steps);
+    const QuarterTapFrame f = CodeFrame(sk, m_state->previousHigh, m_state->coder, n, codes, thresholds, steps);
     *stepIndex = f.stepIndex;
     *length = n;
     *tap1 = f.tap1;
     *tap2 = f.tap2;
+    if (zeroCodeSign) *zeroCodeSign = f.zeroCodeSign;
     sk.Drop();
     return flags | kKernelFrame;
+}
+
+static_assert(kQueue <= QuarterTapKernel::kMaxQueued && kOrder == std::size(QuarterTapKernel::Mark{}.errors) &&
+              kOrder + 1 == std::size(QuarterTapKernel::Mark{}.previous));
+
+QuarterTapKernel::Mark QuarterTapKernel::StateMark() const {
+    const KernelSkeleton& sk = m_state->skeleton;
+    Mark m;
+    m.previousHigh = m_state->previousHigh;
+    m.fill = sk.Fill();
+    m.queued = sk.Queued();
+    for (int i = 0; i < sk.Queued(); ++i) m.lengths[i] = sk.Queue(i).length;
+    std::copy(sk.FilterState().ErrorHistory(), sk.FilterState().ErrorHistory() + kOrder, m.errors);
+    std::copy(sk.FilterState().OutputHistory(), sk.FilterState().OutputHistory() + kOrder, m.outputs);
+    std::copy(sk.PreviousCoefficients(), sk.PreviousCoefficients() + kOrder + 1, m.previous);
+    std::copy(sk.Buffer(), sk.Buffer() + kKernelHistory, m.history);
+    return m;
+}
+
+bool QuarterTapKernel::Mark::operator==(const Mark& other) const {
+    // Bit for bit: a -0 where the other has +0 counts as a difference.
+    return std::memcmp(this, &other, sizeof(Mark)) == 0;
+}
+
+namespace {
+QuarterTapKernel g_md4s(QuarterTapKernel::E_Chip::Md4s);
+QuarterTapKernel g_n434(QuarterTapKernel::E_Chip::N434);
+}  // namespace
+
+void Md4sInit() { g_md4s.Init(); }
+
+int Md4sAnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                     const int32_t* thresholds, const int32_t* steps, int* tapA, int* tapB, int* zeroCodeSign) {
+    return g_md4s.Analyse(stepIndex, length, codes, chunkLength, chunk, thresholds, steps, tapA, tapB, zeroCodeSign);
+}
+
+void N434Md4InitAnalysis() { g_n434.Init(); }
+
+int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                        const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2) {
+    return g_n434.Analyse(stepIndex, length, codes, chunkLength, chunk, thresholds, steps, tap1, tap2, nullptr);
 }
 
 bool Md4sN434WideLanes(bool use) { return g_wideLanes.Choose(use); }

@@ -6,6 +6,7 @@
 
 #include "audio/BamConverter.h"
 #include "audio/Companding.h"
+#include "audio/QuarterTapStream.h"
 #include "audio/SpeechKernels.h"
 #include "common/LeBytes.h"
 #include "common/ProgressCallback.h"
@@ -17,7 +18,6 @@ constexpr int kLongCodeBytes = 32, kShortCodeBytes = 8;
 constexpr uint8_t kZeroIsPlus = 0x20, kLongFlag = 0x40, kEventFlag = 0x80;
 constexpr int kDomain = 16;  // samples inside: (sample - 2048) x 16
 
-int ToInside(uint16_t sample) { return (std::min<int>(sample, 4095) - 2048) * kDomain; }
 uint16_t ToOutside(int v) { return static_cast<uint16_t>(std::clamp(v / kDomain + 2048, 0, 4095)); }
 
 }  // namespace
@@ -43,6 +43,58 @@ uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const
     return EncodeFrom(longLength, shortLength, n, held, out, capacity, progress);
 }
 
+namespace {
+
+const S_QuarterTapLayout kLayout = {QuarterTapKernel::E_Chip::Md4s, kShort, kLong, true, false, kMd4sThresholds, kMd4sSteps,
+                                    Md4sChooseFrameLength};
+
+// Where the frames go: each at its place in `out` (the first one carrying the event record), as
+// far as `capacity` reaches; the stream's size is counted on past it.
+struct S_Md4sSink {
+    uint8_t* out = nullptr;
+    uint64_t capacity = 0;
+    bool withEvents = false;
+    const std::vector<uint8_t>* record = nullptr;
+    C_ProgressCallbackAgent* agent = nullptr;
+    uint64_t size = 0;
+    uint32_t longFrames = 0, shortFrames = 0;
+
+    uint32_t FrameBytes(int length) const {
+        const bool first = longFrames + shortFrames == 0;
+        return 3 + (first && withEvents ? static_cast<uint32_t>(record->size()) : 0) +
+               (length > kShort ? kLongCodeBytes : kShortCodeBytes);
+    }
+    void Skip(int length) {
+        size += FrameBytes(length);
+        (length > kShort ? longFrames : shortFrames)++;
+    }
+    bool Put(const C_QuarterTapStream::S_Frame& f, bool keep) {
+        if (keep && size + FrameBytes(f.length) <= capacity) Write(f, out + size);
+        Skip(f.length);
+        if (agent) agent->Step(static_cast<uint64_t>(f.length));
+        return true;
+    }
+    int32_t StateMark() const { return 0; }
+    void Reserve(const S_Md4sSink&) const {}
+
+    void Write(const C_QuarterTapStream::S_Frame& f, uint8_t* at) const {
+        const bool isLong = f.length > kShort;
+        const bool events = longFrames + shortFrames == 0 && withEvents;
+        *at++ = static_cast<uint8_t>(((f.stepIndex + 1) & 31) | (f.zeroCodeSign ? kZeroIsPlus : 0) |
+                                     (isLong ? kLongFlag : 0) | (events ? kEventFlag : 0));
+        *at++ = static_cast<uint8_t>((f.tap1 + 8) | ((f.tap2 + 8) << 4));
+        *at++ = static_cast<uint8_t>(f.codes[0]);
+        if (events) at = std::copy(record->begin(), record->end(), at);
+        // Code i (from 1) in the low nibble of byte (i - 1) / 2 when i is odd, else the high one;
+        // the nibbles past the frame's codes stay 0.
+        auto nibble = [&](int i) { return i < f.length ? static_cast<uint8_t>((f.codes[i] + 8) & 15) : uint8_t{0}; };
+        const int codeBytes = isLong ? kLongCodeBytes : kShortCodeBytes;
+        for (int j = 0; j < codeBytes; ++j) *at++ = static_cast<uint8_t>(nibble(2 * j + 1) | nibble(2 * j + 2) << 4);
+    }
+};
+
+}  // namespace
+
 uint32_t C_MD4SEncDec::EncodeFrom(int longLength, int shortLength, uint32_t n, const SampleReader& read, uint8_t* out,
                                   uint32_t capacity, I_ProgressCallback* progress) {
     m_longWritten = m_shortWritten = 0;
@@ -51,94 +103,38 @@ uint32_t C_MD4SEncDec::EncodeFrom(int longLength, int shortLength, uint32_t n, c
     if (!out || capacity < uint64_t{3} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
-    // The samples a window at a time, as the reader gives them (where they lie, or read into
-    // `room`); the windows move forwards only.
-    constexpr uint32_t kWindow = 1u << 16;
-    std::vector<uint16_t> room;
-    std::span<const uint16_t> window;
-    uint32_t windowFirst = 0;
-    auto sampleAt = [&](uint32_t at) {
-        if (at < windowFirst || at - windowFirst >= window.size()) {
-            room.resize(std::min(kWindow, n - at));
-            window = read(at, static_cast<uint32_t>(room.size()), room.data());
-            windowFirst = at;
-        }
-        return window[at - windowFirst];
-    };
-    // The coder's own values of the samples from `at`, a frame's reach at a time (the kernel
-    // copies each chunk it takes).
-    std::vector<int32_t> inside(kLong);
-    auto insideAt = [&](uint32_t at) {
-        const uint32_t k = std::min<uint32_t>(n - at, kLong);
-        for (uint32_t i = 0; i < k; ++i) inside[i] = ToInside(sampleAt(at + i));
-        return inside.data();
-    };
 
-    // The frames go straight into `out`; a stream that outgrows it is counted on and refused.
-    uint64_t size = 0;
+    // The event record the first frame carries, when there is one.
+    std::vector<uint8_t> record;
+    if (m_eventOn && m_events) m_events->WriteRecordToBuffer(m_eventValue, record, m_eventRecord);
+    S_Md4sSink sink{out, capacity, m_eventOn, &record};
+    // A long sound is coded in stretches side by side (QuarterTapStream.h), else in one run.
+    const unsigned stretches = StretchCount(n, kQuarterTapLeastStretch, kQuarterTapMostStretches);
+    const bool inStretches = stretches > 1 && CodeQuarterTapStretches(kLayout, read, n, stretches, sink);
+    if (!inStretches) {
+        sink = S_Md4sSink{out, capacity, m_eventOn, &record, &agent};
+        T_QuarterTapPart<S_Md4sSink> run(kLayout, read, n, 0, 0, sink);
+        run.CodeTo(n);
+        sink = run.SinkState();
+    }
+    m_longWritten = sink.longFrames;
+    m_shortWritten = sink.shortFrames;
+
+    // The samples no frame covers go as a raw block.
+    uint64_t size = sink.size;
     auto put = [&](uint8_t b) {
         if (size < capacity) out[size] = b;
         ++size;
     };
-    bool firstFrame = true;
-    int16_t codes[kWnmdpcmMaxChunk];
-    std::vector<uint8_t> record;
-    auto writeFrame = [&](int step, int length, int tapA, int tapB, int zeroSign) {
-        const bool isLong = length > kShort;
-        const bool withEvents = firstFrame && m_eventOn;
-        put(static_cast<uint8_t>(((step + 1) & 31) | (zeroSign ? kZeroIsPlus : 0) | (isLong ? kLongFlag : 0) |
-                                 (withEvents ? kEventFlag : 0)));
-        put(static_cast<uint8_t>((tapA + 8) | ((tapB + 8) << 4)));
-        put(static_cast<uint8_t>(codes[0]));
-        if (withEvents && m_events) {
-            record.clear();
-            m_events->WriteRecordToBuffer(m_eventValue, record, m_eventRecord);
-            for (uint8_t b : record) put(b);
-        }
-        // Code i (from 1) in the low nibble of byte (i - 1) / 2 when i is odd, else the high one;
-        // the nibbles past the frame's codes stay 0.
-        auto nibble = [&](int i) { return i < length ? static_cast<uint8_t>((codes[i] + 8) & 15) : uint8_t{0}; };
-        const int codeBytes = isLong ? kLongCodeBytes : kShortCodeBytes;
-        for (int j = 0; j < codeBytes; ++j) put(static_cast<uint8_t>(nibble(2 * j + 1) | nibble(2 * j + 2) << 4));
-        (isLong ? m_longWritten : m_shortWritten)++;
-        firstFrame = false;
-        agent.Step(static_cast<uint64_t>(length));
-    };
-    auto call = [&](int length, const int32_t* chunk) {
-        int step = 0, got = 0, tapA = 0, tapB = 0, zeroSign = 0;
-        const int flags = Md4sAnalyseFrame(&step, &got, codes, length, chunk, kMd4sThresholds, kMd4sSteps, &tapA,
-                                           &tapB, &zeroSign);
-        if (flags & kKernelFrame) writeFrame(step, got, tapA, tapB, zeroSign);
-        return flags;
-    };
-
-    Md4sInit();
-    uint32_t handed = 0;
-    if (n >= static_cast<uint32_t>(longLength)) {
-        for (bool first = true; n - handed >= static_cast<uint32_t>(shortLength); first = false) {
-            const uint32_t left = n - handed;
-            const int32_t* chunk = insideAt(handed);
-            int length = shortLength;
-            if (first)
-                length = longLength;
-            else if (left >= static_cast<uint32_t>(longLength))
-                length = Md4sChooseFrameLength(chunk, static_cast<int>(std::min<uint32_t>(left, kLong)));
-            // A full buffer codes its oldest chunk first; the chunk goes in on a later call.
-            while (!(call(length, chunk) & kKernelAccepted)) {
-            }
-            handed += static_cast<uint32_t>(length);
-        }
-        // Drain the kernel, however many frames it still holds.
-        while (call(0, nullptr) & kKernelFrame) {
-        }
-    }
-    const uint32_t covered = m_longWritten * static_cast<uint32_t>(longLength) + m_shortWritten * static_cast<uint32_t>(shortLength);
+    const uint32_t covered = m_longWritten * static_cast<uint32_t>(kLong) + m_shortWritten * static_cast<uint32_t>(kShort);
     if (covered < n) {
+        C_QuarterTapSamples samples(read, n);
         put(kRawBlock);
-        put(Compand8(ToInside(sampleAt(covered))));
+        put(Compand8(QuarterTapInside(samples.At(covered))));
         put(static_cast<uint8_t>(n - covered - 1));
-        for (uint32_t i = covered + 1; i < n; ++i) put(Compand8(ToInside(sampleAt(i))));
+        for (uint32_t i = covered + 1; i < n; ++i) put(Compand8(QuarterTapInside(samples.At(i))));
     }
+    if (inStretches) agent.Step(covered);
     agent.Finish(0);
     if (size > capacity) return 0;
     return static_cast<uint32_t>(size);

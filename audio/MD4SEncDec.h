@@ -40,7 +40,9 @@ public:
     // are not the layout's 65 and 17.
     uint32_t Encode(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples, uint8_t* out,
                     uint32_t capacity, int fillMode, int initialPredicted, I_ProgressCallback* progress) override;
-    // Encode with the samples read a window at a time (the run need not be held whole).
+    // Encode with the samples read a window at a time (the run need not be held whole). A long
+    // run is coded in stretches side by side, the bytes those of one run: `read` is then called
+    // from several threads at once.
     uint32_t EncodeFrom(int longLength, int shortLength, uint32_t sampleCount, const SampleReader& read, uint8_t* out,
                         uint32_t capacity, I_ProgressCallback* progress);
     // Reads an MD4S stream back into 12-bit words (at most outCapacity); stops at a byte that

@@ -66,10 +66,14 @@ void C_MD4SFile::WriteRawValues(const std::vector<uint16_t>& values, int event) 
 
 void C_MD4SFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     if (count == 0) return;
-    // The run's words a window at a time, where they lie or read from the sound.
-    std::vector<uint16_t> padded;
-    const C_MDPCMEncDec::SampleReader run = [&](uint32_t at, uint32_t n, uint16_t*) {
-        return std::span<const uint16_t>(RunAt(first + at, n, padded), n);
+    // The run's words a window at a time, where they lie or read from the sound into the
+    // caller's room (the coder reads from several threads at once).
+    const C_MDPCMEncDec::SampleReader run = [&](uint32_t at, uint32_t n, uint16_t* room) {
+        std::vector<uint16_t> padded;  // untouched where the words lie in place
+        const uint16_t* words = RunAt(first + at, n, padded);
+        if (words != padded.data()) return std::span<const uint16_t>(words, n);
+        std::copy(words, words + n, room);
+        return std::span<const uint16_t>(room, n);
     };
     C_MD4SEncDec codec(8, &m_bam);
     codec.SetEndByte(kEndByte);

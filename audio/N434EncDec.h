@@ -33,7 +33,8 @@ public:
     uint32_t CountSamples(int, int, const uint8_t*, uint32_t) override { return 0; }
     // Codes the samples (12-bit words) into `out`; answers the words written, 0 when capacity is
     // below 4 x sampleCount (nothing written) or when a frame fails the chip's range check
-    // (LastError says which; the words stay unwritten).
+    // (LastError says which; the words stay unwritten). A long sound is coded in stretches side
+    // by side, the words those of one run.
     virtual uint32_t EncodeWithAnalysis(int longLength, int shortLength, uint32_t sampleCount, const uint16_t* samples,
                                         uint16_t* out, uint32_t capacity, int fillMode, int initialPredicted,
                                         I_ProgressCallback* progress);

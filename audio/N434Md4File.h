@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/CommandWordFile.h"
@@ -40,6 +41,20 @@ protected:
     void WriteEvent(int event);
 
 private:
+    // A segment's words as the chip codec coded them: `count` words (0 when it failed, with the
+    // codec's reason) and where its frames start.
+    struct S_CodedSegment {
+        std::vector<uint16_t> words;
+        uint32_t count = 0;
+        std::vector<uint32_t> frameStarts;
+        std::string error;
+    };
+    // `before`: the word written before the segment.
+    static S_CodedSegment CodeSegment(C_N434MD4EncDec& codec, const uint16_t* words, uint32_t length, uint16_t before);
+    // Writes a coded segment of the chip's words [first, first + length), with the events that
+    // fall in it; `lastWord` is the segment's last word.
+    void WriteSegment(uint32_t first, uint32_t length, const S_CodedSegment& coded, uint16_t lastWord);
+
     // Keeps the chip's words [from, to) at hand (`to` cut at m_chipSize): those before `from` are
     // let go, the missing ones read from the sound.
     void HoldChip(uint32_t from, uint32_t to);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "audio/Companding.h"
 
@@ -165,6 +166,45 @@ int Md4sAnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLengt
 void N434Md4InitAnalysis();
 int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
                         const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2);
+// One MD4S or N434 kernel with its own state, for coders that run stretches of one stream side
+// by side; Md4sInit / Md4sAnalyseFrame and N434Md4InitAnalysis / N434Md4AnalyseFrame work on
+// process-wide ones of these.
+class QuarterTapKernel {
+public:
+    enum class E_Chip { Md4s, N434 };
+    static constexpr int kMaxQueued = 10;
+    // What of the state decides how the rest of an input is coded, besides that input: the high
+    // byte a short frame starts from, the weighting filter's history, the last good LPC, the
+    // buffered history and the chunks queued. Two kernels standing at the same place of one
+    // input with equal marks code the rest of it alike.
+    struct Mark {
+        int32_t previousHigh = 0;
+        int32_t fill = 0;
+        int32_t queued = 0;
+        int32_t lengths[kMaxQueued] = {};
+        float errors[10] = {};
+        float outputs[10] = {};
+        float previous[11] = {};
+        float history[kKernelHistory] = {};
+        bool operator==(const Mark& other) const;
+    };
+
+    explicit QuarterTapKernel(E_Chip chip);
+    ~QuarterTapKernel();
+    QuarterTapKernel(const QuarterTapKernel&) = delete;
+    QuarterTapKernel& operator=(const QuarterTapKernel&) = delete;
+
+    void Init();
+    // As Md4sAnalyseFrame (the N434 kernel leaves zeroCodeSign as it is; it may be null).
+    int Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                const int32_t* thresholds, const int32_t* steps, int* tap1, int* tap2, int* zeroCodeSign);
+    Mark StateMark() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // Decodes a frame again with its taps and step: false when a prediction d = tap1*s1 + tap2*s2
 // leaves -1022 ... 1023 (the chip's range). lastHigh, when given, receives the high byte of the
 // frame's last output (the next short frame's s2).

@@ -10,6 +10,7 @@
 
 #include "FakePinSource.h"
 #include "GoldenHash.h"
+#include "OneProcessor.h"
 #include "SoundBuilder.h"
 #include "audio/Companding.h"
 #include "audio/MD4SFile.h"
@@ -370,4 +371,44 @@ TEST(MD4SFile, ItemsOfTheByteStream) {
         EXPECT_EQ(back->GetWavData()->GetWavInfo()->GetSampleCount(), 500u);
         EXPECT_EQ(s.entries, 1u);
     }
+}
+
+// Long sounds are coded side by side where there are processors for it (the N434 files' segments
+// at once, a long run in stretches): the files are those one processor writes.
+TEST(CommandWordFile, SpeechFilesOfOneProcessorAndOfAll) {
+    // Tones of differing lengths and pitches between silences, events in some of them, and a long
+    // swelling tone with a stretch of full-scale noise in it.
+    std::vector<uint16_t> s;
+    std::vector<uint32_t> events;
+    for (uint32_t k = 0; k < 60; ++k) {
+        const std::vector<uint16_t> t = Tone(900 + 131 * k, 7 * k);
+        if (k % 7 == 3) events.push_back(static_cast<uint32_t>(s.size()) + 400);
+        s.insert(s.end(), t.begin(), t.end());
+        s.insert(s.end(), 700, 2048);
+    }
+    uint32_t noise = 99;
+    for (uint32_t i = 0; i < 300'000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const bool loud = i >= 150'000 && i < 160'000;
+        s.push_back(loud ? static_cast<uint16_t>(noise >> 20)
+                         : static_cast<uint16_t>(2048 + std::lround((350 + 250 * std::sin(i * 0.0011)) *
+                                                                    std::sin(i * (0.05 + 0.02 * std::sin(i * 1e-4))))));
+    }
+    SoundRef sound(ChipSound(s, 16000));
+    for (uint32_t at : events) sound->GetActionEventMgr()->AddEventBySamplePos(2, at, nullptr, 1);
+
+    TempDir dir;
+    auto both = [&](auto save) {
+        std::vector<uint8_t> one;
+        {
+            testing_support::OneProcessor pin;
+            EXPECT_TRUE(pin.Pinned());
+            one = save("one").file;
+        }
+        EXPECT_GT(one.size(), 100'000u);
+        EXPECT_EQ(save("all").file, one);
+    };
+    both([&](const std::string& name) { return Save<C_N434Md4File>(sound.get(), dir.file(name + ".w74d")); });
+    both([&](const std::string& name) { return Save<C_N434NM4File>(sound.get(), dir.file(name + ".w74n")); });
+    both([&](const std::string& name) { return Save<C_MD4SFile>(sound.get(), dir.file(name + ".md4s")); });
 }

@@ -372,6 +372,61 @@ TEST(KernelCoders, Md4sSoundsLongerThanAReadWindowAreGolden) {
     EXPECT_EQ(read, held);
 }
 
+// Long MD4S and N434 encodes run in stretches side by side where there are processors for them:
+// the bytes, frame counts and frame starts are those of one run. Speech with a long pure tone in
+// it (stretches start there), digital silence (the analysis keeps its last good predictor) and
+// full-scale noise; the MD4S frames leave a raw tail.
+TEST(KernelCoders, Md4sAndN434StretchesGiveTheBytesOfOneRun) {
+    const std::vector<uint16_t> speech = LoadSpeech12("speech1_16k.wav");
+    ASSERT_FALSE(speech.empty());
+    std::vector<uint16_t> samples(280'011);
+    uint32_t noise = 5;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        samples[i] = speech[i % speech.size()];
+        if (i >= 60'000 && i < 160'000) samples[i] = static_cast<uint16_t>(2048 + std::lround(1500 * std::sin(i * 0.13)));
+        if (i >= 170'000 && i < 190'000) samples[i] = 2048;
+        if (i >= 200'000 && i < 215'000) samples[i] = static_cast<uint16_t>(noise >> 20);
+    }
+    const uint32_t n = static_cast<uint32_t>(samples.size());
+    struct S_Coded {
+        std::vector<uint8_t> md4s;
+        uint32_t longFrames = 0, shortFrames = 0;
+        std::vector<uint16_t> n434;
+        std::vector<uint32_t> n434Starts;
+    };
+    auto code = [&] {
+        S_Coded c;
+        C_MD4SEncDec md4s;
+        c.md4s.resize(md4s.GetEncodedSizeBound(65, 17, n, 0, 0));
+        c.md4s.resize(md4s.Encode(65, 17, n, samples.data(), c.md4s.data(), static_cast<uint32_t>(c.md4s.size()), 0,
+                                  2048, nullptr));
+        c.longFrames = md4s.LongFramesWritten();
+        c.shortFrames = md4s.ShortFramesWritten();
+        C_N434MD4EncDec n434;
+        c.n434.resize(n434.GetEncodedSizeBound(65, 15, n, 0, 0));
+        c.n434.resize(n434.EncodeWithAnalysis(65, 15, n, samples.data(), c.n434.data(),
+                                              static_cast<uint32_t>(c.n434.size()), 0, 2048, nullptr));
+        c.n434Starts = n434.FrameStarts();
+        return c;
+    };
+    S_Coded one;
+    {
+        testing_support::OneProcessor pin;
+        ASSERT_TRUE(pin.Pinned());
+        one = code();
+    }
+    ASSERT_GT(one.md4s.size(), 0u);
+    ASSERT_GT(one.n434.size(), 0u);
+    EXPECT_GT(one.longFrames * 65 + one.shortFrames * 17, n - 17);
+    const S_Coded all = code();
+    EXPECT_EQ(all.md4s, one.md4s);
+    EXPECT_EQ(all.longFrames, one.longFrames);
+    EXPECT_EQ(all.shortFrames, one.shortFrames);
+    EXPECT_EQ(all.n434, one.n434);
+    EXPECT_EQ(all.n434Starts, one.n434Starts);
+}
+
 TEST(KernelCoders, RefuseFramesBeyondTheKernelBuffer) {
     C_WNMDPCMEncDec codec(9);
     std::vector<uint16_t> samples(1000, 2048);

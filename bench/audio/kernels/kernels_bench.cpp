@@ -81,8 +81,7 @@ void SetRate(benchmark::State& state, size_t samples) {
         benchmark::Counter(static_cast<double>(samples) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void EncodeMd4s(benchmark::State& state) {
-    const std::vector<uint16_t> in = FiveSeconds();
+void Md4sOn(benchmark::State& state, const std::vector<uint16_t>& in) {
     C_MD4SEncDec codec;
     const auto n = static_cast<uint32_t>(in.size());
     std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
@@ -91,8 +90,7 @@ void EncodeMd4s(benchmark::State& state) {
     SetRate(state, in.size());
 }
 
-void EncodeN434(benchmark::State& state) {
-    const std::vector<uint16_t> in = FiveSeconds();
+void N434On(benchmark::State& state, const std::vector<uint16_t>& in) {
     C_N434MD4EncDec codec;
     const auto n = static_cast<uint32_t>(in.size());
     std::vector<uint16_t> out(codec.GetEncodedSizeBound(65, 15, n, 0, 0));
@@ -101,6 +99,9 @@ void EncodeN434(benchmark::State& state) {
             codec.EncodeWithAnalysis(65, 15, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
     SetRate(state, in.size());
 }
+
+void EncodeMd4s(benchmark::State& state) { Md4sOn(state, FiveSeconds()); }
+void EncodeN434(benchmark::State& state) { N434On(state, FiveSeconds()); }
 
 // The two with 128-bit vectors, as on processors without 256-bit ones.
 void EncodeMd4sNarrow(benchmark::State& state) {
@@ -114,6 +115,11 @@ void EncodeN434Narrow(benchmark::State& state) {
     EncodeN434(state);
     Md4sN434WideLanes(true);
 }
+
+// The whole minute: long enough to be coded in stretches side by side on every processor (the
+// five-second rows above code in one run on one).
+void EncodeMd4sMinute(benchmark::State& state) { Md4sOn(state, OneMinute()); }
+void EncodeN434Minute(benchmark::State& state) { N434On(state, OneMinute()); }
 
 template <class Codec>
 void EncodeFreeFrame(benchmark::State& state) {
@@ -144,6 +150,8 @@ BENCHMARK(EncodeMd4s)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeN434)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeMd4sNarrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeN434Narrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeMd4sMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EncodeN434Minute)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(EncodeFreeFrame, C_MdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeFreeFrame, C_WNMdpcmCodecFreeFrameSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(EncodeMdpcm, C_MDPCMEncDec)->Unit(benchmark::kMillisecond);
