@@ -140,12 +140,15 @@ int C_SrcFile::Save(const char* path) {
     // The header holds the rate in 16 bits: a faster sound cannot be described.
     if (rate == 0 || rate > 0xFFFF || channels == 0) return 0;
     S_SampleView view;
+    std::shared_ptr<const C_SamplesOnFile> onFile;  // a sound left in its file is read from there
     uint32_t size = 0;
     if (convert && held) {
         // The size ConvertFormat would give the converted sound, and the positions it converts.
         const uint64_t whole = (uint64_t{info->GetSampleCount()} * 16 * channels + 1) / 8;
         if (whole > UINT32_MAX) return 0;
-        view = held->SampleView();
+        onFile = held->SamplesOnFile();
+        view = onFile ? onFile->Shape(channels, info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned())
+                      : held->SampleView();
         if (!view.HasUsableContainer()) return 0;
         size = static_cast<uint32_t>(whole);
     } else {
@@ -165,14 +168,15 @@ int C_SrcFile::Save(const char* path) {
     // scrambled (for the enhanced form) on the way.
     const uint32_t frameBytes = 2u * channels;
     const uint32_t blockFrames = std::max<uint32_t>(1, kWriteBlockBytes / frameBytes);
-    std::vector<uint8_t> block(size_t{blockFrames} * frameBytes);
+    std::vector<uint8_t> block(size_t{blockFrames} * frameBytes), raw;
     for (uint32_t at = 0; ok && at < size;) {
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(block.size()), size - at);
         if (bytes) {
             std::memcpy(block.data(), bytes + at, n);
         } else {
             // Positions past the sound's block (a format record claiming more) are silence.
-            const S_SampleView part = view.Slice(at / frameBytes, (n + frameBytes - 1) / frameBytes);
+            const uint32_t first = at / frameBytes, frames = (n + frameBytes - 1) / frameBytes;
+            const S_SampleView part = onFile ? onFile->ReadFrames(view, first, frames, raw) : view.Slice(first, frames);
             const size_t done = size_t{part.count} * frameBytes;
             ConvertSampleFormat(part, block.data(), static_cast<uint32_t>(std::min<size_t>(done, n)), 12, 16, 0,
                                 nullptr);

@@ -117,8 +117,16 @@ TEST(SamplesOnFile, EveryWriterGivesTheBytesOfASoundReadWhole) {
     // 16-bit words ending loud, off a frame's end (the pad fades from there), longer than a block.
     const std::string loud =
         Write(dir, "loud.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(40001))).Build());
-    for (const std::string& input : {speech, eightBit, loud}) {
-        for (int id : {1, 3, 4, 5, 7, 8, 12, 14, 16, 20, 21, 22, 30, 39, 40}) {
+    // Stereo, over several of the large blocks the source-file writers go through.
+    const std::string wide =
+        Write(dir, "wide.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(Ramp(2 * 150001))).Build());
+    const std::vector<int> every = {1, 3, 4, 5, 7, 8, 12, 13, 14, 16, 20, 21, 22, 30, 39, 40};
+    const struct {
+        std::string input;
+        std::vector<int> ids;
+    } cases[] = {{speech, every}, {eightBit, every}, {loud, every}, {wide, {1, 13}}};
+    for (const auto& [input, ids] : cases) {
+        for (int id : ids) {
             SCOPED_TRACE(input + " as id " + std::to_string(id));
             const std::string a = dir.file("whole" + std::to_string(id)), b = dir.file("left" + std::to_string(id));
             Opened whole(input, false), left(input, true);
