@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "audio/SpeechKernels.h"
@@ -118,6 +119,23 @@ private:
     std::array<float, kMaxOrder + 1> m_current{}, m_previous{};
     WeightingFilter m_filter;
 };
+
+// Fills the skeleton's share of a kernel's state mark (Mark::fill, queued, errors, outputs,
+// previous, history): what is buffered and queued, the weighting filter's histories and the LPC
+// an analysis falls back on, for a kernel of the mark's order.
+template <class Mark>
+void MarkSkeleton(const KernelSkeleton& sk, Mark& m) {
+    constexpr size_t order = std::extent_v<decltype(Mark::errors)>;
+    static_assert(std::extent_v<decltype(Mark::outputs)> == order &&
+                  std::extent_v<decltype(Mark::previous)> == order + 1 &&
+                  std::extent_v<decltype(Mark::history)> == kKernelHistory);
+    m.fill = sk.Fill();
+    m.queued = sk.Queued();
+    std::copy_n(sk.FilterState().ErrorHistory(), order, m.errors);
+    std::copy_n(sk.FilterState().OutputHistory(), order, m.outputs);
+    std::copy_n(sk.PreviousCoefficients(), order + 1, m.previous);
+    std::copy_n(sk.Buffer(), kKernelHistory, m.history);
+}
 
 // Answers the value clamped to lo ... hi.
 inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }

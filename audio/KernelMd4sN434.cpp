@@ -213,13 +213,8 @@ QuarterTapKernel::Mark QuarterTapKernel::StateMark() const {
     const KernelSkeleton& sk = m_state->skeleton;
     Mark m;
     m.previousHigh = m_state->previousHigh;
-    m.fill = sk.Fill();
-    m.queued = sk.Queued();
+    MarkSkeleton(sk, m);
     for (int i = 0; i < sk.Queued(); ++i) m.lengths[i] = sk.Queue(i).length;
-    std::copy(sk.FilterState().ErrorHistory(), sk.FilterState().ErrorHistory() + kOrder, m.errors);
-    std::copy(sk.FilterState().OutputHistory(), sk.FilterState().OutputHistory() + kOrder, m.outputs);
-    std::copy(sk.PreviousCoefficients(), sk.PreviousCoefficients() + kOrder + 1, m.previous);
-    std::copy(sk.Buffer(), sk.Buffer() + kKernelHistory, m.history);
     return m;
 }
 

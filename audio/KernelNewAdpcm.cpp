@@ -531,17 +531,14 @@ int NewAdpcmKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chu
     return flags;
 }
 
+static_assert(kOrder == std::size(NewAdpcmKernel::Mark{}.errors));
+
 NewAdpcmKernel::Mark NewAdpcmKernel::StateMark() const {
     const KernelSkeleton& sk = m_state->skeleton;
     Mark m;
     m.predicted = m_state->predicted;
     m.stepIndex = m_state->stepIndex;
-    m.fill = sk.Fill();
-    m.queued = sk.Queued();
-    std::copy(sk.FilterState().ErrorHistory(), sk.FilterState().ErrorHistory() + kOrder, m.errors);
-    std::copy(sk.FilterState().OutputHistory(), sk.FilterState().OutputHistory() + kOrder, m.outputs);
-    std::copy(sk.PreviousCoefficients(), sk.PreviousCoefficients() + kOrder + 1, m.previous);
-    std::copy(sk.Buffer(), sk.Buffer() + kKernelHistory, m.history);
+    MarkSkeleton(sk, m);
     return m;
 }
 
