@@ -5,11 +5,12 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libmcpp-dev libsoxr-dev
-  qt6-base-dev libqscintilla2-qt6-dev
+  qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
   bison flex sox espeak-ng
   ffmpeg
   libavcodec-dev
   xvfb x11-utils
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -49,7 +48,7 @@ bool IsWax(const QString& path) { return QFileInfo(path).suffix().toUpper() == Q
 
 void SilentPlayer::Play(const QString& path) {
     LogToHost(log_, PLUGIN_LEVEL_WARNING,
-              QStringLiteral("Cannot play [%1]: this build has no sound output.").arg(path), kPaneOutput);
+              QStringLiteral("Cannot play [%1]: no sound output is set up.").arg(path), kPaneOutput);
 }
 
 PreviewService::PreviewService(Options options) : options_(std::move(options)), silent_(options_.log) {
@@ -58,9 +57,11 @@ PreviewService::PreviewService(Options options) : options_(std::move(options)), 
     if (!tempFolder_.isEmpty()) ClearFolder(tempFolder_);
     const int repeat = 1;
     playWorker_.SetRepeat(&repeat);
+    // The worker rests 100 ms between rounds, but a queued play or a stop wakes it at once: a
+    // click sounds without waiting out the rest, and stopping the worker never waits for it.
     playWorker_.SetBody([this] {
         RunPlayQueueOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)wake_.try_acquire_for(std::chrono::milliseconds(kRestMs));
     });
 }
 
@@ -162,6 +163,7 @@ int32_t PreviewService::PlaySample(const QString& title, const QStringList& dirs
             for (const PreviewRecord& record : prepared_)
                 if (record.source == source) {
                     queue_.push_back(record);
+                    wake_.release();
                     return 1;
                 }
         }
@@ -173,6 +175,7 @@ int32_t PreviewService::PlaySample(const QString& title, const QStringList& dirs
         PreviewRecord record{source, preview, {}, 0};
         queue_.push_back(record);
         prepared_.push_back(record);
+        wake_.release();
     }
     return 1;
 }
@@ -233,7 +236,10 @@ void PreviewService::RunPreparePreviews(const PreparationSnapshot& snapshot, con
     }
 }
 
-void PreviewService::StartPlayWorker() { playWorker_.Start(); }
+void PreviewService::StartPlayWorker() {
+    wake_.release();  // a running worker is stopped first: it must not finish its rest
+    playWorker_.Start();
+}
 
 void PreviewService::StartPreparation(PreparationSnapshot snapshot) {
     prepareWorker_.Stop();
@@ -245,6 +251,7 @@ void PreviewService::StartPreparation(PreparationSnapshot snapshot) {
 void PreviewService::StopPreparation() { prepareWorker_.Stop(); }
 
 void PreviewService::StopWorkers() {
+    wake_.release();
     playWorker_.Stop();
     prepareWorker_.Stop();
 }

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 namespace wavetable {
@@ -38,7 +39,7 @@ public:
     virtual void StopAll() = 0;
 };
 
-// The player of a build without sound output: every play is a warning line.
+// The player when no other is given (command-line uses and tests): every play is a warning line.
 class SilentPlayer : public PreviewPlayer {
 public:
     explicit SilentPlayer(HostLogSink* log) : log_(log) {}
@@ -109,6 +110,7 @@ public:
 
 private:
     static constexpr int kLockMs = 100;
+    static constexpr int kRestMs = 100;  // the play worker's rest between rounds
     QString MakePreview(const QString& source);
     bool Lock(std::unique_lock<std::timed_mutex>& lock);
 
@@ -120,6 +122,9 @@ private:
     std::vector<PreviewRecord> queue_;
     std::vector<PreviewRecord> prepared_;
     PreparationSnapshot snapshot_;
+    // Wakes the resting play worker (a play was queued, or the worker is to stop); extra wakes
+    // only cost an empty round.
+    std::counting_semaphore<> wake_{0};
     CManageThread playWorker_;
     CManageThread prepareWorker_;
     SilentPlayer silent_;

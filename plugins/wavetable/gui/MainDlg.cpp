@@ -114,8 +114,9 @@ bool CMainDlg::OnInitDialog() {
     // `decrypt` and Cipher.ini are installed beside the programs, one folder above the plug-in.
     const QString programs = QFileInfo(QFileInfo(modulePath_).path()).path();
     SetCipherKeyFolder(programs.toStdString());
+    player_ = std::make_unique<AudioPreviewPlayer>(log_);
     previews_ = std::make_unique<PreviewService>(
-        PreviewService::Options{QString(), programs + QStringLiteral("/decrypt"), log_, nullptr});
+        PreviewService::Options{QString(), programs + QStringLiteral("/decrypt"), log_, player_.get()});
     tree_->SetPlayWorkerStarter([this] { previews_->StartPlayWorker(); });
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);

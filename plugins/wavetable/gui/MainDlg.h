@@ -19,6 +19,7 @@
 #include "plugins/wavetable/PageDispatch.h"
 #include "plugins/wavetable/PageLayout.h"
 #include "plugins/wavetable/PageMessages.h"
+#include "plugins/wavetable/AudioPreviewPlayer.h"
 #include "plugins/wavetable/PreviewService.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/WaveTableDb.h"
@@ -179,6 +180,7 @@ private:
     void ImportIntoEditor(const QString* path);
     void ExportFromEditor(const QString* path);
 
+    std::unique_ptr<AudioPreviewPlayer> player_;  // outlives the previews that play through it
     std::unique_ptr<PreviewService> previews_;
     QString modulePath_;
     std::string layoutFile_;

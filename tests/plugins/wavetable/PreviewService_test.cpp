@@ -220,6 +220,6 @@ TEST(SilentPlayer, EveryPlayIsAWarningLine) {
     player.Play("/tmp/x/PlayFile000.wav");
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0].text,
-              "[MIDI Wave Table] Cannot play [/tmp/x/PlayFile000.wav]: this build has no sound output.");
+              "[MIDI Wave Table] Cannot play [/tmp/x/PlayFile000.wav]: no sound output is set up.");
     EXPECT_EQ(sink.lines[0].level, 48);
 }
