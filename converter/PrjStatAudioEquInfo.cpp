@@ -23,8 +23,10 @@ int C_PrjStatAudioEquInfoList::InsertBetween(I_PrjStatAudioEquInfo* item, int lo
 C_PrjStatAudioEquInfo* C_PrjStatAudioEquInfoList::FindOrCreateWithKey(const char* name, const char* key,
                                                                       const char* file, int32_t line) {
     if (!name) return nullptr;
-    C_PrjStatAudioEquInfo* record = FindByName(name);
-    if (!record || !NamesEqual(record->GetKey(), key)) {
+    // Any record of the pair is the one, not only the first of the name: a name may carry
+    // several keys, and a pair met again must not make a second equal record.
+    C_PrjStatAudioEquInfo* record = FindByNameAndKey(name, key ? key : "");
+    if (!record) {
         record = new C_PrjStatAudioEquInfo(name, GetContext());
         record->SetKey(key);
         Add(record);

@@ -29,6 +29,9 @@ TEST_F(AudioEquListTest, FindOrCreateWithKeyMakesOneRecordPerNameAndKey) {
     C_PrjStatAudioEquInfo* blank = list_.FindOrCreateWithKey("Other", nullptr, nullptr, 0);
     EXPECT_STREQ(blank->GetKey(), "");
     EXPECT_EQ(list_.FindOrCreateWithKey(nullptr, "K", nullptr, 0), nullptr);
+    // A pair behind the first record of its name is found again, not made twice.
+    EXPECT_EQ(list_.FindOrCreateWithKey("EQ", "k2", nullptr, 0), second);
+    EXPECT_EQ(list_.FindOrCreateWithKey("other", nullptr, nullptr, 0), blank);
     EXPECT_EQ(Keys(list_), "Eq=K1|Eq=K2|Other=");
     EXPECT_EQ(prjstat_dump::Places(first->GetSrcFileLineList()), "a.equ:1 a.equ:2");
 
