@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int kMethodMipsFirst = 2;
+// The methods that write pin levels as they are (1, and 3 alike): they keep the source's events
+// as one list and mark a run with pin events by event 255. A method value of no known kind
+// (one a hand-edited settings file holds) takes neither road.
+bool WritesLevelsDirectly(int method) { return method == 1 || method == 3; }
 constexpr int kPinEventBase = 253;        // 253 - pin
 constexpr int kMarkerEvent = 255;         // any pin event was generated / multipin bytes (255 - i)
 constexpr int kEndEvent = 254;
@@ -109,7 +113,7 @@ int C_VXLFileConverter::BuildEvents(I_WavData* source, C_VXLCtrlCurveAgent* agen
     if (from && from->GetEventList()) {
         I_CUList<I_ActionEvent>* list = from->GetEventList();
         const int method = pinMap->GetVXLConvertMethod();
-        if (method == 1 || method == 3) {
+        if (WritesLevelsDirectly(method)) {
             if (!to->AppendEvents(list)) return 1;
         } else {
             for (int i = 0; i < list->GetCount(); ++i) {
@@ -188,7 +192,7 @@ int C_VXLFileConverter::GeneratePwmEvents(C_WavData* output, C_VXLCtrlCurveAgent
     }
 
     if (events->GetEventList()->GetCount() != eventsBefore) {
-        if (!mipsFirst) {
+        if (WritesLevelsDirectly(method)) {
             if (!events->AddEventBySamplePos(kMarkerEvent, 0, "", 0)) return 1;
         } else if (combined != 0) {
             uint64_t rest = combined;

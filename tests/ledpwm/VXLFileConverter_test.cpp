@@ -14,6 +14,7 @@
 #include "WizardInfoBuilder.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
+#include "common/CUIniFile.h"
 #include "ledpwm/SldFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "ledpwm/WizardInfo.h"
@@ -219,6 +220,32 @@ TEST_F(PwmEvents, DirectMethodAddsMarkerAndEndEvent) {
     EXPECT_TRUE(Has(events, {253, 0, 100}));
     EXPECT_TRUE(Has(events, {255, 0, 0}));
     EXPECT_TRUE(Has(events, {254, kSamples - 1, 0}));
+}
+
+// The marker 255 belongs to methods 1 and 3; a method of no known kind read from a settings
+// file is kept as it stands and writes the pin events without the marker.
+TEST_F(PwmEvents, MarkerOnlyForTheDirectMethods) {
+    const struct {
+        const char* method;
+        int stored;
+        bool marker;
+    } cases[] = {{"1", 1, true}, {"3", 3, true}, {"0", 0, false}, {"4", 4, false}, {"-1", -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        C_CUIniFile ini;
+        ini.LoadText(std::string("[VexilonPinMapInfo]\nVXLConvertMethod=") + c.method + "\n");
+        ASSERT_EQ(pins.LoadFromIni(&ini), 1);
+        EXPECT_EQ(pins.GetVXLConvertMethod(), c.stored);
+        ASSERT_EQ(agent.Reset(0), 0);
+        output.GetActionEventMgr()->ClearEvents();
+        Convertible(0, 255);
+        ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 100, false), nullptr);
+        ASSERT_EQ(Generate(), 0);
+        const std::vector<Event> events = EventsOf(output);
+        EXPECT_TRUE(Has(events, {253, 0, 100}));
+        EXPECT_EQ(Has(events, {255, 0, 0}), c.marker);
+        EXPECT_EQ(events.size(), c.marker ? 2u : 1u);
+    }
 }
 
 TEST_F(PwmEvents, EndEventReusesAPinEventOnTheLastSample) {
