@@ -27,11 +27,13 @@ C_CommandWordFile::C_CommandWordFile(const char* tag, int codecValue) : C_MpmFil
 }
 
 std::optional<uint16_t> C_CommandWordFile::EventCodeWord(uint8_t code, E_WordSet set) {
-    const uint16_t low = set == E_WordSet::W374 ? 0x0100 : 0x0000;
-    if (code < kEventTable.size()) return static_cast<uint16_t>(low | kEventTable[code]);
+    // Codes 0-35 take the bare pair in W374 words and 0x0100 with it in N434 words; 255 takes the
+    // other page of each set, so no code shares its word with another.
+    const bool w374 = set == E_WordSet::W374;
+    if (code < kEventTable.size()) return static_cast<uint16_t>((w374 ? 0x0000 : 0x0100) | kEventTable[code]);
     if (code >= 218 && code <= 253) return static_cast<uint16_t>(0x0200 | kEventTable[253 - code]);
     if (code == 254) return uint16_t{0x0300};
-    if (code == 255) return low;
+    if (code == 255) return static_cast<uint16_t>(w374 ? 0x0100 : 0x0000);
     return std::nullopt;
 }
 

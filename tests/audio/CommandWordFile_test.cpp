@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,22 @@ TEST(CommandWordFile, EventCodeWords) {
         uint8_t code;
         int w374, n434;  // -1: no word
     } cases[] = {
-        {0, 0x0100, 0x0000}, {1, 0x0101, 0x0001}, {5, 0x0120, 0x0020},  {35, 0x0170, 0x0070},
+        {0, 0x0000, 0x0100}, {1, 0x0001, 0x0101}, {5, 0x0020, 0x0120},  {35, 0x0070, 0x0170},
         {36, -1, -1},        {100, -1, -1},       {217, -1, -1},        {218, 0x0270, 0x0270},
         {252, 0x0201, 0x0201}, {253, 0x0200, 0x0200}, {254, 0x0300, 0x0300}, {255, 0x0100, 0x0000},
     };
+    // Within a set, no two codes share a word (255 stays apart from code 0).
+    for (const S set : {S::W374, S::N434}) {
+        std::set<uint16_t> words;
+        int count = 0;
+        for (int code = 0; code < 256; ++code) {
+            if (const auto w = C_CommandWordFile::EventCodeWord(static_cast<uint8_t>(code), set)) {
+                words.insert(*w);
+                ++count;
+            }
+        }
+        EXPECT_EQ(words.size(), static_cast<size_t>(count));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.code});
         const auto w = C_CommandWordFile::EventCodeWord(c.code, S::W374);
