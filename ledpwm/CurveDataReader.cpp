@@ -54,6 +54,8 @@ struct S_Record {
     bool Has(uint64_t offset, uint64_t width) const { return offset + width <= length; }
     uint8_t U8(uint32_t o) const { return Has(o, 1) ? p[o] : 0; }
     uint16_t U16(uint32_t o) const { return Has(o, 2) ? le::Get16(p + o) : 0; }
+    // A u16 of which only the low byte may lie inside the record: the byte past the end reads 0.
+    uint16_t U16Cut(uint32_t o) const { return Has(o, 2) ? le::Get16(p + o) : U8(o); }
     uint32_t U32(uint32_t o) const { return Has(o, 4) ? le::Get32(p + o) : 0; }
 };
 
@@ -344,14 +346,16 @@ int C_VXLCtrlCurveAgent::Reader::ReadFlash(const S_Unit& u) {
     const uint32_t L = rec.length;
     uint16_t freqInt = rec.U16(12), freqFrac = 0;
     uint8_t digits = 0;
-    // A field that starts inside the record but ends after it is not present.
+    // Each group of fields is there once its first byte is: a record of 18 bytes has the
+    // fraction's low byte at 17, one of 21 replaces both frequency fields. Bytes past the record
+    // are never read; they count as 0.
     if (L >= 18) {
-        freqFrac = rec.U16(17);
+        freqFrac = rec.U16Cut(17);
         digits = rec.U8(19);
     }
     if (L >= 21) {
-        if (rec.Has(20, 2)) freqInt = rec.U16(20);
-        if (rec.Has(22, 2)) freqFrac = rec.U16(22);
+        freqInt = rec.U16Cut(20);
+        freqFrac = rec.U16Cut(22);
     }
     const bool inverted = L >= 25 && rec.U8(24);
     const uint32_t phase = L >= 29 ? ScalePhase(rec.U32(25), m_scale) : 0;

@@ -163,7 +163,7 @@ TEST_F(AgentFixture, FlashFrequencyFieldsFollowTheRecordLength) {
                                   w.U8(50);
                                   w.U8(255);
                                   w.U8(0);
-                                  w.U16(0x1FF);  // 17 fraction: reaches past L, so not present
+                                  w.U16(0x1FF);  // 17 fraction: its low byte lies inside L, 0x01 past it
                               }), 18);
     const Bytes len25 = Short(2, 0, 79, Body([](LeWriter& w) {
                                   w.U8(0);
@@ -178,7 +178,11 @@ TEST_F(AgentFixture, FlashFrequencyFieldsFollowTheRecordLength) {
                                   w.U8(0);  // 24 inverted
                               }));
     ASSERT_EQ(Parse(Wiod({}, {{1, {len18}}, {2, {len25}}})), 0);
-    EXPECT_EQ(Levels(1), expected);
+    // Length 18: the fraction is the byte at 17 (no digits: 1000 + 255 Hz, a period of 6
+    // samples, 3 on), not 0 (1000 Hz) and not 0x1FF (1511 Hz, 5 samples).
+    std::vector<uint16_t> cut = expected;
+    for (uint32_t i = 0; i < 80; ++i) cut[i] = i % 6 < 3 ? 255 : 0;
+    EXPECT_EQ(Levels(1), cut);
     EXPECT_EQ(Levels(2), expected);
     EXPECT_NE(expected, Span(0, 0, 0));
 }
