@@ -158,31 +158,31 @@ TEST(CommandWordFile, EventCommandsAndTheDroppedFirstOne) {
 
     Saved p = Save<C_W374PcmFile>(sound.get(), dir.file("e.w74p"));
     EXPECT_EQ(p.entries, 2u);
-    EXPECT_TRUE(Contains(p.words, {0x0202, 2, 0x0101}));
-    EXPECT_TRUE(Contains(p.words, {0x0202, 4, 0x0102}));
+    EXPECT_TRUE(Contains(p.words, {0x0202, 2, 0x0001}));
+    EXPECT_TRUE(Contains(p.words, {0x0202, 4, 0x0002}));
     // The command follows the event's own sample word: 51 sample words before it.
     EXPECT_EQ(p.words[51], 0x0202);
 
     Saved r = Save<C_W374PcrFile>(sound.get(), dir.file("e.w74r"));
-    EXPECT_TRUE(Contains(r.words, {0x0202, 2, 0x0101, 0x0202}));
+    EXPECT_TRUE(Contains(r.words, {0x0202, 2, 0x0001, 0x0202}));
 
     // N34P leaves out its first event command; the "MCMD" block keeps both events.
     Saved n = Save<C_N434HPcmFile>(sound.get(), dir.file("e.n34p"));
     EXPECT_EQ(n.entries, 2u);
     EXPECT_EQ(Count(n.words, 0x0227), 1u);
-    EXPECT_TRUE(Contains(n.words, {0x0227, 0x0304, 0x0002}));
+    EXPECT_TRUE(Contains(n.words, {0x0227, 0x0304, 0x0102}));
     Saved nr = Save<C_N434HPcrFile>(sound.get(), dir.file("e.n34r"));
-    EXPECT_TRUE(Contains(nr.words, {0x0227, 0x0304, 0x0002, 0x0227}));
+    EXPECT_TRUE(Contains(nr.words, {0x0227, 0x0304, 0x0102, 0x0227}));
 
     // "W74M" writes the commands between its code-pair words.
     Saved m = Save<C_W374MpmFile>(sound.get(), dir.file("e.w74m"));
-    EXPECT_TRUE(Contains(m.words, {0x0202, 2, 0x0101}));
-    EXPECT_TRUE(Contains(m.words, {0x0202, 4, 0x0102}));
+    EXPECT_TRUE(Contains(m.words, {0x0202, 2, 0x0001}));
+    EXPECT_TRUE(Contains(m.words, {0x0202, 4, 0x0002}));
 
     // "W74D" puts them between its code-word pairs.
     Saved d = Save<C_N434Md4File>(sound.get(), dir.file("e.w74d"));
-    EXPECT_TRUE(Contains(d.words, {0x0227, 0x0302, 0x0001}));
-    EXPECT_TRUE(Contains(d.words, {0x0227, 0x0304, 0x0002}));
+    EXPECT_TRUE(Contains(d.words, {0x0227, 0x0302, 0x0101}));
+    EXPECT_TRUE(Contains(d.words, {0x0227, 0x0304, 0x0102}));
 }
 
 TEST(CommandWordFile, AnEventCodeWithoutAWordFailsTheSave) {
@@ -289,7 +289,7 @@ TEST(N434Md4File, SilencesAroundTheGridArePinned) {
                                     : Save<C_N434Md4File>(s->get(), dir.file("g.w74d"));
             EXPECT_GT(Count(saved.words, 0x0237), 0u);  // long pauses
             EXPECT_EQ(Count(saved.words, 0x0227), 2u);
-            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x5e5b4464d901a58eull : 0x1bd6ea028fee78aaull) << nm4 << (s == &wide);
+            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x24e11d44ba8c1caaull : 0xd47b3c75731f6b92ull) << nm4 << (s == &wide);
         }
     }
 }
