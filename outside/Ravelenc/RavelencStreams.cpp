@@ -6,15 +6,20 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "PcmPackCodec.h"
+#include "TransformDecoder.h"
+#include "TransformEncoder.h"
 #include "audio/Companding.h"
 #include "audio/MDPCMEncDec.h"
+#include "audio/SampleProcessing.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
@@ -50,7 +55,7 @@ private:
 uint16_t To12Bit(int16_t s) { return static_cast<uint16_t>((static_cast<int>(s) + 32768) >> 4); }
 int16_t From12Bit(uint16_t v) { return static_cast<int16_t>((static_cast<int>(std::min<uint16_t>(v, 4095)) - 2048) * 16); }
 
-bool EncodePcm16(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
+bool EncodePcm16(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
     out.resize(pcm.size() * 2);
     for (size_t i = 0; i < pcm.size(); ++i) le::Put16(&out[2 * i], static_cast<uint16_t>(pcm[i]));
     return true;
@@ -62,7 +67,7 @@ bool DecodePcm16(const uint8_t* data, uint32_t size, uint32_t count, std::vector
     return true;
 }
 
-bool EncodeLog8(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
+bool EncodeLog8(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
     out.resize(pcm.size());
     std::transform(pcm.begin(), pcm.end(), out.begin(), [](int16_t s) { return Compand8(s); });
     return true;
@@ -74,7 +79,7 @@ bool DecodeLog8(const uint8_t* data, uint32_t size, uint32_t count, std::vector<
     return true;
 }
 
-bool EncodeMdpcm(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
+bool EncodeMdpcm(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
     std::vector<uint16_t> samples(pcm.size());
     std::transform(pcm.begin(), pcm.end(), samples.begin(), To12Bit);
     C_MDPCMEncDec codec(1, 12);
@@ -99,7 +104,7 @@ bool DecodeMdpcm(const uint8_t* data, uint32_t size, uint32_t count, std::vector
     return true;
 }
 
-bool EncodeIma(std::span<const int16_t> pcm, std::vector<uint8_t>& out) {
+bool EncodeIma(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
     S_ImaAdpcmChannel channel;
     out.assign((pcm.size() + 1) / 2 + 2, 0);  // codes, then the u16 end mark
     for (size_t i = 0; i < pcm.size(); ++i) {
@@ -119,24 +124,113 @@ bool DecodeIma(const uint8_t* data, uint32_t size, uint32_t count, std::vector<i
     return true;
 }
 
+// The transform stream: u16 bits per frame, then one frame of that many bits for every 320
+// samples and one more, the first sample of a frame in the most significant bit of its first
+// little-endian word. The input goes in at 3/4 of its level, as the 320-sample coder takes it,
+// and comes back raised by 4/3. The frame coded from samples t .. t + 319 is heard in the
+// decoder's next output, so the stream codes one frame of silence past the end and the decoder
+// drops its first 320 samples.
+constexpr int kTransformFrame = 320;
+constexpr size_t kTransformLead = 2;
+
+uint64_t TransformFrames(uint64_t count) { return (count + kTransformFrame - 1) / kTransformFrame + 1; }
+
+bool EncodeTransform(std::span<const int16_t> pcm, int bitsPerFrame, std::vector<uint8_t>& out) {
+    transform::C_TransformEncoder encoder(transform::Geometry320());
+    if (!encoder.Init(bitsPerFrame)) return false;
+    const size_t frameBytes = static_cast<size_t>(bitsPerFrame / 8);
+    const uint64_t frames = TransformFrames(pcm.size());
+    out.assign(kTransformLead + frames * frameBytes, 0);
+    le::Put16(out.data(), static_cast<uint16_t>(bitsPerFrame));
+    int16_t block[kTransformFrame];
+    uint16_t words[transform::kMaxFrameSize];
+    for (uint64_t f = 0; f < frames; ++f) {
+        const size_t at = f * kTransformFrame;
+        const size_t n = at < pcm.size() ? std::min<size_t>(kTransformFrame, pcm.size() - at) : 0;
+        std::fill(std::copy_n(pcm.begin() + static_cast<ptrdiff_t>(std::min(at, pcm.size())), n, block),
+                  block + kTransformFrame, int16_t{0});
+        transform::ScaleThreeQuarters(block, kTransformFrame);
+        encoder.EncodeFrame(block, words);
+        uint8_t* frame = out.data() + kTransformLead + f * frameBytes;
+        for (size_t w = 0; w < frameBytes / 2; ++w) le::Put16(frame + 2 * w, words[w]);
+    }
+    return true;
+}
+bool DecodeTransform(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
+    if (size < kTransformLead) return false;
+    const int bitsPerFrame = le::Get16(data);
+    transform::C_TransformDecoder decoder;
+    if (!decoder.Init(bitsPerFrame)) return false;
+    const size_t frameBytes = static_cast<size_t>(bitsPerFrame / 8);
+    const uint64_t frames = TransformFrames(count);
+    if (kTransformLead + frames * frameBytes > size) return false;
+    pcm.resize(count);
+    uint16_t words[transform::kMaxFrameSize];
+    int16_t block[kTransformFrame];
+    for (uint64_t f = 0; f < frames; ++f) {
+        const uint8_t* frame = data + kTransformLead + f * frameBytes;
+        for (size_t w = 0; w < frameBytes / 2; ++w) words[w] = le::Get16(frame + 2 * w);
+        decoder.DecodeFrame(words, block);
+        if (f == 0) continue;
+        const size_t at = (f - 1) * kTransformFrame;
+        for (size_t i = 0; i < kTransformFrame && at + i < count; ++i)
+            pcm[at + i] = Saturate16(int32_t{block[i]} * 4 / 3);
+    }
+    return true;
+}
+
+// The bits per frame of a transform stream at a rate in bits per sample: whole 16-bit words,
+// the nearest to the rate (0.1 bit per sample is 32 bits). 0 when the rate gives no budget the
+// coder takes.
+int TransformBudget(float bitsPerSample) {
+    if (!(bitsPerSample > 0.0f) || bitsPerSample > 3.0f) return 0;
+    const int bits = static_cast<int>(std::lround(bitsPerSample * kTransformFrame / 16.0)) * 16;
+    return transform::BudgetFits(transform::Geometry320(), bits) ? bits : 0;
+}
+
+// Companion files the converter appends to the output.
+constexpr uint8_t kEvo = 1;  // ".evo": the user events
+constexpr uint8_t kSeg = 2;  // ".seg": the silent stretches
+constexpr uint8_t kOnlyWhenAlternate32 = 4;  // only when the fix-up keeps them (params offset 32 is 1)
+
 struct S_StreamCodec {
     int codec;
     const char* tag;
-    bool (*encode)(std::span<const int16_t> pcm, std::vector<uint8_t>& out);
+    std::array<uint16_t, 4> codes;  // the codes the converter may leave in the final file (0: none)
+    float S_EncoderParams::*rate;   // the job's bits per sample; null for the fixed-rate coders
+    bool endRecord;                 // the 6-byte end record follows the stream (kept out of the data size)
+    uint8_t companions;
+    bool (*encode)(std::span<const int16_t> pcm, int bitsPerFrame, std::vector<uint8_t>& out);
     bool (*decode)(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm);
 };
 
-// The codec ids this encoder serves; the final code of each file is its codec id.
+// The codec ids this encoder serves. The fixed-rate coders' final code is their codec id (8's
+// tag "WEVS" makes it 9); the transform coders' tags and codes follow the converter's fix-up.
 constexpr S_StreamCodec kStreamCodecs[] = {
-    {5, "WP16", EncodePcm16, DecodePcm16},
-    {14, "WLP8", EncodeLog8, DecodeLog8},
-    {7, "WMD4", EncodeMdpcm, DecodeMdpcm},
-    {128, "WIMA", EncodeIma, DecodeIma},
+    {5, "WP16", {5}, nullptr, false, 0, EncodePcm16, DecodePcm16},
+    {14, "WLP8", {14}, nullptr, false, 0, EncodeLog8, DecodeLog8},
+    {7, "WMD4", {7}, nullptr, false, 0, EncodeMdpcm, DecodeMdpcm},
+    {128, "WIMA", {128}, nullptr, false, 0, EncodeIma, DecodeIma},
+    {8, "WEVS", {9}, nullptr, false, kSeg, EncodeIma, DecodeIma},
+    {47, "WQXS", {47, 32, 192}, &S_EncoderParams::bitRate47, false, 0, EncodeTransform, DecodeTransform},
+    {64, "EQXO", {65, 66, 161, 162}, &S_EncoderParams::bitRate64, true, kEvo | kSeg | kOnlyWhenAlternate32,
+     EncodeTransform, DecodeTransform},
+    {80, "EQXL", {81}, &S_EncoderParams::bitRate80, false, 0, EncodeTransform, DecodeTransform},
+    {96, "WQXV", {96, 112}, &S_EncoderParams::bitRate96, false, 0, EncodeTransform, DecodeTransform},
+    {144, "EQOS", {178}, &S_EncoderParams::bitRate144, true, kEvo | kSeg, EncodeTransform, DecodeTransform},
 };
 
 const S_StreamCodec* FindCodec(int codec) {
     for (const S_StreamCodec& c : kStreamCodecs) {
         if (c.codec == codec) return &c;
+    }
+    return nullptr;
+}
+
+const S_StreamCodec* FindFinalCode(uint16_t code) {
+    if (code == 0) return nullptr;
+    for (const S_StreamCodec& c : kStreamCodecs) {
+        if (std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end()) return &c;
     }
     return nullptr;
 }
@@ -241,8 +335,115 @@ bool ReadSound(const std::string& source, S_Samples& pcm, uint32_t* rate, std::s
 
 bool CanEncodeCodec(int codec) { return codec == kPcmPackCodec || FindCodec(codec) != nullptr; }
 
+namespace {
+
+// The stream's bits per frame at the job's rate for the transform coders; 0 for the others.
+bool BudgetOf(const S_StreamCodec& entry, const S_EncoderParams& params, int* bits, std::string* error) {
+    *bits = 0;
+    if (!entry.rate) return true;
+    const float rate = params.*entry.rate;
+    *bits = TransformBudget(rate);
+    if (*bits) return true;
+    SetError(error, "Codec " + std::to_string(entry.codec) + " cannot code at " + std::to_string(rate) +
+                        " bits per sample (Range: 0.1 ~ 3.0)");
+    return false;
+}
+
+// The end record of the streams whose data size the fix-up cuts by 6: u16 0xFFFF, u32 the
+// sample count.
+constexpr size_t kEndRecordSize = 6;
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// ".evo": u16 count, then per event {u32 sample position, u8 main index, u8 sub index}, in the
+// sound's order (at most 65535 events).
+bool EventCompanion(const std::string& source, std::vector<uint8_t>& bytes, std::string* error) {
+    struct S_Release {
+        void operator()(C_WavFile* f) const { f->Release(); }
+    };
+    const std::unique_ptr<C_WavFile, S_Release> file(new C_WavFile);
+    bool opened = false;
+    try {
+        opened = file->OpenLeavingSamples(source.c_str()) != 0;
+    } catch (const std::exception& e) {
+        SetError(error, e.what());
+        return false;
+    }
+    I_CUList<I_ActionEvent>* list = opened ? file->GetWavData()->GetActionEventMgr()->GetEventList() : nullptr;
+    if (!list) {
+        SetError(error, "Cannot read the events of " + source);
+        return false;
+    }
+    const int count = std::min(list->GetCount(), 0xFFFF);
+    bytes.assign(2 + size_t(count) * 6, 0);
+    le::Put16(bytes.data(), static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i) {
+        I_ActionEvent* e = list->GetAt(i);
+        uint8_t* at = bytes.data() + 2 + size_t(i) * 6;
+        le::Put32(at, e->GetSamplePos());
+        at[4] = static_cast<uint8_t>(e->GetMainIndex());
+        at[5] = static_cast<uint8_t>(e->GetSubIndex());
+    }
+    return true;
+}
+
+// ".seg": u16 count, then per silent stretch {u32 first, u32 last sample}: the stretches of at
+// least the limit length whose samples lie within the silence range (at most 65535).
+std::vector<uint8_t> SilenceCompanion(std::span<const int16_t> pcm, const S_EncoderJob& job) {
+    std::vector<S_SilenceRun> runs;
+    if (!pcm.empty()) {
+        auto* bytes = reinterpret_cast<uint8_t*>(const_cast<int16_t*>(pcm.data()));  // only read
+        const S_SampleView view = S_SampleView::Of(bytes, static_cast<uint32_t>(pcm.size() * 2), 1, 16, 16, 1);
+        DetectSilenceRuns(view, static_cast<uint32_t>(std::max(job.silencePcmRange, 0)),
+                          static_cast<uint32_t>(std::max(job.silenceLimitLength, 0)), 0, view.count - 1, 0, 0, nullptr,
+                          runs);
+    }
+    const size_t count = std::min<size_t>(runs.size(), 0xFFFF);
+    std::vector<uint8_t> bytes(2 + count * 8);
+    le::Put16(bytes.data(), static_cast<uint16_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        le::Put32(&bytes[2 + 8 * i], runs[i].start);
+        le::Put32(&bytes[6 + 8 * i], runs[i].end);
+    }
+    return bytes;
+}
+
+// The companion files beside output (its path with the extension replaced) that the converter
+// appends for this codec. The files written are added to `written`.
+bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, const std::string& output,
+                     std::span<const int16_t> pcm, const S_EncoderJob& job, std::vector<std::string>& written,
+                     std::string* error) {
+    uint8_t wanted = entry.companions;
+    if ((wanted & kOnlyWhenAlternate32) && job.params.alternateCodes32 != 1) wanted = 0;
+    const auto beside = [&](const char* extension) {
+        return std::filesystem::path(output).replace_extension(extension).string();
+    };
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    if (wanted & kEvo) {
+        std::vector<uint8_t> events;
+        if (!EventCompanion(source, events, error)) return false;
+        files.emplace_back(beside(".evo"), std::move(events));
+    }
+    if (wanted & kSeg) files.emplace_back(beside(".seg"), SilenceCompanion(pcm, job));
+    for (const auto& [path, bytes] : files) {
+        written.push_back(path);
+        if (!WriteBytes(path, bytes)) {
+            SetError(error, "Cannot write " + path);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
-                         std::string* error) {
+                         std::string* error, const S_EncoderParams* params) {
     if (sampleRate == 0 || sampleRate > 0xFFFF) {
         SetError(error, "Sample rate " + std::to_string(sampleRate) + " Hz does not fit the resource header");
         return false;
@@ -264,8 +465,10 @@ bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int 
         SetError(error, "Codec " + std::to_string(codec) + " is not supported by this encoder");
         return false;
     }
+    int bitsPerFrame = 0;
+    if (!BudgetOf(*entry, params ? *params : DefaultEncoderParams(), &bitsPerFrame, error)) return false;
     std::vector<uint8_t> stream;
-    if (!entry->encode(pcm, stream)) {
+    if (!entry->encode(pcm, bitsPerFrame, stream)) {
         SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
         return false;
     }
@@ -274,26 +477,36 @@ bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int 
     le::Put16(file.data() + 4, static_cast<uint16_t>(sampleRate));
     le::Put32(file.data() + 6, static_cast<uint32_t>(pcm.size()));
     file.insert(file.end(), stream.begin(), stream.end());
+    if (entry->endRecord) {
+        file.resize(file.size() + kEndRecordSize);
+        uint8_t* end = file.data() + file.size() - kEndRecordSize;
+        le::Put16(end, 0xFFFF);
+        le::Put32(end + 2, static_cast<uint32_t>(pcm.size()));
+    }
     return true;
 }
 
-bool EncodeSpeechFile(const std::string& source, const std::string& output, int codec, std::string* error) {
+bool EncodeSpeechFile(const std::string& source, const std::string& output, int codec, std::string* error,
+                      const S_EncoderJob* job) {
     if (!CanEncodeCodec(codec)) {
         SetError(error, "Codec " + std::to_string(codec) + " is not supported by this encoder");
         return false;
     }
+    const S_EncoderJob plain;
+    const S_EncoderJob& settings = job ? *job : plain;
     S_Samples pcm;
     uint32_t rate = 0;
     if (!ReadSound(source, pcm, &rate, error)) return false;
     std::vector<uint8_t> file;
-    if (!EncodeSpeechSamples(pcm.Span(), rate, codec, file, error)) return false;
-    pcm = S_Samples{};
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    out.close();
-    if (!out) {
-        std::remove(output.c_str());
-        SetError(error, "Cannot write " + output);
+    if (!EncodeSpeechSamples(pcm.Span(), rate, codec, file, error, &settings.params)) return false;
+    std::vector<std::string> written = {output};
+    const S_StreamCodec* entry = FindCodec(codec);
+    bool ok = WriteBytes(output, file);
+    if (!ok) SetError(error, "Cannot write " + output);
+    file = {};
+    if (ok && entry) ok = WriteCompanions(*entry, source, output, pcm.Span(), settings, written, error);
+    if (!ok) {
+        for (const std::string& path : written) std::remove(path.c_str());
         return false;
     }
     return true;
@@ -319,7 +532,7 @@ bool DecodeEncodedResource(const std::vector<uint8_t>& file, std::vector<int16_t
         for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(le::Get16(&bytes[2 * i]));
         return true;
     }
-    const S_StreamCodec* entry = FindCodec(code);
+    const S_StreamCodec* entry = FindFinalCode(code);
     if (!entry) {
         SetError(error, "Resource code " + std::to_string(code) + " is not one this reader knows");
         return false;

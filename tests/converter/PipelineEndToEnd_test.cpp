@@ -17,7 +17,7 @@
 #include "JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
-#include "outside/Ravelenc/RavelencStreams.h"
+#include "tests/services/melodyio/SmfBuilder.h"
 
 namespace {
 
@@ -52,37 +52,106 @@ protected:
     TempDir dir_;
 };
 
-// Every converted format: its code, extension and a file that decodes back to the sound's length.
-TEST_F(PipelineRun, FormatTableCodesExtensionsAndFiles) {
-    const std::string a = Wav("a.wav", 8000, 4001);
+// One resource for every job format of the format table: each converts (a non-zero code), its
+// file ends with the code the fix-up writes, and `audiotool decode` plays it back at the length
+// of its source (the melody road's output is no sound: it only has to convert). The transform
+// coders run with the defaults of a job without "BuildInfo.bin" (offsets 28 and 32 both 1):
+// 47 becomes 32, 64 becomes 160 and then 162 by its "EQXO" tag (66 in the file), "EQXL" gives
+// 81, "EQOS" 146 (178 in the file), QXV at 0.7 or 0.8 is 112; the ".evo" and ".seg" companions
+// of 162 and 146, and the ".seg" of 9, end up appended to the output.
+TEST_F(PipelineRun, EveryFormatOfTheTableConvertsAndPlaysBack) {
+    constexpr uint32_t kCount = 4001;
     struct Row {
         int format;
-        int code;
+        double bitRate;
+        int code;       // the "Result:" line's
+        int stored;     // the file's first word
         const char* extension;
+        uint8_t companions;  // 1 ".evo", 2 ".seg" appended
     };
-    const Row rows[] = {{30, 5, ".p16"}, {2, 14, ".lp8"}, {5, 7, ".md4"}, {65, 128, ".ima"}, {68, 224, ".qxa"}};
+    const Row rows[] = {
+        {2, 0, 14, 14, ".lp8", 0},      {5, 0, 7, 7, ".md4", 0},        {6, 0, 7, 7, ".md4", 0},
+        {8, 0, 14, 14, ".lp8", 0},      {9, 0, 2048, 2048, ".bin", 0},  {15, 0, 7, 7, ".md4", 0},
+        {17, 0, 7, 7, ".md4", 0},       {19, 0, 7, 7, ".md4", 0},       {20, 0, 7, 7, ".md4", 0},
+        {21, 0, 14, 14, ".lp8", 0},     {24, 0, 7, 7, ".md4", 0},       {30, 0, 5, 5, ".p16", 0},
+        {39, 0, 14, 14, ".lp8", 0},     {40, 0, 5, 5, ".p16", 0},       {41, 0, 7, 7, ".md4", 0},
+        {42, 0, 7, 7, ".md4", 0},       {45, 0, 9, 9, ".evo", 2},       {47, 0, 7, 7, ".md4", 0},
+        {61, 0, 32, 32, ".qxs", 0},     {62, 0, 162, 66, ".qxo", 3},    {63, 0, 81, 81, ".qxl", 0},
+        {64, 0, 112, 112, ".qxv63", 0}, {64, 0.3, 96, 96, ".qxv", 0},   {64, 0.7, 112, 112, ".qxv53", 0},
+        {65, 0, 128, 128, ".ima", 0},   {66, 0, 146, 178, ".qxos", 3},  {67, 0, 162, 66, ".qxo", 3},
+        {68, 0, 224, 224, ".qxa", 0},   {63, 0.5, 81, 81, ".qxl", 0},   {63, 3.0, 81, 81, ".qxl", 0},
+    };
+    const std::vector<S_Event> events = {{800, 3, 7}, {2400, 12, 0}};
     std::vector<S_Job> jobs;
-    for (const Row& r : rows) jobs.push_back({a, r.format});
+    std::vector<std::string> names;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        names.push_back("Audio_F" + std::to_string(i) + rows[i].extension);
+        if (rows[i].format == 9) {
+            const std::string tune = dir_.file(name + ".mid");
+            SmfTrack t;
+            t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x00}).Delta(0).EndOfTrack();
+            testing_support::WriteFileBytes(tune, Smf(0, 96, {t}));
+            jobs.push_back({tune, 9});
+        } else {
+            jobs.push_back({Wav(name + ".wav", 8000, kCount, events), rows[i].format, rows[i].bitRate});
+        }
+    }
     const RunResult run = Convert(jobs);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<Json::Value> results = ResultDocuments(run.output);
-    ASSERT_EQ(results.size(), std::size(rows)) << run.output;
     EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
+    std::vector<Json::Value> results;
+    for (const Json::Value& r : ResultDocuments(run.output)) {
+        if (r.isMember("Fmt")) results.push_back(r);
+    }
+    ASSERT_EQ(results.size(), std::size(rows)) << run.output;
+    const std::string audiotool = testing_support::BinDir() + "/audiotool";
+    std::vector<size_t> qxlSizes;
     for (size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].format);
-        const std::string path = dir_.file(std::string("Audio_A") + rows[i].extension);
-        EXPECT_EQ(results[i]["Fmt"].asInt(), rows[i].code);
+        const Row& r = rows[i];
+        SCOPED_TRACE(::testing::Message() << "format " << r.format << " at " << r.bitRate);
+        const std::string path = dir_.file(names[i]);
+        EXPECT_EQ(results[i]["Fmt"].asInt(), r.code);
         EXPECT_EQ(results[i]["OpF"].asString(), path);
         const std::vector<unsigned char> file = ReadFileBytes(path);
         ASSERT_GE(file.size(), 12u);
-        EXPECT_EQ(le::Get16(file.data()), rows[i].code);
-        EXPECT_EQ(le::Get16(file.data() + 2), 8000);
-        std::vector<int16_t> pcm;
-        uint32_t rate = 0;
-        std::string error;
-        ASSERT_TRUE(DecodeEncodedResource(std::vector<uint8_t>(file.begin(), file.end()), pcm, &rate, &error)) << error;
-        EXPECT_EQ(pcm.size(), 4001u);
-        EXPECT_EQ(rate, 8000u);
+        EXPECT_EQ(le::Get16(file.data()), r.stored);
+        if (r.format == 9) continue;
+        if (r.format == 63 && r.bitRate != 0) qxlSizes.push_back(file.size());
+        if (r.format != 68) {
+            // What follows the data: the end record the fix-up left out, then the companions.
+            const size_t dataEnd = 12 + le::Get32(file.data() + 4) + (r.companions & 1 ? 6 : 0);
+            size_t tail = 0;
+            if (r.companions & 1) tail += 2 + 6 * events.size();
+            if (r.companions & 2) {
+                ASSERT_GE(file.size(), dataEnd + tail + 2);
+                tail += 2 + 8 * le::Get16(file.data() + dataEnd + tail);
+            }
+            if (r.companions & 1) {
+                EXPECT_EQ(le::Get16(file.data() + dataEnd), events.size());
+                EXPECT_EQ(le::Get32(file.data() + dataEnd + 2), 800u);
+                EXPECT_EQ(file[dataEnd + 6], 3);
+                EXPECT_EQ(file[dataEnd + 7], 7);
+            }
+            if (r.companions) {
+                EXPECT_EQ(file.size(), dataEnd + tail);
+            }
+        }
+        const std::string back = dir_.file("back" + std::to_string(i) + ".wav");
+        const RunResult decoded = RunProgram(audiotool, {"decode", path, back});
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
+        EXPECT_NE(decoded.output.find("(" + std::to_string(kCount) + " samples at 8000 Hz)"), std::string::npos)
+            << decoded.output;
+    }
+    // The coded size follows the job's bits per sample.
+    ASSERT_EQ(qxlSizes.size(), 2u);
+    EXPECT_GT(qxlSizes[1], 4 * qxlSizes[0]);
+    // No companion is left beside the outputs (the ".evo" there is format 45's output).
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string extension = e.path().extension().string();
+        if (extension == ".seg" || extension == ".evo") {
+            EXPECT_EQ(e.path().filename().string(), "Audio_F16.evo");
+        }
     }
 }
 
@@ -201,6 +270,7 @@ TEST_F(PipelineRun, NoIntermediateFileIsLeftOnAnyPath) {
     const std::string bad = Wav("bad.wav", 16000, 8000, {{100, 1, 100}});
     const std::string wide = dir_.file("deep.wav");
     WriteWidePcmWav(wide, 16000, 24, 1600);
+    const std::string fast = Wav("fast.wav", 96000, 2000, {{100, 1, 2}});
     const std::set<std::string> before = FolderListing(dir_.path().string());
     const RunResult run = Convert({
         {a, 30, 0.0, 6.0, 8000},  // every step: resampling, pre-emphasis, gain
@@ -208,7 +278,7 @@ TEST_F(PipelineRun, NoIntermediateFileIsLeftOnAnyPath) {
         {bad, 2, 0.0, 6.0, 8000},  // event error after every step ran
         {wide, 30, 0.0, 6.0},      // refused source
         {a, 62, 2.5},              // bit-rate error
-        {a, 63, 1.0, 6.0},         // encoder refuses the codec
+        {fast, 66, 1.0, 6.0},      // encoder refuses a rate its header cannot hold
     });
     std::set<std::string> expected = before;
     expected.insert({"job.json", "Audio_A.p16", "Audio_A.lp8"});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "WavFileBuilder.h"
@@ -36,28 +37,38 @@ double SnrDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
     return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
 }
 
-// The encoder file fixed up as the converter does it, for the table's neutral tags.
-std::vector<uint8_t> FixUp(const std::vector<uint8_t>& encoderFile, int codec) {
+// The encoder file fixed up as the converter does it: `code` is the code the converter starts
+// the fix-up with, `stored` the one the file must end up with.
+std::vector<uint8_t> FixUp(const std::vector<uint8_t>& encoderFile, int code, int stored,
+                           const S_EncoderParams& params = DefaultEncoderParams()) {
     testing_support::TempDir dir;
     const std::string path = dir.file("out.bin");
     testing_support::WriteFileBytes(path, std::vector<unsigned char>(encoderFile.begin(), encoderFile.end()));
-    if (codec != 224) {
-        uint16_t code = static_cast<uint16_t>(codec);
-        const S_EncoderParams params = DefaultEncoderParams();
-        EXPECT_EQ(FixEncoderOutputHeader(path, &code, kFixCodecMode, &params), E_FixResult::Fixed);
-        EXPECT_EQ(code, codec);
+    if (code != 224) {
+        uint16_t caller = static_cast<uint16_t>(code);
+        EXPECT_EQ(FixEncoderOutputHeader(path, &caller, kFixCodecMode, &params), E_FixResult::Fixed);
     }
     const std::vector<unsigned char> bytes = testing_support::ReadFileBytes(path);
+    EXPECT_GE(bytes.size(), 2u);
+    if (bytes.size() >= 2) {
+        EXPECT_EQ(le::Get16(bytes.data()), stored);
+    }
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Each codec through the converter's fix-up (defaults: offset 28 is 0, offset 32 is 1, no loop)
+// and back. The first code is the converter's before the fix-up (its 96->112 and 64->160 rules).
 TEST(RavelencStreams, RoundTripThroughTheFinalFileOfEachCodec) {
     struct Row {
         int codec;
         const char* tag;  // "" for the container that is final already
+        int code, stored;
         double minSnr;
     };
-    const Row rows[] = {{5, "WP16", 200.0}, {14, "WLP8", 25.0}, {7, "WMD4", 25.0}, {128, "WIMA", 18.0}, {224, "", 18.0}};
+    const Row rows[] = {{5, "WP16", 5, 5, 200.0},      {14, "WLP8", 14, 14, 25.0},    {7, "WMD4", 7, 7, 25.0},
+                        {128, "WIMA", 128, 128, 18.0}, {224, "", 224, 224, 18.0},     {8, "WEVS", 8, 9, 18.0},
+                        {47, "WQXS", 47, 47, 20.0},    {64, "EQXO", 160, 66, 20.0},   {80, "EQXL", 80, 81, 20.0},
+                        {96, "WQXV", 112, 112, 20.0},  {144, "EQOS", 144, 178, 20.0}};
     const std::vector<int16_t> pcm = Speechlike(4001);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.codec);
@@ -70,19 +81,92 @@ TEST(RavelencStreams, RoundTripThroughTheFinalFileOfEachCodec) {
             EXPECT_EQ(le::Get16(file.data() + 4), 8000);
             EXPECT_EQ(le::Get32(file.data() + 6), 4001u);
         }
-        const std::vector<uint8_t> final = FixUp(file, r.codec);
-        EXPECT_EQ(le::Get16(final.data()), r.codec);
+        const std::vector<uint8_t> final = FixUp(file, r.code, r.stored);
         std::vector<int16_t> back;
         uint32_t rate = 0;
         ASSERT_TRUE(DecodeEncodedResource(final, back, &rate, &error)) << error;
         EXPECT_EQ(rate, 8000u);
         ASSERT_EQ(back.size(), pcm.size());
-        EXPECT_GE(SnrDb(pcm, back), r.minSnr);
+        const double snr = SnrDb(pcm, back);
+        RecordProperty("snr_" + std::to_string(r.codec), std::to_string(snr));
+        EXPECT_GE(snr, r.minSnr);
     }
 }
 
+// The transform coders follow the job's bits per sample: 320 x the rate bits a frame, so the
+// file never shrinks as the rate grows and the sound comes back closer; rates the coder cannot
+// take are refused by name.
+TEST(RavelencStreams, TransformCodersFollowTheBitRate) {
+    const std::vector<int16_t> pcm = Speechlike(8000);
+    S_EncoderParams params = DefaultEncoderParams();
+    size_t lastSize = 0;
+    double lowSnr = 0, highSnr = 0;
+    for (int tenths = 5; tenths <= 30; ++tenths) {
+        SCOPED_TRACE(tenths);
+        params.bitRate80 = static_cast<float>(tenths / 10.0);
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(EncodeSpeechSamples(pcm, 8000, 80, file, &error, &params)) << error;
+        // Header, u16 budget, 26 frames (25 and the coder's delay) of 32 x tenths bits.
+        EXPECT_EQ(file.size(), 10u + 2u + 26u * 4u * static_cast<size_t>(tenths));
+        EXPECT_EQ(le::Get16(file.data() + 10), 32 * tenths);
+        EXPECT_GT(file.size(), lastSize);
+        lastSize = file.size();
+        std::vector<int16_t> back;
+        uint32_t rate = 0;
+        ASSERT_TRUE(DecodeEncodedResource(FixUp(file, 80, 81), back, &rate, &error)) << error;
+        ASSERT_EQ(back.size(), pcm.size());
+        (tenths == 5 ? lowSnr : highSnr) = SnrDb(pcm, back);
+    }
+    EXPECT_GT(highSnr, lowSnr + 3.0);  // measured 21.6 dB at 0.5, 26.2 dB at 3.0
+    for (const float bad : {0.0f, -1.0f, 3.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        params.bitRate144 = bad;
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_FALSE(EncodeSpeechSamples(pcm, 8000, 144, file, &error, &params));
+        EXPECT_EQ(error.rfind("Codec 144 cannot code at ", 0), 0u) << error;
+    }
+}
+
+// The companions beside the output: events and silent stretches for the codecs whose final
+// codes carry them, nothing for the others; a failed write leaves nothing behind.
+TEST(RavelencStreams, CompanionFilesBesideTheOutput) {
+    testing_support::TempDir dir;
+    std::vector<int16_t> pcm = Speechlike(4000);
+    std::fill(pcm.begin() + 1000, pcm.begin() + 1500, int16_t{0});
+    const std::string source = wav_test::Write(dir, "in.wav", riff_test::RiffBuilder()
+                                                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                                                        .Chunk("data", wav_test::Pcm16(pcm))
+                                                        .Build());
+    S_EncoderJob job;
+    job.silenceLimitLength = 100;
+    std::string error;
+    ASSERT_TRUE(EncodeSpeechFile(source, dir.file("Audio_A.qxos"), 144, &error, &job)) << error;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("Audio_A.evo")), (std::vector<unsigned char>{0, 0}));
+    const std::vector<unsigned char> seg = testing_support::ReadFileBytes(dir.file("Audio_A.seg"));
+    ASSERT_GE(seg.size(), 2u);
+    // The zeroed stretch, perhaps widened by quiet neighbours of the sine.
+    ASSERT_EQ(le::Get16(seg.data()), 1);
+    ASSERT_EQ(seg.size(), 10u);
+    EXPECT_LE(le::Get32(seg.data() + 2), 1000u);
+    EXPECT_GE(le::Get32(seg.data() + 6), 1499u);
+    EXPECT_LT(le::Get32(seg.data() + 6), 1510u);
+
+    // QXO carries them only where the fix-up appends them (offset 32 is 1).
+    job.params.alternateCodes32 = 0;
+    ASSERT_TRUE(EncodeSpeechFile(source, dir.file("Audio_B.qxo"), 64, &error, &job)) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_B.evo")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_B.seg")));
+
+    // A companion that cannot be written takes the output with it.
+    std::filesystem::create_directory(dir.file("Audio_C.seg"));
+    EXPECT_FALSE(EncodeSpeechFile(source, dir.file("Audio_C.evo"), 8, &error, &job));
+    EXPECT_EQ(error, "Cannot write " + dir.file("Audio_C.seg"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_C.evo")));
+}
+
 TEST(RavelencStreams, OtherCodecsAreRefusedByName) {
-    for (int codec : {8, 47, 64, 80, 96, 144, 0}) {
+    for (int codec : {2, 130, 160, 0}) {
         EXPECT_FALSE(CanEncodeCodec(codec));
         std::vector<uint8_t> file;
         std::string error;
@@ -168,14 +252,25 @@ TEST(RavelencStreams, EncodesWhatTheLibraryReadsFromEachKindOfWav) {
 TEST(RavelencStreams, DamagedFilesAreErrors) {
     std::vector<uint8_t> file;
     ASSERT_TRUE(EncodeSpeechSamples(Speechlike(100), 8000, 5, file, nullptr));
-    std::vector<uint8_t> final = FixUp(file, 5);
+    std::vector<uint8_t> final = FixUp(file, 5, 5);
     std::vector<int16_t> pcm;
     uint32_t rate = 0;
     std::string error;
+    // A transform stream: cut short, a budget the coder has no frames of, a sample count that
+    // wraps the frame count.
+    std::vector<uint8_t> qxl;
+    ASSERT_TRUE(EncodeSpeechSamples(Speechlike(700), 8000, 80, qxl, nullptr));
+    qxl = FixUp(qxl, 80, 81);
+    std::vector<uint8_t> oddBudget = qxl, hugeCount = qxl;
+    le::Put16(oddBudget.data() + 12, 488);
+    le::Put32(hugeCount.data() + 8, 0xFFFFFFFFu);
     const std::vector<std::vector<uint8_t>> bad = {
         {},
         std::vector<uint8_t>(final.begin(), final.begin() + 11),
         std::vector<uint8_t>(final.begin(), final.end() - 1),
+        std::vector<uint8_t>(qxl.begin(), qxl.end() - 1),
+        oddBudget,
+        hugeCount,
     };
     for (const auto& b : bad) {
         error.clear();
