@@ -104,9 +104,13 @@ TEST_F(PipelineConvert, DefaultBitRateIsWrittenIntoTheRecord) {
     EXPECT_FLOAT_EQ(bitRate, 0.8f);
     EXPECT_EQ(out.path, dir_.file("Audio_X.qxv63"));
     EXPECT_EQ(rate, 8000);
-    // The transform codec is not one this build encodes.
-    EXPECT_NE(out.output.find("Error: Codec 96 is not supported"), std::string::npos) << out.output;
-    EXPECT_EQ(out.result, 0);
+    // Coded at 0.8 bits per sample (256 bits a frame); 0.8 makes the code 112.
+    EXPECT_EQ(out.output, "");
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.code, 112);
+    const std::vector<unsigned char> file = testing_support::ReadFileBytes(out.path);
+    ASSERT_GE(file.size(), 14u);
+    EXPECT_EQ(le::Get16(file.data() + 12), 256);
 }
 
 // A bit rate that "BuildInfo.bin" sets to a NaN pattern is over range, not handed to the encoder.
@@ -150,7 +154,12 @@ TEST_F(PipelineConvert, QxsBitRateIsTakenOnlyWhenTheFormatInfoServiceSaysSo) {
     EXPECT_EQ(out.output.find("over range"), std::string::npos) << out.output;
     EXPECT_FLOAT_EQ(record.GetConvertParams()->bitRate, 9.0f);
     EXPECT_EQ(out.path, dir_.file("Audio_X.qxs"));
-    EXPECT_NE(out.output.find("Error: Codec 47 is not supported"), std::string::npos) << out.output;
+    // The encoder codes at the field's own 2.0 bits per sample (640 bits a frame).
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.code, 32);
+    const std::vector<unsigned char> file = testing_support::ReadFileBytes(out.path);
+    ASSERT_GE(file.size(), 14u);
+    EXPECT_EQ(le::Get16(file.data() + 12), 640);
 }
 
 TEST_F(PipelineConvert, EventCheckCodecFollowsTheAlternateCodes) {
