@@ -1,21 +1,24 @@
 // Our frames through libavcodec's decoder of the same codec family ("siren"), an outside
 // implementation treated as a black box.
 //
-// What it computes, as measured here (libavcodec 59.37): it decodes the 320-bit form only (most
-// frames of 480 and 640 bits fail its checks), parses our envelope, categories and vector codes
-// exactly as we do, and synthesises each frame's coefficients X[k] (read at decoder scale d) as
-// the 640 samples, oldest first,
+// Our encoder and decoder both follow the standard's reversed MLT; libavcodec's decoder (59.37,
+// as measured here) parses our envelope, categories and vector codes exactly as we do but
+// synthesises each frame's coefficients X[k] (read at decoder scale d) with the plain MLT, as the
+// 640 samples, oldest first,
 //   theirs: 2^-d * (-1)^k X[k] * sin(pi (n + 1/2) / 640) * cos(pi / 320 (n + 160.5) (k + 1/2))
 // where our decoder, as the procedure notes prescribe, gives
 //   ours:   1.790 * 2^-d * X[k] * sin(pi (n + 1/2) / 640) * cos(pi / 320 (n - 159.5) (k + 1/2)).
-// Since cos(pi / 320 (n - 159.5) (k + 1/2)) = (-1)^k sin(pi / 320 (n + 160.5) (k + 1/2)), the two
-// differ by a quarter period at every frequency: tones keep their frequency (at the level
-// 1 / 1.790 = 0.559 of ours), an impulse comes back dispersed, and a single coefficient looks
-// like our block reversed in time. The exact relation, per 640-sample block: theirs(X) is ours of
-// Y[k] = (-1)^(k+1) X[k], reversed in time and scaled by 1 / 1.790. So frames of the signal played
-// backwards, taken in reverse order with the sign bits of the even coefficients flipped, decode
-// to the signal through it. Its noise fill is its own (other signs, a small fraction of our
-// amplitude), so noise-filled regions do not agree.
+// Since cos(pi / 320 (n - 159.5) (k + 1/2)) = (-1)^k sin(pi / 320 (n + 160.5) (k + 1/2)), its output
+// is a copy of ours shifted by 90 degrees in phase at every frequency (at the level
+// 1 / 1.790 = 0.559 of ours), not a time-reversed one: tones keep their frequency and place, an
+// impulse comes back dispersed. The mapping test uses an identity of the two bases per 640-sample
+// block: theirs(X) is ours of Y[k] = (-1)^(k+1) X[k] mirrored within the block and scaled by
+// 1 / 1.790, so frames of the signal played backwards, taken in reverse order with the sign bits
+// of the even coefficients flipped, decode to the signal through it. Its noise fill is its own
+// (other signs, a small fraction of our amplitude), so noise-filled regions do not agree. It takes
+// every 320-bit frame; of larger ones it rejects a share that depends on the sound: of the two
+// speech clips 30-32 in 40 at 480 bits and 19-21 in 40 at 640 (the reference model's 640-bit
+// frames of them 21 and 27), of a 1 kHz tone none.
 #include "CodecTestSupport.h"
 #include "FrameParser.h"
 #include "OutsideDecoder.h"
@@ -164,9 +167,8 @@ TEST(OutsideDecoder, ItsSynthesisIsTheTextbookBasisWithAlternateSigns) {
 }
 
 // Our encoder's frames as they are: it takes every 320-bit frame and its output is the textbook
-// formula applied to our coefficients, up to its own noise fill. It is a decoder of the 320-bit
-// form only: whatever bit rate and block size it is given, most frames of the larger budgets
-// fail its checks.
+// formula applied to our coefficients, up to its own noise fill. Of the larger budgets it rejects
+// a good part whatever bit rate and block size it is given (at least one frame in four).
 TEST(OutsideDecoder, OurFramesAsTheyAre) {
     for (const char* clip : {"speech1_cut", "speech2_cut"}) {
         const std::vector<int16_t> pcm = ScaledClip(clip);
