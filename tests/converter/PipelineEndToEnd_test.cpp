@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -97,12 +98,14 @@ TEST_F(PipelineRun, EveryFormatOfTheTableConvertsAndPlaysBack) {
             jobs.push_back({Wav(name + ".wav", 8000, kCount, events), rows[i].format, rows[i].bitRate});
         }
     }
-    const RunResult run = Convert(jobs);
+    const std::string jobFile = dir_.file("job.json");
+    testing_support::WriteFileText(jobFile, StyledDocumentText(JobDocument(dir_.file("game.twp"), jobs)));
+    const RunResult run = RunProgram(Feed(), {"-n", "4", jobFile});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
-    std::vector<Json::Value> results;
+    std::map<std::string, Json::Value> results;  // by output path: four converters answer in any order
     for (const Json::Value& r : ResultDocuments(run.output)) {
-        if (r.isMember("Fmt")) results.push_back(r);
+        if (r.isMember("Fmt")) results[r["OpF"].asString()] = r;
     }
     ASSERT_EQ(results.size(), std::size(rows)) << run.output;
     const std::string audiotool = testing_support::BinDir() + "/audiotool";
@@ -111,8 +114,7 @@ TEST_F(PipelineRun, EveryFormatOfTheTableConvertsAndPlaysBack) {
         const Row& r = rows[i];
         SCOPED_TRACE(::testing::Message() << "format " << r.format << " at " << r.bitRate);
         const std::string path = dir_.file(names[i]);
-        EXPECT_EQ(results[i]["Fmt"].asInt(), r.code);
-        EXPECT_EQ(results[i]["OpF"].asString(), path);
+        EXPECT_EQ(results[path]["Fmt"].asInt(), r.code);
         const std::vector<unsigned char> file = ReadFileBytes(path);
         ASSERT_GE(file.size(), 12u);
         EXPECT_EQ(le::Get16(file.data()), r.stored);
