@@ -125,7 +125,7 @@ bool DecodeIma(const uint8_t* data, uint32_t size, uint32_t count, std::vector<i
 }
 
 // The transform stream: u16 bits per frame, then one frame of that many bits for every 320
-// samples and one more, the first sample of a frame in the most significant bit of its first
+// samples and one more, the first bit of a frame in the most significant bit of its first
 // little-endian word. The input goes in at 3/4 of its level, as the 320-sample coder takes it,
 // and comes back raised by 4/3. The frame coded from samples t .. t + 319 is heard in the
 // decoder's next output, so the stream codes one frame of silence past the end and the decoder
