@@ -181,7 +181,11 @@ TEST_F(BuildSessionTest, ExitCodesArePassedOnAndAFailingToolFailsTheBuild) {
         std::vector<std::string> script;
         int exitCode;
     };
-    const Case cases[] = {{{"out Information: done"}, 0}, {{"out Information: done", "exit 3"}, 3}, {{"kill 9"}, 128 + SIGKILL}};
+    // A tool that reports its error and then fails still counts one error, not two.
+    const Case cases[] = {{{"out Information: done"}, 0},
+                          {{"out Information: done", "exit 3"}, 3},
+                          {{"kill 9"}, 128 + SIGKILL},
+                          {{"out Error: Can't find resource file kick.wav", "exit 2"}, 2}};
     for (const Case& c : cases) {
         WriteFileText(sbp_, "[Project_Status]\nEnforceRebuild=0\n");
         Script(c.script);
@@ -267,6 +271,18 @@ TEST_F(BuildSessionTest, CommandLineModeReturnsAfterTheTool) {
     EXPECT_FALSE(session.IsBuilding());
     EXPECT_EQ(session.LastToolExitCode(), 4);
     EXPECT_TRUE(console.OutputPane().Rows().empty());  // the console got the texts
+
+    // With the debug lines shown, a line meant for both panes is still written once.
+    RecordingFrame debugConsole(app_, &host_, &view_, S_ConsoleOptions{true, true, false, true});
+    BuildSession shown(app_, links_, host_, debugConsole, &saver_, nullptr);
+    testing::internal::CaptureStdout();
+    shown.OnBuild(BuildSession::kCmdBuild);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    for (const char* once : {"Build started", "Build completed with", "Tonewright exited with code 4"}) {
+        size_t count = 0;
+        for (size_t at = printed.find(once); at != std::string::npos; at = printed.find(once, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << once << " in:\n" << printed;
+    }
 }
 
 TEST(BuildRoad, TheRealToolConvertsTheProject) {
