@@ -146,6 +146,24 @@ TEST_F(BuildSessionTest, TheGrammarTableEndToEnd) {
     }
 }
 
+TEST_F(BuildSessionTest, TheOutcomeOfTheLastBuild) {
+    EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeNone);
+    const struct {
+        std::vector<std::string> script;
+        BuildSession::E_Outcome outcome;
+    } cases[] = {
+        {{"out Information: fine"}, BuildSession::kOutcomeClean},
+        {{"out Warning: careful"}, BuildSession::kOutcomeWarnings},
+        {{"out Error: broken"}, BuildSession::kOutcomeFailed},
+        {{"exit 2"}, BuildSession::kOutcomeFailed},
+    };
+    for (const auto& c : cases) {
+        Script(c.script);
+        Build();
+        EXPECT_EQ(session_.LastOutcome(), c.outcome) << c.script.front();
+    }
+}
+
 TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     Script({"out Warning: careful"});
     Build();
@@ -219,6 +237,7 @@ TEST_F(BuildSessionTest, AStopEndsAHungToolAndItsChildQuickly) {
     session_.Join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith("==================== Build interrupt ("));
+    EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeStopped);
     EXPECT_EQ(frame_.OutputPane().Rows().back().kind, PaneModel::kKindWarning);
     for (const std::string& pid : pids) {
         // Gone, or a zombie nobody has collected yet.
