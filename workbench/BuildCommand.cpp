@@ -122,6 +122,8 @@ const std::vector<S_RunMethod>& RunMethods() {
 
 S_BuildSettings LoadBuildSettings(const C_Preferences& preferences) {
     S_BuildSettings settings;
+    settings.command = preferences.Value(kBuildOptions, QStringLiteral("Command")).toString().trimmed();
+    settings.argument = preferences.Value(kBuildOptions, QStringLiteral("Argument")).toString().trimmed();
     settings.project = preferences.Value(kBuildOptions, QStringLiteral("Project"), kDefaultProject).toString().trimmed();
     settings.initDir = preferences.Value(kBuildOptions, QStringLiteral("InitDir"), kDefaultInitDir).toString().trimmed();
     settings.enable = preferences.Value(kBuildOptions, QStringLiteral("Enable"), 0).toInt();

@@ -62,7 +62,8 @@ struct S_BuildSettings {
     int runMethod = 3;
     int enable = 0;
 };
-// Project, InitDir and Enable with their defaults (the others are never read back by the build).
+// All six with their defaults; the build itself reads none of them (its tool, arguments and tool
+// project come from the application's choice and the open project), the settings dialog shows them.
 S_BuildSettings LoadBuildSettings(const C_Preferences& preferences);
 // Writes all six, trimmed; a leading "./" of Command is stored as "$(EXE_DIRECTORY)/".
 void SaveBuildSettings(C_Preferences& preferences, const S_BuildSettings& settings);

@@ -149,7 +149,8 @@ void BuildSession::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 void BuildSession::SendText(bool toOutput, bool toDebug, const QString& text, int level) {
     const auto pointer = reinterpret_cast<uintptr_t>(&text);
     if (toOutput) Send(UWM_OUTPUT_LOG, pointer, level);
-    if (toDebug) Send(UWM_DEBUG_LOG, pointer, level);
+    // On a console both panes are the one stream: a line meant for both is written once.
+    if (toDebug && !(toOutput && m_frame.CommandLineMode())) Send(UWM_DEBUG_LOG, pointer, level);
 }
 
 void BuildSession::RunBuildThread() {
@@ -158,6 +159,7 @@ void BuildSession::RunBuildThread() {
     PipedProcess child;
     child.workingFolder = m_workingFolder;
     if (!StartPipedProcess(&child, m_program, m_arguments)) {
+        m_outcome = kOutcomeFailed;
         SendText(true, true, Text(E_BuildText::RunCmdFail).arg(m_commandText), Level(E_BuildText::RunCmdFail));
         m_building = 0;
         m_stopRequested = 0;
@@ -211,8 +213,10 @@ void BuildSession::RunBuildThread() {
 
     if (!stopped && exitCode != 0) {
         SendText(true, true, Text(E_BuildText::ExitedWith).arg(exitCode), Level(E_BuildText::ExitedWith));
-        ++errors;
+        // The failing exit counts as the error only when no error line told of it already.
+        if (errors == 0) errors = 1;
     }
+    m_outcome = stopped ? kOutcomeStopped : errors > 0 ? kOutcomeFailed : warnings > 0 ? kOutcomeWarnings : kOutcomeClean;
     if (stopped) {
         SendText(true, true, Text(E_BuildText::Interrupt).arg(kind, Seconds(elapsed)), Level(E_BuildText::Interrupt));
     } else if (warnings > 0 || errors > 0) {

@@ -73,6 +73,10 @@ public:
     // The tool's exit code of the last build that ran it (128 + signal when a signal ended it);
     // -1 while no tool ran.
     int LastToolExitCode() const { return m_lastExitCode; }
+    // How the last build ended, for the status bar's progress: none yet, clean, with warnings,
+    // failed (errors or a failing tool), or stopped by the user.
+    enum E_Outcome : int { kOutcomeNone, kOutcomeClean, kOutcomeWarnings, kOutcomeFailed, kOutcomeStopped };
+    E_Outcome LastOutcome() const { return static_cast<E_Outcome>(m_outcome.load()); }
     const BuildMacros& Macros() const { return m_macros; }
     const QString& CommandText() const { return m_commandText; }
     const QString& Program() const { return m_program; }
@@ -102,5 +106,6 @@ private:
     QString m_projectFile;    // where a clean end clears EnforceRebuild
     BuildMacros m_macros;
     std::atomic<int> m_lastExitCode{-1};
+    std::atomic<int> m_outcome{kOutcomeNone};
     CManageThread m_worker;
 };

@@ -3,6 +3,9 @@
 #include "PluginHost.h"
 #include "Preferences.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QString Join(const QString& folder, const QString& name) {
@@ -54,6 +57,10 @@ S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString
 
 int FindProjectFiles(const QString& pattern, QStringList* names, const QString& folder) {
     return PluginHost::FindFiles(pattern, names, folder);
+}
+
+QString ProposedBaseFolder(const QString& lastUsed) {
+    return !lastUsed.isEmpty() && QFileInfo(lastUsed).isDir() ? lastUsed : QDir::homePath();
 }
 
 S_NewProjectDefaults LoadNewProjectDefaults(const C_Preferences& preferences) {

@@ -33,9 +33,11 @@ int FindProjectFiles(const QString& pattern, QStringList* names, const QString& 
 
 // The "Default" choices of New Project.
 struct S_NewProjectDefaults {
-    QString directory;  // empty: the program folder
+    QString directory;  // the base folder last used; empty: none yet
     QString chipName;
 };
+// The base folder New Project proposes: the one last used while it is a folder, else the user's home.
+QString ProposedBaseFolder(const QString& lastUsed);
 S_NewProjectDefaults LoadNewProjectDefaults(const C_Preferences& preferences);
 void SaveNewProjectDefaults(C_Preferences& preferences, const S_NewProjectDefaults& defaults);
 

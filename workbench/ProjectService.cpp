@@ -439,5 +439,9 @@ void ProjectService::OnDuplicateProject() {
 void ProjectService::OnOpenProjectFolder() {
     if (!m_app.HasProject()) return;
     const QString file = MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath));
-    if (QFileInfo::exists(file) && m_seams.shell) m_seams.shell->ShowFile(file);
+    if (!QFileInfo::exists(file) || !m_seams.shell) return;
+    if (!m_seams.shell->ShowFile(file))
+        OutputRow(QStringLiteral("Can't show the project folder: no file manager or folder handler answered. The "
+                                 "folder is [%1]").arg(QFileInfo(file).absolutePath()),
+                  PLUGIN_LEVEL_WARNING);
 }

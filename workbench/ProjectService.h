@@ -73,7 +73,8 @@ public:
 class ShellOpener {
 public:
     virtual ~ShellOpener() = default;
-    virtual void ShowFile(const QString& file) = 0;
+    // Shows the file in the desktop's file manager (or opens its folder); false when nothing could.
+    virtual bool ShowFile(const QString& file) = 0;
 };
 
 struct S_ProjectSeams {

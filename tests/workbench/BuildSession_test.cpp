@@ -146,6 +146,24 @@ TEST_F(BuildSessionTest, TheGrammarTableEndToEnd) {
     }
 }
 
+TEST_F(BuildSessionTest, TheOutcomeOfTheLastBuild) {
+    EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeNone);
+    const struct {
+        std::vector<std::string> script;
+        BuildSession::E_Outcome outcome;
+    } cases[] = {
+        {{"out Information: fine"}, BuildSession::kOutcomeClean},
+        {{"out Warning: careful"}, BuildSession::kOutcomeWarnings},
+        {{"out Error: broken"}, BuildSession::kOutcomeFailed},
+        {{"exit 2"}, BuildSession::kOutcomeFailed},
+    };
+    for (const auto& c : cases) {
+        Script(c.script);
+        Build();
+        EXPECT_EQ(session_.LastOutcome(), c.outcome) << c.script.front();
+    }
+}
+
 TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     Script({"out Warning: careful"});
     Build();
@@ -181,7 +199,11 @@ TEST_F(BuildSessionTest, ExitCodesArePassedOnAndAFailingToolFailsTheBuild) {
         std::vector<std::string> script;
         int exitCode;
     };
-    const Case cases[] = {{{"out Information: done"}, 0}, {{"out Information: done", "exit 3"}, 3}, {{"kill 9"}, 128 + SIGKILL}};
+    // A tool that reports its error and then fails still counts one error, not two.
+    const Case cases[] = {{{"out Information: done"}, 0},
+                          {{"out Information: done", "exit 3"}, 3},
+                          {{"kill 9"}, 128 + SIGKILL},
+                          {{"out Error: Can't find resource file kick.wav", "exit 2"}, 2}};
     for (const Case& c : cases) {
         WriteFileText(sbp_, "[Project_Status]\nEnforceRebuild=0\n");
         Script(c.script);
@@ -215,6 +237,7 @@ TEST_F(BuildSessionTest, AStopEndsAHungToolAndItsChildQuickly) {
     session_.Join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith("==================== Build interrupt ("));
+    EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeStopped);
     EXPECT_EQ(frame_.OutputPane().Rows().back().kind, PaneModel::kKindWarning);
     for (const std::string& pid : pids) {
         // Gone, or a zombie nobody has collected yet.
@@ -267,6 +290,18 @@ TEST_F(BuildSessionTest, CommandLineModeReturnsAfterTheTool) {
     EXPECT_FALSE(session.IsBuilding());
     EXPECT_EQ(session.LastToolExitCode(), 4);
     EXPECT_TRUE(console.OutputPane().Rows().empty());  // the console got the texts
+
+    // With the debug lines shown, a line meant for both panes is still written once.
+    RecordingFrame debugConsole(app_, &host_, &view_, S_ConsoleOptions{true, true, false, true});
+    BuildSession shown(app_, links_, host_, debugConsole, &saver_, nullptr);
+    testing::internal::CaptureStdout();
+    shown.OnBuild(BuildSession::kCmdBuild);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    for (const char* once : {"Build started", "Build completed with", "Tonewright exited with code 4"}) {
+        size_t count = 0;
+        for (size_t at = printed.find(once); at != std::string::npos; at = printed.find(once, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << once << " in:\n" << printed;
+    }
 }
 
 TEST(BuildRoad, TheRealToolConvertsTheProject) {

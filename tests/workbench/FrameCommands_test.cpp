@@ -11,13 +11,14 @@ namespace {
 
 const std::vector<int> kProjectCommands = {
     kCmdImportProject, kCmdCloseProject, kCmdSaveProject, kCmdSaveProjectAs, kCmdDuplicateProject,
-    kCmdProjectFolder, kCmdVexilonSettings, kCmdChangeChip, kCmdPatternEvents, kCmdRuntimeCurves,
-    BuildSession::kCmdBuild, BuildSession::kCmdRebuild};
+    kCmdProjectFolder, kCmdVexilonSettings, kCmdChangeChip, BuildSession::kCmdBuild, BuildSession::kCmdRebuild,
+    BuildSession::kCmdUseNewTool, BuildSession::kCmdUseOldTool};
+// Settings editors the LED settings component here does not have.
+const std::vector<int> kNeverOn = {kCmdPatternEvents, kCmdRuntimeCurves, kCmdLookPlaceholder};
 const std::vector<int> kEditCommands = {kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
                                         kCmdDelete, kCmdSelectAll, kCmdFind, kCmdReplace};
 const std::vector<int> kAlwaysOn = {kCmdRecentFirst, kCmdRecentFirst + 10, kCmdOutputView, kCmdDebugView, 209, 214,
-                                    219, kCmdResetLayout, kCmdUserGuide, kCmdAbout, kCmdExit,
-                                    BuildSession::kCmdConfigBuildTool};
+                                    219, kCmdResetLayout, kCmdUserGuide, kCmdAbout, kCmdExit};
 
 bool Enabled(int id, const S_CommandInputs& in) { return CommandState(id, in).enabled; }
 
@@ -33,7 +34,8 @@ TEST(FrameCommands, WithoutAProject) {
     EXPECT_FALSE(Enabled(BuildSession::kCmdUseNewTool, in));
     for (int id : {kCmdNewProject, kCmdOpenProject}) EXPECT_TRUE(Enabled(id, in)) << id;
     for (int id : kAlwaysOn) EXPECT_TRUE(Enabled(id, in)) << id;
-    EXPECT_FALSE(Enabled(kCmdLookPlaceholder, in));
+    EXPECT_TRUE(Enabled(BuildSession::kCmdConfigBuildTool, in));
+    for (int id : kNeverOn) EXPECT_FALSE(Enabled(id, in)) << id;
 }
 
 TEST(FrameCommands, WithAProjectWhileBuilding) {
@@ -47,9 +49,13 @@ TEST(FrameCommands, WithAProjectWhileBuilding) {
     for (int id : {kCmdNewProject, kCmdOpenProject}) EXPECT_FALSE(Enabled(id, in)) << id;
     EXPECT_TRUE(Enabled(BuildSession::kCmdStopBuild, in));
     for (int id : kAlwaysOn) EXPECT_TRUE(Enabled(id, in)) << id;
+    // The build's settings and tool stay as they are while it runs.
+    EXPECT_FALSE(Enabled(BuildSession::kCmdConfigBuildTool, in));
 
     in.building = false;
     for (int id : kProjectCommands) EXPECT_TRUE(Enabled(id, in)) << id;
+    EXPECT_TRUE(Enabled(BuildSession::kCmdConfigBuildTool, in));
+    for (int id : kNeverOn) EXPECT_FALSE(Enabled(id, in)) << id;
     EXPECT_FALSE(Enabled(BuildSession::kCmdStopBuild, in));
     // The project file went away behind the workbench's back: the next update disables them again.
     in.projectFileExists = false;

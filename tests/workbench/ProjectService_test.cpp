@@ -14,6 +14,8 @@
 
 #include "test_support.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -104,7 +106,10 @@ public:
         return true;
     }
     bool ChangeChip(const QString&, QString*) override { return false; }
-    void ShowFile(const QString& file) override { shown << file; }
+    bool ShowFile(const QString& file) override {
+        shown << file;
+        return fileManager;
+    }
 
     QString choice;
     QString newFile, newChip;
@@ -113,6 +118,7 @@ public:
     std::vector<std::string> asked;
     QString startFolder, suggested;
     QStringList shown;
+    bool fileManager = true;
 };
 
 // <root>/bin/soundbench with a recording page plug-in, the chip list, the settings component and the
@@ -477,6 +483,13 @@ TEST_F(ProjectServiceTest, CloseAndProjectFolder) {
     const QString file = NewProject("P");
     service_->OnCommand(kCmdProjectFolder);
     EXPECT_EQ(seams_.shown, QStringList{file});
+    EXPECT_TRUE(OutputRows().filter("project folder").isEmpty());
+    // Without a file manager the folder is named in the Output pane instead.
+    seams_.fileManager = false;
+    service_->OnCommand(kCmdProjectFolder);
+    const QStringList said = OutputRows().filter("Can't show the project folder");
+    ASSERT_EQ(said.size(), 1) << OutputRows().join('\n').toStdString();
+    EXPECT_TRUE(said.front().endsWith("[" + QFileInfo(file).absolutePath() + "]")) << said.front().toStdString();
     service_->OnCommand(kCmdCloseProject);
     EXPECT_FALSE(app_.HasProject());
     EXPECT_EQ(Page().Of(PLUGIN_ACTION_CLOSE_PROJECT).size(), 2u);  // New closed nothing open, then Close

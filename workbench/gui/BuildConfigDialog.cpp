@@ -42,7 +42,14 @@ BuildConfigDialog::BuildConfigDialog(AppState& app, const BuildMacros& macros, Q
     auto* initLabel = new QLabel(QStringLiteral("&Initial Directory:"), this);
     initLabel->setBuddy(m_initDir->Edit());
     form->addRow(initLabel, m_initDir);
+    auto* note = new QLabel(QStringLiteral("The build runs the Tonewright chosen under Build > Use New / Use Old "
+                                           "Tonewright, with that tool's own arguments, on the project file shown. "
+                                           "Command and Arguments are kept as stored; no build reads them."),
+                            this);
+    note->setObjectName(QStringLiteral("note"));
+    note->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note);
     layout->addLayout(form);
     layout->addWidget(m_runMethod);
     layout->addWidget(m_macroTable, 1);
@@ -72,11 +79,20 @@ BuildConfigDialog::BuildConfigDialog(AppState& app, const BuildMacros& macros, Q
 }
 
 void BuildConfigDialog::LoadBuildSettings() {
-    const S_BuildCommand command = ComposeBuildCommand(m_app, C_Preferences(), true);
-    m_command->SetText(command.tool);
-    m_arguments->setEditText(command.arguments);
+    const C_Preferences preferences;
+    const S_BuildCommand command = ComposeBuildCommand(m_app, preferences, true);
+    const S_BuildSettings stored = ::LoadBuildSettings(preferences);
+    // What is stored, else what the build would run; neither field is read by a build, so neither
+    // can be edited here.
+    m_command->SetText(stored.command.isEmpty() ? command.tool : stored.command);
+    m_arguments->setEditText(stored.argument.isEmpty() ? command.arguments : stored.argument);
+    m_command->setEnabled(false);
+    m_arguments->setEnabled(false);
     m_initDir->SetText(command.initDir);
-    m_project->SetText(command.project);
+    // The tool project the build really converts: the open project's, else the stored pattern.
+    const QString toolProject = m_app.HasProject() ? m_app.GetProjectPath(AppState::kToolProjectPath) : QString();
+    m_project->SetText(toolProject.isEmpty() ? command.project : toolProject);
+    m_project->setEnabled(false);
     const int index = command.runMethod < 0 || command.runMethod >= m_runMethod->count() ? m_runMethod->count() - 1
                                                                                          : command.runMethod;
     m_runMethod->setCurrentIndex(index);
@@ -97,7 +113,7 @@ void BuildConfigDialog::accept() {
     S_BuildSettings settings;
     settings.command = m_command->Text();
     settings.argument = m_arguments->currentText();
-    settings.project = m_project->Text();
+    settings.project = ::LoadBuildSettings(preferences).project;  // the shown path is the project's, not a setting
     settings.initDir = m_initDir->Text();
     settings.runMethod = m_runMethod->currentIndex();
     settings.enable = m_enable->isChecked() ? 1 : 0;

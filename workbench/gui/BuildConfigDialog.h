@@ -1,5 +1,7 @@
-// "Config Build Tool": the composed build command, the macro table and the stored "Build Options".
-// OK checks the command and stores the six entries; Cancel stores nothing.
+// "Config Build Tool": the stored "Build Options" and the macro table. The build reads none of the
+// options (it runs the chosen Tonewright on the open project's tool project), so Command, Arguments
+// and Project File are shown read-only with a note saying so; Project File shows the tool project the
+// build converts. OK checks the command and stores the six entries; Cancel stores nothing.
 #pragma once
 
 #include "workbench/BuildCommand.h"

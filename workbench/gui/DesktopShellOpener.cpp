@@ -19,11 +19,11 @@ QDBusMessage DesktopShellOpener::ShowItemsCall(const QString& file) {
     return call;
 }
 
-void DesktopShellOpener::ShowFile(const QString& file) {
+bool DesktopShellOpener::ShowFile(const QString& file) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         const QDBusMessage reply = bus.call(ShowItemsCall(file), QDBus::Block, kCallTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }

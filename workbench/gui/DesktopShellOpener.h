@@ -9,7 +9,7 @@
 
 class DesktopShellOpener : public ShellOpener {
 public:
-    void ShowFile(const QString& file) override;
+    bool ShowFile(const QString& file) override;
     // The ShowItems call for one file: its URI as the one list element, no start-up id.
     static QDBusMessage ShowItemsCall(const QString& file);
 };

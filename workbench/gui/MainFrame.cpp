@@ -14,12 +14,14 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -28,9 +30,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTitleMargin = 100;
+// The share of the screen's free area a first start (or one after a layout reset) opens at.
+constexpr int kFirstStartPercent = 80;
 constexpr int kStateIntervalMs = 250;
 constexpr const char* kGeometryKey = "Geometry";
 constexpr const char* kWindowStateKey = "WindowState";
@@ -160,7 +166,38 @@ S_CommandInputs MainFrame::CommandInputs() {
     return in;
 }
 
+void MainFrame::UpdateProgressState() {
+    if (!m_progressBar) return;
+    // The bar says what it shows: nothing yet, a running build, or how the last one ended.
+    QString format = QStringLiteral("%p%");
+    QColor chunk;
+    if (!m_build->IsBuilding()) {
+        switch (m_build->LastOutcome()) {
+            case BuildSession::kOutcomeNone: format = QStringLiteral("Idle"); break;
+            case BuildSession::kOutcomeClean: format = QStringLiteral("Done"); break;
+            case BuildSession::kOutcomeWarnings:
+                format = QStringLiteral("Done, with warnings");
+                chunk = QColor(220, 160, 30);
+                break;
+            case BuildSession::kOutcomeFailed:
+                format = QStringLiteral("Failed");
+                chunk = QColor(200, 50, 45);
+                break;
+            case BuildSession::kOutcomeStopped:
+                format = QStringLiteral("Stopped at %p%");
+                chunk = QColor(140, 140, 140);
+                break;
+        }
+    }
+    if (m_progressBar->format() == format) return;
+    m_progressBar->setFormat(format);
+    QPalette palette = QApplication::palette(m_progressBar);
+    if (chunk.isValid()) palette.setColor(QPalette::Highlight, chunk);
+    m_progressBar->setPalette(palette);
+}
+
 void MainFrame::UpdateCommandStates() {
+    UpdateProgressState();
     const S_CommandInputs in = CommandInputs();
     for (const auto& [id, action] : m_actions) {
         const S_CommandState state = CommandState(id, in);
@@ -259,12 +296,21 @@ void MainFrame::OnChangeChip() {
 }
 
 void MainFrame::OnUserGuide() {
-    const QString guide = QFileInfo(m_app.GetAppPath(AppState::kProgramFolder) +
-                                    QStringLiteral("/../Doc/Soundbench GUI User Guide.chm"))
-                              .absoluteFilePath();
-    if (!QFileInfo(guide).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
-        platform::ShowMessageBox(nullptr, QStringLiteral("Can't open the user guide.\n%1").arg(guide).toStdString(),
-                                 m_app.ProgramName().toStdString(), platform::MB_OK | platform::MB_ICONWARNING);
+    const QString guide = UserGuidePath(m_app.GetAppPath(AppState::kProgramFolder));
+    QString problem;
+    if (!QFileInfo(guide).isFile())
+        problem = QStringLiteral("The user guide is missing.");
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+        problem = QStringLiteral("No web browser could open the user guide.");
+    if (problem.isEmpty()) return;
+    const QString text = QStringLiteral("%1\n%2").arg(problem, guide);
+    OutputRow(text, PLUGIN_LEVEL_WARNING);
+    platform::ShowMessageBox(nullptr, text.toStdString(), m_app.ProgramName().toStdString(),
+                             platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+QString UserGuidePath(const QString& programFolder) {
+    return QFileInfo(programFolder + QStringLiteral("/../Doc/Soundbench GUI User Guide.html")).absoluteFilePath();
 }
 
 // ---- title ----
@@ -358,8 +404,19 @@ void MainFrame::LoadWindowState() {
     const C_Preferences preferences;
     const QByteArray geometry = preferences.Value(C_Preferences::kSettings, kGeometryKey).toByteArray();
     const QByteArray state = preferences.Value(C_Preferences::kSettings, kWindowStateKey).toByteArray();
-    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) FitFirstStart();
     if (!state.isEmpty()) restoreState(state);
+}
+
+void MainFrame::FitFirstStart() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    const QSize size(std::clamp(available.width() * kFirstStartPercent / 100, minimumWidth(), available.width()),
+                     std::clamp(available.height() * kFirstStartPercent / 100, minimumHeight(), available.height()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+    // The panes below take a fifth of the height; the page keeps the rest.
+    resizeDocks({m_outputDock, m_debugDock}, {size.height() / 5, size.height() / 5}, Qt::Vertical);
 }
 
 void MainFrame::SaveWindowState() {

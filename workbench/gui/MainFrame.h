@@ -29,6 +29,9 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 
+// The HTML user guide installed beside the program folder ("Doc/Soundbench GUI User Guide.html").
+QString UserGuidePath(const QString& programFolder);
+
 class MainFrame : public QMainWindow, public TabSink, public FrameView, public HostMessages {
 public:
     static constexpr int kMinimumWidth = 800;
@@ -69,6 +72,9 @@ public:
     void OnCommand(int id);
     // Enables and checks every action from the frame's current state.
     void UpdateCommandStates();
+    // The status bar's progress: idle, running, or how the last build ended (done, warnings, failed,
+    // stopped), its text and colour saying which.
+    void UpdateProgressState();
     S_CommandInputs CommandInputs();
     void UpdateTitle();
     int CurrentLook() const { return m_look; }
@@ -97,8 +103,10 @@ public:
     bool ResetLayoutRequested() const { return m_resetLayout; }
     bool RestartRequested() const { return m_restart; }
     const QString& RestartProject() const { return m_restartProject; }
-    // Restores / stores the window geometry and dock state (GUI mode).
+    // Restores / stores the window geometry and dock state (GUI mode). Without a stored geometry
+    // (a first start, a reset layout) the window takes about 80 % of the screen's free area, centred.
     void LoadWindowState();
+    void FitFirstStart();
     void SaveWindowState();
 
 protected:

@@ -28,7 +28,7 @@ struct S_Popup {
     std::vector<S_MenuEntry> items;
 };
 
-// The menu bar. Commands the original offers only by message (223, 32783, 32784, 32801, 32802, 219)
+// The menu bar. Commands otherwise reached only by message (223, 32783, 32784, 32801, 32802, 219)
 // follow a separator at the end of the menu they belong to.
 const std::vector<S_Popup>& MenuBar() {
     static const std::vector<S_Popup> menus = {
@@ -104,6 +104,9 @@ QAction* MainFrame::MakeAction(int id) {
     action->setData(id);
     action->setStatusTip(CommandPrompt(*command));
     action->setToolTip(CommandTooltip(*command));
+    if (id == kCmdPatternEvents || id == kCmdRuntimeCurves)
+        action->setToolTip(QStringLiteral("Not available: the LED settings component of this installation edits the "
+                                          "Vexilon settings only."));
     action->setIcon(CommandIcon(id));
     if (id == kCmdOutputView || id == kCmdDebugView || (id >= kCmdLookFirst && id <= kCmdLookLast) ||
         id == BuildSession::kCmdUseNewTool || id == BuildSession::kCmdUseOldTool)

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNewImage = 0;
@@ -53,6 +55,15 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const QString& ok = {}, const QStrin
 bool MakeFolder(const QString& folder) {
     QDir().mkdir(folder);
     return QFileInfo(folder).isDir();
+}
+
+// Small dialogs are laid out at least this wide, so their titles show whole.
+constexpr int kSmallDialogMinWidth = 360;
+
+void FitSmallDialog(QDialog* dialog) {
+    dialog->adjustSize();
+    const int titleWidth = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 120;
+    dialog->resize(std::max({dialog->sizeHint().width(), kSmallDialogMinWidth, titleWidth}), dialog->sizeHint().height());
 }
 
 QString WithoutTrailingSlash(QString folder) {
@@ -88,7 +99,7 @@ NewProjectDialog::NewProjectDialog(const AppState& app, C_Preferences& preferenc
 
     const S_NewProjectDefaults defaults = LoadNewProjectDefaults(preferences);
     const QString programFolder = app.GetAppPath(AppState::kProgramFolder);
-    m_base->setText(defaults.directory.isEmpty() ? programFolder : defaults.directory);
+    m_base->setText(ProposedBaseFolder(defaults.directory));
     m_name->setText(QStringLiteral("QxProj"));
     m_lists.Fill(programFolder, defaults.chipName);
     UpdateFullPath();
@@ -102,7 +113,7 @@ void NewProjectDialog::UpdateFullPath() { m_fullPath->setText(NewProjectFullPath
 
 void NewProjectDialog::OnBrowseDirectory() {
     const QString base = m_base->text();
-    const QString start = QFileInfo(base).isDir() ? base : m_app.GetAppPath(AppState::kProgramFolder);
+    const QString start = ProposedBaseFolder(base);
     const QString chosen = QFileDialog::getExistingDirectory(
         this, QStringLiteral("Please select a new folder as project base folder."), start);
     if (chosen.isEmpty()) return;
@@ -151,12 +162,13 @@ ChangeChipDialog::ChangeChipDialog(const QString& programFolder, const QString& 
     setWindowTitle(QStringLiteral("Change Chip Name"));
     setWindowIcon(ToolBarIcon(kChangeChipImage));
     auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_lists.SeriesBox());
-    row->addWidget(m_lists.ChipBox(), 1);
-    layout->addLayout(row);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Chip Series"), m_lists.SeriesBox());
+    form->addRow(QStringLiteral("Chip Name"), m_lists.ChipBox());
+    layout->addLayout(form);
     layout->addWidget(OkCancel(this));
     m_lists.Fill(programFolder, currentChip);
+    FitSmallDialog(this);
 }
 
 void ChangeChipDialog::accept() {
@@ -265,11 +277,13 @@ ImportTypeDialog::ImportTypeDialog(QWidget* parent) : QDialog(parent) {
     m_replace->setObjectName(QStringLiteral("1044"));
     m_append->setChecked(true);
     auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
+    auto* group = new QGroupBox(QStringLiteral("Import the tool project's settings as"), this);
+    auto* row = new QHBoxLayout(group);
     row->addWidget(m_append);
     row->addWidget(m_replace);
-    layout->addLayout(row);
+    layout->addWidget(group);
     layout->addWidget(OkCancel(this));
+    FitSmallDialog(this);
 }
 
 void ImportTypeDialog::accept() {
@@ -299,6 +313,11 @@ AboutDialog::AboutDialog(const QString& versionText, const QString& betaText, QW
     texts->addWidget(version);
     layout->addLayout(texts, 1);
     layout->addWidget(close, 0, Qt::AlignTop);
+    QFont big = name->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    name->setFont(big);
+    FitSmallDialog(this);
 }
 
 // ---- the seam ----

@@ -1,6 +1,7 @@
-// The images of the main window's tool bar, drawn from the platform style's standard icons: by
-// command id for the bar and the menus, and by index of the tool-bar strip (0 New, 5 Duplicate,
-// 9 Change Chip) for the project dialogs' window icons.
+// The images of the main window's tool bar: the desktop theme's icon of each command by its
+// standard name (edit-paste, edit-find, document-save-as, help-contents, ...), else one drawn here
+// that carries the same meaning. By command id for the bar and the menus, and by index of the
+// tool-bar strip (0 New, 5 Duplicate, 9 Change Chip) for the project dialogs' window icons.
 #pragma once
 
 #include <QIcon>

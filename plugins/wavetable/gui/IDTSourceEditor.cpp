@@ -35,8 +35,11 @@ enum SciMessage : unsigned int {
     kSetSearchFlags = 2198, kEnsureVisible = 2232, kAppendText = 2282, kSetFoldMarginColour = 2290,
     kSetFoldMarginHiColour = 2291, kMarkerSetBackSelected = 2292, kUsePopup = 2371, kGetStatus = 2383,
     kPositionAfter = 2418, kAllocate = 2446, kGetCharacterPointer = 2520, kColourise = 4003, kSetProperty = 4004,
-    kSetKeywords = 4005, kSetLexerLanguage = 4006,
+    kSetKeywords = 4005, kSetLexerLanguage = 4006, kSetCaretFore = 2069,
 };
+constexpr unsigned long kLastStyle = 39;        // the lexer's styles and the control's own (32 on)
+constexpr unsigned long kLineNumberStyle = 33;
+constexpr int kDarkLightness = 128;             // a palette whose paper is darker than this is dark
 
 struct Row {
     unsigned int message;
@@ -157,6 +160,38 @@ void CIDTSourceEditor::SetupControl() {
     Send(2634, 1);
 }
 
+void CIDTSourceEditor::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) ApplyPaletteColours();
+}
+
+void CIDTSourceEditor::ApplyPaletteColours() {
+    const auto bgr = [](const QColor& c) { return static_cast<long>(c.red() | (c.green() << 8) | (c.blue() << 16)); };
+    const QColor base = palette().color(QPalette::Base);
+    const bool dark = base.lightness() < kDarkLightness;
+    const long paper = dark ? bgr(base) : 0xFFFFFF;
+    for (unsigned long style = 0; style <= kLastStyle; ++style) Send(kStyleSetBack, style, paper);
+    for (const StyleColour& s : kStyles) {
+        long colour = s.colour;
+        if (dark) {
+            // The word colours keep their hue, raised until they read on the dark paper.
+            QColor word(static_cast<int>(s.colour & 0xFF), static_cast<int>((s.colour >> 8) & 0xFF),
+                        static_cast<int>((s.colour >> 16) & 0xFF));
+            word = word.lightness() < kDarkLightness
+                       ? (word.saturation() == 0 ? palette().color(QPalette::Text)
+                                                 : QColor::fromHsl(word.hslHue(), word.hslSaturation(), 170))
+                       : word;
+            colour = bgr(word);
+        }
+        Send(kStyleSetFore, s.style, colour);
+    }
+    Send(kSetCaretFore, dark ? bgr(palette().color(QPalette::Text)) : 0);
+    Send(kSetCaretLineBack, dark ? bgr(base.lighter(140)) : 0xE0F0E0);
+    Send(kSetFoldMarginColour, 1, dark ? bgr(palette().color(QPalette::Window)) : 0xFFFFFF);
+    Send(kSetFoldMarginHiColour, 1, dark ? bgr(palette().color(QPalette::Window).lighter(120)) : 0xE9E9E9);
+    if (dark) Send(kStyleSetBack, kLineNumberStyle, bgr(palette().color(QPalette::Window)));
+}
+
 void CIDTSourceEditor::SetupLexer() {
     SendText(kSetLexerLanguage, 0, "asm");
     SendText(kSetKeywords, 0, kItemWords);
@@ -165,10 +200,10 @@ void CIDTSourceEditor::SetupLexer() {
     SendText(kSetKeywords, kFoldEndSet, QByteArray(kFoldEnd).toLower().constData());
     const QByteArray face = QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toUtf8();
     for (const StyleColour& s : kStyles) {
-        Send(kStyleSetFore, s.style, s.colour);
         SendText(kStyleSetFont, s.style, face.constData());
         Send(kStyleSetBold, s.style, 1);
     }
+    ApplyPaletteColours();
     Send(kAutoCSetIgnoreCase, 1);
     Send(kAutoCSetSeparator, 10);
     SendScintilla(kSetProperty, "fold.asm.words.start", kFoldStart);
@@ -185,8 +220,6 @@ void CIDTSourceEditor::SetupFolding() {
     }
     for (const FoldMarker& m : kFoldMarkers) Send(kMarkerDefine, m.marker, m.symbol);
     Send(2536, 0);
-    Send(kSetFoldMarginColour, 1, 0xFFFFFF);
-    Send(kSetFoldMarginHiColour, 1, 0xE9E9E9);
     Send(2233, 16);
     Send(2565, 1);
     Send(2596, 1);

@@ -82,11 +82,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A new application look (palette) recolours the text.
+    void changeEvent(QEvent* event) override;
 
 private:
     void SetupControl();
     void SetupLexer();
     void SetupFolding();
+    // The paper, caret, margin and word colours: the fixed light set on a light palette, colours
+    // drawn from the palette (and lightened word colours) on a dark one.
+    void ApplyPaletteColours();
     bool RunEdit(uint32_t bit);
     bool SelectionEmpty() const;
     bool CanPaste() const;

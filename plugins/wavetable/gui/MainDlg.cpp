@@ -337,6 +337,8 @@ void CMainDlg::FinishGridPage(int storedWidth, QTreeWidgetItem* current) {
     if (storeLayout_ == 1 && storedWidth != 0) {
         grid_->SetKeepNameColumnWidth(1, storedWidth);
         grid_->SetNameColumnWidth(storedWidth);
+    } else {
+        grid_->FitNameColumn();
     }
     repaintTimer_.start();
 }

@@ -6,8 +6,13 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace wavetable {
 namespace {
+
+constexpr int kNamePadding = 8;
+constexpr int kAssumedGridWidth = 400;  // before the grid is first laid out
 
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kOptionsRole = Qt::UserRole + 2;
@@ -86,6 +91,7 @@ void CMyPropertyGridCtrl::RemoveAll() {
 QTreeWidgetItem* CMyPropertyGridCtrl::AddGroup(QTreeWidgetItem* parent, const QString& name, const QString& description) {
     settingValue_ = true;
     auto* item = new QTreeWidgetItem(QStringList{name});
+    item->setToolTip(0, name);
     item->setData(0, kGroupRole, true);
     item->setData(0, kDescriptionRole, description);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -102,6 +108,7 @@ QTreeWidgetItem* CMyPropertyGridCtrl::AddGroup(QTreeWidgetItem* parent, const QS
 QTreeWidgetItem* CMyPropertyGridCtrl::AddProperty(QTreeWidgetItem* parent, const QString& name, const PropertyView& view) {
     settingValue_ = true;
     auto* item = new QTreeWidgetItem(QStringList{name, view.text});
+    item->setToolTip(0, name);
     item->setData(0, kIdRole, view.id);
     item->setData(0, kOptionsRole, view.options);
     item->setData(0, kEditableRole, view.editable);
@@ -148,6 +155,14 @@ QTreeWidgetItem* CMyPropertyGridCtrl::FindRow(const QString& name) const {
 
 int CMyPropertyGridCtrl::NameColumnWidth() const { return tree_->columnWidth(0); }
 void CMyPropertyGridCtrl::SetNameColumnWidth(int width) { tree_->setColumnWidth(0, width); }
+
+void CMyPropertyGridCtrl::FitNameColumn() {
+    tree_->resizeColumnToContents(0);
+    // The values keep at least two fifths of the grid.
+    const int gridWidth = width() > kMinNameWidth ? width() : kAssumedGridWidth;
+    const int limit = std::max(kMinNameWidth, gridWidth * 3 / 5);
+    tree_->setColumnWidth(0, std::clamp(tree_->columnWidth(0) + kNamePadding, kMinNameWidth, limit));
+}
 
 void CMyPropertyGridCtrl::SetKeepNameColumnWidth(int keep, int width) {
     keepNameWidth_ = keep;

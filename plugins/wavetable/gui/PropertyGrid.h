@@ -46,6 +46,9 @@ public:
 
     int NameColumnWidth() const;
     void SetNameColumnWidth(int width);
+    // The name column as wide as its longest name (at least 100 px, at most three fifths of the grid).
+    void FitNameColumn();
+    static constexpr int kMinNameWidth = 100;
     // With the flag 1 and a width, the grid's own resizing keeps the name column at that width.
     void SetKeepNameColumnWidth(int keep, int width);
 

@@ -152,6 +152,8 @@ void CToolTipListBox::keyPressEvent(QKeyEvent* event) {
 
 void CToolTipListBox::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
+    // Folders are elided to the width the list has now (each item keeps its whole path as tip).
+    for (int row = 0; row < count(); ++row) item(row)->setText(ElideToWidth(this, item(row)->toolTip()));
     if (editedIndex_ >= 0 && item(editedIndex_)) editor_->setGeometry(visualItemRect(item(editedIndex_)));
 }
 

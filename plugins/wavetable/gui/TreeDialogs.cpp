@@ -1,5 +1,7 @@
 #include "TreeDialogs.h"
 
+#include <algorithm>
+
 #include "PageIcons.h"
 
 #include <QDialogButtonBox>
@@ -11,6 +13,8 @@
 
 namespace wavetable {
 namespace {
+
+constexpr int kMinDialogWidth = 260;
 
 // The plug-in's own preferences, beside the workbench's.
 QSettings Preferences() {
@@ -36,6 +40,8 @@ CDlgAddIndex::CDlgAddIndex(QWidget* parent) : QDialog(parent), choices_(new QCom
     row->addWidget(choices_, 1);
     layout->addLayout(row);
     layout->addWidget(OkCancel(this));
+    // Wide enough for the title and a few digits of index.
+    setMinimumWidth(std::max(kMinDialogWidth, fontMetrics().horizontalAdvance(windowTitle()) + 120));
 }
 
 void CDlgAddIndex::SetIndexes(std::vector<int> indexes) { indexes_ = std::move(indexes); }

@@ -2,6 +2,7 @@
 
 #include "plugins/wavetable/PageMessages.h"
 #include "plugins/wavetable/SearchPath.h"
+#include "TreeDialogs.h"
 
 #include "workbench/gui/DesktopShellOpener.h"
 
@@ -257,18 +258,10 @@ QStringList TreeEditor::ChooseWaveFiles(bool multiple) {
 
 bool TreeEditor::ChooseIndex(int32_t, const std::vector<int32_t>& freeIndexes, int32_t* chosen) {
     if (chooseIndex) return chooseIndex(freeIndexes, chosen);
-    QDialog dialog(setup_.tree);
-    dialog.setWindowTitle(QStringLiteral("Add Index"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QComboBox(&dialog);
-    for (int32_t index : freeIndexes) list->addItem(QString::number(index), index);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted || list->currentIndex() < 0) return false;
-    *chosen = list->currentData().toInt();
+    CDlgAddIndex dialog(setup_.tree);
+    dialog.SetIndexes(std::vector<int>(freeIndexes.begin(), freeIndexes.end()));
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenIndex() < 0) return false;
+    *chosen = dialog.ChosenIndex();
     return true;
 }
 
@@ -281,8 +274,7 @@ void TreeEditor::PlaySample(const QString& title) {
 }
 
 bool TreeEditor::ShowFileLocation(const QString& path) {
-    DesktopShellOpener().ShowFile(path);
-    return true;
+    return DesktopShellOpener().ShowFile(path);
 }
 
 QString TreeEditor::ChooseOpenFile(const QString& filter) {

@@ -16,9 +16,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -91,7 +93,17 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     C_Preferences prefs;
     NewProjectDialog dialog(app_, prefs);
     EXPECT_EQ(Child<QLineEdit>(&dialog, "1031")->text(), "QxProj");
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "1032")->text(), Q(dir_.file("bin")));
+    // No base folder used yet: the user's home, never the program's folder.
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "1032")->text(), QDir::homePath());
+    {
+        C_Preferences used;
+        SaveNewProjectDefaults(used, {Q(dir_.path().string()), QString()});
+        NewProjectDialog again(app_, used);
+        EXPECT_EQ(Child<QLineEdit>(&again, "1032")->text(), Q(dir_.path().string()));
+        SaveNewProjectDefaults(used, {Q(dir_.file("gone")), QString()});
+        NewProjectDialog gone(app_, used);
+        EXPECT_EQ(Child<QLineEdit>(&gone, "1032")->text(), QDir::homePath());
+    }
     auto* name = Child<QLineEdit>(&dialog, "1031");
     auto* base = Child<QLineEdit>(&dialog, "1032");
     auto* full = Child<QLineEdit>(&dialog, "1033");
@@ -214,6 +226,18 @@ TEST_F(DialogTest, ImportTypeAndAbout) {
     EXPECT_EQ(Child<QLabel>(&about, "1022")->text(), "V1.0.0(rc1)");
     AboutDialog release("V1.0.0", "");
     EXPECT_EQ(Child<QLabel>(&release, "1022")->text(), "V1.0.0");
+
+    // Each small dialog is laid out wide enough for its title and shows its labels.
+    ChangeChipDialog chip(Q(dir_.file("bin")), "X");
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&untouched, &about, &chip}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        EXPECT_GE(dialog->width(), 360);
+        EXPECT_GE(dialog->width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 100);
+        EXPECT_GE(dialog->height(), dialog->minimumSizeHint().height());
+    }
+    QStringList labels;
+    for (const QLabel* label : chip.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Chip Series") && labels.contains("Chip Name")) << labels.join(", ").toStdString();
 }
 
 TEST_F(DialogTest, EditBrowseRefusesIllegalNamesBeforeAnyDialog) {
@@ -268,6 +292,21 @@ TEST_F(DialogTest, BuildSettingsStoreOnOkOnly) {
     EXPECT_EQ(stored.Value(C_Preferences::kBuildOptions, "Run_Method").toInt(), 3);
     for (const char* key : {"Argument", "Project", "InitDir", "Enable"})
         EXPECT_TRUE(stored.Value(C_Preferences::kBuildOptions, key).isValid()) << key;
+
+    // Reopened, it shows what was stored; the fields no build reads are read-only, and the project
+    // file is the tool project the build converts.
+    const std::string twp = dir_.file("Proj/AudioRes/AudioRes.twp");
+    app_.SetProjectPath(Q(dir_.file("Proj/Proj.sbp")), AppState::kProjectFile);
+    app_.SetProjectPath(Q(twp), AppState::kToolProject);
+    BuildConfigDialog reopened(app_, macros);
+    auto* command = Child<EditBrowse>(&reopened, "1010");
+    EXPECT_EQ(command->Text(), "$(EXE_DIRECTORY)/tool.sh");
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_FALSE(Child<QComboBox>(&reopened, "1011")->isEnabled());
+    auto* project = Child<EditBrowse>(&reopened, "1013");
+    EXPECT_EQ(project->Text(), Q(twp));
+    EXPECT_FALSE(project->isEnabled());
+    EXPECT_TRUE(Child<QLabel>(&reopened, "note")->text().contains("no build reads them"));
 }
 
 TEST_F(DialogTest, ReportListCopiesOneCell) {
@@ -307,4 +346,21 @@ TEST_F(DialogTest, NewProjectThroughTheProjectCommands) {
     EXPECT_EQ(app_.GetProjectPath(AppState::kProjectFilePath), Q(sbp));
     EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), "KV3310");
     EXPECT_TRUE(fs::exists(dir_.file("work/Fresh/AudioRes/AudioRes.twp")));
+}
+
+TEST(UserGuide, IsInstalledBesideTheProgramFolderWithItsPictures) {
+    const QString guide = UserGuidePath(Q(testing_support::BinDir()));
+    ASSERT_TRUE(QFileInfo(guide).isFile()) << guide.toStdString();
+    const std::string html = testing_support::ReadFileText(guide.toStdString());
+    EXPECT_NE(html.find("<title>Soundbench GUI User Guide</title>"), std::string::npos);
+    // Every picture it shows is there (one that may be missing hides itself).
+    const QRegularExpression image(R"re(<img src="([^"]+)"([^>]*)>)re");
+    int pictures = 0;
+    for (auto it = image.globalMatch(QString::fromStdString(html)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(2).contains("onerror")) continue;
+        ++pictures;
+        EXPECT_TRUE(QFileInfo(QFileInfo(guide).dir().filePath(match.captured(1))).isFile()) << match.captured(1).toStdString();
+    }
+    EXPECT_GE(pictures, 2);
 }

@@ -85,6 +85,33 @@ TEST_F(EditorFixture, LoadShowsTheIdtWithTheAssemblerLexerAndFolding) {
     EXPECT_EQ(editor.LoadFile(QString::fromStdString(dir.file("missing.idt"))), -2);
 }
 
+TEST_F(EditorFixture, TheTextFollowsADarkLookAndBack) {
+    constexpr unsigned kStyleGetBack = 2482, kStyleGetFore = 2481;
+    const std::string path = dir.file("t.idt");
+    WriteAll(path, "; table\r\nINS0\r\nDEFROOT(\"piano\", unote=C5)\r\n");
+    ASSERT_EQ(editor.LoadFile(QString::fromStdString(path)), 0);
+    EXPECT_EQ(editor.Send(kStyleGetBack, 0), 0xFFFFFF);  // white paper on the light look
+    EXPECT_EQ(editor.Send(kStyleGetFore, 5), 0x000000);
+    QPalette dark = editor.palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 36));
+    dark.setColor(QPalette::Window, QColor(45, 45, 50));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    editor.setPalette(dark);
+    const long paper = 30 | (30 << 8) | (36 << 16);
+    for (unsigned long style : {0ul, 1ul, 7ul, 32ul}) EXPECT_EQ(editor.Send(kStyleGetBack, style), paper) << style;
+    for (unsigned long style : {1ul, 4ul, 5ul, 7ul}) {
+        const long fore = editor.Send(kStyleGetFore, style);
+        const QColor colour(fore & 0xFF, (fore >> 8) & 0xFF, (fore >> 16) & 0xFF);
+        EXPECT_GE(colour.lightness(), 128) << "style " << style << " reads dark on dark paper";
+    }
+    // A reload keeps the look, and the light look comes back whole.
+    ASSERT_EQ(editor.LoadFile(QString::fromStdString(path)), 0);
+    EXPECT_EQ(editor.Send(kStyleGetBack, 0), paper);
+    editor.setPalette(QApplication::palette());
+    EXPECT_EQ(editor.Send(kStyleGetBack, 0), 0xFFFFFF);
+    EXPECT_EQ(editor.Send(kStyleGetFore, 5), 0x000000);
+}
+
 TEST_F(EditorFixture, FilesSaveBackInTheirOwnBytes) {
     const QByteArray utf16 = QByteArray("\xFF\xFE", 2) + QByteArray("I\0N\0S\0\xE9\0\r\0\n\0", 12);
     const struct {

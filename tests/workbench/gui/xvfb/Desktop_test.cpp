@@ -3,7 +3,11 @@
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
 #include "test_support.h"
 #include "workbench/AppState.h"
+#include "workbench/BuildCommand.h"
+#include "workbench/Preferences.h"
+#include "workbench/gui/BuildConfigDialog.h"
 #include "workbench/gui/MainFrame.h"
+#include "workbench/gui/ProjectDialogWidgets.h"
 #include "workbench/gui/PaneView.h"
 #include "platform/MessageBox.h"
 
@@ -121,6 +125,9 @@ TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
         window = FindWindow(QStringLiteral("- [KV3310] - soundbench"));
     }
     ASSERT_FALSE(window.id.isEmpty()) << "no window titled with the project";
+    // A first start (the settings folder is empty) takes about 80 % of the 1600 x 1000 screen.
+    EXPECT_NEAR(window.width, 1280, 40);
+    EXPECT_NEAR(window.height, 800, 60);
     QThread::msleep(500);  // let it paint
     const std::string png = dir_.file("window.png");
     const auto shot = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/xshot",
@@ -134,6 +141,34 @@ TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
     EXPECT_EQ(image.height(), window.height);
     EXPECT_TRUE(NotOneColour(image));
     fs::copy_file(png, std::string(SCREENSHOT_DIR) + "/soundbench-window.png", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(DesktopTest, TheSmallDialogsShowTheirTitlesAndLabels) {
+    AppState app;
+    app.SetProgramPath(Q(dir_.file("bin/soundbench")));
+    ChangeChipDialog chip(Q(dir_.file("bin")), QStringLiteral("KV3310"));
+    ImportTypeDialog import;
+    AboutDialog about(QStringLiteral("V1.0.0"), QString());
+    C_Preferences preferences;
+    NewProjectDialog create(app, preferences);
+    const BuildMacros macros = FillBuildMacros(app);
+    BuildConfigDialog settings(app, macros);
+    const std::pair<QDialog*, const char*> dialogs[] = {{&chip, "change-chip"}, {&import, "import-type"},
+                                                        {&about, "about"}, {&create, "new-project"},
+                                                        {&settings, "build-settings"}};
+    for (const auto& [dialog, name] : dialogs) {
+        SCOPED_TRACE(name);
+        dialog->show();
+        QApplication::processEvents();
+        QThread::msleep(100);
+        QApplication::processEvents();
+        const QImage image = dialog->grab().toImage();
+        EXPECT_TRUE(NotOneColour(image));
+        EXPECT_GE(dialog->width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 100);
+        EXPECT_GE(dialog->height(), dialog->minimumSizeHint().height());
+        image.save(Q(std::string(SCREENSHOT_DIR) + "/dialog-" + name + ".png"));
+        dialog->hide();
+    }
 }
 
 TEST_F(DesktopTest, ABuildInTheRealFrameShowsItsRowsAndAFullProgress) {
