@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
+# test, and checks that the benchmarks still compile in the Release tree (build/, as ./run.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/install-deps.sh
+./tools/install-deps.sh test
 build=${TEST_BUILD_DIR:-build-test}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 cmake --build "$build" -j "$jobs"
+# The benchmarks belong to the Release tree; here only their own files are compiled there (`FILE^`
+# is ninja's name for what FILE compiles into), not the libraries they link: ./run.sh links them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
+mapfile -t bench_objects < <(find "$PWD/bench" -name '*.cpp' | sort | sed 's/$/^/')
+if ! ninja -C build -j "$jobs" "${bench_objects[@]}" >build/bench-check.log 2>&1; then
+  cat build/bench-check.log
+  echo "test.sh: the benchmarks do not compile" >&2
+  exit 1
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen

@@ -66,10 +66,13 @@ function(add_shared_deliverable name)
   endif()
 endfunction()
 
-# add_folder_tests(LINK libs... [DEPENDS targets...] [EXCLUDE files...]): one test program per
-# *_test.cpp in the calling folder, named <folder>_<file>, registered with CTest. Tests know where
-# the built programs, the source tree and the shared test data are. EXCLUDE leaves out the files a
-# folder builds its own way.
+# add_folder_tests(LINK libs... [DEPENDS targets...] [EXCLUDE files...]): one test program for the
+# calling folder, <folder>_tests (in FOLDER_TESTS for the caller), made of its *_test.cpp and
+# *_helpers.cpp files; each *_test.cpp stays a CTest test of its own, <folder>_<file>, that runs the
+# program on that file's cases only (--test-file, see tests/support/folder_main.cpp). One link per
+# folder instead of one per file is most of what the sanitizer build saves. Tests know where the
+# built programs, the source tree and the shared test data are. EXCLUDE leaves out the files a folder
+# builds its own way.
 function(add_folder_tests)
   cmake_parse_arguments(ARG "" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -79,17 +82,77 @@ function(add_folder_tests)
     list(FILTER srcs EXCLUDE REGEX "/${ex}$")
   endforeach()
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  set(exe ${prefix}_tests)
+  set(FOLDER_TESTS ${exe} PARENT_SCOPE)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${exe} ${srcs} ${helpers})
+  target_link_libraries(${exe} PRIVATE ${ARG_LINK} test_folder_main)
+  compile_as_test_program(${exe})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_DEPENDS)
+    add_dependencies(${exe} ${ARG_DEPENDS})
+  endif()
   foreach(src IN LISTS srcs)
+    get_filename_component(name ${src} NAME)
     get_filename_component(stem ${src} NAME_WE)
-    set(exe ${prefix}_${stem})
-    add_executable(${exe} ${src} ${helpers})
-    target_link_libraries(${exe} PRIVATE ${ARG_LINK} test_support GTest::gtest GTest::gtest_main GTest::gmock)
-    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    if(ARG_DEPENDS)
-      add_dependencies(${exe} ${ARG_DEPENDS})
-    endif()
-    add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${prefix}_${stem} COMMAND ${exe} --test-file=${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endforeach()
+endfunction()
+
+# compile_as_test_program(TARGET): how every test program compiles. It takes GoogleTest and, when it
+# links QtCore, Qt's core headers precompiled once by the donor programs of tests/CMakeLists.txt,
+# rather than parsing them in each of its files. GCC tracks no variable locations in test code (a
+# fifth of a test file's compile time at -O1; lines and stacks in reports stay exact). The donors
+# compile the same way, since GCC takes a precompiled header only under the same code flags.
+function(compile_as_test_program target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-var-tracking-assignments)
+  endif()
+  pch_ccache(${target})
+  if(NOT TARGET test_pch_gtest OR target MATCHES "^test_pch_")
+    return()
+  endif()
+  links_qt_core(qt ${target})
+  if(qt)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM test_pch_qt)
+  else()
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM test_pch_gtest)
+  endif()
+endfunction()
+
+# pch_ccache(TARGET): ccache caches the compilations of a target that makes or takes a precompiled
+# header only when told the header's macros and times may be taken as they are.
+function(pch_ccache target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# links_qt_core(OUT TARGET): OUT is TRUE when TARGET compiles with QtCore's usage requirements,
+# through its own links or those its libraries pass on.
+function(links_qt_core out target)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  set(seen)
+  set(found FALSE)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item STREQUAL "Qt6::Core")
+      set(found TRUE)
+      break()
+    endif()
+    if(item IN_LIST seen OR NOT TARGET ${item} OR item MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND queue ${more})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # add_bench(NAME SOURCES ... LINK ...): a Google Benchmark program in build/bench.

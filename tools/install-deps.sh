@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the examples need, when any is missing.
+# Installs the Debian packages that are missing, in one apt-get call (nothing is asked of apt when
+# all are there). `install-deps.sh test` (./test.sh, CI): what the build and the tests need;
+# `install-deps.sh run` (./run.sh, the default): also the example's speech voice (espeak-ng) and
+# ffmpeg, which bench/anchors.sh times the encoders against.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libmcpp-dev libsoxr-dev
   qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
-  bison flex sox espeak-ng
-  ffmpeg
+  bison flex sox
   libavcodec-dev
   xvfb x11-utils
   pulseaudio pulseaudio-utils
 )
+case "${1:-run}" in
+  test) ;;
+  run) packages+=(espeak-ng ffmpeg) ;;
+  *) echo "usage: install-deps.sh [test|run]" >&2; exit 2 ;;
+esac
+# One dpkg-query for the lot: the packages it lists as installed are dropped.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A fresh machine's packages need not survive a power cut half-way, so dpkg skips its fsyncs.
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi

@@ -1,6 +1,9 @@
 // One QApplication for the whole test program, on the offscreen platform unless the environment
-// names another. Include it in the test files that need widgets.
+// names another. Include it in the test files that need widgets: the application is made when a
+// case of one of those files runs (the folder's other files share the program).
 #pragma once
+
+#include "test_support.h"
 
 #include <QApplication>
 
@@ -10,7 +13,13 @@ namespace testing_support {
 
 class OffscreenApp : public testing::Environment {
 public:
+    static TestFiles& Includers() {
+        static TestFiles files;
+        return files;
+    }
+
     void SetUp() override {
+        if (!Includers().AnyRuns()) return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = new QApplication(argc_, argv_);
     }
@@ -24,5 +33,8 @@ private:
 };
 
 inline testing::Environment* const kOffscreenApp = testing::AddGlobalTestEnvironment(new OffscreenApp);
+namespace {
+const bool kWantsOffscreenApp = OffscreenApp::Includers().Add(__BASE_FILE__);
+}
 
 }  // namespace testing_support

@@ -2,6 +2,8 @@
 
 #include "platform/PipedProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -106,6 +108,23 @@ std::string DefinedDynamicSymbols(const std::string& sharedObject) {
         names += line.substr(line.rfind(' ') + 1) + " ";
     }
     return names;
+}
+
+bool TestFiles::Add(const char* sourceFile) {
+    names_.insert(std::filesystem::path(sourceFile).filename().string());
+    return true;
+}
+
+bool TestFiles::AnyRuns() const {
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+        const testing::TestSuite& suite = *unit.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const testing::TestInfo& info = *suite.GetTestInfo(t);
+            if (info.should_run() && names_.count(std::filesystem::path(info.file()).filename().string())) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,20 @@ bool HaveProgram(const std::string& name);
 // The global names `nm -D --defined-only` lists for a shared object, each followed by a blank
 // ("CreateParser "); the nm output itself when nm fails.
 std::string DefinedDynamicSymbols(const std::string& sharedObject);
+
+// A folder's test files share one program, and ctest runs it once per file. A test environment a
+// header brings along (an application object, say) belongs to the files that include it: the header
+// counts each includer in (`const bool counted = files.Add(__BASE_FILE__);` at namespace scope of an
+// unnamed namespace) and its SetUp does its work only when AnyRuns().
+class TestFiles {
+public:
+    bool Add(const char* sourceFile);
+    // True when a case written in one of the files is selected to run (gtest has applied its filter
+    // before any environment is set up).
+    bool AnyRuns() const;
+
+private:
+    std::set<std::string> names_;
+};
 
 }  // namespace testing_support

@@ -23,7 +23,14 @@ namespace guitest {
 
 class QtEnvironment : public testing::Environment {
 public:
+    // The folder's test files that include this header; the others run without the application.
+    static testing_support::TestFiles& Includers() {
+        static testing_support::TestFiles files;
+        return files;
+    }
+
     void SetUp() override {
+        if (!Includers().AnyRuns()) return;
         ::setenv("XDG_CONFIG_HOME", config_.file("config").c_str(), 1);
         if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
@@ -38,6 +45,9 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+namespace {
+const bool kWantsQtEnvironment = QtEnvironment::Includers().Add(__BASE_FILE__);
+}
 
 struct Box {
     std::string text;
