@@ -11,7 +11,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_B
 cmake --build "$build" -j "$jobs"
 # The benchmarks belong to the Release tree; here only their own files are compiled there (`FILE^`
 # is ninja's name for what FILE compiles into), not the libraries they link: ./run.sh links them.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
+if [ ! -f build/build.ninja ]; then  # ninja configures an existing tree again when it must
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
+fi
 mapfile -t bench_objects < <(find "$PWD/bench" -name '*.cpp' | sort | sed 's/$/^/')
 if ! ninja -C build -j "$jobs" "${bench_objects[@]}" >build/bench-check.log 2>&1; then
   cat build/bench-check.log

@@ -101,15 +101,15 @@ function(add_folder_tests)
   endforeach()
 endfunction()
 
-# compile_as_test_program(TARGET): how every test program compiles. It takes GoogleTest and, when it
-# links QtCore, Qt's core headers precompiled once by the donor programs of tests/CMakeLists.txt,
-# rather than parsing them in each of its files. GCC tracks no variable locations in test code (a
-# fifth of a test file's compile time at -O1; lines and stacks in reports stay exact). The donors
-# compile the same way, since GCC takes a precompiled header only under the same code flags.
+# compile_as_test_program(TARGET): how every test program compiles. In the sanitizer tree (Debug)
+# the test files themselves are not optimised: half the compile time of a test file goes into
+# optimising its gtest macros at -O1, and what the tests run (the libraries) keeps its -O1 and
+# every sanitizer check. A test program takes GoogleTest and, when it links QtCore, Qt's core
+# headers precompiled once by the donor programs of tests/CMakeLists.txt, rather than parsing them
+# in each of its files; the donors compile the same way, since GCC takes a precompiled header only
+# under the same code flags.
 function(compile_as_test_program target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -fno-var-tracking-assignments)
-  endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   pch_ccache(${target})
   if(NOT TARGET test_pch_gtest OR target MATCHES "^test_pch_")
     return()
