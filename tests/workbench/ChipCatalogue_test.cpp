@@ -3,6 +3,7 @@
 #include "workbench/Preferences.h"
 #include "workbench/ProjectPaths.h"
 
+#include "QStringPrinter.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <cstdlib>
 
 using testing_support::WriteFileText;
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

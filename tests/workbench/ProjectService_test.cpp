@@ -12,6 +12,7 @@
 #include "workbench/PluginHost.h"
 #include "workbench/VexilonSettingsBridge.h"
 
+#include "QStringPrinter.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -23,8 +24,6 @@
 
 namespace fs = std::filesystem;
 
-// Readable failures.
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 using testing_support::ReadFileText;
 using testing_support::WriteFileText;
 

@@ -8,6 +8,8 @@
 #include "plugins/wavetable/ToolProjectImport.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
+#include "QStringPrinter.h"
+
 #include <QCoreApplication>
 
 #include <QString>
@@ -15,11 +17,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace wavetable_test {
 

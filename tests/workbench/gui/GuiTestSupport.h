@@ -5,6 +5,7 @@
 
 #include "platform/MessageBox.h"
 
+#include "QStringPrinter.h"
 #include "test_support.h"
 
 #include <QApplication>

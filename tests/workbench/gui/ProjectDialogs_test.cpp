@@ -28,8 +28,6 @@
 namespace fs = std::filesystem;
 using testing_support::WriteFileText;
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
