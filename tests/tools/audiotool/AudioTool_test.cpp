@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioTool.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "GoldenHash.h"
@@ -73,6 +74,29 @@ TEST(AudioTool, InfoListsFormatEventsAndRegions) {
                              "events: 1", "(3,7) at sample 800 (100 ms)", "silence regions: 1",
                              "start 100, length 50", "chunks: cue 2, labels 2, ltxt 1"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST(AudioTool, InfoPrintsEachChunkIdAsFourCharacters) {
+    TempDir dir;
+    const riff_test::Bytes wiod = {1, 2, 3};
+    const std::string path = wav_test::Write(dir, "light.wav",
+                                             riff_test::RiffBuilder()
+                                                 .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                                                 .Chunk("WIOD", wiod)
+                                                 .Chunk("data", wav_test::Pcm16(wav_test::Ramp(16)))
+                                                 .Build());
+    const RunResult r = RunProgram(Tool(), {"info", path});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(", WIOD (3 bytes)\n"), std::string::npos) << r.output;
+
+    struct Case {
+        const char id[4];
+        const char* text;
+    } cases[] = {{{'W', 'I', 'O', 'D'}, "WIOD"},
+                 {{'c', 'u', 'e', ' '}, "cue "},
+                 {{'a', '\0', '\x7f', '\xff'}, "a\\x00\\x7F\\xFF"},
+                 {{'\\', '\n', 'x', 'y'}, "\\x5C\\x0Axy"}};
+    for (const Case& c : cases) EXPECT_EQ(audiotool::ChunkIdText(c.id), c.text);
 }
 
 TEST(AudioTool, ConvertedBytesAreGolden) {
