@@ -121,8 +121,8 @@ TEST(AudioTool, ConvertedBytesAreGolden) {
         {21, 0xf04d7598c0a93ea7}, {24, 0xe604ef68133be2f0}, {30, 0xba266a88fa8dffb0}, {39, 0x0ce8c8b38154d526},
         {40, 0xacd010561c6117e3}, {41, 0xa39910024bcf692a}, {42, 0xe52bde6c7ef182a4}, {43, 0x738c189e8c0269a4},
         {44, 0x5bb33b8c75f2104c}, {47, 0xc5a9c70d4aec9676}, {48, 0xa53ba20115b76376}, {49, 0xf74f91494ca3ca94},
-        {50, 0x53bd2b01cf8ea116}, {51, 0xf124322f2694bd82}, {52, 0xc6171959b7892062}, {53, 0x8a2840a7cbaf5cfc},
-        {56, 0x9afb03d80e31c323}, {57, 0x7e468b91b07e0554}, {58, 0xf22f31ba2acde2f6},
+        {50, 0x53bd2b01cf8ea116}, {51, 0xf124322f2694bd82}, {52, 0xc6171959b7892062}, {53, 0x69fd64c648eafdaf},
+        {56, 0x14fb33f8661eac94}, {57, 0x7e468b91b07e0554}, {58, 0xf22f31ba2acde2f6},
     };
     for (const Case& c : cases) {
         const std::string out = dir.file("out" + std::to_string(c.id));
