@@ -92,7 +92,7 @@ void C_MD4SFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     m_position = std::max(m_position, first + count);
 }
 
-bool C_MD4SFile::DecodeCodedStream(const std::vector<uint8_t>& coded, std::vector<uint16_t>& words) {
+bool C_MD4SFile::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) {
     const auto size = static_cast<uint32_t>(coded.size());
     const uint8_t* data = coded.data();
     C_MD4SEncDec codec(8);
@@ -104,7 +104,7 @@ bool C_MD4SFile::DecodeCodedStream(const std::vector<uint8_t>& coded, std::vecto
     };
     while (at < size) {
         const uint8_t head = data[at];
-        if (head == kEndItem) return true;
+        if (head == kEndItem || words.size() >= limit) return true;
         uint32_t pos = at + 1;
         if (head == kPauseItem || head == kPauseEventItem) {
             if (head == kPauseEventItem && !C_MD4SEncDec::SkipEventRecords(data, size, pos)) return broken();

@@ -43,7 +43,7 @@ public:
 
 protected:
     bool DecodesCodedStream() const override { return true; }
-    bool DecodeCodedStream(const std::vector<uint8_t>& coded, std::vector<uint16_t>& words) override;
+    bool DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) override;
 };
 
 class C_NM4SFile : public C_MD4SFile {

@@ -113,7 +113,7 @@ int T_MpmFormatBase<Base>::LoadData(int sourceFlag) {
     const bool partial = c.decoded.size() < c.source.size();
     std::vector<uint16_t> played;
     const bool fromStream = !sourceFlag && partial && DecodesCodedStream();
-    if (fromStream && !DecodeCodedStream(c.coded, played)) return 0;
+    if (fromStream && !DecodeCodedStream(c.coded, c.source.size(), played)) return 0;
     std::vector<uint16_t>& words = fromStream ? played : sourceFlag || partial ? c.source : c.decoded;
     words.resize(c.source.size(), 2048);
     SetFormatFromHeader(m_header);

@@ -149,10 +149,10 @@ protected:
     void SetFormatFromHeader(const S_MpmHeader& h);
     // Whether the class reads its coded stream back (DecodeCodedStream).
     virtual bool DecodesCodedStream() const { return false; }
-    // The sound the coded bytes play, in 12-bit words; false with m_lastError when the stream
-    // breaks off.
-    virtual bool DecodeCodedStream(const std::vector<uint8_t>& coded, std::vector<uint16_t>& words) {
-        (void)coded, (void)words;
+    // The sound the coded bytes play, in 12-bit words, read no further than `limit` words (the
+    // sound's length); false with m_lastError when the stream breaks off before.
+    virtual bool DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) {
+        (void)coded, (void)limit, (void)words;
         return false;
     }
 

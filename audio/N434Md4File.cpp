@@ -294,7 +294,7 @@ struct S_PlayedItem {
 
 }  // namespace
 
-bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, std::vector<uint16_t>& out) {
+bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& out) {
     // First the items: frames (header, tap word, code pairs up to the next frame or command; an
     // event command between pairs plays nothing) and silences.
     const size_t n = coded.size() / 2;
@@ -352,6 +352,7 @@ bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, std::ve
     int s1 = 0, s2 = 0, last = 0;
     std::vector<int> frame, trial;
     for (const S_PlayedItem& item : items) {
+        if (out.size() >= limit) break;
         if (item.pairs.empty()) {
             out.insert(out.end(), item.silence, uint16_t{2048});
             s1 = s2 = last = 0;

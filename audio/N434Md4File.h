@@ -49,7 +49,7 @@ protected:
     // a frame holds only the low nibble of its companded first sample: of the sixteen values
     // with that nibble the one whose frame plays on most quietly and smoothly is taken.
     bool DecodesCodedStream() const override { return true; }
-    bool DecodeCodedStream(const std::vector<uint8_t>& coded, std::vector<uint16_t>& words) override;
+    bool DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) override;
 
 private:
     // A segment's words as the chip codec coded them: `count` words (0 when it failed, with the

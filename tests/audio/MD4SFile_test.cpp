@@ -104,7 +104,7 @@ TEST(CodedStreamFiles, OpenWithTheSoundTheirStreamPlays) {
     }
 }
 
-// A coded stream cut short fails the load with its reason and opens nothing.
+// A coded stream that ends before its sound does fails the load with its reason.
 TEST(CodedStreamFiles, ABrokenStreamIsRefused) {
     testing_support::TempDir dir;
     std::vector<uint16_t> samples(3000);
@@ -117,13 +117,14 @@ TEST(CodedStreamFiles, ABrokenStreamIsRefused) {
         const std::string path = dir.file("coded" + std::to_string(id));
         ASSERT_EQ(sound->SaveAs(id, path.c_str()), 1);
         std::vector<uint8_t> bytes = testing_support::ReadFileBytes(path);
-        // The stream's end mark becomes a frame header with nothing after it.
-        const uint32_t codedEnd = le::Get32(bytes.data() + 48);
-        if (id == RT_MD4S) bytes[codedEnd - 1] = 0x41;
-        else le::Put16(bytes.data() + codedEnd - 2, 0x0205);
+        // The "MFRM" block names only the first half of the coded bytes.
+        le::Put32(bytes.data() + 72, le::Get32(bytes.data() + 72) / 4 * 2);
         testing_support::WriteFileBytes(path, bytes);
         C_WavFileFormat registry;
-        EXPECT_EQ(registry.Open(path.c_str(), 1, 0), nullptr);
+        if (I_WavFile* opened = registry.Open(path.c_str(), 1, 0)) {
+            ADD_FAILURE() << "a stream that ends early opened";
+            opened->Release();
+        }
         I_WavFile* file = registry.Open(path.c_str(), 0, 0);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->LoadData(0), 0);
