@@ -185,9 +185,18 @@ uint64_t C_MSADPCMEncDec::GetDecodedSampleCount(const C_WavFileCodecInfo& info, 
     const uint64_t full = inputLength / align;
     const uint64_t rest = inputLength % align;
     uint64_t samples = channels * perBlock * full;
-    // A partial block yields the samples of its header and its nibbles; one too short for its
-    // header yields nothing.
-    if (rest >= info.GetBlockHeaderSize() && 2 * rest > 12 * channels) samples += 2 * rest - 12 * channels;
+    // A partial block yields the samples of its header and of its whole nibble groups; one too
+    // short for its header yields nothing.
+    if (rest >= info.GetBlockHeaderSize()) {
+        if (info.GetTag() == C_WavFileCodecInfo::kTagImaAdpcm) {
+            // IMA: the header sample, then 8 samples for every 4 bytes each channel has in full.
+            const uint64_t groups = (rest - info.GetBlockHeaderSize()) / (4 * channels);
+            samples += channels * std::min<uint64_t>(perBlock, 1 + 8 * groups);
+        } else if (2 * rest > 12 * channels) {
+            // Microsoft: two header samples, then one per nibble, the channels taking turns.
+            samples += 2 * rest - 12 * channels;
+        }
+    }
     return samples * 2;
 }
 

@@ -51,6 +51,8 @@ public:
     bool Validate(std::string* error) const;
 
     uint16_t GetFormatTag() const { return Field16(0); }
+    // The tag the extension was read for (2 Microsoft, 17 IMA).
+    uint16_t GetTag() const { return m_tag; }
     uint16_t GetChannels() const { return Field16(2); }
     uint32_t GetSampleRate() const;
     uint16_t GetBlockAlign() const { return Field16(12); }
@@ -92,8 +94,10 @@ public:
                   uint32_t outputSize);
 
     // Output bytes for inputLength bytes of blocks: channels x S x 2 per full block, and for a
-    // trailing partial block of r bytes 2 x (2r - 12 x channels) bytes when it holds its header
-    // (nothing otherwise). Answers 0 for an extension that does not validate.
+    // trailing partial block of r bytes that holds its header what it really holds: Microsoft
+    // 2 x (2r - 12 x channels) bytes, IMA 2 x channels x (1 + 8 x the whole 4-byte groups every
+    // channel has), at most S per channel (nothing for a block without its header). Answers 0
+    // for an extension that does not validate.
     static uint64_t GetDecodedSampleCount(const C_WavFileCodecInfo& info, uint32_t inputLength);
 
     const std::string& LastError() const { return m_lastError; }

@@ -140,8 +140,24 @@ uint32_t C_MD4SEncDec::EncodeFrom(int longLength, int shortLength, uint32_t n, c
     return static_cast<uint32_t>(size);
 }
 
+bool C_MD4SEncDec::SkipEventRecords(const uint8_t* data, uint32_t length, uint32_t& pos) {
+    if (pos + 2 > length) return false;
+    const uint16_t value = le::Get16(data + pos);
+    pos += 2;
+    if ((value >> 8) == C_BAM_Converter::kCodePinImage) {
+        if (pos + 1 > length) return false;
+        pos += 1u + data[pos];
+    }
+    return pos <= length;
+}
+
 uint32_t C_MD4SEncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t length, uint16_t* out,
                               uint32_t capacity, int, I_ProgressCallback* progress) {
+    return DecodeFrom(longLength, shortLength, data, length, out, capacity, nullptr, progress);
+}
+
+uint32_t C_MD4SEncDec::DecodeFrom(int longLength, int shortLength, const uint8_t* data, uint32_t length,
+                                  uint16_t* out, uint32_t capacity, uint32_t* consumed, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(length);
     uint32_t written = 0, at = 0;
@@ -168,16 +184,7 @@ uint32_t C_MD4SEncDec::Decode(int longLength, int shortLength, const uint8_t* da
         const int tapA = (data[at + 1] & 15) - 8, tapB = (data[at + 1] >> 4) - 8;
         const int first = Expand8(data[at + 2]);
         uint32_t pos = at + 3;
-        if (head & kEventFlag) {
-            // The records as C_BAM_Converter writes them: the value, and for a pin image its data.
-            if (pos + 2 > length) break;
-            const uint16_t value = le::Get16(data + pos);
-            pos += 2;
-            if ((value >> 8) == C_BAM_Converter::kCodePinImage) {
-                if (pos + 1 > length) break;
-                pos += 1u + data[pos];
-            }
-        }
+        if ((head & kEventFlag) && !SkipEventRecords(data, length, pos)) break;
         if (pos + static_cast<uint32_t>(codeBytes) > length) break;
         const int step = kMd4sSteps[stepIndex];
         int s1 = first >> 8;
@@ -197,6 +204,7 @@ uint32_t C_MD4SEncDec::Decode(int longLength, int shortLength, const uint8_t* da
         at = pos + static_cast<uint32_t>(codeBytes);
         agent.Step(at);
     }
+    if (consumed) *consumed = at;
     agent.Finish(0);
     return written;
 }

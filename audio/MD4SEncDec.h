@@ -49,6 +49,12 @@ public:
     // starts no frame or block, or where the data ends inside one.
     uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
                     uint32_t outCapacity, int initialPredicted, I_ProgressCallback* progress) override;
+    // Decode that also answers in `consumed` the bytes of the whole frames and blocks it read.
+    uint32_t DecodeFrom(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
+                        uint32_t outCapacity, uint32_t* consumed, I_ProgressCallback* progress);
+    // Passes over the event records at `pos` as the event source writes them (the value, and for
+    // a pin image its length byte and data); false when they run past `length`.
+    static bool SkipEventRecords(const uint8_t* data, uint32_t length, uint32_t& pos);
     uint32_t GetEncodedSizeBound(int longLength, int shortLength, uint32_t sampleCount, int lastSample,
                                  int fillMode) override;
     uint32_t CountSamples(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength) override;

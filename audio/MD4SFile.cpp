@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "audio/Companding.h"
 #include "audio/MD4SEncDec.h"
+#include "common/LeBytes.h"
 
 namespace {
 constexpr uint8_t kRaw = 3, kRawEvent = 4;
+// The stream's own item bytes (the coder's frames start with a non-zero step field instead).
+constexpr uint8_t kEndItem = 0, kPauseItem = 0x40, kPauseEventItem = 0xC0, kRawEventItem = 0xA0;
 constexpr uint8_t kEndByte = 255;
 constexpr size_t kMaxRun = 256;
 
@@ -86,4 +90,46 @@ void C_MD4SFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     m_stream.insert(m_stream.end(), coded.get(), coded.get() + bytes);
     m_lastDecoded = SampleAt(first + count - 1);
     m_position = std::max(m_position, first + count);
+}
+
+bool C_MD4SFile::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) {
+    const auto size = static_cast<uint32_t>(coded.size());
+    const uint8_t* data = coded.data();
+    C_MD4SEncDec codec(8);
+    std::vector<uint16_t> frames;
+    uint32_t at = 0;
+    auto broken = [&] {
+        m_lastError = "The coded stream breaks off at byte " + std::to_string(at) + ".";
+        return false;
+    };
+    while (at < size) {
+        const uint8_t head = data[at];
+        if (head == kEndItem || words.size() >= limit) return true;
+        uint32_t pos = at + 1;
+        if (head == kPauseItem || head == kPauseEventItem) {
+            if (head == kPauseEventItem && !C_MD4SEncDec::SkipEventRecords(data, size, pos)) return broken();
+            if (pos + 2 > size) return broken();
+            words.insert(words.end(), le::Get16(data + pos), uint16_t{2048});
+            at = pos + 2;
+        } else if (head == kRawEventItem) {
+            if (pos + 1 > size) return broken();
+            const uint16_t firstWord = ExpandWord(data[pos++]);
+            if (!C_MD4SEncDec::SkipEventRecords(data, size, pos) || pos + 1 > size) return broken();
+            const uint32_t further = data[pos++];
+            if (pos + further > size) return broken();
+            words.push_back(firstWord);
+            for (uint32_t i = 0; i < further; ++i) words.push_back(ExpandWord(data[pos + i]));
+            at = pos + further;
+        } else {
+            // The coder's frames and raw blocks (an uncoded run without event is laid out as one).
+            frames.resize(2 * size_t{size - at} + 65);
+            uint32_t used = 0;
+            const uint32_t n = codec.DecodeFrom(m_longLength, m_shortLength, data + at, size - at, frames.data(),
+                                                static_cast<uint32_t>(frames.size()), &used, nullptr);
+            if (used == 0) return broken();
+            words.insert(words.end(), frames.begin(), frames.begin() + n);
+            at += used;
+        }
+    }
+    return broken();  // no end item
 }

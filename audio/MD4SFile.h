@@ -10,7 +10,8 @@
 //   end                  0
 //
 // Companded bytes are Compand8 of the 16-bit value (sample - 2048) x 16. Coded runs add nothing
-// to the decoded-back words, so such files open with their source words.
+// to the decoded-back words: such files open with the sound their stream plays, read back item
+// by item (pauses at the midpoint); the source flag gives the stored source words.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,10 @@ public:
     void WriteFrame(const uint8_t*, int, int) override {}
     void WriteRawValues(const std::vector<uint16_t>& values, int event) override;
     void EncodeRun(uint32_t first, uint32_t count, int event) override;
+
+protected:
+    bool DecodesCodedStream() const override { return true; }
+    bool DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) override;
 };
 
 class C_NM4SFile : public C_MD4SFile {

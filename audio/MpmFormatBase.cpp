@@ -107,10 +107,15 @@ int T_MpmFormatBase<Base>::LoadData(int sourceFlag) {
         return 0;
     m_header = c.header;
     // A container that stores fewer decoded-back words than samples (coded runs without them)
-    // would open shorter than its format says: its source words stand in.
-    // Decoded-back words past the sample count are the stream's end padding.
-    std::vector<uint16_t>& words = sourceFlag || c.decoded.size() < c.source.size() ? c.source : c.decoded;
-    words.resize(c.source.size());
+    // would open shorter than its format says: the sound its stream plays stands in where the
+    // class reads the stream, else its source words. Decoded-back words past the sample count
+    // are the stream's end padding.
+    const bool partial = c.decoded.size() < c.source.size();
+    std::vector<uint16_t> played;
+    const bool fromStream = !sourceFlag && partial && DecodesCodedStream();
+    if (fromStream && !DecodeCodedStream(c.coded, c.source.size(), played)) return 0;
+    std::vector<uint16_t>& words = fromStream ? played : sourceFlag || partial ? c.source : c.decoded;
+    words.resize(c.source.size(), 2048);
     SetFormatFromHeader(m_header);
     uint8_t* bytes = sound->AllocateData(static_cast<uint32_t>(2 * words.size()));
     if (!bytes && !words.empty()) return 0;

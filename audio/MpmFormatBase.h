@@ -130,8 +130,9 @@ public:
     // Checks the whole file (a short file, another tag or a missing "MCMD" answer 0); with
     // setFormat the sound takes the container's format.
     int Load(const char* path, int setFormat, void* info) override;
-    // With a non-zero flag the source words, else the decoded-back words (the source words when
-    // fewer decoded-back words than samples are stored); then events, silences, coded bytes.
+    // With a non-zero flag the source words, else the decoded-back words; when fewer decoded-back
+    // words than samples are stored (coded runs without them), the sound the coded stream plays
+    // where the class reads its stream, else the source words. Then events, silences, coded bytes.
     int LoadData(int sourceFlag) override;
 
     const std::vector<uint8_t>& CodedBytes() const { return m_coded; }
@@ -146,6 +147,14 @@ protected:
     virtual uint16_t WordChannels(const S_MpmHeader& h) const { return h.channels ? h.channels : 1; }
     // Sets the sound's format from the header.
     void SetFormatFromHeader(const S_MpmHeader& h);
+    // Whether the class reads its coded stream back (DecodeCodedStream).
+    virtual bool DecodesCodedStream() const { return false; }
+    // The sound the coded bytes play, in 12-bit words, read no further than `limit` words (the
+    // sound's length); false with m_lastError when the stream breaks off before.
+    virtual bool DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) {
+        (void)coded, (void)limit, (void)words;
+        return false;
+    }
 
     S_MpmHeader m_header;
     std::vector<uint8_t> m_coded;

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "audio/Companding.h"
+#include "audio/SpeechKernels.h"
 #include "audio/WavData.h"
 #include "audio/WriteWavParam.h"
 #include "platform/Processors.h"
 #include "platform/MessageBox.h"
+#include "common/LeBytes.h"
 
 namespace {
 constexpr uint32_t kGrid = 5;
@@ -60,7 +63,8 @@ bool C_N434Md4File::WriteData() {
     std::vector<uint32_t> keep(m_records.size() + 1, UINT32_MAX);
     for (size_t i = m_records.size(); i-- > 0;) {
         const S_SegmentRecord& r = m_records[i];
-        const uint32_t lowest = r.kind == kSilence ? std::max((r.first + r.length) / kGrid * kGrid, 1u) - 1 : r.first;
+        const uint32_t lowest =
+            r.kind == kSilence ? std::max((r.first + r.length) / kGrid * kGrid, 1u) - 1 : r.first / kGrid * kGrid;
         keep[i] = std::min(keep[i + 1], lowest);
     }
     // The audio segments are coded a batch at a time, side by side (each by a codec of its own),
@@ -127,7 +131,9 @@ bool C_N434Md4File::WriteData() {
     };
     for (size_t i = 0; i < m_records.size() && !Failed(); ++i) {
         const S_SegmentRecord& r = m_records[i];
-        const uint32_t first = std::max(r.first, position), end = r.first + r.length;
+        // A silence ends on the 5-sample grid and the samples it cut (holding the value before
+        // them) open the audio that follows, so every sample is in the stream at its place.
+        const uint32_t first = r.kind == kSilence ? std::max(r.first, position) : position, end = r.first + r.length;
         if (r.kind == kSilence) {
             const uint32_t lowered = end / kGrid * kGrid;
             const uint32_t fill = std::max(lowered, 1u), upTo = std::min(end, m_chipSize);
@@ -270,4 +276,133 @@ void C_N434Md4File::WriteMarker(uint8_t type, uint16_t length, int event) {
         PutWord(static_cast<uint16_t>(2 * uint32_t{length} / 5));
         PutWord(0x0000);
     }
+}
+
+namespace {
+
+// Command and header words lie in 0x0200 ... 0x023F; a code word never does (its top nibble
+// would be the code -8, which the coder never uses).
+bool IsCommandWord(uint16_t w) { return w >= 0x0200 && w < 0x0240; }
+int SignedNibble(int nibble) { return nibble >= 8 ? nibble - 16 : nibble; }
+
+// One item of the word stream as it plays: a frame with its code pairs, or a silence.
+struct S_PlayedItem {
+    uint32_t silence = 0;  // samples at the midpoint (no frame)
+    int stepIndex = 0, tap1 = 0, tap2 = 0;
+    std::vector<uint16_t> pairs;  // two code words a pair
+};
+
+}  // namespace
+
+bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& out) {
+    // First the items: frames (header, tap word, code pairs up to the next frame or command; an
+    // event command between pairs plays nothing) and silences.
+    const size_t n = coded.size() / 2;
+    auto word = [&](size_t i) { return le::Get16(coded.data() + 2 * i); };
+    std::vector<S_PlayedItem> items;
+    bool inFrame = false, afterEvent = false, ended = false;
+    size_t i = 0;
+    while (i < n && !ended) {
+        const uint16_t w = word(i);
+        const bool eventBefore = afterEvent;
+        afterEvent = false;
+        if (w == 0x023F) {
+            ended = true;
+        } else if (w == 0x0237) {
+            if (i + 2 >= n) break;
+            items.push_back({static_cast<uint32_t>(word(i + 1) * 5u / 2), 0, 0, 0, {}});
+            inFrame = false;
+            i += 3;
+        } else if (w == 0x0227 || w == 0x0222 || w == 0x0224) {
+            if (i + 2 >= n) break;
+            i += w == 0x0227 || (word(i + 1) & 0x0200) ? 3 : 2;
+            afterEvent = true;
+        } else if (w > 0x0200 && w < 0x0220) {
+            if (i + 3 >= n) break;
+            if (IsCommandWord(word(i + 3))) {
+                i += 3;  // the lead-in before the first frame: a header, a tap word and one zero word
+                continue;
+            }
+            const uint16_t taps = word(i + 1);
+            items.push_back({0, std::min((w & 31) - 1, kN434TableSize - 1), SignedNibble((taps >> 6) & 15),
+                             SignedNibble((taps >> 2) & 15), {word(i + 2), word(i + 3)}});
+            inFrame = true;
+            i += 4;
+        } else if (inFrame && !IsCommandWord(w)) {
+            if (i + 1 >= n) break;
+            // The two zero words of a pause with event, not a pair of the frame before.
+            if (eventBefore && w == 0 && word(i + 1) == 0 && (i + 2 >= n || IsCommandWord(word(i + 2)))) {
+                inFrame = false;
+            } else {
+                items.back().pairs.insert(items.back().pairs.end(), {w, word(i + 1)});
+            }
+            i += 2;
+        } else {
+            ++i;  // a zero word of a pause
+        }
+    }
+    if (!ended) {
+        m_lastError = "The coded word stream breaks off at word " + std::to_string(i) + ".";
+        return false;
+    }
+
+    // Then the samples. A frame's first code holds only the low nibble of its companded first
+    // sample: of the sixteen values with that nibble the first sample is the one whose frame
+    // plays on most quietly and smoothly from the sample before it.
+    int s1 = 0, s2 = 0, last = 0;
+    std::vector<int> frame, trial;
+    for (const S_PlayedItem& item : items) {
+        if (out.size() >= limit) break;
+        if (item.pairs.empty()) {
+            out.insert(out.end(), item.silence, uint16_t{2048});
+            s1 = s2 = last = 0;
+            continue;
+        }
+        const size_t samples = item.pairs.size() / 2 * kGrid;
+        const int step = kN434Steps[item.stepIndex];
+        std::vector<int> codes(samples);
+        for (size_t g = 0; g < samples / kGrid; ++g) {
+            const uint16_t a = item.pairs[2 * g], b = item.pairs[2 * g + 1];
+            const int nibbles[kGrid] = {(a >> 6) & 15, (a >> 2) & 15, (b >> 6) & 15, (b >> 2) & 15,
+                                        ((a & 3) << 2) | (b & 3)};
+            for (size_t k = 0; k < kGrid; ++k) codes[g * kGrid + k] = nibbles[k];
+        }
+        // A long frame predicts its second sample from its first one twice, a short one also
+        // from the frame before.
+        const bool isLong = samples > 15;
+        double best = -1;
+        int bestS1 = 0, bestS2 = 0;
+        for (int high = 0; high < 16; ++high) {
+            const int first = Expand8(static_cast<uint8_t>(high << 4 | codes[0]));
+            int t1 = first >> 8, t2 = isLong ? t1 : s1;
+            trial.assign(1, first);
+            for (size_t k = 1; k < samples; ++k) {
+                const int d = item.tap1 * t1 + item.tap2 * t2;
+                trial.push_back(std::clamp(step * SignedNibble(codes[k]) + (d >> 1) * 128, -32768, 32767));
+                t2 = t1;
+                t1 = trial.back() >> 8;
+            }
+            // Of the candidates, the frame that moves least from sample to sample and carries least
+            // energy: a wrong start rings through the predictor as a loud transient.
+            double score = 0, energy = 0;
+            int before = last;
+            for (const int v : trial) {
+                score += double(v - before) * (v - before);
+                energy += double(v) * v;
+                before = v;
+            }
+            score += energy / 10;
+            if (best < 0 || score < best) {
+                best = score;
+                frame = trial;
+                bestS1 = t1;
+                bestS2 = t2;
+            }
+        }
+        for (const int v : frame) out.push_back(static_cast<uint16_t>(std::clamp(v / 16 + 2048, 0, 4095)));
+        last = frame.back();
+        s1 = bestS1;
+        s2 = bestS2;
+    }
+    return true;
 }

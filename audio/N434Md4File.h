@@ -13,8 +13,9 @@
 //
 // Audio is cut on a 5-sample grid: an audio segment's end is raised to a multiple of 5 (the last
 // sample repeated), a silence's end lowered (the cut samples take the silence's value). Silences
-// go out in pieces of at most 1275 samples. Coded runs add nothing to the decoded-back words, so
-// such files open with their source words. Event methods 1 and 2 only.
+// go out in pieces of at most 1275 samples. Coded runs add nothing to the decoded-back words: such
+// files open with the sound their word stream plays (DecodeCodedStream); the source flag gives the
+// stored source words. Event methods 1 and 2 only.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,16 @@ public:
 protected:
     // The event command or PWM words of entry `event`.
     void WriteEvent(int event);
+
+    // Reads the word stream as the chip plays it: a frame's header and tap words, then code pairs
+    // of five samples each (v = step x code + (d >> 1) x 128, d = tap1 s1 + tap2 s2 on the high
+    // bytes of the two outputs before) up to the next command or frame; a silence word 0x0237 n
+    // stands for n words of 2.5 samples at the midpoint; event and PWM commands play nothing,
+    // nor do the zero words of pauses and the lead-in before the first frame. The first code of
+    // a frame holds only the low nibble of its companded first sample: of the sixteen values
+    // with that nibble the one whose frame plays on most quietly and smoothly is taken.
+    bool DecodesCodedStream() const override { return true; }
+    bool DecodeCodedStream(const std::vector<uint8_t>& coded, size_t limit, std::vector<uint16_t>& words) override;
 
 private:
     // A segment's words as the chip codec coded them: `count` words (0 when it failed, with the

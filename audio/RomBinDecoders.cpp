@@ -120,6 +120,13 @@ bool C_MDMDecoder::DecodeBody(const uint8_t* body, size_t size) {
     return false;  // no end byte
 }
 
+long C_MDRDecoder::RecordLength(const uint8_t* body, size_t size, size_t at) const {
+    const long length = C_MDMDecoder::RecordLength(body, size, at);
+    if (length <= 0) return length;
+    const int type = body[at] & 7;
+    return length + (type == 4 || type == 5 ? 1 : 2);
+}
+
 // ---- MD4 ----
 
 long C_MD4Decoder::RecordLength(const uint8_t* body, size_t size, size_t at) const {

@@ -91,9 +91,16 @@ protected:
     long RecordLength(const uint8_t* body, size_t size, size_t at) const override;
 };
 
+// "NMDR": the MDM records of a two-way stream, each closed by a copy of its leading bytes so a
+// player can also walk it backwards: a frame by two bytes (its last sample's high bits and a
+// header byte), a raw run by its count byte and code, a pause by its code. Forwards the copies
+// are passed over.
 class C_MDRDecoder : public C_MDMDecoder {
 public:
     uint32_t GetTag() const override { return TagValue("NMDR"); }
+
+protected:
+    long RecordLength(const uint8_t* body, size_t size, size_t at) const override;
 };
 
 // "WMD4": two-tap MD4 frames, silences and raw runs.

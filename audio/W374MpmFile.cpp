@@ -46,17 +46,17 @@ void C_W374MpmFile::WriteEventWords(uint8_t code, uint8_t data, uint32_t key) {
     PutPwmWords(code, data, key, kEventWord, kPwmKind1, E_WordSet::W374);
 }
 
-void C_W374MpmFile::WritePiece(const std::vector<uint8_t>& units, size_t from, size_t to) {
+uint32_t C_W374MpmFile::WritePiece(const std::vector<uint8_t>& units, size_t from, size_t to) {
     if (from >= to) {
         PutWord(0x0000);
-        return;
+        return 2;
     }
     for (size_t i = from; i < to; i += 2) {
         const uint8_t index = units[2 * i];
         const bool pair = i + 1 < to;
         if (pair && units[2 * (i + 1)] != index) {
             Fail("a code pair spans two step indexes at unit " + std::to_string(i));
-            return;
+            return 0;
         }
         if (index != m_stepIndex) {
             PutWord(static_cast<uint16_t>(0x0210 | ((index + 2) & 15)));
@@ -65,71 +65,84 @@ void C_W374MpmFile::WritePiece(const std::vector<uint8_t>& units, size_t from, s
         const uint8_t second = pair ? units[2 * (i + 1) + 1] : 0;
         PutWord(static_cast<uint16_t>((units[2 * i + 1] & 31) | ((second & 31) << 5)));
     }
+    return static_cast<uint32_t>((to - from + 1) / 2 * 2);
 }
 
 void C_W374MpmFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
     if (length == 0 || Failed()) return;
     const uint32_t end = first + length;
+    // Words play samples in pairs: a stream one sample behind the sound (after a silence of an
+    // odd length) codes the sample before the segment as well, so the segment plays on time.
+    const uint32_t lead = m_playedAhead < 0 && first > 0 ? 1 : 0;
+    const uint32_t runFirst = first - lead, runLength = length + lead;
     std::vector<uint16_t> padded;
-    const uint16_t* run = RunAt(first, length, padded);
+    const uint16_t* run = RunAt(runFirst, runLength, padded);
     // Every segment starts from the midpoint and returns to it.
     std::vector<uint8_t> units;
-    units.reserve(C_MdpcmCodecFreeFrameSize::GetEncodedSize(length) + 4096);
-    m_coder.Encode(length, run, units, m_fillValue, true, nullptr);
+    units.reserve(C_MdpcmCodecFreeFrameSize::GetEncodedSize(runLength) + 4096);
+    m_coder.Encode(runLength, run, units, m_fillValue, true, nullptr);
     const size_t unitCount = units.size() / 2;
     std::vector<uint16_t> back(unitCount);
     const uint32_t got = m_coder.Decode(units.data(), static_cast<uint32_t>(units.size()), back.data(),
                                         static_cast<uint32_t>(back.size()), m_fillValue, nullptr);
-    for (uint32_t i = 0; i < length; ++i) PutDecoded(i < got ? back[i] : m_fillValue);
+    for (uint32_t i = lead; i < runLength; ++i) PutDecoded(i < got ? back[i] : m_fillValue);
     m_lastDecoded = m_fillValue;
 
     // Cut the units at the events: a cut lies an even number of units after the piece start,
     // and where it can, between two units of one step index.
     auto index = [&](size_t k) { return units[2 * k]; };
     size_t pieceStart = 0;
+    uint64_t played = 0;
     std::vector<int> after;
     for (int event : EventsIn(first, end)) {
         const S_McmdEntry& e = m_entries[static_cast<size_t>(event)];
         if (m_pwm.GetMode(static_cast<uint32_t>(event)) == 2 && e.first >= 16 && e.first <= 127) continue;
-        const size_t g = e.position > first ? e.position - first : 0;
-        if (length < 2 || g > length - 2 || !after.empty()) {
+        const size_t g = e.position > runFirst ? e.position - runFirst : 0;
+        if (runLength < 2 || g > runLength - 2 || !after.empty()) {
             // Past the cutting range: the command follows the segment.
             after.push_back(event);
             continue;
         }
         size_t k = g + ((g - std::min(g, pieceStart)) & 1);
         if (k <= pieceStart) k = pieceStart + 2;
-        while (k < length - 2 && k < unitCount && index(k) != index(k - 1)) k += 2;
+        while (k < runLength - 2 && k < unitCount && index(k) != index(k - 1)) k += 2;
         k = std::min(k, unitCount);
-        WritePiece(units, pieceStart, k);
+        played += WritePiece(units, pieceStart, k);
         WriteEntryEvent(event);
         pieceStart = k;
     }
-    WritePiece(units, pieceStart, unitCount);
+    played += WritePiece(units, pieceStart, unitCount);
     for (int event : after) WriteEntryEvent(event);
+    m_playedAhead += static_cast<int64_t>(played) - length;
     m_position = std::max(m_position, end);
 }
 
 void C_W374MpmFile::WriteMarker(uint8_t type, uint16_t length, int event) {
-    uint16_t r = length;
+    int64_t played = 0;  // samples a player makes of the words below
     if (m_stepIndex == kNoStep) {
         PutWord(0x0212);
         m_stepIndex = 0;
         PutWord(0x0000);
-        r = TakeOff(r, 2);
+        played += 2;
     }
     if (type == 2 && event >= 0) {
-        r = TakeOff(r, 2);
         WriteEntryEvent(event);
         PutWord(0x0000);
+        played += 2;
     }
+    // The silence words play an even count: the silence gives back what the stream played ahead
+    // of the sound (or makes up what it is behind), to within one sample.
+    const int64_t want = length - m_playedAhead - played;
+    const int64_t r = want > 0 ? want & ~int64_t{1} : 0;
     if (r > 0) {
         if (r > 2) {
             PutWord(kSilenceWord);
             PutWord(static_cast<uint16_t>((r - 1) >> 1));
         }
         PutWord(0x0000);
+        played += r;
     }
+    m_playedAhead += played - length;
     for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
 }
 

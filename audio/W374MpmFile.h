@@ -41,7 +41,10 @@ public:
     virtual void WriteEventWords(uint8_t code, uint8_t data, uint32_t key);
 
 protected:
-    void ResetStream() override { m_stepIndex = kNoStep; }
+    void ResetStream() override {
+        m_stepIndex = kNoStep;
+        m_playedAhead = 0;
+    }
     void WriteEntryEvent(int event) {
         const S_McmdEntry& e = m_entries[static_cast<size_t>(event)];
         CheckConvertFormat(e.first, e.second, static_cast<uint32_t>(event));
@@ -53,10 +56,15 @@ protected:
     uint8_t m_stepIndex = kNoStep;
 
 private:
-    // Units [from, to) as step-select and code-pair words; an empty piece is one 0x0000.
-    void WritePiece(const std::vector<uint8_t>& units, size_t from, size_t to);
+    // Units [from, to) as step-select and code-pair words; an empty piece is one 0x0000. Answers
+    // the samples a player makes of them (two for every word).
+    uint32_t WritePiece(const std::vector<uint8_t>& units, size_t from, size_t to);
 
     C_WNMdpcmCodecFreeFrameSize m_coder;
+    // Samples the stream has played beyond the sound so far (negative: behind it): each coded
+    // segment's glide back to the midpoint, code pairs filled up with a zero code, silences of
+    // an odd length. The next pause gives them back, so the sound after it plays at its own time.
+    int64_t m_playedAhead = 0;
 };
 
 class C_W374PcmFile : public C_W374MpmFile {

@@ -93,6 +93,6 @@ int C_MelodyData::MoveTrackById(int id, int targetId) {
 }
 
 int C_MelodyData::WriteSmf(int kind, const char* path, int, int) {
-    if (kind != kMelodyKindSmf) return 0;
-    return WriteSmfFile(*this, path ? path : "") ? 1 : 0;
+    if (kind != kMelodyKindSmf) return writeReason_.Keep("Only Standard MIDI Files are written");
+    return WriteSmfFile(*this, path ? path : "", writeReason_) ? 1 : 0;
 }

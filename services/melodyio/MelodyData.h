@@ -5,6 +5,7 @@
 
 #include "MelodyLists.h"
 #include "MelodyTrack.h"
+#include "MidiBytes.h"
 #include "interfaces/MelodyService.h"
 
 #include <cstdint>
@@ -56,6 +57,8 @@ public:
     void SetKeySignature(uint16_t sharpsFlats, uint16_t minor);
 
     C_MelodyTrackList& Tracks() { return *tracks_; }
+    // Why the last WriteSmf failed (empty after a success).
+    const std::string& WriteFailReason() const { return writeReason_.Text(); }
 
 private:
     using Text = std::optional<std::string>;
@@ -65,6 +68,7 @@ private:
     I_MelodyTrack* PlaceTrack(int index);
 
     C_MelodyTrackList* tracks_;
+    midi::C_FailReason writeReason_;
     uint32_t duration_ = 0;
     uint32_t fileLength_ = 0;
     uint32_t division_ = 0;

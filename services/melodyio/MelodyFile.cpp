@@ -8,9 +8,12 @@ int C_MelodyFile::Release() {
     return count;
 }
 
-bool C_MelodyFile::Load(const char* path, bool keepEvents) {
+bool C_MelodyFile::Load(const char* path, bool keepEvents, std::string& reason) {
     C_MidiRead reader;
-    if (!path || !reader.ReadFile(path) || !ConvertToMelody(reader, keepEvents, data_)) return false;
+    if (!path || !reader.ReadFile(path) || !ConvertToMelody(reader, keepEvents, data_)) {
+        reason = reader.Reason().Text();
+        return false;
+    }
     path_ = path;
     loaded_ = 1;
     size_ = static_cast<int>(data_.GetFileLength());

@@ -23,8 +23,9 @@ public:
     int Save(int kind, int a, int b) override { return data_.WriteSmf(kind, path_.c_str(), a, b); }
 
     // Reads the file at path into the model (tracks and events only with keepEvents); on success
-    // stores the path, size and time and sets the loaded flag. False when the file cannot be read.
-    bool Load(const char* path, bool keepEvents);
+    // stores the path, size and time and sets the loaded flag. False when the file cannot be read,
+    // its reason in `reason`.
+    bool Load(const char* path, bool keepEvents, std::string& reason);
 
     C_MelodyData& Data() { return data_; }
 

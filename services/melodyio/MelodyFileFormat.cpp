@@ -13,16 +13,20 @@ int C_MelodyFileFormat::Release() {
 }
 
 int C_MelodyFileFormat::IsFormat(int kind, const char* path) {
+    failReason_.clear();
     if (kind != kMelodyKindSmf || !path || !*path) return 0;
     try {
         C_MidiRead reader;
-        return reader.ReadFile(path) ? 1 : 0;
+        if (reader.ReadFile(path)) return 1;
+        failReason_ = reader.Reason().Text();
     } catch (const std::exception&) {
-        return 0;
+        failReason_ = "Out of memory during malloc call";
     }
+    return 0;
 }
 
 I_MelodyFile* C_MelodyFileFormat::Open(const char* path, int keepEvents) {
+    failReason_.clear();
     C_MelodyFile* file = new (std::nothrow) C_MelodyFile;
     if (!file) return nullptr;
     if (!path || !*path) {
@@ -33,8 +37,9 @@ I_MelodyFile* C_MelodyFileFormat::Open(const char* path, int keepEvents) {
     }
     bool loaded = false;
     try {
-        loaded = file->Load(path, keepEvents != 0);
+        loaded = file->Load(path, keepEvents != 0, failReason_);
     } catch (const std::exception&) {
+        failReason_ = "Out of memory during malloc call";
         loaded = false;
     }
     if (!loaded) {

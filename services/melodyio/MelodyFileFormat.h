@@ -4,6 +4,8 @@
 
 #include "interfaces/MelodyService.h"
 
+#include <string>
+
 class C_MelodyFileFormat : public I_MelodyFileFormat {
 public:
     int AddRef() override { return ++refCount_; }
@@ -13,6 +15,10 @@ public:
     I_MelodyFile* Open(const char* path, int keepEvents) override;
     I_MelodyFile* Open(const char* path) override { return Open(path, 0); }
 
+    // Why the last IsFormat or Open refused its file (empty after a success).
+    const std::string& FailReason() const { return failReason_; }
+
 private:
     int refCount_ = 1;
+    std::string failReason_;
 };

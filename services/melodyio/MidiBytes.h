@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace midi {
@@ -49,18 +50,35 @@ inline bool HasOneDataByte(uint8_t status) {
     return kind == 0xC0 || kind == 0xD0;
 }
 
-// Writes a diagnostic line to stderr at once.
-inline void Report(const char* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
+// Why the last read or write failed: the service's own error road. A library that a host loads
+// writes nothing to the host's streams but the few texts the service is known to write on
+// standard error (`Tell`); every other reason only stays here (`Keep`) for its caller to ask.
+class C_FailReason {
+public:
+    // One of the service's standard-error texts: written at once and kept. Always false.
+    bool Tell(const char* text) {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+        text_ = text;
+        return false;
+    }
+    // Kept only. Always false.
+    bool Keep(const char* text) {
+        text_ = text;
+        return false;
+    }
+    template <class... Args>
+    bool KeepFormat(const char* format, Args... args) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, args...);
+        return Keep(text);
+    }
+    void Clear() { text_.clear(); }
+    // Empty after a success.
+    const std::string& Text() const { return text_; }
 
-// Report with printf-style numbers.
-template <class... Args>
-void ReportFormat(const char* format, Args... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    Report(text);
-}
+private:
+    std::string text_;
+};
 
 }  // namespace midi

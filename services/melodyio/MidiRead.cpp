@@ -19,35 +19,30 @@ constexpr size_t kChunkHeaderSize = 8;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 
 using midi::HasOneDataByte;
-using midi::Report;
-using midi::ReportFormat;
 
 }  // namespace
 
 bool C_MidiRead::ReadFile(const std::string& path) {
+    reason_.Clear();
     platform::FilePtr file(platform::OpenRegularFile(path));
     if (!file) {
-        Report("Can't open the file");
-        return false;
+        return reason_.Tell("Can't open the file");
     }
     struct stat st = {};
     if (fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0) {
-        Report("The file is empty");
-        return false;
+        return reason_.Keep("The file is empty");
     }
     std::vector<uint8_t> bytes;
     try {
         bytes.assign(static_cast<size_t>(st.st_size), 0);
     } catch (const std::exception&) {
-        Report("Out of memory during malloc call");
-        return false;
+        return reason_.Tell("Out of memory during malloc call");
     }
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
     if (std::ferror(file.get())) {
         // A partly read file would parse as if its tail were zeros: refuse it.
-        std::fprintf(stderr, "Read error: %s\n", std::strerror(errno));
-        std::fflush(stderr);
-        return false;
+        const std::string text = std::string("Read error: ") + std::strerror(errno) + "\n";
+        return reason_.Tell(text.c_str());
     }
     bytes.resize(got);  // the file shrank since it was measured
     modTime_ = static_cast<int64_t>(st.st_mtime);
@@ -56,6 +51,7 @@ bool C_MidiRead::ReadFile(const std::string& path) {
 }
 
 bool C_MidiRead::LoadBuffer(std::vector<uint8_t> bytes) {
+    reason_.Clear();
     buffer_ = std::move(bytes);
     modTime_ = 0;
     return ParseHeader();
@@ -66,43 +62,28 @@ bool C_MidiRead::ParseHeader() {
     event_ = {};
     const uint8_t* p = buffer_.data();
     const size_t size = buffer_.size();
-    // Every refusal says why: a caller has nothing else to show the user.
-    if (size < kHeaderSize || std::memcmp(p, "MThd", 4) != 0) {
-        Report("Not a MIDI file (no MThd header)");
-        return false;
-    }
-    if (midi::GetBe32(p + 4) != 6) {
-        ReportFormat("MIDI header length %u is not 6", midi::GetBe32(p + 4));
-        return false;
-    }
+    // Every refusal keeps its reason: a caller has nothing else to show the user.
+    if (size < kHeaderSize || std::memcmp(p, "MThd", 4) != 0) return reason_.Keep("Not a MIDI file (no MThd header)");
+    if (midi::GetBe32(p + 4) != 6) return reason_.KeepFormat("MIDI header length %u is not 6", midi::GetBe32(p + 4));
     format_ = midi::GetBe16(p + 8);
     trackCount_ = midi::GetBe16(p + 10);
     division_ = midi::GetBe16(p + 12);
 
     size_t pos = kHeaderSize;
     for (uint16_t i = 0; i < trackCount_; ++i) {
-        if (size - pos < kChunkHeaderSize) {
-            ReportFormat("Track %u of %u is missing (the file ends early)", i + 1u, static_cast<unsigned>(trackCount_));
-            return false;
-        }
-        if (std::memcmp(p + pos, "MTrk", 4) != 0) {
-            ReportFormat("Track %u does not start with MTrk", i + 1u);
-            return false;
-        }
+        if (size - pos < kChunkHeaderSize)
+            return reason_.KeepFormat("Track %u of %u is missing (the file ends early)", i + 1u,
+                                      static_cast<unsigned>(trackCount_));
+        if (std::memcmp(p + pos, "MTrk", 4) != 0) return reason_.KeepFormat("Track %u does not start with MTrk", i + 1u);
         const uint32_t length = midi::GetBe32(p + pos + 4);
         pos += kChunkHeaderSize;
-        if (length > size - pos) {
-            ReportFormat("Track %u length %u runs past the end of the file", i + 1u, length);
-            return false;
-        }
+        if (length > size - pos)
+            return reason_.KeepFormat("Track %u length %u runs past the end of the file", i + 1u, length);
         S_TrackReader track;
         track.length = length;
         track.start = track.pos = pos;
         track.ended = length == 0;
-        if (!track.ended && !ReadVarLen(track, track.time)) {
-            Report("Error in MIDI data\n");
-            return false;
-        }
+        if (!track.ended && !ReadVarLen(track, track.time)) return reason_.Tell("Error in MIDI data\n");
         tracks_.push_back(track);
         pos += length;
     }
@@ -129,60 +110,43 @@ bool C_MidiRead::ReadVarLen(S_TrackReader& track, uint32_t& value) {
     return false;  // a fifth byte would be needed: not a quantity of this format
 }
 
-// A track that ends inside an event.
-static bool Truncated() {
-    Report("Event truncated");
-    return false;
-}
-
 bool C_MidiRead::ReadEvent(size_t index) {
     if (index >= tracks_.size()) return false;
     S_TrackReader& track = tracks_[index];
     MidiEventRecord& ev = event_;
     uint8_t b;
-    if (!ReadByte(track, b)) {
-        Report("Track ends without End of Track");
-        return false;
-    }
+    if (!ReadByte(track, b)) return reason_.Keep("Track ends without End of Track");
     ev.payload = nullptr;
     ev.data1 = ev.data2 = 0;
 
     if (b < 0x80) {
-        if (track.runningStatus == 0) {
-            Report("Reference to missing running status.");
-            return false;
-        }
+        if (track.runningStatus == 0) return reason_.Tell("Reference to missing running status.");
         ev.status = track.runningStatus;
         ev.data1 = b;
         if (HasOneDataByte(ev.status)) {
             ev.length = 2;
         } else {
-            if (!ReadByte(track, ev.data2)) return Truncated();
+            if (!ReadByte(track, ev.data2)) return reason_.Keep("Event truncated");
             ev.length = 3;
         }
     } else if (b <= 0xEF) {
         ev.status = b;
         track.runningStatus = b;
-        if (!ReadByte(track, ev.data1)) return Truncated();
+        if (!ReadByte(track, ev.data1)) return reason_.Keep("Event truncated");
         if (HasOneDataByte(b)) {
             ev.length = 2;
         } else {
-            if (!ReadByte(track, ev.data2)) return Truncated();
+            if (!ReadByte(track, ev.data2)) return reason_.Keep("Event truncated");
             ev.length = 3;
         }
     } else if (b == 0xF0 || b == 0xF7 || b == 0xFF) {
         const bool meta = b == 0xFF;
         ev.status = b;
-        if (meta && !ReadByte(track, ev.data1)) return Truncated();
+        if (meta && !ReadByte(track, ev.data1)) return reason_.Keep("Event truncated");
         uint32_t length;
-        if (!ReadVarLen(track, length)) {
-            Report(meta ? "Meta event truncated (length)" : "SysEx event truncated (length)");
-            return false;
-        }
-        if (length > Left(track)) {
-            Report(meta ? "Meta event truncated" : "SysEx event truncated");
-            return false;
-        }
+        if (!ReadVarLen(track, length))
+            return reason_.Tell(meta ? "Meta event truncated (length)" : "SysEx event truncated (length)");
+        if (length > Left(track)) return reason_.Tell(meta ? "Meta event truncated" : "SysEx event truncated");
         // The payload stays in the file buffer; the model copies what it keeps.
         ev.length = length;
         ev.payload = length ? buffer_.data() + track.pos : nullptr;
@@ -190,18 +154,15 @@ bool C_MidiRead::ReadEvent(size_t index) {
         if (meta && ev.data1 == kMetaEndOfTrack) track.ended = true;
     } else {
         // System common and real-time messages do not belong in a file.
-        ReportFormat("Status 0x%02X does not belong in a MIDI file", static_cast<unsigned>(b));
-        return false;
+        return reason_.KeepFormat("Status 0x%02X does not belong in a MIDI file", static_cast<unsigned>(b));
     }
 
     ev.time = track.time;
     ev.delta = 0;
     if (!track.ended) {
         uint32_t delta;
-        if (!ReadVarLen(track, delta)) {
-            Report(Left(track) == 0 ? "Track ends without End of Track" : "Delta time longer than four bytes");
-            return false;
-        }
+        if (!ReadVarLen(track, delta))
+            return reason_.Keep(Left(track) == 0 ? "Track ends without End of Track" : "Delta time longer than four bytes");
         ev.delta = delta;
         track.time += delta;
     }
@@ -219,17 +180,11 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
 
     for (size_t t = 0; t < reader.TrackCount(); ++t) {
         I_MelodyTrack* track = nullptr;
-        if (keepEvents && !(track = model.AddTrack())) {
-            Report("Out of memory during malloc call");
-            return false;
-        }
+        if (keepEvents && !(track = model.AddTrack())) return reader.Reason().Tell("Out of memory during malloc call");
         while (!reader.Track(t).ended) {
             if (!reader.ReadEvent(t)) return false;
             const MidiEventRecord& ev = reader.Current();
-            if (track && track->AddEvent(&ev) < 0) {
-                Report("Out of memory during malloc call");
-                return false;
-            }
+            if (track && track->AddEvent(&ev) < 0) return reader.Reason().Tell("Out of memory during malloc call");
             if (ev.status != 0xFF) continue;
             const uint8_t* p = ev.payload;
             const char* text = reinterpret_cast<const char*>(p);

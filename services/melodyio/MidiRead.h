@@ -6,13 +6,15 @@
 // (a variable-length quantity of at most four bytes): channel messages (with running status),
 // SysEx (0xF0/0xF7, length, payload) and meta events (0xFF, type, length, payload); the End of
 // Track meta (0x2F) ends it. Every length is checked against the bytes left in its chunk before
-// anything is read; problems are reported on standard error and fail the read.
+// anything is read; a problem fails the read and leaves its reason in Reason() (the service's
+// known texts also on standard error).
 //
 //   C_MidiRead reader;
 //   C_MelodyData model;
 //   if (reader.ReadFile("/data/tune.mid") && ConvertToMelody(reader, true, model)) { ... }
 #pragma once
 
+#include "MidiBytes.h"
 #include "interfaces/MelodyService.h"
 
 #include <cstddef>
@@ -33,8 +35,8 @@ public:
         uint8_t runningStatus = 0; // 0: none
     };
 
-    // Reads the whole file and parses its header and track chunks. False (with a message on
-    // standard error where there is one) when the file cannot be read or is no MIDI file.
+    // Reads the whole file and parses its header and track chunks. False (the reason in
+    // Reason()) when the file cannot be read or is no MIDI file.
     bool ReadFile(const std::string& path);
     // The same for bytes in memory (modification time 0).
     bool LoadBuffer(std::vector<uint8_t> bytes);
@@ -51,6 +53,8 @@ public:
     size_t Length() const { return buffer_.size(); }
     // Seconds since 1970 (UTC) of the file's last write.
     int64_t ModificationTime() const { return modTime_; }
+    // Why the last read failed (empty while every read succeeded).
+    midi::C_FailReason& Reason() { return reason_; }
 
 private:
     bool ParseHeader();
@@ -65,6 +69,7 @@ private:
     uint16_t division_ = 0;
     std::vector<S_TrackReader> tracks_;
     MidiEventRecord event_ = {};
+    midi::C_FailReason reason_;
 };
 
 // Reads every track of a loaded reader into the model: format, file length, division (0 is

@@ -11,7 +11,6 @@
 namespace {
 
 using midi::HasOneDataByte;
-using midi::Report;
 
 bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
     const uint8_t* bytes = ev.GetBytes();
@@ -79,26 +78,19 @@ bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool WriteSmfFile(I_MelodyData& model, const std::string& path) {
+bool WriteSmfFile(I_MelodyData& model, const std::string& path, midi::C_FailReason& reason) {
+    reason.Clear();
     std::vector<uint8_t> bytes;
     try {
-        if (!BuildSmf(model, bytes)) {
-            Report("The melody holds a value that cannot be written");
-            return false;
-        }
+        if (!BuildSmf(model, bytes)) return reason.Keep("The melody holds a value that cannot be written");
     } catch (const std::exception&) {
-        Report("Out of memory during malloc call");
-        return false;
+        return reason.Tell("Out of memory during malloc call");
     }
     platform::SafeReplace out(path);
-    if (!out.Ok()) {
-        Report("Can't open the file for output");
-        return false;
-    }
+    if (!out.Ok()) return reason.Tell("Can't open the file for output");
     if (!out.Write(bytes) || !out.Commit()) {
-        std::fprintf(stderr, "Write error: %s\n", std::strerror(out.ErrorCode()));
-        std::fflush(stderr);
-        return false;
+        const std::string text = std::string("Write error: ") + std::strerror(out.ErrorCode());
+        return reason.Keep(text.c_str());
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // model does not hold (no End of Track of the writer's own).
 #pragma once
 
+#include "MidiBytes.h"
 #include "interfaces/MelodyService.h"
 
 #include <cstdint>
@@ -18,5 +19,5 @@
 bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out);
 
 // Builds the file and puts it at path through a temporary file beside it, so a failed write
-// leaves an existing file as it was. Messages on standard error; false on failure.
-bool WriteSmfFile(I_MelodyData& model, const std::string& path);
+// leaves an existing file as it was. False on failure, the reason in `reason`.
+bool WriteSmfFile(I_MelodyData& model, const std::string& path, midi::C_FailReason& reason);

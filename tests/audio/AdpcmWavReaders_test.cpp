@@ -63,6 +63,13 @@ TEST(AdpcmOutputSize, FullAndPartialBlocks) {
         {"stereo MS partial", MsInfo(2, 512, 500), 512 + 30, 2 * (1000 + 60 - 24)},
         {"IMA full blocks", ImaInfo(1, 256, 505), 512, 2 * 1010},
         {"nothing at all", ImaInfo(1, 256, 505), 0, 0},
+        // An IMA partial block holds its header sample and 8 samples per whole 4-byte group.
+        {"IMA rest of 16 bytes", ImaInfo(1, 256, 505), 512 + 16, 2 * (1010 + 25)},
+        {"IMA rest of 7 bytes holds the header sample only", ImaInfo(1, 256, 505), 512 + 7, 2 * 1011},
+        {"IMA rest shorter than the header", ImaInfo(1, 256, 505), 512 + 3, 2 * 1010},
+        {"IMA stereo rest of 40 bytes", ImaInfo(2, 512, 505), 512 + 40, 2 * (1010 + 2 * 33)},
+        {"IMA stereo group held by one channel only", ImaInfo(2, 512, 505), 512 + 12, 2 * (1010 + 2)},
+        {"IMA partial block capped at the block's samples", ImaInfo(1, 256, 9), 256 + 200, 2 * (9 + 9)},
     };
     for (const Case& c : cases) EXPECT_EQ(C_MSADPCMEncDec::GetDecodedSampleCount(c.info, c.input), c.bytes) << c.name;
 }
@@ -226,6 +233,48 @@ TEST_P(AdpcmAgainstSox, DecodesSampleExact) {
     EXPECT_EQ(a, b);
     ours->Release();
     theirs->Release();
+}
+
+// The data chunk of a sox-encoded file cut to every kind of partial last block: sox and we agree
+// on every sample, mono and stereo.
+TEST(ImaAdpcmAgainstSox, PartialLastBlocksDecodeSampleExact) {
+    if (!testing_support::HaveProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    testing_support::TempDir dir;
+    const std::string source = testing_support::SourceDir() + "/tests/data/speech/speech2_8k.wav";
+    for (const size_t channels : {1u, 2u}) {
+        const std::string encoded = dir.file("encoded.wav");
+        testing_support::RunResult r = testing_support::RunProgram(
+            "sox", {source, "-c", std::to_string(channels), "-e", "ima-adpcm", encoded});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        C_RiffFile riff;
+        ASSERT_EQ(riff.Read(encoded.c_str(), "WAVE"), 1);
+        Bytes fmt(riff.FindChunk("fmt ")->GetLength());
+        riff.FindChunk("fmt ")->ReadData(fmt.data(), static_cast<uint32_t>(fmt.size()), 0);
+        Bytes data(riff.FindChunk("data")->GetLength());
+        riff.FindChunk("data")->ReadData(data.data(), static_cast<uint32_t>(data.size()), 0);
+        const size_t align = 256 * channels;
+        ASSERT_GT(data.size(), 3 * align);
+        // Rests inside the header, at and around whole groups of each channel, and the longest.
+        for (const size_t rest : {size_t{1}, size_t{3}, 4 * channels, 4 * channels + 3, 8 * channels,
+                                  8 * channels + 5, 16 * channels, 16 * channels + 1, size_t{100}, align - 1}) {
+            const std::string name = std::to_string(channels) + " channel(s), rest " + std::to_string(rest);
+            const Bytes cutData(data.begin(), data.begin() + static_cast<long>(2 * align + rest));
+            const std::string cut = Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", fmt).Chunk("data", cutData).Build());
+            const std::string decoded = dir.file("decoded.wav");
+            r = testing_support::RunProgram("sox", {cut, "-e", "signed-integer", "-b", "16", decoded});
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+
+            C_WavFile* ours = new C_WavFile;
+            C_WavFile* theirs = new C_WavFile;
+            ASSERT_EQ(ours->OpenWithData(cut.c_str(), 0), 1) << ours->GetLastError();
+            ASSERT_EQ(theirs->OpenWithData(decoded.c_str(), 0), 1);
+            EXPECT_EQ(Samples16(ours->GetSampleData(), ours->GetWavInfo()->GetDataSize()),
+                      Samples16(theirs->GetSampleData(), theirs->GetWavInfo()->GetDataSize()))
+                << name;
+            ours->Release();
+            theirs->Release();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sox, AdpcmAgainstSox, ::testing::Values("ms-adpcm", "ima-adpcm"),

@@ -289,7 +289,7 @@ TEST(N434Md4File, SilencesAroundTheGridArePinned) {
                                     : Save<C_N434Md4File>(s->get(), dir.file("g.w74d"));
             EXPECT_GT(Count(saved.words, 0x0237), 0u);  // long pauses
             EXPECT_EQ(Count(saved.words, 0x0227), 2u);
-            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x24e11d44ba8c1caaull : 0xd47b3c75731f6b92ull) << nm4 << (s == &wide);
+            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x6af40101a8328333ull : 0x69d47f04282d3063ull) << nm4 << (s == &wide);
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "SoundBuilder.h"
 #include "WavContents.h"
+#include "audio/E2aFile.h"
 #include "audio/MdpcmContainerFiles.h"
 #include "audio/RBFFile.h"
 #include "audio/RomBinDecoders.h"
@@ -237,4 +238,60 @@ TEST(RBFFile, OurContainerStreamsDecodeBehindThePreamble) {
     ASSERT_EQ(d.events.size(), 1u);
     EXPECT_EQ(d.events[0].main, 3);
     EXPECT_EQ(d.events[0].sub, 2);
+}
+
+// Every blob kind our writers make, from a speech clip with pauses and an event: the container's
+// coded stream behind the blob preamble decodes at the sound's own length and timing (the
+// chip plays it as the sound), at least at the writer's own quality.
+TEST(RBFFile, BlobsCutFromOurWritersPlayTheSound) {
+    TempDir dir;
+    std::vector<uint16_t> samples;
+    for (const int16_t s : testing_support::ReadWavContents(testing_support::SourceDir() +
+                                                            "/tests/data/speech/speech2_8k.wav")
+                               .samples)
+        samples.push_back(static_cast<uint16_t>((s + 32768) >> 4));
+    std::fill(samples.begin() + 4000, samples.begin() + 4800, 2048);  // a pause inside the speech
+    SoundRef sound(ChipSound(samples));
+    sound->GetActionEventMgr()->AddEventBySamplePos(3, 6000, nullptr, 2);
+    // "WE2A" plays 16-bit offset-binary samples, the others 12-bit ones.
+    auto snr = [&](const std::vector<uint16_t>& decoded, int shift) {
+        double signal = 0, error = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double s = double(samples[i]) - 2048, e = double(samples[i]) - (decoded[i] >> shift);
+            signal += s * s;
+            error += e * e;
+        }
+        return 10 * std::log10(signal / std::max(error, 1.0));
+    };
+    struct Case {
+        const char* tag;
+        std::unique_ptr<C_MpmFile> file;
+        double floor;  // dB
+    } cases[] = {{"WMdM", std::make_unique<C_MdmFile>(), 20},
+                 {"NMDR", std::make_unique<C_MdrFile>(), 20},
+                 {"WMD4", std::make_unique<C_Md4File>(), 12},
+                 {"W74M", std::make_unique<C_W374MpmFile>(), 20},
+                 {"WE2A", std::make_unique<C_E2aFile>(), 20}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        c.file->AttachWavData(sound.get());
+        const std::string path = dir.file(std::string(c.tag) + ".bin");
+        ASSERT_EQ(c.file->Save(path.c_str()), 1) << c.file->GetLastError();
+        c.file->DetachWavData();
+        const Bytes f = ReadFileBytes(path);
+        const uint32_t n = le::Get32(f.data() + 72);
+        const Decoded d = DecodeBlob(Blob(c.tag, Bytes(f.begin() + 76, f.begin() + 76 + n)));
+        ASSERT_TRUE(d.ok);
+        // The end of the stream may close with a few samples of its own.
+        ASSERT_GE(d.samples.size(), samples.size());
+        EXPECT_LE(d.samples.size(), samples.size() + 64);
+        const double db = snr(d.samples, std::string(c.tag) == "WE2A" ? 4 : 0);
+        EXPECT_GT(db, c.floor);
+        ASSERT_EQ(d.events.size(), 1u);
+        EXPECT_EQ(d.events[0].main, 3);
+        EXPECT_EQ(d.events[0].sub, 2);
+        // The MDPCM family puts an event on the first frame of the run that ends at it.
+        EXPECT_LE(d.events[0].position, 6016);
+        EXPECT_GE(d.events[0].position, std::string(c.tag) == "W74M" ? 5984 : 0);
+    }
 }

@@ -128,7 +128,8 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         double snrFloor;  // dB; the container keeps the exact length, events and silence regions
     } cases[] = {
         // Floors a few dB under the measured values (27.1, 28.6, 28.6, 39.8, 40.5 dB, lossless,
-        // 23.8, 20.0, 20.0, 23.8, 33.2, 23.5, 35.2 for the 9-bit words, 52.9 for the source words, 27.3).
+        // 23.8, 20.0, 20.0, 23.8, 33.2, 23.5, 35.2 for the 9-bit words, 25.2 and 5.0 for the MD4S and
+        // N434 streams read back, 27.3).
         {6, 20.0},    // "WMPM": MDPCM frames, uncoded runs and pauses
         {8, 25.0},    // "WPC8": 8-bit linear
         {39, 25.0},   // "WS08": the same in two channels
@@ -146,10 +147,10 @@ TEST(StreamFileRoundTrip, ContainerFormatsKeepLengthEventsSilenceAndQuality) {
         {49, 30.0},   // "W74R"
         {57, 30.0},   // "N34P"
         {58, 30.0},   // "N34R"
-        {51, 45.0},   // "MD4S": coded runs leave no decoded-back words, the source words load
-        {52, 45.0},   // "NM4S"
-        {53, 45.0},   // "W74D": N434 command words, likewise
-        {56, 45.0},   // "W74N"
+        {51, 20.0},   // "MD4S": coded runs leave no decoded-back words, the stream is read back
+        {52, 20.0},   // "NM4S"
+        {53, 3.0},    // "W74D": N434 command words, likewise (a frame's first sample is guessed)
+        {56, 3.0},    // "W74N"
         {19, 23.0},   // "WEMM": enhanced MDPCM in the family's items
         {18, 18.0},   // "WEAM": enhanced ADPCM items (21.4)
         {20, 22.0},   // "WE2A": 16 bits, the prediction carried from item to item (26.1)

@@ -74,7 +74,7 @@ void PrintChunks(I_WavData* sound, std::ostream& out) {
         for (int i = 0; i < extra->GetCount(); ++i) {
             I_WavDataExtraChunk* chunk = extra->GetAt(i);
             const uint8_t* bytes = nullptr;
-            out << ", " << chunk->GetChunkId() << " (" << chunk->GetData(&bytes) << " bytes)";
+            out << ", " << ChunkIdText(chunk->GetChunkId()) << " (" << chunk->GetData(&bytes) << " bytes)";
         }
     }
     out << "\n";
@@ -231,6 +231,22 @@ int Pitch(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 }
 
 }  // namespace
+
+std::string ChunkIdText(const char* id) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<unsigned char>(id[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+    }
+    return text;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     C_WavFileFormat::InstallFormatWriter();

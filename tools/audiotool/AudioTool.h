@@ -20,4 +20,8 @@ namespace audiotool {
 // Runs one command; `args` are the arguments after the program name.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// A chunk's 4 id bytes (not terminated) as exactly four characters: printable ASCII as it
+// stands, any other byte and the backslash as \xHH.
+std::string ChunkIdText(const char* id);
+
 }  // namespace audiotool

@@ -1,5 +1,6 @@
 // The melody service as a host uses it: melodyio.so loaded with dlopen and driven through its one
 // export; and the developer tool midiinfo, which loads it the same way.
+#include "MelodyFileFormat.h"
 #include "ModelDump.h"
 #include "SmfBuilder.h"
 #include "interfaces/MelodyService.h"
@@ -103,7 +104,26 @@ TEST(MelodyService, RecognisesMidiFiles) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(format->IsValid(dir.file("missing.mid").c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file");
+
+    // A refusal the service has no standard-error text for writes nothing to the host's streams;
+    // the format object keeps its reason.
+    Bytes longHeader = TwoTrackFile();
+    longHeader[7] = 7;
+    const std::string bad = dir.file("long-header.mid");
+    WriteFileBytes(bad, longHeader);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(format->IsValid(bad.c_str()), 0);
+    EXPECT_EQ(format->Open(bad.c_str(), 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     format->Release();
+
+    C_MelodyFileFormat own;
+    EXPECT_EQ(own.Open(bad.c_str(), 1), nullptr);
+    EXPECT_EQ(own.FailReason(), "MIDI header length 7 is not 6");
+    EXPECT_EQ(own.IsFormat(kMelodyKindSmf, mid.c_str()), 1);
+    EXPECT_EQ(own.FailReason(), "");
 }
 
 TEST(MelodyService, OpensWithAndWithoutEvents) {

@@ -21,6 +21,7 @@ namespace {
 struct ReadResult {
     bool ok = false;
     std::string errors;  // what went to standard error
+    std::string reason;  // the reader's reason
 };
 
 ReadResult Read(const Bytes& file, C_MelodyData& model, bool keepEvents = true) {
@@ -29,6 +30,7 @@ ReadResult Read(const Bytes& file, C_MelodyData& model, bool keepEvents = true) 
     ReadResult r;
     r.ok = reader.LoadBuffer(file) && ConvertToMelody(reader, keepEvents, model);
     r.errors = testing::internal::GetCapturedStderr();
+    r.reason = reader.Reason().Text();
     return r;
 }
 
@@ -215,44 +217,46 @@ TEST(MidiRead, RefusesMalformedFiles) {
     struct Case {
         const char* name;
         Bytes file;
-        const char* errors;
+        const char* reason;
+        bool onStderr;  // one of the service's known standard-error texts
     };
     const Case cases[] = {
-        {"header length 7", Smf(0, 96, {good}, 7), "MIDI header length 7 is not 6"},
+        {"header length 7", Smf(0, 96, {good}, 7), "MIDI header length 7 is not 6", false},
         {"header shorter than 14 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0},
-         "Not a MIDI file (no MThd header)"},
-        {"not MThd", Bytes(20, 'A'), "Not a MIDI file (no MThd header)"},
-        {"other chunk where a track belongs", wrongChunk, "Track 1 does not start with MTrk"},
-        {"chunk longer than the file", chunkTooLong, "Track 1 length 5 runs past the end of the file"},
+         "Not a MIDI file (no MThd header)", false},
+        {"not MThd", Bytes(20, 'A'), "Not a MIDI file (no MThd header)", false},
+        {"other chunk where a track belongs", wrongChunk, "Track 1 does not start with MTrk", false},
+        {"chunk longer than the file", chunkTooLong, "Track 1 length 5 runs past the end of the file", false},
         {"fewer chunks than the header counts", Smf(1, 96, {good}, 6, 2),
-         "Track 2 of 2 is missing (the file ends early)"},
-        {"first delta unreadable", Smf(0, 96, {track({0x80})}), "Error in MIDI data\n"},
+         "Track 2 of 2 is missing (the file ends early)", false},
+        {"first delta unreadable", Smf(0, 96, {track({0x80})}), "Error in MIDI data\n", true},
         {"first delta of five bytes", Smf(0, 96, {track({0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}),
-         "Error in MIDI data\n"},
+         "Error in MIDI data\n", true},
         {"delta of five bytes", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00})}),
-         "Delta time longer than four bytes"},
+         "Delta time longer than four bytes", false},
         {"data byte without running status", Smf(0, 96, {track({0x00, 0x3C, 0x64})}),
-         "Reference to missing running status."},
-        {"SysEx without its length", Smf(0, 96, {track({0x00, 0xF0})}), "SysEx event truncated (length)"},
-        {"SysEx longer than the track", Smf(0, 96, {track({0x00, 0xF0, 0x05, 0x01, 0x02})}), "SysEx event truncated"},
+         "Reference to missing running status.", true},
+        {"SysEx without its length", Smf(0, 96, {track({0x00, 0xF0})}), "SysEx event truncated (length)", true},
+        {"SysEx longer than the track", Smf(0, 96, {track({0x00, 0xF0, 0x05, 0x01, 0x02})}), "SysEx event truncated", true},
         {"SysEx length of five bytes",
-         Smf(0, 96, {track({0x00, 0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01})}), "SysEx event truncated (length)"},
-        {"meta without its type", Smf(0, 96, {track({0x00, 0xFF})}), "Event truncated"},
-        {"meta without its length", Smf(0, 96, {track({0x00, 0xFF, 0x01})}), "Meta event truncated (length)"},
-        {"meta longer than the track", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0x7F, 'a'})}), "Meta event truncated"},
-        {"huge meta length", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F})}), "Meta event truncated"},
+         Smf(0, 96, {track({0x00, 0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01})}), "SysEx event truncated (length)", true},
+        {"meta without its type", Smf(0, 96, {track({0x00, 0xFF})}), "Event truncated", false},
+        {"meta without its length", Smf(0, 96, {track({0x00, 0xFF, 0x01})}), "Meta event truncated (length)", true},
+        {"meta longer than the track", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0x7F, 'a'})}), "Meta event truncated", true},
+        {"huge meta length", Smf(0, 96, {track({0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F})}), "Meta event truncated", true},
         {"system common status", Smf(0, 96, {track({0x00, 0xF1, 0x00, 0x00, 0xFF, 0x2F, 0x00})}),
-         "Status 0xF1 does not belong in a MIDI file"},
-        {"channel message cut short", Smf(0, 96, {track({0x00, 0x90, 0x3C})}), "Event truncated"},
+         "Status 0xF1 does not belong in a MIDI file", false},
+        {"channel message cut short", Smf(0, 96, {track({0x00, 0x90, 0x3C})}), "Event truncated", false},
         {"track without End of Track", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}),
-         "Track ends without End of Track"},
+         "Track ends without End of Track", false},
     };
     for (const Case& c : cases) {
         C_MelodyData model;
         ReadResult r = Read(c.file, model);
         EXPECT_FALSE(r.ok) << c.name;
-        // Every refusal names its reason.
-        EXPECT_EQ(r.errors, c.errors) << c.name;
+        // Every refusal keeps its reason; only the service's known texts reach the host's stream.
+        EXPECT_EQ(r.reason, c.reason) << c.name;
+        EXPECT_EQ(r.errors, c.onStderr ? c.reason : "") << c.name;
     }
 }
 
@@ -280,7 +284,9 @@ TEST(MidiRead, ReadsFilesFromDisk) {
     const std::string empty = dir.file("empty.mid");
     WriteFileBytes(empty, {});
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(C_MidiRead().ReadFile(empty));
+    C_MidiRead emptyReader;
+    EXPECT_FALSE(emptyReader.ReadFile(empty));
+    EXPECT_EQ(emptyReader.Reason().Text(), "The file is empty");
     EXPECT_FALSE(C_MidiRead().ReadFile(dir.file("missing.mid")));
     EXPECT_FALSE(C_MidiRead().ReadFile(dir.path().string()));  // a folder is no file to read
     // A FIFO is refused at once: opening it for reading would wait for a writer for ever.
@@ -288,7 +294,7 @@ TEST(MidiRead, ReadsFilesFromDisk) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(C_MidiRead().ReadFile(fifo));
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "The file is emptyCan't open the fileCan't open the fileCan't open the file") << errors;
+    EXPECT_EQ(errors, "Can't open the fileCan't open the fileCan't open the file") << errors;
 }
 
 }  // namespace

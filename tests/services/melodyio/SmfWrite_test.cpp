@@ -234,13 +234,16 @@ TEST(SmfWrite, FailuresLeaveTheOldFile) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(model.WriteSmf(2, path.c_str(), 0, 0), 0);  // only kind 1 is known
     EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0), 0);
+    EXPECT_EQ(model.WriteFailReason(), "The melody holds a value that cannot be written");
     EXPECT_EQ(ReadFileBytes(path), old);
     t->RemoveAllEvents();
     EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, dir.file("no/such/folder.mid").c_str(), 0, 0), 0);
     EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, dir.path().c_str(), 0, 0), 0);
     EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, nullptr, 0, 0), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("Can't open the file for output"), std::string::npos) << errors;
+    // Only the service's known text reaches the stream; the refused model said nothing there.
+    EXPECT_EQ(errors.find("Can't open the file for output"), 0u) << errors;
+    EXPECT_EQ(errors.find("cannot be written"), std::string::npos) << errors;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
