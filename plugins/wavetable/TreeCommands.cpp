@@ -132,6 +132,7 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
     QStringList duplicates;
     TreeHandle lastItem = 0;
     int32_t lastPosition = -1;
+    bool foldersAdded = false;
     for (const QString& path : paths) {
         WaveEntry entry;
         QString folder;
@@ -139,7 +140,7 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
         entry.key = defaultNotes_.key;
         entry.lowPitch = defaultNotes_.lowPitch;
         entry.highPitch = defaultNotes_.highPitch;
-        AddSearchDir(folder, &db_.searchDirs);
+        foldersAdded = AddSearchDir(folder, &db_.searchDirs) == 1 || foldersAdded;
         const RecordRef record = FindRecord(kTreeInstrument, index);
         if (!record) continue;
         if (record.Position(entry.title) >= 0) {
@@ -149,8 +150,8 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
         lastItem = AppendSampleItem(record, entry);
         lastPosition = static_cast<int32_t>(record.samples->size()) - 1;
     }
+    if (lastItem != 0 || foldersAdded) host_.TableChanged();
     if (lastItem != 0) {
-        host_.TableChanged();
         host_.Notify(kNotifySelectSample, lastPosition);
         host_.Notify(kNotifyInstrumentPage, index);
         SelectOnly(lastItem);

@@ -479,7 +479,8 @@ TEST_F(TreeCommandsTest, ExpandAndCollapseAndSaveTheirState) {
 
 TEST_F(TreeCommandsTest, SampleIconsFollowTheSearchPath) {
     TempDir dir;
-    testing_support::WriteFileText((dir.path() / "a.WAV").string(), "");
+    testing_support::WriteFileText((dir.path() / "a.wav").string(), "");
+    testing_support::WriteFileText((dir.path() / "b.WAV").string(), "");  // the build would not find it either
     db.instruments = {Instrument(1, {"a", "b"})};
     Build();
     db.searchDirs << QString::fromStdString(dir.path().string());
@@ -519,6 +520,7 @@ TEST_F(TreeCommandsTest, EveryChangeOfTheTableIsReported) {
         std::function<void()> run;
     } cases[] = {
         {"add samples", true, [this] { commands.AddInstrumentSamples(1, {"/s/new.wav"}); }},
+        {"a taken title from a new folder", true, [this] { commands.AddInstrumentSamples(1, {"/t/a.wav"}); }},
         {"add a taken title", false, [this] { commands.AddInstrumentSamples(1, {"/s/a.wav"}); }},
         {"add a drum sample", true, [this] { commands.AddDrumSample(41, {"/s/kick.wav"}); }},
         {"add to a full drum", false, [this] { commands.AddDrumSample(40, {"/s/kick.wav"}); }},
@@ -556,13 +558,16 @@ TEST_F(TreeCommandsTest, EveryChangeOfTheTableIsReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TreeCommandsTest t;
-        t.db.instruments = {Instrument(1, {"a", "b"}), Instrument(2)};
-        t.db.drums = {Drum(40, {"tom"}), Drum(41)};
-        t.Build();
-        const WaveTableDb before = withoutTreeItems(t.db);
-        c.run(t);
-        EXPECT_EQ(withoutTreeItems(t.db) != before, c.changes);
+        db = WaveTableDb{};
+        db.instruments = {Instrument(1, {"a", "b"}), Instrument(2)};
+        db.drums = {Drum(40, {"tom"}), Drum(41)};
+        db.searchDirs = {"/s"};
+        tree = FakeTree{};
+        host = FakeHost{};
+        Build();
+        const WaveTableDb before = withoutTreeItems(db);
+        c.run();
+        EXPECT_EQ(withoutTreeItems(db) != before, c.changes);
         EXPECT_EQ(host.changes, c.changes ? 1 : 0);
     }
 }

@@ -127,7 +127,7 @@ TEST(WaveTableFile, NamesTheIdtTextCannotHoldAreRefused) {
     db.instruments.push_back(entry);
     ValidateWaveTable(db, 0, &sink);
     ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_TRUE(sink.lines[0].text.startsWith(expected)) << sink.lines[0].text;
+    EXPECT_TRUE(sink.lines[0].text.startsWith(expected)) << sink.lines[0].text.toStdString();
     // Names the grammar holds pass: blanks, semicolons, angle brackets, other scripts.
     for (const char* name : {"grand piano", "a;b", "<x>", "\xC3\xA9t\xC3\xA9"}) EXPECT_TRUE(IdtCanHoldName(QString::fromUtf8(name))) << name;
 }

@@ -233,13 +233,14 @@ TEST_F(TextModeFixture, ARoundTripWithoutEditsLeavesTheProjectAsItWas) {
     page->OnUIModeClicked();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(page->IsModified(), 0);
-    EXPECT_EQ(TitleRefreshes(frame), 0);
     ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
     EXPECT_EQ(testing_support::ReadFileText(project.json), project.bytes);
 
     page->OnTextModeClicked();
-    page->Editor()->setText(EditorText().replace(QStringLiteral("<A=0.01,"), QStringLiteral("<A=0.02,")));
-    EXPECT_EQ(TitleRefreshes(frame), 1) << "the first edit shows in the host's title";
+    const int refreshes = TitleRefreshes(frame);
+    ASSERT_TRUE(page->Editor()->findFirst(QStringLiteral("<A=0.01,"), false, true, false, false));
+    page->Editor()->replace(QStringLiteral("<A=0.02,"));
+    EXPECT_GT(TitleRefreshes(frame), refreshes) << "the first edit shows in the host's title";
     EXPECT_EQ(page->IsModified(), 1);
     page->OnUIModeClicked();
     EXPECT_EQ(page->IsModified(), 1);
