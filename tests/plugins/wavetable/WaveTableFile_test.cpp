@@ -27,17 +27,23 @@ std::vector<QString> Texts(const RecordingSink& sink) {
     return texts;
 }
 
+// One instrument with the samples, searched for in the folder.
+WaveTableDb InstrumentTable(const TempDir& dir, int32_t index, std::vector<WaveEntry> samples) {
+    WaveTableDb db;
+    db.searchDirs << QString::fromStdString(dir.path().string());
+    InstrumentEntry ins;
+    ins.index = index;
+    ins.samples = std::move(samples);
+    db.instruments.push_back(ins);
+    return db;
+}
+
 }  // namespace
 
 TEST(WaveTableFile, ValidationReportsEveryFailure) {
     TempDir dir;
     testing_support::WriteFileText(dir.file("found.wav"), "x");
-    WaveTableDb db;
-    db.searchDirs << QString::fromStdString(dir.path().string());
-    InstrumentEntry ins;
-    ins.index = 5;
-    ins.samples = {MakeWave("piano", -1, 0, 0, 131), MakeWave("found", 60, 0, -1, -1)};
-    db.instruments.push_back(ins);
+    WaveTableDb db = InstrumentTable(dir, 5, {MakeWave("piano", -1, 0, 0, 131), MakeWave("found", 60, 0, -1, -1)});
     DrumEntry drum;
     drum.index = 36;
     drum.samples = {MakeWave("kick", -1, 0, -1, -1)};
@@ -67,12 +73,7 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
 TEST(WaveTableFile, ValidationNamesAFileInAnotherLetterCase) {
     TempDir dir;
     testing_support::WriteFileText(dir.file("COUNT.WAV"), "x");
-    WaveTableDb db;
-    db.searchDirs << QString::fromStdString(dir.path().string());
-    InstrumentEntry ins;
-    ins.index = 2;
-    ins.samples = {MakeWave("count", 60, 0, 0, 131)};
-    db.instruments.push_back(ins);
+    const WaveTableDb db = InstrumentTable(dir, 2, {MakeWave("count", 60, 0, 0, 131)});
     RecordingSink sink;
     EXPECT_EQ(ValidateWaveTable(db, 0, &sink), 1);
     EXPECT_EQ(ValidateWaveTable(db, 1, &sink), 0);
