@@ -1,5 +1,6 @@
 #include "ProfileFile.h"
 
+#include "RegularFile.h"
 #include "SafeReplace.h"
 
 #include <fcntl.h>
@@ -11,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -108,13 +107,9 @@ bool C_ProfileFile::Load(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;
     // A folder, device or pipe is no profile (and a pipe could block for ever).
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    LoadText(buffer.str());
+    std::string text;
+    if (!platform::ReadRegularFile(path, &text)) return false;
+    LoadText(text);
     return true;
 }
 

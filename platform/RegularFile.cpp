@@ -42,6 +42,29 @@ std::FILE* OpenRegularFile(const std::string& path, std::string* why) {
     return file;
 }
 
+bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* why) {
+    bytes->clear();
+    const int fd = OpenRegularFileDescriptor(path, why);
+    if (fd < 0) return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            bytes->clear();
+            if (why) *why = std::strerror(error);
+            errno = error;
+            return false;
+        }
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

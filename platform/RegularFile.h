@@ -5,6 +5,8 @@
 //   std::string why;
 //   std::FILE* f = platform::OpenRegularFile(path, &why);   // "rb"; null and why on refusal
 //   platform::FilePtr owned(platform::OpenRegularFile(path));  // closed when it goes
+//   std::string bytes;
+//   if (!platform::ReadRegularFile(path, &bytes, &why)) ...       // the whole file, or why not
 #pragma once
 
 #include <cstdio>
@@ -22,6 +24,10 @@ std::FILE* OpenRegularFile(const std::string& path, std::string* why = nullptr);
 
 // True when path names a regular file (through symbolic links).
 bool IsRegularFile(const std::string& path);
+
+// The whole content of the regular file at path; false with `why` filled on refusal or a read
+// error (errno as OpenRegularFileDescriptor leaves it, or EIO).
+bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* why = nullptr);
 
 // A stdio stream closed when it goes.
 struct FileCloser {

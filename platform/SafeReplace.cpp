@@ -1,4 +1,5 @@
 #include "SafeReplace.h"
+#include "RegularFile.h"
 #include "TempFile.h"
 
 #include <fcntl.h>
@@ -194,6 +195,15 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size, std::st
     const bool ok = out.Write(data, size) && out.Commit();
     if (!ok && error) *error = out.Error();
     return ok;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target, std::string* error) {
+    std::string bytes, why;
+    if (!ReadRegularFile(source, &bytes, &why)) {
+        if (error) *error = source + ": " + why;
+        return false;
+    }
+    return ReplaceFile(target, bytes.data(), bytes.size(), error);
 }
 
 }  // namespace platform

@@ -89,4 +89,8 @@ inline bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& byt
     return ReplaceFile(path, bytes.data(), bytes.size(), error);
 }
 
+// Copies the regular file `source` over `target` through the same guard: the target holds its
+// old contents or the whole copy, never a part. False with `error` filled when not.
+bool CopyFileReplacing(const std::string& source, const std::string& target, std::string* error = nullptr);
+
 }  // namespace platform

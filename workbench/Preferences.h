@@ -6,6 +6,8 @@
 //   QStringList recent = prefs.ReadRecentProjects();
 #pragma once
 
+#include "workbench/base/UserSettings.h"
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -13,8 +15,8 @@
 
 class C_Preferences {
 public:
-    static constexpr const char* kOrganization = "Korvane";
-    static constexpr const char* kApplication = "Soundbench";
+    static constexpr const char* kOrganization = workbench_base::kSettingsOrganization;
+    static constexpr const char* kApplication = workbench_base::kSettingsApplication;
     // Groups.
     static constexpr const char* kRecentProject = "RecentProject";   // Path00 .. Path09
     static constexpr const char* kDefault = "Default";               // Directory, ChipName

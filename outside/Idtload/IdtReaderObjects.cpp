@@ -1,6 +1,7 @@
 #include "IdtReaderObjects.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QString>
 
 namespace idtload {
@@ -124,14 +125,13 @@ bool ReaderObject::Open(const char* utf8Path) {
     drums_.clear();
     doc_ = IdtDocument{};
     path_ = utf8Path != nullptr ? utf8Path : "";
-    QFile file(QString::fromUtf8(path_));
-    if (path_.empty() || !file.open(QIODevice::ReadOnly)) {
-        Send(3, 0, "Can't open the file.");
+    std::string bytes, why;
+    if (path_.empty() || !platform::ReadRegularFile(path_, &bytes, &why)) {
+        Send(3, 0, "Can't open the file: " + why + ".");
         return false;
     }
-    const QByteArray bytes = file.readAll();
     std::vector<IdtMessage> messages;
-    const bool ok = ParseIdtText(bytes.toStdString(), &doc_, &messages);
+    const bool ok = ParseIdtText(bytes, &doc_, &messages);
     for (const IdtMessage& message : messages) Send(message.type, message.line, message.text);
     if (!ok) {
         doc_ = IdtDocument{};

@@ -34,7 +34,8 @@ enum LogPane : int32_t { kPaneOutput = 1, kPaneDebug = 2, kPaneBoth = 3 };
 inline constexpr char kLogPrefix[] = "[MIDI Wave Table] ";
 
 // Sends "[MIDI Wave Table] <text>" to the output pane (1), the debug pane (2) or both, output
-// first (3); any other pane value, or no sink, sends nothing.
+// first (3); any other pane value, or no sink, sends nothing. Control characters of the text but
+// the tab are sent escaped ("\n", "\x01"), so every line stays one line.
 void LogToHost(HostLogSink* sink, int32_t level, const QString& text, int32_t pane);
 
 // Clears both host panes (UWM_OUTPUT_LOG and UWM_DEBUG_LOG with no text and level 0).

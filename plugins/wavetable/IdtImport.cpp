@@ -7,6 +7,7 @@
 #include "WaveTableJson.h"
 #include "interfaces/IdtloadReader.h"
 #include "platform/DynamicLoader.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,6 +137,11 @@ int32_t ImportIdtWithReader(const QString& idtPath, const IdtReaderSetup& setup,
     if (db == nullptr) return 0;
     db->Reset();
     const QString fileName = QFileInfo(idtPath).fileName();
+    // The reader opens the path itself: a FIFO or a device would hold it (and us) for ever.
+    if (!platform::IsRegularFile(idtPath.toStdString())) {
+        ReportReaderError(QStringLiteral("Can't read [%1]: not a regular file.").arg(idtPath), setup.logTarget, fileName);
+        return 0;
+    }
     const QString library = QDir::cleanPath(setup.readerFolder + u'/' + QLatin1String(kReaderFile));
     if (!QFileInfo(library).isFile()) {
         ReportReaderError(QStringLiteral("Can't find Idtload library on [%1].").arg(library), setup.logTarget, fileName);

@@ -39,11 +39,19 @@ public:
     virtual ~CParseIDTFile() = default;
 
     // The link name of the first record whose origin file's name, without folder and extension,
-    // equals the title without regard to case; empty when none does.
+    // equals the title; empty when none does.
     QString LinkNameFor(const QString& title) const;
 
     std::vector<FileLinkRecord> links;
 };
+
+// Whether the text can stand as a quoted sample name: no double quote and no control
+// character (a line break would end the statement and start another).
+bool IdtCanHoldName(const QString& name);
+
+// How the text writes the value of a property in its item ("0.10" for "%.2f"); empty when the
+// template does not define the property (the text then has no item for it).
+QString IdtValueText(const PropertyTemplate& tpl, int32_t id, double value);
 
 // Each forms one line (without its line end); 1 when the text is not empty.
 int32_t FormatMiddleC(const WaveTableDb& db, QString* text);
@@ -59,7 +67,7 @@ int32_t FormatDefDrum(const PropertyTemplate& tpl, const CParseIDTFile& links, c
 QByteArray IdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveTableDb& db);
 
 // Writes the text through a temporary file renamed over `path`: 1 when written, 0 (nothing
-// changed) when it could not be.
+// changed) when it could not be or a sample name written would not pass IdtCanHoldName.
 int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const QString& path,
                      const WaveTableDb& db);
 

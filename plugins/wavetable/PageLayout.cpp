@@ -1,12 +1,11 @@
 #include "PageLayout.h"
 
 #include "platform/ProfileFile.h"
+#include "workbench/base/UserSettings.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace wavetable {
 namespace {
@@ -113,12 +112,8 @@ LayoutRect MoveSplitSide(const LayoutRect& control, int32_t orientation, bool fi
 }
 
 std::string LayoutFilePath(const std::string& modulePath) {
-    const std::filesystem::path own = std::filesystem::path(modulePath).replace_extension(".ini");
-    const std::string folder = own.parent_path().string();
-    if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return own.string();
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QDir().mkpath(config);
-    return (std::filesystem::path(config.toStdString()) / own.filename()).string();
+    const std::filesystem::path name = std::filesystem::path(modulePath).filename().replace_extension(".ini");
+    return (std::filesystem::path(workbench_base::UserSettingsFolder().toStdString()) / name).string();
 }
 
 void LoadLayout(const std::string& file, int32_t storeLayout, PageLayoutSettings& settings) {
@@ -143,6 +138,7 @@ void LoadLayout(const std::string& file, int32_t storeLayout, PageLayoutSettings
 void SaveLayout(const std::string& file, int32_t storeLayout, const PageLayoutSettings& settings) {
     if (std::filesystem::exists(file)) ::WriteProfileString(file, kLayoutSection, nullptr, nullptr);
     if (storeLayout != 1) return;
+    QDir().mkpath(QString::fromStdString(std::filesystem::path(file).parent_path().string()));
     for (const IntKey& row : kIntKeys)
         ::WriteProfileString(file, kLayoutSection, row.key, std::to_string(settings.*row.member).c_str());
     for (const ListKey& row : kListKeys) {

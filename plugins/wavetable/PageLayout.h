@@ -82,8 +82,9 @@ struct PageLayoutSettings {
 
 inline constexpr char kLayoutSection[] = "MIDIWaveTable";
 
-// The layout file of a module: its path with ".ini"; when that folder is not writable (an
-// installed copy), the same file name in the user's configuration folder.
+// The layout file of a module: its file name with ".ini" ("wavetabler.ini") in the user's
+// settings folder, beside the workbench's own settings, so an installed read-only copy keeps its
+// layout per user.
 std::string LayoutFilePath(const std::string& modulePath);
 
 // Reads the section into `settings` when the file exists: with storeLayout 1 the six keys (values

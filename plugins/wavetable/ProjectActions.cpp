@@ -6,14 +6,20 @@
 #include "PreviewService.h"
 #include "SearchPath.h"
 #include "SharedFunctions.h"
+#include "TextModeSwitch.h"
 #include "WaveTableFile.h"
 #include "platform/ProfileFile.h"
+#include "platform/SafeReplace.h"
 #include "workbench/base/PathParts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace wavetable {
@@ -70,6 +76,26 @@ QString ReadPathKeys(const QString& iniPath, const char* section, const char* st
 }
 
 bool SaveProfile(const C_ProfileFile& ini, const QString& path) { return ini.Save(path.toStdString()); }
+
+// Renames the file to the first free "<title>.unread[N].<ext>" beside it, never over another
+// file; the new path, or empty with the reason.
+QString MoveAside(const QString& path, QString* why) {
+    const QFileInfo info(path);
+    const QString stem = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".unread");
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    constexpr int kAttempts = 1000;
+    for (int n = 1; n <= kAttempts; ++n) {
+        const QString target = stem + (n == 1 ? QString() : QString::number(n)) + suffix;
+        if (::renameat2(AT_FDCWD, path.toStdString().c_str(), AT_FDCWD, target.toStdString().c_str(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno != EEXIST) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+    }
+    *why = QStringLiteral("no free name");
+    return {};
+}
 
 }  // namespace
 
@@ -196,10 +222,8 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     if (*state_.mode == 1) {
         WaveTableDb converted;
         if (setup_.page->ConvertEditorText(&converted)) {
-            db.instruments = converted.instruments;
-            db.drums = converted.drums;
-            db.settingIds = converted.settingIds;
-            db.settingValues = converted.settingValues;
+            // Only what the text changed: its search folders and flags are the table's own.
+            db = MergeEditedTable(*setup_.tpl, db, converted);
         } else {
             LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
             result = 0;
@@ -222,12 +246,31 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
                   QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."), kPaneOutput);
         return 0;
     }
-    // A table file that is there but could not be read is not replaced by what the page shows.
-    if (force != 1 && !unreadJson_.isEmpty() && unreadJson_ == paths_.waveTableJson && Exists(unreadJson_)) {
-        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
-        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
-                  QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(unreadJson_), kPaneOutput);
-        return 0;
+    // A table file that is there but could not be read is never replaced by what the page shows:
+    // a plain save stops, a forced one first moves the file aside under a name of its own.
+    if (!unreadJson_.isEmpty() && unreadJson_ == paths_.waveTableJson && QFileInfo(unreadJson_).exists()) {
+        if (force != 1) {
+            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
+                      QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(unreadJson_),
+                      kPaneOutput);
+            return 0;
+        }
+        QString why;
+        const QString aside = MoveAside(unreadJson_, &why);
+        if (aside.isEmpty()) {
+            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
+                      QStringLiteral("The wave table file %1 could not be read and could not be moved aside (%2); it is "
+                                     "kept as it is.")
+                          .arg(unreadJson_, why),
+                      kPaneOutput);
+            return 0;
+        }
+        LogToHost(setup_.log, PLUGIN_LEVEL_WARNING,
+                  QStringLiteral("The wave table file %1 could not be read; it is kept as %2.").arg(unreadJson_, aside),
+                  kPaneOutput);
+        unreadJson_.clear();
     }
 
     ClearReadOnly(paths_.toolProject);
@@ -235,7 +278,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     if (!Exists(paths_.templateIdt)) paths_.templateIdt = twpFolder + QString::fromLatin1(kTemplateIdtName);
 
     C_ProfileFile twp;
-    twp.Load(paths_.toolProject.toStdString());
+    if (!LoadToolProject(&twp)) return 0;
     WritePath(twp, kTableSection, "File1", MakeDualPath(paths_.templateIdt, twpFolder));
     if (Exists(paths_.waveTableJson)) WritePath(twp, kTableSection, "ExtFile1", MakeDualPath(paths_.waveTableJson, twpFolder));
     DeleteResourceDirectories(twp);
@@ -269,6 +312,13 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         *state_.modified = 0;
     }
     return result;
+}
+
+bool ProjectActions::LoadToolProject(C_ProfileFile* twp) {
+    // Keys are written into the file as it was read: one that did not read is not written over.
+    if (twp->Load(paths_.toolProject.toStdString())) return true;
+    SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't read Tonewright project %1.").arg(paths_.toolProject), PLUGIN_LEVEL_ERROR);
+    return false;
 }
 
 int32_t ProjectActions::ImportProject(const QString& path, int32_t mode) {
@@ -331,15 +381,22 @@ int32_t ProjectActions::CopyResourcesForDuplicate() {
         return 0;
     }
     setup_.page->StopPreparation();
+    // Each copy lands whole or not at all: a sample already in the folder keeps its bytes until
+    // the new ones are complete.
+    bool copied = true;
     for (const auto& [title, source] : CollectSampleFiles(*state_.db)) {
         const QString target = resource + u'/' + QFileInfo(source).fileName();
         if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) continue;
-        QFile::remove(target);
-        QFile::copy(source, target);
+        std::string why;
+        if (!platform::CopyFileReplacing(source.toStdString(), target.toStdString(), &why)) {
+            SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't copy %1 to %2: %3").arg(source, target, QString::fromStdString(why)),
+                     PLUGIN_LEVEL_ERROR);
+            copied = false;
+        }
     }
     InsertSearchDir(resource, &state_.db->searchDirs, 1);
     setup_.page->StartPreparation();
-    return 1;
+    return copied ? 1 : 0;
 }
 
 int32_t ProjectActions::CreateAndSetLinkFolder(QString* linkFolder) {
@@ -362,7 +419,7 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
     const QString twpFolder = FolderOf(paths_.toolProject);
     if (!Exists(paths_.templateIdt)) paths_.templateIdt = twpFolder + QString::fromLatin1(kTemplateIdtName);
     C_ProfileFile twp;
-    twp.Load(paths_.toolProject.toStdString());
+    if (!LoadToolProject(&twp)) return 0;
     DeleteResourceDirectories(twp);
     if (!SaveProfile(twp, paths_.toolProject)) return 0;
 

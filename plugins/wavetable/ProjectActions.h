@@ -109,6 +109,8 @@ private:
     bool LinkBit(uint32_t bit) const { return (supportBits_ & bit) != 0 && linkManager_ != nullptr; }
     void SendLine(uint32_t message, const QString& text, int32_t level);
     void WriteSettingKeys(C_ProfileFile& twp) const;
+    // Reads the tool project; false (reported) when it is there but cannot be read.
+    bool LoadToolProject(C_ProfileFile* twp);
     int32_t CreateAndSetLinkFolder(QString* linkFolder);
     int32_t ApplyTable(int32_t force);
 

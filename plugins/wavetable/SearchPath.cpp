@@ -1,5 +1,7 @@
 #include "SearchPath.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,9 +14,10 @@ QString WithoutTrailingSeparator(const QString& folder) {
 
 namespace {
 
-// Folders compare without their trailing separator, in lower case, with either separator.
+// Folders compare exactly (this file system tells letter cases apart), without their trailing
+// separator and with either separator.
 QString FolderKey(const QString& folder) {
-    QString key = WithoutTrailingSeparator(folder).toLower();
+    QString key = WithoutTrailingSeparator(folder);
     key.replace(u'\\', u'/');
     return key;
 }
@@ -49,19 +52,12 @@ QString NativeFolder(const QString& folder) {
     return native;
 }
 
-bool FindWithExtension(const QDir& dir, const QString& title, const QString& extension, QString* path) {
-    // Name order, so the answer is the same on every file system.
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& file : files) {
-        const QString name = file.fileName();
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot < 0) continue;
-        if (name.mid(dot).compare(extension, Qt::CaseInsensitive) != 0) continue;
-        if (name.left(dot).compare(title, Qt::CaseInsensitive) != 0) continue;
-        *path = file.absoluteFilePath();
-        return true;
-    }
-    return false;
+// The extensions of a sample's file, in the order they are tried.
+constexpr const char* kSampleExtensions[] = {".wav", ".wax"};
+
+// A title that can name a file of a folder: not empty, no folder part, no terminator.
+bool UsableTitle(const QString& title) {
+    return !title.isEmpty() && !title.contains(u'/') && !title.contains(u'\0') && title != u"." && title != u"..";
 }
 
 }  // namespace
@@ -69,14 +65,34 @@ bool FindWithExtension(const QDir& dir, const QString& title, const QString& ext
 int32_t FindSampleFile(const QString& title, const QStringList& dirs, QString* path) {
     if (path == nullptr) return 0;
     path->clear();
+    if (!UsableTitle(title)) return 0;
+    // The build tool looks for exactly "<title>.wav" and "<title>.wax": so does the page.
     for (const QString& folder : dirs) {
         const QDir dir(NativeFolder(folder));
-        if (!dir.exists()) continue;
-        for (const char* extension : {".wav", ".wax"}) {
-            if (FindWithExtension(dir, title, QLatin1String(extension), path)) return 1;
+        for (const char* extension : kSampleExtensions) {
+            const QString candidate = dir.absoluteFilePath(title + QLatin1String(extension));
+            if (platform::IsRegularFile(candidate.toStdString())) {
+                *path = candidate;
+                return 1;
+            }
         }
     }
     return 0;
+}
+
+QString FindSampleFileInOtherCase(const QString& title, const QStringList& dirs) {
+    if (!UsableTitle(title)) return {};
+    for (const QString& folder : dirs) {
+        const QDir dir(NativeFolder(folder));
+        // Name order, so the answer is the same on every file system.
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            for (const char* extension : kSampleExtensions) {
+                if (file.fileName().compare(title + QLatin1String(extension), Qt::CaseInsensitive) == 0)
+                    return file.absoluteFilePath();
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace wavetable

@@ -33,6 +33,16 @@ int32_t TableToEditor(const PropertyTemplate& tpl, const WaveTableDb& db, TextEd
 // (LoadWaveTableFile); the read's result (0 when the save failed). The file is removed on every path.
 int32_t EditorToTable(TextEditorFiles& editor, WaveTableDb* target, Prompt* prompt, const IdtReaderSetup& reader);
 
+// The table the editor's text stands for, made over `current` (the table the text was written
+// from) from `fromText` (what the .idt reader made of the text). What the text does not carry
+// stays as it was: disabled records, sample extensions, instrument samples' rates, drum samples'
+// notes and a drum's further samples (the reader reports one), the search folders, the expanded
+// flags and the settings other than Middle C. A value whose text is unchanged keeps its exact
+// value, so a round trip without edits gives `current` back; a changed real takes the shortest
+// decimal of the text's number (0.01, not 0.0099999997764825821). Records are matched by index,
+// samples within them by title; new records go to their place by index.
+WaveTableDb MergeEditedTable(const PropertyTemplate& tpl, const WaveTableDb& current, const WaveTableDb& fromText);
+
 // Which notification shows the pane of before again when the page returns to UI mode.
 struct UiModeReturn {
     uint32_t code = 0;             // 0: none

@@ -48,7 +48,10 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
     if (db == nullptr || twpPath.isEmpty() || pathparts::SplitPathDirName(twpPath, &folder, &name) != 1) return 0;
     const QString base = FolderOf(twpPath);
     C_ProfileFile twp;
-    twp.Load(twpPath.toStdString());
+    if (!twp.Load(twpPath.toStdString())) {
+        LogToHost(context.log, PLUGIN_LEVEL_ERROR, QStringLiteral("Can't read the tool project %1.").arg(twpPath), kPaneOutput);
+        return 0;
+    }
 
     const QString tablePath = ResolveDualPath(Value(twp, kTableSection, "File1"), base);
     QStringList projectDirs;
@@ -85,6 +88,7 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
 
 void ShowSwappedTable(ImportTreeHooks* tree) {
     if (tree == nullptr) return;
+    tree->TableChanged();
     tree->RebuildTree();
     tree->SelectInstrumentsItem();
     tree->NotifyPage(13, -1);
@@ -93,7 +97,8 @@ void ShowSwappedTable(ImportTreeHooks* tree) {
 }
 
 void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result) {
-    const QString report = QStringLiteral("%1 file %2. [%3]").arg(QLatin1String(verb), path, result == 1 ? "successfully" : "failed");
+    const QString report = QStringLiteral("%1 file %2. [%3]")
+                               .arg(QLatin1String(verb), QLatin1String(result == 1 ? "successfully" : "failed"), path);
     if (result == 1) {
         LogToHost(log, PLUGIN_LEVEL_INFORMATION, report, kPaneDebug);
     } else {

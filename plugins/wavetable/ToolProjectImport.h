@@ -28,6 +28,7 @@ public:
     virtual void SelectInstrumentsItem() = 0;        // the only selected item afterwards
     virtual void NotifyPage(int32_t code, intptr_t value) = 0;  // UWM_MAINDLG_NOTIFY
     virtual void StartPreparation() = 0;
+    virtual void TableChanged() = 0;                 // the page's modified state and title
 };
 
 struct ToolProjectImportContext {
@@ -42,8 +43,9 @@ struct ToolProjectImportContext {
 // -1, 10 with 0), the preparation worker started again. Nothing without a tree.
 void ShowSwappedTable(ImportTreeHooks* tree);
 
-// "<verb> file <path>. [successfully]" to the debug pane (64) when result is 1, else
-// "... [failed]" to the output pane (16).
+// "<verb> file successfully. [<path>]" to the debug pane (64) when result is 1, else
+// "<verb> file failed. [<path>]" to the output pane (16); the one form of both the tree's and the
+// text editor's import and export reports.
 void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result);
 
 // The number of "ResourceDirectory%d" keys a project holds (the page writes up to 50).

@@ -132,6 +132,7 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
     QStringList duplicates;
     TreeHandle lastItem = 0;
     int32_t lastPosition = -1;
+    bool foldersAdded = false;
     for (const QString& path : paths) {
         WaveEntry entry;
         QString folder;
@@ -139,7 +140,7 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
         entry.key = defaultNotes_.key;
         entry.lowPitch = defaultNotes_.lowPitch;
         entry.highPitch = defaultNotes_.highPitch;
-        AddSearchDir(folder, &db_.searchDirs);
+        foldersAdded = AddSearchDir(folder, &db_.searchDirs) == 1 || foldersAdded;
         const RecordRef record = FindRecord(kTreeInstrument, index);
         if (!record) continue;
         if (record.Position(entry.title) >= 0) {
@@ -149,6 +150,7 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
         lastItem = AppendSampleItem(record, entry);
         lastPosition = static_cast<int32_t>(record.samples->size()) - 1;
     }
+    if (lastItem != 0 || foldersAdded) host_.TableChanged();
     if (lastItem != 0) {
         host_.Notify(kNotifySelectSample, lastPosition);
         host_.Notify(kNotifyInstrumentPage, index);
@@ -176,6 +178,7 @@ void TreeCommands::AddDrumSample(int32_t index, const QStringList& paths) {
     int32_t rate = 0;
     if (host_.PrepareSampleRate(paths.front(), &rate)) entry.sampleRate = rate;
     const TreeHandle item = AppendSampleItem(record, entry);
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, 0);
     host_.Notify(kNotifyDrumPage, index);
     SelectOnly(item);
@@ -211,6 +214,7 @@ void TreeCommands::PasteSampleTo(const RecordRef& record) {
         return;
     }
     const TreeHandle item = AppendSampleItem(record, clipboard_);
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, static_cast<intptr_t>(record.samples->size()) - 1);
     host_.Notify(record.PageCode(), record.index);
     SelectOnly(item);
@@ -222,6 +226,7 @@ void TreeCommands::DeleteSample(TreeHandle sampleItem) {
     if (pos < 0) return;
     view_.DeleteItem(sampleItem);
     record.samples->erase(record.samples->begin() + pos);
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, pos);
     host_.Notify(record.PageCode(), record.index);
     view_.ClearSelection();
@@ -249,6 +254,7 @@ void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     sample.extension = parts.extension;
     view_.SetItemText(sampleItem, parts.title);
     AddSearchDir(folder, &db_.searchDirs);
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, pos);
     host_.Notify(record.PageCode() + kNotifyForcedOffset, record.index);
     RefreshSampleIcons();
@@ -287,6 +293,7 @@ void TreeCommands::MoveSample(int direction) {
     std::swap(samples[static_cast<size_t>(pos)], samples[static_cast<size_t>(newPos)]);
     samples[static_cast<size_t>(newPos)].treeItem = moved;
     samples[static_cast<size_t>(pos)].treeItem = sibling;
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, newPos);
     host_.Notify(record.PageCode(), record.index);
 }
@@ -342,6 +349,7 @@ void TreeCommands::AddIndex(int32_t groupKind) {
                                 ? place(db_.instruments, view_.InstrumentsItem(), InstrumentItemText(chosen), kImageInstrument)
                                 : place(db_.drums, view_.DrumsItem(), DrumItemText(chosen), kImageDrum);
     SelectOnly(item);
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, -1);
     host_.Notify(instruments ? kNotifyInstrumentPage : kNotifyDrumPage, chosen);
 }
@@ -352,6 +360,7 @@ void TreeCommands::DeleteRecord(int32_t kind, int32_t index) {
         if (it == records.end()) return;
         view_.DeleteItem(it->treeItem);
         it = records.erase(it);
+        host_.TableChanged();
         TreeHandle chosen = group;
         int32_t chosenIndex = -1;
         if (it == records.end() && !records.empty()) it = std::prev(it);
@@ -404,16 +413,22 @@ void TreeCommands::PasteRecord(int32_t kind, int32_t source, int32_t target) {
     };
     const TreeHandle item = instrument ? paste(db_.instruments) : paste(db_.drums);
     if (item == 0) return;
+    host_.TableChanged();
     host_.Notify(kNotifySelectSample, -1);
     host_.Notify((instrument ? kNotifyInstrumentPage : kNotifyDrumPage) + kNotifyForcedOffset, target);
     view_.SetExpanded(item, true);
 }
 
 void TreeCommands::SetEnabled(int32_t kind, int32_t index, int32_t flag) {
+    int32_t* enabled = nullptr;
     if (kind == kTreeInstrument) {
-        if (auto* e = FindEntry(db_.instruments, index)) e->enabled = flag;
+        if (auto* e = FindEntry(db_.instruments, index)) enabled = &e->enabled;
     } else if (kind == kTreeDrum) {
-        if (auto* e = FindEntry(db_.drums, index)) e->enabled = flag;
+        if (auto* e = FindEntry(db_.drums, index)) enabled = &e->enabled;
+    }
+    if (enabled != nullptr && *enabled != flag) {
+        *enabled = flag;
+        host_.TableChanged();
     }
     view_.RedrawAll();
 }

@@ -64,6 +64,8 @@ public:
     virtual void PlaySample(const QString& title) = 0;
     // Shows the file in the desktop's file manager; true when shown.
     virtual bool ShowFileLocation(const QString& path) = 0;
+    // The table was changed (the page's modified state, the host's title).
+    virtual void TableChanged() = 0;
 };
 
 // Menu 133's command ids.

@@ -11,14 +11,30 @@ namespace wavetable {
 
 namespace {
 
-void Report(HostLogSink* log, const char* kind, int32_t index, const QString& title, const char* what) {
-    LogToHost(log, PLUGIN_LEVEL_ERROR, QStringLiteral("[%1%2][%3]: %4").arg(QLatin1String(kind)).arg(index).arg(title, QLatin1String(what)),
+void Report(HostLogSink* log, const char* kind, int32_t index, const QString& title, const QString& what) {
+    LogToHost(log, PLUGIN_LEVEL_ERROR, QStringLiteral("[%1%2][%3]: %4").arg(QLatin1String(kind)).arg(index).arg(title, what),
               kPaneOutput);
 }
 
-bool FindsFile(const WaveTableDb& db, const WaveEntry& wave) {
+// The file check of one sample: found, or reported (naming a file that differs only in letter
+// case, which the build would not find either).
+bool CheckFile(const WaveTableDb& db, const char* kind, int32_t index, const WaveEntry& wave, HostLogSink* log) {
     QString path;
-    return FindSampleFile(wave.title, db.searchDirs, &path) == 1;
+    if (FindSampleFile(wave.title, db.searchDirs, &path) == 1) return true;
+    const QString near = FindSampleFileInOtherCase(wave.title, db.searchDirs);
+    const QString what = near.isEmpty()
+                             ? QStringLiteral("Can't find the file from search path.")
+                             : QStringLiteral("Can't find the file from search path (%1 differs in letter case).").arg(near);
+    Report(log, kind, index, wave.title, what);
+    return false;
+}
+
+// Every sample name goes into the .idt text between double quotes.
+bool CheckName(const char* kind, int32_t index, const WaveEntry& wave, HostLogSink* log) {
+    if (IdtCanHoldName(wave.title)) return true;
+    Report(log, kind, index, wave.title,
+           QStringLiteral("The sample name holds a double quote or a control character, which the IDT text can't hold."));
+    return false;
 }
 
 }  // namespace
@@ -33,24 +49,18 @@ int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, HostLogSink
         for (const WaveEntry& wave : ins.samples) {
             if (!CheckWaveNotes(wave)) {
                 ok = false;
-                if (wave.key == -1) Report(log, "INS", ins.index, wave.title, "The key is empty.");
-                if (wave.lowPitch == -1) Report(log, "INS", ins.index, wave.title, "The LPITCH is empty.");
-                if (wave.highPitch == -1) Report(log, "INS", ins.index, wave.title, "The HPITCH is empty.");
+                if (wave.key == -1) Report(log, "INS", ins.index, wave.title, QStringLiteral("The key is empty."));
+                if (wave.lowPitch == -1) Report(log, "INS", ins.index, wave.title, QStringLiteral("The LPITCH is empty."));
+                if (wave.highPitch == -1) Report(log, "INS", ins.index, wave.title, QStringLiteral("The HPITCH is empty."));
             }
-            if (checkFiles == 1 && !FindsFile(db, wave)) {
-                ok = false;
-                Report(log, "INS", ins.index, wave.title, "Can't find the file from search path.");
-            }
+            ok = CheckName("INS", ins.index, wave, log) && ok;
+            if (checkFiles == 1) ok = CheckFile(db, "INS", ins.index, wave, log) && ok;
         }
     }
-    if (checkFiles == 1) {
-        for (const DrumEntry& drum : db.drums) {
-            for (const WaveEntry& wave : drum.samples) {
-                if (!FindsFile(db, wave)) {
-                    ok = false;
-                    Report(log, "DRUM", drum.index, wave.title, "Can't find the file from search path.");
-                }
-            }
+    for (const DrumEntry& drum : db.drums) {
+        for (const WaveEntry& wave : drum.samples) {
+            ok = CheckName("DRUM", drum.index, wave, log) && ok;
+            if (checkFiles == 1) ok = CheckFile(db, "DRUM", drum.index, wave, log) && ok;
         }
     }
     return ok ? 1 : 0;

@@ -18,7 +18,8 @@ namespace wavetable {
 bool CheckWaveNotes(const WaveEntry& wave);
 
 // Runs every check and reports each failure ("[INS5][piano]: The key is empty.", "...: Can't find
-// the file from search path."); with checkFiles 1 every sample must be found on the search path.
+// the file from search path."): the notes of instrument samples, every sample name against the
+// .idt grammar (IdtCanHoldName) and, with checkFiles 1, every sample's file on the search path.
 // 1 when all passed.
 int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, HostLogSink* log);
 

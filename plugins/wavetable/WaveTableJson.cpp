@@ -2,11 +2,14 @@
 
 #include "DualPath.h"
 #include "SearchPath.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 #include <json/json.h>
 
-#include <QFile>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 
 #include <memory>
 #include <sstream>
@@ -124,6 +127,48 @@ Json::Value RealArray(const std::array<double, N>& values) {
     return array;
 }
 
+// The writer prints reals with 17 digits (0.1 as 0.10000000000000001); each real of the text is
+// put in its shortest form that reads back as the same double, keeping the writer's ".0" on whole
+// numbers. Integers and texts stay as they are.
+std::string ShortestReals(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) out += text[++i];
+            else if (c == '"') inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c != '-' && (c < '0' || c > '9')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
+        const std::string token = text.substr(i, end - i);
+        double value = 0;
+        const auto [parsedEnd, parseError] = std::from_chars(token.data(), token.data() + token.size(), value);
+        char digits[32];
+        const auto [digitsEnd, printError] = std::to_chars(digits, digits + sizeof digits, value);
+        const bool real = token.find_first_of(".eE") != std::string::npos;
+        if (!real || parseError != std::errc() || parsedEnd != token.data() + token.size() || printError != std::errc()) {
+            out += token;
+        } else {
+            std::string shortest(digits, digitsEnd);
+            if (shortest.find_first_of(".eE") == std::string::npos) shortest += ".0";
+            out += shortest;
+        }
+        i = end;
+    }
+    return out;
+}
+
 template <typename Entry>
 Json::Value EntryObject(const Entry& entry) {
     Json::Value object(Json::objectValue);
@@ -141,10 +186,18 @@ int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder,
                               Prompt* prompt, WaveTableDb* db) {
     if (db == nullptr) return 0;
     Json::CharReaderBuilder builder;
+    builder["stackLimit"] = kMaxJsonNesting;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.constData(), text.constData() + text.size(), &root, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.constData(), text.constData() + text.size(), &root, &errors);
+    } catch (const Json::Exception&) {
+        // The parser throws only when a value lies deeper than its stack limit.
+        errors = "A value is nested deeper than " + std::to_string(kMaxJsonNesting) + " levels.";
+    }
+    if (!parsed) {
         ShowException(prompt, QStringLiteral("Exception to parse json data.\r\nFile:%1\r\n%2")
                                   .arg(fileName, QString::fromUtf8(errors)));
         return 0;
@@ -162,9 +215,14 @@ int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder,
 }
 
 int32_t ReadWaveTableJson(const QString& path, Prompt* prompt, WaveTableDb* db) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    return ReadWaveTableJsonText(file.readAll(), FolderOf(path), path, prompt, db);
+    std::string bytes, why;
+    if (!platform::ReadRegularFile(path.toStdString(), &bytes, &why)) {
+        // A missing file is no table and no news; anything else there that cannot be read is.
+        if (errno != ENOENT)
+            ShowException(prompt, QStringLiteral("Can't read the wave table file %1: %2.").arg(path, QString::fromStdString(why)));
+        return 0;
+    }
+    return ReadWaveTableJsonText(QByteArray::fromStdString(bytes), FolderOf(path), path, prompt, db);
 }
 
 QByteArray WaveTableJsonText(const WaveTableDb& db, const QString& baseFolder) {
@@ -186,7 +244,7 @@ QByteArray WaveTableJsonText(const WaveTableDb& db, const QString& baseFolder) {
     root["IDT_SearchPath"] = dirs;
     root["IDT_Content"] = RealArray(db.settingValues);
     Json::StreamWriterBuilder builder;
-    const std::string text = Json::writeString(builder, root);
+    const std::string text = ShortestReals(Json::writeString(builder, root));
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

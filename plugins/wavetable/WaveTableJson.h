@@ -24,16 +24,21 @@
 
 namespace wavetable {
 
-// Reads the file into `db`: 1 when it was read. 0 when it cannot be opened (nothing shown), does
-// not parse, or holds a value of the wrong type (both shown through `prompt`); `db` is then left
-// as it was.
+// How deep values may nest in the file; a deeper document is refused, not parsed.
+inline constexpr int kMaxJsonNesting = 1000;
+
+// Reads the file into `db`: 1 when it was read. 0 when it is missing (nothing shown), is not a
+// regular file or cannot be read, does not parse (a value nested deeper than kMaxJsonNesting
+// included), or holds a value of the wrong type (each shown through `prompt`); `db` is then
+// left as it was.
 int32_t ReadWaveTableJson(const QString& path, Prompt* prompt, WaveTableDb* db);
 
 // The same from a text in memory; relative search folders resolve against `baseFolder`.
 int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder, const QString& fileName,
                               Prompt* prompt, WaveTableDb* db);
 
-// Writes the table (tab indentation) through a temporary file renamed over `path`: 1 when written.
+// Writes the table (tab indentation, reals in their shortest exact form: 0.1, 4.0) through a
+// temporary file renamed over `path`: 1 when written.
 int32_t WriteWaveTableJson(const WaveTableDb& db, const QString& path);
 
 // The document WriteWaveTableJson writes, for a file in `baseFolder`.

@@ -126,3 +126,26 @@ TEST(SafeReplace, LongFilesWrittenInPiecesComeOutWhole) {
         EXPECT_TRUE(ReadFileText(target) == expected);
     }
 }
+
+// A copy keeps the rules of every writer, reads its source only when it is a regular file and
+// leaves the target alone when it cannot.
+TEST(SafeReplace, CopyFileReplacingKeepsTheRules) {
+    TempDir sources;
+    const std::string source = sources.file("source.wav");
+    WriteFileText(source, kNew);
+    ExpectSafeReplace([&](const std::string& path) {
+        return platform::CopyFileReplacing(source, path) && ReadFileText(path) == kNew;
+    });
+
+    TempDir dir;
+    const std::string target = dir.file("target.wav");
+    WriteFileText(target, "old");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& bad : {dir.file("fifo"), dir.file("missing"), dir.path().string()}) {
+        std::string error;
+        EXPECT_FALSE(platform::CopyFileReplacing(bad, target, &error)) << bad;
+        EXPECT_EQ(error.rfind(bad + ": ", 0), 0u) << error;
+        EXPECT_EQ(ReadFileText(target), "old");
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"fifo", "target.wav"}));
+}

@@ -9,9 +9,9 @@
 #include "plugins/wavetable/ToolProjectImport.h"
 #include "plugins/wavetable/WaveParser.h"
 #include "plugins/wavetable/WaveTableJson.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -96,17 +96,16 @@ int WavInfo(const char* path) {
 }
 
 int Encoding(const char* path) {
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "wtable: cannot read %s\n", path);
+    std::string bytes, why;
+    if (!platform::ReadRegularFile(path, &bytes, &why)) {
+        std::fprintf(stderr, "wtable: cannot read %s: %s\n", EscapeControlCharacters(path).c_str(), why.c_str());
         return 1;
     }
     static const char* const kNames[] = {"ANSI", "UTF-8", "UTF-16 BE", "UTF-16 LE", "UTF-8 without mark", "ASCII",
                                          "UTF-16 BE without mark", "UTF-16 LE without mark"};
-    const QByteArray bytes = file.readAll();
     int mark = 0;
     const TextEncodingKind kind =
-        DetectTextEncoding(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), &mark);
+        DetectTextEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &mark);
     std::printf("kind %d (%s), mark %d\n", kind, kNames[kind], mark);
     return 0;
 }

@@ -2,13 +2,13 @@
 
 #include "DlgFindReplace.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
@@ -229,17 +229,16 @@ void CIDTSourceEditor::SetupFolding() {
 int CIDTSourceEditor::LoadFile(const QString& path) {
     long position = Send(kGetCurrentPos);
     Send(kClearAll);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -2;
-    const qint64 size = file.size();
+    // Only a regular file: a FIFO or a device named here would hold the page for ever.
+    std::string bytes;
+    if (!platform::ReadRegularFile(path.toStdString(), &bytes)) return -2;
+    const qint64 size = static_cast<qint64>(bytes.size());
     Send(kAllocate, static_cast<unsigned long>(size + std::min<qint64>(size / 6, kMaxReserveExtra)));
     if (Send(kGetStatus) != 0) return -3;
     if (Send(kGetReadOnly) != 0) Send(kSetReadOnly, 0);
     Send(kClearAll);
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != size) return -5;
     Send(kSetCodePage, 65001);
-    const EditorFileText text = DecodeEditorFile(bytes);
+    const EditorFileText text = DecodeEditorFile(QByteArray::fromStdString(bytes));
     kind_ = text.kind;
     latin1_ = text.latin1;
     SendText(kAppendText, text.utf8.size(), text.utf8.c_str());

@@ -130,6 +130,7 @@ bool CMainDlg::OnInitDialog() {
     edit.importButton = importButton_;
     edit.exportButton = exportButton_;
     edit.notify = [this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); };
+    edit.tableChanged = [this] { MarkTableChanged(); };
     edit.stopPreparation = [this] { StopPreparation(); };
     edit.startPreparation = [this] { StartPreparation(); };
     edit.playSample = [this](const QString& title) { previews_->PlaySample(title, db_.searchDirs); };
@@ -751,6 +752,11 @@ void CMainDlg::HostKey(QKeyEvent* key) {
 }
 
 int32_t CMainDlg::PrepareBuild(int32_t* touched) { return Project().PrepareBuild(touched); }
+
+void CMainDlg::MarkTableChanged() {
+    modified_ = 1;
+    FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0);
+}
 
 int32_t CMainDlg::IsModified() {
     // In text mode an editor with something to undo counts as a change.

@@ -103,6 +103,8 @@ public:
     void RunEditCommand(uint32_t command) override;
     // The modified flag, else whether the table differs from the saved copy.
     int32_t IsModified() override;
+    // Every change of the table: the modified flag set and the host asked to show it in its title.
+    void MarkTableChanged();
     int32_t PrepareBuild(int32_t* touched) override;
     void EnablePage(bool enabled) override { setEnabled(enabled); }
 

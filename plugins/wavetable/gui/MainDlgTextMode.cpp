@@ -5,6 +5,7 @@
 
 #include "plugins/wavetable/SearchPath.h"
 #include "plugins/wavetable/TextModeSwitch.h"
+#include "plugins/wavetable/ToolProjectImport.h"
 
 #include "interfaces/IdtloadReader.h"
 
@@ -48,6 +49,10 @@ void CMainDlg::EnsureEditor() {
     textModeButton_->show();
     connect(textModeButton_, &QPushButton::clicked, this, &CMainDlg::OnTextModeClicked);
     connect(uiModeButton_, &QPushButton::clicked, this, &CMainDlg::OnUIModeClicked);
+    // The first edit of the text (and an undo back to the loaded text) changes what the host's
+    // title shows: IsModified answers from the editor's undo state in text mode.
+    connect(editor_, &QsciScintilla::modificationChanged, this,
+            [this] { FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0); });
     LayoutControls();
 }
 
@@ -96,13 +101,15 @@ void CMainDlg::OnTextModeClicked() {
 void CMainDlg::OnUIModeClicked() {
     WaveTableDb converted;
     if (SwitchToUIMode(&converted, 1)) {
-        StopPreparation();
-        db_.instruments = std::move(converted.instruments);
-        db_.drums = std::move(converted.drums);
-        db_.settingIds = converted.settingIds;
-        db_.settingValues = converted.settingValues;
-        tree_->BuildTree();
-        StartPreparation();
+        // A text without edits gives the table back as it was: nothing to mark or rebuild.
+        WaveTableDb merged = MergeEditedTable(template_, db_, converted);
+        if (!(merged == db_)) {
+            StopPreparation();
+            db_ = std::move(merged);
+            tree_->BuildTree();
+            StartPreparation();
+            MarkTableChanged();
+        }
     } else {
         const QString text = QString::fromLatin1(kErrorCheckingText);
         const QString title = QString::fromLatin1(kErrorCheckingTitle);
@@ -131,20 +138,14 @@ void CMainDlg::OnUIModeClicked() {
 
 void CMainDlg::ImportIntoEditor(const QString* path) {
     if (path == nullptr || mode_ != 1 || editor_ == nullptr) return;
-    if (editor_->LoadFile(*path) == 0) {
-        LogToHost(log_, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Import file successfully. [%1]").arg(*path), kPaneDebug);
-        InsertSearchDir(QFileInfo(*path).path(), &db_.searchDirs, 0);
-    } else {
-        LogToHost(log_, PLUGIN_LEVEL_ERROR, QStringLiteral("Import file failed. [%1]").arg(*path), kPaneOutput);
-    }
+    const int32_t loaded = editor_->LoadFile(*path) == 0 ? 1 : 0;
+    ReportTableFile(log_, "Import", *path, loaded);
+    if (loaded == 1) InsertSearchDir(QFileInfo(*path).path(), &db_.searchDirs, 0);
 }
 
 void CMainDlg::ExportFromEditor(const QString* path) {
     if (path == nullptr || mode_ != 1 || editor_ == nullptr) return;
-    if (editor_->SaveFile(*path) == 0)
-        LogToHost(log_, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Export file successfully. [%1]").arg(*path), kPaneDebug);
-    else
-        LogToHost(log_, PLUGIN_LEVEL_ERROR, QStringLiteral("Export file failed. [%1]").arg(*path), kPaneOutput);
+    ReportTableFile(log_, "Export", *path, editor_->SaveFile(*path) == 0 ? 1 : 0);
 }
 
 void CMainDlg::LocateLine(const LocateRecord& record) {

@@ -45,6 +45,8 @@ void PageProjectHooks::NotifyPage(int32_t code, intptr_t value) { page_->OnPlugi
 
 void PageProjectHooks::ResetPage() { page_->ResetPageState(); }
 
+void PageProjectHooks::TableChanged() { page_->MarkTableChanged(); }
+
 bool PageProjectHooks::ConvertEditorText(WaveTableDb* table) { return page_->SwitchToUIMode(table, 0) == 1; }
 
 void PageProjectHooks::StoreExpandState(WaveTableDb* table) {

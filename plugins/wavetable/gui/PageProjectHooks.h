@@ -17,6 +17,7 @@ public:
     void SelectInstrumentsItem() override;
     void NotifyPage(int32_t code, intptr_t value) override;
     void StartPreparation() override;
+    void TableChanged() override;
     void ResetPage() override;
     bool ConvertEditorText(WaveTableDb* table) override;
     void StoreExpandState(WaveTableDb* table) override;

@@ -248,6 +248,10 @@ void TreeEditor::Notify(uint32_t code, intptr_t lParam) {
     if (setup_.notify) setup_.notify(code, lParam);
 }
 
+void TreeEditor::TableChanged() {
+    if (setup_.tableChanged) setup_.tableChanged();
+}
+
 QStringList TreeEditor::ChooseWaveFiles(bool multiple) {
     if (chooseWaveFiles) return chooseWaveFiles(multiple);
     const QString filter = QString::fromLatin1(kWaveFilter);

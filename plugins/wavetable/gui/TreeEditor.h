@@ -63,6 +63,8 @@ struct TreeEditorSetup {
     QAbstractButton* exportButton = nullptr;
     // UWM_MAINDLG_NOTIFY to the page.
     std::function<void(uint32_t code, intptr_t lParam)> notify;
+    // Every change the tree makes to the table (the page's modified state).
+    std::function<void()> tableChanged;
     // The preview side (the preparation worker around a table swap, playing a sample, preparing a
     // dropped drum sample's preview); unset ones do nothing.
     std::function<void()> stopPreparation;
@@ -117,6 +119,7 @@ private:
     bool PrepareSampleRate(const QString& path, int32_t* sampleRate) override;
     void PlaySample(const QString& title) override;
     bool ShowFileLocation(const QString& path) override;
+    void TableChanged() override;
     // TableFileDialogs
     QString ChooseOpenFile(const QString& filter) override;
     QString ChooseSaveFile(const QString& filter) override;

@@ -143,7 +143,7 @@ TEST(IdtWriter, LinkNamesWithTheRealLinkManager) {
     DrumEntry drum;
     drum.index = 36;
     WaveEntry kick;
-    kick.title = "KICK";
+    kick.title = "kick";
     kick.sampleRate = 8000;
     drum.samples = {kick};
     db.drums.push_back(drum);
@@ -175,7 +175,7 @@ TEST(IdtWriter, LinkNamesWithTheRealLinkManager) {
     const std::string text = testing_support::ReadFileText(out.toStdString());
     EXPECT_NE(text.find("\tDEFROOT \"piano\" <UNOTE=C4"), std::string::npos) << text;
     EXPECT_NE(text.find("\tDEFROOT \"missing\" <"), std::string::npos) << "no link: the title";
-    EXPECT_NE(text.find("\tDEFDRUM \"KICK\" <SR=8000>"), std::string::npos) << text;  // kick.wax matched by its title
+    EXPECT_NE(text.find("\tDEFDRUM \"kick\" <SR=8000>"), std::string::npos) << text;  // kick.wax matched by its title
 
     // Without file links the whole title names the sample.
     EXPECT_NE(Text(db, tpl).find("\tDEFROOT \"piano.v2\" <"), std::string::npos);

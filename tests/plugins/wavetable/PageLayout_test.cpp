@@ -130,14 +130,21 @@ TEST(PageLayout, LayoutFileRoundTripAndRefusals) {
     EXPECT_TRUE(GetProfileSection(file, kLayoutSection).empty());
 }
 
-TEST(PageLayout, LayoutFileBesideTheModuleOrInTheUsersFolder) {
+TEST(PageLayout, LayoutFileInTheUsersSettingsFolderWhereverTheModuleIs) {
     testing_support::TempDir dir;
-    EXPECT_EQ(LayoutFilePath(dir.file("wavetabler.so")), dir.file("wavetabler.ini"));
-    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-    std::filesystem::create_directory(dir.path() / "ro");
-    std::filesystem::permissions(dir.path() / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const std::string path = LayoutFilePath(dir.file("ro/wavetabler.so"));
-    EXPECT_NE(path, dir.file("ro/wavetabler.ini"));
-    EXPECT_EQ(std::filesystem::path(path).filename(), "wavetabler.ini");
-    std::filesystem::permissions(dir.path() / "ro", std::filesystem::perms::owner_all);
+    const QByteArray kept = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("config")));
+    // Beside the workbench's own Korvane/Soundbench.ini, never beside the module.
+    for (const char* module : {"Plugins/wavetabler.so", "/usr/lib/soundbench/Plugins/wavetabler.so"})
+        EXPECT_EQ(LayoutFilePath(dir.file(module)), dir.file("config/Korvane/wavetabler.ini")) << module;
+    // Saving makes the folder; loading from a missing file keeps the defaults.
+    PageLayoutSettings settings;
+    settings.splitterPercentage = 40;
+    const std::string file = LayoutFilePath("/usr/lib/soundbench/Plugins/wavetabler.so");
+    SaveLayout(file, 1, settings);
+    PageLayoutSettings back;
+    LoadLayout(file, 1, back);
+    EXPECT_EQ(back.splitterPercentage, 40);
+    if (kept.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", kept);
 }

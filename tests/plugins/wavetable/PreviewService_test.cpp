@@ -78,7 +78,8 @@ TEST_F(PreviewFixture, NamesCountFromZeroAndPlaysReuseTheirPreview) {
     PreviewService previews(Options());
     ASSERT_EQ(previews.TempFolder(), QString::fromStdString(temp.file("MIDI_PlaySound")));
     EXPECT_EQ(previews.PlaySample("kick", dirs), 1);
-    EXPECT_EQ(previews.PlaySample("KICK", dirs), 1);  // titles compare without case
+    EXPECT_EQ(previews.PlaySample("KICK", dirs), 0);  // names match exactly, as the build tool's
+    EXPECT_EQ(previews.PlaySample("kick", dirs), 1);
     EXPECT_EQ(previews.Counter(), 1);
     const QString preview = previews.TempFolder() + "/PlayFile000.wav";
     EXPECT_TRUE(fs::is_symlink(preview.toStdString()));

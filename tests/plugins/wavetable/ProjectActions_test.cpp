@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 using namespace wavetable;
@@ -31,6 +33,7 @@ public:
         calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
     }
     void StartPreparation() override { calls.push_back("start"); }
+    void TableChanged() override { ++changes; }
     void ResetPage() override { calls.push_back("reset page"); }
     bool ConvertEditorText(WaveTableDb* table) override {
         if (!convertible) return false;
@@ -41,6 +44,7 @@ public:
     void SetPreviewSubFolder(const QString& name) override { previewFolder = name; }
 
     std::vector<std::string> calls;
+    int changes = 0;
     bool convertible = true;
     WaveTableDb converted;
     QString previewFolder;
@@ -325,17 +329,78 @@ TEST_F(ProjectActionsTest, ForcedApplyOfTextThatDoesNotConvert) {
     EXPECT_EQ(GetProfileString(sbp(), kTable, "ExtFile1", "<none>"), "<none>");
 }
 
-TEST_F(ProjectActionsTest, AnUnreadableTableFileIsKeptUnlessForced) {
-    testing_support::WriteFileText((root() / "QxTemplateIDT.json").string(), "{ broken");
-    wavetable_test::RecordingPrompt prompt;
-    setup_.prompt = &prompt;
+// A table file that did not read is never overwritten: a plain save stops with a reason, a forced
+// one moves it aside under a free name (reported) and writes the table in its place.
+TEST_F(ProjectActionsTest, AnUnreadableTableFileIsNeverOverwritten) {
+    const std::string deep = "{\"IDT_Instruments\":" + std::string(1001, '[') + std::string(1001, ']') + "}";
+    const struct {
+        const char* name;
+        std::string text;  // empty: a FIFO
+    } cases[] = {{"truncated", "{\"IDT_Instruments\":[{\"Instrument_Index\":3,\"WaveInfo\":[{\"Wave_FileName\":\"pia"},
+                 {"nested past the bound", deep},
+                 {"wrong type", "{\"IDT_Instruments\":[{\"Instrument_Index\":\"five\"}]}"},
+                 {"a FIFO", ""}};
+    const fs::path json = root() / "QxTemplateIDT.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"QxTemplateIDT.json", "QxTemplateIDT.unread.json", "QxTemplateIDT.unread2.json"})
+            fs::remove(root() / name);
+        if (c.text.empty()) {
+            ASSERT_EQ(::mkfifo(json.c_str(), 0600), 0);
+        } else {
+            testing_support::WriteFileText(json.string(), c.text);
+        }
+        testing_support::WriteFileText((root() / "QxTemplateIDT.unread.json").string(), "an older one");
+        wavetable_test::RecordingPrompt prompt;
+        setup_.prompt = &prompt;
+        actions_.reset();
+        sink_.lines.clear();
+        ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+        EXPECT_EQ(prompt.boxes.size(), 1u) << "the reader said why";
+
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
+        EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(Q(json))));
+        if (!c.text.empty()) {
+            EXPECT_EQ(testing_support::ReadFileText(json.string()), c.text);
+        }
+
+        AddPiano();
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 1), 1);
+        const fs::path aside = root() / "QxTemplateIDT.unread2.json";
+        EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 could not be read; it is kept as %2.").arg(Q(json), Q(aside))));
+        if (c.text.empty()) {
+            EXPECT_TRUE(fs::is_fifo(aside));
+        } else {
+            EXPECT_EQ(testing_support::ReadFileText(aside.string()), c.text);
+        }
+        EXPECT_EQ(testing_support::ReadFileText((root() / "QxTemplateIDT.unread.json").string()), "an older one");
+        WaveTableDb read;
+        ASSERT_EQ(ReadWaveTableJson(Q(json), &prompt, &read), 1);
+        EXPECT_EQ(read.instruments, db_.instruments);
+
+        // The file is ours now: the next save replaces it as usual.
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+        EXPECT_FALSE(fs::exists(root() / "QxTemplateIDT.unread3.json"));
+        db_.Reset();
+    }
+}
+
+// A tool project that is there but cannot be read is never replaced by the keys alone.
+TEST_F(ProjectActionsTest, AnUnreadableToolProjectIsNotWrittenOver) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    fs::remove(twp());
+    ASSERT_EQ(::mkfifo(twp().c_str(), 0600), 0);
     ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
     EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
-    EXPECT_EQ(testing_support::ReadFileText((root() / "QxTemplateIDT.json").string()), "{ broken");
-    EXPECT_TRUE(HasLine((root() / "QxTemplateIDT.json").string().c_str()));
-    EXPECT_EQ(Actions().ApplyToProject(nullptr, 1), 1);
-    WaveTableDb read;
-    EXPECT_EQ(ReadWaveTableJson(Q(root() / "QxTemplateIDT.json"), &prompt, &read), 1);
+    EXPECT_TRUE(HasLine(QStringLiteral("Can't read Tonewright project %1.").arg(QString::fromStdString(twp()))));
+    TestLinkManager links;
+    Actions().SetHost(PLUGIN_SUPPORT_FOLDER_ALIASES, &links);
+    int32_t touched = 0;
+    EXPECT_EQ(Actions().PrepareBuild(&touched), 0);
+    EXPECT_TRUE(fs::is_fifo(twp()));
+    EXPECT_FALSE(fs::exists(root() / "QxTemplateIDT.json"));
 }
 
 TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
@@ -357,7 +422,7 @@ TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
     request.copyResources = 1;
     ASSERT_EQ(Actions().DuplicateProject(&request), 1);
 
-    EXPECT_TRUE(fs::exists(copy / "Resource" / "piano.wav"));
+    EXPECT_EQ(testing_support::ReadFileText((copy / "Resource" / "piano.wav").string()), "RIFF");
     const std::string copyTwp = (copy / "Audio" / "Copy.twp").string();
     EXPECT_EQ(GetProfileString(copyTwp, kTable, "File1", ""), "QxTemplateIDT.idt," + (copy / "Audio" / "QxTemplateIDT.idt").string());
     EXPECT_EQ(GetProfileString(copyTwp, "Project", "ResourceDirectory1", ""), "../Resource/," + (copy / "Resource").string() + "/");
@@ -374,6 +439,14 @@ TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
 
     EXPECT_EQ(Actions().DuplicateProject(nullptr), 0);
     EXPECT_TRUE(HasLine("pDuplicateProject pointer is NULL."));
+
+    // A sample that cannot be copied fails the duplicate with its reason, and the old file stays.
+    fs::remove(copy / "Resource" / "piano.wav");
+    fs::create_directories(copy / "Resource" / "piano.wav" / "inside");
+    EXPECT_EQ(Actions().DuplicateProject(&request), 0);
+    EXPECT_TRUE(HasLine("Can't copy " + Q(root() / "Sounds" / "piano.wav") + " to " + Q(copy / "Resource" / "piano.wav")));
+    EXPECT_TRUE(fs::is_directory(copy / "Resource" / "piano.wav" / "inside"));
+    EXPECT_EQ(db_.searchDirs, table.searchDirs);
 }
 
 TEST_F(ProjectActionsTest, ImportBySbpLoadsItsTable) {

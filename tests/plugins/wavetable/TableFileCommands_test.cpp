@@ -114,7 +114,7 @@ TEST_F(TableFileCommandsTest, ImportJsonReplaces) {
     EXPECT_EQ(tree.calls, kSwap);
     EXPECT_EQ(dialogs.filters, QStringList({"IDT file (*.idt);;Json File (*.json)"}));
     EXPECT_EQ(dialogs.cursor, (std::vector<bool>{true, false}));
-    EXPECT_EQ(Lines(), std::vector<QString>{"[MIDI Wave Table] Import file " + dialogs.path + ". [successfully]"});
+    EXPECT_EQ(Lines(), std::vector<QString>{"[MIDI Wave Table] Import file successfully. [" + dialogs.path + "]"});
     EXPECT_EQ(sink.lines.back().level, PLUGIN_LEVEL_INFORMATION);
     EXPECT_EQ(sink.lines.back().message, UWM_DEBUG_LOG);
 }
@@ -137,7 +137,7 @@ TEST_F(TableFileCommandsTest, ExportBothFormsAndImportTheIdtBack) {
 
     dialogs.path = Path("out.idt");
     EXPECT_EQ(ExportTableFile(c), 1);
-    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Export file " + dialogs.path + ". [successfully]");
+    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Export file successfully. [" + dialogs.path + "]");
 
     db.instruments = {Instrument(9, {"old"})};
     dialogs.method = 1;
@@ -157,7 +157,7 @@ TEST_F(TableFileCommandsTest, FailuresChangeNothing) {
     dialogs.path = Path("out.txt");
     EXPECT_EQ(ExportTableFile(c), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt"));
-    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Export file " + dialogs.path + ". [failed]");
+    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Export file failed. [" + dialogs.path + "]");
     EXPECT_EQ(sink.lines.back().level, PLUGIN_LEVEL_ERROR);
     EXPECT_EQ(sink.lines.back().message, UWM_OUTPUT_LOG);
 
@@ -169,7 +169,7 @@ TEST_F(TableFileCommandsTest, FailuresChangeNothing) {
     EXPECT_EQ(db, before);
     EXPECT_TRUE(tree.calls.empty());
     EXPECT_EQ(dialogs.cursor, (std::vector<bool>{true, false}));
-    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Import file " + dialogs.path + ". [failed]");
+    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Import file failed. [" + dialogs.path + "]");
 
     // A cancelled method dialog does nothing at all.
     dialogs.path = WriteImported("in.json");
@@ -190,7 +190,7 @@ TEST_F(TableFileCommandsTest, AnExceptionLeavesTheTableAndRestoresTheCursor) {
     EXPECT_EQ(ImportTableFile(c), 0);
     EXPECT_EQ(db, before);
     EXPECT_EQ(dialogs.cursor, (std::vector<bool>{true, false}));
-    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Import file " + dialogs.path + ". [failed]");
+    EXPECT_EQ(Lines().back(), "[MIDI Wave Table] Import file failed. [" + dialogs.path + "]");
 }
 
 TEST_F(TableFileCommandsTest, TextModeHandsThePathToThePage) {

@@ -123,7 +123,7 @@ TEST_F(ToolProjectImportTest, ReplaceTakesTheTableAndTheProjectFolders) {
     ASSERT_EQ(sink_.lines.size(), 1u);
     EXPECT_EQ(sink_.lines[0].message, UWM_DEBUG_LOG);
     EXPECT_EQ(sink_.lines[0].level, 64);
-    EXPECT_EQ(sink_.lines[0].text, "[MIDI Wave Table] Import file " + base_ + "/Sounds/table.json. [successfully]");
+    EXPECT_EQ(sink_.lines[0].text, "[MIDI Wave Table] Import file successfully. [" + base_ + "/Sounds/table.json]");
 }
 
 TEST_F(ToolProjectImportTest, AppendKeepsTheTableAndAddsNewFolders) {
@@ -161,7 +161,7 @@ TEST_F(ToolProjectImportTest, FailedLoadReportsAndLeavesTheTable) {
         EXPECT_EQ(sink_.lines[0].message, UWM_OUTPUT_LOG);
         EXPECT_EQ(sink_.lines[0].level, 16);
         EXPECT_EQ(sink_.lines[0].text,
-                  "[MIDI Wave Table] Import file " + base_ + "/" + QString::fromLatin1(c.file1) + ". [failed]");
+                  "[MIDI Wave Table] Import file failed. [" + base_ + "/" + QString::fromLatin1(c.file1) + "]");
     }
     EXPECT_TRUE(tree_.calls.empty());
 }

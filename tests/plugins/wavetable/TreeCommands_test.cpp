@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 
 using namespace wavetable;
@@ -139,6 +141,7 @@ public:
         shownFiles << path;
         return true;
     }
+    void TableChanged() override { ++changes; }
 
     std::vector<PageNotify> notified;
     QStringList chosenFiles, played, shownFiles;
@@ -146,6 +149,7 @@ public:
     int32_t chosenIndex = -1;
     int32_t preparedRate = 0;
     bool multipleAsked = false;
+    int changes = 0;
 };
 
 InstrumentEntry Instrument(int32_t index, std::initializer_list<const char*> titles = {}) {
@@ -475,7 +479,8 @@ TEST_F(TreeCommandsTest, ExpandAndCollapseAndSaveTheirState) {
 
 TEST_F(TreeCommandsTest, SampleIconsFollowTheSearchPath) {
     TempDir dir;
-    testing_support::WriteFileText((dir.path() / "a.WAV").string(), "");
+    testing_support::WriteFileText((dir.path() / "a.wav").string(), "");
+    testing_support::WriteFileText((dir.path() / "b.WAV").string(), "");  // the build would not find it either
     db.instruments = {Instrument(1, {"a", "b"})};
     Build();
     db.searchDirs << QString::fromStdString(dir.path().string());
@@ -493,6 +498,78 @@ TEST_F(TreeCommandsTest, OpenFileLocationTakesTheFirstNameOfTheTitle) {
     EXPECT_EQ(host.shownFiles, QStringList({QString::fromStdString((second.path() / "kick.WAV").string())}));
     EXPECT_EQ(commands.OpenFileLocation("snare"), 0);
     EXPECT_EQ(host.shownFiles.size(), 1);
+}
+
+// Every command that changes the table tells the page so (its modified state and the host's
+// title); one that changes nothing, refused or not, does not.
+TEST_F(TreeCommandsTest, EveryChangeOfTheTableIsReported) {
+    auto withoutTreeItems = [](WaveTableDb table) {
+        auto strip = [](auto& records) {
+            for (auto& r : records) {
+                r.treeItem = 0;
+                for (WaveEntry& w : r.samples) w.treeItem = 0;
+            }
+        };
+        strip(table.instruments);
+        strip(table.drums);
+        return table;
+    };
+    const struct {
+        const char* name;
+        bool changes;
+        std::function<void()> run;
+    } cases[] = {
+        {"add samples", true, [this] { commands.AddInstrumentSamples(1, {"/s/new.wav"}); }},
+        {"a taken title from a new folder", true, [this] { commands.AddInstrumentSamples(1, {"/t/a.wav"}); }},
+        {"add a taken title", false, [this] { commands.AddInstrumentSamples(1, {"/s/a.wav"}); }},
+        {"add a drum sample", true, [this] { commands.AddDrumSample(41, {"/s/kick.wav"}); }},
+        {"add to a full drum", false, [this] { commands.AddDrumSample(40, {"/s/kick.wav"}); }},
+        {"paste a sample", true,
+         [this] {
+             commands.CopySample(tree.Find("a"));
+             commands.PasteSampleInto(kTreeInstrument, 2);
+         }},
+        {"delete a sample", true, [this] { commands.DeleteSample(tree.Find("b")); }},
+        {"replace a sample", true,
+         [this] {
+             host.chosenFiles = {"/s/z.wav"};
+             commands.ReplaceSample(tree.Find("a"));
+         }},
+        {"move a sample", true,
+         [this] {
+             tree.SelectItem(tree.Find("b"));
+             commands.MoveSampleUp();
+         }},
+        {"move the first sample up", false,
+         [this] {
+             tree.SelectItem(tree.Find("a"));
+             commands.MoveSampleUp();
+         }},
+        {"add an instrument", true,
+         [this] {
+             host.chosenIndex = 9;
+             commands.AddIndex(kTreeInstruments);
+         }},
+        {"delete a drum", true, [this] { commands.DeleteDrum(40); }},
+        {"paste an instrument", true, [this] { commands.PasteInstrument(1, 2); }},
+        {"disable an instrument", true, [this] { commands.SetEnabled(kTreeInstrument, 1, 0); }},
+        {"enable an enabled one", false, [this] { commands.SetEnabled(kTreeInstrument, 1, 1); }},
+        {"collapse", false, [this] { commands.CollapseGroup(kTreeInstruments); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db = WaveTableDb{};
+        db.instruments = {Instrument(1, {"a", "b"}), Instrument(2)};
+        db.drums = {Drum(40, {"tom"}), Drum(41)};
+        db.searchDirs = {"/s"};
+        tree = FakeTree{};
+        host = FakeHost{};
+        Build();
+        const WaveTableDb before = withoutTreeItems(db);
+        c.run();
+        EXPECT_EQ(withoutTreeItems(db) != before, c.changes);
+        EXPECT_EQ(host.changes, c.changes ? 1 : 0);
+    }
 }
 
 TEST(TreeMenuTest, PopupsAndRules) {

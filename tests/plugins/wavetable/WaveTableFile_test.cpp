@@ -1,4 +1,5 @@
 #include "plugins/wavetable/WaveTableFile.h"
+#include "plugins/wavetable/IdtWriter.h"
 
 #include "WaveTableTestDoubles.h"
 #include "test_support.h"
@@ -26,17 +27,23 @@ std::vector<QString> Texts(const RecordingSink& sink) {
     return texts;
 }
 
+// One instrument with the samples, searched for in the folder.
+WaveTableDb InstrumentTable(const TempDir& dir, int32_t index, std::vector<WaveEntry> samples) {
+    WaveTableDb db;
+    db.searchDirs << QString::fromStdString(dir.path().string());
+    InstrumentEntry ins;
+    ins.index = index;
+    ins.samples = std::move(samples);
+    db.instruments.push_back(ins);
+    return db;
+}
+
 }  // namespace
 
 TEST(WaveTableFile, ValidationReportsEveryFailure) {
     TempDir dir;
     testing_support::WriteFileText(dir.file("found.wav"), "x");
-    WaveTableDb db;
-    db.searchDirs << QString::fromStdString(dir.path().string());
-    InstrumentEntry ins;
-    ins.index = 5;
-    ins.samples = {MakeWave("piano", -1, 0, 0, 131), MakeWave("found", 60, 0, -1, -1)};
-    db.instruments.push_back(ins);
+    WaveTableDb db = InstrumentTable(dir, 5, {MakeWave("piano", -1, 0, 0, 131), MakeWave("found", 60, 0, -1, -1)});
     DrumEntry drum;
     drum.index = 36;
     drum.samples = {MakeWave("kick", -1, 0, -1, -1)};
@@ -60,6 +67,70 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
                            }));
     EXPECT_TRUE(CheckWaveNotes(MakeWave("a", 0, 0, 0, 0)));
     EXPECT_FALSE(CheckWaveNotes(MakeWave("a", 0, 0, 0, -1)));
+}
+
+// The save check names what the build will not find, and a file that differs only in letter case.
+TEST(WaveTableFile, ValidationNamesAFileInAnotherLetterCase) {
+    TempDir dir;
+    testing_support::WriteFileText(dir.file("COUNT.WAV"), "x");
+    const WaveTableDb db = InstrumentTable(dir, 2, {MakeWave("count", 60, 0, 0, 131)});
+    RecordingSink sink;
+    EXPECT_EQ(ValidateWaveTable(db, 0, &sink), 1);
+    EXPECT_EQ(ValidateWaveTable(db, 1, &sink), 0);
+    EXPECT_EQ(Texts(sink), (std::vector<QString>{QString::fromStdString(
+                               "[MIDI Wave Table] [INS2][count]: Can't find the file from search path (" +
+                               dir.file("COUNT.WAV") + " differs in letter case).")}));
+}
+
+// A name the .idt text cannot hold between its quotes is refused before anything is written, and
+// the report shows it escaped on one line.
+TEST(WaveTableFile, NamesTheIdtTextCannotHoldAreRefused) {
+    const PropertyTemplate tpl = wavetable_test::ShippedTemplate();
+    const char* const forged = "x\" <UNOTE=C4>\r\nDRUM40:\r\n\tDEFDRUM \"y";
+    for (const bool drum : {false, true}) {
+        for (const char* name : {forged, "tab\there", "bell\x07", "del\x7f"}) {
+            TempDir dir;
+            WaveTableDb db;
+            if (drum) {
+                DrumEntry entry;
+                entry.index = 36;
+                entry.samples = {MakeWave(name, -1, 0, -1, -1)};
+                db.drums.push_back(entry);
+            } else {
+                InstrumentEntry entry;
+                entry.index = 5;
+                entry.samples = {MakeWave(name, 60, 0, 0, 131)};
+                db.instruments.push_back(entry);
+            }
+            EXPECT_FALSE(IdtCanHoldName(name)) << name;
+            RecordingSink sink;
+            for (const char* file : {"t.idt", "t.json"}) {
+                EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(dir.file(file)), db, &sink), 0) << name;
+                EXPECT_FALSE(std::filesystem::exists(dir.file(file)));
+            }
+            // The writer refuses on its own too.
+            EXPECT_EQ(WriteIdtText(tpl, CParseIDTFile{}, QString::fromStdString(dir.file("w.idt")), db), 0);
+            EXPECT_FALSE(std::filesystem::exists(dir.file("w.idt")));
+            ASSERT_FALSE(sink.lines.empty());
+            EXPECT_TRUE(sink.lines[0].text.startsWith(drum ? "[MIDI Wave Table] [DRUM36][" : "[MIDI Wave Table] [INS5]["));
+            EXPECT_TRUE(sink.lines[0].text.endsWith("]: The sample name holds a double quote or a control character, "
+                                                     "which the IDT text can't hold."));
+            EXPECT_FALSE(sink.lines[0].text.contains(u'\n') || sink.lines[0].text.contains(u'\r') ||
+                         sink.lines[0].text.contains(QChar(7)));
+        }
+    }
+    const QString expected = QStringLiteral("[MIDI Wave Table] [INS5][x\" <UNOTE=C4>\\r\\nDRUM40:\\r\\n\tDEFDRUM \"y]: ");
+    RecordingSink sink;
+    WaveTableDb db;
+    InstrumentEntry entry;
+    entry.index = 5;
+    entry.samples = {MakeWave(forged, 60, 0, 0, 131)};
+    db.instruments.push_back(entry);
+    ValidateWaveTable(db, 0, &sink);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_TRUE(sink.lines[0].text.startsWith(expected)) << sink.lines[0].text.toStdString();
+    // Names the grammar holds pass: blanks, semicolons, angle brackets, other scripts.
+    for (const char* name : {"grand piano", "a;b", "<x>", "\xC3\xA9t\xC3\xA9"}) EXPECT_TRUE(IdtCanHoldName(QString::fromUtf8(name))) << name;
 }
 
 TEST(WaveTableFile, SaveChecksFirstAndDispatchesByExtension) {

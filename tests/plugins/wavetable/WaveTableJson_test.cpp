@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace wavetable;
 using testing_support::TempDir;
 using wavetable_test::RecordingPrompt;
@@ -197,4 +199,71 @@ TEST(WaveTableJson, SearchPathsAsDualPaths) {
     WaveTableDb db;
     ASSERT_EQ(ReadWaveTableJsonText(doc, base, "t.json", nullptr, &db), 1);
     EXPECT_EQ(db.searchDirs, (QStringList{base + "near", elsewhere, base + "a,b"}));
+}
+
+// A value nested deeper than the bound is refused with a reason, never parsed (the parser's own
+// stack limit throws); the bound itself still reads.
+TEST(WaveTableJson, NestingDeeperThanTheBoundIsRefused) {
+    auto nested = [](int depth) {
+        return "{\"IDT_SearchPath\":" + std::string(static_cast<size_t>(depth - 1), '[') +
+               std::string(static_cast<size_t>(depth - 1), ']') + "}";
+    };
+    WaveTableDb db;
+    RecordingPrompt prompt;
+    EXPECT_EQ(ReadText(nested(kMaxJsonNesting).c_str(), &db, &prompt), 0) << "an array is no search path";
+    ASSERT_EQ(prompt.boxes.size(), 1u);
+    EXPECT_FALSE(prompt.boxes[0].text.contains("nested")) << "the bound itself parses";
+
+    for (int depth : {kMaxJsonNesting + 1, 100000}) {
+        db = FullTable("/snd");
+        const WaveTableDb before = db;
+        prompt.boxes.clear();
+        EXPECT_EQ(ReadText(nested(depth).c_str(), &db, &prompt), 0) << depth;
+        EXPECT_EQ(db, before);
+        ASSERT_EQ(prompt.boxes.size(), 1u);
+        EXPECT_EQ(prompt.boxes[0].text,
+                  "Exception to parse json data.\r\nFile:t.json\r\nA value is nested deeper than 1000 levels.");
+    }
+}
+
+// Anything but a regular file is refused at once with a reason (a FIFO would wait for a writer
+// for ever); a missing file is silent.
+TEST(WaveTableJson, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.file("table.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.path().string()}) {
+        WaveTableDb db;
+        RecordingPrompt prompt;
+        EXPECT_EQ(ReadWaveTableJson(QString::fromStdString(path), &prompt, &db), 0);
+        ASSERT_EQ(prompt.boxes.size(), 1u) << path;
+        EXPECT_EQ(prompt.boxes[0].text,
+                  QString::fromStdString("Can't read the wave table file " + path + ": not a regular file."));
+    }
+}
+
+// Reals are written in their shortest exact form, so what the user typed is what the file shows
+// and a file read and written again keeps every byte.
+TEST(WaveTableJson, RealsInShortestExactForm) {
+    TempDir dir;
+    WaveTableDb table = FullTable("/snd");
+    table.instruments[0].envelope = {0.1, 0.01, 2, 1e-7};
+    table.instruments[0].vibrato = {1.0 / 3, 0.3, 5.5};
+    const QString path = QString::fromStdString(dir.file("t.json"));
+    ASSERT_EQ(WriteWaveTableJson(table, path), 1);
+    const std::string text = testing_support::ReadFileText(path.toStdString());
+    for (const char* number : {"0.1,", "0.01,", "2.0,", "1e-07", "0.3333333333333333,", "0.3,", "5.5", "\"Instrument_Index\" : 5,",
+                               "\"Wave_Cent\" : -12,"})
+        EXPECT_NE(text.find(number), std::string::npos) << number << "\n" << text;
+    EXPECT_EQ(text.find("0.10000000000000001"), std::string::npos);
+
+    WaveTableDb back;
+    ASSERT_EQ(ReadWaveTableJson(path, nullptr, &back), 1);
+    EXPECT_EQ(back, table) << "every real reads back as the same double";
+    ASSERT_EQ(WriteWaveTableJson(back, path), 1);
+    EXPECT_EQ(testing_support::ReadFileText(path.toStdString()), text);
+
+    // A text that holds digits and minus signs stays a text.
+    table.instruments[0].samples[0].title = "-12.50e3 \"1\"";
+    EXPECT_NE(WaveTableJsonText(table, "/").toStdString().find(R"("-12.50e3 \"1\"")"), std::string::npos);
 }

@@ -53,7 +53,7 @@ WaveTableDb Imported() {
     zero.readerTag = 12;
     db.instruments = {zero, Instrument(5, 0.3, {Wave("strings", 55)})};
     db.drums = {Drum(40, 0.7, {Wave("snare", -1)}), Drum(36, 0.6, {Wave("kick2", -1), Wave("kick3", -1)})};
-    db.searchDirs = {"/SND/A/", "/snd/c"};
+    db.searchDirs = {"/snd/a/", "/snd/c"};
     db.settingValues = {3, 0, 1, 0};
     db.instrumentsExpanded = 0;
     return db;

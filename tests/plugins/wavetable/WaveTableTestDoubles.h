@@ -58,7 +58,9 @@ public:
         calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
     }
     void StartPreparation() override { calls.push_back("start"); }
+    void TableChanged() override { ++changes; }
     std::vector<std::string> calls;
+    int changes = 0;
 };
 
 class FixedUndo : public wavetable::UndoState {

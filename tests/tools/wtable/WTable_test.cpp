@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 using testing_support::RunProgram;
 using testing_support::TempDir;
 
@@ -76,4 +80,38 @@ TEST(WTable, FromIdtAndImportTwp) {
     const std::string table = testing_support::ReadFileText(dir.file("table.json"));
     EXPECT_NE(table.find("\"Instrument_Index\" : 36"), std::string::npos) << table;
     EXPECT_EQ(RunProgram(Tool(), {"import-twp", dir.file("Game.twp")}).exitCode, 2);
+}
+
+// Every outside input is opened only when it is a regular file: a FIFO is refused with a reason
+// at once (it would wait for a writer for ever), and so is a table nested past the reader's bound.
+TEST(WTable, RefusesWhatItCannotRead) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string table = dir.file("pipe.json"), idt = dir.file("pipe.idt"), twp = dir.file("pipe.twp");
+    for (const std::string& path : {table, idt, twp}) std::filesystem::create_symlink(fifo, path);
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"to-idt", table, dir.file("out.idt")}, "not a regular file"},
+        {{"from-idt", idt, dir.file("out.json")}, "not a regular file"},
+        {{"import-twp", twp, dir.file("out.json")}, "Can't read the tool project"},
+        {{"encoding", fifo}, "not a regular file"},
+        {{"encoding", dir.path().string()}, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunProgram(Tool(), c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0] << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args[0] << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.idt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.json")));
+
+    const std::string deep = dir.file("deep.json");
+    testing_support::WriteFileText(deep, "{\"IDT_Drums\":" + std::string(5000, '[') + std::string(5000, ']') + "}");
+    const auto run = RunProgram(Tool(), {"to-idt", deep, dir.file("deep.idt")});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("A value is nested deeper than 1000 levels."), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("deep.idt")));
 }

@@ -109,6 +109,7 @@ TEST(MainDlg, LayoutFileKeptWhenStoredAndDeletedWhenNot) {
         EXPECT_EQ(f.page->Splitter()->Percentage(), 40);
         EXPECT_EQ(f.page->Layout().drumListWidths, (std::vector<int>{60, 90}));
         const std::string file = f.page->LayoutFile();
+        EXPECT_EQ(file, f.userConfig.LayoutFile());
         f.page.reset();
         EXPECT_EQ(GetProfileString(file, kLayoutSection, "SplitterPercentage", ""), "40");
         EXPECT_EQ(GetProfileString(file, kLayoutSection, "AllDrumsWidth", ""), "60,90");

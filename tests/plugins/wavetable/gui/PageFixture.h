@@ -11,7 +11,9 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace wavetable_test {
 
@@ -39,10 +41,27 @@ inline void FillSmallTable(wavetable::WaveTableDb& db) {
     db.drums.push_back(kick);
 }
 
-// A page filling a 900 x 700 area of a shown frame; the template and layout file are the ones
-// written into the fixture's folder (the shipped template when none is).
+// The user's configuration folder moved into a folder of the test's own while it lives.
+struct PrivateConfigFolder {
+    std::string config;
+    QByteArray kept = qgetenv("XDG_CONFIG_HOME");
+    explicit PrivateConfigFolder(const std::string& folder) : config(folder) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder));
+    }
+    ~PrivateConfigFolder() {
+        if (kept.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", kept);
+    }
+    // Where the page keeps its layout file.
+    std::string LayoutFile() const { return config + "/Korvane/wavetabler.ini"; }
+};
+
+// A page filling a 900 x 700 area of a shown frame; the template is the one written into the
+// fixture's folder (the shipped template when none is), the layout file the one in the fixture's
+// own configuration folder.
 struct PageFixture {
     testing_support::TempDir dir;
+    PrivateConfigFolder userConfig{dir.file("config")};
     RecordingFrame frame;
     QWidget* area = new QWidget(&frame);
     std::unique_ptr<wavetable::CMainDlg> page;
@@ -53,7 +72,10 @@ struct PageFixture {
             text.replace("\"StorePropertyWidth\" : \"1\"", QByteArray("\"StorePropertyWidth\" : \"") + storeWidth + "\"");
             testing_support::WriteFileText(dir.file("wavetabler.json"), text.toStdString());
         }
-        if (layout) testing_support::WriteFileText(dir.file("wavetabler.ini"), layout);
+        if (layout) {
+            std::filesystem::create_directories(std::filesystem::path(userConfig.LayoutFile()).parent_path());
+            testing_support::WriteFileText(userConfig.LayoutFile(), layout);
+        }
         frame.resize(900, 700);
         area->setGeometry(0, 0, 900, 700);
         frame.show();

@@ -113,7 +113,9 @@ TEST(PropertyPages, ARowsNameSelectsItsTreeItemAndItsValuePostsNothing) {
 
 TEST(PropertyPages, ResizingKeepsTheStoredNameColumnWidth) {
     testing_support::TempDir dir;
-    testing_support::WriteFileText(dir.file("wavetabler.ini"), "[MIDIWaveTable]\nLeftWidthForGlobalSetting=140\n");
+    const wavetable_test::PrivateConfigFolder config(dir.file("config"));
+    std::filesystem::create_directories(std::filesystem::path(config.LayoutFile()).parent_path());
+    testing_support::WriteFileText(config.LayoutFile(), "[MIDIWaveTable]\nLeftWidthForGlobalSetting=140\n");
     QWidget area;
     area.resize(900, 700);
     area.show();

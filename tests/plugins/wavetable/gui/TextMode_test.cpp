@@ -7,8 +7,11 @@
 
 #include "test_support.h"
 
+#include "plugins/wavetable/WaveTableJson.h"
+
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "OffscreenApp.h"
 
@@ -186,3 +189,83 @@ TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project whose table file holds reals the text rounds and samples with their extensions.
+struct ProjectOnDisk {
+    explicit ProjectOnDisk(const testing_support::TempDir& dir) {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir.path() / "Audio");
+        fs::create_directories(dir.path() / "snd");
+        for (const char* file : {"low.wav", "high.wav", "kick.wax"}) testing_support::WriteFileText(dir.file(std::string("snd/") + file), "x");
+        testing_support::WriteFileText(dir.file("Audio/Game.twp"), "[Project]\n");
+        sbp = QString::fromStdString(dir.file("Game.sbp"));
+        testing_support::WriteFileText(sbp.toStdString(), "[TonewrightPrj]\nPrjPath=Audio/Game.twp\n");
+        json = dir.file("QxTemplateIDT.json");
+        WaveTableDb table;
+        wavetable_test::FillSmallTable(table);
+        table.instruments[0].envelope = {0.01, 0.1, 1.0 / 3, 2};
+        for (WaveEntry& wave : table.instruments[0].samples) wave.extension = ".wav";
+        table.drums[0].samples[0].extension = ".wax";
+        table.settingValues = {4, 1, 1, 2};
+        table.searchDirs << QString::fromStdString(dir.file("snd"));
+        EXPECT_EQ(WriteWaveTableJson(table, QString::fromStdString(json)), 1);
+        bytes = testing_support::ReadFileText(json);
+    }
+    QString sbp;
+    std::string json;
+    std::string bytes;
+};
+
+int TitleRefreshes(const wavetable_test::RecordingFrame& frame) {
+    return static_cast<int>(frame.received.filter(QRegularExpression("^" + QString::number(UWM_REFRESH_TITLE) + " ")).size());
+}
+
+}  // namespace
+
+// Text mode and back without an edit: the project is not modified and saving it writes the table
+// file byte for byte as it was. An edit marks it, and the edited number is saved as typed.
+TEST_F(TextModeFixture, ARoundTripWithoutEditsLeavesTheProjectAsItWas) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->OnTextModeClicked();
+    page->OnUIModeClicked();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(page->IsModified(), 0);
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(testing_support::ReadFileText(project.json), project.bytes);
+
+    page->OnTextModeClicked();
+    const int refreshes = TitleRefreshes(frame);
+    ASSERT_TRUE(page->Editor()->findFirst(QStringLiteral("<A=0.01,"), false, true, false, false));
+    page->Editor()->replace(QStringLiteral("<A=0.02,"));
+    EXPECT_GT(TitleRefreshes(frame), refreshes) << "the first edit shows in the host's title";
+    EXPECT_EQ(page->IsModified(), 1);
+    page->OnUIModeClicked();
+    EXPECT_EQ(page->IsModified(), 1);
+    EXPECT_EQ(page->Database().instruments[0].envelope, (std::array<double, 4>{0.02, 0.1, 1.0 / 3, 2}));
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    const std::string saved = testing_support::ReadFileText(project.json);
+    EXPECT_NE(saved.find("0.02,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Wave_ExtName\" : \".wax\""), std::string::npos);
+    EXPECT_NE(saved.find("0.3333333333333333,"), std::string::npos);
+}
+
+// A change the tree makes to the table marks the page modified and refreshes the host's title.
+TEST_F(TextModeFixture, TreeChangesMarkThePageModified) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    EXPECT_EQ(page->IsModified(), 0);
+    page->TreeEdits()->Commands().SetEnabled(kTreeDrum, 36, 0);
+    EXPECT_EQ(TitleRefreshes(frame), 1);
+    EXPECT_EQ(page->IsModified(), 1);
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(page->IsModified(), 0);
+    // Deleting a drum's only sample is no difference the table comparison sees, yet a change.
+    const QList<QTreeWidgetItem*> kick = page->Tree()->findItems(QStringLiteral("kick"), Qt::MatchRecursive);
+    ASSERT_EQ(kick.size(), 1);
+    page->TreeEdits()->Commands().DeleteSample(reinterpret_cast<TreeHandle>(kick[0]));
+    EXPECT_TRUE(page->Database().drums[0].samples.empty());
+    EXPECT_EQ(page->IsModified(), 1);
+}

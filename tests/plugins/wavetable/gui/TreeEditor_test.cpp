@@ -256,7 +256,7 @@ TEST(TreeEditor, ReaderErrorsOfAnImportReachThePanes) {
     for (const auto& line : f.sink.lines)
         readerError |= line.text.contains("bad.idt(2): error :") && line.level == PLUGIN_LEVEL_ERROR;
     EXPECT_TRUE(readerError);
-    EXPECT_TRUE(f.sink.lines.back().text.endsWith("bad.idt. [failed]"));
+    EXPECT_TRUE(f.sink.lines.back().text.contains("Import file failed. [") && f.sink.lines.back().text.endsWith("bad.idt]"));
 }
 
 }  // namespace

@@ -140,14 +140,14 @@ TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     const std::string idt = testing_support::ReadFileText((project / "AudioRes/QxTemplateIDT.idt").string());
     EXPECT_NE(idt.find("DEFDRUM \"count\""), std::string::npos) << idt;
 
-    // The page finds samples without regard to case, the tool by their exact names: its check
-    // reports the sample and the banner counts it.
+    // Both the page and the tool match sample names exactly: the page's save check stops the
+    // build and names the file that differs only in letter case.
     fs::rename(project / "sounds/count.wav", project / "sounds/COUNT.WAV");
     run = build();
-    EXPECT_NE(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(has(run, "QxTemplateIDT.idt(")) << run.output;
-    EXPECT_TRUE(has(run, "sample \"count\" not found")) << run.output;
-    EXPECT_TRUE(has(run, "or 2 errors")) << run.output;  // the sample and the tool's exit code
+    EXPECT_EQ(run.exitCode, 7) << run.output;
+    EXPECT_TRUE(has(run, "[DRUM36][count]: Can't find the file from search path (" + (project / "sounds/COUNT.WAV").string() +
+                             " differs in letter case).")) << run.output;
+    EXPECT_FALSE(has(run, "Build started")) << run.output;
 
     // A sample gone from disk stops the build at the save, with the page's line naming it.
     fs::remove(project / "sounds/COUNT.WAV");
@@ -155,4 +155,16 @@ TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_TRUE(has(run, "[DRUM36][count]: Can't find the file from search path.")) << run.output;
     EXPECT_FALSE(has(run, "Build started")) << run.output;
+
+    // A table file that does not read (here nested past the reader's bound) stops the build with
+    // the reason, and neither it nor the build's .idt is rewritten.
+    fs::copy_file(speech + "speech3_8k.wav", project / "sounds/count.wav");
+    const std::string deep = "{\"IDT_Drums\":" + std::string(1001, '[') + std::string(1001, ']') + "}";
+    testing_support::WriteFileText((project / "QxTemplateIDT.json").string(), deep);
+    run = build();
+    EXPECT_EQ(run.exitCode, 7) << run.output;
+    EXPECT_TRUE(has(run, "could not be read; it is kept as it is.")) << run.output;
+    EXPECT_FALSE(has(run, "Build started")) << run.output;
+    EXPECT_EQ(testing_support::ReadFileText((project / "QxTemplateIDT.json").string()), deep);
+    EXPECT_EQ(testing_support::ReadFileText((project / "AudioRes/QxTemplateIDT.idt").string()), idt);
 }

@@ -203,6 +203,8 @@ TEST(Wavetabler, CommandLineModeCreatesThePageHidden) {
 
 TEST(Wavetabler, ThePageGoesWhenTheApplicationQuits) {
     testing_support::TempDir dir;
+    const QByteArray kept = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("config")));
     const std::string path = InstallCopy(dir.path() / "Plugins");
     Plugin plugin(path);
     ASSERT_NE(plugin.createUIEx, nullptr);
@@ -218,8 +220,12 @@ TEST(Wavetabler, ThePageGoesWhenTheApplicationQuits) {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     EXPECT_EQ(PageIn(&area), nullptr);
-    EXPECT_TRUE(fs::exists(dir.path() / "Plugins/wavetabler.ini"));  // the layout was saved
+    // The layout was saved beside the user's workbench settings, not beside the plug-in.
+    EXPECT_TRUE(fs::exists(dir.path() / "config/Korvane/wavetabler.ini"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Plugins/wavetabler.ini"));
     EXPECT_EQ(plugin.getPageInfo(&names), 0);
+    if (kept.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", kept);
 }
 
 TEST(Wavetabler, PageInsideTheWorkbenchHost) {
