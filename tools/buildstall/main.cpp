@@ -2,7 +2,10 @@
 // measures how the window's event loop keeps up meanwhile: a 1 ms timer runs on it, and each gap
 // between two of its turns is one sample. Prints one line of figures:
 //
-//   seconds=<build> rows=<output> timer_median_ms=<m> timer_p99_ms=<p> longest_stall_ms=<l> turns_over_50ms=<k>
+//   seconds=<build> start_ms=<s> rows=<output> timer_median_ms=<m> timer_p99_ms=<p> longest_stall_ms=<l> turns_over_50ms=<k>
+//
+// start_ms is how long the Build command itself took on the event loop (saving the project and
+// preparing its links, before the tool starts); the timer's figures count from then on.
 //
 //   buildstall BIN_FOLDER PROJECT.sbp     (BIN_FOLDER: the delivery folder with soundbench and Tool/)
 //
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "buildstall: the build did not start\n");
         return 1;
     }
+    const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    last = clock.nsecsElapsed();
     timer.start();
     loop.exec();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -75,8 +80,8 @@ int main(int argc, char** argv) {
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double share) { return gaps.empty() ? 0.0 : gaps[static_cast<size_t>(share * (gaps.size() - 1))]; };
     const long over = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50.0; });
-    std::printf("seconds=%.2f rows=%d timer_median_ms=%.1f timer_p99_ms=%.1f longest_stall_ms=%.1f turns_over_50ms=%ld\n",
-                seconds, frame.PaneList(FrameView::Pane::Output)->count(), at(0.5), at(0.99),
+    std::printf("seconds=%.2f start_ms=%.1f rows=%d timer_median_ms=%.1f timer_p99_ms=%.1f longest_stall_ms=%.1f turns_over_50ms=%ld\n",
+                seconds, startMs, frame.PaneList(FrameView::Pane::Output)->count(), at(0.5), at(0.99),
                 gaps.empty() ? 0.0 : gaps.back(), over);
     return 0;
 }
