@@ -26,7 +26,7 @@ std::string CompactJsonText(const Json::Value& value) {
 }
 
 C_ResultRelay::C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters)
-    : m_print(print), m_queued(queued), m_next(m_queued.begin()), m_held(converters) {}
+    : m_print(print), m_queued(queued), m_next(m_queued.begin()), m_held(converters), m_started(converters) {}
 
 void C_ResultRelay::Take(size_t converter, const std::string& group) {
     if (group.rfind("Result:", 0) == 0) {
@@ -50,8 +50,13 @@ void C_ResultRelay::Finish() {
 }
 
 void C_ResultRelay::Hold(size_t converter, const std::string& line) {
-    if (converter < m_held.size()) m_held[converter].push_back(line);
-    else m_print(line);
+    if (converter >= m_held.size()) {
+        m_print(line);
+        return;
+    }
+    // Before its first result a converter may repeat what another said of the job's settings.
+    if (!m_started[converter] && !m_before.insert(line).second) return;
+    m_held[converter].push_back(line);
 }
 
 void C_ResultRelay::TakeResult(size_t converter, const std::string& text) {
@@ -83,7 +88,10 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
     }
     const Json::UInt index = result["ResIdx"].asUInt();
     S_Done done;
-    if (converter < m_held.size()) done.lines.swap(m_held[converter]);
+    if (converter < m_held.size()) {
+        done.lines.swap(m_held[converter]);
+        m_started[converter] = true;
+    }
     done.output = result["OpF"].asString();
     done.format = result["Fmt"].asInt();
     // A resource that was not queued, or one shown already, has no place to wait for.

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ private:
     const std::map<Json::UInt, std::string>& m_queued;
     std::map<Json::UInt, std::string>::const_iterator m_next;  // the first resource not shown yet
     std::vector<std::vector<std::string>> m_held;              // each converter's lines since its last result
+    std::vector<bool> m_started;                               // each converter: a result came
+    std::set<std::string> m_before;                            // lines printed before a first result
     std::map<Json::UInt, S_Done> m_done;                       // results waiting for an earlier resource
     std::map<Json::UInt, std::string> m_converted;
 };

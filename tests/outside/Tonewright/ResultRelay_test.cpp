@@ -45,6 +45,29 @@ TEST(ResultRelay, ResourcesFinishedOutOfOrderComeOutInResourceOrder) {
     EXPECT_EQ(relay.Converted().size(), 3u);
 }
 
+TEST(ResultRelay, WhatConvertersSayAlikeBeforeTheirFirstResultIsShownOnce) {
+    Relayed out;
+    C_ResultRelay relay(out.print, kQueued, 2);
+    const std::string settings = "Warning: Job document: the \"Vexilon\" member \"X\" has the wrong type\n";
+    relay.Take(1, settings);
+    relay.Take(0, settings);
+    relay.Take(0, Result(0, "A.out"));
+    relay.Take(1, Result(1, "B.out"));
+    relay.Take(0, "Warning: again\n");
+    relay.Take(0, Result(3, "D.out"));
+    relay.Take(1, "Warning: again\n");  // after a result: a line of its own
+    relay.Finish();
+    const std::vector<std::string> expected = {
+        "Information: (1/3) a.wav -> A.out (format 5)",
+        "Warning: Job document: the \"Vexilon\" member \"X\" has the wrong type",
+        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Warning: again",
+        "Information: (3/3) d.wav -> D.out (format 5)",
+        "Warning: again",
+    };
+    EXPECT_EQ(out.lines, expected);
+}
+
 TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
     Relayed out;
     C_ResultRelay relay(out.print, kQueued, 2);
