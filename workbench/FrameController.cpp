@@ -53,7 +53,9 @@ platform::LRESULT FrameController::OnPaneLines(platform::WPARAM wParam) {
     bool debug = false;
     for (const S_PaneLine& line : *lines) {
         if (line.toOutput) output = Log(FrameView::Pane::Output, line.text, line.level) || output;
-        if (line.toDebug) debug = Log(FrameView::Pane::Debug, line.text, line.level) || debug;
+        // On a console both panes are the one stream: a line meant for both is written once.
+        if (line.toDebug && !(line.toOutput && m_console.commandLineMode))
+            debug = Log(FrameView::Pane::Debug, line.text, line.level) || debug;
     }
     if (output) Changed(FrameView::Pane::Output);
     if (debug) Changed(FrameView::Pane::Debug);

@@ -42,8 +42,9 @@ public:
     // project path it asks about (the name of the atom). A number from the registered range.
     static constexpr uint32_t kOpenMessage = 0xC0DE;
     // The build worker's lines, handed over together: wParam a const std::vector<S_PaneLine>*.
-    // Each line is handled as UWM_OUTPUT_LOG and then UWM_DEBUG_LOG would handle it, in order; the
-    // window hears of a changed pane once for the whole batch.
+    // Each line is handled as UWM_OUTPUT_LOG and then UWM_DEBUG_LOG would handle it, in order (on
+    // a console a line for both panes is written once); the window hears of a changed pane once
+    // for the whole batch.
     static constexpr uint32_t kPaneLines = 0xC0DF;
 
     FrameController(AppState& app, PluginHost* host, FrameView* view, S_ConsoleOptions console);
