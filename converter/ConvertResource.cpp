@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include <json/json.h>
 
 #include "audio/ResType.h"
+#include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "audio/WavSlices.h"
 #include "common/CUDllFile.h"
@@ -84,21 +88,31 @@ private:
     std::FILE* m_out;
 };
 
-// A loaded outside module, freed when it goes.
-class C_ModuleGuard {
-public:
-    C_ModuleGuard() = default;
-    ~C_ModuleGuard() {
-        if (m_module) FreeDllLibrary(m_module);
-    }
-    C_ModuleGuard(const C_ModuleGuard&) = delete;
-    C_ModuleGuard& operator=(const C_ModuleGuard&) = delete;
-    void Load(const std::string& path) { m_module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 0); }
-    ModuleHandle Get() const { return m_module; }
+// The encoder component, loaded at the first job that needs it and kept for the process's later
+// jobs, which would otherwise each map and link it afresh. Null when it does not load (tried again
+// at the next job).
+ModuleHandle SharedEncoder(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, ModuleHandle> loaded;
+    const std::lock_guard<std::mutex> hold(mutex);
+    ModuleHandle& module = loaded[path];
+    if (!module) module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 0);
+    return module;
+}
 
-private:
-    ModuleHandle m_module = nullptr;
-};
+// The calling thread's folder for the intermediate files of its jobs, made at its first job and
+// removed with the thread (for the main thread, when the process ends). A thread converts one
+// job at a time and each job removes its files when it ends, while every thread and every
+// converter process has a folder of its own, so parallel jobs on one resource (or on resources of
+// one name) never meet, and a killed converter leaves nothing beside the user's files. Null, with
+// the reason, when no folder can be made.
+const platform::TempDirectory* JobWorkFolder(std::string* why) {
+    thread_local std::optional<platform::TempDirectory> folder;
+    std::error_code ec;
+    if (!folder || !std::filesystem::is_directory(folder->path(), ec))
+        folder = platform::TempDirectory::Create(kWorkFolderPrefix, why);
+    return folder ? &*folder : nullptr;
+}
 
 // One job through the pipeline. The destructor removes every intermediate file, so each way out
 // of Run leaves the resource's folder as it was apart from the output.
@@ -154,11 +168,8 @@ private:
     C_MergeROMLocator* const m_context;
     C_PrjStatResInfo* const m_record;
     const std::string m_resource;
-    // The job's private folder and, inside it, the resource's name without extension: every
-    // intermediate file is that stem plus its suffix, so parallel jobs on one resource (or on
-    // resources of one name) never meet, and a killed converter leaves nothing beside the user's
-    // files.
-    std::optional<platform::TempDirectory> m_work;
+    // The thread's work folder and, inside it, the resource's name without extension: every
+    // intermediate file is that stem plus its suffix.
     std::string m_base;
 
     S_EncoderParams m_params{};
@@ -171,7 +182,7 @@ private:
     std::string m_unwrittenCopyOf;
     std::string m_equalizerOutput;
     S_UserEventCheck m_eventCheck;
-    C_ModuleGuard m_encoder;
+    ModuleHandle m_encoder = nullptr;
     bool m_melodyDone = false;
 };
 
@@ -353,9 +364,16 @@ bool C_ResourceConversion::Resampling() {
 
 void C_ResourceConversion::WriteUnwrittenCopy() {
     if (m_unwrittenCopyOf.empty()) return;
-    if (LoadAudioServices(m_context, m_folder, m_window))
-        ResampleWavFile(m_context, m_unwrittenCopyOf, m_source, 0, nullptr);
-    ReleaseAudioServices(m_context);
+    // The file the resampling step would have written for the same rate, written here by the
+    // same WAV classes: the samples are read from the source a piece at a time rather than held,
+    // and a file of the job's own folder needs no flush to the disk.
+    try {
+        C_WavFile copy;
+        if (!copy.OpenLeavingSamples(m_unwrittenCopyOf.c_str()) || !copy.SaveAs(RT_WAV, m_source.c_str()))
+            std::remove(m_source.c_str());
+    } catch (const std::exception&) {
+        std::remove(m_source.c_str());
+    }
     m_unwrittenCopyOf.clear();
 }
 
@@ -466,7 +484,7 @@ bool C_ResourceConversion::CheckEvents(int codec) {
 
 bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint16_t& formatCode) {
     const std::string encoderPath = m_folder + kEncoderFileName;
-    if (!m_encoder.Get()) {
+    if (!m_encoder) {
         Post(kError, "Cannot load " + encoderPath);
         return false;
     }
@@ -518,7 +536,7 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     file.reset();
 
     auto generate = reinterpret_cast<GenerateSpeechFn>(
-        GetDllProcAddress(m_encoder.Get(), kEncoderProcedure, nullptr, nullptr, 0));
+        GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
     if (!generate ||
         !generate(m_source.c_str(), outputPath.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
                   m_window)) {
@@ -565,14 +583,14 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
 
 void C_ResourceConversion::RemoveIntermediates() {
     if (m_base.empty()) return;
-    std::vector<std::string> files = {Intermediate(kColorEventSuffix),  Intermediate(kEventWaveSuffix),
-                                      Intermediate(kResampleSuffix),    Intermediate(kPreEmphasisSuffix),
-                                      Intermediate(kGainSuffix)};
-    if (!m_equalizerOutput.empty()) files.push_back(m_equalizerOutput);
-    if (*m_record->GetSerialLedPath()) files.push_back(m_record->GetSerialLedPath());
-    for (const std::string& f : files) {
-        if (f != m_resource && FileExists(f)) std::remove(f.c_str());
-    }
+    // The work folder is this job's alone until it ends: whatever a step left there goes, so the
+    // thread's next job finds it empty. The serial-LED file goes wherever it went.
+    std::error_code ec;
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec)) left.push_back(entry.path());
+    for (const std::filesystem::path& path : left) std::filesystem::remove_all(path, ec);
+    const std::string led = m_record->GetSerialLedPath();
+    if (!led.empty() && led != m_resource && FileExists(led)) std::remove(led.c_str());
 }
 
 int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outputPath, uint16_t& formatCode) {
@@ -580,12 +598,12 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     SetDefaults();
     m_source = m_resource;
     std::string why;
-    m_work = platform::TempDirectory::Create(kWorkFolderPrefix, &why);
-    if (!m_work) {
+    const platform::TempDirectory* work = JobWorkFolder(&why);
+    if (!work) {
         Post(kError, "Cannot make the job's folder for intermediate files: " + why);
         return 0;
     }
-    m_base = m_work->path() + ResourceBaseName(m_resource);
+    m_base = work->path() + ResourceBaseName(m_resource);
 
     std::string prefix = OutputPrefix(outputFolder, m_resource);
     if (prefix.size() + 8 >= kMaxPathBytes) {
@@ -603,7 +621,7 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
         Melody(outputPath, formatCode);
         return m_melodyDone ? 1 : 0;
     }
-    m_encoder.Load(m_folder + kEncoderFileName);
+    m_encoder = SharedEncoder(m_folder + kEncoderFileName);
     if (!ChooseBitRate(*entry, prefix, outputPath)) return 0;
 
     try {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <strings.h>
 
 #include "common/CUMessage.h"
@@ -83,21 +85,52 @@ std::string OutputNote(const std::string& output, const std::string& resource) {
     return Json::writeString(builder, note) + "\n";
 }
 
-// The resource of the latest note on the output; "" when none.
-std::string EarlierWriter(const std::string& notes, const std::string& output) {
-    std::string writer;
-    size_t start = 0;
-    while (start < notes.size()) {
-        size_t end = notes.find('\n', start);
-        if (end == std::string::npos) end = notes.size();
-        Json::Value note;
-        if (ParseJobDocument(notes.substr(start, end - start), note) && note.isArray() && note.size() == 2 &&
-            note[0].isString() && note[1].isString() && note[0].asString() == output)
-            writer = note[1].asString();
-        start = end + 1;
+// The outputs noted in the lock file so far, output -> the resource that wrote it last. Each call
+// reads and parses only the notes added since the one before, so the cost of a job stays the
+// same however long the batch has run.
+class C_OutputNotes {
+public:
+    // Takes the notes added since the last call; false when the notes cannot be read.
+    bool CatchUp(const C_NamedLock& lock) {
+        std::string added;
+        if (!lock.ReadNotes(added, m_read)) return false;
+        // Only whole lines: a note is appended in one piece under the lock, so a part line is
+        // none of ours and is looked at again next time.
+        const size_t whole = added.rfind('\n');
+        if (whole == std::string::npos) return true;
+        m_read += whole + 1;
+        for (size_t start = 0; start <= whole;) {
+            const size_t end = added.find('\n', start);
+            Take(added.data() + start, added.data() + end);
+            start = end + 1;
+        }
+        return true;
     }
-    return writer;
-}
+
+    // The resource of the latest note on the output; "" when none.
+    std::string WriterOf(const std::string& output) const {
+        const auto found = m_writers.find(output);
+        return found == m_writers.end() ? std::string() : found->second;
+    }
+
+private:
+    void Take(const char* begin, const char* end) {
+        // The other notes (the producer's line) are not arrays.
+        if (begin == end || *begin != '[') return;
+        Json::Value note;
+        try {
+            if (!m_reader->parse(begin, end, &note, nullptr)) return;
+        } catch (const Json::Exception&) {
+            return;
+        }
+        if (note.isArray() && note.size() == 2 && note[0].isString() && note[1].isString())
+            m_writers[note[0].asString()] = note[1].asString();
+    }
+
+    std::unique_ptr<Json::CharReader> m_reader{Json::CharReaderBuilder().newCharReader()};
+    size_t m_read = 0;
+    std::unordered_map<std::string, std::string> m_writers;
+};
 
 enum class E_Pass { Converted, EndRun };
 
@@ -277,9 +310,8 @@ private:
     // file from another resource, the user learns that it was replaced.
     void NoteOutput(const std::string& output, const std::string& resource, C_MsgWnd& window) {
         C_NamedLockGuard guard(m_lock);
-        std::string notes;
-        if (!guard.Held() || !m_lock.ReadNotes(notes)) return;
-        const std::string earlier = EarlierWriter(notes, output);
+        if (!guard.Held() || !m_notes.CatchUp(m_lock)) return;
+        const std::string earlier = m_notes.WriterOf(output);
         if (!earlier.empty() && earlier != resource) {
             const std::string text = ResourceFileName(output) + " of " + resource + " replaces the one of " + earlier +
                                      " written earlier in this batch";
@@ -294,6 +326,7 @@ private:
     C_ModuleStatInfoMgr m_moduleInfo;
     C_MergeROMLocator m_context;
     C_NamedLock m_lock;
+    C_OutputNotes m_notes;
     bool m_firstPass = true;
 };
 

@@ -166,16 +166,16 @@ void C_NamedLock::Close() {
     fd_ = -1;
 }
 
-bool C_NamedLock::ReadNotes(std::string& notes) const {
+bool C_NamedLock::ReadNotes(std::string& notes, size_t from) const {
     notes.clear();
-    if (fd_ < 0 || !locked_) return false;
-    char buffer[4096];
-    for (off_t at = 0;;) {
+    if (fd_ < 0 || !locked_ || from > kMaxNotesBytes) return false;
+    char buffer[16384];
+    for (off_t at = static_cast<off_t>(from);;) {
         const ssize_t n = pread(fd_, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (notes.size() + static_cast<size_t>(n) > kMaxNotesBytes) return false;
+        if (from + notes.size() + static_cast<size_t>(n) > kMaxNotesBytes) return false;
         notes.append(buffer, static_cast<size_t>(n));
         at += n;
     }

@@ -82,9 +82,10 @@ public:
 
     // The lock file's content is free for notes of its holders about the batch (the converters
     // keep the outputs written so far there); it goes with the file when the producer removes it.
-    // Both answer false unless the lock is held; notes are kept below kMaxNotesBytes.
+    // Both answer false unless the lock is held; notes are kept below kMaxNotesBytes. ReadNotes
+    // reads from byte `from` on, so a holder that keeps what it read before reads only what is new.
     static constexpr size_t kMaxNotesBytes = 16u << 20;
-    bool ReadNotes(std::string& notes) const;
+    bool ReadNotes(std::string& notes, size_t from = 0) const;
     bool AppendNote(const std::string& note) const;
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 
@@ -153,6 +154,12 @@ void BuildSession::SendText(bool toOutput, bool toDebug, const QString& text, in
     if (toDebug && !(toOutput && m_frame.CommandLineMode())) Send(UWM_DEBUG_LOG, pointer, level);
 }
 
+void BuildSession::SendLines(std::vector<S_PaneLine>& lines) {
+    if (lines.empty()) return;
+    Send(FrameController::kPaneLines, reinterpret_cast<uintptr_t>(&lines), 0);
+    lines.clear();
+}
+
 void BuildSession::RunBuildThread() {
     m_building = 1;
     const QString kind = m_buildKind == 1 ? QStringLiteral("Build") : QStringLiteral("Rebuild");
@@ -176,35 +183,64 @@ void BuildSession::RunBuildThread() {
     const Clock::time_point start = Clock::now();
 
     std::string bytes;
+    std::vector<S_PaneLine> batch;
+    Clock::time_point batchDue{};    // when the batch's first line has waited long enough
+    Clock::time_point progressDue{};  // when the next percentage may go
+    int unsentProgress = -1;
+    const auto sendProgress = [&](Clock::time_point now) {
+        SendLines(batch);
+        Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(unsentProgress), 0);
+        unsentProgress = -1;
+        progressDue = now + std::chrono::milliseconds(kProgressMs);
+    };
     for (;;) {
-        const platform::PipedRead got = child.process.ReadLine(&bytes, kReadSliceMs);
+        int waitMs = kReadSliceMs;
+        if (!batch.empty() || unsentProgress >= 0) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point due = batch.empty() ? progressDue : batchDue;
+            if (unsentProgress >= 0) due = std::min(due, progressDue);
+            waitMs = static_cast<int>(std::clamp<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count(), 0, kReadSliceMs));
+        }
+        const platform::PipedRead got = child.process.ReadLine(&bytes, waitMs);
         if (m_stopRequested && !stopped) {
             // The whole group: the converters the tool started end with it.
             child.process.Terminate(SIGKILL);
             stopped = true;
         }
-        if (got == platform::PipedRead::Timeout) continue;
         if (got == platform::PipedRead::End) break;
-        const S_BuildLine line = ClassifyBuildLine(BytesToCString(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
-        const S_BuildLineRoute route = RouteOf(line.kind);
-        if (!route.toOutput && !route.toDebug) continue;
-        QString text = line.text;
-        QString mapped;
-        if (route.mapBack && m_links.MapBack(text, &mapped)) text = mapped;
-        SendText(route.toOutput, route.toDebug, text, route.level);
-        if (route.counts == E_BuildCount::Warning) ++warnings;
-        if (route.counts == E_BuildCount::Error) ++errors;
-        if (line.kind == E_BuildLineKind::Progress) {
-            const int percent = ProgressPercent(line.done, line.total);
-            if (percent >= 0 && percent != lastPercent) {
-                lastPercent = percent;
-                if (percent > 2) {
-                    lastReported = percent - 1;
-                    Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(lastReported), 0);
+        if (got == platform::PipedRead::Line) {
+            const S_BuildLine line =
+                ClassifyBuildLine(BytesToCString(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+            const S_BuildLineRoute route = RouteOf(line.kind);
+            if (route.toOutput || route.toDebug) {
+                QString text = line.text;
+                QString mapped;
+                if (route.mapBack && m_links.MapBack(text, &mapped)) text = mapped;
+                if (batch.empty()) batchDue = Clock::now() + std::chrono::milliseconds(kBatchMs);
+                batch.push_back({text, route.level, route.toOutput, route.toDebug});
+                if (route.counts == E_BuildCount::Warning) ++warnings;
+                if (route.counts == E_BuildCount::Error) ++errors;
+                if (line.kind == E_BuildLineKind::Progress) {
+                    const int percent = ProgressPercent(line.done, line.total);
+                    if (percent >= 0 && percent != lastPercent) {
+                        lastPercent = percent;
+                        if (percent > 2) {
+                            lastReported = percent - 1;
+                            unsentProgress = lastReported;
+                        }
+                    }
                 }
             }
         }
+        // The lines go when the first of them has waited long enough, the percentage (after
+        // them) when the last one sent is old enough.
+        const Clock::time_point now = Clock::now();
+        if (unsentProgress >= 0 && now >= progressDue) sendProgress(now);
+        else if (!batch.empty() && now >= batchDue) SendLines(batch);
     }
+    // What the tool printed last; a percentage not sent yet gives way to the closing one below.
+    SendLines(batch);
     // The exit code once the tool has ended, never while it may still run.
     const int exitCode = child.process.Wait().CombinedCode();
     m_lastExitCode = exitCode;

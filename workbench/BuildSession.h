@@ -3,7 +3,9 @@
 // thread. The worker reads the tool's output line by line, sorts each line into the output and
 // debug panes by its marker, turns progress pairs into the status bar's percentage, counts warnings
 // and errors and ends with one banner. Everything it shows goes with platform::SendMessage to the
-// frame's target, so the worker waits until the UI thread has handled it.
+// frame's target, so the worker waits until the UI thread has handled it. The tool's lines go in
+// batches: those that arrive within kBatchMs of the first of a batch, handed over together (in
+// their order, none held longer than that), and the percentage at most every kProgressMs.
 //
 //   BuildSession build(app, links, host, frame, &saver, &dialog);
 //   build.OnBuild(BuildSession::kCmdBuild);      // GUI mode: returns at once; command-line mode: after the tool
@@ -17,11 +19,13 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <vector>
 
 class AppState;
 class CLinkManager;
 class FrameController;
 class PluginHost;
+struct S_PaneLine;
 
 // Saves the project through the plug-ins and the project file (the projects part provides it).
 class ProjectSaver {
@@ -49,6 +53,10 @@ public:
     static constexpr int kCmdStopBuild = 32827;
     // How long one wait for output lasts before the stop request is looked at again.
     static constexpr int kReadSliceMs = 50;
+    // The longest a line of the tool waits for the ones after it, so they are handed over together.
+    static constexpr int kBatchMs = 15;
+    // The shortest time between two percentages sent while the tool runs.
+    static constexpr int kProgressMs = 200;
 
     BuildSession(AppState& app, CLinkManager& links, PluginHost& host, FrameController& frame, ProjectSaver* saver,
                  BuildSettingsDialog* dialog);
@@ -88,6 +96,8 @@ private:
     void RunBuildThread();
     void Send(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void SendText(bool toOutput, bool toDebug, const QString& text, int level);
+    // Hands the batch's lines over in one message and empties it.
+    void SendLines(std::vector<S_PaneLine>& lines);
 
     AppState& m_app;
     CLinkManager& m_links;

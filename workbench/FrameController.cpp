@@ -31,6 +31,7 @@ platform::LRESULT FrameController::HandleMessage(std::uint32_t message, platform
             if (m_view) m_view->SetProgress(static_cast<int>(wParam));
             return 0;
         case kOpenMessage: return lParam ? OnOpenMessage(*reinterpret_cast<const QString*>(lParam)) : 0;
+        case kPaneLines: return OnPaneLines(wParam);
         default: return 0;
     }
 }
@@ -41,17 +42,36 @@ void FrameController::HandleFrameEvent(PluginFrameEvent* event) {
 
 platform::LRESULT FrameController::OnLog(FrameView::Pane pane, platform::WPARAM wParam, platform::LPARAM lParam) {
     const QString text = wParam ? *reinterpret_cast<const QString*>(wParam) : QString();
-    const int level = static_cast<int>(lParam);
+    if (Log(pane, text, static_cast<int>(lParam))) Changed(pane);
+    return 0;
+}
+
+platform::LRESULT FrameController::OnPaneLines(platform::WPARAM wParam) {
+    const auto* lines = reinterpret_cast<const std::vector<S_PaneLine>*>(wParam);
+    if (!lines) return 0;
+    bool output = false;
+    bool debug = false;
+    for (const S_PaneLine& line : *lines) {
+        if (line.toOutput) output = Log(FrameView::Pane::Output, line.text, line.level) || output;
+        // On a console both panes are the one stream: a line meant for both is written once.
+        if (line.toDebug && !(line.toOutput && m_console.commandLineMode))
+            debug = Log(FrameView::Pane::Debug, line.text, line.level) || debug;
+    }
+    if (output) Changed(FrameView::Pane::Output);
+    if (debug) Changed(FrameView::Pane::Debug);
+    return 0;
+}
+
+bool FrameController::Log(FrameView::Pane pane, const QString& text, int level) {
     if (m_console.commandLineMode) {
         const bool wanted = pane == FrameView::Pane::Output || m_console.showDebug;
         if (!text.isEmpty() && wanted)
             WriteConsole(level, text, pane == FrameView::Pane::Output ? UWM_OUTPUT_LOG : UWM_DEBUG_LOG);
-        return 0;
+        return false;
     }
     if (text.isEmpty()) Model(pane).Clear();
     else Model(pane).AddMessage(level, text);
-    Changed(pane);
-    return 0;
+    return true;
 }
 
 platform::LRESULT FrameController::OnQuerySharedTables(platform::WPARAM wParam, platform::LPARAM lParam) {

@@ -9,6 +9,8 @@
 #include "interfaces/PluginInterface.h"
 #include "platform/MessageTarget.h"
 
+#include <vector>
+
 class AppState;
 class PluginHost;
 
@@ -26,11 +28,24 @@ public:
     virtual void RefreshTitle() = 0;
 };
 
+// One line for the panes, as the build worker hands lines over in batches.
+struct S_PaneLine {
+    QString text;
+    int level = 0;
+    bool toOutput = false;
+    bool toDebug = false;
+};
+
 class FrameController : public platform::MessageTarget {
 public:
     // The "Soundbench_OpenMessage" question of another program: lParam is a const QString* with the
     // project path it asks about (the name of the atom). A number from the registered range.
     static constexpr uint32_t kOpenMessage = 0xC0DE;
+    // The build worker's lines, handed over together: wParam a const std::vector<S_PaneLine>*.
+    // Each line is handled as UWM_OUTPUT_LOG and then UWM_DEBUG_LOG would handle it, in order (on
+    // a console a line for both panes is written once); the window hears of a changed pane once
+    // for the whole batch.
+    static constexpr uint32_t kPaneLines = 0xC0DF;
 
     FrameController(AppState& app, PluginHost* host, FrameView* view, S_ConsoleOptions console);
 
@@ -55,6 +70,10 @@ public:
 
 private:
     platform::LRESULT OnLog(FrameView::Pane pane, platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT OnPaneLines(platform::WPARAM wParam);
+    // A text for a pane: written to the console in command-line mode, else added to the pane (an
+    // empty text clears it). True when the pane changed.
+    bool Log(FrameView::Pane pane, const QString& text, int level);
     platform::LRESULT OnQuerySharedTables(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnLocate(platform::WPARAM wParam, platform::LPARAM lParam);
     PaneModel& Model(FrameView::Pane pane) { return pane == FrameView::Pane::Output ? m_output : m_debug; }

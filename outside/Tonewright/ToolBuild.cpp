@@ -2,15 +2,18 @@
 
 #include "ConverterRunner.h"
 #include "JobQueueProducer.h"
+#include "ResultRelay.h"
 #include "ToolProject.h"
 #include "common/TextFunctions.h"
+#include "platform/Processors.h"
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -29,8 +32,6 @@ constexpr S_Option kOptions[] = {
     {"NewFormat", &S_ToolArgs::newFormat},
     {"R", &S_ToolArgs::rebuild},
 };
-
-const char* const kMarkers[] = {"Information:", "Warning:", "Error:"};
 
 // Texts from files and from the converter: control characters shown as \xNN, so one message
 // stays one line and cannot pose as another.
@@ -109,79 +110,22 @@ int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::strin
     return missing;
 }
 
-std::string CompactText(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, value);
+// "-Converters=N" (the name without regard to case): true with the number, or false with an error
+// for a value that is no number from 1 to kMaxConverters; the option's name alone is not this option.
+bool ConvertersOption(const std::string& name, int* converters, std::string* error, bool* matched) {
+    static constexpr char kName[] = "Converters=";
+    *matched = name.size() >= sizeof kName - 1 && strncasecmp(name.c_str(), kName, sizeof kName - 1) == 0;
+    if (!*matched) return false;
+    const std::string value = name.substr(sizeof kName - 1);
+    char* end = nullptr;
+    const long n = value.empty() || value[0] < '0' || value[0] > '9' ? 0 : std::strtol(value.c_str(), &end, 10);
+    if (n < 1 || n > kMaxConverters || *end != '\0') {
+        *error = "-Converters needs a number from 1 to " + std::to_string(kMaxConverters) + " (\"" + Escaped(name) + "\")";
+        return false;
+    }
+    *converters = static_cast<int>(n);
+    return true;
 }
-
-bool HasMarkerAtStart(const std::string& line) {
-    for (const char* marker : kMarkers) {
-        if (line.rfind(marker, 0) == 0) return true;
-    }
-    return false;
-}
-
-// Relays the converter's output: each result document becomes one progress line.
-class C_ResultRelay {
-public:
-    C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued)
-        : m_print(print), m_queued(queued) {}
-
-    void Take(const std::string& group) {
-        if (group.rfind("Result:", 0) == 0) {
-            TakeResult(group.substr(7));
-            return;
-        }
-        std::string line = group;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (line.empty()) return;
-        m_print(HasMarkerAtStart(line) ? Escaped(line) : "Debug: resforge: " + Escaped(line));
-    }
-
-    const std::map<Json::UInt, std::string>& Converted() const { return m_converted; }
-
-private:
-    void TakeResult(const std::string& text) {
-        Json::CharReaderBuilder builder;
-        Json::Value root;
-        std::string errors;
-        std::istringstream in(text);
-        bool parsed = false;
-        try {
-            parsed = Json::parseFromStream(builder, in, &root, &errors);
-        } catch (const Json::Exception& e) {
-            errors = e.what();
-        }
-        if (!parsed || !(root.isObject() || root.isArray())) {
-            m_print("Warning: resforge printed a result that is not a JSON document: " + Escaped(text));
-            return;
-        }
-        if (root.isObject()) TakeOne(root);
-        else for (const Json::Value& one : root) TakeOne(one);
-    }
-
-    void TakeOne(const Json::Value& result) {
-        // The converter reports a resource's user events in a document of their own before its
-        // result; they change nothing of what was built.
-        if (result.isObject() && result["Evts"].isArray() && !result.isMember("OpF")) return;
-        if (!result.isObject() || !result["ResIdx"].isUInt() || !result["OpF"].isString()) {
-            m_print("Warning: resforge printed an incomplete result: " + Escaped(CompactText(result)));
-            return;
-        }
-        const Json::UInt index = result["ResIdx"].asUInt();
-        const auto source = m_queued.find(index);
-        const std::string output = result["OpF"].asString();
-        m_converted[index] = output;
-        m_print("Information: (" + std::to_string(m_converted.size()) + "/" + std::to_string(m_queued.size()) + ") " +
-                Escaped(source == m_queued.end() ? "?" : source->second) + " -> " + Escaped(output) + " (format " +
-                std::to_string(result["Fmt"].asInt()) + ")");
-    }
-
-    const Printer& m_print;
-    const std::map<Json::UInt, std::string>& m_queued;
-    std::map<Json::UInt, std::string> m_converted;
-};
 
 }  // namespace
 
@@ -190,6 +134,8 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
         if (arg.size() > 1 && arg[0] == '-') {
             const std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 1);
             bool known = false;
+            if (ConvertersOption(name, &parsed->converters, error, &known)) continue;
+            if (known) return false;
             for (const S_Option& option : kOptions) {
                 if (strcasecmp(name.c_str(), option.name) == 0) {
                     parsed->*option.flag = true;
@@ -217,7 +163,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     std::string error;
     if (!ParseToolArgs(args, &options, &error)) {
         print("Error: " + error);
-        print("Information: usage: Tonewright -Hide -Build [-NewFormat] [-R] <file.twp>");
+        print("Information: usage: Tonewright -Hide -Build [-NewFormat] [-R] [-Converters=N] <file.twp>");
         return kToolExitUsage;
     }
     S_ToolProject project;
@@ -266,7 +212,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         job["ResInfo"].append(entry);
         queued[static_cast<Json::UInt>(i)] = found;
     }
-    print("Debug: job document: " + Escaped(CompactText(job)));
+    print("Debug: job document: " + Escaped(CompactJsonText(job)));
 
     size_t converted = 0;
     if (!queued.empty()) {
@@ -276,14 +222,22 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         std::string argText;
         for (const std::string& a : converterArgs) argText += " " + a;
         print("Debug: resforge arguments:" + argText);
+        // One converter a processor unless the command line or the tool project says otherwise,
+        // never more than there are resources.
+        const int wanted = options.converters    ? options.converters
+                           : project.converters ? project.converters
+                                                : platform::UsableProcessors();
+        const int converters = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), queued.size()));
+        print("Debug: resforge converters: " + std::to_string(converters));
         C_ConverterRunner runner;
-        if (!queue.Create(&error) || !queue.Write(CompactText(job), &error) ||
-            !runner.Start(deliveryFolder + "/resforge", converterArgs, 1, &error)) {
+        if (!queue.Create(&error) || !queue.Write(CompactJsonText(job), &error) ||
+            !runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &error)) {
             print("Error: cannot run the converter: " + Escaped(error));
             ++errors;
         }
-        C_ResultRelay relay(print, queued);
-        runner.Relay([&relay](const std::string& group) { relay.Take(group); });
+        C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
+        runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); });
+        relay.Finish();
         for (const S_ChildExit& exit : runner.Wait()) {
             if (exit.exited) {
                 print("Debug: resforge exit code: " + std::to_string(exit.exitCode));

@@ -1,9 +1,10 @@
 // The build tool's stand-in: builds a tool project (.twp) by queueing one converter job for its
-// resources and running the delivery folder's `resforge` on it, and reports in the line grammar
-// the workbench's build runner reads ("Information:", "Warning:", "Error:", "Debug:";
-// "Information: (i/n) ..." for progress).
+// resources and running the delivery folder's `resforge` on it, several converters sharing the one
+// queue, and reports in the line grammar the workbench's build runner reads ("Information:",
+// "Warning:", "Error:", "Debug:"; "Information: (i/n) ..." for progress), in resource order
+// whichever converter took a resource.
 //
-//   Tonewright -Hide -Build [-NewFormat] [-R] AudioRes.twp     (run in the tool project's folder)
+//   Tonewright -Hide -Build [-NewFormat] [-R] [-Converters=N] AudioRes.twp   (run in the tool project's folder)
 //
 // Exit code: 0 when every resource converted and nothing was missing, 1 otherwise, 2 for a bad
 // command line or a tool project that cannot be read.
@@ -18,6 +19,7 @@ struct S_ToolArgs {
     bool build = false;
     bool newFormat = false;
     bool rebuild = false;  // -R: the converter rebuilds everything ("-ba")
+    int converters = 0;    // -Converters=N (1 to kMaxConverters); 0 when not given
     std::string project;   // the .twp
 };
 

@@ -132,6 +132,12 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     project->silenceCondition = file.GetInt(kBuild, "SilConEn", 0) != 0;
     project->silenceLength = file.GetInt(kBuild, "SilLen", project->silenceLength);
     project->pcmRange = file.GetInt(kBuild, "PcmRng", project->pcmRange);
+    const std::string converters = Trim(file.GetString(kBuild, "Converters", ""));
+    if (!converters.empty() && (!StrictInt(converters, &project->converters) || project->converters < 0 ||
+                                project->converters > kMaxConverters)) {
+        *error = "[Build] Converters is not a number from 0 to " + std::to_string(kMaxConverters);
+        return false;
+    }
     for (const std::string& key : NumberedKeys(file.GetKeyNames(kProject), "ResourceDirectory")) {
         const std::string folder = ResolveStoredPath(project->folder, file.GetString(kProject, key.c_str(), ""));
         if (!folder.empty()) project->resourceFolders.push_back(folder);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The most converters one build starts side by side.
+constexpr int kMaxConverters = 256;
+
 // One [Resources] "Res%d" entry: file, format id, resample rate, volume boost (dB), loop, equalizer.
 struct S_ToolResource {
     std::string key;          // "Res3"
@@ -28,6 +31,7 @@ struct S_ToolProject {
     bool silenceCondition = false;  // [Build] SilConEn
     int silenceLength = 10;         // [Build] SilLen
     int pcmRange = 0;               // [Build] PcmRng
+    int converters = 0;             // [Build] Converters: how many converters share the queue, 0 for one a processor
     std::vector<std::string> resourceFolders;  // [Project] ResourceDirectory%d, resolved, in order
     std::string bodyName;           // [Project] BodyName
     std::string instrumentTable;    // [Audio - Internal Instrument Definition Table File] File1, resolved

@@ -60,13 +60,17 @@ bool C_ConverterRunner::Start(const std::string& program, const std::vector<std:
 }
 
 void C_ConverterRunner::Relay(const std::function<void(const std::string&)>& sink) {
+    RelayFrom([&sink](size_t, const std::string& group) { sink(group); });
+}
+
+void C_ConverterRunner::RelayFrom(const std::function<void(size_t child, const std::string&)>& sink) {
     for (;;) {
         std::vector<pollfd> fds;
-        std::vector<S_Child*> owners;
-        for (S_Child& child : m_children) {
-            if (child.process->OutputFd() < 0) continue;
-            fds.push_back({child.process->OutputFd(), POLLIN, 0});
-            owners.push_back(&child);
+        std::vector<size_t> owners;
+        for (size_t c = 0; c < m_children.size(); ++c) {
+            if (m_children[c].process->OutputFd() < 0) continue;
+            fds.push_back({m_children[c].process->OutputFd(), POLLIN, 0});
+            owners.push_back(c);
         }
         if (fds.empty()) return;
         if (poll(fds.data(), fds.size(), -1) < 0) {
@@ -75,14 +79,14 @@ void C_ConverterRunner::Relay(const std::function<void(const std::string&)>& sin
         }
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
-            S_Child& child = *owners[i];
+            S_Child& child = m_children[owners[i]];
             std::string bytes;
             const platform::PipedRead read = child.process->ReadChunk(&bytes, 0);
             if (read == platform::PipedRead::Line) {
-                for (const std::string& group : child.grouper.Feed(bytes)) sink(group);
+                for (const std::string& group : child.grouper.Feed(bytes)) sink(owners[i], group);
             } else if (read == platform::PipedRead::End) {
                 const std::string rest = child.grouper.Flush();
-                if (!rest.empty()) sink(rest);
+                if (!rest.empty()) sink(owners[i], rest);
                 child.process->Close();
             }
         }

@@ -50,6 +50,8 @@ public:
     bool Start(const std::string& program, const std::vector<std::string>& args, int count, std::string* error);
     // Relays output until every child has closed its pipe.
     void Relay(const std::function<void(const std::string&)>& sink);
+    // The same, saying which child (its place in start order) each group came from.
+    void RelayFrom(const std::function<void(size_t child, const std::string&)>& sink);
     // Waits for every child; one entry per child, in start order.
     std::vector<S_ChildExit> Wait();
     // The process ids of the children started.

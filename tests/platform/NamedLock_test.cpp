@@ -138,3 +138,23 @@ TEST_F(NamedLockTest, KeysAreExclusiveApartFromOtherKeysAndTheLock) {
 }
 
 }  // namespace
+
+TEST_F(NamedLockTest, NotesAreReadWholeOrFromAPlaceOnOnlyUnderTheLock) {
+    ASSERT_TRUE(C_NamedLock::CreateLockFile(name_, nullptr));
+    C_NamedLock lock;
+    ASSERT_EQ(lock.Open(name_), E_NamedObjectOpen::Ok);
+    std::string notes;
+    EXPECT_FALSE(lock.AppendNote("early\n"));
+    EXPECT_FALSE(lock.ReadNotes(notes));
+    ASSERT_TRUE(lock.Lock());
+    ASSERT_TRUE(lock.AppendNote("one\n"));
+    ASSERT_TRUE(lock.AppendNote("two\n"));
+    EXPECT_TRUE(lock.ReadNotes(notes));
+    EXPECT_EQ(notes, "one\ntwo\n");
+    EXPECT_TRUE(lock.ReadNotes(notes, 4));
+    EXPECT_EQ(notes, "two\n");
+    EXPECT_TRUE(lock.ReadNotes(notes, 8));
+    EXPECT_EQ(notes, "");
+    EXPECT_FALSE(lock.ReadNotes(notes, C_NamedLock::kMaxNotesBytes + 1));
+    lock.Unlock();
+}

@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -219,6 +220,33 @@ TEST_F(BuildSessionTest, ExitCodesArePassedOnAndAFailingToolFailsTheBuild) {
         EXPECT_TRUE(banner.message.startsWith("========== Build completed with 0 warnings or 1 errors"));
         EXPECT_EQ(banner.kind, PaneModel::kKindError);
     }
+}
+
+// A tool that prints faster than the panes are drawn: its lines are handed over in batches, every
+// one in its place, and the percentage only goes up.
+TEST_F(BuildSessionTest, ABurstOfLinesArrivesWholeAndInOrder) {
+    constexpr int kLines = 600;
+    std::vector<std::string> script;
+    std::vector<std::string> debug;
+    std::vector<std::string> output;
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string progress = "(" + std::to_string(i) + "/" + std::to_string(kLines) + ") r" + std::to_string(i);
+        script.push_back("out Information: " + progress);
+        debug.push_back(progress);
+        if (i % 100 == 0) {
+            script.push_back("out Warning: w" + std::to_string(i));
+            debug.push_back("w" + std::to_string(i));
+            output.push_back("w" + std::to_string(i));
+        }
+    }
+    Script(script);
+    Build();
+    EXPECT_EQ(Inner(DebugRows()), debug);
+    EXPECT_EQ(Inner(OutputRows()), output);
+    EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith("========== Build completed with 6 warnings or 0 errors ("));
+    ASSERT_GE(view_.progress.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
+    EXPECT_EQ(view_.progress.back(), 100);
 }
 
 TEST_F(BuildSessionTest, AStopEndsAHungToolAndItsChildQuickly) {

@@ -54,6 +54,26 @@ TEST(FrameController, LogMessagesFillAndClearThePanes) {
     EXPECT_EQ(frame.OutputPane().Rows().size(), 2u);
 }
 
+TEST(FrameController, ABatchOfLinesFillsBothPanesInOrderWithOneChangeEach) {
+    AppState app;
+    RecordingView view;
+    FrameController frame(app, nullptr, &view, {});
+    const std::vector<S_PaneLine> lines = {
+        {"started", 64, true, true}, {"(1/2) a", 64, false, true}, {"bad", 48, true, true}, {"(2/2) b", 64, false, true}};
+    frame.HandleMessage(FrameController::kPaneLines, reinterpret_cast<platform::WPARAM>(&lines), 0);
+    EXPECT_EQ(view.changes, 2);
+    ASSERT_EQ(frame.OutputPane().Rows().size(), 2u);
+    EXPECT_EQ(frame.OutputPane().RowText(1), "bad");
+    EXPECT_EQ(frame.OutputPane().Rows()[1].kind, PaneModel::kKindWarning);
+    ASSERT_EQ(frame.DebugPane().Rows().size(), 4u);
+    EXPECT_EQ(frame.DebugPane().RowText(3), "(2/2) b");
+    const std::vector<S_PaneLine> debugOnly = {{"(3/3) c", 64, false, true}};
+    frame.HandleMessage(FrameController::kPaneLines, reinterpret_cast<platform::WPARAM>(&debugOnly), 0);
+    EXPECT_EQ(view.changes, 3);
+    frame.HandleMessage(FrameController::kPaneLines, 0, 0);  // no batch: nothing happens
+    EXPECT_EQ(view.changes, 3);
+}
+
 TEST(FrameController, LocateRequests) {
     AppState app;
     RecordingView view;

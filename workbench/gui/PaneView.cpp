@@ -27,6 +27,9 @@ PaneView::PaneView(FrameController& controller, FrameView::Pane pane, QWidget* p
     setObjectName(pane == FrameView::Pane::Output ? QStringLiteral("outputList") : QStringLiteral("debugList"));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every row takes one size (see Refresh), so laying the list out after rows were added costs
+    // no measuring of each row, however long the build's output grows.
+    setUniformItemSizes(true);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     setFont(small);
@@ -40,12 +43,22 @@ const PaneModel& PaneView::Model() const {
 
 void PaneView::Refresh() {
     const auto& rows = Model().Rows();
-    if (static_cast<size_t>(count()) > rows.size()) clear();
+    if (static_cast<size_t>(count()) > rows.size()) {
+        clear();
+        m_widest = QSize();
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QListWidgetItem* item = nullptr;
     for (size_t i = static_cast<size_t>(count()); i < rows.size(); ++i) {
-        auto* item = new QListWidgetItem(Model().RowText(i), this);
+        item = new QListWidgetItem(Model().RowText(i), this);
         const QColor colour = ColourOf(rows[i].kind);
         if (colour.isValid()) item->setForeground(colour);
+        m_widest = m_widest.expandedTo(itemDelegate()->sizeHint(option, indexFromItem(item)));
     }
+    // The list takes the one size of all rows from its last row: that row carries the size of the
+    // widest, so the column stays as wide as its contents.
+    if (item) item->setSizeHint(m_widest);
     scrollToBottom();
 }
 

@@ -26,4 +26,5 @@ private:
 
     FrameController& m_controller;
     FrameView::Pane m_pane;
+    QSize m_widest;  // the largest size a row needs
 };

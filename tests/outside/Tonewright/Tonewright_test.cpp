@@ -155,6 +155,8 @@ TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
         {{"-Hide", "-Build"}, "Error: no tool project"},
         {{"-Hide", "-Build", "Other.twp"}, "Error: cannot find the tool project Other.twp"},
         {{"-Hide", "AudioRes.twp"}, "Error: only -Build"},
+        {{"-Hide", "-Build", "-Converters=0", "AudioRes.twp"}, "Error: -Converters needs a number from 1 to 256"},
+        {{"-Hide", "-Build", "--converters=4x", "AudioRes.twp"}, "Error: -Converters needs a number from 1 to 256"},
         {{"-Hide", "-Build", "AudioRes.twp"}, "Error: [Resources] Res0 needs file, format"},
     };
     for (const Case& c : cases) {
@@ -162,6 +164,46 @@ TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
         EXPECT_EQ(run.exitCode, 2) << c.error;
         EXPECT_TRUE(run.Has(c.error)) << run.lines.join("\n").toStdString();
     }
+    WriteTwp("[Resources]\nRes0=a.wav, 5, 0, 0, 0, 0\n[Build]\nConverters=-1\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.Has("Error: [Build] Converters is not a number from 0 to 256")) << run.lines.join("\n").toStdString();
+}
+
+// Several converters on one queue: each resource converted once, the lines in resource order as
+// one converter prints them, and the same output files, byte for byte.
+TEST_F(TonewrightTest, SeveralConvertersBuildWhatOneBuilds) {
+    constexpr int kResources = 12;
+    std::string twp = "[Resources]\n";
+    const char* clips[] = {"speech1_8k.wav", "speech2_16k.wav"};
+    for (int i = 0; i < kResources; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".wav";
+        fs::copy_file(dir_.file(std::string("sounds/") + clips[i % 2]), dir_.file("sounds/" + name));
+        twp += "Res" + std::to_string(i) + "=../sounds/" + name + ", " + (i % 3 ? "5" : "30") + ", 0, 0, 0, 0\n";
+    }
+    struct Build {
+        QStringList shown;  // every line but the debug lines, which name the queue's token
+        std::map<std::string, std::vector<unsigned char>> outputs;
+    };
+    auto build = [&](const QStringList& args, const std::string& extra) {
+        WriteTwp(twp + extra);
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.lines.join("\n").toStdString();
+        Build b;
+        for (const QString& line : run.lines) {
+            if (line.startsWith("Debug:")) continue;
+            b.shown << line;
+            if (ClassifyBuildLine(line).kind == E_BuildLineKind::Progress)
+                b.outputs[OutputOf(line)] = testing_support::ReadFileBytes(OutputOf(line));
+        }
+        for (const auto& [path, bytes] : b.outputs) fs::remove(path);
+        return b;
+    };
+    const Build one = build({"-Hide", "-Build", "AudioRes.twp"}, "[Build]\nConverters=1\n");
+    const Build four = build({"-Hide", "-Build", "-Converters=4", "AudioRes.twp"}, "[Build]\nConverters=1\n");
+    ASSERT_EQ(one.outputs.size(), static_cast<size_t>(kResources));
+    EXPECT_EQ(four.shown, one.shown);
+    EXPECT_TRUE(four.outputs == one.outputs);
 }
 
 // A resource with user events: the converter reports them in a document of their own before the

@@ -157,6 +157,21 @@ TEST_F(MainFrameTest, ABuildFillsTheOutputPaneAndTheProgress) {
     EXPECT_TRUE(output->item(output->count() - 1)->text().contains("Rebuild completed")) << output->item(output->count() - 1)->text().toStdString();
 }
 
+// Every row of a pane has one size, and it is that of the widest row, wherever that row is.
+TEST_F(MainFrameTest, ThePaneColumnIsAsWideAsItsWidestRow) {
+    const QString wide(300, QChar('w'));
+    const QString narrow = "n";
+    frame_->Controller().HandleMessage(UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&wide), 64);
+    for (int i = 0; i < 50; ++i)
+        frame_->Controller().HandleMessage(UWM_OUTPUT_LOG, reinterpret_cast<platform::WPARAM>(&narrow), 64);
+    PaneView* output = frame_->PaneList(FrameView::Pane::Output);
+    ASSERT_EQ(output->count(), 51);
+    const int needed = QFontMetrics(output->font()).horizontalAdvance(wide);
+    EXPECT_GE(output->visualItemRect(output->item(0)).width(), needed);
+    EXPECT_GE(output->visualItemRect(output->item(50)).width(), needed);
+    EXPECT_EQ(output->visualItemRect(output->item(50)).height(), output->visualItemRect(output->item(0)).height());
+}
+
 TEST_F(MainFrameTest, ADoubleClickedRowGoesBackToThePlugin) {
     LocateRecord record{};
     record.type = 3;

@@ -1,0 +1,121 @@
+#include "ResultRelay.h"
+
+#include "common/TextFunctions.h"
+
+#include <sstream>
+
+namespace {
+
+const char* const kMarkers[] = {"Information:", "Warning:", "Error:"};
+
+std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
+
+bool HasMarkerAtStart(const std::string& line) {
+    for (const char* marker : kMarkers) {
+        if (line.rfind(marker, 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string CompactJsonText(const Json::Value& value) {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, value);
+}
+
+C_ResultRelay::C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters)
+    : m_print(print), m_queued(queued), m_next(m_queued.begin()), m_held(converters), m_started(converters) {}
+
+void C_ResultRelay::Take(size_t converter, const std::string& group) {
+    if (group.rfind("Result:", 0) == 0) {
+        TakeResult(converter, group.substr(7));
+        return;
+    }
+    std::string line = group;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) return;
+    Hold(converter, HasMarkerAtStart(line) ? Escaped(line) : "Debug: resforge: " + Escaped(line));
+}
+
+void C_ResultRelay::Finish() {
+    for (auto& [index, block] : m_done) Show(index, block);
+    m_done.clear();
+    m_next = m_queued.end();
+    for (std::vector<std::string>& lines : m_held) {
+        for (const std::string& line : lines) m_print(line);
+        lines.clear();
+    }
+}
+
+void C_ResultRelay::Hold(size_t converter, const std::string& line) {
+    if (converter >= m_held.size()) {
+        m_print(line);
+        return;
+    }
+    // Before its first result a converter may repeat what another said of the job's settings.
+    if (!m_started[converter] && !m_before.insert(line).second) return;
+    m_held[converter].push_back(line);
+}
+
+void C_ResultRelay::TakeResult(size_t converter, const std::string& text) {
+    Json::CharReaderBuilder builder;
+    Json::Value root;
+    std::string errors;
+    std::istringstream in(text);
+    bool parsed = false;
+    try {
+        parsed = Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception& e) {
+        errors = e.what();
+    }
+    if (!parsed || !(root.isObject() || root.isArray())) {
+        Hold(converter, "Warning: resforge printed a result that is not a JSON document: " + Escaped(text));
+        return;
+    }
+    if (root.isObject()) TakeOne(converter, root);
+    else for (const Json::Value& one : root) TakeOne(converter, one);
+}
+
+void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
+    // The converter reports a resource's user events in a document of their own before its
+    // result; they change nothing of what was built.
+    if (result.isObject() && result["Evts"].isArray() && !result.isMember("OpF")) return;
+    if (!result.isObject() || !result["ResIdx"].isUInt() || !result["OpF"].isString()) {
+        Hold(converter, "Warning: resforge printed an incomplete result: " + Escaped(CompactJsonText(result)));
+        return;
+    }
+    const Json::UInt index = result["ResIdx"].asUInt();
+    S_Done done;
+    if (converter < m_held.size()) {
+        done.lines.swap(m_held[converter]);
+        m_started[converter] = true;
+    }
+    done.output = result["OpF"].asString();
+    done.format = result["Fmt"].asInt();
+    // A resource that was not queued, or one shown already, has no place to wait for.
+    const bool waits = m_next != m_queued.end() && index >= m_next->first && m_queued.count(index) &&
+                       !m_done.count(index);
+    if (!waits) {
+        Show(index, done);
+        return;
+    }
+    m_done.emplace(index, std::move(done));
+    while (m_next != m_queued.end()) {
+        const auto ready = m_done.find(m_next->first);
+        if (ready == m_done.end()) break;
+        Show(ready->first, ready->second);
+        m_done.erase(ready);
+        ++m_next;
+    }
+}
+
+void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
+    for (const std::string& line : done.lines) m_print(line);
+    const auto source = m_queued.find(index);
+    m_converted[index] = done.output;
+    m_print("Information: (" + std::to_string(m_converted.size()) + "/" + std::to_string(m_queued.size()) + ") " +
+            Escaped(source == m_queued.end() ? "?" : source->second) + " -> " + Escaped(done.output) + " (format " +
+            std::to_string(done.format) + ")");
+}

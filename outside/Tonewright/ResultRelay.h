@@ -1,0 +1,65 @@
+// The converters' output as the build tool shows it: each result document becomes one progress
+// line "Information: (i/n) <resource> -> <output> (format <code>)", the converters' own lines keep
+// their "Information:", "Warning:" and "Error:" markers (others become "Debug: resforge: ..."),
+// and control characters are shown as \xNN.
+//
+// Several converters take resources from one queue, so results come in any order: what a converter
+// prints while it converts a resource is held with that resource's result until every resource
+// queued before it has been shown, and the whole goes out in resource order, as one converter
+// prints it.
+//
+//   C_ResultRelay relay(print, queued, converters);
+//   runner.RelayFrom([&](size_t c, const std::string& group) { relay.Take(c, group); });
+//   relay.Finish();
+#pragma once
+
+#include <json/json.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// A JSON value on one line.
+std::string CompactJsonText(const Json::Value& value);
+
+class C_ResultRelay {
+public:
+    using Printer = std::function<void(const std::string&)>;
+
+    // `queued`: resource index -> resource file, in the order the resources were queued; it must
+    // outlive the relay. `converters`: how many converters print.
+    C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters);
+
+    // One group of a converter's output: a line, or a whole "Result:" document.
+    void Take(size_t converter, const std::string& group);
+    // The converters have ended: the results still held (behind a resource that brought none) in
+    // resource order, then each converter's lines that came after its last result.
+    void Finish();
+
+    // Resource index -> output file of every result shown.
+    const std::map<Json::UInt, std::string>& Converted() const { return m_converted; }
+
+private:
+    // A converted resource: the lines its converter printed for it, and its result.
+    struct S_Done {
+        std::vector<std::string> lines;
+        std::string output;
+        int format = 0;
+    };
+
+    void Hold(size_t converter, const std::string& line);
+    void TakeResult(size_t converter, const std::string& text);
+    void TakeOne(size_t converter, const Json::Value& result);
+    void Show(Json::UInt index, const S_Done& done);
+
+    const Printer& m_print;
+    const std::map<Json::UInt, std::string>& m_queued;
+    std::map<Json::UInt, std::string>::const_iterator m_next;  // the first resource not shown yet
+    std::vector<std::vector<std::string>> m_held;              // each converter's lines since its last result
+    std::vector<bool> m_started;                               // each converter: a result came
+    std::set<std::string> m_before;                            // lines printed before a first result
+    std::map<Json::UInt, S_Done> m_done;                       // results waiting for an earlier resource
+    std::map<Json::UInt, std::string> m_converted;
+};

@@ -1,0 +1,88 @@
+// The relay of several converters' output: whatever order the converters finish their resources in,
+// the lines come out as one converter prints them, each resource's own lines before its progress line.
+#include "ResultRelay.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Result(unsigned index, const std::string& output) {
+    return "Result:{\n\"Fmt\" : 5,\n\"OpF\" : \"" + output + "\",\n\"ResIdx\" : " + std::to_string(index) + "\n}\n";
+}
+
+struct Relayed {
+    std::vector<std::string> lines;
+    C_ResultRelay::Printer print = [this](const std::string& line) { lines.push_back(line); };
+};
+
+const std::map<Json::UInt, std::string> kQueued = {{0, "a.wav"}, {1, "b.wav"}, {3, "d.wav"}};
+
+}  // namespace
+
+TEST(ResultRelay, ResourcesFinishedOutOfOrderComeOutInResourceOrder) {
+    Relayed out;
+    C_ResultRelay relay(out.print, kQueued, 3);
+    relay.Take(2, "Warning: about d\n");
+    relay.Take(2, Result(3, "D.out"));
+    relay.Take(1, "checking b\n");
+    EXPECT_TRUE(out.lines.empty());  // d waits for a and b
+    relay.Take(0, "Information: about a\n");
+    relay.Take(0, Result(0, "A.out"));
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"Information: about a", "Information: (1/3) a.wav -> A.out (format 5)"}));
+    relay.Take(1, Result(1, "B.out"));
+    relay.Take(1, "Error: \x1b after the last result\n");
+    relay.Finish();
+    const std::vector<std::string> expected = {
+        "Information: about a",
+        "Information: (1/3) a.wav -> A.out (format 5)",
+        "Debug: resforge: checking b",
+        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Warning: about d",
+        "Information: (3/3) d.wav -> D.out (format 5)",
+        "Error: \\x1B after the last result",
+    };
+    EXPECT_EQ(out.lines, expected);
+    EXPECT_EQ(relay.Converted().size(), 3u);
+}
+
+TEST(ResultRelay, WhatConvertersSayAlikeBeforeTheirFirstResultIsShownOnce) {
+    Relayed out;
+    C_ResultRelay relay(out.print, kQueued, 2);
+    const std::string settings = "Warning: Job document: the \"Vexilon\" member \"X\" has the wrong type\n";
+    relay.Take(1, settings);
+    relay.Take(0, settings);
+    relay.Take(0, Result(0, "A.out"));
+    relay.Take(1, Result(1, "B.out"));
+    relay.Take(0, "Warning: again\n");
+    relay.Take(0, Result(3, "D.out"));
+    relay.Take(1, "Warning: again\n");  // after a result: a line of its own
+    relay.Finish();
+    const std::vector<std::string> expected = {
+        "Information: (1/3) a.wav -> A.out (format 5)",
+        "Warning: Job document: the \"Vexilon\" member \"X\" has the wrong type",
+        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Warning: again",
+        "Information: (3/3) d.wav -> D.out (format 5)",
+        "Warning: again",
+    };
+    EXPECT_EQ(out.lines, expected);
+}
+
+TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
+    Relayed out;
+    C_ResultRelay relay(out.print, kQueued, 2);
+    relay.Take(1, Result(1, "B.out"));
+    relay.Take(0, "Cannot find resource file to convert:a.wav\n");  // its converter ends without a result
+    relay.Take(1, Result(7, "X.out"));                                // never queued: shown at once
+    relay.Take(1, "Result:{ not json\n");
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"Information: (1/3) ? -> X.out (format 5)"}));
+    relay.Finish();
+    const std::vector<std::string> expected = {
+        "Information: (1/3) ? -> X.out (format 5)",
+        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Debug: resforge: Cannot find resource file to convert:a.wav",
+        "Warning: resforge printed a result that is not a JSON document: { not json\\n",
+    };
+    EXPECT_EQ(out.lines, expected);
+    EXPECT_EQ(relay.Converted().count(0), 0u);
+}
