@@ -6,7 +6,7 @@
 
 #include "audio/ChipAdpcm.h"
 
-#include "platform/StretchCoding.h"
+#include "audio/StretchCoding.h"
 
 
 namespace {

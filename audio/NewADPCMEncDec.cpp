@@ -5,7 +5,7 @@
 
 #include "audio/ChipAdpcm.h"
 #include "audio/SpeechKernels.h"
-#include "platform/StretchCoding.h"
+#include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {
