@@ -91,7 +91,7 @@ struct S_TapLaneTrial {
 };
 constexpr int kTwinSpan = 7;
 
-// What the search keeps of its winner: the first trial in the original order with the smallest
+// What the search keeps of its winner: the first trial, in trial order, with the smallest
 // finished cost below 1e30, its codes, the high byte of its last value and the weighting filter
 // history it leaves.
 struct S_TapLaneWinner {
