@@ -4,13 +4,12 @@
 #include <array>
 #include <iterator>
 
-#include "platform/StretchCoding.h"
+#include "audio/ChipAdpcm.h"
+
+#include "audio/StretchCoding.h"
 
 
 namespace {
-
-// The step-index adjustment per magnitude of a 4-bit code (the first half of the IMA table).
-constexpr int16_t kIndexTable4[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // Codes appended once the state sits at +1 or -1 with step index 0 on a 4-code boundary; with a
 // step table starting at 8 they land exactly on (0, 0).
@@ -21,7 +20,7 @@ constexpr std::array<int, 4> kFinishFromMinusOne = {12, 2, 1, 0};
 
 C_ADPCMEncDec::C_ADPCMEncDec(int resolution, int stepCount)
     : m_resolution(static_cast<uint8_t>(resolution < 1 ? 1 : (resolution > 16 ? 16 : resolution))),
-      m_indexTable(kIndexTable4),
+      m_indexTable(kChipAdpcmIndexAdjust),
       m_stepCount(stepCount < 1 ? 1 : (stepCount > 64 ? 64 : stepCount)) {
     m_half = 1 << (m_resolution - 1);
     m_fullScale = 2 * m_half - 1;

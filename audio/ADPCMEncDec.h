@@ -26,6 +26,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "audio/ChipAdpcm.h"
 #include "common/ProgressCallback.h"
 
 
@@ -122,7 +123,7 @@ public:
     // at 12 bits, shifted to the resolution. A template so vector lanes compute it the same way.
     template <class T>
     static T StepOf(const T& index, int resolution) {
-        T step = (8 + (index & 7)) << (index >> 3);
+        T step = ChipAdpcmStep(index);
         if (resolution > 12) step = step << (resolution - 12);
         if (resolution < 12) step = step >> (12 - resolution);
         return step;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/StretchCoding.h"
+#include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {

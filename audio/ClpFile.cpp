@@ -216,17 +216,13 @@ bool C_ClpFile::CodeInPieces(uint32_t first, uint32_t length, int mode, const st
 void C_ClpFile::WriteMarker(uint8_t type, uint16_t length, int event) {
     if (length == 0) return;
     for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
-    auto put = [this](uint16_t word) {
-        m_stream.push_back(static_cast<uint8_t>(word));
-        m_stream.push_back(static_cast<uint8_t>(word >> 8));
-    };
     uint32_t left = length;
-    for (; left > kLongestPauseWord; left -= kLongestPauseWord) put(kMarkBit);
+    for (; left > kLongestPauseWord; left -= kLongestPauseWord) PutWord(kMarkBit);
     const bool withEvent = type == kTypePauseEvent && event >= 0 && static_cast<size_t>(event) < m_entries.size();
-    put(static_cast<uint16_t>(kMarkBit | (withEvent ? kEventKind : 0) | (left & 0x3FF)));
+    PutWord(static_cast<uint16_t>(kMarkBit | (withEvent ? kEventKind : 0) | (left & 0x3FF)));
     if (withEvent) {
         const uint16_t value = EventValue(m_entries[static_cast<size_t>(event)]);
-        put(static_cast<uint16_t>((value >> 8) | (((value & 0xFC) >> 2) << 8)));
+        PutWord(static_cast<uint16_t>((value >> 8) | (((value & 0xFC) >> 2) << 8)));
     }
 }
 

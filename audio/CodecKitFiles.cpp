@@ -133,11 +133,6 @@ int C_MclpFile::ConvertFrames(const char* framePath, const char* outPath, int mo
     return converter.ConvertFile(framePath, outPath, mode, start, events, eventCount);
 }
 
-void C_MclpFile::PutWord(uint16_t word) {
-    m_stream.push_back(static_cast<uint8_t>(word));
-    m_stream.push_back(static_cast<uint8_t>(word >> 8));
-}
-
 void C_MclpFile::FlushPendingEvent() {
     if (!m_pending) return;
     m_stream.insert(m_stream.end(), {kEventRecord, static_cast<uint8_t>(m_pendingLength - 1),

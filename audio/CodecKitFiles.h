@@ -60,7 +60,6 @@ protected:
     virtual const char* KitName() const { return "Mcpkit.dll"; }
     virtual const char* KitProc(int which) const;  // 0 GetFrameSize, 1 Encode, 2 Decode
     int32_t CodecOption();
-    void PutWord(uint16_t word);
     // The pending event's record, then no event is pending.
     void FlushPendingEvent();
 

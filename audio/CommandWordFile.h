@@ -41,10 +41,6 @@ public:
     void WriteRawSegment(uint32_t first, uint32_t length, bool last) override { EncodeSegment(first, length, last); }
 
 protected:
-    void PutWord(uint16_t word) {
-        m_stream.push_back(static_cast<uint8_t>(word));
-        m_stream.push_back(static_cast<uint8_t>(word >> 8));
-    }
     // Marks the save as failed with a reason (the first one stays).
     void Fail(const std::string& reason) {
         if (m_itemError.empty()) m_itemError = reason;

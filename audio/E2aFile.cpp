@@ -56,8 +56,7 @@ void C_E2aFile::BeforeRun(C_EnhancedADPCMCodec& codec) {
 
 void C_E2aFile::WriteItemHeader(bool group, uint32_t count, uint16_t previous, int stepIndex) {
     m_stream.push_back(static_cast<uint8_t>(group ? count * 4 - 1 : count * 4 + 1));
-    m_stream.push_back(static_cast<uint8_t>((stepIndex & 63) | (previous & 0xC0)));
-    m_stream.push_back(static_cast<uint8_t>(previous >> 8));
+    PutWord(static_cast<uint16_t>((previous & 0xFFC0) | (stepIndex & 63)));
 }
 
 bool C_E2aFile::RemoveOffsetAsRead() {

@@ -150,10 +150,8 @@ void C_EamFile::WriteItemHeader(bool group, uint32_t count, uint16_t previous, i
 
 void C_EamFile::WriteBlockHeader(int event, uint16_t sample) {
     const uint16_t value = EventValueOf(event);
-    m_stream.push_back(static_cast<uint8_t>((value & 0xFE) | 2));
-    m_stream.push_back(static_cast<uint8_t>(value >> 8));
-    m_stream.push_back(static_cast<uint8_t>(sample));
-    m_stream.push_back(static_cast<uint8_t>(sample >> 8));
+    PutWord(static_cast<uint16_t>((value & 0xFFFE) | 2));
+    PutWord(sample);
 }
 
 void C_EamFile::WriteSilenceSegment(uint32_t first, uint32_t length) {
@@ -180,8 +178,7 @@ void C_EamFile::WriteSilenceRun(uint32_t length) {
     for (uint32_t left = length; left > 0;) {
         const uint32_t piece = std::min(left, kMaxSilenceWord);
         const uint16_t word = SilenceWord(piece);
-        m_stream.push_back(static_cast<uint8_t>(word));
-        m_stream.push_back(static_cast<uint8_t>(word >> 8));
+        PutWord(word);
         left -= piece;
     }
     for (uint32_t i = 0; i < length; ++i) PutDecoded(m_fillValue);

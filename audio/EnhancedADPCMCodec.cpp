@@ -5,19 +5,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include "audio/ChipAdpcm.h"
 #include "audio/EnhancedADPCM2Lanes.h"
 #include "common/ProgressCallback.h"
 
 namespace {
 
-// The four step-index adjustment tables a segment chooses from, by code magnitude.
-constexpr int16_t kIndexTables[4][8] = {
-    {-1, -1, -1, -1, 2, 4, 6, 8},  // the IMA table
-    {-2, -2, -2, -2, 5, 7, 9, 11},
-    {-1, -1, -1, -1, 4, 6, 8, 10},
-    {-2, -2, -2, -2, 2, 4, 8, 10},
-};
-
+// The four step-index adjustment rows a segment chooses from, by code magnitude.
+constexpr auto& kIndexTables = kChipAdpcmIndexRows;
 
 constexpr int kFrameHeaderFull = 255;
 

@@ -110,16 +110,7 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     // How closely each tap pair follows the input; the smallest decides the steps tried.
     float tapError[kPairSlots];
     LargestTapErrors(x, n, static_cast<float>(first), tapError);
-    float bound = 1e30f;
-    for (int pair = 0; pair < kPairs; ++pair) bound = std::min(bound, tapError[pair]);
-    int center = kTableSize - 1;
-    for (int i = 0; i < kTableSize; ++i)
-        if (static_cast<float>(thresholds[i]) >= bound) {
-            center = i;
-            break;
-        }
-
-    const int lo = std::max(0, center - kStepsBelow), hi = std::min(kTableSize - 1, center + kStepsAbove);
+    const auto [center, lo, hi] = StepWindow(tapError, kPairs, thresholds, kTableSize, kStepsBelow, kStepsAbove);
     S_TapLaneTrial trials[(2 * kMaxTap + 1) * (2 * kMaxTap + 1) * kTableSize];
     size_t count = 0;
     for (int c1 = -kMaxTap; c1 <= kMaxTap; ++c1)

@@ -113,16 +113,7 @@ QuarterTapFrame CodeFrame(KernelSkeleton& sk, int& previousHigh, const QuarterTa
 
     float tapError[kPairSlots];
     LargestTapErrors(x, n, static_cast<float>(first), static_cast<float>(s2 * 256), tapError);
-    float bound = 1e30f;
-    for (int pair = 0; pair < kPairs; ++pair) bound = std::min(bound, tapError[pair]);
-    int center = kTableSize - 1;
-    for (int i = 0; i < kTableSize; ++i)
-        if (static_cast<float>(thresholds[i]) >= bound) {
-            center = i;
-            break;
-        }
-
-    const int lo = std::max(0, center - kStepsBelow), hi = std::min(kTableSize - 1, center + kStepsAbove);
+    const auto [center, lo, hi] = StepWindow(tapError, kPairs, thresholds, kTableSize, kStepsBelow, kStepsAbove);
     const int ranges = coder.twoCodeRanges ? 2 : 1;
     S_TapLaneTrial trials[kPairs * (kStepsBelow + kStepsAbove + 1) * 2];
     size_t count = 0;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "audio/ChipAdpcm.h"
 #include "audio/KernelCommon.h"
 #include "audio/SpeechKernels.h"
 
@@ -26,7 +27,7 @@ constexpr int kStepCount = kNewAdpcmSteps;
 constexpr int kMinimum = -2048;
 constexpr int kMaximum = 2047;
 constexpr float kOutOfRange = 1e6f;
-constexpr int16_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr auto& kIndexAdjust = kChipAdpcmIndexAdjust;
 
 struct NewAdpcmState {
     KernelSkeleton skeleton;
@@ -34,16 +35,8 @@ struct NewAdpcmState {
     int stepIndex = 0;
 };
 
-constexpr int StepOf(int index) { return (8 + index % 8) << (index / 8); }
-
-// The reconstruction delta of a nibble at a step (not clamped).
-constexpr int Delta(int nibble, int step) {
-    int d = step >> 3;
-    if (nibble & 1) d += step >> 2;
-    if (nibble & 2) d += step >> 1;
-    if (nibble & 4) d += step;
-    return (nibble & 8) ? -d : d;
-}
+constexpr int StepOf(int index) { return ChipAdpcmStep(index); }
+constexpr int Delta(int nibble, int step) { return ChipAdpcmNibbleDelta(nibble, step); }
 
 constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> MakeDeltas() {
     std::array<std::array<int32_t, 16>, kNewAdpcmSteps> table{};

@@ -81,6 +81,25 @@ template <class I>
 // One trial: taps, step index and the codes allowed. `twin`, when not -1, is a later trial that
 // differs only in its code range and so codes exactly as this one as long as every code, before
 // and after the limits, stays inside both ranges, -kTwinSpan ... kTwinSpan (see RunTapTrialsIn).
+// The steps a frame tries: around the first step whose threshold reaches the smallest of the tap
+// pairs' errors (the last step when none does), `below` steps under it and `above` over it, within
+// the table of `tableSize` steps.
+struct S_StepWindow {
+    int center, lo, hi;
+};
+inline S_StepWindow StepWindow(const float* tapError, int pairs, const int32_t* thresholds, int tableSize, int below,
+                               int above) {
+    float bound = 1e30f;
+    for (int pair = 0; pair < pairs; ++pair) bound = std::min(bound, tapError[pair]);
+    int center = tableSize - 1;
+    for (int i = 0; i < tableSize; ++i)
+        if (static_cast<float>(thresholds[i]) >= bound) {
+            center = i;
+            break;
+        }
+    return {center, std::max(0, center - below), std::min(tableSize - 1, center + above)};
+}
+
 struct S_TapLaneTrial {
     int c1 = 0;
     int c2 = 0;
@@ -91,7 +110,7 @@ struct S_TapLaneTrial {
 };
 constexpr int kTwinSpan = 7;
 
-// What the search keeps of its winner: the first trial in the original order with the smallest
+// What the search keeps of its winner: the first trial, in trial order, with the smallest
 // finished cost below 1e30, its codes, the high byte of its last value and the weighting filter
 // history it leaves.
 struct S_TapLaneWinner {

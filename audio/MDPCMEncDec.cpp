@@ -5,7 +5,7 @@
 
 #include "audio/ExactDivisor.h"
 #include "common/ProgressCallback.h"
-#include "platform/StretchCoding.h"
+#include "audio/StretchCoding.h"
 
 namespace {
 

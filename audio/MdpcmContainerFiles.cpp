@@ -25,8 +25,7 @@ C_MdFamilyFile::C_MdFamilyFile(const char* firstTag, const char* secondTag, cons
 void C_MdFamilyFile::WriteMarker(uint8_t type, uint16_t length, int event) {
     m_stream.push_back(Code(type));
     if (type == kPauseEvent) WriteEventData(event);
-    m_stream.push_back(static_cast<uint8_t>(length));
-    m_stream.push_back(static_cast<uint8_t>(length >> 8));
+    PutWord(length);
     for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
 }
 

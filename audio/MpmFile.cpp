@@ -593,8 +593,7 @@ void C_MpmFile::WriteRawValues(const std::vector<uint16_t>& values, int event) {
     m_stream.push_back(event >= 0 ? kTypeRawEvent : kTypeRaw);
     m_stream.push_back(static_cast<uint8_t>(values[0] >> 4));
     const auto more = static_cast<uint16_t>(values.size() - 1);
-    m_stream.push_back(static_cast<uint8_t>(more));
-    m_stream.push_back(static_cast<uint8_t>(more >> 8));
+    PutWord(more);
     for (size_t i = 1; i < values.size(); ++i) m_stream.push_back(static_cast<uint8_t>(values[i] >> 4));
     if (event >= 0) WriteEventData(event);
     for (uint16_t v : values) {
@@ -641,8 +640,7 @@ void C_MpmFile::WriteRawSegment(uint32_t first, uint32_t length, bool last) {
 
 void C_MpmFile::WriteMarker(uint8_t type, uint16_t length, int event) {
     m_stream.push_back(type);
-    m_stream.push_back(static_cast<uint8_t>(length));
-    m_stream.push_back(static_cast<uint8_t>(length >> 8));
+    PutWord(length);
     if (type == kTypePauseEvent) WriteEventData(event);
     for (uint16_t i = 0; i < length; ++i) PutDecoded(m_lastDecoded);
 }
@@ -682,6 +680,5 @@ void C_MpmFile::WriteEventData(int event) {
         return;
     }
     const uint16_t value = EventValue(entry);
-    m_stream.push_back(static_cast<uint8_t>(value));
-    m_stream.push_back(static_cast<uint8_t>(value >> 8));
+    PutWord(value);
 }

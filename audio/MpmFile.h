@@ -32,6 +32,7 @@
 #include "audio/MpmFormatBase.h"
 #include "audio/SrcFile.h"
 #include "audio/WordSpool.h"
+#include "common/LeBytes.h"
 
 class C_MDPCMEncDec;
 namespace platform {
@@ -89,6 +90,8 @@ public:
     virtual void WriteEventData(int event);
 
 protected:
+    // Appends one little-endian word to the coded bytes.
+    void PutWord(uint16_t word) { LeWriter(m_stream).U16(word); }
     // False for the writers that read m_work directly: PrepareSource then always fills it.
     virtual bool SourceInPieces() const { return true; }
     // True when the words of `sound` may be read from it in pieces: a held mono sound, the voice

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "audio/ChipAdpcm.h"
 #include "audio/SpeechKernels.h"
-#include "platform/StretchCoding.h"
+#include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr int kLeadInCodes = 6;
 constexpr int kDecodeChunk = 512;
 // Calls without input after the last chunk; the kernel holds at most two chunks.
 constexpr int kFlushCalls = 100;
-constexpr int16_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr auto& kIndexAdjust = kChipAdpcmIndexAdjust;
 
 }  // namespace
 

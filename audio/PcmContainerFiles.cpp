@@ -79,9 +79,7 @@ int16_t C_Pc8File::Pc8Decoded(uint8_t byte) { return static_cast<int16_t>(static
 void C_Pc8File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const { out.push_back(Pc8Byte(sample)); }
 
 void C_P16File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const {
-    const auto word = static_cast<uint16_t>(sample);
-    out.push_back(static_cast<uint8_t>(word));
-    out.push_back(static_cast<uint8_t>(word >> 8));
+    LeWriter(out).I16(sample);
 }
 
 uint8_t C_Lp8File::Lp8Byte(int16_t sample) {

@@ -21,7 +21,7 @@
 
 #include "audio/MDPCMEncDec.h"
 #include "audio/SpeechKernels.h"
-#include "platform/StretchCoding.h"
+#include "audio/StretchCoding.h"
 
 // What decides the frames of a chip's stream.
 struct S_QuarterTapLayout {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "audio/ChipAdpcm.h"
 #include "common/LeBytes.h"
 
 namespace {
@@ -13,17 +14,7 @@ constexpr uint16_t kMid12 = 2048, kMid16 = 0x8000;
 uint16_t Clamp12(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 4095)); }
 
 // Index moves of the 4-bit ADPCM codes by code & 7, per adjustment row.
-constexpr int kAdjust[4][8] = {
-    {-1, -1, -1, -1, 2, 4, 6, 8},
-    {-2, -2, -2, -2, 5, 7, 9, 11},
-    {-1, -1, -1, -1, 4, 6, 8, 10},
-    {-2, -2, -2, -2, 2, 4, 8, 10},
-};
-
-// The magnitude of a 4-bit ADPCM code over step e: e, e/2, e/4 by bits 2, 1, 0, plus e/8.
-int Difference(int e, int code) {
-    return ((code & 4) ? e : 0) + ((code & 2) ? e >> 1 : 0) + ((code & 1) ? e >> 2 : 0) + (e >> 3);
-}
+constexpr auto& kAdjust = kChipAdpcmIndexRows;
 
 // x times k eighths (k 0 ... 15) by halving shifts.
 int Eighths(int x, int k) {
@@ -275,7 +266,7 @@ long C_APMDecoder::DecodeCodes(const uint8_t* r, size_t left, size_t codesAt, si
     Put(static_cast<uint16_t>(value));
     for (size_t b = 0; b < 2 * codeBytes; ++b) {
         const int code = (r[codesAt + b / 2] >> (b % 2 ? 0 : 4)) & 15;
-        const int d = Difference(Step(index), code);
+        const int d = ChipAdpcmMagnitude(code, Step(index));
         value = Clamp12(value + ((code & 8) ? -d : d));
         index = std::clamp(index + kAdjust[0][code & 7], 0, 63);
         Put(static_cast<uint16_t>(value));
@@ -325,7 +316,7 @@ long C_E2ADecoder::DecodeBlocks(const uint8_t* r, size_t length, int blocks, int
             const int x1 = m_previous - kMid16, x2 = m_before - kMid16;
             const int part2 = w >= 4 ? Eighths(x2, w - 4) : -Eighths(x2, 4 - w);
             const int prediction = std::clamp(Eighths(x1, 4 + z) + part2, -32768, 32767);
-            const int d = Difference(16 * Step(index), code);
+            const int d = ChipAdpcmMagnitude(code, 16 * Step(index));
             const int value = std::clamp(prediction + kMid16 + ((code & 8) ? -d : d), 0, 0xFFFF);
             index = std::min(std::clamp(index + kAdjust[row][code & 7], 0, 63), cap);
             ShiftIn(static_cast<uint16_t>(value));

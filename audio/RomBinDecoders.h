@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/ChipAdpcm.h"
+
 struct S_RomBinEvent {
     int32_t position;
     int32_t main;
@@ -132,7 +134,7 @@ class C_APMDecoder : public C_RBFDecoderBase {
 public:
     uint32_t GetTag() const override { return TagValue("WADM"); }
     size_t FindRecordBoundary(const uint8_t*, size_t, size_t) const override { return 0; }
-    static int Step(int index) { return (8 + index % 8) << (index / 8); }
+    static int Step(int index) { return ChipAdpcmStep(index); }
 
 protected:
     bool DecodeBody(const uint8_t* body, size_t size) override;

@@ -122,8 +122,7 @@ void C_SamFile::WriteBlockHeader(int event, uint16_t sample) {
 
 void C_SamFile::WritePairHeader(int event, uint16_t left, uint16_t right) {
     const uint16_t value = EventValueOf(event);
-    m_stream.push_back(static_cast<uint8_t>((value & 0xFE) | 2));
-    m_stream.push_back(static_cast<uint8_t>(value >> 8));
+    PutWord(static_cast<uint16_t>((value & 0xFFFE) | 2));
     m_stream.push_back(static_cast<uint8_t>((left & 15) << 4 | (right & 15)));
     m_stream.push_back(static_cast<uint8_t>(left >> 4));
     m_stream.push_back(static_cast<uint8_t>(right >> 4));

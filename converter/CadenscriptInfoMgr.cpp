@@ -6,6 +6,7 @@
 #include "common/CUDllFile.h"
 #include "common/CUIniFile.h"
 #include "common/NameCompare.h"
+#include "common/SectionRows.h"
 #include "platform/ProfileFile.h"
 
 using M = C_CadenscriptInfoMgr;
@@ -17,11 +18,13 @@ enum class C_CadenscriptInfoMgr::E_Family : int {
 
 namespace {
 
-enum : uint8_t {
-    kCompared = 1,   // IsEqual compares it and CopyFrom copies it
-    kCopied = 2,     // CopyFrom copies it, IsEqual does not compare it
-    kUnchecked = 4,  // a failed write does not end Save
-};
+using section::kRowChecked;
+using section::kRowNoCompare;
+using section::kRowNoCopy;
+// A setting is saved checked and neither copied nor compared unless its row says otherwise.
+constexpr uint8_t kSaved = kRowChecked | kRowNoCopy | kRowNoCompare;
+constexpr uint8_t kCompared = kRowChecked;                // CopyFrom copies it and IsEqual compares it
+constexpr uint8_t kCopied = kRowChecked | kRowNoCompare;  // CopyFrom copies it, IsEqual does not compare it
 
 constexpr const char* kTarnFile = "Tarn.cfg";
 constexpr const char* kTarnSection = "IDESystem";
@@ -129,11 +132,11 @@ int32_t Read(I_Script& other) {
     return (other.*Get)();
 }
 
-constexpr Row Int(const char* key, int index, int32_t (*get)(I_Script&), uint8_t flags = 0, int32_t init = 0,
+constexpr Row Int(const char* key, int index, int32_t (*get)(I_Script&), uint8_t flags = kSaved, int32_t init = 0,
                   int32_t loadDefault = 0) {
     return {key, F::None, index, init, loadDefault, flags, get};
 }
-constexpr Row Fam(const char* key, F family, int list = 0) { return {key, family, list, 0, 0, 0, nullptr}; }
+constexpr Row Fam(const char* key, F family, int list = 0) { return {key, family, list, 0, 0, kRowChecked, nullptr}; }
 
 // Every setting, in the order Save writes the keys and Load reads them.
 constexpr Row kKeyRows[] = {
@@ -165,9 +168,9 @@ constexpr Row kKeyRows[] = {
     Int("VolumeMeterLEDOnValue", M::kVolumeMeterLEDOnValue, Read<&I_Script::GetVolumeMeterLEDOnValue>, kCompared, 0, 1),
     Fam("VolumeMeterVolumeLevel%d", F::VolumeLevels),
     Int("UserFunctionCallLevel", M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, kCompared, 2, 2),
-    Int("UserTimerType", M::kUserTimerType, Read<&I_Script::GetUserTimerType>, kCompared | kUnchecked, 0, 3),
-    Int("KQUsedRamSize", M::kKQUsedRamSize, Read<&I_Script::GetKQUsedRamSize>, kCopied | kUnchecked),
-    Int("KQUsedStackSize", M::kKQUsedStackSize, Read<&I_Script::GetKQUsedStackSize>, kCopied | kUnchecked),
+    Int("UserTimerType", M::kUserTimerType, Read<&I_Script::GetUserTimerType>, 0, 0, 3),
+    Int("KQUsedRamSize", M::kKQUsedRamSize, Read<&I_Script::GetKQUsedRamSize>, kRowNoCompare),
+    Int("KQUsedStackSize", M::kKQUsedStackSize, Read<&I_Script::GetKQUsedStackSize>, kRowNoCompare),
     Int("KeyPadDetectDelay", M::kKeyPadDetectDelay, Read<&I_Script::GetKeyPadDetectDelay>, kCopied),
     Int("ScanDelayCount", M::kScanDelayCount, Read<&I_Script::GetScanDelayCount>, kCopied, 1, 1),
     Int("EnableLVDDetect", M::kEnableLVDDetect, Read<&I_Script::GetEnableLVDDetect>, kCopied),
@@ -355,7 +358,7 @@ int C_CadenscriptInfoMgr::Save(C_CUIniFile* ini) {
     for (const Row& row : kKeyRows) {
         if (!row.key) continue;
         int ok = row.family == F::None ? ini->SetInt(kSectionName, row.key, m_int[row.index], 1) : SaveFamily(*ini, row);
-        if (!ok && !(row.flags & kUnchecked)) return 0;
+        if (!ok && (row.flags & kRowChecked)) return 0;
     }
     return m_synth ? m_synth->SaveToIni(ini) : 1;
 }
@@ -517,7 +520,7 @@ int C_CadenscriptInfoMgr::IsEqual(int, I_CadenscriptInfoMgr2* other, int withPin
     if (GetExtMemoryChipSelectPinNum() != other->GetExtMemoryChipSelectPinNum()) return 0;
     for (const Row& row : kKeyRows) {
         if (row.family == F::None) {
-            if ((row.flags & kCompared) && m_int[row.index] != row.get(*other)) return 0;
+            if (!(row.flags & kRowNoCompare) && m_int[row.index] != row.get(*other)) return 0;
         } else if (!FamilyEqual(row, *other, withPins)) {
             return 0;
         }
@@ -603,7 +606,7 @@ void C_CadenscriptInfoMgr::CopyFrom(int, I_CadenscriptInfoMgr2* source, int with
     SetExtMemoryChipSelectPinNum(source->GetExtMemoryChipSelectPinNum());
     for (const Row& row : kKeyRows) {
         if (row.family == F::None) {
-            if (row.flags & (kCompared | kCopied)) m_int[row.index] = row.get(*source);
+            if (!(row.flags & kRowNoCopy)) m_int[row.index] = row.get(*source);
         } else {
             CopyFamily(row, *source, withPins);
         }

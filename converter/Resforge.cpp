@@ -22,8 +22,8 @@
 
 namespace {
 
-// The project path is kept in a fixed field of the context in the original layout; longer
-// paths than this are refused rather than cut.
+// The job context keeps the project path in a fixed-size field; longer paths than this are
+// refused rather than cut.
 constexpr size_t kMaxProjectPathBytes = 4096;
 
 void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {

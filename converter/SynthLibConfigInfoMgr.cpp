@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "common/CUIniFile.h"
+#include "common/SectionRows.h"
 
 using I_Synth = I_SynthLibConfigInfoMgr;
 
@@ -33,17 +34,7 @@ constexpr const char* kWakeupPinKey = "TouchKeyWKSelPortPin%d";
 constexpr const char* kWakeupSleepTimeKey = "TouchKeyWKSelSleepTime%d";
 constexpr const char* kUartPinKey = "UartDevPortPin%d";
 
-std::string Key(const char* pattern, int a) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, a);
-    return text;
-}
-
-std::string Key(const char* pattern, int a, int b) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
+using section::Key;
 
 // A per-set touch pattern ("...%d_%d": set, key) without its set index: the key of the first
 // set, which older files also used for every set.
@@ -159,14 +150,12 @@ namespace {
 
 enum class E_RowKind : uint8_t { Int, U16, Double, Text, Path, Family };
 
-enum : uint8_t {
-    kChecked = 1,       // a failed write ends the save with 0
-    kNoCopy = 2,        // the copy keeps this object's value
-    kNoCompare = 4,     // the compare ignores the value
-    kCaseless = 8,      // texts compare without regard to case
-    kKeepOnLoad = 16,   // a missing key keeps the current value
-    kEveryTouchSet = 32,  // the save writes the key once per touch set
-};
+using section::kRowCaseless;
+using section::kRowChecked;
+using section::kRowKeepOnLoad;
+using section::kRowNoCompare;
+using section::kRowNoCopy;
+constexpr uint8_t kEveryTouchSet = section::kRowOwn;  // the save writes the key once per touch set
 
 }  // namespace
 
@@ -217,36 +206,36 @@ using Fm = M::E_Family;
 // Every value of the configuration, in the order in which the save writes the keys. Plain values
 // are handled by the row alone; family rows name their handler.
 constexpr Row kKeyRows[] = {
-    U16("ChannelNum", M::kChannelNum, ReadU16<&I_Synth::GetChannelNum>, kChecked),
-    Fam("Channel%02d_SpeechFormat%02d", Fm::SpeechFormats, kChecked),
-    Int("SpeechPanEnable", M::kSpeechPanEnable, 0, 0, ReadInt<&I_Synth::GetSpeechPanEnable>, kChecked),
+    U16("ChannelNum", M::kChannelNum, ReadU16<&I_Synth::GetChannelNum>, kRowChecked),
+    Fam("Channel%02d_SpeechFormat%02d", Fm::SpeechFormats, kRowChecked),
+    Int("SpeechPanEnable", M::kSpeechPanEnable, 0, 0, ReadInt<&I_Synth::GetSpeechPanEnable>, kRowChecked),
     Int("NeedAdjustSpeechVolume", M::kNeedAdjustSpeechVolume, 0, 0, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>,
-        kChecked),
+        kRowChecked),
     Int("NeedReduceSpeechVolume", M::kNeedReduceSpeechVolume, 0, 0, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>,
-        kChecked),
-    U16("PolyphonyNum", M::kPolyphonyNum, ReadU16<&I_Synth::GetPolyphonyNum>, kChecked),
-    Fam("Channel%02d_MelodyFormat%02d", Fm::MelodyFormats, kChecked),
+        kRowChecked),
+    U16("PolyphonyNum", M::kPolyphonyNum, ReadU16<&I_Synth::GetPolyphonyNum>, kRowChecked),
+    Fam("Channel%02d_MelodyFormat%02d", Fm::MelodyFormats, kRowChecked),
     Int("NeedAdjustMelodyVolume", M::kNeedAdjustMelodyVolume, 0, 0, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>,
-        kChecked),
-    Int("OptionFunctionFlag", M::kOptionFunctionFlag, 0, 0, ReadInt<&I_Synth::GetOptionFunctionFlag>, kChecked),
-    U16("EVONums", M::kEVONums, ReadInt<&I_Synth::GetEVONums>, kChecked),
-    U16("EVOSR", M::kEVOSR, ReadInt<&I_Synth::GetEVOSR>, kChecked | kNoCompare),
-    Int("EnablePLAYE", M::kEnablePLAYE, 0, 0, ReadInt<&I_Synth::GetEnablePLAYE>, kChecked),
-    Int("EnableLCD", M::kEnableLCD, 0, 0, ReadInt<&I_Synth::GetEnableLCD>, kChecked | kNoCompare),
-    Int("EnableLCDGray", M::kEnableLCDGray, 0, 0, ReadInt<&I_Synth::GetEnableLCDGray>, kChecked | kNoCompare),
-    Int("SetSilenceCondition", M::kSetSilenceCondition, 0, 0, ReadInt<&I_Synth::GetSetSilenceCondition>, kChecked),
-    Int("SilencePCMRange", M::kSilencePCMRange, 0, 0, ReadInt<&I_Synth::GetSilencePCMRange>, kChecked),
-    Int("SilenceLimitLength", M::kSilenceLimitLength, 0, 0, ReadInt<&I_Synth::GetSilenceLimitLength>, kChecked),
-    Int("MultiChannelControl", M::kMultiChannelControl, 0, 0, ReadInt<&I_Synth::GetMultiChannelControl>, kChecked),
-    Int("EnableSIM", M::kEnableSIM, 0, 0, ReadInt<&I_Synth::GetEnableSIM>, kChecked),
-    Int("EnableStdSPI", M::kEnableStdSPI, 0, 0, ReadInt<&I_Synth::GetEnableStdSPI>, kChecked | kNoCopy | kNoCompare),
-    Int("SIMType", M::kSIMType, 0, 0, ReadInt<&I_Synth::GetSIMType>, kChecked),
+        kRowChecked),
+    Int("OptionFunctionFlag", M::kOptionFunctionFlag, 0, 0, ReadInt<&I_Synth::GetOptionFunctionFlag>, kRowChecked),
+    U16("EVONums", M::kEVONums, ReadInt<&I_Synth::GetEVONums>, kRowChecked),
+    U16("EVOSR", M::kEVOSR, ReadInt<&I_Synth::GetEVOSR>, kRowChecked | kRowNoCompare),
+    Int("EnablePLAYE", M::kEnablePLAYE, 0, 0, ReadInt<&I_Synth::GetEnablePLAYE>, kRowChecked),
+    Int("EnableLCD", M::kEnableLCD, 0, 0, ReadInt<&I_Synth::GetEnableLCD>, kRowChecked | kRowNoCompare),
+    Int("EnableLCDGray", M::kEnableLCDGray, 0, 0, ReadInt<&I_Synth::GetEnableLCDGray>, kRowChecked | kRowNoCompare),
+    Int("SetSilenceCondition", M::kSetSilenceCondition, 0, 0, ReadInt<&I_Synth::GetSetSilenceCondition>, kRowChecked),
+    Int("SilencePCMRange", M::kSilencePCMRange, 0, 0, ReadInt<&I_Synth::GetSilencePCMRange>, kRowChecked),
+    Int("SilenceLimitLength", M::kSilenceLimitLength, 0, 0, ReadInt<&I_Synth::GetSilenceLimitLength>, kRowChecked),
+    Int("MultiChannelControl", M::kMultiChannelControl, 0, 0, ReadInt<&I_Synth::GetMultiChannelControl>, kRowChecked),
+    Int("EnableSIM", M::kEnableSIM, 0, 0, ReadInt<&I_Synth::GetEnableSIM>, kRowChecked),
+    Int("EnableStdSPI", M::kEnableStdSPI, 0, 0, ReadInt<&I_Synth::GetEnableStdSPI>, kRowChecked | kRowNoCopy | kRowNoCompare),
+    Int("SIMType", M::kSIMType, 0, 0, ReadInt<&I_Synth::GetSIMType>, kRowChecked),
     U16("ExtMemoryChipSelectPinNum", M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>,
-        kChecked),
-    U16("LibUsedRAMBeforeUserRAM", M::kLibUsedRAMBeforeUserRAM, ReadLibRamBefore, kChecked),
-    U16("LibUsedRAMAfterUserRAM", M::kLibUsedRAMAfterUserRAM, ReadLibRamAfter, kChecked),
-    U16("StackUsedRAM", M::kStackUsedRAM, ReadU16<&I_Synth::GetStackUsedRAM>, kChecked),
-    Int("Capability", M::kCapability, 0, 0, ReadInt<&I_Synth::GetCapability>, kChecked | kNoCompare),
+        kRowChecked),
+    U16("LibUsedRAMBeforeUserRAM", M::kLibUsedRAMBeforeUserRAM, ReadLibRamBefore, kRowChecked),
+    U16("LibUsedRAMAfterUserRAM", M::kLibUsedRAMAfterUserRAM, ReadLibRamAfter, kRowChecked),
+    U16("StackUsedRAM", M::kStackUsedRAM, ReadU16<&I_Synth::GetStackUsedRAM>, kRowChecked),
+    Int("Capability", M::kCapability, 0, 0, ReadInt<&I_Synth::GetCapability>, kRowChecked | kRowNoCompare),
     Int("ToneMelodyNums", M::kToneMelodyNums, 0, 0, ReadInt<&I_Synth::GetToneMelodyNums>),
     Int("WinMelodyNums", M::kWinMelodyNums, 0, 0, ReadInt<&I_Synth::GetWinMelodyNums>),
     Int("VoiceMelodyNums", M::kVoiceMelodyNums, 0, 0, ReadInt<&I_Synth::GetVoiceMelodyNums>),
@@ -261,14 +250,14 @@ constexpr Row kKeyRows[] = {
     Int("SpeakerSwitch", M::kSpeakerSwitch, 0, 0, ReadInt<&I_Synth::GetSpeakerSwitch>),
     Int("CH10UsedChannel", M::kCH10UsedChannel, 0, 0, ReadInt<&I_Synth::GetCH10UsedChannel>),
     Int("LouderSpeechEnable", M::kLouderSpeechEnable, 1, 1, ReadInt<&I_Synth::GetLouderSpeechEnable>),
-    Int("LCDLIBTYPE", M::kLCDLIBTYPE, -1, -1, ReadInt<&I_Synth::GetLCDLIBTYPE>, kNoCompare),
-    Int("LCDCOMSEG", M::kLCDCOMSEG, -1, -1, ReadInt<&I_Synth::GetLCDCOMSEG>, kNoCompare),
-    Int("LCDFUNCTIONS", M::kLCDFUNCTIONS, 0, 0, ReadInt<&I_Synth::GetLCDFUNCTIONS>, kNoCompare),
-    Int("LCDWIDTH", M::kLCDWIDTH, 64, 64, ReadLcdWidth, kNoCompare),
-    Int("LCDHIGH", M::kLCDHIGH, 32, 32, ReadLcdHeight, kNoCompare),
-    Int("UseSpecialLCDLib", M::kUseSpecialLCDLib, 0, 0, ReadInt<&I_Synth::GetUseSpecialLCDLib>, kNoCompare),
-    Int("UseLCDKeyScan", M::kUseLCDKeyScan, 0, 0, ReadInt<&I_Synth::GetUseLCDKeyScan>, kNoCompare),
-    Int("LCDKeyScanType", M::kLCDKeyScanType, 0, 0, ReadInt<&I_Synth::GetLCDKeyScanType>, kNoCompare),
+    Int("LCDLIBTYPE", M::kLCDLIBTYPE, -1, -1, ReadInt<&I_Synth::GetLCDLIBTYPE>, kRowNoCompare),
+    Int("LCDCOMSEG", M::kLCDCOMSEG, -1, -1, ReadInt<&I_Synth::GetLCDCOMSEG>, kRowNoCompare),
+    Int("LCDFUNCTIONS", M::kLCDFUNCTIONS, 0, 0, ReadInt<&I_Synth::GetLCDFUNCTIONS>, kRowNoCompare),
+    Int("LCDWIDTH", M::kLCDWIDTH, 64, 64, ReadLcdWidth, kRowNoCompare),
+    Int("LCDHIGH", M::kLCDHIGH, 32, 32, ReadLcdHeight, kRowNoCompare),
+    Int("UseSpecialLCDLib", M::kUseSpecialLCDLib, 0, 0, ReadInt<&I_Synth::GetUseSpecialLCDLib>, kRowNoCompare),
+    Int("UseLCDKeyScan", M::kUseLCDKeyScan, 0, 0, ReadInt<&I_Synth::GetUseLCDKeyScan>, kRowNoCompare),
+    Int("LCDKeyScanType", M::kLCDKeyScanType, 0, 0, ReadInt<&I_Synth::GetLCDKeyScanType>, kRowNoCompare),
     Int("DynamicChannel", M::kDynamicChannel, 0, 0, ReadInt<&I_Synth::GetDynamicChannel>),
     Int("FWLibUsedPage0RamSize", M::kFWLibUsedPage0RamSize, 0, 0, ReadInt<&I_Synth::GetFWLibUsedPage0RamSize>),
     Int("FWLibUsedNonPage0RamSize", M::kFWLibUsedNonPage0RamSize, 0, 0,
@@ -279,17 +268,17 @@ constexpr Row kKeyRows[] = {
     Fam("MidiFixCH%dPolyphonyNum", Fm::MidiFixCHPolyphonyNum),
     Int("EnvSharpDecayAmount", M::kEnvSharpDecayAmount, 0, 0, ReadInt<&I_Synth::GetEnvSharpDecayAmount>),
     Txt("SPIROMSelectPin", M::kSPIROMSelectPin, "BP0.0", ReadText<&I_Synth::GetSPIROMSelectPin>,
-        kNoCopy | kNoCompare),
+        kRowNoCopy | kRowNoCompare),
     Txt("SPIFlashSelectPin", M::kSPIFlashSelectPin, "BP0.1", ReadText<&I_Synth::GetSPIFlashSelectPin>,
-        kNoCopy | kNoCompare),
-    Int("SwitchBankFlag", M::kSwitchBankFlag, 192, 192, ReadInt<&I_Synth::GetSwitchBankFlag>, kNoCopy | kNoCompare),
+        kRowNoCopy | kRowNoCompare),
+    Int("SwitchBankFlag", M::kSwitchBankFlag, 192, 192, ReadInt<&I_Synth::GetSwitchBankFlag>, kRowNoCopy | kRowNoCompare),
     Txt("SIMChip", M::kSIMChip, "", ReadText<&I_Synth::GetSIMChip>),
     Int("SIMClock", M::kSIMClock, 0, 0, ReadInt<&I_Synth::GetSIMClock>),
     Int("MixPlaySpeechMidi", M::kMixPlaySpeechMidi, 0, 1, ReadInt<&I_Synth::GetMixPlaySpeechMidi>),
     Int("SupportSkipSegment", M::kSupportSkipSegment, 0, 0, ReadInt<&I_Synth::GetSupportSkipSegment>),
     Int("SupportGPIO_SPI", M::kSupportGPIO_SPI, 0, 0, ReadInt<&I_Synth::GetSupportGPIO_SPI>),
     // The copy sets the mode itself while it copies the thresholds.
-    Int("CapsensorMode", M::kCapsensorMode, 0, 0, ReadInt<&I_Synth::GetCapsensorMode>, kNoCopy),
+    Int("CapsensorMode", M::kCapsensorMode, 0, 0, ReadInt<&I_Synth::GetCapsensorMode>, kRowNoCopy),
     Fam("TouchKeyThreshold%d_%d", Fm::TouchThreshold),
     Fam("PTouchKeyThreshold%d_%d", Fm::PTouchThreshold),
     Fam("TouchKeyIndexPort%d_%d", Fm::TouchIndexPort),
@@ -308,7 +297,7 @@ constexpr Row kKeyRows[] = {
     Int("NotAdjustBaseLineWhenPlaying", M::kNotAdjustBaseLineWhenPlaying, 1, 1,
         ReadInt<&I_Synth::GetNotAdjustBaseLineWhenPlaying>),
     Int("TouchKeyScanNumber", M::kTouchKeyScanNumber, 16, 16, ReadInt<&I_Synth::GetTouchKeyScanNumber>),
-    Int("ForceDisableRTP", M::kForceDisableRTP, 0, 0, ReadInt<&I_Synth::GetForceDisableRTP>, kNoCopy | kNoCompare),
+    Int("ForceDisableRTP", M::kForceDisableRTP, 0, 0, ReadInt<&I_Synth::GetForceDisableRTP>, kRowNoCopy | kRowNoCompare),
     Int("TouchDebounce", M::kTouchDebounce, 0, 0, ReadInt<&I_Synth::GetTouchDebounce>),
     Int("TouchChargeMode", M::kTouchChargeMode, 0, 0, ReadInt<&I_Synth::GetTouchChargeMode>),
     Int("UserDefinedStackSize", M::kUserDefinedStackSize, 0, 0, ReadInt<&I_Synth::GetUserDefinedStackSize>),
@@ -317,16 +306,16 @@ constexpr Row kKeyRows[] = {
         ReadInt<&I_Synth::GetEnableSpeechDBAdjustment>),
     Dbl("SpeechDBAdjustmentValue", M::kSpeechDBAdjustmentValue, ReadDouble<&I_Synth::GetSpeechDBAdjustmentValue>),
     Int("PauseResumeEnable", M::kPauseResumeEnable, 0, 0, ReadInt<&I_Synth::GetPauseResumeEnable>),
-    Int("PlayByIndexEnable", M::kPlayByIndexEnable, 0, 0, ReadInt<&I_Synth::GetPlayByIndexEnable>, kNoCompare),
-    Int("EnableGlobalSR", M::kEnableGlobalSR, 0, 0, ReadInt<&I_Synth::GetEnableGlobalSR>, kNoCompare),
+    Int("PlayByIndexEnable", M::kPlayByIndexEnable, 0, 0, ReadInt<&I_Synth::GetPlayByIndexEnable>, kRowNoCompare),
+    Int("EnableGlobalSR", M::kEnableGlobalSR, 0, 0, ReadInt<&I_Synth::GetEnableGlobalSR>, kRowNoCompare),
     Int("IsSupportSPICommand", M::kIsSupportSPICommand, 0, 0, ReadInt<&I_Synth::GetIsSupportSPICommand>),
     Int("SPIMode", M::kSPIMode, 0, 0, ReadInt<&I_Synth::GetSPIMode>),
     Int("IsSupportI2CCommand", M::kIsSupportI2CCommand, 0, 0, ReadInt<&I_Synth::GetIsSupportI2CCommand>),
-    Fam("I2C_DeviceNumber", Fm::I2CDevices, kNoCompare),
+    Fam("I2C_DeviceNumber", Fm::I2CDevices, kRowNoCompare),
     Int("ProtectionPageMode", M::kProtectionPageMode, 1, 1, ReadInt<&I_Synth::GetProtectionPageMode>,
-        kNoCopy | kNoCompare),
+        kRowNoCopy | kRowNoCompare),
     Int("ProtectionPageReservedSize", M::kProtectionPageReservedSize, 60, 60,
-        ReadInt<&I_Synth::GetProtectionPageReservedSize>, kNoCopy | kNoCompare),
+        ReadInt<&I_Synth::GetProtectionPageReservedSize>, kRowNoCopy | kRowNoCompare),
     Fam("UartDevCount", Fm::UartDevices),
     Int("UartBPS", M::kUartBPS, 0, 0, ReadInt<&I_Synth::GetUartBPS>),
     Int("UART_ParityType", M::kUART_ParityType, 0, 0, ReadInt<&I_Synth::GetUART_ParityType>),
@@ -337,32 +326,32 @@ constexpr Row kKeyRows[] = {
     Fam("SPIUsedPort%d", Fm::SPIUsedPort),
     Fam("SPIUsedPin%d", Fm::SPIUsedPin),
     Int("HWEngineUsedSharedRAMSize", M::kHWEngineUsedSharedRAMSize, 0, 0,
-        ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>, kNoCopy),
-    Int("HWEngineUsedRAMSize", M::kHWEngineUsedRAMSize, 0, 0, ReadInt<&I_Synth::GetHWEngineUsedRAMSize>, kNoCopy),
+        ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>, kRowNoCopy),
+    Int("HWEngineUsedRAMSize", M::kHWEngineUsedRAMSize, 0, 0, ReadInt<&I_Synth::GetHWEngineUsedRAMSize>, kRowNoCopy),
     Int("HWEngineUsedSharedRAMSize_Real", M::kHWEngineUsedSharedRAMSize_Real, 0, 0,
-        ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>, kNoCopy | kNoCompare),
+        ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>, kRowNoCopy | kRowNoCompare),
     Int("TimbreTableLocation", M::kTimbreTableLocation, 0, 0, ReadInt<&I_Synth::GetTimbreTableLocation>),
     Int("PitchOffsetEnabled", M::kPitchOffsetEnabled, 0, 0, ReadInt<&I_Synth::GetPitchOffsetEnabled>),
     Int("EnableBootLoader", M::kEnableBootLoader, 0, 0, ReadInt<&I_Synth::GetEnableBootLoader>),
     Int("APPCodeOffsetFromROMCode", M::kAPPCodeOffsetFromROMCode, 0, 0,
-        ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>, kNoCopy | kNoCompare),
+        ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>, kRowNoCopy | kRowNoCompare),
     Int("EnableCustomizedBootLoader", M::kEnableCustomizedBootLoader, 0, 0,
         ReadInt<&I_Synth::GetEnableCustomizedBootLoader>),
     Txt("CustomizedBootLoaderFile", M::kCustomizedBootLoaderFile, "",
-        ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kCaseless, E_RowKind::Path),
+        ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kRowCaseless, E_RowKind::Path),
     Txt("KorvaneBootLoaderName", M::kKorvaneBootLoaderName, "", ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>,
-        kCaseless),
+        kRowCaseless),
     Int("EnableISP", M::kEnableISP, 0, 0, ReadInt<&I_Synth::GetEnableISP>),
     Int("UserProgSizeReserved", M::kUserProgSizeReserved, 61440, 61440, ReadInt<&I_Synth::GetUserProgSizeReserved>),
     Int("UserDataSizeReserved", M::kUserDataSizeReserved, 0, 0, ReadInt<&I_Synth::GetUserDataSizeReserved>),
-    Int("PWMOutputRates", M::kPWMOutputRates, 0, 16000, ReadInt<&I_Synth::GetPWMOutputRates>, kKeepOnLoad),
+    Int("PWMOutputRates", M::kPWMOutputRates, 0, 16000, ReadInt<&I_Synth::GetPWMOutputRates>, kRowKeepOnLoad),
     Int("MinimumPlayingRate", M::kMinimumPlayingRate, 0, 0, ReadInt<&I_Synth::GetMinimumPlayingRate>),
     // Values kept in memory only.
     Mem(M::kMemoryValue1, ReadInt<&I_Synth::GetMemoryValue1>),
     Mem(M::kMemoryValue2, ReadInt<&I_Synth::GetMemoryValue2>),
     Mem(M::kMemoryValue3, ReadInt<&I_Synth::GetMemoryValue3>),
-    Mem(M::kMemoryValue4, ReadInt<&I_Synth::GetMemoryValue4>, kNoCompare),
-    Mem(M::kMemoryValue5, ReadInt<&I_Synth::GetMemoryValue5>, kNoCompare),
+    Mem(M::kMemoryValue4, ReadInt<&I_Synth::GetMemoryValue4>, kRowNoCompare),
+    Mem(M::kMemoryValue5, ReadInt<&I_Synth::GetMemoryValue5>, kRowNoCompare),
 };
 
 // Every stored integer, double and text has exactly one row.
@@ -433,7 +422,7 @@ int C_SynthLibConfigInfoMgr::LoadFromIni(I_CUIniFile* ini) {
         switch (row.kind) {
         case E_RowKind::Int:
         case E_RowKind::U16: {
-            const int fallback = (row.flags & kKeepOnLoad) ? m_int[row.index] : static_cast<int>(row.loadDefault);
+            const int fallback = (row.flags & kRowKeepOnLoad) ? m_int[row.index] : static_cast<int>(row.loadDefault);
             m_int[row.index] = Normalize(row, ini->GetInt(kSection, row.key, fallback));
             break;
         }
@@ -468,7 +457,7 @@ int C_SynthLibConfigInfoMgr::SaveToIni(I_CUIniFile* ini) {
     if (!ini) return 0;
     for (const Row& row : kKeyRows) {
         if (!row.key) continue;
-        const bool checked = (row.flags & kChecked) != 0;
+        const bool checked = (row.flags & kRowChecked) != 0;
         int written = 1;
         switch (row.kind) {
         case E_RowKind::Int:
@@ -704,7 +693,7 @@ int32_t& C_SynthLibConfigInfoMgr::TouchSetValue(S_TouchSet& set, E_Family family
 int C_SynthLibConfigInfoMgr::CopyFrom(int, I_SynthLibConfigInfoMgr* other) {
     if (!other || other == this) return 0;
     for (const Row& row : kKeyRows) {
-        if (row.flags & kNoCopy) continue;
+        if (row.flags & kRowNoCopy) continue;
         switch (row.kind) {
         case E_RowKind::Int:
         case E_RowKind::U16:
@@ -732,7 +721,7 @@ int C_SynthLibConfigInfoMgr::IsEqual(int, I_SynthLibConfigInfoMgr* other, int) {
     if (!other) return 0;
     if (other == this) return 1;
     for (const Row& row : kKeyRows) {
-        if (row.flags & kNoCompare) continue;
+        if (row.flags & kRowNoCompare) continue;
         switch (row.kind) {
         case E_RowKind::Int:
         case E_RowKind::U16:
@@ -745,7 +734,7 @@ int C_SynthLibConfigInfoMgr::IsEqual(int, I_SynthLibConfigInfoMgr* other, int) {
         case E_RowKind::Path: {
             std::string text;
             if (!row.readText(*other, text)) return 0;
-            const bool same = (row.flags & kCaseless) ? strcasecmp(m_text[row.index].c_str(), text.c_str()) == 0
+            const bool same = (row.flags & kRowCaseless) ? strcasecmp(m_text[row.index].c_str(), text.c_str()) == 0
                                                       : m_text[row.index] == text;
             if (!same) return 0;
             break;

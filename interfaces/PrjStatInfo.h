@@ -47,7 +47,7 @@ struct S_ConvertParams {
     int32_t loop;               // 1: the sound loops
     int32_t eq;                 // 1: run the equalizer
     int32_t eqIndex;            // equalizer preset index
-    uint32_t eqSettingsPath;    // a 32-bit pointer slot in the original block; the job never sets it
+    uint32_t eqSettingsPath;    // a 32-bit pointer slot of the stored block layout; the job never sets it
     uint8_t reserved2[46];
 };
 #pragma pack(pop)

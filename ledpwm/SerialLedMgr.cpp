@@ -41,11 +41,11 @@ uint8_t C_VexilonSerialLEDMgr::GetColorByteCount() {
     return 0;
 }
 
-using vxl::kRowKeepOnLoad;
-using vxl::ValueRow;
+using section::kRowKeepOnLoad;
+using section::ValueRow;
 using C_Led = C_VexilonSerialLEDMgr;
 using I_Led = I_VexilonSerialLEDMgr;
-using LedRow = vxl::S_SectionRow<C_Led, I_Led>;
+using LedRow = section::S_SectionRow<C_Led, I_Led>;
 
 namespace {
 
@@ -53,11 +53,11 @@ namespace {
 template <int Index>
 constexpr LedRow PinUseRow() {
     return {"SerialLEDPinUse_Mode%d", 0, 0,
-            [](C_Led& self, vxl::C_SectionWriter& w, const LedRow& row) {
-                return w.Int(vxl::Key(row.key, Index), self.GetPinUseMode(Index));
+            [](C_Led& self, section::C_SectionWriter& w, const LedRow& row) {
+                return w.Int(section::Key(row.key, Index), self.GetPinUseMode(Index));
             },
-            [](C_Led& self, vxl::C_SectionReader& r, const LedRow& row) {
-                self.SetPinUseMode(static_cast<uint8_t>(r.Int(vxl::Key(row.key, Index), 0)), Index);
+            [](C_Led& self, section::C_SectionReader& r, const LedRow& row) {
+                self.SetPinUseMode(static_cast<uint8_t>(r.Int(section::Key(row.key, Index), 0)), Index);
             },
             [](I_Led& from, I_Led& to) { to.SetPinUseMode(from.GetPinUseMode(Index), Index); },
             [](I_Led& a, I_Led& b, const LedRow&) { return a.GetPinUseMode(Index) == b.GetPinUseMode(Index); }};
@@ -98,8 +98,8 @@ const LedRow C_VexilonSerialLEDMgr::kRows[] = {
     ValueRow<C_Led, I_Led, &C_Led::m_orderBit, &I_Led::GetOrderBit, &I_Led::SetOrderBit>("OrderBit", 1),
     // Without its key a section supports conversion when serial LEDs are enabled.
     {"IsSupportConvertVXL", 0, 0,
-     [](C_Led& self, vxl::C_SectionWriter& w, const LedRow& row) { return w.Int(row.key, self.m_supportsConversion); },
-     [](C_Led& self, vxl::C_SectionReader& r, const LedRow& row) {
+     [](C_Led& self, section::C_SectionWriter& w, const LedRow& row) { return w.Int(row.key, self.m_supportsConversion); },
+     [](C_Led& self, section::C_SectionReader& r, const LedRow& row) {
          self.m_supportsConversion = r.Int(row.key, self.m_enable);
      },
      [](I_Led& from, I_Led& to) { to.SetIsSupportConvertVXL(from.GetIsSupportConvertVXL()); },
@@ -118,25 +118,25 @@ const LedRow C_VexilonSerialLEDMgr::kRows[] = {
 
 int C_VexilonSerialLEDMgr::CopySettings(I_VexilonSerialLEDMgr* source, I_VexilonSerialLEDMgr* target) {
     if (!source || !target || source == target) return 1;
-    vxl::CopyRows(kRows, *source, *target, true);
+    section::CopyRows(kRows, *source, *target, true);
     return 1;
 }
 
 int C_VexilonSerialLEDMgr::IsEqual(I_VexilonSerialLEDMgr* a, I_VexilonSerialLEDMgr* b) {
     if (!a || !b) return 1;
-    return vxl::SameRows(kRows, *a, *b, true) ? 1 : 0;
+    return section::SameRows(kRows, *a, *b, true) ? 1 : 0;
 }
 
 int C_VexilonSerialLEDMgr::SaveToIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    vxl::C_SectionWriter w(ini, kVexilonPinMapSection);
-    vxl::SaveRows(kRows, *this, w);  // write results are not examined
+    section::C_SectionWriter w(ini, kVexilonPinMapSection);
+    section::SaveRows(kRows, *this, w);  // write results are not examined
     return 1;
 }
 
 int C_VexilonSerialLEDMgr::LoadFromIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    vxl::C_SectionReader r(ini, kVexilonPinMapSection);
-    vxl::LoadRows(kRows, *this, r);
+    section::C_SectionReader r(ini, kVexilonPinMapSection);
+    section::LoadRows(kRows, *this, r);
     return 1;
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "interfaces/ModuleStatInfo.h"
-#include "ledpwm/SectionRows.h"
+#include "common/SectionRows.h"
 
 class C_VexilonSerialLEDMgr : public I_VexilonSerialLEDMgr {
 public:
@@ -74,7 +74,7 @@ public:
 
 private:
     // One row per setting, walked by load, save, copy and compare.
-    static const vxl::S_SectionRow<C_VexilonSerialLEDMgr, I_VexilonSerialLEDMgr> kRows[];
+    static const section::S_SectionRow<C_VexilonSerialLEDMgr, I_VexilonSerialLEDMgr> kRows[];
 
     double m_highLevel0Time = 0.3;
     double m_highLevel1Time = 0.6;

@@ -51,22 +51,22 @@ const S_CurvePoint* PointsOut(const std::vector<S_CurvePoint>& points, int* coun
 }
 
 // A point list of the section: "<prefix>Num", then "<prefix>%d_X" and "<prefix>%d_Y" per point.
-bool SavePoints(vxl::C_SectionWriter& w, const std::string& prefix, const std::vector<S_CurvePoint>& points) {
+bool SavePoints(section::C_SectionWriter& w, const std::string& prefix, const std::vector<S_CurvePoint>& points) {
     if (!w.Int(prefix + "Num", static_cast<int64_t>(points.size()))) return false;
     for (size_t j = 0; j < points.size(); ++j) {
         const int n = static_cast<int>(j);
-        if (!w.Int(vxl::Key("%s%d_X", prefix.c_str(), n), points[j].x) ||
-            !w.Int(vxl::Key("%s%d_Y", prefix.c_str(), n), points[j].y))
+        if (!w.Int(section::Key("%s%d_X", prefix.c_str(), n), points[j].x) ||
+            !w.Int(section::Key("%s%d_Y", prefix.c_str(), n), points[j].y))
             return false;
     }
     return true;
 }
 
-std::vector<S_CurvePoint> LoadPoints(vxl::C_SectionReader& r, const std::string& prefix, int count) {
+std::vector<S_CurvePoint> LoadPoints(section::C_SectionReader& r, const std::string& prefix, int count) {
     std::vector<S_CurvePoint> points(static_cast<size_t>(count));
     for (int j = 0; j < count; ++j) {
-        points[j].x = r.Int(vxl::Key("%s%d_X", prefix.c_str(), j), 0);
-        points[j].y = static_cast<uint8_t>(r.Int(vxl::Key("%s%d_Y", prefix.c_str(), j), 0));
+        points[j].x = r.Int(section::Key("%s%d_X", prefix.c_str(), j), 0);
+        points[j].y = static_cast<uint8_t>(r.Int(section::Key("%s%d_Y", prefix.c_str(), j), 0));
     }
     return points;
 }
@@ -342,26 +342,26 @@ int C_VexilonPinMapInfoMgr::SetRuntimeEnvelopActiveHigh(int32_t value) {
 
 // ---- the section's rows --------------------------------------------------------------------
 
-using vxl::kRowCaseless;
-using vxl::kRowChecked;
-using vxl::kRowEventColours;
-using vxl::kRowKeepOnLoad;
-using vxl::kRowNoCompare;
-using vxl::ValueRow;
+using section::kRowCaseless;
+using section::kRowChecked;
+using section::kRowOptional;  // the event colours: copied and compared only when asked
+using section::kRowKeepOnLoad;
+using section::kRowNoCompare;
+using section::ValueRow;
 using C_Map = C_VexilonPinMapInfoMgr;
 using I_Map = I_VexilonPinMapInfoMgr;
 using MapRow = C_VexilonPinMapInfoMgr::Row;
 
 template <auto Member>
-bool C_VexilonPinMapInfoMgr::SaveChannels(C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
-    for (int c = 0; c < 3; ++c) vxl::SaveValue(w, vxl::Key(row.key, kRgb[c]), (self.*Member)[c]);
+bool C_VexilonPinMapInfoMgr::SaveChannels(C_Map& self, section::C_SectionWriter& w, const Row& row) {
+    for (int c = 0; c < 3; ++c) section::SaveValue(w, section::Key(row.key, kRgb[c]), (self.*Member)[c]);
     return true;
 }
 
 template <auto Member, const auto& Defaults>
-void C_VexilonPinMapInfoMgr::LoadChannels(C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+void C_VexilonPinMapInfoMgr::LoadChannels(C_Map& self, section::C_SectionReader& r, const Row& row) {
     for (int c = 0; c < 3; ++c)
-        (self.*Member)[c] = vxl::LoadValue(r, vxl::Key(row.key, kRgb[c]), (self.*Member)[c], Defaults[c], false);
+        (self.*Member)[c] = section::LoadValue(r, section::Key(row.key, kRgb[c]), (self.*Member)[c], Defaults[c], false);
 }
 
 template <auto Member, const auto& Defaults, auto Get, auto Set>
@@ -491,78 +491,78 @@ const C_VexilonPinMapInfoMgr::S_PinKey C_VexilonPinMapInfoMgr::kPinKeys[] = {
     {"Pin%d_YResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.yResolution; },
      [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }},
 };
-bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, vxl::C_SectionWriter& w, const Row&) {
+bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, section::C_SectionWriter& w, const Row&) {
     for (int i = 0; i < kPins; ++i) {
         const S_PinFields fields{self.m_pins[i], self.m_records[i]};
-        if (!w.Int(vxl::Key(kPinConvertKey, i), fields.record.convert)) return false;
+        if (!w.Int(section::Key(kPinConvertKey, i), fields.record.convert)) return false;
         if (!fields.record.convert) continue;
         for (const S_PinKey& key : kPinKeys)
-            if (!w.Int(vxl::Key(key.pattern, i), key.get(fields))) return false;
-        if (!SavePoints(w, vxl::Key(kPinPointsKey, i), fields.pin.points)) return false;
+            if (!w.Int(section::Key(key.pattern, i), key.get(fields))) return false;
+        if (!SavePoints(w, section::Key(kPinPointsKey, i), fields.pin.points)) return false;
     }
     return true;
 }
 
-void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, vxl::C_SectionReader& r, const Row&) {
+void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, section::C_SectionReader& r, const Row&) {
     for (int i = 0; i < kPins; ++i) {
         S_PinFields fields{self.m_pins[i], self.m_records[i]};
-        fields.record.convert = static_cast<uint8_t>(r.Int(vxl::Key(kPinConvertKey, i), 0));
+        fields.record.convert = static_cast<uint8_t>(r.Int(section::Key(kPinConvertKey, i), 0));
         for (const S_PinKey& key : kPinKeys)
-            key.set(fields, key.wide ? r.Int64(vxl::Key(key.pattern, i), 0) : r.Int(vxl::Key(key.pattern, i), 0));
+            key.set(fields, key.wide ? r.Int64(section::Key(key.pattern, i), 0) : r.Int(section::Key(key.pattern, i), 0));
         // The point count is a 16-bit field.
-        const std::string points = vxl::Key(kPinPointsKey, i);
+        const std::string points = section::Key(kPinPointsKey, i);
         self.SetPoints(i, LoadPoints(r, points, static_cast<uint16_t>(r.Int(points + "Num", 0))));
     }
 }
 
-bool C_VexilonPinMapInfoMgr::SaveEventColours(C_Map& self, vxl::C_SectionWriter& w, const Row&) {
+bool C_VexilonPinMapInfoMgr::SaveEventColours(C_Map& self, section::C_SectionWriter& w, const Row&) {
     for (size_t k = 0; k < self.m_eventColors.size(); ++k) {
         const S_EventColor& c = self.m_eventColors[k];
         const int n = static_cast<int>(k);
-        w.Int(vxl::Key(kEventColourTypeKey, n), c.type);
+        w.Int(section::Key(kEventColourTypeKey, n), c.type);
         // Types beyond 32 bits have no value key.
         if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
             if (c.type == 2) {
                 const int len = ListLength(c.curveSet);
-                for (int j = 0; j < len; ++j) w.Int(vxl::Key(kEventColourSetKey, n, j), c.curveSet[j]);
-                w.Int(vxl::Key(kEventColourSetKey, n, len), -1);
+                for (int j = 0; j < len; ++j) w.Int(section::Key(kEventColourSetKey, n, j), c.curveSet[j]);
+                w.Int(section::Key(kEventColourSetKey, n, len), -1);
             } else if (c.type == 4) {
-                w.Double(vxl::Key(kEventColourKeys[4], n), c.speed);
+                w.Double(section::Key(kEventColourKeys[4], n), c.speed);
             } else if (c.type >= 1 && c.type <= 5) {
                 const int32_t value = c.type == 1 ? c.color : c.type == 3 ? c.curveMap : c.level;
-                w.Int(vxl::Key(kEventColourKeys[c.type], n), value);
+                w.Int(section::Key(kEventColourKeys[c.type], n), value);
             }
         }
-        for (int j = 0; j < kPins; ++j) w.Int(vxl::Key(kEventColourPinsKey, n, j), c.boundPins[j]);
+        for (int j = 0; j < kPins; ++j) w.Int(section::Key(kEventColourPinsKey, n, j), c.boundPins[j]);
     }
     return true;
 }
 
-void C_VexilonPinMapInfoMgr::LoadEventColours(C_Map& self, vxl::C_SectionReader& r, const Row&) {
+void C_VexilonPinMapInfoMgr::LoadEventColours(C_Map& self, section::C_SectionReader& r, const Row&) {
     for (size_t k = 0; k < self.m_eventColors.size(); ++k) {
         const int n = static_cast<int>(k);
         S_EventColor c;
         c.color = kWhite;
-        c.type = r.Int64(vxl::Key(kEventColourTypeKey, n), 0);
+        c.type = r.Int64(section::Key(kEventColourTypeKey, n), 0);
         if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
             switch (c.type) {
-            case 1: c.color = r.Int(vxl::Key(kEventColourKeys[1], n), kWhite); break;
+            case 1: c.color = r.Int(section::Key(kEventColourKeys[1], n), kWhite); break;
             case 2:
                 for (int j = 0; j < kPins; ++j) {
-                    c.curveSet[j] = r.Int(vxl::Key(kEventColourSetKey, n, j), -1);
+                    c.curveSet[j] = r.Int(section::Key(kEventColourSetKey, n, j), -1);
                     if (c.curveSet[j] < 0) {
                         c.curveSet[j] = -1;
                         break;
                     }
                 }
                 break;
-            case 3: c.curveMap = r.Int(vxl::Key(kEventColourKeys[3], n), 0); break;
-            case 4: c.speed = static_cast<float>(r.Double(vxl::Key(kEventColourKeys[4], n), 0.0)); break;
-            case 5: c.level = r.Int(vxl::Key(kEventColourKeys[5], n), 0); break;
+            case 3: c.curveMap = r.Int(section::Key(kEventColourKeys[3], n), 0); break;
+            case 4: c.speed = static_cast<float>(r.Double(section::Key(kEventColourKeys[4], n), 0.0)); break;
+            case 5: c.level = r.Int(section::Key(kEventColourKeys[5], n), 0); break;
             default: break;
             }
         }
-        for (int j = 0; j < kPins; ++j) c.boundPins[j] = r.Int(vxl::Key(kEventColourPinsKey, n, j), -1);
+        for (int j = 0; j < kPins; ++j) c.boundPins[j] = r.Int(section::Key(kEventColourPinsKey, n, j), -1);
         self.m_eventColors[k] = c;
     }
 }
@@ -598,18 +598,18 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
                                                                                                 kRowChecked),
     ValueRow<C_Map, I_Map, &C_Map::m_appendEndEvent, &I_Map::GetAppendVXLEndEvent, &I_Map::SetAppendVXLEndEvent>(
         "AppendVXLEndEvent", 0, kRowChecked),
-    {"MaxEventColorNumber", 0, kRowChecked | kRowEventColours,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+    {"MaxEventColorNumber", 0, kRowChecked | kRowOptional,
+     [](C_Map& self, section::C_SectionWriter& w, const Row& row) {
          return w.Int(row.key, static_cast<int64_t>(self.m_eventColors.size()));
      },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+     [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_eventColors.resize(ListCount(r.Int(row.key, 0), kMaxEventColors));
      },
      [](I_Map& from, I_Map& to) { to.SetEventColorCount(from.GetEventColorCount()); },
      [](I_Map& a, I_Map& b, const Row&) { return a.GetEventColorCount() == b.GetEventColorCount(); }},
     ValueRow<C_Map, I_Map, &C_Map::m_enableColorEvent, &I_Map::GetEnableColorEvent, &I_Map::SetEnableColorEvent>(
-        "EnableColorEvent", 0, kRowEventColours),
-    {"EventColor", 0, kRowEventColours, SaveEventColours, LoadEventColours,
+        "EnableColorEvent", 0, kRowOptional),
+    {"EventColor", 0, kRowOptional, SaveEventColours, LoadEventColours,
      [](I_Map& from, I_Map& to) {
          for (int n = 0; n < from.GetEventColorCount(); ++n) {
              to.SetEventColorType(n, from.GetEventColorType(n));
@@ -632,16 +632,16 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     ValueRow<C_Map, I_Map, &C_Map::m_dynamicEnable, &I_Map::GetDynamicCurveEnable, &I_Map::SetDynamicCurveEnable>(
         "DynamicCurveEnable", 0, kRowNoCompare),
     {"DynamicCurve", 0, kRowNoCompare,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+     [](C_Map& self, section::C_SectionWriter& w, const Row& row) {
          w.Int(std::string(row.key) + "Number", static_cast<int64_t>(self.m_dynamicColors.size()));
          for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
-             w.Int(vxl::Key("%sColor%d", row.key, static_cast<int>(k)), self.m_dynamicColors[k]);
+             w.Int(section::Key("%sColor%d", row.key, static_cast<int>(k)), self.m_dynamicColors[k]);
          return true;
      },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+     [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_dynamicColors.assign(ListCount(r.Int(std::string(row.key) + "Number", 0), kMaxLevelTable), 0);
          for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
-             self.m_dynamicColors[k] = r.Int(vxl::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
+             self.m_dynamicColors[k] = r.Int(section::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
      },
      [](I_Map& from, I_Map& to) {
          const int count = from.GetDynamicCurveNumber();
@@ -650,8 +650,8 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
      },
      nullptr},
     {"DynamicCurveTableCP", 0, kRowNoCompare,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_dynamicTable); },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+     [](C_Map& self, section::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_dynamicTable); },
+     [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_dynamicTable =
              LoadPoints(r, row.key, ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxLevelTable));
      },
@@ -666,30 +666,30 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     ValueRow<C_Map, I_Map, &C_Map::m_dynamicGroupNum, &I_Map::GetDynamicCurveGroupNum,
              &I_Map::SetDynamicCurveGroupNum>("DynamicCurveGroupNum", 0, kRowNoCompare),
     {"IOExpander", 0, 0,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+     [](C_Map& self, section::C_SectionWriter& w, const Row& row) {
          w.Int(std::string(row.key) + "Num", static_cast<int64_t>(self.m_expanders.size()));
          for (size_t k = 0; k < self.m_expanders.size(); ++k) {
              const S_IOExpander& e = self.m_expanders[k];
              const int n = static_cast<int>(k);
-             w.Text(vxl::Key("%s%d", row.key, n), e.name);
+             w.Text(section::Key("%s%d", row.key, n), e.name);
              for (int g = 0; g < kGroups; ++g)
                  for (int j = 0; j < kGroupSize; ++j) {
-                     w.Int(vxl::Key("%s_ClkSource%d.%d.%d", row.key, n, g, j), e.clockSource[g][j]);
-                     w.Int(vxl::Key("%s_CurrentType%d.%d.%d", row.key, n, g, j), e.currentType[g][j]);
+                     w.Int(section::Key("%s_ClkSource%d.%d.%d", row.key, n, g, j), e.clockSource[g][j]);
+                     w.Int(section::Key("%s_CurrentType%d.%d.%d", row.key, n, g, j), e.currentType[g][j]);
                  }
          }
          return true;
      },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+     [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_expanders.assign(ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxPerPin), S_IOExpander{});
          for (size_t k = 0; k < self.m_expanders.size(); ++k) {
              S_IOExpander& e = self.m_expanders[k];
              const int n = static_cast<int>(k);
-             e.name = r.Text(vxl::Key("%s%d", row.key, n));
+             e.name = r.Text(section::Key("%s%d", row.key, n));
              for (int g = 0; g < kGroups; ++g)
                  for (int j = 0; j < kGroupSize; ++j) {
-                     e.clockSource[g][j] = r.Int(vxl::Key("%s_ClkSource%d.%d.%d", row.key, n, g, j), 0);
-                     e.currentType[g][j] = r.Int(vxl::Key("%s_CurrentType%d.%d.%d", row.key, n, g, j), 0);
+                     e.clockSource[g][j] = r.Int(section::Key("%s_ClkSource%d.%d.%d", row.key, n, g, j), 0);
+                     e.currentType[g][j] = r.Int(section::Key("%s_CurrentType%d.%d.%d", row.key, n, g, j), 0);
                  }
          }
      },
@@ -697,17 +697,17 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     ValueRow<C_Map, I_Map, &C_Map::m_userCtrlIOExp, &I_Map::GetUserCtrlIOExpEnable, &I_Map::SetUserCtrlIOExpEnable>(
         "UserCtrlIOExpEnable", 0, kRowKeepOnLoad),
     {"HwPwmSourceClk", 0, 0,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) {
+     [](C_Map& self, section::C_SectionWriter& w, const Row& row) {
          w.Int(std::string(row.key) + "GrpNum", static_cast<int64_t>(self.m_hwClocks.size()));
          for (size_t k = 0; k < self.m_hwClocks.size(); ++k)
-             w.Int(vxl::Key("%s_%d", row.key, static_cast<int>(k)), self.m_hwClocks[k]);
+             w.Int(section::Key("%s_%d", row.key, static_cast<int>(k)), self.m_hwClocks[k]);
          return true;
      },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+     [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          const int clocks = r.Int(std::string(row.key) + "GrpNum", 0);
          self.m_hwClocks.assign(ListCount(clocks, kMaxPerPin), 0);
          for (size_t k = 0; k < self.m_hwClocks.size(); ++k)
-             self.m_hwClocks[k] = r.Int(vxl::Key("%s_%d", row.key, static_cast<int>(k)), 0);
+             self.m_hwClocks[k] = r.Int(section::Key("%s_%d", row.key, static_cast<int>(k)), 0);
          if (clocks < 1) {
              // Sections of older projects keep one clock under this key.
              const int older = r.Int("HWPwmClockSource", -1);
@@ -743,15 +743,15 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     ChannelRow<&C_Map::m_bigY, kDefaultBigY, &I_Map::GetColorLEDBigY, &I_Map::SetColorLEDBigY>("ColorLED%sBigY"),
     ChannelRow<&C_Map::m_comp, kDefaultComp, &I_Map::GetColorLEDComp, &I_Map::SetColorLEDComp>("ColorLED%sComp"),
     {"SerialLED", 0, 0,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row&) { return self.m_serialLed.SaveToIni(w.Ini()) != 0; },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row&) { self.m_serialLed.LoadFromIni(r.Ini()); },
+     [](C_Map& self, section::C_SectionWriter& w, const Row&) { return self.m_serialLed.SaveToIni(w.Ini()) != 0; },
+     [](C_Map& self, section::C_SectionReader& r, const Row&) { self.m_serialLed.LoadFromIni(r.Ini()); },
      [](I_Map& from, I_Map& to) { C_VexilonSerialLEDMgr().CopySettings(from.GetSerialLEDMgr(), to.GetSerialLEDMgr()); },
      [](I_Map& a, I_Map& b, const Row&) {
          return C_VexilonSerialLEDMgr().IsEqual(a.GetSerialLEDMgr(), b.GetSerialLEDMgr()) != 0;
      }},
     {"RuntimeEnvelopGammaCP", 0, 0,
-     [](C_Map& self, vxl::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_gammaTable); },
-     [](C_Map& self, vxl::C_SectionReader& r, const Row& row) {
+     [](C_Map& self, section::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_gammaTable); },
+     [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_gammaTable = LoadPoints(r, row.key, ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxLevelTable));
      },
      [](I_Map& from, I_Map& to) {
@@ -775,14 +775,14 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
 
 int C_VexilonPinMapInfoMgr::SaveToIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    vxl::C_SectionWriter w(ini, kSection);
-    return vxl::SaveRows(kRows, *this, w) ? 1 : 0;
+    section::C_SectionWriter w(ini, kSection);
+    return section::SaveRows(kRows, *this, w) ? 1 : 0;
 }
 
 int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    vxl::C_SectionReader r(ini, kSection);
-    vxl::LoadRows(kRows, *this, r);
+    section::C_SectionReader r(ini, kSection);
+    section::LoadRows(kRows, *this, r);
     return 1;
 }
 
@@ -805,14 +805,14 @@ void C_VexilonPinMapInfoMgr::CopyFrom(int, const I_VexilonPinMapInfoMgr* constSo
     // The interface's getters are not const; reading through them changes nothing.
     auto* src = const_cast<I_VexilonPinMapInfoMgr*>(constSource);
     if (!src || src == this) return;
-    vxl::CopyRows(kRows, *src, static_cast<I_VexilonPinMapInfoMgr&>(*this), withEventColors != 0);
+    section::CopyRows(kRows, *src, static_cast<I_VexilonPinMapInfoMgr&>(*this), withEventColors != 0);
 }
 
 int C_VexilonPinMapInfoMgr::IsEqual(int, const I_VexilonPinMapInfoMgr* constOther, int withEventColors) {
     auto* o = const_cast<I_VexilonPinMapInfoMgr*>(constOther);
     if (!o) return 0;
     if (o == this) return 1;
-    return vxl::SameRows(kRows, static_cast<I_VexilonPinMapInfoMgr&>(*this), *o, withEventColors == 1) ? 1 : 0;
+    return section::SameRows(kRows, static_cast<I_VexilonPinMapInfoMgr&>(*this), *o, withEventColors == 1) ? 1 : 0;
 }
 
 // ---- services of the engine ----------------------------------------------------------------

@@ -51,7 +51,7 @@ struct S_IOExpander {
 
 class C_VexilonPinMapInfoMgr : public I_VexilonPinMapInfoMgr {
 public:
-    using Row = vxl::S_SectionRow<C_VexilonPinMapInfoMgr, I_VexilonPinMapInfoMgr>;
+    using Row = section::S_SectionRow<C_VexilonPinMapInfoMgr, I_VexilonPinMapInfoMgr>;
 
     C_VexilonPinMapInfoMgr();
     ~C_VexilonPinMapInfoMgr() override = default;
@@ -220,15 +220,15 @@ private:
     static const S_PinKey kPinKeys[];
     // One row per setting or family of keys, walked by load, save, copy and compare.
     static const Row kRows[];
-    static bool SavePins(C_VexilonPinMapInfoMgr& self, vxl::C_SectionWriter& w, const Row& row);
-    static void LoadPins(C_VexilonPinMapInfoMgr& self, vxl::C_SectionReader& r, const Row& row);
-    static bool SaveEventColours(C_VexilonPinMapInfoMgr& self, vxl::C_SectionWriter& w, const Row& row);
-    static void LoadEventColours(C_VexilonPinMapInfoMgr& self, vxl::C_SectionReader& r, const Row& row);
+    static bool SavePins(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
+    static void LoadPins(C_VexilonPinMapInfoMgr& self, section::C_SectionReader& r, const Row& row);
+    static bool SaveEventColours(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
+    static void LoadEventColours(C_VexilonPinMapInfoMgr& self, section::C_SectionReader& r, const Row& row);
     // The three channel keys of a colour-LED setting ("%s" in the row's key: R, G, B).
     template <auto Member>
-    static bool SaveChannels(C_VexilonPinMapInfoMgr& self, vxl::C_SectionWriter& w, const Row& row);
+    static bool SaveChannels(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
     template <auto Member, const auto& Defaults>
-    static void LoadChannels(C_VexilonPinMapInfoMgr& self, vxl::C_SectionReader& r, const Row& row);
+    static void LoadChannels(C_VexilonPinMapInfoMgr& self, section::C_SectionReader& r, const Row& row);
     template <auto Member, const auto& Defaults, auto Get, auto Set>
     static constexpr Row ChannelRow(const char* pattern);
 

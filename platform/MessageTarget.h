@@ -5,7 +5,7 @@
 // on the caller's stack. A message sent from any other thread is queued for the owner thread and the
 // sender waits until the owner has handled it, as SendMessage does: the owner thread must drain the
 // queue (DrainMessageQueue from its event loop, or RunWorkerDraining / WaitWhileDraining while it
-// waits for a worker), otherwise the sender waits for ever, as it would on the original platform.
+// waits for a worker), otherwise the sender waits for ever.
 // A sender that waits handles the messages sent to its own targets meanwhile.
 #pragma once
 

@@ -310,7 +310,7 @@ int32_t CLinkManager::CreateLink(const char16_t* linkPath, const char16_t* targe
     const fs::path target = FsPath(QString::fromUtf16(targetPath));
     std::error_code ec;
     if (isFolder) {
-        // Only an empty folder or a link to one gives way, as the original removal does.
+        // Only an empty folder or a link to one gives way; a folder with files in it is never removed.
         const fs::file_status status = fs::symlink_status(link, ec);
         if (status.type() == fs::file_type::symlink || (status.type() == fs::file_type::directory && fs::is_empty(link, ec)))
             fs::remove(link, ec);

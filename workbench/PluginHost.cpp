@@ -88,7 +88,7 @@ bool PluginHost::Create() {
 
 int PluginHost::FindFiles(const QString& pattern, QStringList* names, const QString& folder) {
     names->clear();
-    // "*.*" is every file, as the original listing reads it.
+    // "*.*" is every file, with or without a dot in its name (plug-ins pass the pattern so).
     const std::string glob = pattern == QLatin1String("*.*") ? std::string("*") : S(pattern);
     std::error_code ec;
     for (fs::directory_iterator it(S(folder), ec), end; !ec && it != end; it.increment(ec)) {

@@ -26,16 +26,6 @@ constexpr uint16_t kWlpcPrefix = 8;
 constexpr uint8_t kWlpcQuiet = 0x08;
 constexpr int kQuietLevel = 0;  // only digital silence: the decoder state stays close to the coder's
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, static_cast<uint16_t>(v));
-    Put16(out, static_cast<uint16_t>(v >> 16));
-}
-
 // Codes the samples padded with zeros to whole CLP frames, one frame at a time: `put` receives
 // each frame's index and bytes. Only the last, partial frame is copied to be padded.
 template <class Put>
@@ -180,8 +170,9 @@ int ClpKitEncode(const int16_t* samples, int32_t count, int clpMode, const char*
     if (!path) return 0;
     FrameFileOut out(path);
     std::vector<uint8_t> head;
-    Put16(head, static_cast<uint16_t>(size + 1));
-    Put16(head, kClpFrameSamples);
+    LeWriter w(head);
+    w.U16(static_cast<uint16_t>(size + 1));
+    w.U16(kClpFrameSamples);
     out.Put(head);
     const bool coded = ClpFrames(samples, count, clpMode, [&](size_t, const uint8_t* frame) {
         out.Put(&kClpKitFrameMark, 1);
@@ -227,9 +218,10 @@ int WlpcEncode(const int16_t* samples, int32_t count, const char* path, int32_t 
     if (!path) return 0;
     FrameFileOut out(path);
     std::vector<uint8_t> head{0};
-    Put16(head, static_cast<uint16_t>(kWlpcPrefix + size));
-    Put16(head, kWlpcPrefix);
-    Put16(head, kClpFrameSamples);
+    LeWriter w(head);
+    w.U16(static_cast<uint16_t>(kWlpcPrefix + size));
+    w.U16(kWlpcPrefix);
+    w.U16(kClpFrameSamples);
     out.Put(head);
     const bool coded = ClpFrames(samples, count, mode, [&](size_t f, const uint8_t* frame) {
         bool quiet = true;
@@ -300,10 +292,11 @@ int32_t BlockEncode(const S_BlockLayout& layout, const char* wavPath, const char
     const uint32_t rate = wav.Rate();
     const size_t count = wav.Count();
     std::vector<uint8_t> bytes(layout.tag, layout.tag + 4);
-    Put32(bytes, rate);
-    Put32(bytes, static_cast<uint32_t>(count));
-    Put32(bytes, static_cast<uint32_t>(bitRate));
-    Put16(bytes, layout.frameSamples);
+    LeWriter w(bytes);
+    w.U32(rate);
+    w.U32(static_cast<uint32_t>(count));
+    w.U32(static_cast<uint32_t>(bitRate));
+    w.U16(layout.frameSamples);
     bytes.resize(layout.headerSize, 0);
     FrameFileOut out(framePath);
     out.Put(bytes);
@@ -326,7 +319,7 @@ int32_t BlockEncode(const S_BlockLayout& layout, const char* wavPath, const char
                 if (words > 0xFF) return -1;
                 lengths.push_back(static_cast<uint8_t>(words));
             } else {
-                Put16(lengths, static_cast<uint16_t>(words));
+                LeWriter(lengths).U16(static_cast<uint16_t>(words));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "ConverterRunner.h"
 
+#include "platform/Module.h"
+
 #include <cerrno>
 #include <climits>
 #include <poll.h>
@@ -107,10 +109,8 @@ std::vector<S_ChildExit> C_ConverterRunner::Wait() {
 }
 
 std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string full(path, static_cast<size_t>(n));
+    const std::string full = platform::ModuleFileName(platform::ProgramModule());
+    if (full.empty()) return ".";
     const size_t sep = full.rfind('/');
     return sep == std::string::npos || sep == 0 ? "/" : full.substr(0, sep);
 }

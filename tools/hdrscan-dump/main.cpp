@@ -3,6 +3,7 @@
 // or one line per declared symbol: kind, source line, name and text (line ends shown as "\n").
 // Exit code 0, 1 for a usage error or a library that cannot be loaded, 2 when a file fails.
 #include "common/CUStringList.h"
+#include "common/TextFunctions.h"
 #include "interfaces/QxParser.h"
 
 #include <dlfcn.h>
@@ -23,22 +24,11 @@ int Usage() {
     return 1;
 }
 
-// A text on one output line: control characters escaped.
+// A text on one output line: control characters escaped, a tab as "\t".
 std::string Escaped(const char* text) {
+    const std::string kept = EscapeControlCharacters(text ? text : "", "\t");
     std::string out;
-    for (const char* p = text; p && *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    for (char c : kept) out += c == '\t' ? std::string("\\t") : std::string(1, c);
     return out;
 }
 

@@ -7,7 +7,9 @@
 // the event count of every track. With -o the model is written back as OUT.mid.
 // Exit codes: 0 done, 1 usage, 2 the service cannot be loaded, 3 the file cannot be read,
 // 4 the copy cannot be written.
+#include "common/TextFunctions.h"
 #include "interfaces/MelodyService.h"
+#include "platform/Module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -22,33 +24,19 @@ namespace {
 void Usage() { std::fprintf(stderr, "usage: midiinfo FILE.mid [-o OUT.mid]\n"); }
 
 std::string ProgramFolder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : self.parent_path().string();
+    const std::string self = platform::ModuleFileName(platform::ProgramModule());
+    return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
 }
 
 // Texts may hold any bytes: control bytes are shown as escapes so one text stays on one line.
 std::string Shown(const char* text) {
     if (!text) return "(none)";
-    std::string out = "\"";
+    std::string quoted;
     for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
+        if (*p == '"' || *p == '\\') quoted += '\\';
+        quoted += *p;
     }
-    return out + "\"";
+    return "\"" + EscapeControlCharacters(quoted) + "\"";
 }
 
 void Print(I_MelodyData& model) {

@@ -5,6 +5,7 @@
 #include "workbench/AppState.h"
 #include "workbench/CommandLine.h"
 #include "workbench/Preferences.h"
+#include "platform/Module.h"
 #include "platform/NamedLock.h"
 #include "platform/ProfileFile.h"
 
@@ -22,9 +23,8 @@ namespace {
 constexpr const char* kLayoutKeys[] = {"Geometry", "WindowState"};
 
 QString ProgramFile(const char* argv0) {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return QString::fromStdString(self.string());
+    const std::string self = platform::ModuleFileName(platform::ProgramModule());
+    if (!self.empty()) return QString::fromStdString(self);
     return QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
 }
 

@@ -150,7 +150,7 @@ long CIDTSourceEditor::SendText(unsigned int message, unsigned long wParam, cons
 
 void CIDTSourceEditor::SetupControl() {
     for (const Row& r : kCreateRowsBeforeFont) Send(r.message, r.wParam, r.lParam);
-    // The fixed-width face of this desktop stands where the original names "Courier New".
+    // The editor shows the desktop's fixed-width face ("Courier New" is not on every desktop).
     const QByteArray face = QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toUtf8();
     SendText(kStyleSetFont, 32, face.constData());
     for (const Row& r : kCreateRowsAfterFont) Send(r.message, r.wParam, r.lParam);

@@ -1,7 +1,7 @@
-// Section rows (S_SectionRow, C_SectionWriter, C_SectionReader): the LED/PWM settings section
-// "VexilonPinMapInfo" as row tables. The pin map and its serial-LED settings keep one row per
-// stored value, or per family of keys, and their load, save, copy and compare all walk that one
-// table, so each key text is written once and a value cannot be saved but forgotten by the copy.
+// Section rows (S_SectionRow, C_SectionWriter, C_SectionReader): one settings section of an INI
+// file as a row table. A manager keeps one row per stored value, or per family of keys, and its
+// load, save, copy and compare all walk that one table, so each key text is written once and a
+// value cannot be saved but forgotten by the copy. The row flags below are the only ones.
 //
 //   const S_SectionRow<C_Mgr, I_Mgr> kRows[] = {
 //       ValueRow<C_Mgr, I_Mgr, &C_Mgr::m_rate, &I_Mgr::GetRate, &I_Mgr::SetRate>("Rate", 30),
@@ -20,7 +20,7 @@
 
 #include "common/CUIniFile.h"
 
-namespace vxl {
+namespace section {
 
 // A key made from a printf pattern of a row.
 template <class... Args>
@@ -71,11 +71,13 @@ private:
 };
 
 // Row flags.
-inline constexpr uint8_t kRowChecked = 1;       // a failed write ends the save (result 0)
-inline constexpr uint8_t kRowNoCompare = 2;     // compare leaves the value out
-inline constexpr uint8_t kRowKeepOnLoad = 4;    // a missing key keeps the current value
-inline constexpr uint8_t kRowCaseless = 8;      // texts compare without regard to case
-inline constexpr uint8_t kRowEventColours = 16; // copied and compared only with the event colours
+inline constexpr uint8_t kRowChecked = 1;     // a failed write ends the save (result 0)
+inline constexpr uint8_t kRowNoCompare = 2;   // compare leaves the value out
+inline constexpr uint8_t kRowKeepOnLoad = 4;  // a missing key keeps the current value
+inline constexpr uint8_t kRowCaseless = 8;    // texts compare without regard to case
+inline constexpr uint8_t kRowOptional = 16;   // copied and compared only when the caller asks for it
+inline constexpr uint8_t kRowNoCopy = 32;     // copy keeps the target's value
+inline constexpr uint8_t kRowOwn = 64;        // left to the table's owner (what the row's functions make of it)
 
 // One value, or one family of keys, of the section: its key (or key pattern), its load default
 // and what load, save, copy and compare do with it. Owner is the manager that saves and loads;
@@ -137,7 +139,7 @@ constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefaul
 }
 
 // Walks a table: save until a checked row fails (false), load, copy and compare (false at the
-// first difference). Rows flagged kRowEventColours take part in copy and compare only when asked.
+// first difference). Rows flagged kRowOptional take part in copy and compare only when asked.
 template <class Owner, class Iface, size_t N>
 bool SaveRows(const S_SectionRow<Owner, Iface> (&rows)[N], Owner& self, C_SectionWriter& w) {
     for (const auto& row : rows)
@@ -149,18 +151,20 @@ void LoadRows(const S_SectionRow<Owner, Iface> (&rows)[N], Owner& self, C_Sectio
     for (const auto& row : rows) row.load(self, r, row);
 }
 template <class Owner, class Iface, size_t N>
-void CopyRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& from, Iface& to, bool eventColours) {
-    for (const auto& row : rows)
-        if (eventColours || !(row.flags & kRowEventColours)) row.copy(from, to);
+void CopyRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& from, Iface& to, bool optional) {
+    for (const auto& row : rows) {
+        if (row.flags & kRowNoCopy) continue;
+        if (optional || !(row.flags & kRowOptional)) row.copy(from, to);
+    }
 }
 template <class Owner, class Iface, size_t N>
-bool SameRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& a, Iface& b, bool eventColours) {
+bool SameRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& a, Iface& b, bool optional) {
     for (const auto& row : rows) {
         if (row.flags & kRowNoCompare) continue;
-        if ((row.flags & kRowEventColours) && !eventColours) continue;
+        if ((row.flags & kRowOptional) && !optional) continue;
         if (!row.same(a, b, row)) return false;
     }
     return true;
 }
 
-}  // namespace vxl
+}  // namespace section
