@@ -98,6 +98,10 @@ function(add_folder_tests)
     get_filename_component(name ${src} NAME)
     get_filename_component(stem ${src} NAME_WE)
     add_test(NAME ${prefix}_${stem} COMMAND ${exe} --test-file=${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Each test keeps user settings (preferences, page layouts) in a configuration folder of its
+    # own: never the user's, never shared with a test running beside it.
+    set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT
+      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${prefix}_${stem}")
   endforeach()
 endfunction()
 
