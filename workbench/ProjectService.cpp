@@ -14,8 +14,13 @@
 #include "platform/SafeReplace.h"
 
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -47,11 +52,6 @@ bool SamePath(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// Creates or empties a file; false when it cannot be written.
-bool CreateEmptyFile(const QString& path) {
-    std::ofstream out(S(path), std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out);
-}
 
 QString DeviceOf(const QString& projectFile) {
     return Q(GetProfileString(S(projectFile), kProjectInfo, "Device", "", kDeviceBuffer));
@@ -107,6 +107,13 @@ void ProjectService::SetProgress(int percent) {
 
 int ProjectService::Box(const QString& text, const QString& caption, unsigned int type) {
     return platform::ShowMessageBox(nullptr, S(text), S(caption.isEmpty() ? m_app.ProgramName() : caption), type);
+}
+
+bool ProjectService::WriteProjectFile(const QString& path, const QByteArray& text) {
+    if (platform::ReplaceFile(S(path), text.constData(), static_cast<size_t>(text.size()))) return true;
+    Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(path), QStringLiteral("Create Project Fail"),
+        platform::MB_OK | platform::MB_ICONERROR);
+    return false;
 }
 
 void ProjectService::UnsupportedExtension(const QString& path) {
@@ -263,25 +270,24 @@ int ProjectService::CheckDeviceSupported(const QString& device) {
     return 0;
 }
 
-int ProjectService::DeleteFolderContents(const QString& folder, bool removeSelf) {
-    std::error_code ec;
-    fs::directory_iterator it(S(folder), ec);
-    if (ec) return 0;
-    std::vector<fs::path> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        entries.push_back(it->path());
+QString ProjectService::MoveFolderContentsAside(const QString& folder) {
+    const std::string from = S(folder);
+    struct stat st{};
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = from + (n == 1 ? ".old" : ".old-" + std::to_string(n));
+        // Never onto something that exists: an empty folder of that name would be replaced.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        if (::mkdir(from.c_str(), st.st_mode & 07777) != 0) {
+            ::rename(aside.c_str(), from.c_str());
+            return {};
+        }
+        return Q(aside);
     }
-    for (const fs::path& entry : entries) {
-        // A link goes, whatever it points at; its target is never entered.
-        const fs::file_status status = fs::symlink_status(entry, ec);
-        if (!ec && fs::is_directory(status))
-            DeleteFolderContents(Q(entry.string()), true);
-        else
-            fs::remove(entry, ec);
-    }
-    if (removeSelf) fs::remove(S(folder), ec);
-    return 1;
+    return {};
 }
 
 QString ProjectService::NewProjectText(const QString& chip, const QString& versionText) {
@@ -318,15 +324,24 @@ void ProjectService::OnNewProject() {
             platform::MB_OK | platform::MB_ICONERROR);
         return;
     }
+    // A folder that holds a project starts empty, but nothing in it is lost: the designer's
+    // recordings and notes may live there too, so the old contents move to a sibling folder.
     QStringList existing;
-    if (FindProjectFiles(QStringLiteral("*.sbp"), &existing, folder) > 0) DeleteFolderContents(folder, false);
-    const QByteArray text = NewProjectText(chip, m_app.Settings().versionText).toUtf8();
-    if (!platform::ReplaceFile(S(projectFile), text.constData(), static_cast<size_t>(text.size()))) {
-        Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(projectFile),
-            QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
-        return;
+    QString aside;
+    if (FindProjectFiles(QStringLiteral("*.sbp"), &existing, folder) > 0) {
+        aside = MoveFolderContentsAside(folder);
+        if (aside.isEmpty()) {
+            Box(QStringLiteral("The previous contents of the project folder could not be moved aside.\r\nFolder Path:%1")
+                    .arg(folder),
+                QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
+            return;
+        }
     }
-    if (CheckDeviceSupported(chip) == 1) ReopenAs(projectFile, chip);
+    if (WriteProjectFile(projectFile, NewProjectText(chip, m_app.Settings().versionText).toUtf8()) &&
+        CheckDeviceSupported(chip) == 1)
+        ReopenAs(projectFile, chip);
+    if (!aside.isEmpty())
+        OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside), PLUGIN_LEVEL_WARNING);
 }
 
 void ProjectService::OnOpenProject() {
@@ -384,7 +399,7 @@ void ProjectService::OnSaveProjectAs() {
     request.sourceFolder = m_app.GetProjectPath(AppState::kProjectFolder);
     request.targetFolder = FolderOf(path);
     request.newProjectFile = path;
-    CreateEmptyFile(path);
+    if (!WriteProjectFile(path, {})) return;
     if (!m_host || m_host->DuplicateInPlugins(&request) != 1) return;
     m_leds.SaveVexilonJson(path);
     WriteUseTonewrightType(path, m_app.BuildTool());
@@ -430,7 +445,7 @@ void ProjectService::OnDuplicateProject() {
         return;
     }
     if (!m_host) return;
-    CreateEmptyFile(request.newProjectFile);
+    if (!WriteProjectFile(request.newProjectFile, {})) return;
     if (m_host->DuplicateInPlugins(&request) != 1) return;
     m_leds.SaveVexilonJson(request.newProjectFile);
     ReopenAs(request.locateOutputProject == 1 ? request.newProjectFile : current, m_app.GetChipName());

@@ -113,9 +113,10 @@ public:
     int CheckDeviceSupported(const QString& device);
 
     static bool WriteUseTonewrightType(const QString& projectFile, int value);
-    // Deletes everything below the folder (links are removed, never followed), and with removeSelf
-    // the folder itself; 0 when the folder cannot be listed.
-    static int DeleteFolderContents(const QString& folder, bool removeSelf);
+    // Moves the folder with everything in it to a new sibling ("<folder>.old", "<folder>.old-2", ...)
+    // and makes the folder again, empty, with its old permissions. The sibling's path, or "" with
+    // the folder as it was when that cannot be done.
+    static QString MoveFolderContentsAside(const QString& folder);
     // The first text of a new project file, LF line ends.
     static QString NewProjectText(const QString& chip, const QString& versionText);
 
@@ -128,6 +129,8 @@ private:
     // The box in GUI mode, a console warning in command-line mode.
     int Box(const QString& text, const QString& caption, unsigned int type);
     void UnsupportedExtension(const QString& path);
+    // Replaces a project file by text in one step; false after the box when it cannot be written.
+    bool WriteProjectFile(const QString& path, const QByteArray& text);
     // Close, then open the file with its device.
     void ReopenAs(const QString& file, const QString& device);
     QString MappedBack(const QString& path);

@@ -233,23 +233,32 @@ TEST_F(ProjectServiceTest, NewProjectIsWrittenAndOpened) {
     EXPECT_TRUE(g_boxes.empty()) << BoxTexts()[0];
 }
 
-TEST_F(ProjectServiceTest, NewProjectCleansOnlyAFolderThatHeldAProject) {
+TEST_F(ProjectServiceTest, NewProjectMovesAsideOnlyAFolderThatHeldAProject) {
     fs::create_directories(Work("Keep"));
     WriteFileText(Work("Keep/notes.txt"), "mine");
     NewProject("Keep");
     EXPECT_EQ(ReadFileText(Work("Keep/notes.txt")), "mine");
+    EXPECT_FALSE(fs::exists(Work("Keep.old")));
 
-    // A folder with a project: cleaned (the dialog asked), a link inside goes without its target.
+    // A folder with a project starts empty; everything that was in it, links as links, moves to a
+    // new sibling (never onto one that exists), and the Output pane says where.
     fs::create_directories(Work("Old/sub"));
-    fs::create_directories(Work("outside"));
-    WriteFileText(Work("outside/precious.wav"), "data");
+    fs::create_directories(Work("Old.old"));
     WriteFileText(Work("Old/Old.sbp"), "[Project_Info]\nDevice=KV3310\n");
     WriteFileText(Work("Old/sub/a.wav"), "a");
-    fs::create_directory_symlink(Work("outside"), Work("Old/sub/link"));
+    fs::create_directory_symlink(Work("Keep"), Work("Old/sub/link"));
+    fs::permissions(Work("Old"), fs::perms(0750));
     NewProject("Old");
+    EXPECT_EQ(ReadFileText(Work("Old.old-2/Old.sbp")), "[Project_Info]\nDevice=KV3310\n");
+    EXPECT_EQ(ReadFileText(Work("Old.old-2/sub/a.wav")), "a");
+    EXPECT_TRUE(fs::is_symlink(Work("Old.old-2/sub/link")));
+    EXPECT_TRUE(fs::is_empty(Work("Old.old")));
     EXPECT_FALSE(fs::exists(Work("Old/sub")));
-    EXPECT_EQ(ReadFileText(Work("outside/precious.wav")), "data");
+    EXPECT_EQ(fs::status(Work("Old")).permissions(), fs::perms(0750));
     EXPECT_EQ(GetProfileString(Work("Old/Old.sbp"), "Project_Status", "EnforceRebuild", ""), "1");
+    EXPECT_EQ(OpenProjectFile(), Q(Work("Old/Old.sbp")));
+    EXPECT_TRUE(OutputRows().contains(Q("The previous contents of " + Work("Old") + " were moved to " + Work("Old.old-2"))))
+        << OutputRows().join("\n").toStdString();
 }
 
 TEST_F(ProjectServiceTest, NewProjectRefusesNamesThatLeaveTheirFolder) {
@@ -432,6 +441,21 @@ TEST_F(ProjectServiceTest, SaveAsContinuesWithTheNewFileAndOntoItselfSaves) {
     EXPECT_TRUE(fs::exists(original.toStdString()));
 }
 
+// A new project file that cannot be made stops Save As and Duplicate before the plug-ins copy
+// anything, and says so.
+TEST_F(ProjectServiceTest, SaveAsAndDuplicateStopWhenTheNewFileCannotBeMade) {
+    const QString original = NewProject("P");
+    fs::create_directories(Work("P/Copy.sbp"));  // a folder where the file should go
+    seams_.choice = Q(Work("P/Copy.sbp"));
+    service_->OnCommand(kCmdSaveProjectAs);
+    seams_.duplicate.newProjectFile = seams_.choice;
+    seams_.duplicate.targetFolder = Q(Work("P") + "/");
+    service_->OnCommand(kCmdDuplicateProject);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "Create project file fail.\r\nFile Path:" + Work("P/Copy.sbp")));
+    EXPECT_TRUE(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).empty());
+    EXPECT_EQ(OpenProjectFile(), original);
+}
+
 TEST_F(ProjectServiceTest, DuplicateReopensByLocateOutputProject) {
     const QString original = NewProject("P");
     for (int locate : {0, 1}) {
@@ -511,18 +535,3 @@ TEST_F(ProjectServiceTest, CommandLineReportsTheOpen) {
     EXPECT_TRUE(g_boxes.empty());
 }
 
-TEST(DeleteFolderContents, RemovesLinksWithoutEnteringThem) {
-    testing_support::TempDir dir;
-    fs::create_directories(dir.path() / "f/sub");
-    fs::create_directories(dir.path() / "target");
-    WriteFileText(dir.file("target/t.txt"), "t");
-    WriteFileText(dir.file("f/sub/x.txt"), "x");
-    fs::create_directory_symlink(dir.path() / "target", dir.path() / "f/dirlink");
-    fs::create_symlink(dir.path() / "target/t.txt", dir.path() / "f/filelink");
-    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("f")), false), 1);
-    EXPECT_TRUE(fs::is_empty(dir.path() / "f"));
-    EXPECT_EQ(ReadFileText(dir.file("target/t.txt")), "t");
-    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("f")), true), 1);
-    EXPECT_FALSE(fs::exists(dir.path() / "f"));
-    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("missing")), true), 0);
-}
