@@ -53,9 +53,6 @@ bool SamePath(const QString& a, const QString& b) {
 }
 
 
-QString DeviceOf(const QString& projectFile) {
-    return Q(GetProfileString(S(projectFile), kProjectInfo, "Device", "", kDeviceBuffer));
-}
 
 }  // namespace
 
@@ -254,6 +251,26 @@ bool ProjectService::WriteUseTonewrightType(const QString& projectFile, int valu
     return WriteProfileString(S(projectFile), kProjectInfo, "UseTonewrightType", std::to_string(value).c_str());
 }
 
+QString ProjectService::ProjectFileProblem(const QString& path, QString* device) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return QStringLiteral("does not exist");
+    C_ProfileFile profile;
+    if (!profile.Load(S(path))) return Q(profile.LoadError());
+    if (profile.Text().find_first_not_of(" \t\r\n\v\f") == std::string::npos) return QStringLiteral("is empty");
+    if (device) *device = Q(profile.GetString(kProjectInfo, "Device", "", kDeviceBuffer));
+    return {};
+}
+
+bool ProjectService::ReadProjectDevice(const QString& path, QString* device) {
+    const QString problem = ProjectFileProblem(path, device);
+    if (problem.isEmpty()) return true;
+    const QString text = QStringLiteral("The project file \"%1\" %2.").arg(path, problem);
+    if (m_frame.CommandLineMode())
+        m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, text, UWM_OUTPUT_LOG);
+    else
+        Box(text, QStringLiteral("Project Invalid"), platform::MB_OK | platform::MB_ICONWARNING);
+    return false;
+}
+
 int ProjectService::CheckDeviceSupported(const QString& device) {
     const QString cfg = m_app.GetAppPath(AppState::kProgramFolder) + QStringLiteral("/ChipProperty.cfg");
     if (QFileInfo::exists(cfg)) {
@@ -349,8 +366,8 @@ void ProjectService::OnOpenProject() {
     if (!AskSaveModified() || !m_seams.chooser) return;
     QString path;
     if (!m_seams.chooser->Choose(kOpenProjectDialog, QString(), &path)) return;
-    const QString device = DeviceOf(path);
-    if (!CheckDeviceSupported(device)) return;
+    QString device;
+    if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     if (LowerExtension(path) != QLatin1String(".sbp")) {
         UnsupportedExtension(path);
         return;
@@ -369,8 +386,8 @@ void ProjectService::OnOpenRecentProject(int id) {
         return;
     }
     if (!AskSaveModified()) return;
-    const QString device = DeviceOf(path);
-    if (!CheckDeviceSupported(device)) return;
+    QString device;
+    if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     ReopenAs(path, device);
 }
 

@@ -111,6 +111,12 @@ public:
     int SaveProject() override { return SaveProject(0); }
     int WriteProjectFiles();
     int CheckDeviceSupported(const QString& device);
+    // Why a project file cannot be opened ("does not exist", "is empty", "is UTF-16 text, not
+    // UTF-8", ...), or "" with its [Project_Info] Device in *device.
+    static QString ProjectFileProblem(const QString& path, QString* device);
+    // The device of a project file; false after saying what is wrong with the file (a console
+    // error in command-line mode, a box otherwise).
+    bool ReadProjectDevice(const QString& path, QString* device);
 
     static bool WriteUseTonewrightType(const QString& projectFile, int value);
     // Moves the folder with everything in it to a new sibling ("<folder>.old", "<folder>.old-2", ...)

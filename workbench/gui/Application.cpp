@@ -33,10 +33,8 @@ void OpenGivenProject(const QString& given, AppState& app, ProjectService& proje
     QString path = given;
     if (QFileInfo(path).isRelative() && QFileInfo::exists(QFileInfo(path).absoluteFilePath()))
         path = QFileInfo(path).absoluteFilePath();
-    if (!QFileInfo::exists(path)) return;
-    const QString device =
-        QString::fromStdString(GetProfileString(path.toStdString(), "Project_Info", "Device", "", 260));
-    if (device.isEmpty() || !projects.CheckDeviceSupported(device)) return;
+    QString device;
+    if (!projects.ReadProjectDevice(path, &device) || !projects.CheckDeviceSupported(device)) return;
     app.SetProjectPath(path, AppState::kProjectFile);
     app.SetChipName(device);
     projects.OpenProjectAndReport(path, device);

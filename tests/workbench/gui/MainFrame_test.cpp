@@ -23,7 +23,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace fs = std::filesystem;
 using testing_support::WriteFileText;
@@ -256,7 +262,27 @@ TEST_F(MainFrameTest, MinimumSizeAndLayoutReset) {
 TEST_F(MainFrameTest, TheOpenProjectSocket) {
     testing_support::TempDir runtime;
     QString error;
+    // Sockets of earlier workbenches: one whose process is gone goes, a living one's stays.
+    fs::create_directory(runtime.path() / "Soundbench_OpenMessage");
+    ::chmod(runtime.file("Soundbench_OpenMessage").c_str(), 0700);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto leaveSocket = [&](pid_t pid) {
+        const std::string path = runtime.file("Soundbench_OpenMessage/" + std::to_string(pid));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        return path;
+    };
+    const std::string stale = leaveSocket(gone);
+    const std::string living = leaveSocket(::getppid());
     ASSERT_TRUE(frame_->StartOpenMessageServer(Q(runtime.path().string()), &error)) << error.toStdString();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(living)));
     struct stat info {};
     ASSERT_EQ(::stat(runtime.file("Soundbench_OpenMessage").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -278,6 +304,21 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     const QString sbp = OpenProject("Sock");
     EXPECT_EQ(ask(sbp.toUpper()), "1");
     EXPECT_EQ(ask("/other.sbp"), "0");
+
+    // A client that never finishes its line is dropped.
+    frame_->OpenMessages()->SetClientTimeout(200);
+    QLocalSocket idle;
+    idle.connectToServer(frame_->OpenMessages()->SocketPath());
+    ASSERT_TRUE(idle.waitForConnected(2000));
+    idle.write("/half/a/line");
+    idle.flush();
+    QElapsedTimer clock;
+    clock.start();
+    while (idle.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        idle.waitForDisconnected(20);
+    }
+    EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
 
     testing_support::TempDir shared;
     fs::create_directory(shared.path() / "Soundbench_OpenMessage");
