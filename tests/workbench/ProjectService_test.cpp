@@ -319,6 +319,35 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
     EXPECT_EQ(seams_.asked.back(), "Open Project");
 }
 
+// A project file that is no project text is named with what is wrong, and nothing opens.
+TEST_F(ProjectServiceTest, OpenNamesWhatIsWrongWithABadProjectFile) {
+    const QString current = NewProject("Current");
+    const struct {
+        std::string file;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"empty.sbp", "", "is empty"},
+        {"blank.sbp", " \r\n\r\n", "is empty"},
+        {"utf16.sbp", std::string("\xFF\xFE[\0P\0]\0", 8), "is UTF-16 text, not UTF-8"},
+        {"binary.sbp", std::string("PK\x03\x04\x14\0\0\0", 8), "is not a text file"},
+        {"missing.sbp", "", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        g_boxes.clear();
+        if (c.file != "missing.sbp") WriteFileText(Work(c.file), c.bytes);
+        seams_.choice = Q(Work(c.file));
+        service_->OnCommand(kCmdOpenProject);
+        ASSERT_EQ(g_boxes.size(), 1u) << c.file;
+        EXPECT_EQ(g_boxes[0].text, "The project file \"" + Work(c.file) + "\" " + c.problem + ".");
+        EXPECT_EQ(g_boxes[0].caption, "Project Invalid");
+        EXPECT_EQ(OpenProjectFile(), current) << "the current project stays open";
+        if (c.file != "missing.sbp") {
+            EXPECT_EQ(ReadFileText(Work(c.file)), c.bytes);
+        }
+    }
+}
+
 TEST_F(ProjectServiceTest, OpeningAReadOnlyProjectMakesItWritable) {
     WriteFileText(Work("ro.sbp"), "[Project_Info]\nDevice=KV3310\n");
     fs::permissions(Work("ro.sbp"), fs::perms::owner_read | fs::perms::group_read);

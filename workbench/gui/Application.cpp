@@ -28,7 +28,8 @@ QString ProgramFile(const char* argv0) {
     return QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
 }
 
-// GUI mode's project parameter: opened when it exists and names a supported device.
+}  // namespace
+
 void OpenGivenProject(const QString& given, AppState& app, ProjectService& projects) {
     QString path = given;
     if (QFileInfo(path).isRelative() && QFileInfo::exists(QFileInfo(path).absoluteFilePath()))
@@ -39,8 +40,6 @@ void OpenGivenProject(const QString& given, AppState& app, ProjectService& proje
     app.SetChipName(device);
     projects.OpenProjectAndReport(path, device);
 }
-
-}  // namespace
 
 QStringList RestartArguments(const QString& projectPath) {
     if (!projectPath.isEmpty() && QFileInfo(projectPath).isFile()) return {projectPath};

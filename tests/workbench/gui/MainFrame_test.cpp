@@ -259,6 +259,21 @@ TEST_F(MainFrameTest, MinimumSizeAndLayoutReset) {
     EXPECT_EQ(RestartArguments(frame_->RestartProject()), QStringList{sbp});
 }
 
+// The project named on the command line: a missing or unreadable one is named in a box.
+TEST_F(MainFrameTest, AGivenProjectThatCannotOpenIsNamed) {
+    const std::string missing = dir_.file("work/missing.sbp");
+    OpenGivenProject(Q(missing), app_, frame_->Projects());
+    ASSERT_EQ(guitest::boxes.size(), 1u);
+    EXPECT_EQ(guitest::boxes[0].text, "The project file \"" + missing + "\" does not exist.");
+    EXPECT_FALSE(app_.HasProject());
+    const QString sbp = OpenProject("Given");
+    frame_->Projects().CloseProject();
+    guitest::boxes.clear();
+    OpenGivenProject(sbp, app_, frame_->Projects());
+    EXPECT_TRUE(guitest::boxes.empty());
+    EXPECT_EQ(app_.GetProjectPath(AppState::kProjectFilePath), sbp);
+}
+
 TEST_F(MainFrameTest, TheOpenProjectSocket) {
     testing_support::TempDir runtime;
     QString error;
