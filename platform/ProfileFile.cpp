@@ -124,17 +124,20 @@ const char* ProfileTextProblem(std::string_view text) {
 bool C_ProfileFile::Load(const std::string& path) {
     LoadText({});
     loadError_.clear();
+    unreadPath_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;
     // A folder, device or pipe is no profile (and a pipe could block for ever).
     std::string text, why;
     if (!platform::ReadRegularFile(path, &text, &why)) {
         loadError_ = "cannot be read (" + why + ")";
+        unreadPath_ = path;
         return false;
     }
     // Editing a file of another kind line by line would corrupt it: it reads as empty and is never written.
     if (const char* problem = ProfileTextProblem(text)) {
         loadError_ = problem;
+        unreadPath_ = path;
         return false;
     }
     LoadText(text);
@@ -152,6 +155,8 @@ std::string C_ProfileFile::Text() const {
 }
 
 bool C_ProfileFile::Save(const std::string& path) const {
+    // The empty profile of a file that could not be read never replaces that file.
+    if (!unreadPath_.empty() && path == unreadPath_) return false;
     const std::string text = Text();
     return platform::ReplaceFile(path, text.data(), text.size());
 }

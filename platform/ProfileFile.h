@@ -37,7 +37,7 @@ public:
     // Takes the text of a profile directly (for callers that deciphered it to memory).
     void LoadText(const std::string& text);
     // Writes the lines back to the file; false when it cannot be written (the file keeps
-    // its old content then).
+    // its old content then), and false for the file a failed Load could not read.
     bool Save(const std::string& path) const;
     // The file's text as Save writes it.
     std::string Text() const;
@@ -88,6 +88,7 @@ private:
     bool finalEol_ = true;   // the text ends with a line ending
     bool bom_ = false;       // a UTF-8 byte order mark precedes the first line
     std::string loadError_;
+    std::string unreadPath_;  // the file the last Load refused
 };
 
 // Why the text of a file cannot be a profile ("is UTF-16 text, not UTF-8", "is not a text

@@ -54,6 +54,20 @@ bool SamePath(const QString& a, const QString& b) {
 
 
 
+// "[section] key" of each key whose value differs between the two, in the order of `after`.
+QStringList ChangedKeys(const C_ProfileFile& before, const C_ProfileFile& after) {
+    QStringList keys;
+    for (const std::string& section : after.GetSectionNames()) {
+        for (const std::string& key : after.GetKeyNames(section.c_str())) {
+            if (before.HasKey(section.c_str(), key.c_str()) &&
+                before.GetString(section.c_str(), key.c_str(), "") == after.GetString(section.c_str(), key.c_str(), ""))
+                continue;
+            keys << QStringLiteral("[%1] %2").arg(Q(section), Q(key));
+        }
+    }
+    return keys;
+}
+
 }  // namespace
 
 ProjectService::ProjectService(AppState& app, CLinkManager& links, PluginHost* host, FrameController& frame,
@@ -166,7 +180,21 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
     QString alias;
     m_links.GetShortAlias(path, &alias, QStringLiteral(".vlink"));
     const QString opened = alias.isEmpty() ? path : alias;
+    const std::string projectFile = S(m_app.GetProjectPath(AppState::kProjectFilePath));
+    C_ProfileFile before;
+    before.Load(projectFile);
     const int result = m_host->OpenProjectInPlugins(opened, device);
+    // Opening fills in what the file lacks (the tool project's full path, output folders, a
+    // rebuild after a version change). The designer learns what changed, and the project counts
+    // as modified, so nothing is changed behind their back.
+    C_ProfileFile after;
+    after.Load(projectFile);
+    if (m_reportRepairs && !projectFile.empty() && after.Text() != before.Text()) {
+        OutputRow(QStringLiteral("The project file \"%1\" was brought up to date when it opened: %2.")
+                      .arg(Q(projectFile), ChangedKeys(before, after).join(QStringLiteral(", "))),
+                  PLUGIN_LEVEL_WARNING);
+        m_app.SetModified(1);
+    }
     if (result == 1) {
         m_host->LendSharedTables(&m_frame.LiveTables());
         m_leds.LoadVexilonJson(opened);
@@ -192,8 +220,21 @@ int ProjectService::CloseProject() {
     return 1;
 }
 
+bool ProjectService::ToolProjectReadable() {
+    const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
+    if (toolProject.isEmpty() || !QFileInfo::exists(toolProject)) return true;  // said later, as before
+    C_ProfileFile profile;
+    if (profile.Load(S(toolProject))) return true;
+    OutputRow(QStringLiteral("The Tonewright project \"%1\" %2; nothing is written to it.")
+                  .arg(toolProject, Q(profile.LoadError())),
+              PLUGIN_LEVEL_ERROR);
+    return false;
+}
+
 int ProjectService::SaveProject(int askEnforce) {
     ClearPanes();
+    // Keys written into a tool project of another kind would corrupt it: no save at all then.
+    if (!ToolProjectReadable()) return 0;
     if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();
     if (askEnforce == 1) {
         const int answer =
@@ -355,8 +396,12 @@ void ProjectService::OnNewProject() {
         }
     }
     if (WriteProjectFile(projectFile, NewProjectText(chip, m_app.Settings().versionText).toUtf8()) &&
-        CheckDeviceSupported(chip) == 1)
+        CheckDeviceSupported(chip) == 1) {
+        // A file written a moment ago is completed on its first opening: nothing to report.
+        m_reportRepairs = false;
         ReopenAs(projectFile, chip);
+        m_reportRepairs = true;
+    }
     if (!aside.isEmpty())
         OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside), PLUGIN_LEVEL_WARNING);
 }

@@ -135,6 +135,9 @@ private:
     // The box in GUI mode, a console warning in command-line mode.
     int Box(const QString& text, const QString& caption, unsigned int type);
     void UnsupportedExtension(const QString& path);
+    // False, after an Output pane error naming the file and what is wrong, when the tool project
+    // exists but is no profile text.
+    bool ToolProjectReadable();
     // Replaces a project file by text in one step; false after the box when it cannot be written.
     bool WriteProjectFile(const QString& path, const QByteArray& text);
     // Close, then open the file with its device.
@@ -150,4 +153,6 @@ private:
     VexilonSettingsBridge& m_leds;
     S_ProjectSeams m_seams;
     QStringList m_recentMenu;
+    // Whether OpenProject reports what the opening changed in the project file.
+    bool m_reportRepairs = true;
 };

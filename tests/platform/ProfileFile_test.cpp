@@ -150,6 +150,8 @@ TEST(ProfileFileRead, TextOfAnotherKindIsRefused) {
         EXPECT_EQ(p.LoadError(), c.why);
         EXPECT_EQ(GetProfileString(path, "A", "k", "d"), "d");
         EXPECT_FALSE(WriteProfileString(path, "A", "k", "w"));
+        p.WriteString("A", "k", "w");
+        EXPECT_FALSE(p.Save(path)) << "a caller that went on after the failed load";
         EXPECT_EQ(ReadFileText(path), c.bytes);
     }
     // Tabs, form feeds, a UTF-8 mark and text in other scripts are text.

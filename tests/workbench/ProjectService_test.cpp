@@ -348,6 +348,46 @@ TEST_F(ProjectServiceTest, OpenNamesWhatIsWrongWithABadProjectFile) {
     }
 }
 
+// What opening fills into a project file is said and marks the project modified; a saved
+// project opens without a single byte written.
+TEST_F(ProjectServiceTest, OpeningSaysWhatItChangedAndChangesNothingTwice) {
+    fs::create_directories(Work("R"));
+    const std::string sbp = Work("R/R.sbp");
+    WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\nVersion=V1.0.0\n");
+    seams_.choice = Q(sbp);
+    service_->OnCommand(kCmdOpenProject);
+    ASSERT_EQ(OpenProjectFile(), Q(sbp));
+    const QString said = OutputRows().filter("was brought up to date when it opened").value(0);
+    EXPECT_TRUE(said.startsWith(Q("The project file \"" + sbp + "\" was brought up to date when it opened: ")))
+        << OutputRows().join("\n").toStdString();
+    for (const char* key : {"[TonewrightPrj] PrjPath", "[OutputPath] IOPath", "[OutputPath] VXLPath"})
+        EXPECT_TRUE(said.contains(key)) << key;
+    EXPECT_FALSE(said.contains("Device"));
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    ASSERT_EQ(service_->SaveProject(0), 1);
+    const std::string saved = ReadFileText(sbp);
+    service_->OnCommand(kCmdCloseProject);
+    service_->OnCommand(kCmdOpenProject);
+    ASSERT_EQ(OpenProjectFile(), Q(sbp));
+    EXPECT_EQ(ReadFileText(sbp), saved);
+    EXPECT_EQ(app_.IsProjectModified(), 0);
+    EXPECT_TRUE(OutputRows().filter("was brought up to date").isEmpty());
+}
+
+// A tool project that is no profile text stops the save before anyone writes into it.
+TEST_F(ProjectServiceTest, SaveLeavesAToolProjectOfAnotherKindAlone) {
+    NewProject("T");
+    const std::string twp = app_.GetProjectPath(AppState::kToolProjectPath).toStdString();
+    const std::string utf16("\xFF\xFE[\0R\0e\0s\0]\0\n\0", 14);
+    WriteFileText(twp, utf16);
+    app_.SetModified(1);
+    EXPECT_EQ(service_->SaveProject(0), 0);
+    EXPECT_EQ(ReadFileText(twp), utf16);
+    EXPECT_EQ(OutputRows(), QStringList{Q("The Tonewright project \"" + twp + "\" is UTF-16 text, not UTF-8; nothing is written to it.")});
+    EXPECT_TRUE(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).empty());
+}
+
 TEST_F(ProjectServiceTest, OpeningAReadOnlyProjectMakesItWritable) {
     WriteFileText(Work("ro.sbp"), "[Project_Info]\nDevice=KV3310\n");
     fs::permissions(Work("ro.sbp"), fs::perms::owner_read | fs::perms::group_read);
