@@ -32,6 +32,21 @@ using testing_support::TempDir;
 
 std::string Feed() { return testing_support::BinDir() + "/resforge-feed"; }
 
+// A converter on the queue of the token, its intermediate files below tempFolder, its output dropped.
+pid_t StartConverter(const std::string& token, const std::string& tempFolder) {
+    const std::string program = testing_support::BinDir() + "/resforge";
+    const std::string argument = "--shm_tok=" + token;
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", tempFolder.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
 std::set<std::string> FolderListing(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -355,17 +370,8 @@ TEST_F(PipelineRun, KilledConverterLeavesNothingBesideTheResource) {
     ASSERT_TRUE(queue.Write(StyledDocumentText(JobDocument(dir_.file("game.twp"), {{a, 30, 0.0, 6.0, 8000}})),
                             nullptr));
     TempDir temp;
-    const std::string program = testing_support::BinDir() + "/resforge";
-    const std::string token = "--shm_tok=" + queue.Token();
-    const pid_t child = fork();
+    const pid_t child = StartConverter(queue.Token(), temp.path().string());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("TMPDIR", temp.path().c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(program.c_str(), program.c_str(), token.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // Wait until the job has written an intermediate file, then kill the converter.
     std::string work;
     for (int i = 0; i < 2000 && work.empty(); ++i) {
@@ -416,16 +422,7 @@ TEST_F(PipelineRun, KilledBatchLeavesOldOrNewOutputsOnly) {
         EXPECT_TRUE(queue.Write(document, nullptr));
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
-        const std::string program = testing_support::BinDir() + "/resforge";
-        const std::string token = "--shm_tok=" + queue.Token();
-        const pid_t child = fork();
-        if (child == 0) {
-            setenv("TMPDIR", temp.path().c_str(), 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(program.c_str(), program.c_str(), token.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = StartConverter(queue.Token(), temp.path().string());
         int changes = 0;
         int status = 0;
         while (waitpid(child, &status, WNOHANG) == 0) {

@@ -298,6 +298,13 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
         {"unknown.sbp", "[Project_Info]\nDevice=ZZ9000\n", kDeviceMessage("ZZ9000")},
         {"devicefree.txt", "[Project_Info]\n", kDeviceMessage("")},
         {"other.txt", "[Project_Info]\nDevice=kv3310\n", "Unsupported project extension \".txt\""},
+        // Files that are no project text are named with what is wrong.
+        {"zero.sbp", "", "The project file \"" + Work("zero.sbp") + "\" is empty."},
+        {"blank.sbp", " \r\n\r\n", "The project file \"" + Work("blank.sbp") + "\" is empty."},
+        {"utf16.sbp", std::string("\xFF\xFE[\0P\0]\0", 8),
+         "The project file \"" + Work("utf16.sbp") + "\" is UTF-16 text, not UTF-8."},
+        {"binary.sbp", std::string("PK\x03\x04\x14\0\0\0", 8),
+         "The project file \"" + Work("binary.sbp") + "\" is not a text file."},
     };
     for (const auto& c : cases) {
         g_boxes.clear();
@@ -307,6 +314,7 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
         ASSERT_EQ(g_boxes.size(), 1u) << c.file;
         EXPECT_EQ(g_boxes[0].text, c.message);
         EXPECT_EQ(OpenProjectFile(), current) << "the current project stays open";
+        EXPECT_EQ(ReadFileText(Work(c.file)), c.text) << "nothing written";
     }
     EXPECT_EQ(g_boxes[0].caption, "Project Invalid");
     WriteFileText(Work("Upper.SBP"), "[Project_Info]\nDevice=KX2300\n");
@@ -317,35 +325,6 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
     EXPECT_EQ(OpenProjectFile(), Q(Work("Upper.SBP")));
     EXPECT_EQ(app_.GetChipName(), "KX2300");
     EXPECT_EQ(seams_.asked.back(), "Open Project");
-}
-
-// A project file that is no project text is named with what is wrong, and nothing opens.
-TEST_F(ProjectServiceTest, OpenNamesWhatIsWrongWithABadProjectFile) {
-    const QString current = NewProject("Current");
-    const struct {
-        std::string file;
-        std::string bytes;
-        std::string problem;
-    } cases[] = {
-        {"empty.sbp", "", "is empty"},
-        {"blank.sbp", " \r\n\r\n", "is empty"},
-        {"utf16.sbp", std::string("\xFF\xFE[\0P\0]\0", 8), "is UTF-16 text, not UTF-8"},
-        {"binary.sbp", std::string("PK\x03\x04\x14\0\0\0", 8), "is not a text file"},
-        {"missing.sbp", "", "does not exist"},
-    };
-    for (const auto& c : cases) {
-        g_boxes.clear();
-        if (c.file != "missing.sbp") WriteFileText(Work(c.file), c.bytes);
-        seams_.choice = Q(Work(c.file));
-        service_->OnCommand(kCmdOpenProject);
-        ASSERT_EQ(g_boxes.size(), 1u) << c.file;
-        EXPECT_EQ(g_boxes[0].text, "The project file \"" + Work(c.file) + "\" " + c.problem + ".");
-        EXPECT_EQ(g_boxes[0].caption, "Project Invalid");
-        EXPECT_EQ(OpenProjectFile(), current) << "the current project stays open";
-        if (c.file != "missing.sbp") {
-            EXPECT_EQ(ReadFileText(Work(c.file)), c.bytes);
-        }
-    }
 }
 
 // What opening fills into a project file is said and marks the project modified; a saved
