@@ -251,8 +251,9 @@ TEST_F(MainFrameTest, MinimumSizeAndLayoutReset) {
     const QString sbp = OpenProject("R");
     guitest::answers = {platform::IDYES};
     frame_->OnCommand(kCmdResetLayout);
+    // The first box; closing may ask next about what opening filled into the project file.
     ASSERT_FALSE(guitest::boxes.empty());
-    EXPECT_EQ(guitest::boxes.back().text.rfind("Window layout will be reset to its initial status after restart.", 0), 0u);
+    EXPECT_EQ(guitest::boxes.front().text.rfind("Window layout will be reset to its initial status after restart.", 0), 0u);
     EXPECT_TRUE(frame_->ResetLayoutRequested());
     EXPECT_TRUE(frame_->RestartRequested());
     EXPECT_EQ(frame_->RestartProject(), sbp);
@@ -329,10 +330,8 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     idle.flush();
     QElapsedTimer clock;
     clock.start();
-    while (idle.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        idle.waitForDisconnected(20);
-    }
+    while (idle.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
 
     testing_support::TempDir shared;
