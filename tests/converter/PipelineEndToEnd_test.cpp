@@ -20,6 +20,7 @@
 #include "JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
+#include "outside/Ravelenc/RavelencStreams.h"
 #include "tests/services/melodyio/SmfBuilder.h"
 
 namespace {
