@@ -573,7 +573,7 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
 }
 
 std::string C_ResourceConversion::Draft(const std::string& outputPath) const {
-    return m_work->path() + ResourceFileName(outputPath);
+    return FolderOfPath(m_base) + ResourceFileName(outputPath);
 }
 
 bool C_ResourceConversion::Publish(const std::string& draft, const std::string& outputPath) const {
