@@ -33,6 +33,7 @@
 #include "converter/UserEvents.h"
 #include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
+#include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 
 namespace {
@@ -152,6 +153,10 @@ private:
     bool CheckEvents(int codec);
     bool Encode(int codec, const std::string& outputPath, uint16_t& formatCode);
     void Melody(const std::string& outputPath, uint16_t& formatCode);
+    // Where the output is built before it takes its name: the output's file name in the job's folder.
+    std::string Draft(const std::string& outputPath) const;
+    // Gives outputPath the finished draft in one rename; false after posting why.
+    bool Publish(const std::string& draft, const std::string& outputPath) const;
     // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
     // change the samples (little-endian 16-bit, in the sound's own buffer), saves the result as
     // WAV at output and makes that the current source. False (nothing written) when the source
@@ -535,14 +540,16 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     }
     file.reset();
 
+    // The encoder, the header fix-up and the companions all work on a draft in the job's folder;
+    // the output name gets the finished file in one rename, so a killed converter leaves the old
+    // output or the new one there, never the encoder's own form or half a file.
+    const std::string draft = Draft(outputPath);
     auto generate = reinterpret_cast<GenerateSpeechFn>(
         GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
     if (!generate ||
-        !generate(m_source.c_str(), outputPath.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
-                  m_window)) {
-        std::remove(outputPath.c_str());
+        !generate(m_source.c_str(), draft.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
+                  m_window))
         return fail();
-    }
 
     uint16_t code = static_cast<uint16_t>(codec);
     const float qxv = m_params.bitRate96;
@@ -551,32 +558,44 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     if (codec == 47 && m_params.alternateCodes28 == 1) code = 32;
     if (codec != kQxaCodec) {
         std::string error;
-        const E_FixResult fixed = FixEncoderOutputHeader(outputPath, &code, kFixCodecMode, &m_params, &error);
+        const E_FixResult fixed = FixEncoderOutputHeader(draft, &code, kFixCodecMode, &m_params, &error);
         if (fixed != E_FixResult::Fixed) {
-            // A file the fix-up cannot make sense of is no resource: it does not stay.
-            std::remove(outputPath.c_str());
-            Post(kError, fixed == E_FixResult::Bogus ? error : "Cannot read the encoder output " + outputPath);
+            // A file the fix-up cannot make sense of is no resource: it never reaches the output name.
+            Post(kError, fixed == E_FixResult::Bogus ? error : "Cannot read the encoder output " + draft);
             return fail();
         }
     }
-    AppendEvoFile(outputPath, code);
-    AppendSegFile(outputPath, code);
+    AppendEvoFile(draft, code);
+    AppendSegFile(draft, code);
+    if (!Publish(draft, outputPath)) return fail();
     formatCode = code;
     return true;
+}
+
+std::string C_ResourceConversion::Draft(const std::string& outputPath) const {
+    return FolderOfPath(m_base) + ResourceFileName(outputPath);
+}
+
+bool C_ResourceConversion::Publish(const std::string& draft, const std::string& outputPath) const {
+    std::string error;
+    if (platform::CopyFileReplacing(draft, outputPath, &error)) return true;
+    Post(kError, "Cannot write " + outputPath + ": " + error);
+    return false;
 }
 
 void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& formatCode) {
     formatCode = kMelodyFormatCode;
     m_record->ClearEventsAndIndices();
-    if (ConvertMelodyResource(m_folder, outputPath, m_window, m_record, m_resource)) {
+    const std::string draft = Draft(outputPath);
+    if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource)) {
         uint16_t code = kMelodyFormatCode;
         std::string error;
-        if (FixEncoderOutputHeader(outputPath, &code, kFixMelodyMode, &m_params, &error) == E_FixResult::Fixed) {
-            m_melodyDone = true;
-            return;
+        if (FixEncoderOutputHeader(draft, &code, kFixMelodyMode, &m_params, &error) == E_FixResult::Fixed) {
+            m_melodyDone = Publish(draft, outputPath);
+            if (m_melodyDone) return;
+        } else {
+            Post(kError, error.empty() ? "Cannot read the melody output " + draft : error);
         }
-        Post(kError, error.empty() ? "Cannot read the melody output " + outputPath : error);
-        std::remove(outputPath.c_str());
     }
     if (m_window) Post(kError, "Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!");
 }

@@ -210,7 +210,8 @@ int MoveSldFile(const std::string& path, C_PrjStatResInfo* record) {
     const std::string source = record->GetSerialLedPath();
     const std::string target = PathWithoutExtension(path) + ".sld";
     if (source.empty() || source == target) return source.empty() ? 0 : 1;
-    if (FileExists(target)) std::remove(target.c_str());
+    // The rename replaces a file of that name in one step; removing it first would lose it when
+    // the rename then fails.
     if (std::rename(source.c_str(), target.c_str()) != 0) return 0;
     record->SetSerialLedPath(target.c_str());
     return 1;

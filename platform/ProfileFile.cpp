@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -102,13 +103,43 @@ void C_ProfileFile::LoadText(const std::string& textIn) {
     }
 }
 
+const char* ProfileTextProblem(std::string_view text) {
+    if (text.size() >= 2 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF"))
+        return "is UTF-16 text, not UTF-8";
+    size_t zeros[2] = {0, 0};
+    bool control = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0) ++zeros[i % 2];
+        else if (c < 0x20 && !std::strchr("\t\n\r\v\f\x1A\x1B", c)) control = true;
+    }
+    // Latin text in UTF-16 without its mark: every other byte is zero.
+    const size_t half = text.size() / 2;
+    if (half > 0 && (zeros[0] == half || zeros[1] == half) && zeros[0] + zeros[1] == half)
+        return "is UTF-16 text, not UTF-8";
+    if (zeros[0] + zeros[1] > 0 || control) return "is not a text file";
+    return nullptr;
+}
+
 bool C_ProfileFile::Load(const std::string& path) {
     LoadText({});
+    loadError_.clear();
+    unreadPath_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;
     // A folder, device or pipe is no profile (and a pipe could block for ever).
-    std::string text;
-    if (!platform::ReadRegularFile(path, &text)) return false;
+    std::string text, why;
+    if (!platform::ReadRegularFile(path, &text, &why)) {
+        loadError_ = "cannot be read (" + why + ")";
+        unreadPath_ = path;
+        return false;
+    }
+    // Editing a file of another kind line by line would corrupt it: it reads as empty and is never written.
+    if (const char* problem = ProfileTextProblem(text)) {
+        loadError_ = problem;
+        unreadPath_ = path;
+        return false;
+    }
     LoadText(text);
     return true;
 }
@@ -124,6 +155,8 @@ std::string C_ProfileFile::Text() const {
 }
 
 bool C_ProfileFile::Save(const std::string& path) const {
+    // The empty profile of a file that could not be read never replaces that file.
+    if (!unreadPath_.empty() && path == unreadPath_) return false;
     const std::string text = Text();
     return platform::ReplaceFile(path, text.data(), text.size());
 }

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One profile file held in memory as its lines, for several reads or edits in one pass.
@@ -27,12 +28,16 @@ public:
     C_ProfileFile() = default;
 
     // Reads the file. A missing file gives an empty profile and true; a file that exists but
-    // cannot be read gives false (and an empty profile).
+    // cannot be read, or is no profile text (UTF-16, binary), gives false, an empty profile and
+    // LoadError.
     bool Load(const std::string& path);
+    // Why the last Load gave false: "is UTF-16 text, not UTF-8", "is not a text file",
+    // "cannot be read (<reason>)"; "" after a good one.
+    const std::string& LoadError() const { return loadError_; }
     // Takes the text of a profile directly (for callers that deciphered it to memory).
     void LoadText(const std::string& text);
     // Writes the lines back to the file; false when it cannot be written (the file keeps
-    // its old content then).
+    // its old content then), and false for the file a failed Load could not read.
     bool Save(const std::string& path) const;
     // The file's text as Save writes it.
     std::string Text() const;
@@ -82,7 +87,13 @@ private:
     std::string eol_ = "\n";
     bool finalEol_ = true;   // the text ends with a line ending
     bool bom_ = false;       // a UTF-8 byte order mark precedes the first line
+    std::string loadError_;
+    std::string unreadPath_;  // the file the last Load refused
 };
+
+// Why the text of a file cannot be a profile ("is UTF-16 text, not UTF-8", "is not a text
+// file"); null when it can.
+const char* ProfileTextProblem(std::string_view text);
 
 // Each call below reads the file afresh and, for writes, saves it at once, as the classic
 // profile functions do.

@@ -18,6 +18,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a stopped build tool may take to clean up before its group is killed.
+constexpr auto kStopGrace = std::chrono::seconds(3);
 
 // The build's own lines: text (with "Build" or "Rebuild", the elapsed seconds, counts as the text
 // says) and level.
@@ -180,7 +182,9 @@ void BuildSession::RunBuildThread() {
     int lastPercent = 0;
     int lastReported = 1;
     bool stopped = false;
+    bool killed = false;
     const Clock::time_point start = Clock::now();
+    Clock::time_point stoppedAt;
 
     std::string bytes;
     std::vector<S_PaneLine> batch;
@@ -204,9 +208,15 @@ void BuildSession::RunBuildThread() {
         }
         const platform::PipedRead got = child.process.ReadLine(&bytes, waitMs);
         if (m_stopRequested && !stopped) {
-            // The whole group: the converters the tool started end with it.
-            child.process.Terminate(SIGKILL);
+            // The whole group: the converters the tool started end with it. A termination signal
+            // first, so the tool can remove its job queue; whatever still runs after a grace
+            // period is killed.
+            child.process.Terminate(SIGTERM);
             stopped = true;
+            stoppedAt = Clock::now();
+        } else if (stopped && !killed && Clock::now() - stoppedAt > kStopGrace) {
+            child.process.Terminate(SIGKILL);
+            killed = true;
         }
         if (got == platform::PipedRead::End) break;
         if (got == platform::PipedRead::Line) {

@@ -4,7 +4,6 @@
 #include "BuildSession.h"
 #include "ProjectService.h"
 #include "interfaces/PluginInterface.h"
-#include "platform/ProfileFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,9 +122,8 @@ int RunCommandLineProject(const QString& projectPath, const S_CommandOptions& op
     if (console.showDebug)
         WriteConsoleMessage(console, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Project path: \"%1\"").arg(path),
                             UWM_OUTPUT_LOG);
-    const QString device =
-        QString::fromStdString(GetProfileString(path.toStdString(), "Project_Info", "Device", "", 260));
-    if (device.isEmpty() || !projects.CheckDeviceSupported(device)) return kExitNoDevice;
+    QString device;
+    if (!projects.ReadProjectDevice(path, &device) || !projects.CheckDeviceSupported(device)) return kExitNoDevice;
     app.SetProjectPath(path, AppState::kProjectFile);
     app.SetChipName(device);
     if (projects.OpenProjectAndReport(path, device) != 1) return kExitOpenFailed;

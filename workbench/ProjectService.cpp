@@ -14,8 +14,13 @@
 #include "platform/SafeReplace.h"
 
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -47,14 +52,20 @@ bool SamePath(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// Creates or empties a file; false when it cannot be written.
-bool CreateEmptyFile(const QString& path) {
-    std::ofstream out(S(path), std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out);
-}
 
-QString DeviceOf(const QString& projectFile) {
-    return Q(GetProfileString(S(projectFile), kProjectInfo, "Device", "", kDeviceBuffer));
+
+// "[section] key" of each key whose value differs between the two, in the order of `after`.
+QStringList ChangedKeys(const C_ProfileFile& before, const C_ProfileFile& after) {
+    QStringList keys;
+    for (const std::string& section : after.GetSectionNames()) {
+        for (const std::string& key : after.GetKeyNames(section.c_str())) {
+            if (before.HasKey(section.c_str(), key.c_str()) &&
+                before.GetString(section.c_str(), key.c_str(), "") == after.GetString(section.c_str(), key.c_str(), ""))
+                continue;
+            keys << QStringLiteral("[%1] %2").arg(Q(section), Q(key));
+        }
+    }
+    return keys;
 }
 
 }  // namespace
@@ -107,6 +118,13 @@ void ProjectService::SetProgress(int percent) {
 
 int ProjectService::Box(const QString& text, const QString& caption, unsigned int type) {
     return platform::ShowMessageBox(nullptr, S(text), S(caption.isEmpty() ? m_app.ProgramName() : caption), type);
+}
+
+bool ProjectService::WriteProjectFile(const QString& path, const QByteArray& text) {
+    if (platform::ReplaceFile(S(path), text.constData(), static_cast<size_t>(text.size()))) return true;
+    Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(path), QStringLiteral("Create Project Fail"),
+        platform::MB_OK | platform::MB_ICONERROR);
+    return false;
 }
 
 void ProjectService::UnsupportedExtension(const QString& path) {
@@ -162,7 +180,21 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
     QString alias;
     m_links.GetShortAlias(path, &alias, QStringLiteral(".vlink"));
     const QString opened = alias.isEmpty() ? path : alias;
+    const std::string projectFile = S(m_app.GetProjectPath(AppState::kProjectFilePath));
+    C_ProfileFile before;
+    before.Load(projectFile);
     const int result = m_host->OpenProjectInPlugins(opened, device);
+    // Opening fills in what the file lacks (the tool project's full path, output folders, a
+    // rebuild after a version change). The designer learns what changed, and the project counts
+    // as modified, so nothing is changed behind their back.
+    C_ProfileFile after;
+    after.Load(projectFile);
+    if (m_reportRepairs && !projectFile.empty() && after.Text() != before.Text()) {
+        OutputRow(QStringLiteral("The project file \"%1\" was brought up to date when it opened: %2.")
+                      .arg(Q(projectFile), ChangedKeys(before, after).join(QStringLiteral(", "))),
+                  PLUGIN_LEVEL_WARNING);
+        m_app.SetModified(1);
+    }
     if (result == 1) {
         m_host->LendSharedTables(&m_frame.LiveTables());
         m_leds.LoadVexilonJson(opened);
@@ -188,8 +220,21 @@ int ProjectService::CloseProject() {
     return 1;
 }
 
+bool ProjectService::ToolProjectReadable() {
+    const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
+    if (toolProject.isEmpty() || !QFileInfo::exists(toolProject)) return true;  // said later, as before
+    C_ProfileFile profile;
+    if (profile.Load(S(toolProject))) return true;
+    OutputRow(QStringLiteral("The Tonewright project \"%1\" %2; nothing is written to it.")
+                  .arg(toolProject, Q(profile.LoadError())),
+              PLUGIN_LEVEL_ERROR);
+    return false;
+}
+
 int ProjectService::SaveProject(int askEnforce) {
     ClearPanes();
+    // Keys written into a tool project of another kind would corrupt it: no save at all then.
+    if (!ToolProjectReadable()) return 0;
     if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();
     if (askEnforce == 1) {
         const int answer =
@@ -247,6 +292,26 @@ bool ProjectService::WriteUseTonewrightType(const QString& projectFile, int valu
     return WriteProfileString(S(projectFile), kProjectInfo, "UseTonewrightType", std::to_string(value).c_str());
 }
 
+QString ProjectService::ProjectFileProblem(const QString& path, QString* device) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return QStringLiteral("does not exist");
+    C_ProfileFile profile;
+    if (!profile.Load(S(path))) return Q(profile.LoadError());
+    if (profile.Text().find_first_not_of(" \t\r\n\v\f") == std::string::npos) return QStringLiteral("is empty");
+    if (device) *device = Q(profile.GetString(kProjectInfo, "Device", "", kDeviceBuffer));
+    return {};
+}
+
+bool ProjectService::ReadProjectDevice(const QString& path, QString* device) {
+    const QString problem = ProjectFileProblem(path, device);
+    if (problem.isEmpty()) return true;
+    const QString text = QStringLiteral("The project file \"%1\" %2.").arg(path, problem);
+    if (m_frame.CommandLineMode())
+        m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, text, UWM_OUTPUT_LOG);
+    else
+        Box(text, QStringLiteral("Project Invalid"), platform::MB_OK | platform::MB_ICONWARNING);
+    return false;
+}
+
 int ProjectService::CheckDeviceSupported(const QString& device) {
     const QString cfg = m_app.GetAppPath(AppState::kProgramFolder) + QStringLiteral("/ChipProperty.cfg");
     if (QFileInfo::exists(cfg)) {
@@ -263,25 +328,24 @@ int ProjectService::CheckDeviceSupported(const QString& device) {
     return 0;
 }
 
-int ProjectService::DeleteFolderContents(const QString& folder, bool removeSelf) {
-    std::error_code ec;
-    fs::directory_iterator it(S(folder), ec);
-    if (ec) return 0;
-    std::vector<fs::path> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        entries.push_back(it->path());
+QString ProjectService::MoveFolderContentsAside(const QString& folder) {
+    const std::string from = S(folder);
+    struct stat st{};
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = from + (n == 1 ? ".old" : ".old-" + std::to_string(n));
+        // Never onto something that exists: an empty folder of that name would be replaced.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        if (::mkdir(from.c_str(), st.st_mode & 07777) != 0) {
+            ::rename(aside.c_str(), from.c_str());
+            return {};
+        }
+        return Q(aside);
     }
-    for (const fs::path& entry : entries) {
-        // A link goes, whatever it points at; its target is never entered.
-        const fs::file_status status = fs::symlink_status(entry, ec);
-        if (!ec && fs::is_directory(status))
-            DeleteFolderContents(Q(entry.string()), true);
-        else
-            fs::remove(entry, ec);
-    }
-    if (removeSelf) fs::remove(S(folder), ec);
-    return 1;
+    return {};
 }
 
 QString ProjectService::NewProjectText(const QString& chip, const QString& versionText) {
@@ -318,15 +382,28 @@ void ProjectService::OnNewProject() {
             platform::MB_OK | platform::MB_ICONERROR);
         return;
     }
+    // A folder that holds a project starts empty, but nothing in it is lost: the designer's
+    // recordings and notes may live there too, so the old contents move to a sibling folder.
     QStringList existing;
-    if (FindProjectFiles(QStringLiteral("*.sbp"), &existing, folder) > 0) DeleteFolderContents(folder, false);
-    const QByteArray text = NewProjectText(chip, m_app.Settings().versionText).toUtf8();
-    if (!platform::ReplaceFile(S(projectFile), text.constData(), static_cast<size_t>(text.size()))) {
-        Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(projectFile),
-            QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
-        return;
+    QString aside;
+    if (FindProjectFiles(QStringLiteral("*.sbp"), &existing, folder) > 0) {
+        aside = MoveFolderContentsAside(folder);
+        if (aside.isEmpty()) {
+            Box(QStringLiteral("The previous contents of the project folder could not be moved aside.\r\nFolder Path:%1")
+                    .arg(folder),
+                QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
+            return;
+        }
     }
-    if (CheckDeviceSupported(chip) == 1) ReopenAs(projectFile, chip);
+    if (WriteProjectFile(projectFile, NewProjectText(chip, m_app.Settings().versionText).toUtf8()) &&
+        CheckDeviceSupported(chip) == 1) {
+        // A file written a moment ago is completed on its first opening: nothing to report.
+        m_reportRepairs = false;
+        ReopenAs(projectFile, chip);
+        m_reportRepairs = true;
+    }
+    if (!aside.isEmpty())
+        OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside), PLUGIN_LEVEL_WARNING);
 }
 
 void ProjectService::OnOpenProject() {
@@ -334,8 +411,8 @@ void ProjectService::OnOpenProject() {
     if (!AskSaveModified() || !m_seams.chooser) return;
     QString path;
     if (!m_seams.chooser->Choose(kOpenProjectDialog, QString(), &path)) return;
-    const QString device = DeviceOf(path);
-    if (!CheckDeviceSupported(device)) return;
+    QString device;
+    if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     if (LowerExtension(path) != QLatin1String(".sbp")) {
         UnsupportedExtension(path);
         return;
@@ -354,8 +431,8 @@ void ProjectService::OnOpenRecentProject(int id) {
         return;
     }
     if (!AskSaveModified()) return;
-    const QString device = DeviceOf(path);
-    if (!CheckDeviceSupported(device)) return;
+    QString device;
+    if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     ReopenAs(path, device);
 }
 
@@ -384,7 +461,7 @@ void ProjectService::OnSaveProjectAs() {
     request.sourceFolder = m_app.GetProjectPath(AppState::kProjectFolder);
     request.targetFolder = FolderOf(path);
     request.newProjectFile = path;
-    CreateEmptyFile(path);
+    if (!WriteProjectFile(path, {})) return;
     if (!m_host || m_host->DuplicateInPlugins(&request) != 1) return;
     m_leds.SaveVexilonJson(path);
     WriteUseTonewrightType(path, m_app.BuildTool());
@@ -430,7 +507,7 @@ void ProjectService::OnDuplicateProject() {
         return;
     }
     if (!m_host) return;
-    CreateEmptyFile(request.newProjectFile);
+    if (!WriteProjectFile(request.newProjectFile, {})) return;
     if (m_host->DuplicateInPlugins(&request) != 1) return;
     m_leds.SaveVexilonJson(request.newProjectFile);
     ReopenAs(request.locateOutputProject == 1 ? request.newProjectFile : current, m_app.GetChipName());

@@ -111,11 +111,18 @@ public:
     int SaveProject() override { return SaveProject(0); }
     int WriteProjectFiles();
     int CheckDeviceSupported(const QString& device);
+    // Why a project file cannot be opened ("does not exist", "is empty", "is UTF-16 text, not
+    // UTF-8", ...), or "" with its [Project_Info] Device in *device.
+    static QString ProjectFileProblem(const QString& path, QString* device);
+    // The device of a project file; false after saying what is wrong with the file (a console
+    // error in command-line mode, a box otherwise).
+    bool ReadProjectDevice(const QString& path, QString* device);
 
     static bool WriteUseTonewrightType(const QString& projectFile, int value);
-    // Deletes everything below the folder (links are removed, never followed), and with removeSelf
-    // the folder itself; 0 when the folder cannot be listed.
-    static int DeleteFolderContents(const QString& folder, bool removeSelf);
+    // Moves the folder with everything in it to a new sibling ("<folder>.old", "<folder>.old-2", ...)
+    // and makes the folder again, empty, with its old permissions. The sibling's path, or "" with
+    // the folder as it was when that cannot be done.
+    static QString MoveFolderContentsAside(const QString& folder);
     // The first text of a new project file, LF line ends.
     static QString NewProjectText(const QString& chip, const QString& versionText);
 
@@ -128,6 +135,11 @@ private:
     // The box in GUI mode, a console warning in command-line mode.
     int Box(const QString& text, const QString& caption, unsigned int type);
     void UnsupportedExtension(const QString& path);
+    // False, after an Output pane error naming the file and what is wrong, when the tool project
+    // exists but is no profile text.
+    bool ToolProjectReadable();
+    // Replaces a project file by text in one step; false after the box when it cannot be written.
+    bool WriteProjectFile(const QString& path, const QByteArray& text);
     // Close, then open the file with its device.
     void ReopenAs(const QString& file, const QString& device);
     QString MappedBack(const QString& path);
@@ -141,4 +153,6 @@ private:
     VexilonSettingsBridge& m_leds;
     S_ProjectSeams m_seams;
     QStringList m_recentMenu;
+    // Whether OpenProject reports what the opening changed in the project file.
+    bool m_reportRepairs = true;
 };

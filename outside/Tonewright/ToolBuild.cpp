@@ -230,11 +230,14 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         const int converters = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), queued.size()));
         print("Debug: resforge converters: " + std::to_string(converters));
         C_ConverterRunner runner;
-        if (!queue.Create(&error) || !queue.Write(CompactJsonText(job), &error) ||
+        const bool created = queue.Create(&error);
+        if (created) queue.RemoveOnSignals({});
+        if (!created || !queue.Write(CompactJsonText(job), &error) ||
             !runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &error)) {
             print("Error: cannot run the converter: " + Escaped(error));
             ++errors;
         }
+        if (created) queue.RemoveOnSignals(runner.Pids());
         C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
         runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); });
         relay.Finish();

@@ -117,7 +117,7 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     }
     C_ProfileFile file;
     if (!file.Load(path)) {
-        *error = "cannot read the tool project " + path;
+        *error = "cannot read the tool project " + path + ": it " + file.LoadError();
         return false;
     }
     project->path = path;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/NamedLock.h"
@@ -110,6 +111,7 @@ namespace {
 constexpr size_t kMaxForwarded = 64;
 char g_blockName[256];
 char g_lockPath[4096];
+char g_notice[512];
 pid_t g_converters[kMaxForwarded];
 volatile sig_atomic_t g_converterCount = 0;
 
@@ -128,7 +130,7 @@ void RemoveQueueAndStop(int signal) {
     shm_unlink(g_blockName);
     unlink(g_lockPath);
     for (sig_atomic_t i = 0; i < g_converterCount; ++i) kill(g_converters[i], signal);
-    WriteText("resforge-feed: interrupted; the queue's shared-memory block and lock file were removed\n");
+    WriteText(g_notice);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -147,6 +149,9 @@ void C_JobQueueProducer::RemoveOnSignals(const std::vector<pid_t>& converters) {
     if (block.size() >= sizeof g_blockName || lock.size() >= sizeof g_lockPath) return;
     std::memcpy(g_blockName, block.c_str(), block.size() + 1);
     std::memcpy(g_lockPath, lock.c_str(), lock.size() + 1);
+    std::snprintf(g_notice, sizeof g_notice,
+                  "%s: interrupted; the queue's shared-memory block and lock file were removed\n",
+                  program_invocation_short_name);
     size_t count = 0;
     for (pid_t pid : converters) {
         if (pid > 0 && count < kMaxForwarded) g_converters[count++] = pid;

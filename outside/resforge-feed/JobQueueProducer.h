@@ -38,7 +38,8 @@ public:
 
     // From now on SIGINT, SIGTERM and SIGHUP remove the block and the lock file, pass the signal
     // on to the given converters, say so on standard error and end the producer by that signal,
-    // so an interrupted batch never leaves its token unusable. Call once, after Create.
+    // so an interrupted batch never leaves its token unusable. Call after Create, and again with
+    // the converters once they run; every producer of a queue does.
     void RemoveOnSignals(const std::vector<pid_t>& converters);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "common/CUDllFile.h"
 #include "common/CUString.h"
+#include "platform/RegularFile.h"
 
 C_QxCParser::~C_QxCParser() {
     for (auto& [path, parser] : files_) parser->Release();
@@ -52,6 +53,11 @@ int C_QxCParser::AddFileText(const char* path, const char* text) {
 
 int C_QxCParser::AddFile(const char* path, const char* sourcePath) {
     if (!path || !sourcePath || !IsAbsolutePath(path) || !PathExists(path) || !PathExists(sourcePath)) return 0;
+    // A FIFO or a device would hold the preprocessor for ever; only a regular file is read.
+    if (!platform::IsRegularFile(sourcePath)) {
+        lastError_ = StringFormat("The file %s is not a regular file", sourcePath);
+        return 0;
+    }
     if (I_VParser* known = FileParser(path)) {
         known->LoadFile(sourcePath);
         return 1;
@@ -134,6 +140,10 @@ I_VParser* C_QxCParser::FindFileParser(const char* path) {
     const std::string resolved = folders_.ResolveSourcePath(path);
     if (resolved.empty()) {
         lastError_ = StringFormat("The path %s can't be found!", path);
+        return nullptr;
+    }
+    if (!platform::IsRegularFile(resolved)) {
+        lastError_ = StringFormat("The file %s is not a regular file", resolved.c_str());
         return nullptr;
     }
     if (!AddFile(resolved.c_str())) {

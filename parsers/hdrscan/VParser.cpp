@@ -6,12 +6,11 @@
 #include "common/CUPath.h"
 #include "common/CUString.h"
 #include "parsers/ParserRuntime.h"
+#include "platform/RegularFile.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <new>
-#include <sstream>
 
 namespace {
 
@@ -52,11 +51,16 @@ int C_VParser::LoadFile(const char* path) {
     source_.clear();
     Reset();
     if (!path) return 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
-    std::ostringstream whole;
-    whole << file.rdbuf();
-    const int result = SetText(whole.str().c_str());
+    std::string why;
+    platform::FilePtr file(platform::OpenRegularFile(path, &why));
+    if (!file) {
+        lastError_ = StringFormat("The file %s cannot be read : %s", path, why.c_str());
+        return 0;
+    }
+    std::string whole;
+    char block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) whole.append(block, got);
+    const int result = SetText(whole.c_str());
 
     std::vector<std::string> folders;
     for (const C_IncludeFolders::S_Entry& entry : folders_.Entries())

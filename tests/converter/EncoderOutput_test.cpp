@@ -194,6 +194,10 @@ TEST(SerialLedFile, FoundAndMovedBesideTheEncoderSource) {
     EXPECT_EQ(record.GetSerialLedPath(), dir.file("x.emp.sld"));
     EXPECT_EQ(ReadFileBytes(dir.file("x.emp.sld")), Bytes{9});
     EXPECT_FALSE(std::filesystem::exists(dir.file("x@_.sld")));
+    // A move that cannot happen leaves the file of the target name as it was.
+    record.SetSerialLedPath(dir.file("gone.sld").c_str());
+    EXPECT_EQ(MoveSldFile(dir.file("x.emp.wav"), &record), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("x.emp.sld")), Bytes{9});
 }
 
 }  // namespace

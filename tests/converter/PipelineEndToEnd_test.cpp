@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include "JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
+#include "outside/Ravelenc/RavelencStreams.h"
 #include "tests/services/melodyio/SmfBuilder.h"
 
 namespace {
@@ -29,6 +32,21 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 
 std::string Feed() { return testing_support::BinDir() + "/resforge-feed"; }
+
+// A converter on the queue of the token, its intermediate files below tempFolder, its output dropped.
+pid_t StartConverter(const std::string& token, const std::string& tempFolder) {
+    const std::string program = testing_support::BinDir() + "/resforge";
+    const std::string argument = "--shm_tok=" + token;
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", tempFolder.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
 
 std::set<std::string> FolderListing(const std::string& folder) {
     std::set<std::string> names;
@@ -353,17 +371,8 @@ TEST_F(PipelineRun, KilledConverterLeavesNothingBesideTheResource) {
     ASSERT_TRUE(queue.Write(StyledDocumentText(JobDocument(dir_.file("game.twp"), {{a, 30, 0.0, 6.0, 8000}})),
                             nullptr));
     TempDir temp;
-    const std::string program = testing_support::BinDir() + "/resforge";
-    const std::string token = "--shm_tok=" + queue.Token();
-    const pid_t child = fork();
+    const pid_t child = StartConverter(queue.Token(), temp.path().string());
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("TMPDIR", temp.path().c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(program.c_str(), program.c_str(), token.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // Wait until the job has written an intermediate file, then kill the converter.
     std::string work;
     for (int i = 0; i < 2000 && work.empty(); ++i) {
@@ -380,6 +389,78 @@ TEST_F(PipelineRun, KilledConverterLeavesNothingBesideTheResource) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(std::filesystem::path(work).filename().string().rfind("resforge-", 0), 0u) << work;
     EXPECT_EQ(FolderListing(dir_.path().string()), before);
+}
+
+// kill -9 at many points of a batch: each output name holds the complete old output or the
+// complete new one, never the encoder's own form or a part of a file. The converter is killed at
+// the k-th change the output folder sees (a file made, written, closed or renamed), so the kills
+// fall on the writes themselves. The old outputs are 8 kHz encodings, the new ones 16 kHz, so the
+// two never agree byte for byte.
+TEST_F(PipelineRun, KilledBatchLeavesOldOrNewOutputsOnly) {
+    constexpr int kWavs = 2;
+    std::vector<S_Job> oldJobs, newJobs;
+    std::vector<std::string> names;
+    for (int i = 0; i < kWavs; ++i) {
+        const std::string wav = Wav("k" + std::to_string(i) + ".wav", 16000, 8000);
+        for (const auto& [format, extension] : {std::pair{5, ".md4"}, std::pair{2, ".lp8"}}) {
+            oldJobs.push_back({wav, format, 0.0, 0.0, 8000});
+            newJobs.push_back({wav, format});
+            names.push_back(dir_.file("Audio_K" + std::to_string(i) + extension));
+        }
+    }
+    ASSERT_EQ(Convert(oldJobs).exitCode, 0);
+    std::vector<std::vector<unsigned char>> olds, news;
+    for (const std::string& name : names) olds.push_back(ReadFileBytes(name));
+
+    TempDir temp;
+    const std::string document = StyledDocumentText(JobDocument(dir_.file("game.twp"), newJobs));
+    int attempt = 0;
+    // One converter on the whole batch, killed at the killAt-th change of the output folder
+    // (0: never); the number of changes it made.
+    const auto run = [&](int killAt) {
+        C_JobQueueProducer queue("pipetest" + std::to_string(getpid()) + "/kill" + std::to_string(attempt++));
+        EXPECT_TRUE(queue.Create(nullptr));
+        EXPECT_TRUE(queue.Write(document, nullptr));
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+        const pid_t child = StartConverter(queue.Token(), temp.path().string());
+        int changes = 0;
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got; ++changes) at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len;
+            if (killAt && changes >= killAt) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+        }
+        close(watch);
+        return changes;
+    };
+    const int changes = run(0);
+    ASSERT_GT(changes, 0);
+    for (size_t n = 0; n < names.size(); ++n) {
+        news.push_back(ReadFileBytes(names[n]));
+        std::vector<int16_t> pcm;
+        uint32_t rate = 0;
+        ASSERT_TRUE(DecodeEncodedResource(news[n], pcm, &rate, nullptr)) << names[n];
+        ASSERT_EQ(rate, 16000u) << names[n];
+        ASSERT_NE(news[n], olds[n]) << names[n];
+    }
+
+    for (int k = 1; k <= changes; ++k) {
+        SCOPED_TRACE(k);
+        for (size_t n = 0; n < names.size(); ++n) testing_support::WriteFileBytes(names[n], olds[n]);
+        run(k);
+        for (size_t n = 0; n < names.size(); ++n) {
+            const std::vector<unsigned char> now = ReadFileBytes(names[n]);
+            EXPECT_TRUE(now == olds[n] || now == news[n]) << names[n] << " holds " << now.size() << " other bytes";
+        }
+    }
 }
 
 // Resources of one name in different folders (or differing in case) share one output name:

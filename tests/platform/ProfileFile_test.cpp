@@ -128,6 +128,40 @@ const EditCase kEdits[] = {
 
 class ProfileFileEdit : public testing::TestWithParam<EditCase> {};
 
+// A file of another kind is no profile: it reads as empty, says why, and no edit touches it.
+TEST(ProfileFileRead, TextOfAnotherKindIsRefused) {
+    const struct {
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0v\0", 18), "is UTF-16 text, not UTF-8"},
+        {std::string("\xFE\xFF\0[\0A\0]", 8), "is UTF-16 text, not UTF-8"},
+        {std::string("[\0A\0]\0\n\0k\0=\0v\0", 14), "is UTF-16 text, not UTF-8"},  // no mark
+        {std::string("[A]\nk=v\n\0\x01\x02", 11), "is not a text file"},
+        {std::string("[A]\nk=\x03v\n"), "is not a text file"},
+    };
+    TempDir dir;
+    const std::string path = dir.file("p.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing_support::WriteFileBytes(path, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
+        C_ProfileFile p;
+        EXPECT_FALSE(p.Load(path));
+        EXPECT_EQ(p.LoadError(), c.why);
+        EXPECT_EQ(GetProfileString(path, "A", "k", "d"), "d");
+        EXPECT_FALSE(WriteProfileString(path, "A", "k", "w"));
+        p.WriteString("A", "k", "w");
+        EXPECT_FALSE(p.Save(path)) << "a caller that went on after the failed load";
+        EXPECT_EQ(ReadFileText(path), c.bytes);
+    }
+    // Tabs, form feeds, a UTF-8 mark and text in other scripts are text.
+    WriteFileText(path, "\xEF\xBB\xBF[A]\r\n\tk=\xC3\xA9t\xC3\xA9\f\r\n");
+    C_ProfileFile p;
+    EXPECT_TRUE(p.Load(path));
+    EXPECT_EQ(p.LoadError(), "");
+    EXPECT_EQ(p.GetString("A", "k", ""), "\xC3\xA9t\xC3\xA9");
+}
+
 TEST_P(ProfileFileEdit, WholeFileMatches) {
     const EditCase& c = GetParam();
     TempDir dir;

@@ -5,10 +5,10 @@
 #include "workbench/AppState.h"
 #include "workbench/LinkManager.h"
 
+#include "OffscreenApp.h"
 #include "test_support.h"
 #include "WidgetTabs.h"
 
-#include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,11 +37,6 @@ public:
 }  // namespace
 
 TEST(PluginHostEvents, APluginsOutputLogReachesTheFrame) {
-    int argc = 1;
-    char name[] = "PluginHostEvents_test";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-
     testing_support::TempDir root;
     fs::create_directories(root.path() / "bin/Plugins");
     fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/sender.so", root.file("bin/Plugins/Sender.so"));

@@ -233,23 +233,32 @@ TEST_F(ProjectServiceTest, NewProjectIsWrittenAndOpened) {
     EXPECT_TRUE(g_boxes.empty()) << BoxTexts()[0];
 }
 
-TEST_F(ProjectServiceTest, NewProjectCleansOnlyAFolderThatHeldAProject) {
+TEST_F(ProjectServiceTest, NewProjectMovesAsideOnlyAFolderThatHeldAProject) {
     fs::create_directories(Work("Keep"));
     WriteFileText(Work("Keep/notes.txt"), "mine");
     NewProject("Keep");
     EXPECT_EQ(ReadFileText(Work("Keep/notes.txt")), "mine");
+    EXPECT_FALSE(fs::exists(Work("Keep.old")));
 
-    // A folder with a project: cleaned (the dialog asked), a link inside goes without its target.
+    // A folder with a project starts empty; everything that was in it, links as links, moves to a
+    // new sibling (never onto one that exists), and the Output pane says where.
     fs::create_directories(Work("Old/sub"));
-    fs::create_directories(Work("outside"));
-    WriteFileText(Work("outside/precious.wav"), "data");
+    fs::create_directories(Work("Old.old"));
     WriteFileText(Work("Old/Old.sbp"), "[Project_Info]\nDevice=KV3310\n");
     WriteFileText(Work("Old/sub/a.wav"), "a");
-    fs::create_directory_symlink(Work("outside"), Work("Old/sub/link"));
+    fs::create_directory_symlink(Work("Keep"), Work("Old/sub/link"));
+    fs::permissions(Work("Old"), fs::perms(0750));
     NewProject("Old");
+    EXPECT_EQ(ReadFileText(Work("Old.old-2/Old.sbp")), "[Project_Info]\nDevice=KV3310\n");
+    EXPECT_EQ(ReadFileText(Work("Old.old-2/sub/a.wav")), "a");
+    EXPECT_TRUE(fs::is_symlink(Work("Old.old-2/sub/link")));
+    EXPECT_TRUE(fs::is_empty(Work("Old.old")));
     EXPECT_FALSE(fs::exists(Work("Old/sub")));
-    EXPECT_EQ(ReadFileText(Work("outside/precious.wav")), "data");
+    EXPECT_EQ(fs::status(Work("Old")).permissions(), fs::perms(0750));
     EXPECT_EQ(GetProfileString(Work("Old/Old.sbp"), "Project_Status", "EnforceRebuild", ""), "1");
+    EXPECT_EQ(OpenProjectFile(), Q(Work("Old/Old.sbp")));
+    EXPECT_TRUE(OutputRows().contains(Q("The previous contents of " + Work("Old") + " were moved to " + Work("Old.old-2"))))
+        << OutputRows().join("\n").toStdString();
 }
 
 TEST_F(ProjectServiceTest, NewProjectRefusesNamesThatLeaveTheirFolder) {
@@ -289,6 +298,13 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
         {"unknown.sbp", "[Project_Info]\nDevice=ZZ9000\n", kDeviceMessage("ZZ9000")},
         {"devicefree.txt", "[Project_Info]\n", kDeviceMessage("")},
         {"other.txt", "[Project_Info]\nDevice=kv3310\n", "Unsupported project extension \".txt\""},
+        // Files that are no project text are named with what is wrong.
+        {"zero.sbp", "", "The project file \"" + Work("zero.sbp") + "\" is empty."},
+        {"blank.sbp", " \r\n\r\n", "The project file \"" + Work("blank.sbp") + "\" is empty."},
+        {"utf16.sbp", std::string("\xFF\xFE[\0P\0]\0", 8),
+         "The project file \"" + Work("utf16.sbp") + "\" is UTF-16 text, not UTF-8."},
+        {"binary.sbp", std::string("PK\x03\x04\x14\0\0\0", 8),
+         "The project file \"" + Work("binary.sbp") + "\" is not a text file."},
     };
     for (const auto& c : cases) {
         g_boxes.clear();
@@ -298,6 +314,7 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
         ASSERT_EQ(g_boxes.size(), 1u) << c.file;
         EXPECT_EQ(g_boxes[0].text, c.message);
         EXPECT_EQ(OpenProjectFile(), current) << "the current project stays open";
+        EXPECT_EQ(ReadFileText(Work(c.file)), c.text) << "nothing written";
     }
     EXPECT_EQ(g_boxes[0].caption, "Project Invalid");
     WriteFileText(Work("Upper.SBP"), "[Project_Info]\nDevice=KX2300\n");
@@ -308,6 +325,46 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
     EXPECT_EQ(OpenProjectFile(), Q(Work("Upper.SBP")));
     EXPECT_EQ(app_.GetChipName(), "KX2300");
     EXPECT_EQ(seams_.asked.back(), "Open Project");
+}
+
+// What opening fills into a project file is said and marks the project modified; a saved
+// project opens without a single byte written.
+TEST_F(ProjectServiceTest, OpeningSaysWhatItChangedAndChangesNothingTwice) {
+    fs::create_directories(Work("R"));
+    const std::string sbp = Work("R/R.sbp");
+    WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\nVersion=V1.0.0\n");
+    seams_.choice = Q(sbp);
+    service_->OnCommand(kCmdOpenProject);
+    ASSERT_EQ(OpenProjectFile(), Q(sbp));
+    const QString said = OutputRows().filter("was brought up to date when it opened").value(0);
+    EXPECT_TRUE(said.startsWith(Q("The project file \"" + sbp + "\" was brought up to date when it opened: ")))
+        << OutputRows().join("\n").toStdString();
+    for (const char* key : {"[TonewrightPrj] PrjPath", "[OutputPath] IOPath", "[OutputPath] VXLPath"})
+        EXPECT_TRUE(said.contains(key)) << key;
+    EXPECT_FALSE(said.contains("Device"));
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    ASSERT_EQ(service_->SaveProject(0), 1);
+    const std::string saved = ReadFileText(sbp);
+    service_->OnCommand(kCmdCloseProject);
+    service_->OnCommand(kCmdOpenProject);
+    ASSERT_EQ(OpenProjectFile(), Q(sbp));
+    EXPECT_EQ(ReadFileText(sbp), saved);
+    EXPECT_EQ(app_.IsProjectModified(), 0);
+    EXPECT_TRUE(OutputRows().filter("was brought up to date").isEmpty());
+}
+
+// A tool project that is no profile text stops the save before anyone writes into it.
+TEST_F(ProjectServiceTest, SaveLeavesAToolProjectOfAnotherKindAlone) {
+    NewProject("T");
+    const std::string twp = app_.GetProjectPath(AppState::kToolProjectPath).toStdString();
+    const std::string utf16("\xFF\xFE[\0R\0e\0s\0]\0\n\0", 14);
+    WriteFileText(twp, utf16);
+    app_.SetModified(1);
+    EXPECT_EQ(service_->SaveProject(0), 0);
+    EXPECT_EQ(ReadFileText(twp), utf16);
+    EXPECT_EQ(OutputRows(), QStringList{Q("The Tonewright project \"" + twp + "\" is UTF-16 text, not UTF-8; nothing is written to it.")});
+    EXPECT_TRUE(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).empty());
 }
 
 TEST_F(ProjectServiceTest, OpeningAReadOnlyProjectMakesItWritable) {
@@ -432,6 +489,21 @@ TEST_F(ProjectServiceTest, SaveAsContinuesWithTheNewFileAndOntoItselfSaves) {
     EXPECT_TRUE(fs::exists(original.toStdString()));
 }
 
+// A new project file that cannot be made stops Save As and Duplicate before the plug-ins copy
+// anything, and says so.
+TEST_F(ProjectServiceTest, SaveAsAndDuplicateStopWhenTheNewFileCannotBeMade) {
+    const QString original = NewProject("P");
+    fs::create_directories(Work("P/Copy.sbp"));  // a folder where the file should go
+    seams_.choice = Q(Work("P/Copy.sbp"));
+    service_->OnCommand(kCmdSaveProjectAs);
+    seams_.duplicate.newProjectFile = seams_.choice;
+    seams_.duplicate.targetFolder = Q(Work("P") + "/");
+    service_->OnCommand(kCmdDuplicateProject);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "Create project file fail.\r\nFile Path:" + Work("P/Copy.sbp")));
+    EXPECT_TRUE(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).empty());
+    EXPECT_EQ(OpenProjectFile(), original);
+}
+
 TEST_F(ProjectServiceTest, DuplicateReopensByLocateOutputProject) {
     const QString original = NewProject("P");
     for (int locate : {0, 1}) {
@@ -511,18 +583,3 @@ TEST_F(ProjectServiceTest, CommandLineReportsTheOpen) {
     EXPECT_TRUE(g_boxes.empty());
 }
 
-TEST(DeleteFolderContents, RemovesLinksWithoutEnteringThem) {
-    testing_support::TempDir dir;
-    fs::create_directories(dir.path() / "f/sub");
-    fs::create_directories(dir.path() / "target");
-    WriteFileText(dir.file("target/t.txt"), "t");
-    WriteFileText(dir.file("f/sub/x.txt"), "x");
-    fs::create_directory_symlink(dir.path() / "target", dir.path() / "f/dirlink");
-    fs::create_symlink(dir.path() / "target/t.txt", dir.path() / "f/filelink");
-    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("f")), false), 1);
-    EXPECT_TRUE(fs::is_empty(dir.path() / "f"));
-    EXPECT_EQ(ReadFileText(dir.file("target/t.txt")), "t");
-    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("f")), true), 1);
-    EXPECT_FALSE(fs::exists(dir.path() / "f"));
-    EXPECT_EQ(ProjectService::DeleteFolderContents(Q(dir.file("missing")), true), 0);
-}

@@ -7,10 +7,10 @@
 #include "audio/WavData.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
+#include "platform/RegularFile.h"
 
 #include <charconv>
 #include <fstream>
-#include <iterator>
 
 namespace transform_tool {
 namespace {
@@ -109,12 +109,15 @@ int Encode(const S_Command& c, std::ostream& out, std::ostream& err) {
 }
 
 int Decode(const S_Command& c, std::ostream& out, std::ostream& err) {
-    std::ifstream f(c.in, std::ios::binary);
-    if (!f) {
-        err << "transform-codec: cannot read " << c.in << "\n";
+    std::string why;
+    platform::FilePtr f(platform::OpenRegularFile(c.in, &why));
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (size_t got; f && (got = std::fread(block, 1, sizeof block, f.get())) > 0;) bytes.insert(bytes.end(), block, block + got);
+    if (!f || std::ferror(f.get())) {
+        err << "transform-codec: cannot read " << c.in << ": " << (f ? "read error" : why) << "\n";
         return 1;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     transform::C_TransformDecoder decoder(c.standard ? transform::FillCheck::kAllOnes : transform::FillCheck::kIgnore);
     C_FloatDecoder decoder160;
     if (!(c.size == 160 ? decoder160.Init(c.bits) : decoder.Init(c.bits))) {

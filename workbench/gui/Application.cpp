@@ -28,21 +28,18 @@ QString ProgramFile(const char* argv0) {
     return QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
 }
 
-// GUI mode's project parameter: opened when it exists and names a supported device.
+}  // namespace
+
 void OpenGivenProject(const QString& given, AppState& app, ProjectService& projects) {
     QString path = given;
     if (QFileInfo(path).isRelative() && QFileInfo::exists(QFileInfo(path).absoluteFilePath()))
         path = QFileInfo(path).absoluteFilePath();
-    if (!QFileInfo::exists(path)) return;
-    const QString device =
-        QString::fromStdString(GetProfileString(path.toStdString(), "Project_Info", "Device", "", 260));
-    if (device.isEmpty() || !projects.CheckDeviceSupported(device)) return;
+    QString device;
+    if (!projects.ReadProjectDevice(path, &device) || !projects.CheckDeviceSupported(device)) return;
     app.SetProjectPath(path, AppState::kProjectFile);
     app.SetChipName(device);
     projects.OpenProjectAndReport(path, device);
 }
-
-}  // namespace
 
 QStringList RestartArguments(const QString& projectPath) {
     if (!projectPath.isEmpty() && QFileInfo(projectPath).isFile()) return {projectPath};

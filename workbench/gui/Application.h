@@ -9,9 +9,14 @@
 #include <QStringList>
 
 class AppState;
+class ProjectService;
 
 // Runs the program; answers the process exit code.
 int RunSoundbench(int argc, char** argv);
+
+// Opens the project given on the command line of GUI mode; a file that cannot be opened is named
+// with what is wrong with it in a box.
+void OpenGivenProject(const QString& given, AppState& app, ProjectService& projects);
 
 // The arguments a restarted instance gets: the recorded project when that file exists.
 QStringList RestartArguments(const QString& projectPath);

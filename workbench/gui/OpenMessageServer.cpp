@@ -1,14 +1,34 @@
 #include "OpenMessageServer.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
 constexpr const char* kFolderName = "Soundbench_OpenMessage";
 constexpr qint64 kMaxLine = 64 * 1024;
+
+// Removes the sockets that workbenches which are gone left in the folder (a killed workbench
+// cannot remove its own); clients would otherwise be refused by each of them again and again.
+void RemoveStaleSockets(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(name.toLongLong(&number));
+        if (!number || pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const QByteArray path = (folder + QLatin1Char('/') + name).toLocal8Bit();
+        struct stat info {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.constData());
+    }
+}
 
 }  // namespace
 
@@ -37,6 +57,7 @@ bool OpenMessageServer::Start(const QString& runtimeFolder, QString* error) {
         if (error) *error = QStringLiteral("The folder %1 is not private to this user.").arg(folder);
         return false;
     }
+    RemoveStaleSockets(folder);
     m_server = new QLocalServer(this);
     const QString name = folder + QStringLiteral("/%1").arg(::getpid());
     QLocalServer::removeServer(name);  // a socket left by an earlier process of the same id
@@ -47,6 +68,8 @@ bool OpenMessageServer::Start(const QString& runtimeFolder, QString* error) {
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // A client that never finishes its line does not keep its connection.
+            QTimer::singleShot(m_clientTimeoutMs, socket, [socket] { socket->abort(); });
             connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
                 if (!socket->canReadLine()) {
                     if (socket->bytesAvailable() > kMaxLine) socket->abort();

@@ -3,7 +3,9 @@
 // the folder "Soundbench_OpenMessage" of the user's runtime folder; a client connects, writes one
 // UTF-8 line with a project path and reads "1" (that project is open here, letter case ignored) or
 // "0", each followed by a line feed. Only the user reaches it: the folder must be the user's own and
-// closed to everybody else (0700), or the server does not listen.
+// closed to everybody else (0700), or the server does not listen. Sockets left there by workbenches
+// that are gone are removed when a server starts, and a client that sends no complete line within
+// a few seconds is dropped.
 #pragma once
 
 #include <QObject>
@@ -21,6 +23,8 @@ public:
     // reason when the folder is not private or the socket cannot be made.
     bool Start(const QString& runtimeFolder, QString* error = nullptr);
     QString SocketPath() const;
+    // How long a client may take to send its line before it is dropped (5 seconds unless set).
+    void SetClientTimeout(int milliseconds) { m_clientTimeoutMs = milliseconds; }
     static QString FolderIn(const QString& runtimeFolder);
     // True when the folder belongs to this user and nobody else may write into or list it.
     static bool IsPrivateFolder(const QString& folder);
@@ -28,4 +32,5 @@ public:
 private:
     std::function<int(const QString&)> m_answer;
     QLocalServer* m_server = nullptr;
+    int m_clientTimeoutMs = 5000;
 };

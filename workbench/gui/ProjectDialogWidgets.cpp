@@ -144,7 +144,7 @@ void NewProjectDialog::accept() {
                            "All previous information could be cleaned on this folder.\r\n"
                            "Would you like to continue anyway?\r\nFolder Path:\"%1\"")
                 .arg(folder),
-            platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) != platform::IDYES)
         return;
     // Without a chip the project could never be opened: the dialog stays.
     const QString chip = m_lists.SelectedChip();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,7 @@ TEST(TransformCodecTool, RefusesBadArguments) {
     const std::string tool = std::string(TEST_BUILD_DIR) + "/tools/bin/transform-codec";
     testing_support::TempDir dir;
     testing_support::WriteFileBytes(dir.file("odd.frames"), std::vector<unsigned char>(81, 0));
+    ASSERT_EQ(mkfifo(dir.file("pipe.frames").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -76,6 +79,10 @@ TEST(TransformCodecTool, RefusesBadArguments) {
         {{"dec", dir.file("odd.frames"), "640", dir.file("o.wav")}, 1},
         {{"dec", dir.file("odd.frames"), "650", dir.file("o.wav")}, 1},
         {{"enc", dir.file("missing.wav"), "640", dir.file("o.frames")}, 1},
+        // Neither a folder nor a FIFO is read: a FIFO would wait for a writer for ever.
+        {{"dec", ".", "640", dir.file("o.wav")}, 1},
+        {{"dec", dir.file("pipe.frames"), "640", dir.file("o.wav")}, 1},
+        {{"enc", dir.file("pipe.frames"), "640", dir.file("o.frames")}, 1},
     };
     for (const Case& c : cases) {
         const auto run = testing_support::RunProgram(tool, c.args);

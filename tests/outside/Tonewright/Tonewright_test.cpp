@@ -8,7 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
+
+#include "platform/NamedLock.h"
+#include "platform/PipedProcess.h"
+#include "platform/ShmQueue.h"
 
 namespace fs = std::filesystem;
 using testing_support::WriteFileText;
@@ -168,7 +175,19 @@ TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
     const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.Has("Error: [Build] Converters is not a number from 0 to 256")) << run.lines.join("\n").toStdString();
+    // A tool project that is no profile text is refused, not built as an empty one.
+    const std::string utf16 = std::string("\xFF\xFE[\0R\0e\0s\0]\0\n\0", 14);
+    const std::string binary = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    for (const auto& [bytes, why] : {std::pair{utf16, "is UTF-16 text, not UTF-8"}, std::pair{binary, "is not a text file"}}) {
+        WriteTwp(bytes);
+        const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+        EXPECT_EQ(run.exitCode, 2) << why;
+        EXPECT_TRUE(run.Has(Q(std::string("Error: cannot read the tool project AudioRes.twp: it ") + why)))
+            << run.lines.join("\n").toStdString();
+        EXPECT_EQ(testing_support::ReadFileText(dir_.file("AudioRes/AudioRes.twp")), bytes);
+    }
 }
+
 
 // Several converters on one queue: each resource converted once, the lines in resource order as
 // one converter prints them, and the same output files, byte for byte.
@@ -204,6 +223,37 @@ TEST_F(TonewrightTest, SeveralConvertersBuildWhatOneBuilds) {
     ASSERT_EQ(one.outputs.size(), static_cast<size_t>(kResources));
     EXPECT_EQ(four.shown, one.shown);
     EXPECT_TRUE(four.outputs == one.outputs);
+}
+
+// A build stopped by a termination signal removes the job queue's shared-memory block and lock
+// file before it ends, as the job-queue feed does.
+TEST_F(TonewrightTest, InterruptedBuildRemovesItsQueue) {
+    std::string resources = "[Resources]\n";
+    for (int i = 0; i < 20; ++i) resources += "Res" + std::to_string(i) + "=../sounds/speech2_16k.wav, 5, 8000, 0, 0, 0\n";
+    WriteTwp(resources);
+    platform::PipedProcessOptions options;
+    options.workingFolder = dir_.file("AudioRes");
+    options.ownProcessGroup = false;
+    platform::PipedProcess tool;
+    std::string error;
+    ASSERT_TRUE(tool.Start(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright",
+                           {"-Hide", "-Build", "AudioRes.twp"}, options, &error))
+        << error;
+    const std::string pid = std::to_string(tool.Pid());
+    const std::string token = "resforgeRVB" + pid + "/ResFileList/Proc" + pid;
+    const std::string block = "/dev/shm" + PosixShmName(QueueBlockName(token));
+    const std::string lock = NamedLockPath(QueueMutexName(token));
+    for (int i = 0; i < 5000 && !fs::exists(block); ++i) usleep(2000);
+    ASSERT_TRUE(fs::exists(block));
+    usleep(100000);
+    tool.Terminate(SIGTERM);
+    const std::string output = tool.ReadAll();
+    EXPECT_EQ(tool.Wait().CombinedCode(), 128 + SIGTERM) << output;
+    EXPECT_NE(output.find("Tonewright: interrupted; the queue's shared-memory block and lock file were removed"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(block));
+    EXPECT_FALSE(fs::exists(lock));
 }
 
 // A resource with user events: the converter reports them in a document of their own before the

@@ -4,6 +4,7 @@
 #include "common/CUStringList.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,4 +119,12 @@ TEST_F(HdrscanLibrary, DumpTool) {
     EXPECT_EQ(text.output, Golden("main_text.golden"));
     EXPECT_EQ(RunProgram(tool, {"-b", Base(), "nothere.c"}).output, "nothere.c: The path nothere.c can't be found!\n");
     EXPECT_EQ(RunProgram(tool, {}).exitCode, 1);
+    // A FIFO is refused at once instead of holding the preprocessor for ever.
+    ASSERT_EQ(mkfifo(Base("pipe.c").c_str(), 0600), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-b", Base(), "pipe.c"},
+                                                 std::vector<std::string>{"-b", Base(), "-E", "pipe.c"}}) {
+        const auto fifo = RunProgram(tool, args);
+        EXPECT_EQ(fifo.exitCode, 2);
+        EXPECT_EQ(fifo.output, "pipe.c: The file " + Base("pipe.c") + " is not a regular file\n");
+    }
 }

@@ -23,7 +23,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace fs = std::filesystem;
 using testing_support::WriteFileText;
@@ -245,18 +251,54 @@ TEST_F(MainFrameTest, MinimumSizeAndLayoutReset) {
     const QString sbp = OpenProject("R");
     guitest::answers = {platform::IDYES};
     frame_->OnCommand(kCmdResetLayout);
+    // The first box; closing may ask next about what opening filled into the project file.
     ASSERT_FALSE(guitest::boxes.empty());
-    EXPECT_EQ(guitest::boxes.back().text.rfind("Window layout will be reset to its initial status after restart.", 0), 0u);
+    EXPECT_EQ(guitest::boxes.front().text.rfind("Window layout will be reset to its initial status after restart.", 0), 0u);
     EXPECT_TRUE(frame_->ResetLayoutRequested());
     EXPECT_TRUE(frame_->RestartRequested());
     EXPECT_EQ(frame_->RestartProject(), sbp);
     EXPECT_EQ(RestartArguments(frame_->RestartProject()), QStringList{sbp});
 }
 
+// The project named on the command line: a missing or unreadable one is named in a box.
+TEST_F(MainFrameTest, AGivenProjectThatCannotOpenIsNamed) {
+    const std::string missing = dir_.file("work/missing.sbp");
+    OpenGivenProject(Q(missing), app_, frame_->Projects());
+    ASSERT_EQ(guitest::boxes.size(), 1u);
+    EXPECT_EQ(guitest::boxes[0].text, "The project file \"" + missing + "\" does not exist.");
+    EXPECT_FALSE(app_.HasProject());
+    const QString sbp = OpenProject("Given");
+    frame_->Projects().CloseProject();
+    guitest::boxes.clear();
+    OpenGivenProject(sbp, app_, frame_->Projects());
+    EXPECT_TRUE(guitest::boxes.empty());
+    EXPECT_EQ(app_.GetProjectPath(AppState::kProjectFilePath), sbp);
+}
+
 TEST_F(MainFrameTest, TheOpenProjectSocket) {
     testing_support::TempDir runtime;
     QString error;
+    // Sockets of earlier workbenches: one whose process is gone goes, a living one's stays.
+    fs::create_directory(runtime.path() / "Soundbench_OpenMessage");
+    ::chmod(runtime.file("Soundbench_OpenMessage").c_str(), 0700);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto leaveSocket = [&](pid_t pid) {
+        const std::string path = runtime.file("Soundbench_OpenMessage/" + std::to_string(pid));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        return path;
+    };
+    const std::string stale = leaveSocket(gone);
+    const std::string living = leaveSocket(::getppid());
     ASSERT_TRUE(frame_->StartOpenMessageServer(Q(runtime.path().string()), &error)) << error.toStdString();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(living)));
     struct stat info {};
     ASSERT_EQ(::stat(runtime.file("Soundbench_OpenMessage").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -278,6 +320,19 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     const QString sbp = OpenProject("Sock");
     EXPECT_EQ(ask(sbp.toUpper()), "1");
     EXPECT_EQ(ask("/other.sbp"), "0");
+
+    // A client that never finishes its line is dropped.
+    frame_->OpenMessages()->SetClientTimeout(200);
+    QLocalSocket idle;
+    idle.connectToServer(frame_->OpenMessages()->SocketPath());
+    ASSERT_TRUE(idle.waitForConnected(2000));
+    idle.write("/half/a/line");
+    idle.flush();
+    QElapsedTimer clock;
+    clock.start();
+    while (idle.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
 
     testing_support::TempDir shared;
     fs::create_directory(shared.path() / "Soundbench_OpenMessage");

@@ -141,6 +141,7 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     EXPECT_EQ(guitest::boxes[0].text,
               "The project file already exists on specified folder.\r\nAll previous information could be cleaned on "
               "this folder.\r\nWould you like to continue anyway?\r\nFolder Path:\"" + dir_.file("Demo") + "\"");
+    EXPECT_EQ(platform::DefaultButton(guitest::boxes[0].type), platform::IDNO);  // Return keeps the folder
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     guitest::answers = {platform::IDYES};
     dialog.accept();

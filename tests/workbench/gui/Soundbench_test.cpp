@@ -84,6 +84,12 @@ TEST_F(SoundbenchTest, HelpShowsTheExamplesAndNeverBuilds) {
 TEST_F(SoundbenchTest, OptionsAndProjectChecksGiveTheirExitCodes) {
     const std::string bad = Project("Bad", "ZZ9000");
     const std::string noDevice = Project("NoDevice", "");
+    const std::string empty = dir_.file("empty.sbp");
+    WriteFileText(empty, "\r\n");
+    const std::string utf16 = dir_.file("utf16.sbp");
+    WriteFileText(utf16, std::string("\xFF\xFE[\0P\0]\0", 8));
+    const std::string binary = dir_.file("binary.sbp");
+    WriteFileText(binary, std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 11));
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -94,7 +100,10 @@ TEST_F(SoundbenchTest, OptionsAndProjectChecksGiveTheirExitCodes) {
         {{"-build"}, 4, "Please pass the project path as parameter."},
         {{"-show_debug_message", "-Build=x"}, 4, "Get command string: [build]"},
         {{"-build", dir_.file("missing.sbp")}, 4, "Project path is not exist: \"" + dir_.file("missing.sbp") + "\""},
-        {{"-build", noDevice}, 3, ""},
+        {{"-build", noDevice}, 3, "Device [] is not supported so far."},
+        {{"-build", empty}, 3, "The project file \"" + empty + "\" is empty."},
+        {{"-build", utf16}, 3, "The project file \"" + utf16 + "\" is UTF-16 text, not UTF-8."},
+        {{"-build", binary}, 3, "The project file \"" + binary + "\" is not a text file."},
         {{"-build", bad}, 3, "Device [ZZ9000] is not supported so far.\n\nPlease try the other device. Thanks."},
     };
     for (const auto& c : cases) {
