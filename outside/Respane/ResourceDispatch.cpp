@@ -39,6 +39,9 @@ int32_t DispatchResourceAction(ResourceProject* project, uint32_t action, uintpt
         const auto* request = reinterpret_cast<const DuplicateProjectRequest*>(param);
         return request ? project->Duplicate(*request) : 0;
     }
+    case PLUGIN_ACTION_SELECT_PAGE:
+        if ((param & 0xFFFFu) != PLUGIN_SELECT_NOT_SHOWN) project->RefreshFound();
+        return 0;
     case PLUGIN_ACTION_PAGE: return PageAction(*project, param, data);
     default: return 0;
     }

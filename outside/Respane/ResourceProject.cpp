@@ -152,7 +152,7 @@ int32_t ResourceProject::Open(const QString& path) {
     }
     S_ToolProject read;
     std::string error;
-    if (!ReadToolProject(toolProject_.toStdString(), &read, &error)) {
+    if (!ReadToolProject(toolProject_.toStdString(), &read, &error, false)) {
         readError_ = Q(error);
         Log(PLUGIN_LEVEL_ERROR, QStringLiteral("The resource list is not read: %1. It is kept as it is.").arg(readError_),
             pluginbase::kPaneOutput);
@@ -161,6 +161,13 @@ int32_t ResourceProject::Open(const QString& path) {
     }
     table_.SetProject(read);
     return 1;
+}
+
+void ResourceProject::RefreshFound() {
+    S_ToolProject now;
+    std::string error;
+    const bool read = !toolProject_.isEmpty() && ReadToolProject(toolProject_.toStdString(), &now, &error, false);
+    table_.RefreshFound(read ? &now : nullptr);
 }
 
 int32_t ResourceProject::Close() {
@@ -187,6 +194,7 @@ int32_t ResourceProject::Save(int32_t force) {
         return 0;
     }
     table_.MarkSaved();
+    RefreshFound();
     Log(PLUGIN_LEVEL_INFORMATION, QStringLiteral("%1 resources saved. [%2]").arg(table_.rowCount()).arg(toolProject_),
         pluginbase::kPaneDebug);
     return 1;
@@ -224,7 +232,7 @@ int32_t ResourceProject::Import(const QString& path, int32_t mode) {
     if (twp.isEmpty()) return 0;
     S_ToolProject from;
     std::string error;
-    if (!ReadToolProject(twp.toStdString(), &from, &error)) {
+    if (!ReadToolProject(twp.toStdString(), &from, &error, false)) {
         Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Import failed: %1").arg(Q(error)), pluginbase::kPaneOutput);
         return 0;
     }
@@ -252,7 +260,7 @@ void ResourceProject::BuildState(bool ended) {
         buildStart_ = QDateTime::currentDateTime().addSecs(-1);
         return;
     }
-    table_.RefreshFound();
+    RefreshFound();
     if (toolProject_.isEmpty() || !buildStart_.isValid()) return;
     QFile log(Q(BuildLogPath(toolProject_.toStdString())));
     if (QFileInfo(log).lastModified() < buildStart_ || !log.open(QIODevice::ReadOnly)) return;

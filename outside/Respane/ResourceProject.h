@@ -70,6 +70,9 @@ public:
     // started: read-only; ended: editable, and the results of the build just ended.
     void BuildState(bool ended);
     void Locate(const LocateRecord& record);
+    // The found marks with the tool project's resource folders as they are now on disk (the
+    // wave-table page rewrites them when it saves and before a build); also when the page is shown.
+    void RefreshFound();
 
     bool IsModified() const { return table_.IsModified(); }
     const QString& ProjectFile() const { return projectFile_; }

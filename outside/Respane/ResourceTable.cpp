@@ -81,7 +81,8 @@ void ResourceTable::ResetRows() {
     for (const S_ToolResource& entry : entries_) found_.push_back(Q(FindResource(project_, links_, entry.file)));
 }
 
-void ResourceTable::RefreshFound() {
+void ResourceTable::RefreshFound(const S_ToolProject* project) {
+    if (project != nullptr) project_.resourceFolders = project->resourceFolders;
     if (!project_.folder.empty()) links_ = LinkedResources(project_);
     for (size_t i = 0; i < entries_.size(); ++i) found_[i] = Q(FindResource(project_, links_, entries_[i].file));
     if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));

@@ -89,8 +89,9 @@ public:
     QStringList SearchPlaces(int row) const;
     // The output file's name ("Audio_WELCOME.p16"), as the converter names it.
     QString OutputName(int row) const;
-    // Looks the files up again (after a build, a save or a change on disk).
-    void RefreshFound();
+    // Looks the files up again (after a build, a save or a change on disk), with the resource
+    // folders of `project` when given (the rows stay).
+    void RefreshFound(const S_ToolProject* project = nullptr);
 
     void SetResults(const std::vector<BuildResult>& results);
     const std::vector<BuildResult>& Results() const { return results_; }

@@ -1,7 +1,7 @@
 // Respane.so: the resource plug-in, our stand-in for the outside plug-in the host loads first.
 // The seven exports of a page plug-in over its one page, "Resources" (gui/ResourcePage), and the
-// page's model and project actions (respanelib); the module's page, support bits and link
-// manager are kept by the plug-ins' PageModule. No exception leaves an export.
+// page's model and project actions (respanelib); the plug-ins' PageModule keeps the page, the
+// support bits and the host's link manager. No exception leaves an export.
 #include "gui/ResourcePage.h"
 #include "outside/Respane/ResourceDispatch.h"
 
@@ -10,30 +10,23 @@
 
 namespace {
 
-constexpr char kPageName[] = "Resources";
+respane::ResourcePage* MakePage(QWidget* owner, bool oldForm);
 
 pluginbase::PageModule<respane::ResourcePage>& Module() {
-    static pluginbase::PageModule<respane::ResourcePage> module;
+    static pluginbase::PageModule<respane::ResourcePage> module("Resources", MakePage);
     return module;
 }
 
-// The page with its window created, filling the host's area (shown unless the host runs on the
-// command line); null when it could not be made.
-respane::ResourcePage* MakePage(QWidget* area) {
-    const bool commandLine = Module().CommandLine();
-    auto* page = new respane::ResourcePage(area);
-    if (commandLine) {
+// The page with its window created; hidden, with its boxes as lines, on the command line.
+respane::ResourcePage* MakePage(QWidget* owner, bool oldForm) {
+    auto* page = new respane::ResourcePage(owner);
+    if (!oldForm && Module().CommandLine()) {
         page->SetVisibleOnCreate(0);
         page->SetCommandLine(true);
     }
     if (!page->CreatePluginWindow()) {
         delete page;
         return nullptr;
-    }
-    Module().Adopt(page);
-    if (area != nullptr) {
-        page->FillParent();
-        if (!commandLine) page->show();
     }
     return page;
 }
@@ -42,44 +35,21 @@ respane::ResourcePage* MakePage(QWidget* area) {
 
 PLATFORM_EXPORT int32_t GetType(int32_t) { return PLUGIN_TYPE_PAGE; }
 
-PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) {
-    try {
-        if (Module().GetPage() || info == nullptr) return nullptr;
-        respane::ResourcePage* page = MakePage(info->parentWindow);
-        Module().Describe(info, pluginbase::kOldCaptionChars);
-        return page;
-    } catch (...) {
-        return nullptr;
-    }
-}
+PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) { return Module().CreateUI(info); }
 
-PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) {
-    try {
-        return Module().PageInfo(pageNames, kPageName);
-    } catch (...) {
-        return 0;
-    }
-}
+PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) { return Module().GetPageInfo(pageNames); }
 
 PLATFORM_EXPORT int32_t CreateUIEx(QWidget* hostTabs, QStringList* pageNames, PluginPageInfo* info) {
-    try {
-        if (Module().GetPage()) return 0;
-        // A page that could not be made answers 0, so the host frees the plug-in.
-        if (MakePage(info != nullptr ? info->parentWindow : hostTabs) == nullptr) return 0;
-        Module().Describe(info, kPluginCaptionChars);
-        return Module().Created(pageNames, kPageName);
-    } catch (...) {
-        return 0;
-    }
+    return Module().CreateUIEx(hostTabs, pageNames, info);
 }
 
 PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
-    try {
-        respane::ResourcePage* page = Module().GetPage();
-        return respane::DispatchResourceAction(page ? &page->Project() : nullptr, action, param, data);
-    } catch (...) {
-        return 0;
-    }
+    return pluginbase::Guarded(
+        [&] {
+            respane::ResourcePage* page = Module().GetPage();
+            return respane::DispatchResourceAction(page ? &page->Project() : nullptr, action, param, data);
+        },
+        0);
 }
 
 PLATFORM_EXPORT int32_t SetSupportFunction(uint32_t supportBits) { return Module().SetSupport(supportBits); }

@@ -135,7 +135,7 @@ std::vector<std::string> NumberedKeys(const std::vector<std::string>& keys, cons
     return ordered;
 }
 
-bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error) {
+bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error, bool withVexilon) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         *error = "cannot find the tool project " + path;
@@ -172,7 +172,7 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     const std::string table = file.GetString(kInstrumentTable, "File1", "");
     if (!table.empty()) project->instrumentTable = ResolveStoredPath(project->folder, table);
 
-    const std::string vexilon = file.GetString(kJson, "Vexilon", "");
+    const std::string vexilon = withVexilon ? file.GetString(kJson, "Vexilon", "") : std::string();
     if (!vexilon.empty()) {
         Json::CharReaderBuilder builder;
         std::istringstream in(vexilon);

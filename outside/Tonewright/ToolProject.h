@@ -44,8 +44,9 @@ bool ParseResourceValue(const std::string& key, const std::string& value, S_Tool
 // The value text of a resource as the workbench writes it: "file, 30, 8000, 1.5, 0, 0".
 std::string ResourceValueText(const S_ToolResource& res);
 
-// Reads the .twp; false with a reason when it is missing, unreadable or malformed.
-bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error);
+// Reads the .twp; false with a reason when it is missing, unreadable or malformed. Without
+// `withVexilon` the [Json] Vexilon text is left unread (a reader of the resource list only).
+bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error, bool withVexilon = true);
 
 // VResName -> OriginFileFullPath of a FileMapping.txt; empty when the file is missing.
 std::map<std::string, std::string> ReadFileMapping(const std::string& path);

@@ -182,7 +182,7 @@ void ResourcePage::UpdateButtons() {
 void ResourcePage::OnDoubleClick(const QModelIndex& index) {
     if (!index.isValid()) return;
     const int row = index.row();
-    if (table_.FoundPath(row).isEmpty() && (index.column() == kColFile || index.column() == kColFound)) {
+    if (table_.FoundPath(row).isEmpty()) {
         QStringList places;
         for (const QString& place : table_.SearchPlaces(row)) places << QStringLiteral("%1. %2").arg(places.size() + 1).arg(place);
         prompt_.Show(QStringLiteral("Res%1: \"%2\" was not found.\n\nThe build tool looks for it here, in this order:\n%3")

@@ -1,11 +1,13 @@
-// PageModule: what the exports of a one-page plug-in keep and answer alike: the page (made by the
-// plug-in's CreateUIEx), the host's support bits and link manager handed to the page whenever
-// either is known, the page names of GetPageInfo and CreateUIEx, and the caption the page gives
-// the host. The page is destroyed when the application is about to quit, never by a static
-// destructor after Qt has gone. Page needs SetHost(uint32_t, ILinkManager*) and a window title.
+// PageModule: the exports of a one-page plug-in, answered alike for every such plug-in. It keeps
+// the page (made once by the plug-in's factory), hands the host's support bits and link manager to
+// the page whenever either is known, places the page in the host's area (filling it; shown unless
+// the host runs on the command line), gives the host the page's caption, icon and name, and
+// destroys the page when the application is about to quit, never by a static destructor after Qt
+// has gone. No exception leaves it. Page needs SetHost(uint32_t, ILinkManager*) and FillParent().
 //
-//   pluginbase::PageModule<MyPage>& Module() { static pluginbase::PageModule<MyPage> m; return m; }
-//   int32_t SetSupportFunction(uint32_t bits) { return Module().SetSupport(bits); }
+//   MyPage* Make(QWidget* owner, bool oldForm);   // the window created, or null
+//   pluginbase::PageModule<MyPage>& Module() { static pluginbase::PageModule<MyPage> m("My Page", Make); return m; }
+//   PLATFORM_EXPORT int32_t GetPageInfo(QStringList* names) { return Module().GetPageInfo(names); }
 #pragma once
 
 #include "plugins/base/gui/QxPluginDlg.h"
@@ -19,58 +21,103 @@ namespace pluginbase {
 // Caption capacity of the older single-page form (CreateUI).
 inline constexpr int kOldCaptionChars = 130;
 
+// Runs an export's body; an exception answers the fallback.
+template <typename Body, typename Result>
+Result Guarded(Body body, Result fallback) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
 template <typename Page>
 class PageModule {
 public:
-    Page* GetPage() const { return page_.data(); }
-    bool CommandLine() const { return (supportBits_ & PLUGIN_SUPPORT_COMMAND_LINE) != 0; }
-    uint32_t SupportBits() const { return supportBits_; }
+    // Makes the page with its window created, owned by `owner`; oldForm for CreateUI (no text
+    // editor, never the command line). Null when it could not be made.
+    using Factory = Page* (*)(QWidget* owner, bool oldForm);
 
-    // Keeps a page whose window was made: it gets the host's bits and link manager now.
-    void Adopt(Page* page) {
-        page_ = page;
-        HandToPage();
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, page, [this] { delete page_.data(); });
+    PageModule(const char* pageName, Factory factory) : pageName_(pageName), factory_(factory) {}
+
+    Page* GetPage() const { return page_.data(); }
+    uint32_t SupportBits() const { return supportBits_; }
+    bool CommandLine() const { return (supportBits_ & PLUGIN_SUPPORT_COMMAND_LINE) != 0; }
+
+    // CreateUI, the older single-page form: the page in info's parent window.
+    QWidget* CreateUI(PluginPageInfo* info) noexcept {
+        return Guarded(
+            [&]() -> QWidget* {
+                if (page_ || info == nullptr || !Make(info->parentWindow, true)) return nullptr;
+                Place(info->parentWindow, false);
+                CopyCaption(page_->windowTitle(), info->captionBuffer ? info->captionBuffer : info->caption,
+                            kOldCaptionChars);
+                return page_.data();
+            },
+            static_cast<QWidget*>(nullptr));
     }
 
-    int32_t SetSupport(uint32_t supportBits) {
+    // The one page's name once the page exists; the number of names.
+    int32_t GetPageInfo(QStringList* names) const noexcept {
+        return Guarded(
+            [&] {
+                if (names == nullptr) return 0;
+                names->clear();
+                if (page_) names->append(QString::fromLatin1(pageName_));
+                return static_cast<int32_t>(names->size());
+            },
+            0);
+    }
+
+    // A page that could not be made answers 0, so the host frees the plug-in instead of keeping
+    // a tab with no page.
+    int32_t CreateUIEx(QWidget* hostTabs, QStringList* names, PluginPageInfo* info) noexcept {
+        return Guarded(
+            [&] {
+                if (page_ || !Make(hostTabs, false)) return 0;
+                if (info != nullptr) {
+                    Place(info->parentWindow, CommandLine());
+                    CopyCaption(page_->windowTitle(), info->captionBuffer ? info->captionBuffer : info->caption,
+                                kPluginCaptionChars);
+                    info->icon = page_->windowIcon();
+                }
+                return names == nullptr ? 1 : GetPageInfo(names);
+            },
+            0);
+    }
+
+    int32_t SetSupport(uint32_t supportBits) noexcept {
         supportBits_ = supportBits;
         HandToPage();
         return 0;
     }
-    int32_t SetLinks(ILinkManager* linkManager) {
+    int32_t SetLinks(ILinkManager* linkManager) noexcept {
         linkManager_ = linkManager;
         HandToPage();
         return 0;
     }
 
-    // GetPageInfo: the one page's name once the page exists; the number of names.
-    int32_t PageInfo(QStringList* names, const char* name) const {
-        if (names == nullptr) return 0;
-        names->clear();
-        if (page_) names->append(QString::fromLatin1(name));
-        return static_cast<int32_t>(names->size());
-    }
-
-    // The page's caption and icon into the host's record (capacity characters at most).
-    void Describe(PluginPageInfo* info, int capacity) const {
-        if (info == nullptr || !page_) return;
-        CopyCaption(page_->windowTitle(), info->captionBuffer ? info->captionBuffer : info->caption, capacity);
-        info->icon = page_->windowIcon();
-    }
-
-    // CreateUIEx's answer once the page is made: 1 without a names list, else the names' count.
-    int32_t Created(QStringList* names, const char* name) const {
-        if (names == nullptr) return 1;
-        return PageInfo(names, name);
-    }
-
 private:
+    bool Make(QWidget* owner, bool oldForm) {
+        Page* page = factory_(owner, oldForm);
+        if (page == nullptr) return false;
+        page_ = page;
+        HandToPage();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, page, [this] { delete page_.data(); });
+        return true;
+    }
+    void Place(QWidget* area, bool commandLine) {
+        page_->setParent(area);
+        page_->FillParent();
+        if (!commandLine) page_->show();
+    }
     void HandToPage() {
         if (page_) page_->SetHost(supportBits_, linkManager_);
     }
 
+    const char* pageName_;
+    Factory factory_;
     QPointer<Page> page_;
     uint32_t supportBits_ = 0;
     ILinkManager* linkManager_ = nullptr;

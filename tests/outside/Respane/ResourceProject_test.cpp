@@ -42,10 +42,11 @@ protected:
     ResourceProject project_;
 };
 
+// The LED/PWM text is the host's: one that is not JSON does not keep the list from reading.
 TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse) {
     const std::string sbp = MakeProject(dir_.path(), "Demo",
                                         "Res2=speech3_8k.wav, 2, 0, 0, 0, 0\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n",
-                                        "[Json]\nVexilon={}\n");
+                                        "[Json]\nVexilon={ not json\n");
     const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
     ASSERT_EQ(project_.Open(Q(sbp)), 1);
     ASSERT_EQ(table_.rowCount(), 2);
@@ -68,7 +69,7 @@ TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse
                                      (dir_.path() / "Demo/sounds").string() +
                                      "\n\n[Resources]\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n"
                                      "Res1=speech3_8k.wav, 2, 0, -2.5, 0, 0\nRes2=../sounds/speech2_16k.wav, 2, 0, 0, 0, 0\n"
-                                     "\n[Build]\nSilConEn=0\nSilLen=10\n[Json]\nVexilon={}\n");
+                                     "\n[Build]\nSilConEn=0\nSilLen=10\n[Json]\nVexilon={ not json\n");
     EXPECT_EQ(table_.Entries()[1].key, "Res1");
 }
 

@@ -4,12 +4,12 @@
 // there, each row showing its converted file. The frame is grabbed for the README.
 #include "platform/MessageBox.h"
 #include "workbench/AppState.h"
-#include "workbench/BuildSession.h"
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 
+#include "FrameBuild.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -21,7 +21,6 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -109,15 +108,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         EXPECT_NE(twp.find("[Resources]\nRes0=../sounds/"), std::string::npos) << twp;
         EXPECT_NE(twp.find("[Build]\nSilConEn=0"), std::string::npos) << twp;
 
-        frame.OnCommand(BuildSession::kCmdBuild);
-        QElapsedTimer clock;
-        clock.start();
-        while ((frame.Build().IsBuilding() || frame.Progress() < 100) && clock.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
-        }
+        testing_support::BuildInFrame(frame);
         for (const char* output : {"Audio_WELCOME.lp8", "Audio_BATTERY.lp8"})
             EXPECT_TRUE(fs::is_regular_file(project / "AudioRes" / output)) << output;
         QStringList results;
