@@ -5,43 +5,20 @@
 #include "gui/ResourcePage.h"
 #include "outside/Respane/ResourceDispatch.h"
 
-#include "platform/Export.h"
 #include "plugins/base/gui/PageModule.h"
 
 namespace {
 
-respane::ResourcePage* MakePage(QWidget* owner, bool oldForm);
+respane::ResourcePage* MakePage(QWidget* owner, bool) { return new respane::ResourcePage(owner); }
 
 pluginbase::PageModule<respane::ResourcePage>& Module() {
     static pluginbase::PageModule<respane::ResourcePage> module("Resources", MakePage);
     return module;
 }
 
-// The page with its window created; hidden, with its boxes as lines, on the command line.
-respane::ResourcePage* MakePage(QWidget* owner, bool oldForm) {
-    auto* page = new respane::ResourcePage(owner);
-    if (!oldForm && Module().CommandLine()) {
-        page->SetVisibleOnCreate(0);
-        page->SetCommandLine(true);
-    }
-    if (!page->CreatePluginWindow()) {
-        delete page;
-        return nullptr;
-    }
-    return page;
-}
-
 }  // namespace
 
-PLATFORM_EXPORT int32_t GetType(int32_t) { return PLUGIN_TYPE_PAGE; }
-
-PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) { return Module().CreateUI(info); }
-
-PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) { return Module().GetPageInfo(pageNames); }
-
-PLATFORM_EXPORT int32_t CreateUIEx(QWidget* hostTabs, QStringList* pageNames, PluginPageInfo* info) {
-    return Module().CreateUIEx(hostTabs, pageNames, info);
-}
+PLUGINBASE_PAGE_EXPORTS(Module)
 
 PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
     return pluginbase::Guarded(
@@ -51,7 +28,3 @@ PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
         },
         0);
 }
-
-PLATFORM_EXPORT int32_t SetSupportFunction(uint32_t supportBits) { return Module().SetSupport(supportBits); }
-
-PLATFORM_EXPORT int32_t SetLinkManage(ILinkManager* linkManager) { return Module().SetLinks(linkManager); }

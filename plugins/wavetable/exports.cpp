@@ -3,7 +3,6 @@
 // host's link manager. No exception leaves an export.
 #include "gui/MainDlg.h"
 
-#include "platform/Export.h"
 #include "platform/Module.h"
 #include "plugins/base/gui/PageModule.h"
 
@@ -18,37 +17,17 @@ pluginbase::PageModule<wavetable::CMainDlg>& Module() {
     return module;
 }
 
-// The page with its window created; the text mode only where the host has the text editor.
+// The page; the text mode only where the host has the text editor.
 wavetable::CMainDlg* MakePage(QWidget* owner, bool oldForm) {
     auto* page = new wavetable::CMainDlg(owner, ModulePath());
     page->SetTextModeAvailable(!oldForm && (Module().SupportBits() & PLUGIN_SUPPORT_TEXT_EDITOR) ? 1 : 0);
-    if (!oldForm && Module().CommandLine()) {
-        page->SetVisibleOnCreate(0);
-        page->SetCommandLine(true);
-    }
-    if (!page->CreatePluginWindow()) {
-        delete page;
-        return nullptr;
-    }
     return page;
 }
 
 }  // namespace
 
-PLATFORM_EXPORT int32_t GetType(int32_t) { return PLUGIN_TYPE_PAGE; }
-
-PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) { return Module().CreateUI(info); }
-
-PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) { return Module().GetPageInfo(pageNames); }
-
-PLATFORM_EXPORT int32_t CreateUIEx(QWidget* hostTabs, QStringList* pageNames, PluginPageInfo* info) {
-    return Module().CreateUIEx(hostTabs, pageNames, info);
-}
+PLUGINBASE_PAGE_EXPORTS(Module)
 
 PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
     return pluginbase::Guarded([&] { return wavetable::DispatchAction(Module().GetPage(), action, param, data); }, 0);
 }
-
-PLATFORM_EXPORT int32_t SetSupportFunction(uint32_t supportBits) { return Module().SetSupport(supportBits); }
-
-PLATFORM_EXPORT int32_t SetLinkManage(ILinkManager* linkManager) { return Module().SetLinks(linkManager); }

@@ -3,13 +3,16 @@
 // the page whenever either is known, places the page in the host's area (filling it; shown unless
 // the host runs on the command line), gives the host the page's caption, icon and name, and
 // destroys the page when the application is about to quit, never by a static destructor after Qt
-// has gone. No exception leaves it. Page needs SetHost(uint32_t, ILinkManager*) and FillParent().
+// has gone. No exception leaves it. Page is a CQxPluginDlg with SetHost(uint32_t, ILinkManager*)
+// and SetCommandLine(bool).
 //
-//   MyPage* Make(QWidget* owner, bool oldForm);   // the window created, or null
+//   MyPage* Make(QWidget* owner, bool oldForm) { return new MyPage(owner); }
 //   pluginbase::PageModule<MyPage>& Module() { static pluginbase::PageModule<MyPage> m("My Page", Make); return m; }
-//   PLATFORM_EXPORT int32_t GetPageInfo(QStringList* names) { return Module().GetPageInfo(names); }
+//   PLUGINBASE_PAGE_EXPORTS(Module)      // GetType, CreateUI, GetPageInfo, CreateUIEx, SetSupportFunction, SetLinkManage
+//   PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) { ... }
 #pragma once
 
+#include "platform/Export.h"
 #include "plugins/base/gui/QxPluginDlg.h"
 
 #include <QCoreApplication>
@@ -34,8 +37,8 @@ Result Guarded(Body body, Result fallback) noexcept {
 template <typename Page>
 class PageModule {
 public:
-    // Makes the page with its window created, owned by `owner`; oldForm for CreateUI (no text
-    // editor, never the command line). Null when it could not be made.
+    // Makes the page, owned by `owner`, its window not yet created; oldForm for CreateUI (no text
+    // editor, never the command line).
     using Factory = Page* (*)(QWidget* owner, bool oldForm);
 
     PageModule(const char* pageName, Factory factory) : pageName_(pageName), factory_(factory) {}
@@ -98,9 +101,18 @@ public:
     }
 
 private:
+    // The page with its window created (hidden, its boxes as lines, on the command line).
     bool Make(QWidget* owner, bool oldForm) {
         Page* page = factory_(owner, oldForm);
         if (page == nullptr) return false;
+        if (!oldForm && CommandLine()) {
+            page->SetVisibleOnCreate(0);
+            page->SetCommandLine(true);
+        }
+        if (!page->CreatePluginWindow()) {
+            delete page;
+            return false;
+        }
         page_ = page;
         HandToPage();
         if (QCoreApplication* app = QCoreApplication::instance())
@@ -124,3 +136,15 @@ private:
 };
 
 }  // namespace pluginbase
+
+// Six of the seven exports of a one-page plug-in, answered by its PageModule (`module` names a
+// function that returns it); the plug-in writes DoAction itself.
+#define PLUGINBASE_PAGE_EXPORTS(module)                                                                     \
+    PLATFORM_EXPORT int32_t GetType(int32_t) { return PLUGIN_TYPE_PAGE; }                                 \
+    PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) { return module().CreateUI(info); }           \
+    PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) { return module().GetPageInfo(pageNames); } \
+    PLATFORM_EXPORT int32_t CreateUIEx(QWidget* hostTabs, QStringList* pageNames, PluginPageInfo* info) {  \
+        return module().CreateUIEx(hostTabs, pageNames, info);                                            \
+    }                                                                                                     \
+    PLATFORM_EXPORT int32_t SetSupportFunction(uint32_t supportBits) { return module().SetSupport(supportBits); } \
+    PLATFORM_EXPORT int32_t SetLinkManage(ILinkManager* linkManager) { return module().SetLinks(linkManager); }

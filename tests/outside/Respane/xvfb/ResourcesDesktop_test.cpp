@@ -28,7 +28,6 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using testing_support::WriteFileText;
 
 namespace {
 
@@ -54,16 +53,8 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
     const fs::path bin = root.path() / "bin";
     respane_test::InstallWorkbench(bin);
 
+    const std::string sbp = respane_test::MakeProject(root.path(), "Demo", "");
     const fs::path project = root.path() / "Demo";
-    fs::create_directories(project / "AudioRes");
-    fs::create_directories(project / "sounds");
-    const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
-    fs::copy_file(speech + "speech1_8k.wav", project / "sounds/welcome.wav");
-    fs::copy_file(speech + "speech2_16k.wav", project / "sounds/battery.wav");
-    const std::string sbp = (project / "Demo.sbp").string();
-    WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n");
-    WriteFileText((project / "AudioRes/AudioRes.twp").string(),
-                  "[Project]\nBodyName=KV3310\n\n[Resources]\n\n[Build]\nSilConEn=0\nSilLen=10\nPcmRng=0\n");
 
     AppState app;
     app.SetProgramPath(Q((bin / "soundbench").string()));
@@ -95,7 +86,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
             if (dialog == nullptr) return;
             startFolder = dialog->directory().absolutePath();
             dialog->setDirectory(Q((project / "sounds").string()));
-            dialog->selectFile(QStringLiteral("\"welcome.wav\" \"battery.wav\""));
+            dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
@@ -109,7 +100,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         EXPECT_NE(twp.find("[Build]\nSilConEn=0"), std::string::npos) << twp;
 
         testing_support::BuildInFrame(frame);
-        for (const char* output : {"Audio_WELCOME.lp8", "Audio_BATTERY.lp8"})
+        for (const char* output : {"Audio_SPEECH1_8K.lp8", "Audio_SPEECH2_16K.lp8"})
             EXPECT_TRUE(fs::is_regular_file(project / "AudioRes" / output)) << output;
         QStringList results;
         for (int row = 0; row < table->model()->rowCount(); ++row)
