@@ -106,7 +106,8 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         for (int row = 0; row < table->model()->rowCount(); ++row)
             results << table->model()->index(row, 8).data().toString();
         ASSERT_EQ(results.size(), 2);
-        for (const QString& result : results) EXPECT_TRUE(result.contains(".lp8, ")) << result.toStdString();
+        for (const QString& result : results)
+            EXPECT_TRUE(result.contains(".lp8, ")) << result.toStdString() << "\n" << twp;
         table->selectRow(0);
         QTest::qWait(300);
         QApplication::processEvents();
