@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <strings.h>
 #include <vector>
 
 #include <json/json.h>
@@ -43,9 +44,6 @@ constexpr uint16_t kMelodyFormatCode = 2048;
 constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
 constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
-// Every chip format stores the sample rate in 16 bits, so no resampling target above this can
-// be encoded; a far larger one would only make the resampler build gigabytes of samples.
-constexpr int kMaxResampleRate = 65535;
 
 constexpr const char* kWorkFolderPrefix = "resforge-";
 constexpr const char* kEncoderFileName = "Ravelenc.so";
@@ -57,18 +55,6 @@ using GenerateSpeechFn = int (*)(const char* source, const char* output, int sil
                                  int codec, void* encoderParams, platform::WindowHandle window);
 
 enum E_MessageType : int { kInformation = 1, kWarning = 2, kError = 3 };
-
-size_t NameStart(const std::string& path) {
-    const size_t sep = path.find_last_of("/\\");
-    return sep == std::string::npos ? 0 : sep + 1;
-}
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 std::string ExtensionOf(const std::string& path) {
     const std::string name = ResourceFileName(path);
@@ -296,7 +282,7 @@ bool C_ResourceConversion::ColourEvents() {
 }
 
 bool C_ResourceConversion::LedPwmEventWave() {
-    if (UpperAscii(ExtensionOf(m_source)) != ".WIO") return true;
+    if (strcasecmp(ExtensionOf(m_source).c_str(), ".WIO") != 0) return true;
     std::unique_ptr<I_VXLContentMgr> content = CreateVXLContentMgr();
     const std::string output = Intermediate(kEventWaveSuffix);
     std::unique_ptr<C_ModuleStatInfoMgr> ownPins;
@@ -343,12 +329,15 @@ void C_ResourceConversion::Equalizer() {
         m_source = m_equalizerOutput;
 }
 
-// False, after posting the error, when the job's target rate cannot be encoded.
+// False, after posting the error, when the job's target rate cannot be encoded or its volume
+// boost is out of range (the boost is applied later, by Gain).
 bool C_ResourceConversion::Resampling() {
     const int targetRate = m_record->GetConvertParams()->reSmp;
-    if (targetRate < 0 || targetRate > kMaxResampleRate) {
-        Post(kError, StringFormat("%s:\tResample rate %d Hz is over range. (Range:1 ~ %d, 0 keeps the rate)",
-                                  ResourceBaseName(m_resource).c_str(), targetRate, kMaxResampleRate));
+    const std::string name = ResourceBaseName(m_resource);
+    std::string refused = ResampleRangeMessage(name, targetRate);
+    if (refused.empty()) refused = BoostRangeMessage(name, m_record->GetConvertParams()->bstVol);
+    if (!refused.empty()) {
+        Post(kError, refused);
         return false;
     }
     const std::string output = Intermediate(kResampleSuffix);
@@ -659,30 +648,6 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
 }
 
 }  // namespace
-
-std::string ResourceFileName(const std::string& path) { return path.substr(NameStart(path)); }
-
-std::string ResourceBaseName(const std::string& path) {
-    std::string name = ResourceFileName(path);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
-
-std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
-
-std::string OutputPrefix(const std::string& outputFolder, const std::string& resource) {
-    return outputFolder + "Audio_" + UpperAscii(ResourceBaseName(resource));
-}
-
-std::string OutputExtensionForFormat(int format, float bitRate, bool* converted) {
-    const S_FormatEntry* entry = FindFormatEntry(format);
-    if (converted) *converted = entry != nullptr;
-    if (!entry) return ".bin";
-    if (entry->rule == E_BitRateRule::QxvFixed)
-        return QxvExtension(bitRate == 0.0f ? DefaultEncoderParams().bitRate96 : bitRate);
-    return entry->extension;
-}
 
 int ConvertResourceWith(const std::string& componentFolder, platform::WindowHandle window,
                         const std::string& outputFolder, C_MergeROMLocator* context, C_PrjStatResInfo* record,

@@ -16,24 +16,10 @@
 #include <cstdint>
 #include <string>
 
+#include "converter/FormatTable.h"
 #include "converter/MergeROMLocator.h"
 #include "converter/PrjStatResInfo.h"
 #include "platform/MessageTarget.h"
-
-// The output-file extension of a job format; "" for format 64 with a bit rate that has none.
-// Formats the converter does not convert give ".bin" with `converted` false.
-std::string OutputExtensionForFormat(int format, float bitRate, bool* converted = nullptr);
-
-// The resource's file name without folder and extension (both separators accepted).
-std::string ResourceBaseName(const std::string& path);
-// The resource's file name with its extension.
-std::string ResourceFileName(const std::string& path);
-// The folder part of a path with a trailing separator; "" when it has none.
-std::string FolderOfPath(const std::string& path);
-
-// The output path of a resource without the extension: outputFolder + "Audio_" + its
-// upper-cased base name. Companion files share it.
-std::string OutputPrefix(const std::string& outputFolder, const std::string& resource);
 
 // Converts the record's resource. outputPath receives the output path; formatCode (set to 0 by
 // the caller) the final format code. Answers 1, or 0 when a step reported an error.

@@ -1,5 +1,6 @@
 #include "FormatTable.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/CUString.h"
@@ -22,23 +23,23 @@ constexpr int kQxaFormats[] = {68};
 #define FORMATS(list) list, sizeof(list) / sizeof(list[0])
 
 constexpr S_FormatEntry kFormatTable[] = {
-    {FORMATS(kLp8Formats), ".lp8", 14, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kMd4Formats), ".md4", 7, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kMelodyFormats), ".bin", kMelodyCodec, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kP16Formats), ".p16", 5, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kEvoFormats), ".evo", 8, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kQxsFormats), ".qxs", 47, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate47), 1.2, 3.0,
+    {FORMATS(kLp8Formats), "LP8", ".lp8", 14, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kMd4Formats), "MD4", ".md4", 7, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kMelodyFormats), "Melody", ".bin", kMelodyCodec, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kP16Formats), "P16", ".p16", 5, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kEvoFormats), "EVO", ".evo", 8, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kQxsFormats), "QXS", ".qxs", 47, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate47), 1.2, 3.0,
      "%s:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)", false},
-    {FORMATS(kQxoFormats), ".qxo", 64, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate64), 0.5, 2.0,
+    {FORMATS(kQxoFormats), "QXO", ".qxo", 64, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate64), 0.5, 2.0,
      "%s:\tBit per sample of QXO is over range. (Range:%1.1f ~ %1.1f)", true},
-    {FORMATS(kQxlFormats), ".qxl", 80, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate80), 0.5, 3.0,
+    {FORMATS(kQxlFormats), "QXL", ".qxl", 80, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate80), 0.5, 3.0,
      "%s:\tBit per sample of QXL is over range. (Range:%1.1f ~ %1.1f)", true},
-    {FORMATS(kQxvFormats), "", 96, E_BitRateRule::QxvFixed, offsetof(S_EncoderParams, bitRate96), 0, 0,
+    {FORMATS(kQxvFormats), "QXV", "", 96, E_BitRateRule::QxvFixed, offsetof(S_EncoderParams, bitRate96), 0, 0,
      "%s:\tBit per sample of QXV is over range. (Fixed: 0.3, 0.7, and 0.8)", false},
-    {FORMATS(kImaFormats), ".ima", 128, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kQxosFormats), ".qxos", 144, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate144), 1.0, 3.0,
+    {FORMATS(kImaFormats), "IMA", ".ima", 128, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kQxosFormats), "QXOS", ".qxos", 144, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate144), 1.0, 3.0,
      "%s:\tBit per sample of QXOS is over range. (Range:%1.1f ~ %1.1f)", true},
-    {FORMATS(kQxaFormats), ".qxa", 224, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {FORMATS(kQxaFormats), "QXA", ".qxa", 224, E_BitRateRule::None, 0, 0, 0, nullptr, false},
 };
 
 #undef FORMATS
@@ -53,7 +54,27 @@ constexpr S_QxvRate kQxvRates[] = {
     {0.799, 0.801, ".qxv63"},
 };
 
+size_t NameStart(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? 0 : sep + 1;
+}
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
 }  // namespace
+
+std::vector<S_FormatChoice> FormatChoices() {
+    std::vector<S_FormatChoice> choices;
+    for (const S_FormatEntry& entry : kFormatTable) {
+        for (size_t i = 0; i < entry.formatCount; ++i) choices.push_back({entry.formats[i], entry.name});
+    }
+    return choices;
+}
 
 const S_FormatEntry* FindFormatEntry(int format) {
     for (const S_FormatEntry& entry : kFormatTable) {
@@ -85,4 +106,40 @@ std::string BitRateRangeMessage(const S_FormatEntry& entry, const std::string& n
     if (!entry.rangeMessage) return "";
     if (entry.messageShowsRange) return StringFormat(entry.rangeMessage, name.c_str(), entry.low, entry.high);
     return StringFormat(entry.rangeMessage, name.c_str());
+}
+
+std::string OutputExtensionForFormat(int format, float bitRate, bool* converted) {
+    const S_FormatEntry* entry = FindFormatEntry(format);
+    if (converted) *converted = entry != nullptr;
+    if (!entry) return ".bin";
+    if (entry->rule == E_BitRateRule::QxvFixed)
+        return QxvExtension(bitRate == 0.0f ? DefaultEncoderParams().bitRate96 : bitRate);
+    return entry->extension;
+}
+
+std::string ResourceFileName(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string ResourceBaseName(const std::string& path) {
+    std::string name = ResourceFileName(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
+
+std::string OutputPrefix(const std::string& outputFolder, const std::string& resource) {
+    return outputFolder + "Audio_" + UpperAscii(ResourceBaseName(resource));
+}
+
+std::string ResampleRangeMessage(const std::string& name, int rate) {
+    if (rate >= 0 && rate <= kMaxResampleRate) return "";
+    return StringFormat("%s:\tResample rate %d Hz is over range. (Range:1 ~ %d, 0 keeps the rate)", name.c_str(), rate,
+                        kMaxResampleRate);
+}
+
+std::string BoostRangeMessage(const std::string& name, double dB) {
+    if (std::isfinite(dB) && dB >= kMinBoostDb && dB <= kMaxBoostDb) return "";
+    return StringFormat("%s:\tVolume boost %g dB is over range. (Range:%g ~ %g dB)", name.c_str(), dB, kMinBoostDb,
+                        kMaxBoostDb);
 }

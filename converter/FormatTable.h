@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "converter/EncoderParams.h"
 
@@ -25,6 +26,7 @@ enum class E_BitRateRule {
 struct S_FormatEntry {
     const int* formats;  // the job formats of the row
     size_t formatCount;
+    const char* name;    // what a user calls the row's format ("QXO")
     const char* extension;
     int codec;                // kMelodyCodec for the melody road
     E_BitRateRule rule;
@@ -35,6 +37,14 @@ struct S_FormatEntry {
     const char* rangeMessage;
     bool messageShowsRange;
 };
+
+// A job format as a user picks it: its id and the name of its row.
+struct S_FormatChoice {
+    int format;
+    const char* name;
+};
+// Every job format the converter converts, in table order.
+std::vector<S_FormatChoice> FormatChoices();
 
 // The row of a job format; null for a format the converter does not convert (the output then
 // gets ".bin" and nothing is written).
@@ -50,3 +60,31 @@ void SetBitRate(S_EncoderParams& params, const S_FormatEntry& entry, float value
 
 // The range-error text of a row for a resource name (file name without extension).
 std::string BitRateRangeMessage(const S_FormatEntry& entry, const std::string& name);
+
+// The output-file extension of a job format; "" for format 64 with a bit rate that has none.
+// Formats the converter does not convert give ".bin" with `converted` false. A bit rate of 0
+// stands for the encoder's default.
+std::string OutputExtensionForFormat(int format, float bitRate, bool* converted = nullptr);
+
+// The resource's file name without folder and extension (both separators accepted).
+std::string ResourceBaseName(const std::string& path);
+// The resource's file name with its extension.
+std::string ResourceFileName(const std::string& path);
+// The folder part of a path with a trailing separator; "" when it has none.
+std::string FolderOfPath(const std::string& path);
+
+// The output path of a resource without the extension: outputFolder + "Audio_" + its
+// upper-cased base name. Companion files share it.
+std::string OutputPrefix(const std::string& outputFolder, const std::string& resource);
+
+// The ranges of a job's resample rate (0 keeps the source's rate) and volume boost. Every chip
+// format stores the sample rate in 16 bits, so no resampling target above the maximum can be
+// encoded; a boost beyond the 16-bit sample's dynamic range only clips or silences the sound.
+constexpr int kMaxResampleRate = 65535;
+constexpr double kMinBoostDb = -96.0;
+constexpr double kMaxBoostDb = 96.0;
+
+// The error text of a rate or boost out of range for a resource name (file name without
+// extension); "" when the value is in range.
+std::string ResampleRangeMessage(const std::string& name, int rate);
+std::string BoostRangeMessage(const std::string& name, double dB);

@@ -44,41 +44,6 @@ bool IsFile(const std::string& path) {
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-std::string Title(const std::string& path) {
-    const std::string name = FileName(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// The links of the last build: FileMapping.txt in the link folder beside the .twp or beside its
-// parent folder (where the project file lies).
-std::map<std::string, std::string> LinkedResources(const S_ToolProject& project) {
-    std::map<std::string, std::string> mapping;
-    const fs::path here(project.folder);
-    for (const fs::path& folder : {here, here.parent_path().parent_path()}) {
-        for (const auto& [name, origin] : ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string()))
-            mapping.emplace(name, origin);
-    }
-    return mapping;
-}
-
-// A resource file: relative to the .twp folder (or absolute), else by its name through the link
-// mapping, else in the resource folders in order. Empty when it is nowhere.
-std::string FindResource(const S_ToolProject& project, const std::map<std::string, std::string>& links,
-                         const std::string& file) {
-    const std::string direct = file[0] == '/' ? file : project.folder + file;
-    if (IsFile(direct)) return fs::path(direct).lexically_normal().generic_string();
-    for (const std::string& name : {FileName(file), Title(file)}) {
-        const auto link = links.find(name);
-        if (link != links.end() && IsFile(link->second)) return link->second;
-    }
-    for (const std::string& folder : project.resourceFolders) {
-        const std::string candidate = (fs::path(folder) / FileName(file)).generic_string();
-        if (IsFile(candidate)) return candidate;
-    }
-    return {};
-}
-
 // Every quoted sample of the table's DEFROOT and DEFDRUM lines must exist as a .wav or .wax file
 // in the resource folders or among the links. Answers the number of missing samples.
 int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::string, std::string>& links,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -52,9 +53,24 @@ bool StrictFlag(const std::string& text, bool* value) {
     return true;
 }
 
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string Title(const std::string& path) {
+    const std::string name = FileName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
 // "file, format, resample, boost, loop, eq": the file is everything before the last five commas,
 // so a file name may hold commas.
-bool ParseResource(const std::string& key, const std::string& value, S_ToolResource* res, std::string* error) {
+bool ParseResourceValue(const std::string& key, const std::string& value, S_ToolResource* res, std::string* error) {
     std::vector<std::string> parts;
     std::stringstream in(value);
     for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
@@ -75,6 +91,16 @@ bool ParseResource(const std::string& key, const std::string& value, S_ToolResou
     if (!ok) *error = "[Resources] " + key + " is not \"file, format, resample rate, volume boost, loop, equalizer\"";
     return ok;
 }
+
+std::string ResourceValueText(const S_ToolResource& res) {
+    std::ostringstream boost;
+    boost.imbue(std::locale::classic());
+    boost << res.boostDb;
+    return res.file + ", " + std::to_string(res.format) + ", " + std::to_string(res.resample) + ", " + boost.str() +
+           ", " + (res.loop ? "1" : "0") + ", " + (res.equalizer ? "1" : "0");
+}
+
+namespace {
 
 // A stored path: "relative,absolute" (the relative form, against the .twp folder, wins when it
 // exists) or a single path.
@@ -109,7 +135,7 @@ std::vector<std::string> NumberedKeys(const std::vector<std::string>& keys, cons
     return ordered;
 }
 
-bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error) {
+bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error, bool withVexilon) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         *error = "cannot find the tool project " + path;
@@ -126,7 +152,7 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
 
     for (const std::string& key : NumberedKeys(file.GetKeyNames(kResources), "Res")) {
         S_ToolResource res;
-        if (!ParseResource(key, file.GetString(kResources, key.c_str(), ""), &res, error)) return false;
+        if (!ParseResourceValue(key, file.GetString(kResources, key.c_str(), ""), &res, error)) return false;
         project->resources.push_back(res);
     }
     project->silenceCondition = file.GetInt(kBuild, "SilConEn", 0) != 0;
@@ -146,7 +172,7 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     const std::string table = file.GetString(kInstrumentTable, "File1", "");
     if (!table.empty()) project->instrumentTable = ResolveStoredPath(project->folder, table);
 
-    const std::string vexilon = file.GetString(kJson, "Vexilon", "");
+    const std::string vexilon = withVexilon ? file.GetString(kJson, "Vexilon", "") : std::string();
     if (!vexilon.empty()) {
         Json::CharReaderBuilder builder;
         std::istringstream in(vexilon);
@@ -188,4 +214,43 @@ std::map<std::string, std::string> ReadFileMapping(const std::string& path) {
         if (origin != origins.end()) mapping[name] = origin->second;
     }
     return mapping;
+}
+
+std::map<std::string, std::string> LinkedResources(const S_ToolProject& project) {
+    std::map<std::string, std::string> mapping;
+    const fs::path here(project.folder);
+    for (const fs::path& folder : {here, here.parent_path().parent_path()}) {
+        for (const auto& [name, origin] : ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string()))
+            mapping.emplace(name, origin);
+    }
+    return mapping;
+}
+
+std::vector<std::string> ResourceCandidates(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                                            const std::string& file) {
+    if (file.empty()) return {};
+    std::vector<std::string> candidates = {file[0] == '/' ? file : project.folder + file};
+    for (const std::string& name : {FileName(file), Title(file)}) {
+        const auto link = links.find(name);
+        if (link != links.end()) candidates.push_back(link->second);
+    }
+    for (const std::string& folder : project.resourceFolders)
+        candidates.push_back((fs::path(folder) / FileName(file)).generic_string());
+    return candidates;
+}
+
+std::string FindResource(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                         const std::string& file) {
+    const std::vector<std::string> candidates = ResourceCandidates(project, links, file);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!IsFile(candidates[i])) continue;
+        return i == 0 ? fs::path(candidates[i]).lexically_normal().generic_string() : candidates[i];
+    }
+    return {};
+}
+
+std::string BuildLogPath(const std::string& twp) {
+    fs::path path(twp);
+    path.replace_extension(".build.log");
+    return path.string();
 }

@@ -38,11 +38,35 @@ struct S_ToolProject {
     Json::Value vexilon;            // [Json] Vexilon, null when absent
 };
 
-// Reads the .twp; false with a reason when it is missing, unreadable or malformed.
-bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error);
+// One [Resources] value read into `res` (its key given); false with a reason when it is not
+// "file, format, resample rate, volume boost, loop, equalizer".
+bool ParseResourceValue(const std::string& key, const std::string& value, S_ToolResource* res, std::string* error);
+// The value text of a resource as the workbench writes it: "file, 30, 8000, 1.5, 0, 0".
+std::string ResourceValueText(const S_ToolResource& res);
+
+// Reads the .twp; false with a reason when it is missing, unreadable or malformed. Without
+// `withVexilon` the [Json] Vexilon text is left unread (a reader of the resource list only).
+bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error, bool withVexilon = true);
 
 // VResName -> OriginFileFullPath of a FileMapping.txt; empty when the file is missing.
 std::map<std::string, std::string> ReadFileMapping(const std::string& path);
 
 // Keys of a section that are the prefix followed by a decimal number, in the numbers' order.
 std::vector<std::string> NumberedKeys(const std::vector<std::string>& keys, const std::string& prefix);
+
+// The links of the last build: FileMapping.txt in the link folder beside the .twp or beside its
+// parent folder (where the project file lies).
+std::map<std::string, std::string> LinkedResources(const S_ToolProject& project);
+
+// Where a resource file is looked for, in order: relative to the .twp folder (or absolute), by
+// its name (with or without extension) through the link mapping, by its file name in the
+// resource folders in order.
+std::vector<std::string> ResourceCandidates(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                                            const std::string& file);
+// The first candidate that is a file, normalised; empty when it is nowhere.
+std::string FindResource(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                         const std::string& file);
+
+// The file a build of the tool project leaves its output lines in, one a line, for the
+// workbench's resource page: the .twp's path with ".build.log" in place of its extension.
+std::string BuildLogPath(const std::string& twp);

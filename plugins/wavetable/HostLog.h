@@ -1,44 +1,27 @@
-// How the plug-in's logic talks to the outside without knowing about windows: lines for the
-// host's output and debug panes go to a HostLogSink, message boxes to a Prompt. The plug-in shell
-// turns them into frame events and Qt message boxes; tests record them.
+// The wave-table page's names for the plug-in base's log and prompt (plugins/base/HostLog.h):
+// every line it sends to the host's panes starts with "[MIDI Wave Table] ".
 //
 //   LogToHost(sink, PLUGIN_LEVEL_ERROR, u"Apply failed."_s, kPaneOutput);  // "[MIDI Wave Table] Apply failed."
 #pragma once
 
-#include "interfaces/PluginInterface.h"
-
-#include <QString>
-
-#include <cstdint>
+#include "plugins/base/HostLog.h"
 
 namespace wavetable {
 
-// Receives one frame message (UWM_OUTPUT_LOG or UWM_DEBUG_LOG) with its text and level.
-class HostLogSink {
-public:
-    virtual ~HostLogSink() = default;
-    virtual void Send(uint32_t message, const QString& text, int32_t level) = 0;
-};
-
-// Message boxes; the icon is one of the PLUGIN_LEVEL_ values.
-class Prompt {
-public:
-    virtual ~Prompt() = default;
-    virtual void Show(const QString& text, const QString& title, int32_t icon) = 0;
-};
-
-// Which pane a LogToHost line goes to.
-enum LogPane : int32_t { kPaneOutput = 1, kPaneDebug = 2, kPaneBoth = 3 };
+using pluginbase::ClearHostLog;
+using pluginbase::HostLogSink;
+using pluginbase::LogPane;
+using pluginbase::kPaneBoth;
+using pluginbase::kPaneDebug;
+using pluginbase::kPaneOutput;
+using pluginbase::Prompt;
 
 // The prefix of every plug-in line in the host's panes.
 inline constexpr char kLogPrefix[] = "[MIDI Wave Table] ";
 
-// Sends "[MIDI Wave Table] <text>" to the output pane (1), the debug pane (2) or both, output
-// first (3); any other pane value, or no sink, sends nothing. Control characters of the text but
-// the tab are sent escaped ("\n", "\x01"), so every line stays one line.
-void LogToHost(HostLogSink* sink, int32_t level, const QString& text, int32_t pane);
-
-// Clears both host panes (UWM_OUTPUT_LOG and UWM_DEBUG_LOG with no text and level 0).
-void ClearHostLog(HostLogSink* sink);
+// Sends "[MIDI Wave Table] <text>" as pluginbase::LogToHost does.
+inline void LogToHost(HostLogSink* sink, int32_t level, const QString& text, int32_t pane) {
+    pluginbase::LogToHost(sink, kLogPrefix, level, text, pane);
+}
 
 }  // namespace wavetable

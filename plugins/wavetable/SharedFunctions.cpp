@@ -9,21 +9,9 @@
 
 namespace wavetable {
 
-namespace {
-constexpr qsizetype kMaxErrorText = 1040;
-}
-
 void SplitString(const QString& text, QChar separator, QStringList* out) {
     if (out == nullptr) return;
     *out = text.split(separator, Qt::KeepEmptyParts);
-}
-
-QString GetSystemErrorText() {
-    const int code = errno;
-    char buffer[512];
-    // The GNU form returns the text, which may or may not be the buffer.
-    const char* text = strerror_r(code, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text).left(kMaxErrorText);
 }
 
 int32_t ClearReadOnly(const QString& path) {

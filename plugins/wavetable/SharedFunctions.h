@@ -1,6 +1,8 @@
 // Small functions the whole plug-in shares.
 #pragma once
 
+#include "plugins/base/HostLog.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,7 @@ namespace wavetable {
 // field.
 void SplitString(const QString& text, QChar separator, QStringList* out);
 
-// The system's text for the calling thread's last error (errno), at most 1,040 characters.
-QString GetSystemErrorText();
+using pluginbase::GetSystemErrorText;
 
 // 1 when the file exists and its owner may write it afterwards (the permission is added when it
 // was missing); 0 when the file is missing or its permissions cannot be read or changed.

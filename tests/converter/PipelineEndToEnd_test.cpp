@@ -283,6 +283,23 @@ TEST_F(PipelineRun, ResampleRateOutOfRangeEndsTheJob) {
     EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
 }
 
+// A volume boost beyond the 16-bit sample's dynamic range ends its job with the range; the
+// bounds themselves convert.
+TEST_F(PipelineRun, BoostOutOfRangeEndsTheJob) {
+    const std::string a = Wav("a.wav", 16000, 8000);
+    const RunResult run = Convert({{a, 2, 0.0, 120.0, 0}, {a, 2, 0.0, -96.5, 0}, {a, 2, 0.0, 96.0, 0}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{"Error: a:\tVolume boost 120 dB is over range. (Range:-96 ~ 96 dB)",
+                                        "Error: a:\tVolume boost -96.5 dB is over range. (Range:-96 ~ 96 dB)"}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 3u) << run.output;
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[1]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[2]["Fmt"].asInt(), 14);
+}
+
 // After success and after each way a job can fail, only the resources, the job file and the
 // outputs of successful jobs are left in the folder.
 TEST_F(PipelineRun, NoIntermediateFileIsLeftOnAnyPath) {

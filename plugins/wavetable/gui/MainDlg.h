@@ -7,15 +7,15 @@
 
 #include "ControlSplitter.h"
 #include "IDTSourceEditor.h"
-#include "HostBridge.h"
 #include "PageProjectHooks.h"
 #include "NumberEdit.h"
 #include "PropertyGrid.h"
 #include "ResourceDirPage.h"
-#include "QxPluginDlg.h"
 #include "TreeEditor.h"
 #include "TreeIDT.h"
 
+#include "plugins/base/gui/HostBridge.h"
+#include "plugins/base/gui/QxPluginDlg.h"
 #include "plugins/wavetable/PageDispatch.h"
 #include "plugins/wavetable/PageLayout.h"
 #include "plugins/wavetable/PageMessages.h"
@@ -34,6 +34,10 @@
 #include <memory>
 
 namespace wavetable {
+
+using pluginbase::CQxPluginDlg;
+using pluginbase::FrameLogSink;
+using pluginbase::PagePrompt;
 
 class CMainDlg : public CQxPluginDlg, public I_WaveTablePage {
     Q_OBJECT

@@ -270,3 +270,16 @@ TEST_F(TonewrightTest, ResourcesWithUserEventsConvertWithoutWarnings) {
     EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 1 of 1 resources converted, 0 errors"))
         << run.lines.join("\n").toStdString();
 }
+
+// The lines of a build are left beside the tool project for the workbench's resource page; a
+// command line that builds nothing leaves no such file.
+TEST_F(TonewrightTest, LeavesTheBuildsLinesBesideTheToolProject) {
+    WriteTwp("[Resources]\nRes0=missing.wav, 2, 0, 0, 0, 0\n");
+    const std::string log = dir_.file("AudioRes/AudioRes.build.log");
+    Run({"-Hide", "AudioRes.twp"});
+    EXPECT_FALSE(fs::exists(log));
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(testing_support::ReadFileText(log), run.lines.join('\n').toStdString() + "\n");
+    EXPECT_TRUE(run.Has("Error: AudioRes.twp: Res0: resource \"missing.wav\" not found"));
+}

@@ -1,6 +1,7 @@
 // The workbench on a real X server (run by xvfb-run): the built program's window found by its title
 // and grabbed from outside with xshot, and the main frame in this process building a project and
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
+#include "FrameBuild.h"
 #include "test_support.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildCommand.h"
@@ -184,15 +185,7 @@ TEST_F(DesktopTest, ABuildInTheRealFrameShowsItsRowsAndAFullProgress) {
     app.SetProjectPath(sbp, AppState::kProjectFile);
     app.SetChipName("KV3310");
     ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbp), 1);
-    frame.OnCommand(BuildSession::kCmdBuild);
-    QElapsedTimer clock;
-    clock.start();
-    while ((frame.Build().IsBuilding() || frame.Progress() < 100) && clock.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
+    testing_support::BuildInFrame(frame);
     ASSERT_EQ(frame.ProgressPane()->value(), 100);
     const QImage image = frame.screen()->grabWindow(frame.winId()).toImage();
     ASSERT_FALSE(image.isNull());

@@ -3,11 +3,11 @@
 // shows "Failed to load plugin, create UI fail." with the system's text.
 #pragma once
 
-#include "plugins/wavetable/HostLog.h"
+#include "plugins/base/HostLog.h"
 
 #include <QWidget>
 
-namespace wavetable {
+namespace pluginbase {
 
 class CQxPluginDlg : public QWidget {
     Q_OBJECT
@@ -33,4 +33,8 @@ private:
     int visibleOnCreate_ = 1;
 };
 
-}  // namespace wavetable
+// Copies a page caption into the host's caption buffer: at most capacity - 1 characters and the
+// terminator; nothing without a buffer.
+void CopyCaption(const QString& caption, char16_t* buffer, int capacity);
+
+}  // namespace pluginbase

@@ -1,12 +1,12 @@
 #include "QxPluginDlg.h"
 
-#include "plugins/wavetable/SharedFunctions.h"
-
 #include <QEvent>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
-namespace wavetable {
+namespace pluginbase {
 
 CQxPluginDlg::CQxPluginDlg(int templateId, QWidget* parent) : QWidget(parent), templateId_(templateId) {}
 
@@ -39,4 +39,11 @@ bool CQxPluginDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace wavetable
+void CopyCaption(const QString& caption, char16_t* buffer, int capacity) {
+    if (buffer == nullptr || capacity < 1) return;
+    const qsizetype chars = std::min<qsizetype>(caption.size(), capacity - 1);
+    std::memcpy(buffer, caption.utf16(), static_cast<size_t>(chars) * sizeof(char16_t));
+    buffer[chars] = u'\0';
+}
+
+}  // namespace pluginbase

@@ -3,12 +3,12 @@
 // by the page, or lines on standard error in command-line mode, so a console build never waits.
 #pragma once
 
-#include "plugins/wavetable/HostLog.h"
+#include "plugins/base/HostLog.h"
 
 #include <QPointer>
 #include <QWidget>
 
-namespace wavetable {
+namespace pluginbase {
 
 // Sends frame messages for the page. On the UI thread the event is sent at once; from any other
 // thread it is posted to the UI thread, never sent, so a worker never waits for the UI. Without a
@@ -36,4 +36,4 @@ private:
     bool commandLine_ = false;
 };
 
-}  // namespace wavetable
+}  // namespace pluginbase

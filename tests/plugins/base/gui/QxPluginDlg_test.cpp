@@ -1,7 +1,7 @@
 // The page base: a page that cannot be built says so in a box; boxes on the command line are
 // lines on standard error that never wait.
-#include "plugins/wavetable/gui/HostBridge.h"
-#include "plugins/wavetable/gui/QxPluginDlg.h"
+#include "plugins/base/gui/HostBridge.h"
+#include "plugins/base/gui/QxPluginDlg.h"
 
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace wavetable;
+using namespace pluginbase;
 
 namespace {
 

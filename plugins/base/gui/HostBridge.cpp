@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace wavetable {
+namespace pluginbase {
 
 intptr_t FrameLogSink::SendToHost(QWidget* page, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (page == nullptr || page->parentWidget() == nullptr) return 0;
@@ -43,4 +43,4 @@ void PagePrompt::Show(const QString& text, const QString& title, int32_t icon) {
     box.exec();
 }
 
-}  // namespace wavetable
+}  // namespace pluginbase

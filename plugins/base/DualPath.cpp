@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace wavetable {
+namespace pluginbase {
 
 namespace {
 
@@ -72,4 +72,4 @@ QString ResolveDualPath(const QString& text, const QString& baseFolder) {
     return result;
 }
 
-}  // namespace wavetable
+}  // namespace pluginbase

@@ -1,0 +1,98 @@
+#include "BuildReport.h"
+
+#include "converter/FormatTable.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace respane {
+
+namespace {
+
+const QRegularExpression kProgress(QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (-?\d+)\)$)"));
+const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));
+// The tool's closing line: a build that got that far has reported every resource.
+const QString kSummary = QStringLiteral("resources converted");
+
+// The text after a marker, trimmed; empty when the line has no such marker.
+QString AfterMarker(const QString& line, const QString& marker) {
+    const qsizetype at = line.indexOf(marker);
+    return at < 0 ? QString() : line.mid(at + marker.size()).trimmed();
+}
+
+// The row whose [Resources] key the text names ("AudioRes.twp: Res3: ...").
+int RowOfKey(const QString& text, const ResourceTable& table) {
+    const QRegularExpressionMatch key = kKey.match(text);
+    if (!key.hasMatch()) return -1;
+    const std::string name = key.captured(1).toStdString();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.Entries()[row].key == name) return row;
+    }
+    return -1;
+}
+
+// The first row (from `from` on) whose output, found file or file name the text holds.
+int RowMentioned(const QString& text, const ResourceTable& table, int from, const std::vector<BuildResult>* skip) {
+    for (int row = from; row < table.rowCount(); ++row) {
+        if (skip && (*skip)[row].kind == BuildResult::kConverted) continue;
+        const QString file = QString::fromStdString(table.Entries()[row].file);
+        const QString name = QString::fromStdString(ResourceFileName(table.Entries()[row].file));
+        const QString base = QString::fromStdString(ResourceBaseName(table.Entries()[row].file));
+        const QString found = table.FoundPath(row);
+        if (text.contains(table.OutputName(row), Qt::CaseInsensitive) || (!found.isEmpty() && text.contains(found)) ||
+            text.contains(file) || text.contains(name) || text.startsWith(base + u':'))
+            return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const ResourceTable& table) {
+    const int rows = table.rowCount();
+    std::vector<BuildResult> results(rows);
+    bool finished = false;
+    for (const QString& line : lines) {
+        const QString info = AfterMarker(line, QStringLiteral("Information:"));
+        const QRegularExpressionMatch progress = kProgress.match(info);
+        if (progress.hasMatch()) {
+            const QString output = progress.captured(4);
+            const QString outputName = QFileInfo(output).fileName();
+            for (int row = 0; row < rows; ++row) {
+                if (results[row].kind == BuildResult::kConverted ||
+                    outputName.compare(table.OutputName(row), Qt::CaseInsensitive) != 0)
+                    continue;
+                const qint64 size = QFileInfo(output).size();
+                results[row] = {BuildResult::kConverted,
+                                QStringLiteral("%1, %2 bytes (format %3)")
+                                    .arg(outputName, QString::number(size), progress.captured(5))};
+                break;
+            }
+            continue;
+        }
+        if (info.contains(kSummary)) finished = true;
+        const QString error = AfterMarker(line, QStringLiteral("Error:"));
+        if (error.isEmpty()) continue;
+        int row = RowOfKey(error, table);
+        if (row < 0) row = RowMentioned(error, table, 0, &results);
+        // One error line may name a file several rows share: each of them failed.
+        while (row >= 0) {
+            if (results[row].kind == BuildResult::kNone) results[row] = {BuildResult::kFailed, error};
+            if (RowOfKey(error, table) >= 0) break;
+            row = RowMentioned(error, table, row + 1, &results);
+        }
+    }
+    if (finished) {
+        for (BuildResult& result : results) {
+            if (result.kind == BuildResult::kNone) result = {BuildResult::kFailed, QStringLiteral("not converted")};
+        }
+    }
+    return results;
+}
+
+int RowNamedBy(const QString& text, const ResourceTable& table) {
+    const int row = RowOfKey(text, table);
+    return row >= 0 ? row : RowMentioned(text, table, 0, nullptr);
+}
+
+}  // namespace respane

@@ -1,0 +1,25 @@
+// What a build did to each resource, read from the build tool's output lines (the tool leaves
+// them beside the tool project, BuildLogPath): a progress line "(i/n) <file> -> <output>
+// (format <code>)" converts the row whose output it names; an error line goes to the row whose
+// key ("Res3") or file it names. After a finished build, a row that got neither was not converted.
+// The same naming finds the row of a line the user double-clicks in the Output pane.
+//
+//   table.SetResults(ResultsFromBuildLines(lines, table));
+//   int row = RowNamedBy("AudioRes.twp: Res3: resource \"x.wav\" not found", table);   // 3
+#pragma once
+
+#include "ResourceTable.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace respane {
+
+std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const ResourceTable& table);
+
+// The row a message names: its "Res<k>" key, else the output file or the resource file it
+// holds; -1 when it names none.
+int RowNamedBy(const QString& text, const ResourceTable& table);
+
+}  // namespace respane

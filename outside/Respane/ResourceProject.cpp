@@ -1,0 +1,277 @@
+#include "ResourceProject.h"
+
+#include "BuildReport.h"
+#include "converter/FormatTable.h"
+#include "platform/ProfileFile.h"
+#include "plugins/base/DualPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <filesystem>
+
+namespace respane {
+
+namespace {
+
+constexpr char kResources[] = "Resources";
+
+bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A tool project that did not read: its place, no rows.
+S_ToolProject EmptyProject(const QString& toolProject) {
+    S_ToolProject project;
+    project.path = toolProject.toStdString();
+    project.folder = pluginbase::FolderOf(toolProject).toStdString();
+    return project;
+}
+
+// True when both files exist with the same bytes.
+bool SameContent(const QString& a, const QString& b) {
+    QFile one(a), two(b);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size()) return false;
+    while (!one.atEnd()) {
+        if (one.read(1 << 16) != two.read(1 << 16)) return false;
+    }
+    return true;
+}
+
+QString Relative(const QString& toFolder, const QString& path) {
+    return QDir::cleanPath(QDir(toFolder).relativeFilePath(path));
+}
+
+}  // namespace
+
+QString ToolProjectOf(const QString& projectFile) {
+    if (!Exists(projectFile)) return {};
+    C_ProfileFile ini;
+    if (!ini.Load(projectFile.toStdString())) return {};
+    const QString text = Q(ini.GetString("TonewrightPrj", "PrjPath", ""));
+    return text.isEmpty() ? QString() : pluginbase::ResolveDualPath(text, pluginbase::FolderOf(projectFile));
+}
+
+bool WriteResources(const QString& toolProject, const std::vector<S_ToolResource>& entries, QString* why) {
+    C_ProfileFile twp;
+    if (!Exists(toolProject) || !twp.Load(toolProject.toStdString())) {
+        *why = QStringLiteral("Cannot read the tool project %1.").arg(toolProject);
+        return false;
+    }
+    for (const std::string& key : NumberedKeys(twp.GetKeyNames(kResources), "Res")) twp.DeleteKey(kResources, key.c_str());
+    if (!twp.HasSection(kResources)) twp.WriteString(kResources, "Res0", "");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string key = "Res" + std::to_string(i);
+        if (!twp.WriteString(kResources, key.c_str(), ResourceValueText(entries[i]).c_str())) {
+            *why = QStringLiteral("%1 cannot be written: \"%2\".").arg(Q(key), Q(entries[i].file));
+            return false;
+        }
+    }
+    if (entries.empty()) twp.DeleteKey(kResources, "Res0");
+    if (!twp.Save(toolProject.toStdString())) {
+        *why = QStringLiteral("Cannot write the tool project %1.").arg(toolProject);
+        return false;
+    }
+    return true;
+}
+
+std::vector<S_ToolResource> Rebased(const S_ToolProject& from, const QString& toFolder, const QString& copyInto,
+                                    QStringList* notes) {
+    const std::map<std::string, std::string> links = LinkedResources(from);
+    std::map<QString, QString> copied;  // copy -> the file it was copied from
+    if (!copyInto.isEmpty() && !QDir().mkpath(copyInto) && notes)
+        *notes << QStringLiteral("Cannot create the folder %1 for the copied resources.").arg(copyInto);
+    std::vector<S_ToolResource> result;
+    for (S_ToolResource entry : from.resources) {
+        const QString file = Q(entry.file);
+        QString found = Q(FindResource(from, links, entry.file));
+        bool copy = false;
+        if (!found.isEmpty() && !copyInto.isEmpty() && QFileInfo(copyInto).isDir()) {
+            const QString target = copyInto + u'/' + QFileInfo(found).fileName();
+            const QString source = QFileInfo(found).canonicalFilePath();
+            const auto earlier = copied.find(target);
+            if (earlier != copied.end() && earlier->second != source) {
+                if (notes) *notes << QStringLiteral("%1 is not copied: %2 is another file of that name.").arg(found, target);
+            } else if (earlier != copied.end() || source == QFileInfo(target).canonicalFilePath() ||
+                       SameContent(found, target)) {
+                copied[target] = source;
+                found = target;
+                copy = true;
+            } else if (QFileInfo::exists(target)) {
+                if (notes) *notes << QStringLiteral("%1 is not copied: %2 is another file of that name.").arg(found, target);
+            } else if (QFile::copy(found, target)) {
+                copied[target] = source;
+                found = target;
+                copy = true;
+            } else {
+                QFile::remove(target);  // a partial copy: nothing was there before
+                if (notes) *notes << QStringLiteral("Cannot copy %1 to %2.").arg(found, target);
+            }
+        }
+        if (!found.isEmpty()) {
+            if (copy || !QDir::isAbsolutePath(file)) entry.file = Relative(toFolder, found).toStdString();
+        } else if (!QDir::isAbsolutePath(file) && file.contains(u'/')) {
+            entry.file = Relative(toFolder, Q(from.folder) + file).toStdString();
+        }
+        result.push_back(entry);
+    }
+    return result;
+}
+
+ResourceProject::ResourceProject(ResourceTable& table, pluginbase::HostLogSink* log, ResourcePageHooks* page)
+    : table_(table), log_(log), page_(page) {}
+
+void ResourceProject::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
+    supportBits_ = supportBits;
+    linkManager_ = linkManager;
+}
+
+void ResourceProject::Log(int32_t level, const QString& text, int32_t pane) {
+    pluginbase::LogToHost(log_, kLogPrefix, level, text, pane);
+}
+
+QString ResourceProject::MappedBack(const QString& path) const {
+    QString mapped;
+    if ((supportBits_ & PLUGIN_SUPPORT_LINK_PATHS) && linkManager_ && linkManager_->MapBack(path, &mapped) == 1)
+        return mapped;
+    return path;
+}
+
+int32_t ResourceProject::Open(const QString& path) {
+    Close();
+    const QString project = MappedBack(path);
+    if (QFileInfo(project).suffix().toLower() != u"sbp" || !Exists(project)) return 0;
+    projectFile_ = project;
+    toolProject_ = ToolProjectOf(project);
+    if (!Exists(toolProject_)) {
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Can't find the tool project of %1.").arg(project), pluginbase::kPaneOutput);
+        toolProject_.clear();
+        return 0;
+    }
+    S_ToolProject read;
+    std::string error;
+    if (!ReadToolProject(toolProject_.toStdString(), &read, &error, false)) {
+        readError_ = Q(error);
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("The resource list is not read: %1. It is kept as it is.").arg(readError_),
+            pluginbase::kPaneOutput);
+        table_.SetProject(EmptyProject(toolProject_));
+        return 0;
+    }
+    table_.SetProject(read);
+    return 1;
+}
+
+void ResourceProject::RefreshFound() {
+    S_ToolProject now;
+    std::string error;
+    const bool read = !toolProject_.isEmpty() && ReadToolProject(toolProject_.toStdString(), &now, &error, false);
+    table_.RefreshFound(read ? &now : nullptr);
+}
+
+int32_t ResourceProject::Close() {
+    projectFile_.clear();
+    toolProject_.clear();
+    readError_.clear();
+    table_.SetReadOnly(false);
+    table_.Clear();
+    return 1;
+}
+
+int32_t ResourceProject::Save(int32_t force) {
+    if (toolProject_.isEmpty()) return 1;
+    if (!readError_.isEmpty()) {
+        if (force == 1) return 1;
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: the resource list of %1 did not read (%2).")
+                                    .arg(toolProject_, readError_), pluginbase::kPaneOutput);
+        return 0;
+    }
+    if (!table_.IsModified()) return 1;
+    QString why;
+    if (!WriteResources(toolProject_, table_.Entries(), &why)) {
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: %1").arg(why), pluginbase::kPaneOutput);
+        return 0;
+    }
+    table_.MarkSaved();
+    RefreshFound();
+    Log(PLUGIN_LEVEL_INFORMATION, QStringLiteral("%1 resources saved. [%2]").arg(table_.rowCount()).arg(toolProject_),
+        pluginbase::kPaneDebug);
+    return 1;
+}
+
+int32_t ResourceProject::Duplicate(const DuplicateProjectRequest& request) {
+    if (toolProject_.isEmpty()) return 0;
+    const QString target = ToolProjectOf(request.newProjectFile);
+    if (!Exists(target)) {
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Can't find the tool project of %1.").arg(request.newProjectFile),
+            pluginbase::kPaneOutput);
+        return 0;
+    }
+    S_ToolProject source = table_.Project();
+    source.resources = table_.Entries();
+    const QString copyInto =
+        request.copyResources == 1 ? pluginbase::FolderOf(request.newProjectFile) + QStringLiteral("Resource") : QString();
+    QStringList notes;
+    const std::vector<S_ToolResource> rebased = Rebased(source, pluginbase::FolderOf(target), copyInto, &notes);
+    for (const QString& note : notes) Log(PLUGIN_LEVEL_WARNING, note, pluginbase::kPaneOutput);
+    QString why;
+    if (!WriteResources(target, rebased, &why)) {
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Duplicate failed: %1").arg(why), pluginbase::kPaneOutput);
+        return 0;
+    }
+    Log(PLUGIN_LEVEL_INFORMATION, QStringLiteral("%1 resources written. [%2]").arg(rebased.size()).arg(target),
+        pluginbase::kPaneDebug);
+    return 1;
+}
+
+int32_t ResourceProject::Import(const QString& path, int32_t mode) {
+    if (toolProject_.isEmpty() || table_.IsReadOnly()) return 0;
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const QString twp = ext == u"sbp" ? ToolProjectOf(path) : ext == u"twp" ? path : QString();
+    if (twp.isEmpty()) return 0;
+    S_ToolProject from;
+    std::string error;
+    if (!ReadToolProject(twp.toStdString(), &from, &error, false)) {
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Import failed: %1").arg(Q(error)), pluginbase::kPaneOutput);
+        return 0;
+    }
+    QStringList notes;
+    std::vector<S_ToolResource> rows = mode == 1 ? std::vector<S_ToolResource>() : table_.Entries();
+    for (const S_ToolResource& entry : Rebased(from, Q(table_.Project().folder), QString(), &notes)) rows.push_back(entry);
+    for (const QString& note : notes) Log(PLUGIN_LEVEL_WARNING, note, pluginbase::kPaneOutput);
+    table_.SetEntries(rows);
+    return 1;
+}
+
+int32_t ResourceProject::PrepareBuild(int32_t* touched) {
+    if (touched != nullptr) *touched = 0;
+    if (!toolProject_.isEmpty() && readError_.isEmpty() && table_.rowCount() == 0)
+        Log(PLUGIN_LEVEL_WARNING, QStringLiteral("The resource list is empty: this build converts no resources. [%1]")
+                                      .arg(toolProject_), pluginbase::kPaneOutput);
+    return 1;
+}
+
+void ResourceProject::BuildState(bool ended) {
+    table_.SetReadOnly(!ended);
+    if (page_) page_->EnablePage(ended);
+    if (!ended) {
+        // The log's time is kept in whole seconds on some file systems.
+        buildStart_ = QDateTime::currentDateTime().addSecs(-1);
+        return;
+    }
+    RefreshFound();
+    if (toolProject_.isEmpty() || !buildStart_.isValid()) return;
+    QFile log(Q(BuildLogPath(toolProject_.toStdString())));
+    if (QFileInfo(log).lastModified() < buildStart_ || !log.open(QIODevice::ReadOnly)) return;
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    table_.SetResults(ResultsFromBuildLines(lines, table_));
+}
+
+void ResourceProject::Locate(const LocateRecord& record) {
+    const QString text = QString::fromUtf8(record.text, static_cast<qsizetype>(strnlen(record.text, sizeof record.text)));
+    const int row = RowNamedBy(text, table_);
+    if (row >= 0 && page_) page_->SelectRow(row);
+}
+
+}  // namespace respane

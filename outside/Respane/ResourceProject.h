@@ -1,0 +1,98 @@
+// The resource page's side of the host's project actions: open (read the tool project's
+// [Resources]), save (write them back through the one safe replace, every other key and section
+// kept), Save As / Duplicate (the list written into the new project's tool project with its files
+// still found from there, the sound files copied when the request asks for it), import of a
+// tool project (append or replace), close, the build state (read-only while a build runs; the
+// build's results per resource afterwards) and the locate request of a double-clicked Output row.
+// Windows stay behind ResourcePageHooks, so all of it runs headless.
+//
+//   ResourceProject project(table, &log, &prompt, &hooks);
+//   project.Open("/proj/demo.sbp");   // the rows of AudioRes/AudioRes.twp
+//   project.Save(0);                  // [Resources] Res0.. rewritten when the rows changed
+#pragma once
+
+#include "ResourceTable.h"
+#include "interfaces/PluginInterface.h"
+#include "plugins/base/HostLog.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace respane {
+
+// The prefix of every line the page sends to the host's panes.
+inline constexpr char kLogPrefix[] = "[Resources] ";
+
+// What the project actions ask of the page's window.
+class ResourcePageHooks {
+public:
+    virtual ~ResourcePageHooks() = default;
+    virtual void SelectRow(int row) = 0;
+    // 0 while a build runs, 1 otherwise.
+    virtual void EnablePage(bool enabled) = 0;
+};
+
+// The tool project a project file names ("[TonewrightPrj] PrjPath", relative to the project
+// file's folder or absolute); empty when the file or the key is missing.
+QString ToolProjectOf(const QString& projectFile);
+
+// Writes the rows as "[Resources] Res0, Res1, ..." in their order into the tool project (the old
+// Res keys removed, every other line kept), through the one safe replace; false with the reason.
+bool WriteResources(const QString& toolProject, const std::vector<S_ToolResource>& entries, QString* why);
+
+// The resources of tool project `from` written for a tool project in `toFolder`: a file the build
+// tool finds is named by its path relative to `toFolder` (an absolute name stays absolute), a
+// missing one keeps its place relative to `from` (a bare name stays bare). With `copyInto`, every
+// file found is first copied there (an earlier copy of the same name from another file is not
+// overwritten: that row keeps naming its own file) and the copy is named. Problems go to `notes`.
+std::vector<S_ToolResource> Rebased(const S_ToolProject& from, const QString& toFolder, const QString& copyInto,
+                                    QStringList* notes);
+
+class ResourceProject {
+public:
+    ResourceProject(ResourceTable& table, pluginbase::HostLogSink* log, ResourcePageHooks* page);
+
+    void SetHost(uint32_t supportBits, ILinkManager* linkManager);
+    void SetLog(pluginbase::HostLogSink* log) { log_ = log; }
+
+    int32_t Open(const QString& path);
+    int32_t Close();
+    // 0 when the list could not be written, or when the tool project's list did not read at open
+    // and force is 0 (a forced save keeps that list as it is).
+    int32_t Save(int32_t force);
+    int32_t Duplicate(const DuplicateProjectRequest& request);
+    // A .twp (or the tool project of a .sbp): mode 1 replaces the rows, 0 appends to them.
+    int32_t Import(const QString& path, int32_t mode);
+    // Always 1 (no link work is done here); an empty list is reported as a warning.
+    int32_t PrepareBuild(int32_t* touched);
+    // started: read-only; ended: editable, and the results of the build just ended.
+    void BuildState(bool ended);
+    void Locate(const LocateRecord& record);
+    // The found marks with the tool project's resource folders as they are now on disk (the
+    // wave-table page rewrites them when it saves and before a build); also when the page is shown.
+    void RefreshFound();
+
+    bool IsModified() const { return table_.IsModified(); }
+    const QString& ProjectFile() const { return projectFile_; }
+    const QString& ToolProject() const { return toolProject_; }
+    // Why the tool project's list did not read at open; empty when it did.
+    const QString& ReadError() const { return readError_; }
+
+private:
+    void Log(int32_t level, const QString& text, int32_t pane);
+    QString MappedBack(const QString& path) const;
+
+    ResourceTable& table_;
+    pluginbase::HostLogSink* log_;
+    ResourcePageHooks* page_;
+    uint32_t supportBits_ = 0;
+    ILinkManager* linkManager_ = nullptr;
+    QString projectFile_;
+    QString toolProject_;
+    QString readError_;
+    QDateTime buildStart_;
+};
+
+}  // namespace respane

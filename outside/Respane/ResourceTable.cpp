@@ -1,0 +1,333 @@
+#include "ResourceTable.h"
+
+#include "converter/FormatTable.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace respane {
+
+namespace {
+
+constexpr int kMelodyFormatId = kMelodyFormat;
+
+// The file kinds the converter reads: WAV recordings (also enciphered ones), LED/PWM curve waves
+// and Standard MIDI Files.
+constexpr const char* kInputExtensions[] = {"wav", "wax", "wio", "mid", "midi"};
+
+constexpr const char* kHeaders[kColumnCount] = {"File",      "Found", "Format", "Resample (Hz)", "Boost (dB)",
+                                                "Loop",      "EQ",    "Output", "Build result"};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+bool IsMidi(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == u"mid" || ext == u"midi";
+}
+
+}  // namespace
+
+QString FormatLabel(int format) {
+    const S_FormatEntry* entry = FindFormatEntry(format);
+    return QStringLiteral("%1 (%2)").arg(entry ? QString::fromLatin1(entry->name) : QStringLiteral("unknown")).arg(format);
+}
+
+QStringList InputPatterns() {
+    QStringList patterns;
+    for (const char* ext : kInputExtensions) patterns << QStringLiteral("*.") + QLatin1String(ext);
+    return patterns;
+}
+
+bool IsInputFile(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return std::any_of(std::begin(kInputExtensions), std::end(kInputExtensions),
+                       [&ext](const char* known) { return ext == QLatin1String(known); });
+}
+
+int DefaultFormatFor(const QString& path) { return IsMidi(path) ? kMelodyFormatId : FormatChoices().front().format; }
+
+ResourceTable::ResourceTable(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ResourceTable::SetProject(const S_ToolProject& project) {
+    beginResetModel();
+    project_ = project;
+    links_ = project_.folder.empty() ? std::map<std::string, std::string>() : LinkedResources(project_);
+    entries_ = project.resources;
+    results_.assign(entries_.size(), BuildResult{});
+    found_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i) found_.push_back(Q(FindResource(project_, links_, entries_[i].file)));
+    endResetModel();
+    SetModified(false);
+}
+
+void ResourceTable::Clear() { SetProject(S_ToolProject{}); }
+
+void ResourceTable::SetEntries(const std::vector<S_ToolResource>& entries) {
+    beginResetModel();
+    entries_ = entries;
+    ResetRows();
+    endResetModel();
+    Changed();
+}
+
+void ResourceTable::ResetRows() {
+    results_.assign(entries_.size(), BuildResult{});
+    found_.clear();
+    for (const S_ToolResource& entry : entries_) found_.push_back(Q(FindResource(project_, links_, entry.file)));
+}
+
+void ResourceTable::RefreshFound(const S_ToolProject* project) {
+    if (project != nullptr) project_.resourceFolders = project->resourceFolders;
+    if (!project_.folder.empty()) links_ = LinkedResources(project_);
+    for (size_t i = 0; i < entries_.size(); ++i) found_[i] = Q(FindResource(project_, links_, entries_[i].file));
+    if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+int ResourceTable::Add(const QStringList& files, QStringList* refused) {
+    if (readOnly_) return 0;
+    const QDir folder(Q(project_.folder));
+    std::vector<S_ToolResource> added;
+    for (const QString& file : files) {
+        if (!IsInputFile(file) || !QFileInfo(file).isFile()) {
+            if (refused) *refused << file;
+            continue;
+        }
+        S_ToolResource entry;
+        const QString absolute = QFileInfo(file).absoluteFilePath();
+        entry.file = (project_.folder.empty() ? absolute : folder.relativeFilePath(absolute)).toStdString();
+        entry.format = DefaultFormatFor(file);
+        added.push_back(entry);
+    }
+    if (added.empty()) return 0;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    for (const S_ToolResource& entry : added) {
+        entries_.push_back(entry);
+        found_.push_back(Q(FindResource(project_, links_, entry.file)));
+        results_.push_back(BuildResult{});
+    }
+    endInsertRows();
+    Changed();
+    return static_cast<int>(added.size());
+}
+
+void ResourceTable::Remove(QList<int> rows) {
+    if (readOnly_) return;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    bool removed = false;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount()) continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        entries_.erase(entries_.begin() + row);
+        found_.erase(found_.begin() + row);
+        results_.erase(results_.begin() + row);
+        endRemoveRows();
+        removed = true;
+    }
+    if (removed) Changed();
+}
+
+bool ResourceTable::Move(int row, int delta) {
+    const int target = row + delta;
+    if (readOnly_ || (delta != -1 && delta != 1) || row < 0 || row >= rowCount() || target < 0 || target >= rowCount())
+        return false;
+    // Qt's destination is the row the moved one goes before.
+    beginMoveRows(QModelIndex(), row, row, QModelIndex(), delta > 0 ? target + 1 : target);
+    std::swap(entries_[row], entries_[target]);
+    std::swap(found_[row], found_[target]);
+    std::swap(results_[row], results_[target]);
+    endMoveRows();
+    Changed();
+    return true;
+}
+
+bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* why) {
+    auto refuse = [&](const QString& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (row < 0 || row >= rowCount()) return refuse(QStringLiteral("There is no resource in row %1.").arg(row + 1));
+    if (readOnly_) return refuse(QStringLiteral("The resources cannot be changed while a build runs."));
+    S_ToolResource entry = entries_[row];
+    const std::string name = ResourceBaseName(entry.file);
+    bool number = true;
+    switch (column) {
+    case kColFile: {
+        const QString file = value.toString().trimmed().replace(u'\\', u'/');
+        if (file.isEmpty()) return refuse(QStringLiteral("A resource needs a file name."));
+        if (file.contains(u'\n') || file.contains(u'\r'))
+            return refuse(QStringLiteral("A resource's file name cannot hold a line break."));
+        entry.file = file.toStdString();
+        break;
+    }
+    case kColFormat: {
+        const int format = value.toString().trimmed().toInt(&number);
+        if (!number || FindFormatEntry(format) == nullptr) {
+            QStringList known;
+            for (const S_FormatChoice& choice : FormatChoices()) known << FormatLabel(choice.format);
+            return refuse(QStringLiteral("%1: format \"%2\" is not one the converter converts. (Formats: %3)")
+                              .arg(Q(name), value.toString(), known.join(QStringLiteral(", "))));
+        }
+        entry.format = format;
+        break;
+    }
+    case kColResample: {
+        const qlonglong rate = value.toString().trimmed().toLongLong(&number);
+        if (!number) return refuse(QStringLiteral("%1: the resample rate must be a whole number of Hz.").arg(Q(name)));
+        const int clamped = static_cast<int>(std::clamp<qlonglong>(rate, INT32_MIN, INT32_MAX));
+        const std::string message = ResampleRangeMessage(name, clamped);
+        if (!message.empty()) return refuse(Q(message));
+        entry.resample = clamped;
+        break;
+    }
+    case kColBoost: {
+        const double dB = QLocale::c().toDouble(value.toString().trimmed(), &number);
+        if (!number) return refuse(QStringLiteral("%1: the volume boost must be a number of dB.").arg(Q(name)));
+        const std::string message = BoostRangeMessage(name, dB);
+        if (!message.empty()) return refuse(Q(message));
+        entry.boostDb = dB;
+        break;
+    }
+    case kColLoop:
+    case kColEqualizer: {
+        (column == kColLoop ? entry.loop : entry.equalizer) = value.toBool();
+        break;
+    }
+    default: return refuse(QStringLiteral("This column cannot be edited."));
+    }
+    const bool fileChanged = entry.file != entries_[row].file;
+    entries_[row] = entry;
+    if (fileChanged) found_[row] = Q(FindResource(project_, links_, entry.file));
+    results_[row] = BuildResult{};
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+    Changed();
+    return true;
+}
+
+void ResourceTable::MarkSaved() {
+    for (size_t i = 0; i < entries_.size(); ++i) entries_[i].key = "Res" + std::to_string(i);
+    SetModified(false);
+}
+
+void ResourceTable::SetModified(bool modified) {
+    if (modified_ == modified) return;
+    modified_ = modified;
+    emit modifiedChanged(modified_);
+}
+
+void ResourceTable::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+void ResourceTable::Changed() { SetModified(true); }
+
+QString ResourceTable::FoundPath(int row) const { return row >= 0 && row < rowCount() ? found_[row] : QString(); }
+
+QStringList ResourceTable::SearchPlaces(int row) const {
+    QStringList places;
+    if (row < 0 || row >= rowCount()) return places;
+    for (const std::string& candidate : ResourceCandidates(project_, links_, entries_[row].file)) places << Q(candidate);
+    return places;
+}
+
+QString ResourceTable::OutputName(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const S_ToolResource& entry = entries_[row];
+    return Q(OutputPrefix("", entry.file) + OutputExtensionForFormat(entry.format, 0.0f));
+}
+
+void ResourceTable::SetResults(const std::vector<BuildResult>& results) {
+    results_ = results;
+    results_.resize(entries_.size());
+    if (!entries_.empty()) emit dataChanged(index(0, kColResult), index(rowCount() - 1, kColResult));
+}
+
+int ResourceTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+int ResourceTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant ResourceTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const S_ToolResource& entry = entries_[index.row()];
+    const bool found = !found_[index.row()].isEmpty();
+    const BuildResult& result = results_[index.row()];
+    if (role == Qt::CheckStateRole) {
+        if (index.column() == kColLoop) return entry.loop ? Qt::Checked : Qt::Unchecked;
+        if (index.column() == kColEqualizer) return entry.equalizer ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role == Qt::ForegroundRole) {
+        if (index.column() == kColFound) return QBrush(found ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
+        if (index.column() == kColResult && result.kind != BuildResult::kNone)
+            return QBrush(result.kind == BuildResult::kConverted ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == kColFile || index.column() == kColFound)
+            return found ? found_[index.row()] : QStringLiteral("Not found. Looked for:\n") + SearchPlaces(index.row()).join(u'\n');
+        if (index.column() == kColResult) return result.text;
+        return {};
+    }
+    if (role == Qt::EditRole) {
+        switch (index.column()) {
+        case kColFile: return Q(entry.file);
+        case kColFormat: return entry.format;
+        case kColResample: return entry.resample;
+        case kColBoost: return QLocale::c().toString(entry.boostDb, 'g', 6);
+        default: return {};
+        }
+    }
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+    case kColFile: return Q(entry.file);
+    case kColFound: return found ? QStringLiteral("found") : QStringLiteral("missing");
+    case kColFormat: return FormatLabel(entry.format);
+    case kColResample: return entry.resample == 0 ? QStringLiteral("as recorded") : QString::number(entry.resample);
+    case kColBoost: return QLocale::c().toString(entry.boostDb, 'g', 6);
+    case kColOutput: return OutputName(index.row());
+    case kColResult: return result.text;
+    default: return {};
+    }
+}
+
+QVariant ResourceTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return QStringLiteral("Res%1").arg(section);
+    return section >= 0 && section < kColumnCount ? QString::fromLatin1(kHeaders[section]) : QVariant();
+}
+
+Qt::ItemFlags ResourceTable::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (readOnly_) return flags;
+    switch (index.column()) {
+    case kColFile:
+    case kColFormat:
+    case kColResample:
+    case kColBoost: return flags | Qt::ItemIsEditable;
+    case kColLoop:
+    case kColEqualizer: return flags | Qt::ItemIsUserCheckable;
+    default: return flags;
+    }
+}
+
+bool ResourceTable::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || (role != Qt::EditRole && role != Qt::CheckStateRole)) return false;
+    QVariant taken = value;
+    if (role == Qt::CheckStateRole) taken = value.toInt() == Qt::Checked;
+    QString why;
+    if (Edit(index.row(), index.column(), taken, &why)) return true;
+    emit refused(why);
+    return false;
+}
+
+}  // namespace respane

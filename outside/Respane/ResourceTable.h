@@ -1,0 +1,124 @@
+// ResourceTable: the tool project's resource list ([Resources] Res0, Res1, ...) as the page's
+// table model. Each row is one resource: its file (as written: relative to the tool project's
+// folder, absolute, or a bare name found through the resource folders), whether the build tool
+// finds it, its format by the converter's name and id, resample rate, volume boost, loop,
+// equalizer, the output file the converter will write and the last build's result. Edits go
+// through the converter's own rules; a refused edit keeps the old value and says why.
+//
+//   ResourceTable table;
+//   table.SetProject(project);                 // the .twp read with ReadToolProject
+//   table.Add({"/p/AudioRes/../sounds/a.wav"}); // "../sounds/a.wav", LP8 (2), 0 Hz, 0 dB
+//   table.Edit(0, kColResample, 70000, &why);   // false: the converter's range message
+#pragma once
+
+#include "outside/Tonewright/ToolProject.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace respane {
+
+enum Column : int {
+    kColFile,
+    kColFound,
+    kColFormat,
+    kColResample,
+    kColBoost,
+    kColLoop,
+    kColEqualizer,
+    kColOutput,
+    kColResult,
+    kColumnCount
+};
+
+// A resource's result in the last build.
+struct BuildResult {
+    enum Kind { kNone, kConverted, kFailed };
+    Kind kind = kNone;
+    QString text;  // "Audio_A.p16, 1234 bytes (format 6)" or the error line
+};
+
+// "QXO (62)"; "unknown (3)" for a format the converter does not convert.
+QString FormatLabel(int format);
+// The file kinds the converter reads, as file-dialog patterns ("*.wav", ...).
+QStringList InputPatterns();
+// True when the file's extension is one of InputPatterns (letter case ignored).
+bool IsInputFile(const QString& path);
+// The format a newly added file gets: the melody format for MIDI files, else the first format of
+// the converter's table.
+int DefaultFormatFor(const QString& path);
+
+class ResourceTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResourceTable(QObject* parent = nullptr);
+
+    // The tool project the rows belong to and its resources as the rows; unmodified afterwards.
+    void SetProject(const S_ToolProject& project);
+    // No project: no rows, no folder.
+    void Clear();
+    const S_ToolProject& Project() const { return project_; }
+    const std::vector<S_ToolResource>& Entries() const { return entries_; }
+    // Replaces the rows (an import); modified.
+    void SetEntries(const std::vector<S_ToolResource>& entries);
+
+    // Adds files (full paths) as new rows, each written relative to the tool project's folder;
+    // files of other kinds are left out and named in `refused`. The number added.
+    int Add(const QStringList& files, QStringList* refused = nullptr);
+    // Removes the rows (any order, duplicates ignored).
+    void Remove(QList<int> rows);
+    // Moves a row one place up (-1) or down (+1); false at the ends.
+    bool Move(int row, int delta);
+    // Sets one cell by the converter's rules; false with the reason, the old value kept.
+    bool Edit(int row, int column, const QVariant& value, QString* why);
+
+    // The rows were written as Res0, Res1, ... in their order: their keys say so; unmodified.
+    void MarkSaved();
+
+    bool IsModified() const { return modified_; }
+    void SetModified(bool modified);
+    bool IsReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+    // The file the build tool would take for the row; empty when it finds none.
+    QString FoundPath(int row) const;
+    // Where the build tool looks for the row's file, in its order.
+    QStringList SearchPlaces(int row) const;
+    // The output file's name ("Audio_WELCOME.p16"), as the converter names it.
+    QString OutputName(int row) const;
+    // Looks the files up again (after a build, a save or a change on disk), with the resource
+    // folders of `project` when given (the rows stay).
+    void RefreshFound(const S_ToolProject* project = nullptr);
+
+    void SetResults(const std::vector<BuildResult>& results);
+    const std::vector<BuildResult>& Results() const { return results_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Edit and check-state changes through Edit; a refusal is signalled with its reason.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    void modifiedChanged(bool modified);
+    void refused(const QString& why);
+
+private:
+    void Changed();
+    void ResetRows();
+
+    S_ToolProject project_;
+    std::map<std::string, std::string> links_;
+    std::vector<S_ToolResource> entries_;
+    std::vector<QString> found_;
+    std::vector<BuildResult> results_;
+    bool modified_ = false;
+    bool readOnly_ = false;
+};
+
+}  // namespace respane

@@ -1,0 +1,30 @@
+// Respane.so: the resource plug-in, our stand-in for the outside plug-in the host loads first.
+// The seven exports of a page plug-in over its one page, "Resources" (gui/ResourcePage), and the
+// page's model and project actions (respanelib); the plug-ins' PageModule keeps the page, the
+// support bits and the host's link manager. No exception leaves an export.
+#include "gui/ResourcePage.h"
+#include "outside/Respane/ResourceDispatch.h"
+
+#include "plugins/base/gui/PageModule.h"
+
+namespace {
+
+respane::ResourcePage* MakePage(QWidget* owner, bool) { return new respane::ResourcePage(owner); }
+
+pluginbase::PageModule<respane::ResourcePage>& Module() {
+    static pluginbase::PageModule<respane::ResourcePage> module("Resources", MakePage);
+    return module;
+}
+
+}  // namespace
+
+PLUGINBASE_PAGE_EXPORTS(Module)
+
+PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
+    return pluginbase::Guarded(
+        [&] {
+            respane::ResourcePage* page = Module().GetPage();
+            return respane::DispatchResourceAction(page ? &page->Project() : nullptr, action, param, data);
+        },
+        0);
+}

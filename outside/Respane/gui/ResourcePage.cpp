@@ -1,0 +1,211 @@
+#include "ResourcePage.h"
+
+#include "converter/FormatTable.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace respane {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Resources");
+
+// The format cell's editor: the converter's formats by name and id.
+class FormatDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != kColFormat) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        for (const S_FormatChoice& choice : FormatChoices()) box->addItem(FormatLabel(choice.format), choice.format);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor); box && index.column() == kColFormat) {
+            box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor); box && index.column() == kColFormat) {
+            model->setData(index, box->currentData(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+}  // namespace
+
+ResourcePage::ResourcePage(QWidget* parent)
+    : CQxPluginDlg(kTemplateId, parent), prompt_(this), frameLog_(this), project_(table_, &frameLog_, this) {
+    setWindowTitle(kTitle);
+    setObjectName(QStringLiteral("ResourcePage"));
+}
+
+bool ResourcePage::OnInitDialog() {
+    add_ = new QPushButton(QStringLiteral("Add..."), this);
+    remove_ = new QPushButton(QStringLiteral("Remove"), this);
+    up_ = new QPushButton(QStringLiteral("Move Up"), this);
+    down_ = new QPushButton(QStringLiteral("Move Down"), this);
+    summary_ = new QLabel(this);
+    add_->setObjectName(QStringLiteral("Add"));
+    remove_->setObjectName(QStringLiteral("Remove"));
+    up_->setObjectName(QStringLiteral("MoveUp"));
+    down_->setObjectName(QStringLiteral("MoveDown"));
+    summary_->setObjectName(QStringLiteral("Summary"));
+    add_->setToolTip(QStringLiteral("Add sound, LED/PWM and MIDI files from the project's resource folder"));
+
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("Resources"));
+    view_->setModel(&table_);
+    view_->setItemDelegate(new FormatDelegate(view_));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    view_->setAlternatingRowColors(true);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kColFile, QHeaderView::Stretch);
+    header->setSectionResizeMode(kColResult, QHeaderView::Stretch);
+    setAcceptDrops(true);
+    view_->setAcceptDrops(false);
+    view_->viewport()->setAcceptDrops(false);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {add_, remove_, up_, down_}) buttons->addWidget(button);
+    buttons->addStretch(1);
+    buttons->addWidget(summary_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(buttons);
+    layout->addWidget(view_, 1);
+
+    connect(add_, &QPushButton::clicked, this, &ResourcePage::ChooseAndAddFiles);
+    connect(remove_, &QPushButton::clicked, this, [this] { table_.Remove(SelectedRows()); });
+    connect(up_, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
+    connect(down_, &QPushButton::clicked, this, [this] { MoveSelected(1); });
+    connect(view_, &QTableView::doubleClicked, this, &ResourcePage::OnDoubleClick);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResourcePage::UpdateButtons);
+    connect(&table_, &ResourceTable::refused, this,
+            [this](const QString& why) { prompt_.Show(why, kTitle, PLUGIN_LEVEL_WARNING); });
+    connect(&table_, &ResourceTable::modifiedChanged, this,
+            [this] { pluginbase::FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0); });
+    connect(&table_, &QAbstractItemModel::modelReset, this, &ResourcePage::UpdateButtons);
+    connect(&table_, &QAbstractItemModel::rowsMoved, this, &ResourcePage::UpdateButtons);
+    connect(&table_, &QAbstractItemModel::rowsInserted, this, &ResourcePage::UpdateButtons);
+    connect(&table_, &QAbstractItemModel::rowsRemoved, this, &ResourcePage::UpdateButtons);
+    connect(&table_, &QAbstractItemModel::dataChanged, this, &ResourcePage::UpdateButtons);
+    UpdateButtons();
+    return true;
+}
+
+void ResourcePage::SetHost(uint32_t supportBits, ILinkManager* linkManager) { project_.SetHost(supportBits, linkManager); }
+
+void ResourcePage::SetCommandLine(bool commandLine) { prompt_.SetCommandLine(commandLine); }
+
+QList<int> ResourcePage::SelectedRows() const {
+    QList<int> rows;
+    if (view_ == nullptr) return rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ResourcePage::MoveSelected(int delta) {
+    const QList<int> rows = SelectedRows();
+    if (rows.size() != 1 || !table_.Move(rows.front(), delta)) return;
+    SelectRow(rows.front() + delta);
+}
+
+void ResourcePage::AddFiles(const QStringList& files) {
+    if (!enabled_ || project_.ToolProject().isEmpty()) return;
+    QStringList refused;
+    const int first = table_.rowCount();
+    if (table_.Add(files, &refused) > 0) SelectRow(first);
+    if (!refused.isEmpty())
+        prompt_.Show(QStringLiteral("These files are not added: the converter reads %1 files only.\n\n%2")
+                         .arg(InputPatterns().join(QStringLiteral(" ")), refused.join(u'\n')),
+                     kTitle, PLUGIN_LEVEL_WARNING);
+}
+
+void ResourcePage::ChooseAndAddFiles() {
+    if (!enabled_ || project_.ToolProject().isEmpty()) return;
+    QFileDialog dialog(this, QStringLiteral("Add Resources"), QString::fromStdString(table_.Project().folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters({QStringLiteral("Sound, LED/PWM and MIDI files (%1)").arg(InputPatterns().join(u' ')),
+                           QStringLiteral("All files (*)")});
+    if (dialog.exec() == QDialog::Accepted) AddFiles(dialog.selectedFiles());
+}
+
+void ResourcePage::SelectRow(int row) {
+    if (view_ == nullptr || row < 0 || row >= table_.rowCount()) return;
+    view_->selectRow(row);
+    view_->scrollTo(table_.index(row, 0));
+}
+
+void ResourcePage::EnablePage(bool enabled) {
+    enabled_ = enabled;
+    setAcceptDrops(enabled);
+    UpdateButtons();
+}
+
+void ResourcePage::UpdateButtons() {
+    if (view_ == nullptr) return;
+    const bool open = !project_.ToolProject().isEmpty();
+    const QList<int> rows = SelectedRows();
+    add_->setEnabled(enabled_ && open);
+    remove_->setEnabled(enabled_ && !rows.isEmpty());
+    up_->setEnabled(enabled_ && rows.size() == 1 && rows.front() > 0);
+    down_->setEnabled(enabled_ && rows.size() == 1 && rows.front() + 1 < table_.rowCount());
+    int missing = 0;
+    for (int row = 0; row < table_.rowCount(); ++row) missing += table_.FoundPath(row).isEmpty() ? 1 : 0;
+    QString text = QStringLiteral("%1 resources").arg(table_.rowCount());
+    if (missing > 0) text += QStringLiteral(", %1 missing").arg(missing);
+    if (!enabled_) text += QStringLiteral(" (building)");
+    summary_->setText(open ? text : QStringLiteral("No project"));
+}
+
+void ResourcePage::OnDoubleClick(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const int row = index.row();
+    if (table_.FoundPath(row).isEmpty()) {
+        QStringList places;
+        for (const QString& place : table_.SearchPlaces(row)) places << QStringLiteral("%1. %2").arg(places.size() + 1).arg(place);
+        prompt_.Show(QStringLiteral("Res%1: \"%2\" was not found.\n\nThe build tool looks for it here, in this order:\n%3")
+                         .arg(row)
+                         .arg(QString::fromStdString(table_.Entries()[row].file), places.join(u'\n')),
+                     kTitle, PLUGIN_LEVEL_WARNING);
+        return;
+    }
+    if (table_.flags(index) & Qt::ItemIsEditable) view_->edit(index);
+}
+
+void ResourcePage::dragEnterEvent(QDragEnterEvent* event) {
+    if (enabled_ && !project_.ToolProject().isEmpty() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ResourcePage::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    AddFiles(files);
+}
+
+}  // namespace respane

@@ -1,0 +1,44 @@
+// How a plug-in's logic talks to the outside without knowing about windows: lines for the host's
+// output and debug panes go to a HostLogSink, message boxes to a Prompt. The plug-in shell turns
+// them into frame events and Qt message boxes (gui/HostBridge.h); tests record them.
+//
+//   LogToHost(sink, "[Resources] ", PLUGIN_LEVEL_ERROR, u"Save failed."_s, kPaneOutput);
+#pragma once
+
+#include "interfaces/PluginInterface.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pluginbase {
+
+// Receives one frame message (UWM_OUTPUT_LOG or UWM_DEBUG_LOG) with its text and level.
+class HostLogSink {
+public:
+    virtual ~HostLogSink() = default;
+    virtual void Send(uint32_t message, const QString& text, int32_t level) = 0;
+};
+
+// Message boxes; the icon is one of the PLUGIN_LEVEL_ values.
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    virtual void Show(const QString& text, const QString& title, int32_t icon) = 0;
+};
+
+// Which pane a LogToHost line goes to.
+enum LogPane : int32_t { kPaneOutput = 1, kPaneDebug = 2, kPaneBoth = 3 };
+
+// Sends "<prefix><text>" to the output pane (1), the debug pane (2) or both, output first (3);
+// any other pane value, or no sink, sends nothing. Control characters of the text but the tab are
+// sent escaped ("\n", "\x01"), so every line stays one line.
+void LogToHost(HostLogSink* sink, const char* prefix, int32_t level, const QString& text, int32_t pane);
+
+// Clears both host panes (UWM_OUTPUT_LOG and UWM_DEBUG_LOG with no text and level 0).
+void ClearHostLog(HostLogSink* sink);
+
+// The system's text for the calling thread's last error (errno), at most 1,040 characters.
+QString GetSystemErrorText();
+
+}  // namespace pluginbase

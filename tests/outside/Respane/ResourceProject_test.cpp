@@ -1,0 +1,239 @@
+// The resource page's project actions on real files: open, save (keys in number order, every
+// other line kept, nothing written when nothing changed, an unread list never overwritten),
+// Save As / Duplicate and import (the rows found from the new place, the files copied on request),
+// the empty-list warning of a build, the build's results and the locate road, and the DoAction
+// table.
+#include "outside/Respane/BuildReport.h"
+#include "outside/Respane/ResourceDispatch.h"
+#include "outside/Respane/ResourceProject.h"
+
+#include "ResourceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace respane;
+using namespace respane_test;
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
+namespace {
+
+class ResourceProjectTest : public testing::Test {
+protected:
+    ResourceProjectTest() : project_(table_, &log_, &hooks_) {}
+
+    // The rows of a tool project as the build tool reads them, with the files it finds.
+    std::vector<std::string> FoundFiles(const std::string& twp) {
+        S_ToolProject read;
+        std::string error;
+        EXPECT_TRUE(ReadToolProject(twp, &read, &error)) << error;
+        const auto links = LinkedResources(read);
+        std::vector<std::string> found;
+        for (const S_ToolResource& res : read.resources) found.push_back(FindResource(read, links, res.file));
+        return found;
+    }
+
+    testing_support::TempDir dir_;
+    ResourceTable table_;
+    RecordingLog log_;
+    RecordingHooks hooks_;
+    ResourceProject project_;
+};
+
+// The LED/PWM text is the host's: one that is not JSON does not keep the list from reading.
+TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo",
+                                        "Res2=speech3_8k.wav, 2, 0, 0, 0, 0\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n",
+                                        "[Json]\nVexilon={ not json\n");
+    const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    ASSERT_EQ(table_.rowCount(), 2);
+    EXPECT_EQ(table_.Entries()[0].file, "speech1_8k.wav");
+
+    // Nothing changed: the file is not written.
+    const std::string before = ReadFileText(twp);
+    EXPECT_EQ(project_.Save(0), 1);
+    EXPECT_EQ(ReadFileText(twp), before);
+
+    QString why;
+    ASSERT_TRUE(table_.Edit(1, kColBoost, "-2.5", &why));
+    ASSERT_EQ(table_.Add({Q((dir_.path() / "Demo/sounds/speech2_16k.wav").string())}), 1);
+    int32_t modified = 0;
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_IS_MODIFIED, &modified);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 1);
+    EXPECT_FALSE(table_.IsModified());
+    EXPECT_EQ(ReadFileText(twp), "; the example's tool project\n[Project]\nBodyName=KV3310\nResourceDirectory0=../sounds," +
+                                     (dir_.path() / "Demo/sounds").string() +
+                                     "\n\n[Resources]\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n"
+                                     "Res1=speech3_8k.wav, 2, 0, -2.5, 0, 0\nRes2=../sounds/speech2_16k.wav, 2, 0, 0, 0, 0\n"
+                                     "\n[Build]\nSilConEn=0\nSilLen=10\n[Json]\nVexilon={ not json\n");
+    EXPECT_EQ(table_.Entries()[1].key, "Res1");
+}
+
+TEST_F(ResourceProjectTest, AListThatDidNotReadIsNeverOverwritten) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", "Res0=speech1_8k.wav, 30\nRes1=speech2_16k.wav, 2, 0, 0, 0, 0\n");
+    const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
+    const std::string before = ReadFileText(twp);
+    EXPECT_EQ(project_.Open(Q(sbp)), 0);
+    EXPECT_EQ(table_.rowCount(), 0);
+    EXPECT_NE(log_.Joined().find("[Resources] The resource list is not read: [Resources] Res0 needs file"),
+              std::string::npos) << log_.Joined();
+    EXPECT_EQ(table_.Add({Q((dir_.path() / "Demo/sounds/speech2_16k.wav").string())}), 1);
+    EXPECT_EQ(project_.Save(0), 0);
+    EXPECT_EQ(project_.Save(1), 1);
+    EXPECT_EQ(ReadFileText(twp), before);
+}
+
+TEST_F(ResourceProjectTest, SaveAsKeepsEveryResourceFoundFromTheNewPlace) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    const std::vector<std::string> original = FoundFiles((dir_.path() / "Demo/AudioRes/AudioRes.twp").string());
+    ASSERT_EQ(original.size(), 5u);
+
+    for (int copy : {0, 1}) {
+        SCOPED_TRACE(copy);
+        const std::string name = copy ? "Copied" : "Elsewhere";
+        const std::string target = MakeTarget(dir_.path() / "other" / "deeper", name);
+        // A file of the same name already in the copy's resource folder is never overwritten.
+        const fs::path resource = dir_.path() / "other/deeper" / name / "Resource";
+        if (copy) {
+            fs::create_directories(resource);
+            WriteFileText((resource / "speech3_8k.wav").string(), "mine");
+        }
+        DuplicateProjectRequest request{Q((dir_.path() / "Demo/").string()), Q((dir_.path() / "other/deeper" / name).string()),
+                                        Q(target), copy, 0};
+        EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_DUPLICATE_PROJECT,
+                                         reinterpret_cast<uintptr_t>(&request), nullptr), 1)
+            << log_.Joined();
+        const std::string newTwp = (dir_.path() / "other/deeper" / name / "AudioRes/AudioRes.twp").string();
+        const std::vector<std::string> found = FoundFiles(newTwp);
+        ASSERT_EQ(found.size(), 5u);
+        const std::string text = ReadFileText(newTwp);
+        if (copy == 0) {
+            EXPECT_EQ(found, original);
+            EXPECT_NE(text.find("Res0=../../../../Demo/sounds/speech1_8k.wav, 30, 8000, 0, 0, 0\n"), std::string::npos) << text;
+        } else {
+            for (size_t i = 0; i < 5; ++i) {
+                const fs::path copied = resource / fs::path(original[i]).filename();
+                EXPECT_EQ(found[i], i == 2 ? original[i] : copied.string()) << i;
+            }
+            EXPECT_EQ(ReadFileText((resource / "speech3_8k.wav").string()), "mine");
+            EXPECT_NE(log_.Joined().find("speech3_8k.wav is not copied"), std::string::npos) << log_.Joined();
+            EXPECT_NE(text.find("Res4=../Resource/speech2_16k.wav, 68, 12000, 0, 0, 0\n"), std::string::npos) << text;
+        }
+        // The template's other sections stay.
+        EXPECT_NE(text.find("[Build]\nSilConEn=0"), std::string::npos) << text;
+    }
+    // The open project is as it was.
+    EXPECT_FALSE(table_.IsModified());
+    EXPECT_EQ(project_.ToolProject().toStdString(), (dir_.path() / "Demo/AudioRes/AudioRes.twp").string());
+}
+
+TEST_F(ResourceProjectTest, ImportAppendsOrReplaces) {
+    const std::string other = MakeProject(dir_.path() / "x", "Other", "Res0=speech3_8k.wav, 61, 0, 0, 1, 0\nRes1=lost.wav, 2, 0, 0, 0, 0\n");
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    const QString otherTwp = Q((dir_.path() / "x/Other/AudioRes/AudioRes.twp").string());
+
+    ASSERT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_IMPORT_PROJECT, reinterpret_cast<uintptr_t>(&otherTwp),
+                                     reinterpret_cast<void*>(intptr_t{0})), 1);
+    ASSERT_EQ(table_.rowCount(), 7);
+    EXPECT_EQ(table_.Entries()[5].file, "../../x/Other/sounds/speech3_8k.wav");
+    EXPECT_TRUE(table_.Entries()[5].loop);
+    EXPECT_EQ(table_.Entries()[6].file, "lost.wav");
+    EXPECT_EQ(table_.FoundPath(5).toStdString(), (dir_.path() / "x/Other/sounds/speech3_8k.wav").string());
+    EXPECT_TRUE(table_.IsModified());
+
+    const QString otherSbp = Q(other);
+    ASSERT_EQ(project_.Import(otherSbp, 1), 1);
+    ASSERT_EQ(table_.rowCount(), 2);
+    EXPECT_EQ(table_.Entries()[0].format, 61);
+}
+
+TEST_F(ResourceProjectTest, AnEmptyListIsABuildWarning) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", "");
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    int32_t touched = 7;
+    EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_PREPARE_BUILD, &touched), 1);
+    EXPECT_EQ(touched, 0);
+    ASSERT_EQ(log_.lines.size(), 1u);
+    EXPECT_EQ(log_.lines[0].message, UWM_OUTPUT_LOG);
+    EXPECT_EQ(log_.lines[0].level, PLUGIN_LEVEL_WARNING);
+    EXPECT_TRUE(log_.lines[0].text.startsWith("[Resources] The resource list is empty: this build converts no resources."));
+
+    ASSERT_EQ(table_.Add({Q((dir_.path() / "Demo/sounds/speech1_8k.wav").string())}), 1);
+    EXPECT_EQ(project_.PrepareBuild(&touched), 1);
+    EXPECT_EQ(log_.lines.size(), 1u);
+}
+
+TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    const std::string audioRes = (dir_.path() / "Demo/AudioRes/").string();
+    WriteFileText(audioRes + "Audio_SPEECH1_8K.p16", std::string(1234, 'x'));
+    const std::string sounds = (dir_.path() / "Demo/sounds/").string();
+
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
+    EXPECT_TRUE(table_.IsReadOnly());
+    EXPECT_FALSE(hooks_.enabled);
+    WriteFileText(audioRes + "AudioRes.build.log",
+                  "Information: Tonewright stand-in: building AudioRes.twp, 5 resources\n"
+                  "Information: (1/5) " + sounds + "speech1_8k.wav -> " + audioRes + "Audio_SPEECH1_8K.p16 (format 6)\n"
+                  "Error: AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found\n"
+                  "Error: speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)\n"
+                  "Information: Tonewright stand-in: 1 of 5 resources converted, 4 errors\n");
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
+    EXPECT_FALSE(table_.IsReadOnly());
+    EXPECT_TRUE(hooks_.enabled);
+
+    const std::vector<BuildResult>& results = table_.Results();
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[0].kind, BuildResult::kConverted);
+    EXPECT_EQ(results[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes (format 6)");
+    EXPECT_EQ(results[1].kind, BuildResult::kFailed);
+    EXPECT_TRUE(results[1].text.startsWith("speech2_16k:\tResample rate 99999")) << results[1].text.toStdString();
+    EXPECT_EQ(results[2].text, "AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found");
+    EXPECT_EQ(results[3].text, "not converted");
+    EXPECT_EQ(results[4].text.toStdString(), "speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)");
+
+    const auto locate = [&](const char* text) {
+        LocateRecord record{};
+        record.type = 3;
+        std::strncpy(record.text, text, sizeof record.text - 1);
+        hooks_.selected = -1;
+        DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_LOCATE, &record);
+        return hooks_.selected;
+    };
+    EXPECT_EQ(locate("AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found"), 2);
+    EXPECT_EQ(locate("Convert speech3_8k.wav to target format Fail!!!"), 2);
+    EXPECT_EQ(locate("(5/5) x -> /p/Audio_SPEECH2_16K.qxa (format 224)"), 4);
+    EXPECT_EQ(locate("========== Build started =========="), -1);
+
+    // A log older than the build is not this build's.
+    table_.SetResults({});
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
+    fs::last_write_time(audioRes + "AudioRes.build.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
+    EXPECT_EQ(table_.Results()[0].kind, BuildResult::kNone);
+}
+
+TEST_F(ResourceProjectTest, SearchFoldersHandedOverThroughThePageStayAsTheyAre) {
+    SearchDirBlock block{};
+    block.count = 1;
+    block.folders[0][0] = u'/';
+    block.folders[0][1] = u's';
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_DIRS, &block);
+    EXPECT_EQ(block.count, 1);
+    EXPECT_EQ(block.folders[0][1], u's');
+    int32_t mode = 5;
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_MODE, &mode);
+    EXPECT_EQ(mode, 0);
+    // Without an open project a save has nothing to do and succeeds.
+    EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 1);
+    EXPECT_EQ(DispatchResourceAction(nullptr, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 0);
+}
+
+}  // namespace

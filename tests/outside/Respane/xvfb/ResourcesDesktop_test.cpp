@@ -1,0 +1,123 @@
+// The resource page in the workbench's main frame on a real X server (run by xvfb-run), with the
+// real plug-ins and build tool: a project with an empty resource list is opened, two WAVs are
+// added through the page's Add dialog, the project is saved and built, and both outputs are
+// there, each row showing its converted file. The frame is grabbed for the README.
+#include "platform/MessageBox.h"
+#include "workbench/AppState.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+
+#include "tests/outside/Respane/ResourceFixture.h"
+
+#include "FrameBuild.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using respane_test::Q;
+
+int AnswerYes(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDYES; }
+
+QWidget* ResourcePageIn(QWidget* area) {
+    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowTitle() == QStringLiteral("Resources")) return child;
+    return nullptr;
+}
+
+TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
+    int argc = 1;
+    char name[] = "ResourcesDesktop_test";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    respane_test::InstallWorkbench(bin);
+
+    const std::string sbp = respane_test::MakeProject(root.path(), "Demo", "");
+    const fs::path project = root.path() / "Demo";
+
+    AppState app;
+    app.SetProgramPath(Q((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    const platform::MessageBoxHook old = platform::SetMessageBoxHook(AnswerYes);
+    {
+        MainFrame frame(app, S_ConsoleOptions{});
+        frame.resize(1180, 720);
+        ASSERT_TRUE(frame.CreateHost());
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_GE(frame.Tabs()->count(), 2);
+        EXPECT_EQ(frame.Tabs()->tabText(0), "Resources");
+        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        ASSERT_EQ(frame.Projects().OpenProject("KV3310", Q(sbp)), 1);
+
+        QWidget* page = ResourcePageIn(frame.PageArea());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        auto* table = page->findChild<QTableView*>(QStringLiteral("Resources"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->model()->rowCount(), 0);
+
+        // The Add dialog opens in the project's resource folder; both recordings are chosen there.
+        QString startFolder;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            startFolder = dialog->directory().absolutePath();
+            dialog->setDirectory(Q((project / "sounds").string()));
+            dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
+        EXPECT_EQ(startFolder.toStdString(), (project / "AudioRes").string());
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        EXPECT_TRUE(frame.windowTitle().contains(u'*')) << frame.windowTitle().toStdString();
+
+        frame.OnCommand(kCmdSaveProject);
+        const std::string twp = testing_support::ReadFileText((project / "AudioRes/AudioRes.twp").string());
+        EXPECT_NE(twp.find("[Resources]\nRes0=../sounds/"), std::string::npos) << twp;
+        EXPECT_NE(twp.find("[Build]\nSilConEn=0"), std::string::npos) << twp;
+
+        testing_support::BuildInFrame(frame);
+        for (const char* output : {"Audio_SPEECH1_8K.lp8", "Audio_SPEECH2_16K.lp8"})
+            EXPECT_TRUE(fs::is_regular_file(project / "AudioRes" / output)) << output;
+        QStringList results;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            results << table->model()->index(row, 8).data().toString();
+        ASSERT_EQ(results.size(), 2);
+        for (const QString& result : results)
+            EXPECT_TRUE(result.contains(".lp8, ")) << result.toStdString() << "\n" << twp;
+        table->selectRow(0);
+        QTest::qWait(300);
+        QApplication::processEvents();
+
+        const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        fs::create_directories(SCREENSHOT_DIR);
+        EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page.png")));
+    }
+    platform::SetMessageBoxHook(old);
+}
+
+}  // namespace
