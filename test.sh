@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 build=${TEST_BUILD_DIR:-build-test}
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 # The benchmarks belong to the Release tree; here only their own files are compiled there (`FILE^`
 # is ninja's name for what FILE compiles into), not the libraries they link: ./run.sh links them.
