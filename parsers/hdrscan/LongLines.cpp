@@ -50,12 +50,13 @@ public:
                 std::string refusal = CheckFile(candidate);
                 if (!refusal.empty()) return refusal;
             }
+            if (!special_.empty()) return "the included " + special_ + " is not a regular file";
         }
         return {};
     }
 
 private:
-    std::vector<std::string> Candidates(const std::string& name, char delimiter, const std::string& folder) const {
+    std::vector<std::string> Candidates(const std::string& name, char delimiter, const std::string& folder) {
         namespace fs = std::filesystem;
         std::vector<std::string> out;
         std::vector<std::string> places;
@@ -69,7 +70,10 @@ private:
         for (const std::string& place : places) {
             std::error_code ec;
             const fs::path path = place.empty() ? fs::path(name) : fs::path(place) / name;
-            if (fs::is_regular_file(path, ec)) out.push_back(fs::weakly_canonical(path, ec).string());
+            const fs::file_status status = fs::status(path, ec);
+            if (fs::is_regular_file(status)) out.push_back(fs::weakly_canonical(path, ec).string());
+            // A device or a pipe could feed the preprocessor without end, or never answer.
+            else if (fs::exists(status) && !fs::is_directory(status)) special_ = path.string();
         }
         return out;
     }
@@ -83,6 +87,7 @@ private:
 
     const std::vector<std::string>& folders_;
     std::set<std::string> seen_;
+    std::string special_;   // an included name that is there but no regular file
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ S_LongLine FindLongLine(std::string_view text);
 // first, then every file an "#include" names ("name" looked up in the text's folder and the
 // include folders, <name> in the include folders and the system folders; every candidate that
 // exists is read, whichever the preprocessor would take), and so on through their includes. A
-// name made by a macro is not followed. "" when nothing is too long.
+// named include that is there but is neither a regular file nor a folder (a device, a pipe) is
+// refused as well. A name made by a macro is not followed. "" when nothing is too long.
 std::string LongLineRefusal(std::string_view text, const std::string& textFolder,
                             const std::vector<std::string>& includeFolders);
