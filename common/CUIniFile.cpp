@@ -12,7 +12,6 @@
 #include "CUMessage.h"
 #include "CipherKeys.h"
 #include "EncryptNewPC1.h"
-#include "SymbolTab.h"
 #include "TextFunctions.h"
 #include "platform/TempFile.h"
 
@@ -35,13 +34,6 @@ constexpr S_ErrorText kErrorTexts[] = {
     {"Key value is not an existing directory: '%s:[%s][%s]=%s'", E_ErrorArgs::FileSectionKeyValue},
 };
 
-std::string UpperName(const char* name) {
-    std::string s = name ? name : "";
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 std::string ForwardSlashes(std::string s) {
     for (char& c : s)
         if (c == '\\') c = '/';
@@ -62,12 +54,6 @@ locale_t CLocale() {
 
 }  // namespace
 
-struct C_CUIniFile::S_IniSection {
-    C_CUString name;
-    C_IniSymbolTab keys{1000, 2, S_SymbolEntry::Free};
-    int index = 0;
-};
-
 C_CUIniFile::C_CUIniFile() = default;
 
 C_CUIniFile::C_CUIniFile(const char* path) : m_path(path) {}
@@ -78,10 +64,7 @@ void C_CUIniFile::SetFileName(const char* path) { m_path.Assign(path); }
 
 const char* C_CUIniFile::GetFileName() { return m_path.c_str(); }
 
-void C_CUIniFile::Clear() {
-    m_nameMap.clear();
-    m_sections.clear();
-}
+void C_CUIniFile::Clear() { m_store.Clear(); }
 
 int C_CUIniFile::Open() {
     Clear();
@@ -141,71 +124,55 @@ int C_CUIniFile::Open() {
 bool C_CUIniFile::ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    S_IniSection* current = nullptr;
+    uint32_t current = C_IniStore::kNone;
     std::string line;
-    while (std::getline(in, line)) ParseLine(std::move(line), current);
+    while (std::getline(in, line)) ParseLine(line, current);
     return !in.bad();
 }
 
 void C_CUIniFile::LoadText(const std::string& text) {
     Clear();
-    S_IniSection* current = nullptr;
+    uint32_t current = C_IniStore::kNone;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         size_t end = nl == std::string::npos ? text.size() : nl;
-        ParseLine(text.substr(pos, end - pos), current);
+        ParseLine(std::string_view(text).substr(pos, end - pos), current);
         pos = end + 1;
     }
 }
 
-void C_CUIniFile::ParseLine(std::string line, S_IniSection*& current) {
-    size_t semicolon = line.find(';');
-    if (semicolon != std::string::npos) line.resize(semicolon);
+void C_CUIniFile::ParseLine(std::string_view line, uint32_t& current) {
+    line = line.substr(0, line.find(';'));
     const char* const blanks = " \t\r\n";
     size_t b = line.find_first_not_of(blanks);
-    if (b == std::string::npos) return;
+    if (b == std::string_view::npos) return;
     line = line.substr(b, line.find_last_not_of(blanks) - b + 1);
 
     if (line.front() == '[' && line.back() == ']') {
         size_t first = line.find_first_not_of('[');
         size_t last = line.find_last_not_of(']');
-        std::string name = first == std::string::npos || last == std::string::npos || last < first
-                               ? std::string()
-                               : line.substr(first, last - first + 1);
-        current = LookupSection(name.c_str());
-        if (!current) current = CreateSection(name);
+        const std::string name(first == std::string_view::npos || last == std::string_view::npos || last < first
+                                   ? std::string_view()
+                                   : line.substr(first, last - first + 1));
+        current = m_store.FindSection(name.c_str());
+        if (current == C_IniStore::kNone) current = m_store.AddSection(name);
         return;
     }
     size_t eq = line.find('=');
-    if (eq == std::string::npos || !current) return;
-    std::string key = line.substr(0, eq);
+    if (eq == std::string_view::npos || current == C_IniStore::kNone) return;
+    std::string_view key = line.substr(0, eq);
     size_t keyEnd = key.find_last_not_of(" \t");
-    key.resize(keyEnd == std::string::npos ? 0 : keyEnd + 1);
+    key = key.substr(0, keyEnd == std::string_view::npos ? 0 : keyEnd + 1);
     size_t valueStart = line.find_first_not_of(" \t", eq + 1);
-    std::string value = valueStart == std::string::npos ? std::string() : line.substr(valueStart);
-    if (S_SymbolEntry* entry = current->keys.FindByName(key.c_str())) {
-        entry->SetValue(value.c_str());
-        return;
-    }
-    S_SymbolEntry* entry = S_SymbolEntry::Create(key.c_str(), value.c_str());
-    if (current->keys.Insert(entry) != -1) S_SymbolEntry::Free(entry);
+    std::string_view value = valueStart == std::string_view::npos ? std::string_view() : line.substr(valueStart);
+    const std::string keyName(key);
+    uint32_t entry = m_store.FindKey(current, keyName.c_str());
+    if (entry == C_IniStore::kNone) entry = m_store.AddKey(current, keyName);
+    m_store.SetValue(entry, value.data() ? value.data() : "", value.size());
 }
 
-C_CUIniFile::S_IniSection* C_CUIniFile::LookupSection(const char* section) const {
-    auto it = m_nameMap.find(UpperName(section));
-    return it == m_nameMap.end() ? nullptr : it->second;
-}
-
-C_CUIniFile::S_IniSection* C_CUIniFile::CreateSection(const std::string& name) {
-    auto section = std::make_unique<S_IniSection>();
-    section->name = name;
-    section->index = static_cast<int>(m_sections.size());
-    S_IniSection* raw = section.get();
-    m_sections.push_back(std::move(section));
-    m_nameMap[UpperName(name.c_str())] = raw;
-    return raw;
-}
+uint32_t C_CUIniFile::LookupSection(const char* section) const { return m_store.FindSection(section ? section : ""); }
 
 void C_CUIniFile::SetError(int code, const char* section, const char* key, const std::string& value) {
     m_openError.clear();
@@ -285,19 +252,20 @@ bool C_CUIniFile::Lookup(const char* section, const char* key, int pathType, int
     out.clear();
     const char* sectionName = section ? section : "";
     const char* keyName = key ? key : "";
-    S_IniSection* s = LookupSection(sectionName);
-    if (!s) {
+    const uint32_t s = LookupSection(sectionName);
+    if (s == C_IniStore::kNone) {
         g_CUMsgHandler.Message(msgMode, "Error", "No section [%s] found!%s:%d", platform::MB_OK, sectionName,
                                "CUIniFile", 305);
         SetError(INI_NO_SECTION, sectionName, keyName, {});
         return false;
     }
-    S_SymbolEntry* entry = s->keys.FindByName(keyName);
-    if (!entry) {
+    const uint32_t entry = m_store.FindKey(s, keyName);
+    if (entry == C_IniStore::kNone) {
         SetError(INI_NO_KEY, sectionName, keyName, {});
         return false;
     }
-    std::string value = entry->value ? entry->value : "";
+    const char* stored = m_store.Value(entry);
+    std::string value = stored ? stored : "";
     if (pathType == INI_PATH_NONE) {
         out = value;
         SetError(INI_OK, sectionName, keyName, {});
@@ -373,28 +341,25 @@ int C_CUIniFile::SetString(const char* section, const char* key, const char* val
                            int /*reserved*/) {
     const char* sectionName = section ? section : "";
     const char* keyName = key ? key : "";
-    S_IniSection* s = LookupSection(sectionName);
-    if (!s) {
+    uint32_t s = LookupSection(sectionName);
+    if (s == C_IniStore::kNone) {
         if (!create) {
             SetError(INI_NO_SECTION, sectionName, keyName, {});
             return 0;
         }
-        s = CreateSection(sectionName);
+        s = m_store.AddSection(sectionName);
     }
     std::string text = value ? value : "";
     if (storeRelative) text = MakeDualPath(BaseFolder(), text);
-    if (S_SymbolEntry* entry = s->keys.FindByName(keyName)) {
-        entry->SetValue(text.c_str());
-    } else if (!create) {
-        SetError(INI_NO_KEY, sectionName, keyName, {});
-        return 0;
-    } else {
-        S_SymbolEntry* added = S_SymbolEntry::Create(keyName, text.c_str());
-        if (s->keys.Insert(added) != -1) {
-            S_SymbolEntry::Free(added);
+    uint32_t entry = m_store.FindKey(s, keyName);
+    if (entry == C_IniStore::kNone) {
+        if (!create) {
+            SetError(INI_NO_KEY, sectionName, keyName, {});
             return 0;
         }
+        entry = m_store.AddKey(s, keyName);
     }
+    m_store.SetValue(entry, text.c_str(), text.size());
     SetError(INI_OK, sectionName, keyName, {});
     return 1;
 }
@@ -410,12 +375,12 @@ int C_CUIniFile::SetStringList(const char* section, const char* keyPrefix, I_CUS
         if (!SetString(section, key.c_str(), list->GetAt(i), create, storeRelative, reserved)) result = 0;
     }
     // Later numbers left from a longer list are emptied.
-    S_IniSection* s = LookupSection(section);
-    for (; s && n < INT_MAX; ++n) {
+    const uint32_t s = LookupSection(section);
+    for (; s != C_IniStore::kNone && n < INT_MAX; ++n) {
         std::string key = prefix + std::to_string(n);
-        S_SymbolEntry* entry = s->keys.FindByName(key.c_str());
-        if (!entry) break;
-        entry->SetValue("");
+        const uint32_t entry = m_store.FindKey(s, key.c_str());
+        if (entry == C_IniStore::kNone) break;
+        m_store.SetValue(entry, "", 0);
     }
     return result;
 }
@@ -431,52 +396,48 @@ int C_CUIniFile::SetDouble(const char* section, const char* key, double value, i
     return SetString(section, key, text.c_str(), create, 0, 0);
 }
 
-int C_CUIniFile::GetSectionCount() { return static_cast<int>(m_sections.size()); }
+int C_CUIniFile::GetSectionCount() { return static_cast<int>(m_store.SectionCount()); }
 
 const char* C_CUIniFile::GetSectionName(int index) {
-    if (index < 0 || index >= static_cast<int>(m_sections.size())) return nullptr;
-    return m_sections[static_cast<size_t>(index)]->name.c_str();
+    if (index < 0 || index >= GetSectionCount()) return nullptr;
+    return m_store.SectionName(m_store.SectionAt(static_cast<size_t>(index)));
 }
 
 int C_CUIniFile::ClearKey(const char* section, const char* key) {
-    S_IniSection* s = LookupSection(section);
-    S_SymbolEntry* entry = s ? s->keys.FindByName(key ? key : "") : nullptr;
-    if (!entry) return 0;
-    entry->SetValue(nullptr);
+    const uint32_t s = LookupSection(section);
+    const uint32_t entry = s == C_IniStore::kNone ? C_IniStore::kNone : m_store.FindKey(s, key ? key : "");
+    if (entry == C_IniStore::kNone) return 0;
+    m_store.SetValue(entry, nullptr, 0);
     return 1;
 }
 
 int C_CUIniFile::DeleteSection(const char* section) {
-    S_IniSection* s = LookupSection(section);
-    if (!s) return 0;
-    m_nameMap.erase(UpperName(s->name.c_str()));
-    m_sections.erase(m_sections.begin() + s->index);
-    for (size_t i = 0; i < m_sections.size(); ++i) m_sections[i]->index = static_cast<int>(i);
+    const uint32_t s = LookupSection(section);
+    if (s == C_IniStore::kNone) return 0;
+    m_store.DeleteSection(s);
     return 1;
 }
 
 const char* C_CUIniFile::GetKeyName(int sectionIndex, int keyIndex) {
-    if (sectionIndex < 0 || sectionIndex >= static_cast<int>(m_sections.size())) {
+    if (sectionIndex < 0 || sectionIndex >= GetSectionCount()) {
         SetError(INI_NO_SECTION, StringFormat("Section Index(%d)", sectionIndex).c_str(), "", {});
         return nullptr;
     }
     if (keyIndex < 0) return nullptr;
-    C_IniSymbolTab& keys = m_sections[static_cast<size_t>(sectionIndex)]->keys;
-    auto* entry = static_cast<S_SymbolEntry*>(keys.First());
-    for (int i = 0; entry && i < keyIndex; ++i) entry = static_cast<S_SymbolEntry*>(keys.Next());
-    return entry ? entry->name : nullptr;
+    const uint32_t key = m_store.KeyAt(m_store.SectionAt(static_cast<size_t>(sectionIndex)), static_cast<uint32_t>(keyIndex));
+    return key == C_IniStore::kNone ? nullptr : m_store.KeyName(key);
 }
 
 int C_CUIniFile::FindSection(const char* section) {
-    S_IniSection* s = LookupSection(section);
-    if (!s) {
+    const uint32_t s = LookupSection(section);
+    if (s == C_IniStore::kNone) {
         SetError(INI_NO_SECTION, section ? section : "", "", {});
         return -1;
     }
-    return s->index;
+    return m_store.SectionIndex(s);
 }
 
 int C_CUIniFile::GetKeyCount(const char* section) {
-    S_IniSection* s = LookupSection(section);
-    return s ? static_cast<int>(s->keys.GetCount()) : -1;
+    const uint32_t s = LookupSection(section);
+    return s == C_IniStore::kNone ? -1 : static_cast<int>(m_store.KeyCount(s));
 }

@@ -17,13 +17,13 @@
 //   int rate = ini.GetInt("Sound", "Rate", 16000);
 #pragma once
 
-#include <map>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "CUString.h"
 #include "CUStringList.h"
+#include "IniStore.h"
 
 // Path types of the get operations.
 enum : int {
@@ -75,7 +75,7 @@ public:
     virtual int ClearKey(const char* section, const char* key) = 0;
     // Removes a section with its keys (later sections move down one index); 1 when it existed.
     virtual int DeleteSection(const char* section) = 0;
-    // Name of a key of the section at sectionIndex, in the key table's order (not file order).
+    // Name of a key of the section at sectionIndex, in the order the keys were added (file order).
     virtual const char* GetKeyName(int sectionIndex, int keyIndex) = 0;
     // Index of the section, or -1 with error code 1.
     virtual int FindSection(const char* section) = 0;
@@ -130,15 +130,15 @@ public:
     static std::string MakeDualPath(const std::string& baseFolder, const std::string& path);
 
 private:
-    struct S_IniSection;
-    S_IniSection* LookupSection(const char* section) const;
-    S_IniSection* CreateSection(const std::string& name);
+    // The section's id in the store, or C_IniStore::kNone.
+    uint32_t LookupSection(const char* section) const;
     // The core of the get operations: the stored or resolved value into `out`.
     bool Lookup(const char* section, const char* key, int pathType, int msgMode, std::string& out);
     void SetError(int code, const char* section, const char* key, const std::string& value);
     void Clear();
     bool ReadFile(const std::string& path);
-    void ParseLine(std::string line, S_IniSection*& current);
+    // Reads one line into the store; `current` is the section the line is in (kNone before the first).
+    void ParseLine(std::string_view line, uint32_t& current);
 
     int m_errorCode = INI_OK;
     C_CUString m_errorText;
@@ -147,8 +147,7 @@ private:
     // error text tells why Open failed.
     C_CUString m_openError;
     C_CUString m_path;
-    std::vector<std::unique_ptr<S_IniSection>> m_sections;
-    std::map<std::string, S_IniSection*> m_nameMap;   // upper-cased name -> section
+    C_IniStore m_store;
     C_CUString m_result;
     C_CUStringList m_resultList;
 };

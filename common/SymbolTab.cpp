@@ -185,14 +185,18 @@ const char* C_SymbolTab::NameOf(const void* entry) {
 
 uint32_t C_SymbolTab::Hash(const void* entry) const { return HashString(NameOf(entry)); }
 
-bool C_SymbolTab::IsEqual(const void* entryA, const void* entryB) const {
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(NameOf(entryA));
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(NameOf(entryB));
+bool NamesEqualIgnoringCase(const char* nameA, const char* nameB) {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(nameA ? nameA : "");
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(nameB ? nameB : "");
     for (;; ++a, ++b) {
         unsigned char ca = FoldUpper(*a), cb = FoldUpper(*b);
         if (ca != cb) return false;
         if (ca == 0) return true;
     }
+}
+
+bool C_SymbolTab::IsEqual(const void* entryA, const void* entryB) const {
+    return NamesEqualIgnoringCase(NameOf(entryA), NameOf(entryB));
 }
 
 uint32_t C_IniSymbolTab::Hash(const void* entry) const { return HashString(NameOf(entry)); }

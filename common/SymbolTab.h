@@ -65,6 +65,8 @@ private:
 // names that compare equal without regard to case hash alike. Bytes are taken as signed
 // 8-bit values. A null name hashes as "".
 uint32_t HashString(const char* name);
+// True when the names are equal without regard to the case of ASCII letters (null reads as "").
+bool NamesEqualIgnoringCase(const char* a, const char* b);
 
 // A table whose entries begin with a pointer to a zero-terminated name; names compare
 // without regard to case.

@@ -404,10 +404,11 @@ std::vector<std::pair<std::string, int32_t>> C_IRProtocol::ReadPortMap(const std
     if (!ini.Open()) return ports;
     const char* names = ini.GetString(kIOMapSection, kIOMapPortsKey, INI_PATH_NONE, 0);
     if (!names) return ports;
-    const std::string list = names;
+    // One walk over the list: a long list of ports reads in time linear in its length.
+    S_FieldTokenizer fields(names);
     int32_t base = 0;
     for (int i = 1;; ++i) {
-        C_CUString port = GetListField(list.c_str(), i);
+        C_CUString port = fields.GetField(i);
         if (port.empty()) break;
         const char* address = ini.GetString(kIOMapSection, port.c_str(), INI_PATH_NONE, 0);
         int32_t value = address ? Number(address) : 0;

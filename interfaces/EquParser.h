@@ -93,3 +93,9 @@ public:
 extern "C" {
 typedef I_EquParser* (*CreateInstanceFn)();
 }
+
+// The second export of soundexpr.so: where and why a parser's last Parse stopped, as
+// "at column N (\"rest of the equation\")" or "at the end of the equation", then ": " and the
+// scanner's message for a character it refused; "" after a success. Valid until that parser's
+// next Parse.
+using GetEquationParseStopFn = const char* (*)(I_EquParser* parser);

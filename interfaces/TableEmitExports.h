@@ -25,4 +25,9 @@ using GenerateInitTableFilesFn = int (*)(const char* chipName, I_ModuleStatInfoM
                                          const char* outputFolder, int mode);
 
 int GenerateInitTableFiles(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder, int mode);
+
+// Why the calling thread's last GenerateInitTableFiles answered 0, in one line ("" after a
+// success); valid until that thread's next call.
+using GetInitTableFilesErrorFn = const char* (*)();
+const char* GetInitTableFilesError();
 }

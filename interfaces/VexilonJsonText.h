@@ -18,7 +18,14 @@ inline bool ParseVexilonText(const std::string& text, Json::Value* out, std::str
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string reason;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &reason)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &value, &reason);
+    } catch (const std::exception& e) {
+        // The reader throws rather than answer for a text nested beyond its depth limit.
+        reason = e.what();
+    }
+    if (!parsed) {
         if (error) *error = reason;
         return false;
     }

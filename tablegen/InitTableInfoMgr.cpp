@@ -125,22 +125,32 @@ C_InitTableInfoMgr::C_InitTableInfoMgr(const char* chipName, I_ModuleStatInfoMgr
 }
 
 int C_InitTableInfoMgr::Generate() {
-    if (!m_project || !m_haveFolder || m_mode < 0 || m_mode >= kModeCount) return 0;
+    m_error.clear();
+    auto fail = [this](std::string reason) {
+        m_error = std::move(reason);
+        return 0;
+    };
+    if (!m_project) return fail("no project was given");
+    if (!m_haveFolder) return fail("no output folder was given");
+    if (m_mode < 0 || m_mode >= kModeCount)
+        return fail(StringFormat("mode %d is neither 0 (assembler) nor 1 (C)", m_mode));
     void* synth = nullptr;
     void* pinMap = nullptr;
-    if (!m_project->GetSubInterface(kSubSynthLibConfig, &synth) || !synth) return 0;
-    if (!m_project->GetSubInterface(kSubVexilonPinMap, &pinMap) || !pinMap) return 0;
+    if (!m_project->GetSubInterface(kSubSynthLibConfig, &synth) || !synth)
+        return fail("the project has no synthesizer library settings");
+    if (!m_project->GetSubInterface(kSubVexilonPinMap, &pinMap) || !pinMap) return fail("the project has no pin map");
     auto* pins = static_cast<I_VexilonPinMapInfoMgr*>(pinMap);
+    auto cannotWrite = [&](int file) { return fail("cannot write " + m_paths[file]); };
 
     C_TextModeFile params;
     for (const S_ParamEntry& entry : BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth),
                                                         pins, m_configFolder))
         params.Print(kOutputModes[m_mode].paramLine, entry.name.c_str(), entry.value);
-    if (!params.Save(m_paths[kParamFile])) return 0;
+    if (!params.Save(m_paths[kParamFile])) return cannotWrite(kParamFile);
 
     C_TextModeFile curves;
     WriteCurveTable(pins, curves);
-    if (!curves.Save(m_paths[kCurveTableFile])) return 0;
+    if (!curves.Save(m_paths[kCurveTableFile])) return cannotWrite(kCurveTableFile);
 
     // A failed group check leaves both colour-fly files empty; its message is logged once.
     bool complete = true;
@@ -150,6 +160,7 @@ int C_InitTableInfoMgr::Generate() {
         complete = false;
         if (!message.empty() && message != logged) Log(message);
         logged = message;
+        if (m_error.empty()) m_error = message.empty() ? "the colour-fly tables could not be built" : message;
     };
 
     C_TextModeFile index;
@@ -159,13 +170,13 @@ int C_InitTableInfoMgr::Generate() {
     } catch (const std::exception& e) {
         Log(e.what());
         C_TextModeFile().Save(m_paths[kIndexTableFile]);
-        return 0;
+        return fail(e.what());
     }
-    if (!index.Save(m_paths[kIndexTableFile])) return 0;
+    if (!index.Save(m_paths[kIndexTableFile])) return cannotWrite(kIndexTableFile);
 
     C_TextModeFile delta;
     message.clear();
     checked(WriteRunTimeCurveDeltaTable(m_project, delta, m_configFolder, message), message);
-    if (!delta.Save(m_paths[kDeltaTableFile])) return 0;
+    if (!delta.Save(m_paths[kDeltaTableFile])) return cannotWrite(kDeltaTableFile);
     return complete ? 1 : 0;
 }

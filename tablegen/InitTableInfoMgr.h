@@ -54,6 +54,8 @@ public:
     // colour-fly groups do not check out (both colour-fly files empty, the reason logged) or the
     // colour mixer refuses the LEDs (the index file empty, the delta file untouched, logged).
     int Generate();
+    // Why the last Generate answered 0, in a line for a person ("" after a success).
+    const std::string& GetError() const { return m_error; }
 
     // The path of a file; empty when the mode has no files.
     const std::string& GetPath(E_InitTableFile file) const { return m_paths[file]; }
@@ -66,4 +68,5 @@ private:
     I_ModuleStatInfoMgr* m_project;
     std::string m_configFolder;
     bool m_haveFolder;
+    std::string m_error;
 };

@@ -1,6 +1,8 @@
 // The export of tableemit.so. Loading the generator makes it the library's module, so
 // ChipProperty.cfg and Chipdex.so are found beside it. No exception leaves the call.
+#include <algorithm>
 #include <exception>
+#include <string>
 
 #include "common/CUDllFile.h"
 #include "common/QxLog.h"
@@ -15,17 +17,34 @@ struct S_GeneratorModule {
 };
 S_GeneratorModule g_generatorModule;
 
+// The reason of the calling thread's last failed generation. A plain array: a thread-local object
+// with a destructor would leave a call into this library behind when a host unloads it.
+thread_local char t_lastError[512];
+
+void KeepError(const std::string& text) {
+    const size_t length = std::min(text.size(), sizeof t_lastError - 1);
+    text.copy(t_lastError, length);
+    t_lastError[length] = '\0';
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int GenerateInitTableFiles(const char* chipName,
                                                                             I_ModuleStatInfoMgr* project,
                                                                             const char* outputFolder, int mode) {
+    t_lastError[0] = '\0';
     try {
         C_InitTableInfoMgr tables(chipName, project, outputFolder, mode);
-        return tables.Generate();
+        const int result = tables.Generate();
+        KeepError(tables.GetError());
+        return result;
     } catch (const std::exception& e) {
         GetGlobalLogger()->LogAt("%s", kTableEmitLogError, kTableEmitLogSource, __LINE__, e.what());
+        KeepError(e.what());
     } catch (...) {
+        KeepError("unknown failure");
     }
     return 0;
 }
+
+extern "C" __attribute__((visibility("default"))) const char* GetInitTableFilesError() { return t_lastError; }

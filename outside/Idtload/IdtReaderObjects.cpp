@@ -59,18 +59,21 @@ protected:
 class InstrumentObject final : public BlockSlots<IdtInstrument> {
 public:
     InstrumentObject(const IdtBlock& block, const ReaderObject& reader) : BlockSlots(block) {
-        for (const IdtSample& sample : block.samples) samples_.push_back(std::make_unique<InstrumentSampleObject>(sample, reader));
+        samples_.reserve(block.samples.size());
+        for (const IdtSample& sample : block.samples) samples_.emplace_back(sample, reader);
     }
     const float* Vibrato() override { return block_.hasVibrato ? block_.vibrato.data() : nullptr; }
     void Unused15() override {}
     void Unused16() override {}
     int32_t SampleCount() override { return static_cast<int32_t>(samples_.size()); }
     IdtInstrumentSample* Sample(int32_t i) override {
-        return i >= 0 && static_cast<size_t>(i) < samples_.size() ? samples_[static_cast<size_t>(i)].get() : nullptr;
+        return i >= 0 && static_cast<size_t>(i) < samples_.size() ? &samples_[static_cast<size_t>(i)] : nullptr;
     }
 
 private:
-    std::vector<std::unique_ptr<InstrumentSampleObject>> samples_;
+    // Held by value in one array (a file may give hundreds of thousands); the array never grows
+    // after construction, so the addresses handed out stay valid.
+    std::vector<InstrumentSampleObject> samples_;
 };
 
 class DrumSampleObject final : public IdtDrumSample {

@@ -321,7 +321,7 @@ int32_t NoteIndex(const std::string& name) {
     return -1;
 }
 
-bool ParseIdtText(const std::string& text, IdtDocument* doc, std::vector<IdtMessage>* messages) {
+bool ParseIdtText(std::string_view text, IdtDocument* doc, std::vector<IdtMessage>* messages) {
     // Blocks are kept by address while they fill: reserve every index there can be.
     doc->instruments.reserve(kInstrumentMax - kInstrumentMin + 1);
     doc->drums.reserve(kDrumMax - kDrumMin + 1);
@@ -330,10 +330,13 @@ bool ParseIdtText(const std::string& text, IdtDocument* doc, std::vector<IdtMess
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        parser.Line(++number, text.substr(start, end - start));
+        if (end == std::string_view::npos) end = text.size();
+        parser.Line(++number, std::string(text.substr(start, end - start)));
         start = end + 1;
     }
+    // A list grown by doubling may hold twice its samples' room; the reader keeps it for its life.
+    for (auto* blocks : {&doc->instruments, &doc->drums})
+        for (IdtBlock& block : *blocks) block.samples.shrink_to_fit();
     return parser.Ok();
 }
 

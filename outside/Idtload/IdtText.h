@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace idtload {
@@ -49,7 +50,8 @@ struct IdtMessage {
 };
 
 // Parses the whole text; false when any line is in error (every error is in `messages`).
-bool ParseIdtText(const std::string& text, IdtDocument* doc, std::vector<IdtMessage>* messages);
+// Each block's sample list is held to its size when the text ends.
+bool ParseIdtText(std::string_view text, IdtDocument* doc, std::vector<IdtMessage>* messages);
 
 // The note index of a name ("C4", "c#-1"; the letter in either case), -1 when it is none.
 int32_t NoteIndex(const std::string& name);

@@ -28,6 +28,7 @@
 #include "common/TextFunctions.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
+#include "EqPreset.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -104,22 +105,11 @@ int main(int argc, char** argv) {
     C_ProfileFile settings;
     if (!settings.Load(args.settings))
         return Finish(1, "Cannot read the equalizer settings " + args.settings);
-    const std::string section = "EQ" + std::to_string(args.index);
-    if (!settings.HasSection(section.c_str()))
-        return Finish(1, "No preset [" + section + "] in " + args.settings);
-    const double gainDb = std::atof(settings.GetString(section.c_str(), "Gain", "0", 64).c_str());
-    std::vector<std::pair<double, double>> bands;
-    for (int n = 1;; ++n) {
-        const std::string band = settings.GetString(section.c_str(), ("Band" + std::to_string(n)).c_str(), "", 64);
-        if (band.empty()) break;
-        const size_t comma = band.find(',');
-        const double frequency = std::atof(band.c_str());
-        const double bandDb = comma == std::string::npos ? 0.0 : std::atof(band.c_str() + comma + 1);
-        if (!(frequency > 0) || !std::isfinite(bandDb) || std::fabs(bandDb) > 48)
-            return Finish(1, "Band" + std::to_string(n) + " of [" + section + "] is not \"<Hz>, <dB>\" (" + band + ")");
-        bands.emplace_back(frequency, bandDb);
-    }
-    if (!std::isfinite(gainDb) || std::fabs(gainDb) > 48) return Finish(1, "Gain of [" + section + "] is out of range");
+    S_EqPreset preset;
+    std::string error;
+    if (!ReadEqPreset(settings, args.index, args.settings, &preset, &error)) return Finish(1, error);
+    const double gainDb = preset.gainDb;
+    const auto& bands = preset.bands;
 
     C_WavFileFormat::InstallFormatWriter();
     std::string why;

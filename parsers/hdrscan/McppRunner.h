@@ -5,7 +5,17 @@
 #include <string>
 #include <vector>
 
-// Runs mcpp_lib_main over writable copies of the arguments (the first is the program name) and
-// returns a copy of its output buffer ("" when it wrote nothing). Its result code and error
-// buffer are not used: what it could not preprocess is simply not in the text.
-std::string RunMcpp(const std::vector<std::string>& arguments);
+struct S_McppRun {
+    // The output buffer ("" when it wrote nothing); the part before an error when it failed.
+    std::string output;
+    // The first error the preprocessor reported (its own words, leading blanks removed); "" when
+    // the run succeeded. Warnings are not errors.
+    std::string error;
+};
+
+// Runs mcpp_lib_main over writable copies of the arguments (the first is the program name).
+S_McppRun RunMcpp(const std::vector<std::string>& arguments);
+
+// The first "error:" or "fatal error:" line of the preprocessor's error stream, trimmed; "" when
+// there is none.
+std::string FirstMcppError(const std::string& errorStream);

@@ -2,6 +2,7 @@
 
 #include "SymbolList.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -106,12 +107,16 @@ bool JoinLines(int first, int last, const std::vector<std::string>& lines, std::
 void FillSymbolTexts(const char* text, C_SymbolList* list) {
     if (!list || !text || !*text) return;
     const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<int> sourceLines = MapAllToSourceLines(lines);
     for (size_t i = 0; C_SymbolInfo* symbol = list->At(i); ++i) {
         const int first = symbol->lines[0];
         int last = first;
         if (symbol->kind == kSymbolFunctionDeclaration) last = symbol->lines[kSymbolEndLine];
         else if (symbol->kind == kSymbolFunctionDefinition) last = symbol->lines[2];
         JoinLines(first, last, lines, symbol->text);
-        symbol->value = MapToSourceLine(lines, first);
+        // The line a symbol's text starts on, mapped as MapToSourceLine maps it (a line beyond the
+        // text maps as the last one).
+        const int k = std::min(first, static_cast<int>(lines.size()));
+        symbol->value = k >= 1 ? sourceLines[static_cast<size_t>(k - 1)] : -1;
     }
 }

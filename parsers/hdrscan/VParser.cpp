@@ -1,5 +1,6 @@
 #include "VParser.h"
 
+#include "LongLines.h"
 #include "McppRunner.h"
 #include "SourceLines.h"
 #include "common/CUDllFile.h"
@@ -9,6 +10,8 @@
 #include "platform/RegularFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <new>
 
@@ -24,6 +27,21 @@ std::string NormaliseLineEnds(const std::string& text) {
         out += text[i];
     }
     return out;
+}
+
+// The folders of the "-I" arguments, in order.
+std::vector<std::string> IncludeFolderArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> folders;
+    for (const std::string& argument : arguments)
+        if (argument.rfind("-I", 0) == 0) folders.push_back(argument.substr(2));
+    return folders;
+}
+
+// A preprocessor message about the temporary copy speaks of the source's lines instead:
+// "/tmp/vpsXYZ:3: error: ..." becomes "line 3: error: ...".
+std::string NamedForTheSource(const std::string& message, const std::string& tempPath) {
+    if (tempPath.empty() || message.compare(0, tempPath.size() + 1, tempPath + ":") != 0) return message;
+    return "line " + message.substr(tempPath.size() + 1);
 }
 
 }  // namespace
@@ -108,6 +126,11 @@ int C_VParser::GetPreprocessedText(const char** out) {
         return 0;
     }
     if (!Preprocess(kModeText)) return 0;
+    // A text the preprocessor reported errors on is still its text; one it never saw is not.
+    if (!cachedRan_) {
+        lastError_ = cachedError_;
+        return 0;
+    }
     output_ = FilterPreprocessedText(source_, cached_, cachedDefines_);
     *out = output_.c_str();
     return 1;
@@ -140,6 +163,12 @@ I_SymbolList* C_VParser::Parse() {
         lastError_ = e.what();
         parseFailed_ = true;
     }
+    // What the preprocessor could not read makes the list partial whatever the grammar thought of
+    // the rest, and its reason is the one the host needs.
+    if (!cachedError_.empty()) {
+        lastError_ = "Fail to parse file: " + cachedError_;
+        parseFailed_ = true;
+    }
     FillSymbolTexts(consumer_->c_str(), &parser_->Symbols());
     return &parser_->Symbols();
 }
@@ -155,17 +184,27 @@ bool C_VParser::Preprocess(int mode) {
     }
     if (!WriteTempFile(source_)) return false;
     lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
-    std::string text = NormaliseLineEnds(RunMcpp(lastArguments_));
+    std::string error = LongLineRefusal(source_, std::filesystem::path(temp_->path()).parent_path().string(),
+                                        IncludeFolderArguments(lastArguments_));
+    std::string text;
+    const bool ran = error.empty();
+    if (ran) {
+        S_McppRun run = RunMcpp(lastArguments_);
+        text = NormaliseLineEnds(run.output);
+        error = NamedForTheSource(run.error, temp_->path());
+    }
     std::vector<S_DefineRange> defines;
-    if (mode == kModeText) {
+    if (mode == kModeText && error.empty()) {
         const S_MarkedSource marked = MarkDefines(source_);
         if (!marked.defines.empty()) {
             if (!WriteTempFile(marked.text)) return false;
-            defines = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)));
+            defines = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)).output);
         }
     }
 
     cached_ = std::move(text);
+    cachedError_ = std::move(error);
+    cachedRan_ = ran;
     cachedDefines_ = std::move(defines);
     cachedMode_ = mode;
     stale_ = false;

@@ -105,6 +105,10 @@ private:
     std::string cached_;
     int cachedMode_ = -1;
     std::vector<S_DefineRange> cachedDefines_;
+    // Why the preprocessor could not read the whole text of the cached run ("" when it could).
+    std::string cachedError_;
+    // False when the text was refused before the preprocessor saw it.
+    bool cachedRan_ = false;
     std::string output_;
     std::optional<platform::TempFile> temp_;
     std::set<std::string> defines_;

@@ -46,10 +46,14 @@ public:
     const std::string* Keep(const char* text, int length);
     bool AtStart() const { return atStart_; }
     void Started() { atStart_ = false; }
+    // The byte offset in the text where the latest lexeme (blanks included) starts.
+    void Mark(size_t offset) { lastStart_ = offset; }
+    size_t LastStart() const { return lastStart_; }
 
 private:
     void* scanner_ = nullptr;
     bool atStart_ = true;
+    size_t lastStart_ = 0;
     std::deque<std::string> texts_;
 };
 
@@ -68,6 +72,8 @@ public:
     // raised when the parse has stopped) and its error hook.
     int Lex(S_EquElement& element);
     void SyntaxError();
+    // Where the parse stopped: the byte offset of the last lexeme read.
+    size_t StopOffset() const { return lexer_.LastStart(); }
 
 private:
     C_EquLex lexer_;

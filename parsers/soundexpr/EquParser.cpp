@@ -5,6 +5,7 @@
 #include "common/TextFunctions.h"
 #include "parsers/ParserRuntime.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -49,14 +50,28 @@ C_EquParser::~C_EquParser() = default;
 
 bool C_EquParser::Parse(const char* text) {
     Clear();
+    stop_.clear();
     if (!text) return false;
     try {
         yacc_ = std::make_unique<C_EquYacc>(std::string(text) + "\n", *this);
-        const bool accepted = yacc_->Parse();
-        return accepted && !error_;
-    } catch (const std::exception&) {
+        const bool accepted = yacc_->Parse() && !error_;
+        if (!accepted) NoteStop(text, nullptr);
+        return accepted;
+    } catch (const std::exception& e) {
+        NoteStop(text, e.what());
         return false;
     }
+}
+
+void C_EquParser::NoteStop(const std::string& text, const char* message) {
+    const size_t at = yacc_ ? std::min(yacc_->StopOffset(), text.size()) : 0;
+    constexpr size_t kShown = 20;
+    if (at >= text.size())
+        stop_ = "at the end of the equation";
+    else
+        stop_ = "at column " + std::to_string(at + 1) + " (\"" + text.substr(at, kShown) +
+                (text.size() - at > kShown ? "...\")" : "\")");
+    if (message) stop_ += std::string(": ") + message;
 }
 
 int C_EquParser::GetCount() { return groups_.empty() ? 0 : static_cast<int>(groups_.back().size()); }

@@ -56,6 +56,10 @@ public:
     bool ApplyChannelSpec(const char* suffix);
     bool SetParseError();
 
+    // Where the last Parse stopped when it answered false: "at column N (\"rest\")" or "at the end
+    // of the equation", then ": " and the scanner's message when it refused a character; "" after
+    // a success.
+    const std::string& ParseStop() const { return stop_; }
     // For tests: the pooled entries.
     size_t PoolSize() const { return pool_.size(); }
 
@@ -74,6 +78,9 @@ private:
     bool error_ = false;
     C_AudioInfo entry_;
     std::unique_ptr<C_EquYacc> yacc_;
+    std::string stop_;
+
+    void NoteStop(const std::string& text, const char* message);
 };
 
 class C_KQEquParser : public C_EquParser {

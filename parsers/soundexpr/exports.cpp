@@ -22,3 +22,9 @@ S_EquModule g_equModule;
 extern "C" __attribute__((visibility("default"))) I_EquParser* CreateInstance() {
     return new (std::nothrow) C_KQEquParser;
 }
+
+// Where and why the parser's last Parse stopped ("" after a success); valid until its next Parse.
+extern "C" __attribute__((visibility("default"))) const char* GetEquationParseStop(I_EquParser* parser) {
+    auto* own = dynamic_cast<C_EquParser*>(parser);
+    return own ? own->ParseStop().c_str() : "";
+}

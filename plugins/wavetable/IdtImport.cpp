@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wavetable {
@@ -89,6 +90,7 @@ void ReadInstruments(IdtReader& reader, const NoteShift& shift, WaveTableDb* db)
         TakeFloats(source->Envelope(), &entry.envelope);
         TakeFloats(source->Vibrato(), &entry.vibrato);
         const int32_t count = source->SampleCount();
+        entry.samples.reserve(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             IdtInstrumentSample* sample = source->Sample(i);
             if (sample == nullptr) continue;
@@ -100,9 +102,9 @@ void ReadInstruments(IdtReader& reader, const NoteShift& shift, WaveTableDb* db)
             wave.cent = TruncateToInt(std::trunc(sample->Cent()));
             wave.lowPitch = shift.Apply(sample->LowPitch(), "LPITCH", title, wave.readerTag);
             wave.highPitch = shift.Apply(sample->HighPitch(), "HPITCH", title, wave.readerTag);
-            entry.samples.push_back(wave);
+            entry.samples.push_back(std::move(wave));
         }
-        db->instruments.push_back(entry);
+        db->instruments.push_back(std::move(entry));
     }
 }
 

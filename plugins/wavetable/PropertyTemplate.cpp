@@ -70,7 +70,14 @@ void PropertyTemplate::ReadDocument(const QByteArray& text, Prompt* prompt) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.constData(), text.constData() + text.size(), &root, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.constData(), text.constData() + text.size(), &root, &errors);
+    } catch (const std::exception& e) {
+        // The reader throws rather than answer for a text nested beyond its depth limit.
+        errors = e.what();
+    }
+    if (!parsed) {
         show(QStringLiteral("Exception to parse json data.\r\n%1").arg(QString::fromUtf8(errors)), "Exception",
              PLUGIN_LEVEL_ERROR);
         return;

@@ -320,15 +320,51 @@ TEST(CUIniFileValues, ChangesInMemory) {
     EXPECT_STREQ(ini.GetString("S", "a", 0, 0), "");
     EXPECT_EQ(ini.ClearKey("S", "zz"), 0);
 
-    std::set<std::string> keys;
-    for (int i = 0; const char* name = ini.GetKeyName(0, i); ++i) keys.insert(name);
-    EXPECT_EQ(keys, (std::set<std::string>{"a", "Item1", "Item2", "Item3"}));
+    std::vector<std::string> keys;
+    for (int i = 0; const char* name = ini.GetKeyName(0, i); ++i) keys.push_back(name);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "Item1", "Item2", "Item3"}));
 
     EXPECT_EQ(ini.DeleteSection("S"), 1);
     EXPECT_EQ(ini.DeleteSection("S"), 0);
     EXPECT_EQ(ini.GetSectionCount(), 1);
     EXPECT_EQ(ini.FindSection("NEW"), 0);
     EXPECT_STREQ(ini.GetSectionName(0), "new");
+}
+
+// Many sections: every one found by name in any case after the tables grew, a deleted section
+// gone from names and indexes while a new one of the same name starts empty, and a cleared value
+// that is set again (longer and shorter) reading back whole.
+TEST(CUIniFileValues, ManySectionsAndReusedValues) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "[Sec" + std::to_string(i) + "]\nKey=v" + std::to_string(i) + "\n";
+    C_CUIniFile ini;
+    ini.LoadText(text);
+    ASSERT_EQ(ini.GetSectionCount(), 5000);
+    for (int i : {0, 1, 777, 4999}) {
+        const std::string name = "SEC" + std::to_string(i);
+        EXPECT_EQ(ini.FindSection(name.c_str()), i);
+        EXPECT_EQ(ini.GetString(name.c_str(), "key", 0, 0), "v" + std::to_string(i));
+    }
+    EXPECT_EQ(ini.GetString("Sec5000", "Key", 0, 0), nullptr);
+
+    EXPECT_EQ(ini.DeleteSection("sec10"), 1);
+    EXPECT_EQ(ini.FindSection("Sec10"), -1);
+    EXPECT_EQ(ini.FindSection("Sec11"), 10);
+    EXPECT_STREQ(ini.GetSectionName(10), "Sec11");
+    EXPECT_EQ(ini.SetString("Sec10", "Other", "x", 1, 0, 0), 1);
+    EXPECT_EQ(ini.GetKeyCount("Sec10"), 1);
+    EXPECT_EQ(ini.GetString("Sec10", "Key", 0, 0), nullptr);
+    EXPECT_EQ(ini.FindSection("Sec10"), 4999);
+
+    EXPECT_EQ(ini.ClearKey("Sec3", "Key"), 1);
+    EXPECT_EQ(ini.SetString("Sec3", "Key", "a longer value than before", 0, 0, 0), 1);
+    EXPECT_STREQ(ini.GetString("Sec3", "Key", 0, 0), "a longer value than before");
+    EXPECT_EQ(ini.SetString("Sec3", "Key", "ab", 0, 0, 0), 1);
+    EXPECT_STREQ(ini.GetString("Sec3", "Key", 0, 0), "ab");
+    EXPECT_EQ(ini.ClearKey("Sec3", "Key"), 1);
+    EXPECT_EQ(ini.SetString("Sec3", "Key", "abc", 0, 0, 0), 1);
+    EXPECT_STREQ(ini.GetString("Sec3", "Key", 0, 0), "abc");
+    EXPECT_STREQ(ini.GetString("Sec4", "Key", 0, 0), "v4");
 }
 
 // Enciphered settings files read like plain ones, through a private copy that never stays.

@@ -292,6 +292,15 @@ TEST_F(IRProtocolTest, IOMapNumbersPortsFromTheFirstAddress) {
     EXPECT_EQ(ports[0], (std::pair<std::string, int32_t>("PA", 0)));
     EXPECT_EQ(ports[1], (std::pair<std::string, int32_t>("PB", 0x10020)));
     EXPECT_TRUE(C_IRProtocol::ReadPortMap(dir_.file("none")).empty());
+
+    // A long list is walked once (40 k ports took minutes when each was looked up from the start).
+    std::string list = "[Register Mapping]\nIOPort=";
+    for (int i = 0; i < 40000; ++i) list += "P" + std::to_string(i) + ",";
+    WriteFileText(dir_.file("IOMap.ini"), list + "\nP1=4\n");
+    ports = C_IRProtocol::ReadPortMap(dir_.path().string());
+    ASSERT_EQ(ports.size(), 40000u);
+    EXPECT_EQ(ports[39999], (std::pair<std::string, int32_t>("P39999", (39999 << 16))));
+    EXPECT_EQ(ports[1], (std::pair<std::string, int32_t>("P1", (1 << 16) + 4)));
 }
 
 TEST_F(IRProtocolTest, LoadIOMapTakesTheChipsPinGroups) {

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz tree (clang, libFuzzer, ASan and UBSan) and runs every fuzz target for SECONDS,
 # each from a scratch copy of its seed corpus (tests/fuzz/<folder>/corpus), printing one line per
-# target: executions, coverage (edges and features), findings. Fails when any target found
-# something; its reproducer is kept in the work folder the table names.
+# target: executions, coverage (edges and features), findings, and whether the corpus reaches the
+# reader's error paths. Fails when any target found something or misses one of its paths; a
+# reproducer is kept in the work folder the table names.
+#
+# The paths: a folder may hold "reaches.txt", one text a line (blank lines and "#" lines aside).
+# Before fuzzing, every seed of the corpus is run once with FUZZ_REPORT=1, and each text must turn
+# up in a "fuzz-report:" line of the target's output (tests/fuzz/FuzzReport.h): a seed per error
+# message. Without the file the column shows "-".
 #
 #   tests/fuzz/run-all.sh 60                # every target for a minute
 #   FUZZ_JOBS=3 tests/fuzz/run-all.sh 60    # three targets at a time
@@ -50,6 +56,19 @@ run_one() {
   local out=$work/$name
   mkdir -p "$out/corpus" "$out/artifacts"
   if [[ -d "$dir/corpus" ]]; then cp "$dir"/corpus/* "$out/corpus/" 2>/dev/null || true; fi
+  local reach=-
+  if [[ -f "$dir/reaches.txt" ]]; then
+    local seeds=("$dir"/corpus/*) missing=0
+    FUZZ_REPORT=1 "$build/fuzz/$name" -runs=1 "${seeds[@]}" >"$out/reaches.log" 2>&1 || true
+    while IFS= read -r text; do
+      [[ -z "$text" || "$text" == \#* ]] && continue
+      if ! grep -F "fuzz-report: " "$out/reaches.log" | grep -qF -- "$text"; then
+        echo "not reached: $text" >>"$out/missing"
+        missing=$((missing + 1))
+      fi
+    done <"$dir/reaches.txt"
+    reach=$([[ $missing == 0 ]] && echo ok || echo "missing$missing")
+  fi
   local rc=0
   "$build/fuzz/$name" "$out/corpus" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/" >"$out/log" 2>&1 || rc=$?
@@ -59,10 +78,10 @@ run_one() {
   ft=$(grep -oE 'ft: [0-9]+' "$out/log" | tail -1 | cut -d' ' -f2)
   findings=$(find "$out/artifacts" -type f | wc -l)
   if (( rc != 0 && findings == 0 )); then findings=1; fi
-  printf '%-24s %12s %8s %8s %9s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$findings" >"$out/line"
+  printf '%-24s %12s %8s %8s %9s %8s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$findings" "$reach" >"$out/line"
 }
 
-printf '%-24s %12s %8s %8s %9s\n' target executions edges features findings
+printf '%-24s %12s %8s %8s %9s %8s\n' target executions edges features findings reaches
 export -f run_one
 export work root build seconds
 printf '%s\n' "${targets[@]}" | while read -r name; do
@@ -77,9 +96,10 @@ failed=0
 for name in "${targets[@]}"; do
   cat "$work/$name/line"
   if [[ $(awk '{print $5}' "$work/$name/line") != 0 ]]; then failed=1; fi
+  if [[ $(awk '{print $6}' "$work/$name/line") == missing* ]]; then failed=1; sed 's/^/  /' "$work/$name/missing"; fi
 done
 if (( failed )); then
-  echo "findings: see $work/<target>/log and $work/<target>/artifacts" >&2
+  echo "findings or unreached paths: see $work/<target>/log, artifacts and reaches.log" >&2
   exit 1
 fi
 rm -rf "$work"

@@ -218,20 +218,26 @@ TEST_F(GenerationTest, EntrySizesAndFixedChannels) {
 }
 
 TEST_F(GenerationTest, RefusalsOpenNoFile) {
-    const int modes[] = {-1, 2};
-    for (int mode : modes) EXPECT_EQ(Generate(mode), 0) << mode;
-    EXPECT_EQ(C_InitTableInfoMgr("KX2300", nullptr, Folder().c_str(), 1, chip.path()).Generate(), 0);
-    EXPECT_EQ(C_InitTableInfoMgr("KX2300", &project.info, nullptr, 1, chip.path()).Generate(), 0);
-    for (int missing : {kSubSynthLibConfig, kSubVexilonPinMap}) {
-        C_ProjectWithout partial(missing);
-        EXPECT_EQ(C_InitTableInfoMgr("KX2300", &partial, Folder().c_str(), 1, chip.path()).Generate(), 0) << missing;
-    }
+    auto refusal = [](C_InitTableInfoMgr&& tables) {
+        EXPECT_EQ(tables.Generate(), 0);
+        return tables.GetError();
+    };
+    EXPECT_EQ(refusal({"KX2300", &project.info, Folder().c_str(), -1, chip.path()}),
+              "mode -1 is neither 0 (assembler) nor 1 (C)");
+    EXPECT_EQ(refusal({"KX2300", &project.info, Folder().c_str(), 2, chip.path()}), "mode 2 is neither 0 (assembler) nor 1 (C)");
+    EXPECT_EQ(refusal({"KX2300", nullptr, Folder().c_str(), 1, chip.path()}), "no project was given");
+    EXPECT_EQ(refusal({"KX2300", &project.info, nullptr, 1, chip.path()}), "no output folder was given");
+    C_ProjectWithout noSynth(kSubSynthLibConfig), noPins(kSubVexilonPinMap);
+    EXPECT_EQ(refusal({"KX2300", &noSynth, Folder().c_str(), 1, chip.path()}), "the project has no synthesizer library settings");
+    EXPECT_EQ(refusal({"KX2300", &noPins, Folder().c_str(), 1, chip.path()}), "the project has no pin map");
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 TEST_F(GenerationTest, StopsAtTheFirstFileThatCannotBeWritten) {
     fs::create_directory(out.file("ColorFlyIndexTable.h"));
-    EXPECT_EQ(Generate(), 0);
+    C_InitTableInfoMgr tables("KX2300", &project.info, Folder().c_str(), kInitTableModeC, chip.path());
+    EXPECT_EQ(tables.Generate(), 0);
+    EXPECT_EQ(tables.GetError(), "cannot write " + Folder() + "ColorFlyIndexTable.h");
     EXPECT_EQ(File("SynthesizerParam_C.h"), ParameterLines("#define %s\t0x%X\n"));
     EXPECT_EQ(File("VXLCurveTable.h"), DefaultCurveTable());
     EXPECT_TRUE(fs::is_directory(out.file("ColorFlyIndexTable.h")));
@@ -260,7 +266,9 @@ TEST_F(GenerationTest, AFailedGroupCheckEmptiesTheColourFlyFilesAndFails) {
     project.pins->SetDynamicCurveEnable(1);
     project.pins->SetDynamicCurveGroupNum(2);
     SetConvertingPins(project.pins, 4, 2, 63);
-    EXPECT_EQ(Generate(), 0);
+    C_InitTableInfoMgr tables("KX2300", &project.info, Folder().c_str(), kInitTableModeC, chip.path());
+    EXPECT_EQ(tables.Generate(), 0);
+    EXPECT_NE(tables.GetError().find("So the first 6 Vexilon curves should all be enabled"), std::string::npos);
     EXPECT_NE(File("SynthesizerParam_C.h").find("UINT16_MaxEventCnt\t0x9\r\n"), std::string::npos);
     EXPECT_FALSE(File("VXLCurveTable.h").empty());
     EXPECT_TRUE(Exists("ColorFlyIndexTable.h"));

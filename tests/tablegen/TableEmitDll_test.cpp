@@ -65,7 +65,8 @@ void ExpectSameFiles(const std::string& a, const std::string& b) {
 }
 
 TEST(TableEmitDll, ExportsOnlyTheGenerator) {
-    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/tableemit.so"), "GenerateInitTableFiles ");
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/tableemit.so"),
+              "GenerateInitTableFiles GetInitTableFilesError ");
 }
 
 // The shared object writes what the library writes (no ChipProperty.cfg beside it: no MIDI).
@@ -134,6 +135,14 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
     EXPECT_NE(params.find("#define UINT16_PWMOutputRate\t0x3E80\r\n"), std::string::npos) << params;
 
     EXPECT_EQ(testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run", {"x"}).exitCode, 2);
+
+    // A refusal comes with the generator's reason.
+    const testing_support::RunResult refused = testing_support::RunProgram(
+        std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run", {work.file("Game.twp"), "KX2300", tool.path().string(), "7"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("result 0\n"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("tableemit-run: mode 7 is neither 0 (assembler) nor 1 (C)\n"), std::string::npos)
+        << refused.output;
 }
 
 }  // namespace

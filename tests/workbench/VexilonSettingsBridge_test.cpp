@@ -36,6 +36,15 @@ Json::Value Parse(const std::string& text) {
     return value;
 }
 
+// A stored text nested beyond the JSON reader's depth limit is refused with the reader's reason.
+TEST(VexilonJsonText, TooDeepIsARefusal) {
+    Json::Value value(7);
+    std::string error;
+    EXPECT_FALSE(ParseVexilonText("{\"a\": " + std::string(1001, '[') + std::string(1001, ']') + "}", &value, &error));
+    EXPECT_NE(error.find("stackLimit"), std::string::npos) << error;
+    EXPECT_EQ(value, Json::Value(7));
+}
+
 class BridgeTest : public testing::Test {
 protected:
     BridgeTest() {

@@ -242,6 +242,60 @@ void JobSeeds() {
 
 }  // namespace
 
+
+// The readers of project and tool files, the build output and the open-message line: a seed for
+// every way each one reads or refuses (the folders' reaches.txt name them).
+void ProjectFileSeeds() {
+    std::string deepIf;
+    for (int i = 0; i < 300; ++i) deepIf += "#if 1\n";
+    SeedText("hdrscan", "declarations.c", "#define N 4\nint a;\nextern int twice(int x);\nstatic char buf[N];\n");
+    SeedText("hdrscan", "error.c", "int a;\n#error stop here\nint b;\n");
+    SeedText("hdrscan", "missing-include.c", "#include \"nothere.h\"\nint b;\n");
+    SeedText("hdrscan", "deep-if.c", deepIf + "int deep;\n");
+    SeedText("hdrscan", "rejected.c", "int a;\ntypedef int T;\nint late;\n");
+    SeedText("hdrscan", "long-line.c", "int x;\nint " + std::string(65536, 'a') + ";\n");
+
+    const char* head = "[Project]\nBodyName=Demo\nResourceDirectory1=./Sounds\n[Build]\nSilConEn=1\nSilLen=12\n";
+    SeedText("twp", "project.twp",
+             std::string(head) + "[Resources]\nRes1=hello.wav, 4, 8000, 0, 0, 0\nRes2=tone.wav, 10, 0, 1.5, 1, 1\n"
+                                 "[Json]\nVexilon={\"a\": 1}\n[Audio - Internal Instrument Definition Table File]\n"
+                                 "File1=./Table.json\n");
+    SeedText("twp", "short-resource.twp", std::string(head) + "[Resources]\nRes1=hello.wav, 4\n");
+    SeedText("twp", "bad-resource.twp", std::string(head) + "[Resources]\nRes1=hello.wav, x, 8000, 0, 0, 0\n");
+    SeedText("twp", "bad-json.twp", std::string(head) + "[Json]\nVexilon={\"a\": \n");
+
+    SeedText("filemapping", "FileMapping.txt",
+             "\xEF\xBB\xBFInfo1_VResName=\"V1\"\r\nInfo1_OriginFileFullPath=\"/p/a.wav\"\r\nInfo2_VResName=V2\r\n");
+    SeedText("filemapping", "unpaired.txt", "Info1_VResName=V1\nInfo2_OriginFileFullPath=/p/b.wav\nInfo=x\n");
+
+    SeedText("iomap", "IOMap.ini", "[Register Mapping]\nIOPort=PA, PB; PC\nPA=0x7000\nPB=0x7008\nPC=7010h\n");
+    SeedText("iomap", "empty.ini", "[Register Mapping]\nOther=1\n");
+
+    SeedText("buildline", "build.txt",
+             "Information: (3/10) a.wav\nInformation: converting\nWarning: low level\nx Error: y Warning: z\n"
+             "Debug: step\nplain text\n\nError:\nError: cannot open a.wav\n");
+
+    SeedText("eqpreset", "eq.ini", "[EQ0]\nGain = -2.5\nBand1 = 250, 3\nBand2 = 4000, -6\n");
+    SeedText("eqpreset", "bad-band.ini", "[EQ0]\nBand1 = 0, 3\n[EQ1]\nBand1 = 100, 99\n");
+    SeedText("eqpreset", "bad-gain.ini", "[EQ0]\nGain = 60\n");
+
+    SeedText("sbp", "project.sbp", "[Project_Status]\nEnforceRebuild=1\n[Json]\nVexilon={\"IO\": {\"Pins\": [1, 2]}}\n");
+    SeedText("sbp", "array.sbp", "[Json]\nVexilon=[1, 2]\n");
+    SeedText("sbp", "broken.sbp", "[Json]\nVexilon={\"a\": }\n");
+    SeedText("sbp", "deep.sbp", "[Json]\nVexilon=" + std::string(1001, '[') + std::string(1001, ']') + "\n");
+    SeedText("sbp", "none.sbp", "[Project_Status]\nEnforceRebuild=0\n");
+
+    SeedText("openmessage", "open", "/HOME/user/Sounds/Demo.sbp\n");
+    SeedText("openmessage", "other", "  /home/user/Other.sbp  \r\nmore\n");
+    SeedText("openmessage", "no-line", "/home/user/Sounds/Demo.sbp");
+
+    SeedText("proptemplate", "template.json",
+             "{\"AllProperty\": [{\"ID\": 1, \"Name\": \"Attack\", \"UnitType\": \"Float\", \"UnitFormat\": \"%d\"},"
+             " {\"ID\": 7, \"Name\": \"Mode\", \"UnitType\": \"String\", \"UnitRange\": \"a,b\"}],"
+             " \"SupportProperty\": \"1, 7, 999\", \"DefaultWavInfo\": [{\"Wave_Key\": \"C4\"}]}");
+    SeedText("proptemplate", "broken.json", "{\"AllProperty\": [");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzzseeds OUTDIR\n");
@@ -255,6 +309,7 @@ int main(int argc, char** argv) {
     TextSeeds();
     JobSeeds();
     OtherSeeds();
+    ProjectFileSeeds();
     if (!g_ok) std::fprintf(stderr, "fuzzseeds: some seeds could not be written\n");
     return g_ok ? 0 : 1;
 }

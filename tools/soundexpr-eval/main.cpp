@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
     if (haveMode) parser->SetDefaultMode(mode);
     const bool parsed = parser->Parse(equation);
     parser->Print();
-    if (!parsed) std::fprintf(stderr, "soundexpr-eval: the equation does not parse\n");
+    if (!parsed) {
+        auto stop = reinterpret_cast<GetEquationParseStopFn>(dlsym(lib, "GetEquationParseStop"));
+        const char* where = stop ? stop(parser) : "";
+        std::fprintf(stderr, "soundexpr-eval: the equation does not parse%s%s\n", *where ? " " : "", where);
+    }
     parser->Release();
     dlclose(lib);
     return parsed ? 0 : 1;

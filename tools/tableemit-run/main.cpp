@@ -2,7 +2,7 @@
 // Reads the sections "SynthLibConfigInfo" and "VexilonPinMapInfo" of a tool project into the
 // converter's module information, loads tableemit.so from the delivery folder, calls
 // GenerateInitTableFiles and prints its result and the four file paths. Exit code 0 when the
-// generator answered 1, 1 when it answered 0, 2 for a usage error, a project that cannot be read or
+// generator answered 1, 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage error, a project that cannot be read or
 // a library that cannot be loaded.
 #include <dlfcn.h>
 
@@ -53,6 +53,11 @@ int main(int argc, char** argv) {
     }
     const int result = generate(argv[2], &info, argv[3], static_cast<int>(mode));
     std::printf("result %d\n", result);
+    if (result != 1) {
+        auto reason = reinterpret_cast<GetInitTableFilesErrorFn>(dlsym(lib, "GetInitTableFilesError"));
+        const char* text = reason ? reason() : nullptr;
+        std::fprintf(stderr, "tableemit-run: %s\n", text && *text ? text : "the generator gave no reason");
+    }
     // The paths the generator used, from the same naming rule.
     C_InitTableInfoMgr names(argv[2], &info, argv[3], static_cast<int>(mode));
     for (int file = 0; file < kInitTableFiles; ++file)

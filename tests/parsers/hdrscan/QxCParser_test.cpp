@@ -2,6 +2,7 @@
 // real: registration and path resolution, the preprocessed text a host reads, the symbols of a
 // parse, caching, and every error text.
 #include "HdrscanFixture.h"
+#include "LongLines.h"
 #include "QxCParser.h"
 #include "VParser.h"
 #include "common/CUStringList.h"
@@ -299,4 +300,83 @@ TEST_F(QxCParser, RelativeBaseFolderIsTakenFromTheModuleFolder) {
     EXPECT_STREQ(parser_->GetLastError(), "The path main.c can't be found!");
     EXPECT_EQ(parser_->SetBaseFolder(Base().c_str()), 1);
     EXPECT_NE(parser_->Parse("main.c"), nullptr) << parser_->GetLastError();
+}
+
+// What the preprocessor refuses takes the failure road of a rejected text: the partial list, and
+// "Fail to parse file" with the preprocessor's reason. The preprocessed text of what it read is
+// still given (a host shows a text being written).
+TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
+    const std::string path = Base("main.c");
+    const std::string deepIf = [] {
+        std::string s;
+        for (int i = 0; i < 300; ++i) s += "#if 1\n";
+        s += "int deep;\n";
+        for (int i = 0; i < 300; ++i) s += "#endif\n";
+        return s;
+    }();
+    struct Case {
+        std::string text;
+        const char* symbols;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"int a;\n#error stop here\nint b;\n", "2 1 a int a;\n2 3 b int b;\n", "line 2: error: #error stop here"},
+        {"#include \"nothere.h\"\nint b;\n", "2 2 b int b;\n", "line 1: error: Can't open include file \"nothere.h\""},
+        {"#include \"main.c\"\nint c;\n", "", "More than 256 nesting of #include"},
+        {deepIf, "", "More than 256 nesting of #if"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteFileText(path, c.text);
+        ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
+        I_SymbolList* symbols = parser_->Parse(path.c_str());
+        ASSERT_NE(symbols, nullptr);
+        EXPECT_EQ(DumpSymbols(symbols), c.symbols);
+        EXPECT_TRUE(File(path)->ParseFailed());
+        EXPECT_NE(std::string(parser_->GetLastError()).find(std::string("Fail to parse file: ")), std::string::npos);
+        EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
+        const char* text = nullptr;
+        EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    }
+}
+
+// A line the preprocessor cannot hold never reaches it, in the file or in a file it includes; a
+// line at the limit still does.
+TEST_F(QxCParser, OverlongLinesAreRefusedWithTheirLine) {
+    const std::string path = Base("main.c");
+    const std::string atLimit = "int " + std::string(kLongestPreprocessedLine - 5, 'a') + ";";
+    const std::string over = "int " + std::string(65536, 'b') + ";";
+    ASSERT_EQ(atLimit.size(), kLongestPreprocessedLine);
+
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), ("int x;\n" + atLimit + "\n").c_str()), 1);
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->Count(), 2);
+    EXPECT_FALSE(File(path)->ParseFailed());
+
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), ("int x;\n" + over + "\nint y;\n").c_str()), 1);
+    symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->Count(), 0);
+    EXPECT_EQ(std::string(parser_->GetLastError()),
+              "Fail to parse file: line 2 is 65541 bytes long; the preprocessor takes lines of at most 65000 bytes");
+
+    // The same line in a header found through an include folder, included from an included file.
+    WriteFileText(Base("sub/inc/long.h"), "int z;\n" + over + "\n");
+    WriteFileText(Base("sub/inc/outer.h"), "#include <long.h>\n");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "#include \"outer.h\"\nint y;\n"), 1);
+    symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(std::string(parser_->GetLastError()),
+              "Fail to parse file: line 2 of " + std::filesystem::weakly_canonical(Base("sub/inc/long.h")).string() +
+                  " is 65541 bytes long; the preprocessor takes lines of at most 65000 bytes");
+    const char* text = nullptr;
+    EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_NE(std::string(parser_->GetLastError()).find("is 65541 bytes long"), std::string::npos);
+
+    // A device named by an include would feed the preprocessor without end.
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "#include \"/dev/zero\"\nint y;\n"), 1);
+    EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
+    EXPECT_STREQ(parser_->GetLastError(), "the included /dev/zero is not a regular file");
 }

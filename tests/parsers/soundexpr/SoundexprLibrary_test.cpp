@@ -48,7 +48,7 @@ TEST(SoundexprLibrary, DefaultsSetAtLoadAndSharedByParsers) {
 
 TEST(SoundexprLibrary, OnlyCreateInstance) {
     if (!HaveProgram("nm")) GTEST_SKIP() << "nm is not installed";
-    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/soundexpr.so"), "CreateInstance ");
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/soundexpr.so"), "CreateInstance GetEquationParseStop ");
 }
 
 TEST(SoundexprLibrary, EvalTool) {
@@ -60,9 +60,25 @@ TEST(SoundexprLibrary, EvalTool) {
     run = RunProgram(tool, {"--rate", "8000", "--mode", "1", "x + [2sec]"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, head + "x\t\t8\t8\t8000\t1\nSilence\t2000\n");
-    run = RunProgram(tool, {"CH1 a"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, head + "soundexpr-eval: the equation does not parse\n");
+    // A refusal says where the parse stopped.
+    const struct {
+        const char* equation;
+        const char* where;
+    } refusals[] = {
+        {"CH1 a", "at column 5 (\"a\")"},
+        {"a * b", "at column 3 (\"* b\")"},
+        {"a + 3*(b + c", "at the end of the equation"},
+        {"a + [5 xyz] + b", "at column 8 (\"xyz] + b\"): Invalid token 'x' at line 1 (lexer state 2)"},
+        {"a + b + c + d + e + f + g + h + i ) + j", "at column 35 (\") + j\")"},
+        {"intro + a_99 + bbbbbbbbbbbbbbbbbbbbbbbbbb", "at column 9 (\"a_99 + bbbbbbbbbbbbb...\")"},
+    };
+    for (const auto& refusal : refusals) {
+        run = RunProgram(tool, {refusal.equation});
+        EXPECT_EQ(run.exitCode, 1) << refusal.equation;
+        const std::string line = std::string("soundexpr-eval: the equation does not parse ") + refusal.where + "\n";
+        ASSERT_GE(run.output.size(), line.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line);
+    }
     EXPECT_EQ(RunProgram(tool, {}).exitCode, 2);
     EXPECT_EQ(RunProgram(tool, {"--rate", "x", "a"}).exitCode, 2);
 }

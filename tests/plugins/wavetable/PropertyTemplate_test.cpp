@@ -137,6 +137,15 @@ TEST(PropertyTemplate, ProblemsAreShownAndWhatWasReadStays) {
          "Exception to parse json data.\r\n", {}, 1},
         {R"([1, 2])", "Exception", "Exception to parse json data.\r\n", {}, 0},
     };
+    // Nesting beyond the JSON reader's depth limit is a refusal in the same box, not a crash.
+    const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+    {
+        PropertyTemplate tpl;
+        RecordingPrompt prompt;
+        tpl.LoadText(Doc(deep.c_str()), &prompt);
+        ASSERT_EQ(prompt.boxes.size(), 1u);
+        EXPECT_TRUE(prompt.boxes[0].text.startsWith("Exception to parse json data.\r\n"));
+    }
     for (const auto& c : cases) {
         PropertyTemplate tpl;
         RecordingPrompt prompt;

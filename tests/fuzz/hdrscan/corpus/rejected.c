@@ -1,0 +1,3 @@
+int a;
+typedef int T;
+int late;
