@@ -129,9 +129,9 @@ void ReadDrums(IdtReader& reader, WaveTableDb* db) {
 
 }  // namespace
 
-void ReportReaderError(const QString& text, QObject* logTarget, const QString& fileName) {
+void ReportReaderError(const QString& text, QObject* logTarget, const QString& fileName, int32_t line) {
     LocateRecord record{};
-    FillReaderRecord(&record, 3, fileName.toStdString(), 0, text.toStdString());
+    FillReaderRecord(&record, 3, fileName.toStdString(), line, text.toStdString());
     SendReaderRecord(logTarget, &record);
 }
 

@@ -24,8 +24,9 @@ struct IdtReaderSetup {
     QObject* logTarget = nullptr;  // receives UWM_READER_LOG records; may be null
 };
 
-// Sends an error record (type 3, line 0, `fileName` as source) to the log target.
-void ReportReaderError(const QString& text, QObject* logTarget, const QString& fileName);
+// Sends an error record (type 3, `fileName` as source, the 1-based line or 0 for the whole file)
+// to the log target.
+void ReportReaderError(const QString& text, QObject* logTarget, const QString& fileName, int32_t line = 0);
 
 // Resets the table and fills it from the reader: 1 when the reader opened and parsed the file.
 // Notes come back shifted by the file's Middle C; a note that then falls outside the note table

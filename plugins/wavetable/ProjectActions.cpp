@@ -230,7 +230,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
             if (force != 1) return 0;
         }
     }
-    if (ValidateWaveTable(db, 1, setup_.log) != 1 && force != 1) {
+    if (ValidateWaveTable(db, 1, setup_.tpl, setup_.log) != 1 && force != 1) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
         return 0;
     }

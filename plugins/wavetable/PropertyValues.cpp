@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace wavetable {
 
@@ -39,6 +40,45 @@ bool IsType(const PropertyDef& def, const char* type) {
 
 bool IsEdit(const PropertyDef& def) {
     return def.controlMode == QLatin1String("Edit");
+}
+
+// The rows whose value is a number checked against "UnitRange".
+bool IsFloatRow(const PropertyDef& def) {
+    return IsType(def, "Float") && IsEdit(def);
+}
+
+bool IsIntegerRow(const PropertyDef& def) {
+    return IsType(def, "Integer");
+}
+
+// The range rule of a number row: the value (none when the text is no number of the row's kind)
+// within "UnitRange", an Integer row's bounds truncated; `why` gets the refusal.
+bool CheckNumber(const PropertyDef& def, std::optional<double> value, QString* why) {
+    double min = 0, max = 0;
+    if (!ParseRange(def.unitRange, &min, &max)) {
+        *why = QStringLiteral("Not exist value range limit.");
+        return false;
+    }
+    if (IsIntegerRow(def)) {
+        min = TruncateToInt(min);
+        max = TruncateToInt(max);
+    }
+    if (value && *value >= min && *value <= max) return true;
+    *why = QStringLiteral("The value range is %1 ~ %2")
+               .arg(FormatUnitValue(def.unitFormat, def.unitType, min), FormatUnitValue(def.unitFormat, def.unitType, max));
+    return false;
+}
+
+// The text a held note, Middle C or option stands for: its name, or the bare number when it has
+// none (nothing for a note that is not set).
+QString HeldChoiceText(const PropertyDef& def, int32_t whole) {
+    if (IsType(def, "Pitch")) {
+        const QString name = NoteIndexToName(whole);
+        return name.isEmpty() && whole != -1 ? QString::number(whole) : name;
+    }
+    if (IsType(def, "MiddleC")) return QStringLiteral("C%1").arg(whole);
+    if (whole >= 0 && whole < def.options.size()) return def.options[whole];
+    return QString::number(whole);
 }
 
 QStringList AllNoteNames() {
@@ -147,39 +187,23 @@ bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QSt
     QString normal, why;
     bool accepted = false;
     const PropertyDef* def = tpl.Find(id);
-    const bool isFloat = def != nullptr && IsType(*def, "Float") && IsEdit(*def);
-    const bool isInteger = def != nullptr && IsType(*def, "Integer");
     if (text.isEmpty()) {
         why = QStringLiteral("The value string is empty.");
     } else if (text.size() > 10) {
         why = QStringLiteral("The value string is too bigger.");
     } else if (def == nullptr) {
         why = QStringLiteral("Unknown property type id(%1).").arg(id);
-    } else if (isFloat || isInteger) {
-        double min = 0, max = 0;
-        if (!ParseRange(def->unitRange, &min, &max)) {
-            why = QStringLiteral("Not exist value range limit.");
+    } else if (IsFloatRow(*def) || IsIntegerRow(*def)) {
+        std::optional<double> value;
+        if (IsIntegerRow(*def)) {
+            int32_t whole = 0;
+            if (ParseWholeInteger(text, &whole)) value = whole;
         } else {
-            double value = 0;
-            bool ok = false;
-            if (isInteger) {
-                int32_t whole = 0;
-                ok = ParseWholeInteger(text, &whole);
-                value = whole;
-                min = TruncateToInt(min);
-                max = TruncateToInt(max);
-            } else {
-                ok = ParseWholeReal(text, &value);
-            }
-            if (ok && value >= min && value <= max) {
-                normal = FormatUnitValue(def->unitFormat, def->unitType, value);
-                accepted = true;
-            } else {
-                why = QStringLiteral("The value range is %1 ~ %2")
-                          .arg(FormatUnitValue(def->unitFormat, def->unitType, min),
-                               FormatUnitValue(def->unitFormat, def->unitType, max));
-            }
+            double real = 0;
+            if (ParseWholeReal(text, &real)) value = real;
         }
+        accepted = CheckNumber(*def, value, &why);
+        if (accepted) normal = FormatUnitValue(def->unitFormat, def->unitType, *value);
     } else if (IsType(*def, "Pitch")) {
         accepted = NoteNameToIndex(text) >= 0;
     } else if (IsType(*def, "MiddleC")) {
@@ -189,6 +213,25 @@ bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QSt
     }
     if (!accepted && why.isEmpty()) why = QStringLiteral("Unexception value checking.");
     if (normalised != nullptr) *normalised = normal;
+    if (error != nullptr) *error = accepted ? QString() : why;
+    return accepted;
+}
+
+bool CheckHeldValue(const PropertyTemplate& tpl, int32_t id, double value, QString* shown, QString* error) {
+    const PropertyDef* def = tpl.Find(id);
+    QString text, why;
+    bool accepted = true;
+    if (def == nullptr) {
+        // No row shows it: nothing to hold it to.
+    } else if (IsFloatRow(*def) || IsIntegerRow(*def)) {
+        const double number = IsIntegerRow(*def) ? TruncateToInt(value) : value;
+        text = FormatUnitValue(def->unitFormat, def->unitType, number);
+        accepted = CheckNumber(*def, number, &why);
+    } else if (IsType(*def, "Pitch") || IsType(*def, "MiddleC") || IsType(*def, "String")) {
+        text = HeldChoiceText(*def, TruncateToInt(value));
+        accepted = ValidatePropertyValue(tpl, text, nullptr, &why, id);
+    }
+    if (shown != nullptr) *shown = text;
     if (error != nullptr) *error = accepted ? QString() : why;
     return accepted;
 }

@@ -50,6 +50,13 @@ struct PropertySelection {
 bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QString* normalised,
                            QString* error, int32_t id);
 
+// The same rules for a value the table already holds (read from a file, typed into a sample list,
+// brought back from the .idt text): a number of an "Edit" or "Integer" row within its range (an
+// Integer row's value truncated), a note, Middle C or option one the row offers. True when the
+// grid would take it; `shown` gets the value as the row shows it (a bare number for a note or
+// option that has no name), `error` the grid's refusal. Rows the grid checks no value of pass.
+bool CheckHeldValue(const PropertyTemplate& tpl, int32_t id, double value, QString* shown, QString* error);
+
 // Stores an accepted text: into the selected drum or instrument (a sample's values into the sample
 // titled `group`), else into a global setting. False when nothing was stored.
 bool StorePropertyValue(const PropertyTemplate& tpl, WaveTableDb* db, const PropertySelection& selection,

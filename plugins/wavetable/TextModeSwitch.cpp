@@ -8,9 +8,11 @@
 
 #include "platform/TempFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -144,6 +146,65 @@ std::vector<Entry> MergeRecords(const PropertyTemplate& tpl, const std::vector<E
     return merged;
 }
 
+// The text's lines a table check points at. The reader tags a record with the line of its
+// "INS<n>:" or "DRUM<n>:" and a sample with the line of its DEFROOT or DEFDRUM; a record's own
+// values stand on the last DEFADSR or DEFVBTO of its block and Middle C on the last MIDDLE_C
+// (the reader keeps the last of each).
+class TextLines {
+public:
+    TextLines(const QByteArray& text, const WaveTableDb& db) {
+        for (const QByteArray& line : text.split('\n')) keywords_.push_back(FirstWord(line));
+        for (const auto& ins : db.instruments) blocks_.push_back(ins.readerTag);
+        for (const auto& drum : db.drums) blocks_.push_back(drum.readerTag);
+        std::sort(blocks_.begin(), blocks_.end());
+    }
+
+    int32_t LineOf(const TableSpot& spot) const {
+        if (spot.sample != nullptr) return std::max(spot.sample->readerTag, 0);
+        if (spot.kind == nullptr) return LastStatement("middle_c", 1, End());
+        const bool envelope = std::find(kEnvelopeIds.begin(), kEnvelopeIds.end(), spot.id) != kEnvelopeIds.end();
+        const auto next = std::upper_bound(blocks_.begin(), blocks_.end(), spot.recordTag);
+        const int32_t line = LastStatement(envelope ? "defadsr" : "defvbto", spot.recordTag, next == blocks_.end() ? End() : *next);
+        return line != 0 ? line : std::max(spot.recordTag, 0);
+    }
+
+private:
+    // The statement's keyword in lower case: the line's first word before blanks, "<", "=" or ";".
+    static QByteArray FirstWord(const QByteArray& line) {
+        const QByteArray trimmed = line.trimmed();
+        qsizetype end = 0;
+        while (end < trimmed.size() && !std::isspace(static_cast<unsigned char>(trimmed[end])) &&
+               !QByteArray("<=;\"").contains(trimmed[end]))
+            ++end;
+        return trimmed.left(end).toLower();
+    }
+
+    int32_t End() const { return static_cast<int32_t>(keywords_.size()) + 1; }
+
+    // The last line in [from, to) whose statement starts with the keyword; 0 when none does.
+    int32_t LastStatement(const char* keyword, int32_t from, int32_t to) const {
+        for (int32_t line = std::min(to, End()) - 1; line >= std::max(from, 1); --line)
+            if (keywords_[static_cast<size_t>(line - 1)] == keyword) return line;
+        return 0;
+    }
+
+    std::vector<QByteArray> keywords_;  // of line n at n - 1
+    std::vector<int32_t> blocks_;       // the lines of the records' headers, ascending
+};
+
+// The save's checks on what the text gave, each problem an error record at its line.
+int32_t CheckTextTable(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& table, QObject* logTarget) {
+    std::optional<TextLines> lines;
+    const QString fileName = QFileInfo(path).fileName();
+    return ValidateWaveTable(table, 0, &tpl, [&](const TableSpot& spot, const QString& text) {
+        if (!lines) {
+            QFile file(path);
+            lines.emplace(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), table);
+        }
+        ReportReaderError(text, logTarget, fileName, lines->LineOf(spot));
+    });
+}
+
 template <typename Entries>
 bool HasIndex(const Entries& entries, int32_t index) {
     return std::any_of(entries.begin(), entries.end(), [index](const auto& e) { return e.index == index; });
@@ -159,13 +220,17 @@ int32_t TableToEditor(const PropertyTemplate& tpl, const WaveTableDb& db, TextEd
     return editor.LoadFile(path) == 0 ? 1 : 0;
 }
 
-int32_t EditorToTable(TextEditorFiles& editor, WaveTableDb* target, Prompt* prompt, const IdtReaderSetup& reader) {
+int32_t EditorToTable(const PropertyTemplate& tpl, TextEditorFiles& editor, WaveTableDb* target, Prompt* prompt,
+                      const IdtReaderSetup& reader) {
     target->Reset();
     auto temp = MakeTempIdt();
     if (!temp) return 0;
     const QString path = QString::fromStdString(temp->path());
     if (editor.SaveFile(path) != 0) return 0;
-    return LoadWaveTableFile(path, target, prompt, reader);
+    if (LoadWaveTableFile(path, target, prompt, reader) != 1) return 0;
+    if (CheckTextTable(tpl, path, *target, reader.logTarget) == 1) return 1;
+    target->Reset();
+    return 0;
 }
 
 WaveTableDb MergeEditedTable(const PropertyTemplate& tpl, const WaveTableDb& current, const WaveTableDb& fromText) {

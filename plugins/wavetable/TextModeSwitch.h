@@ -3,7 +3,7 @@
 // same way through the .idt reader. Also which pane the page shows again on its way back.
 //
 //   if (TableToEditor(tpl, db, editor, log)) ...            // text mode
-//   WaveTableDb table; if (!EditorToTable(editor, &table, prompt, reader)) ... // Retry/Cancel
+//   WaveTableDb table; if (!EditorToTable(tpl, editor, &table, prompt, reader)) ... // Retry/Cancel
 #pragma once
 
 #include "HostLog.h"
@@ -30,8 +30,13 @@ public:
 int32_t TableToEditor(const PropertyTemplate& tpl, const WaveTableDb& db, TextEditorFiles& editor, HostLogSink* log);
 
 // The target is reset, then the editor's text saved to a private temporary .idt and read into it
-// (LoadWaveTableFile); the read's result (0 when the save failed). The file is removed on every path.
-int32_t EditorToTable(TextEditorFiles& editor, WaveTableDb* target, Prompt* prompt, const IdtReaderSetup& reader);
+// (LoadWaveTableFile), then the table checked as a save checks it (ValidateWaveTable without the
+// file check: the grid's rules for every value the template shows, the notes, the names). 1 when
+// all of it passed; each problem goes to the reader's log target as an error record naming the
+// text's line (the value's DEFADSR, DEFVBTO, DEFROOT, DEFDRUM or MIDDLE_C line). The file is
+// removed on every path; a refused table is left reset.
+int32_t EditorToTable(const PropertyTemplate& tpl, TextEditorFiles& editor, WaveTableDb* target, Prompt* prompt,
+                      const IdtReaderSetup& reader);
 
 // The table the editor's text stands for, made over `current` (the table the text was written
 // from) from `fromText` (what the .idt reader made of the text). What the text does not carry

@@ -11,17 +11,37 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace wavetable {
 
 // Key, low pitch and high pitch all set.
 bool CheckWaveNotes(const WaveEntry& wave);
 
+// Where a problem the table check finds lies: in a record ("INS" or "DRUM", its index and reader
+// tag) or among the global settings (kind null); in one of the record's samples or in the
+// record's own values (sample null); for a property's value, its id (0 otherwise).
+struct TableSpot {
+    const char* kind = nullptr;
+    int32_t index = 0;
+    int32_t recordTag = -1;
+    const WaveEntry* sample = nullptr;
+    int32_t id = 0;
+};
+// Receives each problem with its text ("[INS5][piano]: The key is empty.").
+using TableProblemReport = std::function<void(const TableSpot& spot, const QString& text)>;
+
 // Runs every check and reports each failure ("[INS5][piano]: The key is empty.", "...: Can't find
-// the file from search path."): the notes of instrument samples, every sample name against the
-// .idt grammar (IdtCanHoldName) and, with checkFiles 1, every sample's file on the search path.
-// 1 when all passed.
-int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, HostLogSink* log);
+// the file from search path.", "[INS5]: Attack (second) = 300.00: The value range is 0.00 ~
+// 255.00"): the notes of instrument samples; with a template, every value a supported property
+// shows held to the grid's rules (CheckHeldValue; a note that is not set is the notes check's);
+// every sample name against the .idt grammar (IdtCanHoldName) and, with checkFiles 1, every
+// sample's file on the search path. 1 when all passed.
+int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const PropertyTemplate* tpl,
+                          const TableProblemReport& report);
+
+// The save check: each failure an error line of the host's output pane.
+int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const PropertyTemplate* tpl, HostLogSink* log);
 
 // Validates (without the file check), makes an existing target writable, then writes JSON or the
 // .idt text by the extension (without regard to case). 1 when written; 0 for a failed check, an

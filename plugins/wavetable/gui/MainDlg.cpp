@@ -134,6 +134,7 @@ bool CMainDlg::OnInitDialog() {
     edit.stopPreparation = [this] { StopPreparation(); };
     edit.startPreparation = [this] { StartPreparation(); };
     edit.playSample = [this](const QString& title) { previews_->PlaySample(title, db_.searchDirs); };
+    edit.projectFile = [this] { return Project().Paths().projectFile; };
     edit.prepareSampleRate = [this](const QString& path, int32_t* rate) {
         WaveFormat format;
         int32_t dataSize = 0;
@@ -455,6 +456,37 @@ void CMainDlg::PostTreeSelect(TreeHandle item) {
     QMetaObject::invokeMethod(
         tree_, [tree = tree_, item] { tree->OnTreeSelect(1, reinterpret_cast<QTreeWidgetItem*>(item)); },
         Qt::QueuedConnection);
+}
+
+namespace {
+
+template <typename Entry>
+TreeHandle RecordItem(const std::vector<Entry>& records, int32_t index, int32_t samplePosition) {
+    for (const Entry& entry : records) {
+        if (entry.index != index) continue;
+        if (samplePosition >= 0 && static_cast<size_t>(samplePosition) < entry.samples.size())
+            return entry.samples[static_cast<size_t>(samplePosition)].treeItem;
+        return entry.treeItem;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CMainDlg::SelectTreeItemForPane() {
+    QTreeWidgetItem* item = nullptr;
+    switch (shownPane_) {
+    case kPaneInstrumentPage:
+        item = reinterpret_cast<QTreeWidgetItem*>(RecordItem(db_.instruments, selInstrument_, selSample_));
+        break;
+    case kPaneDrumPage: item = reinterpret_cast<QTreeWidgetItem*>(RecordItem(db_.drums, selDrum_, selSample_)); break;
+    case kPaneInstrumentList: item = tree_->GroupItem(kTreeInstruments); break;
+    case kPaneDrumList: item = tree_->GroupItem(kTreeDrums); break;
+    case kPaneResourceDir: item = tree_->GroupItem(kTreeResourceDir); break;
+    case kPaneGlobalPage: item = tree_->GroupItem(kTreeGlobal); break;
+    default: break;
+    }
+    if (item != nullptr) tree_->OnTreeSelect(1, item);
 }
 
 void CMainDlg::SelectTreeItemForProperty(QTreeWidgetItem* property) {

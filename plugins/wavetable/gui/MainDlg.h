@@ -137,6 +137,8 @@ public:
     void ShowGlobalPage();
     void OnPropertyChanged(QTreeWidgetItem* property);
     void SelectTreeItemForProperty(QTreeWidgetItem* property);
+    // Selects the tree item of the pane shown (the selected sample's, the record's or the group's).
+    void SelectTreeItemForPane();
     CMyPropertyGridCtrl* Grid() { return grid_; }
     CDlgResourceDir* DirectoryPage() { return dirPage_; }
 

@@ -78,7 +78,7 @@ int32_t CMainDlg::SwitchToUIMode(WaveTableDb* target, int32_t clearLog) {
     if (editor_ != nullptr) {
         if (readerRelay_ == nullptr) readerRelay_ = new ReaderLogRelay(this, tree_);
         const QString folder = readerFolder_.isEmpty() ? QFileInfo(modulePath_).path() + QStringLiteral("/..") : readerFolder_;
-        done = EditorToTable(*editor_, target, &Boxes(), IdtReaderSetup{folder, readerRelay_});
+        done = EditorToTable(template_, *editor_, target, &Boxes(), IdtReaderSetup{folder, readerRelay_});
         if (done) editor_->HideFindReplace();
     }
     conversion_ = 0;
@@ -132,6 +132,8 @@ void CMainDlg::OnUIModeClicked() {
     }
     const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_ : shownPane_ == kPaneDrumPage ? selDrum_ : 0;
     if (back.code != 0) OnPluginNotify(back.code, index);
+    // A rebuilt tree selects "Global Setting": it selects what the pane shows again.
+    SelectTreeItemForPane();
     if (editor_ != nullptr) editor_->hide();
     mode_ = 0;
 }

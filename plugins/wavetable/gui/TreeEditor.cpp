@@ -141,17 +141,21 @@ QMenu* TreeEditor::PrepareMenu(QTreeWidgetItem* item) {
 
 void TreeEditor::OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoint) {
     CTreeIDT* tree = setup_.tree;
-    const bool wasSelected = item->isSelected();
-    const QPersistentModelIndex kept(tree->indexFromItem(item));
+    QList<QPersistentModelIndex> before;
+    for (const QModelIndex& index : tree->selectionModel()->selectedIndexes()) before << index;
     tree->ClearSelection();
     item->setSelected(true);
+    paneShown_ = false;
     if (QMenu* menu = PrepareMenu(item)) {
         QAction* chosen = execMenu(menu, tree->viewport()->mapToGlobal(viewportPoint));
         if (chosen != nullptr) commands_.RunMenuCommand(chosen->data().toUInt(), TreeWidgetView::Handle(item));
     }
-    // The command may have deleted the item or rebuilt the tree.
-    if (kept.isValid())
-        if (QTreeWidgetItem* still = tree->itemFromIndex(kept)) still->setSelected(wasSelected);
+    // A command that showed a pane left the tree selecting what the pane shows. Otherwise the
+    // page still shows what was selected before (items the command deleted are gone from it).
+    if (paneShown_) return;
+    tree->ClearSelection();
+    for (const QPersistentModelIndex& index : before)
+        if (index.isValid()) tree->selectionModel()->select(index, QItemSelectionModel::Select);
 }
 
 void TreeEditor::MarkDropTarget(QTreeWidgetItem* item) {
@@ -245,6 +249,7 @@ int32_t TreeEditor::ImportFile() { return ImportTableFile(FileContext()); }
 int32_t TreeEditor::ExportFile() { return ExportTableFile(FileContext()); }
 
 void TreeEditor::Notify(uint32_t code, intptr_t lParam) {
+    if (code >= kNotifyInstrumentPage && code <= kNotifyGlobalPage + kNotifyForcedOffset) paneShown_ = true;
     if (setup_.notify) setup_.notify(code, lParam);
 }
 
@@ -252,12 +257,21 @@ void TreeEditor::TableChanged() {
     if (setup_.tableChanged) setup_.tableChanged();
 }
 
+QString TreeEditor::ProjectFile() const { return setup_.projectFile ? setup_.projectFile() : QString(); }
+
 QStringList TreeEditor::ChooseWaveFiles(bool multiple) {
     if (chooseWaveFiles) return chooseWaveFiles(multiple);
     const QString filter = QString::fromLatin1(kWaveFilter);
-    if (multiple) return QFileDialog::getOpenFileNames(setup_.tree, QString(), QString(), filter);
-    const QString one = QFileDialog::getOpenFileName(setup_.tree, QString(), QString(), filter);
-    return one.isEmpty() ? QStringList() : QStringList{one};
+    const QString project = ProjectFile();
+    const QString start = workbench_base::DialogStartFolder(waveFolder_, project);
+    QStringList chosen;
+    if (multiple) {
+        chosen = QFileDialog::getOpenFileNames(setup_.tree, QString(), start, filter);
+    } else if (const QString one = QFileDialog::getOpenFileName(setup_.tree, QString(), start, filter); !one.isEmpty()) {
+        chosen << one;
+    }
+    if (!chosen.isEmpty()) waveFolder_ = workbench_base::DialogChoice(waveFolder_, chosen.front(), project);
+    return chosen;
 }
 
 bool TreeEditor::ChooseIndex(int32_t, const std::vector<int32_t>& freeIndexes, int32_t* chosen) {
@@ -281,14 +295,17 @@ bool TreeEditor::ShowFileLocation(const QString& path) {
     return DesktopShellOpener().ShowFile(path);
 }
 
-QString TreeEditor::ChooseOpenFile(const QString& filter) {
-    if (chooseTableFile) return chooseTableFile(filter, false);
-    return QFileDialog::getOpenFileName(setup_.tree, QString(), QString(), filter);
-}
+QString TreeEditor::ChooseOpenFile(const QString& filter) { return ChooseTableFile(filter, false); }
+QString TreeEditor::ChooseSaveFile(const QString& filter) { return ChooseTableFile(filter, true); }
 
-QString TreeEditor::ChooseSaveFile(const QString& filter) {
-    if (chooseTableFile) return chooseTableFile(filter, true);
-    return QFileDialog::getSaveFileName(setup_.tree, QString(), QString(), filter);
+QString TreeEditor::ChooseTableFile(const QString& filter, bool save) {
+    if (chooseTableFile) return chooseTableFile(filter, save);
+    const QString project = ProjectFile();
+    const QString start = workbench_base::DialogStartFolder(tableFolder_, project);
+    const QString chosen = save ? QFileDialog::getSaveFileName(setup_.tree, QString(), start, filter)
+                                : QFileDialog::getOpenFileName(setup_.tree, QString(), start, filter);
+    tableFolder_ = workbench_base::DialogChoice(tableFolder_, chosen, project);
+    return chosen;
 }
 
 bool TreeEditor::ChooseImportMethod(int32_t* method) {

@@ -11,6 +11,7 @@
 #include "plugins/wavetable/TableFileCommands.h"
 #include "plugins/wavetable/TreeCommands.h"
 #include "plugins/wavetable/TreeMenu.h"
+#include "workbench/base/DialogFolder.h"
 
 #include <QMenu>
 #include <QObject>
@@ -71,6 +72,8 @@ struct TreeEditorSetup {
     std::function<void()> startPreparation;
     std::function<void(const QString& title)> playSample;
     std::function<bool(const QString& path, int32_t* sampleRate)> prepareSampleRate;
+    // The open project's file (empty: none): the file dialogs start in its folder.
+    std::function<QString()> projectFile;
 };
 
 class TreeEditor : public QObject,
@@ -90,7 +93,8 @@ public:
     // The popup menu 133 shows for an item (its entries' states set), or null for none.
     QMenu* PrepareMenu(QTreeWidgetItem* item);
     // The right press on a label: the item selected while the menu is up, the chosen command run,
-    // the item's selected state given back.
+    // then the selection of before given back unless the command showed a pane of the page (its
+    // selection is then the one the page shows).
     void OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoint);
     // How a popup is shown; tests replace it.
     std::function<QAction*(QMenu* menu, const QPoint& globalPoint)> execMenu;
@@ -139,6 +143,9 @@ private:
     void Send(uint32_t message, const QString& text, int32_t level) override;
 
     TableFileContext FileContext();
+    QString ProjectFile() const;
+    // The import and export dialog (or the tests' chooseTableFile), started by tableFolder_.
+    QString ChooseTableFile(const QString& filter, bool save);
     bool OnDrag(QEvent* event);
     void AutoScroll(const QPoint& point);
 
@@ -149,6 +156,10 @@ private:
     QPointer<QTreeWidget> treeGuard_;
     QObject* viewport_;
     QTreeWidgetItem* dropItem_ = nullptr;
+    bool paneShown_ = false;  // a notification since the context menu opened showed a pane
+    // Where the wave-file and the table-file dialogs were last used (DialogStartFolder).
+    workbench_base::S_DialogFolder waveFolder_;
+    workbench_base::S_DialogFolder tableFolder_;
 };
 
 }  // namespace wavetable

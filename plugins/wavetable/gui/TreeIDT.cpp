@@ -194,9 +194,9 @@ QTreeWidgetItem* CTreeIDT::GetFirstSelected() const {
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
-void CTreeIDT::ClearSelection() {
-    for (QTreeWidgetItem* item : VisibleItems()) item->setSelected(false);
-}
+// Items under a collapsed record lose their state too: expanded again, they would show a second
+// selection beside the one the page follows.
+void CTreeIDT::ClearSelection() { clearSelection(); }
 
 void CTreeIDT::SetFocused(QTreeWidgetItem* item) {
     selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
@@ -338,6 +338,7 @@ int32_t CTreeIDT::OnTreeSelect(uintptr_t wParam, QTreeWidgetItem* item) {
     if (wParam == 1 && item != nullptr) {
         ClearSelection();
         item->setSelected(true);
+        scrollToItem(item);  // a sample under a collapsed record is shown
         SetFocused(item);
         setFocus();
     }

@@ -45,6 +45,7 @@ public:
     // The selected items that are visible, in display order.
     QList<QTreeWidgetItem*> GetSelectedItems() const;
     QTreeWidgetItem* GetFirstSelected() const;
+    // Clears every item's selected state, hidden ones included.
     void ClearSelection();
 
     void NotifySelection(QTreeWidgetItem* item);
@@ -66,7 +67,7 @@ public:
 
     // UWM_READER_LOG: a reader record as a line of the host's panes (or to the page).
     int32_t OnReaderLog(const LocateRecord* record);
-    // UWM_TREE_SELECT: with wParam 1 selects only `item` and focuses the tree.
+    // UWM_TREE_SELECT: with wParam 1 selects only `item` (expanding what hides it) and focuses the tree.
     int32_t OnTreeSelect(uintptr_t wParam, QTreeWidgetItem* item);
 
 protected:

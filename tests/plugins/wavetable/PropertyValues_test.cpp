@@ -73,6 +73,40 @@ TEST(PropertyValues, ValidationTable) {
     }
 }
 
+// A value the table already holds meets the same rules, shown as its row shows it.
+TEST(PropertyValues, HeldValuesMeetTheGridsRules) {
+    const PropertyTemplate tpl = ShippedTemplate();
+    const struct {
+        int32_t id;
+        double value;
+        bool ok;
+        const char* shown;
+        const char* error;
+    } cases[] = {
+        {kPropAttack, 255, true, "255.00", ""},
+        {kPropAttack, 255.01, false, "255.01", "The value range is 0.00 ~ 255.00"},
+        {kPropSustain, 0.75f, true, "0.75", ""},
+        {kPropVibratoRate, -0.5, false, "-0.50", "The value range is 0.00 ~ 10.00"},
+        {kPropCent, 500, false, "500", "The value range is -99 ~ 99"},
+        {kPropCent, -99, true, "-99", ""},
+        {kPropSampleRate, 5, false, "5", "The value range is 10 ~ 96000"},
+        {kPropKey, 60, true, "C4", ""},
+        {kPropKey, 132, false, "132", "Unexception value checking."},
+        {kPropKey, -1, false, "", "The value string is empty."},
+        {kPropMiddleC, 6, true, "C6", ""},
+        {kPropMiddleC, 7, false, "C7", "Unexception value checking."},
+        {kPropDefaultWaveTable, 2, true, "Middle", ""},
+        {kPropDefaultWaveTable, 4, false, "4", "Unexception value checking."},
+        {17, 1e9, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        QString shown = "stale", error = "stale";
+        EXPECT_EQ(CheckHeldValue(tpl, c.id, c.value, &shown, &error), c.ok) << c.id << " " << c.value;
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.id << " " << c.value;
+        EXPECT_EQ(error.toStdString(), c.error) << c.id << " " << c.value;
+    }
+}
+
 TEST(PropertyValues, MissingRangeOrUnknownType) {
     PropertyTemplate tpl;
     tpl.LoadText(R"({"AllProperty" : [

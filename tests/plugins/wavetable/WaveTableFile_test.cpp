@@ -50,14 +50,14 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
     db.drums.push_back(drum);
 
     RecordingSink sink;
-    EXPECT_EQ(ValidateWaveTable(db, 0, &sink), 0);
+    EXPECT_EQ(ValidateWaveTable(db, 0, nullptr, &sink), 0);
     EXPECT_EQ(Texts(sink), (std::vector<QString>{
                                "[MIDI Wave Table] [INS5][piano]: The key is empty.",
                                "[MIDI Wave Table] [INS5][found]: The LPITCH is empty.",
                                "[MIDI Wave Table] [INS5][found]: The HPITCH is empty.",
                            }));
     sink.lines.clear();
-    EXPECT_EQ(ValidateWaveTable(db, 1, &sink), 0);
+    EXPECT_EQ(ValidateWaveTable(db, 1, nullptr, &sink), 0);
     EXPECT_EQ(Texts(sink), (std::vector<QString>{
                                "[MIDI Wave Table] [INS5][piano]: The key is empty.",
                                "[MIDI Wave Table] [INS5][piano]: Can't find the file from search path.",
@@ -69,14 +69,48 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
     EXPECT_FALSE(CheckWaveNotes(MakeWave("a", 0, 0, 0, -1)));
 }
 
+// With the template, the save holds every value a supported property shows to the grid's rules
+// (a cent typed into the sample list is not checked there), and writes nothing when one fails.
+TEST(WaveTableFile, SaveHoldsValuesToThePropertyRules) {
+    TempDir dir;
+    const PropertyTemplate tpl = wavetable_test::ShippedTemplate();
+    WaveTableDb db = InstrumentTable(dir, 5, {MakeWave("piano", 60, 500, 0, 131)});
+    db.instruments[0].envelope[0] = 300;
+    DrumEntry drum;
+    drum.index = 36;
+    drum.samples = {MakeWave("kick", -1)};
+    drum.samples[0].sampleRate = 5;
+    db.drums.push_back(drum);
+    db.settingValues = {7, 9, 0, 0};  // the IDT format (9) is no supported property
+
+    RecordingSink sink;
+    EXPECT_EQ(ValidateWaveTable(db, 0, &tpl, &sink), 0);
+    EXPECT_EQ(Texts(sink), (std::vector<QString>{
+                               "[MIDI Wave Table] [INS5]: Attack (second) = 300.00: The value range is 0.00 ~ 255.00",
+                               "[MIDI Wave Table] [INS5][piano]: CENT = 500: The value range is -99 ~ 99",
+                               "[MIDI Wave Table] [DRUM36][kick]: SampleRate = 5: The value range is 10 ~ 96000",
+                               "[MIDI Wave Table] [Global Setting]: Middle C = C7: Unexception value checking.",
+                           }));
+    EXPECT_EQ(ValidateWaveTable(db, 0, nullptr, &sink), 1) << "without a template only the notes and names";
+    const std::string json = dir.file("t.json");
+    EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(json), db, &sink), 0);
+    EXPECT_FALSE(std::filesystem::exists(json));
+
+    db.instruments[0].envelope[0] = 255;
+    db.instruments[0].samples[0].cent = -99;
+    db.drums[0].samples[0].sampleRate = 96000;
+    db.settingValues[kSettingMiddleC] = 6;
+    EXPECT_EQ(SaveWaveTableFile(tpl, QString::fromStdString(json), db, &sink), 1);
+}
+
 // The save check names what the build will not find, and a file that differs only in letter case.
 TEST(WaveTableFile, ValidationNamesAFileInAnotherLetterCase) {
     TempDir dir;
     testing_support::WriteFileText(dir.file("COUNT.WAV"), "x");
     const WaveTableDb db = InstrumentTable(dir, 2, {MakeWave("count", 60, 0, 0, 131)});
     RecordingSink sink;
-    EXPECT_EQ(ValidateWaveTable(db, 0, &sink), 1);
-    EXPECT_EQ(ValidateWaveTable(db, 1, &sink), 0);
+    EXPECT_EQ(ValidateWaveTable(db, 0, nullptr, &sink), 1);
+    EXPECT_EQ(ValidateWaveTable(db, 1, nullptr, &sink), 0);
     EXPECT_EQ(Texts(sink), (std::vector<QString>{QString::fromStdString(
                                "[MIDI Wave Table] [INS2][count]: Can't find the file from search path (" +
                                dir.file("COUNT.WAV") + " differs in letter case).")}));
@@ -126,7 +160,7 @@ TEST(WaveTableFile, NamesTheIdtTextCannotHoldAreRefused) {
     entry.index = 5;
     entry.samples = {MakeWave(forged, 60, 0, 0, 131)};
     db.instruments.push_back(entry);
-    ValidateWaveTable(db, 0, &sink);
+    ValidateWaveTable(db, 0, nullptr, &sink);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_TRUE(sink.lines[0].text.startsWith(expected)) << sink.lines[0].text.toStdString();
     // Names the grammar holds pass: blanks, semicolons, angle brackets, other scripts.

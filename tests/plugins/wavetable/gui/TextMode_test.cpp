@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "OffscreenApp.h"
 
@@ -136,6 +137,69 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
     EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("low"), Qt::MatchRecursive).isEmpty());
 }
 
+// The way back holds the text's values to the grid's rules: every value out of its row's range or
+// of the wrong kind is refused on its own line (the reader refuses what is no number or note),
+// the table stays as it was, and Retry keeps the text for mending.
+TEST_F(TextModeFixture, ValuesTheGridRefusesAreRefusedOnTheirLine) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* row;  // after "(line) "
+    } cases[] = {
+        {"CENT=-5", "CENT=500", "[INS2][low]: CENT = 500: The value range is -99 ~ 99"},
+        {"CENT=-5", "CENT=-100", "[INS2][low]: CENT = -100: The value range is -99 ~ 99"},
+        {"A=0.50", "A=300", "[INS2]: Attack (second) = 300.00: The value range is 0.00 ~ 255.00"},
+        {"S=0.75", "S=1.5", "[INS2]: Sustain (level) = 1.50: The value range is 0.00 ~ 1.00"},
+        {"Rate=3.00", "Rate=11", "[INS2]: Frequency (Hz) = 11.00: The value range is 0.00 ~ 10.00"},
+        {"SR=22050", "SR=5", "[DRUM36][kick]: SampleRate = 5: The value range is 10 ~ 96000"},
+        {"SR=22050", "SR=96001", "[DRUM36][kick]: SampleRate = 96001: The value range is 10 ~ 96000"},
+        {"MIDDLE_C = C4", "MIDDLE_C = C7", "[Global Setting]: Middle C = C7: Unexception value checking."},
+        {"UNOTE=C4, CENT=-5", "CENT=-5", "[INS2][low]: The key is empty."},
+        {"CENT=-5", "CENT=abc", "Item \"CENT\" is no number: \"abc\"."},
+        {"UNOTE=C4, CENT=-5", "UNOTE=60, CENT=-5", "Item \"UNOTE\" is no note name: \"60\"."},
+        {"SR=22050", "SR=22050.5", "Item \"SR\" is no whole number: \"22050.5\"."},
+        {"A=0.50", "A=fast", "Item \"A\" is no number: \"fast\"."},
+    };
+    for (const auto& c : cases) {
+        page->OnTextModeClicked();
+        QString text = EditorText();
+        const qsizetype at = text.indexOf(QString::fromLatin1(c.from));
+        ASSERT_GE(at, 0) << c.from;
+        const int line = static_cast<int>(text.left(at).count(u'\n')) + 1;
+        page->Editor()->setText(text.replace(at, qstrlen(c.from), QString::fromLatin1(c.to)));
+        frame.rows.clear();
+        questions.clear();
+        retry = true;
+        page->OnUIModeClicked();
+        EXPECT_EQ(questions.size(), 1) << c.to;
+        EXPECT_EQ(page->Mode(), 1) << c.to;
+        EXPECT_EQ(frame.rows, QStringList{QStringLiteral("1 [] (%1) %2").arg(line).arg(QString::fromLatin1(c.row))}) << c.to;
+        retry = false;
+        page->OnUIModeClicked();
+        EXPECT_EQ(page->Database(), before) << c.to;
+    }
+}
+
+// Back in UI mode the tree selects what the grid shows, also when an edit rebuilt the tree.
+TEST_F(TextModeFixture, BackInUiModeTheTreeSelectsWhatTheGridShows) {
+    CTreeIDT* tree = page->Tree();
+    QTreeWidgetItem* ins = tree->findItems(QStringLiteral("INS2"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(ins, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->LabelRect(ins).center());
+    ASSERT_EQ(page->ShownPane(), kPaneInstrumentPage);
+    for (const bool edit : {false, true}) {
+        page->OnTextModeClicked();
+        if (edit) page->Editor()->setText(EditorText().replace(QStringLiteral("CENT=-5"), QStringLiteral("CENT=-6")));
+        page->OnUIModeClicked();
+        ASSERT_TRUE(questions.isEmpty());
+        EXPECT_EQ(page->ShownPane(), kPaneInstrumentPage) << edit;
+        EXPECT_EQ(page->Grid()->HeaderName(), QStringLiteral("Instrument 2 Property")) << edit;
+        QStringList selected;
+        for (QTreeWidgetItem* item : tree->GetSelectedItems()) selected << item->text(0);
+        EXPECT_EQ(selected, QStringList{QStringLiteral("INS2")}) << edit;
+    }
+}
+
 TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
     // The host's road: DoAction's page sub-codes 6 (mode), 7 (edit state) and 8 (edit command).
     const auto mode = [this] {
@@ -250,6 +314,20 @@ TEST_F(TextModeFixture, ARoundTripWithoutEditsLeavesTheProjectAsItWas) {
     EXPECT_NE(saved.find("0.02,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Wave_ExtName\" : \".wax\""), std::string::npos);
     EXPECT_NE(saved.find("0.3333333333333333,"), std::string::npos);
+}
+
+// Saving in text mode runs the same check: a refused value leaves the table file as it was.
+TEST_F(TextModeFixture, SavingInTextModeRefusesWhatTheGridRefuses) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->OnTextModeClicked();
+    page->Editor()->setText(EditorText().replace(QStringLiteral("CENT=-5"), QStringLiteral("CENT=500")));
+    frame.rows.clear();
+    EXPECT_EQ(page->ApplyToProject(nullptr, 0), 0);
+    EXPECT_EQ(testing_support::ReadFileText(project.json), project.bytes);
+    ASSERT_FALSE(frame.rows.isEmpty());
+    EXPECT_TRUE(frame.rows[0].endsWith(QStringLiteral("[INS2][low]: CENT = 500: The value range is -99 ~ 99"))) << frame.rows[0].toStdString();
+    EXPECT_EQ(page->Mode(), 1);
 }
 
 // A change the tree makes to the table marks the page modified and refreshes the host's title.

@@ -165,6 +165,27 @@ TEST(TreeEditor, MenuCommandsEditTheWidget) {
     EXPECT_EQ(reinterpret_cast<QTreeWidgetItem*>(f.db.instruments[0].treeItem), group->child(0));
 }
 
+// A menu command that shows a pane leaves the tree selecting what the pane shows (the added sample,
+// not also its instrument); one that shows none gives the selection of before back.
+TEST(TreeEditor, AMenuCommandLeavesOneSelectionThePageFollows) {
+    EditorFixture f;
+    testing_support::TempDir dir;
+    testing_support::WriteFileText(dir.file("b.wav"), "x");
+    f.editor->chooseWaveFiles = [&](bool) { return QStringList{QString::fromStdString(dir.file("b.wav"))}; };
+    f.tree.OnTreeSelect(1, f.Find("INS3"));
+    f.chooseCommand = kCmdAddInstrumentWave;
+    f.RightPress(f.Find("INS3"));
+    ASSERT_NE(f.Find("b"), nullptr);
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("b")});
+    EXPECT_EQ(f.notified.back(), (PageNotify{kNotifyInstrumentPage, 3}));
+
+    f.notified.clear();
+    f.chooseCommand = kCmdCopyInstrument;
+    f.RightPress(f.Find("INS3"));
+    EXPECT_TRUE(f.notified.empty());
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("b")});
+}
+
 TEST(TreeEditor, KeysOnRelease) {
     EditorFixture f;
     f.tree.ClearSelection();

@@ -180,6 +180,27 @@ TEST(TreeIDT, ExpandButtonToggleNotifiesAndSelects) {
     EXPECT_EQ(f.notified.back(), (PageNotify{kNotifyInstrumentPage, 3}));
 }
 
+// One selection: a sample selected before its record was collapsed is not highlighted beside the
+// record when it shows again, and a sample the page selects under a collapsed record is shown.
+TEST(TreeIDT, ASampleHiddenByItsRecordKeepsNoSecondSelection) {
+    TreeFixture f;
+    f.AddInstrument(3, {"a"}, 1, 1);
+    f.tree.Initialize();
+    QTreeWidgetItem* ins3 = f.Find("INS3");
+    f.Click(f.Find("a"));
+    const QRect cell = f.tree.visualItemRect(ins3);
+    const QPoint button(cell.left() - f.tree.indentation() / 2, cell.center().y());
+    QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier, button);  // collapses INS3
+    QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier, button);  // and opens it again
+    EXPECT_TRUE(ins3->isExpanded());
+    EXPECT_EQ(f.Selected(), QStringList{"INS3"});
+
+    ins3->setExpanded(false);
+    f.tree.OnTreeSelect(1, f.Find("a"));
+    EXPECT_TRUE(ins3->isExpanded());
+    EXPECT_EQ(f.Selected(), QStringList{"a"});
+}
+
 TEST(TreeIDT, ReaderRecordsReachTheHostOrThePage) {
     TreeFixture f;
     f.tree.Initialize();
