@@ -406,11 +406,18 @@ void ProjectService::OnNewProject() {
         OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside), PLUGIN_LEVEL_WARNING);
 }
 
+bool ProjectService::ChooseFile(const S_FileDialogSpec& spec, workbench_base::S_DialogFolder* last, QString* path) {
+    const QString project = m_app.HasProject() ? MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath)) : QString();
+    if (!m_seams.chooser->Choose(spec, workbench_base::DialogStartFolder(*last, project), path)) return false;
+    *last = workbench_base::DialogChoice(*last, *path, project);
+    return true;
+}
+
 void ProjectService::OnOpenProject() {
     ClearPanes();
     if (!AskSaveModified() || !m_seams.chooser) return;
     QString path;
-    if (!m_seams.chooser->Choose(kOpenProjectDialog, QString(), &path)) return;
+    if (!ChooseFile(kOpenProjectDialog, &m_openFolder, &path)) return;
     QString device;
     if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     if (LowerExtension(path) != QLatin1String(".sbp")) {
@@ -472,7 +479,7 @@ void ProjectService::OnImportProject() {
     ClearPanes();
     if (!m_seams.chooser) return;
     QString path;
-    if (!m_seams.chooser->Choose(kImportProjectDialog, QString(), &path)) return;
+    if (!ChooseFile(kImportProjectDialog, &m_importFolder, &path)) return;
     if (!m_app.HasProject() || !m_host) return;
     const QString extension = LowerExtension(path);
     if (extension == QLatin1String(".sbp")) {

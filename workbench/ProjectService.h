@@ -10,6 +10,7 @@
 
 #include "BuildSession.h"
 #include "interfaces/PluginInterface.h"
+#include "workbench/base/DialogFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,8 @@ public:
 
 private:
     void ClearPanes();
+    // The file dialog started where `last` says, `last` updated by the choice.
+    bool ChooseFile(const S_FileDialogSpec& spec, workbench_base::S_DialogFolder* last, QString* path);
     void OutputRow(const QString& text, int level);
     void DebugRow(const QString& text, int level);
     void RefreshTitle();
@@ -153,6 +156,9 @@ private:
     VexilonSettingsBridge& m_leds;
     S_ProjectSeams m_seams;
     QStringList m_recentMenu;
+    // Where Open Project and Import Project were last used (DialogStartFolder).
+    workbench_base::S_DialogFolder m_openFolder;
+    workbench_base::S_DialogFolder m_importFolder;
     // Whether OpenProject reports what the opening changed in the project file.
     bool m_reportRepairs = true;
 };

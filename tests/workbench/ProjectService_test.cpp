@@ -467,6 +467,22 @@ TEST_F(ProjectServiceTest, ImportSetsRebuildAndModified) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unsupported project extension \".wav\""});
 }
 
+// Open and Import start in the project's folder, then where each was last used with that project.
+TEST_F(ProjectServiceTest, OpenAndImportStartInTheProjectsFolderThenTheLastOneUsed) {
+    NewProject("P");
+    service_->OnOpenProject();  // cancelled
+    EXPECT_EQ(seams_.startFolder, Q(Work("P")));
+    fs::create_directories(Work("old"));
+    seams_.choice = Q(Work("old/notes.wav"));  // refused by its extension, after the dialog
+    service_->OnImportProject();
+    EXPECT_EQ(seams_.startFolder, Q(Work("P")));
+    seams_.choice.clear();
+    service_->OnImportProject();
+    EXPECT_EQ(seams_.startFolder, Q(Work("old")));
+    service_->OnOpenProject();
+    EXPECT_EQ(seams_.startFolder, Q(Work("P"))) << "each dialog keeps its own folder";
+}
+
 TEST_F(ProjectServiceTest, SaveAsContinuesWithTheNewFileAndOntoItselfSaves) {
     const QString original = NewProject("P");
     seams_.choice = Q(Work("P/Copy.sbp"));
