@@ -1,6 +1,6 @@
 // A build in the workbench's main frame inside a desktop check: the command given, then events
-// handled until the build has ended and the progress is full (two minutes at most), and a little
-// longer so the last rows and the repaint arrive.
+// handled until the build has ended and, unless it failed or was stopped, the progress is full
+// (two minutes at most), and a little longer so the last rows and the repaint arrive.
 #pragma once
 
 #include "workbench/BuildSession.h"
@@ -10,14 +10,25 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <functional>
+
 namespace testing_support {
 
-inline void BuildInFrame(MainFrame& frame, int command = BuildSession::kCmdBuild) {
+// `whileBuilding` (when given) is called between events while the build runs; it may stop it.
+inline void BuildInFrame(MainFrame& frame, int command = BuildSession::kCmdBuild,
+                         const std::function<void()>& whileBuilding = {}) {
     frame.OnCommand(command);
+    const auto running = [&frame] {
+        if (frame.Build().IsBuilding()) return true;
+        const auto outcome = frame.Build().LastOutcome();
+        return outcome != BuildSession::kOutcomeFailed && outcome != BuildSession::kOutcomeStopped && frame.Progress() < 100;
+    };
     QElapsedTimer clock;
     clock.start();
-    while ((frame.Build().IsBuilding() || frame.Progress() < 100) && clock.elapsed() < 120000)
+    while (running() && clock.elapsed() < 120000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (whileBuilding) whileBuilding();
+    }
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);

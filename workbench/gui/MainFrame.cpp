@@ -185,13 +185,14 @@ void MainFrame::UpdateProgressState() {
                 break;
             case BuildSession::kOutcomeStopped:
                 format = QStringLiteral("Stopped at %p%");
-                chunk = QColor(140, 140, 140);
+                chunk = QColor(110, 110, 110);  // dark enough for the bar's white text
                 break;
         }
     }
     if (m_progressBar->format() == format) return;
     m_progressBar->setFormat(format);
-    QPalette palette = QApplication::palette(m_progressBar);
+    // Only the chunk colour is the bar's own: every other colour follows the application look.
+    QPalette palette;
     if (chunk.isValid()) palette.setColor(QPalette::Highlight, chunk);
     m_progressBar->setPalette(palette);
 }

@@ -5,6 +5,7 @@
 #include "workbench/ProjectService.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -294,17 +295,35 @@ constexpr QStyle::StandardPixmap kPages[] = {
     QStyle::SP_DesktopIcon,            QStyle::SP_DriveNetIcon, QStyle::SP_FileLinkIcon, QStyle::SP_DirLinkIcon,
 };
 
+// A faint light rim one pixel round the drawing: lost on a light bar, it keeps the dark strokes
+// (the ink, a chip's body) readable on the bar of a dark look.
+QImage WithRim(const QImage& drawing) {
+    QImage out(drawing.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const QColor rim(255, 255, 255, 110);
+    for (int y = 0; y < drawing.height(); ++y)
+        for (int x = 0; x < drawing.width(); ++x) {
+            if (qAlpha(drawing.pixel(x, y)) < 128) continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (out.rect().contains(x + dx, y + dy)) out.setPixelColor(x + dx, y + dy, rim);
+        }
+    QPainter painter(&out);
+    painter.drawImage(0, 0, drawing);
+    return out;
+}
+
 QIcon Drawn(Drawing draw) {
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size / 32.0, size / 32.0);
         draw(painter);
         painter.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(QPixmap::fromImage(WithRim(image)));
     }
     return icon;
 }

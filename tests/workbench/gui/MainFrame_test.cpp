@@ -227,10 +227,15 @@ TEST_F(MainFrameTest, RecentMenuShowsElidedTextsAndFullPaths) {
 }
 
 TEST_F(MainFrameTest, LooksAndTheirMenu) {
+    frame_->UpdateCommandStates();
     frame_->OnCommand(216);
     EXPECT_EQ(C_Preferences().Value(C_Preferences::kSettings, "ApplicationLook").toInt(), 216);
     frame_->UpdateCommandStates();
     EXPECT_TRUE(frame_->Action(216)->isChecked());
+    QApplication::processEvents();  // the look reaches the widgets as events
+    // The progress pane takes the black look too: only its chunk colour is its own.
+    EXPECT_EQ(frame_->ProgressPane()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    EXPECT_LT(frame_->ProgressPane()->palette().color(QPalette::Base).lightness(), 100);
     MainFrame next(app_, S_ConsoleOptions{});
     EXPECT_EQ(next.CurrentLook(), 216);
     frame_->OnCommand(kCmdLookDefault);

@@ -1,7 +1,8 @@
 // The workbench's main frame on a real X server (run by xvfb-run) with the real wave-table plug-in:
 // a project whose table holds instruments and drums is opened, "Text Mode" pressed on the page, and
 // the frame grabbed from the X server. The editor area must show line numbers (dark digits in the
-// margin) and the block keywords' red. The screenshot is kept in build-test/screenshots/.
+// margin) and the block keywords' red; in the black look it turns dark. The screenshots are kept
+// in build-test/screenshots/.
 #include "platform/MessageBox.h"
 #include "workbench/AppState.h"
 #include "workbench/ProjectService.h"
@@ -129,6 +130,19 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
         const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 100; });
         EXPECT_GT(digits, 10);
+
+        // The black look: the editor's page turns dark with the frame, its text light.
+        constexpr int kBlackStyle = 216;
+        frame.OnApplicationLook(kBlackStyle);
+        QTest::qWait(300);
+        QApplication::processEvents();
+        const QImage dark = frame.screen()->grabWindow(frame.winId()).toImage();
+        ASSERT_FALSE(dark.isNull());
+        EXPECT_TRUE(dark.save(QStringLiteral(SCREENSHOT_DIR "/wavetable-mainframe-text-mode-dark.png")));
+        const int darkPixels = CountPixels(dark, pixels, [](QColor c) { return c.lightness() < 70; });
+        EXPECT_GT(darkPixels, pixels.width() * pixels.height() * 3 / 4);
+        const int lightText = CountPixels(dark, pixels, [](QColor c) { return c.lightness() > 180; });
+        EXPECT_GT(lightText, 50);
     }
     platform::SetMessageBoxHook(old);
 }

@@ -2,6 +2,7 @@
 // and grabbed from outside with xshot, and the main frame in this process building a project and
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
 #include "FrameBuild.h"
+#include "WavFileBuilder.h"
 #include "test_support.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildCommand.h"
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,10 +87,42 @@ protected:
         return false;
     }
 
+    // The frame grabbed from the X server into build-test/screenshots/<name>.png.
+    static QImage SaveFrameShot(MainFrame& frame, const char* name) {
+        const QImage image = frame.screen()->grabWindow(frame.winId()).toImage();
+        if (!image.isNull()) image.save(QString::fromUtf8(SCREENSHOT_DIR) + "/" + name + ".png");
+        return image;
+    }
+
     static QApplication* app_;
     testing_support::TempDir dir_;
 };
 QApplication* DesktopTest::app_ = nullptr;
+
+// The demo project open in a main frame of this process (1200 x 760, the README's screenshots),
+// message boxes shown as the program shows them.
+struct DemoFrame {
+    explicit DemoFrame(const testing_support::TempDir& dir) {
+        app.SetProgramPath(Q(dir.file("bin/soundbench")));
+        app.LoadProgramSettings();
+        frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
+        frame->CreateHost();
+        frame->resize(1200, 760);
+        frame->show();
+        const QString sbp = Q(dir.file("demo/demo.sbp"));
+        app.SetProjectPath(sbp, AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        opened = frame->Projects().OpenProject("KV3310", sbp) == 1;
+    }
+    ~DemoFrame() {
+        frame.reset();
+        platform::SetMessageBoxHook(previous);
+    }
+    platform::MessageBoxHook previous = platform::SetMessageBoxHook(nullptr);
+    AppState app;
+    std::unique_ptr<MainFrame> frame;
+    bool opened = false;
+};
 
 struct S_Window {
     QString id;
@@ -173,23 +207,13 @@ TEST_F(DesktopTest, TheSmallDialogsShowTheirTitlesAndLabels) {
 }
 
 TEST_F(DesktopTest, ABuildInTheRealFrameShowsItsRowsAndAFullProgress) {
-    AppState app;
-    app.SetProgramPath(Q(dir_.file("bin/soundbench")));
-    app.LoadProgramSettings();
-    const platform::MessageBoxHook previous = platform::SetMessageBoxHook(nullptr);
-    MainFrame frame(app, S_ConsoleOptions{});
-    frame.CreateHost();
-    frame.resize(1200, 760);
-    frame.show();
-    const QString sbp = Q(dir_.file("demo/demo.sbp"));
-    app.SetProjectPath(sbp, AppState::kProjectFile);
-    app.SetChipName("KV3310");
-    ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbp), 1);
+    DemoFrame demo(dir_);
+    ASSERT_TRUE(demo.opened);
+    MainFrame& frame = *demo.frame;
     testing_support::BuildInFrame(frame);
     ASSERT_EQ(frame.ProgressPane()->value(), 100);
-    const QImage image = frame.screen()->grabWindow(frame.winId()).toImage();
+    const QImage image = SaveFrameShot(frame, "soundbench-build");
     ASSERT_FALSE(image.isNull());
-    image.save(QString::fromUtf8(SCREENSHOT_DIR) + "/soundbench-build.png");
     // Pixels of the information colour inside the output pane.
     const QRect pane(frame.Dock(FrameView::Pane::Output)->mapTo(&frame, QPoint(0, 0)),
                      frame.Dock(FrameView::Pane::Output)->size());
@@ -203,5 +227,42 @@ TEST_F(DesktopTest, ABuildInTheRealFrameShowsItsRowsAndAFullProgress) {
     // The progress pane is full: its chunk colour covers most of it.
     const QImage bar = frame.ProgressPane()->grab().toImage();
     EXPECT_FALSE(bar.isNull());
-    platform::SetMessageBoxHook(previous);
+}
+
+// The progress pane after a failed build (a recording that is not there) and after a stopped one
+// (stopped while the last, long recording converts): each says how the build ended.
+TEST_F(DesktopTest, AFailedAndAStoppedBuildSayHowTheyEnded) {
+    DemoFrame demo(dir_);
+    ASSERT_TRUE(demo.opened);
+    MainFrame& frame = *demo.frame;
+
+    fs::remove(dir_.file("demo/AudioRes/chime.wav"));
+    testing_support::BuildInFrame(frame);
+    EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeFailed);
+    EXPECT_EQ(frame.ProgressPane()->text(), QStringLiteral("Failed"));
+    EXPECT_FALSE(SaveFrameShot(frame, "soundbench-build-failed").isNull());
+
+    // Ten minutes of sound last: the four before it are done long before it is.
+    std::vector<int16_t> samples(16000 * 600);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05) * std::sin(i * 0.0003));
+    testing_support::WriteFileBytes(dir_.file("demo/AudioRes/chime.wav"),
+                                    riff_test::RiffBuilder()
+                                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))
+                                        .Chunk("data", wav_test::Pcm16(samples))
+                                        .Build());
+    WriteFileText(dir_.file("demo/AudioRes/AudioRes.twp"),
+                  "[Project]\nBodyName=KV3310\n[Resources]\nRes0=welcome.wav, 30, 8000, 0, 0, 0\n"
+                  "Res1=battery.wav, 5, 8000, 3, 0, 0\nRes2=count.wav, 2, 0, 0, 0, 0\n"
+                  "Res3=welcome.wav, 68, 12000, 0, 0, 0\nRes4=chime.wav, 30, 0, -2, 0, 0\n");
+    bool stopped = false;
+    testing_support::BuildInFrame(frame, BuildSession::kCmdBuild, [&] {
+        if (stopped || frame.Progress() < 20 || frame.Progress() >= 100) return;
+        frame.OnCommand(BuildSession::kCmdStopBuild);
+        stopped = true;
+    });
+    ASSERT_TRUE(stopped) << "the build ended before it could be stopped";
+    EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeStopped);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Stopped at \\d+%$")).match(frame.ProgressPane()->text()).hasMatch())
+        << frame.ProgressPane()->text().toStdString();
+    EXPECT_FALSE(SaveFrameShot(frame, "soundbench-build-stopped").isNull());
 }
