@@ -61,6 +61,7 @@ constexpr Row kCreateRowsAfterFont[] = {
     {kSetTabWidth, 4, 0},    {2080, 31, 8},                 {2082, 31, 0x00C0C0},          {2523, 31, 50},
     {2558, 31, 255},         {2510, 31, 1},                 {2264, 500, 0},                {2233, 16, 0},
     {kSetTabWidth, 4, 0},
+    {2274, 1, 0}, {2516, 1, 0},  // scroll width tracked: a scroll bar only when a shown line is wider than the view
 };
 
 // The .idt words: list 0 the item names, list 1 the block keywords (the lexer lowers words first).

@@ -1,6 +1,6 @@
 // The workbench's main frame on a real X server (run by xvfb-run) with the real wave-table plug-in:
 // a project whose table holds instruments and drums is opened, "Text Mode" pressed on the page, and
-// the frame grabbed from the X server. The editor area must show line numbers (dark digits in the
+// the frame grabbed from the X server. The editor area must show line numbers (digits in the
 // margin) and the block keywords' red; in the black look it turns dark. The screenshots are kept
 // in build-test/screenshots/.
 #include "platform/MessageBox.h"
@@ -13,10 +13,12 @@
 
 #include "test_support.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -126,10 +128,15 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         // The block keywords (DEFROOT, DEFDRUM) in pure red.
         const int red = CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
         EXPECT_GT(red, 20);
-        // Line numbers: dark digits in the margins left of the text (16 + 12 + 12 pixels).
+        // Line numbers: digits (teal, lightness about 110) on the margins' white paper left of the
+        // text (16 + 12 + 12 pixels); the rows below the last line hold nothing that dark.
         const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
-        const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 100; });
-        EXPECT_GT(digits, 10);
+        const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 160; });
+        EXPECT_GT(digits, 200);
+        // Every line fits: no horizontal scroll bar.
+        auto* scrolled = qobject_cast<QAbstractScrollArea*>(editor);
+        ASSERT_NE(scrolled, nullptr);
+        EXPECT_FALSE(scrolled->horizontalScrollBar()->isVisible());
 
         // The black look: the editor's page turns dark with the frame, its text light.
         constexpr int kBlackStyle = 216;

@@ -1,6 +1,6 @@
 // The wave-table page on a real X server (run by xvfb-run): a table with instruments and drums,
 // "Text Mode" pressed, the window grabbed from the X server. The editor area must show line
-// numbers (dark digits in the margin) and the block keywords' red. The screenshot is kept in
+// numbers (digits in the margin) and the block keywords' red. The screenshot is kept in
 // build-test/screenshots/.
 #include "plugins/wavetable/gui/MainDlg.h"
 
@@ -83,10 +83,11 @@ TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     // The block keywords (DEFROOT, DEFDRUM) in pure red.
     const int red = CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
     EXPECT_GT(red, 20);
-    // Line numbers: dark digits in the margins left of the text (16 + 12 + 12 pixels).
+    // Line numbers: digits (teal, lightness about 110) on the margins' white paper left of the
+    // text (16 + 12 + 12 pixels).
     const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
-    const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 100; });
-    EXPECT_GT(digits, 10);
+    const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 160; });
+    EXPECT_GT(digits, 200);
 }
 
 }  // namespace
