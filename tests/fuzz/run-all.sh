@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz tree (clang, libFuzzer, ASan and UBSan) and runs every fuzz target for SECONDS,
+# Builds the fuzz targets (clang, libFuzzer, ASan and UBSan) and runs every one for SECONDS,
 # each from a scratch copy of its seed corpus (tests/fuzz/<folder>/corpus), printing one line per
 # target: executions, coverage (edges and features), findings, and whether the corpus reaches the
 # reader's error paths. Fails when any target found something or misses one of its paths; a
 # reproducer is kept in the work folder the table names.
 #
-# The paths: a folder may hold "reaches.txt", one text a line (blank lines and "#" lines aside).
+# The paths: a folder may hold "reaches.txt", one text a line (blank lines and "#" lines aside);
+# where a folder serves several targets, each has its own "reaches-<target>.txt".
 # Before fuzzing, every seed of the corpus is run once with FUZZ_REPORT=1, and each text must turn
 # up in a "fuzz-report:" line of the target's output (tests/fuzz/FuzzReport.h): a seed per error
 # message. Without the file the column shows "-".
@@ -33,9 +34,6 @@ if ! command -v clang++ >/dev/null; then
   echo "run-all.sh: clang++ is needed for the fuzz build (apt-get install clang)" >&2
   exit 2
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DBUILD_FUZZ=ON -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
-
 # Target name -> folder holding its sources and corpus, from the add_fuzz_target lines.
 declare -A folder_of
 for list in tests/fuzz/*/CMakeLists.txt; do
@@ -46,6 +44,16 @@ targets=("$@")
 if (( ${#targets[@]} == 0 )); then
   mapfile -t targets < <(printf '%s\n' "${!folder_of[@]}" | sort)
 fi
+for name in "${targets[@]}"; do
+  if [[ -z "${folder_of[$name]:-}" ]]; then
+    echo "run-all.sh: no fuzz target $name" >&2
+    exit 2
+  fi
+done
+
+# Only the targets to run (and what they link) are built, not the whole tree.
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DBUILD_FUZZ=ON -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzzrun.XXXXXX")
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -56,8 +64,9 @@ run_one() {
   local out=$work/$name
   mkdir -p "$out/corpus" "$out/artifacts"
   if [[ -d "$dir/corpus" ]]; then cp "$dir"/corpus/* "$out/corpus/" 2>/dev/null || true; fi
-  local reach=-
-  if [[ -f "$dir/reaches.txt" ]]; then
+  local reach=- reaches=$dir/reaches-$name.txt
+  [[ -f "$reaches" ]] || reaches=$dir/reaches.txt
+  if [[ -f "$reaches" ]]; then
     local seeds=("$dir"/corpus/*) missing=0
     FUZZ_REPORT=1 "$build/fuzz/$name" -runs=1 "${seeds[@]}" >"$out/reaches.log" 2>&1 || true
     while IFS= read -r text; do
@@ -66,7 +75,7 @@ run_one() {
         echo "not reached: $text" >>"$out/missing"
         missing=$((missing + 1))
       fi
-    done <"$dir/reaches.txt"
+    done <"$reaches"
     reach=$([[ $missing == 0 ]] && echo ok || echo "missing$missing")
   fi
   local rc=0
