@@ -85,7 +85,9 @@ run_one() {
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' "$out/log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -oE 'ft: [0-9]+' "$out/log" | tail -1 | cut -d' ' -f2)
-  findings=$(find "$out/artifacts" -type f | wc -l)
+  # libFuzzer also keeps "slow-unit-*" inputs (over 10 s): on a loaded machine that is no fault, and
+  # a real hang ends in a "timeout-*" finding.
+  findings=$(find "$out/artifacts" -type f ! -name 'slow-unit-*' | wc -l)
   if (( rc != 0 && findings == 0 )); then findings=1; fi
   printf '%-24s %12s %8s %8s %9s %8s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$findings" "$reach" >"$out/line"
 }
