@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <cmath>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace wavetable {
 
@@ -104,81 +106,183 @@ void ShowException(Prompt* prompt, const QString& text) {
     if (prompt != nullptr) prompt->Show(text, QStringLiteral("Exception"), PLUGIN_LEVEL_ERROR);
 }
 
-Json::Value WaveArray(const std::vector<WaveEntry>& waves) {
-    Json::Value array(Json::arrayValue);
-    for (const WaveEntry& wave : waves) {
-        Json::Value object(Json::objectValue);
-        object["Wave_FileName"] = wave.title.toUtf8().toStdString();
-        object["Wave_ExtName"] = wave.extension.toUtf8().toStdString();
-        object["Wave_Key"] = wave.key;
-        object["Wave_Cent"] = wave.cent;
-        object["Wave_LPitch"] = wave.lowPitch;
-        object["Wave_HPitch"] = wave.highPitch;
-        object["Wave_SampleRate"] = wave.sampleRate;
-        array.append(object);
+// The document written piece by piece in the layout the files have always had (jsoncpp's styled
+// writer): members in name order, a tab a level, " : " after a name, each value of a non-empty
+// array on a line of its own at one level deeper than its brackets, "[]" for an empty one, no line
+// end after the last "}". Reals take their shortest form that reads back as the same double
+// (0.1, not 0.10000000000000001), with ".0" kept on whole numbers. No tree of values is built, so a
+// table of any size costs only its text, which goes to the sink in pieces.
+class DocumentWriter {
+public:
+    // Takes each piece of the text; false stops the writing.
+    using Sink = std::function<bool(const std::string&)>;
+
+    explicit DocumentWriter(Sink sink) : sink_(std::move(sink)), quoter_(Json::StreamWriterBuilder().newStreamWriter()) {}
+
+    bool Write(const WaveTableDb& db, const QString& baseFolder) {
+        text_ += '{';
+        Member(1, "Drums_Expand");
+        Int(db.drumsExpanded ? 1 : 0);
+        text_ += ',';
+        Member(1, "IDT_Content");
+        Reals(1, db.settingValues);
+        text_ += ',';
+        Member(1, "IDT_Drums");
+        Array(1, db.drums.size(), [&](size_t i, int depth) { TableEntry(depth, db.drums[i], nullptr); });
+        text_ += ',';
+        Member(1, "IDT_Instruments");
+        Array(1, db.instruments.size(), [&](size_t i, int depth) {
+            TableEntry(depth, db.instruments[i], &db.instruments[i].vibrato);
+        });
+        text_ += ',';
+        Member(1, "IDT_SearchPath");
+        Array(1, static_cast<size_t>(db.searchDirs.size()), [&](size_t i, int) {
+            Text(MakeDualPath(db.searchDirs[static_cast<qsizetype>(i)], baseFolder));
+        });
+        text_ += ',';
+        Member(1, "Instruments_Expand");
+        Int(db.instrumentsExpanded ? 1 : 0);
+        NewLine(0);
+        text_ += '}';
+        return Flush();
     }
-    return array;
-}
 
-template <size_t N>
-Json::Value RealArray(const std::array<double, N>& values) {
-    Json::Value array(Json::arrayValue);
-    for (double value : values) array.append(value);
-    return array;
-}
+private:
+    static constexpr size_t kPiece = 64 * 1024;
 
-// The writer prints reals with 17 digits (0.1 as 0.10000000000000001); each real of the text is
-// put in its shortest form that reads back as the same double, keeping the writer's ".0" on whole
-// numbers. Integers and texts stay as they are.
-std::string ShortestReals(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    bool inString = false;
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (inString) {
-            out += c;
-            if (c == '\\' && i + 1 < text.size()) out += text[++i];
-            else if (c == '"') inString = false;
-            ++i;
-            continue;
-        }
-        if (c == '"') inString = true;
-        if (c != '-' && (c < '0' || c > '9')) {
-            out += c;
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
-        const std::string token = text.substr(i, end - i);
-        double value = 0;
-        const auto [parsedEnd, parseError] = std::from_chars(token.data(), token.data() + token.size(), value);
-        char digits[32];
-        const auto [digitsEnd, printError] = std::to_chars(digits, digits + sizeof digits, value);
-        const bool real = token.find_first_of(".eE") != std::string::npos;
-        if (!real || parseError != std::errc() || parsedEnd != token.data() + token.size() || printError != std::errc()) {
-            out += token;
+    bool Flush() {
+        if (ok_ && !text_.empty()) ok_ = sink_(text_);
+        text_.clear();
+        return ok_;
+    }
+
+    void NewLine(int depth) {
+        text_ += '\n';
+        text_.append(static_cast<size_t>(depth), '\t');
+    }
+
+    // A member's name (ours, plain ASCII) on a new line; its value follows.
+    void Member(int depth, const char* name) {
+        NewLine(depth);
+        text_ += '"';
+        text_ += name;
+        text_ += "\" : ";
+    }
+
+    void Int(int32_t value) { text_ += std::to_string(value); }
+
+    void Real(double value) {
+        if (std::isnan(value)) {
+            text_ += "null";
+        } else if (std::isinf(value)) {
+            text_ += value < 0 ? "-1e+9999" : "1e+9999";
         } else {
-            std::string shortest(digits, digitsEnd);
-            if (shortest.find_first_of(".eE") == std::string::npos) shortest += ".0";
-            out += shortest;
+            char digits[32];
+            const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            const std::string_view shortest(digits, static_cast<size_t>(end - digits));
+            text_ += shortest;
+            if (shortest.find_first_of(".e") == std::string_view::npos) text_ += ".0";
         }
-        i = end;
     }
-    return out;
-}
 
-template <typename Entry>
-Json::Value EntryObject(const Entry& entry) {
-    Json::Value object(Json::objectValue);
-    object["Instrument_Index"] = entry.index;
-    object["Instrument_Enable"] = entry.enabled ? 1 : 0;
-    object["Instrument_Expand"] = entry.expanded ? 1 : 0;
-    object["VolumeEnvelop"] = RealArray(entry.envelope);
-    object["WaveInfo"] = WaveArray(entry.samples);
-    return object;
-}
+    // Quoted and escaped by jsoncpp itself (non-ASCII characters as \u escapes, as ever).
+    void Text(const QString& value) {
+        quoted_.str(std::string());
+        quoter_->write(Json::Value(value.toUtf8().toStdString()), &quoted_);
+        text_ += quoted_.str();
+    }
+
+    // A non-empty array: its brackets on lines of their own at `depth`, each value on a new line
+    // one level deeper, written by value(index, depth + 1).
+    template <typename Value>
+    void Array(int depth, size_t size, Value value) {
+        if (size == 0) {
+            text_ += "[]";
+            return;
+        }
+        NewLine(depth);
+        text_ += '[';
+        for (size_t i = 0; i < size; ++i) {
+            if (i > 0) text_ += ',';
+            NewLine(depth + 1);
+            value(i, depth + 1);
+            if (text_.size() >= kPiece) Flush();
+        }
+        NewLine(depth);
+        text_ += ']';
+    }
+
+    template <size_t N>
+    void Reals(int depth, const std::array<double, N>& values) {
+        Array(depth, N, [&](size_t i, int) { Real(values[i]); });
+    }
+
+    // An object that starts where the array put it and closes at `depth`.
+    template <typename Members>
+    void Object(int depth, Members members) {
+        text_ += '{';
+        members(depth + 1);
+        NewLine(depth);
+        text_ += '}';
+    }
+
+    void Wave(int depth, const WaveEntry& wave) {
+        Object(depth, [&](int in) {
+            Member(in, "Wave_Cent");
+            Int(wave.cent);
+            text_ += ',';
+            Member(in, "Wave_ExtName");
+            Text(wave.extension);
+            text_ += ',';
+            Member(in, "Wave_FileName");
+            Text(wave.title);
+            text_ += ',';
+            Member(in, "Wave_HPitch");
+            Int(wave.highPitch);
+            text_ += ',';
+            Member(in, "Wave_Key");
+            Int(wave.key);
+            text_ += ',';
+            Member(in, "Wave_LPitch");
+            Int(wave.lowPitch);
+            text_ += ',';
+            Member(in, "Wave_SampleRate");
+            Int(wave.sampleRate);
+        });
+    }
+
+    // An instrument or a drum; only instruments have `vibrato`.
+    template <typename Entry>
+    void TableEntry(int depth, const Entry& entry, const std::array<double, 3>* vibrato) {
+        Object(depth, [&](int in) {
+            Member(in, "Instrument_Enable");
+            Int(entry.enabled ? 1 : 0);
+            text_ += ',';
+            Member(in, "Instrument_Expand");
+            Int(entry.expanded ? 1 : 0);
+            text_ += ',';
+            Member(in, "Instrument_Index");
+            Int(entry.index);
+            text_ += ',';
+            if (vibrato != nullptr) {
+                Member(in, "Vibrato");
+                Reals(in, *vibrato);
+                text_ += ',';
+            }
+            Member(in, "VolumeEnvelop");
+            Reals(in, entry.envelope);
+            text_ += ',';
+            Member(in, "WaveInfo");
+            Array(in, entry.samples.size(), [&](size_t i, int at) { Wave(at, entry.samples[i]); });
+        });
+    }
+
+    Sink sink_;
+    std::unique_ptr<Json::StreamWriter> quoter_;
+    std::ostringstream quoted_;
+    std::string text_;
+    bool ok_ = true;
+};
 
 }  // namespace
 
@@ -226,31 +330,21 @@ int32_t ReadWaveTableJson(const QString& path, Prompt* prompt, WaveTableDb* db) 
 }
 
 QByteArray WaveTableJsonText(const WaveTableDb& db, const QString& baseFolder) {
-    Json::Value root(Json::objectValue);
-    root["Instruments_Expand"] = db.instrumentsExpanded ? 1 : 0;
-    root["Drums_Expand"] = db.drumsExpanded ? 1 : 0;
-    Json::Value instruments(Json::arrayValue);
-    for (const InstrumentEntry& entry : db.instruments) {
-        Json::Value object = EntryObject(entry);
-        object["Vibrato"] = RealArray(entry.vibrato);
-        instruments.append(object);
-    }
-    root["IDT_Instruments"] = instruments;
-    Json::Value drums(Json::arrayValue);
-    for (const DrumEntry& entry : db.drums) drums.append(EntryObject(entry));
-    root["IDT_Drums"] = drums;
-    Json::Value dirs(Json::arrayValue);
-    for (const QString& dir : db.searchDirs) dirs.append(MakeDualPath(dir, baseFolder).toUtf8().toStdString());
-    root["IDT_SearchPath"] = dirs;
-    root["IDT_Content"] = RealArray(db.settingValues);
-    Json::StreamWriterBuilder builder;
-    const std::string text = ShortestReals(Json::writeString(builder, root));
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    QByteArray text;
+    DocumentWriter([&](const std::string& piece) {
+        text.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        return true;
+    }).Write(db, baseFolder);
+    return text;
 }
 
 int32_t WriteWaveTableJson(const WaveTableDb& db, const QString& path) {
-    const QByteArray text = WaveTableJsonText(db, FolderOf(path));
-    return platform::ReplaceFile(path.toStdString(), text.constData(), static_cast<size_t>(text.size())) ? 1 : 0;
+    platform::SafeReplace out(path.toStdString());
+    if (!out.Ok()) return 0;
+    const bool written = DocumentWriter([&](const std::string& piece) {
+        return out.Write(piece.data(), piece.size());
+    }).Write(db, FolderOf(path));
+    return written && out.Commit() ? 1 : 0;
 }
 
 }  // namespace wavetable

@@ -166,6 +166,24 @@ TEST(WaveTableJson, WriteThenReadGivesTheSameTable) {
     EXPECT_EQ(WriteWaveTableJson(table, QString::fromStdString(dir.file("no/such/folder.json"))), 0);
 }
 
+// A table far larger than the writer's pieces: the file holds exactly the text, and reads back.
+TEST(WaveTableJson, LargeTableIsWrittenWhole) {
+    TempDir dir;
+    WaveTableDb table = FullTable("/snd");
+    const WaveEntry wave = table.instruments[0].samples[0];
+    table.instruments[0].samples.assign(4000, wave);
+    for (size_t i = 0; i < table.instruments[0].samples.size(); ++i)
+        table.instruments[0].samples[i].title = QStringLiteral("s%1").arg(i);
+    const QString path = QString::fromStdString(dir.file("big.json"));
+    ASSERT_EQ(WriteWaveTableJson(table, path), 1);
+    const std::string text = testing_support::ReadFileText(path.toStdString());
+    EXPECT_GT(text.size(), size_t{4} << 16);
+    EXPECT_EQ(text, WaveTableJsonText(table, FolderOf(path)).toStdString());
+    WaveTableDb back;
+    ASSERT_EQ(ReadWaveTableJson(path, nullptr, &back), 1);
+    EXPECT_EQ(back, table);
+}
+
 TEST(WaveTableJson, SearchPathsAsDualPaths) {
     TempDir dir;
     const std::filesystem::path root = dir.path();
@@ -266,4 +284,78 @@ TEST(WaveTableJson, RealsInShortestExactForm) {
     // A text that holds digits and minus signs stays a text.
     table.instruments[0].samples[0].title = "-12.50e3 \"1\"";
     EXPECT_NE(WaveTableJsonText(table, "/").toStdString().find(R"("-12.50e3 \"1\"")"), std::string::npos);
+}
+
+
+// The whole document, byte for byte: members in name order, a tab a level, " : " after a name
+// (with the space kept before a line break), each value of a non-empty array on its own line,
+// "[]" for an empty one, characters outside ASCII as \u escapes, no line end after the last "}".
+TEST(WaveTableJson, DocumentLayout) {
+    WaveTableDb table = FullTable("/p/samples");
+    table.drums[0].samples.clear();
+    const char* expected = "{\n"
+        "\t\"Drums_Expand\" : 1,\n"
+        "\t\"IDT_Content\" : \n"
+        "\t[\n"
+        "\t\t6.0,\n"
+        "\t\t1.0,\n"
+        "\t\t1.0,\n"
+        "\t\t2.0\n"
+        "\t],\n"
+        "\t\"IDT_Drums\" : \n"
+        "\t[\n"
+        "\t\t{\n"
+        "\t\t\t\"Instrument_Enable\" : 1,\n"
+        "\t\t\t\"Instrument_Expand\" : 0,\n"
+        "\t\t\t\"Instrument_Index\" : 36,\n"
+        "\t\t\t\"VolumeEnvelop\" : \n"
+        "\t\t\t[\n"
+        "\t\t\t\t0.0,\n"
+        "\t\t\t\t0.25,\n"
+        "\t\t\t\t0.0,\n"
+        "\t\t\t\t0.0\n"
+        "\t\t\t],\n"
+        "\t\t\t\"WaveInfo\" : []\n"
+        "\t\t}\n"
+        "\t],\n"
+        "\t\"IDT_Instruments\" : \n"
+        "\t[\n"
+        "\t\t{\n"
+        "\t\t\t\"Instrument_Enable\" : 0,\n"
+        "\t\t\t\"Instrument_Expand\" : 1,\n"
+        "\t\t\t\"Instrument_Index\" : 5,\n"
+        "\t\t\t\"Vibrato\" : \n"
+        "\t\t\t[\n"
+        "\t\t\t\t0.1,\n"
+        "\t\t\t\t0.5,\n"
+        "\t\t\t\t5.0\n"
+        "\t\t\t],\n"
+        "\t\t\t\"VolumeEnvelop\" : \n"
+        "\t\t\t[\n"
+        "\t\t\t\t0.1,\n"
+        "\t\t\t\t0.2,\n"
+        "\t\t\t\t0.8,\n"
+        "\t\t\t\t0.5\n"
+        "\t\t\t],\n"
+        "\t\t\t\"WaveInfo\" : \n"
+        "\t\t\t[\n"
+        "\t\t\t\t{\n"
+        "\t\t\t\t\t\"Wave_Cent\" : -12,\n"
+        "\t\t\t\t\t\"Wave_ExtName\" : \".wav\",\n"
+        "\t\t\t\t\t\"Wave_FileName\" : \"piano_\\ud83c\\udfb9\",\n"
+        "\t\t\t\t\t\"Wave_HPitch\" : 131,\n"
+        "\t\t\t\t\t\"Wave_Key\" : 60,\n"
+        "\t\t\t\t\t\"Wave_LPitch\" : 0,\n"
+        "\t\t\t\t\t\"Wave_SampleRate\" : 10\n"
+        "\t\t\t\t}\n"
+        "\t\t\t]\n"
+        "\t\t}\n"
+        "\t],\n"
+        "\t\"IDT_SearchPath\" : \n"
+        "\t[\n"
+        "\t\t\"samples,/p/samples\"\n"
+        "\t],\n"
+        "\t\"Instruments_Expand\" : 0\n"
+        "}";
+    EXPECT_EQ(WaveTableJsonText(table, "/p/").toStdString(), expected);
 }
