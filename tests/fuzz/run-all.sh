@@ -71,7 +71,7 @@ run_one() {
     FUZZ_REPORT=1 "$build/fuzz/$name" -runs=1 "${seeds[@]}" >"$out/reaches.log" 2>&1 || true
     while IFS= read -r text; do
       [[ -z "$text" || "$text" == \#* ]] && continue
-      if ! grep -F "fuzz-report: " "$out/reaches.log" | grep -qF -- "$text"; then
+      if ! grep -aF "fuzz-report: " "$out/reaches.log" | grep -qaF -- "$text"; then
         echo "not reached: $text" >>"$out/missing"
         missing=$((missing + 1))
       fi

@@ -7,6 +7,7 @@
 // The seeds kept in the repository (tests/fuzz/*/corpus) were made this way.
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -100,6 +101,19 @@ void CodecSeeds() {
     VectorSink sink;
     pack.Encode(wave.data(), static_cast<int>(wave.size() * 2), 0x1234, &sink);
     Seed("pcmpack", "ramp.pak", sink.bytes);
+    // The same container with each fault its check tells.
+    const Bytes& pak = sink.bytes;
+    Seed("pcmpack", "too-short.pak", Bytes(pak.begin(), pak.begin() + 6));
+    Bytes badTag = pak, noData = pak, badBlock = pak, mismatch = pak;
+    badTag[0] ^= 1;
+    Seed("pcmpack", "bad-tag.pak", badTag);
+    std::fill(noData.begin() + 4, noData.begin() + 8, 0xFF);
+    Seed("pcmpack", "no-data.pak", noData);
+    badBlock[8] = badBlock[9] = 0;
+    Seed("pcmpack", "bad-block.pak", badBlock);
+    Seed("pcmpack", "truncated.pak", Bytes(pak.begin(), pak.end() - 2));
+    mismatch[pak.size() - 4] ^= 0x40;
+    Seed("pcmpack", "size-mismatch.pak", mismatch);
     Seed("adpcm", "budget-1000", Prefixed({0xE8, 0x03}, Bytes(sink.bytes.begin(), sink.bytes.end())));
     Seed("adpcm", "budget-64", Prefixed({0x40, 0x00}, Bytes(64, 0x5A)));
 
@@ -143,6 +157,8 @@ void CipherSeeds() {
         Seed("cipher", row.name, bytes);
     }
     fs::remove_all(folder);
+    // A plain file is refused for its header.
+    SeedText("cipher", "plain.wav", "RIFF....WAVEfmt plain bytes");
 }
 
 void MidiSeeds() {
@@ -153,6 +169,28 @@ void MidiSeeds() {
     notes.Delta(0).Put({0xF0, 0x02, 0x7E, 0xF7}).Delta(0).EndOfTrack();
     Seed("midi", "format1.mid", Smf(1, 96, {tempo, notes}));
     Seed("midi", "format0.mid", Smf(0, 480, {notes}));
+
+    // A file for every reason the reader gives.
+    SeedText("midi", "riff.mid", "RIFF and not a MIDI header");
+    Seed("midi", "header-length.mid", Smf(0, 96, {notes}, 8));
+    Seed("midi", "missing-track.mid", Smf(1, 96, {tempo}, 6, 2));
+    Bytes noMtrk = Smf(0, 96, {notes});
+    noMtrk[14] = 'X';
+    Seed("midi", "no-mtrk.mid", noMtrk);
+    Bytes cut = Smf(0, 96, {notes});
+    cut.resize(cut.size() - 3);
+    Seed("midi", "track-past-end.mid", cut);
+    const std::pair<const char*, Bytes> tracks[] = {
+        {"long-first-delta.mid", {0x80, 0x80, 0x80, 0x80, 0x80}},
+        {"no-end-of-track.mid", {0x00, 0x90, 0x3C, 0x64}},
+        {"no-running-status.mid", {0x00, 0x3C, 0x64}},
+        {"event-truncated.mid", {0x00, 0x90, 0x3C}},
+        {"meta-truncated.mid", {0x00, 0xFF, 0x03, 0x10, 'a'}},
+        {"sysex-truncated.mid", {0x00, 0xF0, 0x10, 0x01}},
+        {"bad-status.mid", {0x00, 0xF4, 0x00}},
+        {"long-delta.mid", {0x00, 0x90, 0x3C, 0x64, 0x80, 0x80, 0x80, 0x80, 0x80}},
+    };
+    for (const auto& [name, bytes] : tracks) Seed("midi", name, Smf(0, 96, {SmfTrack{bytes}}));
 }
 
 void TextSeeds() {
@@ -168,6 +206,9 @@ void TextSeeds() {
     SeedText("chipproperty", "ChipProperty.cfg",
              "[ColorMixing]\nRedRange={600, 690}\nGreenRange={500, 560}\nBlueRange={440, 490}\n[Base]\nRate=0x10\n"
              "[Chip]\nISA=[Base]\nFlags={0, false, TRUE, yes}\nRef=[Base]\nName=KX2300\n");
+    SeedText("cueregex", "no-list", "[Regex]\n[Marker]\nRegex = x\n#labels\nx\n");
+    SeedText("cueregex", "no-regex", "[Regex]\nExpList = {[Marker]}\n[Marker]\nRepl = ($1,0)\n");
+    SeedText("cueregex", "broken-regex", "[Regex]\nExpList = {[Marker]}\n[Marker]\nRegex = Marker (\\d+\nRepl = $1\n");
     SeedText("cueregex", "rules",
              "[Regex]\nExpList = {[Marker], [Pair]}\n[Marker]\nRegex = Marker (\\d+)\nRepl  = ($1,0)\n[Pair]\n"
              "Regex = (\\d+)-(\\d+)\nRepl  = ($1,$2)\n\n#labels\n3-4 and 5-6\nMarker 7\n(1,2)\n");
@@ -181,10 +222,21 @@ void TextSeeds() {
 
     Bytes ins = {'T', 'B', 'K', 'I', 1, 0, 5, 0, 7, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 'p', 'i', 'a', 'n', 'o'};
     Seed("instrument", "piano.ins", ins);
+    Seed("instrument", "short.ins", Bytes(ins.begin(), ins.begin() + 6));
+    Bytes otherMagic = ins;
+    otherMagic[0] = 'X';
+    Seed("instrument", "other-magic.ins", otherMagic);
 
     // Encoder output files: switch byte, then the 4-character tag, u16 and u32 of the header.
     Seed("pipeline", "md4-output", Prefixed({0x00}, {'M', 'D', '4', ' ', 0x40, 0x1F, 0x10, 0, 0, 0, 1, 2, 3, 4}));
     Seed("pipeline", "switches-on", Prefixed({0xFF}, {'W', 'A', 'V', 'E', 0x40, 0x1F, 0x04, 0, 0, 0, 9, 9, 9, 9}));
+    // Resource files as the converter leaves them (code, rate, size, count): whole, cut short, of an
+    // unknown code, with a damaged size, and a damaged IMA container.
+    Seed("pipeline", "pcm16-resource", Prefixed({0x00}, {5, 0, 0x40, 0x1F, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 2, 0}));
+    Seed("pipeline", "short", Prefixed({0x00}, {5, 0, 0x40, 0x1F}));
+    Seed("pipeline", "unknown-code", Prefixed({0x00}, {0x99, 0x09, 0x40, 0x1F, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Seed("pipeline", "damaged-size", Prefixed({0x00}, {5, 0, 0x40, 0x1F, 0xFF, 0, 0, 0, 2, 0, 0, 0, 1, 0}));
+    Seed("pipeline", "damaged-ima", Prefixed({0x00}, {0xE0, 0, 0x40, 0x1F, 0x10, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // Targets of the parsers, the CLP and transform decoders and the MPM containers: their inputs
@@ -193,9 +245,15 @@ void OtherSeeds() {
     SeedText("cdecl", "declarations.c",
              "int a;\nstruct S { int x; char *name; } s;\nint values[ 4 ];\nextern int twice(int x);\n"
              "typedef unsigned short WORD;\nstatic const WORD table[] = { 1, 2, 3 };\n");
+    SeedText("cdecl", "accepted.c", "int a;\nextern int twice(int x);\nstruct S { int x; char *name; } s;\n");
+    SeedText("cdecl", "unfinished.c", "int a;\nstruct S { int x;\n");
+    SeedText("cdecl", "bad-token.c", "int a;\nint @b;\n");
     Seed("soundexpr", "plain", Prefixed({0}, Bytes{'a', '_', '0', ' ', '+', ' ', 'b', '_', '3'}));
     const std::string equation = "intro + [500msec] + 3*(a_21 + b)";
     Seed("soundexpr", "chip-w318", Prefixed({1}, Bytes(equation.begin(), equation.end())));
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{"unfinished", "a_0 +"},
+                                     {"two-operators", "a_0 + + b_1"}, {"bad-token", "a_0 + [xyz] + b"}})
+        Seed("soundexpr", name, Prefixed({0}, Bytes(text.begin(), text.end())));
     const std::vector<int16_t> wave = Wave(320);
     Bytes frames;
     for (int16_t v : wave) frames.push_back(static_cast<uint8_t>(v >> 4));
@@ -213,6 +271,97 @@ void OtherSeeds() {
         body.insert(body.end(), frames.begin(), frames.begin() + 64);
         Seed("mpm", "tag" + std::to_string(tag), body);
     }
+}
+
+// The wave-table plug-in's readers share one corpus: JSON tables, WAV files, texts and .idt files,
+// a seed for each refusal of each (the folder's reaches-<target>.txt name them).
+void WaveTableSeeds() {
+    SeedText("wavetable", "not-object.json", "[1, 2]");
+    SeedText("wavetable", "broken.json", "{\"IDT_Instruments\": [");
+    SeedText("wavetable", "nested.json", std::string(1001, '[') + std::string(1001, ']'));
+    SeedText("wavetable", "bad-array.json", "{\"IDT_Instruments\": 1}");
+    SeedText("wavetable", "bad-envelope.json", "{\"IDT_Drums\": [{\"VolumeEnvelop\": 0.5}]}");
+    SeedText("wavetable", "no-name.json", "{\"IDT_Instruments\": [{\"WaveInfo\": [{\"Wave_ExtName\": \".wav\"}]}]}");
+    SeedText("wavetable", "bad-path.json", "{\"IDT_SearchPath\": [7]}");
+
+    using riff_test::RiffBuilder;
+    const Bytes format = wav_test::FmtRecord(1, 1, 8000, 16);
+    Seed("wavetable", "short.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0});
+    Seed("wavetable", "rifx.wav", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    Seed("wavetable", "avi.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    Bytes cutHeader = RiffBuilder().Chunk("fmt ", format).Build();
+    cutHeader.insert(cutHeader.end(), {'d', 'a', 't'});
+    Seed("wavetable", "cut-chunk-header.wav", cutHeader);
+    Bytes cutData = RiffBuilder().Chunk("fmt ", format).Chunk("data", wav_test::Pcm16(Wave(8))).Build();
+    cutData.resize(cutData.size() - 4);
+    Seed("wavetable", "cut-data.wav", cutData);
+    Seed("wavetable", "short-format.wav", RiffBuilder().Chunk("fmt ", Bytes(8, 1)).Build());
+
+    SeedText("wavetable", "ascii.txt", "plain text\n");
+    Seed("wavetable", "utf8-mark.txt", {0xEF, 0xBB, 0xBF, 'c', 0xC3, 0xA9});
+    Seed("wavetable", "utf8.txt", {'c', 0xC3, 0xA9, '\n'});
+    Seed("wavetable", "utf16be.txt", {0xFE, 0xFF, 0, 'a', 0, 'b'});
+    Seed("wavetable", "utf16le.txt", {0xFF, 0xFE, 'a', 0, 'b', 0});
+    Seed("wavetable", "utf16le-no-mark.txt", {'a', 0, 'b', 0});
+    Seed("wavetable", "ansi.txt", {'a', 0xFF, 'b', 0xE9});
+    Seed("wavetable", "surrogate.txt", {'a', 0, 0x00, 0xD8, 'b', 0});
+
+    SeedText("wavetable", "errors.idt",
+             "BOGUS line\nMIDDLE_C C4\nMIDDLE_C = C12\nINS200:\nDEFADSR <A=1>\nINS1:\nINS1:\nINS2:\n"
+             "DEFADSR A=1\nDEFADSR <A>\nDEFADSR <Q=1>\nDEFADSR <A=1, A=2>\nDEFADSR <A=>\nDEFADSR <A=x>\n"
+             "DEFDRUM \"k\" <SR=1>\nDEFROOT piano <UNOTE=C4>\nDEFROOT \"piano <UNOTE=C4>\nDEFROOT \" \" <UNOTE=C4>\n"
+             "DEFROOT \"p\" <UNOTE=Q4>\nDEFROOT \"p\" <CENT=x>\nDRUM36:\nDEFVBTO <Delay=1>\n"
+             "DEFDRUM \"k\" <SR=1.5>\nDEFDRUM \"k\" <SR=8000>\nDEFDRUM \"k2\" <SR=8000>\n");
+}
+
+// Pin-map sections for the init tables: run-time curve groups that check out (with and without
+// colour mixing), too few enabled curves, mixed PWM types in a group, and LED wavelengths the
+// colour mixer refuses.
+void TableGenSeeds() {
+    const std::string groups =
+        "DynamicCurveEnable=1\n"
+        "DynamicCurveNumber=2\n"
+        "DynamicCurveColor0=16744448\n"
+        "DynamicCurveColor1=33023\n"
+        "DynamicCurveTableCPNum=3\n"
+        "DynamicCurveTableCP0_X=300\n"
+        "DynamicCurveTableCP0_Y=255\n"
+        "DynamicCurveTableCP1_X=20\n"
+        "DynamicCurveTableCP1_Y=10\n"
+        "DynamicCurveTableCP2_X=128\n"
+        "DynamicCurveTableCP2_Y=90\n"
+        "DynamicCurveActiveHigh=0\n"
+        "DynamicCurveGroupNum=2\n"
+        "WavLenColorLEDMixEn=1\n"
+        "Pin0_Convert=1\n"
+        "Pin0_OutPinPWMType=2\n"
+        "Pin0_XResolution=100\n"
+        "Pin0_YResolution=31\n"
+        "Pin0_AdjustCurveCtrlPointNum=2\n"
+        "Pin0_AdjustCurveCtrlPoint0_X=0\n"
+        "Pin0_AdjustCurveCtrlPoint0_Y=0\n"
+        "Pin0_AdjustCurveCtrlPoint1_X=255\n"
+        "Pin0_AdjustCurveCtrlPoint1_Y=255\n"
+        "Pin1_Convert=1\n"
+        "Pin1_OutPinPWMType=2\n"
+        "Pin1_YResolution=63\n"
+        "Pin2_Convert=1\n"
+        "Pin2_OutPinPWMType=2\n"
+        "Pin2_YResolution=63\n"
+        "Pin3_Convert=1\n"
+        "Pin3_OutPinPWMType=1\n"
+        "Pin3_YResolution=255\n"
+        "Pin4_Convert=1\n"
+        "Pin4_OutPinPWMType=1\n"
+        "Pin4_YResolution=0\n"
+        "Pin5_Convert=1\n"
+        "Pin5_OutPinPWMType=1\n"
+        "Pin5_YResolution=31\n";
+    SeedText("tablegen", "section.ini", groups);
+    SeedText("tablegen", "no-mixing.ini", groups + "WavLenColorLEDMixEn=0\n");
+    SeedText("tablegen", "group-count.ini", groups + "DynamicCurveGroupNum=3\n");
+    SeedText("tablegen", "group-type.ini", groups + "Pin2_OutPinPWMType=1\n");
+    SeedText("tablegen", "wavelength.ini", groups + "LEDWaveLength_R=5\n");
 }
 
 void JobSeeds() {
@@ -237,6 +386,32 @@ void JobSeeds() {
         SeedText(folder, "two-jobs.json", StyledDocumentText(root));
         SeedText(folder, "compact.json", CompactDocumentText(root));
         SeedText(folder, "empty-queue.json", "{\"ResInfo\": []}");
+        SeedText(folder, "broken.json", "{\"ResInfo\": [");
+        SeedText(folder, "array-root.json", "[1]");
+    }
+    // A member of the wrong type for every refusal of the settings, the queue and the entry.
+    const struct {
+        const char* name;
+        std::vector<const char*> path;
+    } wrongs[] = {
+        {"vexilon", {"Vexilon"}},       {"synlib", {"SynLib"}},          {"silconen", {"SynLib", "SilConEn"}},
+        {"sillen", {"SynLib", "SilLen"}}, {"pcmrng", {"SynLib", "PcmRng"}}, {"twpproj", {"TwpProj"}},
+        {"resinfo", {"ResInfo"}},
+    };
+    for (const auto& wrong : wrongs) {
+        Json::Value bad = root;
+        Json::Value* at = &bad;
+        for (const char* member : wrong.path) at = &(*at)[member];
+        *at = wrong.path.back() == std::string("TwpProj") ? Json::Value(7) : Json::Value("text");
+        for (const char* folder : {"converter", "takejob"}) SeedText(folder, std::string("wrong-") + wrong.name + ".json", CompactDocumentText(bad));
+    }
+    for (const char* member : {"", "ResFile", "Fmt", "Loop", "Eq", "BitRate", "BstVol", "ReSmp", "LocIdx", "ResIdx"}) {
+        Json::Value bad = root;
+        Json::Value& first = bad["ResInfo"][0];
+        if (*member == 0) first = Json::Value(3);
+        else first[member] = std::string(member) == "ResFile" ? Json::Value(7) : Json::Value("text");
+        const std::string name = std::string("wrong-entry-") + (*member ? member : "object") + ".json";
+        for (const char* folder : {"converter", "takejob"}) SeedText(folder, name, CompactDocumentText(bad));
     }
 }
 
@@ -310,6 +485,8 @@ int main(int argc, char** argv) {
     JobSeeds();
     OtherSeeds();
     ProjectFileSeeds();
+    WaveTableSeeds();
+    TableGenSeeds();
     if (!g_ok) std::fprintf(stderr, "fuzzseeds: some seeds could not be written\n");
     return g_ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "QxCPass2.h"
 #include "SourceLines.h"
 #include "parsers/ParserRuntime.h"
+#include "tests/fuzz/FuzzReport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QxCPass2LexClass lexer(text);
     QxCPass2YaccClass parser(lexer);
     try {
-        parser.Parse();
-    } catch (const C_ParserRuntimeError&) {
+        fuzz_report::Report(parser.Parse() ? "declarations read" : parser.Message());
+    } catch (const C_ParserRuntimeError& e) {
+        fuzz_report::Report(e.what());
     }
     FillSymbolTexts(text.c_str(), &parser.Symbols());
     I_SymbolList& list = parser.Symbols();

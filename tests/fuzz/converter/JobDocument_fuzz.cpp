@@ -5,21 +5,32 @@
 #include <string>
 
 #include "converter/JobDocument.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     text = text.substr(0, text.find('\0'));
     Json::Value root;
-    if (!ParseJobDocument(text, root)) return 0;
-    S_RunSettings settings;
     std::string error;
-    if (!ReadRunSettings(root, settings, error)) return 0;
+    if (!ParseJobDocument(text, root, &error)) {
+        fuzz_report::Report(error);
+        return 0;
+    }
+    S_RunSettings settings;
+    if (!ReadRunSettings(root, settings, error)) {
+        fuzz_report::Report(error);
+        return 0;
+    }
     Json::Value* queue = nullptr;
-    if (!GetQueue(root, queue, error) || queue->empty()) return 0;
+    if (!GetQueue(root, queue, error)) {
+        fuzz_report::Report(error);
+        return 0;
+    }
+    if (queue->empty()) return 0;
     Json::Value entry;
     queue->removeIndex(0, &entry);
     S_JobEntry job;
-    ReadJobEntry(entry, job, error);
+    fuzz_report::Report(ReadJobEntry(entry, job, error) ? "job read" : error);
     StyledDocumentText(root);
     CompactDocumentText(root);
     return 0;

@@ -10,6 +10,7 @@
 
 #include "audio/CueFormatConverter.h"
 #include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzReport.h"
 
 namespace {
 constexpr size_t kMaxLabel = 24;
@@ -25,13 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_files::Write(C_CueFormatConverter::kFileName, reinterpret_cast<const uint8_t*>(rules.data()), rules.size());
     try {
         C_CueFormatConverter converter(path);
+        fuzz_report::Report("rules read: " + std::to_string(converter.GetRuleCount()));
         std::istringstream labels(split == std::string::npos ? std::string("3-4 and 5-6") : text.substr(split + 9));
         for (std::string label; std::getline(labels, label);) {
             std::vector<std::string> out;
             converter.Convert(label.substr(0, kMaxLabel).c_str(), out);
         }
-    } catch (const std::regex_error&) {
+    } catch (const std::regex_error& e) {
         // A rule that does not compile is refused with its error, as the converter reports it.
+        fuzz_report::Report(std::string("rule refused: ") + e.what());
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/Module.h"
 #include "services/instrumentio/InsFileFormat.h"
 #include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The service loads its reader from the library module's folder: the delivery folder.
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz_files::Write("voice.ins", data, size);
     C_InsFileFormat format;
     I_InsFile* file = format.Open(path.c_str());
+    fuzz_report::Report(file ? "instrument read" : "instrument refused");
     if (!file) return 0;
     file->GetPath();
     file->GetInfo();

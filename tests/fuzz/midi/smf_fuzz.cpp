@@ -5,6 +5,7 @@
 #include "MidiRead.h"
 #include "SmfWrite.h"
 #include "tests/support/ModelDump.h"
+#include "tests/fuzz/FuzzReport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,11 @@ bool TimesFollowDeltas(const std::vector<TrackDump>& tracks) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C_MidiRead reader;
     C_MelodyData model;
-    if (!reader.LoadBuffer(std::vector<uint8_t>(data, data + size)) || !ConvertToMelody(reader, true, model)) return 0;
+    if (!reader.LoadBuffer(std::vector<uint8_t>(data, data + size)) || !ConvertToMelody(reader, true, model)) {
+        fuzz_report::Report(reader.Reason().Text());
+        return 0;
+    }
+    fuzz_report::Report("melody read");
     std::vector<uint8_t> written;
     if (!BuildSmf(model, written)) return 0;
     C_MidiRead again;

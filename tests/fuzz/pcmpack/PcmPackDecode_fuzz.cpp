@@ -1,9 +1,11 @@
 // Any byte string as an ADPCM container: the decoder either refuses it without writing, or writes
 // exactly the samples its trailer announces, never reading outside the given bytes.
 #include "PcmPackCodec.h"
+#include "tests/fuzz/FuzzReport.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C_PcmPackCodec codec;
     CountingSink sink;
     const auto check = C_PcmPackCodec::CheckContainer(container.data(), container.size());
+    static const char* const kChecks[] = {"ok", "no data", "too short", "bad tag", "bad block size", "truncated",
+                                          "size mismatch"};
+    fuzz_report::Report(std::string("container ") + kChecks[static_cast<int>(check)]);
     const int result = codec.Decode(container.data(), static_cast<int>(container.size()), &sink);
     if (check != C_PcmPackCodec::E_Check::Ok) {
         if (sink.bytes != 0) std::abort();

@@ -8,6 +8,7 @@
 
 #include "converter/EncoderOutput.h"
 #include "outside/Ravelenc/RavelencStreams.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int16_t> pcm;
     uint32_t rate = 0;
     std::string error;
-    DecodeEncodedResource(file, pcm, &rate, &error);
+    fuzz_report::Report(DecodeEncodedResource(file, pcm, &rate, &error) ? "resource decoded" : error);
 
     static const std::string path = "/tmp/fuzz_encoder_output." + std::to_string(getpid());
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         params.alternateCodes32 = (switches >> 1) & 1;
         params.loop = (switches >> 2) & 1;
         uint16_t code = static_cast<uint16_t>(switches >> 3) * 16;
-        FixEncoderOutputHeader(path, &code, kFixCodecMode, &params, &error);
+        error.clear();
+        if (FixEncoderOutputHeader(path, &code, kFixCodecMode, &params, &error) == E_FixResult::Fixed)
+            fuzz_report::Report("header fixed");
+        else
+            fuzz_report::Report(error);
         std::remove(path.c_str());
     }
     return 0;

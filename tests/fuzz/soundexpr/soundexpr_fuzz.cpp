@@ -1,6 +1,7 @@
 // Parses arbitrary bytes as a sound equation: whatever the outcome, the result reads back, stays
 // within the group limit, and an equation made from it holds the same entries.
 #include "EquParser.h"
+#include "tests/fuzz/FuzzReport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         --size;
     }
     const std::string text(reinterpret_cast<const char*>(data), size);
-    parser.Parse(text.c_str());
+    fuzz_report::Report(parser.Parse(text.c_str()) ? "equation read" : parser.ParseStop());
     const int count = parser.GetCount();
     if (count < 0 || static_cast<size_t>(count) > kMaxGroupEntries) std::abort();
     I_Equation* equation = parser.CreateEquation();

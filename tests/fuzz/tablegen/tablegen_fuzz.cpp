@@ -12,6 +12,7 @@
 #include "converter/ModuleStatInfoMgr.h"
 #include "tablegen/ByteTables.h"
 #include "tablegen/InitTableInfoMgr.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C_CUIniFile ini("/nonexistent/fuzz/project.twp");
@@ -27,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     S_RunTimeCurveData tables("/nonexistent/fuzz");
     if (!LoadRunTimeCurveGroups(&project, tables)) std::abort();
     if (tables.levelResolutions.size() > 2) std::abort();
-    CheckRunTimeCurveGroups(tables, pins);
+    if (!CheckRunTimeCurveGroups(tables, pins)) fuzz_report::Report(tables.message);
     try {
         const size_t index = BuildRunTimeCurveIndexData(tables).size();
         if (index != 8 + 3 * tables.colors.size() * tables.levelResolutions.size()) std::abort();
-    } catch (const std::runtime_error&) {
+        fuzz_report::Report(tables.colorMixing ? "index data mixed" : "index data");
+    } catch (const std::runtime_error& e) {
         // LED wavelengths the colour mixer refuses.
+        fuzz_report::Report(e.what());
     }
     size_t expected = 0;
     for (uint8_t level : tables.levelResolutions) expected += 2 + 2 * (size_t{level} + 1);

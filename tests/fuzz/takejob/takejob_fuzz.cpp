@@ -12,6 +12,7 @@
 #include "converter/ModuleStatInfoMgr.h"
 #include "converter/Resforge.h"
 #include "platform/ShmQueue.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,20 +21,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!ParseJobDocument(text, root, &error)) {
         if (error.empty() || error.find('\n') != std::string::npos) std::abort();  // one line, always
+        fuzz_report::Report(error);
         return 0;
     }
     S_RunSettings settings;
-    if (!ReadRunSettings(root, settings, error)) return 0;
+    if (!ReadRunSettings(root, settings, error)) {
+        fuzz_report::Report(error);
+        return 0;
+    }
     C_ModuleStatInfoMgr moduleInfo;
     C_MergeROMLocator context;
     ApplyRunSettings(settings, moduleInfo, context, false);
 
     Json::Value* queue = nullptr;
-    if (!GetQueue(root, queue, error) || queue->empty()) return 0;
+    if (!GetQueue(root, queue, error)) {
+        fuzz_report::Report(error);
+        return 0;
+    }
+    if (queue->empty()) return 0;
     Json::Value entry;
     queue->removeIndex(0, &entry);
     S_JobEntry job;
-    if (!ReadJobEntry(entry, job, error)) return 0;
+    if (!ReadJobEntry(entry, job, error)) {
+        fuzz_report::Report(error);
+        return 0;
+    }
+    fuzz_report::Report("job read");
 
     for (const std::string& written : {StyledDocumentText(root), CompactDocumentText(root)}) {
         if (written.size() + 1 > kJobQueueBlockSize) continue;  // refused: the block keeps the queue

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a .idt file for the stand-in reader's parser: an answer (a document or
 // refusals with their lines) for every input, never a crash or a hang.
 #include "IdtText.h"
+#include "tests/fuzz/FuzzReport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool anyError = false;
     for (const idtload::IdtMessage& message : messages) {
         if (message.line < 1) std::abort();
+        fuzz_report::Report(message.text);
         anyError = anyError || message.type == 3;
     }
     if (anyError == ok) std::abort();
+    if (ok) fuzz_report::Report("document read");
     for (const idtload::IdtBlock& block : doc.instruments) {
         for (const idtload::IdtSample& sample : block.samples) {
             if (sample.key < -1 || sample.key > 131) std::abort();

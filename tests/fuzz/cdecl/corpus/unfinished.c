@@ -1,0 +1,2 @@
+int a;
+struct S { int x;
