@@ -429,6 +429,8 @@ void ProjectFileSeeds() {
     SeedText("hdrscan", "deep-if.c", deepIf + "int deep;\n");
     SeedText("hdrscan", "rejected.c", "int a;\ntypedef int T;\nint late;\n");
     SeedText("hdrscan", "long-line.c", "int x;\nint " + std::string(65536, 'a') + ";\n");
+    // A name in the same hash bucket as a shorter defined macro's name (see the target's ASan options).
+    SeedText("hdrscan", "macro-bucket.c", "#define N\n" + std::string(52, 'a') + "f");
 
     const char* head = "[Project]\nBodyName=Demo\nResourceDirectory1=./Sounds\n[Build]\nSilConEn=1\nSilLen=12\n";
     SeedText("twp", "project.twp",

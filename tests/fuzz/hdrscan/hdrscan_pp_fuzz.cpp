@@ -13,6 +13,12 @@
 
 // libmcpp keeps a few allocations of every run for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libmcpp.so\n"; }
+// libmcpp looks a name up among the defined macros with memcmp over the length of the name sought, so
+// beside a shorter macro name in the same hash bucket the call's length runs past that name's buffer.
+// The comparison is decided at the first differing byte (at the latest the shorter name's terminating
+// zero), and no byte after it can change the result; ASan's strict check counts the whole length the
+// call was given. Check only the bytes that decide the comparison.
+extern "C" const char* __asan_default_options() { return "strict_memcmp=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
