@@ -585,7 +585,13 @@ void C_MpmFile::PrecodeRuns() {
         } catch (...) {
         }
     };
-    platform::ShareOut(runs.size(), [&] { return code(0), true; }, code);
+    platform::ShareOut(
+        runs.size(),
+        [&] {
+            code(0);
+            return true;
+        },
+        code);
     for (size_t j = 0; j < runs.size(); ++j)
         if (coded[j]) m_precoded.emplace(runs[j], std::move(*coded[j]));
 }
