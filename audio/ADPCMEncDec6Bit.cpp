@@ -28,8 +28,8 @@ constexpr uint32_t kWarmUp = 8192;
 constexpr uint32_t kMarkEvery = 1024;
 constexpr uint32_t kLeastStretch = 65536;
 constexpr unsigned kMostStretches = 8;
-// Sample words are taken this many at a time.
-constexpr uint32_t kBlockWords = 4096;
+// Sample words are taken this many at a time (a sound on file is read in pieces this large).
+constexpr uint32_t kBlockWords = 16384;
 
 }  // namespace
 
@@ -210,10 +210,11 @@ int C_ADPCMEncDec6Bit::EncodeSample(const S_StepTables& t, int sample, int& outC
 // part, and a line shared with it would be handed between processors at every sample.
 class alignas(64) C_ADPCMEncDec6Bit::C_Part {
 public:
-    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const WordReader& read, uint32_t origin,
-           uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
+    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const WordReader& read, uint32_t count,
+           uint32_t origin, uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
         : m_coder(coder ? coder : &m_own),
           m_read(read),
+          m_count(count),
           m_at(origin),
           m_keepFrom(keepFrom),
           m_out(out),
@@ -227,7 +228,7 @@ public:
         for (int code = 0; m_at < at; ++m_at) {
             if (m_at - m_wordsFirst >= m_wordsCount) {  // the next block of words
                 m_wordsFirst = m_at;
-                m_wordsCount = std::min(kBlockWords, at - m_at);
+                m_wordsCount = std::min(kBlockWords, m_count - m_at);
                 m_read(m_wordsFirst, m_wordsCount, m_words.data());
             }
             if (!m_coder->EncodeSample(m_tables, m_words[m_at - m_wordsFirst], code)) return false;
@@ -248,6 +249,7 @@ private:
     C_ADPCMEncDec6Bit* m_coder;
     const S_StepTables& m_tables = StepTables();
     const WordReader& m_read;
+    uint32_t m_count;  // samples in the stream
     std::array<uint16_t, kBlockWords> m_words;  // words [m_wordsFirst, m_wordsFirst + m_wordsCount)
     uint32_t m_wordsFirst = 0, m_wordsCount = 0;
     uint32_t m_at, m_keepFrom;
@@ -263,7 +265,8 @@ bool C_ADPCMEncDec6Bit::EncodeStretches(const WordReader& read, uint32_t sampleC
     return CodeInStretches(
         sampleCount, stretches, 1, kWarmUp, kMarkEvery,
         [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
-            return std::make_unique<C_Part>(*this, j == 0 ? this : nullptr, read, origin, keepFrom, out, firstCode);
+            return std::make_unique<C_Part>(*this, j == 0 ? this : nullptr, read, sampleCount, origin, keepFrom, out,
+                                     firstCode);
         },
         [&](const C_Part& end) {
             m_predicted = end.Coder().m_predicted;

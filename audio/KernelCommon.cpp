@@ -349,3 +349,10 @@ void KernelSkeleton::Drop() {
 }
 
 }  // namespace kernel_detail
+
+bool S_QueuedKernelMark::operator==(const S_QueuedKernelMark& other) const {
+    // Bit for bit, over a struct without padding.
+    static_assert(sizeof(S_QueuedKernelMark) ==
+                  sizeof(int32_t) * (2 + kMaxQueued) + sizeof(float) * (10 + 10 + 11 + kKernelHistory));
+    return std::memcmp(this, &other, sizeof(S_QueuedKernelMark)) == 0;
+}

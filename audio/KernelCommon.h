@@ -137,6 +137,12 @@ void MarkSkeleton(const KernelSkeleton& sk, Mark& m) {
     std::copy_n(sk.Buffer(), kKernelHistory, m.history);
 }
 
+// MarkSkeleton and the lengths of the chunks queued, for a kernel of order 10.
+inline void MarkQueuedSkeleton(const KernelSkeleton& sk, S_QueuedKernelMark& m) {
+    MarkSkeleton(sk, m);
+    for (int i = 0; i < sk.Queued(); ++i) m.lengths[i] = sk.Queue(i).length;
+}
+
 // Answers the value clamped to lo ... hi.
 inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

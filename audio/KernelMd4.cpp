@@ -26,8 +26,6 @@ constexpr int kStepsBelow = 5;
 constexpr int kStepsAbove = 1;
 static_assert(kOrder == kTapLaneOrder && kMd4MaxChunk <= kTapLaneMaxChunk);
 
-KernelSkeleton g_md4;
-
 // Tap code of each tap in halves, -3 ... 3.
 constexpr int kTapCodes[7] = {7, 3, 5, 0, 4, 2, 6};
 // Tap in halves of each code 0 ... 15.
@@ -92,16 +90,25 @@ int Md4TapCode(int halves) { return kTapCodes[ClampInt(halves, -kMaxTap, kMaxTap
 
 int Md4TapFromCode(int code) { return kTapsOfCode[code & 15]; }
 
-void Md4InitAnalysis() { g_md4.Init(kCapacity, kQueue, kOrder, 0.9f, 0.5f); }
+struct Md4Kernel::State {
+    KernelSkeleton skeleton;
+};
 
-int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
-                    const int32_t* thresholds, const int32_t* steps, int* tap1Code, int* tap2Code) {
-    const int flags = g_md4.Append(chunkLength, chunk);
-    if (!g_md4.Ready(chunkLength > 0, false)) return flags;
+Md4Kernel::Md4Kernel() : m_state(std::make_unique<State>()) { Init(); }
 
-    g_md4.Analyse(0);
-    const int n = g_md4.Oldest().length;
-    const float* x = g_md4.ChunkSamples();
+Md4Kernel::~Md4Kernel() = default;
+
+void Md4Kernel::Init() { m_state->skeleton.Init(kCapacity, kQueue, kOrder, 0.9f, 0.5f); }
+
+int Md4Kernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                       const int32_t* thresholds, const int32_t* steps, int* tap1Code, int* tap2Code) {
+    KernelSkeleton& sk = m_state->skeleton;
+    const int flags = sk.Append(chunkLength, chunk);
+    if (!sk.Ready(chunkLength > 0, false)) return flags;
+
+    sk.Analyse(0);
+    const int n = sk.Oldest().length;
+    const float* x = sk.ChunkSamples();
 
     // The first value is stored as its high byte.
     const int high = ClampInt(static_cast<int>(std::lround(x[0] / 256.0f)), -127, 127);
@@ -139,7 +146,7 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
                 if (index >= lo && index <= hi) runOrder[at++] = static_cast<uint16_t>(pair * perPair + index - lo);
     }
     S_TapLaneWinner winner;
-    RunMd4Trials({x, n, high, 0, first, 32766}, g_md4.Filter(), trials, runOrder, count, steps, winner);
+    RunMd4Trials({x, n, high, 0, first, 32766}, sk.Filter(), trials, runOrder, count, steps, winner);
     // Taps (0, 0) never leave the range, so some trial always succeeds; without one the frame
     // codes zeros.
     int bestIndex = center, best1 = 0, best2 = 0;
@@ -148,7 +155,7 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
         bestIndex = trials[winner.trial].index;
         best1 = trials[winner.trial].c1;
         best2 = trials[winner.trial].c2;
-        g_md4.Filter().SetHistory(winner.err, winner.out);
+        sk.Filter().SetHistory(winner.err, winner.out);
     }
 
     codes[0] = static_cast<int16_t>(high < 0 ? 0x80 | -high : high);
@@ -157,6 +164,14 @@ int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength
     *length = n;
     *tap1Code = Md4TapCode(best1);
     *tap2Code = Md4TapCode(best2);
-    g_md4.Drop();
+    sk.Drop();
     return flags | kKernelFrame;
+}
+
+static_assert(kQueue <= Md4Kernel::Mark::kMaxQueued && kOrder == std::size(Md4Kernel::Mark{}.errors));
+
+Md4Kernel::Mark Md4Kernel::StateMark() const {
+    Mark m;
+    MarkQueuedSkeleton(m_state->skeleton, m);
+    return m;
 }

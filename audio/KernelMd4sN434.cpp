@@ -197,21 +197,13 @@ int QuarterTapKernel::Analyse(int* stepIndex, int* length, int16_t* codes, int c
     return flags | kKernelFrame;
 }
 
-static_assert(kQueue <= QuarterTapKernel::kMaxQueued && kOrder == std::size(QuarterTapKernel::Mark{}.errors) &&
-              kOrder + 1 == std::size(QuarterTapKernel::Mark{}.previous));
+static_assert(kQueue <= QuarterTapKernel::kMaxQueued && kOrder == std::size(QuarterTapKernel::Mark{}.errors));
 
 QuarterTapKernel::Mark QuarterTapKernel::StateMark() const {
-    const KernelSkeleton& sk = m_state->skeleton;
     Mark m;
     m.previousHigh = m_state->previousHigh;
-    MarkSkeleton(sk, m);
-    for (int i = 0; i < sk.Queued(); ++i) m.lengths[i] = sk.Queue(i).length;
+    MarkQueuedSkeleton(m_state->skeleton, m);
     return m;
-}
-
-bool QuarterTapKernel::Mark::operator==(const Mark& other) const {
-    // Bit for bit: a -0 where the other has +0 counts as a difference.
-    return std::memcmp(this, &other, sizeof(Mark)) == 0;
 }
 
 namespace {

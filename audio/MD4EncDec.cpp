@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "audio/SpeechKernels.h"
 #include "common/ProgressCallback.h"
@@ -23,7 +25,7 @@ int Saturated(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MI
 
 }  // namespace
 
-C_MD4EncDec::C_MD4EncDec(int resolution) : C_MDPCMEncDecKernel(resolution) {
+C_MD4EncDec::C_MD4EncDec(int resolution) : C_MDPCMEncDecKernel(resolution), m_kernel(std::make_unique<Md4Kernel>()) {
     m_steps.assign(std::begin(kMd4Pairs), std::end(kMd4Pairs));
     for (const MdpcmStepPair& p : m_steps) {
         m_thresholds.push_back(p.threshold);
@@ -33,7 +35,20 @@ C_MD4EncDec::C_MD4EncDec(int resolution) : C_MDPCMEncDecKernel(resolution) {
     m_smallestCode = -7;
 }
 
-void C_MD4EncDec::InitKernel() { Md4InitAnalysis(); }
+C_MD4EncDec::~C_MD4EncDec() = default;
+
+void C_MD4EncDec::InitKernel() { m_kernel->Init(); }
+
+void C_MD4EncDec::AppendStateMark(std::vector<uint8_t>& mark) const {
+    const Md4Kernel::Mark m = m_kernel->StateMark();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&m);
+    mark.insert(mark.end(), bytes, bytes + sizeof m);
+}
+
+void C_MD4EncDec::TakeStateOf(C_MDPCMEncDec& other) {
+    // The parts are made as this coder is: another kind has no kernel to give.
+    if (auto* md4 = dynamic_cast<C_MD4EncDec*>(&other)) std::swap(m_kernel, md4->m_kernel);
+}
 
 int C_MD4EncDec::IndexOfHeader(uint8_t header) const {
     const int index = header >> 1;
@@ -43,8 +58,8 @@ int C_MD4EncDec::IndexOfHeader(uint8_t header) const {
 int C_MD4EncDec::CallKernel(int chunkLength, const int32_t* chunk) {
     int stepIndex = 0, length = 0, tap1 = 0, tap2 = 0;
     int16_t codes[kMd4MaxChunk];
-    const int flags = Md4AnalyseFrame(&stepIndex, &length, codes, chunkLength, chunk, m_thresholds.data(),
-                                      m_stepValues.data(), &tap1, &tap2);
+    const int flags = m_kernel->Analyse(&stepIndex, &length, codes, chunkLength, chunk, m_thresholds.data(),
+                                        m_stepValues.data(), &tap1, &tap2);
     if (flags & kKernelFrame) {
         Put(KernelFrameHeader(stepIndex, length));
         Put(static_cast<uint8_t>((tap1 & 15) | ((tap2 & 15) << 4)));

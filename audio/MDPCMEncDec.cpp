@@ -307,8 +307,18 @@ public:
         return m_coder.EncodeUpTo(m_read, frame >= m_coder.m_longFrames ? m_coder.m_pieceCount
                                                                       : frame * static_cast<uint32_t>(m_coder.m_pieceLong));
     }
-    int16_t StateMark() const { return m_coder.m_predicted; }
-    const C_MDPCMEncDec& Coder() const { return m_coder; }
+    struct S_Mark {
+        int16_t predicted = 0;
+        int32_t outPos = 0;
+        std::vector<uint8_t> own;
+        bool operator==(const S_Mark&) const = default;
+    };
+    S_Mark StateMark() const {
+        S_Mark mark{m_coder.m_predicted, m_coder.m_outPos, {}};
+        m_coder.AppendStateMark(mark.own);
+        return mark;
+    }
+    C_MDPCMEncDec& Coder() { return m_coder; }
 
 private:
     std::unique_ptr<C_MDPCMEncDec> m_own;
@@ -335,16 +345,17 @@ bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Paral
             auto coder = makeCoder();
             const bool begun = coder->BeginEncode(m_pieceLong, m_pieceShort, m_pieceCount, m_out,
                                                   static_cast<uint32_t>(-1), m_pieceFill, firstValue);
-            // The part's frames lie where one coder puts them: a long frame takes its samples
-            // and a header byte.
-            coder->m_outPos = static_cast<int32_t>(firstFrame * (longLength + 1));
+            // The part's frames lie where one coder puts them, every long frame before them
+            // taking as many bytes.
+            coder->m_outPos = static_cast<int32_t>(firstFrame * static_cast<uint32_t>(FrameBytes(m_pieceLong)));
             coder->m_pieceDone = firstFrame * longLength;
             return std::make_unique<C_Part>(*this, std::move(coder), read, begun);
         },
-        [&](const C_Part& end) {
+        [&](C_Part& end) {
             if (&end.Coder() == this) return;
             m_predicted = end.Coder().m_predicted;
             m_outPos = end.Coder().m_outPos;
             m_pieceDone = end.Coder().m_pieceDone;
+            TakeStateOf(end.Coder());
         });
 }

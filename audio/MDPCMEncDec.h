@@ -88,6 +88,10 @@ public:
     // `makeCoder` makes a coder of this one's kind and settings (the parts' coders).
     bool EncodeMoreInParallel(const SampleReader& read, const S_Parallel& plan,
                               const std::function<std::unique_ptr<C_MDPCMEncDec>()>& makeCoder);
+    // Whether a container that codes a stream in one run had better code a long one in parts, and
+    // its runs side by side: the slow coders whose state is their own and whose bytes follow from
+    // the samples alone (not from the initial value).
+    virtual bool WorthCodingInParts() const { return false; }
     // Decodes frames up to the end byte (or the end of the data, or of `outCapacity` samples);
     // answers the samples written.
     virtual uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
@@ -146,6 +150,12 @@ protected:
     // are usable, and after its last frame (before the end byte). Nothing to do here.
     virtual void BeginStream(int /*longLength*/, int /*shortLength*/) {}
     virtual void FinishStream() {}
+    // For coding in parts: what of the coder's own state, besides its running value and output
+    // position, the rest of the stream depends on, appended as bytes to compare bit for bit; and
+    // taking that state over from a coder of the same kind (the one that coded the stream's end).
+    // The plain coder has none.
+    virtual void AppendStateMark(std::vector<uint8_t>& /*mark*/) const {}
+    virtual void TakeStateOf(C_MDPCMEncDec& /*other*/) {}
 
     // Walks the frames of a stream up to the end byte (which marks it complete). Before each
     // frame, stops when stop() answers true; stops at a header naming no table entry and at a

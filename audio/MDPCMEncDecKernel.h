@@ -24,7 +24,7 @@ public:
 protected:
     explicit C_MDPCMEncDecKernel(int resolution);
 
-    // Resets the kernel's process-wide state for a new stream.
+    // Resets the kernel's state for a new stream.
     virtual void InitKernel() = 0;
     // One kernel call (chunkLength 0: no input); writes the frame it produces, if any. Answers
     // the kernel's flag word.

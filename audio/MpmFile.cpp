@@ -4,12 +4,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "audio/MDPCMEncDec.h"
+#include "audio/StretchCoding.h"
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
 #include "audio/WriteWavParam.h"
 #include "platform/MessageBox.h"
+#include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace {
@@ -18,6 +21,9 @@ constexpr uint8_t kTypePause = 1, kTypePauseEvent = 2, kTypeRaw = 3, kTypeRawEve
 constexpr uint32_t kMaxPause = 65534;  // pauses are even and at most 65535 samples
 // Source words handed to the coder, decoded back or written at a time.
 constexpr uint32_t kPieceWords = 16 * 1024;
+// Runs coded in parts: at least this many words a part, at most this many parts.
+constexpr uint32_t kLeastPart = 1u << 16;
+constexpr unsigned kMostParts = 64;
 // Source words read around a sample taken one at a time.
 constexpr uint32_t kWindowWords = 4096;
 
@@ -432,6 +438,7 @@ bool C_MpmFile::WriteData() {
     m_position = 0;
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
+    PrecodeRuns();
     for (size_t i = 0; i < m_records.size(); ++i) {
         const S_SegmentRecord& r = m_records[i];
         const bool last = i + 1 == m_records.size();
@@ -451,6 +458,7 @@ bool C_MpmFile::WriteData() {
     if (m_method == 3 && !m_entries.empty() && !m_bam.LastRecordWritten())
         WriteMarker(kTypePauseEvent, 2, static_cast<int>(m_entries.size() - 1));
     WriteEndMarker();
+    m_precoded.clear();
     return true;
 }
 
@@ -495,38 +503,111 @@ bool C_MpmFile::RunLiesInPlace(uint32_t first, uint32_t count) const {
     return uint64_t{first} + count <= (m_read ? m_held.size() : m_count);
 }
 
+std::span<const uint16_t> C_MpmFile::RunWords(uint32_t first, uint32_t count, uint16_t* buffer) const {
+    if (RunLiesInPlace(first, count)) return {(m_read ? m_held.data() : m_work.data()) + first, count};
+    uint32_t inside = 0;
+    if (first < m_count) {
+        const uint32_t want = std::min(count, m_count - first);
+        if (m_read) {
+            const std::span<const uint16_t> got = m_read(first, want, buffer);
+            if (got.data() != buffer) std::copy(got.begin(), got.end(), buffer);
+            inside = static_cast<uint32_t>(got.size());
+            if (inside < want) return {buffer, inside};
+        } else {
+            std::copy_n(m_work.data() + first, want, buffer);
+            inside = want;
+        }
+    }
+    std::fill(buffer + inside, buffer + count, m_fillValue);
+    return {buffer, count};
+}
+
 const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const {
     if (RunLiesInPlace(first, count)) return (m_read ? m_held.data() : m_work.data()) + first;
     padded.resize(count);
-    uint32_t inside = 0;
-    if (m_read && first < m_count) {
-        const std::span<const uint16_t> got = m_read(first, std::min(count, m_count - first), padded.data());
-        if (got.data() != padded.data()) std::copy(got.begin(), got.end(), padded.begin());
-        inside = static_cast<uint32_t>(got.size());
-    }
-    for (uint32_t i = inside; i < count; ++i) padded[i] = SampleAt(first + i);
+    const std::span<const uint16_t> got = RunWords(first, count, padded.data());
+    for (size_t i = got.size(); i < count; ++i) padded[i] = SampleAt(first + static_cast<uint32_t>(i));
     return padded.data();
 }
 
-void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
+std::vector<uint8_t> C_MpmFile::CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t count, int parts) {
     // The words go to the coder in pieces of whole long frames (the last piece takes the rest),
     // where they lie or read from the sound; the closing frame reaches past the data.
+    const int L = m_longLength, S = m_shortLength;
+    std::vector<uint8_t> coded(codec.GetEncodedSizeBound(L, S, count, 0, 0));
+    uint32_t bytes = 0;
+    if (codec.BeginEncode(L, S, count, coded.data(), static_cast<uint32_t>(coded.size()), 0, m_lastDecoded)) {
+        if (codec.WorthCodingInParts()) {
+            // A slow coder codes a long run in parts side by side, with the bytes of one run,
+            // each part reading its words by position.
+            const C_MDPCMEncDec::SampleReader read = [this, first](uint32_t at, uint32_t n, uint16_t* room) {
+                return RunWords(first + at, n, room);
+            };
+            C_MDPCMEncDec::S_Parallel plan;
+            plan.minPart = kLeastPart;
+            plan.threads = parts;
+            codec.EncodeMoreInParallel(read, plan, [this] { return CreateCodec(); });
+        } else {
+            std::vector<uint16_t> buffer;
+            const uint32_t piece = std::max<uint32_t>(1, kPieceWords / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
+            const uint64_t longEnd = uint64_t{codec.LongFrames()} * static_cast<uint32_t>(L);
+            for (uint32_t done = 0; done < count;) {
+                uint32_t n = std::min(piece, count - done);
+                if (done + uint64_t{n} > longEnd) n = count - done;
+                if (!codec.EncodeMore(RunAt(first + done, n, buffer), n)) break;
+                done += n;
+            }
+        }
+        bytes = codec.FinishEncode();
+    }
+    coded.resize(bytes);
+    return coded;
+}
+
+void C_MpmFile::PrecodeRuns() {
+    m_precoded.clear();
+    // Only a slow coder whose runs depend on nothing but their samples (it sets out afresh at
+    // every run) gains from coding the runs of the coded segments ahead, side by side: a run
+    // that the writer then asks for at the same place and length takes the bytes from here, any
+    // other is coded when it comes. A long run is coded in parts when it comes instead.
+    if (platform::UsableProcessors() < 2 || !CreateCodec()->WorthCodingInParts()) return;
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (const S_SegmentRecord& r : m_records) {
+        const uint32_t l = FrameRun(r.length, m_longLength, m_shortLength);
+        if (r.kind == kCodedAudio && l > 0 && l < 2 * kLeastPart) runs.emplace_back(r.first, l);
+    }
+    if (runs.size() < 2) return;
+    std::vector<std::optional<std::vector<uint8_t>>> coded(runs.size());
+    auto code = [&](size_t j) {
+        // A run whose words cannot be read is left to the writer, which reports it.
+        try {
+            coded[j] = CodeRun(*CreateCodec(), runs[j].first, runs[j].second, 1);
+        } catch (...) {
+        }
+    };
+    platform::ShareOut(
+        runs.size(),
+        [&] {
+            code(0);
+            return true;
+        },
+        code);
+    for (size_t j = 0; j < runs.size(); ++j)
+        if (coded[j]) m_precoded.emplace(runs[j], std::move(*coded[j]));
+}
+
+void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     if (!m_codec) m_codec = CreateCodec();
     const int L = m_longLength, S = m_shortLength;
-    std::vector<uint8_t> coded(m_codec->GetEncodedSizeBound(L, S, count, 0, 0));
-    uint32_t bytes = 0;
-    std::vector<uint16_t> buffer;
-    if (m_codec->BeginEncode(L, S, count, coded.data(), static_cast<uint32_t>(coded.size()), 0, m_lastDecoded)) {
-        const uint32_t piece = std::max<uint32_t>(1, kPieceWords / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
-        const uint64_t longEnd = uint64_t{m_codec->LongFrames()} * static_cast<uint32_t>(L);
-        for (uint32_t done = 0; done < count;) {
-            uint32_t n = std::min(piece, count - done);
-            if (done + uint64_t{n} > longEnd) n = count - done;
-            if (!m_codec->EncodeMore(RunAt(first + done, n, buffer), n)) break;
-            done += n;
-        }
-        bytes = m_codec->FinishEncode();
+    std::vector<uint8_t> coded;
+    if (const auto found = m_precoded.find({first, count}); found != m_precoded.end()) {
+        coded = std::move(found->second);
+        m_precoded.erase(found);
+    } else {
+        coded = CodeRun(*m_codec, first, count, static_cast<int>(StretchCount(count, kLeastPart, kMostParts)));
     }
+    const auto bytes = static_cast<uint32_t>(coded.size());
+    std::vector<uint16_t> buffer;
     // The frames are decoded back a piece of whole frames at a time, each piece from the value
     // the one before ended on; a mono file decodes straight into its decoded-back words.
     const bool inPlace = m_channels == 1;

@@ -22,9 +22,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/BamConverter.h"
@@ -85,6 +87,11 @@ public:
     virtual void WriteMarker(uint8_t type, uint16_t length, int event);
     virtual void WriteEndMarker() { m_stream.push_back(0); }
     virtual void EncodeRun(uint32_t first, uint32_t count, int event);
+    // The coded bytes of the samples [first, first + count) through `codec` (in up to `parts`
+    // parts side by side where the coder is worth it); empty when they cannot be coded.
+    std::vector<uint8_t> CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t count, int parts);
+    // Codes the runs of the coded segments ahead, side by side, into m_precoded.
+    void PrecodeRuns();
     virtual void WriteRawSegment(uint32_t first, uint32_t length, bool last);
     virtual void WriteEventMark(uint32_t first, uint32_t length);
     virtual void WriteEventData(int event);
@@ -132,6 +139,9 @@ protected:
     // or in the held sound when it keeps them unconverted), else copied into `padded` with the
     // fill value past the end.
     const uint16_t* RunAt(uint32_t first, uint32_t count, std::vector<uint16_t>& padded) const;
+    // The same words where they lie or in `buffer` (room for count), for several readers at once;
+    // fewer when the sound gives fewer than it holds.
+    std::span<const uint16_t> RunWords(uint32_t first, uint32_t count, uint16_t* buffer) const;
     // True when RunAt gives the words where they lie (no copy into `padded`).
     bool RunLiesInPlace(uint32_t first, uint32_t count) const;
     // Codes the sound and writes the whole file at `path` (replaced only when complete); false
@@ -187,6 +197,7 @@ protected:
     std::vector<uint8_t> m_stream;       // coded bytes
     C_WordSpool m_decoded;               // decoded-back words
     std::unique_ptr<C_MDPCMEncDec> m_codec;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> m_precoded;  // (first, count) -> bytes
     MFPwmHandler m_pwm;
     C_BAM_Converter m_bam{1};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "audio/ChipAdpcm.h"
 #include "audio/SpeechKernels.h"
@@ -87,9 +88,8 @@ public:
         int flags = 0;
         if (m_fed < m_count) {
             int32_t chunk[kNewAdpcmMaxChunk] = {};
-            uint16_t words[kNewAdpcmMaxChunk];
             const int n = static_cast<int>(std::min<uint32_t>(kNewAdpcmMaxChunk, m_count - m_fed));
-            (*m_read)(m_origin + m_fed, static_cast<uint32_t>(n), words);
+            const uint16_t* words = WordsAt(m_fed, static_cast<uint32_t>(n));
             for (int i = 0; i < n; ++i) chunk[i] = static_cast<int32_t>(words[i]) - kMidpoint;
             flags = m_kernel->Take(n, chunk);
             if (flags & kKernelAccepted) m_fed += static_cast<uint32_t>(n);
@@ -111,10 +111,26 @@ public:
     NewAdpcmKernel& Kernel() const { return *m_kernel; }
 
 private:
+    // The words of samples [at, at + n) of the run, read a window at a time (a sound on file is
+    // read in large pieces, not a chunk a call).
+    const uint16_t* WordsAt(uint32_t at, uint32_t n) {
+        if (at < m_windowFirst || at + n > m_windowFirst + m_windowCount) {
+            m_window.resize(kWindowWords);
+            m_windowFirst = at;
+            m_windowCount = std::min(kWindowWords, m_count - at);
+            (*m_read)(m_origin + at, m_windowCount, m_window.data());
+        }
+        return m_window.data() + (at - m_windowFirst);
+    }
+
+    static constexpr uint32_t kWindowWords = 64 * kNewAdpcmMaxChunk;
     NewAdpcmKernel* m_kernel;
     const C_ADPCMEncDec::WordReader* m_read;  // sample i of the run is word m_origin + i
     uint32_t m_origin;
     uint32_t m_count;
+    std::vector<uint16_t> m_window;  // words of samples [m_windowFirst, m_windowFirst + m_windowCount)
+    uint32_t m_windowFirst = 0;
+    uint32_t m_windowCount = 0;
     uint32_t m_fed = 0;
     uint32_t m_produced = 0;
     int m_extraCalls = 0;

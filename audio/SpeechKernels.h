@@ -4,9 +4,10 @@
 // Each kernel analyses the sound with a 10th (12th) order LPC on a 160-sample Hamming window
 // and chooses steps, predictor taps and codes so that the coding error, seen through the
 // perceptual weighting filter W(z) = A(z/g1) / A(z/g2), is as small as possible. The kernels
-// are plain functions over process-wide state: one stream per kernel kind at a time, on one
-// thread. A stream is coded by initialising the kernel, feeding chunks and then calling with
-// no input (length 0) until no frame comes back.
+// are plain functions over process-wide state (one stream per kernel kind at a time, on one
+// thread) or objects with state of their own (MD4, and the NewADPCM, MD4S and N434 classes). A
+// stream is coded by initialising the kernel, feeding chunks and then calling with no input
+// (length 0) until no frame comes back.
 //
 //   WnmdpcmInit();
 //   int flags = WnmdpcmProcess(&step, &length, codes, 65, chunk, thresholds, steps, 2, 9);
@@ -138,15 +139,49 @@ int WnmdpcmLastValue();
 // Starts the running reconstruction from a value (16-times domain), e.g. a stream's initial value.
 void WnmdpcmSetLastValue(int value);
 
+// What of a 10th-order kernel with a queue of chunks (MD4, MD4S, N434) decides how the rest of an
+// input is coded, besides that input: the weighting filter's history, the last good LPC, the
+// buffered history and the chunks queued. Two kernels standing at the same place of one input
+// with equal marks code the rest of it alike. Compared bit for bit: a -0 where the other has +0
+// counts as a difference.
+struct S_QueuedKernelMark {
+    static constexpr int kMaxQueued = 10;
+    int32_t fill = 0;
+    int32_t queued = 0;
+    int32_t lengths[kMaxQueued] = {};
+    float errors[10] = {};
+    float outputs[10] = {};
+    float previous[11] = {};
+    float history[kKernelHistory] = {};
+    bool operator==(const S_QueuedKernelMark& other) const;
+};
+
 // MD4 kernel ---------------------------------------------------------------------------------
 // Two-tap prediction in halves (taps -3 ... 3), codes -7 ... 7, 16-entry table. Outputs: the
 // tap codes (previous sample, sample before), the first-sample byte (sign and magnitude of the
 // high byte) in codes[0] and the code bytes (bit 0 sign, bits 3-1 magnitude) in codes[1...].
+// Each coder holds a kernel of its own, so several may code stretches of one stream side by side.
 
 constexpr int kMd4MaxChunk = 240 - kKernelHistory;
-void Md4InitAnalysis();
-int Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
-                    const int32_t* thresholds, const int32_t* steps, int* tap1Code, int* tap2Code);
+class Md4Kernel {
+public:
+    using Mark = S_QueuedKernelMark;
+
+    Md4Kernel();
+    ~Md4Kernel();
+    Md4Kernel(const Md4Kernel&) = delete;
+    Md4Kernel& operator=(const Md4Kernel&) = delete;
+
+    // Resets the kernel for a new stream.
+    void Init();
+    int Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLength, const int32_t* chunk,
+                const int32_t* thresholds, const int32_t* steps, int* tap1Code, int* tap2Code);
+    Mark StateMark() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 // Tap code of a tap in halves (-3 ... 3) and back (codes 1 and 8-15 read as -3).
 int Md4TapCode(int halves);
 int Md4TapFromCode(int code);
@@ -172,21 +207,11 @@ int N434Md4AnalyseFrame(int* stepIndex, int* length, int16_t* codes, int chunkLe
 class QuarterTapKernel {
 public:
     enum class E_Chip { Md4s, N434 };
-    static constexpr int kMaxQueued = 10;
-    // What of the state decides how the rest of an input is coded, besides that input: the high
-    // byte a short frame starts from, the weighting filter's history, the last good LPC, the
-    // buffered history and the chunks queued. Two kernels standing at the same place of one
-    // input with equal marks code the rest of it alike.
-    struct Mark {
+    static constexpr int kMaxQueued = S_QueuedKernelMark::kMaxQueued;
+    // The queued kernel's mark and the high byte a short frame starts from.
+    struct Mark : S_QueuedKernelMark {
         int32_t previousHigh = 0;
-        int32_t fill = 0;
-        int32_t queued = 0;
-        int32_t lengths[kMaxQueued] = {};
-        float errors[10] = {};
-        float outputs[10] = {};
-        float previous[11] = {};
-        float history[kKernelHistory] = {};
-        bool operator==(const Mark& other) const;
+        bool operator==(const Mark& other) const = default;
     };
 
     explicit QuarterTapKernel(E_Chip chip);

@@ -1,12 +1,17 @@
 // Sounds longer than 32,760 long frames through the MD4S and N434 coders: every sample reaches the
-// stream, so neither coder stops after a fixed number of kernel rounds.
+// stream, so neither coder stops after a fixed number of kernel rounds. A long sound through the
+// MD4 coder in parts side by side: the bytes of one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "SpeechLikeSignal.h"
+#include "audio/MD4EncDec.h"
 #include "audio/MD4SEncDec.h"
 #include "audio/N434EncDec.h"
 
@@ -58,6 +63,37 @@ TEST(LongSoundCoders, N434CodesEverySample) {
     EXPECT_GT(frames, kRounds);
     // Two header words a frame and two code words for every five samples: all samples are in.
     EXPECT_EQ(count, 2 * frames + 2 * (kCount / 5));
+}
+
+TEST(LongSoundCoders, Md4InPartsGivesTheBytesOfOneRun) {
+    // Speech, then silence, then speech again: parts that meet the one run within a few frames,
+    // and (with a window of one frame) parts that never do and are coded again by the part
+    // before, the last part's kernel flushing the stream or the first one's.
+    std::vector<uint16_t> s = speech_like::Make(400000);
+    std::fill(s.begin() + 150000, s.begin() + 220000, uint16_t{2048});
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    auto encoder = [] {
+        auto codec = std::make_unique<C_MD4EncDec>(8);
+        codec->SetEndByte(255);
+        return codec;
+    };
+    const auto one = encoder();
+    std::vector<uint8_t> whole(one->GetEncodedSizeBound(65, 17, n, 0, 0));
+    whole.resize(one->Encode(65, 17, n, s.data(), whole.data(), static_cast<uint32_t>(whole.size()), 0, 2048, nullptr));
+    ASSERT_GT(whole.size(), n);
+
+    const C_MDPCMEncDec::SampleReader read = [&](uint32_t first, uint32_t count, uint16_t*) {
+        return std::span<const uint16_t>(s.data() + first, std::min(count, n - first));
+    };
+    for (const uint32_t window : {1024u, 1u}) {
+        const auto coder = encoder();
+        std::vector<uint8_t> parts(coder->GetEncodedSizeBound(65, 17, n, 0, 0), 0xEE);
+        ASSERT_TRUE(coder->BeginEncode(65, 17, n, parts.data(), static_cast<uint32_t>(parts.size()), 0, 2048));
+        const C_MDPCMEncDec::S_Parallel plan{.threads = 6, .minPart = 1u << 16, .windowFrames = window};
+        ASSERT_TRUE(coder->EncodeMoreInParallel(read, plan, encoder));
+        parts.resize(coder->FinishEncode());
+        EXPECT_TRUE(parts == whole) << "window of " << window << " frames";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The MDPCM family of containers: item codes, end bytes, uncoded runs of at most 256 samples,
 // and the frames read back independently: "WMDM" frames from their start value and code groups,
 // "WMD4" frames through the MD4 codec's own decoder, "WMD6" frames from their start value and
-// 6-bit codes, and one "WMD6" frame worked by hand.
+// 6-bit codes, and one "WMD6" frame worked by hand; a long "WMD4" run coded in parts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "OneProcessor.h"
 #include "SoundBuilder.h"
+#include "SpeechLikeSignal.h"
 #include "audio/MD4EncDec.h"
 #include "audio/MDPCMEncDec6Bit.h"
 #include "audio/MdpcmContainerFiles.h"
@@ -140,6 +142,35 @@ TEST(MdpcmContainerFiles, Md4FramesDecodeWithTheCodecsOwnDecoder) {
                                       back.data(), static_cast<uint32_t>(back.size()), 2047, nullptr);
     ASSERT_GE(got, 65u * 4 - 17);
     for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(back[i], s.decoded[i]) << i;
+}
+
+TEST(MdpcmContainerFiles, Md4OnSeveralProcessorsGivesTheOneProcessorFile) {
+    // A run of two parts' length, coded in parts, then three short runs between pauses, coded
+    // side by side: the file is that of one processor, every run coded in turn.
+    std::vector<uint16_t> words = speech_like::Make(140000, 8000);
+    std::vector<uint32_t> pauses;
+    for (uint32_t k = 1; k <= 3; ++k) {
+        pauses.push_back(static_cast<uint32_t>(words.size()));
+        words.insert(words.end(), 3000, 2048);
+        const std::vector<uint16_t> more = speech_like::Make(20000 + 1000 * k, 8000);
+        words.insert(words.end(), more.begin(), more.end());
+    }
+    auto sound = [&] {
+        C_WavData* s = ChipSound(words);
+        for (uint32_t at : pauses) s->GetActionEventMgr()->AddSilenceRegion(at, 3000);
+        return SoundRef(s);
+    };
+    TempDir dir;
+    SoundRef threaded = sound(), alone = sound();
+    ASSERT_TRUE(SaveWith<C_Md4File>(threaded.get(), dir.file("threads.md4")));
+    {
+        testing_support::OneProcessor pin;
+        ASSERT_TRUE(pin.Pinned());
+        ASSERT_TRUE(SaveWith<C_Md4File>(alone.get(), dir.file("one.md4")));
+    }
+    const std::vector<uint8_t> a = ReadFileBytes(dir.file("threads.md4")), b = ReadFileBytes(dir.file("one.md4"));
+    EXPECT_GT(a.size(), 100000u);
+    EXPECT_TRUE(a == b);
 }
 
 TEST(MdpcmContainerFiles, TwoWayStreamReadsBackwards) {
