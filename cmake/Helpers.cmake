@@ -4,7 +4,8 @@
 # position-independent library made of every .cpp directly in the calling folder (new files are
 # picked up without editing this). With UNITY_LIBRARIES (the sanitizer tree) the files compile in
 # batches, one translation unit a batch, so a file-local name (unnamed namespace, static) that two
-# files of the folder both define clashes there: SEPARATE names the files compiled on their own.
+# files of the folder both define clashes there, and a file's `using namespace` or unpaired
+# diagnostic pragma reaches the files after it: SEPARATE names the files compiled on their own.
 function(add_folder_library name)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE;SEPARATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
