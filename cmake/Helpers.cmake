@@ -1,9 +1,13 @@
 # Small helpers so a folder's CMakeLists.txt stays a few lines long.
 
-# add_folder_library(NAME [LINK libs...]): a static, position-independent library made of
-# every .cpp directly in the calling folder (new files are picked up without editing this).
+# add_folder_library(NAME [LINK libs...] [EXCLUDE files...] [SEPARATE files...]): a static,
+# position-independent library made of every .cpp directly in the calling folder (new files are
+# picked up without editing this). With UNITY_LIBRARIES (the sanitizer tree) the files compile in
+# batches, one translation unit a batch, so a file-local name (unnamed namespace, static) that two
+# files of the folder both define clashes there, and a file's `using namespace` or unpaired
+# diagnostic pragma reaches the files after it: SEPARATE names the files compiled on their own.
 function(add_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE;SEPARATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "/${ex}$")
@@ -17,6 +21,17 @@ function(add_folder_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  if(UNITY_LIBRARIES)
+    # The headers a batch shares are parsed, and the inline code they instantiate is compiled,
+    # once a batch instead of once a file: about half the CPU time of a library.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(file IN LISTS ARG_SEPARATE)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        message(FATAL_ERROR "add_folder_library(${name}): SEPARATE ${file} is not in ${CMAKE_CURRENT_SOURCE_DIR}")
+      endif()
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   if(ARG_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
@@ -30,7 +45,8 @@ function(add_qt_folder_library name)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  # Not in batches yet: the Qt folders have not been checked for file-local names two files share.
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON UNITY_BUILD OFF)
   file(GLOB qrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   if(qrcs)
     target_sources(${name} PRIVATE ${qrcs})
@@ -105,6 +121,56 @@ function(add_folder_tests)
   endforeach()
 endfunction()
 
+# add_xvfb_test(FILE [SCREEN WxH] [LINK libs...] [DEPENDS targets...] [DEFINES defs...]
+#               [ENVIRONMENT vars...]): a desktop check that needs a real X server. Every such file
+# is compiled into one program, xvfb_tests (it links the whole workbench once, not once a check);
+# the CTest test <folder>_<file> runs it under `xvfb-run -a` with the xcb platform on that file's
+# cases only, with the screen's size (1280x900 when not given) and the environment given. The
+# caller makes sure xvfb-run exists (XVFB_RUN). Screenshots go to SCREENSHOT_DIR.
+function(add_xvfb_test file)
+  cmake_parse_arguments(ARG "" "SCREEN" "LINK;DEPENDS;DEFINES;ENVIRONMENT" ${ARGN})
+  set(exe xvfb_tests)
+  get_filename_component(src ${file} ABSOLUTE)
+  get_filename_component(name ${src} NAME)
+  get_filename_component(stem ${src} NAME_WE)
+  # --test-file selects by file name: two checks of the same name would run each other's cases.
+  get_property(names GLOBAL PROPERTY XVFB_TEST_FILES)
+  if(name IN_LIST names)
+    message(FATAL_ERROR "add_xvfb_test: a desktop check named ${name} exists already")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY XVFB_TEST_FILES ${name})
+  if(NOT TARGET ${exe})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE Qt6::Widgets Qt6::Test test_folder_main)
+    target_compile_definitions(${exe} PRIVATE SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    compile_as_test_program(${exe})
+  else()
+    target_sources(${exe} PRIVATE ${src})
+  endif()
+  if(ARG_LINK)
+    target_link_libraries(${exe} PRIVATE ${ARG_LINK})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${exe} ${ARG_DEPENDS})
+  endif()
+  if(ARG_DEFINES)
+    set_source_files_properties(${src} TARGET_DIRECTORY ${exe} PROPERTIES COMPILE_DEFINITIONS "${ARG_DEFINES}")
+  endif()
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1280x900)
+  endif()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  add_test(NAME ${prefix}_${stem}
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${exe}> --test-file=${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(${prefix}_${stem} PROPERTIES LABELS xvfb ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  if(ARG_ENVIRONMENT)
+    set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
+  endif()
+endfunction()
+
 # compile_as_test_program(TARGET): how every test program compiles. In the sanitizer tree (Debug)
 # the test files themselves are not optimised: half the compile time of a test file goes into
 # optimising its gtest macros at -O1, and what the tests run (the libraries) keeps its -O1 and
@@ -129,7 +195,7 @@ endfunction()
 # pch_ccache(TARGET): ccache caches the compilations of a target that makes or takes a precompiled
 # header only when told the header's macros and times may be taken as they are.
 function(pch_ccache target)
-  if(CCACHE_PROGRAM)
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
   endif()
