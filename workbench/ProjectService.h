@@ -11,6 +11,7 @@
 #include "BuildSession.h"
 #include "interfaces/PluginInterface.h"
 #include "workbench/base/DialogFolder.h"
+#include "workbench/base/ShellOpener.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,14 +69,6 @@ public:
     // Import Type: 1 Replace, 0 Append.
     virtual bool ImportType(int* mode) = 0;
     virtual bool ChangeChip(const QString& current, QString* chosen) = 0;
-};
-
-// Shows a file in the file manager.
-class ShellOpener {
-public:
-    virtual ~ShellOpener() = default;
-    // Shows the file in the desktop's file manager (or opens its folder); false when nothing could.
-    virtual bool ShowFile(const QString& file) = 0;
 };
 
 struct S_ProjectSeams {

@@ -1,7 +1,7 @@
 #include "MainFrame.h"
 
 #include "BuildConfigDialog.h"
-#include "DesktopShellOpener.h"
+#include "workbench/base/gui/DesktopShellOpener.h"
 #include "Looks.h"
 #include "OpenMessageServer.h"
 #include "PaneView.h"
