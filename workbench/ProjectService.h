@@ -1,7 +1,10 @@
 // ProjectService: the project commands of the main frame (New, Open, Open recent, Close, Save,
 // Save As, Import, Duplicate, Project Folder) and the steps they share. It reaches the user only
 // through seams (file dialogs, project dialogs, the file manager, platform::ShowMessageBox), so every
-// flow runs headless; the windows implement the seams with widgets.
+// flow runs headless; the windows implement the seams with widgets. It carries the project
+// commands of the frame class CMainFrame: OnNewProject, OnOpenProject, OnOpenRecentProject,
+// OnCloseProject, OnSaveProject, OnSaveProjectAs, OnImportProject, OnDuplicateProject and
+// OnOpenProjectFolder keep their names.
 //
 //   ProjectService projects(app, links, &host, frame, &view, leds, {&chooser, &dialogs, &shell});
 //   projects.OnCommand(kCmdOpenProject);
