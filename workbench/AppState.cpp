@@ -66,7 +66,8 @@ void AppState::SetModified(int modified) {
 }
 
 bool WriteEnforceRebuildTo(const QString& projectFile, int value) {
-    return WriteProfileString(projectFile.toStdString(), projectfile::kStatusSection, projectfile::kEnforceRebuild, std::to_string(value).c_str());
+    return WriteProfileString(projectFile.toStdString(), projectfile::kStatusSection, projectfile::kEnforceRebuild,
+                              std::to_string(value).c_str());
 }
 
 int ReadEnforceRebuild(const QString& projectFile) {

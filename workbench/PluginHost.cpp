@@ -260,7 +260,8 @@ void PluginHost::NotifyBuildState(int state) {
 
 QString PluginHost::NamedToolProject(const QString& projectFile) {
     // "relative,absolute": either part names the file.
-    const QString value = Q(GetProfileString(S(projectFile), projectfile::kToolProjectSection, projectfile::kToolProjectPath, ""));
+    const QString value =
+        Q(GetProfileString(S(projectFile), projectfile::kToolProjectSection, projectfile::kToolProjectPath, ""));
     return NameOf(value.section(QLatin1Char(','), -1).trimmed());
 }
 
@@ -268,9 +269,10 @@ int PluginHost::OpenProjectInPlugins(const QString& projectPath, const QString& 
     const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
     if (!projectFile.isEmpty()) {
         const std::string file = S(projectFile);
-        if (Q(GetProfileString(file, projectfile::kInfoSection, projectfile::kDevice, "", kProfileBuffer)) != device)
-            WriteProfileString(file, projectfile::kInfoSection, projectfile::kDevice, S(device).c_str());
-        if (Q(GetProfileString(file, projectfile::kInfoSection, projectfile::kVersion, "")) != m_app.Settings().versionText)
+        using projectfile::kInfoSection, projectfile::kDevice, projectfile::kVersion;
+        if (Q(GetProfileString(file, kInfoSection, kDevice, "", kProfileBuffer)) != device)
+            WriteProfileString(file, kInfoSection, kDevice, S(device).c_str());
+        if (Q(GetProfileString(file, kInfoSection, kVersion, "")) != m_app.Settings().versionText)
             m_app.WriteEnforceRebuild(1);
         const QString resourceFolder = Join(FolderOf(projectFile), QStringLiteral("AudioRes"));
         const QString templates = Join(m_app.GetAppPath(AppState::kTemplateFolder), QStringLiteral("AudioRes"));

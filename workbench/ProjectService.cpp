@@ -278,7 +278,8 @@ int ProjectService::WriteProjectFiles() {
         if (QFileInfo(oldTool).isFile()) {
             const std::string tarn = S(FolderOf(oldTool) + QStringLiteral("/Tarn.cfg"));
             const std::string version = GetProfileString(tarn, "IDESystem", "KDQVersion", "", 260);
-            if (!version.empty()) WriteProfileString(twp, toolproject::kProjectSection, toolproject::kKdqVersion, version.c_str());
+            if (!version.empty())
+                WriteProfileString(twp, toolproject::kProjectSection, toolproject::kKdqVersion, version.c_str());
         }
     }
     if (result == 1) {
@@ -356,11 +357,14 @@ QString ProjectService::NewProjectText(const QString& chip, const QString& versi
         return QStringLiteral("%1=%2\n").arg(QLatin1String(name), value);
     };
     const QString blank = QStringLiteral("\n");
-    return section(kInfoSection) + key(kDevice, chip) + key(kUseToolType, QStringLiteral("1")) + key(kVersion, versionText) +
-           blank + section(kToolProjectSection) + key(kToolProjectPath, QStringLiteral("AudioRes/AudioRes.twp")) + blank +
-           blank + section(kOutputPathSection) + key(kIoPath, QStringLiteral("../")) + key(kVxlPath, QStringLiteral("../")) +
-           blank + section(toolproject::kTableSection) + blank + section("Audio - Internal Definition File") + blank +
-           section("Json") + blank + blank + section(kStatusSection) + key(kEnforceRebuild, QStringLiteral("1"));
+    return section(kInfoSection) + key(kDevice, chip) + key(kUseToolType, QStringLiteral("1")) +
+           key(kVersion, versionText) + blank +
+           section(kToolProjectSection) + key(kToolProjectPath, QStringLiteral("AudioRes/AudioRes.twp")) + blank + blank +
+           section(kOutputPathSection) + key(kIoPath, QStringLiteral("../")) + key(kVxlPath, QStringLiteral("../")) + blank +
+           section(toolproject::kTableSection) + blank +
+           section("Audio - Internal Definition File") + blank +
+           section("Json") + blank + blank +
+           section(kStatusSection) + key(kEnforceRebuild, QStringLiteral("1"));
 }
 
 // ---- commands ----

@@ -148,9 +148,10 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     const std::string absolute = fs::absolute(path, ec).lexically_normal().generic_string();
     project->folder = absolute.substr(0, absolute.rfind('/') + 1);
 
-    for (const std::string& key : NumberedKeys(file.GetKeyNames(toolproject::kResourcesSection), toolproject::kResource)) {
+    using namespace toolproject;
+    for (const std::string& key : NumberedKeys(file.GetKeyNames(kResourcesSection), kResource)) {
         S_ToolResource res;
-        if (!ParseResourceValue(key, file.GetString(toolproject::kResourcesSection, key.c_str(), ""), &res, error)) return false;
+        if (!ParseResourceValue(key, file.GetString(kResourcesSection, key.c_str(), ""), &res, error)) return false;
         project->resources.push_back(res);
     }
     project->silenceCondition = file.GetInt(kBuild, "SilConEn", 0) != 0;
@@ -162,12 +163,12 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
         *error = "[Build] Converters is not a number from 0 to " + std::to_string(kMaxConverters);
         return false;
     }
-    for (const std::string& key : NumberedKeys(file.GetKeyNames(toolproject::kProjectSection), toolproject::kResourceDirectory)) {
-        const std::string folder = ResolveStoredPath(project->folder, file.GetString(toolproject::kProjectSection, key.c_str(), ""));
+    for (const std::string& key : NumberedKeys(file.GetKeyNames(kProjectSection), kResourceDirectory)) {
+        const std::string folder = ResolveStoredPath(project->folder, file.GetString(kProjectSection, key.c_str(), ""));
         if (!folder.empty()) project->resourceFolders.push_back(folder);
     }
-    project->bodyName = file.GetString(toolproject::kProjectSection, toolproject::kBodyName, "");
-    const std::string table = file.GetString(toolproject::kTableSection, toolproject::kTableFile, "");
+    project->bodyName = file.GetString(kProjectSection, kBodyName, "");
+    const std::string table = file.GetString(kTableSection, kTableFile, "");
     if (!table.empty()) project->instrumentTable = ResolveStoredPath(project->folder, table);
 
     const std::string vexilon = withVexilon ? file.GetString(kJson, "Vexilon", "") : std::string();

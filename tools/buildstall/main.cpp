@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     MainFrame frame(app, S_ConsoleOptions{});
     frame.CreateHost();
     const QString project = QString::fromLocal8Bit(argv[2]);
-    const QString device = QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
+    const QString device =
+        QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
     app.SetProjectPath(project, AppState::kProjectFile);
     app.SetChipName(device);
     if (frame.Projects().OpenProject(device, project) != 1) {
