@@ -16,9 +16,9 @@
 //   format->Release();
 #pragma once
 
-#include "audio/ActionEvent.h"
 #include "common/CUList.h"
 #include "common/CUTime.h"
+#include "interfaces/ActionEvents.h"
 
 #include <cstdint>
 

@@ -2,14 +2,12 @@
 
 #include "Preferences.h"
 #include "base/PathParts.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 
 #include <QFileInfo>
 
 namespace {
-
-constexpr const char* kProjectStatus = "Project_Status";
-constexpr const char* kEnforceRebuild = "EnforceRebuild";
 
 // The folder part of a path, without its trailing separator ("" for a bare name).
 QString FolderOf(const QString& path) {
@@ -68,11 +66,12 @@ void AppState::SetModified(int modified) {
 }
 
 bool WriteEnforceRebuildTo(const QString& projectFile, int value) {
-    return WriteProfileString(projectFile.toStdString(), kProjectStatus, kEnforceRebuild, std::to_string(value).c_str());
+    return WriteProfileString(projectFile.toStdString(), projectfile::kStatusSection, projectfile::kEnforceRebuild,
+                              std::to_string(value).c_str());
 }
 
 int ReadEnforceRebuild(const QString& projectFile) {
-    return GetProfileInt(projectFile.toStdString(), kProjectStatus, kEnforceRebuild, 0);
+    return GetProfileInt(projectFile.toStdString(), projectfile::kStatusSection, projectfile::kEnforceRebuild, 0);
 }
 
 bool AppState::WriteEnforceRebuild(int value) {
@@ -127,9 +126,9 @@ void AppState::AddRecentProject(const QString& path, bool atFront) {
     else m_recent.append(path);
 }
 
-void AppState::LoadRecentProjects(const C_Preferences& preferences) {
+void AppState::LoadRecentProjects(const Preferences& preferences) {
     for (const QString& path : preferences.ReadRecentProjects())
         if (QFileInfo(path).isFile()) AddRecentProject(path, false);
 }
 
-void AppState::SaveRecentProjects(C_Preferences& preferences) const { preferences.WriteRecentProjects(m_recent); }
+void AppState::SaveRecentProjects(Preferences& preferences) const { preferences.WriteRecentProjects(m_recent); }

@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <functional>
 
-class C_Preferences;
+class Preferences;
 
 // Writes [Project_Status] EnforceRebuild = value into a project file; false when it cannot.
 bool WriteEnforceRebuildTo(const QString& projectFile, int value);
@@ -88,8 +88,8 @@ public:
     void AddRecentProject(const QString& path, bool atFront);
     void GetRecentProjects(QStringList* out) const { *out = m_recent; }
     // The stored list: entries naming an existing file, appended in slot order.
-    void LoadRecentProjects(const C_Preferences& preferences);
-    void SaveRecentProjects(C_Preferences& preferences) const;
+    void LoadRecentProjects(const Preferences& preferences);
+    void SaveRecentProjects(Preferences& preferences) const;
 
 private:
     QString ProgramFolder() const;

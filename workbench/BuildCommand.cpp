@@ -36,7 +36,7 @@ constexpr S_ToolRow kToolRows[] = {
     {AppState::kNewBuildTool, "$(TOOL_DIRECTORY)/Tonewright_V4/Tonewright", "-Hide -Build -NewFormat"},
 };
 
-constexpr const char* kBuildOptions = C_Preferences::kBuildOptions;
+constexpr const char* kBuildOptions = Preferences::kBuildOptions;
 const QString kDefaultProject = QStringLiteral("$(PROJECT_DIRECTORY)/../AudioRes/AudioRes.twp");
 const QString kDefaultInitDir = QStringLiteral("$(PROJECT_DIRECTORY)");
 
@@ -80,7 +80,7 @@ QString ExpandBuildMacros(const BuildMacros& macros, const QString& text) {
     return out.trimmed();
 }
 
-S_BuildCommand ComposeBuildCommand(const AppState& app, const C_Preferences& preferences, bool isBuild) {
+S_BuildCommand ComposeBuildCommand(const AppState& app, const Preferences& preferences, bool isBuild) {
     S_BuildCommand command;
     const S_ToolRow& tool = app.BuildTool() == AppState::kNewBuildTool ? kToolRows[1] : kToolRows[0];
     command.tool = QLatin1String(tool.program);
@@ -120,7 +120,7 @@ const std::vector<S_RunMethod>& RunMethods() {
     return methods;
 }
 
-S_BuildSettings LoadBuildSettings(const C_Preferences& preferences) {
+S_BuildSettings LoadBuildSettings(const Preferences& preferences) {
     S_BuildSettings settings;
     settings.command = preferences.Value(kBuildOptions, QStringLiteral("Command")).toString().trimmed();
     settings.argument = preferences.Value(kBuildOptions, QStringLiteral("Argument")).toString().trimmed();
@@ -130,7 +130,7 @@ S_BuildSettings LoadBuildSettings(const C_Preferences& preferences) {
     return settings;
 }
 
-void SaveBuildSettings(C_Preferences& preferences, const S_BuildSettings& settings) {
+void SaveBuildSettings(Preferences& preferences, const S_BuildSettings& settings) {
     preferences.SetValue(kBuildOptions, QStringLiteral("Command"), WithExeDirectory(settings.command.trimmed()));
     preferences.SetValue(kBuildOptions, QStringLiteral("Argument"), settings.argument.trimmed());
     preferences.SetValue(kBuildOptions, QStringLiteral("Project"), settings.project.trimmed());

@@ -12,7 +12,7 @@
 #include <vector>
 
 class AppState;
-class C_Preferences;
+class Preferences;
 
 // Macro name -> value, in the table's order.
 using BuildMacros = std::vector<std::pair<QString, QString>>;
@@ -37,7 +37,7 @@ struct S_BuildCommand {
     int enable = 0;
 };
 // The tool of the application's build-tool choice; isBuild false adds the rebuild option.
-S_BuildCommand ComposeBuildCommand(const AppState& app, const C_Preferences& preferences, bool isBuild);
+S_BuildCommand ComposeBuildCommand(const AppState& app, const Preferences& preferences, bool isBuild);
 // The two tool programs (macros expanded) for the save step: new (V4) and old (V3).
 void GetToolPaths(const BuildMacros& macros, QString* newTool, QString* oldTool);
 
@@ -64,6 +64,6 @@ struct S_BuildSettings {
 };
 // All six with their defaults; the build itself reads none of them (its tool, arguments and tool
 // project come from the application's choice and the open project), the settings dialog shows them.
-S_BuildSettings LoadBuildSettings(const C_Preferences& preferences);
+S_BuildSettings LoadBuildSettings(const Preferences& preferences);
 // Writes all six, trimmed; a leading "./" of Command is stored as "$(EXE_DIRECTORY)/".
-void SaveBuildSettings(C_Preferences& preferences, const S_BuildSettings& settings);
+void SaveBuildSettings(Preferences& preferences, const S_BuildSettings& settings);

@@ -109,7 +109,7 @@ void BuildSession::OnSelectBuildTool(int id) {
 
 int BuildSession::StartBuild() {
     FillMacros();
-    const S_BuildCommand command = ComposeBuildCommand(m_app, C_Preferences(), m_buildKind == 1);
+    const S_BuildCommand command = ComposeBuildCommand(m_app, Preferences(), m_buildKind == 1);
     const QString program = ExpandBuildMacros(m_macros, command.tool);
     const QString arguments = ExpandBuildMacros(m_macros, command.arguments);
     const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);

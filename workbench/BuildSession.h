@@ -7,6 +7,9 @@
 // batches: those that arrive within kBatchMs of the first of a batch, handed over together (in
 // their order, none held longer than that), and the percentage at most every kProgressMs.
 //
+// It carries the build of the frame class CMainFrame: OnBuild, OnStopBuild, StartBuild,
+// RunBuildThread, OnConfigBuildTool and OnSelectBuildTool keep their names.
+//
 //   BuildSession build(app, links, host, frame, &saver, &dialog);
 //   build.OnBuild(BuildSession::kCmdBuild);      // GUI mode: returns at once; command-line mode: after the tool
 //   ...

@@ -1,5 +1,6 @@
 // The program's command line: plain parameters and "-"/"--" flags, the six options of command-line
 // mode, their trace lines and help text, the project steps of a command-line run and its exit code.
+// ParseCommandLine carries the command-line class CCommandParse (parameters and flags apart).
 //
 //   const S_CommandLine line = ParseCommandLine(arguments);       // without the program itself
 //   S_CommandOptions options;

@@ -2,6 +2,11 @@
 // build worker (through platform::SendMessage) report here; the handlers fill the output and debug
 // panes, or write to the console in command-line mode, and tell the window what to redraw through
 // FrameView, so all of it runs headless.
+//
+// It carries the message handlers of the frame class CMainFrame: OnOutputLog and OnDebugLog are
+// OnLog, OnBuildProgress, OnBuildState and OnRefreshTitle are cases of HandleMessage; OnLocate,
+// OnQuerySharedTables, OnOpenMessage, ClearOutputPane and ClearDebugPane keep their names, and so
+// does the output pane COutputWnd's OnLocateRow.
 #pragma once
 
 #include "ConsoleMessage.h"

@@ -2,6 +2,10 @@
 // row per text line, coloured by its level; a locate record becomes one row that remembers its
 // source and line, so the row can be sent back to a plug-in as a locate request.
 //
+// With gui/PaneView (the window) it carries the output pane class COutputWnd and its list
+// COutputListCtrl: AddMessage, AddLocate, Clear and AddRow keep their names; AutoSizeColumn is the
+// view's one column sized to its contents.
+//
 //   pane.AddMessage(48, "first\nsecond\n\n");   // two warning rows
 //   LocateRecord r; pane.LocateRecordFor(0, &r);
 #pragma once

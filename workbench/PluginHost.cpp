@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "LinkManager.h"
 #include "base/PathParts.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/DynamicLoader.h"
 #include "platform/ProfileFile.h"
 
@@ -259,7 +260,8 @@ void PluginHost::NotifyBuildState(int state) {
 
 QString PluginHost::NamedToolProject(const QString& projectFile) {
     // "relative,absolute": either part names the file.
-    const QString value = Q(GetProfileString(S(projectFile), "TonewrightPrj", "PrjPath", ""));
+    const QString value =
+        Q(GetProfileString(S(projectFile), projectfile::kToolProjectSection, projectfile::kToolProjectPath, ""));
     return NameOf(value.section(QLatin1Char(','), -1).trimmed());
 }
 
@@ -267,9 +269,10 @@ int PluginHost::OpenProjectInPlugins(const QString& projectPath, const QString& 
     const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
     if (!projectFile.isEmpty()) {
         const std::string file = S(projectFile);
-        if (Q(GetProfileString(file, "Project_Info", "Device", "", kProfileBuffer)) != device)
-            WriteProfileString(file, "Project_Info", "Device", S(device).c_str());
-        if (Q(GetProfileString(file, "Project_Info", "Version", "")) != m_app.Settings().versionText)
+        using projectfile::kInfoSection, projectfile::kDevice, projectfile::kVersion;
+        if (Q(GetProfileString(file, kInfoSection, kDevice, "", kProfileBuffer)) != device)
+            WriteProfileString(file, kInfoSection, kDevice, S(device).c_str());
+        if (Q(GetProfileString(file, kInfoSection, kVersion, "")) != m_app.Settings().versionText)
             m_app.WriteEnforceRebuild(1);
         const QString resourceFolder = Join(FolderOf(projectFile), QStringLiteral("AudioRes"));
         const QString templates = Join(m_app.GetAppPath(AppState::kTemplateFolder), QStringLiteral("AudioRes"));
@@ -307,8 +310,8 @@ int PluginHost::SendEditCommand(uint32_t bit) {
 int PluginHost::DuplicateInPlugins(DuplicateProjectRequest* request) {
     if (!request) return 0;
     const std::string file = S(request->newProjectFile);
-    WriteProfileString(file, "Project_Info", "Device", S(m_app.GetChipName()).c_str());
-    WriteProfileString(file, "Project_Info", "Version", S(m_app.Settings().versionText).c_str());
+    WriteProfileString(file, projectfile::kInfoSection, projectfile::kDevice, S(m_app.GetChipName()).c_str());
+    WriteProfileString(file, projectfile::kInfoSection, projectfile::kVersion, S(m_app.Settings().versionText).c_str());
     const QString resourceFolder = Join(request->targetFolder, QStringLiteral("AudioRes"));
     const QString templates = Join(m_app.GetAppPath(AppState::kTemplateFolder), QStringLiteral("AudioRes"));
     QString name, toolProject;
@@ -374,10 +377,10 @@ int PluginHost::WriteToolProjectPaths(const QString& projectFile, const QString&
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     const QString value = pathparts::MakeRelativePath(relative, folder) ? relative + QLatin1Char(',') + *toolProjectPath
                                                                         : *toolProjectPath;
-    WriteProfileString(file, "TonewrightPrj", "PrjPath", S(value).c_str());
-    for (const char* key : {"IOPath", "VXLPath"}) {
-        if (GetProfileString(file, "OutputPath", key, "", kProfileBuffer).empty())
-            WriteProfileString(file, "OutputPath", key, "../");
+    WriteProfileString(file, projectfile::kToolProjectSection, projectfile::kToolProjectPath, S(value).c_str());
+    for (const char* key : {projectfile::kIoPath, projectfile::kVxlPath}) {
+        if (GetProfileString(file, projectfile::kOutputPathSection, key, "", kProfileBuffer).empty())
+            WriteProfileString(file, projectfile::kOutputPathSection, key, "../");
     }
     return 1;
 }

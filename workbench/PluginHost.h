@@ -6,7 +6,9 @@
 // keys into the project file.
 //
 // The host knows its tab widget and its message boxes only through TabSink and HostMessages, so
-// all of it runs headless.
+// all of it runs headless. It carries the host view CChildView of the frame class CMainFrame; the
+// tab control CChildTabCtrl is the frame's tab bar behind TabSink, and the hidden operation panel
+// COperationPanel, which only lends its font, has no counterpart.
 //
 //   PluginHost host(app, links, &tabs, &messages, app.GetAppPath(AppState::kPluginFolder), false);
 //   host.Create();                                 // find, load, select the first tab

@@ -1,25 +1,25 @@
 #include "Preferences.h"
 
-C_Preferences::C_Preferences()
+Preferences::Preferences()
     : m_settings(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganization),
                  QLatin1String(kApplication)) {}
 
-QVariant C_Preferences::Value(const char* group, const QString& key, const QVariant& defaultValue) const {
+QVariant Preferences::Value(const char* group, const QString& key, const QVariant& defaultValue) const {
     m_settings.beginGroup(QLatin1String(group));
     const QVariant value = m_settings.value(key, defaultValue);
     m_settings.endGroup();
     return value;
 }
 
-void C_Preferences::SetValue(const char* group, const QString& key, const QVariant& value) {
+void Preferences::SetValue(const char* group, const QString& key, const QVariant& value) {
     m_settings.beginGroup(QLatin1String(group));
     m_settings.setValue(key, value);
     m_settings.endGroup();
 }
 
-QString C_Preferences::RecentKey(int slot) { return QStringLiteral("Path%1").arg(slot, 2, 10, QLatin1Char('0')); }
+QString Preferences::RecentKey(int slot) { return QStringLiteral("Path%1").arg(slot, 2, 10, QLatin1Char('0')); }
 
-QStringList C_Preferences::ReadRecentProjects() const {
+QStringList Preferences::ReadRecentProjects() const {
     QStringList paths;
     for (int slot = 0; slot < kRecentSlots; ++slot) {
         const QString path = Value(kRecentProject, RecentKey(slot)).toString();
@@ -28,12 +28,12 @@ QStringList C_Preferences::ReadRecentProjects() const {
     return paths;
 }
 
-void C_Preferences::WriteRecentProjects(const QStringList& paths) {
+void Preferences::WriteRecentProjects(const QStringList& paths) {
     for (int slot = 0; slot < kRecentSlots && slot < paths.size(); ++slot)
         SetValue(kRecentProject, RecentKey(slot), paths[slot]);
 }
 
-bool C_Preferences::Sync() {
+bool Preferences::Sync() {
     m_settings.sync();
     return m_settings.status() == QSettings::NoError;
 }

@@ -1,8 +1,8 @@
 // The workbench's per-user preferences: an INI file in the user's configuration folder
 // (Korvane/Soundbench.ini below $XDG_CONFIG_HOME, else ~/.config), one group per kind of choice.
 //
-//   C_Preferences prefs;
-//   prefs.SetValue(C_Preferences::kDefault, "Directory", "/home/me/Projects");
+//   Preferences prefs;
+//   prefs.SetValue(Preferences::kDefault, "Directory", "/home/me/Projects");
 //   QStringList recent = prefs.ReadRecentProjects();
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class C_Preferences {
+class Preferences {
 public:
     static constexpr const char* kOrganization = workbench_base::kSettingsOrganization;
     static constexpr const char* kApplication = workbench_base::kSettingsApplication;
@@ -25,7 +25,7 @@ public:
     static constexpr const char* kSettings = "Settings";             // window state, ApplicationLook
     static constexpr int kRecentSlots = 10;
 
-    C_Preferences();
+    Preferences();
 
     QVariant Value(const char* group, const QString& key, const QVariant& defaultValue = {}) const;
     void SetValue(const char* group, const QString& key, const QVariant& value);

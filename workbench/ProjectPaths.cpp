@@ -63,27 +63,27 @@ QString ProposedBaseFolder(const QString& lastUsed) {
     return !lastUsed.isEmpty() && QFileInfo(lastUsed).isDir() ? lastUsed : QDir::homePath();
 }
 
-S_NewProjectDefaults LoadNewProjectDefaults(const C_Preferences& preferences) {
+S_NewProjectDefaults LoadNewProjectDefaults(const Preferences& preferences) {
     S_NewProjectDefaults defaults;
-    defaults.directory = preferences.Value(C_Preferences::kDefault, QStringLiteral("Directory")).toString();
-    defaults.chipName = preferences.Value(C_Preferences::kDefault, QStringLiteral("ChipName")).toString();
+    defaults.directory = preferences.Value(Preferences::kDefault, QStringLiteral("Directory")).toString();
+    defaults.chipName = preferences.Value(Preferences::kDefault, QStringLiteral("ChipName")).toString();
     return defaults;
 }
 
-void SaveNewProjectDefaults(C_Preferences& preferences, const S_NewProjectDefaults& defaults) {
-    preferences.SetValue(C_Preferences::kDefault, QStringLiteral("Directory"), defaults.directory);
-    preferences.SetValue(C_Preferences::kDefault, QStringLiteral("ChipName"), defaults.chipName);
+void SaveNewProjectDefaults(Preferences& preferences, const S_NewProjectDefaults& defaults) {
+    preferences.SetValue(Preferences::kDefault, QStringLiteral("Directory"), defaults.directory);
+    preferences.SetValue(Preferences::kDefault, QStringLiteral("ChipName"), defaults.chipName);
 }
 
-S_DuplicateOptions LoadDuplicateOptions(const C_Preferences& preferences) {
+S_DuplicateOptions LoadDuplicateOptions(const Preferences& preferences) {
     S_DuplicateOptions options;
     for (const S_OptionRow& row : kDuplicateRows)
         options.*row.member =
-            preferences.Value(C_Preferences::kDuplicateProject, QString::fromUtf8(row.key), 0).toInt() == 1;
+            preferences.Value(Preferences::kDuplicateProject, QString::fromUtf8(row.key), 0).toInt() == 1;
     return options;
 }
 
-void SaveDuplicateOptions(C_Preferences& preferences, const S_DuplicateOptions& options) {
+void SaveDuplicateOptions(Preferences& preferences, const S_DuplicateOptions& options) {
     for (const S_OptionRow& row : kDuplicateRows)
-        preferences.SetValue(C_Preferences::kDuplicateProject, QString::fromUtf8(row.key), options.*row.member ? 1 : 0);
+        preferences.SetValue(Preferences::kDuplicateProject, QString::fromUtf8(row.key), options.*row.member ? 1 : 0);
 }

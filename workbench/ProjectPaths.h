@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class C_Preferences;
+class Preferences;
 
 // A project name is one folder name: not empty, not "." or "..", without a separator.
 bool IsValidProjectName(const QString& name);
@@ -38,8 +38,8 @@ struct S_NewProjectDefaults {
 };
 // The base folder New Project proposes: the one last used while it is a folder, else the user's home.
 QString ProposedBaseFolder(const QString& lastUsed);
-S_NewProjectDefaults LoadNewProjectDefaults(const C_Preferences& preferences);
-void SaveNewProjectDefaults(C_Preferences& preferences, const S_NewProjectDefaults& defaults);
+S_NewProjectDefaults LoadNewProjectDefaults(const Preferences& preferences);
+void SaveNewProjectDefaults(Preferences& preferences, const S_NewProjectDefaults& defaults);
 
 // The "DuplicateProject" check boxes.
 struct S_DuplicateOptions {
@@ -48,5 +48,5 @@ struct S_DuplicateOptions {
     bool createSubFolder = false;
     bool locateOutputProject = false;
 };
-S_DuplicateOptions LoadDuplicateOptions(const C_Preferences& preferences);
-void SaveDuplicateOptions(C_Preferences& preferences, const S_DuplicateOptions& options);
+S_DuplicateOptions LoadDuplicateOptions(const Preferences& preferences);
+void SaveDuplicateOptions(Preferences& preferences, const S_DuplicateOptions& options);

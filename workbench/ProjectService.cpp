@@ -9,6 +9,7 @@
 #include "QxIniFile.h"
 #include "VexilonSettingsBridge.h"
 #include "base/PathParts.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/SafeReplace.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kDeviceBuffer = 260;
-constexpr const char* kProjectInfo = "Project_Info";
 
 std::string S(const QString& text) { return text.toStdString(); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -258,8 +258,8 @@ int ProjectService::WriteProjectFiles() {
     const std::string file = S(projectFile);
     m_leds.SaveVexilonJson(projectFile);
     WriteUseTonewrightType(projectFile, m_app.BuildTool());
-    WriteProfileString(file, kProjectInfo, "Device", S(m_app.GetChipName()).c_str());
-    WriteProfileString(file, kProjectInfo, "Version", S(m_app.Settings().versionText).c_str());
+    WriteProfileString(file, projectfile::kInfoSection, projectfile::kDevice, S(m_app.GetChipName()).c_str());
+    WriteProfileString(file, projectfile::kInfoSection, projectfile::kVersion, S(m_app.Settings().versionText).c_str());
     if (toolProject.isEmpty() || !QFileInfo(toolProject).isFile()) {
         OutputRow(QStringLiteral("Can't find Tonewright project path. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
         return 0;
@@ -271,14 +271,15 @@ int ProjectService::WriteProjectFiles() {
         OutputRow(QStringLiteral("Save Vexilon Setting failed. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
     const std::string twp = S(toolProject);
     if (m_app.Settings().copyBodyNameToTwp == 1)
-        WriteProfileString(twp, "Project", "BodyName", S(m_app.GetChipName()).c_str());
+        WriteProfileString(twp, toolproject::kProjectSection, toolproject::kBodyName, S(m_app.GetChipName()).c_str());
     if (m_app.Settings().copyToolVerToTwp == 1) {
         QString newTool, oldTool;
         GetToolPaths(FillBuildMacros(m_app), &newTool, &oldTool);
         if (QFileInfo(oldTool).isFile()) {
             const std::string tarn = S(FolderOf(oldTool) + QStringLiteral("/Tarn.cfg"));
             const std::string version = GetProfileString(tarn, "IDESystem", "KDQVersion", "", 260);
-            if (!version.empty()) WriteProfileString(twp, "Project", "KDQVersion", version.c_str());
+            if (!version.empty())
+                WriteProfileString(twp, toolproject::kProjectSection, toolproject::kKdqVersion, version.c_str());
         }
     }
     if (result == 1) {
@@ -289,7 +290,8 @@ int ProjectService::WriteProjectFiles() {
 }
 
 bool ProjectService::WriteUseTonewrightType(const QString& projectFile, int value) {
-    return WriteProfileString(S(projectFile), kProjectInfo, "UseTonewrightType", std::to_string(value).c_str());
+    return WriteProfileString(S(projectFile), projectfile::kInfoSection, projectfile::kUseToolType,
+                              std::to_string(value).c_str());
 }
 
 QString ProjectService::ProjectFileProblem(const QString& path, QString* device) {
@@ -297,7 +299,7 @@ QString ProjectService::ProjectFileProblem(const QString& path, QString* device)
     C_ProfileFile profile;
     if (!profile.Load(S(path))) return Q(profile.LoadError());
     if (profile.Text().find_first_not_of(" \t\r\n\v\f") == std::string::npos) return QStringLiteral("is empty");
-    if (device) *device = Q(profile.GetString(kProjectInfo, "Device", "", kDeviceBuffer));
+    if (device) *device = Q(profile.GetString(projectfile::kInfoSection, projectfile::kDevice, "", kDeviceBuffer));
     return {};
 }
 
@@ -349,14 +351,20 @@ QString ProjectService::MoveFolderContentsAside(const QString& folder) {
 }
 
 QString ProjectService::NewProjectText(const QString& chip, const QString& versionText) {
-    return QStringLiteral("[Project_Info]\nDevice=%1\nUseTonewrightType=1\nVersion=%2\n\n"
-                          "[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n\n\n"
-                          "[OutputPath]\nIOPath=../\nVXLPath=../\n\n"
-                          "[Audio - Internal Instrument Definition Table File]\n\n"
-                          "[Audio - Internal Definition File]\n\n"
-                          "[Json]\n\n\n"
-                          "[Project_Status]\nEnforceRebuild=1\n")
-        .arg(chip, versionText);
+    using namespace projectfile;
+    const auto section = [](const char* name) { return QStringLiteral("[%1]\n").arg(QLatin1String(name)); };
+    const auto key = [](const char* name, const QString& value) {
+        return QStringLiteral("%1=%2\n").arg(QLatin1String(name), value);
+    };
+    const QString blank = QStringLiteral("\n");
+    return section(kInfoSection) + key(kDevice, chip) + key(kUseToolType, QStringLiteral("1")) +
+           key(kVersion, versionText) + blank +
+           section(kToolProjectSection) + key(kToolProjectPath, QStringLiteral("AudioRes/AudioRes.twp")) + blank + blank +
+           section(kOutputPathSection) + key(kIoPath, QStringLiteral("../")) + key(kVxlPath, QStringLiteral("../")) + blank +
+           section(toolproject::kTableSection) + blank +
+           section("Audio - Internal Definition File") + blank +
+           section("Json") + blank + blank +
+           section(kStatusSection) + key(kEnforceRebuild, QStringLiteral("1"));
 }
 
 // ---- commands ----

@@ -1,7 +1,10 @@
 // ProjectService: the project commands of the main frame (New, Open, Open recent, Close, Save,
 // Save As, Import, Duplicate, Project Folder) and the steps they share. It reaches the user only
 // through seams (file dialogs, project dialogs, the file manager, platform::ShowMessageBox), so every
-// flow runs headless; the windows implement the seams with widgets.
+// flow runs headless; the windows implement the seams with widgets. It carries the project
+// commands of the frame class CMainFrame: OnNewProject, OnOpenProject, OnOpenRecentProject,
+// OnCloseProject, OnSaveProject, OnSaveProjectAs, OnImportProject, OnDuplicateProject and
+// OnOpenProjectFolder keep their names.
 //
 //   ProjectService projects(app, links, &host, frame, &view, leds, {&chooser, &dialogs, &shell});
 //   projects.OnCommand(kCmdOpenProject);
@@ -11,6 +14,7 @@
 #include "BuildSession.h"
 #include "interfaces/PluginInterface.h"
 #include "workbench/base/DialogFolder.h"
+#include "workbench/base/ShellOpener.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,14 +72,6 @@ public:
     // Import Type: 1 Replace, 0 Append.
     virtual bool ImportType(int* mode) = 0;
     virtual bool ChangeChip(const QString& current, QString* chosen) = 0;
-};
-
-// Shows a file in the file manager.
-class ShellOpener {
-public:
-    virtual ~ShellOpener() = default;
-    // Shows the file in the desktop's file manager (or opens its folder); false when nothing could.
-    virtual bool ShowFile(const QString& file) = 0;
 };
 
 struct S_ProjectSeams {

@@ -2,6 +2,7 @@
 
 #include "BuildReport.h"
 #include "converter/FormatTable.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 #include "plugins/base/DualPath.h"
 
@@ -15,8 +16,6 @@
 namespace respane {
 
 namespace {
-
-constexpr char kResources[] = "Resources";
 
 bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
@@ -50,7 +49,7 @@ QString ToolProjectOf(const QString& projectFile) {
     if (!Exists(projectFile)) return {};
     C_ProfileFile ini;
     if (!ini.Load(projectFile.toStdString())) return {};
-    const QString text = Q(ini.GetString("TonewrightPrj", "PrjPath", ""));
+    const QString text = Q(ini.GetString(projectfile::kToolProjectSection, projectfile::kToolProjectPath, ""));
     return text.isEmpty() ? QString() : pluginbase::ResolveDualPath(text, pluginbase::FolderOf(projectFile));
 }
 
@@ -60,16 +59,18 @@ bool WriteResources(const QString& toolProject, const std::vector<S_ToolResource
         *why = QStringLiteral("Cannot read the tool project %1.").arg(toolProject);
         return false;
     }
-    for (const std::string& key : NumberedKeys(twp.GetKeyNames(kResources), "Res")) twp.DeleteKey(kResources, key.c_str());
-    if (!twp.HasSection(kResources)) twp.WriteString(kResources, "Res0", "");
+    using toolproject::kResourcesSection, toolproject::ResourceKey;
+    for (const std::string& key : NumberedKeys(twp.GetKeyNames(kResourcesSection), toolproject::kResource))
+        twp.DeleteKey(kResourcesSection, key.c_str());
+    if (!twp.HasSection(kResourcesSection)) twp.WriteString(kResourcesSection, ResourceKey(0).c_str(), "");
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string key = "Res" + std::to_string(i);
-        if (!twp.WriteString(kResources, key.c_str(), ResourceValueText(entries[i]).c_str())) {
+        const std::string key = ResourceKey(i);
+        if (!twp.WriteString(kResourcesSection, key.c_str(), ResourceValueText(entries[i]).c_str())) {
             *why = QStringLiteral("%1 cannot be written: \"%2\".").arg(Q(key), Q(entries[i].file));
             return false;
         }
     }
-    if (entries.empty()) twp.DeleteKey(kResources, "Res0");
+    if (entries.empty()) twp.DeleteKey(kResourcesSection, ResourceKey(0).c_str());
     if (!twp.Save(toolProject.toStdString())) {
         *why = QStringLiteral("Cannot write the tool project %1.").arg(toolProject);
         return false;

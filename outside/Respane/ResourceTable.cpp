@@ -1,6 +1,7 @@
 #include "ResourceTable.h"
 
 #include "converter/FormatTable.h"
+#include "interfaces/ProjectFileKeys.h"
 
 #include <QBrush>
 #include <QColor>
@@ -211,7 +212,7 @@ bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* wh
 }
 
 void ResourceTable::MarkSaved() {
-    for (size_t i = 0; i < entries_.size(); ++i) entries_[i].key = "Res" + std::to_string(i);
+    for (size_t i = 0; i < entries_.size(); ++i) entries_[i].key = toolproject::ResourceKey(i);
     SetModified(false);
 }
 

@@ -1,5 +1,6 @@
 #include "ToolProject.h"
 
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
@@ -14,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kResources = "Resources";
 constexpr const char* kBuild = "Build";
-constexpr const char* kProject = "Project";
-constexpr const char* kInstrumentTable = "Audio - Internal Instrument Definition Table File";
 constexpr const char* kJson = "Json";
 constexpr size_t kResourceFields = 6;
 
@@ -150,9 +148,10 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     const std::string absolute = fs::absolute(path, ec).lexically_normal().generic_string();
     project->folder = absolute.substr(0, absolute.rfind('/') + 1);
 
-    for (const std::string& key : NumberedKeys(file.GetKeyNames(kResources), "Res")) {
+    using namespace toolproject;
+    for (const std::string& key : NumberedKeys(file.GetKeyNames(kResourcesSection), kResource)) {
         S_ToolResource res;
-        if (!ParseResourceValue(key, file.GetString(kResources, key.c_str(), ""), &res, error)) return false;
+        if (!ParseResourceValue(key, file.GetString(kResourcesSection, key.c_str(), ""), &res, error)) return false;
         project->resources.push_back(res);
     }
     project->silenceCondition = file.GetInt(kBuild, "SilConEn", 0) != 0;
@@ -164,12 +163,12 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
         *error = "[Build] Converters is not a number from 0 to " + std::to_string(kMaxConverters);
         return false;
     }
-    for (const std::string& key : NumberedKeys(file.GetKeyNames(kProject), "ResourceDirectory")) {
-        const std::string folder = ResolveStoredPath(project->folder, file.GetString(kProject, key.c_str(), ""));
+    for (const std::string& key : NumberedKeys(file.GetKeyNames(kProjectSection), kResourceDirectory)) {
+        const std::string folder = ResolveStoredPath(project->folder, file.GetString(kProjectSection, key.c_str(), ""));
         if (!folder.empty()) project->resourceFolders.push_back(folder);
     }
-    project->bodyName = file.GetString(kProject, "BodyName", "");
-    const std::string table = file.GetString(kInstrumentTable, "File1", "");
+    project->bodyName = file.GetString(kProjectSection, kBodyName, "");
+    const std::string table = file.GetString(kTableSection, kTableFile, "");
     if (!table.empty()) project->instrumentTable = ResolveStoredPath(project->folder, table);
 
     const std::string vexilon = withVexilon ? file.GetString(kJson, "Vexilon", "") : std::string();

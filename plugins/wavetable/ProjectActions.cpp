@@ -8,6 +8,7 @@
 #include "SharedFunctions.h"
 #include "TextModeSwitch.h"
 #include "WaveTableFile.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 #include "platform/SafeReplace.h"
 #include "workbench/base/PathParts.h"
@@ -26,8 +27,6 @@ namespace wavetable {
 
 namespace {
 
-constexpr char kTableSection[] = "Audio - Internal Instrument Definition Table File";
-constexpr char kProjectSection[] = "Project";
 constexpr int kExtFileKeys = 20;
 const QString kApplyFailed = QStringLiteral("Apply MIDI wave table setting failed.");
 
@@ -44,7 +43,8 @@ void WritePath(C_ProfileFile& ini, const char* section, const char* key, const Q
 }
 
 void DeleteResourceDirectories(C_ProfileFile& twp) {
-    for (int n = 1; n <= kResourceDirectoryKeys; ++n) twp.DeleteKey(kProjectSection, Key("ResourceDirectory", n).c_str());
+    for (int n = 1; n <= toolproject::kResourceDirectoryKeys; ++n)
+        twp.DeleteKey(toolproject::kProjectSection, toolproject::ResourceDirectoryKey(n).c_str());
 }
 
 // A resource folder as the tool project keeps it: "relative/,absolute/" (one trailing "/" each),
@@ -100,11 +100,11 @@ QString MoveAside(const QString& path, QString* why) {
 }  // namespace
 
 QString ReadToolProjectPath(const QString& iniPath) {
-    return ReadPathKeys(iniPath, "TonewrightPrj", "PrjPath", 1, 1);
+    return ReadPathKeys(iniPath, projectfile::kToolProjectSection, projectfile::kToolProjectPath, 1, 1);
 }
 
 QString ReadIdtJsonPath(const QString& iniPath) {
-    return ReadPathKeys(iniPath, kTableSection, "ExtFile", 1, kExtFileKeys);
+    return ReadPathKeys(iniPath, toolproject::kTableSection, toolproject::kTableJsonFile, 1, kExtFileKeys);
 }
 
 ProjectActions::ProjectActions(const ProjectPageState& state, const ProjectActionsSetup& setup)
@@ -198,10 +198,10 @@ void ProjectActions::WriteSettingKeys(C_ProfileFile& twp) const {
         if (setup_.tpl == nullptr || !setup_.tpl->IsSupported(id)) continue;
         const int32_t value = TruncateToInt(db.settingValues[i]);
         if (id == kPropIdtFormat) {
-            if (value == 0) twp.WriteString("DefaultCodecSettings", "IDTFormat", "14");
-            if (value == 1) twp.WriteString("DefaultCodecSettings", "IDTFormat", "2");
+            if (value == 0) twp.WriteString(toolproject::kCodecSection, toolproject::kIdtFormat, "14");
+            if (value == 1) twp.WriteString(toolproject::kCodecSection, toolproject::kIdtFormat, "2");
         } else if (id == kPropEnforceGenerate) {
-            twp.WriteString("DefaultCodecSettings", "WTBL_GEN", value == 1 ? "1" : "0");
+            twp.WriteString(toolproject::kCodecSection, toolproject::kTableGenerate, value == 1 ? "1" : "0");
         } else if (id == kPropDefaultWaveTable) {
             twp.WriteString("SynthLibConfigInfo", "DefaultWaveTable", std::to_string(value).c_str());
         }
@@ -279,14 +279,17 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
 
     C_ProfileFile twp;
     if (!LoadToolProject(&twp)) return 0;
-    WritePath(twp, kTableSection, "File1", MakeDualPath(paths_.templateIdt, twpFolder));
-    if (Exists(paths_.waveTableJson)) WritePath(twp, kTableSection, "ExtFile1", MakeDualPath(paths_.waveTableJson, twpFolder));
+    WritePath(twp, toolproject::kTableSection, toolproject::kTableFile, MakeDualPath(paths_.templateIdt, twpFolder));
+    if (Exists(paths_.waveTableJson))
+        WritePath(twp, toolproject::kTableSection, Key(toolproject::kTableJsonFile, 1).c_str(),
+                  MakeDualPath(paths_.waveTableJson, twpFolder));
     DeleteResourceDirectories(twp);
     WriteSettingKeys(twp);
     const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
     if (!linked) {
         for (int n = 1; n <= db.searchDirs.size(); ++n)
-            WritePath(twp, kProjectSection, Key("ResourceDirectory", n).c_str(), FolderDualPath(db.searchDirs[n - 1], twpFolder));
+            WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(n).c_str(),
+                      FolderDualPath(db.searchDirs[n - 1], twpFolder));
     }
     if (!SaveProfile(twp, paths_.toolProject)) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
@@ -299,7 +302,8 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         if (result == 1) {
             unreadJson_.clear();
             if (Exists(paths_.projectFile)) {
-                WriteProfileString(paths_.projectFile.toStdString(), kTableSection, "ExtFile1",
+                WriteProfileString(paths_.projectFile.toStdString(), toolproject::kTableSection,
+                                   Key(toolproject::kTableJsonFile, 1).c_str(),
                                    MakeDualPath(paths_.waveTableJson, FolderOf(paths_.projectFile)).toStdString().c_str());
             }
             SendLine(UWM_DEBUG_LOG, QStringLiteral("Apply MIDI wave table setting successfully."), PLUGIN_LEVEL_INFORMATION);
@@ -430,7 +434,8 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
     if (CreateAndSetLinkFolder(&linkFolder) != 1) return 0;
 
     if (fileLinks) {
-        WritePath(twp, kProjectSection, "ResourceDirectory1", FolderDualPath(linkFolder, twpFolder));
+        WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(1).c_str(),
+                  FolderDualPath(linkFolder, twpFolder));
         if (!SaveProfile(twp, paths_.toolProject)) return 0;
         return ExportWithFileLinks(*setup_.tpl, linkManager_, &links_, paths_.templateIdt, *state_.db, setup_.log);
     }
@@ -446,7 +451,7 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
     }
     for (size_t n = 0; n < pairs.size(); ++n) {
         const QString folder = Exists(pairs[n].aliasFolder) ? pairs[n].aliasFolder : pairs[n].originFolder;
-        WritePath(twp, kProjectSection, Key("ResourceDirectory", static_cast<int>(n) + 1).c_str(),
+        WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(static_cast<int>(n) + 1).c_str(),
                   FolderDualPath(folder, twpFolder));
     }
     if (!SaveProfile(twp, paths_.toolProject)) return 0;

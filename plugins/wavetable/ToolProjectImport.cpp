@@ -4,15 +4,13 @@
 #include "SearchPath.h"
 #include "SharedFunctions.h"
 #include "WaveTableMerge.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 #include "workbench/base/PathParts.h"
 
 namespace wavetable {
 
 namespace {
-
-constexpr char kTableSection[] = "Audio - Internal Instrument Definition Table File";
-constexpr char kCodecSection[] = "DefaultCodecSettings";
 
 QString Value(const C_ProfileFile& twp, const char* section, const char* key) {
     return QString::fromStdString(twp.GetString(section, key, ""));
@@ -24,13 +22,13 @@ bool Supported(const ToolProjectImportContext& context, int32_t id) {
 
 // The three settings of the project go into the current table, before the table file is loaded.
 void ReadSettings(const C_ProfileFile& twp, const ToolProjectImportContext& context, WaveTableDb* db) {
-    const QString format = Value(twp, kCodecSection, "IDTFormat");
+    const QString format = Value(twp, toolproject::kCodecSection, toolproject::kIdtFormat);
     if (!format.isEmpty() && Supported(context, kPropIdtFormat)) {
         const int32_t code = LeadingInt(format);
         if (code == 14) db->settingValues[kSettingIdtFormat] = 0;  // LP8
         if (code == 2) db->settingValues[kSettingIdtFormat] = 1;   // uLaw
     }
-    const QString generate = Value(twp, kCodecSection, "WTBL_GEN");
+    const QString generate = Value(twp, toolproject::kCodecSection, toolproject::kTableGenerate);
     if (!generate.isEmpty() && Supported(context, kPropEnforceGenerate)) {
         db->settingValues[kSettingEnforceGenerate] = LeadingInt(generate);
     }
@@ -53,11 +51,11 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
         return 0;
     }
 
-    const QString tablePath = ResolveDualPath(Value(twp, kTableSection, "File1"), base);
+    const QString tablePath = ResolveDualPath(Value(twp, toolproject::kTableSection, toolproject::kTableFile), base);
     QStringList projectDirs;
-    for (int n = 1; n <= kResourceDirectoryKeys; ++n) {
-        const std::string key = "ResourceDirectory" + std::to_string(n);
-        const QString dir = ResolveDualPath(Value(twp, "Project", key.c_str()), base);
+    for (int n = 1; n <= toolproject::kResourceDirectoryKeys; ++n) {
+        const std::string key = toolproject::ResourceDirectoryKey(n);
+        const QString dir = ResolveDualPath(Value(twp, toolproject::kProjectSection, key.c_str()), base);
         if (!dir.isEmpty()) projectDirs.append(dir);
     }
     projectDirs.append(WithoutTrailingSeparator(base));

@@ -48,9 +48,6 @@ void ShowSwappedTable(ImportTreeHooks* tree);
 // text editor's import and export reports.
 void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result);
 
-// The number of "ResourceDirectory%d" keys a project holds (the page writes up to 50).
-constexpr int kResourceDirectoryKeys = 50;
-
 // Imports into `db` (replace 1: Replace, else Append): 1 when the table file was loaded.
 int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* db,
                           const ToolProjectImportContext& context);

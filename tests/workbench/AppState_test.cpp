@@ -137,12 +137,12 @@ TEST_F(AppStateTest, RecentListSurvivesThroughThePreferencesWithoutVanishedFiles
     app_.AddRecentProject(Q(root_.file("Gone.sbp")), true);
     app_.AddRecentProject(Q(kept), true);
     {
-        C_Preferences prefs;
+        Preferences prefs;
         app_.SaveRecentProjects(prefs);
         ASSERT_TRUE(prefs.Sync());
     }
     AppState next;
-    next.LoadRecentProjects(C_Preferences());
+    next.LoadRecentProjects(Preferences());
     QStringList list;
     next.GetRecentProjects(&list);
     EXPECT_EQ(list, QStringList{Q(kept)});

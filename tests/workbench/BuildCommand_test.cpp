@@ -30,7 +30,7 @@ BuildMacros Macros(std::initializer_list<std::pair<const char*, const char*>> va
 
 TEST(BuildCommand, ToolAndArgumentsByToolChoiceAndKind) {
     AppState app;
-    const C_Preferences prefs;
+    const Preferences prefs;
     S_BuildCommand cmd = ComposeBuildCommand(app, prefs, false);
     EXPECT_EQ(cmd.tool, "$(TOOL_DIRECTORY)/Tonewright_V3/Tonewright");
     EXPECT_EQ(cmd.arguments, "-Hide -Build -R");
@@ -118,7 +118,7 @@ TEST(BuildCommand, RunMethodsAndStoredOptions) {
     EXPECT_EQ(data, (std::vector<int>{1, 2, 0, 3}));
     EXPECT_STREQ(RunMethods().back().text, "Run Tonewright");
 
-    C_Preferences prefs;
+    Preferences prefs;
     S_BuildSettings loaded = LoadBuildSettings(prefs);
     EXPECT_EQ(loaded.project, "$(PROJECT_DIRECTORY)/../AudioRes/AudioRes.twp");
     EXPECT_EQ(loaded.initDir, "$(PROJECT_DIRECTORY)");
@@ -131,9 +131,9 @@ TEST(BuildCommand, RunMethodsAndStoredOptions) {
     settings.runMethod = 3;
     settings.enable = 1;
     SaveBuildSettings(prefs, settings);
-    EXPECT_EQ(prefs.Value(C_Preferences::kBuildOptions, "Command").toString(), "$(EXE_DIRECTORY)/tools/run.sh");
-    EXPECT_EQ(prefs.Value(C_Preferences::kBuildOptions, "Argument").toString(), "-x");
-    EXPECT_EQ(prefs.Value(C_Preferences::kBuildOptions, "Run_Method").toInt(), 3);
+    EXPECT_EQ(prefs.Value(Preferences::kBuildOptions, "Command").toString(), "$(EXE_DIRECTORY)/tools/run.sh");
+    EXPECT_EQ(prefs.Value(Preferences::kBuildOptions, "Argument").toString(), "-x");
+    EXPECT_EQ(prefs.Value(Preferences::kBuildOptions, "Run_Method").toInt(), 3);
     loaded = LoadBuildSettings(prefs);
     EXPECT_EQ(loaded.project, "/p/a.twp");
     EXPECT_EQ(loaded.enable, 1);

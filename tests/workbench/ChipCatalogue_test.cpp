@@ -100,7 +100,7 @@ TEST(ProjectPaths, DialogChoicesAreRemembered) {
     testing_support::TempDir config;
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     {
-        C_Preferences prefs;
+        Preferences prefs;
         EXPECT_EQ(LoadNewProjectDefaults(prefs).directory, "");
         SaveNewProjectDefaults(prefs, {"/home/me/Work", "KV3320"});
         S_DuplicateOptions options;
@@ -113,7 +113,7 @@ TEST(ProjectPaths, DialogChoicesAreRemembered) {
     for (const char* line : {"AppendDateString=1", "DuplicateResource=0", "CreateSubFolder=0", "LocateOutputProject=1",
                              "ChipName=KV3320"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    C_Preferences again;
+    Preferences again;
     EXPECT_EQ(LoadNewProjectDefaults(again).directory, "/home/me/Work");
     const S_DuplicateOptions read = LoadDuplicateOptions(again);
     EXPECT_TRUE(read.appendDate && read.locateOutputProject && !read.duplicateResource && !read.createSubFolder);

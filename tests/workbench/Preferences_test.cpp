@@ -12,10 +12,10 @@ TEST(Preferences, LiveUnderKorvaneSoundbenchInTheUsersConfigurationFolder) {
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     const std::string file = config.file("Korvane/Soundbench.ini");
     {
-        C_Preferences prefs;
+        Preferences prefs;
         EXPECT_EQ(prefs.FileName().toStdString(), file);
-        prefs.SetValue(C_Preferences::kDefault, "Directory", "/home/me/Projects");
-        prefs.SetValue(C_Preferences::kBuildOptions, "Run_Method", 2);
+        prefs.SetValue(Preferences::kDefault, "Directory", "/home/me/Projects");
+        prefs.SetValue(Preferences::kBuildOptions, "Run_Method", 2);
         prefs.WriteRecentProjects({"/p/One.sbp", "/p/Two.sbp"});
         ASSERT_TRUE(prefs.Sync());
     }
@@ -24,10 +24,10 @@ TEST(Preferences, LiveUnderKorvaneSoundbenchInTheUsersConfigurationFolder) {
     EXPECT_NE(text.find("Path00=/p/One.sbp"), std::string::npos) << text;
     EXPECT_NE(text.find("Path01=/p/Two.sbp"), std::string::npos) << text;
 
-    C_Preferences again;
-    EXPECT_EQ(again.Value(C_Preferences::kDefault, "Directory").toString(), "/home/me/Projects");
-    EXPECT_EQ(again.Value(C_Preferences::kBuildOptions, "Run_Method").toInt(), 2);
-    EXPECT_EQ(again.Value(C_Preferences::kDefault, "ChipName", "none").toString(), "none");
+    Preferences again;
+    EXPECT_EQ(again.Value(Preferences::kDefault, "Directory").toString(), "/home/me/Projects");
+    EXPECT_EQ(again.Value(Preferences::kBuildOptions, "Run_Method").toInt(), 2);
+    EXPECT_EQ(again.Value(Preferences::kDefault, "ChipName", "none").toString(), "none");
     EXPECT_EQ(again.ReadRecentProjects(), (QStringList{"/p/One.sbp", "/p/Two.sbp"}));
 
     // A shorter list overwrites the front slots; the others keep what they held.

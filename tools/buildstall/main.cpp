@@ -12,6 +12,7 @@
 // Exit code 0 when the build ran to its end, 1 when the project did not open or the build did not
 // start, 2 for a bad command line. Set QT_QPA_PLATFORM=offscreen to run without a display, and
 // XDG_CONFIG_HOME to keep the user's preferences out of it.
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildSession.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     MainFrame frame(app, S_ConsoleOptions{});
     frame.CreateHost();
     const QString project = QString::fromLocal8Bit(argv[2]);
-    const QString device = QString::fromStdString(GetProfileString(argv[2], "Project_Info", "Device", "", 260));
+    const QString device =
+        QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
     app.SetProjectPath(project, AppState::kProjectFile);
     app.SetChipName(device);
     if (frame.Projects().OpenProject(device, project) != 1) {

@@ -47,14 +47,14 @@ QStringList RestartArguments(const QString& projectPath) {
 }
 
 void ResetSavedLayout(const AppState& app) {
-    C_Preferences preferences;
-    for (const char* key : kLayoutKeys) preferences.SetValue(C_Preferences::kSettings, QString::fromUtf8(key), QVariant());
+    Preferences preferences;
+    for (const char* key : kLayoutKeys) preferences.SetValue(Preferences::kSettings, QString::fromUtf8(key), QVariant());
     const QString layout = app.GetAppPath(AppState::kProgramFolder) + QStringLiteral("/SoundbenchLayout.ini");
     if (QFileInfo(layout).isFile()) {
         for (const std::string& entry : GetProfileSection(layout.toStdString(), "Settings")) {
             const size_t eq = entry.find('=');
             if (eq == std::string::npos) continue;
-            preferences.SetValue(C_Preferences::kSettings, QString::fromStdString(entry.substr(0, eq)),
+            preferences.SetValue(Preferences::kSettings, QString::fromStdString(entry.substr(0, eq)),
                                  QString::fromStdString(entry.substr(eq + 1)));
         }
     }
@@ -103,7 +103,7 @@ int RunSoundbench(int argc, char** argv) {
     }
 
     {
-        C_Preferences preferences;
+        Preferences preferences;
         app.LoadRecentProjects(preferences);
     }
     if (!line.parameters.isEmpty()) OpenGivenProject(line.parameters.constFirst(), app, frame.Projects());
@@ -114,7 +114,7 @@ int RunSoundbench(int argc, char** argv) {
     frame.show();
     const int result = application.exec();
     {
-        C_Preferences preferences;
+        Preferences preferences;
         app.SaveRecentProjects(preferences);
         preferences.Sync();
     }

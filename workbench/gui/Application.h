@@ -1,6 +1,8 @@
 // The workbench program's start-up and end: the command line is examined before Qt sees it, then
 // either command-line mode (open, build, exit with the result) or GUI mode (show the frame, run the
-// event loop, keep the recent list and the window layout in the preferences).
+// event loop, keep the recent list and the window layout in the preferences). RunSoundbench carries
+// the application class CSoundbenchApp (its start-up, the choice between the two modes, the exit
+// code); AppState holds its state.
 //
 //   int main(int argc, char** argv) { return RunSoundbench(argc, argv); }
 #pragma once

@@ -61,12 +61,12 @@ bool ApplyLook(int id) {
 }
 
 int StoredLook() {
-    const int id = C_Preferences().Value(C_Preferences::kSettings, QStringLiteral("ApplicationLook"), kCmdLookDefault).toInt();
+    const int id = Preferences().Value(Preferences::kSettings, QStringLiteral("ApplicationLook"), kCmdLookDefault).toInt();
     return id >= kCmdLookFirst && id <= kCmdLookLast ? id : kCmdLookDefault;
 }
 
 void StoreLook(int id) {
-    C_Preferences preferences;
-    preferences.SetValue(C_Preferences::kSettings, QStringLiteral("ApplicationLook"), id);
+    Preferences preferences;
+    preferences.SetValue(Preferences::kSettings, QStringLiteral("ApplicationLook"), id);
     preferences.Sync();
 }

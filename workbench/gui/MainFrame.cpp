@@ -1,7 +1,7 @@
 #include "MainFrame.h"
 
-#include "BuildConfigDialog.h"
-#include "DesktopShellOpener.h"
+#include "BuildConfigDlg.h"
+#include "workbench/base/gui/DesktopShellOpener.h"
 #include "Looks.h"
 #include "OpenMessageServer.h"
 #include "PaneView.h"
@@ -233,7 +233,7 @@ void MainFrame::OnCommand(int id) {
         case kCmdChangeChip: OnChangeChip(); break;
         case kCmdUserGuide: OnUserGuide(); break;
         case kCmdAbout: {
-            AboutDialog about(m_app.Settings().versionText, m_app.Settings().betaText, this);
+            CAboutDlg about(m_app.Settings().versionText, m_app.Settings().betaText, this);
             about.exec();
             break;
         }
@@ -402,9 +402,9 @@ void MainFrame::OutputRow(const QString& text, int level) {
 // ---- window state ----
 
 void MainFrame::LoadWindowState() {
-    const C_Preferences preferences;
-    const QByteArray geometry = preferences.Value(C_Preferences::kSettings, kGeometryKey).toByteArray();
-    const QByteArray state = preferences.Value(C_Preferences::kSettings, kWindowStateKey).toByteArray();
+    const Preferences preferences;
+    const QByteArray geometry = preferences.Value(Preferences::kSettings, kGeometryKey).toByteArray();
+    const QByteArray state = preferences.Value(Preferences::kSettings, kWindowStateKey).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) FitFirstStart();
     if (!state.isEmpty()) restoreState(state);
 }
@@ -421,9 +421,9 @@ void MainFrame::FitFirstStart() {
 }
 
 void MainFrame::SaveWindowState() {
-    C_Preferences preferences;
-    preferences.SetValue(C_Preferences::kSettings, kGeometryKey, saveGeometry());
-    preferences.SetValue(C_Preferences::kSettings, kWindowStateKey, saveState());
+    Preferences preferences;
+    preferences.SetValue(Preferences::kSettings, kGeometryKey, saveGeometry());
+    preferences.SetValue(Preferences::kSettings, kWindowStateKey, saveState());
     preferences.Sync();
 }
 

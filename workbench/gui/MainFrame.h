@@ -3,6 +3,17 @@
 // bar, tool bar, status bar and the "Output" and "Debug" panes, routes every command through one
 // table, and gives the host its client area: a tab bar over a page area that the plug-ins' pages live
 // in. In command-line mode the frame is never shown.
+//
+// MainFrame carries the frame class CMainFrame with the workbench's parts it owns: the window, its
+// commands (OnCommand routes each, UpdateCommandStates enables them, UpdateTitle, OnApplicationLook)
+// are here; the message handlers (OnOutputLog and OnDebugLog as OnLog, OnLocate,
+// OnQuerySharedTables, OnOpenMessage, OnBuildProgress, OnBuildState, OnRefreshTitle,
+// ClearOutputPane, ClearDebugPane) are FrameController's; the build (OnBuild, OnStopBuild,
+// StartBuild, RunBuildThread, OnConfigBuildTool, OnSelectBuildTool) is BuildSession's, with
+// FillBuildMacros and GetToolPaths in BuildCommand.h; the project commands (OnNewProject, ...)
+// are ProjectService's.
+// The host view CChildView is PluginHost, its tab control CChildTabCtrl the tab bar and page area
+// here (TabSink); the output panes COutputWnd with their COutputListCtrl are PaneModel and PaneView.
 #pragma once
 
 #include "workbench/BuildSession.h"

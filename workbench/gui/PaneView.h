@@ -1,7 +1,8 @@
 // PaneView: the list of one message pane ("Output" or "Debug") over its PaneModel: rows coloured by
 // kind, one column as wide as its contents, a small font. A double click sends the row back as a
 // locate request; Ctrl+A selects every row, Ctrl+C copies the selected rows each followed by "\r\n";
-// the mouse wheel scrolls one row per notch.
+// the mouse wheel scrolls one row per notch. With PaneModel it carries the output pane COutputWnd and
+// its list COutputListCtrl.
 #pragma once
 
 #include "workbench/FrameController.h"

@@ -75,7 +75,7 @@ QString WithoutTrailingSlash(QString folder) {
 
 // ---- Create New project ----
 
-NewProjectDialog::NewProjectDialog(const AppState& app, C_Preferences& preferences, QWidget* parent)
+CNewProjectDlg::CNewProjectDlg(const AppState& app, Preferences& preferences, QWidget* parent)
     : QDialog(parent), m_app(app), m_preferences(preferences), m_lists(this) {
     setWindowTitle(QStringLiteral("Create New project"));
     setWindowIcon(ToolBarIcon(kNewImage));
@@ -109,9 +109,9 @@ NewProjectDialog::NewProjectDialog(const AppState& app, C_Preferences& preferenc
     resize(560, sizeHint().height());
 }
 
-void NewProjectDialog::UpdateFullPath() { m_fullPath->setText(NewProjectFullPath(m_base->text(), m_name->text())); }
+void CNewProjectDlg::UpdateFullPath() { m_fullPath->setText(NewProjectFullPath(m_base->text(), m_name->text())); }
 
-void NewProjectDialog::OnBrowseDirectory() {
+void CNewProjectDlg::OnBrowseDirectory() {
     const QString base = m_base->text();
     const QString start = ProposedBaseFolder(base);
     const QString chosen = QFileDialog::getExistingDirectory(
@@ -121,7 +121,7 @@ void NewProjectDialog::OnBrowseDirectory() {
     UpdateFullPath();
 }
 
-void NewProjectDialog::accept() {
+void CNewProjectDlg::accept() {
     UpdateFullPath();
     const QString fullPath = m_fullPath->text();
     const QString base = m_base->text();
@@ -157,7 +157,7 @@ void NewProjectDialog::accept() {
 
 // ---- Change Chip Name ----
 
-ChangeChipDialog::ChangeChipDialog(const QString& programFolder, const QString& currentChip, QWidget* parent)
+ChangeChipDlg::ChangeChipDlg(const QString& programFolder, const QString& currentChip, QWidget* parent)
     : QDialog(parent), m_lists(this) {
     setWindowTitle(QStringLiteral("Change Chip Name"));
     setWindowIcon(ToolBarIcon(kChangeChipImage));
@@ -171,7 +171,7 @@ ChangeChipDialog::ChangeChipDialog(const QString& programFolder, const QString& 
     FitSmallDialog(this);
 }
 
-void ChangeChipDialog::accept() {
+void ChangeChipDlg::accept() {
     m_chosen = m_lists.SelectedChip();
     if (m_chosen.isEmpty()) return;
     QDialog::accept();
@@ -179,7 +179,7 @@ void ChangeChipDialog::accept() {
 
 // ---- Project Duplicator ----
 
-DuplicateProjectDialog::DuplicateProjectDialog(C_Preferences& preferences, const QString& suggestedName,
+CDuplicateProjectDlg::CDuplicateProjectDlg(Preferences& preferences, const QString& suggestedName,
                                                const QString& startFolder, QWidget* parent)
     : QDialog(parent), m_preferences(preferences) {
     setWindowTitle(QStringLiteral("Project Duplicator"));
@@ -230,21 +230,21 @@ DuplicateProjectDialog::DuplicateProjectDialog(C_Preferences& preferences, const
     resize(620, sizeHint().height());
 }
 
-void DuplicateProjectDialog::UpdateOutputPath() {
+void CDuplicateProjectDlg::UpdateOutputPath() {
     const S_DuplicateOutput out = DuplicateOutputPath(m_target->text(), m_name->text(), m_appendDate->isChecked(),
                                                       m_subFolder->isChecked(), QDate::currentDate());
     m_output->setText(out.projectFile);
     m_outputFolder = out.folder;
 }
 
-void DuplicateProjectDialog::OnTargetFolder() {
+void CDuplicateProjectDlg::OnTargetFolder() {
     const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_target->text());
     if (chosen.isEmpty()) return;
     m_target->setText(chosen);
     UpdateOutputPath();
 }
 
-void DuplicateProjectDialog::accept() {
+void CDuplicateProjectDlg::accept() {
     UpdateOutputPath();
     const QString folder = WithoutTrailingSlash(m_outputFolder);
     if (!MakeFolder(folder)) {
@@ -269,7 +269,7 @@ void DuplicateProjectDialog::accept() {
 
 // ---- Import Type ----
 
-ImportTypeDialog::ImportTypeDialog(QWidget* parent) : QDialog(parent) {
+CImportProjectDlg::CImportProjectDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Import Type"));
     m_append = new QRadioButton(QStringLiteral("Append"), this);
     m_append->setObjectName(QStringLiteral("1043"));
@@ -286,14 +286,14 @@ ImportTypeDialog::ImportTypeDialog(QWidget* parent) : QDialog(parent) {
     FitSmallDialog(this);
 }
 
-void ImportTypeDialog::accept() {
+void CImportProjectDlg::accept() {
     m_mode = m_replace->isChecked() ? 1 : 0;
     QDialog::accept();
 }
 
 // ---- About ----
 
-AboutDialog::AboutDialog(const QString& versionText, const QString& betaText, QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(const QString& versionText, const QString& betaText, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Soundbench"));
     auto* picture = new QLabel(this);
     picture->setPixmap(QApplication::windowIcon().isNull()
@@ -323,8 +323,8 @@ AboutDialog::AboutDialog(const QString& versionText, const QString& betaText, QW
 // ---- the seam ----
 
 bool QtProjectDialogs::NewProject(QString* projectFile, QString* chip) {
-    C_Preferences preferences;
-    NewProjectDialog dialog(m_app, preferences, m_owner);
+    Preferences preferences;
+    CNewProjectDlg dialog(m_app, preferences, m_owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     *projectFile = dialog.ProjectFile();
     *chip = dialog.ChipName();
@@ -333,22 +333,22 @@ bool QtProjectDialogs::NewProject(QString* projectFile, QString* chip) {
 
 bool QtProjectDialogs::DuplicateProject(const QString& suggestedName, const QString& startFolder,
                                         DuplicateProjectRequest* request) {
-    C_Preferences preferences;
-    DuplicateProjectDialog dialog(preferences, suggestedName, startFolder, m_owner);
+    Preferences preferences;
+    CDuplicateProjectDlg dialog(preferences, suggestedName, startFolder, m_owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     *request = dialog.Request();
     return true;
 }
 
 bool QtProjectDialogs::ImportType(int* mode) {
-    ImportTypeDialog dialog(m_owner);
+    CImportProjectDlg dialog(m_owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     *mode = dialog.Mode();
     return true;
 }
 
 bool QtProjectDialogs::ChangeChip(const QString& current, QString* chosen) {
-    ChangeChipDialog dialog(m_app.GetAppPath(AppState::kProgramFolder), current, m_owner);
+    ChangeChipDlg dialog(m_app.GetAppPath(AppState::kProgramFolder), current, m_owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     *chosen = dialog.ChosenChip();
     return true;

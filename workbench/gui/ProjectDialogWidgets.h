@@ -1,6 +1,7 @@
-// The project dialogs: "Create New project", "Change Chip Name", "Project Duplicator", "Import Type"
-// and "About Soundbench". Control ids are object names ("1031" the project name, ...). Every box goes
-// through platform::ShowMessageBox.
+// The project dialogs: "Create New project" (CNewProjectDlg), "Change Chip Name" (ChangeChipDlg),
+// "Project Duplicator" (CDuplicateProjectDlg), "Import Type" (CImportProjectDlg) and "About
+// Soundbench" (CAboutDlg). Control ids are object names ("1031" the project name, ...). Every box
+// goes through platform::ShowMessageBox.
 #pragma once
 
 #include "ChipLists.h"
@@ -10,14 +11,14 @@
 #include <QDialog>
 
 class AppState;
-class C_Preferences;
+class Preferences;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-class NewProjectDialog : public QDialog {
+class CNewProjectDlg : public QDialog {
 public:
-    NewProjectDialog(const AppState& app, C_Preferences& preferences, QWidget* parent = nullptr);
+    CNewProjectDlg(const AppState& app, Preferences& preferences, QWidget* parent = nullptr);
     void UpdateFullPath();
     void OnBrowseDirectory();
     void accept() override;
@@ -26,7 +27,7 @@ public:
 
 private:
     const AppState& m_app;
-    C_Preferences& m_preferences;
+    Preferences& m_preferences;
     ChipLists m_lists;
     QLineEdit* m_name;
     QLineEdit* m_base;
@@ -35,9 +36,9 @@ private:
     QString m_chipName;
 };
 
-class ChangeChipDialog : public QDialog {
+class ChangeChipDlg : public QDialog {
 public:
-    ChangeChipDialog(const QString& programFolder, const QString& currentChip, QWidget* parent = nullptr);
+    ChangeChipDlg(const QString& programFolder, const QString& currentChip, QWidget* parent = nullptr);
     void accept() override;
     const QString& ChosenChip() const { return m_chosen; }
 
@@ -46,9 +47,9 @@ private:
     QString m_chosen;
 };
 
-class DuplicateProjectDialog : public QDialog {
+class CDuplicateProjectDlg : public QDialog {
 public:
-    DuplicateProjectDialog(C_Preferences& preferences, const QString& suggestedName, const QString& startFolder,
+    CDuplicateProjectDlg(Preferences& preferences, const QString& suggestedName, const QString& startFolder,
                            QWidget* parent = nullptr);
     void UpdateOutputPath();
     void OnTargetFolder();
@@ -56,7 +57,7 @@ public:
     const DuplicateProjectRequest& Request() const { return m_request; }
 
 private:
-    C_Preferences& m_preferences;
+    Preferences& m_preferences;
     QLineEdit* m_target;
     QLineEdit* m_name;
     QCheckBox* m_appendDate;
@@ -68,9 +69,9 @@ private:
     DuplicateProjectRequest m_request;
 };
 
-class ImportTypeDialog : public QDialog {
+class CImportProjectDlg : public QDialog {
 public:
-    explicit ImportTypeDialog(QWidget* parent = nullptr);
+    explicit CImportProjectDlg(QWidget* parent = nullptr);
     void accept() override;
     int Mode() const { return m_mode; }
 
@@ -80,9 +81,9 @@ private:
     int m_mode = 0;
 };
 
-class AboutDialog : public QDialog {
+class CAboutDlg : public QDialog {
 public:
-    AboutDialog(const QString& versionText, const QString& betaText, QWidget* parent = nullptr);
+    CAboutDlg(const QString& versionText, const QString& betaText, QWidget* parent = nullptr);
 };
 
 // The ProjectDialogs seam with these dialogs.

@@ -2,7 +2,10 @@
 // a value column under a settable header, group rows (shown even when empty; their value column
 // shows a display text), value rows that are typed in ("Edit") or chosen from the definition's
 // options, and a description area of five rows showing the current row's explanation. An edit
-// ends in propertyChanged; a click on a group row's name reports nameClicked later (posted).
+// ends in propertyChanged; a click on a group row's name reports nameClicked later (posted). The
+// rows are items of the grid, not classes: a group row carries CMyPropertyGridProperty (its display
+// text, OnClickName as nameClicked), a value row CMyChildPropertyGridProperty (OnClickValue: a click
+// in the value column runs the row's button).
 #pragma once
 
 #include "plugins/wavetable/PropertyValues.h"

@@ -4,7 +4,7 @@
 #include "plugins/wavetable/SearchPath.h"
 #include "TreeDialogs.h"
 
-#include "workbench/gui/DesktopShellOpener.h"
+#include "workbench/base/gui/DesktopShellOpener.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,8 @@
 // TreeEditor: the edit side of the wave-table tree. It runs TreeCommands on the tree widget (the
 // context menu of menu 133, the Delete / Page Up / Page Down keys, files dropped on an instrument
 // or drum) and the Import and Export commands of the page's buttons and menus, with the file
-// choosers, the "Add Index" and "Import Method" dialogs and the desktop's file manager.
+// choosers, the "Add Index" and "Import Method" dialogs and the desktop's file manager. The drop
+// handling of TreeWidgetView and TreeEditor carries the tree's drop target CTreeDropTarget.
 #pragma once
 
 #include "TreeIDT.h"

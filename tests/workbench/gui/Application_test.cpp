@@ -25,22 +25,22 @@ TEST(Application, LayoutResetTakesTheShippedLayout) {
     AppState app;
     app.SetProgramPath(QString::fromStdString(dir.file("soundbench")));
     {
-        C_Preferences prefs;
-        prefs.SetValue(C_Preferences::kSettings, "Geometry", "saved");
-        prefs.SetValue(C_Preferences::kSettings, "WindowState", "saved");
-        prefs.SetValue(C_Preferences::kSettings, "ApplicationLook", 3);
+        Preferences prefs;
+        prefs.SetValue(Preferences::kSettings, "Geometry", "saved");
+        prefs.SetValue(Preferences::kSettings, "WindowState", "saved");
+        prefs.SetValue(Preferences::kSettings, "ApplicationLook", 3);
         prefs.Sync();
     }
     ResetSavedLayout(app);
     {
-        C_Preferences prefs;
-        EXPECT_FALSE(prefs.Value(C_Preferences::kSettings, "Geometry").isValid());
-        EXPECT_FALSE(prefs.Value(C_Preferences::kSettings, "WindowState").isValid());
-        EXPECT_EQ(prefs.Value(C_Preferences::kSettings, "ApplicationLook").toInt(), 3);
+        Preferences prefs;
+        EXPECT_FALSE(prefs.Value(Preferences::kSettings, "Geometry").isValid());
+        EXPECT_FALSE(prefs.Value(Preferences::kSettings, "WindowState").isValid());
+        EXPECT_EQ(prefs.Value(Preferences::kSettings, "ApplicationLook").toInt(), 3);
     }
     testing_support::WriteFileText(dir.file("SoundbenchLayout.ini"), "[Settings]\nWindowState=default\n");
     ResetSavedLayout(app);
-    C_Preferences prefs;
-    EXPECT_EQ(prefs.Value(C_Preferences::kSettings, "WindowState").toString(), "default");
+    Preferences prefs;
+    EXPECT_EQ(prefs.Value(Preferences::kSettings, "WindowState").toString(), "default");
     ::unsetenv("XDG_CONFIG_HOME");
 }

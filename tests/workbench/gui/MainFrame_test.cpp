@@ -229,7 +229,7 @@ TEST_F(MainFrameTest, RecentMenuShowsElidedTextsAndFullPaths) {
 TEST_F(MainFrameTest, LooksAndTheirMenu) {
     frame_->UpdateCommandStates();
     frame_->OnCommand(216);
-    EXPECT_EQ(C_Preferences().Value(C_Preferences::kSettings, "ApplicationLook").toInt(), 216);
+    EXPECT_EQ(Preferences().Value(Preferences::kSettings, "ApplicationLook").toInt(), 216);
     frame_->UpdateCommandStates();
     EXPECT_TRUE(frame_->Action(216)->isChecked());
     QApplication::processEvents();  // the look reaches the widgets as events

@@ -5,11 +5,11 @@
 #include "workbench/AppState.h"
 #include "workbench/Preferences.h"
 #include "workbench/ProjectPaths.h"
-#include "workbench/gui/BuildConfigDialog.h"
-#include "workbench/gui/EditBrowse.h"
+#include "workbench/gui/BuildConfigDlg.h"
+#include "workbench/gui/QxEditBrowseCtrl.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/ProjectDialogWidgets.h"
-#include "workbench/gui/ReportList.h"
+#include "workbench/gui/QxListCtrl.h"
 #include "platform/ProfileFile.h"
 
 #include <QCheckBox>
@@ -54,8 +54,8 @@ protected:
                       "[SupportChipSeries]\nSoundbench=B, A\n[A]\nSeriesName=A\n[B]\nSeriesName=B\n"
                       "[X]\nISA=A\n[Y]\nISA=B\n");
         app_.SetProgramPath(Q(dir_.file("bin/soundbench")));
-        C_Preferences prefs;
-        for (const char* group : {C_Preferences::kDefault, C_Preferences::kDuplicateProject, C_Preferences::kBuildOptions})
+        Preferences prefs;
+        for (const char* group : {Preferences::kDefault, Preferences::kDuplicateProject, Preferences::kBuildOptions})
             for (const QString& key : {QStringLiteral("Directory"), QStringLiteral("ChipName")}) prefs.SetValue(group, key, QVariant());
         prefs.Sync();
     }
@@ -68,9 +68,9 @@ protected:
 }  // namespace
 
 TEST_F(DialogTest, ChipListsFollowTheCatalogue) {
-    C_Preferences prefs;
-    prefs.SetValue(C_Preferences::kDefault, "ChipName", "Gone");
-    NewProjectDialog dialog(app_, prefs);
+    Preferences prefs;
+    prefs.SetValue(Preferences::kDefault, "ChipName", "Gone");
+    CNewProjectDlg dialog(app_, prefs);
     auto* series = Child<QComboBox>(&dialog, "1029");
     auto* chips = Child<QComboBox>(&dialog, "1030");
     EXPECT_EQ(Items(series), (QStringList{"A", "B"}));
@@ -80,7 +80,7 @@ TEST_F(DialogTest, ChipListsFollowTheCatalogue) {
     series->setCurrentIndex(1);
     EXPECT_EQ(Items(chips), QStringList{"Y"});
 
-    ChangeChipDialog change(app_.GetAppPath(AppState::kProgramFolder), "Y");
+    ChangeChipDlg change(app_.GetAppPath(AppState::kProgramFolder), "Y");
     EXPECT_EQ(Child<QComboBox>(&change, "1029")->currentText(), "B");
     change.accept();
     EXPECT_EQ(change.result(), QDialog::Accepted);
@@ -88,18 +88,18 @@ TEST_F(DialogTest, ChipListsFollowTheCatalogue) {
 }
 
 TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
-    C_Preferences prefs;
-    NewProjectDialog dialog(app_, prefs);
+    Preferences prefs;
+    CNewProjectDlg dialog(app_, prefs);
     EXPECT_EQ(Child<QLineEdit>(&dialog, "1031")->text(), "QxProj");
     // No base folder used yet: the user's home, never the program's folder.
     EXPECT_EQ(Child<QLineEdit>(&dialog, "1032")->text(), QDir::homePath());
     {
-        C_Preferences used;
+        Preferences used;
         SaveNewProjectDefaults(used, {Q(dir_.path().string()), QString()});
-        NewProjectDialog again(app_, used);
+        CNewProjectDlg again(app_, used);
         EXPECT_EQ(Child<QLineEdit>(&again, "1032")->text(), Q(dir_.path().string()));
         SaveNewProjectDefaults(used, {Q(dir_.file("gone")), QString()});
-        NewProjectDialog gone(app_, used);
+        CNewProjectDlg gone(app_, used);
         EXPECT_EQ(Child<QLineEdit>(&gone, "1032")->text(), QDir::homePath());
     }
     auto* name = Child<QLineEdit>(&dialog, "1031");
@@ -154,21 +154,21 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
 
 TEST_F(DialogTest, ChipDialogsStayOpenWithoutAChip) {
     fs::remove(dir_.file("bin/ChipProperty.cfg"));
-    C_Preferences prefs;
-    NewProjectDialog dialog(app_, prefs);
+    Preferences prefs;
+    CNewProjectDlg dialog(app_, prefs);
     Child<QLineEdit>(&dialog, "1032")->setText(Q(dir_.path().string()));
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    ChangeChipDialog change(app_.GetAppPath(AppState::kProgramFolder), "X");
+    ChangeChipDlg change(app_.GetAppPath(AppState::kProgramFolder), "X");
     change.accept();
     EXPECT_NE(change.result(), QDialog::Accepted);
 }
 
 TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
-    C_Preferences prefs;
+    Preferences prefs;
     const std::string target = dir_.file("T");
     fs::create_directories(target);
-    DuplicateProjectDialog dialog(prefs, "P", Q(target));
+    CDuplicateProjectDlg dialog(prefs, "P", Q(target));
     auto* output = Child<QLineEdit>(&dialog, "1041");
     EXPECT_EQ(output->text(), Q(target + "/P.sbp"));
     Child<QCheckBox>(&dialog, "1038")->setChecked(true);
@@ -192,7 +192,7 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     EXPECT_TRUE(stored.appendDate && stored.createSubFolder && stored.duplicateResource && stored.locateOutputProject);
 
     // Reopened: the boxes come back checked; an existing output file asks first.
-    DuplicateProjectDialog again(prefs, "P", Q(target));
+    CDuplicateProjectDlg again(prefs, "P", Q(target));
     EXPECT_TRUE(Child<QCheckBox>(&again, "1038")->isChecked());
     WriteFileText(expected.toStdString(), "");
     guitest::answers = {platform::IDNO};
@@ -203,7 +203,7 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     EXPECT_NE(again.result(), QDialog::Accepted);
 
     // A target that cannot hold the folder.
-    DuplicateProjectDialog broken(prefs, "P", Q(dir_.file("missing/deeper")));
+    CDuplicateProjectDlg broken(prefs, "P", Q(dir_.file("missing/deeper")));
     guitest::boxes.clear();
     broken.accept();
     ASSERT_EQ(guitest::boxes.size(), 1u);
@@ -212,22 +212,22 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
 }
 
 TEST_F(DialogTest, ImportTypeAndAbout) {
-    ImportTypeDialog untouched;
+    CImportProjectDlg untouched;
     untouched.accept();
     EXPECT_EQ(untouched.Mode(), 0);
-    ImportTypeDialog replace;
+    CImportProjectDlg replace;
     Child<QRadioButton>(&replace, "1044")->setChecked(true);
     replace.accept();
     EXPECT_EQ(replace.Mode(), 1);
 
-    AboutDialog about("V1.0.0", "rc1");
+    CAboutDlg about("V1.0.0", "rc1");
     EXPECT_EQ(about.windowTitle(), "About Soundbench");
     EXPECT_EQ(Child<QLabel>(&about, "1022")->text(), "V1.0.0(rc1)");
-    AboutDialog release("V1.0.0", "");
+    CAboutDlg release("V1.0.0", "");
     EXPECT_EQ(Child<QLabel>(&release, "1022")->text(), "V1.0.0");
 
     // Each small dialog is laid out wide enough for its title and shows its labels.
-    ChangeChipDialog chip(Q(dir_.file("bin")), "X");
+    ChangeChipDlg chip(Q(dir_.file("bin")), "X");
     for (QDialog* dialog : std::initializer_list<QDialog*>{&untouched, &about, &chip}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         EXPECT_GE(dialog->width(), 360);
@@ -240,7 +240,7 @@ TEST_F(DialogTest, ImportTypeAndAbout) {
 }
 
 TEST_F(DialogTest, EditBrowseRefusesIllegalNamesBeforeAnyDialog) {
-    EditBrowse box("1010");
+    CQxEditBrowseCtrl box("1010");
     box.SetFileMode(QString(), "Executable (*)");
     bool dialogOpened = false;
     const guitest::ModalWatch watch = guitest::WhenModal([&](QWidget* modal) {
@@ -261,55 +261,55 @@ TEST_F(DialogTest, EditBrowseRefusesIllegalNamesBeforeAnyDialog) {
 TEST_F(DialogTest, BuildSettingsStoreOnOkOnly) {
     app_.SetProgramPath(Q(testing_support::BinDir() + "/soundbench"));
     const BuildMacros macros = FillBuildMacros(app_);
-    C_Preferences prefs;
+    Preferences prefs;
     {
-        BuildConfigDialog dialog(app_, macros);
-        auto* table = Child<ReportList>(&dialog, "1014");
+        CBuildConfigDlg dialog(app_, macros);
+        auto* table = Child<CQxListCtrl>(&dialog, "1014");
         ASSERT_EQ(table->rowCount(), 8);
         EXPECT_EQ(table->item(0, 0)->text(), macros[0].first);
         EXPECT_EQ(Child<QComboBox>(&dialog, "1015")->currentIndex(), 3);
         // Cancel: nothing stored.
         dialog.reject();
-        EXPECT_FALSE(prefs.Value(C_Preferences::kBuildOptions, "Run_Method").isValid());
+        EXPECT_FALSE(prefs.Value(Preferences::kBuildOptions, "Run_Method").isValid());
     }
     {
-        BuildConfigDialog dialog(app_, macros);
-        auto* command = Child<EditBrowse>(&dialog, "1010");
+        CBuildConfigDlg dialog(app_, macros);
+        auto* command = Child<CQxEditBrowseCtrl>(&dialog, "1010");
         command->SetText("/opt/tools/make.cmd");
         dialog.accept();
         ASSERT_EQ(guitest::boxes.size(), 1u);
         EXPECT_EQ(guitest::boxes[0].caption, "Config Build Tool");
         EXPECT_NE(dialog.result(), QDialog::Accepted);
-        EXPECT_FALSE(prefs.Value(C_Preferences::kBuildOptions, "Command").isValid());
+        EXPECT_FALSE(prefs.Value(Preferences::kBuildOptions, "Command").isValid());
 
         command->SetText("./tool.sh");
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
-    C_Preferences stored;
-    EXPECT_EQ(stored.Value(C_Preferences::kBuildOptions, "Command").toString(), "$(EXE_DIRECTORY)/tool.sh");
-    EXPECT_EQ(stored.Value(C_Preferences::kBuildOptions, "Run_Method").toInt(), 3);
+    Preferences stored;
+    EXPECT_EQ(stored.Value(Preferences::kBuildOptions, "Command").toString(), "$(EXE_DIRECTORY)/tool.sh");
+    EXPECT_EQ(stored.Value(Preferences::kBuildOptions, "Run_Method").toInt(), 3);
     for (const char* key : {"Argument", "Project", "InitDir", "Enable"})
-        EXPECT_TRUE(stored.Value(C_Preferences::kBuildOptions, key).isValid()) << key;
+        EXPECT_TRUE(stored.Value(Preferences::kBuildOptions, key).isValid()) << key;
 
     // Reopened, it shows what was stored; the fields no build reads are read-only, and the project
     // file is the tool project the build converts.
     const std::string twp = dir_.file("Proj/AudioRes/AudioRes.twp");
     app_.SetProjectPath(Q(dir_.file("Proj/Proj.sbp")), AppState::kProjectFile);
     app_.SetProjectPath(Q(twp), AppState::kToolProject);
-    BuildConfigDialog reopened(app_, macros);
-    auto* command = Child<EditBrowse>(&reopened, "1010");
+    CBuildConfigDlg reopened(app_, macros);
+    auto* command = Child<CQxEditBrowseCtrl>(&reopened, "1010");
     EXPECT_EQ(command->Text(), "$(EXE_DIRECTORY)/tool.sh");
     EXPECT_FALSE(command->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(&reopened, "1011")->isEnabled());
-    auto* project = Child<EditBrowse>(&reopened, "1013");
+    auto* project = Child<CQxEditBrowseCtrl>(&reopened, "1013");
     EXPECT_EQ(project->Text(), Q(twp));
     EXPECT_FALSE(project->isEnabled());
     EXPECT_TRUE(Child<QLabel>(&reopened, "note")->text().contains("no build reads them"));
 }
 
-TEST_F(DialogTest, ReportListCopiesOneCell) {
-    ReportList list("1014");
+TEST_F(DialogTest, QxListCtrlCopiesOneCell) {
+    CQxListCtrl list("1014");
     list.SetColumnShares({1, 2});
     list.AddRow({"$(EXE_DIRECTORY)", "/opt/sb/bin"});
     list.AddRow({"$(PROJECT_NAME)", "Demo"});

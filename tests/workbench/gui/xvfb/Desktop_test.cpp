@@ -7,7 +7,7 @@
 #include "workbench/AppState.h"
 #include "workbench/BuildCommand.h"
 #include "workbench/Preferences.h"
-#include "workbench/gui/BuildConfigDialog.h"
+#include "workbench/gui/BuildConfigDlg.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/ProjectDialogWidgets.h"
 #include "workbench/gui/PaneView.h"
@@ -181,13 +181,13 @@ TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
 TEST_F(DesktopTest, TheSmallDialogsShowTheirTitlesAndLabels) {
     AppState app;
     app.SetProgramPath(Q(dir_.file("bin/soundbench")));
-    ChangeChipDialog chip(Q(dir_.file("bin")), QStringLiteral("KV3310"));
-    ImportTypeDialog import;
-    AboutDialog about(QStringLiteral("V1.0.0"), QString());
-    C_Preferences preferences;
-    NewProjectDialog create(app, preferences);
+    ChangeChipDlg chip(Q(dir_.file("bin")), QStringLiteral("KV3310"));
+    CImportProjectDlg import;
+    CAboutDlg about(QStringLiteral("V1.0.0"), QString());
+    Preferences preferences;
+    CNewProjectDlg create(app, preferences);
     const BuildMacros macros = FillBuildMacros(app);
-    BuildConfigDialog settings(app, macros);
+    CBuildConfigDlg settings(app, macros);
     const std::pair<QDialog*, const char*> dialogs[] = {{&chip, "change-chip"}, {&import, "import-type"},
                                                         {&about, "about"}, {&create, "new-project"},
                                                         {&settings, "build-settings"}};

@@ -1,12 +1,13 @@
-// ReportList: the workbench's report list (grid lines, full-row single selection, tooltips). A right
-// click with exactly one row selected copies the clicked cell's text to the clipboard and says so.
+// CQxListCtrl: the workbench's report list (grid lines, full-row single selection, tooltips). A
+// right click with exactly one row selected copies the clicked cell's text to the clipboard and
+// says so.
 #pragma once
 
 #include <QTableWidget>
 
-class ReportList : public QTableWidget {
+class CQxListCtrl : public QTableWidget {
 public:
-    explicit ReportList(const QString& id, QWidget* parent = nullptr);
+    explicit CQxListCtrl(const QString& id, QWidget* parent = nullptr);
     // Appends a row of texts.
     void AddRow(const QStringList& cells);
     // Columns as fractions of the width less the vertical scroll bar (for example {1, 2} -> a third

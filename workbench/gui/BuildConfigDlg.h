@@ -1,4 +1,4 @@
-// "Config Build Tool": the stored "Build Options" and the macro table. The build reads none of the
+// CBuildConfigDlg, "Config Build Tool": the stored "Build Options" and the macro table. The build reads none of the
 // options (it runs the chosen Tonewright on the open project's tool project), so Command, Arguments
 // and Project File are shown read-only with a note saying so; Project File shows the tool project the
 // build converts. OK checks the command and stores the six entries; Cancel stores nothing.
@@ -10,15 +10,15 @@
 #include <QDialog>
 
 class AppState;
-class EditBrowse;
+class CQxEditBrowseCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class ReportList;
+class CQxListCtrl;
 
-class BuildConfigDialog : public QDialog {
+class CBuildConfigDlg : public QDialog {
 public:
-    BuildConfigDialog(AppState& app, const BuildMacros& macros, QWidget* parent = nullptr);
+    CBuildConfigDlg(AppState& app, const BuildMacros& macros, QWidget* parent = nullptr);
     void accept() override;
     int ValidateBuildCommand();
 
@@ -27,12 +27,12 @@ private:
 
     AppState& m_app;
     BuildMacros m_macros;
-    EditBrowse* m_command;
+    CQxEditBrowseCtrl* m_command;
     QComboBox* m_arguments;
-    EditBrowse* m_project;
-    EditBrowse* m_initDir;
+    CQxEditBrowseCtrl* m_project;
+    CQxEditBrowseCtrl* m_initDir;
     QComboBox* m_runMethod;
-    ReportList* m_macroTable;
+    CQxListCtrl* m_macroTable;
     QCheckBox* m_enable;
 };
 

@@ -1,7 +1,7 @@
-#include "BuildConfigDialog.h"
+#include "BuildConfigDlg.h"
 
-#include "EditBrowse.h"
-#include "ReportList.h"
+#include "QxEditBrowseCtrl.h"
+#include "QxListCtrl.h"
 #include "workbench/AppState.h"
 #include "workbench/Preferences.h"
 #include "platform/MessageBox.h"
@@ -20,18 +20,18 @@ constexpr const char* kNewFormatArguments = "-Hide -Build -NewFormat";
 
 }  // namespace
 
-BuildConfigDialog::BuildConfigDialog(AppState& app, const BuildMacros& macros, QWidget* parent)
+CBuildConfigDlg::CBuildConfigDlg(AppState& app, const BuildMacros& macros, QWidget* parent)
     : QDialog(parent), m_app(app), m_macros(macros) {
     setWindowTitle(QString::fromUtf8(kBuildSettingsCaption));
-    m_command = new EditBrowse(QStringLiteral("1010"), this);
+    m_command = new CQxEditBrowseCtrl(QStringLiteral("1010"), this);
     m_arguments = new QComboBox(this);
     m_arguments->setObjectName(QStringLiteral("1011"));
     m_arguments->setEditable(true);
-    m_project = new EditBrowse(QStringLiteral("1013"), this);
-    m_initDir = new EditBrowse(QStringLiteral("1012"), this);
+    m_project = new CQxEditBrowseCtrl(QStringLiteral("1013"), this);
+    m_initDir = new CQxEditBrowseCtrl(QStringLiteral("1012"), this);
     m_runMethod = new QComboBox(this);
     m_runMethod->setObjectName(QStringLiteral("1015"));
-    m_macroTable = new ReportList(QStringLiteral("1014"), this);
+    m_macroTable = new CQxListCtrl(QStringLiteral("1014"), this);
     m_enable = new QCheckBox(QStringLiteral("Enable Build Tool"), this);
     m_enable->setObjectName(QStringLiteral("1016"));
 
@@ -78,8 +78,8 @@ BuildConfigDialog::BuildConfigDialog(AppState& app, const BuildMacros& macros, Q
     resize(640, 400);
 }
 
-void BuildConfigDialog::LoadBuildSettings() {
-    const C_Preferences preferences;
+void CBuildConfigDlg::LoadBuildSettings() {
+    const Preferences preferences;
     const S_BuildCommand command = ComposeBuildCommand(m_app, preferences, true);
     const S_BuildSettings stored = ::LoadBuildSettings(preferences);
     // What is stored, else what the build would run; neither field is read by a build, so neither
@@ -99,7 +99,7 @@ void BuildConfigDialog::LoadBuildSettings() {
     m_enable->setChecked(command.enable != 0);
 }
 
-int BuildConfigDialog::ValidateBuildCommand() {
+int CBuildConfigDlg::ValidateBuildCommand() {
     QString warning;
     if (::ValidateBuildCommand(m_command->Text(), m_macros, &warning)) return 1;
     platform::ShowMessageBox(nullptr, warning.toStdString(), kBuildSettingsCaption,
@@ -107,9 +107,9 @@ int BuildConfigDialog::ValidateBuildCommand() {
     return 0;
 }
 
-void BuildConfigDialog::accept() {
+void CBuildConfigDlg::accept() {
     if (!ValidateBuildCommand()) return;
-    C_Preferences preferences;
+    Preferences preferences;
     S_BuildSettings settings;
     settings.command = m_command->Text();
     settings.argument = m_arguments->currentText();
@@ -123,6 +123,6 @@ void BuildConfigDialog::accept() {
 }
 
 void QtBuildSettingsDialog::Show(const BuildMacros& macros) {
-    BuildConfigDialog dialog(m_app, macros, m_owner);
+    CBuildConfigDlg dialog(m_app, macros, m_owner);
     dialog.exec();
 }

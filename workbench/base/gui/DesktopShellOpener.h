@@ -1,9 +1,10 @@
 // DesktopShellOpener: "Project Folder" on a Linux desktop. The file manager is asked to show the
 // file selected (the freedesktop FileManager1.ShowItems call on the session bus); without one, the
 // file's folder is opened with the desktop's default handler. No command line is ever composed.
+// The workbench's project commands and the wave-table page's tree both show files this way.
 #pragma once
 
-#include "workbench/ProjectService.h"
+#include "workbench/base/ShellOpener.h"
 
 #include <QDBusMessage>
 

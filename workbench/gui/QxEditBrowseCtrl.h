@@ -1,6 +1,6 @@
-// EditBrowse: a line edit with a browse button. In file mode the typed file name is checked for the
-// characters "*?<>|" before any file dialog opens; in folder mode the folder chooser starts at the
-// text. A different choice becomes the text and marks the box modified.
+// CQxEditBrowseCtrl: a line edit with a browse button. In file mode the typed file name is checked
+// for the characters "*?<>|" before any file dialog opens; in folder mode the folder chooser starts
+// at the text. A different choice becomes the text and marks the box modified.
 #pragma once
 
 #include <QWidget>
@@ -8,11 +8,11 @@
 class QLineEdit;
 class QToolButton;
 
-class EditBrowse : public QWidget {
+class CQxEditBrowseCtrl : public QWidget {
 public:
     enum class Mode { None, File, Folder };
 
-    EditBrowse(const QString& id, QWidget* parent = nullptr);
+    CQxEditBrowseCtrl(const QString& id, QWidget* parent = nullptr);
     void SetFileMode(const QString& defaultSuffix, const QString& filter);
     void SetFolderMode();
     QString Text() const;

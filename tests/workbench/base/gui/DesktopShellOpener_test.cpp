@@ -1,5 +1,5 @@
 // Project Folder: the file manager gets the file's URI as one argument, whatever the name holds.
-#include "workbench/gui/DesktopShellOpener.h"
+#include "workbench/base/gui/DesktopShellOpener.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ReportList.h"
+#include "QxListCtrl.h"
 
 #include "platform/MessageBox.h"
 
@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <numeric>
 
-ReportList::ReportList(const QString& id, QWidget* parent) : QTableWidget(parent) {
+CQxListCtrl::CQxListCtrl(const QString& id, QWidget* parent) : QTableWidget(parent) {
     setObjectName(id);
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -19,7 +19,7 @@ ReportList::ReportList(const QString& id, QWidget* parent) : QTableWidget(parent
     horizontalHeader()->setStretchLastSection(false);
 }
 
-void ReportList::AddRow(const QStringList& cells) {
+void CQxListCtrl::AddRow(const QStringList& cells) {
     const int row = rowCount();
     insertRow(row);
     for (int c = 0; c < cells.size() && c < columnCount(); ++c) {
@@ -29,13 +29,13 @@ void ReportList::AddRow(const QStringList& cells) {
     }
 }
 
-void ReportList::SetColumnShares(const std::vector<int>& shares) {
+void CQxListCtrl::SetColumnShares(const std::vector<int>& shares) {
     m_shares = shares;
     setColumnCount(static_cast<int>(shares.size()));
     resizeEvent(nullptr);
 }
 
-void ReportList::CopyCell(int row, int column) {
+void CQxListCtrl::CopyCell(int row, int column) {
     if (selectionModel()->selectedRows().size() != 1) return;
     const QTableWidgetItem* cell = item(row, column);
     const QString text = cell ? cell->text() : QString();
@@ -44,7 +44,7 @@ void ReportList::CopyCell(int row, int column) {
                              "soundbench", platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
-void ReportList::mousePressEvent(QMouseEvent* event) {
+void CQxListCtrl::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid()) CopyCell(index.row(), index.column());
@@ -53,7 +53,7 @@ void ReportList::mousePressEvent(QMouseEvent* event) {
     QTableWidget::mousePressEvent(event);
 }
 
-void ReportList::resizeEvent(QResizeEvent* event) {
+void CQxListCtrl::resizeEvent(QResizeEvent* event) {
     if (event) QTableWidget::resizeEvent(event);
     const int total = std::accumulate(m_shares.begin(), m_shares.end(), 0);
     if (total <= 0) return;

@@ -1,4 +1,4 @@
-#include "EditBrowse.h"
+#include "QxEditBrowseCtrl.h"
 
 #include "platform/MessageBox.h"
 
@@ -13,7 +13,7 @@ constexpr const char* kIllegalNameCharacters = "*?<>|";
 
 }  // namespace
 
-EditBrowse::EditBrowse(const QString& id, QWidget* parent)
+CQxEditBrowseCtrl::CQxEditBrowseCtrl(const QString& id, QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)) {
     setObjectName(id);
     m_edit->setObjectName(QStringLiteral("edit"));
@@ -27,23 +27,23 @@ EditBrowse::EditBrowse(const QString& id, QWidget* parent)
     connect(m_button, &QToolButton::clicked, this, [this] { OnBrowse(); });
 }
 
-void EditBrowse::SetFileMode(const QString& defaultSuffix, const QString& filter) {
+void CQxEditBrowseCtrl::SetFileMode(const QString& defaultSuffix, const QString& filter) {
     m_mode = Mode::File;
     m_suffix = defaultSuffix;
     m_filter = filter;
     m_button->setEnabled(true);
 }
 
-void EditBrowse::SetFolderMode() {
+void CQxEditBrowseCtrl::SetFolderMode() {
     m_mode = Mode::Folder;
     m_button->setEnabled(true);
 }
 
-QString EditBrowse::Text() const { return m_edit->text(); }
+QString CQxEditBrowseCtrl::Text() const { return m_edit->text(); }
 
-void EditBrowse::SetText(const QString& text) { m_edit->setText(text); }
+void CQxEditBrowseCtrl::SetText(const QString& text) { m_edit->setText(text); }
 
-void EditBrowse::OnBrowse() {
+void CQxEditBrowseCtrl::OnBrowse() {
     const QString text = m_edit->text();
     QString chosen;
     if (m_mode == Mode::File) {
