@@ -15,12 +15,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "common/CUIniFile.h"
+#include "common/TextNumbers.h"
 
 namespace section {
 
@@ -64,7 +64,7 @@ public:
     // A signed 64-bit decimal.
     int64_t Int64(const std::string& key, int64_t def) {
         const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
-        return value ? std::strtoll(value, nullptr, 10) : def;
+        return value ? LeadingInteger(value, INT64_MIN, INT64_MAX) : def;
     }
 
 private:
@@ -142,6 +142,18 @@ constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefaul
                [](Iface& a, Iface& b, const Row& row) {
                    return SameValue((a.*Get)(), (b.*Get)(), (row.flags & kRowCaseless) != 0);
                }};
+}
+
+// The row of a family of keys whose functions are the static members of F: Save and Load, and
+// Copy and Same where the family takes part in them (a family without one is flagged out of it).
+template <class Owner, class Iface, class F>
+constexpr S_SectionRow<Owner, Iface> FamilyRow(const char* key, uint8_t flags) {
+    S_SectionRow<Owner, Iface> row{key, 0, flags, F::Save, F::Load, nullptr, nullptr};
+    if constexpr (requires { &F::Copy; }) row.copy = F::Copy;
+    else row.flags |= kRowNoCopy;
+    if constexpr (requires { &F::Same; }) row.same = F::Same;
+    else row.flags |= kRowNoCompare;
+    return row;
 }
 
 // Walks a table: save until a checked row fails (false), load, copy and compare (false at the

@@ -120,8 +120,6 @@ struct C_CadenscriptInfoMgr::S_Rows {
     static constexpr const char* s = kSectionName;
 
     static M& Self(I_Script& mine) { return static_cast<M&>(mine); }
-    static bool Put(W& w, const std::string& key, int value) { return w.Ini()->SetInt(s, key.c_str(), value, 1) != 0; }
-    static int Get(Rd& r, const std::string& key, int fallback) { return r.Ini()->GetInt(s, key.c_str(), fallback); }
     static C_CUString Text(Rd& r, const std::string& key) {
         return C_CUString(r.Ini()->GetString(s, key.c_str(), INI_PATH_NONE, 0));
     }
@@ -132,9 +130,9 @@ struct C_CadenscriptInfoMgr::S_Rows {
     template <int I, auto Getter, int32_t Init = 0>
     static constexpr S_KeyRow Int(const char* key, uint8_t flags = kSaved, int32_t loadDefault = 0) {
         S_KeyRow row{{key, double(loadDefault), flags,
-                      [](M& self, W& w, const Base& row) { return !row.key || Put(w, row.key, self.m_int[I]); },
+                      [](M& self, W& w, const Base& row) { return !row.key || w.Int(row.key, self.m_int[I]); },
                       [](M& self, Rd& r, const Base& row) {
-                          if (row.key) self.m_int[I] = Get(r, row.key, static_cast<int>(row.loadDefault));
+                          if (row.key) self.m_int[I] = r.Int(row.key, static_cast<int>(row.loadDefault));
                       },
                       nullptr, nullptr, [](M& self, const Base&) { self.m_int[I] = Init; }},
                      I};
@@ -145,34 +143,28 @@ struct C_CadenscriptInfoMgr::S_Rows {
         return row;
     }
 
-    // F holds the family's Save and Load, and its Copy and Same where it takes part in them.
     template <class F>
     static constexpr S_KeyRow Family(const char* key, uint8_t flags = kRowChecked) {
-        S_KeyRow row{{key, 0, flags, F::Save, F::Load, nullptr, nullptr}, -1};
-        if constexpr (requires { &F::Copy; }) row.copy = F::Copy;
-        else row.flags |= kRowNoCopy;
-        if constexpr (requires { &F::Same; }) row.same = F::Same;
-        else row.flags |= kRowNoCompare;
-        return row;
+        return {section::FamilyRow<M, I_Script, F>(key, flags), -1};
     }
 
     // "RandomRangeNum", then a lower and an upper bound a range.
     struct RandomRanges {
         static bool Save(M& self, W& w, const Base&) {
-            if (!Put(w, "RandomRangeNum", self.GetRandomRangeCount())) return false;
+            if (!w.Int("RandomRangeNum", self.GetRandomRangeCount())) return false;
             for (int i = 1; i <= self.GetRandomRangeCount(); ++i) {
                 const auto& range = self.m_randomRanges[static_cast<size_t>(i - 1)];
-                if (!Put(w, Key("RandomRange", i, "_LowerBound"), range.first) ||
-                    !Put(w, Key("RandomRange", i, "_UpperBound"), range.second))
+                if (!w.Int(Key("RandomRange", i, "_LowerBound"), range.first) ||
+                    !w.Int(Key("RandomRange", i, "_UpperBound"), range.second))
                     return false;
             }
             return true;
         }
         static void Load(M& self, Rd& r, const Base&) {
-            int n = Bounded(Get(r, "RandomRangeNum", 0));
+            int n = Bounded(r.Int("RandomRangeNum", 0));
             for (int i = 1; i <= n; ++i)
-                self.AddRandomRange(Get(r, Key("RandomRange", i, "_LowerBound"), 0),
-                                    Get(r, Key("RandomRange", i, "_UpperBound"), 0));
+                self.AddRandomRange(r.Int(Key("RandomRange", i, "_LowerBound"), 0),
+                                    r.Int(Key("RandomRange", i, "_UpperBound"), 0));
         }
         static void Copy(I_Script& from, I_Script& to) {
             std::vector<std::pair<int32_t, int32_t>> ranges;
@@ -211,19 +203,20 @@ struct C_CadenscriptInfoMgr::S_Rows {
     struct ValueNames {
         static bool Save(M& self, W& w, const Base& row) {
             const std::vector<S_ValueName>& items = self.m_valueNames[List];
-            if (!Put(w, Suffixed(row, "Num"), static_cast<int>(items.size()))) return false;
+            if (!w.Int(Suffixed(row, "Num"), static_cast<int>(items.size()))) return false;
             for (size_t i = 0; i < items.size(); ++i) {
                 int n = static_cast<int>(i + 1);
                 if (!w.Ini()->SetString(s, Key(row.key, n, "_Name").c_str(), items[i].name.c_str(), 1, 0, 0) ||
-                    !Put(w, Key(row.key, n, "_Value"), items[i].value))
+                    !w.Int(Key(row.key, n, "_Value"), items[i].value))
                     return false;
             }
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            int n = Bounded(Get(r, Suffixed(row, "Num"), 0));
+            int n = Bounded(r.Int(Suffixed(row, "Num"), 0));
             for (int i = 1; i <= n; ++i)
-                self.m_valueNames[List].push_back({Text(r, Key(row.key, i, "_Name")), Get(r, Key(row.key, i, "_Value"), 0)});
+                self.m_valueNames[List].push_back(
+                    {Text(r, Key(row.key, i, "_Name")), r.Int(Key(row.key, i, "_Value"), 0)});
         }
         static void Copy(I_Script& from, I_Script& to) {
             C_CUStringList names;
@@ -251,11 +244,12 @@ struct C_CadenscriptInfoMgr::S_Rows {
     // "<key>_Name" and "<key>_Value"; compared by the value.
     struct ModePin {
         static bool Save(M& self, W& w, const Base& row) {
-            return w.Ini()->SetString(s, Suffixed(row, "_Name").c_str(), self.m_modePinDebounce.name.c_str(), 1, 0, 0) &&
-                   Put(w, Suffixed(row, "_Value"), self.m_modePinDebounce.value);
+            const std::string name = Suffixed(row, "_Name");
+            return w.Ini()->SetString(s, name.c_str(), self.m_modePinDebounce.name.c_str(), 1, 0, 0) &&
+                   w.Int(Suffixed(row, "_Value"), self.m_modePinDebounce.value);
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            self.m_modePinDebounce = {Text(r, Suffixed(row, "_Name")), Get(r, Suffixed(row, "_Value"), 0)};
+            self.m_modePinDebounce = {Text(r, Suffixed(row, "_Name")), r.Int(Suffixed(row, "_Value"), 0)};
         }
         static void Copy(I_Script& from, I_Script& to) {
             int32_t value = 0;
@@ -290,13 +284,13 @@ struct C_CadenscriptInfoMgr::S_Rows {
         }
         static bool Save(M& self, W& w, const Base& row) {
             for (int i = 1, n = Bounded(self.m_int[kVolumeMeterPinNum]); i <= n; ++i)
-                if (!Put(w, LevelKey(row, i), self.GetVolumeMeterLevel(i - 1))) return false;
+                if (!w.Int(LevelKey(row, i), self.GetVolumeMeterLevel(i - 1))) return false;
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
             self.m_volumeMeterLevels.RemoveAll();
             for (int i = 1, n = Bounded(self.m_int[kVolumeMeterPinNum]); i <= n; ++i)
-                self.m_volumeMeterLevels.Add(Get(r, LevelKey(row, i), 0), nullptr);
+                self.m_volumeMeterLevels.Add(r.Int(LevelKey(row, i), 0), nullptr);
         }
         static void Copy(I_Script& from, I_Script& to) {
             C_CUElementList<int32_t> levels;
@@ -318,11 +312,11 @@ struct C_CadenscriptInfoMgr::S_Rows {
         static constexpr const char* kFields[] = {"_KeyOrder", "_PortIndex", "_PinIndex"};
         static bool Save(M& self, W& w, const Base& row) {
             const std::vector<S_Pin>& entries = self.m_pins[List].entries;
-            if (!Put(w, Suffixed(row, "Num"), static_cast<int>(entries.size()))) return false;
+            if (!w.Int(Suffixed(row, "Num"), static_cast<int>(entries.size()))) return false;
             for (size_t i = 0; i < entries.size(); ++i) {
                 const int32_t values[3] = {entries[i].keyOrder, entries[i].port, entries[i].pin};
                 for (int f = 0; f < 3; ++f)
-                    if (!Put(w, Key(row.key, static_cast<int>(i + 1), kFields[f]), values[f])) return false;
+                    if (!w.Int(Key(row.key, static_cast<int>(i + 1), kFields[f]), values[f])) return false;
             }
             // One stale item of a longer list goes, in memory and in the file on disk, so that a
             // later save of either does not bring it back.
@@ -335,11 +329,11 @@ struct C_CadenscriptInfoMgr::S_Rows {
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            int n = Bounded(Get(r, Suffixed(row, "Num"), 0));
+            int n = Bounded(r.Int(Suffixed(row, "Num"), 0));
             for (int i = 1; i <= n; ++i)
-                self.m_pins[List].entries.push_back({Get(r, Key(row.key, i, "_KeyOrder"), 0),
-                                                     Get(r, Key(row.key, i, "_PortIndex"), 0),
-                                                     Get(r, Key(row.key, i, "_PinIndex"), 0)});
+                self.m_pins[List].entries.push_back({r.Int(Key(row.key, i, "_KeyOrder"), 0),
+                                                     r.Int(Key(row.key, i, "_PortIndex"), 0),
+                                                     r.Int(Key(row.key, i, "_PinIndex"), 0)});
         }
         static void Copy(I_Script& from, I_Script& to) {
             C_CUElementList<int32_t> orders, ports, pins;
@@ -380,17 +374,17 @@ struct C_CadenscriptInfoMgr::S_Rows {
             const S_PowerDetect& pd = self.m_powerDetect;
             const int32_t values[4] = {pd.adcChannel, pd.threshold, pd.clapDetection, pd.levelNumber};
             for (int i = 0; i < 4; ++i)
-                if (!Put(w, kPowerDetectKeys[i], values[i])) return false;
+                if (!w.Int(kPowerDetectKeys[i], values[i])) return false;
             for (int i = 0; i < 4; ++i)
-                if (!Put(w, LevelKey(i), pd.levels[i])) return false;
+                if (!w.Int(LevelKey(i), pd.levels[i])) return false;
             return true;
         }
         static void Load(M& self, Rd& r, const Base&) {
             S_PowerDetect& pd = self.m_powerDetect;
             pd = kPowerDetectInit;
             int32_t* fields[4] = {&pd.adcChannel, &pd.threshold, &pd.clapDetection, &pd.levelNumber};
-            for (int i = 0; i < 4; ++i) *fields[i] = Get(r, kPowerDetectKeys[i], *fields[i]);
-            for (int i = 0; i < 4; ++i) pd.levels[i] = Get(r, LevelKey(i), 0);
+            for (int i = 0; i < 4; ++i) *fields[i] = r.Int(kPowerDetectKeys[i], *fields[i]);
+            for (int i = 0; i < 4; ++i) pd.levels[i] = r.Int(LevelKey(i), 0);
         }
         static void Copy(I_Script& from, I_Script& to) {
             S_PowerDetect record{};
@@ -453,14 +447,16 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kVolumeMeterPinNum, Read<&I_Script::GetVolumeMeterPinNum>>("VolumeMeterPinNum", kCompared),
     R::Int<M::kVolumeMeterLEDOnValue, Read<&I_Script::GetVolumeMeterLEDOnValue>>("VolumeMeterLEDOnValue", kCompared, 1),
     R::Family<R::VolumeLevels>("VolumeMeterVolumeLevel%d"),
-    R::Int<M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, 2>("UserFunctionCallLevel", kCompared, 2),
+    R::Int<M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, 2>(
+        "UserFunctionCallLevel", kCompared, 2),
     R::Int<M::kUserTimerType, Read<&I_Script::GetUserTimerType>>("UserTimerType", 0, 3),
     R::Int<M::kKQUsedRamSize, Read<&I_Script::GetKQUsedRamSize>>("KQUsedRamSize", kRowNoCompare),
     R::Int<M::kKQUsedStackSize, Read<&I_Script::GetKQUsedStackSize>>("KQUsedStackSize", kRowNoCompare),
     R::Int<M::kKeyPadDetectDelay, Read<&I_Script::GetKeyPadDetectDelay>>("KeyPadDetectDelay", kCopied),
     R::Int<M::kScanDelayCount, Read<&I_Script::GetScanDelayCount>, 1>("ScanDelayCount", kCopied, 1),
     R::Int<M::kEnableLVDDetect, Read<&I_Script::GetEnableLVDDetect>>("EnableLVDDetect", kCopied),
-    R::Int<M::kLVDDetectDebounceItemIndex, Read<&I_Script::GetLVDDetectDebounceItemIndex>>("LVDDetectDebounceItemIndex", kCopied),
+    R::Int<M::kLVDDetectDebounceItemIndex, Read<&I_Script::GetLVDDetectDebounceItemIndex>>(
+        "LVDDetectDebounceItemIndex", kCopied),
     R::Int<M::kLVDExternal, Read<&I_Script::GetLVDExternal>>("LVDExternal", kCopied),
     R::Int<M::kLVRCountEnteringSleep, Read<&I_Script::GetLVRCountEnteringSleep>>("LVRCountEnteringSleep", kCopied),
     R::Int<M::kUserDefinedPinInfo, Read<&I_Script::GetUserDefinedPinInfo>>("UserDefinedPinInfo", kCompared),
@@ -471,7 +467,8 @@ constexpr Row kKeyRows[] = {
     R::Family<R::Pins<M::kADCPins>>("UserDefinedADCPinInfo", kWithPins),
     R::Family<R::Pins<M::kADCChannelPins>>("ADCChannelPinInfo"),
     R::Family<R::PowerDetect>("PD_"),
-    R::Int<M::kSpeechAmplitudeTimerType, Read<&I_Script::GetSpeechAmplitudeTimerType>>("SpeechAmplitudeTimerType", kCopied, 3),
+    R::Int<M::kSpeechAmplitudeTimerType, Read<&I_Script::GetSpeechAmplitudeTimerType>>(
+        "SpeechAmplitudeTimerType", kCopied, 3),
     // Kept in memory only.
     R::Int<M::kAuxValue1, Read<&I_Script::GetAuxValue1>>(nullptr),
     R::Int<M::kAuxValue2, Read<&I_Script::GetAuxValue2>>(nullptr),

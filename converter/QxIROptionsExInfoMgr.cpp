@@ -21,7 +21,8 @@ constexpr Row Field(const char* key, int32_t loadDefault) {
                 return w.Ini()->SetInt(C_QxIROptionsExInfoMgr::kSectionName, row.key, self.*F, 1) != 0;
             },
             [](R& self, section::C_SectionReader& r, const Row& row) {
-                self.*F = r.Ini()->GetInt(C_QxIROptionsExInfoMgr::kSectionName, row.key, static_cast<int>(row.loadDefault));
+                self.*F =
+                    r.Ini()->GetInt(C_QxIROptionsExInfoMgr::kSectionName, row.key, static_cast<int>(row.loadDefault));
             },
             nullptr,
             [](const R& a, const R& b, const Row&) { return a.*F == b.*F; },

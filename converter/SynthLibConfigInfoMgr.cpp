@@ -161,8 +161,6 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     using Rd = section::C_SectionReader;
 
     static M& Self(I_Synth& mine) { return static_cast<M&>(mine); }
-    static bool Put(W& w, const std::string& key, int value) { return w.Ini()->SetInt(kSection, key.c_str(), value, 1) != 0; }
-    static int Get(Rd& r, const std::string& key, int fallback) { return r.Ini()->GetInt(kSection, key.c_str(), fallback); }
     template <bool Short>
     static int32_t Fit(int32_t value) {
         return Short ? static_cast<uint16_t>(value) : value;
@@ -174,12 +172,12 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     template <int I, auto Read, int Init = kInitAsLoad, bool Short = false>
     static constexpr S_KeyRow Int(const char* key, int loadDefault, uint8_t flags = 0) {
         return {{key, double(loadDefault), flags,
-                 [](M& self, W& w, const Base& row) { return !row.key || Put(w, row.key, self.m_int[I]); },
+                 [](M& self, W& w, const Base& row) { return !row.key || w.Int(row.key, self.m_int[I]); },
                  [](M& self, Rd& r, const Base& row) {
                      if (!row.key) return;
                      const int fallback =
                          (row.flags & kRowKeepOnLoad) ? self.m_int[I] : static_cast<int>(row.loadDefault);
-                     self.m_int[I] = Fit<Short>(Get(r, row.key, fallback));
+                     self.m_int[I] = Fit<Short>(r.Int(row.key, fallback));
                  },
                  [](I_Synth& from, I_Synth& to) { Self(to).m_int[I] = Fit<Short>(Read(from)); },
                  [](I_Synth& a, I_Synth& b, const Base&) { return Self(a).m_int[I] == Fit<Short>(Read(b)); },
@@ -249,15 +247,9 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
 
     // ---- a family of keys ----
 
-    // F holds the family's Save and Load, and its Copy and Same where it takes part in them.
     template <class F>
     static constexpr S_KeyRow Family(const char* pattern, uint8_t flags = 0) {
-        S_KeyRow row{{pattern, 0, flags, F::Save, F::Load, nullptr, nullptr}, E_Slot::None, 0};
-        if constexpr (requires { &F::Copy; }) row.copy = F::Copy;
-        else row.flags |= kRowNoCopy;
-        if constexpr (requires { &F::Same; }) row.same = F::Same;
-        else row.flags |= kRowNoCompare;
-        return row;
+        return {section::FamilyRow<M, I_Synth, F>(pattern, flags), E_Slot::None, 0};
     }
 
     // The format lists of the first Count channels ("pattern" channel, entry), each ended by a 0
@@ -272,17 +264,17 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
                 for (int n = 0; n < count; ++n) {
                     T value{};
                     list.GetAt(n, &value, nullptr);
-                    if (!Put(w, Key(row.key, c, n), value) && (row.flags & kRowChecked)) return false;
+                    if (!w.Int(Key(row.key, c, n), value) && (row.flags & kRowChecked)) return false;
                 }
                 // The terminating entry is not checked.
-                Put(w, Key(row.key, c, count), 0);
+                w.Int(Key(row.key, c, count), 0);
             }
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
             for (int c = 0; c < Channels(self); ++c) {
                 for (int n = 0;; ++n) {
-                    const int value = Get(r, Key(row.key, c, n), 0);
+                    const int value = r.Int(Key(row.key, c, n), 0);
                     if (value == 0) break;
                     (self.*Lists)[c].Add(static_cast<T>(value), nullptr);
                 }
@@ -318,11 +310,11 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     struct Indexed {
         static constexpr int kCount = sizeof(std::declval<M&>().*Array) / sizeof(int32_t);
         static bool Save(M& self, W& w, const Base& row) {
-            for (int i = 0; i < kCount; ++i) Put(w, Key(row.key, i + First), (self.*Array)[i]);
+            for (int i = 0; i < kCount; ++i) w.Int(Key(row.key, i + First), (self.*Array)[i]);
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            for (int i = 0; i < kCount; ++i) (self.*Array)[i] = Get(r, Key(row.key, i + First), LoadDefault);
+            for (int i = 0; i < kCount; ++i) (self.*Array)[i] = r.Int(Key(row.key, i + First), LoadDefault);
         }
     };
     // ... copied and compared entry by entry through the interface's getter.
@@ -346,7 +338,7 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
         : IndexedCopied<&M::m_midiFixCHPolyphonyNum, 1, 0, &I_Synth::GetMidiFixCHPolyphonyNum> {
         static void Load(M& self, Rd& r, const Base& row) {
             for (int j = 0; j < kCount; ++j)
-                self.m_midiFixCHPolyphonyNum[j] = self.m_int[kMidiFixCHEnable] ? Get(r, Key(row.key, j + 1), 0) : 0;
+                self.m_midiFixCHPolyphonyNum[j] = self.m_int[kMidiFixCHEnable] ? r.Int(Key(row.key, j + 1), 0) : 0;
         }
     };
     // The SPI pins travel and compare as port and pin pairs with the ports' row.
@@ -377,13 +369,13 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
         }
         static bool Save(M& self, W& w, const Base& row) {
             for (int s = 0; s < kTouchKeySets; ++s)
-                for (int k = 0; k < kTouchKeysPerSet; ++k) Put(w, KeyOf(row.key, s, k), (self.m_touch[s].*Values)[k]);
+                for (int k = 0; k < kTouchKeysPerSet; ++k) w.Int(KeyOf(row.key, s, k), (self.m_touch[s].*Values)[k]);
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
             for (int s = 0; s < kTouchKeySets; ++s)
                 for (int k = 0; k < kTouchKeysPerSet; ++k)
-                    (self.m_touch[s].*Values)[k] = Get(r, KeyOf(row.key, s, k), LoadDefault);
+                    (self.m_touch[s].*Values)[k] = r.Int(KeyOf(row.key, s, k), LoadDefault);
         }
     };
     // The thresholds travel and compare together, with the P-thresholds.
@@ -419,8 +411,8 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
             const std::string perKey = WithoutSetIndex(row.key);
             for (int s = 0; s < kTouchKeySets; ++s) {
                 for (int k = 0; k < kTouchKeysPerSet; ++k) {
-                    int value = Get(r, Key(row.key, s, k), -1);
-                    if (value == -1) value = Get(r, Key(perKey.c_str(), k), kLoadTouchAdvancedFallback);
+                    int value = r.Int(Key(row.key, s, k), -1);
+                    if (value == -1) value = r.Int(Key(perKey.c_str(), k), kLoadTouchAdvancedFallback);
                     (self.m_touch[s].*Values)[k] = value;
                 }
             }
@@ -437,11 +429,11 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     template <auto Value, int LoadDefault>
     struct PerSet {
         static bool Save(M& self, W& w, const Base& row) {
-            for (int s = 0; s < kTouchKeySets; ++s) Put(w, Key(row.key, s), self.m_touch[s].*Value);
+            for (int s = 0; s < kTouchKeySets; ++s) w.Int(Key(row.key, s), self.m_touch[s].*Value);
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            for (int s = 0; s < kTouchKeySets; ++s) self.m_touch[s].*Value = Get(r, Key(row.key, s), LoadDefault);
+            for (int s = 0; s < kTouchKeySets; ++s) self.m_touch[s].*Value = r.Int(Key(row.key, s), LoadDefault);
         }
     };
     // Copied, not compared on its own (the thresholds' compare takes it).
@@ -472,19 +464,20 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     // The wake-up pins: the count key, then the pins and the 2^count sleep times.
     struct Wakeup {
         static bool Save(M& self, W& w, const Base& row) {
-            Put(w, row.key, static_cast<int>(self.m_wakeupPins.size()));
-            for (size_t i = 0; i < self.m_wakeupPins.size(); ++i) Put(w, Key(kWakeupPinKey, int(i)), self.m_wakeupPins[i]);
+            w.Int(row.key, static_cast<int>(self.m_wakeupPins.size()));
+            for (size_t i = 0; i < self.m_wakeupPins.size(); ++i)
+                w.Int(Key(kWakeupPinKey, int(i)), self.m_wakeupPins[i]);
             for (size_t i = 0; i < self.m_wakeupSleepTimes.size(); ++i)
-                Put(w, Key(kWakeupSleepTimeKey, int(i)), self.m_wakeupSleepTimes[i]);
+                w.Int(Key(kWakeupSleepTimeKey, int(i)), self.m_wakeupSleepTimes[i]);
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
             // A count the lists cannot take leaves them empty.
-            if (!self.SetTouchKeyWakeupPinCount(Get(r, row.key, 0))) self.ResizeWakeupLists(0);
+            if (!self.SetTouchKeyWakeupPinCount(r.Int(row.key, 0))) self.ResizeWakeupLists(0);
             for (size_t i = 0; i < self.m_wakeupPins.size(); ++i)
-                self.m_wakeupPins[i] = Get(r, Key(kWakeupPinKey, int(i)), 0);
+                self.m_wakeupPins[i] = r.Int(Key(kWakeupPinKey, int(i)), 0);
             for (size_t i = 0; i < self.m_wakeupSleepTimes.size(); ++i)
-                self.m_wakeupSleepTimes[i] = Get(r, Key(kWakeupSleepTimeKey, int(i)), kDefaultWakeupSleepTime);
+                self.m_wakeupSleepTimes[i] = r.Int(Key(kWakeupSleepTimeKey, int(i)), kDefaultWakeupSleepTime);
         }
         static void Copy(I_Synth& from, I_Synth& to) {
             M& self = Self(to);
@@ -514,19 +507,19 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     // The I2C devices: the count key, then four port and pin keys a device. Not compared.
     struct I2CDevices {
         static bool Save(M& self, W& w, const Base& row) {
-            Put(w, row.key, self.GetI2CDeviceCount());
+            w.Int(row.key, self.GetI2CDeviceCount());
             for (int i = 0; i < self.GetI2CDeviceCount(); ++i) {
                 int v[4];
                 self.GetI2CDevice(i, &v[0], &v[1], &v[2], &v[3]);
-                for (int f = 0; f < 4; ++f) Put(w, Key(kI2CKeys[f], i), v[f]);
+                for (int f = 0; f < 4; ++f) w.Int(Key(kI2CKeys[f], i), v[f]);
             }
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            if (!self.SetI2CDeviceCount(Get(r, row.key, 0))) self.m_i2cDevices.clear();
+            if (!self.SetI2CDeviceCount(r.Int(row.key, 0))) self.m_i2cDevices.clear();
             for (int i = 0; i < self.GetI2CDeviceCount(); ++i) {
                 int v[4];
-                for (int f = 0; f < 4; ++f) v[f] = Get(r, Key(kI2CKeys[f], i), kLoadI2CDevice[f]);
+                for (int f = 0; f < 4; ++f) v[f] = r.Int(Key(kI2CKeys[f], i), kLoadI2CDevice[f]);
                 self.SetI2CDevice(i, v[0], v[1], v[2], v[3]);
             }
         }
@@ -543,17 +536,17 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     // The UART devices: the count key, then one packed pin word a device.
     struct UartDevices {
         static bool Save(M& self, W& w, const Base& row) {
-            Put(w, row.key, self.GetUartDeviceCount());
+            w.Int(row.key, self.GetUartDeviceCount());
             for (size_t i = 0; i < self.m_uartDevices.size(); ++i)
-                Put(w, Key(kUartPinKey, int(i)), static_cast<int32_t>(self.m_uartDevices[i]));
+                w.Int(Key(kUartPinKey, int(i)), static_cast<int32_t>(self.m_uartDevices[i]));
             return true;
         }
         static void Load(M& self, Rd& r, const Base& row) {
-            const int count = Get(r, row.key, 0);
+            const int count = r.Int(row.key, 0);
             self.m_uartDevices.clear();
             self.SetUartDeviceCount(count);
             for (size_t i = 0; i < self.m_uartDevices.size(); ++i)
-                self.m_uartDevices[i] = static_cast<uint32_t>(Get(r, Key(kUartPinKey, int(i)), kLoadUartDevice));
+                self.m_uartDevices[i] = static_cast<uint32_t>(r.Int(Key(kUartPinKey, int(i)), kLoadUartDevice));
         }
         // Pair by pair for every type the interface could name; both sides refuse 3 and 4.
         static void Copy(I_Synth& from, I_Synth& to) {
@@ -593,11 +586,14 @@ constexpr Row kKeyRows[] = {
     R::U16<M::kChannelNum, ReadU16<&I_Synth::GetChannelNum>>("ChannelNum", kRowChecked),
     R::Family<R::SpeechFormats>("Channel%02d_SpeechFormat%02d", kRowChecked),
     R::Int<M::kSpeechPanEnable, ReadInt<&I_Synth::GetSpeechPanEnable>>("SpeechPanEnable", 0, kRowChecked),
-    R::Int<M::kNeedAdjustSpeechVolume, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>>("NeedAdjustSpeechVolume", 0, kRowChecked),
-    R::Int<M::kNeedReduceSpeechVolume, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>>("NeedReduceSpeechVolume", 0, kRowChecked),
+    R::Int<M::kNeedAdjustSpeechVolume, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>>(
+        "NeedAdjustSpeechVolume", 0, kRowChecked),
+    R::Int<M::kNeedReduceSpeechVolume, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>>(
+        "NeedReduceSpeechVolume", 0, kRowChecked),
     R::U16<M::kPolyphonyNum, ReadU16<&I_Synth::GetPolyphonyNum>>("PolyphonyNum", kRowChecked),
     R::Family<R::MelodyFormats>("Channel%02d_MelodyFormat%02d", kRowChecked),
-    R::Int<M::kNeedAdjustMelodyVolume, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>>("NeedAdjustMelodyVolume", 0, kRowChecked),
+    R::Int<M::kNeedAdjustMelodyVolume, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>>(
+        "NeedAdjustMelodyVolume", 0, kRowChecked),
     R::Int<M::kOptionFunctionFlag, ReadInt<&I_Synth::GetOptionFunctionFlag>>("OptionFunctionFlag", 0, kRowChecked),
     R::U16<M::kEVONums, ReadInt<&I_Synth::GetEVONums>>("EVONums", kRowChecked),
     R::U16<M::kEVOSR, ReadInt<&I_Synth::GetEVOSR>>("EVOSR", kRowChecked | kRowNoCompare),
@@ -609,9 +605,11 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kSilenceLimitLength, ReadInt<&I_Synth::GetSilenceLimitLength>>("SilenceLimitLength", 0, kRowChecked),
     R::Int<M::kMultiChannelControl, ReadInt<&I_Synth::GetMultiChannelControl>>("MultiChannelControl", 0, kRowChecked),
     R::Int<M::kEnableSIM, ReadInt<&I_Synth::GetEnableSIM>>("EnableSIM", 0, kRowChecked),
-    R::Int<M::kEnableStdSPI, ReadInt<&I_Synth::GetEnableStdSPI>>("EnableStdSPI", 0, kRowChecked | kRowNoCopy | kRowNoCompare),
+    R::Int<M::kEnableStdSPI, ReadInt<&I_Synth::GetEnableStdSPI>>(
+        "EnableStdSPI", 0, kRowChecked | kRowNoCopy | kRowNoCompare),
     R::Int<M::kSIMType, ReadInt<&I_Synth::GetSIMType>>("SIMType", 0, kRowChecked),
-    R::U16<M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>>("ExtMemoryChipSelectPinNum", kRowChecked),
+    R::U16<M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>>(
+        "ExtMemoryChipSelectPinNum", kRowChecked),
     R::U16<M::kLibUsedRAMBeforeUserRAM, ReadLibRamBefore>("LibUsedRAMBeforeUserRAM", kRowChecked),
     R::U16<M::kLibUsedRAMAfterUserRAM, ReadLibRamAfter>("LibUsedRAMAfterUserRAM", kRowChecked),
     R::U16<M::kStackUsedRAM, ReadU16<&I_Synth::GetStackUsedRAM>>("StackUsedRAM", kRowChecked),
@@ -646,8 +644,10 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kMidiFixCHEnable, ReadInt<&I_Synth::GetMidiFixCHEnable>>("MidiFixCHEnable", 0),
     R::Family<R::MidiFixCHPolyphonyNum>("MidiFixCH%dPolyphonyNum"),
     R::Int<M::kEnvSharpDecayAmount, ReadInt<&I_Synth::GetEnvSharpDecayAmount>>("EnvSharpDecayAmount", 0),
-    R::Txt<M::kSPIROMSelectPin, ReadText<&I_Synth::GetSPIROMSelectPin>, kROMSelectPinInit>("SPIROMSelectPin", kRowNoCopy | kRowNoCompare),
-    R::Txt<M::kSPIFlashSelectPin, ReadText<&I_Synth::GetSPIFlashSelectPin>, kFlashSelectPinInit>("SPIFlashSelectPin", kRowNoCopy | kRowNoCompare),
+    R::Txt<M::kSPIROMSelectPin, ReadText<&I_Synth::GetSPIROMSelectPin>, kROMSelectPinInit>(
+        "SPIROMSelectPin", kRowNoCopy | kRowNoCompare),
+    R::Txt<M::kSPIFlashSelectPin, ReadText<&I_Synth::GetSPIFlashSelectPin>, kFlashSelectPinInit>(
+        "SPIFlashSelectPin", kRowNoCopy | kRowNoCompare),
     R::Int<M::kSwitchBankFlag, ReadInt<&I_Synth::GetSwitchBankFlag>>("SwitchBankFlag", 192, kRowNoCopy | kRowNoCompare),
     R::Txt<M::kSIMChip, ReadText<&I_Synth::GetSIMChip>, kNoText>("SIMChip"),
     R::Int<M::kSIMClock, ReadInt<&I_Synth::GetSIMClock>>("SIMClock", 0),
@@ -671,9 +671,11 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kTouchKeyWakeupKeyNumber, ReadInt<&I_Synth::GetTouchKeyWakeupKeyNumber>>("TouchKeyWakeupKeyNumber", 0),
     R::Int<M::kTouchKeySleepTime, ReadInt<&I_Synth::GetTouchKeySleepTime>>("TouchKeySleepTime", 79),
     R::Family<R::Wakeup>("TouchKeyWKSelPinCount"),
-    R::Int<M::kNotAdjustBaseLineWhenPlaying, ReadInt<&I_Synth::GetNotAdjustBaseLineWhenPlaying>>("NotAdjustBaseLineWhenPlaying", 1),
+    R::Int<M::kNotAdjustBaseLineWhenPlaying, ReadInt<&I_Synth::GetNotAdjustBaseLineWhenPlaying>>(
+        "NotAdjustBaseLineWhenPlaying", 1),
     R::Int<M::kTouchKeyScanNumber, ReadInt<&I_Synth::GetTouchKeyScanNumber>>("TouchKeyScanNumber", 16),
-    R::Int<M::kForceDisableRTP, ReadInt<&I_Synth::GetForceDisableRTP>>("ForceDisableRTP", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kForceDisableRTP, ReadInt<&I_Synth::GetForceDisableRTP>>(
+        "ForceDisableRTP", 0, kRowNoCopy | kRowNoCompare),
     R::Int<M::kTouchDebounce, ReadInt<&I_Synth::GetTouchDebounce>>("TouchDebounce", 0),
     R::Int<M::kTouchChargeMode, ReadInt<&I_Synth::GetTouchChargeMode>>("TouchChargeMode", 0),
     R::Int<M::kUserDefinedStackSize, ReadInt<&I_Synth::GetUserDefinedStackSize>>("UserDefinedStackSize", 0),
@@ -687,8 +689,10 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kSPIMode, ReadInt<&I_Synth::GetSPIMode>>("SPIMode", 0),
     R::Int<M::kIsSupportI2CCommand, ReadInt<&I_Synth::GetIsSupportI2CCommand>>("IsSupportI2CCommand", 0),
     R::Family<R::I2CDevices>("I2C_DeviceNumber", kRowNoCompare),
-    R::Int<M::kProtectionPageMode, ReadInt<&I_Synth::GetProtectionPageMode>>("ProtectionPageMode", 1, kRowNoCopy | kRowNoCompare),
-    R::Int<M::kProtectionPageReservedSize, ReadInt<&I_Synth::GetProtectionPageReservedSize>>("ProtectionPageReservedSize", 60, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kProtectionPageMode, ReadInt<&I_Synth::GetProtectionPageMode>>(
+        "ProtectionPageMode", 1, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kProtectionPageReservedSize, ReadInt<&I_Synth::GetProtectionPageReservedSize>>(
+        "ProtectionPageReservedSize", 60, kRowNoCopy | kRowNoCompare),
     R::Family<R::UartDevices>("UartDevCount"),
     R::Int<M::kUartBPS, ReadInt<&I_Synth::GetUartBPS>>("UartBPS", 0),
     R::Int<M::kUART_ParityType, ReadInt<&I_Synth::GetUART_ParityType>>("UART_ParityType", 0),
@@ -698,16 +702,22 @@ constexpr Row kKeyRows[] = {
     R::Dbl<M::kBR_Quori, ReadDouble<&I_Synth::GetBR_Quori>>("BR_Quori"),
     R::Family<R::SPIUsedPort>("SPIUsedPort%d"),
     R::Family<R::SPIUsedPin>("SPIUsedPin%d"),
-    R::Int<M::kHWEngineUsedSharedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>>("HWEngineUsedSharedRAMSize", 0, kRowNoCopy),
+    R::Int<M::kHWEngineUsedSharedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>>(
+        "HWEngineUsedSharedRAMSize", 0, kRowNoCopy),
     R::Int<M::kHWEngineUsedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedRAMSize>>("HWEngineUsedRAMSize", 0, kRowNoCopy),
-    R::Int<M::kHWEngineUsedSharedRAMSize_Real, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>>("HWEngineUsedSharedRAMSize_Real", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kHWEngineUsedSharedRAMSize_Real, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>>(
+        "HWEngineUsedSharedRAMSize_Real", 0, kRowNoCopy | kRowNoCompare),
     R::Int<M::kTimbreTableLocation, ReadInt<&I_Synth::GetTimbreTableLocation>>("TimbreTableLocation", 0),
     R::Int<M::kPitchOffsetEnabled, ReadInt<&I_Synth::GetPitchOffsetEnabled>>("PitchOffsetEnabled", 0),
     R::Int<M::kEnableBootLoader, ReadInt<&I_Synth::GetEnableBootLoader>>("EnableBootLoader", 0),
-    R::Int<M::kAPPCodeOffsetFromROMCode, ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>>("APPCodeOffsetFromROMCode", 0, kRowNoCopy | kRowNoCompare),
-    R::Int<M::kEnableCustomizedBootLoader, ReadInt<&I_Synth::GetEnableCustomizedBootLoader>>("EnableCustomizedBootLoader", 0),
-    R::Path<M::kCustomizedBootLoaderFile, ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kNoText>("CustomizedBootLoaderFile", kRowCaseless),
-    R::Txt<M::kKorvaneBootLoaderName, ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>, kNoText>("KorvaneBootLoaderName", kRowCaseless),
+    R::Int<M::kAPPCodeOffsetFromROMCode, ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>>(
+        "APPCodeOffsetFromROMCode", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kEnableCustomizedBootLoader, ReadInt<&I_Synth::GetEnableCustomizedBootLoader>>(
+        "EnableCustomizedBootLoader", 0),
+    R::Path<M::kCustomizedBootLoaderFile, ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kNoText>(
+        "CustomizedBootLoaderFile", kRowCaseless),
+    R::Txt<M::kKorvaneBootLoaderName, ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>, kNoText>(
+        "KorvaneBootLoaderName", kRowCaseless),
     R::Int<M::kEnableISP, ReadInt<&I_Synth::GetEnableISP>>("EnableISP", 0),
     R::Int<M::kUserProgSizeReserved, ReadInt<&I_Synth::GetUserProgSizeReserved>>("UserProgSizeReserved", 61440),
     R::Int<M::kUserDataSizeReserved, ReadInt<&I_Synth::GetUserDataSizeReserved>>("UserDataSizeReserved", 0),
