@@ -2,6 +2,8 @@
 #include "common/CUMessage.h"
 #include "platform/StringResources.h"
 
+#include "BoxRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
