@@ -11,6 +11,7 @@
 #include "CUDllFile.h"
 #include "CUMessage.h"
 #include "CipherKeys.h"
+#include "TextNumbers.h"
 #include "EncryptNewPC1.h"
 #include "TextFunctions.h"
 #include "platform/TempFile.h"
@@ -334,7 +335,7 @@ int C_CUIniFile::GetInt(const char* section, const char* key, int defaultValue) 
 double C_CUIniFile::GetDouble(const char* section, const char* key, double defaultValue) {
     std::string value;
     if (!Lookup(section, key, INI_PATH_NONE, 0, value)) return defaultValue;
-    return strtod_l(value.c_str(), nullptr, CLocale());
+    return LeadingReal(value);
 }
 
 int C_CUIniFile::SetString(const char* section, const char* key, const char* value, int create, int storeRelative,

@@ -1,7 +1,9 @@
 // Section rows (S_SectionRow, C_SectionWriter, C_SectionReader): one settings section of an INI
 // file as a row table. A manager keeps one row per stored value, or per family of keys, and its
-// load, save, copy and compare all walk that one table, so each key text is written once and a
-// value cannot be saved but forgotten by the copy. The row flags below are the only ones.
+// load, save, copy and compare (and the values a new manager starts with) all walk that one table,
+// so each key text is written once and a value cannot be saved but forgotten by the copy. The row
+// flags below are the only ones. A manager that keeps more about a row (which stored value it
+// holds, for a check of the table) derives its row type from S_SectionRow; the walks take it.
 //
 //   const S_SectionRow<C_Mgr, I_Mgr> kRows[] = {
 //       ValueRow<C_Mgr, I_Mgr, &C_Mgr::m_rate, &I_Mgr::GetRate, &I_Mgr::SetRate>("Rate", 30),
@@ -13,12 +15,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "common/CUIniFile.h"
+#include "common/TextNumbers.h"
 
 namespace section {
 
@@ -62,7 +64,7 @@ public:
     // A signed 64-bit decimal.
     int64_t Int64(const std::string& key, int64_t def) {
         const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
-        return value ? std::strtoll(value, nullptr, 10) : def;
+        return value ? LeadingInteger(value, INT64_MIN, INT64_MAX) : def;
     }
 
 private:
@@ -77,13 +79,16 @@ inline constexpr uint8_t kRowKeepOnLoad = 4;  // a missing key keeps the current
 inline constexpr uint8_t kRowCaseless = 8;    // texts compare without regard to case
 inline constexpr uint8_t kRowOptional = 16;   // copied and compared only when the caller asks for it
 inline constexpr uint8_t kRowNoCopy = 32;     // copy keeps the target's value
-inline constexpr uint8_t kRowOwn = 64;        // left to the table's owner (what the row's functions make of it)
 
 // One value, or one family of keys, of the section: its key (or key pattern), its load default
 // and what load, save, copy and compare do with it. Owner is the manager that saves and loads;
-// copy and compare go through the interface Iface, so any two managers can take part.
+// copy and compare go through the interface Iface, so any two managers can take part (a row whose
+// flags leave it out of copy or compare may have no function for it). `reset` gives a new manager
+// the row's starting value (null: the owner's constructor sets it).
 template <class Owner, class Iface>
 struct S_SectionRow {
+    using OwnerType = Owner;
+    using IfaceType = Iface;
     const char* key;
     double loadDefault;
     uint8_t flags;
@@ -91,6 +96,7 @@ struct S_SectionRow {
     void (*load)(Owner& self, C_SectionReader& r, const S_SectionRow& row);
     void (*copy)(Iface& from, Iface& to);
     bool (*same)(Iface& a, Iface& b, const S_SectionRow& row);
+    void (*reset)(Owner& self, const S_SectionRow& row) = nullptr;
 };
 
 // Saving and loading one stored value by its type: texts, doubles, or integers (64-bit ones in
@@ -138,33 +144,51 @@ constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefaul
                }};
 }
 
+// The row of a family of keys whose functions are the static members of F: Save and Load, and
+// Copy and Same where the family takes part in them (a family without one is flagged out of it).
+template <class Owner, class Iface, class F>
+constexpr S_SectionRow<Owner, Iface> FamilyRow(const char* key, uint8_t flags) {
+    S_SectionRow<Owner, Iface> row{key, 0, flags, F::Save, F::Load, nullptr, nullptr};
+    if constexpr (requires { &F::Copy; }) row.copy = F::Copy;
+    else row.flags |= kRowNoCopy;
+    if constexpr (requires { &F::Same; }) row.same = F::Same;
+    else row.flags |= kRowNoCompare;
+    return row;
+}
+
 // Walks a table: save until a checked row fails (false), load, copy and compare (false at the
-// first difference). Rows flagged kRowOptional take part in copy and compare only when asked.
-template <class Owner, class Iface, size_t N>
-bool SaveRows(const S_SectionRow<Owner, Iface> (&rows)[N], Owner& self, C_SectionWriter& w) {
+// first difference), and the starting values. Rows flagged kRowOptional take part in copy and
+// compare only when asked.
+template <class Row, size_t N>
+bool SaveRows(const Row (&rows)[N], typename Row::OwnerType& self, C_SectionWriter& w) {
     for (const auto& row : rows)
         if (!row.save(self, w, row) && (row.flags & kRowChecked)) return false;
     return true;
 }
-template <class Owner, class Iface, size_t N>
-void LoadRows(const S_SectionRow<Owner, Iface> (&rows)[N], Owner& self, C_SectionReader& r) {
+template <class Row, size_t N>
+void LoadRows(const Row (&rows)[N], typename Row::OwnerType& self, C_SectionReader& r) {
     for (const auto& row : rows) row.load(self, r, row);
 }
-template <class Owner, class Iface, size_t N>
-void CopyRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& from, Iface& to, bool optional) {
+template <class Row, size_t N>
+void CopyRows(const Row (&rows)[N], typename Row::IfaceType& from, typename Row::IfaceType& to, bool optional) {
     for (const auto& row : rows) {
         if (row.flags & kRowNoCopy) continue;
         if (optional || !(row.flags & kRowOptional)) row.copy(from, to);
     }
 }
-template <class Owner, class Iface, size_t N>
-bool SameRows(const S_SectionRow<Owner, Iface> (&rows)[N], Iface& a, Iface& b, bool optional) {
+template <class Row, size_t N>
+bool SameRows(const Row (&rows)[N], typename Row::IfaceType& a, typename Row::IfaceType& b, bool optional) {
     for (const auto& row : rows) {
         if (row.flags & kRowNoCompare) continue;
         if ((row.flags & kRowOptional) && !optional) continue;
         if (!row.same(a, b, row)) return false;
     }
     return true;
+}
+template <class Row, size_t N>
+void ResetRows(const Row (&rows)[N], typename Row::OwnerType& self) {
+    for (const auto& row : rows)
+        if (row.reset) row.reset(self, row);
 }
 
 }  // namespace section

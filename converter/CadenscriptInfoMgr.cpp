@@ -12,10 +12,6 @@
 using M = C_CadenscriptInfoMgr;
 using I_Script = I_CadenscriptInfoMgr2;
 
-enum class C_CadenscriptInfoMgr::E_Family : int {
-    None, RandomRanges, Names, ValueNames, ModePin, SynthesisLibrary, VolumeLevels, Pins, PowerDetect,
-};
-
 namespace {
 
 using section::kRowChecked;
@@ -111,20 +107,310 @@ const char* OthersValueName(I_Script& o, int list, int index, int32_t* value) {
 
 }  // namespace
 
-struct C_CadenscriptInfoMgr::S_KeyRow {
-    const char* key;        // the INI key (a family's key or prefix); null: kept in memory only
-    E_Family family;        // None: one integer setting
-    int index;              // E_Int of a setting, or the list of a family
-    int32_t init;
-    int32_t loadDefault;
-    uint8_t flags;
-    int32_t (*get)(I_Script&);  // a setting's getter, for comparing with and copying from another object
+struct C_CadenscriptInfoMgr::S_KeyRow : section::S_SectionRow<C_CadenscriptInfoMgr, I_CadenscriptInfoMgr2> {
+    int intIndex;  // E_Int of a setting's row; -1 for a family
+};
+
+// The row kinds of the key table. Copy and compare are handed this object as `to` and `a` (the
+// walks are called with it), so the rows reach its values through Self.
+struct C_CadenscriptInfoMgr::S_Rows {
+    using Base = section::S_SectionRow<M, I_Script>;
+    using W = section::C_SectionWriter;
+    using Rd = section::C_SectionReader;
+    static constexpr const char* s = kSectionName;
+
+    static M& Self(I_Script& mine) { return static_cast<M&>(mine); }
+    static C_CUString Text(Rd& r, const std::string& key) {
+        return C_CUString(r.Ini()->GetString(s, key.c_str(), INI_PATH_NONE, 0));
+    }
+    static std::string Suffixed(const Base& row, const char* suffix) { return std::string(row.key) + suffix; }
+
+    // One integer setting; without a getter it is neither copied nor compared, without a key it
+    // is kept in memory only.
+    template <int I, auto Getter, int32_t Init = 0>
+    static constexpr S_KeyRow Int(const char* key, uint8_t flags = kSaved, int32_t loadDefault = 0) {
+        S_KeyRow row{{key, double(loadDefault), flags,
+                      [](M& self, W& w, const Base& row) { return !row.key || w.Int(row.key, self.m_int[I]); },
+                      [](M& self, Rd& r, const Base& row) {
+                          if (row.key) self.m_int[I] = r.Int(row.key, static_cast<int>(row.loadDefault));
+                      },
+                      nullptr, nullptr, [](M& self, const Base&) { self.m_int[I] = Init; }},
+                     I};
+        if constexpr (!std::is_null_pointer_v<decltype(Getter)>) {
+            row.copy = [](I_Script& from, I_Script& to) { Self(to).m_int[I] = Getter(from); };
+            row.same = [](I_Script& a, I_Script& b, const Base&) { return Self(a).m_int[I] == Getter(b); };
+        }
+        return row;
+    }
+
+    template <class F>
+    static constexpr S_KeyRow Family(const char* key, uint8_t flags = kRowChecked) {
+        return {section::FamilyRow<M, I_Script, F>(key, flags), -1};
+    }
+
+    // "RandomRangeNum", then a lower and an upper bound a range.
+    struct RandomRanges {
+        static bool Save(M& self, W& w, const Base&) {
+            if (!w.Int("RandomRangeNum", self.GetRandomRangeCount())) return false;
+            for (int i = 1; i <= self.GetRandomRangeCount(); ++i) {
+                const auto& range = self.m_randomRanges[static_cast<size_t>(i - 1)];
+                if (!w.Int(Key("RandomRange", i, "_LowerBound"), range.first) ||
+                    !w.Int(Key("RandomRange", i, "_UpperBound"), range.second))
+                    return false;
+            }
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base&) {
+            int n = Bounded(r.Int("RandomRangeNum", 0));
+            for (int i = 1; i <= n; ++i)
+                self.AddRandomRange(r.Int(Key("RandomRange", i, "_LowerBound"), 0),
+                                    r.Int(Key("RandomRange", i, "_UpperBound"), 0));
+        }
+        static void Copy(I_Script& from, I_Script& to) {
+            std::vector<std::pair<int32_t, int32_t>> ranges;
+            for (int i = 0, n = from.GetRandomRangeCount(); i < n; ++i) {
+                int32_t lower = 0, upper = 0;
+                from.GetRandomRange(i, &lower, &upper);
+                ranges.emplace_back(lower, upper);
+            }
+            Self(to).m_randomRanges = std::move(ranges);
+        }
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            if (a.GetRandomRangeCount() != b.GetRandomRangeCount()) return false;
+            for (int i = 0; i < a.GetRandomRangeCount(); ++i) {
+                int32_t w = 0, x = 0, y = 0, z = 0;
+                a.GetRandomRange(i, &w, &x);
+                b.GetRandomRange(i, &y, &z);
+                if (w != y || x != z) return false;
+            }
+            return true;
+        }
+    };
+
+    // A name list under a key prefix; neither copied nor compared.
+    template <int List>
+    struct Names {
+        static bool Save(M& self, W& w, const Base& row) {
+            return w.Ini()->SetStringList(s, row.key, &self.m_names[List], 1, 0, 0) != 0;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            self.ReplaceNames(List, r.Ini()->GetStringList(s, row.key, INI_PATH_NONE, 0));
+        }
+    };
+
+    // "<key>Num", then a name and a value an item; the load adds to the list.
+    template <int List>
+    struct ValueNames {
+        static bool Save(M& self, W& w, const Base& row) {
+            const std::vector<S_ValueName>& items = self.m_valueNames[List];
+            if (!w.Int(Suffixed(row, "Num"), static_cast<int>(items.size()))) return false;
+            for (size_t i = 0; i < items.size(); ++i) {
+                int n = static_cast<int>(i + 1);
+                if (!w.Ini()->SetString(s, Key(row.key, n, "_Name").c_str(), items[i].name.c_str(), 1, 0, 0) ||
+                    !w.Int(Key(row.key, n, "_Value"), items[i].value))
+                    return false;
+            }
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            int n = Bounded(r.Int(Suffixed(row, "Num"), 0));
+            for (int i = 1; i <= n; ++i)
+                self.m_valueNames[List].push_back(
+                    {Text(r, Key(row.key, i, "_Name")), r.Int(Key(row.key, i, "_Value"), 0)});
+        }
+        static void Copy(I_Script& from, I_Script& to) {
+            C_CUStringList names;
+            C_CUElementList<int32_t> values;
+            int32_t value = 0;
+            for (int i = 0; const char* name = OthersValueName(from, List, i, &value); ++i) {
+                names.Add(name);
+                values.Add(value, nullptr);
+            }
+            Self(to).SetValueNames(List, &names, &values);
+        }
+        // The values of the items this object's counts name.
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            M& self = Self(a);
+            for (int i = 0, n = ComparedValueNames(List, self.m_int); i < n; ++i) {
+                int32_t x = 0, y = 0;
+                self.GetValueName(List, i, &x);
+                OthersValueName(b, List, i, &y);
+                if (x != y) return false;
+            }
+            return true;
+        }
+    };
+
+    // "<key>_Name" and "<key>_Value"; compared by the value.
+    struct ModePin {
+        static bool Save(M& self, W& w, const Base& row) {
+            const std::string name = Suffixed(row, "_Name");
+            return w.Ini()->SetString(s, name.c_str(), self.m_modePinDebounce.name.c_str(), 1, 0, 0) &&
+                   w.Int(Suffixed(row, "_Value"), self.m_modePinDebounce.value);
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            self.m_modePinDebounce = {Text(r, Suffixed(row, "_Name")), r.Int(Suffixed(row, "_Value"), 0)};
+        }
+        static void Copy(I_Script& from, I_Script& to) {
+            int32_t value = 0;
+            const char* name = from.GetModePinDebounceTime(&value);
+            Self(to).SetModePinDebounceTime(name, &value);
+        }
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            int32_t value = 0;
+            b.GetModePinDebounceTime(&value);
+            return value == Self(a).m_modePinDebounce.value;
+        }
+    };
+
+    struct SynthesisLibrary {
+        static bool Save(M& self, W& w, const Base& row) {
+            return w.Ini()->SetString(s, row.key, self.m_synthesisLibrary.c_str(), 1, 0, 0) != 0;
+        }
+        static void Load(M& self, Rd& r, const Base& row) { self.m_synthesisLibrary = Text(r, row.key); }
+        static void Copy(I_Script& from, I_Script& to) { Self(to).SetSynthesisLibrary(from.GetSynthesisLibrary()); }
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            const char* theirs = b.GetSynthesisLibrary();
+            return Self(a).m_synthesisLibrary == (theirs ? theirs : "");
+        }
+    };
+
+    // One level a volume-meter pin ("<key>" with the pin's number).
+    struct VolumeLevels {
+        static std::string LevelKey(const Base& row, int i) {
+            char key[64];
+            std::snprintf(key, sizeof key, row.key, i);
+            return key;
+        }
+        static bool Save(M& self, W& w, const Base& row) {
+            for (int i = 1, n = Bounded(self.m_int[kVolumeMeterPinNum]); i <= n; ++i)
+                if (!w.Int(LevelKey(row, i), self.GetVolumeMeterLevel(i - 1))) return false;
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            self.m_volumeMeterLevels.RemoveAll();
+            for (int i = 1, n = Bounded(self.m_int[kVolumeMeterPinNum]); i <= n; ++i)
+                self.m_volumeMeterLevels.Add(r.Int(LevelKey(row, i), 0), nullptr);
+        }
+        static void Copy(I_Script& from, I_Script& to) {
+            C_CUElementList<int32_t> levels;
+            for (int i = 0, n = Bounded(from.GetVolumeMeterPinNum()); i < n; ++i)
+                levels.Add(from.GetVolumeMeterLevel(i), nullptr);
+            Self(to).SetVolumeMeterLevels(&levels);
+        }
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            M& self = Self(a);
+            for (int i = 0, n = Bounded(self.m_int[kVolumeMeterPinNum]); i < n; ++i)
+                if (self.GetVolumeMeterLevel(i) != b.GetVolumeMeterLevel(i)) return false;
+            return true;
+        }
+    };
+
+    // A pin list: "<key>Num", then key order, port and pin an item; the load adds to the list.
+    template <int List>
+    struct Pins {
+        static constexpr const char* kFields[] = {"_KeyOrder", "_PortIndex", "_PinIndex"};
+        static bool Save(M& self, W& w, const Base& row) {
+            const std::vector<S_Pin>& entries = self.m_pins[List].entries;
+            if (!w.Int(Suffixed(row, "Num"), static_cast<int>(entries.size()))) return false;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const int32_t values[3] = {entries[i].keyOrder, entries[i].port, entries[i].pin};
+                for (int f = 0; f < 3; ++f)
+                    if (!w.Int(Key(row.key, static_cast<int>(i + 1), kFields[f]), values[f])) return false;
+            }
+            // One stale item of a longer list goes, in memory and in the file on disk, so that a
+            // later save of either does not bring it back.
+            const std::string path = w.Ini()->GetFileName();
+            for (const char* field : kFields) {
+                std::string key = Key(row.key, static_cast<int>(entries.size() + 1), field);
+                w.Ini()->ClearKey(s, key.c_str());
+                if (!path.empty() && FileExists(path)) WriteProfileString(path, s, key.c_str(), nullptr);
+            }
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            int n = Bounded(r.Int(Suffixed(row, "Num"), 0));
+            for (int i = 1; i <= n; ++i)
+                self.m_pins[List].entries.push_back({r.Int(Key(row.key, i, "_KeyOrder"), 0),
+                                                     r.Int(Key(row.key, i, "_PortIndex"), 0),
+                                                     r.Int(Key(row.key, i, "_PinIndex"), 0)});
+        }
+        static void Copy(I_Script& from, I_Script& to) {
+            C_CUElementList<int32_t> orders, ports, pins;
+            int32_t keyOrder = 0, port = 0, pin = 0;
+            for (int i = 0; OthersPin(from, List, i, &keyOrder, &port, &pin); ++i) {
+                orders.Add(keyOrder, nullptr);
+                ports.Add(port, nullptr);
+                pins.Add(pin, nullptr);
+            }
+            Self(to).FillPins(List, &orders, &ports, &pins);
+        }
+        // The items this object's counts name; the ADC channel pins as a whole list.
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            M& self = Self(a);
+            int n = ComparedPins(List, self.m_int);
+            if (n < 0) {
+                n = self.m_pins[List].GetCount();
+                if (n != b.GetADCChannelPinCount()) return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                int32_t x[3] = {}, y[3] = {};
+                int okX = self.m_pins[List].GetAt(i, &x[0], &x[1], &x[2]);
+                int okY = OthersPin(b, List, i, &y[0], &y[1], &y[2]);
+                if (okX != okY || x[0] != y[0] || x[1] != y[1] || x[2] != y[2]) return false;
+            }
+            return true;
+        }
+    };
+
+    // "PD_..." keys: four fields and four level values.
+    struct PowerDetect {
+        static std::string LevelKey(int i) {
+            char key[32];
+            std::snprintf(key, sizeof key, kPowerDetectLevelKey, i);
+            return key;
+        }
+        static bool Save(M& self, W& w, const Base&) {
+            const S_PowerDetect& pd = self.m_powerDetect;
+            const int32_t values[4] = {pd.adcChannel, pd.threshold, pd.clapDetection, pd.levelNumber};
+            for (int i = 0; i < 4; ++i)
+                if (!w.Int(kPowerDetectKeys[i], values[i])) return false;
+            for (int i = 0; i < 4; ++i)
+                if (!w.Int(LevelKey(i), pd.levels[i])) return false;
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base&) {
+            S_PowerDetect& pd = self.m_powerDetect;
+            pd = kPowerDetectInit;
+            int32_t* fields[4] = {&pd.adcChannel, &pd.threshold, &pd.clapDetection, &pd.levelNumber};
+            for (int i = 0; i < 4; ++i) *fields[i] = r.Int(kPowerDetectKeys[i], *fields[i]);
+            for (int i = 0; i < 4; ++i) pd.levels[i] = r.Int(LevelKey(i), 0);
+        }
+        static void Copy(I_Script& from, I_Script& to) {
+            S_PowerDetect record{};
+            from.GetPowerDetect(&record);
+            Self(to).SetPowerDetect(&record);
+        }
+        static bool Same(I_Script& a, I_Script& b, const Base&) {
+            S_PowerDetect theirs{};
+            b.GetPowerDetect(&theirs);
+            const S_PowerDetect& mine = Self(a).m_powerDetect;
+            if (mine.adcChannel != theirs.adcChannel || mine.threshold != theirs.threshold ||
+                mine.clapDetection != theirs.clapDetection || mine.levelNumber != theirs.levelNumber)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                if (mine.levels[i] != theirs.levels[i]) return false;
+            return true;
+        }
+    };
 };
 
 namespace {
 
 using Row = C_CadenscriptInfoMgr::S_KeyRow;
-using F = C_CadenscriptInfoMgr::E_Family;
+using R = C_CadenscriptInfoMgr::S_Rows;
+// A pin list copied and compared only when the caller asks for the pins.
+constexpr uint8_t kWithPins = kRowChecked | section::kRowOptional;
 
 // A getter of another object's setting (declared in either interface).
 template <auto Get>
@@ -132,72 +418,68 @@ int32_t Read(I_Script& other) {
     return (other.*Get)();
 }
 
-constexpr Row Int(const char* key, int index, int32_t (*get)(I_Script&), uint8_t flags = kSaved, int32_t init = 0,
-                  int32_t loadDefault = 0) {
-    return {key, F::None, index, init, loadDefault, flags, get};
-}
-constexpr Row Fam(const char* key, F family, int list = 0) { return {key, family, list, 0, 0, kRowChecked, nullptr}; }
-
 // Every setting, in the order Save writes the keys and Load reads them.
 constexpr Row kKeyRows[] = {
-    Int("KeyMatrixInputPinNum", M::kKeyMatrixInputPinNum, Read<&I_Script::GetKeyMatrixInputPinNum>, kCompared),
-    Int("KeyMatrixOutputPinNum", M::kKeyMatrixOutputPinNum, Read<&I_Script::GetKeyMatrixOutputPinNum>, kCompared),
-    Int("ADCPinNum", M::kADCPinNum, Read<&I_Script::GetADCPinNum>, kCompared),
-    Int("ModePinNum", M::kModePinNum, Read<&I_Script::GetModePinNum>, kCompared),
-    Int("DirectTriggerNum", M::kDirectTriggerNum, Read<&I_Script::GetDirectTriggerNum>, kCompared),
-    Int("OutputPinNum", M::kOutputPinNum, Read<&I_Script::GetOutputPinNum>, kCompared),
-    Int("EventNum", M::kEventNum, Read<&I_Script::GetEventNum>, kCompared),
-    Int("InstrumentNum", M::kInstrumentNum, Read<&I_Script::GetInstrumentNum>, kCompared),
-    Int("DefaultSampleRate", M::kDefaultSampleRate, Read<&I_Script::GetDefaultSampleRate>),
-    Int("DefaultLeftVolume", M::kDefaultLeftVolume, nullptr),
-    Int("DefaultRightVolume", M::kDefaultRightVolume, nullptr),
-    Int("SystemClockFrequency", M::kSystemClockFrequency, Read<&I_Script::GetSystemClockFrequency>),
-    Int("SpeakerTypeValue", M::kSpeakerTypeValue, Read<&I_Script::GetSpeakerTypeValue>, kCompared),
-    Int("ExtIndirectJumpTableSize", M::kExtIndirectJumpTableSize, Read<&I_Script::GetExtIndirectJumpTableSize>),
-    Int("OptionalFunctionFlag", M::kOptionalFunctionFlag, Read<&I_Script::GetOptionalFunctionFlag>, kCompared),
-    Fam("RandomRange", F::RandomRanges),
-    Fam("KeyMatrixName", F::Names, M::kKeyMatrixNames),
-    Fam("DirectTriggerName", F::Names, M::kDirectTriggerNames),
-    Fam("OutputPinName", F::Names, M::kOutputPinNames),
-    Fam("KeyMatrix_DebounceTime", F::ValueNames, M::kKeyMatrixDebounce),
-    Fam("DirectTrigger_DebounceTime", F::ValueNames, M::kDirectTriggerDebounce),
-    Fam("ModePin_DebounceTime", F::ModePin),
-    Fam("SynthesisLibrary", F::SynthesisLibrary),
-    Fam("ADCConversionRate", F::ValueNames, M::kADCConversionRate),
-    Int("VolumeMeterPinNum", M::kVolumeMeterPinNum, Read<&I_Script::GetVolumeMeterPinNum>, kCompared),
-    Int("VolumeMeterLEDOnValue", M::kVolumeMeterLEDOnValue, Read<&I_Script::GetVolumeMeterLEDOnValue>, kCompared, 0, 1),
-    Fam("VolumeMeterVolumeLevel%d", F::VolumeLevels),
-    Int("UserFunctionCallLevel", M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, kCompared, 2, 2),
-    Int("UserTimerType", M::kUserTimerType, Read<&I_Script::GetUserTimerType>, 0, 0, 3),
-    Int("KQUsedRamSize", M::kKQUsedRamSize, Read<&I_Script::GetKQUsedRamSize>, kRowNoCompare),
-    Int("KQUsedStackSize", M::kKQUsedStackSize, Read<&I_Script::GetKQUsedStackSize>, kRowNoCompare),
-    Int("KeyPadDetectDelay", M::kKeyPadDetectDelay, Read<&I_Script::GetKeyPadDetectDelay>, kCopied),
-    Int("ScanDelayCount", M::kScanDelayCount, Read<&I_Script::GetScanDelayCount>, kCopied, 1, 1),
-    Int("EnableLVDDetect", M::kEnableLVDDetect, Read<&I_Script::GetEnableLVDDetect>, kCopied),
-    Int("LVDDetectDebounceItemIndex", M::kLVDDetectDebounceItemIndex, Read<&I_Script::GetLVDDetectDebounceItemIndex>,
-        kCopied),
-    Int("LVDExternal", M::kLVDExternal, Read<&I_Script::GetLVDExternal>, kCopied),
-    Int("LVRCountEnteringSleep", M::kLVRCountEnteringSleep, Read<&I_Script::GetLVRCountEnteringSleep>, kCopied),
-    Int("UserDefinedPinInfo", M::kUserDefinedPinInfo, Read<&I_Script::GetUserDefinedPinInfo>, kCompared),
-    Fam("UserDefinedKeyMatrixInfo", F::Pins, M::kKeyMatrixPins),
-    Fam("UserDefinedDirectTriggerInfo", F::Pins, M::kDirectTriggerPins),
-    Fam("UserDefinedModePinInfo", F::Pins, M::kModePins),
-    Fam("UserDefinedOutputPinInfo", F::Pins, M::kOutputPins),
-    Fam("UserDefinedADCPinInfo", F::Pins, M::kADCPins),
-    Fam("ADCChannelPinInfo", F::Pins, M::kADCChannelPins),
-    Fam("PD_", F::PowerDetect),
-    Int("SpeechAmplitudeTimerType", M::kSpeechAmplitudeTimerType, Read<&I_Script::GetSpeechAmplitudeTimerType>, kCopied, 0, 3),
+    R::Int<M::kKeyMatrixInputPinNum, Read<&I_Script::GetKeyMatrixInputPinNum>>("KeyMatrixInputPinNum", kCompared),
+    R::Int<M::kKeyMatrixOutputPinNum, Read<&I_Script::GetKeyMatrixOutputPinNum>>("KeyMatrixOutputPinNum", kCompared),
+    R::Int<M::kADCPinNum, Read<&I_Script::GetADCPinNum>>("ADCPinNum", kCompared),
+    R::Int<M::kModePinNum, Read<&I_Script::GetModePinNum>>("ModePinNum", kCompared),
+    R::Int<M::kDirectTriggerNum, Read<&I_Script::GetDirectTriggerNum>>("DirectTriggerNum", kCompared),
+    R::Int<M::kOutputPinNum, Read<&I_Script::GetOutputPinNum>>("OutputPinNum", kCompared),
+    R::Int<M::kEventNum, Read<&I_Script::GetEventNum>>("EventNum", kCompared),
+    R::Int<M::kInstrumentNum, Read<&I_Script::GetInstrumentNum>>("InstrumentNum", kCompared),
+    R::Int<M::kDefaultSampleRate, Read<&I_Script::GetDefaultSampleRate>>("DefaultSampleRate"),
+    R::Int<M::kDefaultLeftVolume, nullptr>("DefaultLeftVolume"),
+    R::Int<M::kDefaultRightVolume, nullptr>("DefaultRightVolume"),
+    R::Int<M::kSystemClockFrequency, Read<&I_Script::GetSystemClockFrequency>>("SystemClockFrequency"),
+    R::Int<M::kSpeakerTypeValue, Read<&I_Script::GetSpeakerTypeValue>>("SpeakerTypeValue", kCompared),
+    R::Int<M::kExtIndirectJumpTableSize, Read<&I_Script::GetExtIndirectJumpTableSize>>("ExtIndirectJumpTableSize"),
+    R::Int<M::kOptionalFunctionFlag, Read<&I_Script::GetOptionalFunctionFlag>>("OptionalFunctionFlag", kCompared),
+    R::Family<R::RandomRanges>("RandomRange"),
+    R::Family<R::Names<M::kKeyMatrixNames>>("KeyMatrixName"),
+    R::Family<R::Names<M::kDirectTriggerNames>>("DirectTriggerName"),
+    R::Family<R::Names<M::kOutputPinNames>>("OutputPinName"),
+    R::Family<R::ValueNames<M::kKeyMatrixDebounce>>("KeyMatrix_DebounceTime"),
+    R::Family<R::ValueNames<M::kDirectTriggerDebounce>>("DirectTrigger_DebounceTime"),
+    R::Family<R::ModePin>("ModePin_DebounceTime"),
+    R::Family<R::SynthesisLibrary>("SynthesisLibrary"),
+    R::Family<R::ValueNames<M::kADCConversionRate>>("ADCConversionRate"),
+    R::Int<M::kVolumeMeterPinNum, Read<&I_Script::GetVolumeMeterPinNum>>("VolumeMeterPinNum", kCompared),
+    R::Int<M::kVolumeMeterLEDOnValue, Read<&I_Script::GetVolumeMeterLEDOnValue>>("VolumeMeterLEDOnValue", kCompared, 1),
+    R::Family<R::VolumeLevels>("VolumeMeterVolumeLevel%d"),
+    R::Int<M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, 2>(
+        "UserFunctionCallLevel", kCompared, 2),
+    R::Int<M::kUserTimerType, Read<&I_Script::GetUserTimerType>>("UserTimerType", 0, 3),
+    R::Int<M::kKQUsedRamSize, Read<&I_Script::GetKQUsedRamSize>>("KQUsedRamSize", kRowNoCompare),
+    R::Int<M::kKQUsedStackSize, Read<&I_Script::GetKQUsedStackSize>>("KQUsedStackSize", kRowNoCompare),
+    R::Int<M::kKeyPadDetectDelay, Read<&I_Script::GetKeyPadDetectDelay>>("KeyPadDetectDelay", kCopied),
+    R::Int<M::kScanDelayCount, Read<&I_Script::GetScanDelayCount>, 1>("ScanDelayCount", kCopied, 1),
+    R::Int<M::kEnableLVDDetect, Read<&I_Script::GetEnableLVDDetect>>("EnableLVDDetect", kCopied),
+    R::Int<M::kLVDDetectDebounceItemIndex, Read<&I_Script::GetLVDDetectDebounceItemIndex>>(
+        "LVDDetectDebounceItemIndex", kCopied),
+    R::Int<M::kLVDExternal, Read<&I_Script::GetLVDExternal>>("LVDExternal", kCopied),
+    R::Int<M::kLVRCountEnteringSleep, Read<&I_Script::GetLVRCountEnteringSleep>>("LVRCountEnteringSleep", kCopied),
+    R::Int<M::kUserDefinedPinInfo, Read<&I_Script::GetUserDefinedPinInfo>>("UserDefinedPinInfo", kCompared),
+    R::Family<R::Pins<M::kKeyMatrixPins>>("UserDefinedKeyMatrixInfo", kWithPins),
+    R::Family<R::Pins<M::kDirectTriggerPins>>("UserDefinedDirectTriggerInfo", kWithPins),
+    R::Family<R::Pins<M::kModePins>>("UserDefinedModePinInfo", kWithPins),
+    R::Family<R::Pins<M::kOutputPins>>("UserDefinedOutputPinInfo", kWithPins),
+    R::Family<R::Pins<M::kADCPins>>("UserDefinedADCPinInfo", kWithPins),
+    R::Family<R::Pins<M::kADCChannelPins>>("ADCChannelPinInfo"),
+    R::Family<R::PowerDetect>("PD_"),
+    R::Int<M::kSpeechAmplitudeTimerType, Read<&I_Script::GetSpeechAmplitudeTimerType>>(
+        "SpeechAmplitudeTimerType", kCopied, 3),
     // Kept in memory only.
-    Int(nullptr, M::kAuxValue1, Read<&I_Script::GetAuxValue1>),
-    Int(nullptr, M::kAuxValue2, Read<&I_Script::GetAuxValue2>),
-    Int(nullptr, M::kAuxValue3, Read<&I_Script::GetAuxValue3>, kCompared),
-    Int(nullptr, M::kLVDLevelMask, Read<&I_Script::GetLVDLevelMask>),
+    R::Int<M::kAuxValue1, Read<&I_Script::GetAuxValue1>>(nullptr),
+    R::Int<M::kAuxValue2, Read<&I_Script::GetAuxValue2>>(nullptr),
+    R::Int<M::kAuxValue3, Read<&I_Script::GetAuxValue3>>(nullptr, kCompared),
+    R::Int<M::kLVDLevelMask, Read<&I_Script::GetLVDLevelMask>>(nullptr),
 };
 
 constexpr bool EveryIntHasOneRow() {
     int rows[M::kIntCount] = {};
     for (const Row& row : kKeyRows)
-        if (row.family == F::None) ++rows[row.index];
+        if (row.intIndex >= 0) ++rows[row.intIndex];
     for (int count : rows)
         if (count != 1) return false;
     return true;
@@ -217,8 +499,7 @@ C_CadenscriptInfoMgr::C_CadenscriptInfoMgr(I_SynthLibConfigInfoMgr* synth, const
     : m_synth(synth), m_programFolder(programFolder.empty() ? std::string(GetModuleFolder(1)) : programFolder),
       m_powerDetect(kPowerDetectInit) {
     if (m_programFolder.back() != '/' && m_programFolder.back() != '\\') m_programFolder += '/';
-    for (const Row& row : kKeyRows)
-        if (row.family == F::None) m_int[row.index] = row.init;
+    section::ResetRows(kKeyRows, *this);
 }
 
 C_CadenscriptInfoMgr::~C_CadenscriptInfoMgr() = default;
@@ -355,153 +636,16 @@ int C_CadenscriptInfoMgr::Save(C_CUIniFile* ini) {
     tarn.Load(m_programFolder + kTarnFile);
     std::string version = tarn.GetString(kTarnSection, kVersionKey, "", kVersionBuffer);
     if (!ini->SetString(kProjectSection, kVersionKey, version.c_str(), 1, 0, 0)) return 0;
-    for (const Row& row : kKeyRows) {
-        if (!row.key) continue;
-        int ok = row.family == F::None ? ini->SetInt(kSectionName, row.key, m_int[row.index], 1) : SaveFamily(*ini, row);
-        if (!ok && (row.flags & kRowChecked)) return 0;
-    }
+    section::C_SectionWriter w(ini, kSectionName);
+    if (!section::SaveRows(kKeyRows, *this, w)) return 0;
     return m_synth ? m_synth->SaveToIni(ini) : 1;
-}
-
-int C_CadenscriptInfoMgr::SaveFamily(C_CUIniFile& ini, const Row& row) {
-    const char* s = kSectionName;
-    switch (row.family) {
-    case F::RandomRanges: {
-        if (!ini.SetInt(s, "RandomRangeNum", GetRandomRangeCount(), 1)) return 0;
-        for (int i = 1; i <= GetRandomRangeCount(); ++i) {
-            const auto& range = m_randomRanges[static_cast<size_t>(i - 1)];
-            if (!ini.SetInt(s, Key("RandomRange", i, "_LowerBound").c_str(), range.first, 1) ||
-                !ini.SetInt(s, Key("RandomRange", i, "_UpperBound").c_str(), range.second, 1))
-                return 0;
-        }
-        return 1;
-    }
-    case F::Names: return ini.SetStringList(s, row.key, &m_names[row.index], 1, 0, 0);
-    case F::ValueNames: {
-        const std::vector<S_ValueName>& items = m_valueNames[row.index];
-        if (!ini.SetInt(s, (std::string(row.key) + "Num").c_str(), static_cast<int>(items.size()), 1)) return 0;
-        for (size_t i = 0; i < items.size(); ++i) {
-            int n = static_cast<int>(i + 1);
-            if (!ini.SetString(s, Key(row.key, n, "_Name").c_str(), items[i].name.c_str(), 1, 0, 0) ||
-                !ini.SetInt(s, Key(row.key, n, "_Value").c_str(), items[i].value, 1))
-                return 0;
-        }
-        return 1;
-    }
-    case F::ModePin:
-        return ini.SetString(s, (std::string(row.key) + "_Name").c_str(), m_modePinDebounce.name.c_str(), 1, 0, 0) &&
-               ini.SetInt(s, (std::string(row.key) + "_Value").c_str(), m_modePinDebounce.value, 1);
-    case F::SynthesisLibrary: return ini.SetString(s, row.key, m_synthesisLibrary.c_str(), 1, 0, 0);
-    case F::VolumeLevels:
-        for (int i = 1, n = Bounded(m_int[kVolumeMeterPinNum]); i <= n; ++i) {
-            char key[64];
-            std::snprintf(key, sizeof key, row.key, i);
-            if (!ini.SetInt(s, key, GetVolumeMeterLevel(i - 1), 1)) return 0;
-        }
-        return 1;
-    case F::Pins: {
-        static constexpr const char* kFields[] = {"_KeyOrder", "_PortIndex", "_PinIndex"};
-        const std::vector<S_Pin>& entries = m_pins[row.index].entries;
-        if (!ini.SetInt(s, (std::string(row.key) + "Num").c_str(), static_cast<int>(entries.size()), 1)) return 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const int32_t values[3] = {entries[i].keyOrder, entries[i].port, entries[i].pin};
-            for (int f = 0; f < 3; ++f)
-                if (!ini.SetInt(s, Key(row.key, static_cast<int>(i + 1), kFields[f]).c_str(), values[f], 1)) return 0;
-        }
-        // One stale item of a longer list goes, in memory and in the file on disk, so that a later
-        // save of either does not bring it back.
-        const std::string path = ini.GetFileName();
-        for (const char* field : kFields) {
-            std::string key = Key(row.key, static_cast<int>(entries.size() + 1), field);
-            ini.ClearKey(s, key.c_str());
-            if (!path.empty() && FileExists(path)) WriteProfileString(path, s, key.c_str(), nullptr);
-        }
-        return 1;
-    }
-    case F::PowerDetect: {
-        const int32_t values[4] = {m_powerDetect.adcChannel, m_powerDetect.threshold, m_powerDetect.clapDetection,
-                                   m_powerDetect.levelNumber};
-        for (int i = 0; i < 4; ++i)
-            if (!ini.SetInt(s, kPowerDetectKeys[i], values[i], 1)) return 0;
-        for (int i = 0; i < 4; ++i) {
-            char key[32];
-            std::snprintf(key, sizeof key, kPowerDetectLevelKey, i);
-            if (!ini.SetInt(s, key, m_powerDetect.levels[i], 1)) return 0;
-        }
-        return 1;
-    }
-    case F::None: break;
-    }
-    return 0;
 }
 
 int C_CadenscriptInfoMgr::Load(C_CUIniFile* ini) {
     if (!ini) return 0;
-    for (const Row& row : kKeyRows) {
-        if (!row.key) continue;
-        if (row.family == F::None) m_int[row.index] = ini->GetInt(kSectionName, row.key, row.loadDefault);
-        else LoadFamily(*ini, row);
-    }
+    section::C_SectionReader r(ini, kSectionName);
+    section::LoadRows(kKeyRows, *this, r);
     return m_synth ? m_synth->LoadFromIni(ini) : 1;
-}
-
-void C_CadenscriptInfoMgr::LoadFamily(C_CUIniFile& ini, const Row& row) {
-    const char* s = kSectionName;
-    auto text = [&](const std::string& key) {
-        const char* value = ini.GetString(s, key.c_str(), INI_PATH_NONE, 0);
-        return C_CUString(value);
-    };
-    switch (row.family) {
-    case F::RandomRanges: {
-        int n = Bounded(ini.GetInt(s, "RandomRangeNum", 0));
-        for (int i = 1; i <= n; ++i)
-            AddRandomRange(ini.GetInt(s, Key("RandomRange", i, "_LowerBound").c_str(), 0),
-                           ini.GetInt(s, Key("RandomRange", i, "_UpperBound").c_str(), 0));
-        break;
-    }
-    case F::Names: ReplaceNames(row.index, ini.GetStringList(s, row.key, INI_PATH_NONE, 0)); break;
-    case F::ValueNames: {
-        int n = Bounded(ini.GetInt(s, (std::string(row.key) + "Num").c_str(), 0));
-        for (int i = 1; i <= n; ++i)
-            m_valueNames[row.index].push_back(
-                {text(Key(row.key, i, "_Name")), ini.GetInt(s, Key(row.key, i, "_Value").c_str(), 0)});
-        break;
-    }
-    case F::ModePin:
-        m_modePinDebounce = {text(std::string(row.key) + "_Name"),
-                             ini.GetInt(s, (std::string(row.key) + "_Value").c_str(), 0)};
-        break;
-    case F::SynthesisLibrary: m_synthesisLibrary = text(row.key); break;
-    case F::VolumeLevels:
-        m_volumeMeterLevels.RemoveAll();
-        for (int i = 1, n = Bounded(m_int[kVolumeMeterPinNum]); i <= n; ++i) {
-            char key[64];
-            std::snprintf(key, sizeof key, row.key, i);
-            m_volumeMeterLevels.Add(ini.GetInt(s, key, 0), nullptr);
-        }
-        break;
-    case F::Pins: {
-        int n = Bounded(ini.GetInt(s, (std::string(row.key) + "Num").c_str(), 0));
-        for (int i = 1; i <= n; ++i)
-            m_pins[row.index].entries.push_back({ini.GetInt(s, Key(row.key, i, "_KeyOrder").c_str(), 0),
-                                                 ini.GetInt(s, Key(row.key, i, "_PortIndex").c_str(), 0),
-                                                 ini.GetInt(s, Key(row.key, i, "_PinIndex").c_str(), 0)});
-        break;
-    }
-    case F::PowerDetect: {
-        m_powerDetect = kPowerDetectInit;
-        int32_t* fields[4] = {&m_powerDetect.adcChannel, &m_powerDetect.threshold, &m_powerDetect.clapDetection,
-                              &m_powerDetect.levelNumber};
-        for (int i = 0; i < 4; ++i) *fields[i] = ini.GetInt(s, kPowerDetectKeys[i], *fields[i]);
-        for (int i = 0; i < 4; ++i) {
-            char key[32];
-            std::snprintf(key, sizeof key, kPowerDetectLevelKey, i);
-            m_powerDetect.levels[i] = ini.GetInt(s, key, 0);
-        }
-        break;
-    }
-    case F::None: break;
-    }
 }
 
 int C_CadenscriptInfoMgr::IsEqual(int, I_CadenscriptInfoMgr2* other, int withPins) {
@@ -518,13 +662,7 @@ int C_CadenscriptInfoMgr::IsEqual(int, I_CadenscriptInfoMgr2* other, int withPin
     }
     if (GetEnableSIM() != other->GetEnableSIM()) return 0;
     if (GetExtMemoryChipSelectPinNum() != other->GetExtMemoryChipSelectPinNum()) return 0;
-    for (const Row& row : kKeyRows) {
-        if (row.family == F::None) {
-            if (!(row.flags & kRowNoCompare) && m_int[row.index] != row.get(*other)) return 0;
-        } else if (!FamilyEqual(row, *other, withPins)) {
-            return 0;
-        }
-    }
+    if (!section::SameRows(kKeyRows, *this, *other, withPins != 0)) return 0;
     S_IROptionsEx mine, others;
     m_irOptions.GetOptions(&mine);
     I_QxIROptionsExInfoMgr* theirOptions = other->GetIROptionsEx();
@@ -533,147 +671,16 @@ int C_CadenscriptInfoMgr::IsEqual(int, I_CadenscriptInfoMgr2* other, int withPin
     return IROptionsEqual(mine, others);
 }
 
-bool C_CadenscriptInfoMgr::FamilyEqual(const Row& row, I_CadenscriptInfoMgr2& other, int withPins) {
-    switch (row.family) {
-    case F::RandomRanges: {
-        if (GetRandomRangeCount() != other.GetRandomRangeCount()) return false;
-        for (int i = 0; i < GetRandomRangeCount(); ++i) {
-            int32_t a = 0, b = 0, c = 0, d = 0;
-            GetRandomRange(i, &a, &b);
-            other.GetRandomRange(i, &c, &d);
-            if (a != c || b != d) return false;
-        }
-        return true;
-    }
-    case F::ValueNames:
-        for (int i = 0, n = ComparedValueNames(row.index, m_int); i < n; ++i) {
-            int32_t a = 0, b = 0;
-            GetValueName(row.index, i, &a);
-            OthersValueName(other, row.index, i, &b);
-            if (a != b) return false;
-        }
-        return true;
-    case F::ModePin: {
-        int32_t value = 0;
-        other.GetModePinDebounceTime(&value);
-        return value == m_modePinDebounce.value;
-    }
-    case F::SynthesisLibrary: {
-        const char* theirs = other.GetSynthesisLibrary();
-        return m_synthesisLibrary == (theirs ? theirs : "");
-    }
-    case F::VolumeLevels:
-        for (int i = 0, n = Bounded(m_int[kVolumeMeterPinNum]); i < n; ++i)
-            if (GetVolumeMeterLevel(i) != other.GetVolumeMeterLevel(i)) return false;
-        return true;
-    case F::Pins: {
-        int n = ComparedPins(row.index, m_int);
-        if (n >= 0 && !withPins) return true;
-        if (n < 0) {
-            n = m_pins[row.index].GetCount();
-            if (n != other.GetADCChannelPinCount()) return false;
-        }
-        for (int i = 0; i < n; ++i) {
-            int32_t a[3] = {}, b[3] = {};
-            int okA = m_pins[row.index].GetAt(i, &a[0], &a[1], &a[2]);
-            int okB = OthersPin(other, row.index, i, &b[0], &b[1], &b[2]);
-            if (okA != okB || a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-        }
-        return true;
-    }
-    case F::PowerDetect: {
-        S_PowerDetect theirs{};
-        other.GetPowerDetect(&theirs);
-        const S_PowerDetect& mine = m_powerDetect;
-        if (mine.adcChannel != theirs.adcChannel || mine.threshold != theirs.threshold ||
-            mine.clapDetection != theirs.clapDetection || mine.levelNumber != theirs.levelNumber)
-            return false;
-        for (int i = 0; i < 4; ++i)
-            if (mine.levels[i] != theirs.levels[i]) return false;
-        return true;
-    }
-    case F::Names:  // the name lists are not compared
-    case F::None: break;
-    }
-    return true;
-}
-
 void C_CadenscriptInfoMgr::CopyFrom(int, I_CadenscriptInfoMgr2* source, int withPins) {
     if (!source || source == this) return;
     I_CUList<I_KeyEntryMapAction>* theirs = source->GetKeyEntryMap();
     for (int i = 0, n = theirs ? theirs->GetCount() : 0; i < n; ++i) AddKeyEntryMapAction(theirs->GetAt(i));
     SetEnableSIM(source->GetEnableSIM());
     SetExtMemoryChipSelectPinNum(source->GetExtMemoryChipSelectPinNum());
-    for (const Row& row : kKeyRows) {
-        if (row.family == F::None) {
-            if (!(row.flags & kRowNoCopy)) m_int[row.index] = row.get(*source);
-        } else {
-            CopyFamily(row, *source, withPins);
-        }
-    }
+    section::CopyRows(kKeyRows, *source, *this, withPins != 0);
     if (I_QxIROptionsExInfoMgr* options = source->GetIROptionsEx()) {
         S_IROptionsEx record;
         options->GetOptions(&record);
         m_irOptions.SetOptions(&record);
-    }
-}
-
-void C_CadenscriptInfoMgr::CopyFamily(const Row& row, I_CadenscriptInfoMgr2& source, int withPins) {
-    switch (row.family) {
-    case F::RandomRanges: {
-        std::vector<std::pair<int32_t, int32_t>> ranges;
-        for (int i = 0, n = source.GetRandomRangeCount(); i < n; ++i) {
-            int32_t lower = 0, upper = 0;
-            source.GetRandomRange(i, &lower, &upper);
-            ranges.emplace_back(lower, upper);
-        }
-        m_randomRanges = std::move(ranges);
-        break;
-    }
-    case F::ValueNames: {
-        C_CUStringList names;
-        C_CUElementList<int32_t> values;
-        int32_t value = 0;
-        for (int i = 0; const char* name = OthersValueName(source, row.index, i, &value); ++i) {
-            names.Add(name);
-            values.Add(value, nullptr);
-        }
-        SetValueNames(row.index, &names, &values);
-        break;
-    }
-    case F::ModePin: {
-        int32_t value = 0;
-        const char* name = source.GetModePinDebounceTime(&value);
-        SetModePinDebounceTime(name, &value);
-        break;
-    }
-    case F::SynthesisLibrary: SetSynthesisLibrary(source.GetSynthesisLibrary()); break;
-    case F::VolumeLevels: {
-        C_CUElementList<int32_t> levels;
-        for (int i = 0, n = Bounded(source.GetVolumeMeterPinNum()); i < n; ++i)
-            levels.Add(source.GetVolumeMeterLevel(i), nullptr);
-        SetVolumeMeterLevels(&levels);
-        break;
-    }
-    case F::Pins: {
-        if (ComparedPins(row.index, m_int) >= 0 && !withPins) break;
-        C_CUElementList<int32_t> orders, ports, pins;
-        int32_t keyOrder = 0, port = 0, pin = 0;
-        for (int i = 0; OthersPin(source, row.index, i, &keyOrder, &port, &pin); ++i) {
-            orders.Add(keyOrder, nullptr);
-            ports.Add(port, nullptr);
-            pins.Add(pin, nullptr);
-        }
-        FillPins(row.index, &orders, &ports, &pins);
-        break;
-    }
-    case F::PowerDetect: {
-        S_PowerDetect record{};
-        source.GetPowerDetect(&record);
-        SetPowerDetect(&record);
-        break;
-    }
-    case F::Names:  // the name lists are not copied
-    case F::None: break;
     }
 }

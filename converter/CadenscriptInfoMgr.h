@@ -242,8 +242,10 @@ public:
                                      I_CUElementList<int32_t>* pins) override;
     int GetPinListItem(int type, int index, int32_t* keyOrder, int32_t* port, int32_t* pin) override;
 
+    // One row of the key table, and the row kinds that build it (each row holds its own load,
+    // save, copy and compare); both are defined with the table in the source file.
     struct S_KeyRow;
-    enum class E_Family : int;
+    struct S_Rows;
 
 private:
     struct S_Pin {
@@ -267,11 +269,6 @@ private:
     void ReplaceNames(int list, I_CUStringList* names);
     const char* GetValueName(int list, int index, int32_t* value);
     void SetValueNames(int list, I_CUStringList* names, I_CUElementList<int32_t>* values);
-    // Save and load of the rows that are more than one integer.
-    int SaveFamily(C_CUIniFile& ini, const S_KeyRow& row);
-    void LoadFamily(C_CUIniFile& ini, const S_KeyRow& row);
-    bool FamilyEqual(const S_KeyRow& row, I_CadenscriptInfoMgr2& other, int withPins);
-    void CopyFamily(const S_KeyRow& row, I_CadenscriptInfoMgr2& source, int withPins);
 
     I_SynthLibConfigInfoMgr* m_synth;  // not owned
     std::string m_programFolder;

@@ -1,5 +1,7 @@
 #include "JobDocument.h"
 
+#include "common/JsonText.h"
+
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -41,19 +43,9 @@ bool Check(const Json::Value& value, Json::ValueType kind, const char* where, st
 }  // namespace
 
 bool ParseJobDocument(const std::string& text, Json::Value& root, std::string* why) {
-    Json::CharReaderBuilder builder;
-    std::istringstream in(text);
     std::string errors;
     root = Json::Value();
-    bool parsed = false;
-    try {
-        parsed = Json::parseFromStream(builder, in, &root, &errors);
-    } catch (const Json::Exception& e) {
-        // The reader throws for some faults (nesting too deep) instead of answering false.
-        errors = e.what();
-    }
-    if (parsed) return true;
-    root = Json::Value();
+    if (ParseJsonText(text, &root, &errors) == E_JsonParse::Parsed) return true;
     if (why) {
         // The reader's report spans lines ("* Line 1, Column 2\n  Syntax error..."): one line of it.
         std::string reason;

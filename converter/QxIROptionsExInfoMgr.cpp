@@ -5,52 +5,63 @@
 
 #include "common/CUIniFile.h"
 #include "common/NameCompare.h"
+#include "common/SectionRows.h"
 
 namespace {
 
-// One field of the record: its key, construction value and load default. The table is in the
-// order Load reads and Save writes the keys.
-struct S_IRKeyRow {
-    const char* key;
-    int32_t S_IROptionsEx::*field;
-    int32_t init;
-    int32_t loadDefault;
-};
-
+// One field of the record: its key, load default and starting value. The table is in the order
+// Load reads and Save writes the keys; compare walks it too.
 using R = S_IROptionsEx;
-constexpr S_IRKeyRow kKeyRows[] = {
-    {"IRTransceiver", &R::transceiver, 0, 3},
-    {"DataBit", &R::dataBit, 0, 0},
-    {"TimerSelection", &R::timerSelection, 0, 0},
-    {"CarrierFreq", &R::carrierFreq, 0, 0},
-    {"ParityMethod", &R::parityMethod, -1, -1},
-    {"Protocol_KDQ", &R::protocolKDQ, 0, 0},
-    {"Protocol_Implementation", &R::protocolImplementation, -1, -1},
-    {"CarrierTimerSelection", &R::carrierTimerSelection, 0, 0},
-    {"Modulation", &R::modulation, 0, 0},
-    {"BitFormatHeadNsCarry", &R::headCarry, 0, 0},
-    {"BitFormatHeadNsNonCarry", &R::headNonCarry, 0, 0},
-    {"BitFormatData0NsCarry", &R::data0Carry, 0, 0},
-    {"BitFormatData0NsNonCarry", &R::data0NonCarry, 0, 0},
-    {"BitFormatData1NsCarry", &R::data1Carry, 0, 0},
-    {"BitFormatData1NsNonCarry", &R::data1NonCarry, 0, 0},
-    {"BitFormatTailerNsCarry", &R::tailCarry, 0, 0},
-    {"BitFormatTailerNsNonCarry", &R::tailNonCarry, 0, 0},
-    {"TimerFrequency", &R::timerFrequency, 0, 0},
-    {"BitFormatDeviationPercentage", &R::deviationPercentage, 100, 0},
-    {"TxPort", &R::txPort, -1, 0},
-    {"TxPin", &R::txPin, -1, 0},
-    {"RxPort", &R::rxPort, -1, 0},
-    {"RxPin", &R::rxPin, -1, 0},
-    {"IsIRWakeup", &R::isIRWakeup, 0, 0},
-    {"IRWakeupStablePeriod", &R::wakeupStablePeriod, 0, 0},
-    {"IRWakeupDetectPeriod", &R::wakeupDetectPeriod, 0, 0},
-    {"IRWakeupStandByPeriod", &R::wakeupStandByPeriod, 0, 0},
-    {"IRWakeupPort", &R::wakeupPort, -1, 0},
-    {"IRWakeupPin", &R::wakeupPin, -1, 0},
-    {"IRWakeupDelayTime", &R::wakeupDelayTime, -1, 0},
-    {"IRDebounceTime", &R::debounceTime, -1, 0},
-    {"WorkingMode", &R::workingMode, 1, 1},
+using Row = section::S_SectionRow<R, const R>;
+
+template <int32_t R::*F, int32_t Init>
+constexpr Row Field(const char* key, int32_t loadDefault) {
+    return {key, double(loadDefault), section::kRowNoCopy,
+            [](R& self, section::C_SectionWriter& w, const Row& row) {
+                return w.Ini()->SetInt(C_QxIROptionsExInfoMgr::kSectionName, row.key, self.*F, 1) != 0;
+            },
+            [](R& self, section::C_SectionReader& r, const Row& row) {
+                self.*F =
+                    r.Ini()->GetInt(C_QxIROptionsExInfoMgr::kSectionName, row.key, static_cast<int>(row.loadDefault));
+            },
+            nullptr,
+            [](const R& a, const R& b, const Row&) { return a.*F == b.*F; },
+            [](R& self, const Row&) { self.*F = Init; }};
+}
+
+constexpr Row kKeyRows[] = {
+    Field<&R::transceiver, 0>("IRTransceiver", 3),
+    Field<&R::dataBit, 0>("DataBit", 0),
+    Field<&R::timerSelection, 0>("TimerSelection", 0),
+    Field<&R::carrierFreq, 0>("CarrierFreq", 0),
+    Field<&R::parityMethod, -1>("ParityMethod", -1),
+    Field<&R::protocolKDQ, 0>("Protocol_KDQ", 0),
+    Field<&R::protocolImplementation, -1>("Protocol_Implementation", -1),
+    Field<&R::carrierTimerSelection, 0>("CarrierTimerSelection", 0),
+    Field<&R::modulation, 0>("Modulation", 0),
+    Field<&R::headCarry, 0>("BitFormatHeadNsCarry", 0),
+    Field<&R::headNonCarry, 0>("BitFormatHeadNsNonCarry", 0),
+    Field<&R::data0Carry, 0>("BitFormatData0NsCarry", 0),
+    Field<&R::data0NonCarry, 0>("BitFormatData0NsNonCarry", 0),
+    Field<&R::data1Carry, 0>("BitFormatData1NsCarry", 0),
+    Field<&R::data1NonCarry, 0>("BitFormatData1NsNonCarry", 0),
+    Field<&R::tailCarry, 0>("BitFormatTailerNsCarry", 0),
+    Field<&R::tailNonCarry, 0>("BitFormatTailerNsNonCarry", 0),
+    Field<&R::timerFrequency, 0>("TimerFrequency", 0),
+    Field<&R::deviationPercentage, 100>("BitFormatDeviationPercentage", 0),
+    Field<&R::txPort, -1>("TxPort", 0),
+    Field<&R::txPin, -1>("TxPin", 0),
+    Field<&R::rxPort, -1>("RxPort", 0),
+    Field<&R::rxPin, -1>("RxPin", 0),
+    Field<&R::isIRWakeup, 0>("IsIRWakeup", 0),
+    Field<&R::wakeupStablePeriod, 0>("IRWakeupStablePeriod", 0),
+    Field<&R::wakeupDetectPeriod, 0>("IRWakeupDetectPeriod", 0),
+    Field<&R::wakeupStandByPeriod, 0>("IRWakeupStandByPeriod", 0),
+    Field<&R::wakeupPort, -1>("IRWakeupPort", 0),
+    Field<&R::wakeupPin, -1>("IRWakeupPin", 0),
+    Field<&R::wakeupDelayTime, -1>("IRWakeupDelayTime", 0),
+    Field<&R::debounceTime, -1>("IRDebounceTime", 0),
+    Field<&R::workingMode, 1>("WorkingMode", 1),
 };
 static_assert(std::size(kKeyRows) * sizeof(int32_t) == sizeof(S_IROptionsEx), "one row per field");
 
@@ -98,13 +109,11 @@ void ForceTransceivers(S_IROptionsEx& options) {
 }  // namespace
 
 void InitIROptions(S_IROptionsEx& options) {
-    for (const S_IRKeyRow& row : kKeyRows) options.*row.field = row.init;
+    section::ResetRows(kKeyRows, options);
 }
 
 int IROptionsEqual(const S_IROptionsEx& a, const S_IROptionsEx& b) {
-    for (const S_IRKeyRow& row : kKeyRows)
-        if (a.*row.field != b.*row.field) return 0;
-    return 1;
+    return section::SameRows(kKeyRows, a, b, true) ? 1 : 0;
 }
 
 int LookupIRTimerName(const char* name, int32_t* value) { return Lookup(kTimerNames, name, value); }
@@ -118,14 +127,16 @@ int32_t DurationToTicks(int32_t duration, int32_t frequency) {
 
 void C_QxIROptionsExInfoMgr::Load(C_CUIniFile* ini) {
     if (!ini) return;
-    for (const S_IRKeyRow& row : kKeyRows) m_options.*row.field = ini->GetInt(kSectionName, row.key, row.loadDefault);
+    section::C_SectionReader r(ini, kSectionName);
+    section::LoadRows(kKeyRows, m_options, r);
     if (m_options.workingMode != 1 && m_options.workingMode != kWorkingModeBoth) m_options.workingMode = 1;
 }
 
 void C_QxIROptionsExInfoMgr::Save(C_CUIniFile* ini) {
     if (!ini) return;
     ForceTransceivers(m_options);
-    for (const S_IRKeyRow& row : kKeyRows) ini->SetInt(kSectionName, row.key, m_options.*row.field, 1);
+    section::C_SectionWriter w(ini, kSectionName);
+    section::SaveRows(kKeyRows, m_options, w);  // write results are not examined
 }
 
 void C_QxIROptionsExInfoMgr::SetOptions(const S_IROptionsEx* options) {

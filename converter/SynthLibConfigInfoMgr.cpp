@@ -1,9 +1,11 @@
 #include "SynthLibConfigInfoMgr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 #include "common/CUIniFile.h"
@@ -124,243 +126,618 @@ int32_t ReadLcdHeight(I_Synth& other) {
 
 }  // namespace
 
-enum class C_SynthLibConfigInfoMgr::E_Family : int {
-    SpeechFormats,
-    MelodyFormats,
-    LevelVelocity,
-    MidiChannelNum,
-    MidiFixCHPolyphonyNum,
-    TouchThreshold,
-    PTouchThreshold,
-    TouchIndexPort,
-    TouchIndexPin,
-    TouchUntouched,
-    TouchNoiseFilter,
-    TouchPercentage,
-    TouchModePort,
-    TouchModePin,
-    Wakeup,
-    I2CDevices,
-    UartDevices,
-    SPIUsedPort,
-    SPIUsedPin,
-};
-
 namespace {
-
-enum class E_RowKind : uint8_t { Int, U16, Double, Text, Path, Family };
 
 using section::kRowCaseless;
 using section::kRowChecked;
 using section::kRowKeepOnLoad;
 using section::kRowNoCompare;
 using section::kRowNoCopy;
-constexpr uint8_t kEveryTouchSet = section::kRowOwn;  // the save writes the key once per touch set
+
+// Which stored value a row holds (for the check that each has exactly one row).
+enum class E_Slot : uint8_t { None, Int, Double, Text };
+
+// Starting texts of the text rows.
+constexpr char kNoText[] = "";
+constexpr char kROMSelectPinInit[] = "BP0.0";
+constexpr char kFlashSelectPinInit[] = "BP0.1";
+
+// An Int row whose starting value is its load default.
+constexpr int kInitAsLoad = INT32_MIN;
 
 }  // namespace
 
-struct C_SynthLibConfigInfoMgr::S_KeyRow {
-    const char* key;   // the INI key (the pattern of a family); null for a value kept in memory only
-    E_RowKind kind;
-    int index;         // value index of the kind, or the family
-    double loadDefault;
-    double initDefault;
-    const char* loadText;
-    const char* initText;
-    uint8_t flags;
-    int32_t (*readInt)(I_Synth&);
-    double (*readDouble)(I_Synth&);
-    bool (*readText)(I_Synth&, std::string&);
+struct C_SynthLibConfigInfoMgr::S_KeyRow : section::S_SectionRow<C_SynthLibConfigInfoMgr, I_Synth> {
+    E_Slot slot;
+    int index;
+};
+
+// The row kinds of the key table. Copy and compare are handed this object as `to` and `a` (the
+// walks are called with it), so the rows reach its stored values through Self.
+struct C_SynthLibConfigInfoMgr::S_Rows {
+    using M = C_SynthLibConfigInfoMgr;
+    using Base = section::S_SectionRow<M, I_Synth>;
+    using W = section::C_SectionWriter;
+    using Rd = section::C_SectionReader;
+
+    static M& Self(I_Synth& mine) { return static_cast<M&>(mine); }
+    template <bool Short>
+    static int32_t Fit(int32_t value) {
+        return Short ? static_cast<uint16_t>(value) : value;
+    }
+
+    // ---- one stored value ----
+
+    // An integer (Short: kept as 16 bits); a row without a key is kept in memory only.
+    template <int I, auto Read, int Init = kInitAsLoad, bool Short = false>
+    static constexpr S_KeyRow Int(const char* key, int loadDefault, uint8_t flags = 0) {
+        return {{key, double(loadDefault), flags,
+                 [](M& self, W& w, const Base& row) { return !row.key || w.Int(row.key, self.m_int[I]); },
+                 [](M& self, Rd& r, const Base& row) {
+                     if (!row.key) return;
+                     const int fallback =
+                         (row.flags & kRowKeepOnLoad) ? self.m_int[I] : static_cast<int>(row.loadDefault);
+                     self.m_int[I] = Fit<Short>(r.Int(row.key, fallback));
+                 },
+                 [](I_Synth& from, I_Synth& to) { Self(to).m_int[I] = Fit<Short>(Read(from)); },
+                 [](I_Synth& a, I_Synth& b, const Base&) { return Self(a).m_int[I] == Fit<Short>(Read(b)); },
+                 [](M& self, const Base& row) {
+                     self.m_int[I] = Init == kInitAsLoad ? static_cast<int32_t>(row.loadDefault) : Init;
+                 }},
+                E_Slot::Int, I};
+    }
+    template <int I, auto Read>
+    static constexpr S_KeyRow U16(const char* key, uint8_t flags = 0) {
+        return Int<I, Read, kInitAsLoad, true>(key, 0, flags);
+    }
+    template <int I, auto Read>
+    static constexpr S_KeyRow Mem(uint8_t flags = 0) {
+        return Int<I, Read>(nullptr, 0, flags);
+    }
+
+    template <int I, auto Read>
+    static constexpr S_KeyRow Dbl(const char* key, uint8_t flags = 0) {
+        return {{key, 0, flags,
+                 [](M& self, W& w, const Base& row) {
+                     return w.Ini()->SetDouble(kSection, row.key, self.m_double[I], 1) != 0;
+                 },
+                 [](M& self, Rd& r, const Base& row) {
+                     self.m_double[I] = r.Ini()->GetDouble(kSection, row.key, row.loadDefault);
+                 },
+                 [](I_Synth& from, I_Synth& to) { Self(to).m_double[I] = Read(from); },
+                 [](I_Synth& a, I_Synth& b, const Base&) { return Self(a).m_double[I] == Read(b); },
+                 [](M& self, const Base&) { self.m_double[I] = 0; }},
+                E_Slot::Double, I};
+    }
+
+    // A text; a Path is stored relative to the INI file's folder and read back resolved, while an
+    // empty value stays empty rather than resolving to that folder.
+    template <int I, auto Read, const char* Init, bool Path = false>
+    static constexpr S_KeyRow Txt(const char* key, uint8_t flags = 0) {
+        return {{key, 0, flags,
+                 [](M& self, W& w, const Base& row) {
+                     const std::string& text = self.m_text[I];
+                     return w.Ini()->SetString(kSection, row.key, text.c_str(), 1, Path && !text.empty() ? 1 : 0,
+                                               0) != 0;
+                 },
+                 [](M& self, Rd& r, const Base& row) {
+                     const char* text = r.Ini()->GetString(kSection, row.key, INI_PATH_NONE, 0);
+                     if (Path && text && *text)
+                         text = r.Ini()->GetString(kSection, row.key, INI_PATH_FILE_SHOULD_EXIST, 0);
+                     self.m_text[I] = text ? text : "";
+                 },
+                 // A text the other cannot hand over keeps this object's value.
+                 [](I_Synth& from, I_Synth& to) {
+                     std::string text;
+                     if (Read(from, text)) Self(to).m_text[I] = text;
+                 },
+                 [](I_Synth& a, I_Synth& b, const Base& row) {
+                     std::string text;
+                     if (!Read(b, text)) return false;
+                     const std::string& mine = Self(a).m_text[I];
+                     return (row.flags & kRowCaseless) ? strcasecmp(mine.c_str(), text.c_str()) == 0 : mine == text;
+                 },
+                 [](M& self, const Base&) { self.m_text[I] = Init; }},
+                E_Slot::Text, I};
+    }
+    template <int I, auto Read, const char* Init>
+    static constexpr S_KeyRow Path(const char* key, uint8_t flags = 0) {
+        return Txt<I, Read, Init, true>(key, flags);
+    }
+
+    // ---- a family of keys ----
+
+    template <class F>
+    static constexpr S_KeyRow Family(const char* pattern, uint8_t flags = 0) {
+        return {section::FamilyRow<M, I_Synth, F>(pattern, flags), E_Slot::None, 0};
+    }
+
+    // The format lists of the first Count channels ("pattern" channel, entry), each ended by a 0
+    // entry; the load stops a channel at its first 0.
+    template <class T, auto Lists, auto Others, int Count>
+    struct Formats {
+        static int Channels(M& self) { return std::min<int>(self.m_int[Count], kSynthLibChannelLists); }
+        static bool Save(M& self, W& w, const Base& row) {
+            for (int c = 0; c < Channels(self); ++c) {
+                C_CUElementList<T>& list = (self.*Lists)[c];
+                const int count = list.GetCount();
+                for (int n = 0; n < count; ++n) {
+                    T value{};
+                    list.GetAt(n, &value, nullptr);
+                    if (!w.Int(Key(row.key, c, n), value) && (row.flags & kRowChecked)) return false;
+                }
+                // The terminating entry is not checked.
+                w.Int(Key(row.key, c, count), 0);
+            }
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            for (int c = 0; c < Channels(self); ++c) {
+                for (int n = 0;; ++n) {
+                    const int value = r.Int(Key(row.key, c, n), 0);
+                    if (value == 0) break;
+                    (self.*Lists)[c].Add(static_cast<T>(value), nullptr);
+                }
+            }
+        }
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int c = 0; c < kSynthLibChannelLists; ++c) {
+                C_CUElementList<T>& mine = (Self(to).*Lists)[c];
+                mine.RemoveAll();
+                mine.AddList((from.*Others)(static_cast<uint16_t>(c)));
+            }
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            for (int c = 0; c < kSynthLibChannelLists; ++c) {
+                C_CUElementList<T>& mine = (Self(a).*Lists)[c];
+                I_CUElementList<T>* theirs = (b.*Others)(static_cast<uint16_t>(c));
+                const int count = theirs ? theirs->GetCount() : 0;
+                if (mine.GetCount() != count) return false;
+                for (int i = 0; i < count; ++i) {
+                    T x{}, y{};
+                    if (!mine.GetAt(i, &x, nullptr) || !theirs->GetAt(i, &y, nullptr) || x != y) return false;
+                }
+            }
+            return true;
+        }
+    };
+    using SpeechFormats = Formats<E_ResType, &M::m_speechFormats, &I_Synth::GetChannelSpeechFormats, kChannelNum>;
+    using MelodyFormats =
+        Formats<E_InstrumentType, &M::m_melodyFormats, &I_Synth::GetChannelMelodyFormats, kPolyphonyNum>;
+
+    // An array of values, key "pattern" with the entry's number counted from First.
+    template <auto Array, int First, int LoadDefault>
+    struct Indexed {
+        static constexpr int kCount = sizeof(std::declval<M&>().*Array) / sizeof(int32_t);
+        static bool Save(M& self, W& w, const Base& row) {
+            for (int i = 0; i < kCount; ++i) w.Int(Key(row.key, i + First), (self.*Array)[i]);
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            for (int i = 0; i < kCount; ++i) (self.*Array)[i] = r.Int(Key(row.key, i + First), LoadDefault);
+        }
+    };
+    // ... copied and compared entry by entry through the interface's getter.
+    template <auto Array, int First, int LoadDefault, auto Getter>
+    struct IndexedCopied : Indexed<Array, First, LoadDefault> {
+        using Indexed<Array, First, LoadDefault>::kCount;
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int i = 0; i < kCount; ++i) (Self(to).*Array)[i] = (from.*Getter)(i);
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            for (int i = 0; i < kCount; ++i)
+                if ((Self(a).*Array)[i] != (b.*Getter)(i)) return false;
+            return true;
+        }
+    };
+    using LevelVelocity = IndexedCopied<&M::m_levelVelocity, 1, 0, &I_Synth::GetLevelVelocity>;
+    using MidiChannelNum =
+        IndexedCopied<&M::m_midiChannelNum, 1, kDefaultMidiChannelNum, &I_Synth::GetMidiChannelNum>;
+    // Loaded only while the fixed channels are enabled; 0 otherwise.
+    struct MidiFixCHPolyphonyNum
+        : IndexedCopied<&M::m_midiFixCHPolyphonyNum, 1, 0, &I_Synth::GetMidiFixCHPolyphonyNum> {
+        static void Load(M& self, Rd& r, const Base& row) {
+            for (int j = 0; j < kCount; ++j)
+                self.m_midiFixCHPolyphonyNum[j] = self.m_int[kMidiFixCHEnable] ? r.Int(Key(row.key, j + 1), 0) : 0;
+        }
+    };
+    // The SPI pins travel and compare as port and pin pairs with the ports' row.
+    struct SPIUsedPort : Indexed<&M::m_spiUsedPort, 0, 0> {
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int i = 0; i < 4; ++i) {
+                int port = 0, pin = 0;
+                if (from.GetSPIUsedPortPin(i, &port, &pin)) Self(to).SetSPIUsedPortPin(i, port, pin);
+            }
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            for (int i = 0; i < 4; ++i) {
+                int port = 0, pin = 0;
+                b.GetSPIUsedPortPin(i, &port, &pin);
+                if (Self(a).m_spiUsedPort[i] != port || Self(a).m_spiUsedPin[i] != pin) return false;
+            }
+            return true;
+        }
+    };
+    using SPIUsedPin = Indexed<&M::m_spiUsedPin, 0, 0>;
+
+    // A value per touch key of every set ("pattern" set, key); FirstSetPlain: the first set's keys
+    // carry no set index.
+    template <auto Values, bool FirstSetPlain, int LoadDefault>
+    struct TouchKeys {
+        static std::string KeyOf(const char* pattern, int set, int key) {
+            return FirstSetPlain ? TouchKey(pattern, set, key) : Key(pattern, set, key);
+        }
+        static bool Save(M& self, W& w, const Base& row) {
+            for (int s = 0; s < kTouchKeySets; ++s)
+                for (int k = 0; k < kTouchKeysPerSet; ++k) w.Int(KeyOf(row.key, s, k), (self.m_touch[s].*Values)[k]);
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            for (int s = 0; s < kTouchKeySets; ++s)
+                for (int k = 0; k < kTouchKeysPerSet; ++k)
+                    (self.m_touch[s].*Values)[k] = r.Int(KeyOf(row.key, s, k), LoadDefault);
+        }
+    };
+    // The thresholds travel and compare together, with the P-thresholds.
+    struct TouchThreshold : TouchKeys<&S_TouchSet::threshold, true, kLoadTouchThreshold> {
+        static void Copy(I_Synth& from, I_Synth& to) { Self(to).CopyTouchThresholds(from); }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) { return Self(a).CompareTouchThresholds(b); }
+    };
+    using PTouchThreshold = TouchKeys<&S_TouchSet::pThreshold, true, kLoadTouchThreshold>;
+    // Only the first set's index pins travel and compare, as port and pin pairs with the ports' row.
+    struct TouchIndexPort : TouchKeys<&S_TouchSet::indexPort, false, -1> {
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int k = 0; k < kTouchKeysPerSet; ++k) {
+                int port = -1, pin = -1;
+                from.GetTouchKeyIndexPortPin(k, 0, &port, &pin);
+                Self(to).SetTouchKeyIndexPortPin(k, 0, port, pin);
+            }
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            for (int k = 0; k < kTouchKeysPerSet; ++k) {
+                int port = -1, pin = -1;
+                b.GetTouchKeyIndexPortPin(k, 0, &port, &pin);
+                if (Self(a).m_touch[0].indexPort[k] != port || Self(a).m_touch[0].indexPin[k] != pin) return false;
+            }
+            return true;
+        }
+    };
+    using TouchIndexPin = TouchKeys<&S_TouchSet::indexPin, false, -1>;
+    // The advanced thresholds: older files keep one value per key for every set. Copied, never
+    // compared on their own (the thresholds' compare takes them).
+    template <auto Values, auto Getter>
+    struct TouchAdvanced : TouchKeys<Values, false, kLoadTouchAdvancedFallback> {
+        static void Load(M& self, Rd& r, const Base& row) {
+            const std::string perKey = WithoutSetIndex(row.key);
+            for (int s = 0; s < kTouchKeySets; ++s) {
+                for (int k = 0; k < kTouchKeysPerSet; ++k) {
+                    int value = r.Int(Key(row.key, s, k), -1);
+                    if (value == -1) value = r.Int(Key(perKey.c_str(), k), kLoadTouchAdvancedFallback);
+                    (self.m_touch[s].*Values)[k] = value;
+                }
+            }
+        }
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int s = 0; s < kTouchKeySets; ++s)
+                for (int k = 0; k < kTouchKeysPerSet; ++k) (Self(to).m_touch[s].*Values)[k] = (from.*Getter)(s, k);
+        }
+    };
+    using TouchUntouched = TouchAdvanced<&S_TouchSet::untouched, &I_Synth::GetTouchKeyThresholdUntouched>;
+    using TouchNoiseFilter = TouchAdvanced<&S_TouchSet::noiseFilter, &I_Synth::GetTouchKeyThresholdNoiseFilter>;
+
+    // One value per touch set ("pattern" set).
+    template <auto Value, int LoadDefault>
+    struct PerSet {
+        static bool Save(M& self, W& w, const Base& row) {
+            for (int s = 0; s < kTouchKeySets; ++s) w.Int(Key(row.key, s), self.m_touch[s].*Value);
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            for (int s = 0; s < kTouchKeySets; ++s) self.m_touch[s].*Value = r.Int(Key(row.key, s), LoadDefault);
+        }
+    };
+    // Copied, not compared on its own (the thresholds' compare takes it).
+    struct TouchPercentage : PerSet<&S_TouchSet::percentage, kDefaultTouchPercentage> {
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int s = 0; s < kTouchKeySets; ++s) Self(to).m_touch[s].percentage = from.GetTouchPercentage(s);
+        }
+    };
+    // The mode pins travel and compare as port and pin pairs with the ports' row.
+    struct TouchModePort : PerSet<&S_TouchSet::modePort, -1> {
+        static void Copy(I_Synth& from, I_Synth& to) {
+            for (int s = 0; s < kTouchKeyModeSets; ++s) {
+                int port = -1, pin = -1;
+                if (from.GetTouchKeyModePortPin(s, &port, &pin)) Self(to).SetTouchKeyModePortPin(s, port, pin);
+            }
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            for (int s = 0; s < kTouchKeyModeSets; ++s) {
+                int port = -1, pin = -1;
+                b.GetTouchKeyModePortPin(s, &port, &pin);
+                if (Self(a).m_touch[s].modePort != port || Self(a).m_touch[s].modePin != pin) return false;
+            }
+            return true;
+        }
+    };
+    using TouchModePin = PerSet<&S_TouchSet::modePin, -1>;
+
+    // The wake-up pins: the count key, then the pins and the 2^count sleep times.
+    struct Wakeup {
+        static bool Save(M& self, W& w, const Base& row) {
+            w.Int(row.key, static_cast<int>(self.m_wakeupPins.size()));
+            for (size_t i = 0; i < self.m_wakeupPins.size(); ++i)
+                w.Int(Key(kWakeupPinKey, int(i)), self.m_wakeupPins[i]);
+            for (size_t i = 0; i < self.m_wakeupSleepTimes.size(); ++i)
+                w.Int(Key(kWakeupSleepTimeKey, int(i)), self.m_wakeupSleepTimes[i]);
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            // A count the lists cannot take leaves them empty.
+            if (!self.SetTouchKeyWakeupPinCount(r.Int(row.key, 0))) self.ResizeWakeupLists(0);
+            for (size_t i = 0; i < self.m_wakeupPins.size(); ++i)
+                self.m_wakeupPins[i] = r.Int(Key(kWakeupPinKey, int(i)), 0);
+            for (size_t i = 0; i < self.m_wakeupSleepTimes.size(); ++i)
+                self.m_wakeupSleepTimes[i] = r.Int(Key(kWakeupSleepTimeKey, int(i)), kDefaultWakeupSleepTime);
+        }
+        static void Copy(I_Synth& from, I_Synth& to) {
+            M& self = Self(to);
+            if (!self.SetTouchKeyWakeupPinCount(from.GetTouchKeyWakeupPinCount())) return;
+            for (size_t i = 0; i < self.m_wakeupPins.size(); ++i) {
+                int port = 0, pin = 0;
+                if (from.GetTouchKeyWakeupPin(int(i), &port, &pin)) self.SetTouchKeyWakeupPin(int(i), port, pin);
+            }
+            for (size_t i = 0; i < self.m_wakeupSleepTimes.size(); ++i)
+                self.m_wakeupSleepTimes[i] = from.GetTouchKeyWakeupSleepTime(int(i));
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            M& self = Self(a);
+            if (self.GetTouchKeyWakeupPinCount() != b.GetTouchKeyWakeupPinCount()) return false;
+            for (int i = 0; i < self.GetTouchKeyWakeupPinCount(); ++i) {
+                int x[2] = {}, y[2] = {};
+                self.GetTouchKeyWakeupPin(i, &x[0], &x[1]);
+                b.GetTouchKeyWakeupPin(i, &y[0], &y[1]);
+                if (x[0] != y[0] || x[1] != y[1]) return false;
+            }
+            for (size_t i = 0; i < self.m_wakeupSleepTimes.size(); ++i)
+                if (self.m_wakeupSleepTimes[i] != b.GetTouchKeyWakeupSleepTime(int(i))) return false;
+            return true;
+        }
+    };
+
+    // The I2C devices: the count key, then four port and pin keys a device. Not compared.
+    struct I2CDevices {
+        static bool Save(M& self, W& w, const Base& row) {
+            w.Int(row.key, self.GetI2CDeviceCount());
+            for (int i = 0; i < self.GetI2CDeviceCount(); ++i) {
+                int v[4];
+                self.GetI2CDevice(i, &v[0], &v[1], &v[2], &v[3]);
+                for (int f = 0; f < 4; ++f) w.Int(Key(kI2CKeys[f], i), v[f]);
+            }
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            if (!self.SetI2CDeviceCount(r.Int(row.key, 0))) self.m_i2cDevices.clear();
+            for (int i = 0; i < self.GetI2CDeviceCount(); ++i) {
+                int v[4];
+                for (int f = 0; f < 4; ++f) v[f] = r.Int(Key(kI2CKeys[f], i), kLoadI2CDevice[f]);
+                self.SetI2CDevice(i, v[0], v[1], v[2], v[3]);
+            }
+        }
+        static void Copy(I_Synth& from, I_Synth& to) {
+            M& self = Self(to);
+            if (!self.SetI2CDeviceCount(from.GetI2CDeviceCount())) return;
+            for (int i = 0; i < self.GetI2CDeviceCount(); ++i) {
+                int v[4] = {};
+                if (from.GetI2CDevice(i, &v[0], &v[1], &v[2], &v[3])) self.SetI2CDevice(i, v[0], v[1], v[2], v[3]);
+            }
+        }
+    };
+
+    // The UART devices: the count key, then one packed pin word a device.
+    struct UartDevices {
+        static bool Save(M& self, W& w, const Base& row) {
+            w.Int(row.key, self.GetUartDeviceCount());
+            for (size_t i = 0; i < self.m_uartDevices.size(); ++i)
+                w.Int(Key(kUartPinKey, int(i)), static_cast<int32_t>(self.m_uartDevices[i]));
+            return true;
+        }
+        static void Load(M& self, Rd& r, const Base& row) {
+            const int count = r.Int(row.key, 0);
+            self.m_uartDevices.clear();
+            self.SetUartDeviceCount(count);
+            for (size_t i = 0; i < self.m_uartDevices.size(); ++i)
+                self.m_uartDevices[i] = static_cast<uint32_t>(r.Int(Key(kUartPinKey, int(i)), kLoadUartDevice));
+        }
+        // Pair by pair for every type the interface could name; both sides refuse 3 and 4.
+        static void Copy(I_Synth& from, I_Synth& to) {
+            M& self = Self(to);
+            self.SetUartDeviceCount(from.GetUartDeviceCount());
+            for (int i = 0; i < self.GetUartDeviceCount(); ++i) {
+                for (int type = 1; type <= 4; ++type) {
+                    int port = 0, pin = 0;
+                    if (from.GetUartDevicePortPin(i, type, &port, &pin)) self.SetUartDevicePortPin(i, type, port, pin);
+                }
+            }
+        }
+        static bool Same(I_Synth& a, I_Synth& b, const Base&) {
+            M& self = Self(a);
+            if (self.GetUartDeviceCount() != b.GetUartDeviceCount()) return false;
+            for (int i = 0; i < self.GetUartDeviceCount(); ++i) {
+                for (int type = 1; type <= 4; ++type) {
+                    int x[2] = {}, y[2] = {};
+                    const int mine = self.GetUartDevicePortPin(i, type, &x[0], &x[1]);
+                    const int theirs = b.GetUartDevicePortPin(i, type, &y[0], &y[1]);
+                    if (mine != theirs || (mine && (x[0] != y[0] || x[1] != y[1]))) return false;
+                }
+            }
+            return true;
+        }
+    };
 };
 
 namespace {
 
 using Row = C_SynthLibConfigInfoMgr::S_KeyRow;
 using M = C_SynthLibConfigInfoMgr;
+using R = C_SynthLibConfigInfoMgr::S_Rows;
 
-constexpr Row Int(const char* key, int index, int loadDefault, int initDefault, int32_t (*read)(I_Synth&),
-                  uint8_t flags = 0) {
-    return {key, E_RowKind::Int, index, double(loadDefault), double(initDefault), nullptr, nullptr, flags, read,
-            nullptr, nullptr};
-}
-constexpr Row U16(const char* key, int index, int32_t (*read)(I_Synth&), uint8_t flags = 0) {
-    return {key, E_RowKind::U16, index, 0, 0, nullptr, nullptr, flags, read, nullptr, nullptr};
-}
-constexpr Row Dbl(const char* key, int index, double (*read)(I_Synth&), uint8_t flags = 0) {
-    return {key, E_RowKind::Double, index, 0, 0, nullptr, nullptr, flags, nullptr, read, nullptr};
-}
-constexpr Row Txt(const char* key, int index, const char* initText, bool (*read)(I_Synth&, std::string&),
-                  uint8_t flags = 0, E_RowKind kind = E_RowKind::Text) {
-    return {key, kind, index, 0, 0, "", initText, flags, nullptr, nullptr, read};
-}
-constexpr Row Mem(int index, int32_t (*read)(I_Synth&), uint8_t flags = 0) {
-    return {nullptr, E_RowKind::Int, index, 0, 0, nullptr, nullptr, flags, read, nullptr, nullptr};
-}
-constexpr Row Fam(const char* pattern, M::E_Family family, uint8_t flags = 0) {
-    return {pattern, E_RowKind::Family, static_cast<int>(family), 0, 0, nullptr, nullptr, flags, nullptr, nullptr,
-            nullptr};
-}
-
-using Fm = M::E_Family;
-
-// Every value of the configuration, in the order in which the save writes the keys. Plain values
-// are handled by the row alone; family rows name their handler.
+// Every value of the configuration, in the order in which the save writes the keys.
 constexpr Row kKeyRows[] = {
-    U16("ChannelNum", M::kChannelNum, ReadU16<&I_Synth::GetChannelNum>, kRowChecked),
-    Fam("Channel%02d_SpeechFormat%02d", Fm::SpeechFormats, kRowChecked),
-    Int("SpeechPanEnable", M::kSpeechPanEnable, 0, 0, ReadInt<&I_Synth::GetSpeechPanEnable>, kRowChecked),
-    Int("NeedAdjustSpeechVolume", M::kNeedAdjustSpeechVolume, 0, 0, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>,
-        kRowChecked),
-    Int("NeedReduceSpeechVolume", M::kNeedReduceSpeechVolume, 0, 0, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>,
-        kRowChecked),
-    U16("PolyphonyNum", M::kPolyphonyNum, ReadU16<&I_Synth::GetPolyphonyNum>, kRowChecked),
-    Fam("Channel%02d_MelodyFormat%02d", Fm::MelodyFormats, kRowChecked),
-    Int("NeedAdjustMelodyVolume", M::kNeedAdjustMelodyVolume, 0, 0, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>,
-        kRowChecked),
-    Int("OptionFunctionFlag", M::kOptionFunctionFlag, 0, 0, ReadInt<&I_Synth::GetOptionFunctionFlag>, kRowChecked),
-    U16("EVONums", M::kEVONums, ReadInt<&I_Synth::GetEVONums>, kRowChecked),
-    U16("EVOSR", M::kEVOSR, ReadInt<&I_Synth::GetEVOSR>, kRowChecked | kRowNoCompare),
-    Int("EnablePLAYE", M::kEnablePLAYE, 0, 0, ReadInt<&I_Synth::GetEnablePLAYE>, kRowChecked),
-    Int("EnableLCD", M::kEnableLCD, 0, 0, ReadInt<&I_Synth::GetEnableLCD>, kRowChecked | kRowNoCompare),
-    Int("EnableLCDGray", M::kEnableLCDGray, 0, 0, ReadInt<&I_Synth::GetEnableLCDGray>, kRowChecked | kRowNoCompare),
-    Int("SetSilenceCondition", M::kSetSilenceCondition, 0, 0, ReadInt<&I_Synth::GetSetSilenceCondition>, kRowChecked),
-    Int("SilencePCMRange", M::kSilencePCMRange, 0, 0, ReadInt<&I_Synth::GetSilencePCMRange>, kRowChecked),
-    Int("SilenceLimitLength", M::kSilenceLimitLength, 0, 0, ReadInt<&I_Synth::GetSilenceLimitLength>, kRowChecked),
-    Int("MultiChannelControl", M::kMultiChannelControl, 0, 0, ReadInt<&I_Synth::GetMultiChannelControl>, kRowChecked),
-    Int("EnableSIM", M::kEnableSIM, 0, 0, ReadInt<&I_Synth::GetEnableSIM>, kRowChecked),
-    Int("EnableStdSPI", M::kEnableStdSPI, 0, 0, ReadInt<&I_Synth::GetEnableStdSPI>, kRowChecked | kRowNoCopy | kRowNoCompare),
-    Int("SIMType", M::kSIMType, 0, 0, ReadInt<&I_Synth::GetSIMType>, kRowChecked),
-    U16("ExtMemoryChipSelectPinNum", M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>,
-        kRowChecked),
-    U16("LibUsedRAMBeforeUserRAM", M::kLibUsedRAMBeforeUserRAM, ReadLibRamBefore, kRowChecked),
-    U16("LibUsedRAMAfterUserRAM", M::kLibUsedRAMAfterUserRAM, ReadLibRamAfter, kRowChecked),
-    U16("StackUsedRAM", M::kStackUsedRAM, ReadU16<&I_Synth::GetStackUsedRAM>, kRowChecked),
-    Int("Capability", M::kCapability, 0, 0, ReadInt<&I_Synth::GetCapability>, kRowChecked | kRowNoCompare),
-    Int("ToneMelodyNums", M::kToneMelodyNums, 0, 0, ReadInt<&I_Synth::GetToneMelodyNums>),
-    Int("WinMelodyNums", M::kWinMelodyNums, 0, 0, ReadInt<&I_Synth::GetWinMelodyNums>),
-    Int("VoiceMelodyNums", M::kVoiceMelodyNums, 0, 0, ReadInt<&I_Synth::GetVoiceMelodyNums>),
-    Int("MultiMidiNums", M::kMultiMidiNums, 0, 0, ReadInt<&I_Synth::GetMultiMidiNums>),
-    Int("MidiFormat", M::kMidiFormat, 0, 0, ReadInt<&I_Synth::GetMidiFormat>),
-    Int("EnvelopeReleaseType", M::kEnvelopeReleaseType, 0, 0, ReadInt<&I_Synth::GetEnvelopeReleaseType>),
-    Int("DefaultWaveTable", M::kDefaultWaveTable, 0, 0, ReadInt<&I_Synth::GetDefaultWaveTable>),
-    Fam("LevelVelocity%d", Fm::LevelVelocity),
-    Fam("MidiChannelNum%d", Fm::MidiChannelNum),
-    Int("CH10FixedToMidi1", M::kCH10FixedToMidi1, 0, 0, ReadInt<&I_Synth::GetCH10FixedToMidi1>),
-    Int("SpeakerTypeValue", M::kSpeakerTypeValue, 0, 0, ReadInt<&I_Synth::GetSpeakerTypeValue>),
-    Int("SpeakerSwitch", M::kSpeakerSwitch, 0, 0, ReadInt<&I_Synth::GetSpeakerSwitch>),
-    Int("CH10UsedChannel", M::kCH10UsedChannel, 0, 0, ReadInt<&I_Synth::GetCH10UsedChannel>),
-    Int("LouderSpeechEnable", M::kLouderSpeechEnable, 1, 1, ReadInt<&I_Synth::GetLouderSpeechEnable>),
-    Int("LCDLIBTYPE", M::kLCDLIBTYPE, -1, -1, ReadInt<&I_Synth::GetLCDLIBTYPE>, kRowNoCompare),
-    Int("LCDCOMSEG", M::kLCDCOMSEG, -1, -1, ReadInt<&I_Synth::GetLCDCOMSEG>, kRowNoCompare),
-    Int("LCDFUNCTIONS", M::kLCDFUNCTIONS, 0, 0, ReadInt<&I_Synth::GetLCDFUNCTIONS>, kRowNoCompare),
-    Int("LCDWIDTH", M::kLCDWIDTH, 64, 64, ReadLcdWidth, kRowNoCompare),
-    Int("LCDHIGH", M::kLCDHIGH, 32, 32, ReadLcdHeight, kRowNoCompare),
-    Int("UseSpecialLCDLib", M::kUseSpecialLCDLib, 0, 0, ReadInt<&I_Synth::GetUseSpecialLCDLib>, kRowNoCompare),
-    Int("UseLCDKeyScan", M::kUseLCDKeyScan, 0, 0, ReadInt<&I_Synth::GetUseLCDKeyScan>, kRowNoCompare),
-    Int("LCDKeyScanType", M::kLCDKeyScanType, 0, 0, ReadInt<&I_Synth::GetLCDKeyScanType>, kRowNoCompare),
-    Int("DynamicChannel", M::kDynamicChannel, 0, 0, ReadInt<&I_Synth::GetDynamicChannel>),
-    Int("FWLibUsedPage0RamSize", M::kFWLibUsedPage0RamSize, 0, 0, ReadInt<&I_Synth::GetFWLibUsedPage0RamSize>),
-    Int("FWLibUsedNonPage0RamSize", M::kFWLibUsedNonPage0RamSize, 0, 0,
-        ReadInt<&I_Synth::GetFWLibUsedNonPage0RamSize>),
-    Int("FWLibUsePage0Ram", M::kFWLibUsePage0Ram, 1, 1, ReadInt<&I_Synth::GetFWLibUsePage0Ram>),
-    Int("Enable64MBitSPI", M::kEnable64MBitSPI, 0, 0, ReadInt<&I_Synth::GetEnable64MBitSPI>),
-    Int("MidiFixCHEnable", M::kMidiFixCHEnable, 0, 0, ReadInt<&I_Synth::GetMidiFixCHEnable>),
-    Fam("MidiFixCH%dPolyphonyNum", Fm::MidiFixCHPolyphonyNum),
-    Int("EnvSharpDecayAmount", M::kEnvSharpDecayAmount, 0, 0, ReadInt<&I_Synth::GetEnvSharpDecayAmount>),
-    Txt("SPIROMSelectPin", M::kSPIROMSelectPin, "BP0.0", ReadText<&I_Synth::GetSPIROMSelectPin>,
-        kRowNoCopy | kRowNoCompare),
-    Txt("SPIFlashSelectPin", M::kSPIFlashSelectPin, "BP0.1", ReadText<&I_Synth::GetSPIFlashSelectPin>,
-        kRowNoCopy | kRowNoCompare),
-    Int("SwitchBankFlag", M::kSwitchBankFlag, 192, 192, ReadInt<&I_Synth::GetSwitchBankFlag>, kRowNoCopy | kRowNoCompare),
-    Txt("SIMChip", M::kSIMChip, "", ReadText<&I_Synth::GetSIMChip>),
-    Int("SIMClock", M::kSIMClock, 0, 0, ReadInt<&I_Synth::GetSIMClock>),
-    Int("MixPlaySpeechMidi", M::kMixPlaySpeechMidi, 0, 1, ReadInt<&I_Synth::GetMixPlaySpeechMidi>),
-    Int("SupportSkipSegment", M::kSupportSkipSegment, 0, 0, ReadInt<&I_Synth::GetSupportSkipSegment>),
-    Int("SupportGPIO_SPI", M::kSupportGPIO_SPI, 0, 0, ReadInt<&I_Synth::GetSupportGPIO_SPI>),
+    R::U16<M::kChannelNum, ReadU16<&I_Synth::GetChannelNum>>("ChannelNum", kRowChecked),
+    R::Family<R::SpeechFormats>("Channel%02d_SpeechFormat%02d", kRowChecked),
+    R::Int<M::kSpeechPanEnable, ReadInt<&I_Synth::GetSpeechPanEnable>>("SpeechPanEnable", 0, kRowChecked),
+    R::Int<M::kNeedAdjustSpeechVolume, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>>(
+        "NeedAdjustSpeechVolume", 0, kRowChecked),
+    R::Int<M::kNeedReduceSpeechVolume, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>>(
+        "NeedReduceSpeechVolume", 0, kRowChecked),
+    R::U16<M::kPolyphonyNum, ReadU16<&I_Synth::GetPolyphonyNum>>("PolyphonyNum", kRowChecked),
+    R::Family<R::MelodyFormats>("Channel%02d_MelodyFormat%02d", kRowChecked),
+    R::Int<M::kNeedAdjustMelodyVolume, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>>(
+        "NeedAdjustMelodyVolume", 0, kRowChecked),
+    R::Int<M::kOptionFunctionFlag, ReadInt<&I_Synth::GetOptionFunctionFlag>>("OptionFunctionFlag", 0, kRowChecked),
+    R::U16<M::kEVONums, ReadInt<&I_Synth::GetEVONums>>("EVONums", kRowChecked),
+    R::U16<M::kEVOSR, ReadInt<&I_Synth::GetEVOSR>>("EVOSR", kRowChecked | kRowNoCompare),
+    R::Int<M::kEnablePLAYE, ReadInt<&I_Synth::GetEnablePLAYE>>("EnablePLAYE", 0, kRowChecked),
+    R::Int<M::kEnableLCD, ReadInt<&I_Synth::GetEnableLCD>>("EnableLCD", 0, kRowChecked | kRowNoCompare),
+    R::Int<M::kEnableLCDGray, ReadInt<&I_Synth::GetEnableLCDGray>>("EnableLCDGray", 0, kRowChecked | kRowNoCompare),
+    R::Int<M::kSetSilenceCondition, ReadInt<&I_Synth::GetSetSilenceCondition>>("SetSilenceCondition", 0, kRowChecked),
+    R::Int<M::kSilencePCMRange, ReadInt<&I_Synth::GetSilencePCMRange>>("SilencePCMRange", 0, kRowChecked),
+    R::Int<M::kSilenceLimitLength, ReadInt<&I_Synth::GetSilenceLimitLength>>("SilenceLimitLength", 0, kRowChecked),
+    R::Int<M::kMultiChannelControl, ReadInt<&I_Synth::GetMultiChannelControl>>("MultiChannelControl", 0, kRowChecked),
+    R::Int<M::kEnableSIM, ReadInt<&I_Synth::GetEnableSIM>>("EnableSIM", 0, kRowChecked),
+    R::Int<M::kEnableStdSPI, ReadInt<&I_Synth::GetEnableStdSPI>>(
+        "EnableStdSPI", 0, kRowChecked | kRowNoCopy | kRowNoCompare),
+    R::Int<M::kSIMType, ReadInt<&I_Synth::GetSIMType>>("SIMType", 0, kRowChecked),
+    R::U16<M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>>(
+        "ExtMemoryChipSelectPinNum", kRowChecked),
+    R::U16<M::kLibUsedRAMBeforeUserRAM, ReadLibRamBefore>("LibUsedRAMBeforeUserRAM", kRowChecked),
+    R::U16<M::kLibUsedRAMAfterUserRAM, ReadLibRamAfter>("LibUsedRAMAfterUserRAM", kRowChecked),
+    R::U16<M::kStackUsedRAM, ReadU16<&I_Synth::GetStackUsedRAM>>("StackUsedRAM", kRowChecked),
+    R::Int<M::kCapability, ReadInt<&I_Synth::GetCapability>>("Capability", 0, kRowChecked | kRowNoCompare),
+    R::Int<M::kToneMelodyNums, ReadInt<&I_Synth::GetToneMelodyNums>>("ToneMelodyNums", 0),
+    R::Int<M::kWinMelodyNums, ReadInt<&I_Synth::GetWinMelodyNums>>("WinMelodyNums", 0),
+    R::Int<M::kVoiceMelodyNums, ReadInt<&I_Synth::GetVoiceMelodyNums>>("VoiceMelodyNums", 0),
+    R::Int<M::kMultiMidiNums, ReadInt<&I_Synth::GetMultiMidiNums>>("MultiMidiNums", 0),
+    R::Int<M::kMidiFormat, ReadInt<&I_Synth::GetMidiFormat>>("MidiFormat", 0),
+    R::Int<M::kEnvelopeReleaseType, ReadInt<&I_Synth::GetEnvelopeReleaseType>>("EnvelopeReleaseType", 0),
+    R::Int<M::kDefaultWaveTable, ReadInt<&I_Synth::GetDefaultWaveTable>>("DefaultWaveTable", 0),
+    R::Family<R::LevelVelocity>("LevelVelocity%d"),
+    R::Family<R::MidiChannelNum>("MidiChannelNum%d"),
+    R::Int<M::kCH10FixedToMidi1, ReadInt<&I_Synth::GetCH10FixedToMidi1>>("CH10FixedToMidi1", 0),
+    R::Int<M::kSpeakerTypeValue, ReadInt<&I_Synth::GetSpeakerTypeValue>>("SpeakerTypeValue", 0),
+    R::Int<M::kSpeakerSwitch, ReadInt<&I_Synth::GetSpeakerSwitch>>("SpeakerSwitch", 0),
+    R::Int<M::kCH10UsedChannel, ReadInt<&I_Synth::GetCH10UsedChannel>>("CH10UsedChannel", 0),
+    R::Int<M::kLouderSpeechEnable, ReadInt<&I_Synth::GetLouderSpeechEnable>>("LouderSpeechEnable", 1),
+    R::Int<M::kLCDLIBTYPE, ReadInt<&I_Synth::GetLCDLIBTYPE>>("LCDLIBTYPE", -1, kRowNoCompare),
+    R::Int<M::kLCDCOMSEG, ReadInt<&I_Synth::GetLCDCOMSEG>>("LCDCOMSEG", -1, kRowNoCompare),
+    R::Int<M::kLCDFUNCTIONS, ReadInt<&I_Synth::GetLCDFUNCTIONS>>("LCDFUNCTIONS", 0, kRowNoCompare),
+    R::Int<M::kLCDWIDTH, ReadLcdWidth>("LCDWIDTH", 64, kRowNoCompare),
+    R::Int<M::kLCDHIGH, ReadLcdHeight>("LCDHIGH", 32, kRowNoCompare),
+    R::Int<M::kUseSpecialLCDLib, ReadInt<&I_Synth::GetUseSpecialLCDLib>>("UseSpecialLCDLib", 0, kRowNoCompare),
+    R::Int<M::kUseLCDKeyScan, ReadInt<&I_Synth::GetUseLCDKeyScan>>("UseLCDKeyScan", 0, kRowNoCompare),
+    R::Int<M::kLCDKeyScanType, ReadInt<&I_Synth::GetLCDKeyScanType>>("LCDKeyScanType", 0, kRowNoCompare),
+    R::Int<M::kDynamicChannel, ReadInt<&I_Synth::GetDynamicChannel>>("DynamicChannel", 0),
+    R::Int<M::kFWLibUsedPage0RamSize, ReadInt<&I_Synth::GetFWLibUsedPage0RamSize>>("FWLibUsedPage0RamSize", 0),
+    R::Int<M::kFWLibUsedNonPage0RamSize, ReadInt<&I_Synth::GetFWLibUsedNonPage0RamSize>>("FWLibUsedNonPage0RamSize", 0),
+    R::Int<M::kFWLibUsePage0Ram, ReadInt<&I_Synth::GetFWLibUsePage0Ram>>("FWLibUsePage0Ram", 1),
+    R::Int<M::kEnable64MBitSPI, ReadInt<&I_Synth::GetEnable64MBitSPI>>("Enable64MBitSPI", 0),
+    R::Int<M::kMidiFixCHEnable, ReadInt<&I_Synth::GetMidiFixCHEnable>>("MidiFixCHEnable", 0),
+    R::Family<R::MidiFixCHPolyphonyNum>("MidiFixCH%dPolyphonyNum"),
+    R::Int<M::kEnvSharpDecayAmount, ReadInt<&I_Synth::GetEnvSharpDecayAmount>>("EnvSharpDecayAmount", 0),
+    R::Txt<M::kSPIROMSelectPin, ReadText<&I_Synth::GetSPIROMSelectPin>, kROMSelectPinInit>(
+        "SPIROMSelectPin", kRowNoCopy | kRowNoCompare),
+    R::Txt<M::kSPIFlashSelectPin, ReadText<&I_Synth::GetSPIFlashSelectPin>, kFlashSelectPinInit>(
+        "SPIFlashSelectPin", kRowNoCopy | kRowNoCompare),
+    R::Int<M::kSwitchBankFlag, ReadInt<&I_Synth::GetSwitchBankFlag>>("SwitchBankFlag", 192, kRowNoCopy | kRowNoCompare),
+    R::Txt<M::kSIMChip, ReadText<&I_Synth::GetSIMChip>, kNoText>("SIMChip"),
+    R::Int<M::kSIMClock, ReadInt<&I_Synth::GetSIMClock>>("SIMClock", 0),
+    R::Int<M::kMixPlaySpeechMidi, ReadInt<&I_Synth::GetMixPlaySpeechMidi>, 1>("MixPlaySpeechMidi", 0),
+    R::Int<M::kSupportSkipSegment, ReadInt<&I_Synth::GetSupportSkipSegment>>("SupportSkipSegment", 0),
+    R::Int<M::kSupportGPIO_SPI, ReadInt<&I_Synth::GetSupportGPIO_SPI>>("SupportGPIO_SPI", 0),
     // The copy sets the mode itself while it copies the thresholds.
-    Int("CapsensorMode", M::kCapsensorMode, 0, 0, ReadInt<&I_Synth::GetCapsensorMode>, kRowNoCopy),
-    Fam("TouchKeyThreshold%d_%d", Fm::TouchThreshold),
-    Fam("PTouchKeyThreshold%d_%d", Fm::PTouchThreshold),
-    Fam("TouchKeyIndexPort%d_%d", Fm::TouchIndexPort),
-    Fam("TouchKeyIndexPin%d_%d", Fm::TouchIndexPin),
-    Fam("TouchKeyThreshold_Untouched%d_%d", Fm::TouchUntouched),
-    Fam("TouchKeyThreshold_NoiseFilter%d_%d", Fm::TouchNoiseFilter),
-    Int("UseAdvTouchTh", M::kUseAdvTouchTh, 0, 0, ReadInt<&I_Synth::GetUseAdvTouchTh>, kEveryTouchSet),
-    Fam("TouchPercentage_%d", Fm::TouchPercentage),
-    Fam("TouchKeyModePort%d", Fm::TouchModePort),
-    Fam("TouchKeyModePin%d", Fm::TouchModePin),
-    Int("TouchKeyCurrentSource", M::kTouchKeyCurrentSource, 3, 3, ReadInt<&I_Synth::GetTouchKeyCurrentSource>),
-    Int("TouchKeyWakeupKeyEnable", M::kTouchKeyWakeupKeyEnable, 0, 0, ReadInt<&I_Synth::GetTouchKeyWakeupKeyEnable>),
-    Int("TouchKeyWakeupKeyNumber", M::kTouchKeyWakeupKeyNumber, 0, 0, ReadInt<&I_Synth::GetTouchKeyWakeupKeyNumber>),
-    Int("TouchKeySleepTime", M::kTouchKeySleepTime, 79, 79, ReadInt<&I_Synth::GetTouchKeySleepTime>),
-    Fam("TouchKeyWKSelPinCount", Fm::Wakeup),
-    Int("NotAdjustBaseLineWhenPlaying", M::kNotAdjustBaseLineWhenPlaying, 1, 1,
-        ReadInt<&I_Synth::GetNotAdjustBaseLineWhenPlaying>),
-    Int("TouchKeyScanNumber", M::kTouchKeyScanNumber, 16, 16, ReadInt<&I_Synth::GetTouchKeyScanNumber>),
-    Int("ForceDisableRTP", M::kForceDisableRTP, 0, 0, ReadInt<&I_Synth::GetForceDisableRTP>, kRowNoCopy | kRowNoCompare),
-    Int("TouchDebounce", M::kTouchDebounce, 0, 0, ReadInt<&I_Synth::GetTouchDebounce>),
-    Int("TouchChargeMode", M::kTouchChargeMode, 0, 0, ReadInt<&I_Synth::GetTouchChargeMode>),
-    Int("UserDefinedStackSize", M::kUserDefinedStackSize, 0, 0, ReadInt<&I_Synth::GetUserDefinedStackSize>),
-    Int("UserDefinedStackEnable", M::kUserDefinedStackEnable, 0, 0, ReadInt<&I_Synth::GetUserDefinedStackEnable>),
-    Int("EnableSpeechDBAdjustment", M::kEnableSpeechDBAdjustment, 0, 0,
-        ReadInt<&I_Synth::GetEnableSpeechDBAdjustment>),
-    Dbl("SpeechDBAdjustmentValue", M::kSpeechDBAdjustmentValue, ReadDouble<&I_Synth::GetSpeechDBAdjustmentValue>),
-    Int("PauseResumeEnable", M::kPauseResumeEnable, 0, 0, ReadInt<&I_Synth::GetPauseResumeEnable>),
-    Int("PlayByIndexEnable", M::kPlayByIndexEnable, 0, 0, ReadInt<&I_Synth::GetPlayByIndexEnable>, kRowNoCompare),
-    Int("EnableGlobalSR", M::kEnableGlobalSR, 0, 0, ReadInt<&I_Synth::GetEnableGlobalSR>, kRowNoCompare),
-    Int("IsSupportSPICommand", M::kIsSupportSPICommand, 0, 0, ReadInt<&I_Synth::GetIsSupportSPICommand>),
-    Int("SPIMode", M::kSPIMode, 0, 0, ReadInt<&I_Synth::GetSPIMode>),
-    Int("IsSupportI2CCommand", M::kIsSupportI2CCommand, 0, 0, ReadInt<&I_Synth::GetIsSupportI2CCommand>),
-    Fam("I2C_DeviceNumber", Fm::I2CDevices, kRowNoCompare),
-    Int("ProtectionPageMode", M::kProtectionPageMode, 1, 1, ReadInt<&I_Synth::GetProtectionPageMode>,
-        kRowNoCopy | kRowNoCompare),
-    Int("ProtectionPageReservedSize", M::kProtectionPageReservedSize, 60, 60,
-        ReadInt<&I_Synth::GetProtectionPageReservedSize>, kRowNoCopy | kRowNoCompare),
-    Fam("UartDevCount", Fm::UartDevices),
-    Int("UartBPS", M::kUartBPS, 0, 0, ReadInt<&I_Synth::GetUartBPS>),
-    Int("UART_ParityType", M::kUART_ParityType, 0, 0, ReadInt<&I_Synth::GetUART_ParityType>),
-    Int("UART_Delay", M::kUART_Delay, 0, 0, ReadInt<&I_Synth::GetUART_Delay>),
-    Int("LDOEnable", M::kLDOEnable, 0, 0, ReadInt<&I_Synth::GetLDOEnable>),
-    Int("SPIClock", M::kSPIClock, 0, 0, ReadInt<&I_Synth::GetSPIClock>),
-    Dbl("BR_Quori", M::kBR_Quori, ReadDouble<&I_Synth::GetBR_Quori>),
-    Fam("SPIUsedPort%d", Fm::SPIUsedPort),
-    Fam("SPIUsedPin%d", Fm::SPIUsedPin),
-    Int("HWEngineUsedSharedRAMSize", M::kHWEngineUsedSharedRAMSize, 0, 0,
-        ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>, kRowNoCopy),
-    Int("HWEngineUsedRAMSize", M::kHWEngineUsedRAMSize, 0, 0, ReadInt<&I_Synth::GetHWEngineUsedRAMSize>, kRowNoCopy),
-    Int("HWEngineUsedSharedRAMSize_Real", M::kHWEngineUsedSharedRAMSize_Real, 0, 0,
-        ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>, kRowNoCopy | kRowNoCompare),
-    Int("TimbreTableLocation", M::kTimbreTableLocation, 0, 0, ReadInt<&I_Synth::GetTimbreTableLocation>),
-    Int("PitchOffsetEnabled", M::kPitchOffsetEnabled, 0, 0, ReadInt<&I_Synth::GetPitchOffsetEnabled>),
-    Int("EnableBootLoader", M::kEnableBootLoader, 0, 0, ReadInt<&I_Synth::GetEnableBootLoader>),
-    Int("APPCodeOffsetFromROMCode", M::kAPPCodeOffsetFromROMCode, 0, 0,
-        ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>, kRowNoCopy | kRowNoCompare),
-    Int("EnableCustomizedBootLoader", M::kEnableCustomizedBootLoader, 0, 0,
-        ReadInt<&I_Synth::GetEnableCustomizedBootLoader>),
-    Txt("CustomizedBootLoaderFile", M::kCustomizedBootLoaderFile, "",
-        ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kRowCaseless, E_RowKind::Path),
-    Txt("KorvaneBootLoaderName", M::kKorvaneBootLoaderName, "", ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>,
-        kRowCaseless),
-    Int("EnableISP", M::kEnableISP, 0, 0, ReadInt<&I_Synth::GetEnableISP>),
-    Int("UserProgSizeReserved", M::kUserProgSizeReserved, 61440, 61440, ReadInt<&I_Synth::GetUserProgSizeReserved>),
-    Int("UserDataSizeReserved", M::kUserDataSizeReserved, 0, 0, ReadInt<&I_Synth::GetUserDataSizeReserved>),
-    Int("PWMOutputRates", M::kPWMOutputRates, 0, 16000, ReadInt<&I_Synth::GetPWMOutputRates>, kRowKeepOnLoad),
-    Int("MinimumPlayingRate", M::kMinimumPlayingRate, 0, 0, ReadInt<&I_Synth::GetMinimumPlayingRate>),
+    R::Int<M::kCapsensorMode, ReadInt<&I_Synth::GetCapsensorMode>>("CapsensorMode", 0, kRowNoCopy),
+    R::Family<R::TouchThreshold>("TouchKeyThreshold%d_%d"),
+    R::Family<R::PTouchThreshold>("PTouchKeyThreshold%d_%d"),
+    R::Family<R::TouchIndexPort>("TouchKeyIndexPort%d_%d"),
+    R::Family<R::TouchIndexPin>("TouchKeyIndexPin%d_%d"),
+    R::Family<R::TouchUntouched>("TouchKeyThreshold_Untouched%d_%d"),
+    R::Family<R::TouchNoiseFilter>("TouchKeyThreshold_NoiseFilter%d_%d"),
+    R::Int<M::kUseAdvTouchTh, ReadInt<&I_Synth::GetUseAdvTouchTh>>("UseAdvTouchTh", 0),
+    R::Family<R::TouchPercentage>("TouchPercentage_%d"),
+    R::Family<R::TouchModePort>("TouchKeyModePort%d"),
+    R::Family<R::TouchModePin>("TouchKeyModePin%d"),
+    R::Int<M::kTouchKeyCurrentSource, ReadInt<&I_Synth::GetTouchKeyCurrentSource>>("TouchKeyCurrentSource", 3),
+    R::Int<M::kTouchKeyWakeupKeyEnable, ReadInt<&I_Synth::GetTouchKeyWakeupKeyEnable>>("TouchKeyWakeupKeyEnable", 0),
+    R::Int<M::kTouchKeyWakeupKeyNumber, ReadInt<&I_Synth::GetTouchKeyWakeupKeyNumber>>("TouchKeyWakeupKeyNumber", 0),
+    R::Int<M::kTouchKeySleepTime, ReadInt<&I_Synth::GetTouchKeySleepTime>>("TouchKeySleepTime", 79),
+    R::Family<R::Wakeup>("TouchKeyWKSelPinCount"),
+    R::Int<M::kNotAdjustBaseLineWhenPlaying, ReadInt<&I_Synth::GetNotAdjustBaseLineWhenPlaying>>(
+        "NotAdjustBaseLineWhenPlaying", 1),
+    R::Int<M::kTouchKeyScanNumber, ReadInt<&I_Synth::GetTouchKeyScanNumber>>("TouchKeyScanNumber", 16),
+    R::Int<M::kForceDisableRTP, ReadInt<&I_Synth::GetForceDisableRTP>>(
+        "ForceDisableRTP", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kTouchDebounce, ReadInt<&I_Synth::GetTouchDebounce>>("TouchDebounce", 0),
+    R::Int<M::kTouchChargeMode, ReadInt<&I_Synth::GetTouchChargeMode>>("TouchChargeMode", 0),
+    R::Int<M::kUserDefinedStackSize, ReadInt<&I_Synth::GetUserDefinedStackSize>>("UserDefinedStackSize", 0),
+    R::Int<M::kUserDefinedStackEnable, ReadInt<&I_Synth::GetUserDefinedStackEnable>>("UserDefinedStackEnable", 0),
+    R::Int<M::kEnableSpeechDBAdjustment, ReadInt<&I_Synth::GetEnableSpeechDBAdjustment>>("EnableSpeechDBAdjustment", 0),
+    R::Dbl<M::kSpeechDBAdjustmentValue, ReadDouble<&I_Synth::GetSpeechDBAdjustmentValue>>("SpeechDBAdjustmentValue"),
+    R::Int<M::kPauseResumeEnable, ReadInt<&I_Synth::GetPauseResumeEnable>>("PauseResumeEnable", 0),
+    R::Int<M::kPlayByIndexEnable, ReadInt<&I_Synth::GetPlayByIndexEnable>>("PlayByIndexEnable", 0, kRowNoCompare),
+    R::Int<M::kEnableGlobalSR, ReadInt<&I_Synth::GetEnableGlobalSR>>("EnableGlobalSR", 0, kRowNoCompare),
+    R::Int<M::kIsSupportSPICommand, ReadInt<&I_Synth::GetIsSupportSPICommand>>("IsSupportSPICommand", 0),
+    R::Int<M::kSPIMode, ReadInt<&I_Synth::GetSPIMode>>("SPIMode", 0),
+    R::Int<M::kIsSupportI2CCommand, ReadInt<&I_Synth::GetIsSupportI2CCommand>>("IsSupportI2CCommand", 0),
+    R::Family<R::I2CDevices>("I2C_DeviceNumber", kRowNoCompare),
+    R::Int<M::kProtectionPageMode, ReadInt<&I_Synth::GetProtectionPageMode>>(
+        "ProtectionPageMode", 1, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kProtectionPageReservedSize, ReadInt<&I_Synth::GetProtectionPageReservedSize>>(
+        "ProtectionPageReservedSize", 60, kRowNoCopy | kRowNoCompare),
+    R::Family<R::UartDevices>("UartDevCount"),
+    R::Int<M::kUartBPS, ReadInt<&I_Synth::GetUartBPS>>("UartBPS", 0),
+    R::Int<M::kUART_ParityType, ReadInt<&I_Synth::GetUART_ParityType>>("UART_ParityType", 0),
+    R::Int<M::kUART_Delay, ReadInt<&I_Synth::GetUART_Delay>>("UART_Delay", 0),
+    R::Int<M::kLDOEnable, ReadInt<&I_Synth::GetLDOEnable>>("LDOEnable", 0),
+    R::Int<M::kSPIClock, ReadInt<&I_Synth::GetSPIClock>>("SPIClock", 0),
+    R::Dbl<M::kBR_Quori, ReadDouble<&I_Synth::GetBR_Quori>>("BR_Quori"),
+    R::Family<R::SPIUsedPort>("SPIUsedPort%d"),
+    R::Family<R::SPIUsedPin>("SPIUsedPin%d"),
+    R::Int<M::kHWEngineUsedSharedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>>(
+        "HWEngineUsedSharedRAMSize", 0, kRowNoCopy),
+    R::Int<M::kHWEngineUsedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedRAMSize>>("HWEngineUsedRAMSize", 0, kRowNoCopy),
+    R::Int<M::kHWEngineUsedSharedRAMSize_Real, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>>(
+        "HWEngineUsedSharedRAMSize_Real", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kTimbreTableLocation, ReadInt<&I_Synth::GetTimbreTableLocation>>("TimbreTableLocation", 0),
+    R::Int<M::kPitchOffsetEnabled, ReadInt<&I_Synth::GetPitchOffsetEnabled>>("PitchOffsetEnabled", 0),
+    R::Int<M::kEnableBootLoader, ReadInt<&I_Synth::GetEnableBootLoader>>("EnableBootLoader", 0),
+    R::Int<M::kAPPCodeOffsetFromROMCode, ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>>(
+        "APPCodeOffsetFromROMCode", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kEnableCustomizedBootLoader, ReadInt<&I_Synth::GetEnableCustomizedBootLoader>>(
+        "EnableCustomizedBootLoader", 0),
+    R::Path<M::kCustomizedBootLoaderFile, ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kNoText>(
+        "CustomizedBootLoaderFile", kRowCaseless),
+    R::Txt<M::kKorvaneBootLoaderName, ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>, kNoText>(
+        "KorvaneBootLoaderName", kRowCaseless),
+    R::Int<M::kEnableISP, ReadInt<&I_Synth::GetEnableISP>>("EnableISP", 0),
+    R::Int<M::kUserProgSizeReserved, ReadInt<&I_Synth::GetUserProgSizeReserved>>("UserProgSizeReserved", 61440),
+    R::Int<M::kUserDataSizeReserved, ReadInt<&I_Synth::GetUserDataSizeReserved>>("UserDataSizeReserved", 0),
+    R::Int<M::kPWMOutputRates, ReadInt<&I_Synth::GetPWMOutputRates>, 16000>("PWMOutputRates", 0, kRowKeepOnLoad),
+    R::Int<M::kMinimumPlayingRate, ReadInt<&I_Synth::GetMinimumPlayingRate>>("MinimumPlayingRate", 0),
     // Values kept in memory only.
-    Mem(M::kMemoryValue1, ReadInt<&I_Synth::GetMemoryValue1>),
-    Mem(M::kMemoryValue2, ReadInt<&I_Synth::GetMemoryValue2>),
-    Mem(M::kMemoryValue3, ReadInt<&I_Synth::GetMemoryValue3>),
-    Mem(M::kMemoryValue4, ReadInt<&I_Synth::GetMemoryValue4>, kRowNoCompare),
-    Mem(M::kMemoryValue5, ReadInt<&I_Synth::GetMemoryValue5>, kRowNoCompare),
+    R::Mem<M::kMemoryValue1, ReadInt<&I_Synth::GetMemoryValue1>>(),
+    R::Mem<M::kMemoryValue2, ReadInt<&I_Synth::GetMemoryValue2>>(),
+    R::Mem<M::kMemoryValue3, ReadInt<&I_Synth::GetMemoryValue3>>(),
+    R::Mem<M::kMemoryValue4, ReadInt<&I_Synth::GetMemoryValue4>>(kRowNoCompare),
+    R::Mem<M::kMemoryValue5, ReadInt<&I_Synth::GetMemoryValue5>>(kRowNoCompare),
 };
 
 // Every stored integer, double and text has exactly one row.
 constexpr bool EveryValueHasOneRow() {
     int ints[M::kIntValueCount] = {}, doubles[M::kDoubleValueCount] = {}, texts[M::kTextValueCount] = {};
     for (const Row& row : kKeyRows) {
-        if (row.kind == E_RowKind::Int || row.kind == E_RowKind::U16) ++ints[row.index];
-        else if (row.kind == E_RowKind::Double) ++doubles[row.index];
-        else if (row.kind == E_RowKind::Text || row.kind == E_RowKind::Path) ++texts[row.index];
+        if (row.slot == E_Slot::Int) ++ints[row.index];
+        else if (row.slot == E_Slot::Double) ++doubles[row.index];
+        else if (row.slot == E_Slot::Text) ++texts[row.index];
     }
     for (int n : ints)
         if (n != 1) return false;
@@ -372,30 +749,10 @@ constexpr bool EveryValueHasOneRow() {
 }
 static_assert(EveryValueHasOneRow(), "each stored value needs exactly one key-table row");
 
-int32_t Normalize(const Row& row, int32_t value) {
-    return row.kind == E_RowKind::U16 ? static_cast<uint16_t>(value) : value;
-}
-
 }  // namespace
 
 C_SynthLibConfigInfoMgr::C_SynthLibConfigInfoMgr() {
-    for (const Row& row : kKeyRows) {
-        switch (row.kind) {
-        case E_RowKind::Int:
-        case E_RowKind::U16:
-            m_int[row.index] = static_cast<int32_t>(row.initDefault);
-            break;
-        case E_RowKind::Double:
-            m_double[row.index] = row.initDefault;
-            break;
-        case E_RowKind::Text:
-        case E_RowKind::Path:
-            m_text[row.index] = row.initText;
-            break;
-        case E_RowKind::Family:
-            break;
-        }
-    }
+    section::ResetRows(kKeyRows, *this);
     std::memcpy(m_levelVelocity, kDefaultLevelVelocity, sizeof m_levelVelocity);
     for (int32_t& n : m_midiChannelNum) n = kDefaultMidiChannelNum;
     for (int32_t& n : m_midiFixCHPolyphonyNum) n = 0;
@@ -413,532 +770,31 @@ C_SynthLibConfigInfoMgr::C_SynthLibConfigInfoMgr() {
 
 C_SynthLibConfigInfoMgr::~C_SynthLibConfigInfoMgr() = default;
 
-// ---- load and save -------------------------------------------------------------------------
+// ---- load, save, copy and compare ----------------------------------------------------------
 
 int C_SynthLibConfigInfoMgr::LoadFromIni(I_CUIniFile* ini) {
     if (!ini) return 1;
-    for (const Row& row : kKeyRows) {
-        if (!row.key) continue;
-        switch (row.kind) {
-        case E_RowKind::Int:
-        case E_RowKind::U16: {
-            const int fallback = (row.flags & kRowKeepOnLoad) ? m_int[row.index] : static_cast<int>(row.loadDefault);
-            m_int[row.index] = Normalize(row, ini->GetInt(kSection, row.key, fallback));
-            break;
-        }
-        case E_RowKind::Double:
-            m_double[row.index] = ini->GetDouble(kSection, row.key, row.loadDefault);
-            break;
-        case E_RowKind::Text: {
-            const char* text = ini->GetString(kSection, row.key, INI_PATH_NONE, 0);
-            m_text[row.index] = text ? text : row.loadText;
-            break;
-        }
-        case E_RowKind::Path: {
-            // An empty value stays empty rather than resolving to the INI file's folder.
-            const char* stored = ini->GetString(kSection, row.key, INI_PATH_NONE, 0);
-            if (!stored || !*stored) {
-                m_text[row.index] = row.loadText;
-                break;
-            }
-            const char* resolved = ini->GetString(kSection, row.key, INI_PATH_FILE_SHOULD_EXIST, 0);
-            m_text[row.index] = resolved ? resolved : row.loadText;
-            break;
-        }
-        case E_RowKind::Family:
-            LoadFamily(static_cast<E_Family>(row.index), row.key, *ini);
-            break;
-        }
-    }
+    section::C_SectionReader r(ini, kSection);
+    section::LoadRows(kKeyRows, *this, r);
     return 1;
 }
 
 int C_SynthLibConfigInfoMgr::SaveToIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    for (const Row& row : kKeyRows) {
-        if (!row.key) continue;
-        const bool checked = (row.flags & kRowChecked) != 0;
-        int written = 1;
-        switch (row.kind) {
-        case E_RowKind::Int:
-        case E_RowKind::U16: {
-            const int times = (row.flags & kEveryTouchSet) ? kTouchKeySets : 1;
-            for (int i = 0; i < times; ++i) written = ini->SetInt(kSection, row.key, m_int[row.index], 1);
-            break;
-        }
-        case E_RowKind::Double:
-            written = ini->SetDouble(kSection, row.key, m_double[row.index], 1);
-            break;
-        case E_RowKind::Text:
-            written = ini->SetString(kSection, row.key, m_text[row.index].c_str(), 1, 0, 0);
-            break;
-        case E_RowKind::Path: {
-            const std::string& path = m_text[row.index];
-            written = ini->SetString(kSection, row.key, path.c_str(), 1, path.empty() ? 0 : 1, 0);
-            break;
-        }
-        case E_RowKind::Family:
-            written = SaveFamily(static_cast<E_Family>(row.index), row.key, *ini, checked) ? 1 : 0;
-            break;
-        }
-        if (checked && !written) return 0;
-    }
-    return 1;
+    section::C_SectionWriter w(ini, kSection);
+    return section::SaveRows(kKeyRows, *this, w) ? 1 : 0;
 }
-
-void C_SynthLibConfigInfoMgr::LoadFamily(E_Family family, const char* pattern, I_CUIniFile& ini) {
-    switch (family) {
-    case E_Family::SpeechFormats:
-    case E_Family::MelodyFormats: {
-        const bool speech = family == E_Family::SpeechFormats;
-        const int channels = std::min<int>(m_int[speech ? kChannelNum : kPolyphonyNum], kSynthLibChannelLists);
-        for (int c = 0; c < channels; ++c) {
-            for (int n = 0;; ++n) {
-                const int value = ini.GetInt(kSection, Key(pattern, c, n).c_str(), 0);
-                if (value == 0) break;
-                if (speech) m_speechFormats[c].Add(static_cast<E_ResType>(value), nullptr);
-                else m_melodyFormats[c].Add(static_cast<E_InstrumentType>(value), nullptr);
-            }
-        }
-        break;
-    }
-    case E_Family::LevelVelocity:
-        for (int i = 0; i < 16; ++i)
-            m_levelVelocity[i] = ini.GetInt(kSection, Key(pattern, i + 1).c_str(), 0);
-        break;
-    case E_Family::MidiChannelNum:
-        for (int i = 0; i < 4; ++i)
-            m_midiChannelNum[i] = ini.GetInt(kSection, Key(pattern, i + 1).c_str(), kDefaultMidiChannelNum);
-        break;
-    case E_Family::MidiFixCHPolyphonyNum:
-        for (int j = 0; j < 16; ++j)
-            m_midiFixCHPolyphonyNum[j] =
-                m_int[kMidiFixCHEnable] ? ini.GetInt(kSection, Key(pattern, j + 1).c_str(), 0) : 0;
-        break;
-    case E_Family::TouchThreshold:
-    case E_Family::PTouchThreshold:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                TouchKeyValues(m_touch[s], family)[k] =
-                    ini.GetInt(kSection, TouchKey(pattern, s, k).c_str(), kLoadTouchThreshold);
-        break;
-    case E_Family::TouchIndexPort:
-    case E_Family::TouchIndexPin:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                TouchKeyValues(m_touch[s], family)[k] = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
-        break;
-    case E_Family::TouchUntouched:
-    case E_Family::TouchNoiseFilter: {
-        // Older files keep one value per key for every set.
-        const std::string perKey = WithoutSetIndex(pattern);
-        for (int s = 0; s < kTouchKeySets; ++s) {
-            for (int k = 0; k < kTouchKeysPerSet; ++k) {
-                int value = ini.GetInt(kSection, Key(pattern, s, k).c_str(), -1);
-                if (value == -1)
-                    value = ini.GetInt(kSection, Key(perKey.c_str(), k).c_str(), kLoadTouchAdvancedFallback);
-                TouchKeyValues(m_touch[s], family)[k] = value;
-            }
-        }
-        break;
-    }
-    case E_Family::TouchPercentage:
-    case E_Family::TouchModePort:
-    case E_Family::TouchModePin: {
-        const int32_t fallback = family == E_Family::TouchPercentage ? kDefaultTouchPercentage : -1;
-        for (int s = 0; s < kTouchKeySets; ++s)
-            TouchSetValue(m_touch[s], family) = ini.GetInt(kSection, Key(pattern, s).c_str(), fallback);
-        break;
-    }
-    case E_Family::Wakeup: {
-        // A count the lists cannot take leaves them empty.
-        if (!SetTouchKeyWakeupPinCount(ini.GetInt(kSection, pattern, 0))) ResizeWakeupLists(0);
-        for (size_t i = 0; i < m_wakeupPins.size(); ++i)
-            m_wakeupPins[i] = ini.GetInt(kSection, Key(kWakeupPinKey, int(i)).c_str(), 0);
-        for (size_t i = 0; i < m_wakeupSleepTimes.size(); ++i)
-            m_wakeupSleepTimes[i] =
-                ini.GetInt(kSection, Key(kWakeupSleepTimeKey, int(i)).c_str(), kDefaultWakeupSleepTime);
-        break;
-    }
-    case E_Family::I2CDevices: {
-        if (!SetI2CDeviceCount(ini.GetInt(kSection, pattern, 0))) m_i2cDevices.clear();
-        for (int i = 0; i < GetI2CDeviceCount(); ++i) {
-            int v[4];
-            for (int f = 0; f < 4; ++f) v[f] = ini.GetInt(kSection, Key(kI2CKeys[f], i).c_str(), kLoadI2CDevice[f]);
-            SetI2CDevice(i, v[0], v[1], v[2], v[3]);
-        }
-        break;
-    }
-    case E_Family::UartDevices: {
-        const int count = ini.GetInt(kSection, pattern, 0);
-        m_uartDevices.clear();
-        SetUartDeviceCount(count);
-        for (size_t i = 0; i < m_uartDevices.size(); ++i)
-            m_uartDevices[i] =
-                static_cast<uint32_t>(ini.GetInt(kSection, Key(kUartPinKey, int(i)).c_str(), kLoadUartDevice));
-        break;
-    }
-    case E_Family::SPIUsedPort:
-        for (int i = 0; i < 4; ++i) m_spiUsedPort[i] = ini.GetInt(kSection, Key(pattern, i).c_str(), 0);
-        break;
-    case E_Family::SPIUsedPin:
-        for (int i = 0; i < 4; ++i) m_spiUsedPin[i] = ini.GetInt(kSection, Key(pattern, i).c_str(), 0);
-        break;
-    }
-}
-
-bool C_SynthLibConfigInfoMgr::SaveFamily(E_Family family, const char* pattern, I_CUIniFile& ini, bool checked) {
-    auto put = [&ini](const std::string& key, int value) { return ini.SetInt(kSection, key.c_str(), value, 1) != 0; };
-    switch (family) {
-    case E_Family::SpeechFormats:
-    case E_Family::MelodyFormats: {
-        const bool speech = family == E_Family::SpeechFormats;
-        const int channels = std::min<int>(m_int[speech ? kChannelNum : kPolyphonyNum], kSynthLibChannelLists);
-        for (int c = 0; c < channels; ++c) {
-            const int count = speech ? m_speechFormats[c].GetCount() : m_melodyFormats[c].GetCount();
-            for (int n = 0; n < count; ++n) {
-                int value = 0;
-                if (speech) {
-                    E_ResType id{};
-                    m_speechFormats[c].GetAt(n, &id, nullptr);
-                    value = id;
-                } else {
-                    E_InstrumentType kind{};
-                    m_melodyFormats[c].GetAt(n, &kind, nullptr);
-                    value = kind;
-                }
-                if (!put(Key(pattern, c, n), value) && checked) return false;
-            }
-            // The terminating entry is not checked.
-            put(Key(pattern, c, count), 0);
-        }
-        return true;
-    }
-    case E_Family::LevelVelocity:
-        for (int i = 0; i < 16; ++i) put(Key(pattern, i + 1), m_levelVelocity[i]);
-        return true;
-    case E_Family::MidiChannelNum:
-        for (int i = 0; i < 4; ++i) put(Key(pattern, i + 1), m_midiChannelNum[i]);
-        return true;
-    case E_Family::MidiFixCHPolyphonyNum:
-        for (int j = 0; j < 16; ++j) put(Key(pattern, j + 1), m_midiFixCHPolyphonyNum[j]);
-        return true;
-    case E_Family::TouchThreshold:
-    case E_Family::PTouchThreshold:
-    case E_Family::TouchIndexPort:
-    case E_Family::TouchIndexPin:
-    case E_Family::TouchUntouched:
-    case E_Family::TouchNoiseFilter: {
-        const bool threshold = family == E_Family::TouchThreshold || family == E_Family::PTouchThreshold;
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                put(threshold ? TouchKey(pattern, s, k) : Key(pattern, s, k), TouchKeyValues(m_touch[s], family)[k]);
-        return true;
-    }
-    case E_Family::TouchPercentage:
-    case E_Family::TouchModePort:
-    case E_Family::TouchModePin:
-        for (int s = 0; s < kTouchKeySets; ++s) put(Key(pattern, s), TouchSetValue(m_touch[s], family));
-        return true;
-    case E_Family::Wakeup:
-        put(pattern, static_cast<int>(m_wakeupPins.size()));
-        for (size_t i = 0; i < m_wakeupPins.size(); ++i) put(Key(kWakeupPinKey, int(i)), m_wakeupPins[i]);
-        for (size_t i = 0; i < m_wakeupSleepTimes.size(); ++i)
-            put(Key(kWakeupSleepTimeKey, int(i)), m_wakeupSleepTimes[i]);
-        return true;
-    case E_Family::I2CDevices:
-        put(pattern, GetI2CDeviceCount());
-        for (int i = 0; i < GetI2CDeviceCount(); ++i) {
-            int v[4];
-            GetI2CDevice(i, &v[0], &v[1], &v[2], &v[3]);
-            for (int f = 0; f < 4; ++f) put(Key(kI2CKeys[f], i), v[f]);
-        }
-        return true;
-    case E_Family::UartDevices:
-        put(pattern, GetUartDeviceCount());
-        for (size_t i = 0; i < m_uartDevices.size(); ++i)
-            put(Key(kUartPinKey, int(i)), static_cast<int32_t>(m_uartDevices[i]));
-        return true;
-    case E_Family::SPIUsedPort:
-        for (int i = 0; i < 4; ++i) put(Key(pattern, i), m_spiUsedPort[i]);
-        return true;
-    case E_Family::SPIUsedPin:
-        for (int i = 0; i < 4; ++i) put(Key(pattern, i), m_spiUsedPin[i]);
-        return true;
-    }
-    return true;
-}
-
-int32_t* C_SynthLibConfigInfoMgr::TouchKeyValues(S_TouchSet& set, E_Family family) {
-    switch (family) {
-    case E_Family::PTouchThreshold: return set.pThreshold;
-    case E_Family::TouchIndexPort: return set.indexPort;
-    case E_Family::TouchIndexPin: return set.indexPin;
-    case E_Family::TouchUntouched: return set.untouched;
-    case E_Family::TouchNoiseFilter: return set.noiseFilter;
-    default: return set.threshold;
-    }
-}
-
-int32_t& C_SynthLibConfigInfoMgr::TouchSetValue(S_TouchSet& set, E_Family family) {
-    switch (family) {
-    case E_Family::TouchModePort: return set.modePort;
-    case E_Family::TouchModePin: return set.modePin;
-    default: return set.percentage;
-    }
-}
-
-// ---- copy and compare ----------------------------------------------------------------------
 
 int C_SynthLibConfigInfoMgr::CopyFrom(int, I_SynthLibConfigInfoMgr* other) {
     if (!other || other == this) return 0;
-    for (const Row& row : kKeyRows) {
-        if (row.flags & kRowNoCopy) continue;
-        switch (row.kind) {
-        case E_RowKind::Int:
-        case E_RowKind::U16:
-            m_int[row.index] = Normalize(row, row.readInt(*other));
-            break;
-        case E_RowKind::Double:
-            m_double[row.index] = row.readDouble(*other);
-            break;
-        case E_RowKind::Text:
-        case E_RowKind::Path: {
-            // A text the other cannot hand over keeps this object's value.
-            std::string text;
-            if (row.readText(*other, text)) m_text[row.index] = text;
-            break;
-        }
-        case E_RowKind::Family:
-            CopyFamily(static_cast<E_Family>(row.index), *other);
-            break;
-        }
-    }
+    section::CopyRows(kKeyRows, *other, *this, true);
     return 1;
 }
 
 int C_SynthLibConfigInfoMgr::IsEqual(int, I_SynthLibConfigInfoMgr* other, int) {
     if (!other) return 0;
     if (other == this) return 1;
-    for (const Row& row : kKeyRows) {
-        if (row.flags & kRowNoCompare) continue;
-        switch (row.kind) {
-        case E_RowKind::Int:
-        case E_RowKind::U16:
-            if (m_int[row.index] != Normalize(row, row.readInt(*other))) return 0;
-            break;
-        case E_RowKind::Double:
-            if (m_double[row.index] != row.readDouble(*other)) return 0;
-            break;
-        case E_RowKind::Text:
-        case E_RowKind::Path: {
-            std::string text;
-            if (!row.readText(*other, text)) return 0;
-            const bool same = (row.flags & kRowCaseless) ? strcasecmp(m_text[row.index].c_str(), text.c_str()) == 0
-                                                      : m_text[row.index] == text;
-            if (!same) return 0;
-            break;
-        }
-        case E_RowKind::Family:
-            if (!CompareFamily(static_cast<E_Family>(row.index), *other)) return 0;
-            break;
-        }
-    }
-    return 1;
-}
-
-namespace {
-
-template <class T>
-void CopyList(C_CUElementList<T>& mine, I_CUElementList<T>* theirs) {
-    mine.RemoveAll();
-    mine.AddList(theirs);
-}
-
-template <class T>
-bool SameList(I_CUElementList<T>& mine, I_CUElementList<T>* theirs) {
-    const int count = theirs ? theirs->GetCount() : 0;
-    if (mine.GetCount() != count) return false;
-    for (int i = 0; i < count; ++i) {
-        T a{}, b{};
-        if (!mine.GetAt(i, &a, nullptr) || !theirs->GetAt(i, &b, nullptr) || a != b) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void C_SynthLibConfigInfoMgr::CopyFamily(E_Family family, I_SynthLibConfigInfoMgr& other) {
-    switch (family) {
-    case E_Family::SpeechFormats:
-        for (int c = 0; c < kSynthLibChannelLists; ++c)
-            CopyList(m_speechFormats[c], other.GetChannelSpeechFormats(static_cast<uint16_t>(c)));
-        break;
-    case E_Family::MelodyFormats:
-        for (int c = 0; c < kSynthLibChannelLists; ++c)
-            CopyList(m_melodyFormats[c], other.GetChannelMelodyFormats(static_cast<uint16_t>(c)));
-        break;
-    case E_Family::LevelVelocity:
-        for (int i = 0; i < 16; ++i) m_levelVelocity[i] = other.GetLevelVelocity(i);
-        break;
-    case E_Family::MidiChannelNum:
-        for (int i = 0; i < 4; ++i) m_midiChannelNum[i] = other.GetMidiChannelNum(i);
-        break;
-    case E_Family::MidiFixCHPolyphonyNum:
-        for (int j = 0; j < 16; ++j) m_midiFixCHPolyphonyNum[j] = other.GetMidiFixCHPolyphonyNum(j);
-        break;
-    case E_Family::TouchThreshold:
-        CopyTouchThresholds(other);
-        break;
-    case E_Family::TouchIndexPort:
-        // Only the first set's index pins travel.
-        for (int k = 0; k < kTouchKeysPerSet; ++k) {
-            int port = -1, pin = -1;
-            other.GetTouchKeyIndexPortPin(k, 0, &port, &pin);
-            SetTouchKeyIndexPortPin(k, 0, port, pin);
-        }
-        break;
-    case E_Family::TouchUntouched:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                m_touch[s].untouched[k] = other.GetTouchKeyThresholdUntouched(s, k);
-        break;
-    case E_Family::TouchNoiseFilter:
-        for (int s = 0; s < kTouchKeySets; ++s)
-            for (int k = 0; k < kTouchKeysPerSet; ++k)
-                m_touch[s].noiseFilter[k] = other.GetTouchKeyThresholdNoiseFilter(s, k);
-        break;
-    case E_Family::TouchPercentage:
-        for (int s = 0; s < kTouchKeySets; ++s) m_touch[s].percentage = other.GetTouchPercentage(s);
-        break;
-    case E_Family::TouchModePort:
-        for (int s = 0; s < kTouchKeyModeSets; ++s) {
-            int port = -1, pin = -1;
-            if (other.GetTouchKeyModePortPin(s, &port, &pin)) SetTouchKeyModePortPin(s, port, pin);
-        }
-        break;
-    case E_Family::Wakeup: {
-        if (!SetTouchKeyWakeupPinCount(other.GetTouchKeyWakeupPinCount())) break;
-        for (size_t i = 0; i < m_wakeupPins.size(); ++i) {
-            int port = 0, pin = 0;
-            if (other.GetTouchKeyWakeupPin(int(i), &port, &pin)) SetTouchKeyWakeupPin(int(i), port, pin);
-        }
-        for (size_t i = 0; i < m_wakeupSleepTimes.size(); ++i)
-            m_wakeupSleepTimes[i] = other.GetTouchKeyWakeupSleepTime(int(i));
-        break;
-    }
-    case E_Family::I2CDevices:
-        if (!SetI2CDeviceCount(other.GetI2CDeviceCount())) break;
-        for (int i = 0; i < GetI2CDeviceCount(); ++i) {
-            int v[4] = {};
-            if (other.GetI2CDevice(i, &v[0], &v[1], &v[2], &v[3])) SetI2CDevice(i, v[0], v[1], v[2], v[3]);
-        }
-        break;
-    case E_Family::UartDevices:
-        SetUartDeviceCount(other.GetUartDeviceCount());
-        for (int i = 0; i < GetUartDeviceCount(); ++i) {
-            // Pair by pair for every type the interface could name; both sides refuse 3 and 4.
-            for (int type = 1; type <= 4; ++type) {
-                int port = 0, pin = 0;
-                if (other.GetUartDevicePortPin(i, type, &port, &pin)) SetUartDevicePortPin(i, type, port, pin);
-            }
-        }
-        break;
-    case E_Family::SPIUsedPort:
-        for (int i = 0; i < 4; ++i) {
-            int port = 0, pin = 0;
-            if (other.GetSPIUsedPortPin(i, &port, &pin)) SetSPIUsedPortPin(i, port, pin);
-        }
-        break;
-    case E_Family::PTouchThreshold:   // copied with the plain thresholds
-    case E_Family::TouchIndexPin:     // copied with the ports
-    case E_Family::TouchModePin:
-    case E_Family::SPIUsedPin:
-        break;
-    }
-}
-
-bool C_SynthLibConfigInfoMgr::CompareFamily(E_Family family, I_SynthLibConfigInfoMgr& other) {
-    switch (family) {
-    case E_Family::SpeechFormats:
-        for (int c = 0; c < kSynthLibChannelLists; ++c)
-            if (!SameList<E_ResType>(m_speechFormats[c], other.GetChannelSpeechFormats(static_cast<uint16_t>(c))))
-                return false;
-        return true;
-    case E_Family::MelodyFormats:
-        for (int c = 0; c < kSynthLibChannelLists; ++c)
-            if (!SameList<E_InstrumentType>(m_melodyFormats[c],
-                                            other.GetChannelMelodyFormats(static_cast<uint16_t>(c))))
-                return false;
-        return true;
-    case E_Family::LevelVelocity:
-        for (int i = 0; i < 16; ++i)
-            if (m_levelVelocity[i] != other.GetLevelVelocity(i)) return false;
-        return true;
-    case E_Family::MidiChannelNum:
-        for (int i = 0; i < 4; ++i)
-            if (m_midiChannelNum[i] != other.GetMidiChannelNum(i)) return false;
-        return true;
-    case E_Family::MidiFixCHPolyphonyNum:
-        for (int j = 0; j < 16; ++j)
-            if (m_midiFixCHPolyphonyNum[j] != other.GetMidiFixCHPolyphonyNum(j)) return false;
-        return true;
-    case E_Family::TouchThreshold:
-        return CompareTouchThresholds(other);
-    case E_Family::TouchIndexPort:
-        for (int k = 0; k < kTouchKeysPerSet; ++k) {
-            int port = -1, pin = -1;
-            other.GetTouchKeyIndexPortPin(k, 0, &port, &pin);
-            if (m_touch[0].indexPort[k] != port || m_touch[0].indexPin[k] != pin) return false;
-        }
-        return true;
-    case E_Family::TouchModePort:
-        for (int s = 0; s < kTouchKeyModeSets; ++s) {
-            int port = -1, pin = -1;
-            other.GetTouchKeyModePortPin(s, &port, &pin);
-            if (m_touch[s].modePort != port || m_touch[s].modePin != pin) return false;
-        }
-        return true;
-    case E_Family::Wakeup:
-        if (GetTouchKeyWakeupPinCount() != other.GetTouchKeyWakeupPinCount()) return false;
-        for (int i = 0; i < GetTouchKeyWakeupPinCount(); ++i) {
-            int a[2] = {}, b[2] = {};
-            GetTouchKeyWakeupPin(i, &a[0], &a[1]);
-            other.GetTouchKeyWakeupPin(i, &b[0], &b[1]);
-            if (a[0] != b[0] || a[1] != b[1]) return false;
-        }
-        for (size_t i = 0; i < m_wakeupSleepTimes.size(); ++i)
-            if (m_wakeupSleepTimes[i] != other.GetTouchKeyWakeupSleepTime(int(i))) return false;
-        return true;
-    case E_Family::UartDevices:
-        if (GetUartDeviceCount() != other.GetUartDeviceCount()) return false;
-        for (int i = 0; i < GetUartDeviceCount(); ++i) {
-            for (int type = 1; type <= 4; ++type) {
-                int a[2] = {}, b[2] = {};
-                const int mine = GetUartDevicePortPin(i, type, &a[0], &a[1]);
-                const int theirs = other.GetUartDevicePortPin(i, type, &b[0], &b[1]);
-                if (mine != theirs || (mine && (a[0] != b[0] || a[1] != b[1]))) return false;
-            }
-        }
-        return true;
-    case E_Family::SPIUsedPort:
-        for (int i = 0; i < 4; ++i) {
-            int port = 0, pin = 0;
-            other.GetSPIUsedPortPin(i, &port, &pin);
-            if (m_spiUsedPort[i] != port || m_spiUsedPin[i] != pin) return false;
-        }
-        return true;
-    case E_Family::PTouchThreshold:   // compared with the plain thresholds
-    case E_Family::TouchIndexPin:
-    case E_Family::TouchUntouched:
-    case E_Family::TouchNoiseFilter:
-    case E_Family::TouchPercentage:
-    case E_Family::TouchModePin:
-    case E_Family::I2CDevices:
-    case E_Family::SPIUsedPin:
-        return true;
-    }
-    return true;
+    return section::SameRows(kKeyRows, *this, *other, true) ? 1 : 0;
 }
 
 // The thresholds travel through the getters and setters of both objects: first with

@@ -336,18 +336,12 @@ public:
         kTextValueCount
     };
 
-    // One row of the key table, and the families of keys that hold more than one stored value;
-    // both are defined with the table in the source file.
+    // One row of the key table, and the row kinds that build it (each row holds its own load,
+    // save, copy and compare); both are defined with the table in the source file.
     struct S_KeyRow;
-    enum class E_Family : int;
+    struct S_Rows;
 
 private:
-    // Load, save, copy and compare of one family row.
-    // `pattern` is the key (pattern) of the family's row.
-    void LoadFamily(E_Family family, const char* pattern, I_CUIniFile& ini);
-    bool SaveFamily(E_Family family, const char* pattern, I_CUIniFile& ini, bool checked);
-    void CopyFamily(E_Family family, I_SynthLibConfigInfoMgr& other);
-    bool CompareFamily(E_Family family, I_SynthLibConfigInfoMgr& other);
     void CopyTouchThresholds(I_SynthLibConfigInfoMgr& other);
     bool CompareTouchThresholds(I_SynthLibConfigInfoMgr& other);
     void ResizeWakeupLists(int count);
@@ -379,9 +373,6 @@ private:
         int32_t modePort;
         int32_t modePin;
     };
-    // The per-key values of a touch family, and the one value per set of the others.
-    static int32_t* TouchKeyValues(S_TouchSet& set, E_Family family);
-    static int32_t& TouchSetValue(S_TouchSet& set, E_Family family);
     S_TouchSet m_touch[kTouchKeySets];
     std::vector<int32_t> m_wakeupPins;         // (port & 0xFF) << 16 | (pin & 0xFF)
     std::vector<int32_t> m_wakeupSleepTimes;   // 2^pin count entries

@@ -4,31 +4,17 @@
 #pragma once
 
 #include <exception>
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
-#include <memory>
 #include <string>
+
+#include "common/JsonText.h"
 
 // Parses a stored text. The document must be an object (or null), since its members are read and
 // written by name; false with the reason otherwise (out untouched).
 inline bool ParseVexilonText(const std::string& text, Json::Value* out, std::string* error) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
-    std::string reason;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &value, &reason);
-    } catch (const std::exception& e) {
-        // The reader throws rather than answer for a text nested beyond its depth limit.
-        reason = e.what();
-    }
-    if (!parsed) {
-        if (error) *error = reason;
-        return false;
-    }
+    if (ParseJsonText(text, &value, error, {.collectComments = false}) != E_JsonParse::Parsed) return false;
     if (!value.isObject() && !value.isNull()) {
         if (error) *error = "The settings are not a JSON object.";
         return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,9 +36,12 @@ std::string NamePart(std::string text) {
 
 }  // namespace
 
-std::optional<TempFile> TempFile::Create(const std::string& prefix, const std::string& suffix, std::string* error) {
+std::optional<TempFile> TempFile::Create(const std::string& prefix, const std::string& suffix, std::string* error,
+                                        const std::string& folder) {
     const std::string safeSuffix = NamePart(suffix);
-    std::string pattern = TempFolder() + NamePart(prefix) + "XXXXXX" + safeSuffix;
+    std::string dir = folder.empty() ? TempFolder() : folder;
+    if (dir.back() != '/') dir += '/';
+    std::string pattern = dir + NamePart(prefix) + "XXXXXX" + safeSuffix;
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = ::mkstemps(buf.data(), static_cast<int>(safeSuffix.size()));
@@ -61,6 +65,13 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 }
 
 TempFile::~TempFile() { Remove(); }
+
+bool TempFile::Write(std::string_view bytes) const {
+    FILE* file = std::fopen(path_.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
 
 std::string TempFile::Release() {
     std::string p = std::move(path_);

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -16,9 +17,10 @@ std::string TempFolder();
 
 class TempFile {
 public:
-    // Creates the file (mode 0600) with mkstemps; nullopt and `error` filled when it cannot.
+    // Creates the file (mode 0600) with mkstemps, in `folder` when one is given (else in
+    // TempFolder()); nullopt and `error` filled when it cannot.
     static std::optional<TempFile> Create(const std::string& prefix, const std::string& suffix = ".tmp",
-                                          std::string* error = nullptr);
+                                          std::string* error = nullptr, const std::string& folder = {});
 
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&& other) noexcept;
@@ -27,6 +29,8 @@ public:
     ~TempFile();
 
     const std::string& path() const { return path_; }
+    // Replaces the file's content with `bytes`; false when they could not all be written.
+    bool Write(std::string_view bytes) const;
     // Keeps the file: the guard no longer removes it; answers the path.
     std::string Release();
     // Removes the file now (no error when it is gone already).

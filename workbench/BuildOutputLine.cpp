@@ -1,5 +1,7 @@
 #include "BuildOutputLine.h"
 
+#include "common/TextNumbers.h"
+
 namespace {
 
 struct S_Marker {
@@ -27,20 +29,10 @@ constexpr S_RouteRow kRoutes[] = {
     {E_BuildLineKind::Plain, {true, false, 64, E_BuildCount::None, true}},
 };
 
-// A decimal number as the C library reads one: blanks, a sign, digits; 0 without digits.
+// A count as the C library's strtoul reads one (a minus counts back from 2^32).
 uint32_t LeadingNumber(QStringView text) {
-    text = text.trimmed();
-    bool negative = false;
-    if (!text.isEmpty() && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))) {
-        negative = text[0] == QLatin1Char('-');
-        text = text.mid(1);
-    }
-    uint32_t value = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-        value = value * 10 + static_cast<uint32_t>(c.unicode() - '0');
-    }
-    return negative ? 0u - value : value;
+    constexpr int64_t kMost = UINT32_MAX;
+    return static_cast<uint32_t>(LeadingInteger(text.toUtf8().toStdString(), -kMost, kMost));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ResultRelay.h"
 
+#include "common/JsonText.h"
 #include "common/TextFunctions.h"
 
 #include <sstream>
@@ -60,16 +61,8 @@ void C_ResultRelay::Hold(size_t converter, const std::string& line) {
 }
 
 void C_ResultRelay::TakeResult(size_t converter, const std::string& text) {
-    Json::CharReaderBuilder builder;
     Json::Value root;
-    std::string errors;
-    std::istringstream in(text);
-    bool parsed = false;
-    try {
-        parsed = Json::parseFromStream(builder, in, &root, &errors);
-    } catch (const Json::Exception& e) {
-        errors = e.what();
-    }
+    const bool parsed = ParseJsonText(text, &root, nullptr) == E_JsonParse::Parsed;
     if (!parsed || !(root.isObject() || root.isArray())) {
         Hold(converter, "Warning: resforge printed a result that is not a JSON document: " + Escaped(text));
         return;

@@ -1,6 +1,7 @@
 #include "ToolProject.h"
 
 #include "interfaces/ProjectFileKeys.h"
+#include "common/JsonText.h"
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
@@ -173,16 +174,8 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
 
     const std::string vexilon = withVexilon ? file.GetString(kJson, "Vexilon", "") : std::string();
     if (!vexilon.empty()) {
-        Json::CharReaderBuilder builder;
-        std::istringstream in(vexilon);
         std::string errors;
-        bool parsed = false;
-        try {
-            parsed = Json::parseFromStream(builder, in, &project->vexilon, &errors);
-        } catch (const Json::Exception& e) {
-            errors = e.what();
-        }
-        if (!parsed) {
+        if (ParseJsonText(vexilon, &project->vexilon, &errors) != E_JsonParse::Parsed) {
             *error = "[Json] Vexilon is not a JSON document: " + errors;
             return false;
         }

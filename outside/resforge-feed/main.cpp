@@ -18,6 +18,7 @@
 
 #include "ConverterRunner.h"
 #include "JobQueueProducer.h"
+#include "common/JsonText.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -78,17 +79,10 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     const std::string document = text.str();
     {
-        Json::CharReaderBuilder builder;
-        std::istringstream parse(document);
         Json::Value root;
         std::string errors;
-        bool parsed = false;
-        try {
-            parsed = Json::parseFromStream(builder, parse, &root, &errors);
-        } catch (const Json::Exception& e) {
-            errors = e.what();
-        }
-        if (!parsed) return Fail(jobFile + " is not a valid JSON document: " + errors);
+        if (ParseJsonText(document, &root, &errors) != E_JsonParse::Parsed)
+            return Fail(jobFile + " is not a valid JSON document: " + errors);
     }
 
     C_JobQueueProducer queue(token);

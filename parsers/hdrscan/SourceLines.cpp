@@ -2,6 +2,8 @@
 
 #include "SymbolList.h"
 
+#include "common/TextNumbers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -16,11 +18,7 @@ constexpr size_t kLineDirectiveLength = sizeof kLineDirective - 1;
 
 // The decimal number after "#line" (blanks skipped), as atoi reads it but held within int.
 long long LineDirectiveNumber(const std::string& line) {
-    const char* p = line.c_str() + kLineDirectiveLength;
-    const long long n = std::strtoll(p, nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return n;
+    return LeadingInteger(std::string_view(line).substr(kLineDirectiveLength), INT_MIN, INT_MAX);
 }
 
 bool IsLineDirective(const std::string& line) {

@@ -213,15 +213,9 @@ bool C_VParser::Preprocess(int mode) {
 }
 
 bool C_VParser::WriteTempFile(const std::string& text) {
-    const std::string& path = temp_->path();
-    FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr;
-    if (file) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written) lastError_ = StringFormat("Error saving temporarily file : %s", path.c_str());
-    return written;
+    if (temp_->Write(text)) return true;
+    lastError_ = StringFormat("Error saving temporarily file : %s", temp_->path().c_str());
+    return false;
 }
 
 std::vector<std::string> C_VParser::Arguments(const char* modeOption) const {

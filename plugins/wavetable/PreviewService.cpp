@@ -3,6 +3,7 @@
 #include "SearchPath.h"
 
 #include "common/CipherKeys.h"
+#include "platform/TempFile.h"
 #include "workbench/base/PathCrc64.h"
 #include "workbench/base/PipedRunner.h"
 
@@ -127,11 +128,10 @@ int32_t PreviewService::DecryptSample(const QString& source, const QString& prev
                   QStringLiteral("Can't preview [%1]: %2").arg(source, QString::fromStdString(error)), kPaneOutput);
         return 0;
     }
-    // Every decipher works on a private copy of its own.
-    std::string copy = Utf8(tempFolder_) + "/TempFileXXXXXX.wax";
-    const int fd = mkstemps(copy.data(), 4);
-    if (fd < 0) return 0;
-    close(fd);
+    // Every decipher works on a private copy of its own, removed on every path.
+    std::optional<platform::TempFile> temp = platform::TempFile::Create("TempFile", ".wax", nullptr, Utf8(tempFolder_));
+    if (!temp) return 0;
+    const std::string& copy = temp->path();
     std::error_code ec;
     fs::copy_file(Utf8(source), copy, fs::copy_options::overwrite_existing, ec);
     fs::remove(Utf8(preview), ec);
@@ -143,13 +143,10 @@ int32_t PreviewService::DecryptSample(const QString& source, const QString& prev
         }
         const platform::ProcessExit exit = child.process.Wait();
         ClosePipedProcess(&child);
-        fs::remove(copy, ec);
         if (exit.CombinedCode() != 0) {
             fs::remove(Utf8(preview), ec);
             return 0;
         }
-    } else {
-        fs::remove(copy, ec);
     }
     return QFileInfo::exists(preview) ? 1 : 0;
 }

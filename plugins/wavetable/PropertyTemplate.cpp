@@ -3,6 +3,7 @@
 #include "SharedFunctions.h"
 #include "UnitFormat.h"
 #include "WaveTableDb.h"
+#include "common/JsonText.h"
 #include "platform/SafeReplace.h"
 
 #include <json/json.h>
@@ -66,18 +67,10 @@ void PropertyTemplate::ReadDocument(const QByteArray& text, Prompt* prompt) {
     auto show = [prompt](const QString& message, const char* title, int32_t icon) {
         if (prompt != nullptr) prompt->Show(message, QString::fromLatin1(title), icon);
     };
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.constData(), text.constData() + text.size(), &root, &errors);
-    } catch (const std::exception& e) {
-        // The reader throws rather than answer for a text nested beyond its depth limit.
-        errors = e.what();
-    }
-    if (!parsed) {
+    if (ParseJsonText(std::string_view(text.constData(), static_cast<size_t>(text.size())), &root, &errors) !=
+        E_JsonParse::Parsed) {
         show(QStringLiteral("Exception to parse json data.\r\n%1").arg(QString::fromUtf8(errors)), "Exception",
              PLUGIN_LEVEL_ERROR);
         return;

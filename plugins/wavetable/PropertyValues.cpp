@@ -11,6 +11,8 @@
 #include <cmath>
 #include <optional>
 
+#include "common/TextNumbers.h"
+
 namespace wavetable {
 
 namespace {
@@ -22,17 +24,8 @@ QLocale NumberLocale() {
     return locale;
 }
 
-// The value of the longest leading part of the text that is a number, as the C library reads a
-// range bound; 0 when there is none.
-double LeadingReal(const QString& text) {
-    const QLocale locale = NumberLocale();
-    for (qsizetype n = text.size(); n > 0; --n) {
-        bool ok = false;
-        const double value = locale.toDouble(QStringView(text).left(n), &ok);
-        if (ok) return value;
-    }
-    return 0;
-}
+// A range bound as the C library reads it; 0 when the text does not start with a number.
+double RangeBound(const QString& text) { return LeadingReal(text.toUtf8().toStdString()); }
 
 bool IsType(const PropertyDef& def, const char* type) {
     return def.unitType == QLatin1String(type);
@@ -139,8 +132,8 @@ bool ParseRange(const QString& text, double* min, double* max) {
     static const QRegularExpression kRange(QStringLiteral("^(.[-\\d.]*)[~,](.[-\\d.]*)$"));
     const QRegularExpressionMatch match = kRange.match(text.trimmed());
     if (!match.hasMatch()) return false;
-    if (min != nullptr) *min = LeadingReal(match.captured(1));
-    if (max != nullptr) *max = LeadingReal(match.captured(2));
+    if (min != nullptr) *min = RangeBound(match.captured(1));
+    if (max != nullptr) *max = RangeBound(match.captured(2));
     return true;
 }
 

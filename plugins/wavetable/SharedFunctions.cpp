@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/TextNumbers.h"
+
 namespace wavetable {
 
 void SplitString(const QString& text, QChar separator, QStringList* out) {
@@ -24,19 +26,8 @@ int32_t ClearReadOnly(const QString& path) {
 }
 
 int32_t LeadingInt(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace()) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(LeadingInteger(text.toUtf8().toStdString(), std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TruncateToInt(double value) {

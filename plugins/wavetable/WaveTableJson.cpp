@@ -3,6 +3,7 @@
 #include "DualPath.h"
 #include "SearchPath.h"
 #include "platform/RegularFile.h"
+#include "common/JsonText.h"
 #include "platform/SafeReplace.h"
 
 #include <json/json.h>
@@ -289,19 +290,13 @@ private:
 int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder, const QString& fileName,
                               Prompt* prompt, WaveTableDb* db) {
     if (db == nullptr) return 0;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = kMaxJsonNesting;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.constData(), text.constData() + text.size(), &root, &errors);
-    } catch (const Json::Exception&) {
-        // The parser throws only when a value lies deeper than its stack limit.
+    const E_JsonParse parse = ParseJsonText(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                                            &root, &errors, {.stackLimit = kMaxJsonNesting});
+    if (parse == E_JsonParse::TooDeep)
         errors = "A value is nested deeper than " + std::to_string(kMaxJsonNesting) + " levels.";
-    }
-    if (!parsed) {
+    if (parse != E_JsonParse::Parsed) {
         ShowException(prompt, QStringLiteral("Exception to parse json data.\r\nFile:%1\r\n%2")
                                   .arg(fileName, QString::fromUtf8(errors)));
         return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "FrameFileRun.h"
 #include "SoundBuilder.h"
 #include "WavFileBuilder.h"
@@ -32,30 +33,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Box {
-    std::string text, caption;
-    bool owned;
-};
-std::vector<Box> g_boxes;
-
-int RecordBox(platform::WindowHandle owner, const std::string& text, const std::string& caption, unsigned int) {
-    g_boxes.push_back({text, caption, owner != nullptr});
-    return platform::IDOK;
-}
+using testing_support::shownBoxes;
 
 // Records the boxes shown and lets the library find its kits in `folder` (the program's folder,
 // which holds none, when empty); both undone at the end.
 struct KitScope {
-    platform::MessageBoxHook previous;
+    testing_support::BoxRecorder boxes{platform::IDOK};
     ModuleHandle oldModule = g_CULibModule;
-    explicit KitScope(const std::string& kitPath = {}) : previous(platform::SetMessageBoxHook(&RecordBox)) {
-        g_boxes.clear();
+    explicit KitScope(const std::string& kitPath = {}) {
         g_CULibModule = kitPath.empty() ? nullptr : platform::LoadModule(kitPath);
     }
-    ~KitScope() {
-        platform::SetMessageBoxHook(previous);
-        g_CULibModule = oldModule;
-    }
+    ~KitScope() { g_CULibModule = oldModule; }
 };
 
 std::string BuiltKit(const char* name) { return std::string(TEST_BUILD_DIR) + "/bin/" + name + ".so"; }
@@ -230,10 +218,10 @@ TEST(CodecKitFiles, AMissingKitOrProcedureFailsTheSaveWithItsBox) {
         const std::string path = dir.file("missing.wmcp");
         EXPECT_FALSE(SaveWith<C_MclpFile>(sound.get(), path));
         EXPECT_FALSE(std::filesystem::exists(path));
-        ASSERT_FALSE(g_boxes.empty());
-        EXPECT_EQ(g_boxes[0].caption, "WaveFileUtil");
-        EXPECT_EQ(g_boxes[0].text.rfind("Load '", 0), 0u) << g_boxes[0].text;
-        EXPECT_NE(g_boxes[0].text.find("Mcpkit.so' failed !\r\nError Code "), std::string::npos) << g_boxes[0].text;
+        ASSERT_FALSE(shownBoxes.empty());
+        EXPECT_EQ(shownBoxes[0].caption, "WaveFileUtil");
+        EXPECT_EQ(shownBoxes[0].text.rfind("Load '", 0), 0u) << shownBoxes[0].text;
+        EXPECT_NE(shownBoxes[0].text.find("Mcpkit.so' failed !\r\nError Code "), std::string::npos) << shownBoxes[0].text;
     }
     {
         // A kit without the procedure: another kit under Mcpkit's name.
@@ -242,17 +230,17 @@ TEST(CodecKitFiles, AMissingKitOrProcedureFailsTheSaveWithItsBox) {
         const std::string path = dir.file("noproc.wmcp");
         EXPECT_FALSE(SaveWith<C_MclpFile>(sound.get(), path));
         EXPECT_FALSE(std::filesystem::exists(path));
-        ASSERT_FALSE(g_boxes.empty());
-        EXPECT_EQ(g_boxes[0].caption, "WaveFileUtil");
-        EXPECT_EQ(g_boxes[0].text.rfind("Get 'MCP_GetFrameSize()' address from '", 0), 0u) << g_boxes[0].text;
+        ASSERT_FALSE(shownBoxes.empty());
+        EXPECT_EQ(shownBoxes[0].caption, "WaveFileUtil");
+        EXPECT_EQ(shownBoxes[0].text.rfind("Get 'MCP_GetFrameSize()' address from '", 0), 0u) << shownBoxes[0].text;
     }
     {
         KitScope scope;
         const std::string path = dir.file("missing.wsbd");
         EXPECT_FALSE(SaveWith<C_SbdFile>(sound.get(), path));
         EXPECT_FALSE(std::filesystem::exists(path));
-        ASSERT_FALSE(g_boxes.empty());
-        EXPECT_NE(g_boxes[0].text.find("Sbkit.so' failed"), std::string::npos) << g_boxes[0].text;
+        ASSERT_FALSE(shownBoxes.empty());
+        EXPECT_NE(shownBoxes[0].text.find("Sbkit.so' failed"), std::string::npos) << shownBoxes[0].text;
     }
 }
 
@@ -263,7 +251,7 @@ TEST(CodecKitFiles, BitRateWarningOnlyWithAnOwnerWindow) {
     sound->GetWriteParam()->SetCodecOption(12000);
     const std::string path = dir.file("rate.wsbd");
     ASSERT_TRUE(SaveWith<C_SbdFile>(sound.get(), path));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
 
     Owner owner;
     C_SbdFile file;
@@ -271,13 +259,13 @@ TEST(CodecKitFiles, BitRateWarningOnlyWithAnOwnerWindow) {
     file.AttachWavData(sound.get());
     ASSERT_EQ(file.Save(path.c_str()), 1) << file.GetLastError();
     file.DetachWavData();
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].caption, "Warning");
-    EXPECT_TRUE(g_boxes[0].owned);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].caption, "Warning");
+    EXPECT_TRUE(shownBoxes[0].owned);
     const std::string head = "Specified bit rate (12.000000 Kbps) could not be achieved while encoding to '" + path +
                              "'.\nActual bit rate = ";
-    EXPECT_EQ(g_boxes[0].text.rfind(head, 0), 0u) << g_boxes[0].text;
-    EXPECT_EQ(g_boxes[0].text.substr(g_boxes[0].text.size() - 5), " Kbps");
+    EXPECT_EQ(shownBoxes[0].text.rfind(head, 0), 0u) << shownBoxes[0].text;
+    EXPECT_EQ(shownBoxes[0].text.substr(shownBoxes[0].text.size() - 5), " Kbps");
 }
 
 // A run longer than the slices in which the run's WAV files pass: the decoded-back words are the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "FakePinSource.h"
 #include "GoldenHash.h"
 #include "OneProcessor.h"
@@ -79,6 +80,13 @@ C_WavData* Framed(uint32_t lead, uint32_t tone, uint32_t tail = 0) {
     s.insert(s.end(), t.begin(), t.end());
     s.insert(s.end(), tail, 2048);
     return ChipSound(s);
+}
+
+// The boxes shown, each as "caption|text".
+std::vector<std::string> CaptionedBoxes() {
+    std::vector<std::string> boxes;
+    for (const testing_support::ShownBox& box : testing_support::shownBoxes) boxes.push_back(box.caption + "|" + box.text);
+    return boxes;
 }
 
 }  // namespace
@@ -299,14 +307,7 @@ TEST(N434Md4File, WrongMethodFailsEverySave) {
     SoundRef sound(ChipSound(Tone(100)));
     FakePinSource pins(7);
     sound->GetWriteParam()->SetExtraObject(&pins);
-    std::vector<std::string> boxes;
-    static std::vector<std::string>* seen = nullptr;
-    seen = &boxes;
-    auto previous = platform::SetMessageBoxHook([](platform::WindowHandle, const std::string& text,
-                                                   const std::string& caption, unsigned int) {
-        seen->push_back(caption + "|" + text);
-        return 1;
-    });
+    testing_support::BoxRecorder recorder(platform::IDOK);
     for (int i = 0; i < 2; ++i) {
         C_N434Md4File file;
         file.AttachWavData(sound.get());
@@ -314,7 +315,7 @@ TEST(N434Md4File, WrongMethodFailsEverySave) {
         EXPECT_EQ(file.GetLastError(), "Wrong Converting Method:7(N434Md4File:1083)");
         file.DetachWavData();
     }
-    platform::SetMessageBoxHook(previous);
+    const std::vector<std::string> boxes = CaptionedBoxes();
     sound->GetWriteParam()->SetExtraObject(nullptr);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error|Wrong Converting Method:7(N434Md4File:1083)"}));
 }
@@ -326,14 +327,7 @@ TEST(CommandWordFile, UnexpectedMethodWarnsOncePerClass) {
     pins.UsePin(0, 0);
     sound->GetWriteParam()->SetExtraObject(&pins);
     sound->GetActionEventMgr()->AddEventBySamplePos(253, 100, nullptr, 1);
-    std::vector<std::string> boxes;
-    static std::vector<std::string>* seen = nullptr;
-    seen = &boxes;
-    auto previous = platform::SetMessageBoxHook([](platform::WindowHandle, const std::string& text,
-                                                   const std::string& caption, unsigned int) {
-        seen->push_back(caption + "|" + text);
-        return 1;
-    });
+    testing_support::BoxRecorder recorder(platform::IDOK);
     auto saveTwice = [&](auto make) {
         for (int i = 0; i < 2; ++i) {
             auto file = make();
@@ -347,7 +341,7 @@ TEST(CommandWordFile, UnexpectedMethodWarnsOncePerClass) {
     saveTwice([] { return std::make_unique<C_W374MpmFile>(); });
     saveTwice([] { return std::make_unique<C_W374PcrFile>(); });
     saveTwice([] { return std::make_unique<C_N434HPcmFile>(); });
-    platform::SetMessageBoxHook(previous);
+    const std::vector<std::string> boxes = CaptionedBoxes();
     sound->GetWriteParam()->SetExtraObject(nullptr);
     const std::string w = "Warning!|An unexpected convert format 3 found. Use normal way instead. (W374MpmFile:";
     ASSERT_EQ(boxes.size(), 3u);

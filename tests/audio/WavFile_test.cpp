@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BoxRecorder.h"
 #include "WavFileBuilder.h"
 #include "audio/CueFormatConverter.h"
 #include "common/CipherKeys.h"
@@ -242,29 +243,20 @@ TEST(WavFileLoad, FormatChunksItCannotServeRaiseTheirTexts) {
     EXPECT_EQ(LoadError(noFmt), "No wave format chunk!(" + noFmt + ")");
 }
 
-namespace {
-std::string g_boxText, g_boxCaption;
-int CaptureBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int) {
-    g_boxText = text;
-    g_boxCaption = caption;
-    return platform::IDOK;
-}
-}  // namespace
-
 TEST(WavFileLoad, WithAnOwnerWindowTheFormatErrorIsShownInstead) {
     testing_support::TempDir dir;
     const std::string path =
         Write(dir, "24.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 24)).Chunk("data", {0, 0, 0}).Build());
-    platform::MessageBoxHook previous = platform::SetMessageBoxHook(CaptureBox);
+    testing_support::BoxRecorder boxes(platform::IDOK);
     struct Window : platform::MessageTarget {
         platform::LRESULT HandleMessage(std::uint32_t, platform::WPARAM, platform::LPARAM) override { return 0; }
     } window;
     FileRef f;
     f->SetOwnerWindow(&window);
     EXPECT_EQ(f->Load(path.c_str(), 1, nullptr), 0);
-    platform::SetMessageBoxHook(previous);
-    EXPECT_EQ(g_boxCaption, "Load wave error!");
-    EXPECT_EQ(g_boxText, "Unsupported 24-bit PCM format!(" + path + ")(" + path + ")");
+    ASSERT_FALSE(testing_support::shownBoxes.empty());
+    EXPECT_EQ(testing_support::shownBoxes.back().caption, "Load wave error!");
+    EXPECT_EQ(testing_support::shownBoxes.back().text, "Unsupported 24-bit PCM format!(" + path + ")(" + path + ")");
 }
 
 // Opening for the events gives what OpenWithData gives apart from the PCM samples: format,

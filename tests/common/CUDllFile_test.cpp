@@ -1,6 +1,7 @@
 #include "common/CUDllFile.h"
 #include "platform/MessageBox.h"
 
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,28 +15,10 @@ namespace {
 
 std::string PluginDir() { return std::string(TEST_BUILD_DIR) + "/tests/plugins/"; }
 
-struct BoxCall {
-    std::string text, caption;
-    int count = 0;
-};
-BoxCall g_box;
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int) {
-    g_box.text = text;
-    g_box.caption = caption;
-    ++g_box.count;
-    return platform::IDOK;
-}
+using testing_support::LastBox;
 
 class DllFunctions : public testing::Test {
-protected:
-    void SetUp() override {
-        previousHook_ = platform::SetMessageBoxHook(&RecordBox);
-        g_box = BoxCall{};
-    }
-    void TearDown() override { platform::SetMessageBoxHook(previousHook_); }
-
-private:
-    platform::MessageBoxHook previousHook_ = nullptr;
+    testing_support::BoxRecorder boxes_{platform::IDOK};
 };
 
 }  // namespace
@@ -44,46 +27,46 @@ TEST_F(DllFunctions, LoadFailureTexts) {
     testing_support::TempDir dir;
     const std::string missing = dir.file("Nothing.dll");
     EXPECT_EQ(LoadDllLibrary(missing.c_str(), nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(g_box.count, 0);
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 
     EXPECT_EQ(LoadDllLibrary(missing.c_str(), nullptr, nullptr, 1), nullptr);
-    EXPECT_EQ(g_box.caption, "Load Dll Library");
+    EXPECT_EQ(LastBox().caption, "Load Dll Library");
     const std::string head = "Load '" + dir.file("Nothing.so") + "' failed !\r\nError Code 126: ";
-    EXPECT_EQ(g_box.text.substr(0, head.size()), head) << g_box.text;
-    EXPECT_GT(g_box.text.size(), head.size());  // the loader's own words follow
+    EXPECT_EQ(LastBox().text.substr(0, head.size()), head) << LastBox().text;
+    EXPECT_GT(LastBox().text.size(), head.size());  // the loader's own words follow
 
     testing_support::WriteFileText(dir.file("Broken.so"), "text, not an object");
     LoadDllLibrary(dir.file("Broken").c_str(), "Fmtquery Reader", nullptr, 1);
-    EXPECT_EQ(g_box.caption, "Fmtquery Reader");
-    EXPECT_NE(g_box.text.find("failed !\r\nError Code 193: "), std::string::npos) << g_box.text;
+    EXPECT_EQ(LastBox().caption, "Fmtquery Reader");
+    EXPECT_NE(LastBox().text.find("failed !\r\nError Code 193: "), std::string::npos) << LastBox().text;
 }
 
 TEST_F(DllFunctions, ProcedureLookupAndItsFailureText) {
     const std::string path = PluginDir() + "test_plugin.dll";
     ModuleHandle module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 1);
-    ASSERT_NE(module, nullptr) << g_box.text;
+    ASSERT_NE(module, nullptr) << LastBox().text;
     auto answer = reinterpret_cast<int (*)()>(GetDllProcAddress(module, "TestPluginAnswer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
-    EXPECT_EQ(g_box.count, 0);
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 
     EXPECT_EQ(GetDllProcAddress(module, "CreateInstance", nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(g_box.count, 0);
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
     EXPECT_EQ(GetDllProcAddress(module, "CreateInstance", nullptr, nullptr, 1), nullptr);
-    EXPECT_EQ(g_box.caption, "Get Procedure Address");
+    EXPECT_EQ(LastBox().caption, "Get Procedure Address");
     const std::string head = "Get 'CreateInstance()' address from '" + fs::canonical(PluginDir() + "test_plugin.so").string() +
                              "' failed !\r\nError Code 127: ";
-    EXPECT_EQ(g_box.text.substr(0, head.size()), head) << g_box.text;
-    EXPECT_NE(g_box.text.find("CreateInstance", head.size()), std::string::npos) << g_box.text;
+    EXPECT_EQ(LastBox().text.substr(0, head.size()), head) << LastBox().text;
+    EXPECT_NE(LastBox().text.find("CreateInstance", head.size()), std::string::npos) << LastBox().text;
 
     GetDllProcAddress(module, "Other", "Fileprops", nullptr, 1);
-    EXPECT_EQ(g_box.caption, "Fileprops");
+    EXPECT_EQ(LastBox().caption, "Fileprops");
     EXPECT_EQ(FreeDllLibrary(module), 1);
 }
 
 TEST_F(DllFunctions, ANullModuleIsNeverReported) {
     EXPECT_EQ(GetDllProcAddress(nullptr, "Anything", nullptr, nullptr, 1), nullptr);
-    EXPECT_EQ(g_box.count, 0);
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 }
 
 TEST(FileFunctions, ExistenceOfFilesAndFolders) {

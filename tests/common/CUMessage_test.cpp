@@ -2,6 +2,8 @@
 #include "common/CUMessage.h"
 #include "platform/StringResources.h"
 
+#include "BoxRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -33,19 +35,7 @@ public:
     platform::LRESULT answer = 5;
 };
 
-struct BoxCall {
-    std::string text, caption;
-    unsigned int type = 0;
-    int count = 0;
-};
-BoxCall g_box;
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
-    g_box.text = text;
-    g_box.caption = caption;
-    g_box.type = type;
-    ++g_box.count;
-    return platform::IDRETRY;
-}
+using testing_support::LastBox;
 
 // The library runs as the test program's module; message boxes are recorded, not shown.
 class Messages : public testing::Test {
@@ -53,12 +43,9 @@ protected:
     void SetUp() override {
         previousModule_ = g_CULibModule;
         g_CULibModule = platform::ProgramModule();
-        previousHook_ = platform::SetMessageBoxHook(&RecordBox);
-        g_box = BoxCall{};
     }
     void TearDown() override {
         platform::UnregisterStringTable(platform::ProgramModule());
-        platform::SetMessageBoxHook(previousHook_);
         g_CULibModule = previousModule_;
         g_CUMsgHandler.SetWindow(nullptr);
     }
@@ -70,7 +57,7 @@ protected:
 
 private:
     ModuleHandle previousModule_ = nullptr;
-    platform::MessageBoxHook previousHook_ = nullptr;
+    testing_support::BoxRecorder boxes_{platform::IDRETRY};
 };
 
 }  // namespace
@@ -144,13 +131,13 @@ TEST_F(Messages, MessageModes) {
     CaptureStdout();
     EXPECT_EQ(g_CUMsgHandler.Message(0, "Cap", "%s", platform::MB_OK, "hidden"), 0);
     EXPECT_EQ(GetCapturedStdout(), "");
-    EXPECT_EQ(g_box.count, 0);
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 
     // Mode 1: a message box with the formatted text.
     EXPECT_EQ(g_CUMsgHandler.Message(1, "Cap", "%d files in %s", platform::MB_RETRYCANCEL, 3, "/x"), platform::IDRETRY);
-    EXPECT_EQ(g_box.text, "3 files in /x");
-    EXPECT_EQ(g_box.caption, "Cap");
-    EXPECT_EQ(g_box.type, static_cast<unsigned>(platform::MB_RETRYCANCEL));
+    EXPECT_EQ(LastBox().text, "3 files in /x");
+    EXPECT_EQ(LastBox().caption, "Cap");
+    EXPECT_EQ(LastBox().type, static_cast<unsigned>(platform::MB_RETRYCANCEL));
 
     // Mode 2 without a window: the record is printed; with one, it is sent with the box type as type.
     CaptureStdout();
@@ -178,11 +165,11 @@ TEST_F(Messages, MessageModes) {
 TEST_F(Messages, ResourceMessages) {
     UsePrefixes();
     EXPECT_EQ(g_CUMsgHandler.ResMessage(1, 101, 100, platform::MB_OK, 7, "a.wav"), platform::IDRETRY);
-    EXPECT_EQ(g_box.text, "Value 7 of a.wav");
-    EXPECT_EQ(g_box.caption, "Caption");
+    EXPECT_EQ(LastBox().text, "Value 7 of a.wav");
+    EXPECT_EQ(LastBox().caption, "Caption");
     // A caption that cannot be loaded: the program's path instead.
     g_CUMsgHandler.ResMessage(1, 999, 100, platform::MB_OK, 1, "b");
-    EXPECT_EQ(g_box.caption, platform::ModuleFileName(platform::ProgramModule()));
+    EXPECT_EQ(LastBox().caption, platform::ModuleFileName(platform::ProgramModule()));
 
     CaptureStdout();
     EXPECT_EQ(g_CUMsgHandler.ResMessage(3, 101, 100, 3, 8, "c"), 1);
@@ -193,13 +180,13 @@ TEST_F(Messages, ResourceMessages) {
 
     // The library's own texts for the path checks.
     g_CUMsgHandler.ResMessage(1, IDS_CU_ERROR_PREFIX, IDS_CU_FILE_MISSING, platform::MB_OK, "/x/y.wav");
-    EXPECT_EQ(g_box.text, "The file '/x/y.wav' does not exist.");
+    EXPECT_EQ(LastBox().text, "The file '/x/y.wav' does not exist.");
     g_CUMsgHandler.ResMessage(1, IDS_CU_ERROR_PREFIX, IDS_CU_FOLDER_MISSING, platform::MB_OK, "/x");
-    EXPECT_EQ(g_box.text, "The folder '/x' does not exist.");
+    EXPECT_EQ(LastBox().text, "The folder '/x' does not exist.");
 }
 
 TEST_F(Messages, LongTextsAreFormattedWhole) {
     const std::string big(20000, 'z');
     g_CUMsgHandler.Message(1, "Cap", "%s!", platform::MB_OK, big.c_str());
-    EXPECT_EQ(g_box.text, big + "!");
+    EXPECT_EQ(LastBox().text, big + "!");
 }

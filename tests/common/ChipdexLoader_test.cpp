@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/MessageBox.h"
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 using testing_support::ReadFileText;
@@ -16,15 +17,7 @@ using testing_support::TempDir;
 
 namespace {
 
-struct S_Box {
-    std::string text, caption;
-};
-std::vector<S_Box> g_boxes;
-
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int) {
-    g_boxes.push_back({text, caption});
-    return platform::IDOK;
-}
+using testing_support::shownBoxes;
 
 std::string FakePath(const char* kind) {
     return std::string(TEST_BUILD_DIR) + "/tests/fakes/chipdex_fake_" + kind + ".so";
@@ -42,12 +35,9 @@ protected:
         C_ChipdexLoader::ReleaseCache();
         setenv("CHIPDEX_FAKE_LOG", log.c_str(), 1);
         unsetenv("CHIPDEX_FAKE_FAIL");
-        previousHook = platform::SetMessageBoxHook(RecordBox);
-        g_boxes.clear();
     }
     void TearDown() override {
         C_ChipdexLoader::ReleaseCache();
-        platform::SetMessageBoxHook(previousHook);
         unsetenv("CHIPDEX_FAKE_LOG");
         unsetenv("CHIPDEX_FAKE_FAIL");
     }
@@ -68,7 +58,7 @@ protected:
 
     TempDir root;
     std::string log = root.file("calls.log");
-    platform::MessageBoxHook previousHook = nullptr;
+    testing_support::BoxRecorder boxes{platform::IDOK};
 };
 
 TEST_F(ChipdexLoaderTest, GetServiceInstanceIsAskedOnceAndCached) {
@@ -85,7 +75,7 @@ TEST_F(ChipdexLoaderTest, GetServiceInstanceIsAskedOnceAndCached) {
     ASSERT_EQ(second.LoadFromFolder(nullptr, lower.c_str()), 1);
     EXPECT_EQ(second.GetInstance(), service);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"get 8 " + folder + "/Chipdex.cfg (null)"}));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
 }
 
 TEST_F(ChipdexLoaderTest, CreateServiceInstanceIsConfiguredAndReleasedOnFolderChange) {
@@ -114,20 +104,20 @@ TEST_F(ChipdexLoaderTest, FailuresAreShownUnderTheLoadersCaption) {
     std::filesystem::create_directories(empty);
     C_ChipdexLoader loader;
     EXPECT_EQ(loader.LoadFromFolder(nullptr, empty.c_str()), 0);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].caption, "Chipdex Loader");
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].caption, "Chipdex Loader");
     const std::string expectedStart = "Load '" + empty + "/Chipdex.so' failed !\r\nError Code 126: ";
-    EXPECT_EQ(g_boxes[0].text.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(shownBoxes[0].text.substr(0, expectedStart.size()), expectedStart);
     EXPECT_EQ(loader.LoadFromFolder(nullptr, nullptr), 0);
 
     // GetServiceInstance refuses and there is no CreateServiceInstance to fall back on.
-    g_boxes.clear();
+    shownBoxes.clear();
     setenv("CHIPDEX_FAKE_FAIL", "1", 1);
     std::string folder = FolderWith("get");
     EXPECT_EQ(loader.LoadFromFolder(nullptr, folder.c_str()), 0);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].caption, "Chipdex Loader");
-    EXPECT_EQ(g_boxes[0].text.rfind("Get 'CreateServiceInstance()' address from '", 0), 0u) << g_boxes[0].text;
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].caption, "Chipdex Loader");
+    EXPECT_EQ(shownBoxes[0].text.rfind("Get 'CreateServiceInstance()' address from '", 0), 0u) << shownBoxes[0].text;
     EXPECT_EQ(Calls(), (std::vector<std::string>{"get 8 " + folder + "/Chipdex.cfg (null)", "unload"}));
 }
 

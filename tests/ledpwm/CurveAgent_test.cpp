@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "LedChunkCipher.h"
 #include "WioFileBuilder.h"
 #include "common/LeBytes.h"
@@ -82,32 +83,20 @@ Bytes Wiod(const std::vector<Bytes>& groups, const std::vector<PinRecord>& pins,
     return w.Buffer();
 }
 
-std::vector<std::string>& Boxes() {
-    static std::vector<std::string> texts;
-    return texts;
-}
-
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string&, unsigned int) {
-    Boxes().push_back(text);
-    return platform::IDOK;
-}
-
 struct AgentFixture : ::testing::Test {
     static constexpr uint32_t kSamples = 100;
     C_WavData sound;
     C_VXLWaveformPresentationData presentation;
     C_VXLCtrlCurveAgent agent{presentation};
-    platform::MessageBoxHook previous = nullptr;
+    testing_support::BoxRecorder boxes{platform::IDOK};
 
     void SetUp() override {
         sound.SetFormat(8000, kSamples * 2, 1, 16, 16, 1);
         ASSERT_NE(sound.AllocateData(kSamples * 2), nullptr);
         ASSERT_EQ(presentation.Attach(&sound), 0);
         ASSERT_EQ(agent.Reset(1), 0);
-        Boxes().clear();
-        previous = platform::SetMessageBoxHook(RecordBox);
+        testing_support::shownBoxes.clear();
     }
-    void TearDown() override { platform::SetMessageBoxHook(previous); }
 
     int Parse(const Bytes& payload, int tag = 0) {
         return agent.ParseCurveData(payload.data(), tag, 0, 1.0, static_cast<uint32_t>(payload.size()));
@@ -138,7 +127,7 @@ TEST_F(AgentFixture, LevelRecordsReadTheInvertedFlagOnlyWhenLongEnough) {
     EXPECT_EQ(agent.GetPinTableOffset(), 32u);
     EXPECT_EQ(agent.GetHeaderValue14(), 0xAABBCCDDu);
     EXPECT_EQ(agent.GetHeaderByte31(), 0x31);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 }
 
 TEST_F(AgentFixture, SpansBeyondTheSoundAreSkippedOrClamped) {
@@ -272,9 +261,9 @@ TEST_F(AgentFixture, BadPositionsShowTheMessageAndKeepEarlierPins) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(agent.Reset(1), 0);
-        Boxes().clear();
+        testing_support::shownBoxes.clear();
         EXPECT_EQ(Parse(c.payload), 0) << c.name;
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"Detect file data position abnormal."}) << c.name;
+        EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Detect file data position abnormal."}) << c.name;
         EXPECT_EQ(Levels(1), Span(0, 9, 50)) << c.name;
         EXPECT_EQ(agent.GetPinCurve(2)->GetCount(), 1) << c.name;
     }
@@ -282,7 +271,7 @@ TEST_F(AgentFixture, BadPositionsShowTheMessageAndKeepEarlierPins) {
 
 TEST_F(AgentFixture, PinAbove31EndsThePinRecordsSilently) {
     ASSERT_EQ(Parse(Wiod({}, {{1, {Level(0, 9, 50)}}, {40, {Level(0, 9, 50)}}, {3, {Level(0, 9, 50)}}})), 0);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
     EXPECT_TRUE(agent.HasCurves(1));
     EXPECT_EQ(agent.GetPinCurve(3)->GetCount(), 1);
 }
@@ -391,7 +380,7 @@ TEST(CurveDataRates, FlashOnA96kHzSoundUsesTheFullRate) {
 // (the level follows the magnitude), without a message.
 TEST_F(AgentFixture, FourteenByteEnvelopeRecordIsLegal) {
     ASSERT_EQ(Parse(Wiod({}, {{2, {Short(4, 0, 99, {0, 8, 0})}}})), 0);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
     ASSERT_EQ(agent.GetPinCurve(2)->GetCount(), 2);
     EXPECT_EQ(Curve(2, 1)->GetKind(), C_VXLUnitCtrlCurve::kEnvelop);
     EXPECT_EQ(Levels(2), Span(0, 0, 0));  // a silent sound

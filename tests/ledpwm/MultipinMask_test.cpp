@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "PinMapOnlyModuleInfo.h"
 #include "common/CipherKeys.h"
 #include "common/EncryptPC1.h"
@@ -98,15 +99,9 @@ TEST_F(MultiPinTest, MissingKeyIsAClearError) {
     testing_support::TempDir empty;
     auto payload = Payload(256, 9);
     SetCipherKeyFolder(empty.path().string());
-    static std::string shown;
-    shown.clear();
-    const platform::MessageBoxHook previous = platform::SetMessageBoxHook(
-        [](platform::WindowHandle, const std::string& text, const std::string&, unsigned) -> int {
-            shown = text;
-            return platform::IDOK;
-        });
+    testing_support::BoxRecorder boxes(platform::IDOK);
     EXPECT_EQ(C_VXLMultiPinReader(&module).Read(payload.data(), 256), 2);
-    platform::SetMessageBoxHook(previous);
+    const std::string shown = testing_support::LastBox().text;
     EXPECT_NE(shown.find("Cipher.ini"), std::string::npos) << shown;
     EXPECT_EQ(Multipin(2), 0);
 }

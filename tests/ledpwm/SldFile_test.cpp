@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "WizardInfoBuilder.h"
 #include "common/CUIniFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
@@ -18,20 +19,11 @@ namespace {
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
-std::vector<std::string> g_boxes;
-unsigned int g_lastBoxType = 0;
-
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string&, unsigned int type) {
-    g_boxes.push_back(text);
-    g_lastBoxType = type;
-    return platform::IDOK;
-}
+using testing_support::shownBoxes;
 
 class SldFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_boxes.clear();
-        m_previous = platform::SetMessageBoxHook(&RecordBox);
         info.SetSoundSource(&sound);
         I_VexilonSerialLEDMgr* led = pins.GetSerialLEDMgr();
         led->SetSampleFreq(30);
@@ -41,7 +33,6 @@ protected:
         led->SetBrightnessLevel(17);
         led->SetCount(120);
     }
-    void TearDown() override { platform::SetMessageBoxHook(m_previous); }
 
     void Load(const WizardInfoBuilder& b) {
         ASSERT_EQ(info.Load(b.Bytes().data(), static_cast<uint32_t>(b.Bytes().size())), 0);
@@ -51,7 +42,7 @@ protected:
     C_VXLWizardInfo info;
     C_VexilonPinMapInfoMgr pins;
     TempDir dir;
-    platform::MessageBoxHook m_previous = nullptr;
+    testing_support::BoxRecorder boxes{platform::IDOK};
 };
 
 TEST_F(SldFileTest, GoldenFileOfOneFrame) {
@@ -62,7 +53,7 @@ TEST_F(SldFileTest, GoldenFileOfOneFrame) {
     const std::string path = dir.file("out.sld");
     S_SerialLedResult result;
     ASSERT_EQ(info.WriteSerialLedFile(&pins, path.c_str(), &result), 0);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
 
     const std::vector<unsigned char> expected = {
         'H', 'e', 'a', 'd', 'e', 'r', 'S', 'L', 'D', 0,   // tag and 0
@@ -129,7 +120,7 @@ TEST_F(SldFileTest, WireModeAboveThreeIsResult2WithoutMessage) {
     Load(b);
     pins.GetSerialLEDMgr()->SetWireMode(5);
     EXPECT_EQ(info.WriteSerialLedFile(&pins, dir.file("x.sld").c_str(), nullptr), 2);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.sld")));
     EXPECT_EQ(info.WriteSerialLedFile(nullptr, dir.file("x.sld").c_str(), nullptr), 2);
 }
@@ -157,7 +148,7 @@ TEST_F(SldFileTest, ReportedFailures) {
     cases.back().chunk.Mode(MakeMode(1, 0, 1)).Phase(1, 0, 0, {}, {Colour(0, 0, 1)});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_boxes.clear();
+        shownBoxes.clear();
         info.Reset();
         Load(c.chunk);
         C_VexilonPinMapInfoMgr settings;
@@ -165,9 +156,9 @@ TEST_F(SldFileTest, ReportedFailures) {
         ini.LoadText(std::string("[VexilonPinMapInfo]\n") + c.ini);
         settings.GetSerialLEDMgr()->LoadFromIni(&ini);
         EXPECT_EQ(info.WriteSerialLedFile(&settings, dir.file("f.sld").c_str(), nullptr), 10);
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0], c.message);
-        EXPECT_EQ(g_lastBoxType & 0xF0u, unsigned(platform::MB_ICONERROR));
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(shownBoxes[0].text, c.message);
+        EXPECT_EQ(testing_support::LastBox().type & 0xF0u, unsigned(platform::MB_ICONERROR));
         EXPECT_FALSE(std::filesystem::exists(dir.file("f.sld")));
     }
 }
@@ -180,7 +171,7 @@ TEST_F(SldFileTest, ImageAboveTheLimitIsRefused) {
     const uint64_t size = 32 + 26 + 4 * 2;
     info.SetSldImageLimit(size - 1);
     EXPECT_EQ(info.WriteSerialLedFile(&pins, dir.file("big.sld").c_str(), nullptr), 10);
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Can't generate any LED data information"});
+    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Can't generate any LED data information"});
     EXPECT_TRUE(info.GetFrames().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.file("big.sld")));
     info.SetSldImageLimit(size);
@@ -193,11 +184,11 @@ TEST_F(SldFileTest, UncreatableTargetIsReportedAndLeavesNothing) {
     b.Mode(MakeMode(1, 0, 1)).Phase(1, 0, 0, {}, {Colour(0, 0, 1)});
     Load(b);
     for (const std::string& path : {dir.file("missing/out.sld"), dir.path().string()}) {
-        g_boxes.clear();
+        shownBoxes.clear();
         S_SerialLedResult result;
         EXPECT_EQ(info.WriteSerialLedFile(&pins, path.c_str(), &result), 10);
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0], "Create the file fail.\n" + path);
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(shownBoxes[0].text, "Create the file fail.\n" + path);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }

@@ -13,6 +13,7 @@
 #include "LedChunkCipher.h"
 #include "PinMapOnlyModuleInfo.h"
 #include "WioFileBuilder.h"
+#include "BoxRecorder.h"
 #include "WizardInfoBuilder.h"
 #include "audio/WavFileFormat.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
@@ -45,8 +46,6 @@ std::vector<Event> EventsOfFile(const std::string& path) {
     return out;
 }
 
-int SilentBox(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDOK; }
-
 std::vector<uint16_t> Levels(C_VXLContentMgr& mgr, uint32_t pin) {
     const uint16_t* l = mgr.GetCurveAgent().GetPinCurve(pin)->GetLevels();
     return {l, l + mgr.GetSampleCount()};
@@ -72,10 +71,7 @@ struct ContentMgrTest : ::testing::Test {
     C_VexilonPinMapInfoMgr pins;
     C_PinMapOnlyModuleInfo module{&pins};
     C_VXLContentMgr mgr;
-    platform::MessageBoxHook previous = nullptr;
-
-    void SetUp() override { previous = platform::SetMessageBoxHook(SilentBox); }
-    void TearDown() override { platform::SetMessageBoxHook(previous); }
+    testing_support::BoxRecorder boxes{platform::IDOK};
 
     std::string Write(const Bytes& bytes, const std::string& name = "light.WIO") {
         const std::string path = dir.file(name);

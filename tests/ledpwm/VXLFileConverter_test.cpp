@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "WizardInfoBuilder.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
@@ -291,23 +292,15 @@ TEST_F(PwmEvents, MipsFirstWritesTogglesAndMultipinMarkers) {
     EXPECT_EQ(events.size(), 4u);
 }
 
-std::string g_box;
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string&, unsigned int) {
-    g_box = text;
-    return platform::IDOK;
-}
-
 TEST_F(PwmEvents, MipsFirstRefusesPinsBeyondSixteen) {
     pins.SetVXLConvertMethod(2);
     pins.SetSampleAlign(4);
     Convertible(0, 3, (int64_t{1} | (int64_t{1} << 16)) << 8);
     ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 255, false), nullptr);
-    g_box.clear();
-    platform::MessageBoxHook previous = platform::SetMessageBoxHook(RecordBox);
+    testing_support::BoxRecorder boxes(platform::IDOK);
     const int rc = Generate();
-    platform::SetMessageBoxHook(previous);
     EXPECT_EQ(rc, 2);
-    EXPECT_EQ(g_box, " For MIPS-First PWM, only first 16 pins can be used. DEBUG : Multipin Value 0x10001"
+    EXPECT_EQ(testing_support::LastBox().text, " For MIPS-First PWM, only first 16 pins can be used. DEBUG : Multipin Value 0x10001"
                      "(VXLFileConverter:358).");
 }
 
@@ -414,14 +407,12 @@ TEST_F(PwmEvents, ConvertStopsAtASerialLedFailure) {
     WizardInfoBuilder b;
     b.Mode(MakeMode(7, 0, 2));   // an enabled mode without colour phases: no frames to write
     ASSERT_EQ(info.Load(b.Bytes().data(), static_cast<uint32_t>(b.Bytes().size())), 0);
-    g_box.clear();
-    platform::MessageBoxHook previous = platform::SetMessageBoxHook(RecordBox);
+    testing_support::BoxRecorder boxes(platform::IDOK);
     TempDir dir;
     const std::string path = dir.file("voice@_.WAV");
     const int rc = converter.Convert(&source, &agent, RT_WAV, path.c_str(), records, 0, 0, &pins, &info);
-    platform::SetMessageBoxHook(previous);
     EXPECT_EQ(rc, 10);   // shown in a message box by the writer
-    EXPECT_FALSE(g_box.empty());
+    EXPECT_FALSE(testing_support::LastBox().text.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

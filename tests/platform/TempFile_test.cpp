@@ -53,6 +53,26 @@ TEST(TempFile, CreatesANamedFileInTheTemporaryFolderAndRemovesIt) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(TempFile, AGivenFolderHoldsItAndWriteReplacesItsContent) {
+    ScopedTmpDir tmp;
+    testing_support::TempDir folder;
+    std::string path;
+    {
+        auto file = platform::TempFile::Create("TempFile", ".wax", nullptr, folder.path().string());
+        ASSERT_TRUE(file);
+        path = file->path();
+        EXPECT_EQ(fs::path(path).parent_path(), folder.path());
+        EXPECT_TRUE(fs::path(path).filename().string().ends_with(".wax")) << path;
+        EXPECT_TRUE(file->Write("first, longer text"));
+        EXPECT_TRUE(file->Write(std::string("b\0c", 3)));
+        EXPECT_EQ(testing_support::ReadFileText(path), std::string("b\0c", 3));
+    }
+    EXPECT_FALSE(fs::exists(path));
+    std::string error;
+    EXPECT_FALSE(platform::TempFile::Create("x", ".tmp", &error, folder.file("missing")));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(TempFile, NamesAreUniqueAndTheSuffixIsKept) {
     ScopedTmpDir tmp;
     auto a = platform::TempFile::Create("Dec", ".wav");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 namespace {
@@ -19,25 +20,16 @@ using testing_support::WriteFileText;
 
 constexpr const char* kConfig = "[KX2300]\nIsSupportMIDI=1\n[KB100]\nIsSupportMIDI=0\n";
 
-std::vector<std::string>& Boxes() {
-    static std::vector<std::string> texts;
-    return texts;
-}
-
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
-    EXPECT_EQ(caption, "Error");
-    EXPECT_EQ(type & 0xF0u, unsigned(platform::MB_ICONERROR));
-    Boxes().push_back(text);
-    return platform::IDOK;
-}
 
 class ChipPropLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Boxes().clear();
-        previous_ = platform::SetMessageBoxHook(RecordBox);
+    // Every box the loader shows is an error box.
+    void TearDown() override {
+        for (const testing_support::ShownBox& box : testing_support::shownBoxes) {
+            EXPECT_EQ(box.caption, "Error") << box.text;
+            EXPECT_EQ(box.type & 0xF0u, unsigned(platform::MB_ICONERROR)) << box.text;
+        }
     }
-    void TearDown() override { platform::SetMessageBoxHook(previous_); }
     // A double of the component (answers or refuses) beside the folder's configuration.
     static void PlaceChipdex(const TempDir& dir, const std::string& kind) {
         std::filesystem::copy_file(std::string(TEST_BUILD_DIR) + "/tests/fakes/tablegen_" + kind + "/Chipdex.so",
@@ -45,7 +37,7 @@ protected:
     }
 
     C_ChipPropLoader loader;
-    platform::MessageBoxHook previous_ = nullptr;
+    testing_support::BoxRecorder boxes_{platform::IDOK};
 };
 
 TEST_F(ChipPropLoaderTest, ItemsAreReadOnceAndKept) {
@@ -62,7 +54,7 @@ TEST_F(ChipPropLoaderTest, ItemsAreReadOnceAndKept) {
     std::filesystem::remove(dir.file("ChipProperty.cfg"));
     EXPECT_EQ(loader.GetChipItemProperty("KX2300", dir.path().c_str()), chip);
     EXPECT_FALSE(loader.GetChipItemProperty("KB100", dir.path().c_str())->GetBool("IsSupportMIDI"));
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 }
 
 TEST_F(ChipPropLoaderTest, MissingFilesAndItemsShowTheirMessages) {
@@ -72,19 +64,19 @@ TEST_F(ChipPropLoaderTest, MissingFilesAndItemsShowTheirMessages) {
     EXPECT_FALSE(missing->Exists());
     EXPECT_FALSE(missing->GetBool("IsSupportMIDI"));
     EXPECT_EQ(loader.GetChipItemProperty("KX2300", dir.path().c_str()), missing);  // shown once per chip
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Cannot find file " + cfg + " to load chip item info[KX2300]"});
+    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Cannot find file " + cfg + " to load chip item info[KX2300]"});
 
     TempDir damaged;
     WriteFileText(damaged.file("ChipProperty.cfg"), "WENC garbage");
-    Boxes().clear();
+    testing_support::shownBoxes.clear();
     EXPECT_FALSE(loader.GetChipItemProperty("KX2300", damaged.path().c_str())->Exists());
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to load ini from " + damaged.file("ChipProperty.cfg")});
+    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Fail to load ini from " + damaged.file("ChipProperty.cfg")});
 
     TempDir other;
     WriteFileText(other.file("ChipProperty.cfg"), kConfig);
-    Boxes().clear();
+    testing_support::shownBoxes.clear();
     EXPECT_FALSE(loader.GetChipItemProperty("KX9999", other.path().c_str())->Exists());
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to load chip item [KX9999] from file " +
+    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Fail to load chip item [KX9999] from file " +
                                                 other.file("ChipProperty.cfg")});
 }
 
@@ -106,12 +98,12 @@ TEST_F(ChipPropLoaderTest, ChipdexAnswersBeforeTheFile) {
     PlaceChipdex(answers, "answers");
     PlaceChipdex(refuses, "refuses");
     EXPECT_TRUE(loader.GetChipItemProperty("KX7777", answers.path().c_str())->GetBool("IsSupportMIDI"));
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
     for (const TempDir* dir : {&refuses, &none}) {
-        Boxes().clear();
+        testing_support::shownBoxes.clear();
         EXPECT_TRUE(loader.GetChipItemProperty("KX2300", dir->path().c_str())->GetBool("IsSupportMIDI"));
         EXPECT_FALSE(loader.GetChipItemProperty("KX7777", dir->path().c_str())->Exists());
-        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(testing_support::BoxTexts().size(), 1u);
     }
 }
 
@@ -124,7 +116,7 @@ TEST_F(ChipPropLoaderTest, TheStandInAnswersFromTheFile) {
     EXPECT_TRUE(chip->GetBool("IsSupportMIDI"));
     EXPECT_FALSE(loader.IsCfgLoaded(dir.file("ChipProperty.cfg").c_str()));  // the component read it
     EXPECT_FALSE(loader.GetChipItemProperty("KX7777", dir.path().c_str())->Exists());
-    EXPECT_EQ(Boxes().size(), 1u);  // the file, asked after the component, lacks the chip
+    EXPECT_EQ(testing_support::BoxTexts().size(), 1u);  // the file, asked after the component, lacks the chip
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/MessageBox.h"
 
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,10 @@ using testing_support::WriteFileText;
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> g_boxes;
-
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
-    g_boxes.emplace_back(text, caption);
-    return platform::DefaultButton(type);
-}
+using testing_support::shownBoxes;
 
 class ChipPinListTest : public testing::Test {
 protected:
-    ChipPinListTest() : previous_(platform::SetMessageBoxHook(RecordBox)) { g_boxes.clear(); }
-    ~ChipPinListTest() override { platform::SetMessageBoxHook(previous_); }
-
     // A catalogue with the chip KV3310 (in the second item list of the second series) whose program
     // section holds the given OutputPinPort lines.
     void WriteCatalogue(const std::string& ports) {
@@ -41,7 +34,7 @@ protected:
     std::string Path() const { return dir_.file("Chipdex.cfg"); }
 
     testing_support::TempDir dir_;
-    platform::MessageBoxHook previous_;
+    testing_support::BoxRecorder boxes_;
     ChipPinList pins_;
 };
 
@@ -60,7 +53,7 @@ TEST(ParsePinList, FiveTrimmedFieldsWithNonNumbersAsZero) {
 TEST_F(ChipPinListTest, TwoPortsGiveTheirPinsInOrder) {
     WriteCatalogue("OutputPinPort1=PA, 1, 2, 3, 4\nOutputPinPort2=PB, 1, 2, 7, 8\n");
     EXPECT_EQ(Read("KV3310"), 1);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
     EXPECT_EQ(pins_.count, 4);
     EXPECT_EQ(pins_.portIndices, (std::vector<int>{0, 0, 1, 1}));
     EXPECT_EQ(pins_.localPins, (std::vector<int>{1, 2, 1, 2}));
@@ -103,11 +96,11 @@ TEST_F(ChipPinListTest, EachRefusalHasItsMessageAndCaption) {
         SCOPED_TRACE(c.text);
         std::filesystem::remove(Path());
         if (c.ports) WriteCatalogue(c.ports);
-        g_boxes.clear();
+        shownBoxes.clear();
         EXPECT_EQ(Read(c.chip), 0);
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0].first, c.text);
-        EXPECT_EQ(g_boxes[0].second, c.caption);
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(shownBoxes[0].text, c.text);
+        EXPECT_EQ(shownBoxes[0].caption, c.caption);
         EXPECT_EQ(pins_.count, c.pinsKept);
     }
 }

@@ -6,6 +6,7 @@
 #include "workbench/LinkManager.h"
 
 #include "OffscreenApp.h"
+#include "RecordingFrame.h"
 #include "test_support.h"
 #include "WidgetTabs.h"
 
@@ -17,25 +18,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class RecordingFrame : public QWidget {
-public:
-    bool event(QEvent* e) override {
-        if (e->type() != PluginFrameEvent::kType) return QWidget::event(e);
-        auto* message = static_cast<PluginFrameEvent*>(e);
-        QString text;
-        if (message->message == UWM_OUTPUT_LOG && message->wParam)
-            text = *reinterpret_cast<const QString*>(message->wParam);
-        received << QString("%1 %2 %3").arg(message->message).arg(text).arg(message->lParam);
-        message->result = 42;
-        return true;
-    }
-    QStringList received;
-};
-
-}  // namespace
-
 TEST(PluginHostEvents, APluginsOutputLogReachesTheFrame) {
     testing_support::TempDir root;
     fs::create_directories(root.path() / "bin/Plugins");
@@ -43,7 +25,8 @@ TEST(PluginHostEvents, APluginsOutputLogReachesTheFrame) {
     AppState app;
     app.SetProgramPath(QString::fromStdString(root.file("bin/soundbench")));
     CLinkManager links;
-    RecordingFrame frame;
+    testing_support::RecordingFrame frame;
+    frame.answer = 42;
     QWidget* tabs = new QWidget(&frame);
     WidgetTabs sink(tabs);
     PluginHost host(app, links, &sink, nullptr, app.GetAppPath(AppState::kPluginFolder), false);

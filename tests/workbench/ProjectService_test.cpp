@@ -13,6 +13,7 @@
 #include "workbench/VexilonSettingsBridge.h"
 
 #include "QStringPrinter.h"
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -31,20 +32,9 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-struct S_Box {
-    std::string text;
-    std::string caption;
-};
-std::vector<S_Box> g_boxes;
-std::deque<int> g_answers;  // answers of the next boxes; the default button when empty
-
-int ScriptedBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
-    g_boxes.push_back({text, caption});
-    if (g_answers.empty()) return platform::DefaultButton(type);
-    const int answer = g_answers.front();
-    g_answers.pop_front();
-    return answer;
-}
+using testing_support::boxAnswers;
+using testing_support::BoxTexts;
+using testing_support::shownBoxes;
 
 class NoTabs : public TabSink {
 public:
@@ -145,11 +135,9 @@ protected:
         leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
         service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
                                                     S_ProjectSeams{&seams_, &seams_, &seams_});
-        previous_ = platform::SetMessageBoxHook(ScriptedBox);
-        g_boxes.clear();
-        g_answers.clear();
+        // The boxes of setting up are not the test's.
+        shownBoxes.clear();
     }
-    ~ProjectServiceTest() override { platform::SetMessageBoxHook(previous_); }
 
     void WriteSettings(int copySwitches) {
         WriteFileText(root_.file("bin/soundbench.ini"),
@@ -171,11 +159,6 @@ protected:
         return Q(Work(name + "/" + name + ".sbp"));
     }
     QString OpenProjectFile() { return app_.GetProjectPath(AppState::kProjectFilePath); }
-    static std::vector<std::string> BoxTexts() {
-        std::vector<std::string> texts;
-        for (const S_Box& box : g_boxes) texts.push_back(box.text);
-        return texts;
-    }
     QStringList OutputRows() const {
         QStringList rows;
         for (size_t i = 0; i < frame_->OutputPane().Rows().size(); ++i) rows << frame_->OutputPane().RowText(i);
@@ -193,7 +176,7 @@ protected:
     std::unique_ptr<FrameController> frame_;
     std::unique_ptr<VexilonSettingsBridge> leds_;
     std::unique_ptr<ProjectService> service_;
-    platform::MessageBoxHook previous_ = nullptr;
+    testing_support::BoxRecorder boxes_;  // last: it goes first
 };
 
 const std::string kDeviceMessage(const std::string& device) {
@@ -230,7 +213,7 @@ TEST_F(ProjectServiceTest, NewProjectIsWrittenAndOpened) {
     app_.GetRecentProjects(&recent);
     EXPECT_EQ(recent.value(0), file);
     EXPECT_EQ(Page().Of(PLUGIN_ACTION_OPEN_PROJECT).size(), 1u);
-    EXPECT_TRUE(g_boxes.empty()) << BoxTexts()[0];
+    EXPECT_TRUE(shownBoxes.empty()) << BoxTexts()[0];
 }
 
 TEST_F(ProjectServiceTest, NewProjectMovesAsideOnlyAFolderThatHeldAProject) {
@@ -266,12 +249,12 @@ TEST_F(ProjectServiceTest, NewProjectRefusesNamesThatLeaveTheirFolder) {
     WriteFileText(Work("a.sbp"), "[Project_Info]\n");
     WriteFileText(Work("keep.txt"), "keep");
     for (const std::string& path : {Work("base/../.."), Work("base/./."), Work("base/a/b/a/b.sbp")}) {
-        g_boxes.clear();
+        shownBoxes.clear();
         seams_.newFile = Q(path);
         seams_.newChip = "KV3310";
         service_->OnNewProject();
-        ASSERT_EQ(g_boxes.size(), 1u) << path;
-        EXPECT_EQ(g_boxes[0].text, "File path is invalid.\nPath:" + path);
+        ASSERT_EQ(shownBoxes.size(), 1u) << path;
+        EXPECT_EQ(shownBoxes[0].text, "File path is invalid.\nPath:" + path);
     }
     EXPECT_TRUE(fs::exists(Work("keep.txt")));
     EXPECT_TRUE(fs::exists(Work("a.sbp")));
@@ -281,9 +264,9 @@ TEST_F(ProjectServiceTest, NewProjectRefusesNamesThatLeaveTheirFolder) {
 TEST_F(ProjectServiceTest, NewProjectStopsWhenItsFileCannotBeMade) {
     fs::create_directories(Work("P/P.sbp"));  // a folder where the file should go
     NewProject("P");
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, "Create project file fail.\r\nFile Path:" + Work("P/P.sbp"));
-    EXPECT_EQ(g_boxes[0].caption, "Create Project Fail");
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].text, "Create project file fail.\r\nFile Path:" + Work("P/P.sbp"));
+    EXPECT_EQ(shownBoxes[0].caption, "Create Project Fail");
     EXPECT_FALSE(app_.HasProject());
 }
 
@@ -307,21 +290,21 @@ TEST_F(ProjectServiceTest, OpenChecksTheDeviceBeforeTheExtension) {
          "The project file \"" + Work("binary.sbp") + "\" is not a text file."},
     };
     for (const auto& c : cases) {
-        g_boxes.clear();
+        shownBoxes.clear();
         WriteFileText(Work(c.file), c.text);
         seams_.choice = Q(Work(c.file));
         service_->OnCommand(kCmdOpenProject);
-        ASSERT_EQ(g_boxes.size(), 1u) << c.file;
-        EXPECT_EQ(g_boxes[0].text, c.message);
+        ASSERT_EQ(shownBoxes.size(), 1u) << c.file;
+        EXPECT_EQ(shownBoxes[0].text, c.message);
         EXPECT_EQ(OpenProjectFile(), current) << "the current project stays open";
         EXPECT_EQ(ReadFileText(Work(c.file)), c.text) << "nothing written";
     }
-    EXPECT_EQ(g_boxes[0].caption, "Project Invalid");
+    EXPECT_EQ(shownBoxes[0].caption, "Project Invalid");
     WriteFileText(Work("Upper.SBP"), "[Project_Info]\nDevice=KX2300\n");
     seams_.choice = Q(Work("Upper.SBP"));
-    g_boxes.clear();
+    shownBoxes.clear();
     service_->OnCommand(kCmdOpenProject);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
     EXPECT_EQ(OpenProjectFile(), Q(Work("Upper.SBP")));
     EXPECT_EQ(app_.GetChipName(), "KX2300");
     EXPECT_EQ(seams_.asked.back(), "Open Project");
@@ -378,13 +361,13 @@ TEST_F(ProjectServiceTest, OpeningAReadOnlyProjectMakesItWritable) {
 TEST_F(ProjectServiceTest, AskSaveModifiedSavesOnYes) {
     NewProject("P");
     app_.SetModified(1);
-    g_answers = {platform::IDNO};
+    boxAnswers = {platform::IDNO};
     EXPECT_EQ(service_->AskSaveModified(), 1);
     EXPECT_EQ(app_.IsProjectModified(), 1);
-    g_answers = {platform::IDYES};
+    boxAnswers = {platform::IDYES};
     EXPECT_EQ(service_->AskSaveModified(), 1);
-    EXPECT_EQ(g_boxes.back().text, "Do you want to save all modifications to the current project?");
-    EXPECT_EQ(g_boxes.back().caption, "Message");
+    EXPECT_EQ(shownBoxes.back().text, "Do you want to save all modifications to the current project?");
+    EXPECT_EQ(shownBoxes.back().caption, "Message");
     EXPECT_EQ(app_.IsProjectModified(), 0);
 }
 
@@ -426,12 +409,12 @@ TEST_F(ProjectServiceTest, SaveCopiesChipAndToolVersionWhenSwitchedOn) {
 TEST_F(ProjectServiceTest, APluginThatRefusesToSaveAsksBeforeForcing) {
     NewProject("P");
     Page().saveResult = 0;
-    g_answers = {platform::IDCANCEL};
+    boxAnswers = {platform::IDCANCEL};
     EXPECT_EQ(service_->SaveProject(1), 0);
-    EXPECT_EQ(g_boxes.back().caption, "Error Handling");
-    EXPECT_EQ(g_boxes.back().text.rfind("Save current project failed.\nDo you want to enforce saving project?\n", 0), 0u);
+    EXPECT_EQ(shownBoxes.back().caption, "Error Handling");
+    EXPECT_EQ(shownBoxes.back().text.rfind("Save current project failed.\nDo you want to enforce saving project?\n", 0), 0u);
     EXPECT_EQ(service_->SaveProject(0), 0);
-    EXPECT_EQ(g_boxes.back().text, "Save current project failed.\nPlease fix all of the errors and try again.\n");
+    EXPECT_EQ(shownBoxes.back().text, "Save current project failed.\nPlease fix all of the errors and try again.\n");
 }
 
 TEST_F(ProjectServiceTest, ImportSetsRebuildAndModified) {
@@ -461,7 +444,7 @@ TEST_F(ProjectServiceTest, ImportSetsRebuildAndModified) {
     EXPECT_EQ(ReadEnforceRebuild(file), 1);
     EXPECT_EQ(app_.IsProjectModified(), 1);
 
-    g_boxes.clear();
+    shownBoxes.clear();
     seams_.choice = Q(Work("notes.wav"));
     service_->OnImportProject();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unsupported project extension \".wav\""});
@@ -541,13 +524,13 @@ TEST_F(ProjectServiceTest, DuplicateReopensByLocateOutputProject) {
             service_->OpenProject("KV3310", original);
         }
     }
-    g_boxes.clear();
+    shownBoxes.clear();
     const size_t made = Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).size();
     const std::string text = ReadFileText(original.toStdString());
     seams_.duplicate.newProjectFile = original;
     service_->OnCommand(kCmdDuplicateProject);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_NE(g_boxes[0].text.find(original.toStdString()), std::string::npos);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_NE(shownBoxes[0].text.find(original.toStdString()), std::string::npos);
     EXPECT_EQ(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).size(), made);
     EXPECT_EQ(ReadFileText(original.toStdString()), text);
 }
@@ -562,7 +545,7 @@ TEST_F(ProjectServiceTest, RecentEntriesOpenAsTheMenuShowedThem) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Project path is not exist.\nPath:\"" + Work("gone.sbp") + "\"\n"});
     EXPECT_EQ(OpenProjectFile(), Q(Work("b.sbp")));
     service_->OnCommand(kCmdRecentFirst + 3);  // beyond the menu
-    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(shownBoxes.size(), 1u);
     EXPECT_EQ(OpenProjectFile(), Q(Work("b.sbp")));
 }
 
@@ -596,6 +579,6 @@ TEST_F(ProjectServiceTest, CommandLineReportsTheOpen) {
     const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("Open project successfully: \"" + Work("a.sbp") + "\""), std::string::npos) << out;
     EXPECT_NE(out.find("Device [ZZ1] is not supported so far."), std::string::npos) << out;
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
 }
 

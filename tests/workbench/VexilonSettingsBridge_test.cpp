@@ -7,6 +7,7 @@
 #include "platform/ProfileFile.h"
 #include "vexwrap_double/VexwrapDouble.h"
 
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,7 @@ using testing_support::WriteFileText;
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> g_boxes;
-
-int RecordBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
-    g_boxes.emplace_back(text, caption);
-    return platform::DefaultButton(type);
-}
+using testing_support::shownBoxes;
 
 Json::Value Parse(const std::string& text) {
     Json::Value value;
@@ -49,11 +45,8 @@ class BridgeTest : public testing::Test {
 protected:
     BridgeTest() {
         fs::create_directories(dir_.path() / "bin");
-        previous_ = platform::SetMessageBoxHook(RecordBox);
-        g_boxes.clear();
     }
     ~BridgeTest() override {
-        platform::SetMessageBoxHook(previous_);
         if (module_) platform::FreeModule(module_);
     }
     QString BinFolder() const { return QString::fromStdString(dir_.file("bin")); }
@@ -72,14 +65,9 @@ protected:
         WriteFileText(path, text);
         return path;
     }
-    static std::vector<std::string> Texts() {
-        std::vector<std::string> texts;
-        for (const auto& box : g_boxes) texts.push_back(box.first);
-        return texts;
-    }
 
     testing_support::TempDir dir_;
-    platform::MessageBoxHook previous_ = nullptr;
+    testing_support::BoxRecorder boxes_;
     platform::ModuleHandle module_ = nullptr;
 };
 
@@ -94,7 +82,7 @@ TEST_F(BridgeTest, ProjectWithoutSettingsLoadsNullAndStillMakesTheFourModeOneCal
     EXPECT_EQ(state.calls, kModeOneCalls);
     for (const Json::Value& received : state.received) EXPECT_TRUE(received.isNull());
     EXPECT_TRUE(bridge.Settings().isNull());
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
     // The interface is made once and released with the bridge.
     bridge.LoadVexilonJson(QString::fromStdString(dir_.file("missing.sbp")));
     EXPECT_EQ(state.made, 1);
@@ -136,7 +124,7 @@ TEST_F(BridgeTest, EachLoadFailureShowsItsMessageAtEveryAttempt) {
         if (module_) platform::FreeModule(module_);
         module_ = nullptr;
         c.arrange();
-        g_boxes.clear();
+        shownBoxes.clear();
         VexilonSettingsBridge bridge(BinFolder());
         IVXLUtilWrap* wrap = nullptr;
         EXPECT_EQ(bridge.GetVexwrapInterface(&wrap), 0);
@@ -146,7 +134,7 @@ TEST_F(BridgeTest, EachLoadFailureShowsItsMessageAtEveryAttempt) {
         EXPECT_EQ(changed, 0);
         EXPECT_EQ(bridge.ExportVexilonSettings(QString::fromStdString(dir_.file("a.twp"))), 0);
         EXPECT_EQ(bridge.ImportVexilonSettings(QString::fromStdString(dir_.file("a.twp"))), 0);
-        EXPECT_EQ(Texts(), std::vector<std::string>(4, c.message));
+        EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>(4, c.message));
     }
 }
 
@@ -158,7 +146,7 @@ TEST_F(BridgeTest, WithoutTheComponentTheProjectSettingsStillLoadAndSaveByteForB
     VexilonSettingsBridge bridge(BinFolder());
     bridge.LoadVexilonJson(QString::fromStdString(project));
     EXPECT_EQ(bridge.Settings()["SLEDInfoMgr"]["Count"].asInt(), 2);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Can't find the dll file.\n" + ComponentPath()});
+    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Can't find the dll file.\n" + ComponentPath()});
     EXPECT_TRUE(bridge.SaveVexilonJson(QString::fromStdString(project)));
     EXPECT_EQ(ReadFileText(project), text);
 }
@@ -166,7 +154,7 @@ TEST_F(BridgeTest, WithoutTheComponentTheProjectSettingsStillLoadAndSaveByteForB
 TEST_F(BridgeTest, SettingsThatDoNotLoadAreNeverWrittenOver) {
     for (const std::string stored : {"{\"SLEDInfoMgr\":", "[1,2,3]", "\"text\" 5"}) {
         SCOPED_TRACE(stored);
-        g_boxes.clear();
+        shownBoxes.clear();
         const std::string text = "[Json]\nVexilon=" + stored + "\n[Project_Info]\nDevice=KV3310\n";
         const std::string project = Project("p.sbp", text);
         VexwrapDoubleState* state = nullptr;
@@ -175,9 +163,9 @@ TEST_F(BridgeTest, SettingsThatDoNotLoadAreNeverWrittenOver) {
         if (state) state->calls.clear();
         bridge.LoadVexilonJson(QString::fromStdString(project));
         EXPECT_TRUE(bridge.Settings().isNull());
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0].first.rfind("Load Json data fail.\n", 0), 0u) << g_boxes[0].first;
-        EXPECT_EQ(g_boxes[0].second, "Load fail");
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(shownBoxes[0].text.rfind("Load Json data fail.\n", 0), 0u) << shownBoxes[0].text;
+        EXPECT_EQ(shownBoxes[0].caption, "Load fail");
         EXPECT_TRUE(bridge.SaveVexilonJson(QString::fromStdString(project)));
         EXPECT_EQ(ReadFileText(project), text);
     }
@@ -198,7 +186,7 @@ TEST_F(BridgeTest, AHundredThousandCharacterLineSurvivesLoadAndSave) {
     const std::string project = Project("p.sbp", "[Json]\nVexilon=" + line + "\n");
     VexilonSettingsBridge bridge(BinFolder());
     bridge.LoadVexilonJson(QString::fromStdString(project));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(shownBoxes.empty());
     EXPECT_EQ(bridge.Settings()["SLEDInfoMgr"]["Blob"].asString(), big);
     WriteFileText(project, "[Json]\nVexilon=\n");
     EXPECT_TRUE(bridge.SaveVexilonJson(QString::fromStdString(project)));
@@ -278,7 +266,7 @@ TEST_F(BridgeTest, IOSettingsGetTheChipsPinsOrNoDialog) {
     state.calls.clear();
     EXPECT_EQ(bridge.RunVexilonSettingDialog(kVexilonDialogIO, "KV9999", &changed), 1);
     EXPECT_TRUE(state.calls.empty());
-    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(shownBoxes.size(), 1u);
 }
 
 TEST_F(BridgeTest, ExportSendsTheExchangeDocumentAndImportTakesItsMembers) {

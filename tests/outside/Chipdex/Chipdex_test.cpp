@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoxRecorder.h"
 #include "common/ChipdexLoader.h"
 #include "common/ItemProperty.h"
 #include "platform/MessageBox.h"
@@ -68,15 +69,12 @@ protected:
     void SetUp() override {
         C_ChipdexLoader::ReleaseCache();
         std::filesystem::copy_file(BinDir() + "/Chipdex.so", dir.file("Chipdex.so"));
-        previousHook = platform::SetMessageBoxHook(
-            [](platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return 1; });
     }
     void TearDown() override {
         C_ChipdexLoader::ReleaseCache();
-        platform::SetMessageBoxHook(previousHook);
     }
     TempDir dir;
-    platform::MessageBoxHook previousHook = nullptr;
+    testing_support::BoxRecorder boxes{platform::IDOK};
 };
 
 TEST_F(ChipdexStandIn, AnswersChipsAndPinGroupsThroughTheLoader) {

@@ -28,11 +28,6 @@ using testing_support::WriteFileText;
 
 namespace {
 
-int FailOnBox(platform::WindowHandle, const std::string& text, const std::string&, unsigned int type) {
-    ADD_FAILURE() << "unexpected box: " << text;
-    return platform::DefaultButton(type);
-}
-
 void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
@@ -41,10 +36,8 @@ void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
 
 class VexwrapTest : public testing::Test {
 protected:
-    VexwrapTest() : previous_(platform::SetMessageBoxHook(FailOnBox)) {
-        fs::create_directories(dir_.path() / "AudioRes");
-    }
-    ~VexwrapTest() override { platform::SetMessageBoxHook(previous_); }
+    VexwrapTest() { fs::create_directories(dir_.path() / "AudioRes"); }
+    ~VexwrapTest() override { EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{}) << "unexpected boxes"; }
 
     QString Project(const std::string& text) {
         WriteFileText(dir_.file("p.sbp"), text);
@@ -52,7 +45,7 @@ protected:
     }
 
     testing_support::TempDir dir_;
-    platform::MessageBoxHook previous_;
+    testing_support::BoxRecorder boxes_;
     VexilonSettingsBridge bridge_{QString::fromStdString(testing_support::BinDir())};
 };
 

@@ -3,6 +3,7 @@
 // on the next modal window from inside its event loop.
 #pragma once
 
+#include "BoxRecorder.h"
 #include "platform/MessageBox.h"
 
 #include "QStringPrinter.h"
@@ -50,34 +51,11 @@ namespace {
 const bool kWantsQtEnvironment = QtEnvironment::Includers().Add(__BASE_FILE__);
 }
 
-struct Box {
-    std::string text;
-    std::string caption;
-    unsigned int type;
-};
-inline std::vector<Box> boxes;
-inline std::deque<int> answers;  // the next boxes' answers; the default button when empty
-
-inline int ScriptedBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
-    boxes.push_back({text, caption, type});
-    if (answers.empty()) return platform::DefaultButton(type);
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-// Installs the scripted boxes for one test.
-class ScriptedBoxes {
-public:
-    ScriptedBoxes() : previous_(platform::SetMessageBoxHook(ScriptedBox)) {
-        boxes.clear();
-        answers.clear();
-    }
-    ~ScriptedBoxes() { platform::SetMessageBoxHook(previous_); }
-
-private:
-    platform::MessageBoxHook previous_;
-};
+// The boxes of a test, answered from `answers` and then with their default buttons.
+using Box = testing_support::ShownBox;
+using ScriptedBoxes = testing_support::BoxRecorder;
+inline std::vector<Box>& boxes = testing_support::shownBoxes;
+inline std::deque<int>& answers = testing_support::boxAnswers;
 
 // Runs `act` on the next modal window once it shows (inside that window's own event loop). The
 // watch ends with the first modal window, or when the returned guard goes.

@@ -10,6 +10,7 @@
 #include "tests/outside/Respane/ResourceFixture.h"
 
 #include "FrameBuild.h"
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -32,8 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using respane_test::Q;
-
-int AnswerYes(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDYES; }
 
 QWidget* ResourcePageIn(QWidget* area) {
     for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -59,7 +58,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
     AppState app;
     app.SetProgramPath(Q((bin / "soundbench").string()));
     app.LoadProgramSettings();
-    const platform::MessageBoxHook old = platform::SetMessageBoxHook(AnswerYes);
+    testing_support::BoxRecorder boxes(platform::IDYES);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1180, 720);
@@ -117,7 +116,6 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         fs::create_directories(SCREENSHOT_DIR);
         EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page.png")));
     }
-    platform::SetMessageBoxHook(old);
 }
 
 }  // namespace

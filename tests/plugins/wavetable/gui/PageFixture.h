@@ -5,7 +5,7 @@
 
 #include "plugins/wavetable/gui/MainDlg.h"
 
-#include "tests/plugins/wavetable/RecordingFrame.h"
+#include "RecordingFrame.h"
 
 #include "test_support.h"
 
@@ -62,7 +62,7 @@ struct PrivateConfigFolder {
 struct PageFixture {
     testing_support::TempDir dir;
     PrivateConfigFolder userConfig{dir.file("config")};
-    RecordingFrame frame;
+    testing_support::RecordingFrame frame;
     QWidget* area = new QWidget(&frame);
     std::unique_ptr<wavetable::CMainDlg> page;
 

@@ -25,7 +25,7 @@ using namespace wavetable;
 namespace {
 
 // The host's main frame, also keeping the output-pane rows (the record lives only during the call).
-class LocateFrame : public wavetable_test::RecordingFrame {
+class LocateFrame : public testing_support::RecordingFrame {
 public:
     bool event(QEvent* e) override {
         auto* message = e->type() == PluginFrameEvent::kType ? static_cast<PluginFrameEvent*>(e) : nullptr;
@@ -282,7 +282,7 @@ struct ProjectOnDisk {
     std::string bytes;
 };
 
-int TitleRefreshes(const wavetable_test::RecordingFrame& frame) {
+int TitleRefreshes(const testing_support::RecordingFrame& frame) {
     return static_cast<int>(frame.received.filter(QRegularExpression("^" + QString::number(UWM_REFRESH_TITLE) + " ")).size());
 }
 

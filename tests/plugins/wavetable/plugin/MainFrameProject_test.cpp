@@ -11,6 +11,7 @@
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
 #include "OffscreenApp.h"
+#include "BoxRecorder.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
-
-std::vector<std::string> g_boxes;
-
-int AnswerYes(platform::WindowHandle, const std::string& text, const std::string&, unsigned int) {
-    g_boxes.push_back(text);
-    return platform::IDYES;
-}
 
 QStringList TreeTexts(QWidget* area) {
     QStringList texts;
@@ -68,7 +62,7 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
     AppState app;
     app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
     app.LoadProgramSettings();
-    const platform::MessageBoxHook old = platform::SetMessageBoxHook(AnswerYes);
+    testing_support::BoxRecorder boxes(platform::IDYES);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         ASSERT_TRUE(frame.CreateHost());
@@ -89,17 +83,16 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
         frame.Host().BroadcastAction(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_SET_DIRS, &block);
         EXPECT_EQ(frame.Host().IsAnyPluginModified(), 1);
 
-        g_boxes.clear();
+        testing_support::shownBoxes.clear();
         EXPECT_TRUE(frame.Projects().OnCommand(kCmdCloseProject));
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0], "Do you want to save all modifications to the current project?");
+        ASSERT_EQ(testing_support::shownBoxes.size(), 1u);
+        EXPECT_EQ(testing_support::shownBoxes[0].text, "Do you want to save all modifications to the current project?");
         const std::string json = testing_support::ReadFileText((project / "QxTemplateIDT.json").string());
         EXPECT_NE(json.find("more"), std::string::npos) << json;
         EXPECT_EQ(GetProfileString(twp, kTable, "ExtFile1", ""), "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
         EXPECT_FALSE(TreeTexts(frame.PageArea()).contains("INS53"));
         EXPECT_FALSE(app.HasProject());
     }
-    platform::SetMessageBoxHook(old);
 }
 
 TEST(WavetablerMainFrame, TabPageAndOutputLine) {

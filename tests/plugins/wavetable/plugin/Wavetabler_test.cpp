@@ -5,7 +5,7 @@
 #include "workbench/LinkManager.h"
 #include "workbench/PluginHost.h"
 
-#include "tests/plugins/wavetable/RecordingFrame.h"
+#include "RecordingFrame.h"
 
 #include "OffscreenApp.h"
 #include "test_support.h"
@@ -61,7 +61,7 @@ struct Plugin {
     PFN_PluginCreateUI createUI = nullptr;
 };
 
-using wavetable_test::RecordingFrame;
+using testing_support::RecordingFrame;
 
 QWidget* PageIn(QWidget* area) {
     for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -11,6 +11,8 @@
 
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
+#include "BoxRecorder.h"
+#include "TextModeShot.h"
 #include "test_support.h"
 
 #include <QAbstractScrollArea>
@@ -31,15 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int AnswerYes(platform::WindowHandle, const std::string&, const std::string&, unsigned int) { return platform::IDYES; }
-
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& match) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (match(image.pixelColor(x, y))) ++count;
-    return count;
-}
+using testing_support::CountPixels;
 
 QStringList TreeTexts(QWidget* area) {
     QStringList texts;
@@ -90,7 +84,7 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     AppState app;
     app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
     app.LoadProgramSettings();
-    const platform::MessageBoxHook old = platform::SetMessageBoxHook(AnswerYes);
+    testing_support::BoxRecorder boxes(platform::IDYES);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1100, 760);
@@ -116,23 +110,9 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         QTest::qWait(300);
         QApplication::processEvents();
 
-        const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
-        ASSERT_FALSE(shot.isNull());
-        fs::create_directories(SCREENSHOT_DIR);
-        EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/wavetable-mainframe-text-mode.png")));
-
-        const qreal scale = shot.width() / static_cast<qreal>(frame.width());
-        const QRect area(editor->mapTo(&frame, QPoint(0, 0)), editor->size());
-        const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
-                           QSize(int(area.width() * scale), int(area.height() * scale)));
-        // The block keywords (DEFROOT, DEFDRUM) in pure red.
-        const int red = CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
-        EXPECT_GT(red, 20);
-        // Line numbers: digits (teal, lightness about 110) on the margins' white paper left of the
-        // text (16 + 12 + 12 pixels); the rows below the last line hold nothing that dark.
-        const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
-        const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 160; });
-        EXPECT_GT(digits, 200);
+        // The block keywords (DEFROOT, DEFDRUM) in red, and the line numbers.
+        QRect pixels;
+        testing_support::CheckTextModeShot(frame, *editor, "wavetable-mainframe-text-mode.png", &pixels);
         // Every line fits: no horizontal scroll bar.
         auto* scrolled = qobject_cast<QAbstractScrollArea*>(editor);
         ASSERT_NE(scrolled, nullptr);
@@ -151,7 +131,6 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         const int lightText = CountPixels(dark, pixels, [](QColor c) { return c.lightness() > 180; });
         EXPECT_GT(lightText, 50);
     }
-    platform::SetMessageBoxHook(old);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
+#include "TextModeShot.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -21,14 +22,6 @@
 using namespace wavetable;
 
 namespace {
-
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& match) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (match(image.pixelColor(x, y))) ++count;
-    return count;
-}
 
 TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     int argc = 1;
@@ -71,23 +64,8 @@ TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     QTest::qWait(300);
     QApplication::processEvents();
 
-    const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
-    ASSERT_FALSE(shot.isNull());
-    std::filesystem::create_directories(SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/wavetable-text-mode.png")));
-
-    const qreal scale = shot.width() / static_cast<qreal>(frame.width());
-    const QRect area = QRect(editor->mapTo(&frame, QPoint(0, 0)), editor->size());
-    const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
-                       QSize(int(area.width() * scale), int(area.height() * scale)));
-    // The block keywords (DEFROOT, DEFDRUM) in pure red.
-    const int red = CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
-    EXPECT_GT(red, 20);
-    // Line numbers: digits (teal, lightness about 110) on the margins' white paper left of the
-    // text (16 + 12 + 12 pixels).
-    const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
-    const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 160; });
-    EXPECT_GT(digits, 200);
+    // The block keywords (DEFROOT, DEFDRUM) in red, and the line numbers.
+    testing_support::CheckTextModeShot(frame, *editor, "wavetable-text-mode.png");
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "TextNumbers.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Skips the leading blanks and a sign; true for a minus.
+bool TakeSign(std::string_view& text) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    text.remove_prefix(i);
+    return negative;
+}
+
+}  // namespace
+
+int64_t LeadingInteger(std::string_view text, int64_t least, int64_t most) {
+    const bool negative = TakeSign(text);
+    // Past the bound on the number's side the digits no longer matter.
+    const uint64_t limit = negative ? (least < 0 ? uint64_t(0) - static_cast<uint64_t>(least) : 0)
+                                    : (most > 0 ? static_cast<uint64_t>(most) : 0);
+    uint64_t magnitude = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        if (magnitude > (UINT64_MAX - 9) / 10) return negative ? least : most;  // past any bound
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+        if (magnitude > limit) return negative ? least : most;
+    }
+    const int64_t value = negative ? (magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1)
+                                   : static_cast<int64_t>(magnitude);
+    return value < least ? least : value > most ? most : value;
+}
+
+double LeadingReal(std::string_view text) {
+    // The C locale, so that a locale the program set (Qt sets the user's) never turns the point
+    // into a comma.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string copy(text);  // strtod wants the end marked
+    return strtod_l(copy.c_str(), nullptr, cLocale);
+}

@@ -1,0 +1,17 @@
+// Numbers at the start of a text, read as the C library's strtoll and strtod read them: leading
+// blanks (space, tab, line breaks, vertical tab, form feed), a sign, then the longest number that
+// follows; anything after it is ignored, and a text without one reads 0. Unlike the C library,
+// the reading does not depend on the process's locale (a '.' is always the decimal point).
+//
+//   LeadingInteger(" -7x", INT32_MIN, INT32_MAX) == -7      LeadingReal("2.5~9") == 2.5
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The decimal integer, held within [least, most] (a longer run of digits stops at the bound).
+int64_t LeadingInteger(std::string_view text, int64_t least, int64_t most);
+
+// The real number (digits with an optional point and exponent, a hexadecimal one, "inf", "nan");
+// a value too large for a double reads as HUGE_VAL with its sign, one too small as about 0.
+double LeadingReal(std::string_view text);

@@ -1,0 +1,60 @@
+// Numbers at the start of a text, as the C library reads them, in any locale.
+#include "common/TextNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(TextNumbers, LeadingIntegerReadsAsStrtollWithinItsBounds) {
+    const struct {
+        const char* text;
+        int64_t least, most, value;
+    } cases[] = {
+        {"12", INT32_MIN, INT32_MAX, 12},
+        {" \t\n-7x", INT32_MIN, INT32_MAX, -7},
+        {"+3", INT32_MIN, INT32_MAX, 3},
+        {"x1", INT32_MIN, INT32_MAX, 0},
+        {"", INT32_MIN, INT32_MAX, 0},
+        {"-", INT32_MIN, INT32_MAX, 0},
+        {"- 5", INT32_MIN, INT32_MAX, 0},
+        {"2147483647", INT32_MIN, INT32_MAX, INT32_MAX},
+        {"2147483648", INT32_MIN, INT32_MAX, INT32_MAX},
+        {"-2147483648", INT32_MIN, INT32_MAX, INT32_MIN},
+        {"-99999999999999999999999999", INT32_MIN, INT32_MAX, INT32_MIN},
+        {"99999999999999999999999999", INT64_MIN, INT64_MAX, INT64_MAX},
+        {"-9223372036854775808", INT64_MIN, INT64_MAX, INT64_MIN},
+        {"-5", 0, 100, 0},
+        {"500", 0, 100, 100},
+        {"4294967295", -4294967295LL, 4294967295LL, 4294967295LL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeadingInteger(c.text, c.least, c.most), c.value) << c.text;
+    // The text ends where the view does, not at a terminator.
+    EXPECT_EQ(LeadingInteger(std::string_view("123456", 3), INT32_MIN, INT32_MAX), 123);
+}
+
+TEST(TextNumbers, LeadingRealReadsAsStrtodWithAPointInAnyLocale) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"2.5~9", 2.5}, {" -0.25", -0.25}, {"1e3x", 1000}, {"1e", 1}, {".5", 0.5}, {"5.", 5},
+        {"1,5", 1}, {"x", 0}, {"", 0}, {"0x10", 16}, {"1.5.3", 1.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeadingReal(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::isinf(LeadingReal("1e999")));
+    EXPECT_EQ(LeadingReal(std::string_view("0.75", 3)), 0.7);
+    // A locale with a decimal comma, as a desktop program may set, changes nothing.
+    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        EXPECT_EQ(LeadingReal("2.5"), 2.5);
+        EXPECT_EQ(LeadingReal("2,5"), 2);
+    }
+    std::setlocale(LC_NUMERIC, old.c_str());
+}
+
+}  // namespace
