@@ -1,7 +1,7 @@
 #include "ToolProject.h"
 
-#include "interfaces/ProjectFileKeys.h"
 #include "common/JsonText.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
