@@ -414,9 +414,9 @@ void ProjectService::OnNewProject() {
         OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside), PLUGIN_LEVEL_WARNING);
 }
 
-bool ProjectService::ChooseFile(const S_FileDialogSpec& spec, workbench_base::S_DialogFolder* last, QString* path) {
+bool ProjectService::ChooseFile(const S_FileDialogSpec& ask, workbench_base::S_DialogFolder* last, QString* path) {
     const QString project = m_app.HasProject() ? MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath)) : QString();
-    if (!m_seams.chooser->Choose(spec, workbench_base::DialogStartFolder(*last, project), path)) return false;
+    if (!m_seams.chooser->Choose(ask, workbench_base::DialogStartFolder(*last, project), path)) return false;
     *last = workbench_base::DialogChoice(*last, *path, project);
     return true;
 }

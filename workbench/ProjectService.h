@@ -57,7 +57,7 @@ class FileChooser {
 public:
     virtual ~FileChooser() = default;
     // True with the chosen path when the user confirmed.
-    virtual bool Choose(const S_FileDialogSpec& spec, const QString& startFolder, QString* path) = 0;
+    virtual bool Choose(const S_FileDialogSpec& ask, const QString& startFolder, QString* path) = 0;
 };
 
 // The project dialogs: their results only.
@@ -126,7 +126,7 @@ public:
 private:
     void ClearPanes();
     // The file dialog started where `last` says, `last` updated by the choice.
-    bool ChooseFile(const S_FileDialogSpec& spec, workbench_base::S_DialogFolder* last, QString* path);
+    bool ChooseFile(const S_FileDialogSpec& ask, workbench_base::S_DialogFolder* last, QString* path);
     void OutputRow(const QString& text, int level);
     void DebugRow(const QString& text, int level);
     void RefreshTitle();

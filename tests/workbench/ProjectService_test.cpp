@@ -68,8 +68,8 @@ public:
 
 class ScriptedSeams : public FileChooser, public ProjectDialogs, public ShellOpener {
 public:
-    bool Choose(const S_FileDialogSpec& spec, const QString& start, QString* path) override {
-        asked.push_back(spec.title);
+    bool Choose(const S_FileDialogSpec& ask, const QString& start, QString* path) override {
+        asked.push_back(ask.title);
         startFolder = start;
         if (choice.isEmpty()) return false;
         *path = choice;

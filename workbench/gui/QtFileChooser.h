@@ -8,7 +8,7 @@ class QWidget;
 class QtFileChooser : public FileChooser {
 public:
     explicit QtFileChooser(QWidget* owner) : m_owner(owner) {}
-    bool Choose(const S_FileDialogSpec& spec, const QString& startFolder, QString* path) override;
+    bool Choose(const S_FileDialogSpec& ask, const QString& startFolder, QString* path) override;
 
 private:
     QWidget* m_owner;
