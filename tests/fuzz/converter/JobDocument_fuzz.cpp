@@ -6,21 +6,13 @@
 
 #include "converter/JobDocument.h"
 #include "tests/fuzz/FuzzReport.h"
+#include "tests/fuzz/JobDocumentFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
     Json::Value root;
-    std::string error;
-    if (!ParseJobDocument(text, root, &error)) {
-        fuzz_report::Report(error);
-        return 0;
-    }
     S_RunSettings settings;
-    if (!ReadRunSettings(root, settings, error)) {
-        fuzz_report::Report(error);
-        return 0;
-    }
+    if (!ReadJobForFuzz(data, size, root, settings)) return 0;
+    std::string error;
     Json::Value* queue = nullptr;
     if (!GetQueue(root, queue, error)) {
         fuzz_report::Report(error);

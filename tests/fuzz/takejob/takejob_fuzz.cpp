@@ -13,22 +13,13 @@
 #include "converter/Resforge.h"
 #include "platform/ShmQueue.h"
 #include "tests/fuzz/FuzzReport.h"
+#include "tests/fuzz/JobDocumentFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
     Json::Value root;
-    std::string error;
-    if (!ParseJobDocument(text, root, &error)) {
-        if (error.empty() || error.find('\n') != std::string::npos) std::abort();  // one line, always
-        fuzz_report::Report(error);
-        return 0;
-    }
     S_RunSettings settings;
-    if (!ReadRunSettings(root, settings, error)) {
-        fuzz_report::Report(error);
-        return 0;
-    }
+    if (!ReadJobForFuzz(data, size, root, settings)) return 0;
+    std::string error;
     C_ModuleStatInfoMgr moduleInfo;
     C_MergeROMLocator context;
     ApplyRunSettings(settings, moduleInfo, context, false);
