@@ -86,6 +86,25 @@ void WavSeeds() {
         Seed(folder, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", ima).Build());
         Seed(folder, "msadpcm.wav", RiffBuilder().Chunk("fmt ", MsFmt(1, 8000, 32, 48)).Chunk("data", msBlock).Build());
     }
+    Seed("riff", "not-riff.wav", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    Seed("riff", "list-cut-short.wav", RiffBuilder().RawChunk("LIST", 100, riff_test::Text("adtl")).Build());
+    // The wave reader's refusals.
+    Seed("wav", "not-riff.wav", riff_test::Text("RIFX and no wave"));
+    for (const auto& [name, fmt] : {std::pair<const char*, Bytes>{"unsupported.wav", FmtRecord(0x55, 1, 8000, 16)},
+                                    {"pcm24.wav", FmtRecord(1, 1, 8000, 24)},
+                                    {"no-channels.wav", FmtRecord(1, 0, 8000, 16)},
+                                    {"align0.wav", FmtRecord(1, 1, 8000, 16, 0)},
+                                    {"short-fmt.wav", Bytes{1, 0, 1, 0}}})
+        Seed("wav", name, RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2}).Build());
+    Seed("wav", "no-fmt.wav", RiffBuilder().Chunk("data", {1, 2}).Build());
+    Seed("wav", "data-past-end.wav",
+         RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, {1, 2, 3, 4}).Build());
+    // The slice reader's refusals.
+    Seed("wavslices", "not-riff.wav", riff_test::Text("RIFX and no wave"));
+    Seed("wavslices", "odd-data.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", {1, 2, 3}).Build());
+    Seed("wavslices", "data-past-end.wav",
+         RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, {1, 2, 3, 4}).Build());
+    Seed("wavslices", "unsupported.wav", RiffBuilder().Chunk("fmt ", FmtRecord(0x55, 1, 8000, 16)).Chunk("data", {1, 2}).Build());
 }
 
 void CodecSeeds() {
@@ -199,10 +218,18 @@ void TextSeeds() {
              "[Item]\nISA=[Setting]\nRef=[Paths]\n");
     SeedText("synthlib", "keys.txt",
              "EnableSpeechDBAdjustment=1\nSpeechDBAdjustmentValue=-3.5\nSilencePCMRange=4\nSilenceLimitLength=20\n");
+    SeedText("synthlib", "unknown-key.txt", "NoSuchKey=1\n");
     SeedText("chipdex", "Chipdex.cfg",
              "[Chip_Info]\nChipSeries1=Series_A\n[Series_A]\nChipItemList1=List_A1\n[List_A1]\nChipItem1=KX2300\n"
              "ChipItem2=A\n[KX2300]\nChipItemProgramInfoSection=KX2300_Prog\n[KX2300_Prog]\nTxPinGroup1=PA, 0, 3\n"
              "RxPinGroup1=PB, 4, 4\nWakeupPinGroup1=PB, 0, 7\n");
+    SeedText("chipdex", "one-chip.cfg",
+             "[Chip_Info]\nChipSeries1=S\n[S]\nChipItemList1=L\n[L]\nChipItem1=Chip\n[Chip]\n"
+             "ChipItemProgramInfoSection=P\n[P]\nTxPinGroup1=PA, 0, 3\n");
+    SeedText("chipdex", "bad-group.cfg",
+             "[Chip_Info]\nChipSeries1=S\n[S]\nChipItemList1=L\n[L]\nChipItem1=Chip\n[Chip]\n"
+             "ChipItemProgramInfoSection=P\n[P]\nTxPinGroup1=PA, 3, 0\n");
+    SeedText("chipdex", "no-info.cfg", "[Other]\nChipSeries1=S\n");
     SeedText("chipproperty", "ChipProperty.cfg",
              "[ColorMixing]\nRedRange={600, 690}\nGreenRange={500, 560}\nBlueRange={440, 490}\n[Base]\nRate=0x10\n"
              "[Chip]\nISA=[Base]\nFlags={0, false, TRUE, yes}\nRef=[Base]\nName=KX2300\n");
@@ -258,6 +285,7 @@ void OtherSeeds() {
     Bytes frames;
     for (int16_t v : wave) frames.push_back(static_cast<uint8_t>(v >> 4));
     Seed("clp", "budget-800", Prefixed({0x20, 0x03}, frames));
+    Seed("clp", "budget-0", Prefixed({0, 0}, frames));
     Seed("transform", "budget-160", Prefixed({9}, frames));
     Seed("transform", "budget-960", Prefixed({59}, frames));
     Seed("md4s", "capacity-1200", Prefixed({0xB0, 0x04}, frames));
@@ -265,6 +293,7 @@ void OtherSeeds() {
     SeedText("modinfo", "ir-protocol.txt",
              "CarrierFreq=38000\nDataBit=32\nBitFormatHead=9000,4500\nBitFormatData0=560,560\n"
              "BitFormatData1=560,1690\nBitFormatTailer=560\nBitFormatDeviationPercentage=20\nCustomerID=0x00FF\n");
+    SeedText("modinfo", "unknown-key.txt", "NoSuchKey=1\n");
     SeedText("modinfo", "adc.txt", "ADCPinNum=2\nADCConversionRate=8000\nADCChannelPinInfo=1,2\nEnableLVDDetect=1\n");
     for (uint8_t tag = 0; tag < 4; ++tag) {
         Bytes body = {tag, 0, 0, 0, 1, 0, 0x18, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x01, 0, 0};

@@ -111,7 +111,12 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(out / "curvedata", "vxlw", Prefixed({50, 0}, vxlw));
     ok &= WriteSeed(out / "ledset", "section.ini", Text(kPinMapSection));
     ok &= WriteSeed(out / "ledset", "pins.json", Text(PinSettingsJson()));
+    ok &= WriteSeed(out / "ledset", "bad-member.json",
+                    Text("{\"Vexilon\": {\"VexilonWrapInfoMgr\": {\"FWPwmFrequency\": \"fast\"}}}"));
     ok &= WriteSeed(out / "wizardinfo", "vxli", vxli);
+    // The 38-byte header block alone: a payload that reads but holds no LED mode.
+    ok &= WriteSeed(out / "wizardinfo", "no-led-mode", Bytes(vxli.begin(), vxli.begin() + 38));
+    ok &= WriteSeed(out / "wizardinfo", "bad-header", Text("WIZ"));
     // wio: the crop byte, then a whole file with its chunks enciphered with the fuzzing key.
     const Bytes wio = wio_test::WioFile(
         {1, 16, 8000, wio_test::Samples16(100)},

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tests/fuzz/FuzzFiles.h"
+#include "tests/fuzz/FuzzReport.h"
 // The stand-in's classes live in its one source file; the target compiles it in, so each input
 // gets a fresh service instead of the component's cache of one service per path.
 #include "outside/Chipdex/Chipdex.cpp"
@@ -11,7 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz_files::Write("Chipdex.cfg", data, size);
     auto* service = new C_ChipService;
-    service->LoadConfig(path.c_str());
+    // 0: no "Chip_Info" section, or a malformed pin group (the well-formed part is kept).
+    fuzz_report::Report(service->LoadConfig(path.c_str()) ? "read: clean"
+                                                          : "refused: no chip information or a malformed pin group");
     for (const char* name : {"KX2300", "A", "Chip"}) {
         I_ChipdexChip* chip = service->FindChip(name);
         if (!chip) continue;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/ClpCodec.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int mode = 1; mode <= 3; ++mode) {
         std::vector<int16_t> out(capacity + 8, kGuard);
         size_t produced = 0;
-        ClpDecode(data + 2, size - 2, mode, out.data(), capacity, &produced);
+        const int whole = ClpDecode(data + 2, size - 2, mode, out.data(), capacity, &produced);
+        fuzz_report::Report(whole ? "decoded whole" : "refused: samples did not fit");
         if (produced > capacity) std::abort();
         for (size_t i = capacity; i < out.size(); ++i)
             if (out[i] != kGuard) std::abort();

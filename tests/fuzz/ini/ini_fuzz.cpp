@@ -7,6 +7,24 @@
 #include "common/CUIniFile.h"
 #include "common/ItemProperty.h"
 #include "platform/ProfileFile.h"
+#include "tests/fuzz/FuzzReport.h"
+
+namespace {
+
+// The lookup's answer, as a fixed line naming the refusal.
+void ReportLookup(C_CUIniFile& ini) {
+    if (!fuzz_report::Enabled()) return;
+    switch (ini.GetErrorCode()) {
+        case INI_OK: break;
+        case INI_NO_SECTION: fuzz_report::Report("lookup refused: no section"); break;
+        case INI_NO_KEY: fuzz_report::Report("lookup refused: no key"); break;
+        case INI_NOT_A_FILE: fuzz_report::Report("lookup refused: not a file"); break;
+        case INI_NOT_A_FOLDER: fuzz_report::Report("lookup refused: not a folder"); break;
+        default: fuzz_report::Report("lookup refused: another code"); break;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const char* key = ini.GetKeyName(s, k);
             if (!key) break;
             std::string keyName = key;
-            for (int pathType : {0, 1, 3, 4, 5, 6}) ini.GetString(name.c_str(), keyName.c_str(), pathType, 0);
+            for (int pathType : {0, 1, 3, 4, 5, 6}) {
+                ini.GetString(name.c_str(), keyName.c_str(), pathType, 0);
+                ReportLookup(ini);
+            }
             ini.GetInt(name.c_str(), keyName.c_str(), 0);
             ini.GetDouble(name.c_str(), keyName.c_str(), 0);
         }
         ini.GetStringList(name.c_str(), "Item", 0, 0);
+        ReportLookup(ini);
         ini.GetErrorText();
 
         C_ItemProperty item(&ini, name.c_str());

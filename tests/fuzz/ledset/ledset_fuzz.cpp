@@ -13,6 +13,7 @@
 #include "common/CUIniFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "ledpwm/VexilonPinUtil.h"
+#include "tests/fuzz/FuzzReport.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ void FuzzIni(const std::string& body) {
         defaults->LoadFromIni(&empty);
         return defaults;
     }();
-    if (pins.IsEqual(0, kDefaults, 0)) return;
+    // The loader refuses nothing: what it cannot read keeps its default.
+    if (pins.IsEqual(0, kDefaults, 0)) {
+        fuzz_report::Report("pin map: defaults kept");
+        return;
+    }
+    fuzz_report::Report("pin map: values changed");
 
     C_CUIniFile saved;
     pins.SaveToIni(&saved);
@@ -58,6 +64,8 @@ void FuzzJson(const std::string& text) {
     if (!reader->parse(text.data(), text.data() + text.size(), &v, &errors)) return;
     C_VexilonPinUtil util;
     util.ReadJson(&v);
+    // Members of the wrong type keep their defaults and are listed.
+    fuzz_report::Report(util.GetBadMembers().empty() ? "pin settings: read" : "pin settings: a member of the wrong type");
     if (!util.WriteJson(&v)) return;
     C_VexilonPinUtil back;
     if (!back.ReadJson(&v)) std::abort();  // what we wrote must read back

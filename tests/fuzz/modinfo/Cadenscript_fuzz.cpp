@@ -8,6 +8,7 @@
 #include "common/CUIniFile.h"
 #include "converter/CadenscriptInfoMgr.h"
 #include "converter/SynthLibConfigInfoMgr.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string body(reinterpret_cast<const char*>(data), size);
@@ -18,6 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C_CadenscriptInfoMgr script(&synth, "/nonexistent/fuzz/");
     script.Load(&source);
     script.GetIROptionsEx()->Load(&source);
+    // The loaders refuse nothing (what they cannot read keeps its default): the report says
+    // whether anything changed, measured against a load of empty sections.
+    if (fuzz_report::Enabled()) {
+        C_CUIniFile empty("/nonexistent/fuzz/game.cfg");
+        empty.LoadText("[CadenscriptInfo]\n[QxIROptionsEx]\n");
+        C_SynthLibConfigInfoMgr defaultSynth;
+        C_CadenscriptInfoMgr defaults(&defaultSynth, "/nonexistent/fuzz/");
+        defaults.Load(&empty);
+        defaults.GetIROptionsEx()->Load(&empty);
+        fuzz_report::Report(script.IsEqual(0, &defaults, 1) ? "read: defaults kept" : "read: values changed");
+    }
     int32_t a = 0, b = 0;
     script.GetIROptionsEx()->GetBitFormatHeadTicksHigh(&a, &b);
     script.GetIROptionsEx()->GetBitFormatTailerTicksLow(&a, &b);

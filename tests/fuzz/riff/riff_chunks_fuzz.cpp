@@ -6,6 +6,7 @@
 
 #include "audio/RiffFile.h"
 #include "audio/WavChunks.h"
+#include "tests/fuzz/FuzzReport.h"
 
 namespace {
 
@@ -29,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* fp = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!fp) return 0;
     C_RiffFile riff;
-    if (!riff.ReadStream(fp, "WAVE")) return 0;
+    if (!riff.ReadStream(fp, "WAVE")) {
+        fuzz_report::Report("refused: not a RIFF WAVE stream");
+        return 0;
+    }
+    fuzz_report::Report("read");
 
     C_WavInfo info(8000, 0, 1, 16, 16, 1);
     C_WavDataCueInfo cues(&info);
@@ -45,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (chunk->IdEquals("smpl")) {
             sampler.ReadChunk(chunk);
         } else if (chunk->IdEquals("LIST")) {
-            list.ReadChunk(chunk);
+            if (!list.ReadChunk(chunk)) fuzz_report::Report("LIST refused: its bytes are missing");
         } else {
             extra->AddChunkFromRiff(chunk->GetChunkId(), chunk);
         }

@@ -6,6 +6,7 @@
 
 #include "common/CUIniFile.h"
 #include "converter/SynthLibConfigInfoMgr.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text =
@@ -24,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         defaults->LoadFromIni(&empty);
         return defaults;
     }();
-    if (config.IsEqual(0, kDefaults, 0)) return 0;
+    // The loader refuses nothing: a key it does not know, or a value it cannot read, leaves the
+    // default in place.
+    if (config.IsEqual(0, kDefaults, 0)) {
+        fuzz_report::Report("read: defaults kept");
+        return 0;
+    }
+    fuzz_report::Report("read: values changed");
     C_CUIniFile saved("/nonexistent/fuzz/game.twp");
     config.SaveToIni(&saved);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/WavFile.h"
+#include "tests/fuzz/FuzzReport.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     C_WavFile* file = new C_WavFile;
     try {
-        if (file->Load(scratch.input.c_str(), 1, nullptr) && file->LoadData(0)) {
+        const bool loaded = file->Load(scratch.input.c_str(), 1, nullptr) && file->LoadData(0);
+        fuzz_report::Report(loaded ? "loaded" : file->GetLastError());
+        if (loaded) {
             I_WavData* sound = file->GetWavData();
             if (sound->GetDataSize() > 0 && file->Save(scratch.output.c_str())) {
                 C_WavFile* again = new C_WavFile;
@@ -62,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 again->Release();
             }
         }
-    } catch (const C_WavFormatError&) {
+    } catch (const C_WavFormatError& error) {
         // A format the reader cannot serve: the expected refusal.
+        fuzz_report::Report(error.what());
     }
     file->Release();
 

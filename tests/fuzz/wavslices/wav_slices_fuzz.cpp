@@ -9,6 +9,7 @@
 
 #include "audio/WavFile.h"
 #include "audio/WavSlices.h"
+#include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
@@ -27,13 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool opened = false;
     try {
         opened = in.Open(scratch.path().c_str());
-    } catch (const C_WavFormatError&) {
+    } catch (const C_WavFormatError& error) {
+        fuzz_report::Report(error.what());
         return 0;  // C_WavFile's own refusal of a format it cannot read
     }
     if (!opened) {
         Check(!in.Error().empty());
+        fuzz_report::Report(in.Error());
         return 0;
     }
+    fuzz_report::Report("opened");
     if (in.Bits() != 16 || in.Channels() == 0 || uint64_t{in.Count()} * in.Channels() > (64u << 20)) return 0;
     std::vector<int16_t> slices(size_t{in.Count()} * in.Channels());
     const uint32_t step = 1 + static_cast<uint32_t>(size % 997);

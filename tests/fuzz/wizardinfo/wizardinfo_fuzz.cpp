@@ -8,6 +8,7 @@
 
 #include "ledpwm/SldFile.h"
 #include "ledpwm/WizardInfo.h"
+#include "tests/fuzz/FuzzReport.h"
 
 namespace {
 
@@ -25,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FixedSound sound;
     C_VXLWizardInfo info;
     info.SetSoundSource(&sound);
-    if (info.Load(data, length) != 0) return 0;
+    if (info.Load(data, length) != kWizardInfoOk) {
+        fuzz_report::Report("refused: bad header");
+        return 0;
+    }
+    fuzz_report::Report(info.GetLedModes().empty() ? "read: no LED mode" : "read: LED modes");
     for (int pin = 0; pin < 256; ++pin) info.GetPaletteEntry(static_cast<uint8_t>(pin), nullptr);
 
     C_VXLWizardInfo again;
