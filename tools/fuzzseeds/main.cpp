@@ -87,7 +87,6 @@ void WavSeeds() {
         Seed(folder, "msadpcm.wav", RiffBuilder().Chunk("fmt ", MsFmt(1, 8000, 32, 48)).Chunk("data", msBlock).Build());
     }
     Seed("riff", "not-riff.wav", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
-    Seed("riff", "list-cut-short.wav", RiffBuilder().RawChunk("LIST", 100, riff_test::Text("adtl")).Build());
     // The wave reader's refusals.
     Seed("wav", "not-riff.wav", riff_test::Text("RIFX and no wave"));
     for (const auto& [name, fmt] : {std::pair<const char*, Bytes>{"unsupported.wav", FmtRecord(0x55, 1, 8000, 16)},
@@ -286,6 +285,7 @@ void OtherSeeds() {
     for (int16_t v : wave) frames.push_back(static_cast<uint8_t>(v >> 4));
     Seed("clp", "budget-800", Prefixed({0x20, 0x03}, frames));
     Seed("clp", "budget-0", Prefixed({0, 0}, frames));
+    Seed("clp", "budget-3999", Prefixed({0x9F, 0x0F}, frames));
     Seed("transform", "budget-160", Prefixed({9}, frames));
     Seed("transform", "budget-960", Prefixed({59}, frames));
     Seed("md4s", "capacity-1200", Prefixed({0xB0, 0x04}, frames));

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(out / "ledset", "section.ini", Text(kPinMapSection));
     ok &= WriteSeed(out / "ledset", "pins.json", Text(PinSettingsJson()));
     ok &= WriteSeed(out / "ledset", "bad-member.json",
-                    Text("{\"Vexilon\": {\"VexilonWrapInfoMgr\": {\"FWPwmFrequency\": \"fast\"}}}"));
+                    Text("{\"VexilonWrapInfoMgr\": {\"FWPwmFrequency\": \"fast\"}}"));
     ok &= WriteSeed(out / "wizardinfo", "vxli", vxli);
     // The 38-byte header block alone: a payload that reads but holds no LED mode.
     ok &= WriteSeed(out / "wizardinfo", "no-led-mode", Bytes(vxli.begin(), vxli.begin() + 38));

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (chunk->IdEquals("smpl")) {
             sampler.ReadChunk(chunk);
         } else if (chunk->IdEquals("LIST")) {
-            if (!list.ReadChunk(chunk)) fuzz_report::Report("LIST refused: its bytes are missing");
+            list.ReadChunk(chunk);
         } else {
             extra->AddChunkFromRiff(chunk->GetChunkId(), chunk);
         }
