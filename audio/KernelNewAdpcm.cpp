@@ -23,7 +23,6 @@ constexpr int kCapacity = 2210;
 constexpr int kQueue = 100;
 constexpr int kOrder = 12;
 constexpr int kSubBlock = 64;
-constexpr int kStepCount = kNewAdpcmSteps;
 constexpr int kMinimum = -2048;
 constexpr int kMaximum = 2047;
 constexpr float kOutOfRange = 1e6f;
@@ -50,7 +49,6 @@ constexpr std::array<std::array<int32_t, 16>, kNewAdpcmSteps> MakeDeltas() {
 // the nibbles 8-15 and lanes 8-15 the nibbles 0-7.
 constexpr int kCodes = 16;
 constexpr int kGroups = kCodes / 4;
-constexpr int NibbleGroup(int laneGroup) { return laneGroup ^ 2; }
 // Terms 1 ... 11 of the state term, in three groups of four lanes (the last lane stays 0).
 constexpr int kRestLanes = 12;
 

@@ -348,7 +348,7 @@ template <int kMaxTap, int W>
         for (int g = 0; g < kGroups; ++g) {
             const VF d = x[i] - (c1[g] * y1 + c2[g] * y2) / divisor;
             const VF e = __builtin_bit_cast(VF, __builtin_bit_cast(VI, d) & 0x7fffffff);
-            worst[g] = (e > worst[g]) & (worst[g] < 1e30f) ? e : worst[g];
+            worst[g] = ((e > worst[g]) & (worst[g] < 1e30f)) ? e : worst[g];
         }
         y2 = y1;
         y1 = x[i];
