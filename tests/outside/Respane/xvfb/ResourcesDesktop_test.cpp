@@ -79,16 +79,21 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         ASSERT_EQ(table->model()->rowCount(), 0);
 
         // The Add dialog opens in the project's resource folder; both recordings are chosen there.
+        // The answer watches for the dialog until it shows, however long a loaded machine takes.
         QString startFolder;
-        QTimer::singleShot(300, [&] {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) return;
+            watch.stop();
             startFolder = dialog->directory().absolutePath();
             dialog->setDirectory(Q((project / "sounds").string()));
             dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
             QMetaObject::invokeMethod(dialog, "accept");
         });
+        watch.start(20);
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
+        watch.stop();
         EXPECT_EQ(startFolder.toStdString(), (project / "AudioRes").string());
         ASSERT_EQ(table->model()->rowCount(), 2);
         EXPECT_TRUE(frame.windowTitle().contains(u'*')) << frame.windowTitle().toStdString();
