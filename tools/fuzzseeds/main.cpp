@@ -176,7 +176,10 @@ void CodecSeeds() {
     Seed("adpcm", "budget-64", Prefixed({0x40, 0x00}, Bytes(64, 0x5A)));
     // A WAV file whole: its "RI" is the budget, and the registry opens the file.
     Seed("adpcm", "wav",
-         riff_test::RiffBuilder().Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16)).Chunk("data", wav_test::Pcm16(Wave(64))).Build());
+         riff_test::RiffBuilder()
+             .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+             .Chunk("data", wav_test::Pcm16(Wave(64)))
+             .Build());
     Seed("mdpcm", "newadpcm", {0x05, 0x02, 0x01, 0x12, 0x34, 0x56, 0x78});
     // MD4S and free-frame units: nothing to decode, and no room for what there is.
     Seed("md4s", "empty", {0xE8, 0x03});
@@ -362,14 +365,15 @@ Bytes MpmContainer(uint8_t selector, uint32_t decoded, const Bytes& coded) {
     w.U8(selector);
     MpmHeaderFields(w, h);
     block(S_MpmBlockHeader{"MFRM", static_cast<uint16_t>(kMfrmHeaderSize), 0, h.mfrmOffset + kMfrmHeaderSize,
-                                       static_cast<uint32_t>(coded.size())});
+                           static_cast<uint32_t>(coded.size())});
     w.Bytes(coded.data(), coded.size());
     for (uint32_t i = 0; i < decoded + kSamples; ++i) w.U16(static_cast<uint16_t>(2048 + 16 * i));
     block(S_MpmBlockHeader{"MCMD", static_cast<uint16_t>(kMcmdHeaderSize), 0, h.mcmdOffset + kMcmdHeaderSize, 1});
     w.U32(1);
     w.U8(3);
     w.U8(0);
-    block(S_MpmBlockHeader{"WSIL", static_cast<uint16_t>(kWsilHeaderSize), static_cast<uint16_t>(kWsilEntrySize), h.wsilOffset + kWsilHeaderSize, 1});
+    block(S_MpmBlockHeader{"WSIL", static_cast<uint16_t>(kWsilHeaderSize), static_cast<uint16_t>(kWsilEntrySize),
+                           h.wsilOffset + kWsilHeaderSize, 1});
     w.U32(1);
     w.U32(2);
     return w.Buffer();

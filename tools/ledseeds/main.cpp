@@ -132,12 +132,15 @@ int main(int argc, char** argv) {
     Bytes otherVersion = wiod;
     otherVersion[5] = 2;
     const wio_test::WavSpec sound{1, 16, 8000, wio_test::Samples16(100)};
-    ok &= WriteSeed(out / "wio", "wiod-version", Prefixed({0}, wio_test::WioFile(sound, {{"WIOD", Encipher(otherVersion)}})));
+    auto alone = [&](const char* tag, const Bytes& chunk) {
+        return Prefixed({0}, wio_test::WioFile(sound, {{tag, chunk}}));
+    };
+    ok &= WriteSeed(out / "wio", "wiod-version", alone("WIOD", Encipher(otherVersion)));
     otherVersion = vxlw;
     otherVersion[5] = 2;
-    ok &= WriteSeed(out / "wio", "vxlw-version", Prefixed({0}, wio_test::WioFile(sound, {{"VXLW", Encipher(otherVersion)}})));
-    ok &= WriteSeed(out / "wio", "miow-empty", Prefixed({0}, wio_test::WioFile(sound, {{"MIOW", {}}})));
-    ok &= WriteSeed(out / "wio", "vxli-not-wizard", Prefixed({0}, wio_test::WioFile(sound, {{"VXLI", Text("WIZ")}})));
+    ok &= WriteSeed(out / "wio", "vxlw-version", alone("VXLW", Encipher(otherVersion)));
+    ok &= WriteSeed(out / "wio", "miow-empty", alone("MIOW", {}));
+    ok &= WriteSeed(out / "wio", "vxli-not-wizard", alone("VXLI", Text("WIZ")));
     if (!ok) {
         std::fprintf(stderr, "ledseeds: cannot write the seeds into %s\n", out.c_str());
         return 1;

@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t consumed = 0;
     const uint32_t written = md4s.DecodeFrom(65, 17, stream, length, out.data(), capacity, &consumed, nullptr);
     if (written > capacity || consumed > length) std::abort();
-    fuzz_report::Report(consumed == length   ? "md4s: decoded to the end"
+    fuzz_report::Report(consumed == length    ? "md4s: decoded to the end"
                         : written == capacity ? "md4s: stopped with the output full"
                                               : "md4s: stopped before the end");
     C_MdpcmCodecFreeFrameSize freeFrame;
     const uint32_t units = freeFrame.Decode(stream, length, out.data(), capacity, 2048, nullptr);
     if (units > capacity) std::abort();
-    fuzz_report::Report(units == length / 2     ? "free-frame: decoded every unit"
-                        : units == capacity     ? "free-frame: stopped with the output full"
-                                                : "free-frame: stopped at a step index outside the table");
+    fuzz_report::Report(units == length / 2 ? "free-frame: decoded every unit"
+                        : units == capacity ? "free-frame: stopped with the output full"
+                                            : "free-frame: stopped at a step index outside the table");
     for (uint32_t i = capacity; i < out.size(); ++i)
         if (out[i] != kGuard) std::abort();
     return 0;

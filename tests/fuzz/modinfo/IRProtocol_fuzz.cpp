@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         empty.LoadText("[IRProtocol]\n");
         C_IRProtocol defaults("/nonexistent/fuzz/");
         defaults.LoadFromIni(empty);
-        fuzz_report::Report(AnswersOf(protocol) == AnswersOf(defaults) ? "read: defaults kept" : "read: values changed");
+        const bool same = AnswersOf(protocol) == AnswersOf(defaults);
+        fuzz_report::Report(same ? "read: defaults kept" : "read: values changed");
     }
 
     S_IROptionsEx options;

@@ -30,10 +30,12 @@ template <class File>
 void LoadAll(const std::string& name, const std::string& path) {
     for (int argument : {0, 1}) {
         File file;
-        if (!file.LoadHeader(path.c_str(), nullptr))
+        if (!file.LoadHeader(path.c_str(), nullptr)) {
             fuzz_report::Report(name + ": header refused");
-        else
-            fuzz_report::Report(name + (file.OpenWithData(path.c_str(), argument) ? ": loaded" : ": refused after the header"));
+            continue;
+        }
+        const bool loaded = file.OpenWithData(path.c_str(), argument) != 0;
+        fuzz_report::Report(name + (loaded ? ": loaded" : ": refused after the header"));
     }
 }
 
