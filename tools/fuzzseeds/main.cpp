@@ -15,12 +15,17 @@
 
 #include "RiffBuilder.h"
 #include "WavFileBuilder.h"
+#include "audio/ApmFile.h"
+#include "audio/MpmFormatBase.h"
+#include "audio/WamFile.h"
+#include "audio/WmdFile.h"
 #include "codecs/pcmpack/PcmPackCodec.h"
 #include "common/EncryptNewPC1.h"
 #include "common/LeBytes.h"
 #include "converter/BuildInfo.h"
 #include "converter/JobDocument.h"
 #include "interfaces/ByteSink.h"
+#include "tests/audio/SoundBuilder.h"
 #include "tests/services/melodyio/SmfBuilder.h"
 
 namespace {
@@ -106,6 +111,41 @@ void WavSeeds() {
     Seed("wavslices", "unsupported.wav", RiffBuilder().Chunk("fmt ", FmtRecord(0x55, 1, 8000, 16)).Chunk("data", {1, 2}).Build());
 }
 
+// A 12-bit tone saved by File, as the file's bytes (empty when it cannot be written).
+template <class File>
+Bytes SavedStreamFile() {
+    std::vector<uint16_t> tone(200);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<uint16_t>(2048 + ((i * 37) % 200) * 8 - 800);
+    sound_builder::SoundRef sound(sound_builder::ChipSound(tone));
+    const fs::path path = g_out / "stream.tmp";
+    Bytes bytes;
+    if (!sound_builder::SaveWith<File>(sound.get(), path.string())) {
+        g_ok = false;
+        return bytes;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    for (int c; f && (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    if (f) std::fclose(f);
+    fs::remove(path);
+    return bytes;
+}
+
+// Whole stream files as each class writes them, behind the selector byte 6 (no tag put in front),
+// and MDPCM files cut short, whose header reads but whose frames do not (the other classes check
+// the size with the header).
+void StreamFileSeeds() {
+    const std::pair<const char*, Bytes> files[] = {
+        {"wam", SavedStreamFile<C_WamFile>()},  {"wmd", SavedStreamFile<C_WmdFile>()},
+        {"wmd5", SavedStreamFile<C_W326WmdFile>()}, {"apm", SavedStreamFile<C_ApmFile>()},
+        {"newapm", SavedStreamFile<C_NewApmFile>()}, {"apm6", SavedStreamFile<C_Apm6BitFile>()},
+    };
+    for (const auto& [name, bytes] : files) {
+        Seed("stream", name, Prefixed({6}, bytes));
+        if (std::string(name).rfind("wmd", 0) == 0 && bytes.size() > 10)
+            Seed("stream", std::string(name) + "-cut", Prefixed({6}, Bytes(bytes.begin(), bytes.end() - 10)));
+    }
+}
+
 void CodecSeeds() {
     const std::vector<int16_t> wave = Wave(200);
     // MD4 through its encoder (selector 4), and the runaway-predictor frame the fuzzer once found.
@@ -134,6 +174,16 @@ void CodecSeeds() {
     Seed("pcmpack", "size-mismatch.pak", mismatch);
     Seed("adpcm", "budget-1000", Prefixed({0xE8, 0x03}, Bytes(sink.bytes.begin(), sink.bytes.end())));
     Seed("adpcm", "budget-64", Prefixed({0x40, 0x00}, Bytes(64, 0x5A)));
+    // A WAV file whole: its "RI" is the budget, and the registry opens the file.
+    Seed("adpcm", "wav",
+         riff_test::RiffBuilder()
+             .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+             .Chunk("data", wav_test::Pcm16(Wave(64)))
+             .Build());
+    Seed("mdpcm", "newadpcm", {0x05, 0x02, 0x01, 0x12, 0x34, 0x56, 0x78});
+    // MD4S and free-frame units: nothing to decode, and no room for what there is.
+    Seed("md4s", "empty", {0xE8, 0x03});
+    Seed("md4s", "capacity-0", {0x00, 0x00, 0x01, 0x02, 0x03, 0x04});
 
     // Stream files: the first byte picks the tag the rest is put behind.
     for (uint8_t tag = 0; tag < 6; ++tag) {
@@ -141,6 +191,7 @@ void CodecSeeds() {
         body.insert(body.end(), 48, static_cast<uint8_t>(0x11 * (tag + 1)));
         Seed("stream", "tag" + std::to_string(tag), body);
     }
+    StreamFileSeeds();
 }
 
 void CipherSeeds() {
@@ -229,6 +280,7 @@ void TextSeeds() {
              "[Chip_Info]\nChipSeries1=S\n[S]\nChipItemList1=L\n[L]\nChipItem1=Chip\n[Chip]\n"
              "ChipItemProgramInfoSection=P\n[P]\nTxPinGroup1=PA, 3, 0\n");
     SeedText("chipdex", "no-info.cfg", "[Other]\nChipSeries1=S\n");
+    SeedText("chipproperty", "no-items.cfg", "[Other]\nRate=1\n");
     SeedText("chipproperty", "ChipProperty.cfg",
              "[ColorMixing]\nRedRange={600, 690}\nGreenRange={500, 560}\nBlueRange={440, 490}\n[Base]\nRate=0x10\n"
              "[Chip]\nISA=[Base]\nFlags={0, false, TRUE, yes}\nRef=[Base]\nName=KX2300\n");
@@ -265,6 +317,97 @@ void TextSeeds() {
     Seed("pipeline", "damaged-ima", Prefixed({0x00}, {0xE0, 0, 0x40, 0x1F, 0x10, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Frame files for each reader of clp_frames_fuzz (reader byte, mode or ".fpt" length byte, then
+// the ".fpt" part and the frames): whole, and cut short or with a header the reader refuses.
+void ClpFrameSeeds() {
+    const Bytes clpFrame(14, 0x21);  // mode 1: 8 + 6 bytes a frame
+    Bytes clp = Prefixed({0, 1}, clpFrame);
+    clp.insert(clp.end(), clpFrame.begin(), clpFrame.end());
+    Seed("clpframes", "clp", clp);
+    Seed("clpframes", "clp-cut", Bytes(clp.begin(), clp.end() - 5));
+    // {u16 frame bytes, u16 samples}, then frames whose first byte says their length.
+    const Bytes mclp = {1, 0, 4, 0, 160, 0, 0x10, 0, 1, 2, 0x15, 0, 3, 4, 5, 6};
+    Seed("clpframes", "mclp", mclp);
+    Seed("clpframes", "mclp-cut", Bytes(mclp.begin(), mclp.end() - 1));
+    // {u8, u16 long bytes, u16 short bytes, u16 samples}; byte 4 of a frame says whether it is short.
+    Seed("clpframes", "wlpc", {2, 1, 0, 8, 0, 5, 0, 160, 0, 1, 2, 3, 4, 0x08, 1, 2, 3, 4, 0, 5, 6, 7});
+    Seed("clpframes", "wlpc-bad-header", {2, 1, 0, 8, 0, 2, 0, 160, 0, 1, 2, 3});
+    // The ".fpt" part (frame lengths in words, 0 for the last) ahead of the frames with their
+    // codec header (20 bytes SBD, 44 ESB, whose ".fpt" starts with a byte of its own).
+    Bytes sbd = {3, 4, 2, 0, 0, 0};
+    sbd.resize(sbd.size() + 20, 0);
+    sbd.insert(sbd.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+    Seed("clpframes", "sbd", sbd);
+    Seed("clpframes", "sbd-short", {3, 2, 2, 0, 1, 2, 3, 4});
+    Bytes esb = {4, 3, 0, 2, 0};
+    esb.resize(esb.size() + 44, 0);
+    esb.insert(esb.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+    Seed("clpframes", "esb", esb);
+    Seed("clpframes", "esb-short", {4, 1, 0, 1, 2, 3, 4});
+}
+
+// A whole container of the given class (the first byte picks it in mpm_load_fuzz; the tag is put
+// in by the target): 4 samples, `decoded` decoded-back words, one event and one silence.
+Bytes MpmContainer(uint8_t selector, uint32_t decoded, const Bytes& coded) {
+    constexpr uint32_t kSamples = 4;
+    S_MpmHeader h;
+    h.rate = 8000;
+    h.mfrmSize = kMfrmHeaderSize + static_cast<uint32_t>(coded.size());
+    h.decodedOffset = h.mfrmOffset + h.mfrmSize;
+    h.decodedCount = decoded;
+    h.sourceOffset = h.decodedOffset + 2 * decoded;
+    h.sampleCount = kSamples;
+    h.mcmdOffset = h.sourceOffset + 2 * kSamples;
+    h.mcmdSize = kMcmdHeaderSize + 6;
+    h.wsilOffset = h.mcmdOffset + h.mcmdSize;
+    LeWriter w;
+    auto block = [&w](const S_MpmBlockHeader& b) { MpmBlockFields(w, b); };
+    w.U8(selector);
+    MpmHeaderFields(w, h);
+    block(S_MpmBlockHeader{"MFRM", static_cast<uint16_t>(kMfrmHeaderSize), 0, h.mfrmOffset + kMfrmHeaderSize,
+                           static_cast<uint32_t>(coded.size())});
+    w.Bytes(coded.data(), coded.size());
+    for (uint32_t i = 0; i < decoded + kSamples; ++i) w.U16(static_cast<uint16_t>(2048 + 16 * i));
+    block(S_MpmBlockHeader{"MCMD", static_cast<uint16_t>(kMcmdHeaderSize), 0, h.mcmdOffset + kMcmdHeaderSize, 1});
+    w.U32(1);
+    w.U8(3);
+    w.U8(0);
+    block(S_MpmBlockHeader{"WSIL", static_cast<uint16_t>(kWsilHeaderSize), static_cast<uint16_t>(kWsilEntrySize),
+                           h.wsilOffset + kWsilHeaderSize, 1});
+    w.U32(1);
+    w.U32(2);
+    return w.Buffer();
+}
+
+// The MPM containers whole and with each block the reader finds outside the file (a count
+// patched past the end), and the ROM-bin blobs the blob file class refuses.
+void ContainerSeeds() {
+    const Bytes whole = MpmContainer(0, 4, {1, 2, 3, 4});
+    Seed("mpm", "whole", whole);
+    Seed("mpm", "short", Bytes(whole.begin(), whole.begin() + 20));
+    // Offsets into the seed (one selector byte, then the 62-byte header and the blocks).
+    auto patched = [&](size_t at) {
+        Bytes bytes = whole;
+        bytes[at + 3] = 0x7F;
+        return bytes;
+    };
+    constexpr size_t kMfrmCount = 1 + 62 + 10, kDecodedCount = 1 + 52, kSampleCount = 1 + 42;
+    const size_t mcmdCount = 1 + le::Get32(whole.data() + 1 + 20) + 10;
+    const size_t wsilCount = 1 + le::Get32(whole.data() + 1 + 16) + 12;
+    Seed("mpm", "mcmd-outside", patched(mcmdCount));
+    Seed("mpm", "mfrm-outside", patched(kMfrmCount));
+    Seed("mpm", "decoded-outside", patched(kDecodedCount));
+    Seed("mpm", "source-outside", patched(kSampleCount));
+    Seed("mpm", "wsil-outside", patched(wsilCount));
+    // MD4S (row 26) with no decoded-back words plays its coded stream, here a pause cut short.
+    Seed("mpm", "md4s-broken-stream", MpmContainer(26, 0, {0x40}));
+
+    // ROM-bin: the first byte picks the tag ("WMdM" for 0); a 2-byte rate and the body follow.
+    Seed("rombin", "no-body", {0x00, 0x40, 0x1F});
+    Seed("rombin", "rate-0", {0x00, 0x00, 0x00, 0xFF});
+    Seed("rombin", "broken-body", {0x00, 0x40, 0x1F, 0x01});
+}
+
 // Targets of the parsers, the CLP and transform decoders and the MPM containers: their inputs
 // start with a selector byte or two (budget, chip, container) and the tests' own texts.
 void OtherSeeds() {
@@ -289,17 +432,23 @@ void OtherSeeds() {
     Seed("transform", "budget-160", Prefixed({9}, frames));
     Seed("transform", "budget-960", Prefixed({59}, frames));
     Seed("md4s", "capacity-1200", Prefixed({0xB0, 0x04}, frames));
+    ClpFrameSeeds();
     // Shared by the two settings targets of the module information (section bodies).
     SeedText("modinfo", "ir-protocol.txt",
              "CarrierFreq=38000\nDataBit=32\nBitFormatHead=9000,4500\nBitFormatData0=560,560\n"
              "BitFormatData1=560,1690\nBitFormatTailer=560\nBitFormatDeviationPercentage=20\nCustomerID=0x00FF\n");
     SeedText("modinfo", "unknown-key.txt", "NoSuchKey=1\n");
+    SeedText("modinfo", "protocol.txt",
+             "Protocol_KDQ=1\nProtocol_Implementation=0\nCustomerID1=0\nName=NEC\nCarrierFreq1=38K, 38000\n"
+             "Modulation1=Low, eIR_MODULATION_LOW\nDataBit1=32, 32\nParityMethod1=None, eIR_PARITY_NONE\n"
+             "BitFormatHead=9000, 4500\nTxPin1=PA.0, 0, 0\n");
     SeedText("modinfo", "adc.txt", "ADCPinNum=2\nADCConversionRate=8000\nADCChannelPinInfo=1,2\nEnableLVDDetect=1\n");
     for (uint8_t tag = 0; tag < 4; ++tag) {
         Bytes body = {tag, 0, 0, 0, 1, 0, 0x18, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x01, 0, 0};
         body.insert(body.end(), frames.begin(), frames.begin() + 64);
         Seed("mpm", "tag" + std::to_string(tag), body);
     }
+    ContainerSeeds();
 }
 
 // The wave-table plug-in's readers share one corpus: JSON tables, WAV files, texts and .idt files,

@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(out / "curvedata", "wiod", Prefixed({50, 0}, wiod));
     ok &= WriteSeed(out / "curvedata", "wiod-scaled", Prefixed({50, 1}, wiod));
     ok &= WriteSeed(out / "curvedata", "vxlw", Prefixed({50, 0}, vxlw));
+    // Pin settings cut inside the second pin record, and inside the option block.
+    ok &= WriteSeed(out / "curvedata", "vxlw-cut-pins", Prefixed({50, 0}, Bytes(vxlw.begin(), vxlw.begin() + 60)));
+    ok &= WriteSeed(out / "curvedata", "vxlw-cut-options", Prefixed({50, 0}, Bytes(vxlw.begin(), vxlw.end() - 4)));
     ok &= WriteSeed(out / "ledset", "section.ini", Text(kPinMapSection));
     ok &= WriteSeed(out / "ledset", "pins.json", Text(PinSettingsJson()));
     ok &= WriteSeed(out / "ledset", "bad-member.json",
@@ -123,6 +126,21 @@ int main(int argc, char** argv) {
         {{"WIOD", Encipher(wiod)}, {"VXLW", Encipher(vxlw)}, {"MIOW", Encipher(Masks())}, {"VXLI", vxli}});
     ok &= WriteSeed(out / "wio", "all-chunks", Prefixed({0}, wio));
     ok &= WriteSeed(out / "wio", "cropped", Prefixed({21}, wio));
+    // A file for each refusal: no sound, a "WIOD" and a "VXLW" payload of another version, an
+    // empty "MIOW" chunk, and a "VXLI" chunk that is not wizard information.
+    ok &= WriteSeed(out / "wio", "not-a-sound", Prefixed({0}, Text("plain text, not a sound")));
+    Bytes otherVersion = wiod;
+    otherVersion[5] = 2;
+    const wio_test::WavSpec sound{1, 16, 8000, wio_test::Samples16(100)};
+    auto alone = [&](const char* tag, const Bytes& chunk) {
+        return Prefixed({0}, wio_test::WioFile(sound, {{tag, chunk}}));
+    };
+    ok &= WriteSeed(out / "wio", "wiod-version", alone("WIOD", Encipher(otherVersion)));
+    otherVersion = vxlw;
+    otherVersion[5] = 2;
+    ok &= WriteSeed(out / "wio", "vxlw-version", alone("VXLW", Encipher(otherVersion)));
+    ok &= WriteSeed(out / "wio", "miow-empty", alone("MIOW", {}));
+    ok &= WriteSeed(out / "wio", "vxli-not-wizard", alone("VXLI", Text("WIZ")));
     if (!ok) {
         std::fprintf(stderr, "ledseeds: cannot write the seeds into %s\n", out.c_str());
         return 1;

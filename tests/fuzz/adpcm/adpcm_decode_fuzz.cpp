@@ -1,5 +1,7 @@
 // Every ADPCM decoder over arbitrary bytes with an output budget that the fuzzer also picks,
-// and the same bytes loaded as a source PCM file through the format registry.
+// and the same bytes loaded as a source PCM file through the format registry. The report names
+// whether each decoder filled the budget or ran out of codes first, and whether any format
+// opened the file.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/EnhancedADPCMCodec.h"
 #include "audio/WavFileFormat.h"
+#include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& codec : codecs) {
         const uint32_t bytes = codec->Decode(stream, length, out.data(), samples * 2, nullptr);
         if (bytes > samples * 2) std::abort();
+        fuzz_report::Report(bytes == samples * 2 ? "decoded: budget filled" : "decoded: codes ran out");
     }
 
     static const FuzzScratchFile scratch("adpcm_fuzz");
@@ -35,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scratch.Write(data, size)) {
         C_WavFileFormat registry;
         registry.DetectFormat(path.c_str());
-        if (I_WavFile* file = registry.Open(path.c_str(), 1, 0)) file->Release();
+        I_WavFile* file = registry.Open(path.c_str(), 1, 0);
+        fuzz_report::Report(file ? "file: opened" : "file: no format opens it");
+        if (file) file->Release();
     }
     return 0;
 }

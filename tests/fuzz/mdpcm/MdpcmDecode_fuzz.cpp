@@ -1,6 +1,8 @@
 // Any byte string as a coded MDPCM or NewADPCM stream: every decoder stays inside the given bytes
 // and output budget, writes only 12-bit values, and never yields more samples than the stream's
-// frame walk counts.
+// frame walk counts. The report names how the walk ended: at the end byte, or without it (the
+// data ended, a frame ran past it or a header named no step, which look alike from outside);
+// the NewADPCM decoder reads every byte.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "audio/MDPCMEncDec6Bit.h"
 #include "audio/NewADPCMEncDec.h"
 #include "audio/WNMDPCMEncDec.h"
+#include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
@@ -29,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (bytes != 4 * length) std::abort();
         for (uint32_t i = 0; i < bytes / 2; ++i)
             if (out[i] > 4095) std::abort();
+        fuzz_report::Report("NewADPCM: decoded every byte");
         return 0;
     }
 
@@ -46,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t written = codec->Decode(longLength, shortLength, stream.data(), length, out.data(),
                                            static_cast<uint32_t>(out.size()), 2048, nullptr);
     if (written != count) std::abort();
+    fuzz_report::Report(codec->LastStreamComplete() ? "decoded: up to the end byte" : "decoded: no end byte");
     for (uint32_t i = 0; i < written; ++i)
         if (out[i] > 4095) std::abort();
     return 0;

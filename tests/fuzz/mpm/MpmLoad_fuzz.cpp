@@ -1,6 +1,8 @@
 // Arbitrary bytes, with the first four replaced by one of the container tags (the first input
 // byte picks it), loaded by that container class with and without its format and then as
-// decoded-back and as source words.
+// decoded-back and as source words. The report names what each load answered: "loaded", or the
+// container reader's reason ("refused: ..." at the header and blocks, "data refused: ..." when
+// the words or the coded stream cannot be read).
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "audio/SamFile.h"
 #include "audio/SmmFile.h"
 #include "audio/W374MpmFile.h"
+#include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
@@ -78,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = scratch.path().c_str();
     for (int sourceFlag = 0; sourceFlag < 2; ++sourceFlag) {
         std::unique_ptr<C_MpmFile> file(row.make());
-        if (file->Load(path, 1, nullptr)) file->LoadData(sourceFlag);
+        if (!file->Load(path, 1, nullptr))
+            fuzz_report::Report("refused: " + file->GetLastError());
+        else
+            fuzz_report::Report(file->LoadData(sourceFlag) ? "loaded" : "data refused: " + file->GetLastError());
         std::unique_ptr<C_MpmFile> probe(row.make());
         probe->LoadHeader(path, nullptr);
     }

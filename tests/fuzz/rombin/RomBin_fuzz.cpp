@@ -1,11 +1,13 @@
 // Arbitrary bytes behind one of the six ROM-bin tags (the first input byte picks it), opened by
 // the blob file class header-only and with data, and decoded directly with the body's bounds.
+// The report names the open's answer: "opened", or the reason the blob file class gives.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "audio/RBFFile.h"
 #include "audio/RomBinDecoders.h"
+#include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C_RBFFile header;
     header.Load(scratch.path().c_str(), 1, nullptr);
     C_RBFFile file;
-    file.OpenWithData(scratch.path().c_str(), 0);
+    fuzz_report::Report(file.OpenWithData(scratch.path().c_str(), 0) ? "opened" : "refused: " + file.GetLastError());
     return 0;
 }

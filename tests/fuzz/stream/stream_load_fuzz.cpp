@@ -1,7 +1,8 @@
 // Every ADPCM stream file class loads arbitrary bytes: header check, then the samples both ways
 // (decoded codes and stored source) with the tables. The first byte picks the tag the rest is
 // put behind, so that the fuzzer reaches past the tag checks quickly; the layout helpers see the
-// same bytes directly.
+// same bytes directly. The report names each class's answer: the header refused, the file loaded,
+// or refused after its header (the classes answer 0 without a reason).
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "audio/ApmFile.h"
 #include "audio/WamFile.h"
 #include "audio/WmdFile.h"
+#include "tests/fuzz/FuzzReport.h"
 
 namespace {
 
@@ -25,10 +27,15 @@ std::string ScratchFile() {
 }
 
 template <class File>
-void LoadAll(const std::string& path) {
+void LoadAll(const std::string& name, const std::string& path) {
     for (int argument : {0, 1}) {
         File file;
-        if (file.LoadHeader(path.c_str(), nullptr)) file.OpenWithData(path.c_str(), argument);
+        if (!file.LoadHeader(path.c_str(), nullptr)) {
+            fuzz_report::Report(name + ": header refused");
+            continue;
+        }
+        const bool loaded = file.OpenWithData(path.c_str(), argument) != 0;
+        fuzz_report::Report(name + (loaded ? ": loaded" : ": refused after the header"));
     }
 }
 
@@ -45,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
-        LoadAll<C_WamFile>(path);
-        LoadAll<C_WmdFile>(path);
-        LoadAll<C_W326WmdFile>(path);
-        LoadAll<C_ApmFile>(path);
-        LoadAll<C_NewApmFile>(path);
-        LoadAll<C_Apm6BitFile>(path);
+        LoadAll<C_WamFile>("WamFile", path);
+        LoadAll<C_WmdFile>("WmdFile", path);
+        LoadAll<C_W326WmdFile>("W326WmdFile", path);
+        LoadAll<C_ApmFile>("ApmFile", path);
+        LoadAll<C_NewApmFile>("NewApmFile", path);
+        LoadAll<C_Apm6BitFile>("Apm6BitFile", path);
     }
 
     std::vector<uint8_t> codec;

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a whole `.WIO` file, loaded by the content manager with a pin map: the RIFF
 // reader, the four light-curve chunks and the pin settings may refuse the file with a result
 // code or the reader's exception, but never crash, hang or read outside the file. The first
-// byte chooses whether the sound is cropped.
+// byte chooses whether the sound is cropped. The report names the load's result code (with the
+// chunk that failed) or the exception.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "ledpwm/VXLContentMgr.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/MessageBox.h"
+#include "tests/fuzz/FuzzReport.h"
 #include "tests/ledpwm/PinMapOnlyModuleInfo.h"
 
 namespace {
@@ -34,6 +36,20 @@ std::string ScratchFolder() {
     return folder;
 }
 
+// The engine's result codes as the content manager's load answers them.
+std::string Meaning(int result) {
+    switch (result) {
+        case 0: return "loaded";
+        case 1: return "refused: nothing to read, no memory or a curve that cannot be made";
+        case 2: return "refused: the curves cannot attach to the sound";
+        case 4: return "refused: not a sound";
+        case 6: return "refused: not a version 1.00 payload or a block outside it";
+        case 7: return "refused: no samples";
+        case 13: return "refused: not wizard information";
+        default: return "refused: code " + std::to_string(result);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,8 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     C_PinMapOnlyModuleInfo module(&pins);
     C_VXLContentMgr mgr;
     try {
-        mgr.LoadWioFile(input.c_str(), crop ? 1 : 0, data[0] >> 1, 200, &module);
-    } catch (const std::exception&) {
+        const int result = mgr.LoadWioFile(input.c_str(), crop ? 1 : 0, data[0] >> 1, 200, &module);
+        const char* failed = mgr.GetFailedChunk();
+        const std::string chunk = result && failed ? failed : "";
+        fuzz_report::Report(Meaning(result) + (chunk.empty() ? "" : " in " + chunk));
+    } catch (const std::exception& e) {
+        fuzz_report::Report(std::string("threw: ") + e.what());
     }
     mgr.GetSampleRate();
     return 0;
