@@ -30,7 +30,7 @@ std::vector<uint8_t> StreamOf(const std::vector<uint8_t>& file) {
     return contents.coded;
 }
 
-std::vector<int32_t> Tone(uint32_t count) {
+std::vector<int32_t> ClpFileTone(uint32_t count) {
     std::vector<int32_t> v(count);
     for (uint32_t i = 0; i < count; ++i) v[i] = static_cast<int32_t>(8000 * std::sin(i * 0.3) + 3000 * std::sin(i * 0.05));
     return v;
@@ -39,7 +39,7 @@ std::vector<int32_t> Tone(uint32_t count) {
 C_WavData* ToneSound(uint32_t count) {
     Format f = Mono16();
     f.rate = 8000;
-    return FromValues(f, Tone(count));
+    return FromValues(f, ClpFileTone(count));
 }
 
 // The writer's pause and event words without a whole save.
@@ -149,7 +149,7 @@ TEST(ClpFile, PauseAndEventWords) {
 TEST(ClpFile, EventsAndSilenceBetweenRuns) {
     // Sound, then 2000 samples of silence, then sound: a run, pause words, a run.
     TempDir dir;
-    std::vector<int32_t> values = Tone(4000);
+    std::vector<int32_t> values = ClpFileTone(4000);
     for (int i = 1000; i < 3000; ++i) values[static_cast<size_t>(i)] = 0;
     Format f = Mono16();
     f.rate = 8000;

@@ -30,7 +30,7 @@ using WordList = std::vector<uint16_t>;
 namespace {
 
 // A tone that never rests on the midpoint, so only the silences we build are silent.
-std::vector<uint16_t> Tone(uint32_t n, uint32_t phase = 0) {
+std::vector<uint16_t> CommandWordFileTone(uint32_t n, uint32_t phase = 0) {
     std::vector<uint16_t> s(n);
     for (uint32_t i = 0; i < n; ++i)
         s[i] = static_cast<uint16_t>(2048 + std::lround(600 + 500 * std::cos((i + phase) * 0.21)));
@@ -64,7 +64,7 @@ size_t Count(const WordList& words, uint16_t w) { return static_cast<size_t>(std
 
 // The file classes with their streams open to the test.
 template <class File>
-struct Probe : File {
+struct CommandWordFileProbe : File {
     using File::m_stream;
     WordList StreamWords() const {
         WordList w;
@@ -76,7 +76,7 @@ struct Probe : File {
 // A sound of `lead` silent samples, then a tone, then `tail` silent samples.
 C_WavData* Framed(uint32_t lead, uint32_t tone, uint32_t tail = 0) {
     std::vector<uint16_t> s(lead, 2048);
-    const std::vector<uint16_t> t = Tone(tone);
+    const std::vector<uint16_t> t = CommandWordFileTone(tone);
     s.insert(s.end(), t.begin(), t.end());
     s.insert(s.end(), tail, 2048);
     return ChipSound(s);
@@ -154,13 +154,13 @@ TEST(CommandWordFile, W374StreamsBeginAndEndAsTheChipExpects) {
               (WordList{0x0227, 0x0300, 0x0000, 0x0227, last, last, last, 0x023F}));
 
     // PCM words are the samples' top 9 bits.
-    const std::vector<uint16_t> tone = Tone(300);
+    const std::vector<uint16_t> tone = CommandWordFileTone(300);
     EXPECT_EQ(p.words[4], tone[0] >> 3);
 }
 
 TEST(CommandWordFile, EventCommandsAndTheDroppedFirstOne) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(400)));
+    SoundRef sound(ChipSound(CommandWordFileTone(400)));
     sound->GetActionEventMgr()->AddEventBySamplePos(1, 50, nullptr, 2);
     sound->GetActionEventMgr()->AddEventBySamplePos(3, 120, nullptr, 4);
 
@@ -195,7 +195,7 @@ TEST(CommandWordFile, EventCommandsAndTheDroppedFirstOne) {
 
 TEST(CommandWordFile, AnEventCodeWithoutAWordFailsTheSave) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(300)));
+    SoundRef sound(ChipSound(CommandWordFileTone(300)));
     sound->GetActionEventMgr()->AddEventBySamplePos(100, 50, nullptr, 0);
     const std::string path = dir.file("keep");
     testing_support::WriteFileText(path, "keep");
@@ -214,7 +214,7 @@ TEST(CommandWordFile, AnEventCodeWithoutAWordFailsTheSave) {
 
 TEST(CommandWordFile, PwmWordsOfBothKinds) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(400)));
+    SoundRef sound(ChipSound(CommandWordFileTone(400)));
     FakePinSource pins(2);
     sound->GetWriteParam()->SetExtraObject(&pins);
     I_ActionEventMgr* events = sound->GetActionEventMgr();
@@ -237,7 +237,7 @@ TEST(CommandWordFile, PwmWordsOfBothKinds) {
 }
 
 TEST(N434Md4File, PausesAndTheFiveSampleGrid) {
-    Probe<C_N434Md4File> file;
+    CommandWordFileProbe<C_N434Md4File> file;
     file.WriteMarker(1, 12, -1);
     file.WriteMarker(1, 2, -1);
     // The lead-in comes once, before any codec frame; a pause of 2 samples has no words.
@@ -245,7 +245,7 @@ TEST(N434Md4File, PausesAndTheFiveSampleGrid) {
 
     // 63 samples are coded as 65: the last sample twice more.
     TempDir dir;
-    const std::vector<uint16_t> tone = Tone(63);
+    const std::vector<uint16_t> tone = CommandWordFileTone(63);
     SoundRef sound(ChipSound(tone));
     std::vector<uint16_t> padded = tone;
     padded.insert(padded.end(), 2, tone.back());
@@ -276,12 +276,12 @@ TEST(N434Md4File, SilencesAroundTheGridArePinned) {
     std::vector<uint16_t> words;
     uint32_t phase = 0;
     for (uint32_t gap : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 12u, 1300u, 3u, 40u}) {
-        const std::vector<uint16_t> tone = Tone(37 + 11 * gap % 23, phase);
+        const std::vector<uint16_t> tone = CommandWordFileTone(37 + 11 * gap % 23, phase);
         words.insert(words.end(), tone.begin(), tone.end());
         words.insert(words.end(), gap, 2048);
         phase += 7;
     }
-    const std::vector<uint16_t> tail = Tone(151, 3);
+    const std::vector<uint16_t> tail = CommandWordFileTone(151, 3);
     words.insert(words.end(), tail.begin(), tail.end());
     std::vector<int32_t> values(words.size());
     for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
@@ -304,7 +304,7 @@ TEST(N434Md4File, SilencesAroundTheGridArePinned) {
 
 TEST(N434Md4File, WrongMethodFailsEverySave) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(100)));
+    SoundRef sound(ChipSound(CommandWordFileTone(100)));
     FakePinSource pins(7);
     sound->GetWriteParam()->SetExtraObject(&pins);
     testing_support::BoxRecorder recorder(platform::IDOK);
@@ -322,7 +322,7 @@ TEST(N434Md4File, WrongMethodFailsEverySave) {
 
 TEST(CommandWordFile, UnexpectedMethodWarnsOncePerClass) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(600)));
+    SoundRef sound(ChipSound(CommandWordFileTone(600)));
     FakePinSource pins(3, 50);
     pins.UsePin(0, 0);
     sound->GetWriteParam()->SetExtraObject(&pins);
@@ -351,7 +351,7 @@ TEST(CommandWordFile, UnexpectedMethodWarnsOncePerClass) {
 }
 
 TEST(MD4SFile, ItemsOfTheByteStream) {
-    Probe<C_MD4SFile> file;
+    CommandWordFileProbe<C_MD4SFile> file;
     const std::vector<uint16_t> run = {3000, 1000, 2048};
     file.WriteRawValues(run, -1);
     const std::vector<uint8_t> expected = {0x20, Compand8((3000 - 2048) * 16), 2, Compand8((1000 - 2048) * 16),
@@ -364,7 +364,7 @@ TEST(MD4SFile, ItemsOfTheByteStream) {
     // Coded runs are the codec's own bytes; nothing goes to the decoded-back words, so the file
     // opens at its full length from its source words.
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(500)));
+    SoundRef sound(ChipSound(CommandWordFileTone(500)));
     sound->GetActionEventMgr()->AddEventBySamplePos(2, 130, nullptr, 1);
     for (bool nm4s : {false, true}) {
         const std::string path = dir.file(nm4s ? "t.nm4s" : "t.md4s");
@@ -388,7 +388,7 @@ TEST(CommandWordFile, SpeechFilesOfOneProcessorAndOfAll) {
     std::vector<uint16_t> s;
     std::vector<uint32_t> events;
     for (uint32_t k = 0; k < 60; ++k) {
-        const std::vector<uint16_t> t = Tone(900 + 131 * k, 7 * k);
+        const std::vector<uint16_t> t = CommandWordFileTone(900 + 131 * k, 7 * k);
         if (k % 7 == 3) events.push_back(static_cast<uint32_t>(s.size()) + 400);
         s.insert(s.end(), t.begin(), t.end());
         s.insert(s.end(), 700, 2048);

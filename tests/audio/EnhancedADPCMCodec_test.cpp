@@ -17,7 +17,7 @@ struct Stream {
     uint32_t size = 0;
 };
 
-Stream EncodeAll(C_EnhancedADPCMCodec& codec, const std::vector<uint16_t>& samples, int flags = 0) {
+Stream EnhancedADPCMCodecEncodeAll(C_EnhancedADPCMCodec& codec, const std::vector<uint16_t>& samples, int flags = 0) {
     Stream s;
     const auto n = static_cast<uint32_t>(samples.size());
     s.bytes.assign(codec.GetEncodedSize(n, flags), 0xEE);
@@ -67,21 +67,21 @@ TEST(EnhancedADPCMCodec, FrameAndPieceHeaders) {
     const auto samples = speech_like::Make(4098);
     C_EnhancedADPCMCodec codec(12, 1, 1);
 
-    Stream full = EncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 4097));
+    Stream full = EnhancedADPCMCodecEncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 4097));
     ASSERT_EQ(full.size, 4162u);
     EXPECT_EQ(full.bytes[0], 255);
 
-    Stream twoFrames = EncodeAll(codec, samples);
+    Stream twoFrames = EnhancedADPCMCodecEncodeAll(codec, samples);
     ASSERT_EQ(twoFrames.size, 4165u);
     EXPECT_EQ(twoFrames.bytes[0], 255);
     EXPECT_EQ(twoFrames.bytes[4162], 1);  // a piece of one code (4 x 1 - 3)
     EXPECT_NE(twoFrames.bytes[4164], 0xEE) << "its segment header is written too";
 
-    Stream one = EncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 65));
+    Stream one = EnhancedADPCMCodecEncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 65));
     ASSERT_EQ(one.size, 67u);
     EXPECT_EQ(one.bytes[0], 3);  // one full segment follows
 
-    Stream piece = EncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 64));
+    Stream piece = EnhancedADPCMCodecEncodeAll(codec, std::vector<uint16_t>(samples.begin(), samples.begin() + 64));
     ASSERT_EQ(piece.size, 66u);
     EXPECT_EQ(piece.bytes[0], 253);  // 4 x 64 - 3
     for (uint32_t i = 3; i < piece.size; ++i) EXPECT_LT(piece.bytes[i], 16) << "one code per byte";
@@ -91,13 +91,13 @@ TEST(EnhancedADPCMCodec, SegmentHeaders) {
     const auto samples = speech_like::Make(4097);
     // Without the adaptive cap every header caps at 63.
     C_EnhancedADPCMCodec fixedCap(12, 0, 1);
-    const Stream s = EncodeAll(fixedCap, samples);
+    const Stream s = EnhancedADPCMCodecEncodeAll(fixedCap, samples);
     ASSERT_EQ(s.size, 4162u);
     for (int segment = 0; segment < 64; ++segment) EXPECT_EQ(s.bytes[2 + 65 * segment] >> 2, 63) << segment;
 
     // Without the table search every header chooses table 0.
     C_EnhancedADPCMCodec noSearch(12, 1, 0);
-    const Stream t = EncodeAll(noSearch, samples);
+    const Stream t = EnhancedADPCMCodecEncodeAll(noSearch, samples);
     for (int segment = 0; segment < 64; ++segment) EXPECT_EQ(t.bytes[2 + 65 * segment] & 3, 0) << segment;
 }
 
@@ -121,7 +121,7 @@ TEST(EnhancedADPCMCodec, AdaptiveCapFollowsTheLargestJump) {
 TEST(EnhancedADPCMCodec, FirstCodeOfEachFrameIsCoarse) {
     const auto samples = speech_like::Make(3 * 4097 + 20);
     C_EnhancedADPCMCodec codec(12, 1, 1);
-    const Stream s = EncodeAll(codec, samples);
+    const Stream s = EnhancedADPCMCodecEncodeAll(codec, samples);
     C_EnhancedADPCMCodec decoder(12, 1, 1);
     const auto out = DecodeAll(decoder, s, samples.size());
     ASSERT_EQ(out.size(), samples.size());
@@ -130,7 +130,7 @@ TEST(EnhancedADPCMCodec, FirstCodeOfEachFrameIsCoarse) {
 
     const auto wide = speech_like::Make(4097 + 10, 16000, 16);
     C_EnhancedADPCM2Codec codec2(16, 1, 1, 0);
-    const Stream w = EncodeAll(codec2, wide);
+    const Stream w = EnhancedADPCMCodecEncodeAll(codec2, wide);
     C_EnhancedADPCM2Codec decoder2(16, 1, 1, 0);
     const auto out2 = DecodeAll(decoder2, w, wide.size());
     ASSERT_EQ(out2.size(), wide.size());
@@ -143,7 +143,7 @@ TEST(EnhancedADPCMCodec, RoundTripKeepsSpeech) {
     const auto samples = speech_like::Make(16000);
     for (int flags : {0, 1}) {
         C_EnhancedADPCMCodec codec(12, 1, 1);
-        const Stream s = EncodeAll(codec, samples, flags);
+        const Stream s = EnhancedADPCMCodecEncodeAll(codec, samples, flags);
         ASSERT_EQ(s.size, codec.GetEncodedSize(16000, flags));
         C_EnhancedADPCMCodec decoder(12, 1, 1);
         const auto out = DecodeAll(decoder, s, samples.size() + 6);
@@ -158,7 +158,7 @@ TEST(EnhancedADPCM2Codec, RoundTripKeepsSpeech) {
     // With the two-value prediction at 16 bits: at least 22 dB.
     const auto samples = speech_like::Make(8000, 16000, 16);
     C_EnhancedADPCM2Codec codec(16, 1, 1, 1);
-    const Stream s = EncodeAll(codec, samples);
+    const Stream s = EnhancedADPCMCodecEncodeAll(codec, samples);
     ASSERT_EQ(s.size, codec.GetEncodedSize(8000, 0));
     C_EnhancedADPCM2Codec decoder(16, 1, 1, 1);
     const auto out = DecodeAll(decoder, s, samples.size());
@@ -184,7 +184,7 @@ TEST(EnhancedADPCMCodec, DecoderFollowsTheEncoderStepByStep) {
         const std::vector<uint16_t>* samples;
     } cases[] = {{&first, &firstDecoder, &samples12}, {&second, &secondDecoder, &samples16}};
     for (const Case& c : cases) {
-        const Stream s = EncodeAll(*c.encoder, *c.samples, 1);
+        const Stream s = EnhancedADPCMCodecEncodeAll(*c.encoder, *c.samples, 1);
         ASSERT_EQ(s.size, c.encoder->GetEncodedSize(200, 1));
         const uint8_t* log = c.encoder->GetCodeLog();
         ASSERT_NE(log, nullptr);
@@ -203,7 +203,7 @@ TEST(EnhancedADPCMCodec, NoiseIsCodedToTheEnd) {
     std::vector<uint16_t> samples(4500);
     for (auto& v : samples) v = static_cast<uint16_t>(rng() % 4096);
     C_EnhancedADPCMCodec codec(12, 1, 1);
-    const Stream s = EncodeAll(codec, samples);
+    const Stream s = EnhancedADPCMCodecEncodeAll(codec, samples);
     ASSERT_EQ(s.size, codec.GetEncodedSize(4500, 0));
     C_EnhancedADPCMCodec decoder(12, 1, 1);
     EXPECT_EQ(DecodeAll(decoder, s, 4500).size(), 4500u);
@@ -224,7 +224,7 @@ TEST(EnhancedADPCM2Codec, WeightsInSixteenths) {
 TEST(EnhancedADPCMCodec, DecoderStopsAtBadOrShortData) {
     const auto samples = speech_like::Make(300);
     C_EnhancedADPCMCodec codec(12, 1, 1);
-    Stream s = EncodeAll(codec, samples);
+    Stream s = EnhancedADPCMCodecEncodeAll(codec, samples);
 
     C_EnhancedADPCMCodec decoder(12, 1, 1);
     // Cut inside the second segment: only whole codes before the cut come out.
@@ -276,7 +276,7 @@ TEST(EnhancedADPCMCodec, EncodedBytesAreGolden) {
         {"second, one table", &secondFixed, &samples16, 0, 0x7d925af40507e2ae},
     };
     for (const Case& c : cases) {
-        const Stream s = EncodeAll(*c.codec, *c.samples, c.flags);
+        const Stream s = EnhancedADPCMCodecEncodeAll(*c.codec, *c.samples, c.flags);
         ASSERT_GT(s.size, 0u) << c.name;
         EXPECT_EQ(Hash(s), c.hash) << c.name << std::hex << " 0x" << Hash(s);
     }
@@ -353,7 +353,7 @@ TEST(EnhancedADPCM2Codec, SearchIsGoldenOnHardInput) {
             codec.GetEncodedSize(0, c.flags);
             codec.SetHistory(-20000, 31000, 40);
         }
-        const Stream s = EncodeAll(codec, *c.samples, c.flags);
+        const Stream s = EnhancedADPCMCodecEncodeAll(codec, *c.samples, c.flags);
         EXPECT_EQ(Hash(s) ^ s.size, c.hash) << c.name << std::hex << " 0x" << (Hash(s) ^ s.size);
     }
 }
@@ -378,7 +378,7 @@ TEST(EnhancedADPCMCodec, PiecesGiveTheBytesOfOneEncode) {
             for (uint32_t frames : {1u, 2u}) {
                 SCOPED_TRACE(testing::Message() << "flags " << flags << ", frames " << frames);
                 auto whole = c.make();
-                const Stream s = EncodeAll(*whole, *c.samples, flags);
+                const Stream s = EnhancedADPCMCodecEncodeAll(*whole, *c.samples, flags);
                 const std::vector<uint8_t> log(whole->GetCodeLog(), whole->GetCodeLog() + whole->TotalCodes());
                 const auto back = DecodeAll(*c.make(), s, kCount + 6);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Probe : C_MdpcmCodecFreeFrameSize {
+struct FreeFrameMdpcmProbe : C_MdpcmCodecFreeFrameSize {
     std::vector<uint8_t> Tail(int from, uint32_t unitsBefore) {
         std::vector<uint8_t> out;
         m_value = from;
@@ -21,7 +21,7 @@ struct Probe : C_MdpcmCodecFreeFrameSize {
     }
 };
 
-std::vector<uint16_t> Decode(const C_MdpcmCodecFreeFrameSize& codec, const std::vector<uint8_t>& units, int initial) {
+std::vector<uint16_t> FreeFrameMdpcmDecode(const C_MdpcmCodecFreeFrameSize& codec, const std::vector<uint8_t>& units, int initial) {
     std::vector<uint16_t> out(units.size() / 2);
     out.resize(codec.Decode(units.data(), static_cast<uint32_t>(units.size()), out.data(),
                             static_cast<uint32_t>(out.size()), initial, nullptr));
@@ -49,7 +49,7 @@ TEST(FreeFrameMdpcm, OddFramesGetOneMoreUnit) {
     C_MdpcmCodecFreeFrameSize plain;
     std::vector<uint8_t> units;
     EXPECT_EQ(plain.Encode(5, five.data(), units, 2048, false, nullptr), 12u);
-    const std::vector<uint16_t> back = Decode(plain, units, 2048);
+    const std::vector<uint16_t> back = FreeFrameMdpcmDecode(plain, units, 2048);
     ASSERT_EQ(back.size(), 6u);
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(back[i], five[i], plain.Step(units[0]) / 2) << i;
     EXPECT_NEAR(back[5], 2048, plain.Step(units[10]) / 2) << "the added sample is the midpoint";
@@ -58,7 +58,7 @@ TEST(FreeFrameMdpcm, OddFramesGetOneMoreUnit) {
     C_WNMdpcmCodecFreeFrameSize wn;
     std::vector<uint8_t> wnUnits;
     EXPECT_EQ(wn.Encode(5, five.data(), wnUnits, 2048, false, nullptr), 12u);
-    const std::vector<uint16_t> wnBack = Decode(wn, wnUnits, 2048);
+    const std::vector<uint16_t> wnBack = FreeFrameMdpcmDecode(wn, wnUnits, 2048);
     ASSERT_EQ(wnBack.size(), 6u);
     EXPECT_NEAR(wnBack[5], 2500, 130) << "the added sample repeats the last";
 }
@@ -69,7 +69,7 @@ TEST(FreeFrameMdpcm, LastFrameFadesOut) {
     C_MdpcmCodecFreeFrameSize codec;
     std::vector<uint8_t> units;
     codec.Encode(4, flat.data(), units, 2352, true, nullptr);
-    const std::vector<uint16_t> back = Decode(codec, units, 2352);
+    const std::vector<uint16_t> back = FreeFrameMdpcmDecode(codec, units, 2352);
     ASSERT_GE(back.size(), 4u);
     const int faded[4] = {2352, 2250, 2149, 2048};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(back[i], faded[i], codec.Step(units[0]) / 2) << i;
@@ -78,7 +78,7 @@ TEST(FreeFrameMdpcm, LastFrameFadesOut) {
 }
 
 TEST(FreeFrameMdpcm, TailToTheMidpoint) {
-    Probe probe;
+    FreeFrameMdpcmProbe probe;
     // From 2056: [1][-1] to 2032, [1][0] (odd unit count), [0][1] to 2048, [0][0] to a multiple
     // of 4 units, then four zero units.
     const std::vector<uint8_t> want = {1, 0xFF, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -108,7 +108,7 @@ TEST(FreeFrameMdpcm, TailToTheMidpoint) {
 TEST(FreeFrameMdpcm, DecodeStopsAtAnIndexOutsideTheTable) {
     C_MdpcmCodecFreeFrameSize codec;
     const std::vector<uint8_t> units = {0, 1, 15, 0xFF, 16, 1, 0, 1};
-    EXPECT_EQ(Decode(codec, units, 2048), (std::vector<uint16_t>{2064, 2048 + 16 - 256}));
+    EXPECT_EQ(FreeFrameMdpcmDecode(codec, units, 2048), (std::vector<uint16_t>{2064, 2048 + 16 - 256}));
 }
 
 TEST(FreeFrameMdpcm, SpeechLikeSignalThroughBothCoders) {
@@ -122,7 +122,7 @@ TEST(FreeFrameMdpcm, SpeechLikeSignalThroughBothCoders) {
         std::vector<uint8_t> units;
         const uint32_t bytes = codec.Encode(static_cast<uint32_t>(s.size()), s.data(), units, 2048, false, nullptr);
         EXPECT_LE(bytes, C_MdpcmCodecFreeFrameSize::GetEncodedSize(static_cast<uint32_t>(s.size())));
-        const std::vector<uint16_t> back = Decode(codec, units, 2048);
+        const std::vector<uint16_t> back = FreeFrameMdpcmDecode(codec, units, 2048);
         ASSERT_EQ(back.size(), s.size()) << which;
         double signal = 0, noise = 0;
         for (size_t i = 0; i < s.size(); ++i) {

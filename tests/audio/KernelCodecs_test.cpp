@@ -47,7 +47,7 @@ std::vector<uint16_t> LoadSpeech12(const std::string& name) {
 
 // Mean over 160-sample segments of 10 log10(signal / error), leaving out near-silent segments
 // and limiting each segment to -10 ... 60 dB, as speech coders are usually judged.
-double SegmentalSnr(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got) {
+double KernelCodecsSegmentalSnr(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got) {
     double sum = 0.0;
     int segments = 0;
     for (size_t at = 0; at + 160 <= ref.size() && at + 160 <= got.size(); at += 160) {
@@ -170,7 +170,7 @@ TEST_F(SpeechFixture, WeightedMdpcmQualityLayoutAndDeterminism) {
     ASSERT_EQ(back.size(), speech.size() + codec.FillerCount());
     // Each frame's first value is a multiple of 8 from the midpoint (resolution 9).
     for (size_t f = 0; f * 65 < speech.size() - 65; ++f) EXPECT_EQ((back[f * 65] - 2048) % 8, 0) << f;
-    const double snr = SegmentalSnr(speech, back);
+    const double snr = KernelCodecsSegmentalSnr(speech, back);
     RecordProperty("segsnr_wnmdpcm", std::to_string(snr));
     EXPECT_GE(snr, 20.0) << "weighted MDPCM floor: 20 dB segmental SNR";
 }
@@ -192,7 +192,7 @@ TEST_F(SpeechFixture, Md4QualityLayoutAndDeterminism) {
     }
     EXPECT_EQ(pos, a.size() - 1);
     const std::vector<uint16_t> back = DecodeMdpcm(codec, a);
-    const double snr = SegmentalSnr(speech, back);
+    const double snr = KernelCodecsSegmentalSnr(speech, back);
     RecordProperty("segsnr_md4", std::to_string(snr));
     EXPECT_GE(snr, 19.0) << "MD4 floor: 19 dB segmental SNR";
 }
@@ -223,7 +223,7 @@ TEST_F(SpeechFixture, NewAdpcmQualityLayoutAndDeterminism) {
         }
         std::vector<uint16_t> body(back.begin() + static_cast<std::ptrdiff_t>(lead),
                                    back.begin() + static_cast<std::ptrdiff_t>(lead + n));
-        const double snr = SegmentalSnr(speech, body);
+        const double snr = KernelCodecsSegmentalSnr(speech, body);
         RecordProperty("segsnr_newadpcm", std::to_string(snr));
         EXPECT_GE(snr, 17.0) << "NewADPCM floor: 17 dB segmental SNR, flags " << flags;
     }
@@ -232,7 +232,7 @@ TEST_F(SpeechFixture, NewAdpcmQualityLayoutAndDeterminism) {
 TEST_F(SpeechFixture, PlainMdpcmQuality) {
     C_MDPCMEncDec plain(0, 9);
     plain.SetEndByte(255);
-    const double plainSnr = SegmentalSnr(speech, DecodeMdpcm(plain, EncodeMdpcm(plain, speech)));
+    const double plainSnr = KernelCodecsSegmentalSnr(speech, DecodeMdpcm(plain, EncodeMdpcm(plain, speech)));
     RecordProperty("segsnr_plain", std::to_string(plainSnr));
     EXPECT_GE(plainSnr, 25.0) << "plain MDPCM floor: 25 dB segmental SNR";
 }

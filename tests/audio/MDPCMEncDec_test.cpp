@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<uint8_t> EncodeAll(C_MDPCMEncDec& codec, const std::vector<uint16_t>& samples, int longLength,
+std::vector<uint8_t> MDPCMEncDecEncodeAll(C_MDPCMEncDec& codec, const std::vector<uint16_t>& samples, int longLength,
                                int shortLength, int fillMode, int initial) {
     std::vector<uint8_t> out(codec.GetEncodedSizeBound(longLength, shortLength,
                                                        static_cast<uint32_t>(samples.size()), 0, fillMode));
@@ -26,7 +26,7 @@ std::vector<uint8_t> EncodeAll(C_MDPCMEncDec& codec, const std::vector<uint16_t>
     return out;
 }
 
-std::vector<uint16_t> DecodeAll(C_MDPCMEncDec& codec, const std::vector<uint8_t>& data, int longLength,
+std::vector<uint16_t> MDPCMEncDecDecodeAll(C_MDPCMEncDec& codec, const std::vector<uint8_t>& data, int longLength,
                                 int shortLength, int initial) {
     std::vector<uint16_t> out(codec.CountSamples(longLength, shortLength, data.data(),
                                                  static_cast<uint32_t>(data.size())));
@@ -91,19 +91,19 @@ TEST(MDPCMEncode, GuardKeepsHeadersAboveOne) {
         codec.SetEndByte(255);
         // 8 samples: with long length 8 one long frame, with 4 two long frames... all silent.
         std::vector<uint16_t> silent(8, 2048);
-        std::vector<uint8_t> out = EncodeAll(codec, silent, longLength, 2, 0, 2048);
+        std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, silent, longLength, 2, 0, 2048);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out[0], 28 + 1) << "index 0 is written as step code 14";
         EXPECT_EQ(out.back(), 255);
-        EXPECT_EQ(DecodeAll(codec, out, longLength, 2, 2048), silent);
+        EXPECT_EQ(MDPCMEncDecDecodeAll(codec, out, longLength, 2, 2048), silent);
     }
     // A short silent frame gets 28; without the guard the header would be 0.
     C_MDPCMEncDec guarded(1, 12), open(0, 12);
     guarded.SetEndByte(255);
     open.SetEndByte(255);
     std::vector<uint16_t> three(3, 2048);
-    EXPECT_EQ(EncodeAll(guarded, three, 64, 16, 2, 2048)[0], 28);
-    EXPECT_EQ(EncodeAll(open, three, 64, 16, 2, 2048)[0], 0);
+    EXPECT_EQ(MDPCMEncDecEncodeAll(guarded, three, 64, 16, 2, 2048)[0], 28);
+    EXPECT_EQ(MDPCMEncDecEncodeAll(open, three, 64, 16, 2, 2048)[0], 0);
 }
 
 TEST(MDPCMEncode, GuardNeverChoosesIndex14) {
@@ -111,17 +111,17 @@ TEST(MDPCMEncode, GuardNeverChoosesIndex14) {
     codec.SetEndByte(255);
     // Largest difference 1800: index 14 (threshold 1859) without the guard, 15 with it.
     std::vector<uint16_t> samples = {2048 + 1800};
-    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 16, 2, 2048);
+    std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, samples, 64, 16, 2, 2048);
     EXPECT_EQ(out[0], 15 << 1);
     C_MDPCMEncDec open(0, 12);
-    EXPECT_EQ(EncodeAll(open, samples, 64, 16, 2, 2048)[0], 14 << 1);
+    EXPECT_EQ(MDPCMEncDecEncodeAll(open, samples, 64, 16, 2, 2048)[0], 14 << 1);
 }
 
 TEST(MDPCMEncode, LargeJumpSaturatesAtLastPair) {
     C_MDPCMEncDec codec(0, 12);
     codec.SetEndByte(255);
     std::vector<uint16_t> samples = {0, 4095, 4095, 0};
-    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 16, 2, 2048);
+    std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, samples, 64, 16, 2, 2048);
     // One short frame of 16 (4 samples + filler held in mode 2).
     ASSERT_EQ(out.size(), 1u + 16 + 1);
     EXPECT_EQ(out[0], 15 << 1) << "step 128";
@@ -129,7 +129,7 @@ TEST(MDPCMEncode, LargeJumpSaturatesAtLastPair) {
     EXPECT_EQ(static_cast<int8_t>(out[2]), 15);
     EXPECT_EQ(static_cast<int8_t>(out[3]), 15);
     EXPECT_EQ(static_cast<int8_t>(out[4]), -15);
-    std::vector<uint16_t> back = DecodeAll(codec, out, 64, 16, 2048);
+    std::vector<uint16_t> back = MDPCMEncDecDecodeAll(codec, out, 64, 16, 2048);
     ASSERT_EQ(back.size(), 16u);
     EXPECT_EQ(back[0], 2048 - 15 * 128);
     EXPECT_EQ(back[1], 2048);
@@ -142,8 +142,8 @@ TEST(MDPCMEncode, KeepsValuesInsideTwelveBits) {
     C_MDPCMEncDec codec(0, 12);
     codec.SetEndByte(255);
     std::vector<uint16_t> samples = {4095, 4095, 4095, 4095};
-    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 4, 2, 4000);
-    std::vector<uint16_t> back = DecodeAll(codec, out, 64, 4, 4000);
+    std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, samples, 64, 4, 2, 4000);
+    std::vector<uint16_t> back = MDPCMEncDecDecodeAll(codec, out, 64, 4, 4000);
     for (uint16_t v : back) EXPECT_LE(v, 4095);
     EXPECT_GE(back[0], 4095 - 8);
 }
@@ -161,8 +161,8 @@ TEST(MDPCMEncode, FillModesMoveTheTail) {
     for (const Case& c : cases) {
         C_MDPCMEncDec codec(0, 12);
         codec.SetEndByte(255);
-        std::vector<uint8_t> out = EncodeAll(codec, {c.sample}, 64, 4, c.fillMode, c.initial);
-        EXPECT_EQ(DecodeAll(codec, out, 64, 4, c.initial), c.decoded) << "mode " << c.fillMode;
+        std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, {c.sample}, 64, 4, c.fillMode, c.initial);
+        EXPECT_EQ(MDPCMEncDecDecodeAll(codec, out, 64, 4, c.initial), c.decoded) << "mode " << c.fillMode;
     }
 }
 
@@ -175,8 +175,8 @@ TEST(MDPCMEncode, ResolutionFloorsFirstValueOfEachFrame) {
         C_MDPCMEncDec codec(0, 9);
         codec.SetEndByte(255);
         std::vector<uint16_t> samples(4, static_cast<uint16_t>(c.initial));
-        std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 4, 2, c.initial);
-        std::vector<uint16_t> back = DecodeAll(codec, out, 64, 4, c.initial);
+        std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, samples, 64, 4, 2, c.initial);
+        std::vector<uint16_t> back = MDPCMEncDecDecodeAll(codec, out, 64, 4, c.initial);
         ASSERT_EQ(back.size(), 4u);
         EXPECT_EQ(back[0], c.expected) << c.initial;
         EXPECT_EQ((back[0] - 2048) % 8, 0);
@@ -189,8 +189,8 @@ TEST(MDPCMEncode, RoundTripErrorWithinHalfStep) {
         samples[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(i * 0.07)));
     C_MDPCMEncDec codec(1, 12);
     codec.SetEndByte(255);
-    std::vector<uint8_t> out = EncodeAll(codec, samples, 65, 17, 0, 2048);
-    std::vector<uint16_t> back = DecodeAll(codec, out, 65, 17, 2048);
+    std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, samples, 65, 17, 0, 2048);
+    std::vector<uint16_t> back = MDPCMEncDecDecodeAll(codec, out, 65, 17, 2048);
     ASSERT_GE(back.size(), samples.size());
     // A 65-sample frame of this sine moves at most 63 per sample: step 8, error at most 4.
     for (size_t i = 0; i < samples.size(); ++i) EXPECT_LE(std::abs(back[i] - samples[i]), 4) << i;
@@ -218,7 +218,7 @@ TEST(MDPCMDecode, BoundedOnDamagedStreams) {
 
     // The output budget is honoured.
     std::vector<uint16_t> samples(40, 3000);
-    std::vector<uint8_t> data = EncodeAll(codec, samples, 16, 8, 2, 2048);
+    std::vector<uint8_t> data = MDPCMEncDecEncodeAll(codec, samples, 16, 8, 2, 2048);
     EXPECT_EQ(codec.Decode(16, 8, data.data(), static_cast<uint32_t>(data.size()), out, 5, 2048, nullptr), 5u);
 }
 
@@ -234,17 +234,17 @@ TEST(MDPCMEncode, RefusesSmallCapacityWithoutWriting) {
 TEST(MDPCM6Bit, SnapsNearMidpointAndTruncatesFirstValue) {
     C_MDPCMEncDec6Bit codec;
     codec.SetEndByte(255);
-    std::vector<uint8_t> out = EncodeAll(codec, {2050, 2050, 2050, 2050}, 64, 4, 2, 2048);
-    EXPECT_EQ(DecodeAll(codec, out, 64, 4, 2048), (std::vector<uint16_t>{2048, 2048, 2048, 2048}));
+    std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, {2050, 2050, 2050, 2050}, 64, 4, 2, 2048);
+    EXPECT_EQ(MDPCMEncDecDecodeAll(codec, out, 64, 4, 2048), (std::vector<uint16_t>{2048, 2048, 2048, 2048}));
 
     // From 2058 the first value truncates toward the midpoint to a multiple of 4.
-    std::vector<uint8_t> out2 = EncodeAll(codec, {2058, 2058, 2058, 2058}, 64, 4, 2, 2058);
-    std::vector<uint16_t> back = DecodeAll(codec, out2, 64, 4, 2058);
+    std::vector<uint8_t> out2 = MDPCMEncDecEncodeAll(codec, {2058, 2058, 2058, 2058}, 64, 4, 2, 2058);
+    std::vector<uint16_t> back = MDPCMEncDecDecodeAll(codec, out2, 64, 4, 2058);
     ASSERT_EQ(back.size(), 4u);
     EXPECT_EQ(back[0], 2056);
 
     // Codes reach 31 steps.
-    std::vector<uint8_t> out3 = EncodeAll(codec, {4000}, 64, 4, 2, 2048);
+    std::vector<uint8_t> out3 = MDPCMEncDecEncodeAll(codec, {4000}, 64, 4, 2, 2048);
     EXPECT_EQ(static_cast<int8_t>(out3[1]), 31);
 }
 
@@ -252,9 +252,9 @@ TEST(MDPCMEnhanced, FineStepsForQuietSound) {
     C_EnhancedMDPCMCodec codec(0, 12);
     codec.SetEndByte(255);
     std::vector<uint16_t> samples = {2050, 2052, 2050, 2048};
-    std::vector<uint8_t> out = EncodeAll(codec, samples, 64, 4, 2, 2048);
+    std::vector<uint8_t> out = MDPCMEncDecEncodeAll(codec, samples, 64, 4, 2, 2048);
     EXPECT_EQ(out[0], 0) << "index 0: step 2";
-    EXPECT_EQ(DecodeAll(codec, out, 64, 4, 2048), samples);
+    EXPECT_EQ(MDPCMEncDecDecodeAll(codec, out, 64, 4, 2048), samples);
 }
 
 }  // namespace
@@ -268,7 +268,7 @@ TEST(MDPCMEncode, PiecesWriteWhatOneEncodeWrites) {
             SCOPED_TRACE(testing::Message() << count << " samples in pieces of " << piece);
             const std::vector<uint16_t> samples(speech.begin(), speech.begin() + count);
             C_MDPCMEncDec whole(1, 16);
-            const std::vector<uint8_t> expected = EncodeAll(whole, samples, 63, 15, 0, 2047);
+            const std::vector<uint8_t> expected = MDPCMEncDecEncodeAll(whole, samples, 63, 15, 0, 2047);
 
             C_MDPCMEncDec coder(1, 16);
             std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, count, 0, 0));
@@ -337,7 +337,7 @@ TEST(MDPCMEncode, PartsCodedSideBySideWriteWhatOneCoderWrites) {
         SCOPED_TRACE(c.name);
         const std::vector<uint16_t> samples(signal.begin(), signal.begin() + c.count);
         C_MDPCMEncDec one(1, 16);
-        const std::vector<uint8_t> expected = EncodeAll(one, samples, 63, 15, 0, 2047);
+        const std::vector<uint8_t> expected = MDPCMEncDecEncodeAll(one, samples, 63, 15, 0, 2047);
 
         C_MDPCMEncDec coder(1, 16);
         std::vector<uint8_t> out(coder.GetEncodedSizeBound(63, 15, c.count, 0, 0), 0xAA);

@@ -25,20 +25,20 @@ using testing_support::TempDir;
 
 namespace {
 
-std::vector<uint16_t> Tone(uint32_t n) {
+std::vector<uint16_t> MdpcmContainerFilesTone(uint32_t n) {
     std::vector<uint16_t> s(n);
     for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(700 * std::sin(i * 0.17)));
     return s;
 }
 
-struct Saved {
+struct MdpcmContainerFilesSaved {
     std::vector<uint8_t> stream;
     std::vector<uint16_t> decoded;
 };
 
 template <class File>
-Saved Save(I_WavData* sound, const std::string& path) {
-    Saved out;
+MdpcmContainerFilesSaved MdpcmContainerFilesSave(I_WavData* sound, const std::string& path) {
+    MdpcmContainerFilesSaved out;
     EXPECT_TRUE(SaveWith<File>(sound, path));
     const std::vector<uint8_t> f = ReadFileBytes(path);
     const uint32_t n = le::Get32(f.data() + 72), at = le::Get32(f.data() + 48), words = le::Get32(f.data() + 52);
@@ -54,16 +54,16 @@ TEST(MdpcmContainerFiles, ItemCodesAndEndBytes) {
         EXPECT_EQ(C_Md4File::kItemCodes[type], type) << type;
     }
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(400)));
-    EXPECT_EQ(Save<C_MdmFile>(sound.get(), dir.file("a.mdm")).stream.back(), 255);
-    EXPECT_EQ(Save<C_Md4File>(sound.get(), dir.file("a.md4")).stream.back(), 0);
+    SoundRef sound(ChipSound(MdpcmContainerFilesTone(400)));
+    EXPECT_EQ(MdpcmContainerFilesSave<C_MdmFile>(sound.get(), dir.file("a.mdm")).stream.back(), 255);
+    EXPECT_EQ(MdpcmContainerFilesSave<C_Md4File>(sound.get(), dir.file("a.md4")).stream.back(), 0);
 }
 
 TEST(MdpcmContainerFiles, UncodedRunsHoldAtMost256Samples) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(600)));
+    SoundRef sound(ChipSound(MdpcmContainerFilesTone(600)));
     sound->GetWriteParam()->SetWriteMode(1);
-    const Saved s = Save<C_MdmFile>(sound.get(), dir.file("raw.mdm"));
+    const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_MdmFile>(sound.get(), dir.file("raw.mdm"));
     // 256 + 256 + 88 samples (the last with the two closing samples): code 6, first, count - 1.
     std::vector<int> counts;
     size_t at = 0;
@@ -78,9 +78,9 @@ TEST(MdpcmContainerFiles, UncodedRunsHoldAtMost256Samples) {
 
 TEST(MdpcmContainerFiles, MdmFramesReadBackFromTheirStartValueAndCodes) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(65 * 3)));
+    SoundRef sound(ChipSound(MdpcmContainerFilesTone(65 * 3)));
     sound->GetActionEventMgr()->AddEventBySamplePos(7, 70, nullptr, 1);  // 71 samples: one long frame
-    const Saved s = Save<C_MdmFile>(sound.get(), dir.file("f.mdm"));
+    const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_MdmFile>(sound.get(), dir.file("f.mdm"));
     C_WNMDPCMEncDec codec(9);
     size_t at = 0, sample = 0;
     int frames = 0;
@@ -115,8 +115,8 @@ TEST(MdpcmContainerFiles, MdmFramesReadBackFromTheirStartValueAndCodes) {
 
 TEST(MdpcmContainerFiles, Md4FramesDecodeWithTheCodecsOwnDecoder) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(65 * 4)));
-    const Saved s = Save<C_Md4File>(sound.get(), dir.file("f.md4"));
+    SoundRef sound(ChipSound(MdpcmContainerFilesTone(65 * 4)));
+    const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_Md4File>(sound.get(), dir.file("f.md4"));
     // Rebuild the codec's frames from the container's and decode them with C_MD4EncDec.
     std::vector<uint8_t> codecStream;
     size_t at = 0;
@@ -175,13 +175,13 @@ TEST(MdpcmContainerFiles, Md4OnSeveralProcessorsGivesTheOneProcessorFile) {
 
 TEST(MdpcmContainerFiles, TwoWayStreamReadsBackwards) {
     TempDir dir;
-    std::vector<uint16_t> samples = Tone(900);
+    std::vector<uint16_t> samples = MdpcmContainerFilesTone(900);
     for (uint32_t i = 400; i < 500; ++i) samples[i] = 2048;  // a silence: a pause
     SoundRef sound(ChipSound(samples));
     sound->DetectSilence(1, 64);
     sound->GetActionEventMgr()->AddEventBySamplePos(7, 69, nullptr, 1);   // on a frame
     sound->GetActionEventMgr()->AddEventBySamplePos(9, 430, nullptr, 2);  // on a pause
-    const Saved s = Save<C_MdrFile>(sound.get(), dir.file("two.nmdr"));
+    const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_MdrFile>(sound.get(), dir.file("two.nmdr"));
     ASSERT_EQ(s.stream.back(), 255);
 
     // Forward: each item's code and size (frames: 2 + event + groups + 2 trailer bytes).
@@ -215,9 +215,9 @@ TEST(MdpcmContainerFiles, TwoWayStreamReadsBackwards) {
 // n - 1 (byte 2's low six bits, then the 3-byte groups) continuing from it.
 TEST(MdpcmContainerFiles, Mdm6FramesDecodeFromTheirStartValueAndCodes) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(66 * 3 + 18 * 2)));
+    SoundRef sound(ChipSound(MdpcmContainerFilesTone(66 * 3 + 18 * 2)));
     sound->GetActionEventMgr()->AddEventBySamplePos(7, 70, nullptr, 1);  // 71 samples: one long frame
-    const Saved s = Save<C_Mdm6BitFile>(sound.get(), dir.file("f.wmd6"));
+    const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_Mdm6BitFile>(sound.get(), dir.file("f.wmd6"));
     ASSERT_EQ(s.stream.back(), 255);
     C_MDPCMEncDec6Bit codec;
     auto code6 = [](int v) { return (v & 32) ? -(v & 31) : (v & 31); };
@@ -269,7 +269,7 @@ TEST(MdpcmContainerFiles, Mdm6ShortFrameBytes) {
     for (int k = 1; k < 18; ++k) samples.push_back(static_cast<uint16_t>(value += codes[k] * 8));
     TempDir dir;
     SoundRef sound(ChipSound(samples));
-    const Saved s = Save<C_Mdm6BitFile>(sound.get(), dir.file("hand.wmd6"));
+    const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_Mdm6BitFile>(sound.get(), dir.file("hand.wmd6"));
     // byte 0: short frame (2) | index 3 << 3; 2060 = 0x80C: 0x80, bits 2-3 (3) over code 1 (-5: 0x25);
     // the group (25, -25, 5, -22): 25 << 2 | 0b11, 57 << 2 | 0b01, 5 << 2 | 0b10 (-22 is 0b110110).
     const std::vector<uint8_t> golden = {0x1A, 0x80, 0xE5, 0x67, 0xE5, 0x16, 0x01, 0x04, 0x85,

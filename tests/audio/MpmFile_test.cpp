@@ -29,7 +29,7 @@ using testing_support::TempDir;
 namespace {
 
 // A 12-bit speech-like ramp of n samples (no silence).
-std::vector<uint16_t> Tone(uint32_t n, double amplitude = 900.0) {
+std::vector<uint16_t> MpmFileTone(uint32_t n, double amplitude = 900.0) {
     std::vector<uint16_t> s(n);
     for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(amplitude * std::sin(i * 0.21)));
     return s;
@@ -44,7 +44,7 @@ uint32_t U32(const std::vector<uint8_t>& f, size_t at) { return le::Get32(f.data
 uint16_t U16(const std::vector<uint8_t>& f, size_t at) { return le::Get16(f.data() + at); }
 
 // The coded bytes of a container file.
-std::vector<uint8_t> Stream(const std::vector<uint8_t>& f) {
+std::vector<uint8_t> MpmFileStream(const std::vector<uint8_t>& f) {
     return std::vector<uint8_t>(f.begin() + 76, f.begin() + 76 + U32(f, 72));
 }
 
@@ -67,7 +67,7 @@ std::vector<int> ItemTypes(const std::vector<uint8_t>& s, int longLength = 64, i
 
 TEST(MpmFile, HeaderAndBlocks) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(200)));
+    SoundRef sound(ChipSound(MpmFileTone(200)));
     sound->GetWriteParam()->SetRange(100, 7);  // 100 ms -> 800 samples at 8 kHz
     const std::vector<uint8_t> f = SaveMpm(sound.get(), dir.file("a.mpm"));
     ASSERT_GT(f.size(), 100u);
@@ -99,7 +99,7 @@ TEST(MpmFile, HeaderAndBlocks) {
 
     // No silence: one coded segment, three long frames, the last 8 samples padded into a short
     // frame, then the single end byte.
-    const std::vector<uint8_t> s = Stream(f);
+    const std::vector<uint8_t> s = MpmFileStream(f);
     EXPECT_EQ(ItemTypes(s), (std::vector<int>{7, 7, 7, 5, 0}));
     EXPECT_EQ(s.size(), 3 * 42 + 12 + 1u);
     EXPECT_EQ(s[1], 2047 >> 4) << "the fill value precedes the first frame";
@@ -124,7 +124,7 @@ TEST(MpmFile, FramePacking) {
 
 TEST(MpmFile, EventsRideTheirFramesAndShortenSilences) {
     TempDir dir;
-    std::vector<uint16_t> samples = Tone(600);
+    std::vector<uint16_t> samples = MpmFileTone(600);
     for (uint32_t i = 300; i < 400; ++i) samples[i] = 2048;  // a silence 300..399
     SoundRef sound(ChipSound(samples));
     I_SilenceSegmentList* detected = sound->DetectSilence(1, 64);
@@ -148,7 +148,7 @@ TEST(MpmFile, EventsRideTheirFramesAndShortenSilences) {
 
     // Samples 0..100 hold one long and two short frames (96 samples), the event on the last
     // with its value (5 << 8) | rotl2(3) = 0x050C; the 4 samples up to the silence follow.
-    const std::vector<uint8_t> s = Stream(f);
+    const std::vector<uint8_t> s = MpmFileStream(f);
     EXPECT_EQ(s[0] & 15, 7);
     EXPECT_EQ(s[42] & 15, 5);
     EXPECT_EQ(s[54] & 15, 6);
@@ -163,24 +163,24 @@ TEST(MpmFile, EventsRideTheirFramesAndShortenSilences) {
 
 TEST(MpmFile, WriteModeOneWritesUncodedRunsAndPauses) {
     TempDir dir;
-    std::vector<uint16_t> samples = Tone(500);
+    std::vector<uint16_t> samples = MpmFileTone(500);
     for (uint32_t i = 200; i < 300; ++i) samples[i] = 2048;
     SoundRef sound(ChipSound(samples));
     sound->DetectSilence(1, 64);
     sound->GetWriteParam()->SetWriteMode(1);
     const std::vector<uint8_t> f = SaveMpm(sound.get(), dir.file("w.mpm"));
     EXPECT_EQ(U16(f, 60), 5);
-    for (int type : ItemTypes(Stream(f))) EXPECT_LE(type, 4);
-    EXPECT_EQ(ItemTypes(Stream(f)), (std::vector<int>{3, 1, 3, 0}));
+    for (int type : ItemTypes(MpmFileStream(f))) EXPECT_LE(type, 4);
+    EXPECT_EQ(ItemTypes(MpmFileStream(f)), (std::vector<int>{3, 1, 3, 0}));
     // The last run ends with (last + 2047) / 2 and 2047, so the chip glides to the mid value.
-    const std::vector<uint8_t> s = Stream(f);
+    const std::vector<uint8_t> s = MpmFileStream(f);
     EXPECT_EQ(s[s.size() - 2], 2047 >> 4);
     EXPECT_EQ(s[s.size() - 3], ((samples.back() + 2047) / 2) >> 4);
 }
 
 TEST(MpmFile, LoadDataGivesDecodedBackOrSourceWords) {
     TempDir dir;
-    const std::vector<uint16_t> samples = Tone(300);
+    const std::vector<uint16_t> samples = MpmFileTone(300);
     SoundRef sound(ChipSound(samples));
     const std::string path = dir.file("l.mpm");
     SaveMpm(sound.get(), path);
@@ -210,7 +210,7 @@ TEST(MpmFile, LoadDataGivesDecodedBackOrSourceWords) {
 
 TEST(MpmFile, WrongMethodFailsEverySaveAndKeepsTheFile) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(100)));
+    SoundRef sound(ChipSound(MpmFileTone(100)));
     sound->GetActionEventMgr()->AddEventBySamplePos(5, 10, nullptr, 3);
     FakePinSource pins(7);
     sound->GetWriteParam()->SetExtraObject(&pins);
@@ -241,7 +241,7 @@ TEST(MpmFile, AFileThatCannotBeWrittenIsAFailure) {
     // The file goes out in pieces: a target that cannot be created fails the save with a reason,
     // and a folder standing where the file should go is left as it was.
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(40000)));
+    SoundRef sound(ChipSound(MpmFileTone(40000)));
     for (const std::string& path : {dir.file("missing/out.mpm"), dir.path().string()}) {
         C_MpmFile file;
         file.AttachWavData(sound.get());
@@ -255,7 +255,7 @@ TEST(MpmFile, AFileThatCannotBeWrittenIsAFailure) {
 
 TEST(MpmFile, EncoderErrorsLeaveNoFile) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(3000)));
+    SoundRef sound(ChipSound(MpmFileTone(3000)));
     FakePinSource pins(3, 50);  // 8000 / 50 + 2 = 162 samples a frame
     pins.UsePin(0, 0);
     sound->GetWriteParam()->SetExtraObject(&pins);
@@ -280,7 +280,7 @@ TEST(MpmFile, EncoderErrorsLeaveNoFile) {
 
 TEST(MpmFile, PinImagesAndDutyPairsThroughTheExtraObject) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(3000)));
+    SoundRef sound(ChipSound(MpmFileTone(3000)));
     FakePinSource pins(3, 50);
     pins.UsePin(0, 0);
     pins.UsePin(1, 1);
@@ -297,7 +297,7 @@ TEST(MpmFile, PinImagesAndDutyPairsThroughTheExtraObject) {
     EXPECT_EQ(f[mcmd + 24], 205);
     // The 204 value in the stream is followed by its pin data: length 10, mask 1, used 0b11 and
     // the images (pin 0 high everywhere, pin 1 high in bytes 0-3).
-    std::vector<uint8_t> s = Stream(f);
+    std::vector<uint8_t> s = MpmFileStream(f);
     const std::vector<uint8_t> record = {0x00, 0xCC, 10, 0x01, 0x03, 3, 3, 3, 3, 1, 1, 1, 1};
     EXPECT_NE(std::search(s.begin(), s.end(), record.begin(), record.end()), s.end());
     const std::vector<uint8_t> end = {0x00, 0xCD};
@@ -319,12 +319,12 @@ TEST(MpmFile, PinImagesAndDutyPairsThroughTheExtraObject) {
 // decoded-back words pass through a spill file: the file is the one its 12-bit words give when
 // they are held whole.
 template <class File>
-void CheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeModes) {
+void MpmFileCheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeModes) {
     TempDir dir;
     // Speech over a soft tone: no stretch is silent in either sound's format (the silence rule
     // of some writers looks at the sound itself).
     std::vector<uint16_t> words = speech_like::Make(1200000, 16000);
-    const std::vector<uint16_t> tone = Tone(static_cast<uint32_t>(words.size()), 300.0);
+    const std::vector<uint16_t> tone = MpmFileTone(static_cast<uint32_t>(words.size()), 300.0);
     for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(std::clamp(words[i] + tone[i] - 2048, 0, 4095));
     std::vector<int32_t> values(words.size());
     for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
@@ -353,10 +353,10 @@ void CheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeMode
 }
 
 TEST(MpmFile, LongSoundsConvertedInPiecesGiveTheWholeWordsFile) {
-    CheckConvertedInPiecesIsConvertedWhole<C_MpmFile>({0, 1});
-    CheckConvertedInPiecesIsConvertedWhole<C_MdmFile>({0});
-    CheckConvertedInPiecesIsConvertedWhole<C_W374MpmFile>({0});
-    CheckConvertedInPiecesIsConvertedWhole<C_EamFile>({0});
+    MpmFileCheckConvertedInPiecesIsConvertedWhole<C_MpmFile>({0, 1});
+    MpmFileCheckConvertedInPiecesIsConvertedWhole<C_MdmFile>({0});
+    MpmFileCheckConvertedInPiecesIsConvertedWhole<C_W374MpmFile>({0});
+    MpmFileCheckConvertedInPiecesIsConvertedWhole<C_EamFile>({0});
 }
 
 TEST(MpmFile, SegmentRecords) {
@@ -385,7 +385,7 @@ TEST(MpmFile, SegmentRecords) {
 
 TEST(MpmFile, LoadTrustsNoOffset) {
     TempDir dir;
-    SoundRef sound(ChipSound(Tone(300)));
+    SoundRef sound(ChipSound(MpmFileTone(300)));
     sound->GetActionEventMgr()->AddEventBySamplePos(5, 10, nullptr, 3);
     const std::vector<uint8_t> good = SaveMpm(sound.get(), dir.file("good.mpm"));
     const uint32_t mcmd = U32(good, 20), wsil = U32(good, 16);

@@ -18,7 +18,7 @@ using testing_support::TempDir;
 
 namespace {
 
-std::vector<uint8_t> StreamOf(const std::vector<uint8_t>& f) {
+std::vector<uint8_t> PcmContainerFilesStreamOf(const std::vector<uint8_t>& f) {
     const uint32_t n = le::Get32(f.data() + 72);
     return std::vector<uint8_t>(f.begin() + 76, f.begin() + 76 + n);
 }
@@ -50,7 +50,7 @@ TEST(PcmContainerFiles, EightBitLinear) {
     EXPECT_EQ(le::Get16(f.data() + 46), 16);
     EXPECT_EQ(le::Get16(f.data() + 60), 5);
     // -32768 / 256 = -128 = 0x80, which is the mark byte: written as 0x81. -300 / 256 truncates to -1.
-    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{0x81, 0x00, 0x01, 0x7F, 0xFF, 0x80, 0x00, 0x00}));
+    EXPECT_EQ(PcmContainerFilesStreamOf(f), (std::vector<uint8_t>{0x81, 0x00, 0x01, 0x7F, 0xFF, 0x80, 0x00, 0x00}));
     EXPECT_EQ(DecodedOf(f), (std::vector<uint16_t>{uint16_t(-32512), 0, 256, 32512, uint16_t(-256)}));
 }
 
@@ -73,7 +73,7 @@ TEST(PcmContainerFiles, EightBitLogarithmic) {
     }
     TempDir dir;
     const auto f = Saved<C_Lp8File>({0, 32767}, dir.file("a.lp8"));
-    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{0, 127, 0x80, 0x00, 0x00}));
+    EXPECT_EQ(PcmContainerFilesStreamOf(f), (std::vector<uint8_t>{0, 127, 0x80, 0x00, 0x00}));
 }
 
 TEST(PcmContainerFiles, TenBitGroupsAndEventMarks) {
@@ -100,7 +100,7 @@ TEST(PcmContainerFiles, TenBitGroupsAndEventMarks) {
         0x80, 0x80 | 0x25, 9,             // event at 6 -> boundary 8
         0x80, 0x00, 0x00,
     };
-    EXPECT_EQ(StreamOf(f), want);
+    EXPECT_EQ(PcmContainerFilesStreamOf(f), want);
     EXPECT_EQ(DecodedOf(f).size(), 8u);
 }
 
@@ -109,12 +109,12 @@ TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
     const std::vector<int32_t> mono = {1000, -1000, 2000};
     auto f = Saved<C_S08File>(mono, dir.file("a.s08"));
     EXPECT_EQ(le::Get16(f.data() + 8), 1) << "the header keeps one channel";
-    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{3, 3, 0xFD, 0xFD, 7, 7})) << "2n bytes, no end mark";
+    EXPECT_EQ(PcmContainerFilesStreamOf(f), (std::vector<uint8_t>{3, 3, 0xFD, 0xFD, 7, 7})) << "2n bytes, no end mark";
     f = Saved<C_P16File>(mono, dir.file("a.p16"));
     EXPECT_EQ(le::Get16(f.data() + 10), 16);
-    EXPECT_EQ(StreamOf(f), (std::vector<uint8_t>{0xE8, 0x03, 0x18, 0xFC, 0xD0, 0x07}));
+    EXPECT_EQ(PcmContainerFilesStreamOf(f), (std::vector<uint8_t>{0xE8, 0x03, 0x18, 0xFC, 0xD0, 0x07}));
     f = Saved<C_S16File>(mono, dir.file("a.s16"));
-    EXPECT_EQ(StreamOf(f).size(), 12u);
+    EXPECT_EQ(PcmContainerFilesStreamOf(f).size(), 12u);
 
     struct Case {
         const char* name;
@@ -178,7 +178,7 @@ TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
             }
         }
         stream.insert(stream.end(), c.endMark.begin(), c.endMark.end());
-        EXPECT_TRUE(StreamOf(f) == stream) << c.name;
+        EXPECT_TRUE(PcmContainerFilesStreamOf(f) == stream) << c.name;
         EXPECT_TRUE(DecodedOf(f) == decoded) << c.name;
         const uint32_t source = le::Get32(f.data() + 38);
         const size_t words = values.size() * static_cast<size_t>(c.channels);

@@ -57,7 +57,7 @@ Bytes Words(std::initializer_list<uint16_t> words) {
     return b;
 }
 
-std::vector<uint16_t> Tone(uint32_t n) {
+std::vector<uint16_t> RomBinDecodersTone(uint32_t n) {
     std::vector<uint16_t> s(n);
     for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(800 * std::sin(i * 0.19)));
     return s;
@@ -190,7 +190,7 @@ TEST(RBFFile, OpensEveryTagAsFormat15) {
 
 TEST(RBFFile, OurContainerStreamsDecodeBehindThePreamble) {
     TempDir dir;
-    std::vector<uint16_t> samples = Tone(1500);
+    std::vector<uint16_t> samples = RomBinDecodersTone(1500);
     std::fill(samples.begin() + 600, samples.begin() + 800, 2048);  // a pause
     SoundRef sound(ChipSound(samples));
     sound->GetActionEventMgr()->AddEventBySamplePos(3, 300, nullptr, 2);

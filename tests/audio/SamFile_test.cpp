@@ -26,7 +26,7 @@ struct S_Saved {
     std::vector<uint16_t> decoded;
 };
 
-S_Saved Save(I_WavData* sound, const std::string& path) {
+S_Saved SamFileSave(I_WavData* sound, const std::string& path) {
     S_Saved s;
     EXPECT_TRUE(SaveWith<C_SamFile>(sound, path));
     s.file = ReadFileBytes(path);
@@ -47,7 +47,7 @@ TEST(SamFile, A1500PairRunIsAFullAndAPartialBlockThatDecodePerChannel) {
     stereo.channels = 2;
     SoundRef sound(FromRaw(stereo, raw));
     TempDir dir;
-    const S_Saved s = Save(sound.get(), dir.file("a.sam"));
+    const S_Saved s = SamFileSave(sound.get(), dir.file("a.sam"));
     ASSERT_EQ(std::string(s.file.begin(), s.file.begin() + 4), "WSAM");
     EXPECT_EQ(le::Get16(s.file.data() + 8), 2);
     ASSERT_EQ(s.stream.size(), 1028u + 481u + 2u);
@@ -97,7 +97,7 @@ TEST(SamFile, AMonoSourceHasEqualChannelsAndAnEventCarriesItsPair) {
     SoundRef sound(ChipSound(samples));
     sound->GetActionEventMgr()->AddEventBySamplePos(2, 199, nullptr, 3);
     TempDir dir;
-    const S_Saved s = Save(sound.get(), dir.file("m.sam"));
+    const S_Saved s = SamFileSave(sound.get(), dir.file("m.sam"));
     // A partial block of 199 pairs, the block header, a partial block of 100 pairs, the end.
     ASSERT_EQ(s.stream.size(), (199u + 5) + 5 + (100 + 5) + 2);
     for (size_t at : {size_t{0}, size_t{209}}) {
@@ -131,7 +131,7 @@ TEST(SamFile, AMonoSoundReadInPiecesGivesTheFileOfItsStereoCopy) {
         (*s)->GetActionEventMgr()->AddEventBySamplePos(2, 500000, nullptr, 1);
     }
     TempDir dir;
-    const S_Saved a = Save(one.get(), dir.file("mono.sam")), b = Save(two.get(), dir.file("stereo.sam"));
+    const S_Saved a = SamFileSave(one.get(), dir.file("mono.sam")), b = SamFileSave(two.get(), dir.file("stereo.sam"));
     EXPECT_EQ(a.decoded.size(), 2 * speech.size());
     EXPECT_TRUE(a.file == b.file) << "first difference at "
                                   << (std::mismatch(a.file.begin(), a.file.end(), b.file.begin(), b.file.end()).first -

@@ -26,7 +26,7 @@ struct S_Parsed {
     bool equalChannels = true;
 };
 
-uint16_t Wave(size_t i, double f) { return static_cast<uint16_t>(2048 + std::lround(1100 * std::sin(i * f))); }
+uint16_t SmmFileWave(size_t i, double f) { return static_cast<uint16_t>(2048 + std::lround(1100 * std::sin(i * f))); }
 
 // Walks the stream after the inner header and checks every frame's codes against the
 // decoded-back pairs.
@@ -86,7 +86,7 @@ S_Parsed Walk(const std::vector<uint8_t>& s, const std::vector<uint16_t>& decode
 
 TEST(SmmFile, StereoFramesDecodeAndTheInnerHeaderLeads) {
     std::vector<uint32_t> raw;
-    for (size_t i = 0; i < 65 * 4 + 5; ++i) raw.insert(raw.end(), {Wave(i, 0.05), Wave(i, 0.13)});
+    for (size_t i = 0; i < 65 * 4 + 5; ++i) raw.insert(raw.end(), {SmmFileWave(i, 0.05), SmmFileWave(i, 0.13)});
     Format stereo = Chip12();
     stereo.channels = 2;
     SoundRef sound(FromRaw(stereo, raw));
@@ -123,7 +123,7 @@ TEST(SmmFile, StereoFramesDecodeAndTheInnerHeaderLeads) {
 
 TEST(SmmFile, AMonoSourceHasEqualChannels) {
     std::vector<uint16_t> samples;
-    for (size_t i = 0; i < 65 * 3; ++i) samples.push_back(Wave(i, 0.08));
+    for (size_t i = 0; i < 65 * 3; ++i) samples.push_back(SmmFileWave(i, 0.08));
     SoundRef sound(ChipSound(samples));
     TempDir dir;
     const std::string path = dir.file("m.smm");
@@ -142,7 +142,7 @@ TEST(SmmFile, ShortSoundsWithSilencesAndEventsSaveAndReopen) {
     const uint32_t lengths[] = {1, 2, 3, 17, 65, 66, 300};
     for (uint32_t n : lengths) {
         std::vector<uint16_t> samples(n);
-        for (uint32_t i = 0; i < n; ++i) samples[i] = Wave(i, 0.3);
+        for (uint32_t i = 0; i < n; ++i) samples[i] = SmmFileWave(i, 0.3);
         for (uint32_t eventAt : {0u, n - 1}) {
             SCOPED_TRACE(std::to_string(n) + " samples, event at " + std::to_string(eventAt));
             SoundRef sound(ChipSound(samples));

@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint16_t w) {
+void VcdFrameConvertersPut16(Bytes& b, uint16_t w) {
     b.push_back(static_cast<uint8_t>(w));
     b.push_back(static_cast<uint8_t>(w >> 8));
 }
@@ -22,8 +22,8 @@ uint16_t Word(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | 
 // One CLP frame record of a mode: w0-w3, then the stage words 0x1000 + k.
 Bytes ClpRecord(int mode, uint16_t w0, uint16_t w1, uint16_t w2, uint16_t w3) {
     Bytes b;
-    for (uint16_t w : {w0, w1, w2, w3}) Put16(b, w);
-    for (int k = 0; k < 3 * mode; ++k) Put16(b, static_cast<uint16_t>(0x1000 + k));
+    for (uint16_t w : {w0, w1, w2, w3}) VcdFrameConvertersPut16(b, w);
+    for (int k = 0; k < 3 * mode; ++k) VcdFrameConvertersPut16(b, static_cast<uint16_t>(0x1000 + k));
     return b;
 }
 
@@ -35,13 +35,13 @@ Bytes Repeat(const Bytes& record, int times) {
 
 // A converter's ConvertStream over the bytes: its result and what it wrote.
 template <class Converter>
-std::pair<int, Bytes> Convert(const Bytes& frames, int mode, uint32_t start, const std::vector<S_McmdEntry>& events) {
+std::pair<int, Bytes> VcdFrameConvertersConvert(const Bytes& frames, int mode, uint32_t start, const std::vector<S_McmdEntry>& events) {
     return RunOverFrames(frames, [&](std::FILE* in, std::FILE* out) {
         return Converter().ConvertStream(in, out, mode, start, events.data(), static_cast<int>(events.size()));
     });
 }
 
-S_McmdEntry Event(uint32_t position, uint8_t main, uint8_t sub) { return {position, main, sub}; }
+S_McmdEntry McmdEvent(uint32_t position, uint8_t main, uint8_t sub) { return {position, main, sub}; }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ TEST(VcdToClpFrame, HeaderWordsTakeTheFrameFileFields) {
     const uint16_t w0 = 1 | 0x1A5 << 1 | 0x13 << 10, w1 = 0xBEEF, w2 = 0x42 | 0x0C << 8, w3 = 0xDA5A;
     for (int mode : {1, 2, 3}) {
         SCOPED_TRACE(mode);
-        auto [result, out] = Convert<C_VcdToClpFrame>(ClpRecord(mode, w0, w1, w2, w3), mode, 0, {});
+        auto [result, out] = VcdFrameConvertersConvert<C_VcdToClpFrame>(ClpRecord(mode, w0, w1, w2, w3), mode, 0, {});
         ASSERT_EQ(result, 1);
         ASSERT_EQ(out.size(), 8u + 6u * mode);
         EXPECT_EQ(Word(out, 0), 0x0C | 0x13 << 5 | 0 << 10 | mode << 13);
@@ -66,14 +66,14 @@ TEST(VcdToClpFrame, EventsGoToTheFrameWhoseWindowHoldsThem) {
     // Frames start at 1000, 1192 and 1384 (the last). Windows: [968, 1159], [1160, 1351],
     // [1352, 1575].
     const std::vector<S_McmdEntry> events = {
-        Event(900, 9, 9),    // before the first window: not written
-        Event(980, 1, 2),    // 20 before frame 0: slot (12 / 64) = 0
-        Event(1150, 3, 4),   // 150 after frame 0: slot (182 / 64) = 2
-        Event(1170, 5, 6),   // 170 after frame 0: frame 1, slot (10 / 64) = 0
-        Event(1575, 7, 0x48),  // 191 after the last frame's start: slot min(223 / 64, 2) = 2, sub 6 bits
-        Event(1576, 9, 9),   // past the last window: not written
+        McmdEvent(900, 9, 9),    // before the first window: not written
+        McmdEvent(980, 1, 2),    // 20 before frame 0: slot (12 / 64) = 0
+        McmdEvent(1150, 3, 4),   // 150 after frame 0: slot (182 / 64) = 2
+        McmdEvent(1170, 5, 6),   // 170 after frame 0: frame 1, slot (10 / 64) = 0
+        McmdEvent(1575, 7, 0x48),  // 191 after the last frame's start: slot min(223 / 64, 2) = 2, sub 6 bits
+        McmdEvent(1576, 9, 9),   // past the last window: not written
     };
-    auto [result, out] = Convert<C_VcdToClpFrame>(Repeat(ClpRecord(1, 1, 0, 0, 0), 3), 1, 1000, events);
+    auto [result, out] = VcdFrameConvertersConvert<C_VcdToClpFrame>(Repeat(ClpRecord(1, 1, 0, 0, 0), 3), 1, 1000, events);
     ASSERT_EQ(result, 1);
     // CLP1 frames are 14 bytes and 2 per mark word.
     ASSERT_EQ(out.size(), 3 * 14u + 4 * 2u);
@@ -88,8 +88,8 @@ TEST(VcdToClpFrame, EventsGoToTheFrameWhoseWindowHoldsThem) {
 
 TEST(VcdToClpFrame, AWindowCarriesAtMostSevenMarks) {
     std::vector<S_McmdEntry> events;
-    for (uint8_t i = 0; i < 8; ++i) events.push_back(Event(10u * i, i, 0));
-    auto [result, out] = Convert<C_VcdToClpFrame>(ClpRecord(3, 1, 0, 0, 0), 3, 0, events);
+    for (uint8_t i = 0; i < 8; ++i) events.push_back(McmdEvent(10u * i, i, 0));
+    auto [result, out] = VcdFrameConvertersConvert<C_VcdToClpFrame>(ClpRecord(3, 1, 0, 0, 0), 3, 0, events);
     ASSERT_EQ(result, 1);
     // CLP3 frames are 26 bytes and 2 per mark word; the eighth event is not written.
     ASSERT_EQ(out.size(), 26u + 7 * 2u);
@@ -98,25 +98,25 @@ TEST(VcdToClpFrame, AWindowCarriesAtMostSevenMarks) {
 }
 
 TEST(VcdToClpFrame, EndsAndFailures) {
-    EXPECT_EQ(Convert<C_VcdToClpFrame>({}, 2, 0, {}), std::make_pair(1, Bytes{}));
+    EXPECT_EQ(VcdFrameConvertersConvert<C_VcdToClpFrame>({}, 2, 0, {}), std::make_pair(1, Bytes{}));
     // A record cut short is a read error, not the end.
     Bytes cut = ClpRecord(2, 1, 0, 0, 0);
     cut.resize(cut.size() + 7, 0);
-    EXPECT_EQ(Convert<C_VcdToClpFrame>(cut, 2, 0, {}).first, 0);
+    EXPECT_EQ(VcdFrameConvertersConvert<C_VcdToClpFrame>(cut, 2, 0, {}).first, 0);
     C_VcdToClpFrame converter;
     EXPECT_EQ(converter.ConvertFile("/nonexistent/frames", "/nonexistent/out", 1, 0, nullptr, 0), 0);
 }
 
 TEST(VcdToMclpFrame, CopiesFramesWithMarkBlocks) {
     Bytes frames;
-    Put16(frames, 6);    // frame size
-    Put16(frames, 192);  // samples per frame
+    VcdFrameConvertersPut16(frames, 6);    // frame size
+    VcdFrameConvertersPut16(frames, 192);  // samples per frame
     const Bytes longFrame = {0x15, 1, 2, 3, 4, 5, 6, 7};  // low nibble 5: two bytes more
     const Bytes plainFrame = {0x01, 9, 9, 9, 9, 9};
     for (const Bytes* f : {&longFrame, &plainFrame}) frames.insert(frames.end(), f->begin(), f->end());
-    const std::vector<S_McmdEntry> events = {Event(499, 9, 9), Event(500, 1, 2), Event(600, 3, 4),
-                                             Event(692, 5, 6), Event(700, 7, 8), Event(883, 9, 10)};
-    auto [result, out] = Convert<C_VcdToMclpFrame>(frames, 0, 500, events);
+    const std::vector<S_McmdEntry> events = {McmdEvent(499, 9, 9), McmdEvent(500, 1, 2), McmdEvent(600, 3, 4),
+                                             McmdEvent(692, 5, 6), McmdEvent(700, 7, 8), McmdEvent(883, 9, 10)};
+    auto [result, out] = VcdFrameConvertersConvert<C_VcdToMclpFrame>(frames, 0, 500, events);
     ASSERT_EQ(result, 1);
     Bytes expected = {0x23, 0, 1, 2, 100, 3, 4, 0};  // two events: padded to an even length
     expected.insert(expected.end(), longFrame.begin(), longFrame.end());
@@ -127,19 +127,19 @@ TEST(VcdToMclpFrame, CopiesFramesWithMarkBlocks) {
 
 TEST(VcdToMclpFrame, FifteenMarksAtMostAndBrokenFiles) {
     Bytes frames;
-    Put16(frames, 2);
-    Put16(frames, 192);
+    VcdFrameConvertersPut16(frames, 2);
+    VcdFrameConvertersPut16(frames, 192);
     frames.insert(frames.end(), {0x01, 0});
     std::vector<S_McmdEntry> events;
-    for (uint8_t i = 0; i < 16; ++i) events.push_back(Event(i, i, 0));
-    auto [result, out] = Convert<C_VcdToMclpFrame>(frames, 0, 0, events);
+    for (uint8_t i = 0; i < 16; ++i) events.push_back(McmdEvent(i, i, 0));
+    auto [result, out] = VcdFrameConvertersConvert<C_VcdToMclpFrame>(frames, 0, 0, events);
     ASSERT_EQ(result, 1);
     ASSERT_EQ(out.size(), 1 + 15 * 3 + 2u);  // 46 bytes: even without a pad byte
     EXPECT_EQ(out[0], 0xF3);
 
-    EXPECT_EQ(Convert<C_VcdToMclpFrame>({6, 0}, 0, 0, {}).first, 0);  // no samples-per-frame word
+    EXPECT_EQ(VcdFrameConvertersConvert<C_VcdToMclpFrame>({6, 0}, 0, 0, {}).first, 0);  // no samples-per-frame word
     frames.push_back(0x05);                                           // a frame cut short
-    EXPECT_EQ(Convert<C_VcdToMclpFrame>(frames, 0, 0, {}).first, 0);
+    EXPECT_EQ(VcdFrameConvertersConvert<C_VcdToMclpFrame>(frames, 0, 0, {}).first, 0);
 }
 
 TEST(MarkPositionByte, ScalesLongFramesIntoAByte) {

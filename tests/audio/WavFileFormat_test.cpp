@@ -30,7 +30,7 @@ std::vector<uint8_t> WavBytes(uint16_t tag, uint16_t bits, const std::vector<uin
     return riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", data).Build();
 }
 
-std::vector<uint8_t> SrcBytes(uint16_t flags, const char* tag = "WPCM") {
+std::vector<uint8_t> WavFileFormatSrcBytes(uint16_t flags, const char* tag = "WPCM") {
     std::vector<uint8_t> out = C_SrcFile::BuildHeader(1, 1, flags, 8000, 2);
     std::copy(tag, tag + 4, out.begin());
     out.insert(out.end(), {0x00, 0x08, 0x01, 0x08});
@@ -120,8 +120,8 @@ TEST(WavFileFormat, DetectsAndOpensByContents) {
         int detected;
         int openedId;  // 0: Open yields nothing
     } cases[] = {
-        {"plain.src", SrcBytes(4), 1, 1},
-        {"enhanced.src", SrcBytes(0x84), 13, 13},
+        {"plain.src", WavFileFormatSrcBytes(4), 1, 1},
+        {"enhanced.src", WavFileFormatSrcBytes(0x84), 13, 13},
         {"pcm.wav", WavBytes(1, 16, {1, 0, 2, 0}), 2, 2},
         {"float.wav", WavBytes(3, 32, {0, 0, 0, 0}), 0, 0},
         {"deep.wav", WavBytes(1, 24, {0, 0, 0}), 0, 0},
@@ -174,8 +174,8 @@ TEST(WavFileFormat, UnsupportedWavIsAnErrorTextNotAnException) {
 TEST(WavFileFormat, IsFormatRunsTheRowOfTheId) {
     TempDir dir;
     const std::string plain = dir.file("plain.src"), enhanced = dir.file("en.src");
-    WriteFileBytes(plain, SrcBytes(4));
-    WriteFileBytes(enhanced, SrcBytes(0x84));
+    WriteFileBytes(plain, WavFileFormatSrcBytes(4));
+    WriteFileBytes(enhanced, WavFileFormatSrcBytes(0x84));
     C_WavFileFormat registry;
     EXPECT_EQ(registry.IsFormat(RT_SRC, plain.c_str()), 1);
     EXPECT_EQ(registry.IsFormat(RT_ENSRC, plain.c_str()), 0);
@@ -189,7 +189,7 @@ TEST(WavFileFormat, IsFormatRunsTheRowOfTheId) {
 TEST(WavFileFormat, OpenHeaderReadsNoSamples) {
     TempDir dir;
     const std::string path = dir.file("en.src");
-    WriteFileBytes(path, SrcBytes(0x84));
+    WriteFileBytes(path, WavFileFormatSrcBytes(0x84));
     C_WavFileFormat registry;
     I_WavFile* file = registry.OpenHeader(path.c_str());
     ASSERT_NE(file, nullptr);

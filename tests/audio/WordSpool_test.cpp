@@ -17,7 +17,7 @@ using testing_support::TempDir;
 namespace {
 
 // The spool's row as written to a file, read back as words.
-std::vector<uint16_t> Written(C_WordSpool& spool, const std::string& path) {
+std::vector<uint16_t> WordSpoolWritten(C_WordSpool& spool, const std::string& path) {
     platform::SafeReplace out(path);
     EXPECT_TRUE(spool.WriteTo(out)) << spool.Error();
     EXPECT_TRUE(out.Commit()) << out.Error();
@@ -69,12 +69,12 @@ TEST(WordSpool, ALongRowComesOutAsWritten) {
     }
     EXPECT_THROW(static_cast<void>(spool[0]), std::out_of_range);  // long gone to the file
     EXPECT_THROW(spool.Truncate(0), std::out_of_range);
-    EXPECT_EQ(Written(spool, dir.file("row")), want);
+    EXPECT_EQ(WordSpoolWritten(spool, dir.file("row")), want);
 
     spool.clear();
     EXPECT_TRUE(spool.empty());
     spool.push_back(7);
-    EXPECT_EQ(Written(spool, dir.file("again")), std::vector<uint16_t>{7});
+    EXPECT_EQ(WordSpoolWritten(spool, dir.file("again")), std::vector<uint16_t>{7});
 }
 
 TEST(WordSpool, AnAdoptedRowStaysWholeInMemory) {
@@ -85,5 +85,5 @@ TEST(WordSpool, AnAdoptedRowStaysWholeInMemory) {
     C_WordSpool spool;
     spool.Adopt(std::move(words));
     for (size_t i : {size_t{0}, size_t{1}, want.size() / 2, want.size() - 1}) EXPECT_EQ(spool[i], want[i]) << i;
-    EXPECT_EQ(Written(spool, dir.file("whole")), want);
+    EXPECT_EQ(WordSpoolWritten(spool, dir.file("whole")), want);
 }

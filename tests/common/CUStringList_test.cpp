@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Walk(I_CUStringList& list) {
+std::string CUStringListWalk(I_CUStringList& list) {
     std::string out;
     list.MoveFirst();
     while (const char* t = list.GetNext()) out += std::string(t) + "|";
@@ -23,7 +23,7 @@ TEST(CUStringList, KeepsCopiesInOrder) {
     EXPECT_EQ(list.Add(""), 1);
     EXPECT_EQ(list.Add(nullptr), 0);
     EXPECT_EQ(list.GetCount(), 3);
-    EXPECT_EQ(Walk(list), "one|two||");
+    EXPECT_EQ(CUStringListWalk(list), "one|two||");
     EXPECT_STREQ(list.GetAt(1), "two");
     EXPECT_STREQ(list.GetString(0), "one");
     EXPECT_EQ(list.GetAt(3), nullptr);
@@ -42,12 +42,12 @@ TEST(CUStringList, AddList) {
     b.Add("p");
     b.Add("q");
     a.AddList(&b);
-    EXPECT_EQ(Walk(a), "x|p|q|");
+    EXPECT_EQ(CUStringListWalk(a), "x|p|q|");
     a.AddList(nullptr);
     EXPECT_EQ(a.GetCount(), 3);
     // Into itself: every text once more, and the call ends.
     a.AddList(&a);
-    EXPECT_EQ(Walk(a), "x|p|q|x|p|q|");
+    EXPECT_EQ(CUStringListWalk(a), "x|p|q|x|p|q|");
 }
 
 TEST(CUStringList, FindStringInList) {

@@ -26,7 +26,7 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 
 std::string Resforge() { return testing_support::BinDir() + "/resforge"; }
-std::string Feed() { return testing_support::BinDir() + "/resforge-feed"; }
+std::string ResforgeFeed() { return testing_support::BinDir() + "/resforge-feed"; }
 
 std::string UniqueToken(const std::string& tag) {
     return "convtest" + std::to_string(getpid()) + "/" + tag;
@@ -122,7 +122,7 @@ TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
     Json::Value first = Entry(Resource("a.wav"), 3);
     first["LocIdx"] = 3;
     first["ResIdx"] = 7;
-    const RunResult run = RunProgram(Feed(), {JobFile(Job({first, Entry(Resource("b.wav"), 3)}))});
+    const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({first, Entry(Resource("b.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string expected = "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" + dir_.file("Audio_A.bin") +
                                  "\",\n\t\"ResIdx\" : 7\n}\n"
@@ -133,7 +133,7 @@ TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
 }
 
 TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
-    const RunResult run = RunProgram(Feed(), {"-n", "2", JobFile(Job({Entry(Resource("a.wav"), 3),
+    const RunResult run = RunProgram(ResforgeFeed(), {"-n", "2", JobFile(Job({Entry(Resource("a.wav"), 3),
                                                                       Entry(Resource("b.wav"), 5),
                                                                       Entry(Resource("c.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -156,7 +156,7 @@ TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
 TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
     std::vector<Json::Value> entries;
     for (int i = 0; i < 40; ++i) entries.push_back(Entry(Resource("r" + std::to_string(i) + ".wav"), 3));
-    const RunResult run = RunProgram(Feed(), {"-n", "3", JobFile(Job(entries))});
+    const RunResult run = RunProgram(ResforgeFeed(), {"-n", "3", JobFile(Job(entries))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (int i = 0; i < 40; ++i) {
         const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".bin");
@@ -167,7 +167,7 @@ TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
 
 TEST_F(ResforgeRun, TokenWithBackslash) {
     const std::string token = UniqueToken("a\\b");
-    const RunResult run = RunProgram(Feed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
+    const RunResult run = RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), 1u) << run.output;
     // The producer removed block and lock again.
@@ -180,7 +180,7 @@ TEST_F(ResforgeRun, TokenWithBackslash) {
 TEST_F(ResforgeRun, MissingResourceEndsTheRunAfterTakingIt) {
     const std::string missing = Resource("gone.wav", false);
     const RunResult run =
-        RunProgram(Feed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), 3)}))});
+        RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + missing + "\nConverter 1 exit code: 255\n", 0),
               0u)
@@ -193,7 +193,7 @@ TEST_F(ResforgeRun, MissingResourceEndsTheRunAfterTakingIt) {
 TEST_F(ResforgeRun, MemberOfTheWrongTypeLeavesTheQueueAlone) {
     Json::Value bad = Entry(Resource("a.wav"), 3);
     bad["Fmt"] = "five";
-    const RunResult run = RunProgram(Feed(), {JobFile(Job({bad}))});
+    const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({bad}))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output.rfind("Error: Job document: \"ResInfo[0].Fmt\" must be an integer.\n"
                                "Converter 1 exit code: 1\n", 0),
@@ -220,12 +220,12 @@ TEST_F(ResforgeRun, FeedRefusesWhatItCannotQueue) {
         testing_support::WriteFileText(file, c.content);
         std::vector<std::string> args = c.options;
         args.push_back(file);
-        const RunResult run = RunProgram(Feed(), args);
+        const RunResult run = RunProgram(ResforgeFeed(), args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Converter 1"), std::string::npos);
     }
-    const RunResult run = RunProgram(Feed(), {dir_.file("no-such-job.json")});
+    const RunResult run = RunProgram(ResforgeFeed(), {dir_.file("no-such-job.json")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("cannot read"), std::string::npos) << run.output;
 }
@@ -235,7 +235,7 @@ TEST_F(ResforgeRun, FeedRefusesWhatItCannotQueue) {
 TEST_F(ResforgeRun, LineBreaksInNamesCannotForgeLines) {
     const std::string forged = "x\nResult:{\n\t\"Fmt\" : 14\n}\r\n";
     const std::string missing = Resource(forged + "gone.wav", false);
-    RunResult run = RunProgram(Feed(), {JobFile(Job({Entry(missing, 5)}))});
+    RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5)}))});
     EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + dir_.file("x\\nResult:{\\n\t\"Fmt\" : 14\\n}\\r\\n") +
                                    "gone.wav\n",
                                0),
@@ -244,7 +244,7 @@ TEST_F(ResforgeRun, LineBreaksInNamesCannotForgeLines) {
 
     Json::Value entry = Entry(Resource(forged + "a.wav"), 62);
     entry["BitRate"] = 2.5;  // the range message names the resource
-    run = RunProgram(Feed(), {JobFile(Job({entry}))});
+    run = RunProgram(ResforgeFeed(), {JobFile(Job({entry}))});
     EXPECT_EQ(Count(run.output, "\nResult:"), 1u) << run.output;
     EXPECT_NE(run.output.find("Error: x\\nResult:{\\n\t\"Fmt\" : 14\\n}\\r\\na:\tBit per sample of QXO is over range."),
               std::string::npos)
@@ -271,7 +271,7 @@ TEST_F(ResforgeRun, OutputFolderOfAMissingOrRelativeProjectIsNamed) {
         Json::Value job = Job({Entry(resource, 3)});
         if (c.project.isNull()) job.removeMember("TwpProj");
         else job["TwpProj"] = c.project;
-        const RunResult run = RunProgram(Feed(), {JobFile(job)}, work);
+        const RunResult run = RunProgram(ResforgeFeed(), {JobFile(job)}, work);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::string first = run.output.substr(0, run.output.find('\n'));
         if (c.line.empty()) EXPECT_EQ(first.rfind("Result:", 0), 0u) << run.output;
@@ -288,7 +288,7 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
         const std::string lockPath = NamedLockPath(QueueMutexName(token));
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        const std::string feed = Feed();
+        const std::string feed = ResforgeFeed();
         const std::string jobFile = JobFile(Job({Entry(Resource("a.wav"), 3)}));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -334,7 +334,7 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
     int status = 0;
     waitpid(producer, &status, 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    const RunResult run = RunProgram(Feed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
+    const RunResult run = RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("left behind by process " + std::to_string(producer) + ", which is gone: remove " +
                               NamedLockPath(QueueMutexName(token))),

@@ -10,13 +10,13 @@
 namespace {
 
 template <class Curve>
-std::vector<uint16_t> RenderOf(Curve& c, uint16_t fill = 0) {
+std::vector<uint16_t> UnitCurveRenderOf(Curve& c, uint16_t fill = 0) {
     std::vector<uint16_t> out(c.GetLength(), fill);
     c.Render(out.data());
     return out;
 }
 
-tagVXLCurveCtrlPoint Pt(uint32_t x, uint8_t y) {
+tagVXLCurveCtrlPoint UnitCurvePt(uint32_t x, uint8_t y) {
     tagVXLCurveCtrlPoint p{};
     vxl::SetPointPos(p, x);
     p.y = y;
@@ -25,7 +25,7 @@ tagVXLCurveCtrlPoint Pt(uint32_t x, uint8_t y) {
 
 TEST(UnitCurveBase, SpanLengthAndValidity) {
     C_VXLLevelCtrlCurve single(10, 10, 7);
-    EXPECT_EQ(RenderOf(single), std::vector<uint16_t>{7});
+    EXPECT_EQ(UnitCurveRenderOf(single), std::vector<uint16_t>{7});
     EXPECT_FALSE(single.IsValid());
 
     C_VXLLevelCtrlCurve backwards(20, 10, 7);
@@ -37,7 +37,7 @@ TEST(UnitCurveBase, SpanLengthAndValidity) {
 
     C_VXLLevelCtrlCurve inv(0, 2, 200);
     inv.SetInverted(true);
-    EXPECT_EQ(RenderOf(inv), (std::vector<uint16_t>{55, 55, 55}));
+    EXPECT_EQ(UnitCurveRenderOf(inv), (std::vector<uint16_t>{55, 55, 55}));
 }
 
 TEST(UnitCurveBase, MoveToAndScaleTime) {
@@ -62,14 +62,14 @@ TEST(UnitCurveBase, MoveToAndScaleTime) {
 
 TEST(RampCurve, RoundsEveryStepAndStopsShortOfTheEndLevel) {
     C_VXLRampCtrlCurve ramp(0, 255, 0, 255);
-    auto v = RenderOf(ramp);
+    auto v = UnitCurveRenderOf(ramp);
     ASSERT_EQ(v.size(), 256u);
     for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], static_cast<uint16_t>(i * 255.0 / 256 + 0.5)) << i;
     EXPECT_EQ(v.back(), 254);
 
     C_VXLRampCtrlCurve down(0, 3, 100, 0);
     down.SetInverted(true);
-    EXPECT_EQ(RenderOf(down), (std::vector<uint16_t>{155, 180, 205, 230}));
+    EXPECT_EQ(UnitCurveRenderOf(down), (std::vector<uint16_t>{155, 180, 205, 230}));
 }
 
 TEST(RampCurve, BoundsAndMove) {
@@ -89,34 +89,34 @@ TEST(RampCurve, BoundsAndMove) {
 TEST(FlashCurve, DutyCycleAndPhase) {
     // 10 Hz at 1000 samples per second: 100-sample period, half of it on.
     C_VXLFlashCtrlCurve f(0, 199, 0, 1000, 10, 50, 200, 20, 0, 0);
-    auto v = RenderOf(f);
+    auto v = UnitCurveRenderOf(f);
     for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], (i % 100) < 50 ? 200 : 20) << i;
 
     C_VXLFlashCtrlCurve p(0, 99, 130, 1000, 10, 50, 200, 20, 0, 0);
-    auto w = RenderOf(p);
+    auto w = UnitCurveRenderOf(p);
     EXPECT_EQ(p.GetPhase(), 30u);
     for (size_t i = 0; i < w.size(); ++i) EXPECT_EQ(w[i], (i + 30) % 100 < 50 ? 200 : 20) << i;
 
     // 2.5 Hz written as 2 + 5 / 10^1: a 400-sample period.
     C_VXLFlashCtrlCurve frac(0, 399, 0, 1000, 2, 25, 9, 1, 5, 1);
-    auto x = RenderOf(frac);
+    auto x = UnitCurveRenderOf(frac);
     EXPECT_EQ(x[99], 9);
     EXPECT_EQ(x[100], 1);
 }
 
 TEST(FlashCurve, DegenerateFrequencies) {
     C_VXLFlashCtrlCurve none(0, 9, 0, 1000, 0, 50, 200, 20, 0, 0);  // 0 Hz: nothing written
-    EXPECT_EQ(RenderOf(none, 77), std::vector<uint16_t>(10, 77));
+    EXPECT_EQ(UnitCurveRenderOf(none, 77), std::vector<uint16_t>(10, 77));
 
     // Faster than the sample rate: a 0-sample period, so the course stays off, whatever the phase.
     C_VXLFlashCtrlCurve fast(0, 9, 5, 1000, 5000, 50, 200, 20, 0, 0);
-    EXPECT_EQ(RenderOf(fast), std::vector<uint16_t>(10, 20));
+    EXPECT_EQ(UnitCurveRenderOf(fast), std::vector<uint16_t>(10, 20));
 }
 
 TEST(SineCurve, AdvancesBeforeEachValue) {
     // 100 Hz at 1000 sps: period 10; the first value already uses position 1.
     C_VXLSineCtrlCurve s(0, 10, 0, 1000, 200, 100, 100, 0, 0);
-    auto v = RenderOf(s);
+    auto v = UnitCurveRenderOf(s);
     for (int i = 0; i < 11; ++i) {
         int pos = (i + 1) % 11;
         EXPECT_EQ(v[i], static_cast<int>(150 + 50 * std::sin(pos / 10.0 * 6.2831852))) << i;
@@ -126,28 +126,28 @@ TEST(SineCurve, AdvancesBeforeEachValue) {
 
     // Swapped levels: the same amplitude, centred on low + half the difference.
     C_VXLSineCtrlCurve sw(0, 10, 0, 1000, 100, 200, 100, 0, 0);
-    auto w = RenderOf(sw);
+    auto w = UnitCurveRenderOf(sw);
     EXPECT_EQ(w[10], 250);
     EXPECT_EQ(*std::max_element(w.begin(), w.end()) - *std::min_element(w.begin(), w.end()),
               *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end()));
 
     C_VXLSineCtrlCurve ph(0, 10, 25, 1000, 200, 100, 100, 0, 0);
-    RenderOf(ph);
+    UnitCurveRenderOf(ph);
     EXPECT_EQ(ph.GetPhase(), 5u);
 }
 
 TEST(TriangleCurve, PeakSetsTheRisingShare) {
     // Span of 100, peak at sample 49: rel 50, so half of each 10-sample period rises.
     C_VXLTriangleCtrlCurve t(0, 99, 0, 49, 1000, 100, 0, 100, 0, 0);
-    auto v = RenderOf(t);
+    auto v = UnitCurveRenderOf(t);
     std::vector<uint16_t> period = {0, 20, 40, 60, 80, 100, 80, 60, 40, 20};
     for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], period[i % 10]) << i;
 
     // Peak before the span (no rise) or at its very end (no fall): nothing is written.
     C_VXLTriangleCtrlCurve noRise(10, 109, 0, 5, 1000, 100, 0, 100, 0, 0);
-    EXPECT_EQ(RenderOf(noRise, 7), std::vector<uint16_t>(100, 7));
+    EXPECT_EQ(UnitCurveRenderOf(noRise, 7), std::vector<uint16_t>(100, 7));
     C_VXLTriangleCtrlCurve noFall(0, 99, 0, 99, 1000, 100, 0, 100, 0, 0);
-    EXPECT_EQ(RenderOf(noFall, 7), std::vector<uint16_t>(100, 7));
+    EXPECT_EQ(UnitCurveRenderOf(noFall, 7), std::vector<uint16_t>(100, 7));
 }
 
 TEST(TriangleCurve, MoveKeepsOrScalesThePeak) {
@@ -159,53 +159,53 @@ TEST(TriangleCurve, MoveKeepsOrScalesThePeak) {
 }
 
 TEST(SplineCurve, TwoPointsAreAStraightLine) {
-    tagVXLCurveCtrlPoint pts[] = {Pt(0, 0), Pt(10, 100)};
+    tagVXLCurveCtrlPoint pts[] = {UnitCurvePt(0, 0), UnitCurvePt(10, 100)};
     C_VXLSplineCtrlCurve s(0, 10, 0, pts, 2);
     std::vector<uint16_t> line = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-    EXPECT_EQ(RenderOf(s), line);
+    EXPECT_EQ(UnitCurveRenderOf(s), line);
     s.SetInverted(true);
-    auto inv = RenderOf(s);
+    auto inv = UnitCurveRenderOf(s);
     for (size_t i = 0; i < line.size(); ++i) EXPECT_EQ(inv[i], 255 - line[i]);
 
     // Points beyond the span: only [start, end] is rendered.
-    tagVXLCurveCtrlPoint wide[] = {Pt(0, 0), Pt(100, 100)};
+    tagVXLCurveCtrlPoint wide[] = {UnitCurvePt(0, 0), UnitCurvePt(100, 100)};
     C_VXLSplineCtrlCurve part(10, 12, 0, wide, 2);
-    EXPECT_EQ(RenderOf(part), (std::vector<uint16_t>{10, 11, 12}));
+    EXPECT_EQ(UnitCurveRenderOf(part), (std::vector<uint16_t>{10, 11, 12}));
 }
 
 TEST(SplineCurve, ManyPointsPassThroughEveryPoint) {
-    tagVXLCurveCtrlPoint pts[] = {Pt(0, 0), Pt(20, 200), Pt(40, 50), Pt(60, 255), Pt(80, 0)};
+    tagVXLCurveCtrlPoint pts[] = {UnitCurvePt(0, 0), UnitCurvePt(20, 200), UnitCurvePt(40, 50), UnitCurvePt(60, 255), UnitCurvePt(80, 0)};
     C_VXLSplineCtrlCurve s(0, 80, 0, pts, 5);
-    auto v = RenderOf(s);
+    auto v = UnitCurveRenderOf(s);
     for (const auto& p : pts) EXPECT_EQ(v[vxl::PointPos(p)], p.y) << vxl::PointPos(p);
     for (uint16_t x : v) EXPECT_LE(x, 255);
     // A rising segment between neighbours that rise as well never falls.
-    tagVXLCurveCtrlPoint up[] = {Pt(0, 0), Pt(10, 50), Pt(20, 100), Pt(30, 150)};
+    tagVXLCurveCtrlPoint up[] = {UnitCurvePt(0, 0), UnitCurvePt(10, 50), UnitCurvePt(20, 100), UnitCurvePt(30, 150)};
     C_VXLSplineCtrlCurve u(0, 30, 0, up, 4);
-    auto w = RenderOf(u);
+    auto w = UnitCurveRenderOf(u);
     for (size_t i = 1; i < w.size(); ++i) EXPECT_GE(w[i], w[i - 1]) << i;
 }
 
 TEST(SplineCurve, OddPointSetsStayBounded) {
     // Points four billion samples apart: only the span is computed.
-    tagVXLCurveCtrlPoint far[] = {Pt(0, 0), Pt(4000000000u, 255)};
+    tagVXLCurveCtrlPoint far[] = {UnitCurvePt(0, 0), UnitCurvePt(4000000000u, 255)};
     C_VXLSplineCtrlCurve f(0, 9, 0, far, 2);
-    EXPECT_EQ(RenderOf(f), std::vector<uint16_t>(10, 0));
-    tagVXLCurveCtrlPoint far3[] = {Pt(0, 0), Pt(2000000000u, 100), Pt(4000000000u, 255)};
+    EXPECT_EQ(UnitCurveRenderOf(f), std::vector<uint16_t>(10, 0));
+    tagVXLCurveCtrlPoint far3[] = {UnitCurvePt(0, 0), UnitCurvePt(2000000000u, 100), UnitCurvePt(4000000000u, 255)};
     C_VXLSplineCtrlCurve f3(1999999995u, 2000000004u, 0, far3, 3);
-    auto v = RenderOf(f3);
+    auto v = UnitCurveRenderOf(f3);
     EXPECT_EQ(v[5], 100);
 
     C_VXLSplineCtrlCurve empty(0, 4, 0, nullptr, 0);
-    EXPECT_EQ(RenderOf(empty, 9), std::vector<uint16_t>(5, 0));
+    EXPECT_EQ(UnitCurveRenderOf(empty, 9), std::vector<uint16_t>(5, 0));
     // A span that starts before the first point: uncovered samples get 0.
-    tagVXLCurveCtrlPoint late[] = {Pt(3, 10), Pt(5, 30)};
+    tagVXLCurveCtrlPoint late[] = {UnitCurvePt(3, 10), UnitCurvePt(5, 30)};
     C_VXLSplineCtrlCurve l(0, 5, 0, late, 2);
-    EXPECT_EQ(RenderOf(l), (std::vector<uint16_t>{0, 0, 0, 10, 20, 30}));
+    EXPECT_EQ(UnitCurveRenderOf(l), (std::vector<uint16_t>{0, 0, 0, 10, 20, 30}));
 }
 
 TEST(SplineCurve, PointEditing) {
-    tagVXLCurveCtrlPoint pts[] = {Pt(0, 0), Pt(50, 10), Pt(99, 20)};
+    tagVXLCurveCtrlPoint pts[] = {UnitCurvePt(0, 0), UnitCurvePt(50, 10), UnitCurvePt(99, 20)};
     C_VXLSplineCtrlCurve s(0, 99, 0, pts, 3);
     EXPECT_EQ(s.RescalePoints(0, 99, 0, 0), 0);  // a one-sample target range
     EXPECT_EQ(s.RescalePoints(0, 99, 100, 299), 1);
@@ -216,7 +216,7 @@ TEST(SplineCurve, PointEditing) {
 
     // Moved so that the end passes the limit: the cut point lands on the limit at the level
     // the straight line between its neighbours reaches there.
-    tagVXLCurveCtrlPoint m[] = {Pt(0, 0), Pt(50, 100), Pt(100, 200)};
+    tagVXLCurveCtrlPoint m[] = {UnitCurvePt(0, 0), UnitCurvePt(50, 100), UnitCurvePt(100, 200)};
     C_VXLSplineCtrlCurve mv(0, 100, 0, m, 3);
     mv.MoveTo(20, 100);
     auto q = mv.GetPoints();
@@ -239,12 +239,12 @@ TEST(SplineCurve, PointEditing) {
 }
 
 TEST(PolylineCurve, StraightSegments) {
-    tagVXLCurveCtrlPoint pts[] = {Pt(0, 0), Pt(4, 100), Pt(4, 0), Pt(6, 50)};
+    tagVXLCurveCtrlPoint pts[] = {UnitCurvePt(0, 0), UnitCurvePt(4, 100), UnitCurvePt(4, 0), UnitCurvePt(6, 50)};
     C_VXLPolylineCtrlCurve p(0, 6, 0, pts, 4);
     // The pair (4, 100) -> (4, 0) does not advance and writes nothing.
-    EXPECT_EQ(RenderOf(p), (std::vector<uint16_t>{0, 25, 50, 75, 0, 25, 50}));
+    EXPECT_EQ(UnitCurveRenderOf(p), (std::vector<uint16_t>{0, 25, 50, 75, 0, 25, 50}));
     p.SetInverted(true);
-    EXPECT_EQ(RenderOf(p), (std::vector<uint16_t>{255, 230, 205, 180, 255, 230, 205}));
+    EXPECT_EQ(UnitCurveRenderOf(p), (std::vector<uint16_t>{255, 230, 205, 180, 255, 230, 205}));
     auto* c = p.Clone();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetKind(), C_VXLUnitCtrlCurve::kPolyline);
@@ -257,13 +257,13 @@ TEST(ImageCurve, LatestListedPointWins) {
     img.AddPoint(12, 50);
     img.AddPoint(14, 90);
     img.AddPoint(11, 30);  // listed last: wins from 11 on, over the earlier points
-    EXPECT_EQ(RenderOf(img, 7), (std::vector<uint16_t>{7, 30, 30, 30, 30, 30, 30}));
+    EXPECT_EQ(UnitCurveRenderOf(img, 7), (std::vector<uint16_t>{7, 30, 30, 30, 30, 30, 30}));
 
     C_VXLNewImageCtrlCurve steps(0, 5);
     steps.AddPoint(0, 10);
     steps.AddPoint(3, 20);
     steps.SetInverted(true);
-    EXPECT_EQ(RenderOf(steps), (std::vector<uint16_t>{245, 245, 245, 235, 235, 235}));
+    EXPECT_EQ(UnitCurveRenderOf(steps), (std::vector<uint16_t>{245, 245, 245, 235, 235, 235}));
 
     steps.MoveTo(2, 4);  // point 3 moves to 5, past the limit: it goes
     ASSERT_EQ(steps.Points().size(), 1u);
@@ -274,39 +274,39 @@ TEST(EnergyCurve, LoudWhereMostSamplesReachTheThreshold) {
     std::vector<int16_t> s = {0, 0, 0, 1000, 1000, -1000, -32768, 0, 0, 0};
     C_VXLEnergyCtrlCurve e(0, 9, 3, 10, 200, 500, s.data());
     // Windows of 3 (clamped to the span); score = loud samples - quiet ones.
-    EXPECT_EQ(RenderOf(e), (std::vector<uint16_t>{10, 10, 10, 200, 200, 200, 200, 10, 10, 10}));
+    EXPECT_EQ(UnitCurveRenderOf(e), (std::vector<uint16_t>{10, 10, 10, 200, 200, 200, 200, 10, 10, 10}));
 
     // A window wider than 16 bits of score: every sample loud must still read loud.
     std::vector<int16_t> loud(70000, 2000);
     C_VXLEnergyCtrlCurve big(0, 69999, 65535, 0, 255, 500, loud.data());
-    auto v = RenderOf(big);
+    auto v = UnitCurveRenderOf(big);
     EXPECT_EQ(std::count(v.begin(), v.end(), 255), 70000);
 
     C_VXLEnergyCtrlCurve none(0, 3, 3, 0, 255, 500, nullptr);
-    EXPECT_EQ(RenderOf(none, 5), std::vector<uint16_t>(4, 5));
+    EXPECT_EQ(UnitCurveRenderOf(none, 5), std::vector<uint16_t>(4, 5));
 }
 
 TEST(EnvelopeCurve, FollowsTheSoundThroughTheTransferMap) {
     std::vector<int16_t> silent(100, 0);
     C_VXLEnvelopCtrlCurve quiet(0, 99, 10, silent.data(), 0, nullptr);
-    EXPECT_EQ(RenderOf(quiet, 9), std::vector<uint16_t>(100, 0));
+    EXPECT_EQ(UnitCurveRenderOf(quiet, 9), std::vector<uint16_t>(100, 0));
 
     std::vector<int16_t> full(100, -32768);
     C_VXLEnvelopCtrlCurve loud(0, 99, 10, full.data(), 0, nullptr);
-    EXPECT_EQ(RenderOf(loud), std::vector<uint16_t>(100, 255));
+    EXPECT_EQ(UnitCurveRenderOf(loud), std::vector<uint16_t>(100, 255));
 
     // A transfer map that turns everything to 40 (inverted: 215).
-    tagVXLCurveCtrlPoint flat[] = {Pt(0, 40), Pt(255, 40)};
+    tagVXLCurveCtrlPoint flat[] = {UnitCurvePt(0, 40), UnitCurvePt(255, 40)};
     C_VXLEnvelopCtrlCurve mapped(0, 99, 10, full.data(), 2, flat);
     mapped.SetInverted(true);
-    EXPECT_EQ(RenderOf(mapped), std::vector<uint16_t>(100, 215));
+    EXPECT_EQ(UnitCurveRenderOf(mapped), std::vector<uint16_t>(100, 215));
 
     // A window of 0 would never advance; it renders like a window of one sample.
     C_VXLEnvelopCtrlCurve zero(0, 99, 0, full.data(), 0, nullptr);
-    EXPECT_EQ(RenderOf(zero), std::vector<uint16_t>(100, 255));
+    EXPECT_EQ(UnitCurveRenderOf(zero), std::vector<uint16_t>(100, 255));
     // A window longer than the span still gives a course.
     C_VXLEnvelopCtrlCurve wide(0, 9, 60000, full.data(), 0, nullptr);
-    EXPECT_EQ(RenderOf(wide), std::vector<uint16_t>(10, 255));
+    EXPECT_EQ(UnitCurveRenderOf(wide), std::vector<uint16_t>(10, 255));
 }
 
 }  // namespace

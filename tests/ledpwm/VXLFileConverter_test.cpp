@@ -28,7 +28,7 @@ using testing_support::TempDir;
 
 using Event = std::tuple<int, uint32_t, int>;   // main index, position, sub index
 
-std::vector<Event> EventsOf(I_WavData& sound) {
+std::vector<Event> VXLFileConverterEventsOf(I_WavData& sound) {
     std::vector<Event> out;
     I_CUList<I_ActionEvent>* list = sound.GetActionEventMgr()->GetEventList();
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -40,7 +40,7 @@ std::vector<Event> EventsOf(I_WavData& sound) {
 
 std::vector<uint32_t> PositionsOf(I_WavData& sound, int mainIndex) {
     std::vector<uint32_t> out;
-    for (const Event& e : EventsOf(sound))
+    for (const Event& e : VXLFileConverterEventsOf(sound))
         if (std::get<0>(e) == mainIndex) out.push_back(std::get<1>(e));
     return out;
 }
@@ -142,7 +142,7 @@ protected:
 TEST_F(PinEvents, ConstantLevelGivesOneEventAtZero) {
     ASSERT_NE(pin.CreateLevel(0, 2999, 100, false), nullptr);
     ASSERT_EQ(Run(Record(253, 30, 255, 255)), 0);
-    EXPECT_EQ(EventsOf(target), (std::vector<Event>{{253, 0, 100}}));
+    EXPECT_EQ(VXLFileConverterEventsOf(target), (std::vector<Event>{{253, 0, 100}}));
     EXPECT_EQ(last, 100);
 }
 
@@ -150,7 +150,7 @@ TEST_F(PinEvents, ChangeBackToTheLastLevelEmitsNothing) {
     ASSERT_NE(pin.CreateLevel(0, 999, 100, false), nullptr);
     ASSERT_NE(pin.CreateLevel(1000, 2999, 100, false), nullptr);   // boundary, same level
     ASSERT_EQ(Run(Record(250, 30, 255, 255)), 0);
-    EXPECT_EQ(EventsOf(target), (std::vector<Event>{{250, 0, 100}}));
+    EXPECT_EQ(VXLFileConverterEventsOf(target), (std::vector<Event>{{250, 0, 100}}));
 }
 
 TEST_F(PinEvents, ThinningByTheUpdateRate) {
@@ -174,7 +174,7 @@ TEST_F(PinEvents, PinColourOneInvertsAndZeroResolutionIsRefused) {
     ASSERT_NE(pin.CreateLevel(0, 2999, 100, false), nullptr);
     pin.SetPinColor(1);
     ASSERT_EQ(Run(Record(253, 30, 255, 255)), 0);
-    EXPECT_EQ(EventsOf(target), (std::vector<Event>{{253, 0, 155}}));
+    EXPECT_EQ(VXLFileConverterEventsOf(target), (std::vector<Event>{{253, 0, 155}}));
     EXPECT_EQ(Run(Record(253, 0, 255, 255)), 2);
     EXPECT_EQ(Run(Record(253, 30, 0, 255)), 2);
 }
@@ -216,7 +216,7 @@ TEST_F(PwmEvents, DirectMethodAddsMarkerAndEndEvent) {
     Convertible(0, 255);
     ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 100, false), nullptr);
     ASSERT_EQ(Generate(), 0);
-    const std::vector<Event> events = EventsOf(output);
+    const std::vector<Event> events = VXLFileConverterEventsOf(output);
     EXPECT_EQ(events.size(), 3u);
     EXPECT_TRUE(Has(events, {253, 0, 100}));
     EXPECT_TRUE(Has(events, {255, 0, 0}));
@@ -242,7 +242,7 @@ TEST_F(PwmEvents, MarkerOnlyForTheDirectMethods) {
         Convertible(0, 255);
         ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 100, false), nullptr);
         ASSERT_EQ(Generate(), 0);
-        const std::vector<Event> events = EventsOf(output);
+        const std::vector<Event> events = VXLFileConverterEventsOf(output);
         EXPECT_TRUE(Has(events, {253, 0, 100}));
         EXPECT_EQ(Has(events, {255, 0, 0}), c.marker);
         EXPECT_EQ(events.size(), c.marker ? 2u : 1u);
@@ -256,7 +256,7 @@ TEST_F(PwmEvents, EndEventReusesAPinEventOnTheLastSample) {
     Convertible(0, 255, 0, 20000);
     ASSERT_NE(agent.CreateRampCurve(0, 0, kSamples - 1, 0, 0, 255, false), nullptr);
     ASSERT_EQ(Generate(), 0);
-    const std::vector<Event> events = EventsOf(output);
+    const std::vector<Event> events = VXLFileConverterEventsOf(output);
     EXPECT_TRUE(Has(events, {254, kSamples - 1, 0}));
     // The ramp rises on every sample; its change on sample 99 became the end event.
     const std::vector<uint32_t> kept = PositionsOf(output, 253);
@@ -273,7 +273,7 @@ TEST_F(PwmEvents, PinsWithoutCurvesOrOnlyTheBaseCurveGiveNothing) {
     Convertible(1, 255);
     ASSERT_NE(agent.CreateLevelCurve(1, 0, kSamples - 1, 0, false), nullptr);   // the base curve alone
     ASSERT_EQ(Generate(), 0);
-    EXPECT_TRUE(EventsOf(output).empty());
+    EXPECT_TRUE(VXLFileConverterEventsOf(output).empty());
 }
 
 TEST_F(PwmEvents, MipsFirstWritesTogglesAndMultipinMarkers) {
@@ -284,7 +284,7 @@ TEST_F(PwmEvents, MipsFirstWritesTogglesAndMultipinMarkers) {
     ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 255, false), nullptr);   // full level
     ASSERT_NE(agent.CreateLevelCurve(9, 0, kSamples - 1, 255, false), nullptr);
     ASSERT_EQ(Generate(), 0);
-    const std::vector<Event> events = EventsOf(output);
+    const std::vector<Event> events = VXLFileConverterEventsOf(output);
     EXPECT_TRUE(Has(events, {255, 0, 1}));
     EXPECT_TRUE(Has(events, {254, 0, 2}));
     EXPECT_TRUE(Has(events, {251, 0, 1}));   // both pins toggle on at 0 and stay high
@@ -334,7 +334,7 @@ TEST_F(PwmEvents, ConvertSavesTheEventWave) {
     I_WavFile* file = registry.Open(path.c_str(), 1, 0);
     ASSERT_NE(file, nullptr);
     I_WavData* saved = file->GetWavData();
-    const std::vector<Event> events = EventsOf(*saved);
+    const std::vector<Event> events = VXLFileConverterEventsOf(*saved);
     EXPECT_TRUE(Has(events, {250, 0, 40}));
     EXPECT_TRUE(Has(events, {255, 0, 0}));
     EXPECT_TRUE(Has(events, {5, 16, 7}));
@@ -386,7 +386,7 @@ TEST_F(PwmEvents, ConvertWritesTheSerialLedFileAndItsFrameEvents) {
         C_WavFileFormat registry;
         I_WavFile* file = registry.Open(path.c_str(), 1, 0);
         ASSERT_NE(file, nullptr);
-        const std::vector<Event> events = EventsOf(*file->GetWavData());
+        const std::vector<Event> events = VXLFileConverterEventsOf(*file->GetWavData());
         file->Release();
         EXPECT_TRUE(Has(events, {203, 0, 0}));
         EXPECT_TRUE(Has(events, {202, kSamples - 1, 0}));

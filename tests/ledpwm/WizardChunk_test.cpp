@@ -17,7 +17,7 @@
 
 namespace {
 
-struct PinRecord {
+struct WizardChunkPinRecord {
     uint16_t size;
     uint8_t pin, convert;
     uint16_t port;
@@ -34,15 +34,15 @@ struct Point {
 };
 
 // Header, global block at 32, pin records at 48, their points, then the option block.
-std::vector<uint8_t> WizardPayload(const std::vector<PinRecord>& pins, const std::vector<Point>& points,
+std::vector<uint8_t> WizardPayload(const std::vector<WizardChunkPinRecord>& pins, const std::vector<Point>& points,
                                    uint16_t optionSize = 13, uint32_t timer = 3) {
     uint32_t pinBytes = 0;
-    for (const PinRecord& r : pins) pinBytes += r.size;
+    for (const WizardChunkPinRecord& r : pins) pinBytes += r.size;
     const uint32_t g = 32, p = 48, c = p + pinBytes, o = c + 8 * static_cast<uint32_t>(points.size());
     LeWriter w;
     wio_test::VxlwHeader(w, g, p, c, o);
     wio_test::VxlwGlobalBlock(w, timer, 32000, 0x1234, 0x56, static_cast<uint16_t>(pins.size()));
-    for (const PinRecord& r : pins) {
+    for (const WizardChunkPinRecord& r : pins) {
         const size_t at = w.Size();
         w.U16(r.size);
         w.U8(r.pin);
@@ -73,7 +73,7 @@ std::vector<uint8_t> WizardPayload(const std::vector<PinRecord>& pins, const std
     return w.Buffer();
 }
 
-const std::vector<PinRecord> kPins = {
+const std::vector<WizardChunkPinRecord> kPins = {
     {19, 2, 1, 0x0102, 5, 1, 200, 1, 251, 1000, 8, 99, 2, 7, 0x81},
     {19, 5, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 3, 9, 9},  // not applied: uses no points
     {17, 7, 1, 3, 4, 2, 0, 0, 246, 500, 16, 0, 1, 0, 0},

@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-class Recorder : public MessageTarget {
+class MessageTargetRecorder : public MessageTarget {
 public:
     LRESULT HandleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override {
         threads.push_back(std::this_thread::get_id());
@@ -24,7 +24,7 @@ public:
 }  // namespace
 
 TEST(MessageTarget, ASendOnTheOwnerThreadIsHandledAtOnce) {
-    Recorder target;
+    MessageTargetRecorder target;
     EXPECT_EQ(SendMessage(&target, WM_USER + 100, 7, 5), WM_USER + 105);
     ASSERT_EQ(target.seen.size(), 1u);
     EXPECT_EQ(target.threads[0], std::this_thread::get_id());
@@ -32,7 +32,7 @@ TEST(MessageTarget, ASendOnTheOwnerThreadIsHandledAtOnce) {
 }
 
 TEST(MessageTarget, MessagesFromAWorkerAreHandledOnTheOwnerThreadInOrder) {
-    Recorder target;
+    MessageTargetRecorder target;
     std::vector<LRESULT> answers;
     RunWorkerDraining([&] {
         for (int i = 0; i < 200; ++i) answers.push_back(SendMessage(&target, 1, static_cast<WPARAM>(i), i));
@@ -52,7 +52,7 @@ TEST(MessageTarget, AWorkerThatSendsNothingStillEnds) {
 }
 
 TEST(MessageTarget, DrainingHandlesOnlyTheCallersTargets) {
-    Recorder mine;
+    MessageTargetRecorder mine;
     std::promise<void> queued;
     SetMessageQueueWakeup([&] { queued.set_value(); });
     std::thread worker([&] { SendMessage(&mine, 2, 9, 0); });
@@ -68,7 +68,7 @@ TEST(MessageTarget, DrainingHandlesOnlyTheCallersTargets) {
 }
 
 TEST(MessageTarget, ADestroyedTargetAnswersItsWaitingSenderZero) {
-    auto target = std::make_unique<Recorder>();
+    auto target = std::make_unique<MessageTargetRecorder>();
     std::promise<void> queued;
     SetMessageQueueWakeup([&] { queued.set_value(); });
     LRESULT answer = -1;
@@ -98,7 +98,7 @@ TEST(MessageTarget, AWaitingSenderHandlesMessagesSentBackToIt) {
     LRESULT answer = 0;
     std::vector<int> seenOnWorker;
     RunWorkerDraining([&] {
-        Recorder workers;  // owned by the worker, which is blocked in SendMessage when it is asked
+        MessageTargetRecorder workers;  // owned by the worker, which is blocked in SendMessage when it is asked
         mine.next = &workers;
         answer = SendMessage(&mine, 1, 0, 4);
         seenOnWorker = workers.seen;

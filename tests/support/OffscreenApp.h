@@ -1,7 +1,10 @@
 // One QApplication for the whole test program, on the offscreen platform unless the environment
 // names another. Include it in the test files that need widgets: the application is made when a
 // case of one of those files runs (the folder's other files share the program).
-#pragma once
+// The class is guarded; the count at the end is not, so every file of a batch that includes this
+// header counts (see TestFiles).
+#ifndef TESTING_SUPPORT_OFFSCREEN_APP_H
+#define TESTING_SUPPORT_OFFSCREEN_APP_H
 
 #include "test_support.h"
 
@@ -33,8 +36,9 @@ private:
 };
 
 inline testing::Environment* const kOffscreenApp = testing::AddGlobalTestEnvironment(new OffscreenApp);
-namespace {
-const bool kWantsOffscreenApp = OffscreenApp::Includers().Add(__BASE_FILE__);
-}
 
 }  // namespace testing_support
+
+#endif
+
+TESTING_SUPPORT_COUNT_FILE_IN(testing_support::OffscreenApp::Includers())

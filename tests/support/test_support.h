@@ -57,8 +57,8 @@ std::string DefinedDynamicSymbols(const std::string& sharedObject);
 
 // A folder's test files share one program, and ctest runs it once per file. A test environment a
 // header brings along (an application object, say) belongs to the files that include it: the header
-// counts each includer in (`const bool counted = files.Add(__BASE_FILE__);` at namespace scope of an
-// unnamed namespace) and its SetUp does its work only when AnyRuns().
+// counts each includer in (TESTING_SUPPORT_COUNT_FILE_IN(files), outside its include guard, so that
+// every file of a batch counts) and its SetUp does its work only when AnyRuns().
 class TestFiles {
 public:
     bool Add(const char* sourceFile);
@@ -71,3 +71,17 @@ private:
 };
 
 }  // namespace testing_support
+
+// The name of the test file being compiled. A batch of test files (add_test_batches in
+// cmake/Helpers.cmake) is one translation unit: it defines the name before each file it includes.
+#ifndef TESTING_SUPPORT_TEST_FILE
+#define TESTING_SUPPORT_TEST_FILE __BASE_FILE__
+#endif
+
+#define TESTING_SUPPORT_CAT_(a, b) a##b
+#define TESTING_SUPPORT_CAT(a, b) TESTING_SUPPORT_CAT_(a, b)
+// Counts the test file being compiled in the TestFiles `files`; at namespace scope.
+#define TESTING_SUPPORT_COUNT_FILE_IN(files)                                  \
+    namespace {                                                               \
+    const bool TESTING_SUPPORT_CAT(kCountedIn, __COUNTER__) = (files).Add(TESTING_SUPPORT_TEST_FILE); \
+    }

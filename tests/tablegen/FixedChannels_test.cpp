@@ -14,7 +14,7 @@
 
 namespace {
 
-using Bytes = std::array<uint8_t, kMidiChannels>;
+using ChannelBytes = std::array<uint8_t, kMidiChannels>;
 
 // Collects what is logged.
 class C_RecordingLog : public C_QxLogger {
@@ -24,8 +24,8 @@ public:
     int LoadSettings() override { return 1; }
 };
 
-Bytes Fill(std::initializer_list<uint8_t> head, uint8_t rest) {
-    Bytes b;
+ChannelBytes Fill(std::initializer_list<uint8_t> head, uint8_t rest) {
+    ChannelBytes b;
     b.fill(rest);
     std::copy(head.begin(), head.end(), b.begin());
     return b;
@@ -74,7 +74,7 @@ TEST(FixedChannels, BytesFollowTheLimitAndChannelTen) {
     s.midiChannelCounts = {4};
     EXPECT_EQ(ComputeFixedChannelSettings(s), Fill({0, 0, 0, 0}, 255));
     s.channel10Fixed = true;  // the limit drops to 3, channel 10 is fixed
-    Bytes expected = Fill({0, 0, 0}, 255);
+    ChannelBytes expected = Fill({0, 0, 0}, 255);
     expected[9] = 0;
     EXPECT_EQ(ComputeFixedChannelSettings(s), expected);
     EXPECT_TRUE(s.overflow.empty());

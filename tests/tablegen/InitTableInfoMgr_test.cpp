@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using testing_support::ReadFileText;
 
 // Collects what is logged.
-class C_RecordingLog : public C_QxLogger {
+class InitTableInfoMgrC_RecordingLog : public C_QxLogger {
 public:
     std::vector<std::string> lines;
     void Write(const char* line) override { lines.emplace_back(line); }
@@ -46,7 +46,7 @@ struct GenerationTest : ::testing::Test {
     S_EmptyProject project;
     S_ChipFolder chip;
     testing_support::TempDir out;
-    std::shared_ptr<C_RecordingLog> log = std::make_shared<C_RecordingLog>();
+    std::shared_ptr<InitTableInfoMgrC_RecordingLog> log = std::make_shared<InitTableInfoMgrC_RecordingLog>();
 
     GenerationTest() { SetGlobalLogger(log); }
     ~GenerationTest() override { SetGlobalLogger(nullptr); }

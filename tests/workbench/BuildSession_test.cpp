@@ -29,13 +29,13 @@ using testing_support::WriteFileText;
 namespace {
 
 // The preferences of this program live in a scratch folder, away from the user's.
-testing_support::TempDir g_config;
-const bool kConfigSet = [] {
-    ::setenv("XDG_CONFIG_HOME", g_config.path().c_str(), 1);
+testing_support::TempDir g_buildSessionConfig;
+const bool kBuildSessionConfigSet = [] {
+    ::setenv("XDG_CONFIG_HOME", g_buildSessionConfig.path().c_str(), 1);
     return true;
 }();
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString BuildSessionQ(const std::string& s) { return QString::fromStdString(s); }
 
 class RecordingView : public FrameView {
 public:
@@ -71,10 +71,10 @@ protected:
         fs::create_directories(root_.path() / "bin/Tool/Tonewright_V3");
         fs::create_directories(root_.path() / "Proj/AudioRes");
         fs::copy_file(testing_support::HelperProgram("scripted_tool"), root_.file("bin/Tool/Tonewright_V3/Tonewright"));
-        app_.SetProgramPath(Q(root_.file("bin/soundbench")));
+        app_.SetProgramPath(BuildSessionQ(root_.file("bin/soundbench")));
         WriteFileText(sbp_, "[Project_Info]\nDevice=KV3310\n");
-        app_.SetProjectPath(Q(sbp_), AppState::kProjectFile);
-        app_.SetProjectPath(Q(twp_), AppState::kToolProject);
+        app_.SetProjectPath(BuildSessionQ(sbp_), AppState::kProjectFile);
+        app_.SetProjectPath(BuildSessionQ(twp_), AppState::kToolProject);
     }
     void Script(const std::vector<std::string>& steps) {
         std::string text;
@@ -107,7 +107,7 @@ protected:
     std::string twp_ = root_.file("Proj/AudioRes/AudioRes.twp");
     AppState app_;
     CLinkManager links_;
-    PluginHost host_{app_, links_, nullptr, nullptr, Q(root_.file("bin/Plugins")), false};
+    PluginHost host_{app_, links_, nullptr, nullptr, BuildSessionQ(root_.file("bin/Plugins")), false};
     RecordingView view_;
     RecordingFrame frame_{app_, &host_, &view_, S_ConsoleOptions{}};
     AlwaysSaves saver_;
@@ -181,8 +181,8 @@ TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     EXPECT_EQ(GetProfileString(sbp_, "Project_Status", "EnforceRebuild", ""), "0");
     EXPECT_EQ(Inner(DebugRows()), (std::vector<std::string>{"args", "-Hide", "-Build", "-R", "AudioRes.twp"}));
     EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith("==================== Rebuild completed ("));
-    EXPECT_EQ(session_.WorkingFolder(), Q(root_.file("Proj/AudioRes/")));
-    EXPECT_EQ(session_.CommandText(), "\"" + Q(root_.file("bin/Tool/Tonewright_V3/Tonewright")) +
+    EXPECT_EQ(session_.WorkingFolder(), BuildSessionQ(root_.file("Proj/AudioRes/")));
+    EXPECT_EQ(session_.CommandText(), "\"" + BuildSessionQ(root_.file("bin/Tool/Tonewright_V3/Tonewright")) +
                                           "\" -Hide -Build -R \"AudioRes.twp\"");
 
     // A failed rebuild leaves the flag, so the next Build in GUI mode is a rebuild.
@@ -343,11 +343,11 @@ TEST(BuildRoad, TheRealToolConvertsTheProject) {
     WriteFileText(root.file("Proj/AudioRes/AudioRes.twp"),
                   "[Resources]\nRes0=../sounds/one.wav, 5, 0, 0, 0, 0\nRes1=../sounds/two.wav, 2, 0, 0, 0, 0\n");
     AppState app;
-    app.SetProgramPath(Q(testing_support::BinDir() + "/soundbench"));
-    app.SetProjectPath(Q(root.file("Proj/Proj.sbp")), AppState::kProjectFile);
-    app.SetProjectPath(Q(root.file("Proj/AudioRes/AudioRes.twp")), AppState::kToolProject);
+    app.SetProgramPath(BuildSessionQ(testing_support::BinDir() + "/soundbench"));
+    app.SetProjectPath(BuildSessionQ(root.file("Proj/Proj.sbp")), AppState::kProjectFile);
+    app.SetProjectPath(BuildSessionQ(root.file("Proj/AudioRes/AudioRes.twp")), AppState::kToolProject);
     CLinkManager links;
-    PluginHost host(app, links, nullptr, nullptr, Q(root.file("Plugins")), false);
+    PluginHost host(app, links, nullptr, nullptr, BuildSessionQ(root.file("Plugins")), false);
     RecordingView view;
     FrameController frame(app, &host, &view, S_ConsoleOptions{});
     BuildSession session(app, links, host, frame, nullptr, nullptr);
@@ -360,8 +360,8 @@ TEST(BuildRoad, TheRealToolConvertsTheProject) {
     for (const OutputRow& row : debug.Rows())
         if (row.message.startsWith("(")) progress.push_back(row.message);
     ASSERT_EQ(progress.size(), 2u);
-    EXPECT_TRUE(progress[0].startsWith("(1/2) " + Q(root.file("Proj/sounds/one.wav")) + " -> "));
-    EXPECT_TRUE(progress[1].startsWith("(2/2) " + Q(root.file("Proj/sounds/two.wav")) + " -> "));
+    EXPECT_TRUE(progress[0].startsWith("(1/2) " + BuildSessionQ(root.file("Proj/sounds/one.wav")) + " -> "));
+    EXPECT_TRUE(progress[1].startsWith("(2/2) " + BuildSessionQ(root.file("Proj/sounds/two.wav")) + " -> "));
     for (const QString& row : progress) {
         const QString output = row.mid(row.indexOf(" -> ") + 4).section(" (format ", 0, 0);
         EXPECT_TRUE(fs::exists(output.toStdString())) << output.toStdString();

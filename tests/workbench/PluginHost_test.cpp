@@ -23,7 +23,7 @@ using testing_support::WriteFileText;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString PluginHostQ(const std::string& s) { return QString::fromStdString(s); }
 
 struct Tab {
     QString text;
@@ -59,7 +59,7 @@ protected:
         for (const char* folder : {"bin/Plugins", "Templates/AudioRes", "Proj"}) fs::create_directories(root_.path() / folder);
         WriteFileText(root_.file("Templates/AudioRes/AudioRes.twp"), "[Resources]\n");
         WriteFileText(root_.file("Templates/AudioRes/notes.txt"), "template notes");
-        app_.SetProgramPath(Q(root_.file("bin/soundbench")));
+        app_.SetProgramPath(PluginHostQ(root_.file("bin/soundbench")));
     }
 
     void Install(const char* variant, const char* as) {
@@ -79,7 +79,7 @@ protected:
     std::string ProjectFile() const { return root_.file("Proj/Proj.sbp"); }
     void OpenProject(const std::string& sbp) {
         WriteFileText(ProjectFile(), sbp);
-        app_.SetProjectPath(Q(ProjectFile()), AppState::kProjectFile);
+        app_.SetProjectPath(PluginHostQ(ProjectFile()), AppState::kProjectFile);
     }
 
     testing_support::TempDir root_;
@@ -253,7 +253,7 @@ TEST_F(PluginHostTest, OpeningAProjectPreparesItAndTellsThePlugins) {
     EXPECT_TRUE(attach.blockZero);
     EXPECT_EQ(attach.data, reinterpret_cast<intptr_t>(&host.SearchDirs()));
     EXPECT_EQ(open.action, PLUGIN_ACTION_OPEN_PROJECT);
-    EXPECT_EQ(open.text, Q(ProjectFile()));
+    EXPECT_EQ(open.text, PluginHostQ(ProjectFile()));
 
     const std::string sbp = ProjectFile();
     EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), "KV3310");
@@ -263,13 +263,13 @@ TEST_F(PluginHostTest, OpeningAProjectPreparesItAndTellsThePlugins) {
     EXPECT_EQ(GetProfileString(sbp, "OutputPath", "IOPath", ""), "../");
     EXPECT_EQ(GetProfileString(sbp, "OutputPath", "VXLPath", ""), "../");
     EXPECT_EQ(ReadFileText(root_.file("Proj/AudioRes/notes.txt")), "template notes");
-    EXPECT_EQ(app_.GetProjectPath(AppState::kToolProjectPath), Q(twp));
+    EXPECT_EQ(app_.GetProjectPath(AppState::kToolProjectPath), PluginHostQ(twp));
 }
 
 TEST_F(PluginHostTest, ResourceFolderKeepsOneToolProjectAndNeverOverwrites) {
     PluginHost& host = MakeHost();
-    const QString res = Q(root_.file("Proj/AudioRes"));
-    const QString templates = Q(root_.file("Templates/AudioRes"));
+    const QString res = PluginHostQ(root_.file("Proj/AudioRes"));
+    const QString templates = PluginHostQ(root_.file("Templates/AudioRes"));
     fs::create_directories(root_.path() / "Proj/AudioRes");
     WriteFileText(root_.file("Proj/AudioRes/notes.txt"), "mine");
     WriteFileText(root_.file("Proj/AudioRes/Game.twp"), "[Resources]\nRes0=a.wav,5,0,0,0,0\n");
@@ -299,12 +299,12 @@ TEST_F(PluginHostTest, WithoutAToolProjectPrjPathKeepsItsValue) {
     fs::remove(root_.file("Templates/AudioRes/AudioRes.twp"));
     WriteFileText(ProjectFile(), "[TonewrightPrj]\nPrjPath=old/value.twp\n");
     QString name, path = "untouched";
-    EXPECT_EQ(host.PrepareResourceFolder(Q(root_.file("Proj/AudioRes")), Q(root_.file("Templates/AudioRes")), "", &name), 0);
-    EXPECT_EQ(host.WriteToolProjectPaths(Q(ProjectFile()), name, Q(root_.file("Proj/AudioRes")), &path), 0);
+    EXPECT_EQ(host.PrepareResourceFolder(PluginHostQ(root_.file("Proj/AudioRes")), PluginHostQ(root_.file("Templates/AudioRes")), "", &name), 0);
+    EXPECT_EQ(host.WriteToolProjectPaths(PluginHostQ(ProjectFile()), name, PluginHostQ(root_.file("Proj/AudioRes")), &path), 0);
     EXPECT_EQ(GetProfileString(ProjectFile(), "TonewrightPrj", "PrjPath", ""), "old/value.twp");
     EXPECT_EQ(path, "untouched");
     ASSERT_EQ(messages_.rows.size(), 1);
-    EXPECT_TRUE(messages_.rows[0].startsWith("16 ") && messages_.rows[0].contains(Q(root_.file("Proj/AudioRes"))));
+    EXPECT_TRUE(messages_.rows[0].startsWith("16 ") && messages_.rows[0].contains(PluginHostQ(root_.file("Proj/AudioRes"))));
 }
 
 TEST_F(PluginHostTest, SaveAndBuildPreparationAskEveryPlugin) {
@@ -319,7 +319,7 @@ TEST_F(PluginHostTest, SaveAndBuildPreparationAskEveryPlugin) {
     EXPECT_EQ(State(1).Of(PLUGIN_ACTION_SAVE_PROJECT).back().data, 0);
     EXPECT_EQ(State(1).Of(PLUGIN_ACTION_SAVE_PROJECT).front().data, 1);
 
-    links_.SetLinkFolder(Q(root_.path().string()));
+    links_.SetLinkFolder(PluginHostQ(root_.path().string()));
     const std::string mapping = root_.file("FileMapping.txt");
     State(0).prepareResult = 0;  // failed without touching anything: not a failure
     EXPECT_EQ(host.PrepareBuildPaths(), 1);
@@ -364,8 +364,8 @@ TEST_F(PluginHostTest, DuplicatePreparesTheNewProject) {
     app_.SetChipName("KV3310");
     fs::create_directories(root_.path() / "Copy");
     DuplicateProjectRequest request;
-    request.targetFolder = Q(root_.file("Copy"));
-    request.newProjectFile = Q(root_.file("Copy/Copy.sbp"));
+    request.targetFolder = PluginHostQ(root_.file("Copy"));
+    request.newProjectFile = PluginHostQ(root_.file("Copy/Copy.sbp"));
     ASSERT_EQ(host.DuplicateInPlugins(&request), 1);
     const std::string sbp = root_.file("Copy/Copy.sbp");
     EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), "KV3310");
@@ -380,8 +380,8 @@ TEST(PluginHostFiles, FindFilesMatchesExtensionsInAnyCase) {
     for (const char* name : {"b.TWP", "a.twp", "c.wav", "noext"}) WriteFileText(dir.file(name), "");
     fs::create_directories(dir.path() / "folder.twp");
     QStringList names = {"stale"};
-    EXPECT_EQ(PluginHost::FindFiles("*.twp", &names, Q(dir.path().string())), 2);
+    EXPECT_EQ(PluginHost::FindFiles("*.twp", &names, PluginHostQ(dir.path().string())), 2);
     EXPECT_EQ(names, (QStringList{"a.twp", "b.TWP"}));
-    EXPECT_EQ(PluginHost::FindFiles("*.*", &names, Q(dir.path().string())), 4);
-    EXPECT_EQ(PluginHost::FindFiles("*.twp", &names, Q(dir.file("missing"))), 0);
+    EXPECT_EQ(PluginHost::FindFiles("*.*", &names, PluginHostQ(dir.path().string())), 4);
+    EXPECT_EQ(PluginHost::FindFiles("*.twp", &names, PluginHostQ(dir.file("missing"))), 0);
 }

@@ -22,13 +22,13 @@ struct ModeCase {
     bool standard;
     int bits;
 };
-constexpr ModeCase kModes[] = {{"part", false, 480}, {"part", false, 640}, {"std", true, 480}, {"std", true, 640}};
+constexpr ModeCase kTransformEncoderModes[] = {{"part", false, 480}, {"part", false, 640}, {"std", true, 480}, {"std", true, 640}};
 
 TEST(TransformEncoder, FramesMatchTheReferenceModel) {
     for (const char* name : kCases) {
         const std::vector<int16_t> pcm = ReadPcm(name);
         ASSERT_FALSE(pcm.empty()) << name;
-        for (const ModeCase& m : kModes) {
+        for (const ModeCase& m : kTransformEncoderModes) {
             SCOPED_TRACE(std::string(name) + "." + m.mode + "." + std::to_string(m.bits));
             const std::vector<uint8_t> expected = ReadFrames(name, m.mode, m.bits);
             ASSERT_FALSE(expected.empty());
@@ -91,7 +91,7 @@ TEST(TransformEncoder, InitStartsFromSilence) {
 TEST(TransformEncoder, FrameLayout) {
     const std::vector<int16_t> pcm = ReadPcm("speech1_cut");
     ASSERT_GE(pcm.size(), 320u * 20);
-    for (const ModeCase& m : kModes) {
+    for (const ModeCase& m : kTransformEncoderModes) {
         SCOPED_TRACE(std::string(m.mode) + std::to_string(m.bits));
         C_TransformEncoder enc(Geometry320(), {m.standard});
         ASSERT_TRUE(enc.Init(m.bits));

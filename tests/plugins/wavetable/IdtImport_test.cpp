@@ -33,7 +33,7 @@ public:
     bool event(QEvent* e) override {
         if (e->type() != PluginFrameEvent::kType) return QObject::event(e);
         auto* frame = static_cast<PluginFrameEvent*>(e);
-        EXPECT_EQ(frame->message, UWM_READER_LOG);
+        EXPECT_EQ(frame->message, ::UWM_READER_LOG);
         EXPECT_EQ(frame->wParam, 0u);
         const auto* record = reinterpret_cast<const LocateRecord*>(frame->lParam);
         records.push_back({record->type, record->source, record->line, record->text});

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
 
-class RecordingPage : public ProjectPageHooks {
+class ProjectActionsRecordingPage : public ProjectPageHooks {
 public:
     void StopPreparation() override { calls.push_back("stop"); }
     void RebuildTree() override { calls.push_back("rebuild"); }
@@ -144,7 +144,7 @@ protected:
     TempDir dir_;
     PropertyTemplate tpl_ = Shipped();
     RecordingSink sink_;
-    RecordingPage page_;
+    ProjectActionsRecordingPage page_;
     ProjectActionsSetup setup_;
     WaveTableDb db_, saved_;
     int32_t mode_ = 0, modified_ = 1;

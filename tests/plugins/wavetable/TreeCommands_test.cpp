@@ -152,7 +152,7 @@ public:
     int changes = 0;
 };
 
-InstrumentEntry Instrument(int32_t index, std::initializer_list<const char*> titles = {}) {
+InstrumentEntry TreeCommandsInstrument(int32_t index, std::initializer_list<const char*> titles = {}) {
     InstrumentEntry e;
     e.index = index;
     for (const char* t : titles) e.samples.push_back(wavetable_test::MakeWave(t, 60));
@@ -190,7 +190,7 @@ protected:
 };
 
 TEST_F(TreeCommandsTest, AddingSamplesToAnInstrument) {
-    db.instruments = {Instrument(7, {"b"})};
+    db.instruments = {TreeCommandsInstrument(7, {"b"})};
     Build();
     commands.SetDefaultNotes({48, 40, 70});
     commands.AddInstrumentSamples(7, {"/snd/a.wav", "/snd/b.wav"});
@@ -210,7 +210,7 @@ TEST_F(TreeCommandsTest, AddingSamplesToAnInstrument) {
 }
 
 TEST_F(TreeCommandsTest, DuplicatesAreJoinedAndThreeNewFilesSelectTheFifth) {
-    db.instruments = {Instrument(2, {"x", "y"})};
+    db.instruments = {TreeCommandsInstrument(2, {"x", "y"})};
     Build();
     commands.AddInstrumentSamples(2, {"/s/x.wav", "/s/c.wav", "/s/y.wax", "/s/d.wav", "/s/e.wav"});
     EXPECT_EQ(Titles(db.instruments[0].samples), QStringList({"x", "y", "c", "d", "e"}));
@@ -220,7 +220,7 @@ TEST_F(TreeCommandsTest, DuplicatesAreJoinedAndThreeNewFilesSelectTheFifth) {
 }
 
 TEST_F(TreeCommandsTest, OneFileOnTwoInstrumentsAddsItsFolderOnce) {
-    db.instruments = {Instrument(1), Instrument(2)};
+    db.instruments = {TreeCommandsInstrument(1), TreeCommandsInstrument(2)};
     db.searchDirs << "/other";
     Build();
     commands.AddInstrumentSamples(1, {"/snd/piano.wav"});
@@ -255,7 +255,7 @@ TEST_F(TreeCommandsTest, DrumsHoldOneSample) {
 }
 
 TEST_F(TreeCommandsTest, CopyAndPasteSamples) {
-    db.instruments = {Instrument(1, {"a"}), Instrument(2, {"a"})};
+    db.instruments = {TreeCommandsInstrument(1, {"a"}), TreeCommandsInstrument(2, {"a"})};
     db.drums = {Drum(40, {"tom"}), Drum(41)};
     Build();
     db.instruments[0].samples[0].cent = 33;
@@ -276,7 +276,7 @@ TEST_F(TreeCommandsTest, CopyAndPasteSamples) {
 }
 
 TEST_F(TreeCommandsTest, DeleteSampleSelectsTheNextOne) {
-    db.instruments = {Instrument(4, {"a", "b", "c"})};
+    db.instruments = {TreeCommandsInstrument(4, {"a", "b", "c"})};
     Build();
     commands.DeleteSample(tree.Find("b"));
     EXPECT_EQ(Titles(db.instruments[0].samples), QStringList({"a", "c"}));
@@ -286,7 +286,7 @@ TEST_F(TreeCommandsTest, DeleteSampleSelectsTheNextOne) {
 }
 
 TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {
-    db.instruments = {Instrument(4, {"a", "b"})};
+    db.instruments = {TreeCommandsInstrument(4, {"a", "b"})};
     Build();
     db.instruments[0].samples[0].cent = 12;
     host.chosenFiles = {"/new/z.wax"};
@@ -307,7 +307,7 @@ TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {
 }
 
 TEST_F(TreeCommandsTest, MovingSamples) {
-    db.instruments = {Instrument(4, {"a", "b", "c"})};
+    db.instruments = {TreeCommandsInstrument(4, {"a", "b", "c"})};
     Build();
     db.instruments[0].samples[1].cent = 5;
     tree.SelectItem(tree.Find("a"));
@@ -341,7 +341,7 @@ TEST_F(TreeCommandsTest, MovingSamples) {
 }
 
 TEST_F(TreeCommandsTest, HiddenSelectedSamplesAreLeftAlone) {
-    db.instruments = {Instrument(4, {"a", "b"}), Instrument(5, {"c"})};
+    db.instruments = {TreeCommandsInstrument(4, {"a", "b"}), TreeCommandsInstrument(5, {"c"})};
     Build();
     tree.SelectItem(tree.Find("a"));
     tree.SelectItem(tree.Find("b"));
@@ -355,7 +355,7 @@ TEST_F(TreeCommandsTest, HiddenSelectedSamplesAreLeftAlone) {
 }
 
 TEST_F(TreeCommandsTest, DeleteKeyTakesSamplesThenRecords) {
-    db.instruments = {Instrument(1, {"a"}), Instrument(2, {"b", "c"}), Instrument(3)};
+    db.instruments = {TreeCommandsInstrument(1, {"a"}), TreeCommandsInstrument(2, {"b", "c"}), TreeCommandsInstrument(3)};
     Build();
     tree.SelectItem(tree.Find("b"));
     tree.SelectItem(tree.Find("INS1"));
@@ -366,12 +366,12 @@ TEST_F(TreeCommandsTest, DeleteKeyTakesSamplesThenRecords) {
 }
 
 TEST_F(TreeCommandsTest, AddIndex) {
-    for (int i = 0; i <= 127; ++i) db.instruments.push_back(Instrument(i));
+    for (int i = 0; i <= 127; ++i) db.instruments.push_back(TreeCommandsInstrument(i));
     Build();
     commands.AddIndex(kTreeInstruments);
     EXPECT_EQ(Lines(), std::vector<QString>{"[MIDI Wave Table] All index are exist. Index range: 0 ~ 127"});
 
-    db.instruments = {Instrument(3), Instrument(9)};
+    db.instruments = {TreeCommandsInstrument(3), TreeCommandsInstrument(9)};
     db.drums = {Drum(35)};
     Build();
     host.chosenIndex = 5;
@@ -392,7 +392,7 @@ TEST_F(TreeCommandsTest, AddIndex) {
 }
 
 TEST_F(TreeCommandsTest, DeletingRecordsChoosesTheNextSelection) {
-    db.instruments = {Instrument(1), Instrument(2, {"s"}), Instrument(3)};
+    db.instruments = {TreeCommandsInstrument(1), TreeCommandsInstrument(2, {"s"}), TreeCommandsInstrument(3)};
     db.drums = {Drum(40)};
     Build();
     commands.DeleteInstrument(3);
@@ -415,7 +415,7 @@ TEST_F(TreeCommandsTest, DeletingRecordsChoosesTheNextSelection) {
 }
 
 TEST_F(TreeCommandsTest, PastingAnInstrument) {
-    db.instruments = {Instrument(1, {"a", "b"}), Instrument(2, {"old"})};
+    db.instruments = {TreeCommandsInstrument(1, {"a", "b"}), TreeCommandsInstrument(2, {"old"})};
     db.instruments[0].envelope = {1, 2, 3, 4};
     db.instruments[0].vibrato = {5, 6, 7};
     db.instruments[0].enabled = 1;
@@ -464,7 +464,7 @@ TEST_F(TreeCommandsTest, MenuCommandsCopyAndPasteDrums) {
 }
 
 TEST_F(TreeCommandsTest, ExpandAndCollapseAndSaveTheirState) {
-    db.instruments = {Instrument(1, {"a"}), Instrument(2, {"b"})};
+    db.instruments = {TreeCommandsInstrument(1, {"a"}), TreeCommandsInstrument(2, {"b"})};
     Build();
     commands.CollapseGroup(kTreeInstruments);
     EXPECT_FALSE(tree.IsExpanded(db.instruments[0].treeItem));
@@ -481,7 +481,7 @@ TEST_F(TreeCommandsTest, SampleIconsFollowTheSearchPath) {
     TempDir dir;
     testing_support::WriteFileText((dir.path() / "a.wav").string(), "");
     testing_support::WriteFileText((dir.path() / "b.WAV").string(), "");  // the build would not find it either
-    db.instruments = {Instrument(1, {"a", "b"})};
+    db.instruments = {TreeCommandsInstrument(1, {"a", "b"})};
     Build();
     db.searchDirs << QString::fromStdString(dir.path().string());
     commands.RefreshSampleIcons();
@@ -559,7 +559,7 @@ TEST_F(TreeCommandsTest, EveryChangeOfTheTableIsReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db = WaveTableDb{};
-        db.instruments = {Instrument(1, {"a", "b"}), Instrument(2)};
+        db.instruments = {TreeCommandsInstrument(1, {"a", "b"}), TreeCommandsInstrument(2)};
         db.drums = {Drum(40, {"tom"}), Drum(41)};
         db.searchDirs = {"/s"};
         tree = FakeTree{};

@@ -202,7 +202,7 @@ TEST(WaveTableFile, SaveChecksFirstAndDispatchesByExtension) {
 
 namespace {
 
-class FakeTree : public TreeExpandState {
+class WaveTableFileFakeTree : public TreeExpandState {
 public:
     TreeHandle InstrumentsItem() const override { return 1; }
     TreeHandle DrumsItem() const override { return 2; }
@@ -219,7 +219,7 @@ TEST(WaveTableFile, StoreExpandStateReadsTheTree) {
     db.instruments[1].expanded = 0;  // no tree item: kept
     db.drums.resize(1);
     db.drums[0].treeItem = 20;
-    FakeTree tree;
+    WaveTableFileFakeTree tree;
     tree.expanded = {{1, false}, {2, true}, {10, false}, {20, false}};
     StoreExpandState(&db, tree);
     EXPECT_EQ(db.instrumentsExpanded, 0);

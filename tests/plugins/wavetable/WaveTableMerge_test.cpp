@@ -10,14 +10,14 @@ using namespace wavetable;
 
 namespace {
 
-WaveEntry Wave(const char* title, int32_t key) {
+WaveEntry WaveTableMergeWave(const char* title, int32_t key) {
     WaveEntry wave;
     wave.title = title;
     wave.key = key;
     return wave;
 }
 
-InstrumentEntry Instrument(int32_t index, double attack, std::vector<WaveEntry> samples) {
+InstrumentEntry WaveTableMergeInstrument(int32_t index, double attack, std::vector<WaveEntry> samples) {
     InstrumentEntry entry;
     entry.index = index;
     entry.envelope[0] = attack;
@@ -25,7 +25,7 @@ InstrumentEntry Instrument(int32_t index, double attack, std::vector<WaveEntry> 
     return entry;
 }
 
-DrumEntry Drum(int32_t index, double release, std::vector<WaveEntry> samples) {
+DrumEntry WaveTableMergeDrum(int32_t index, double release, std::vector<WaveEntry> samples) {
     DrumEntry entry;
     entry.index = index;
     entry.envelope[3] = release;
@@ -36,8 +36,8 @@ DrumEntry Drum(int32_t index, double release, std::vector<WaveEntry> samples) {
 // Target: instruments 0 and 10, drum 36, two folders, its own settings.
 WaveTableDb Target() {
     WaveTableDb db;
-    db.instruments = {Instrument(0, 0.1, {Wave("piano", 60)}), Instrument(10, 0.2, {Wave("glock", 72)})};
-    db.drums = {Drum(36, 0.5, {Wave("kick", -1)})};
+    db.instruments = {WaveTableMergeInstrument(0, 0.1, {WaveTableMergeWave("piano", 60)}), WaveTableMergeInstrument(10, 0.2, {WaveTableMergeWave("glock", 72)})};
+    db.drums = {WaveTableMergeDrum(36, 0.5, {WaveTableMergeWave("kick", -1)})};
     db.searchDirs = {"/snd/a", "/snd/b"};
     db.settingValues = {5, 1, 0, 2};
     db.drumsExpanded = 0;
@@ -47,12 +47,12 @@ WaveTableDb Target() {
 // Imported: instrument 0 again (new values, one known and one new sample), 5 (new), drum 36 and 40.
 WaveTableDb Imported() {
     WaveTableDb db;
-    InstrumentEntry zero = Instrument(0, 0.9, {Wave("piano", 48), Wave("piano_hi", 84)});
+    InstrumentEntry zero = WaveTableMergeInstrument(0, 0.9, {WaveTableMergeWave("piano", 48), WaveTableMergeWave("piano_hi", 84)});
     zero.vibrato = {0.1, 0.2, 3};
     zero.enabled = 0;
     zero.readerTag = 12;
-    db.instruments = {zero, Instrument(5, 0.3, {Wave("strings", 55)})};
-    db.drums = {Drum(40, 0.7, {Wave("snare", -1)}), Drum(36, 0.6, {Wave("kick2", -1), Wave("kick3", -1)})};
+    db.instruments = {zero, WaveTableMergeInstrument(5, 0.3, {WaveTableMergeWave("strings", 55)})};
+    db.drums = {WaveTableMergeDrum(40, 0.7, {WaveTableMergeWave("snare", -1)}), WaveTableMergeDrum(36, 0.6, {WaveTableMergeWave("kick2", -1), WaveTableMergeWave("kick3", -1)})};
     db.searchDirs = {"/snd/a/", "/snd/c"};
     db.settingValues = {3, 0, 1, 0};
     db.instrumentsExpanded = 0;
@@ -117,7 +117,7 @@ TEST(WaveTableMerge, ReplaceAndAppend) {
 TEST(WaveTableMerge, AppendIntoAnEmptyTableKeepsEqualIndexesInOrder) {
     WaveTableDb target;
     WaveTableDb imported;
-    imported.drums = {Drum(50, 0, {}), Drum(40, 0, {})};
+    imported.drums = {WaveTableMergeDrum(50, 0, {}), WaveTableMergeDrum(40, 0, {})};
     imported.drums[0].readerTag = 1;
     imported.drums[1].readerTag = 2;
     AppendWaveTable(imported, &target);

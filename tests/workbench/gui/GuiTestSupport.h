@@ -1,7 +1,10 @@
 // What the workbench's widget tests share: one offscreen QApplication per test program (with the
 // preferences in a scratch folder), message boxes recorded and answered by script, and a way to act
 // on the next modal window from inside its event loop.
-#pragma once
+// The file is guarded but for the count at its end: every file of a batch that includes it counts
+// (see testing_support::TestFiles).
+#ifndef WORKBENCH_GUI_TEST_SUPPORT_H
+#define WORKBENCH_GUI_TEST_SUPPORT_H
 
 #include "BoxRecorder.h"
 #include "platform/MessageBox.h"
@@ -47,9 +50,6 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
-namespace {
-const bool kWantsQtEnvironment = QtEnvironment::Includers().Add(__BASE_FILE__);
-}
 
 // The boxes of a test, answered from `answers` and then with their default buttons.
 using Box = testing_support::ShownBox;
@@ -83,3 +83,7 @@ private:
 }
 
 }  // namespace guitest
+
+#endif
+
+TESTING_SUPPORT_COUNT_FILE_IN(guitest::QtEnvironment::Includers())

@@ -30,7 +30,7 @@ using testing_support::WriteFileText;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString ProjectDialogsQ(const std::string& s) { return QString::fromStdString(s); }
 
 template <typename T>
 T* Child(QWidget* dialog, const char* id) {
@@ -53,7 +53,7 @@ protected:
         WriteFileText(dir_.file("bin/ChipProperty.cfg"),
                       "[SupportChipSeries]\nSoundbench=B, A\n[A]\nSeriesName=A\n[B]\nSeriesName=B\n"
                       "[X]\nISA=A\n[Y]\nISA=B\n");
-        app_.SetProgramPath(Q(dir_.file("bin/soundbench")));
+        app_.SetProgramPath(ProjectDialogsQ(dir_.file("bin/soundbench")));
         Preferences prefs;
         for (const char* group : {Preferences::kDefault, Preferences::kDuplicateProject, Preferences::kBuildOptions})
             for (const QString& key : {QStringLiteral("Directory"), QStringLiteral("ChipName")}) prefs.SetValue(group, key, QVariant());
@@ -95,10 +95,10 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     EXPECT_EQ(Child<QLineEdit>(&dialog, "1032")->text(), QDir::homePath());
     {
         Preferences used;
-        SaveNewProjectDefaults(used, {Q(dir_.path().string()), QString()});
+        SaveNewProjectDefaults(used, {ProjectDialogsQ(dir_.path().string()), QString()});
         CNewProjectDlg again(app_, used);
-        EXPECT_EQ(Child<QLineEdit>(&again, "1032")->text(), Q(dir_.path().string()));
-        SaveNewProjectDefaults(used, {Q(dir_.file("gone")), QString()});
+        EXPECT_EQ(Child<QLineEdit>(&again, "1032")->text(), ProjectDialogsQ(dir_.path().string()));
+        SaveNewProjectDefaults(used, {ProjectDialogsQ(dir_.file("gone")), QString()});
         CNewProjectDlg gone(app_, used);
         EXPECT_EQ(Child<QLineEdit>(&gone, "1032")->text(), QDir::homePath());
     }
@@ -112,7 +112,7 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     EXPECT_EQ(full->text(), "/data/Work/Demo.old/Demo.old");
 
     // A base folder that does not exist: the project folder cannot be made.
-    base->setText(Q(dir_.file("nope")));
+    base->setText(ProjectDialogsQ(dir_.file("nope")));
     name->setText("Demo");
     dialog.accept();
     ASSERT_EQ(guitest::boxes.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 
     // Names that leave their folder.
-    base->setText(Q(dir_.file("")));
+    base->setText(ProjectDialogsQ(dir_.file("")));
     for (const char* bad : {"..", ".", "a/b", ""}) {
         guitest::boxes.clear();
         name->setText(bad);
@@ -146,9 +146,9 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     guitest::answers = {platform::IDYES};
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.ProjectFile(), Q(dir_.file("Demo/Demo.sbp")));
+    EXPECT_EQ(dialog.ProjectFile(), ProjectDialogsQ(dir_.file("Demo/Demo.sbp")));
     EXPECT_EQ(dialog.ChipName(), "X");
-    EXPECT_EQ(LoadNewProjectDefaults(prefs).directory, Q(dir_.file("")));
+    EXPECT_EQ(LoadNewProjectDefaults(prefs).directory, ProjectDialogsQ(dir_.file("")));
     EXPECT_EQ(LoadNewProjectDefaults(prefs).chipName, "X");
 }
 
@@ -156,7 +156,7 @@ TEST_F(DialogTest, ChipDialogsStayOpenWithoutAChip) {
     fs::remove(dir_.file("bin/ChipProperty.cfg"));
     Preferences prefs;
     CNewProjectDlg dialog(app_, prefs);
-    Child<QLineEdit>(&dialog, "1032")->setText(Q(dir_.path().string()));
+    Child<QLineEdit>(&dialog, "1032")->setText(ProjectDialogsQ(dir_.path().string()));
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     ChangeChipDlg change(app_.GetAppPath(AppState::kProgramFolder), "X");
@@ -168,23 +168,23 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     Preferences prefs;
     const std::string target = dir_.file("T");
     fs::create_directories(target);
-    CDuplicateProjectDlg dialog(prefs, "P", Q(target));
+    CDuplicateProjectDlg dialog(prefs, "P", ProjectDialogsQ(target));
     auto* output = Child<QLineEdit>(&dialog, "1041");
-    EXPECT_EQ(output->text(), Q(target + "/P.sbp"));
+    EXPECT_EQ(output->text(), ProjectDialogsQ(target + "/P.sbp"));
     Child<QCheckBox>(&dialog, "1038")->setChecked(true);
     Child<QCheckBox>(&dialog, "1039")->setChecked(true);
     const QString stamp = QDate::currentDate().toString("yyyyMMdd");
-    const QString expected = Q(target) + "/P_" + stamp + "/P_" + stamp + ".sbp";
+    const QString expected = ProjectDialogsQ(target) + "/P_" + stamp + "/P_" + stamp + ".sbp";
     EXPECT_EQ(output->text(), expected);
     Child<QCheckBox>(&dialog, "1040")->setChecked(true);  // resources: no new path
     EXPECT_EQ(output->text(), expected);
     Child<QCheckBox>(&dialog, "1042")->setChecked(true);
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(fs::is_directory((Q(target) + "/P_" + stamp).toStdString()));
+    EXPECT_TRUE(fs::is_directory((ProjectDialogsQ(target) + "/P_" + stamp).toStdString()));
     const DuplicateProjectRequest& request = dialog.Request();
     EXPECT_TRUE(request.sourceFolder.isEmpty());
-    EXPECT_EQ(request.targetFolder, Q(target) + "/P_" + stamp + "/");
+    EXPECT_EQ(request.targetFolder, ProjectDialogsQ(target) + "/P_" + stamp + "/");
     EXPECT_EQ(request.newProjectFile, expected);
     EXPECT_EQ(request.copyResources, 1);
     EXPECT_EQ(request.locateOutputProject, 1);
@@ -192,7 +192,7 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     EXPECT_TRUE(stored.appendDate && stored.createSubFolder && stored.duplicateResource && stored.locateOutputProject);
 
     // Reopened: the boxes come back checked; an existing output file asks first.
-    CDuplicateProjectDlg again(prefs, "P", Q(target));
+    CDuplicateProjectDlg again(prefs, "P", ProjectDialogsQ(target));
     EXPECT_TRUE(Child<QCheckBox>(&again, "1038")->isChecked());
     WriteFileText(expected.toStdString(), "");
     guitest::answers = {platform::IDNO};
@@ -203,7 +203,7 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     EXPECT_NE(again.result(), QDialog::Accepted);
 
     // A target that cannot hold the folder.
-    CDuplicateProjectDlg broken(prefs, "P", Q(dir_.file("missing/deeper")));
+    CDuplicateProjectDlg broken(prefs, "P", ProjectDialogsQ(dir_.file("missing/deeper")));
     guitest::boxes.clear();
     broken.accept();
     ASSERT_EQ(guitest::boxes.size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(DialogTest, ImportTypeAndAbout) {
     EXPECT_EQ(Child<QLabel>(&release, "1022")->text(), "V1.0.0");
 
     // Each small dialog is laid out wide enough for its title and shows its labels.
-    ChangeChipDlg chip(Q(dir_.file("bin")), "X");
+    ChangeChipDlg chip(ProjectDialogsQ(dir_.file("bin")), "X");
     for (QDialog* dialog : std::initializer_list<QDialog*>{&untouched, &about, &chip}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         EXPECT_GE(dialog->width(), 360);
@@ -259,7 +259,7 @@ TEST_F(DialogTest, EditBrowseRefusesIllegalNamesBeforeAnyDialog) {
 }
 
 TEST_F(DialogTest, BuildSettingsStoreOnOkOnly) {
-    app_.SetProgramPath(Q(testing_support::BinDir() + "/soundbench"));
+    app_.SetProgramPath(ProjectDialogsQ(testing_support::BinDir() + "/soundbench"));
     const BuildMacros macros = FillBuildMacros(app_);
     Preferences prefs;
     {
@@ -295,15 +295,15 @@ TEST_F(DialogTest, BuildSettingsStoreOnOkOnly) {
     // Reopened, it shows what was stored; the fields no build reads are read-only, and the project
     // file is the tool project the build converts.
     const std::string twp = dir_.file("Proj/AudioRes/AudioRes.twp");
-    app_.SetProjectPath(Q(dir_.file("Proj/Proj.sbp")), AppState::kProjectFile);
-    app_.SetProjectPath(Q(twp), AppState::kToolProject);
+    app_.SetProjectPath(ProjectDialogsQ(dir_.file("Proj/Proj.sbp")), AppState::kProjectFile);
+    app_.SetProjectPath(ProjectDialogsQ(twp), AppState::kToolProject);
     CBuildConfigDlg reopened(app_, macros);
     auto* command = Child<CQxEditBrowseCtrl>(&reopened, "1010");
     EXPECT_EQ(command->Text(), "$(EXE_DIRECTORY)/tool.sh");
     EXPECT_FALSE(command->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(&reopened, "1011")->isEnabled());
     auto* project = Child<CQxEditBrowseCtrl>(&reopened, "1013");
-    EXPECT_EQ(project->Text(), Q(twp));
+    EXPECT_EQ(project->Text(), ProjectDialogsQ(twp));
     EXPECT_FALSE(project->isEnabled());
     EXPECT_TRUE(Child<QLabel>(&reopened, "note")->text().contains("no build reads them"));
 }
@@ -335,20 +335,20 @@ TEST_F(DialogTest, NewProjectThroughTheProjectCommands) {
     app_.LoadProgramSettings();
     MainFrame frame(app_, S_ConsoleOptions{});
     const guitest::ModalWatch watch = guitest::WhenModal([&](QWidget* modal) {
-        Child<QLineEdit>(modal, "1032")->setText(Q(dir_.file("work")));
+        Child<QLineEdit>(modal, "1032")->setText(ProjectDialogsQ(dir_.file("work")));
         Child<QLineEdit>(modal, "1031")->setText("Fresh");
         static_cast<QDialog*>(modal)->accept();
     });
     frame.Projects().OnCommand(kCmdNewProject);
     const std::string sbp = dir_.file("work/Fresh/Fresh.sbp");
     EXPECT_TRUE(fs::exists(sbp));
-    EXPECT_EQ(app_.GetProjectPath(AppState::kProjectFilePath), Q(sbp));
+    EXPECT_EQ(app_.GetProjectPath(AppState::kProjectFilePath), ProjectDialogsQ(sbp));
     EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), "KV3310");
     EXPECT_TRUE(fs::exists(dir_.file("work/Fresh/AudioRes/AudioRes.twp")));
 }
 
 TEST(UserGuide, IsInstalledBesideTheProgramFolderWithItsPictures) {
-    const QString guide = UserGuidePath(Q(testing_support::BinDir()));
+    const QString guide = UserGuidePath(ProjectDialogsQ(testing_support::BinDir()));
     ASSERT_TRUE(QFileInfo(guide).isFile()) << guide.toStdString();
     const std::string html = testing_support::ReadFileText(guide.toStdString());
     EXPECT_NE(html.find("<title>Soundbench GUI User Guide</title>"), std::string::npos);

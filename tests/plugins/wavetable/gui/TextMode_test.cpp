@@ -37,8 +37,8 @@ public:
     QStringList rows;
 };
 
-constexpr unsigned kGetLexer = 4002, kGetStyleAt = 2010, kMarkerSymbolDefined = 2529, kGetSelectionStart = 2143,
-                   kGetSelectionEnd = 2145, kPositionFromLine = 2167;
+constexpr unsigned kTextModeGetLexer = 4002, kTextModeGetStyleAt = 2010, kTextModeMarkerSymbolDefined = 2529, kTextModeGetSelectionStart = 2143,
+                   kTextModeGetSelectionEnd = 2145, kPositionFromLine = 2167;
 
 struct TextModeFixture : testing::Test {
     TextModeFixture() {
@@ -85,9 +85,9 @@ TEST_F(TextModeFixture, TextModeShowsTheTableAsColouredIdt) {
     ASSERT_TRUE(text.contains("DEFROOT \"low\"")) << text.constData();
     EXPECT_TRUE(text.contains("DEFDRUM \"kick\""));
     CIDTSourceEditor* editor = page->Editor();
-    EXPECT_EQ(editor->Send(kGetLexer), CIDTSourceEditor::kKeywordLexer);
-    EXPECT_EQ(editor->Send(kGetStyleAt, static_cast<unsigned long>(text.indexOf("DEFROOT"))), 7);
-    EXPECT_EQ(editor->Send(kMarkerSymbolDefined, 31), 20);
+    EXPECT_EQ(editor->Send(kTextModeGetLexer), CIDTSourceEditor::kKeywordLexer);
+    EXPECT_EQ(editor->Send(kTextModeGetStyleAt, static_cast<unsigned long>(text.indexOf("DEFROOT"))), 7);
+    EXPECT_EQ(editor->Send(kTextModeMarkerSymbolDefined, 31), 20);
     // No temporary file is left behind and a second click changes nothing.
     EXPECT_FALSE(QFile::exists(editor->FilePath()));
     EXPECT_EQ(page->SwitchToTextMode(), 0);
@@ -126,8 +126,8 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
     record.line = line;
     page->LocateLine(record);
     CIDTSourceEditor* editor = page->Editor();
-    EXPECT_EQ(editor->Send(kGetSelectionStart), editor->Send(kPositionFromLine, static_cast<unsigned long>(line - 1)));
-    EXPECT_GT(editor->Send(kGetSelectionEnd), editor->Send(kGetSelectionStart));
+    EXPECT_EQ(editor->Send(kTextModeGetSelectionStart), editor->Send(kPositionFromLine, static_cast<unsigned long>(line - 1)));
+    EXPECT_GT(editor->Send(kTextModeGetSelectionEnd), editor->Send(kTextModeGetSelectionStart));
 
     // Cancel: back to UI mode with the table as it was before text mode.
     retry = false;

@@ -21,7 +21,7 @@ using namespace wavetable;
 
 namespace {
 
-struct EditorFixture {
+struct TreeEditorFixture {
     WaveTableDb db;
     CTreeIDT tree{nullptr};
     PropertyTemplate tpl = wavetable_test::ShippedTemplate();
@@ -33,7 +33,7 @@ struct EditorFixture {
     QStringList menuShown;       // titles of the popups shown
     uint32_t chooseCommand = 0;  // what the user picks from a shown popup (0: nothing)
 
-    EditorFixture() {
+    TreeEditorFixture() {
         InstrumentEntry ins;
         ins.index = 3;
         ins.samples.push_back(wavetable_test::MakeWave("a", 60));
@@ -87,7 +87,7 @@ struct EditorFixture {
 };
 
 TEST(TreeEditor, NoMenuForTheSettingGroupsAndTheirSelectionKept) {
-    EditorFixture f;
+    TreeEditorFixture f;
     QTreeWidgetItem* global = f.Find("Global Setting");
     QTreeWidgetItem* dirs = f.Find("Resource Directory");
     ASSERT_TRUE(global->isSelected());
@@ -107,7 +107,7 @@ TEST(TreeEditor, NoMenuForTheSettingGroupsAndTheirSelectionKept) {
 }
 
 TEST(TreeEditor, MenuStatesFollowTheRecordAndTheClipboard) {
-    EditorFixture f;
+    TreeEditorFixture f;
     QMenu* menu = f.editor->PrepareMenu(f.Find("INS3"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().size(), 12);
@@ -144,7 +144,7 @@ TEST(TreeEditor, MenuStatesFollowTheRecordAndTheClipboard) {
 }
 
 TEST(TreeEditor, MenuCommandsEditTheWidget) {
-    EditorFixture f;
+    TreeEditorFixture f;
     f.chooseCommand = kCmdDeleteInstrument;
     f.RightPress(f.Find("INS3"));  // the clicked item goes away under the menu
     EXPECT_EQ(f.Find("INS3"), nullptr);
@@ -168,7 +168,7 @@ TEST(TreeEditor, MenuCommandsEditTheWidget) {
 // A menu command that shows a pane leaves the tree selecting what the pane shows (the added sample,
 // not also its instrument); one that shows none gives the selection of before back.
 TEST(TreeEditor, AMenuCommandLeavesOneSelectionThePageFollows) {
-    EditorFixture f;
+    TreeEditorFixture f;
     testing_support::TempDir dir;
     testing_support::WriteFileText(dir.file("b.wav"), "x");
     f.editor->chooseWaveFiles = [&](bool) { return QStringList{QString::fromStdString(dir.file("b.wav"))}; };
@@ -187,7 +187,7 @@ TEST(TreeEditor, AMenuCommandLeavesOneSelectionThePageFollows) {
 }
 
 TEST(TreeEditor, KeysOnRelease) {
-    EditorFixture f;
+    TreeEditorFixture f;
     f.tree.ClearSelection();
     f.Find("a")->setSelected(true);
     QTest::keyRelease(&f.tree, Qt::Key_Delete);
@@ -196,7 +196,7 @@ TEST(TreeEditor, KeysOnRelease) {
 }
 
 TEST(TreeEditor, DroppedFilesLandOnTheMarkedRecord) {
-    EditorFixture f;
+    TreeEditorFixture f;
     QTreeWidgetItem* target = f.Find("INS7");
     ASSERT_FALSE(target->isExpanded());
     const QPoint at = f.tree.visualItemRect(target).center();
@@ -233,7 +233,7 @@ TEST(TreeEditor, DroppedFilesLandOnTheMarkedRecord) {
 }
 
 TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
-    EditorFixture f;
+    TreeEditorFixture f;
     testing_support::TempDir dir;
     WaveTableDb other;
     InstrumentEntry ins;
@@ -261,7 +261,7 @@ TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
 }
 
 TEST(TreeEditor, ReaderErrorsOfAnImportReachThePanes) {
-    EditorFixture f;
+    TreeEditorFixture f;
     testing_support::TempDir dir;
     const std::string idt = (dir.path() / "bad.idt").string();
     testing_support::WriteFileText(idt, "INS9:\nnot a line of this format\n");

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
+constexpr char kProjectRoadTable[] = "Audio - Internal Instrument Definition Table File";
 
 // The frame swallows the page's lines.
 class QuietFrame : public QWidget {
@@ -29,7 +29,7 @@ public:
     bool event(QEvent* e) override { return e->type() == PluginFrameEvent::kType ? true : QWidget::event(e); }
 };
 
-QStringList TreeTexts(QWidget* area) {
+QStringList ProjectRoadTreeTexts(QWidget* area) {
     QStringList texts;
     for (QTreeWidget* tree : area->findChildren<QTreeWidget*>())
         for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
@@ -60,7 +60,7 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     testing_support::WriteFileText((project / "QxTemplateIDT.json").string(), kJson);
     const std::string sbp = (project / "demo.sbp").string();
     const std::string twp = (project / "AudioRes/AudioRes.twp").string();
-    testing_support::WriteFileText(sbp, std::string("[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") + kTable +
+    testing_support::WriteFileText(sbp, std::string("[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") + kProjectRoadTable +
                                             "]\nExtFile1=QxTemplateIDT.json\n");
     testing_support::WriteFileText(twp, "[Project]\nBodyName=KV3310\nResourceDirectory4=gone\n");
 
@@ -76,7 +76,7 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     ASSERT_TRUE(host.Create());
 
     ASSERT_EQ(host.OpenProjectInPlugins(QString::fromStdString(sbp), "KV3310"), 1);
-    const QStringList texts = TreeTexts(tabs);
+    const QStringList texts = ProjectRoadTreeTexts(tabs);
     EXPECT_TRUE(texts.contains("INS53")) << texts.join(", ").toStdString();
     EXPECT_TRUE(texts.contains("DRUM36"));
     EXPECT_EQ(host.IsAnyPluginModified(), 0);
@@ -84,8 +84,8 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     // Save: the table file and the tool project's keys; the build input waits for the build.
     ASSERT_EQ(host.SavePlugins(0), 1);
     auto key = [&](const char* section, const char* name) { return GetProfileString(twp, section, name, "<none>"); };
-    EXPECT_EQ(key(kTable, "File1"), "QxTemplateIDT.idt," + (project / "AudioRes/QxTemplateIDT.idt").string());
-    EXPECT_EQ(key(kTable, "ExtFile1"), "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
+    EXPECT_EQ(key(kProjectRoadTable, "File1"), "QxTemplateIDT.idt," + (project / "AudioRes/QxTemplateIDT.idt").string());
+    EXPECT_EQ(key(kProjectRoadTable, "ExtFile1"), "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
     // The shipped template supports 16 but not 14 and 15.
     EXPECT_EQ(key("DefaultCodecSettings", "IDTFormat"), "<none>");
     EXPECT_EQ(key("DefaultCodecSettings", "WTBL_GEN"), "<none>");
@@ -102,7 +102,7 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     EXPECT_EQ(key("Project", "BodyName"), "KV3310");
 
     host.BroadcastAction(PLUGIN_ACTION_CLOSE_PROJECT, 0, nullptr);
-    EXPECT_FALSE(TreeTexts(tabs).contains("INS53"));
+    EXPECT_FALSE(ProjectRoadTreeTexts(tabs).contains("INS53"));
     // Nothing open: the page touches nothing, so the build is not stopped by it.
     EXPECT_EQ(host.PrepareBuildPaths(), 1);
 }
@@ -122,7 +122,7 @@ TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     const std::string sbp = (project / "Demo.sbp").string();
     const std::string twp = (project / "AudioRes/AudioRes.twp").string();
     testing_support::WriteFileText(sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
-                                            kTable + "]\nExtFile1=QxTemplateIDT.json\n");
+                                            kProjectRoadTable + "]\nExtFile1=QxTemplateIDT.json\n");
     testing_support::WriteFileText(twp, "[Project]\nResourceDirectory0=../sounds\n[Resources]\nRes0=welcome.wav, 5, 0, 0, 0, 0\n");
     auto build = [&] {
         return testing_support::RunProgram(testing_support::BinDir() + "/soundbench", {"-build", sbp}, {},
