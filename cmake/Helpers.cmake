@@ -37,16 +37,17 @@ function(add_folder_library name)
   endif()
 endfunction()
 
-# add_qt_folder_library(NAME [LINK libs...] [EXCLUDE files...]): add_folder_library for folders
-# with Qt classes: moc runs on their headers and rcc on the folder's .qrc files.
+# add_qt_folder_library(NAME [LINK libs...] [EXCLUDE files...] [SEPARATE files...]):
+# add_folder_library for folders with Qt classes: moc runs on their headers and rcc on the folder's
+# .qrc files. The files batch as in add_folder_library; the generated moc and resource files
+# compile on their own.
 function(add_qt_folder_library name)
   add_folder_library(${name} ${ARGN})
   get_target_property(type ${name} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  # Not in batches yet: the Qt folders have not been checked for file-local names two files share.
-  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON UNITY_BUILD OFF)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   file(GLOB qrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   if(qrcs)
     target_sources(${name} PRIVATE ${qrcs})
