@@ -195,8 +195,7 @@ private:
         if (m_firstPass) return TakeJobFromDocument(job, outcome);
         std::string why, error;
         E_TextPop popped = E_TextPop::Unsure;
-        const E_NamedObjectOpen opened = EditSharedText(
-            m_blockName,
+        const E_NamedObjectOpen opened = m_queueText.Edit(
             [&](char* text, size_t length) {
                 popped = PopQueueEntryInPlace(text, length, job, error);
                 return length;
@@ -326,6 +325,8 @@ private:
     C_ModuleStatInfoMgr m_moduleInfo;
     C_MergeROMLocator m_context;
     C_NamedLock m_lock;
+    // The block stays mapped for the run: a pass then touches only the bytes it moves.
+    C_SharedTextEditor m_queueText{m_blockName};
     C_OutputNotes m_notes;
     bool m_firstPass = true;
 };
