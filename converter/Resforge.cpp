@@ -1,8 +1,10 @@
 #include "Resforge.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <strings.h>
@@ -57,11 +59,12 @@ bool PathExists(const std::string& path) {
     return !path.empty() && std::filesystem::exists(path, ec);
 }
 
-// Writes the remaining document back into the block: the styled text, or the compact text when
-// only that fits. False when neither fits (the block is left unchanged).
-bool WriteBack(const std::string& blockName, const Json::Value& root, std::string& error) {
+// Writes the remaining document back into the block: its styled text (made beforehand, outside
+// the lock), or the compact text when only that fits. False when neither fits (the block is left
+// unchanged).
+bool WriteBack(const std::string& blockName, const Json::Value& root, const std::string& styled, std::string& error) {
     std::string why;
-    E_SharedWrite written = WriteSharedText(blockName, StyledDocumentText(root), kJobQueueBlockSize, nullptr, &why);
+    E_SharedWrite written = WriteSharedText(blockName, styled, kJobQueueBlockSize, nullptr, &why);
     if (written == E_SharedWrite::TooLong)
         written = WriteSharedText(blockName, CompactDocumentText(root), kJobQueueBlockSize, nullptr, &why);
     if (written == E_SharedWrite::TooLong) {
@@ -174,29 +177,34 @@ private:
 
     S_PassOutcome Pass() {
         S_JobEntry job;
+        S_PassOutcome outcome;
+        if (m_firstPass) {
+            if (!TakeFirstJob(job, outcome)) return outcome;
+            return Convert(job);
+        }
         {
-            C_NamedLockGuard guard(m_lock);
-            if (!guard.Held()) {
-                PrintDiagnostic("cannot take the job queue's lock");
-                return {E_Pass::EndRun, kResforgeExitFailed};
-            }
-            S_PassOutcome outcome;
-            if (!TakeJob(job, outcome)) return outcome;
+            std::optional<C_NamedLockGuard> guard;
+            if (!Hold(guard, outcome) || !TakeJob(job, outcome)) return outcome;
         }
         return Convert(job);
     }
 
-    // Steps under the lock: read, first-pass settings, pop, write back. False ends the run.
-    // The first pass reads the whole document (the settings are in it) and writes it back
-    // through the JSON library; from then on the text in the block is one this program wrote,
-    // and a pass only cuts the first entry out of it in place, whatever the queue's length.
+    // Takes the queue's lock for the guard's scope; a refusal is said and ends the run.
+    bool Hold(std::optional<C_NamedLockGuard>& guard, S_PassOutcome& outcome) {
+        guard.emplace(m_lock);
+        if (guard->Held()) return true;
+        PrintDiagnostic("cannot take the job queue's lock");
+        outcome = {E_Pass::EndRun, kResforgeExitFailed};
+        return false;
+    }
+
+    // A pass under the lock after the first: the text in the block is one a converter wrote, and
+    // the pass only cuts the first entry out of it in place, whatever the queue's length.
     bool TakeJob(S_JobEntry& job, S_PassOutcome& outcome) {
         outcome = {E_Pass::EndRun, kResforgeExitOk};
-        if (m_firstPass) return TakeJobFromDocument(job, outcome);
         std::string why, error;
         E_TextPop popped = E_TextPop::Unsure;
-        const E_NamedObjectOpen opened = EditSharedText(
-            m_blockName,
+        const E_NamedObjectOpen opened = m_queueText.Edit(
             [&](char* text, size_t length) {
                 popped = PopQueueEntryInPlace(text, length, job, error);
                 return length;
@@ -212,43 +220,105 @@ private:
         case E_TextPop::Refused: return Fail(error, outcome);
         case E_TextPop::Unsure: break;
         }
-        return TakeJobFromDocument(job, outcome);
+        // Not a text this program wrote: read the whole document, take its first entry and
+        // write the rest back, all under the lock.
+        std::string text;
+        Json::Value root;
+        if (!ReadBlock(text) || !ParseDocument(text, root)) return false;
+        std::string styled;
+        if (!CutFirstEntry(root, job, styled, outcome)) return false;
+        if (!WriteBack(m_blockName, root, styled, error)) return Fail(error, outcome);
+        return true;
     }
 
-    bool TakeJobFromDocument(S_JobEntry& job, S_PassOutcome& outcome) {
-        std::string text, why;
+    // The first pass reads the whole document: the run's settings are in it, and unless the text
+    // is already in this program's own form it is written back that way, for later passes to cut
+    // entries out of in place. The reading and writing work on a copy outside the lock, so that
+    // the other converters go on taking jobs meanwhile; under the lock the rewritten text
+    // replaces the block's only while that is still the text copied, else the pass starts over.
+    bool TakeFirstJob(S_JobEntry& job, S_PassOutcome& outcome) {
+        for (;;) {
+            outcome = {E_Pass::EndRun, kResforgeExitOk};
+            std::string text;
+            Json::Value root;
+            {
+                std::optional<C_NamedLockGuard> guard;
+                if (!Hold(guard, outcome) || !ReadBlock(text)) return false;
+            }
+            if (!ParseDocument(text, root)) return false;
+            if (m_firstPass) {
+                S_RunSettings settings;
+                std::string error;
+                if (!ReadRunSettings(root, settings, error)) return Fail(error, outcome);
+                if (settings.projectPath.size() >= kMaxProjectPathBytes)
+                    return Fail("Job document: the project path \"TwpProj\" is too long.", outcome);
+                ApplyRunSettings(settings, m_moduleInfo, m_context, m_args.rebuildAll);
+                ReportRelativeOutputFolder(settings.projectPath);
+                m_firstPass = false;
+            }
+            std::optional<C_NamedLockGuard> guard;
+            if (IsOwnText(root, text)) return Hold(guard, outcome) && TakeJob(job, outcome);
+            std::string styled;
+            if (!CutFirstEntry(root, job, styled, outcome) || !Hold(guard, outcome)) return false;
+            if (!StillTheText(text)) continue;
+            std::string error;
+            if (!WriteBack(m_blockName, root, styled, error)) return Fail(error, outcome);
+            return true;
+        }
+    }
+
+    // The block's text; false ends the run (no block, or one that cannot be read, said).
+    bool ReadBlock(std::string& text) {
+        std::string why;
         const E_NamedObjectOpen opened = ReadSharedText(m_blockName, text, &why);
         if (opened != E_NamedObjectOpen::Ok) {
             if (opened != E_NamedObjectOpen::Missing) PrintDiagnostic(why);
             return false;
         }
-        Json::Value root;
+        return true;
+    }
+
+    // False ends the run: the run still ends with 0 as for an empty queue, but never without a word.
+    static bool ParseDocument(const std::string& text, Json::Value& root) {
         std::string error;
-        if (!ParseJobDocument(text, root, &error)) {
-            // The run still ends with 0 as for an empty queue, but never without a word.
-            PrintLine(3, error);
+        if (ParseJobDocument(text, root, &error)) return true;
+        PrintLine(3, error);
+        return false;
+    }
+
+    // True when the text is the document as this program writes it back (styled, or compact,
+    // which has no line breaks), so that its entries can be cut out in place.
+    static bool IsOwnText(const Json::Value& root, const std::string& text) {
+        try {
+            const bool styled = text.find('\n') != std::string::npos;
+            return (styled ? StyledDocumentText(root) : CompactDocumentText(root)) == text;
+        } catch (const Json::Exception&) {
             return false;
         }
+    }
 
-        if (m_firstPass) {
-            S_RunSettings settings;
-            if (!ReadRunSettings(root, settings, error)) return Fail(error, outcome);
-            if (settings.projectPath.size() >= kMaxProjectPathBytes)
-                return Fail("Job document: the project path \"TwpProj\" is too long.", outcome);
-            ApplyRunSettings(settings, m_moduleInfo, m_context, m_args.rebuildAll);
-            ReportRelativeOutputFolder(settings.projectPath);
-            m_firstPass = false;
-        }
+    // True when the block still holds exactly `text`.
+    bool StillTheText(const std::string& text) {
+        bool same = false;
+        m_queueText.Edit([&](char* now, size_t length) {
+            same = length == text.size() && std::memcmp(now, text.data(), length) == 0;
+            return length;
+        });
+        return same;
+    }
 
+    // Takes the first entry out of the document and makes the styled text of the rest. False
+    // ends the run (an empty queue, or an error said in one line).
+    static bool CutFirstEntry(Json::Value& root, S_JobEntry& job, std::string& styled, S_PassOutcome& outcome) {
         Json::Value* queue = nullptr;
+        std::string error;
         if (!GetQueue(root, queue, error)) return Fail(error, outcome);
         if (queue->empty()) return false;
-
         Json::Value entry;
         queue->removeIndex(0, &entry);
         if (!ReadJobEntry(entry, job, error)) return Fail(error, outcome);
         try {
-            if (!WriteBack(m_blockName, root, error)) return Fail(error, outcome);
+            styled = StyledDocumentText(root);
         } catch (const Json::Exception& e) {
             // A document the JSON library cannot write ends the run like one it cannot read.
             PrintLine(3, std::string("The job queue was not written back: ") + e.what());
@@ -326,6 +396,8 @@ private:
     C_ModuleStatInfoMgr m_moduleInfo;
     C_MergeROMLocator m_context;
     C_NamedLock m_lock;
+    // The block stays mapped for the run: a pass then touches only the bytes it moves.
+    C_SharedTextEditor m_queueText{m_blockName};
     C_OutputNotes m_notes;
     bool m_firstPass = true;
 };

@@ -153,20 +153,64 @@ E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& t
 
 E_NamedObjectOpen EditSharedText(const std::string& blockName, const std::function<size_t(char* text, size_t length)>& edit,
                                  std::string* why) {
-    int fd = -1;
-    size_t size = 0;
-    const E_NamedObjectOpen result = OpenExisting(blockName, O_RDWR, fd, size, why);
-    if (result != E_NamedObjectOpen::Ok) return result;
-    C_ShmFd guard(fd);
-    C_ShmView view(fd, size, PROT_READ | PROT_WRITE);
-    if (!view.Data()) {
-        if (why) *why = std::string("cannot map the shared-memory block: ") + std::strerror(errno);
-        return E_NamedObjectOpen::Failed;
+    return C_SharedTextEditor(blockName).Edit(edit, why);
+}
+
+C_SharedTextEditor::C_SharedTextEditor(std::string blockName) : m_name(std::move(blockName)) {}
+
+C_SharedTextEditor::~C_SharedTextEditor() { Release(); }
+
+void C_SharedTextEditor::Release() {
+    if (m_data) munmap(m_data, m_size);
+    if (m_fd >= 0) close(m_fd);
+    m_data = nullptr;
+    m_fd = -1;
+    m_size = 0;
+}
+
+// False when the open block can no longer be used as it is: `refused` says Untrusted for a block
+// that may not be trusted any more, Missing for one removed or resized (to be opened anew).
+bool C_SharedTextEditor::StillCurrent(std::string* why, E_NamedObjectOpen& refused) const {
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0 || st.st_nlink == 0 || static_cast<size_t>(st.st_size) != m_size) {
+        refused = E_NamedObjectOpen::Missing;
+        return false;
     }
-    const char* end = static_cast<const char*>(std::memchr(view.Data(), 0, size));
-    const size_t length = end ? static_cast<size_t>(end - view.Data()) : size;
-    const size_t kept = edit(view.Data(), length);
+    std::string reason;
+    if (!IsOwnedAndPrivate(m_fd, &reason)) {
+        if (why) *why = "the shared-memory block " + PosixShmName(m_name) + " cannot be trusted: " + reason;
+        refused = E_NamedObjectOpen::Untrusted;
+        return false;
+    }
+    return true;
+}
+
+E_NamedObjectOpen C_SharedTextEditor::Edit(const std::function<size_t(char* text, size_t length)>& edit,
+                                           std::string* why) {
+    if (m_data) {
+        E_NamedObjectOpen refused = E_NamedObjectOpen::Ok;
+        if (!StillCurrent(why, refused)) {
+            Release();
+            if (refused == E_NamedObjectOpen::Untrusted) return refused;
+        }
+    }
+    if (!m_data) {
+        const E_NamedObjectOpen result = OpenExisting(m_name, O_RDWR, m_fd, m_size, why);
+        if (result != E_NamedObjectOpen::Ok) return result;
+        void* p = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        if (p == MAP_FAILED) {
+            if (why) *why = std::string("cannot map the shared-memory block: ") + std::strerror(errno);
+            close(m_fd);
+            m_fd = -1;
+            m_size = 0;
+            return E_NamedObjectOpen::Failed;
+        }
+        m_data = static_cast<char*>(p);
+    }
+    const char* end = static_cast<const char*>(std::memchr(m_data, 0, m_size));
+    const size_t length = end ? static_cast<size_t>(end - m_data) : m_size;
+    const size_t kept = edit(m_data, length);
     // A text that filled the whole block has no room for a zero byte: it only ends early.
-    if (kept < length) view.Data()[kept] = '\0';
+    if (kept < length) m_data[kept] = '\0';
     return E_NamedObjectOpen::Ok;
 }

@@ -59,3 +59,29 @@ E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& t
 // never copied out, so the cost does not grow with what the edit leaves alone.
 E_NamedObjectOpen EditSharedText(const std::string& blockName, const std::function<size_t(char* text, size_t length)>& edit,
                                  std::string* why = nullptr);
+
+// The same for a run of edits of one block: the block stays open and mapped between edits, so an
+// edit costs neither an open and a mapping nor the page faults of touching the text afresh. Each
+// edit checks the block again as an open would (its user's own and private); a block removed or
+// resized since the last edit is let go and the name opened anew (Missing when it is gone).
+//
+//   C_SharedTextEditor editor(QueueBlockName(token));
+//   while (editor.Edit([&](char* text, size_t length) { ...; return length; }) == E_NamedObjectOpen::Ok) ...
+class C_SharedTextEditor {
+public:
+    explicit C_SharedTextEditor(std::string blockName);
+    ~C_SharedTextEditor();
+    C_SharedTextEditor(const C_SharedTextEditor&) = delete;
+    C_SharedTextEditor& operator=(const C_SharedTextEditor&) = delete;
+
+    E_NamedObjectOpen Edit(const std::function<size_t(char* text, size_t length)>& edit, std::string* why = nullptr);
+
+private:
+    bool StillCurrent(std::string* why, E_NamedObjectOpen& refused) const;
+    void Release();
+
+    std::string m_name;
+    int m_fd = -1;
+    char* m_data = nullptr;
+    size_t m_size = 0;
+};

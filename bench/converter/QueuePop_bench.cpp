@@ -1,6 +1,7 @@
 // Taking one job from the converter's queue at 10, 1,000 and 4,000 entries: the in-place cut of
-// later passes, the whole-document round the first pass makes, and the memory-pass floor (one
-// copy of the document, which the in-place benchmarks also pay to restore their text).
+// later passes (through a block mapped for each job, or one mapping kept for the run), the
+// whole-document round the first pass makes, and the memory-pass floor (one copy of the
+// document, which the in-place benchmarks also pay to restore their text).
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -108,9 +109,12 @@ private:
     C_NamedLock m_lock;
 };
 
-void QueuePopShared(benchmark::State& state, bool pop) {
+// `kept`: through one editor for the whole run, as a converter takes its jobs, rather than a
+// block opened and mapped for each job.
+void QueuePopShared(benchmark::State& state, bool pop, bool kept = false) {
     const std::string document = QueueDocument(static_cast<int>(state.range(0)));
     C_BenchQueue queue;
+    C_SharedTextEditor editor(queue.Block());
     S_JobEntry job;
     std::string error;
     for (auto _ : state) {
@@ -119,10 +123,12 @@ void QueuePopShared(benchmark::State& state, bool pop) {
         if (!pop) continue;
         C_NamedLockGuard guard(queue.Lock());
         E_TextPop popped = E_TextPop::Unsure;
-        EditSharedText(queue.Block(), [&](char* text, size_t length) {
+        const auto cut = [&](char* text, size_t length) {
             popped = PopQueueEntryInPlace(text, length, job, error);
             return length;
-        });
+        };
+        if (kept) editor.Edit(cut);
+        else EditSharedText(queue.Block(), cut);
         if (popped != E_TextPop::Taken) state.SkipWithError("not taken");
     }
     SetLabel(state, document);
@@ -133,5 +139,8 @@ BENCHMARK(BM_QueuePopSharedFloor)->Arg(10)->Arg(1000)->Arg(4000)->Unit(benchmark
 
 void BM_QueuePopShared(benchmark::State& state) { QueuePopShared(state, true); }
 BENCHMARK(BM_QueuePopShared)->Arg(10)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+void BM_QueuePopSharedKeptOpen(benchmark::State& state) { QueuePopShared(state, true, true); }
+BENCHMARK(BM_QueuePopSharedKeptOpen)->Arg(10)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

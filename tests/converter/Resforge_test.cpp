@@ -152,17 +152,29 @@ TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
 }
 
 // Later passes cut their entry out of the block in place: with many entries and three
-// converters every entry is still taken exactly once and the document left is valid.
+// converters every entry is still taken exactly once and the document left is valid. The
+// producer's text is rewritten by the first converter to read it (the others' copies of the old
+// text go stale and are read again), or, when it is already the converters' own compact text,
+// cut in place from the first pass on.
 TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
     std::vector<Json::Value> entries;
     for (int i = 0; i < 40; ++i) entries.push_back(Entry(Resource("r" + std::to_string(i) + ".wav"), 3));
-    const RunResult run = RunProgram(ResforgeFeed(), {"-n", "3", JobFile(Job(entries))});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (int i = 0; i < 40; ++i) {
-        const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".bin");
-        EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + output + "\""), 1u) << output << "\n" << run.output;
+    Json::Value own = Job(entries);
+    ASSERT_TRUE(ParseJobDocument(R"({"SilConEn": null, "SilLen": null, "PcmRng": null})", own["SynLib"]));
+    own["Vexilon"] = Json::Value();
+    const std::string texts[] = {StyledDocumentText(Job(entries)), CompactDocumentText(own)};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const std::string job = dir_.file("job.json");
+        testing_support::WriteFileText(job, text);
+        const RunResult run = RunProgram(ResforgeFeed(), {"-n", "3", job});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (int i = 0; i < 40; ++i) {
+            const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".bin");
+            EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + output + "\""), 1u) << output << "\n" << run.output;
+        }
+        EXPECT_EQ(Remaining(run)["ResInfo"], Json::Value(Json::arrayValue)) << run.output;
     }
-    EXPECT_EQ(Remaining(run)["ResInfo"], Json::Value(Json::arrayValue)) << run.output;
 }
 
 TEST_F(ResforgeRun, TokenWithBackslash) {

@@ -147,4 +147,50 @@ TEST_F(SharedBlockTest, CreatedPrivateToTheUser) {
     EXPECT_EQ(st.st_size, 32);
 }
 
+// One editor over many edits, as a converter takes its jobs: each edit sees what others wrote
+// meanwhile, a block made untrustworthy is refused, and a removed or recreated one is let go.
+TEST_F(SharedBlockTest, EditorKeptOpenFollowsTheBlock) {
+    ASSERT_TRUE(CreateSharedBlock(name_, 64, nullptr));
+    ASSERT_EQ(WriteSharedText(name_, "abcdef", 1000), E_SharedWrite::Written);
+    C_SharedTextEditor editor(name_);
+    std::string seen;
+    const auto cutOne = [&](char* data, size_t length) {
+        seen.assign(data, length);
+        return length - 1;
+    };
+    EXPECT_EQ(editor.Edit(cutOne), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(seen, "abcdef");
+    // Another writer between two edits.
+    ASSERT_EQ(WriteSharedText(name_, "xyz", 1000), E_SharedWrite::Written);
+    EXPECT_EQ(editor.Edit(cutOne), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(seen, "xyz");
+    std::string text;
+    ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "xy");
+
+    int fd = shm_open(PosixShmName(name_).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0622), 0);
+    std::string why;
+    EXPECT_EQ(editor.Edit(cutOne, &why), E_NamedObjectOpen::Untrusted);
+    EXPECT_NE(why.find("group or others may write"), std::string::npos) << why;
+    ASSERT_EQ(fchmod(fd, 0600), 0);
+    close(fd);
+    EXPECT_EQ(editor.Edit(cutOne), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(seen, "xy");
+
+    // Removed: gone for the editor too, however long it had it mapped; a new block of the name
+    // is the one edited from then on.
+    ASSERT_TRUE(RemoveSharedBlock(name_));
+    seen.clear();
+    EXPECT_EQ(editor.Edit(cutOne), E_NamedObjectOpen::Missing);
+    EXPECT_EQ(seen, "");
+    ASSERT_TRUE(CreateSharedBlock(name_, 32, nullptr));
+    ASSERT_EQ(WriteSharedText(name_, "new", 1000), E_SharedWrite::Written);
+    EXPECT_EQ(editor.Edit(cutOne), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(seen, "new");
+    ASSERT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(text, "ne");
+}
+
 }  // namespace
