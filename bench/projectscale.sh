@@ -146,5 +146,10 @@ for row in "${rows[@]}"; do
     awk -v n="$name" -v w="$wall" -v e="$each" -v o="$note" \
         'BEGIN { printf "| %-42s | %9.2f | %12s | %s\n", n, w, (e == "-" ? "-" : sprintf("%.2f", e)), o }'
 done
+if grep -q '^stall at' "$work/stall.txt" 2>/dev/null; then
+    echo
+    echo "workbench build, the turns of its event loop over 50 ms and what ran in them:"
+    grep -v '^QStandardPaths\|^PulseAudio' "$work/stall.txt"
+fi
 echo
 echo "load after: $(load)"

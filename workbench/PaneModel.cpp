@@ -39,9 +39,12 @@ void PaneModel::AddRow(int kind, const QString& message, const QString& source, 
 }
 
 void PaneModel::AddMessage(int level, const QString& text) {
-    for (const QString& part : text.split(QLatin1Char('\n'))) {
-        const QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty()) AddRow(KindOfLevel(level), trimmed, QString(), 0);
+    // A cut never leaves half of a surrogate pair behind.
+    qsizetype length = std::min(text.size(), kMessageLimit);
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate()) --length;
+    for (const QStringView part : QStringView(text).first(length).split(QLatin1Char('\n'))) {
+        const QStringView trimmed = part.trimmed();
+        if (!trimmed.isEmpty()) AddRow(KindOfLevel(level), trimmed.toString(), QString(), 0);
     }
 }
 

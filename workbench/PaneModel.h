@@ -40,8 +40,11 @@ public:
 
     // Appends one row; its text is "source: message" with a source, else the message.
     void AddRow(int kind, const QString& message, const QString& source, int line);
-    // The text taken literally and whole, one row per line feed-separated part, parts trimmed,
-    // empty parts skipped.
+    // The longest message a pane takes: a longer one keeps its first kMessageLimit characters.
+    static constexpr qsizetype kMessageLimit = 2080;
+
+    // The text taken literally (up to kMessageLimit characters), one row per line feed-separated
+    // part, parts trimmed, empty parts skipped.
     void AddMessage(int level, const QString& text);
     // A row from a locate record whose text is not empty (UTF-8 source and text); false otherwise.
     bool AddLocate(const LocateRecord& record);

@@ -3,6 +3,7 @@
 #include "converter/FormatTable.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace respane {
@@ -51,6 +52,14 @@ int RowMentioned(const QString& text, const ResourceTable& table, int from, cons
 std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const ResourceTable& table) {
     const int rows = table.rowCount();
     std::vector<BuildResult> results(rows);
+    // The rows by their output's name (letter case ignored), in order, with the first of them
+    // not converted yet: a progress line goes to that row.
+    struct S_Named {
+        std::vector<int> rows;
+        size_t next = 0;
+    };
+    QHash<QString, S_Named> byOutput;
+    for (int row = 0; row < rows; ++row) byOutput[table.OutputName(row).toCaseFolded()].rows.push_back(row);
     bool finished = false;
     for (const QString& line : lines) {
         const QString info = AfterMarker(line, QStringLiteral("Information:"));
@@ -58,15 +67,12 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
         if (progress.hasMatch()) {
             const QString output = progress.captured(4);
             const QString outputName = QFileInfo(output).fileName();
-            for (int row = 0; row < rows; ++row) {
-                if (results[row].kind == BuildResult::kConverted ||
-                    outputName.compare(table.OutputName(row), Qt::CaseInsensitive) != 0)
-                    continue;
+            const auto named = byOutput.find(outputName.toCaseFolded());
+            if (named != byOutput.end() && named->next < named->rows.size()) {
                 const qint64 size = QFileInfo(output).size();
-                results[row] = {BuildResult::kConverted,
-                                QStringLiteral("%1, %2 bytes (format %3)")
-                                    .arg(outputName, QString::number(size), progress.captured(5))};
-                break;
+                results[named->rows[named->next++]] = {
+                    BuildResult::kConverted,
+                    QStringLiteral("%1, %2 bytes (format %3)").arg(outputName, QString::number(size), progress.captured(5))};
             }
             continue;
         }

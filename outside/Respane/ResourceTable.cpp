@@ -85,8 +85,24 @@ void ResourceTable::ResetRows() {
 void ResourceTable::RefreshFound(const S_ToolProject* project) {
     if (project != nullptr) project_.resourceFolders = project->resourceFolders;
     if (!project_.folder.empty()) links_ = LinkedResources(project_);
-    for (size_t i = 0; i < entries_.size(); ++i) found_[i] = Q(FindResource(project_, links_, entries_[i].file));
-    if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    // Only the rows whose file is now found elsewhere (or no longer, or again) are told of: after
+    // a build that is usually none, and a view that sizes its columns to their contents measures
+    // the rows again for each change it hears of.
+    int changedFrom = -1;
+    for (int row = 0; row <= rowCount(); ++row) {
+        bool changed = false;
+        if (row < rowCount()) {
+            QString found = Q(FindResource(project_, links_, entries_[row].file));
+            changed = found != found_[row];
+            if (changed) found_[row] = std::move(found);
+        }
+        if (changed && changedFrom < 0) changedFrom = row;
+        if (!changed && changedFrom >= 0) {
+            emit dataChanged(index(changedFrom, kColFile), index(row - 1, kColFound),
+                             {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
+            changedFrom = -1;
+        }
+    }
 }
 
 int ResourceTable::Add(const QStringList& files, QStringList* refused) {
@@ -223,8 +239,12 @@ void ResourceTable::SetModified(bool modified) {
 }
 
 void ResourceTable::SetReadOnly(bool readOnly) {
+    if (readOnly_ == readOnly) return;
     readOnly_ = readOnly;
-    if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    // The cells' flags changed (the check boxes are drawn as they now take clicks or not); no text
+    // changed, so the columns keep their widths.
+    if (!entries_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::CheckStateRole});
 }
 
 void ResourceTable::Changed() { SetModified(true); }
@@ -247,7 +267,9 @@ QString ResourceTable::OutputName(int row) const {
 void ResourceTable::SetResults(const std::vector<BuildResult>& results) {
     results_ = results;
     results_.resize(entries_.size());
-    if (!entries_.empty()) emit dataChanged(index(0, kColResult), index(rowCount() - 1, kColResult));
+    if (!entries_.empty())
+        emit dataChanged(index(0, kColResult), index(rowCount() - 1, kColResult),
+                         {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 int ResourceTable::rowCount(const QModelIndex& parent) const {

@@ -124,7 +124,9 @@ TEST_F(BuildSessionTest, TheGrammarTableEndToEnd) {
         view_.progress.clear();
         Script(c.script);
         Build();
-        const std::vector<std::string> expected = c.level ? std::vector<std::string>{c.text} : std::vector<std::string>{};
+        // A pane keeps the first PaneModel::kMessageLimit characters of a line.
+        const std::string shown = QString::fromStdString(c.text).left(PaneModel::kMessageLimit).toStdString();
+        const std::vector<std::string> expected = c.level ? std::vector<std::string>{shown} : std::vector<std::string>{};
         EXPECT_EQ(Inner(OutputRows()), c.toOutput ? expected : std::vector<std::string>{}) << c.name;
         EXPECT_EQ(Inner(DebugRows()), c.toDebug ? expected : std::vector<std::string>{}) << c.name;
         if (c.level && (c.toOutput || c.toDebug)) {

@@ -47,6 +47,27 @@ TEST(PaneModel, MessagesBecomeOneRowPerLine) {
     EXPECT_TRUE(pane.Rows().empty());
 }
 
+// A message longer than a pane takes keeps its first 2080 characters, and never half a character.
+TEST(PaneModel, ALongMessageIsCutToTheLimit) {
+    const QString note = QString::fromUtf8("\xF0\x9F\x8E\xB5");  // two UTF-16 units
+    struct Case {
+        QString text;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"first\n" + QString(3000, QChar('x')), {"first", QString(2080 - 6, QChar('x'))}},
+        {QString(2079, QChar('a')) + note + "tail", {QString(2079, QChar('a'))}},
+        {QString(2078, QChar('a')) + note + "tail", {QString(2078, QChar('a')) + note}},
+    };
+    for (const Case& c : cases) {
+        PaneModel pane;
+        pane.AddMessage(64, c.text);
+        QStringList rows;
+        for (size_t i = 0; i < pane.Rows().size(); ++i) rows << pane.RowText(i);
+        EXPECT_EQ(rows, c.rows) << c.text.size();
+    }
+}
+
 TEST(PaneModel, LocateRowsGoBackAsTheyCame) {
     PaneModel pane;
     EXPECT_FALSE(pane.AddLocate(Record(3, "a.idt", 7, "")));

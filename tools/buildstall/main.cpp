@@ -4,8 +4,16 @@
 //
 //   seconds=<build> start_ms=<s> rows=<output> timer_median_ms=<m> timer_p99_ms=<p> longest_stall_ms=<l> turns_over_50ms=<k>
 //
-// start_ms is how long the Build command itself took on the event loop (saving the project and
-// preparing its links, before the tool starts); the timer's figures count from then on.
+// The window is shown and left to settle first. start_ms is how long the Build command itself took
+// on the event loop (saving the project and preparing its links, before the tool starts); the
+// timer's figures count from then on.
+//
+// Each turn over 50 ms is told on standard error: when it began (ms from the Build command), how
+// long it took, and the events delivered in it that took 2 ms or more (receiver class and name,
+// event type, nested by depth), with the panes' row counts and the progress after each, e.g.
+//
+//   stall at 1630.2 ms: 79.4 ms
+//     74.1 ms MetaCall to QObject "" (output 4, debug 1002 rows, progress 100)
 //
 //   buildstall BIN_FOLDER PROJECT.sbp     (BIN_FOLDER: the delivery folder with soundbench and Tool/)
 //
@@ -23,11 +31,68 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMetaEnum>
+#include <QProgressBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
+
+namespace {
+
+constexpr double kStallMs = 50.0;
+constexpr qint64 kNotedEventNs = 2'000'000;
+// How long the shown window is left to settle before the build (over the frame's relayout delay).
+constexpr qint64 kSettleMs = 4 * MainFrame::kRelayoutDelayMs;
+
+// One event delivery that took long enough to note.
+struct S_Delivery {
+    qint64 begin = 0;  // ns on the application's clock
+    qint64 spent = 0;
+    int depth = 0;     // 0 for an event the loop delivers, more for one sent while handling another
+    QString what;
+};
+
+// Times every event delivery and keeps the long ones.
+class TimedApplication : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) { m_clock.start(); }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const int depth = m_depth++;
+        const qint64 begin = m_clock.nsecsElapsed();
+        const int type = event->type();
+        // Named before it is handled: the receiver may be gone after.
+        const char* receiverClass = receiver->metaObject()->className();
+        const QString receiverName = receiver->objectName();
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 spent = m_clock.nsecsElapsed() - begin;
+        if (spent >= kNotedEventNs) {
+            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            QString what = QStringLiteral("%1 to %2 \"%3\"")
+                               .arg(name ? QString::fromLatin1(name) : QString::number(type),
+                                    QString::fromLatin1(receiverClass), receiverName);
+            if (depth == 0 && m_stateNamer) what += QStringLiteral(" (") + m_stateNamer() + QStringLiteral(")");
+            m_deliveries.push_back({begin, spent, depth, what});
+        }
+        return result;
+    }
+
+    qint64 Now() const { return m_clock.nsecsElapsed(); }
+    const std::vector<S_Delivery>& Deliveries() const { return m_deliveries; }
+    std::function<QString()> m_stateNamer;
+
+private:
+    QElapsedTimer m_clock;
+    int m_depth = 0;
+    std::vector<S_Delivery> m_deliveries;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -35,7 +100,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    TimedApplication application(qtArgc, argv);
     AppState app;
     app.SetProgramPath(QString::fromLocal8Bit(argv[1]) + "/soundbench");
     app.LoadProgramSettings();
@@ -50,34 +115,59 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "buildstall: cannot open %s\n", argv[2]);
         return 1;
     }
+    // The window is on screen and has settled (its first paint, the deferred layout after its
+    // first size) before the build, as when a user clicks Build: what it costs is the project's
+    // opening, not the build's.
     frame.show();
+    QElapsedTimer settling;
+    settling.start();
+    while ((!frame.windowHandle() || !frame.windowHandle()->isExposed() || settling.elapsed() < kSettleMs) &&
+           settling.elapsed() < 10 * kSettleMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 
     std::vector<double> gaps;
-    QElapsedTimer clock;
+    std::vector<std::pair<qint64, qint64>> stalls;  // begin and end (ns) of each turn over kStallMs
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
     qint64 last = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
+        const qint64 now = application.Now();
         gaps.push_back(static_cast<double>(now - last) / 1e6);
+        if (gaps.back() > kStallMs) stalls.emplace_back(last, now);
         last = now;
         if (!frame.Build().IsBuilding()) loop.quit();
     });
-    clock.start();
+    application.m_stateNamer = [&] {
+        return QStringLiteral("output %1, debug %2 rows, progress %3")
+            .arg(frame.PaneList(FrameView::Pane::Output)->count())
+            .arg(frame.PaneList(FrameView::Pane::Debug)->count())
+            .arg(frame.ProgressPane() ? frame.ProgressPane()->value() : -1);
+    };
+    const qint64 origin = application.Now();
     frame.OnCommand(BuildSession::kCmdBuild);
     if (!frame.Build().IsBuilding()) {
         std::fprintf(stderr, "buildstall: the build did not start\n");
         return 1;
     }
-    const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    last = clock.nsecsElapsed();
+    const double startMs = static_cast<double>(application.Now() - origin) / 1e6;
+    last = application.Now();
     timer.start();
     loop.exec();
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double seconds = static_cast<double>(application.Now() - origin) / 1e9;
     timer.stop();
     QApplication::processEvents();
+
+    const auto ms = [&](qint64 ns) { return static_cast<double>(ns - origin) / 1e6; };
+    for (const auto& [begin, end] : stalls) {
+        std::fprintf(stderr, "stall at %.1f ms: %.1f ms\n", ms(begin), static_cast<double>(end - begin) / 1e6);
+        for (const S_Delivery& delivery : application.Deliveries()) {
+            if (delivery.begin < begin || delivery.begin + delivery.spent > end) continue;
+            std::fprintf(stderr, "  %*s%.1f ms %s\n", 2 * delivery.depth, "", static_cast<double>(delivery.spent) / 1e6,
+                         delivery.what.toLocal8Bit().constData());
+        }
+    }
 
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double share) { return gaps.empty() ? 0.0 : gaps[static_cast<size_t>(share * (gaps.size() - 1))]; };

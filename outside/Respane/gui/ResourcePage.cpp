@@ -76,10 +76,13 @@ bool ResourcePage::OnInitDialog() {
     view_->setAlternatingRowColors(true);
     view_->setWordWrap(false);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    // Each column has its own mode (none for the header as a whole): a change the view hears of
+    // then measures the rows again only when it touches a column sized to its contents, not for
+    // the results a build fills in.
     QHeaderView* header = view_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(kColFile, QHeaderView::Stretch);
-    header->setSectionResizeMode(kColResult, QHeaderView::Stretch);
+    for (int column = 0; column < kColumnCount; ++column)
+        header->setSectionResizeMode(column, column == kColFile || column == kColResult ? QHeaderView::Stretch
+                                                                                        : QHeaderView::ResizeToContents);
     setAcceptDrops(true);
     view_->setAcceptDrops(false);
     view_->viewport()->setAcceptDrops(false);

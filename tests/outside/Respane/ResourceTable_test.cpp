@@ -97,6 +97,23 @@ TEST_F(ResourceTableTest, RowsShowFormatOutputAndFoundMark) {
     EXPECT_EQ(places[1].toStdString(), (dir_.path() / "Demo/sounds/gone.wav").string());
 }
 
+// A new look for the files tells the view of the rows whose mark changed, and of nothing when
+// none did (a view sized to its contents measures every row again for each change).
+TEST_F(ResourceTableTest, RefreshFoundTellsOfTheRowsThatChanged) {
+    std::vector<std::pair<int, int>> told;
+    QObject::connect(&table_, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        told.emplace_back(from.row(), to.row());
+    });
+    table_.RefreshFound();
+    EXPECT_TRUE(told.empty());
+
+    fs::remove(dir_.path() / "Demo/sounds/speech1_8k.wav");  // rows 0 and 3
+    table_.RefreshFound();
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{0, 0}, {3, 3}}));
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(table_.data(table_.index(row, kColFound)).toString(), row == 0 || row == 3 ? "missing" : "found") << row;
+}
+
 TEST_F(ResourceTableTest, MoveRemoveAndAdd) {
     EXPECT_FALSE(table_.Move(0, -1));
     EXPECT_FALSE(table_.Move(4, 1));

@@ -178,6 +178,33 @@ TEST_F(MainFrameTest, ThePaneColumnIsAsWideAsItsWidestRow) {
     EXPECT_EQ(output->visualItemRect(output->item(50)).height(), output->visualItemRect(output->item(0)).height());
 }
 
+// The build worker's lines as it hands them over in batches, one of them a job document far
+// longer than a pane takes: each view holds every line in its place, the long one cut.
+TEST_F(MainFrameTest, BatchedLinesReachThePaneViewsWholeAndInOrder) {
+    QStringList debug;
+    QStringList output;
+    for (int first = 0; first < 3000; first += 1000) {
+        std::vector<S_PaneLine> batch;
+        for (int i = first; i < first + 1000; ++i) {
+            const bool warning = i % 250 == 0;
+            const QString text = i == 1500 ? "job document: " + QString(100000, QChar('j')) : QStringLiteral("(%1/3000) r%1").arg(i + 1);
+            batch.push_back({text, warning ? 48 : 64, warning, true});
+            debug << text.left(PaneModel::kMessageLimit);
+            if (warning) output << text.left(PaneModel::kMessageLimit);
+        }
+        frame_->Controller().HandleMessage(FrameController::kPaneLines, reinterpret_cast<platform::WPARAM>(&batch), 0);
+    }
+    QApplication::processEvents();
+    const auto rows = [](const PaneView* view) {
+        QStringList texts;
+        for (int i = 0; i < view->count(); ++i) texts << view->item(i)->text();
+        return texts;
+    };
+    EXPECT_EQ(rows(frame_->PaneList(FrameView::Pane::Debug)), debug);
+    EXPECT_EQ(rows(frame_->PaneList(FrameView::Pane::Output)), output);
+    EXPECT_EQ(frame_->PaneList(FrameView::Pane::Debug)->item(1500)->text().size(), PaneModel::kMessageLimit);
+}
+
 TEST_F(MainFrameTest, ADoubleClickedRowGoesBackToThePlugin) {
     LocateRecord record{};
     record.type = 3;
