@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -257,30 +256,6 @@ struct S_Samples {
     std::span<const int16_t> Span() const { return {words.get(), count}; }
 };
 
-// Reads size bytes from offset on into bytes, stretches side by side: most of a long read is
-// the kernel giving the fresh buffer its pages, which goes faster on several processors. False
-// when the file ends first or cannot be read.
-bool ReadInStretches(int fd, uint8_t* bytes, size_t size, uint64_t offset) {
-    constexpr size_t kStretch = size_t{8} << 20;
-    std::atomic<bool> ok{true};
-    const auto readStretch = [&](size_t j) {
-        for (size_t at = j * kStretch, end = std::min(size, at + kStretch); at < end && ok;) {
-            const ssize_t got = ::pread(fd, bytes + at, end - at, static_cast<off_t>(offset + at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) ok = false;
-            else at += static_cast<size_t>(got);
-        }
-    };
-    if (size == 0) return true;
-    return platform::ShareOut(
-        (size + kStretch - 1) / kStretch,
-        [&] {
-            readStretch(0);
-            return ok.load();
-        },
-        readStretch) && ok;
-}
-
 // A 16-bit mono PCM WAVE (what the converter hands over) goes from the file straight into the
 // sample words: the sound object only reads the header, so the samples are held once and the
 // mix and conversion (which would change nothing) are skipped. False for any other file, or
@@ -304,7 +279,7 @@ bool ReadPlainPcm(const std::string& source, S_Samples& pcm, uint32_t* rate) {
     pcm.words.reset(new int16_t[count]);
     pcm.count = count;
     auto* bytes = reinterpret_cast<uint8_t*>(pcm.words.get());
-    const bool read = ReadInStretches(in, bytes, size_t{count} * 2, file->GetDataOffset());
+    const bool read = platform::ReadInStretches(in, bytes, size_t{count} * 2, file->GetDataOffset()) == 0;
     ::close(in);
     if (!read) return false;
     // The file's order is the host's on a little-endian host: the words are read as they are.
