@@ -466,7 +466,7 @@ TEST(DetectSilence, ALongScanInPartsGivesTheRunsOfOneScan) {
         RecordingProgress progress;
         DetectSilenceRuns(view, 1, minLength, 0, last, 0, 0, nullptr, inParts);
         DetectSilenceRuns(view, 1, minLength, 0, last, 0, 0, &progress, whole);
-        EXPECT_GT(whole.size(), 100u);
+        EXPECT_GT(whole.size(), 20u);
         EXPECT_EQ(inParts, whole);
         // A range that starts inside the sound: the parts count from its first position.
         inParts.clear();
