@@ -28,6 +28,7 @@
 
 #include "audio/ChipAdpcm.h"
 #include "common/ProgressCallback.h"
+#include "common/ZeroedBytes.h"
 
 
 class C_PlainADPCMEncDec;
@@ -166,7 +167,7 @@ protected:
     int SignBit() const { return 1 << (m_codeBits - 1); }
     int MagnitudeMask() const { return SignBit() - 1; }
     int Clamp(int v) const { return v < m_minimum ? m_minimum : (v > m_maximum ? m_maximum : v); }
-    void NewCodeLog(std::size_t entries) { m_codeLog.assign(m_keepsCodeLog ? entries : 0, 0); }
+    void NewCodeLog(std::size_t entries) { m_codeLog.assign(m_keepsCodeLog ? entries : 0); }
     void LogStep(uint32_t codeIndex, int stepIndex) {
         if (codeIndex < m_codeLog.size()) m_codeLog[codeIndex] = static_cast<uint8_t>(stepIndex);
     }
@@ -187,7 +188,7 @@ protected:
     uint16_t m_stepIndex = 0;
     int32_t m_predicted = 0;
     int16_t m_runState = 0;
-    std::vector<uint8_t> m_codeLog;
+    C_ZeroedBytes m_codeLog;
     bool m_keepsCodeLog = true;
 
 private:

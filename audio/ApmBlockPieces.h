@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ public:
     static constexpr bool kValueMarked = requires(const Codec& c) { c.ValueMarks(); };
 
     // `tracer` makes a fresh codec of the coding class (for a trace decoded again).
-    C_BlockPieces(Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount, const uint8_t* log,
+    C_BlockPieces(Codec& codec, std::span<const uint8_t> codes, uint32_t codeCount, const uint8_t* log,
                   const C_ADPCMEncDec::WordReader& samples, uint32_t count,
                   std::function<std::unique_ptr<C_ADPCMEncDec>()> tracer)
         : m_codec(codec),
@@ -163,7 +164,7 @@ private:
     }
     // Decodes codes [first, first + n) with `codec` from `start`: the samples to out, the step
     // index after each code to steps when given; answers the state after them.
-    static S_Checkpoint DecodeAt(Codec& codec, const std::vector<uint8_t>& codes, S_Checkpoint start, uint32_t first,
+    static S_Checkpoint DecodeAt(Codec& codec, std::span<const uint8_t> codes, S_Checkpoint start, uint32_t first,
                                  uint32_t n, uint16_t* out, uint8_t* steps) {
         if constexpr (kResumes) {
             codec.Reset();
@@ -354,7 +355,7 @@ private:
     }
 
     Codec& m_codec;
-    const std::vector<uint8_t>& m_codes;
+    std::span<const uint8_t> m_codes;
     const uint32_t m_codeCount;
     const uint8_t* m_log;
     const C_ADPCMEncDec::WordReader& m_samples;

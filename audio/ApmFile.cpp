@@ -282,7 +282,7 @@ int C_ApmFile::Save(const char* path) {
     const int writeMode = param ? param->GetWriteMode() : 0;
     std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
     codec->KeepCodeLog(TracesFromCodeLog());
-    std::vector<uint8_t> codes;
+    C_ZeroedBytes codes;
     // The silence rule only reads the samples the coder reads and fills the sound's own list of
     // detected silences, so it runs beside the coding.
     const S_SilencePair silence = SilencePairOf(param);
@@ -313,7 +313,7 @@ int C_ApmFile::Save(const char* path) {
     h.minSilence = static_cast<uint16_t>(silence.minLength);
     std::vector<uint8_t> tableBytes;
     if (!LayOut(h, static_cast<uint32_t>(codes.size()), count, TablesOf(sound), tableBytes)) return 0;
-    return WriteFile(path, h, *codec, codes, read, count, tableBytes) ? 1 : 0;
+    return WriteFile(path, h, *codec, codes.Bytes(), read, count, tableBytes) ? 1 : 0;
 }
 
 bool C_ApmFile::StreamsWords(I_WavData* sound, I_WriteWavParam* param) const {
@@ -350,12 +350,12 @@ bool C_ApmFile::SamplesToEncode(I_WavData* sound, std::vector<uint16_t>& samples
 }
 
 bool C_ApmFile::Encode(C_ADPCMEncDec& codec, const C_ADPCMEncDec::WordReader& read, uint32_t count,
-                       const uint16_t* whole, int writeMode, std::vector<uint8_t>& codes) {
-    codes.resize(codec.GetEncodedSize(count, writeMode));
+                       const uint16_t* whole, int writeMode, C_ZeroedBytes& codes) {
+    codes.assign(codec.GetEncodedSize(count, writeMode));
     const auto capacity = static_cast<uint32_t>(codes.size());
     const uint32_t codeBytes = whole ? codec.Encode(count, whole, codes.data(), capacity, writeMode, nullptr)
                                      : codec.EncodeWords(count, read, codes.data(), capacity, writeMode, nullptr);
-    codes.resize(codeBytes);
+    codes.Shrink(codeBytes);
     return codeBytes != 0;
 }
 
@@ -384,7 +384,7 @@ constexpr unsigned kMostWorkers = 2;
 // with `trace`, a fresh codec's step index after each code instead (as the chip's decoder will
 // have it).
 template <class Codec>
-bool WriteDecoded(platform::SafeReplace& out, Codec& codec, const std::vector<uint8_t>& codes, uint32_t codeCount,
+bool WriteDecoded(platform::SafeReplace& out, Codec& codec, std::span<const uint8_t> codes, uint32_t codeCount,
                   bool trace) {
     codec.Reset();
     std::vector<uint16_t> values(std::min(kPiece, codeCount));
@@ -400,7 +400,7 @@ bool WriteDecoded(platform::SafeReplace& out, Codec& codec, const std::vector<ui
 }
 
 // Any other codec: its own steps, code by code.
-bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
+bool WriteDecodedByCode(platform::SafeReplace& out, C_ADPCMEncDec& codec, std::span<const uint8_t> codes,
                         uint32_t codeCount, bool trace) {
     codec.Reset();
     std::vector<uint8_t> bytes((trace ? 1 : 2) * size_t{std::min(kPiece, codeCount)});
@@ -458,11 +458,11 @@ bool C_ApmFile::LayOut(S_Header& h, uint32_t codeBytes, uint32_t count, const S_
     return true;
 }
 
-bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
+bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, std::span<const uint8_t> codes,
                           const C_ADPCMEncDec::WordReader& samples, uint32_t count,
                           const std::vector<uint8_t>& tableBytes) {
     platform::SafeReplace out(path);
-    auto writeLead = [&] { return out.Write(BuildHeader(h)) && out.Write(codes); };
+    auto writeLead = [&] { return out.Write(BuildHeader(h)) && out.Write(codes.data(), codes.size()); };
     const uint32_t codeCount = h.codes.count;
     // With processors to spare, the blocks are made on worker threads beside the writing.
     const unsigned workers = std::min(kMostWorkers, static_cast<unsigned>(platform::UsableProcessors()) - 1);

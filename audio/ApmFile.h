@@ -34,11 +34,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "audio/ADPCMEncDec.h"
 #include "audio/SrcFile.h"
+#include "common/ZeroedBytes.h"
 
 class C_ApmFile : public C_SrcFile {
 public:
@@ -148,7 +150,7 @@ protected:
     // Encodes the `count` words `read` hands out with `codec` (`whole` when they lie in one
     // array); false when the codec gives up.
     static bool Encode(C_ADPCMEncDec& codec, const C_ADPCMEncDec::WordReader& read, uint32_t count,
-                       const uint16_t* whole, int writeMode, std::vector<uint8_t>& codes);
+                       const uint16_t* whole, int writeMode, C_ZeroedBytes& codes);
     // The sound's silence segments and events as tables.
     static S_Tables TablesOf(I_WavData* sound);
     // Completes the header's blocks and sizes for `codeBytes` code bytes and `count` source
@@ -158,7 +160,7 @@ protected:
     // Writes the laid-out file: the codes, then what `codec` (the one that coded them) decodes
     // from them, the step index after each code, the source samples and the tables. The blocks
     // are made and written piece by piece; the file replaces `path` only when it is complete.
-    bool WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, const std::vector<uint8_t>& codes,
+    bool WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& codec, std::span<const uint8_t> codes,
                    const C_ADPCMEncDec::WordReader& samples, uint32_t count, const std::vector<uint8_t>& tableBytes);
     // True when the codec's step log is kept for the trace block; else a fresh codec works the
     // trace out again from the codes.

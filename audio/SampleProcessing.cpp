@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/ProgressCallback.h"
+#include "platform/Processors.h"
 
 namespace {
 
@@ -342,28 +344,30 @@ void SubtractFromAll(const S_SampleView& v, int32_t offset) {
     }
 }
 
-void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
-                       uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out) {
-    C_ProgressCallbackAgent steps(progress);
-    const int bits = v.codec.bits;
-    int64_t t = threshold;
-    if (bits > 12) t <<= (bits - 12);
-    else if (bits < 12) t >>= (12 - bits);
-    const int64_t lowest = -t - 1;
+namespace {
 
-    if (v.count && p1 >= v.count) p1 = v.count - 1;
-    const bool inside = v.count && p0 <= p1 && c0 <= c1 && c1 < v.channels;
-    steps.Begin(inside ? uint64_t{p1} - p0 + 1 : 0);
-    if (!inside) {
-        steps.Finish();
-        return;
-    }
+// Where a scan of quiet runs stands: a run open since `start`. A part of a longer scan starts as
+// if a run were open since its first position and holds back the close of that run (the part's
+// quiet lead, which joins a run of the parts before it): `leadEnd` is then the first loud position.
+struct S_QuietScan {
+    bool open = false;
+    uint32_t start = 0;
+    bool holdLead = false;
+    bool leadClosed = false;
+    uint32_t leadEnd = 0;
+};
+
+// Scans positions p0..p1 (inside the block) from `scan`, adding the runs it closes to out.
+void ScanQuietRuns(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_t p0, uint32_t p1, uint16_t c0,
+                   uint16_t c1, C_ProgressCallbackAgent* steps, S_QuietScan& scan, std::vector<S_SilenceRun>& out) {
+    const int64_t lowest = -t - 1;
     const int64_t width = c1 - c0 + 1;
     int32_t samples[kBlockPositions];
     int64_t levels[kBlockPositions];
 
-    bool open = false;
-    uint32_t start = 0;
+    bool open = scan.open;
+    uint32_t start = scan.start;
+    bool holdLead = scan.holdLead;
     for (uint64_t first = p0; first <= p1; first += kBlockPositions) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlockPositions, uint64_t{p1} - first + 1));
         const uint32_t at = static_cast<uint32_t>(first);
@@ -400,13 +404,92 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
             }
             const uint32_t pos = at + i;
             const bool q = quiet[i] != 0;
-            if (open & !q & (pos - start >= minLength)) out.push_back({start, pos - 1});
+            if (open & !q & ((pos - start >= minLength) | holdLead)) {
+                if (holdLead) {
+                    holdLead = false;
+                    scan.leadClosed = true;
+                    scan.leadEnd = pos;
+                } else {
+                    out.push_back({start, pos - 1});
+                }
+            }
             start = q & !open ? pos : start;
             open = q;
         }
-        if (progress) steps.Step(n);
+        if (steps) steps->Step(n);
     }
-    if (open && start < p1) out.push_back({start, p1});
+    scan.open = open;
+    scan.start = start;
+    scan.holdLead = holdLead;
+}
+
+// Positions a part of a long scan without progress takes on a thread of its own.
+constexpr uint32_t kScanPart = 1u << 21;
+
+// The scan of p0..p1 in parts side by side, then joined in order: the runs are those of one scan.
+void ScanQuietRunsInParts(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_t p0, uint32_t p1,
+                          uint16_t c0, uint16_t c1, S_QuietScan& joined, std::vector<S_SilenceRun>& out) {
+    const size_t parts = (uint64_t{p1} - p0) / kScanPart + 1;
+    std::vector<S_QuietScan> scans(parts);
+    std::vector<std::vector<S_SilenceRun>> runs(parts);
+    const auto scanPart = [&](size_t k) {
+        const uint32_t first = p0 + static_cast<uint32_t>(k * kScanPart);
+        const uint32_t last = k + 1 == parts ? p1 : first + kScanPart - 1;
+        // Every part but the first starts inside a quiet run it holds back, see S_QuietScan.
+        if (k > 0) scans[k] = {true, first, true, false, 0};
+        ScanQuietRuns(v, t, minLength, first, last, c0, c1, nullptr, scans[k], runs[k]);
+    };
+    platform::ShareOut(
+        parts,
+        [&] {
+            scanPart(0);
+            return true;
+        },
+        scanPart);
+    joined = scans[0];
+    out.insert(out.end(), runs[0].begin(), runs[0].end());
+    for (size_t k = 1; k < parts; ++k) {
+        const uint32_t first = p0 + static_cast<uint32_t>(k * kScanPart);
+        const S_QuietScan& part = scans[k];
+        if (!part.leadClosed) {  // quiet throughout: a run open before goes on, else one opens here
+            if (!joined.open) joined = {true, first, false, false, 0};
+            continue;
+        }
+        // The part's quiet lead closes at its first loud position, as a run of its own or as the
+        // end of the run open before it.
+        const uint32_t start = joined.open ? joined.start : first;
+        if ((joined.open || part.leadEnd > first) && part.leadEnd - start >= minLength)
+            out.push_back({start, part.leadEnd - 1});
+        out.insert(out.end(), runs[k].begin(), runs[k].end());
+        joined.open = part.open;
+        joined.start = part.start;
+    }
+}
+
+}  // namespace
+
+void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
+                       uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out) {
+    C_ProgressCallbackAgent steps(progress);
+    const int bits = v.codec.bits;
+    int64_t t = threshold;
+    if (bits > 12) t <<= (bits - 12);
+    else if (bits < 12) t >>= (12 - bits);
+
+    if (v.count && p1 >= v.count) p1 = v.count - 1;
+    const bool inside = v.count && p0 <= p1 && c0 <= c1 && c1 < v.channels;
+    steps.Begin(inside ? uint64_t{p1} - p0 + 1 : 0);
+    if (!inside) {
+        steps.Finish();
+        return;
+    }
+    S_QuietScan scan;
+    // A long sound without progress to report is scanned on every processor.
+    if (!progress && uint64_t{p1} - p0 >= 2 * uint64_t{kScanPart})
+        ScanQuietRunsInParts(v, t, minLength, p0, p1, c0, c1, scan, out);
+    else
+        ScanQuietRuns(v, t, minLength, p0, p1, c0, c1, progress ? &steps : nullptr, scan, out);
+    if (scan.open && scan.start < p1) out.push_back({scan.start, p1});
     steps.Finish();
 }
 

@@ -30,13 +30,9 @@ C_SamplesOnFile::~C_SamplesOnFile() { close(m_fd); }
 void C_SamplesOnFile::Read(uint64_t from, size_t n, uint8_t* bytes) const {
     if (from > m_size || n > m_size - from)
         throw C_SamplesOnFileError("samples asked past the data of " + m_path);
-    for (size_t at = 0; at < n;) {
-        const ssize_t got = ::pread(m_fd, bytes + at, n - at, static_cast<off_t>(m_offset + from + at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw C_SamplesOnFileError("cannot read the samples of " + m_path + ": " + std::strerror(errno));
-        if (got == 0) throw C_SamplesOnFileError("the samples of " + m_path + " were cut short after it was opened");
-        at += static_cast<size_t>(got);
-    }
+    const int failure = platform::ReadInStretches(m_fd, bytes, n, m_offset + from);
+    if (failure > 0) throw C_SamplesOnFileError("cannot read the samples of " + m_path + ": " + std::strerror(failure));
+    if (failure < 0) throw C_SamplesOnFileError("the samples of " + m_path + " were cut short after it was opened");
 }
 
 S_SampleView C_SamplesOnFile::Shape(uint16_t channels, uint16_t bits, uint16_t containerBits, int isSigned) const {

@@ -3,9 +3,10 @@
 # built by the build tool's stand-in from the console with 1, 4 and N converters (N the usable
 # processors; 64 and 1,000 resources); the same 1,000-resource project built in the workbench's
 # window (offscreen) with the stalls of its event loop meanwhile (a 1 ms timer); the converter's
-# queue cost per job at 64 and 4,000 jobs (one converter); and the MD4 coders (ids 47, 50) and the
-# IMA coders (ids 5, 14) on an hour of speech against ffmpeg's IMA encoder. Prints the load before
-# and after, as the machine may be shared.
+# queue cost per job at 64 and 4,000 jobs (one converter); the MD4 coders (ids 47, 50) and the
+# IMA coders (ids 5, 14) on an hour of speech against ffmpeg's IMA encoder; and a converter job of
+# that hour for Fmt 30 and Fmt 5 with its peak memory against the sound and the input's opens
+# (strace, when present). Prints the load before and after, as the machine may be shared.
 #
 #   bench/projectscale.sh [BUILD]       # BUILD: a Release build folder (default build, made by ./run.sh)
 #   SCALE_RUNS=3 SCALE_LARGE=1000 SCALE_QUEUE=4000 SCALE_SECONDS=3600 bench/projectscale.sh
@@ -136,6 +137,35 @@ if ((seconds > 0)); then
     for id in 5 14 47 50; do
         wall=$(timed "$work" 1 "$build/tools/bin/audiotool" convert "$work/hour.wav" "$id" "$work/out$id")
         add "audiotool convert $id, $seconds s" "$wall" "-" "$(awk -v a="$ffmpeg_wall" -v b="$wall" 'BEGIN { printf "%.2fx ffmpeg", b / a }')"
+        rm -f "$work/out$id"
+    done
+    # A converter job of the hour for Fmt 30 (no coding) and Fmt 5: wall, peak memory against the
+    # sound's size and how often the job opens the input (with strace).
+    mkdir -p "$work/hourjob"
+    ln "$work/hour.wav" "$work/hourjob/hour.wav"
+    sound_kib=$(($(stat -c %s "$work/hour.wav") / 1024))
+    for fmt in 30 5; do
+        python3 - "$work/hourjob" "$fmt" <<'EOF'
+import json, os, sys
+folder, fmt = sys.argv[1], int(sys.argv[2])
+entry = {"ResFile": os.path.join(folder, "hour.wav"), "Fmt": fmt, "ReSmp": 0, "BitRate": 0.0, "BstVol": 0.0,
+         "Loop": False, "Eq": False, "LocIdx": 0, "ResIdx": 0}
+with open(os.path.join(folder, "job%d.json" % fmt), "w") as out:
+    json.dump({"TwpProj": os.path.join(folder, "h.twp"), "ResInfo": [entry]}, out)
+EOF
+        rm -f "$work/hourjob"/Audio_*
+        start=$(date +%s%N)
+        /usr/bin/time -f %M -o "$work/peak.txt" "$bin/resforge-feed" -n 1 "$work/hourjob/job$fmt.json" >/dev/null 2>&1 || true
+        end=$(date +%s%N)
+        wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+        opens=""
+        if command -v strace >/dev/null; then
+            rm -f "$work/hourjob"/Audio_*
+            strace -f -e trace=openat -o "$work/opens.txt" "$bin/resforge-feed" -n 1 "$work/hourjob/job$fmt.json" >/dev/null 2>&1 || true
+            opens="; input opened $(grep -c 'hourjob/hour.wav' "$work/opens.txt") times"
+        fi
+        add "converter job Fmt $fmt, $seconds s" "$wall" "-" \
+            "$(awk -v p="$(tail -n 1 "$work/peak.txt")" -v s="$sound_kib" 'BEGIN { printf "peak %d KiB = %.2fx the sound", p, p / s }')$opens"
     done
 fi
 

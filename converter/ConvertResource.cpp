@@ -421,12 +421,12 @@ C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
 }
 
 void C_ResourceConversion::PreEmphasis() {
+    // A looped sound and the format without pre-emphasis skip it whatever the sound: the
+    // source is not opened for it then.
+    if (m_record->GetConvertParams()->loop == 1 || m_record->GetFormat() == kNoPreEmphasisFormat) return;
     const S_BuilderSettings settings = ReadBuilderSettings(m_folder);
-    const int loop = m_record->GetConvertParams()->loop;
-    const int format = m_record->GetFormat();
     const auto accept = [&](I_WavData* sound) {
-        const bool skip16k = sound->GetWavInfo()->GetSampleRate() == 16000 && settings.skipPreemphasize == 1;
-        return !(skip16k || loop == 1 || format == kNoPreEmphasisFormat);
+        return !(sound->GetWavInfo()->GetSampleRate() == 16000 && settings.skipPreemphasize == 1);
     };
     const std::string output = Intermediate(kPreEmphasisSuffix);
     const bool shifted = settings.shift12PCM != 0;

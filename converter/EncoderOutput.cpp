@@ -1,5 +1,6 @@
 #include "EncoderOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -112,6 +113,23 @@ int AppendCompanion(const std::string& path, const char* extension, bool keepEmp
     return 1;
 }
 
+// Writes `head`, then the `size` bytes of `in` from `offset` on, as the new contents of path.
+bool RewriteWithHead(const std::string& path, const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset,
+                     uint64_t size) {
+    constexpr size_t kPiece = 1 << 20;
+    platform::SafeReplace out(path);
+    if (!out.Write(head)) return false;
+    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPiece, size)));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    for (uint64_t left = size; left > 0;) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), left));
+        if (!in.read(piece.data(), static_cast<std::streamsize>(n)) || !out.Write(piece.data(), n)) return false;
+        left -= n;
+    }
+    return out.Commit();
+}
+
 }  // namespace
 
 uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params) {
@@ -127,8 +145,12 @@ uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params) {
 
 E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
                                    std::string* error) {
-    std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return E_FixResult::NotOpened;
+    // The file is read as it is copied behind its new header: a sound-long stream is never held.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return E_FixResult::NotOpened;
+    const std::streamoff end = in.tellg();
+    if (end < 0) return E_FixResult::NotOpened;
+    const auto fileSize = static_cast<uint64_t>(end);
     const auto bogus = [&](const std::string& why) {
         if (error) *error = why;
         return E_FixResult::Bogus;
@@ -138,31 +160,37 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     if (mode == kFixMelodyMode) {
         out.resize(2);
         le::Put16(out.data(), *code);
-        out.insert(out.end(), file.begin(), file.end());
-        return platform::ReplaceFile(path, out) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
+        return RewriteWithHead(path, out, in, 0, fileSize) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
     }
 
-    if (file.size() < kEncoderHeader)
+    if (fileSize < kEncoderHeader)
         return bogus("encoder output " + path + " is shorter than its 10-byte header");
-    if (file.size() - kEncoderHeader > 0xFFFFFFFFu) return bogus("encoder output " + path + " is too large");
+    if (fileSize - kEncoderHeader > 0xFFFFFFFFu) return bogus("encoder output " + path + " is too large");
+    uint8_t lead[kEncoderHeader];
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(lead), kEncoderHeader)) return E_FixResult::NotOpened;
     char tag[4];
-    std::memcpy(tag, file.data(), 4);
-    const uint16_t w = le::Get16(file.data() + 4);
-    const uint32_t x = le::Get32(file.data() + 6);
+    std::memcpy(tag, lead, 4);
+    const uint16_t w = le::Get16(lead + 4);
+    const uint32_t x = le::Get32(lead + 6);
 
     const S_EncoderParams& p = *params;
     const uint16_t newCode = CodeForTag(tag, *code, p);
-    size_t payloadSize = file.size() - kEncoderHeader;
+    uint64_t payloadSize = fileSize - kEncoderHeader;
     int64_t size = static_cast<int64_t>(payloadSize);
 
     const S_TagRule* rule = TagRule(tag);
     if (rule && Alternate(p)) {
         size -= rule->alternateTrailer;
-        if (rule->scnt && payloadSize >= kScntTrailer &&
-            std::memcmp(&file[file.size() - kScntTrailer], "SCNT", 4) == 0) {
-            const uint32_t n = le::Get32(&file[file.size() - 4]);
-            size -= static_cast<int64_t>(n) + static_cast<int64_t>(kScntTrailer);
-            payloadSize -= kScntTrailer;
+        uint8_t trailer[kScntTrailer];
+        if (rule->scnt && payloadSize >= kScntTrailer) {
+            in.seekg(static_cast<std::streamoff>(fileSize - kScntTrailer));
+            if (!in.read(reinterpret_cast<char*>(trailer), kScntTrailer)) return E_FixResult::NotOpened;
+            if (std::memcmp(trailer, "SCNT", 4) == 0) {
+                const uint32_t n = le::Get32(trailer + 4);
+                size -= static_cast<int64_t>(n) + static_cast<int64_t>(kScntTrailer);
+                payloadSize -= kScntTrailer;
+            }
         }
     }
     if (const S_CodeRow* row = CodeRow(newCode)) size -= row->trailer;
@@ -174,8 +202,7 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     le::Put16(out.data() + 2, w);
     le::Put32(out.data() + 4, static_cast<uint32_t>(size));
     le::Put32(out.data() + 8, x);
-    out.insert(out.end(), file.begin() + kEncoderHeader, file.begin() + kEncoderHeader + payloadSize);
-    if (!platform::ReplaceFile(path, out)) return bogus("cannot rewrite " + path);
+    if (!RewriteWithHead(path, out, in, kEncoderHeader, payloadSize)) return bogus("cannot rewrite " + path);
     *code = newCode;
     return E_FixResult::Fixed;
 }

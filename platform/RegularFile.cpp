@@ -1,9 +1,13 @@
 #include "RegularFile.h"
 
+#include "Processors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -68,6 +72,33 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* w
 bool IsRegularFile(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int ReadInStretches(int fd, void* bytes, size_t size, uint64_t offset) {
+    constexpr size_t kStretch = size_t{8} << 20;
+    if (size == 0) return 0;
+    auto* to = static_cast<uint8_t*>(bytes);
+    std::atomic<int> failure{0};
+    const auto readStretch = [&](size_t j) {
+        for (size_t at = j * kStretch, end = std::min(size, at + kStretch); at < end && failure.load() == 0;) {
+            const ssize_t got = ::pread(fd, to + at, end - at, static_cast<off_t>(offset + at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                int expected = 0;
+                failure.compare_exchange_strong(expected, got < 0 ? (errno ? errno : EIO) : -1);
+            } else {
+                at += static_cast<size_t>(got);
+            }
+        }
+    };
+    ShareOut(
+        (size + kStretch - 1) / kStretch,
+        [&] {
+            readStretch(0);
+            return failure.load() == 0;
+        },
+        readStretch);
+    return failure.load();
 }
 
 }  // namespace platform

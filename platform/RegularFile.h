@@ -9,6 +9,8 @@
 //   if (!platform::ReadRegularFile(path, &bytes, &why)) ...       // the whole file, or why not
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,6 +30,12 @@ bool IsRegularFile(const std::string& path);
 // The whole content of the regular file at path; false with `why` filled on refusal or a read
 // error (errno as OpenRegularFileDescriptor leaves it, or EIO).
 bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* why = nullptr);
+
+// Reads `size` bytes of the descriptor from `offset` on into `bytes`, stretches side by side on
+// the usable processors: most of a long read into fresh memory is the kernel giving it its pages,
+// which goes faster on several processors. 0 when every byte came; else the errno of the read that
+// failed, or -1 when the file ended first.
+int ReadInStretches(int fd, void* bytes, size_t size, uint64_t offset);
 
 // A stdio stream closed when it goes.
 struct FileCloser {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -79,18 +79,28 @@ bool DecodeLog8(const uint8_t* data, uint32_t size, uint32_t count, std::vector<
     return true;
 }
 
-bool EncodeMdpcm(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
-    std::vector<uint16_t> samples(pcm.size());
-    std::transform(pcm.begin(), pcm.end(), samples.begin(), To12Bit);
+// Codes 12-bit samples (To12Bit of the sound) into the MDPCM stream.
+bool CodeMdpcm(const uint16_t* samples, uint32_t n, std::vector<uint8_t>& out) {
     C_MDPCMEncDec codec(1, 12);
     codec.SetEndByte(kMdpcmEnd);
-    const auto n = static_cast<uint32_t>(samples.size());
     out.resize(codec.GetEncodedSizeBound(kMdpcmLong, kMdpcmShort, n, 0, 0));
-    const uint32_t written = codec.Encode(kMdpcmLong, kMdpcmShort, n, samples.data(), out.data(),
-                                          static_cast<uint32_t>(out.size()), 0, 2048, nullptr);
+    const uint32_t written =
+        codec.Encode(kMdpcmLong, kMdpcmShort, n, samples, out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr);
     if (written == 0) return false;
     out.resize(written);
     return true;
+}
+bool EncodeMdpcm(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
+    std::vector<uint16_t> samples(pcm.size());
+    std::transform(pcm.begin(), pcm.end(), samples.begin(), To12Bit);
+    return CodeMdpcm(samples.data(), static_cast<uint32_t>(samples.size()), out);
+}
+// The same from samples the caller no longer needs: they become the 12-bit words in place, so the
+// sound is not held twice.
+bool EncodeMdpcmInPlace(std::span<int16_t> pcm, std::vector<uint8_t>& out) {
+    auto* words = reinterpret_cast<uint16_t*>(pcm.data());
+    std::transform(pcm.begin(), pcm.end(), words, To12Bit);
+    return CodeMdpcm(words, static_cast<uint32_t>(pcm.size()), out);
 }
 bool DecodeMdpcm(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if (count > size) return false;  // one code byte a sample at least
@@ -246,30 +256,6 @@ struct S_Samples {
     std::span<const int16_t> Span() const { return {words.get(), count}; }
 };
 
-// Reads size bytes from offset on into bytes, stretches side by side: most of a long read is
-// the kernel giving the fresh buffer its pages, which goes faster on several processors. False
-// when the file ends first or cannot be read.
-bool ReadInStretches(int fd, uint8_t* bytes, size_t size, uint64_t offset) {
-    constexpr size_t kStretch = size_t{8} << 20;
-    std::atomic<bool> ok{true};
-    const auto readStretch = [&](size_t j) {
-        for (size_t at = j * kStretch, end = std::min(size, at + kStretch); at < end && ok;) {
-            const ssize_t got = ::pread(fd, bytes + at, end - at, static_cast<off_t>(offset + at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) ok = false;
-            else at += static_cast<size_t>(got);
-        }
-    };
-    if (size == 0) return true;
-    return platform::ShareOut(
-        (size + kStretch - 1) / kStretch,
-        [&] {
-            readStretch(0);
-            return ok.load();
-        },
-        readStretch) && ok;
-}
-
 // A 16-bit mono PCM WAVE (what the converter hands over) goes from the file straight into the
 // sample words: the sound object only reads the header, so the samples are held once and the
 // mix and conversion (which would change nothing) are skipped. False for any other file, or
@@ -293,7 +279,7 @@ bool ReadPlainPcm(const std::string& source, S_Samples& pcm, uint32_t* rate) {
     pcm.words.reset(new int16_t[count]);
     pcm.count = count;
     auto* bytes = reinterpret_cast<uint8_t*>(pcm.words.get());
-    const bool read = ReadInStretches(in, bytes, size_t{count} * 2, file->GetDataOffset());
+    const bool read = platform::ReadInStretches(in, bytes, size_t{count} * 2, file->GetDataOffset()) == 0;
     ::close(in);
     if (!read) return false;
     // The file's order is the host's on a little-endian host: the words are read as they are.
@@ -353,9 +339,11 @@ bool BudgetOf(const S_StreamCodec& entry, const S_EncoderParams& params, int* bi
 // sample count.
 constexpr size_t kEndRecordSize = 6;
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+// Writes the byte rows one after the other as the file at path.
+bool WriteBytes(const std::string& path, std::initializer_list<std::span<const uint8_t>> rows) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (const std::span<const uint8_t> bytes : rows)
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
 }
@@ -432,7 +420,7 @@ bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, cons
     if (wanted & kSeg) files.emplace_back(beside(".seg"), SilenceCompanion(pcm, job));
     for (const auto& [path, bytes] : files) {
         written.push_back(path);
-        if (!WriteBytes(path, bytes)) {
+        if (!WriteBytes(path, {bytes})) {
             SetError(error, "Cannot write " + path);
             return false;
         }
@@ -442,15 +430,31 @@ bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, cons
 
 }  // namespace
 
-bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
-                         std::string* error, const S_EncoderParams* params) {
+namespace {
+
+// The encoder file in its parts: the stream is held once, and the file is written or joined from
+// them (a sound-sized stream is not copied behind a ten-byte header while the samples are held).
+struct S_EncodedParts {
+    std::vector<uint8_t> head;    // the encoder header (empty for the ready-made IMA container)
+    std::vector<uint8_t> stream;  // the coded stream, or the whole IMA container
+    std::span<const uint8_t> samplesAsStream;  // instead of stream: the samples' own bytes are the stream
+    std::vector<uint8_t> tail;    // the end record, when the codec has one
+
+    std::span<const uint8_t> Stream() const { return samplesAsStream.empty() ? stream : samplesAsStream; }
+};
+
+// Codes pcm into parts. `spent`, when it is pcm's own (mutable) view, says the caller needs the
+// samples no more: a coder may then work in them rather than beside a copy.
+bool EncodeParts(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, S_EncodedParts& parts,
+                 std::string* error, const S_EncoderParams* params, std::span<int16_t> spent = {}) {
     if (sampleRate == 0 || sampleRate > 0xFFFF) {
         SetError(error, "Sample rate " + std::to_string(sampleRate) + " Hz does not fit the resource header");
         return false;
     }
-    file.clear();
+    parts = S_EncodedParts{};
     if (codec == kPcmPackCodec) {
         // The container's size is known: the blocks go in without the vector moving.
+        std::vector<uint8_t>& file = parts.stream;
         file.reserve(kPcmPackHeaderSize + (pcm.size() + 1) / 2 + kPcmPackTrailerSize);
         C_VectorSink sink(file);
         C_PcmPackCodec().Encode(pcm.data(), static_cast<int>(pcm.size() * 2), static_cast<int>(sampleRate), &sink);
@@ -467,22 +471,43 @@ bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int 
     }
     int bitsPerFrame = 0;
     if (!BudgetOf(*entry, params ? *params : DefaultEncoderParams(), &bitsPerFrame, error)) return false;
-    std::vector<uint8_t> stream;
-    if (!entry->encode(pcm, bitsPerFrame, stream)) {
+    bool coded = false;
+    if (entry->encode == EncodePcm16 && std::endian::native == std::endian::little) {
+        // The stream is the samples' bytes as they lie in memory.
+        parts.samplesAsStream = {reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size_bytes()};
+        coded = true;
+    } else if (entry->encode == EncodeMdpcm && !spent.empty() && spent.data() == pcm.data()) {
+        coded = EncodeMdpcmInPlace(spent, parts.stream);
+    } else {
+        coded = entry->encode(pcm, bitsPerFrame, parts.stream);
+    }
+    if (!coded) {
         SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
         return false;
     }
-    file.resize(kEncoderHeader);
-    std::memcpy(file.data(), entry->tag, 4);
-    le::Put16(file.data() + 4, static_cast<uint16_t>(sampleRate));
-    le::Put32(file.data() + 6, static_cast<uint32_t>(pcm.size()));
-    file.insert(file.end(), stream.begin(), stream.end());
+    parts.head.resize(kEncoderHeader);
+    std::memcpy(parts.head.data(), entry->tag, 4);
+    le::Put16(parts.head.data() + 4, static_cast<uint16_t>(sampleRate));
+    le::Put32(parts.head.data() + 6, static_cast<uint32_t>(pcm.size()));
     if (entry->endRecord) {
-        file.resize(file.size() + kEndRecordSize);
-        uint8_t* end = file.data() + file.size() - kEndRecordSize;
-        le::Put16(end, 0xFFFF);
-        le::Put32(end + 2, static_cast<uint32_t>(pcm.size()));
+        parts.tail.resize(kEndRecordSize);
+        le::Put16(parts.tail.data(), 0xFFFF);
+        le::Put32(parts.tail.data() + 2, static_cast<uint32_t>(pcm.size()));
     }
+    return true;
+}
+
+}  // namespace
+
+bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
+                         std::string* error, const S_EncoderParams* params) {
+    file.clear();
+    S_EncodedParts parts;
+    if (!EncodeParts(pcm, sampleRate, codec, parts, error, params)) return false;
+    file = std::move(parts.head);
+    const std::span<const uint8_t> stream = parts.Stream();
+    file.insert(file.end(), stream.begin(), stream.end());
+    file.insert(file.end(), parts.tail.begin(), parts.tail.end());
     return true;
 }
 
@@ -497,13 +522,17 @@ bool EncodeSpeechFile(const std::string& source, const std::string& output, int 
     S_Samples pcm;
     uint32_t rate = 0;
     if (!ReadSound(source, pcm, &rate, error)) return false;
-    std::vector<uint8_t> file;
-    if (!EncodeSpeechSamples(pcm.Span(), rate, codec, file, error, &settings.params)) return false;
-    std::vector<std::string> written = {output};
     const S_StreamCodec* entry = FindCodec(codec);
-    bool ok = WriteBytes(output, file);
+    // Only the ".seg" companion reads the samples after the coding.
+    const bool samplesAfter = entry && (entry->companions & kSeg);
+    S_EncodedParts parts;
+    if (!EncodeParts(pcm.Span(), rate, codec, parts, error, &settings.params,
+                     samplesAfter ? std::span<int16_t>() : std::span<int16_t>(pcm.words.get(), pcm.count)))
+        return false;
+    std::vector<std::string> written = {output};
+    bool ok = WriteBytes(output, {parts.head, parts.Stream(), parts.tail});
     if (!ok) SetError(error, "Cannot write " + output);
-    file = {};
+    parts = {};
     if (ok && entry) ok = WriteCompanions(*entry, source, output, pcm.Span(), settings, written, error);
     if (!ok) {
         for (const std::string& path : written) std::remove(path.c_str());

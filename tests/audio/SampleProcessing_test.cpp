@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "SoundBuilder.h"
 #include "audio/WavData.h"
@@ -431,6 +433,48 @@ TEST(DetectSilence, RangeSelectsPositionsAndChannels) {
     EXPECT_EQ(RunsOf(sound->DetectSilenceRange(0, 0, 0, 3, 1, 1, nullptr)), Runs{});
     // A range past the end is scanned up to the last sample.
     EXPECT_EQ(RunsOf(sound->DetectSilenceRange(0, 0, 0, 1000, 0, 0, nullptr)), (Runs{{0, 3}}));
+}
+
+TEST(DetectSilence, ALongScanInPartsGivesTheRunsOfOneScan) {
+    // Long enough for parts of 2^21 positions; quiet stretches of every length, some across the
+    // parts' borders, a part quiet throughout, a short quiet lead after a quiet end, and a sound
+    // that ends quiet. With a progress callback the scan runs in one piece.
+    constexpr uint32_t kPart = 1u << 21;
+    std::vector<int16_t> pcm(4 * kPart + 500'000);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < pcm.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t length = 1 + (seed >> 8) % 300;
+        const bool quiet = (seed >> 20) % 3 == 0;
+        for (size_t j = 0; j < length && i < pcm.size(); ++j, ++i) pcm[i] = static_cast<int16_t>(quiet ? 0 : 3000);
+    }
+    const auto quietBetween = [&](size_t first, size_t end) { std::fill(pcm.begin() + first, pcm.begin() + end, 0); };
+    quietBetween(kPart - 100, kPart + 50);                // a run across the first border
+    quietBetween(2 * kPart - 30, 2 * kPart);              // a quiet end of a part...
+    pcm[2 * kPart + 20] = 3000;                           // ...then a lead of 20 quiet positions
+    quietBetween(2 * kPart, 2 * kPart + 20);
+    quietBetween(3 * kPart - 7, 4 * kPart + 10);          // a part quiet throughout, and the end
+    quietBetween(pcm.size() - 5000, pcm.size());
+    pcm[3 * kPart - 8] = 3000;
+
+    const S_SampleView view =
+        S_SampleView::Of(reinterpret_cast<uint8_t*>(pcm.data()), static_cast<uint32_t>(2 * pcm.size()), 1, 16, 16, 1);
+    const uint32_t last = view.count - 1;
+    for (const uint32_t minLength : {0u, 25u, 64u, 1000u}) {
+        SCOPED_TRACE(minLength);
+        std::vector<S_SilenceRun> inParts, whole;
+        RecordingProgress progress;
+        DetectSilenceRuns(view, 1, minLength, 0, last, 0, 0, nullptr, inParts);
+        DetectSilenceRuns(view, 1, minLength, 0, last, 0, 0, &progress, whole);
+        EXPECT_GT(whole.size(), 20u);
+        EXPECT_EQ(inParts, whole);
+        // A range that starts inside the sound: the parts count from its first position.
+        inParts.clear();
+        whole.clear();
+        DetectSilenceRuns(view, 1, minLength, 777, last - 3, 0, 0, nullptr, inParts);
+        DetectSilenceRuns(view, 1, minLength, 777, last - 3, 0, 0, &progress, whole);
+        EXPECT_EQ(inParts, whole);
+    }
 }
 
 TEST(MuteSilenceSegments, SilencesEveryChannelWithinTheSound) {
