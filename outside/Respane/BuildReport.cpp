@@ -10,8 +10,10 @@ namespace respane {
 
 namespace {
 
-const QRegularExpression kProgress(QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (-?\d+)\)$)"));
-const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));
+// One of each a thread: the page reads a build's results on a worker thread while the window's
+// thread may be looking a message's row up.
+thread_local const QRegularExpression kProgress(QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (-?\d+)\)$)"));
+thread_local const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));
 // The tool's closing line: a build that got that far has reported every resource.
 const QString kSummary = QStringLiteral("resources converted");
 

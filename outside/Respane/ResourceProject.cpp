@@ -6,10 +6,13 @@
 #include "platform/ProfileFile.h"
 #include "plugins/base/DualPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -41,6 +44,13 @@ bool SameContent(const QString& a, const QString& b) {
 
 QString Relative(const QString& toFolder, const QString& path) {
     return QDir::cleanPath(QDir(toFolder).relativeFilePath(path));
+}
+
+// True when the rows name the same keys, files and formats: what the look-up and the results read.
+bool SameRows(const std::vector<S_ToolResource>& a, const std::vector<S_ToolResource>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const S_ToolResource& x, const S_ToolResource& y) {
+        return x.key == y.key && x.file == y.file && x.format == y.format;
+    });
 }
 
 }  // namespace
@@ -121,8 +131,34 @@ std::vector<S_ToolResource> Rebased(const S_ToolProject& from, const QString& to
     return result;
 }
 
+S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QDateTime& buildStart) {
+    S_ToolProject now;
+    std::string error;
+    if (!toolProject.isEmpty() && ReadToolProject(toolProject.toStdString(), &now, &error, false))
+        rows.resourceFolders = now.resourceFolders;
+    S_BuildEnd end;
+    end.rows = rows.resources;
+    end.folder = rows.folder;
+    ResourceTable table;  // the rows looked up again, as the page's table would
+    table.SetProject(rows);
+    end.found = table.FoundRows();
+    if (toolProject.isEmpty() || !buildStart.isValid()) return end;
+    QFile log(Q(BuildLogPath(toolProject.toStdString())));
+    if (QFileInfo(log).lastModified() < buildStart || !log.open(QIODevice::ReadOnly)) return end;
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    end.results = ResultsFromBuildLines(lines, table);
+    end.hasResults = true;
+    return end;
+}
+
 ResourceProject::ResourceProject(ResourceTable& table, pluginbase::HostLogSink* log, ResourcePageHooks* page)
-    : table_(table), log_(log), page_(page) {}
+    : table_(table), log_(log), page_(page), inbox_(std::make_unique<QObject>()) {}
+
+ResourceProject::~ResourceProject() {
+    // The worker delivers to the inbox: it is waited for before the inbox (and whatever it
+    // delivered and was not taken yet) goes.
+    if (worker_.joinable()) worker_.join();
+}
 
 void ResourceProject::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
     supportBits_ = supportBits;
@@ -172,6 +208,7 @@ void ResourceProject::RefreshFound() {
 }
 
 int32_t ResourceProject::Close() {
+    ++ticket_;
     projectFile_.clear();
     toolProject_.clear();
     readError_.clear();
@@ -254,6 +291,7 @@ int32_t ResourceProject::PrepareBuild(int32_t* touched) {
 }
 
 void ResourceProject::BuildState(bool ended) {
+    ++ticket_;
     table_.SetReadOnly(!ended);
     if (page_) page_->EnablePage(ended);
     if (!ended) {
@@ -261,12 +299,40 @@ void ResourceProject::BuildState(bool ended) {
         buildStart_ = QDateTime::currentDateTime().addSecs(-1);
         return;
     }
-    RefreshFound();
-    if (toolProject_.isEmpty() || !buildStart_.isValid()) return;
-    QFile log(Q(BuildLogPath(toolProject_.toStdString())));
-    if (QFileInfo(log).lastModified() < buildStart_ || !log.open(QIODevice::ReadOnly)) return;
-    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    table_.SetResults(ResultsFromBuildLines(lines, table_));
+    if (!background_) {
+        ApplyBuildEnd(ReadBuildEndNow());
+        return;
+    }
+    if (worker_.joinable()) worker_.join();  // an earlier build's end, long done
+    S_ToolProject rows = table_.Project();
+    rows.resources = table_.Entries();
+    worker_ = std::thread([this, ticket = ticket_, rows = std::move(rows), toolProject = toolProject_,
+                           buildStart = buildStart_]() mutable {
+        auto end = std::make_shared<S_BuildEnd>(ReadBuildEnd(std::move(rows), toolProject, buildStart));
+        QMetaObject::invokeMethod(inbox_.get(), [this, ticket, end] {
+            if (ticket != ticket_) return;  // closed, opened or built again since
+            // Rows added, removed or edited since: worked out again for the rows as they are.
+            if (end->folder != table_.Project().folder || !SameRows(end->rows, table_.Entries()))
+                *end = ReadBuildEndNow();
+            ApplyBuildEnd(std::move(*end));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ResourceProject::FinishBuildEnd() {
+    if (worker_.joinable()) worker_.join();
+    QCoreApplication::sendPostedEvents(inbox_.get(), QEvent::MetaCall);
+}
+
+S_BuildEnd ResourceProject::ReadBuildEndNow() const {
+    S_ToolProject rows = table_.Project();
+    rows.resources = table_.Entries();
+    return ReadBuildEnd(std::move(rows), toolProject_, buildStart_);
+}
+
+void ResourceProject::ApplyBuildEnd(S_BuildEnd end) {
+    table_.ApplyFound(std::move(end.found));
+    if (end.hasResults) table_.SetResults(end.results);
 }
 
 void ResourceProject::Locate(const LocateRecord& record) {

@@ -16,8 +16,11 @@
 #include "plugins/base/HostLog.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace respane {
@@ -50,9 +53,34 @@ bool WriteResources(const QString& toolProject, const std::vector<S_ToolResource
 std::vector<S_ToolResource> Rebased(const S_ToolProject& from, const QString& toFolder, const QString& copyInto,
                                     QStringList* notes);
 
+// What the end of a build brings to the rows: the files looked up again and, when the build
+// left its log, the results; worked out on a copy of the rows it is meant for.
+struct S_BuildEnd {
+    std::vector<S_ToolResource> rows;
+    std::string folder;
+    S_FoundRows found;
+    bool hasResults = false;
+    std::vector<BuildResult> results;
+};
+
+// The end of a build for `rows` (the table's project with its rows as they are) from the tool
+// project and its log as they are on disk now; a log older than `buildStart` is not read.
+S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QDateTime& buildStart);
+
 class ResourceProject {
 public:
     ResourceProject(ResourceTable& table, pluginbase::HostLogSink* log, ResourcePageHooks* page);
+    ~ResourceProject();
+    ResourceProject(const ResourceProject&) = delete;
+    ResourceProject& operator=(const ResourceProject&) = delete;
+
+    // With a window, the end of a build reads the disk on a thread of its own and the rows take
+    // the outcome in one later turn of the event loop, so a long list keeps no turn waiting;
+    // without, it is done at once. A close, an open or another build in between drops it; rows
+    // changed in between have it worked out again for them.
+    void SetBuildEndInBackground(bool background) { background_ = background; }
+    // Waits for a build's end being read in the background and takes it now, when still current.
+    void FinishBuildEnd();
 
     void SetHost(uint32_t supportBits, ILinkManager* linkManager);
     void SetLog(pluginbase::HostLogSink* log) { log_ = log; }
@@ -83,6 +111,8 @@ public:
 private:
     void Log(int32_t level, const QString& text, int32_t pane);
     QString MappedBack(const QString& path) const;
+    S_BuildEnd ReadBuildEndNow() const;
+    void ApplyBuildEnd(S_BuildEnd end);
 
     ResourceTable& table_;
     pluginbase::HostLogSink* log_;
@@ -93,6 +123,12 @@ private:
     QString toolProject_;
     QString readError_;
     QDateTime buildStart_;
+    bool background_ = false;
+    // Counts the builds started and ended, opens and closes: a build's end read in the
+    // background is taken only when nothing of these came after it.
+    uint64_t ticket_ = 0;
+    std::unique_ptr<QObject> inbox_;  // where the worker's outcome is delivered, on the table's thread
+    std::thread worker_;
 };
 
 }  // namespace respane

@@ -83,19 +83,26 @@ void ResourceTable::ResetRows() {
 }
 
 void ResourceTable::RefreshFound(const S_ToolProject* project) {
-    if (project != nullptr) project_.resourceFolders = project->resourceFolders;
-    if (!project_.folder.empty()) links_ = LinkedResources(project_);
+    S_ToolProject lookIn;  // all the look-up reads: the folder and the resource folders
+    lookIn.folder = project_.folder;
+    lookIn.resourceFolders = project != nullptr ? project->resourceFolders : project_.resourceFolders;
+    S_FoundRows rows{lookIn.resourceFolders, lookIn.folder.empty() ? links_ : LinkedResources(lookIn), {}};
+    rows.found.reserve(entries_.size());
+    for (const S_ToolResource& entry : entries_) rows.found.push_back(Q(FindResource(lookIn, rows.links, entry.file)));
+    ApplyFound(std::move(rows));
+}
+
+void ResourceTable::ApplyFound(S_FoundRows rows) {
+    project_.resourceFolders = std::move(rows.resourceFolders);
+    links_ = std::move(rows.links);
+    rows.found.resize(entries_.size());
     // Only the rows whose file is now found elsewhere (or no longer, or again) are told of: after
     // a build that is usually none, and a view that sizes its columns to their contents measures
     // the rows again for each change it hears of.
     int changedFrom = -1;
     for (int row = 0; row <= rowCount(); ++row) {
-        bool changed = false;
-        if (row < rowCount()) {
-            QString found = Q(FindResource(project_, links_, entries_[row].file));
-            changed = found != found_[row];
-            if (changed) found_[row] = std::move(found);
-        }
+        const bool changed = row < rowCount() && rows.found[row] != found_[row];
+        if (changed) found_[row] = std::move(rows.found[row]);
         if (changed && changedFrom < 0) changedFrom = row;
         if (!changed && changedFrom >= 0) {
             emit dataChanged(index(changedFrom, kColFile), index(row - 1, kColFound),

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace respane {
@@ -32,6 +34,14 @@ enum Column : int {
     kColOutput,
     kColResult,
     kColumnCount
+};
+
+// Where the rows' files were found, with what they were looked up by: a table that looked them up
+// hands them to another with the same rows (the look-up can run on a thread of its own).
+struct S_FoundRows {
+    std::vector<std::string> resourceFolders;
+    std::map<std::string, std::string> links;
+    std::vector<QString> found;
 };
 
 // A resource's result in the last build.
@@ -92,6 +102,9 @@ public:
     // Looks the files up again (after a build, a save or a change on disk), with the resource
     // folders of `project` when given (the rows stay).
     void RefreshFound(const S_ToolProject* project = nullptr);
+    S_FoundRows FoundRows() const { return {project_.resourceFolders, links_, found_}; }
+    // Takes the look-up of a table with the same rows and folder in place of its own.
+    void ApplyFound(S_FoundRows rows);
 
     void SetResults(const std::vector<BuildResult>& results);
     const std::vector<BuildResult>& Results() const { return results_; }

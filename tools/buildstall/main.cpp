@@ -6,7 +6,8 @@
 //
 // The window is shown and left to settle first. start_ms is how long the Build command itself took
 // on the event loop (saving the project and preparing its links, before the tool starts); the
-// timer's figures count from then on.
+// timer's figures count from then on, to a second after the build's end (what the plug-ins take
+// in later turns). seconds is up to the build's end.
 //
 // Each turn over 50 ms is told on standard error: when it began (ms from the Build command), how
 // long it took, and the events delivered in it that took 2 ms or more (receiver class and name,
@@ -47,6 +48,9 @@ constexpr double kStallMs = 50.0;
 constexpr qint64 kNotedEventNs = 2'000'000;
 // How long the shown window is left to settle before the build (over the frame's relayout delay).
 constexpr qint64 kSettleMs = 4 * MainFrame::kRelayoutDelayMs;
+// How long the timer keeps running after the build's end: what the plug-ins finish of it in later
+// turns (the resource page's results, read in the background) is counted too.
+constexpr qint64 kAfterEndMs = 1000;
 
 // One event delivery that took long enough to note.
 struct S_Delivery {
@@ -132,12 +136,14 @@ int main(int argc, char** argv) {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
     qint64 last = 0;
+    qint64 ended = 0;  // when the build was first seen over
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = application.Now();
         gaps.push_back(static_cast<double>(now - last) / 1e6);
         if (gaps.back() > kStallMs) stalls.emplace_back(last, now);
         last = now;
-        if (!frame.Build().IsBuilding()) loop.quit();
+        if (ended == 0 && !frame.Build().IsBuilding()) ended = now;
+        if (ended != 0 && now - ended >= kAfterEndMs * 1000000) loop.quit();
     });
     application.m_stateNamer = [&] {
         return QStringLiteral("output %1, debug %2 rows, progress %3")
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
     last = application.Now();
     timer.start();
     loop.exec();
-    const double seconds = static_cast<double>(application.Now() - origin) / 1e9;
+    const double seconds = static_cast<double>(ended - origin) / 1e9;
     timer.stop();
     QApplication::processEvents();
 

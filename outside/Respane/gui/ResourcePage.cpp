@@ -51,6 +51,7 @@ ResourcePage::ResourcePage(QWidget* parent)
     : CQxPluginDlg(kTemplateId, parent), prompt_(this), frameLog_(this), project_(table_, &frameLog_, this) {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("ResourcePage"));
+    project_.SetBuildEndInBackground(true);  // a build's end keeps the window's turns short
 }
 
 bool ResourcePage::OnInitDialog() {

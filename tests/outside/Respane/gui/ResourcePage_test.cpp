@@ -7,6 +7,7 @@
 
 #include "OffscreenApp.h"
 
+#include <QBrush>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace respane;
 using namespace respane_test;
@@ -77,6 +80,71 @@ TEST_F(ResourcePageTest, ButtonsFollowSelectionAndBuildState) {
     page_.Project().BuildState(true);
     QTest::mouseClick(Button("Remove"), Qt::LeftButton);
     EXPECT_EQ(page_.Table().rowCount(), 1);
+}
+
+// Every cell's text, colour and tool tip, row by row.
+std::vector<QString> Cells(const ResourceTable& table) {
+    std::vector<QString> cells;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < kColumnCount; ++column) {
+            for (int role : {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole})
+                cells.push_back(table.data(table.index(row, column), role).toString() + u'|' +
+                                QString::number(table.data(table.index(row, column), role).value<QBrush>().color().rgb()));
+        }
+    }
+    return cells;
+}
+
+// The page reads a build's end in the background: the rows end as a project without a window
+// leaves them at once; a close or another build in between drops it, changed rows get their own.
+TEST_F(ResourcePageTest, ABuildsEndTakenLaterLeavesTheRowsAsAtOnce) {
+    ResourceTable atOnceTable;
+    ResourceProject atOnce(atOnceTable, nullptr, nullptr);
+    ASSERT_EQ(atOnce.Open(Q(sbp_)), 1);
+    const auto build = [&](const std::function<void()>& meanwhile) {
+        page_.Project().BuildState(false);
+        atOnce.BuildState(false);
+        const fs::path audioRes = dir_.path() / "Demo/AudioRes";
+        testing_support::WriteFileText((audioRes / "Audio_SPEECH1_8K.p16").string(), std::string(1234, 'x'));
+        testing_support::WriteFileText((dir_.path() / "Demo/sounds/gone.wav").string(), "RIFF");
+        testing_support::WriteFileText((audioRes / "AudioRes.build.log").string(),
+                                       "Information: (1/2) x -> " + (audioRes / "Audio_SPEECH1_8K.p16").string() +
+                                           " (format 30)\nInformation: 1 of 2 resources converted, 1 error\n");
+        page_.Project().BuildState(true);
+        atOnce.BuildState(true);
+        EXPECT_TRUE(Button("Add")->isEnabled());
+        meanwhile();
+        page_.Project().FinishBuildEnd();
+    };
+    const std::vector<QString> before = Cells(page_.Table());
+
+    build([&] { EXPECT_EQ(Cells(page_.Table()), before); });  // nothing taken in the build's own turn
+    EXPECT_EQ(page_.Table().Results()[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes (format 30)");
+    EXPECT_FALSE(page_.Table().FoundPath(1).isEmpty());
+    EXPECT_EQ(Cells(page_.Table()), Cells(atOnceTable));
+    EXPECT_EQ(page_.findChild<QLabel*>("Summary")->text().toStdString(), "2 resources");  // none missing
+
+    page_.Table().SetResults({});
+    build([&] { page_.Project().BuildState(false); });  // another build: the last one's end is dropped
+    EXPECT_TRUE(page_.Table().IsReadOnly());
+    EXPECT_EQ(page_.Table().Results()[0].kind, BuildResult::kNone);
+    page_.Project().BuildState(true);
+    page_.Project().FinishBuildEnd();
+
+    build([&] { page_.Table().Remove({0}); });  // the row left gets its own look-up and result
+    atOnceTable.Remove({0});
+    atOnce.BuildState(false);
+    atOnce.BuildState(true);
+    ASSERT_EQ(page_.Table().rowCount(), 1);
+    EXPECT_EQ(page_.Table().Results()[0].text, "not converted");
+    EXPECT_EQ(Cells(page_.Table()), Cells(atOnceTable));
+
+    build([&] {  // closed and opened again: the rows are as the project opens
+        page_.Project().Close();
+        EXPECT_EQ(page_.Project().Open(Q(sbp_)), 1);
+    });
+    ASSERT_EQ(page_.Table().rowCount(), 2);
+    EXPECT_EQ(page_.Table().Results()[0].kind, BuildResult::kNone);
 }
 
 TEST_F(ResourcePageTest, AMissingFileSaysWhereItWasLookedFor) {
