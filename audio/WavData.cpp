@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/ProgressCallback.h"
+#include "platform/LargePages.h"
 
 // ---------------------------------------------------------------------------------------------
 // Buffer and cursor
@@ -39,6 +40,7 @@ void C_WavDataBuffer::HoldFromFile() const {
     const uint32_t size = m_onFile->Size();
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size ? size : 1]);
     if (!block) throw C_SamplesOnFileError("no memory for the samples");
+    platform::AdviseLargePages(block.get(), size);
     m_onFile->Read(0, size, block.get());
     m_bytes = block.release();
     m_size = size;
