@@ -22,6 +22,7 @@
 
 #include "audio/ADPCMEncDec.h"
 #include "common/LeBytes.h"
+#include "common/ZeroedBytes.h"
 #include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
@@ -80,8 +81,11 @@ public:
     // chain); false when a write failed (or the work threw: that is thrown again here, once every
     // thread is joined), nothing when the threads could not be had (nothing written then).
     std::optional<bool> WriteAll(platform::SafeReplace& out, unsigned workers, const std::function<bool()>& writeLead) {
+        // One row for every slot's bytes: its pages are touched first by the threads that fill
+        // them, not cleared here before any piece is made.
         m_slots.resize(4 * size_t{workers + 1});
-        for (S_Slot& slot : m_slots) slot.bytes.resize(2 * size_t{kBigPiece});
+        m_slotBytes.assign(m_slots.size() * 2 * size_t{kBigPiece});
+        for (size_t k = 0; k < m_slots.size(); ++k) m_slots[k].bytes = m_slotBytes.data() + k * 2 * size_t{kBigPiece};
         bool ok = true;
         {
             platform::JoiningThreads threads;
@@ -125,7 +129,7 @@ private:
         bool operator==(const S_Checkpoint&) const = default;
     };
     struct S_Slot {
-        std::vector<uint8_t> bytes;
+        uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes
         const uint8_t* data = nullptr;
         size_t size = 0;
         uint32_t piece = 0;  // the piece it holds, plus one; 0 while it is being made
@@ -183,8 +187,8 @@ private:
             if (!m_againCodec) m_againCodec = m_tracer();
             auto& again = dynamic_cast<Codec&>(*m_againCodec);
             slot.end = DecodeAt(again, m_codes, m_true, first, n, m_again.data(), nullptr);
-            for (uint32_t k = 0; k < n; ++k) le::Put16(slot.bytes.data() + 2 * k, m_again[k]);
-            slot.data = slot.bytes.data();
+            for (uint32_t k = 0; k < n; ++k) le::Put16(slot.bytes + 2 * k, m_again[k]);
+            slot.data = slot.bytes;
         }
         std::lock_guard<std::mutex> hold(m_mutex);
         m_checkpoints[piece] = m_true;
@@ -245,8 +249,8 @@ private:
             const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
             if (!m_log) m_checkpoints[i] = {m_codec.Predicted(), m_codec.StepIndex()};
             m_codec.DecodeFrom(m_codes.data(), first, n, words.data(), nullptr);
-            for (uint32_t k = 0; k < n; ++k) le::Put16(slot->bytes.data() + 2 * k, words[k]);
-            slot->data = slot->bytes.data();
+            for (uint32_t k = 0; k < n; ++k) le::Put16(slot->bytes + 2 * k, words[k]);
+            slot->data = slot->bytes;
             slot->size = 2 * size_t{n};
             Made(*slot, i, true);
         }
@@ -306,7 +310,7 @@ private:
     }
 
     bool Make(uint32_t i, S_Slot& slot, uint16_t* words, std::unique_ptr<C_ADPCMEncDec>& tracer) {
-        uint8_t* bytes = slot.bytes.data();
+        uint8_t* bytes = slot.bytes;
         slot.data = bytes;
         if (i < m_codePieces && m_marked) {  // decoded apart from the encoder's mark
             const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
@@ -372,6 +376,7 @@ private:
     std::unique_ptr<C_ADPCMEncDec> m_againCodec;
     std::vector<int32_t> m_sums;              // decoded apart: each piece's sum, then its start value
     std::vector<S_Slot> m_slots;
+    C_ZeroedBytes m_slotBytes;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
