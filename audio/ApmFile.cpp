@@ -470,15 +470,19 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     if (workers > 0) {
         auto tracer = [this] { return CreateCodec(); };
         std::optional<bool> done;  // nothing: no thread to be had, the blocks are made below
+        // Every part at its place: the header and codes while the blocks' pieces are being made.
+        const std::vector<uint8_t> header = BuildHeader(h);
         auto writeAll = [&](auto& c) {
-            return apm_blocks::C_BlockPieces(c, codes, codeCount, log, samples, count, tracer)
-                .WriteAll(out, workers, writeLead);
+            using Pieces = apm_blocks::C_BlockPieces<std::decay_t<decltype(c)>>;
+            return Pieces(c, codes, codeCount, log, samples, count, tracer)
+                .WriteAll(out, workers, h.decoded.offset, {{0, header}, {h.codes.offset, codes}});
         };
         if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec); newAdpcm && log)
             done = writeAll(*newAdpcm);
         else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
             done = writeAll(*sixBit);
-        if (done) return *done && out.Write(tableBytes) && out.Commit();
+        const uint64_t tablesAt = h.source.offset + 2 * uint64_t{count};
+        if (done) return *done && out.WriteAt(tablesAt, tableBytes.data(), tableBytes.size()) && out.Commit();
     }
     if (!writeLead()) return false;
     auto decode = [&](auto& c, bool trace) {
