@@ -462,7 +462,6 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
                           const C_ADPCMEncDec::WordReader& samples, uint32_t count,
                           const std::vector<uint8_t>& tableBytes) {
     platform::SafeReplace out(path);
-    auto writeLead = [&] { return out.Write(BuildHeader(h)) && out.Write(codes.data(), codes.size()); };
     const uint32_t codeCount = h.codes.count;
     // With processors to spare, the blocks are made on worker threads beside the writing.
     const unsigned workers = std::min(kMostWorkers, static_cast<unsigned>(platform::UsableProcessors()) - 1);
@@ -484,7 +483,7 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
         const uint64_t tablesAt = h.source.offset + 2 * uint64_t{count};
         if (done) return *done && out.WriteAt(tablesAt, tableBytes.data(), tableBytes.size()) && out.Commit();
     }
-    if (!writeLead()) return false;
+    if (!out.Write(BuildHeader(h)) || !out.Write(codes.data(), codes.size())) return false;
     auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
             return WriteDecodedByCode(out, c, codes, codeCount, trace);
