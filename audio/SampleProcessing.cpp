@@ -428,6 +428,8 @@ void ScanQuietRuns(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_
 
 // Positions a part of a long scan without progress takes on a thread of its own.
 constexpr uint32_t kScanPart = 1u << 21;
+// Positions a part read from elsewhere takes at a time.
+constexpr uint32_t kReadPositions = 1u << 15;
 
 // The scan of p0..p1 in parts side by side, then joined in order: the runs are those of one scan.
 // The parts are scanned in `v`, or, with `read`, each in its positions as read.
@@ -445,11 +447,16 @@ void ScanQuietRunsInParts(const S_SampleView& v, const FrameReader* read, int64_
             ScanQuietRuns(v, t, minLength, first, last, c0, c1, nullptr, scans[k], runs[k]);
             return;
         }
+        // Read a stretch at a time into one small buffer, which stays in the processor's cache.
         std::vector<uint8_t> buffer;
-        const S_SampleView part = (*read)(first, last - first + 1, buffer);
-        if (part.count < last - first + 1 || part.channels != v.channels || part.codec.bits != v.codec.bits)
-            throw std::runtime_error("the samples read for the silence scan are not the sound's");
-        ScanQuietRuns(part, t, minLength, first, last, c0, c1, nullptr, scans[k], runs[k], first);
+        for (uint64_t at = first; at <= last; at += kReadPositions) {
+            const auto from = static_cast<uint32_t>(at);
+            const uint32_t n = std::min<uint32_t>(kReadPositions, last - from + 1);
+            const S_SampleView got = (*read)(from, n, buffer);
+            if (got.count < n || got.channels != v.channels || got.codec.bits != v.codec.bits)
+                throw std::runtime_error("the samples read for the silence scan are not the sound's");
+            ScanQuietRuns(got, t, minLength, from, from + n - 1, c0, c1, nullptr, scans[k], runs[k], from);
+        }
     };
     platform::ShareOut(
         parts,
