@@ -1,9 +1,9 @@
 // The blocks an APM file holds after its codes (decoded samples, trace, source words), made piece
-// by piece on threads of their own while the calling thread writes them in file order through
+// by piece on threads of their own while the calling thread writes them at their places through
 // one SafeReplace: the file's bytes are those of the one-thread writer, whatever the timing.
 //
 //   C_BlockPieces pieces(codec, codes, codeCount, codec.GetCodeLog(), samples, count, makeCodec);
-//   std::optional<bool> written = pieces.WriteAll(out, 2, writeHeaderAndCodes);
+//   std::optional<bool> written = pieces.WriteAll(out, 2, blocksOffset, {{0, header}, {76, codes}});
 //   if (!written) ...;  // no thread to be had: nothing written, write the blocks in order instead
 #pragma once
 
@@ -22,13 +22,15 @@
 
 #include "audio/ADPCMEncDec.h"
 #include "common/LeBytes.h"
+#include "common/ZeroedBytes.h"
 #include "platform/Processors.h"
 #include "platform/SafeReplace.h"
 
 namespace apm_blocks {
 
 // The blocks after the codes (decoded samples, trace, source words) made piece by piece on
-// threads of their own while the calling thread writes the pieces in file order. The decoded
+// threads of their own while the calling thread writes the pieces in file order, and what comes
+// before them whenever the next piece is not made yet. The decoded
 // samples are one chain of decoding, made in turn on one thread by the codec that coded them, as
 // the one-thread writer does. A trace decoded again (no code log) starts each piece from the
 // state the chain had there, which gives the steps a fresh decode of all the codes gives; the
@@ -75,13 +77,24 @@ public:
         }
     }
 
-    // Calls writeLead (what comes before the blocks), then writes every piece in order, made from
-    // before writeLead on by `workers` threads (and the chain's, or one more where there is no
-    // chain); false when a write failed (or the work threw: that is thrown again here, once every
-    // thread is joined), nothing when the threads could not be had (nothing written then).
-    std::optional<bool> WriteAll(platform::SafeReplace& out, unsigned workers, const std::function<bool()>& writeLead) {
+    // What comes before the blocks: bytes and their place in the file.
+    struct S_Lead {
+        uint64_t offset = 0;
+        std::span<const uint8_t> bytes;
+    };
+
+    // Writes every piece in order from `blocksAt` on (out.WriteAt), made by `workers` threads
+    // (and the chain's, or one more where there is no chain), and `lead` a stretch at a time while
+    // the next piece is not made yet (the rest after the pieces); false when a write failed (or
+    // the work threw: that is thrown again here, once every thread is joined), nothing when the
+    // threads could not be had (nothing written then).
+    std::optional<bool> WriteAll(platform::SafeReplace& out, unsigned workers, uint64_t blocksAt,
+                                 std::vector<S_Lead> lead) {
+        // One row for every slot's bytes: its pages are touched first by the threads that fill
+        // them, not cleared here before any piece is made.
         m_slots.resize(4 * size_t{workers + 1});
-        for (S_Slot& slot : m_slots) slot.bytes.resize(2 * size_t{kBigPiece});
+        m_slotBytes.assign(m_slots.size() * 2 * size_t{kBigPiece});
+        for (size_t k = 0; k < m_slots.size(); ++k) m_slots[k].bytes = m_slotBytes.data() + k * 2 * size_t{kBigPiece};
         bool ok = true;
         {
             platform::JoiningThreads threads;
@@ -96,20 +109,44 @@ public:
             for (unsigned w = 0; w < workers + (chain ? 0 : 1); ++w)
                 started += threads.Start([this] { Guarded([this] { Work(); }); });
             if (started == 0) return std::nullopt;
-            ok = writeLead();
+            // The lead, a stretch at a time: false when a write failed.
+            size_t part = 0;
+            uint64_t partDone = 0;
+            auto writeLeadStretch = [&] {
+                while (part < lead.size() && partDone == lead[part].bytes.size()) {
+                    ++part;
+                    partDone = 0;
+                }
+                if (part == lead.size()) return true;
+                const size_t n = std::min<uint64_t>(kLeadStretch, lead[part].bytes.size() - partDone);
+                const bool written = out.WriteAt(lead[part].offset + partDone, lead[part].bytes.data() + partDone, n);
+                partDone += n;
+                return written;
+            };
+            auto leadLeft = [&] {
+                return part + 1 < lead.size() || (part < lead.size() && partDone < lead[part].bytes.size());
+            };
+            uint64_t at = blocksAt;
             for (uint32_t i = 0; i < m_total && ok; ++i) {
                 S_Slot* slot = nullptr;
-                {
-                    std::unique_lock<std::mutex> hold(m_mutex);
-                    m_changed.wait(hold, [&] { return m_stopped || SlotOf(i).piece == i + 1; });
-                    if (SlotOf(i).piece == i + 1) slot = &SlotOf(i);
+                for (bool made = false; ok && !made;) {
+                    {
+                        std::unique_lock<std::mutex> hold(m_mutex);
+                        const auto ready = [&] { return m_stopped || SlotOf(i).piece == i + 1; };
+                        if (!leadLeft()) m_changed.wait(hold, ready);
+                        made = ready();
+                        if (SlotOf(i).piece == i + 1) slot = &SlotOf(i);
+                    }
+                    if (!made) ok = writeLeadStretch();
                 }
                 if (slot && m_marked && i < m_codePieces) TakeMarked(i, *slot);
-                ok = slot && out.Write(slot->data, slot->size);
+                ok = ok && slot && out.WriteAt(at, slot->data, slot->size);
+                if (slot) at += slot->size;
                 std::lock_guard<std::mutex> hold(m_mutex);
                 m_written = i + 1;
                 m_changed.notify_all();
             }
+            while (ok && leadLeft()) ok = writeLeadStretch();
         }  // every thread is stopped and joined here
         if (m_failure) std::rethrow_exception(m_failure);
         return ok && m_written == m_total;
@@ -118,6 +155,8 @@ public:
 private:
     // Pieces this many codes (or samples) long: few hand-overs between the threads.
     static constexpr uint32_t kBigPiece = 1u << 18;
+    // The lead is written this many bytes at a time between the pieces.
+    static constexpr uint64_t kLeadStretch = uint64_t{1} << 20;
 
     struct S_Checkpoint {
         int predicted = 0;
@@ -125,7 +164,7 @@ private:
         bool operator==(const S_Checkpoint&) const = default;
     };
     struct S_Slot {
-        std::vector<uint8_t> bytes;
+        uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes
         const uint8_t* data = nullptr;
         size_t size = 0;
         uint32_t piece = 0;  // the piece it holds, plus one; 0 while it is being made
@@ -183,8 +222,8 @@ private:
             if (!m_againCodec) m_againCodec = m_tracer();
             auto& again = dynamic_cast<Codec&>(*m_againCodec);
             slot.end = DecodeAt(again, m_codes, m_true, first, n, m_again.data(), nullptr);
-            for (uint32_t k = 0; k < n; ++k) le::Put16(slot.bytes.data() + 2 * k, m_again[k]);
-            slot.data = slot.bytes.data();
+            for (uint32_t k = 0; k < n; ++k) le::Put16(slot.bytes + 2 * k, m_again[k]);
+            slot.data = slot.bytes;
         }
         std::lock_guard<std::mutex> hold(m_mutex);
         m_checkpoints[piece] = m_true;
@@ -245,8 +284,8 @@ private:
             const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
             if (!m_log) m_checkpoints[i] = {m_codec.Predicted(), m_codec.StepIndex()};
             m_codec.DecodeFrom(m_codes.data(), first, n, words.data(), nullptr);
-            for (uint32_t k = 0; k < n; ++k) le::Put16(slot->bytes.data() + 2 * k, words[k]);
-            slot->data = slot->bytes.data();
+            for (uint32_t k = 0; k < n; ++k) le::Put16(slot->bytes + 2 * k, words[k]);
+            slot->data = slot->bytes;
             slot->size = 2 * size_t{n};
             Made(*slot, i, true);
         }
@@ -306,7 +345,7 @@ private:
     }
 
     bool Make(uint32_t i, S_Slot& slot, uint16_t* words, std::unique_ptr<C_ADPCMEncDec>& tracer) {
-        uint8_t* bytes = slot.bytes.data();
+        uint8_t* bytes = slot.bytes;
         slot.data = bytes;
         if (i < m_codePieces && m_marked) {  // decoded apart from the encoder's mark
             const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
@@ -372,6 +411,7 @@ private:
     std::unique_ptr<C_ADPCMEncDec> m_againCodec;
     std::vector<int32_t> m_sums;              // decoded apart: each piece's sum, then its start value
     std::vector<S_Slot> m_slots;
+    C_ZeroedBytes m_slotBytes;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

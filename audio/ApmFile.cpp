@@ -462,7 +462,6 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
                           const C_ADPCMEncDec::WordReader& samples, uint32_t count,
                           const std::vector<uint8_t>& tableBytes) {
     platform::SafeReplace out(path);
-    auto writeLead = [&] { return out.Write(BuildHeader(h)) && out.Write(codes.data(), codes.size()); };
     const uint32_t codeCount = h.codes.count;
     // With processors to spare, the blocks are made on worker threads beside the writing.
     const unsigned workers = std::min(kMostWorkers, static_cast<unsigned>(platform::UsableProcessors()) - 1);
@@ -470,17 +469,21 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     if (workers > 0) {
         auto tracer = [this] { return CreateCodec(); };
         std::optional<bool> done;  // nothing: no thread to be had, the blocks are made below
+        // Every part at its place: the header and codes while the blocks' pieces are being made.
+        const std::vector<uint8_t> header = BuildHeader(h);
         auto writeAll = [&](auto& c) {
-            return apm_blocks::C_BlockPieces(c, codes, codeCount, log, samples, count, tracer)
-                .WriteAll(out, workers, writeLead);
+            using Pieces = apm_blocks::C_BlockPieces<std::decay_t<decltype(c)>>;
+            return Pieces(c, codes, codeCount, log, samples, count, tracer)
+                .WriteAll(out, workers, h.decoded.offset, {{0, header}, {h.codes.offset, codes}});
         };
         if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec); newAdpcm && log)
             done = writeAll(*newAdpcm);
         else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
             done = writeAll(*sixBit);
-        if (done) return *done && out.Write(tableBytes) && out.Commit();
+        const uint64_t tablesAt = h.source.offset + 2 * uint64_t{count};
+        if (done) return *done && out.WriteAt(tablesAt, tableBytes.data(), tableBytes.size()) && out.Commit();
     }
-    if (!writeLead()) return false;
+    if (!out.Write(BuildHeader(h)) || !out.Write(codes.data(), codes.size())) return false;
     auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
             return WriteDecodedByCode(out, c, codes, codeCount, trace);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "common/ProgressCallback.h"
@@ -357,9 +358,11 @@ struct S_QuietScan {
     uint32_t leadEnd = 0;
 };
 
-// Scans positions p0..p1 (inside the block) from `scan`, adding the runs it closes to out.
+// Scans positions p0..p1 (inside the block; its position 0 is `base`) from `scan`, adding the runs
+// it closes to out.
 void ScanQuietRuns(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_t p0, uint32_t p1, uint16_t c0,
-                   uint16_t c1, C_ProgressCallbackAgent* steps, S_QuietScan& scan, std::vector<S_SilenceRun>& out) {
+                   uint16_t c1, C_ProgressCallbackAgent* steps, S_QuietScan& scan, std::vector<S_SilenceRun>& out,
+                   uint32_t base = 0) {
     const int64_t lowest = -t - 1;
     const int64_t width = c1 - c0 + 1;
     int32_t samples[kBlockPositions];
@@ -373,7 +376,7 @@ void ScanQuietRuns(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_
         const uint32_t at = static_cast<uint32_t>(first);
         // Level of each position: the channel average, truncated toward zero.
         for (uint32_t c = c0; c <= c1; ++c) {
-            DecodeRun(v.codec, v.At(at, c), v.FrameBytes(), n, samples);
+            DecodeRun(v.codec, v.At(at - base, c), v.FrameBytes(), n, samples);
             if (width > 1)
                 for (uint32_t i = 0; i < n; ++i) levels[i] = (c == c0 ? 0 : levels[i]) + samples[i];
         }
@@ -425,10 +428,13 @@ void ScanQuietRuns(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_
 
 // Positions a part of a long scan without progress takes on a thread of its own.
 constexpr uint32_t kScanPart = 1u << 21;
+// Positions a part read from elsewhere takes at a time.
+constexpr uint32_t kReadPositions = 1u << 15;
 
 // The scan of p0..p1 in parts side by side, then joined in order: the runs are those of one scan.
-void ScanQuietRunsInParts(const S_SampleView& v, int64_t t, uint32_t minLength, uint32_t p0, uint32_t p1,
-                          uint16_t c0, uint16_t c1, S_QuietScan& joined, std::vector<S_SilenceRun>& out) {
+// The parts are scanned in `v`, or, with `read`, each in its positions as read.
+void ScanQuietRunsInParts(const S_SampleView& v, const FrameReader* read, int64_t t, uint32_t minLength, uint32_t p0,
+                          uint32_t p1, uint16_t c0, uint16_t c1, S_QuietScan& joined, std::vector<S_SilenceRun>& out) {
     const size_t parts = (uint64_t{p1} - p0) / kScanPart + 1;
     std::vector<S_QuietScan> scans(parts);
     std::vector<std::vector<S_SilenceRun>> runs(parts);
@@ -437,7 +443,20 @@ void ScanQuietRunsInParts(const S_SampleView& v, int64_t t, uint32_t minLength, 
         const uint32_t last = k + 1 == parts ? p1 : first + kScanPart - 1;
         // Every part but the first starts inside a quiet run it holds back, see S_QuietScan.
         if (k > 0) scans[k] = {true, first, true, false, 0};
-        ScanQuietRuns(v, t, minLength, first, last, c0, c1, nullptr, scans[k], runs[k]);
+        if (!read) {
+            ScanQuietRuns(v, t, minLength, first, last, c0, c1, nullptr, scans[k], runs[k]);
+            return;
+        }
+        // Read a stretch at a time into one small buffer, which stays in the processor's cache.
+        std::vector<uint8_t> buffer;
+        for (uint64_t at = first; at <= last; at += kReadPositions) {
+            const auto from = static_cast<uint32_t>(at);
+            const uint32_t n = std::min<uint32_t>(kReadPositions, last - from + 1);
+            const S_SampleView got = (*read)(from, n, buffer);
+            if (got.count < n || got.channels != v.channels || got.codec.bits != v.codec.bits)
+                throw std::runtime_error("the samples read for the silence scan are not the sound's");
+            ScanQuietRuns(got, t, minLength, from, from + n - 1, c0, c1, nullptr, scans[k], runs[k], from);
+        }
     };
     platform::ShareOut(
         parts,
@@ -468,13 +487,35 @@ void ScanQuietRunsInParts(const S_SampleView& v, int64_t t, uint32_t minLength, 
 
 }  // namespace
 
-void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
-                       uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out) {
-    C_ProgressCallbackAgent steps(progress);
-    const int bits = v.codec.bits;
+namespace {
+
+// The 12-bit scale's threshold in the sound's bits.
+int64_t ThresholdIn(int bits, uint32_t threshold) {
     int64_t t = threshold;
     if (bits > 12) t <<= (bits - 12);
     else if (bits < 12) t >>= (12 - bits);
+    return t;
+}
+
+}  // namespace
+
+bool DetectSilenceRunsReading(const S_SampleView& shape, const FrameReader& read, uint32_t threshold,
+                              uint32_t minLength, uint32_t p0, uint32_t p1, uint16_t c0, uint16_t c1,
+                              std::vector<S_SilenceRun>& out) {
+    const S_SampleView& v = shape;
+    if (v.count && p1 >= v.count) p1 = v.count - 1;
+    const bool inside = v.count && p0 <= p1 && c0 <= c1 && c1 < v.channels;
+    if (!inside || uint64_t{p1} - p0 < 2 * uint64_t{kScanPart}) return false;
+    S_QuietScan scan;
+    ScanQuietRunsInParts(v, &read, ThresholdIn(v.codec.bits, threshold), minLength, p0, p1, c0, c1, scan, out);
+    if (scan.open && scan.start < p1) out.push_back({scan.start, p1});
+    return true;
+}
+
+void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
+                       uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out) {
+    C_ProgressCallbackAgent steps(progress);
+    const int64_t t = ThresholdIn(v.codec.bits, threshold);
 
     if (v.count && p1 >= v.count) p1 = v.count - 1;
     const bool inside = v.count && p0 <= p1 && c0 <= c1 && c1 < v.channels;
@@ -486,7 +527,7 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
     S_QuietScan scan;
     // A long sound without progress to report is scanned on every processor.
     if (!progress && uint64_t{p1} - p0 >= 2 * uint64_t{kScanPart})
-        ScanQuietRunsInParts(v, t, minLength, p0, p1, c0, c1, scan, out);
+        ScanQuietRunsInParts(v, nullptr, t, minLength, p0, p1, c0, c1, scan, out);
     else
         ScanQuietRuns(v, t, minLength, p0, p1, c0, c1, progress ? &steps : nullptr, scan, out);
     if (scan.open && scan.start < p1) out.push_back({scan.start, p1});

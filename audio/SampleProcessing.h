@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class I_ProgressCallback;
@@ -141,6 +142,17 @@ void SubtractFromAll(const S_SampleView& v, int32_t offset);
 // read; channels outside it give no runs.
 void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLength, uint32_t p0, uint32_t p1,
                        uint16_t c0, uint16_t c1, I_ProgressCallback* progress, std::vector<S_SilenceRun>& out);
+
+// Reads positions [first, first + n) of a sound into `buffer` and answers their view (position 0
+// of the view is `first`); throws when they cannot be read.
+using FrameReader = std::function<S_SampleView(uint32_t first, uint32_t n, std::vector<uint8_t>& buffer)>;
+// DetectSilenceRuns without progress for a long sound that is not held as a block (a sound left
+// in its file): `shape` is its format and position count, `read` hands out its positions a part
+// at a time, the parts scanned side by side. The runs are those DetectSilenceRuns gives on the
+// whole block. False (nothing done) when the range is too short to go in parts.
+bool DetectSilenceRunsReading(const S_SampleView& shape, const FrameReader& read, uint32_t threshold,
+                              uint32_t minLength, uint32_t p0, uint32_t p1, uint16_t c0, uint16_t c1,
+                              std::vector<S_SilenceRun>& out);
 
 // Turns regions sorted by start into runs: a run ends at start + length - 1 (at start for
 // length 0), cut at the last sample; with `merge`, a region that overlaps or touches the run

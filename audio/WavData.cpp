@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/ProgressCallback.h"
+#include "platform/LargePages.h"
 
 // ---------------------------------------------------------------------------------------------
 // Buffer and cursor
@@ -39,6 +40,7 @@ void C_WavDataBuffer::HoldFromFile() const {
     const uint32_t size = m_onFile->Size();
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size ? size : 1]);
     if (!block) throw C_SamplesOnFileError("no memory for the samples");
+    platform::AdviseLargePages(block.get(), size);
     m_onFile->Read(0, size, block.get());
     m_bytes = block.release();
     m_size = size;
@@ -407,8 +409,18 @@ int C_WavData::SaveAs(E_ResType formatId, const char* path) {
     return g_formatWriter(*this, formatId, path);
 }
 
+S_SampleView C_WavData::FileShape(const C_SamplesOnFile& onFile) const {
+    S_SampleView shape = onFile.Shape(m_info.GetChannels(), m_info.GetBitsPerSample(), m_info.GetContainerBits(),
+                                      m_info.IsSigned());
+    // As View: no more of the block than the format record claims.
+    shape.count = std::min(shape.count,
+                           std::min(onFile.Size(), m_info.GetDataSize()) / std::max<uint32_t>(1, shape.FrameBytes()));
+    return shape;
+}
+
 I_SilenceSegmentList* C_WavData::DetectSilence(uint32_t threshold, uint32_t minLength, int) {
-    const uint32_t count = View().count;
+    const std::shared_ptr<const C_SamplesOnFile> onFile = SamplesOnFile();
+    const uint32_t count = onFile ? FileShape(*onFile).count : View().count;
     if (count == 0) return nullptr;
     return DetectSilenceRange(threshold, minLength, 0, count - 1, 0,
                               static_cast<uint16_t>(m_info.GetChannels() - 1), nullptr);
@@ -419,11 +431,25 @@ I_SilenceSegmentList* C_WavData::DetectSilenceRange(uint32_t threshold, uint32_t
                                                     uint16_t lastChannel, I_ProgressCallback* progress) {
     if (threshold > 2047 || lastPosition <= firstPosition) return nullptr;
     m_detected->RemoveAll();
+    std::vector<S_SilenceRun> runs;
+    // A long sound still in its file is scanned in parts read from there, never held whole for it.
+    if (const std::shared_ptr<const C_SamplesOnFile> onFile = SamplesOnFile(); onFile && !progress) {
+        const S_SampleView shape = FileShape(*onFile);
+        const FrameReader read = [&](uint32_t first, uint32_t n, std::vector<uint8_t>& buffer) {
+            return onFile->ReadFrames(shape, first, n, buffer);
+        };
+        const uint16_t c1 = shape.channels && lastChannel >= shape.channels
+                                ? static_cast<uint16_t>(shape.channels - 1) : lastChannel;
+        if (DetectSilenceRunsReading(shape, read, threshold, minLength, firstPosition, lastPosition, firstChannel, c1,
+                                     runs)) {
+            AppendRuns(m_detected, runs);
+            return m_detected;
+        }
+    }
     const S_SampleView v = View();
     // A range reaching past the sound is scanned up to its last sample and channel only.
     if (v.count && lastPosition >= v.count) lastPosition = v.count - 1;
     if (v.channels && lastChannel >= v.channels) lastChannel = static_cast<uint16_t>(v.channels - 1);
-    std::vector<S_SilenceRun> runs;
     DetectSilenceRuns(v, threshold, minLength, firstPosition, lastPosition, firstChannel, lastChannel, progress,
                       runs);
     AppendRuns(m_detected, runs);

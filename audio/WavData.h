@@ -326,6 +326,8 @@ public:
 private:
     // The samples as the kernels see them.
     S_SampleView View() const { return m_buffer.View(); }
+    // The format and position count View gives, for samples still in `onFile` (not read).
+    S_SampleView FileShape(const C_SamplesOnFile& onFile) const;
     // Replaces the samples by a new block and sets the channel count; 0 when refused.
     int ReplaceSamples(const std::vector<uint8_t>& block, uint16_t channels);
     void RereadFormat() { m_buffer.SetFormat(&m_info); }

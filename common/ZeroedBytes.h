@@ -1,7 +1,8 @@
 // A row of bytes that starts zeroed without a pass over it. The memory comes from calloc, which
 // hands a large row out as fresh pages the kernel zeroes when they are first touched: the threads
 // that fill the row then touch its pages each in its own part, rather than one thread clearing the
-// whole row before any work starts (for a sound-sized row, most of a fast coder's time).
+// whole row before any work starts (for a sound-sized row, most of a fast coder's time). A large
+// row asks for large pages, so those first touches are few.
 //
 //   C_ZeroedBytes codes(bound);          // all zero
 //   coder.Encode(..., codes.data(), codes.size());
@@ -15,6 +16,8 @@
 #include <new>
 #include <span>
 
+#include "platform/LargePages.h"
+
 class C_ZeroedBytes {
 public:
     C_ZeroedBytes() = default;
@@ -27,6 +30,7 @@ public:
         if (size == 0) return;
         m_bytes.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
         if (!m_bytes) throw std::bad_alloc();
+        platform::AdviseLargePages(m_bytes.get(), size);
         m_size = size;
     }
     void clear() { assign(0); }

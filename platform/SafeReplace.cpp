@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,9 @@ constexpr int kMaxLinkHops = 40;
 constexpr size_t kMaxTempStem = 200;
 // Writeback of the bytes written is started every this many bytes.
 constexpr uint64_t kWritebackEvery = uint64_t{8} << 20;
+// A positioned write this long or longer starts its own writeback.
+constexpr size_t kWritebackPiece = size_t{256} << 10;
+constexpr uint64_t kPage = 4096;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -129,6 +133,35 @@ bool SafeReplace::Write(const void* data, size_t size) {
         done += static_cast<size_t>(n);
     }
     StartWriteback(size);
+    return true;
+}
+
+bool SafeReplace::FailShared(const std::string& what, int err) {
+    std::lock_guard<std::mutex> hold(failing_);
+    return Fail(what, err);
+}
+
+bool SafeReplace::WriteAt(uint64_t offset, const void* data, size_t size) {
+    if (!Ok()) return false;
+    if (size == 0) return true;
+    if (stream_) return FailShared("cannot write " + temp_ + " at an offset through its stream", 0);
+    if (offset > static_cast<uint64_t>(INT64_MAX) - size) return FailShared("cannot write " + temp_, EFBIG);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FailShared("cannot write " + temp_, errno);
+        if (n == 0) return FailShared("cannot write " + temp_, EIO);
+        done += static_cast<size_t>(n);
+    }
+    if (synced_ && size >= kWritebackPiece) {
+        // Only a hint, as in StartWriteback; the whole pages inside the piece (a page it shares
+        // with a piece beside it may not be complete yet).
+        const uint64_t first = (offset + kPage - 1) & ~(kPage - 1), end = (offset + size) & ~(kPage - 1);
+        if (end > first)
+            ::sync_file_range(fd_, static_cast<off_t>(first), static_cast<off_t>(end - first), SYNC_FILE_RANGE_WRITE);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 //   platform::SafeReplace out(path);           // creates the sibling temp file
 //   if (!out.Ok()) return Fail(out.Error());
 //   out.Write(bytes.data(), bytes.size());     // or std::fwrite(..., out.Stream())
+//                                              // or out.WriteAt(offset, ...) from several threads
 //   if (!out.Commit()) return Fail(out.Error());  // fsync, then rename over the target
 //
 // The rules, the same for everyone:
@@ -19,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,11 @@ public:
     // Appends bytes to the temp file; false (and the guard failed) when they cannot be written.
     bool Write(const void* data, size_t size);
     bool Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
+    // Writes bytes at `offset` of the temp file, which grows to hold them. Threads may call it
+    // side by side (and nothing else meanwhile) for a file built in pieces as each is made: the
+    // bytes are those of the same pieces written in order. A file written so is written only so
+    // (no Write or Stream). False (and the guard failed) when the bytes cannot be written.
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
     // A buffered stream over the temp file for writers that work on FILE*; null when the guard
     // failed. After the first call Write goes through the same stream.
     std::FILE* Stream();
@@ -66,6 +74,7 @@ public:
 
 private:
     bool Fail(const std::string& what, int err);
+    bool FailShared(const std::string& what, int err);
     void CloseQuietly();
     // Asks the kernel to start writing out what has been written since the last ask, once that
     // is a good stretch, so the sync in Commit finds most of the file on its way already.
@@ -77,7 +86,8 @@ private:
     std::FILE* stream_ = nullptr;
     int fd_ = -1;
     int errno_ = 0;
-    bool ok_ = true;
+    std::atomic<bool> ok_ = true;
+    std::mutex failing_;       // WriteAt's threads record their first failure one at a time
     bool synced_ = true;       // Commit syncs the file (not inside a live temporary folder)
     uint64_t written_ = 0;     // bytes handed to Write and Stream's writes so far
     uint64_t writtenBack_ = 0; // bytes whose writeback has been started

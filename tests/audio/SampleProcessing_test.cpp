@@ -474,6 +474,14 @@ TEST(DetectSilence, ALongScanInPartsGivesTheRunsOfOneScan) {
         DetectSilenceRuns(view, 1, minLength, 777, last - 3, 0, 0, nullptr, inParts);
         DetectSilenceRuns(view, 1, minLength, 777, last - 3, 0, 0, &progress, whole);
         EXPECT_EQ(inParts, whole);
+        // The parts read one at a time into buffers of their own (a sound left in its file).
+        std::vector<S_SilenceRun> read;
+        const FrameReader reader = [&](uint32_t first, uint32_t n, std::vector<uint8_t>& buffer) {
+            buffer.assign(view.At(first, 0), view.At(first, 0) + size_t{n} * view.FrameBytes());
+            return S_SampleView::Of(buffer.data(), static_cast<uint32_t>(buffer.size()), 1, 16, 16, 1);
+        };
+        ASSERT_TRUE(DetectSilenceRunsReading(view, reader, 1, minLength, 777, last - 3, 0, 0, read));
+        EXPECT_EQ(read, whole);
     }
 }
 

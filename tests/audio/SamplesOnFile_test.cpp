@@ -3,6 +3,7 @@
 // block), the old samples after the file was replaced, and a clear failure after it was cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -135,6 +136,29 @@ TEST(SamplesOnFile, EveryWriterGivesTheBytesOfASoundReadWhole) {
             EXPECT_EQ(ReadFileBytes(b), ReadFileBytes(a));
         }
     }
+}
+
+// A long sound left in its file is scanned for silence in parts read from there: the segments of
+// the sound read whole, and the block is not read for it.
+TEST(SamplesOnFile, ALongSoundsSilenceIsFoundWithoutReadingTheBlock) {
+    TempDir dir;
+    std::vector<int16_t> pcm(4'500'000, 2000);
+    for (size_t i = 0; i < pcm.size(); i += 97'003) std::fill(pcm.begin() + i, pcm.begin() + std::min(pcm.size(), i + 40'000), 0);
+    std::fill(pcm.end() - 3000, pcm.end(), 0);  // and it ends quiet
+    const std::string path = Write(dir, "long.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 16000, 16)).Chunk("data", Pcm16(pcm)).Build());
+    Opened whole(path, false), left(path, true);
+    ASSERT_EQ(whole.ok, 1);
+    ASSERT_EQ(left.ok, 1);
+    const auto segments = [](C_WavData* sound) {
+        std::vector<std::pair<uint32_t, uint32_t>> found;
+        I_SilenceSegmentList* list = sound->DetectSilence(16, 100);
+        for (int i = 0; list && i < list->GetCount(); ++i) found.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
+        return found;
+    };
+    const auto expected = segments(whole.sound());
+    EXPECT_GT(expected.size(), 40u);
+    EXPECT_EQ(segments(left.sound()), expected);
+    EXPECT_NE(left.sound()->SamplesOnFile(), nullptr);
 }
 
 TEST(SamplesOnFile, AReplacedFileGivesTheOldSamplesACutOneFailsAndWritesNothing) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "ReplaceChecks.h"
 #include "test_support.h"
@@ -125,6 +128,48 @@ TEST(SafeReplace, LongFilesWrittenInPiecesComeOutWhole) {
         ASSERT_TRUE(out.Commit()) << out.Error();
         EXPECT_TRUE(ReadFileText(target) == expected);
     }
+}
+
+// Pieces written at their offsets by several threads in no particular order give the bytes of
+// the same pieces written in order; a positioned write that fails (past the file size limit)
+// fails the commit, and the old file stays.
+TEST(SafeReplace, PositionedWritesFromThreadsGiveTheSequentialFile) {
+    TempDir dir;
+    constexpr size_t kPieces = 24, kPiece = (size_t{1} << 18) + 5;  // not on page borders
+    std::string expected(kPieces * kPiece, '\0');
+    for (size_t k = 0; k < expected.size(); ++k) expected[k] = static_cast<char>('a' + (k * 13 + k / 4099) % 26);
+    const std::string target = dir.file("pieces.bin");
+    WriteFileText(target, "old");
+    {
+        platform::SafeReplace out(target);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> written{true};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (size_t i; (i = next++) < kPieces;) {
+                    const size_t piece = (i * 7) % kPieces;  // a shuffled order
+                    if (!out.WriteAt(piece * kPiece, expected.data() + piece * kPiece, kPiece)) written = false;
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(out.Commit()) << out.Error();
+    }
+    EXPECT_TRUE(ReadFileText(target) == expected);
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"pieces.bin"});
+
+    platform::SafeReplace out(target);
+    ASSERT_TRUE(out.WriteAt(4, "head", 4));
+    {
+        testing_support::ScopedFileSizeLimit limit(1 << 16);
+        EXPECT_FALSE(out.WriteAt(1 << 20, expected.data(), 16));
+    }
+    EXPECT_FALSE(out.WriteAt(0, "x", 1));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_NE(out.Error().find("pieces.bin"), std::string::npos) << out.Error();
+    EXPECT_TRUE(ReadFileText(target) == expected);
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"pieces.bin"});
 }
 
 // A copy keeps the rules of every writer, reads its source only when it is a regular file and
