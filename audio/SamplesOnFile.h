@@ -56,7 +56,6 @@ private:
     C_SamplesOnFile(platform::OpenedFilePtr file, uint64_t offset, uint32_t size);
 
     platform::OpenedFilePtr m_file;
-    const std::string& m_path;  // the file's, for the messages
     uint64_t m_offset;
     uint32_t m_size;
 };
