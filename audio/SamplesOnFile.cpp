@@ -1,8 +1,5 @@
 #include "audio/SamplesOnFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
@@ -11,28 +8,30 @@
 
 std::shared_ptr<const C_SamplesOnFile> C_SamplesOnFile::Open(const std::string& path, uint64_t offset, uint32_t size,
                                                              std::string* why) {
-    const int fd = platform::OpenRegularFileDescriptor(path, why);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < offset + size) {
-        close(fd);
-        if (why) *why = "the data chunk runs past the end of " + path;
-        return nullptr;
-    }
-    return std::shared_ptr<const C_SamplesOnFile>(new C_SamplesOnFile(fd, path, offset, size));
+    platform::OpenedFilePtr file = platform::OpenedFile::Open(path, why);
+    if (!file) return nullptr;
+    return Open(std::move(file), offset, size, why);
 }
 
-C_SamplesOnFile::C_SamplesOnFile(int fd, std::string path, uint64_t offset, uint32_t size)
-    : m_fd(fd), m_path(std::move(path)), m_offset(offset), m_size(size) {}
+std::shared_ptr<const C_SamplesOnFile> C_SamplesOnFile::Open(platform::OpenedFilePtr file, uint64_t offset,
+                                                             uint32_t size, std::string* why) {
+    const int64_t fileSize = file ? file->Size() : -1;
+    if (fileSize < 0 || static_cast<uint64_t>(fileSize) < offset + size) {
+        if (why) *why = "the data chunk runs past the end of " + (file ? file->Path() : std::string());
+        return nullptr;
+    }
+    return std::shared_ptr<const C_SamplesOnFile>(new C_SamplesOnFile(std::move(file), offset, size));
+}
 
-C_SamplesOnFile::~C_SamplesOnFile() { close(m_fd); }
+C_SamplesOnFile::C_SamplesOnFile(platform::OpenedFilePtr file, uint64_t offset, uint32_t size)
+    : m_file(std::move(file)), m_offset(offset), m_size(size) {}
 
 void C_SamplesOnFile::Read(uint64_t from, size_t n, uint8_t* bytes) const {
     if (from > m_size || n > m_size - from)
-        throw C_SamplesOnFileError("samples asked past the data of " + m_path);
-    const int failure = platform::ReadInStretches(m_fd, bytes, n, m_offset + from);
-    if (failure > 0) throw C_SamplesOnFileError("cannot read the samples of " + m_path + ": " + std::strerror(failure));
-    if (failure < 0) throw C_SamplesOnFileError("the samples of " + m_path + " were cut short after it was opened");
+        throw C_SamplesOnFileError("samples asked past the data of " + m_file->Path());
+    const int failure = platform::ReadInStretches(m_file->Descriptor(), bytes, n, m_offset + from);
+    if (failure > 0) throw C_SamplesOnFileError("cannot read the samples of " + m_file->Path() + ": " + std::strerror(failure));
+    if (failure < 0) throw C_SamplesOnFileError("the samples of " + m_file->Path() + " were cut short after it was opened");
 }
 
 S_SampleView C_SamplesOnFile::Shape(uint16_t channels, uint16_t bits, uint16_t containerBits, int isSigned) const {

@@ -3,11 +3,12 @@
 // A tool that opens a long sound only to write it in another format need not hold it: the
 // writers that read the sound in pieces read the pieces from here, and anything that asks for the
 // sample block gets the whole data chunk read into memory the first time (C_WavDataBuffer). The
-// file is opened once, when the sound is opened, and read by position, so a file renamed or
-// replaced meanwhile (a save over its own path) still gives the bytes it had; a file cut short
-// meanwhile throws C_SamplesOnFileError instead of handing out silence.
+// samples are read by position from the file the sound was read from (the one opened file, kept
+// open here), so a file renamed or replaced meanwhile (a save over its own path) still gives the
+// bytes it had; a file cut short meanwhile throws C_SamplesOnFileError instead of handing out
+// silence.
 //
-//   auto onFile = C_SamplesOnFile::Open(path, dataOffset, dataSize, &why);   // null and why
+//   auto onFile = C_SamplesOnFile::Open(file, dataOffset, dataSize, &why);   // null and why
 //   onFile->Read(0, 4096, bytes);                                            // or throws
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "audio/SampleProcessing.h"
+#include "platform/OpenedFile.h"
 
 // Samples that were on file cannot be read back (the file shrank or the disk failed).
 class C_SamplesOnFileError : public std::runtime_error {
@@ -31,7 +33,11 @@ public:
     // cannot be opened or is shorter than offset + size.
     static std::shared_ptr<const C_SamplesOnFile> Open(const std::string& path, uint64_t offset, uint32_t size,
                                                        std::string* why);
-    ~C_SamplesOnFile();
+    // The same of a file already open (kept open by the result); null with `why` when the file is
+    // shorter than offset + size.
+    static std::shared_ptr<const C_SamplesOnFile> Open(platform::OpenedFilePtr file, uint64_t offset, uint32_t size,
+                                                       std::string* why);
+    ~C_SamplesOnFile() = default;
     C_SamplesOnFile(const C_SamplesOnFile&) = delete;
     C_SamplesOnFile& operator=(const C_SamplesOnFile&) = delete;
 
@@ -47,10 +53,9 @@ public:
     S_SampleView ReadFrames(const S_SampleView& shape, uint32_t first, uint32_t n, std::vector<uint8_t>& raw) const;
 
 private:
-    C_SamplesOnFile(int fd, std::string path, uint64_t offset, uint32_t size);
+    C_SamplesOnFile(platform::OpenedFilePtr file, uint64_t offset, uint32_t size);
 
-    int m_fd;
-    std::string m_path;
+    platform::OpenedFilePtr m_file;
     uint64_t m_offset;
     uint32_t m_size;
 };

@@ -218,17 +218,11 @@ int C_WavFile::RaiseFormatError(const std::string& message) {
 }
 
 int C_WavFile::DecipherInput() {
-    FilePtr probe = OpenRead(m_path);
-    if (!probe) {
-        m_lastError = StringFormat("Cannot open the wave file!(%s)", m_path.c_str());
-        return 0;
-    }
     // Only the "WENC" container is deciphered here: the old form would write its plain copy
     // beside the source, where it could replace a file of the user's.
     char tag[4] = {};
-    const bool enciphered = std::fread(tag, 1, sizeof tag, probe.get()) == sizeof tag &&
-                            std::memcmp(tag, "WENC", sizeof tag) == 0;
-    probe.reset();
+    const bool enciphered =
+        m_file->ReadAt(tag, sizeof tag, 0) == sizeof tag && std::memcmp(tag, "WENC", sizeof tag) == 0;
     if (!enciphered) return 1;
 
     std::string key, keyError;
@@ -242,6 +236,8 @@ int C_WavFile::DecipherInput() {
         m_lastError = StringFormat("Cannot create a temporary file!(%s)", tempError.c_str());
         return 0;
     }
+    // The cipher reads the file by its name: a file put there since the probe is refused by the
+    // cipher's own header check, and the sound is read from the plain copy alone.
     C_EncryptNewPC1 cipher;
     std::string written = plain->path();
     const int rc = cipher.DecryptFile(m_path.c_str(), written, key.c_str(), nullptr);
@@ -251,6 +247,11 @@ int C_WavFile::DecipherInput() {
     }
     m_tempFile = std::move(plain);
     m_path = m_tempFile->path();
+    m_file = platform::OpenedFile::Open(m_path);
+    if (!m_file) {
+        m_lastError = StringFormat("Cannot open the wave file!(%s)", m_path.c_str());
+        return 0;
+    }
     return 1;
 }
 
@@ -262,13 +263,27 @@ int C_WavFile::Fail(const std::string& message) {
 int C_WavFile::FailFormat(const std::string& message) { return RaiseFormatError(message + "(" + m_path + ")"); }
 
 int C_WavFile::Load(const char* path, int setFormat, void*) {
+    return LoadFrom(platform::OpenedFile::Open(path ? path : ""), setFormat, path);
+}
+
+int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat) {
+    const std::string path = file ? file->Path() : std::string();
+    return LoadFrom(std::move(file), setFormat, path.c_str());
+}
+
+int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat, const char* path) {
     m_lastError.clear();
     m_path = path ? path : "";
     m_tempFile.reset();
+    m_file = std::move(file);
+    if (!m_file) {
+        m_lastError = StringFormat("Cannot open the wave file!(%s)", m_path.c_str());
+        return 0;
+    }
     if (!DecipherInput()) return 0;
 
     C_RiffFile riff;
-    if (!riff.Read(m_path.c_str(), "WAVE")) return Fail("Not a RIFF WAVE file!");
+    if (!riff.ReadStream(m_file->Stream(), "WAVE")) return Fail("Not a RIFF WAVE file!");
     if (setFormat) EnsureWavData();
     S_WaveFormat format;
     uint32_t dataSize = 0;
@@ -316,7 +331,7 @@ int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t&
     if (format.formatTag != kTagPcm) {
         // The block walk relies on the extension; a stream it cannot walk is refused here, and
         // the samples are decoded with what was read now.
-        FilePtr file = OpenRead(m_path);
+        FilePtr file(m_file->Stream());
         std::string why;
         if (!file || !m_codecInfo.ReadFormat(format.formatTag, file.get(), fmtChunk->GetOffset()))
             why = "Cannot read the ADPCM format extension!";
@@ -398,7 +413,10 @@ int C_WavFile::LoadData(int) {
         m_lastError = "No sound to load the samples into!";
         return 0;
     }
-    FilePtr file = OpenRead(m_path);
+    // The samples are in memory after this: the file is let go.
+    const platform::OpenedFilePtr opened = LoadedFile();
+    m_file.reset();
+    FilePtr file(opened ? opened->Stream() : nullptr);
     if (!file) return Fail("Cannot open the wave file!");
     if (m_formatTag == kTagPcm) {
         const uint32_t size = m_sound->GetDataSize();
@@ -507,13 +525,24 @@ void C_WavFile::WriteCuesFromEvents(I_WavData* target) {
 
 int C_WavFile::LoadHeader(const char* path, void* info) {
     const int result = Load(path, 0, info);
-    if (result) StampFileInfo(m_path.c_str());
+    if (result) StampLoaded(m_path.c_str());
+    m_file.reset();
     return result;
 }
 
 int C_WavFile::OpenWithData(const char* path, int loadArgument) {
     if (!Load(path, 1, nullptr)) return 0;
-    StampFileInfo(path);
+    StampLoaded(path);
+    return LoadedWithData(loadArgument);
+}
+
+int C_WavFile::OpenWithData(platform::OpenedFilePtr file, int loadArgument) {
+    if (!LoadFrom(std::move(file), 1)) return 0;
+    StampLoaded(m_path.c_str());
+    return LoadedWithData(loadArgument);
+}
+
+int C_WavFile::LoadedWithData(int loadArgument) {
     const int result = LoadData(loadArgument);
     if (result && m_sound)
         m_sound->GetActionEventMgr()->SetSampleRate(static_cast<int>(m_sound->GetWavInfo()->GetSampleRate()));
@@ -522,13 +551,23 @@ int C_WavFile::OpenWithData(const char* path, int loadArgument) {
 
 int C_WavFile::OpenWithEvents(const char* path) {
     if (!Load(path, 1, nullptr)) return 0;
-    StampFileInfo(path);
+    StampLoaded(path);
+    return LoadedWithEvents();
+}
+
+int C_WavFile::OpenWithEvents(platform::OpenedFilePtr file) {
+    if (!LoadFrom(std::move(file), 1)) return 0;
+    StampLoaded(m_path.c_str());
+    return LoadedWithEvents();
+}
+
+int C_WavFile::LoadedWithEvents() {
     if (m_formatTag != kTagPcm) {
         if (!LoadData(0)) return 0;
     } else {
-        FilePtr file = OpenRead(m_path);
+        const platform::OpenedFilePtr& file = LoadedFile();
         if (!file) return Fail("Cannot open the wave file!");
-        const int64_t fileSize = FileSizeOf(file.get());
+        const int64_t fileSize = file->Size();
         if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + m_sound->GetDataSize() > static_cast<uint64_t>(fileSize))
             return Fail("The data chunk runs past the end of the file!");
         BuildEventsFromCues();
@@ -540,12 +579,40 @@ int C_WavFile::OpenWithEvents(const char* path) {
 int C_WavFile::OpenLeavingSamples(const char* path) {
     if (m_borrowed) return OpenWithData(path, 0);  // a caller's sound is filled as always
     if (!OpenWithEvents(path)) return 0;
+    return LeaveSamplesOnFile();
+}
+
+int C_WavFile::OpenLeavingSamples(platform::OpenedFilePtr file) {
+    if (m_borrowed) return OpenWithData(std::move(file), 0);
+    if (!OpenWithEvents(std::move(file))) return 0;
+    return LeaveSamplesOnFile();
+}
+
+int C_WavFile::LeaveSamplesOnFile() {
     if (m_formatTag != kTagPcm || m_sound->GetDataSize() == 0) return 1;
     std::string why;
-    auto onFile = C_SamplesOnFile::Open(m_path, m_dataOffset, m_sound->GetDataSize(), &why);
+    auto onFile = C_SamplesOnFile::Open(LoadedFile(), m_dataOffset, m_sound->GetDataSize(), &why);
     if (!onFile) return Fail("Cannot open the wave file! " + why);
     m_ownedSound->LeaveSamplesOnFile(std::move(onFile));
     return 1;
+}
+
+const platform::OpenedFilePtr& C_WavFile::LoadedFile() {
+    if (!m_file) m_file = platform::OpenedFile::Open(m_path);
+    return m_file;
+}
+
+void C_WavFile::StampLoaded(const char* path) {
+    if (!m_file) {
+        StampFileInfo(path);  // a format class's own load, which reads by the path
+        return;
+    }
+    FILETIME created{}, accessed{}, written{};
+    m_fileTime = C_CUTime();
+    if (m_file->Times(&created, &accessed, &written)) m_fileTime.SetFileTime(written);
+    const int64_t size = m_file->Size();
+    // The low 32 bits, as the size query of StampFileInfo gives them.
+    m_fileSize = size < 0 ? -1 : static_cast<int32_t>(static_cast<uint32_t>(size & 0xFFFFFFFF));
 }
 
 int C_WavFile::StampFileInfo(const char* path) {

@@ -36,6 +36,7 @@
 #include "audio/WavData.h"
 #include "common/CUTime.h"
 #include "platform/MessageTarget.h"
+#include "platform/OpenedFile.h"
 #include "platform/TempFile.h"
 
 class C_CueFormatConverter;
@@ -149,6 +150,11 @@ public:
     // ---- used by the format registry, the converter and the format classes ----
     // Creates an empty owned sound when there is none; answers 1.
     int EnsureWavData();
+    // Load of a file already open: every read of the load and of the Open... forms below (the
+    // cipher probe, the chunks, the file's time and size, the samples) goes to that one file,
+    // which the object keeps while the samples may still be read from it (see GetOpenedFile). The
+    // path forms open the file and go this way.
+    int LoadFrom(platform::OpenedFilePtr file, int setFormat);
     // Load without format setting, then StampFileInfo.
     int LoadHeader(const char* path, void* info);
     // Save with the data chunk's `size` bytes put into the file by `writeData` as the file is
@@ -159,14 +165,21 @@ public:
     int SaveStreamed(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData);
     // Load with format setting, StampFileInfo, LoadData; answers LoadData's result.
     int OpenWithData(const char* path, int loadArgument);
+    int OpenWithData(platform::OpenedFilePtr file, int loadArgument);
     // OpenWithData without reading PCM samples: the format, data size, events and silence
     // regions, and the same refusals (a data chunk running past the end of the file among
     // them). ADPCM samples are decoded, since only that gives their size.
     int OpenWithEvents(const char* path);
+    int OpenWithEvents(platform::OpenedFilePtr file);
     // OpenWithData for a tool that writes the sound elsewhere and would rather not hold it: PCM
     // samples stay in the file (C_SamplesOnFile) until something asks for the block; the file
     // is held open till then. Other kinds are read as OpenWithData reads them.
     int OpenLeavingSamples(const char* path);
+    int OpenLeavingSamples(platform::OpenedFilePtr file);
+    // The file the last load read (the deciphered copy when there is one), while the samples
+    // may still be read from it: after Load, OpenWithEvents and OpenLeavingSamples; null after
+    // LoadData, OpenWithData and LoadHeader, which are done with it.
+    const platform::OpenedFilePtr& GetOpenedFile() const { return m_file; }
     // Records the path actually read (the deciphered copy when there is one), its last-write
     // time and its size (-1 when it cannot be opened); answers the size.
     int StampFileInfo(const char* path);
@@ -213,6 +226,7 @@ protected:
     uint16_t m_formatTag = 0;
     std::string m_path;
     std::optional<platform::TempFile> m_tempFile;
+    platform::OpenedFilePtr m_file;
     uint32_t m_fmtOffset = 0;
     uint32_t m_dataOffset = 0;
     // The ADPCM format extension as the last load read it.
@@ -221,6 +235,16 @@ protected:
 
 private:
     int DecipherInput();
+    // Load's road: `path` is the name the file is known by (null file: it could not be opened).
+    int LoadFrom(platform::OpenedFilePtr file, int setFormat, const char* path);
+    // The file the load read, opened by m_path when a format class's load read it by name.
+    const platform::OpenedFilePtr& LoadedFile();
+    // StampFileInfo of the file the load read (by path when it was read by a format class).
+    void StampLoaded(const char* path);
+    // The steps of OpenWithData, OpenWithEvents and OpenLeavingSamples after the load.
+    int LoadedWithData(int loadArgument);
+    int LoadedWithEvents();
+    int LeaveSamplesOnFile();
     void ReleaseOwnedSound();
     // Sets the last error to the message followed by "(path)"; answers 0.
     int Fail(const std::string& message);

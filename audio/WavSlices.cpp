@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "audio/RiffFile.h"
 #include "audio/WavFile.h"
 #include "audio/WavInfo.h"
+#include "common/CUString.h"
 #include "common/LeBytes.h"
-#include "platform/RegularFile.h"
 
 namespace {
 
@@ -127,11 +128,26 @@ bool C_WavSliceReader::Open(const char* path) {
     m_rate = m_count = m_next = 0;
     m_channels = m_bits = 0;
     if (!path) return Fail("no wave file");
+    platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
+    // What C_WavFile answers for a file it cannot open.
+    if (!file) return Fail(StringFormat("Cannot open the wave file!(%s)", path));
+    return Open(std::move(file));
+}
+
+bool C_WavSliceReader::Open(platform::OpenedFilePtr file) {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+    m_whole.reset();
+    m_error.clear();
+    m_rate = m_count = m_next = 0;
+    m_channels = m_bits = 0;
+    if (!file) return Fail("no wave file");
+    const char* path = file->Path().c_str();
 
     // The format record and the data chunk as C_WavFile finds them; anything but plain 16-bit
     // PCM goes to C_WavFile whole.
     C_RiffFile riff;
-    if (!riff.Read(path, "WAVE")) return OpenWhole(path);
+    if (!riff.ReadStream(file->Stream(), "WAVE")) return OpenWhole(file);
     S_WaveFormat format;
     bool haveFormat = false;
     uint32_t dataOffset = 0, dataSize = 0;
@@ -139,9 +155,9 @@ bool C_WavSliceReader::Open(const char* path) {
         C_RiffChunk* chunk = riff.GetAt(i);
         if (chunk->IdEquals("fmt ")) {
             uint8_t record[S_WaveFormat::kSize];
-            if (!chunk->ReadData(record, sizeof record, 0)) return OpenWhole(path);
+            if (!chunk->ReadData(record, sizeof record, 0)) return OpenWhole(file);
             format = S_WaveFormat::FromBytes(record);
-            if (format.formatTag != kTagPcm || format.bitsPerSample != 16) return OpenWhole(path);
+            if (format.formatTag != kTagPcm || format.bitsPerSample != 16) return OpenWhole(file);
             haveFormat = true;
         } else if (chunk->IdEquals("data")) {
             dataOffset = chunk->GetOffset();
@@ -149,11 +165,10 @@ bool C_WavSliceReader::Open(const char* path) {
         }
     }
     riff.Close();
-    if (!haveFormat || format.channels == 0 || format.blockAlign != 2 * format.channels) return OpenWhole(path);
+    if (!haveFormat || format.channels == 0 || format.blockAlign != 2 * format.channels) return OpenWhole(file);
 
-    std::string why;
-    m_file = platform::OpenRegularFile(path, &why);
-    if (!m_file) return Fail("cannot open the wave file " + std::string(path) + (why.empty() ? "" : ": " + why));
+    m_file = file->Stream();
+    if (!m_file) return Fail("cannot open the wave file " + std::string(path) + ": " + std::strerror(errno));
     off_t fileSize = -1;
     if (fseeko(m_file, 0, SEEK_END) == 0) fileSize = ftello(m_file);
     if (fileSize < 0) return Fail("cannot read the wave file " + std::string(path));
@@ -169,12 +184,13 @@ bool C_WavSliceReader::Open(const char* path) {
     return true;
 }
 
-bool C_WavSliceReader::OpenWhole(const char* path) {
+bool C_WavSliceReader::OpenWhole(platform::OpenedFilePtr file) {
+    const std::string path = file->Path();
     m_whole = std::make_unique<C_WavFile>();
-    if (!m_whole->OpenWithData(path, 0)) {
+    if (!m_whole->OpenWithData(std::move(file), 0)) {
         const std::string why = m_whole->GetLastError();
         m_whole.reset();
-        return Fail(why.empty() ? "cannot read the wave file " + std::string(path) : why);
+        return Fail(why.empty() ? "cannot read the wave file " + path : why);
     }
     I_WavInfo* info = m_whole->GetWavInfo();
     m_rate = info->GetSampleRate();

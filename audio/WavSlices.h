@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OpenedFile.h"
 #include "platform/SafeReplace.h"
 
 class C_WavFile;
@@ -70,6 +71,9 @@ public:
     // or its data chunk is damaged. A C_WavFormatError of C_WavFile passes through, as it does
     // from C_WavFile itself.
     bool Open(const char* path);
+    // The same of a file already open (a sound read before from that file): its samples are
+    // read from it, never from whatever bears its name now.
+    bool Open(platform::OpenedFilePtr file);
     const std::string& Error() const { return m_error; }
 
     uint32_t Rate() const { return m_rate; }
@@ -85,7 +89,7 @@ public:
 private:
     bool Fail(const std::string& why);
     // The kinds only C_WavFile reads: opened whole.
-    bool OpenWhole(const char* path);
+    bool OpenWhole(platform::OpenedFilePtr file);
 
     std::string m_error;
     uint32_t m_rate = 0;

@@ -1,7 +1,5 @@
 #include "AudioServices.h"
 
-#include <filesystem>
-
 #include "audio/ResType.h"
 #include "audio/RiffFile.h"
 #include "audio/WavFile.h"
@@ -58,10 +56,10 @@ int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const
     return saved ? 1 : 0;
 }
 
-bool IsPlainPcm16Wave(const std::string& path, int* rate) {
+bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate) {
     constexpr uint16_t kPcmTag = 1;
     C_RiffFile riff;
-    if (!riff.Read(path.c_str(), "WAVE") || riff.GetCount() != 2) return false;
+    if (!riff.ReadStream(file.Stream(), "WAVE") || riff.GetCount() != 2) return false;
     C_RiffChunk* fmt = riff.FindChunk("fmt ");
     C_RiffChunk* data = riff.FindChunk("data");
     uint8_t record[S_WaveFormat::kSize];
@@ -70,9 +68,8 @@ bool IsPlainPcm16Wave(const std::string& path, int* rate) {
     if (format.formatTag != kPcmTag || format.bitsPerSample != 16 || format.channels == 0 || format.blockAlign == 0 ||
         format.sampleRate == 0)
         return false;
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || uint64_t{data->GetOffset()} + data->GetLength() > size) return false;
+    const int64_t size = file.Size();
+    if (size < 0 || uint64_t{data->GetOffset()} + data->GetLength() > static_cast<uint64_t>(size)) return false;
     if (rate) *rate = static_cast<int>(format.sampleRate);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/MessageTarget.h"
+#include "platform/OpenedFile.h"
 
 class C_MergeROMLocator;
 
@@ -27,10 +28,10 @@ int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder = ""
 int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const std::string& output, int targetRate,
                     int* sourceRate);
 
-// True when the file at path is a WAVE of nothing but a "fmt " record of 16-bit PCM and its
+// True when the file is a WAVE of nothing but a "fmt " record of 16-bit PCM and its
 // "data" (all inside the file), with its sample rate in *rate: what ResampleWavFile would copy
 // without a change that anybody reading its samples could see.
-bool IsPlainPcm16Wave(const std::string& path, int* rate);
+bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate);
 
 // Releases the services and frees the DLL.
 void ReleaseAudioServices(C_MergeROMLocator* context);

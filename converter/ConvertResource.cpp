@@ -169,8 +169,9 @@ private:
     int32_t m_word10 = 0;
     int32_t m_word11 = 1;
     std::string m_source;
-    // The file m_source is an unwritten copy of, while the copy is not needed as a file.
-    std::string m_unwrittenCopyOf;
+    // The file m_source is an unwritten copy of, while the copy is not needed as a file: opened
+    // once, and every step that reads it before the copy is written reads it from here.
+    platform::OpenedFilePtr m_unwrittenCopyOf;
     std::string m_equalizerOutput;
     S_UserEventCheck m_eventCheck;
     ModuleHandle m_encoder = nullptr;
@@ -345,8 +346,9 @@ bool C_ResourceConversion::Resampling() {
     if (m_context && LoadAudioServices(m_context, m_folder, m_window)) {
         // A plain 16-bit PCM file at the rate asked for would only be copied: the copy is written
         // when a step needs it as a file, and the steps that read its samples read the source.
-        if (IsPlainPcm16Wave(m_source, &sourceRate) && (targetRate == 0 || targetRate == sourceRate))
-            m_unwrittenCopyOf = m_source;
+        platform::OpenedFilePtr source = platform::OpenedFile::Open(m_source);
+        if (source && IsPlainPcm16Wave(*source, &sourceRate) && (targetRate == 0 || targetRate == sourceRate))
+            m_unwrittenCopyOf = std::move(source);
         else
             ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
     }
@@ -357,23 +359,23 @@ bool C_ResourceConversion::Resampling() {
 }
 
 void C_ResourceConversion::WriteUnwrittenCopy() {
-    if (m_unwrittenCopyOf.empty()) return;
+    if (!m_unwrittenCopyOf) return;
     // The file the resampling step would have written for the same rate, written here by the
     // same WAV classes: the samples are read from the source a piece at a time rather than held,
     // and a file of the job's own folder needs no flush to the disk.
     try {
         C_WavFile copy;
-        if (!copy.OpenLeavingSamples(m_unwrittenCopyOf.c_str()) || !copy.SaveAs(RT_WAV, m_source.c_str()))
+        if (!copy.OpenLeavingSamples(m_unwrittenCopyOf) || !copy.SaveAs(RT_WAV, m_source.c_str()))
             std::remove(m_source.c_str());
     } catch (const std::exception&) {
         std::remove(m_source.c_str());
     }
-    m_unwrittenCopyOf.clear();
+    m_unwrittenCopyOf.reset();
 }
 
 bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::function<bool(I_WavData*)>& accept,
                                           const std::function<void(uint8_t*, size_t)>& process) {
-    WavFilePtr file = OpenWavWithData(m_unwrittenCopyOf.empty() ? m_source : m_unwrittenCopyOf);
+    WavFilePtr file = m_unwrittenCopyOf ? OpenWavWithData(m_unwrittenCopyOf) : OpenWavWithData(m_source);
     if (!file) return false;
     I_WavData* sound = file->GetWavData();
     if (!accept(sound)) return false;
@@ -384,14 +386,14 @@ bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::
         return false;
     }
     m_source = output;
-    m_unwrittenCopyOf.clear();
+    m_unwrittenCopyOf.reset();
     return true;
 }
 
 C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
     const std::string& output, const std::function<bool(I_WavData*)>& accept, bool shifted) {
     constexpr uint16_t kPcmTag = 1;
-    WavFilePtr file = OpenWavEvents(m_unwrittenCopyOf.empty() ? m_source : m_unwrittenCopyOf);
+    WavFilePtr file = m_unwrittenCopyOf ? OpenWavEvents(m_unwrittenCopyOf) : OpenWavEvents(m_source);
     if (!file) return E_Streamed::NotStreamable;
     I_WavData* sound = file->GetWavData();
     I_WavInfo* info = sound->GetWavInfo();
@@ -401,7 +403,7 @@ C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
     if (!accept(sound)) return E_Streamed::Skipped;
     // The samples from the file the sound was read from (a deciphered copy when there is one).
     C_WavSliceReader samples;
-    if (!samples.Open(file->GetPath()) || samples.Channels() != 1 || samples.Bits() != 16 || samples.Count() == 0 ||
+    if (!samples.Open(file->GetOpenedFile()) || samples.Channels() != 1 || samples.Bits() != 16 || samples.Count() == 0 ||
         uint64_t{samples.Count()} * 2 != sound->GetDataSize())
         return E_Streamed::NotStreamable;
     bool started = false;
@@ -416,7 +418,7 @@ C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
         return started ? E_Streamed::Failed : E_Streamed::NotStreamable;
     }
     m_source = output;
-    m_unwrittenCopyOf.clear();
+    m_unwrittenCopyOf.reset();
     return E_Streamed::Done;
 }
 

@@ -34,15 +34,15 @@ E_UserEventCheck CheckUserEventIndices(const std::string& path, int codec, S_Use
 
 namespace {
 
-WavFilePtr OpenWav(const std::string& path, const std::function<int(C_WavFile&)>& open, std::string* error,
-                   int* refusedBits) {
+WavFilePtr OpenWav(const platform::OpenedFilePtr& source, const std::function<int(C_WavFile&)>& open,
+                   std::string* error, int* refusedBits) {
     WavFilePtr file(new C_WavFile);
     try {
         if (open(*file)) return file;
         if (error) *error = file->GetLastError();
     } catch (const C_WavFormatError& e) {
         if (error) *error = e.what();
-        if (refusedBits) *refusedBits = ReadWavBitsPerSample(path);
+        if (refusedBits) *refusedBits = source ? ReadWavBitsPerSample(*source) : 0;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
     }
@@ -51,17 +51,38 @@ WavFilePtr OpenWav(const std::string& path, const std::function<int(C_WavFile&)>
 
 }  // namespace
 
+// The path forms open the file once here; the wave and, on a refusal, its bits per sample are
+// read from that one file. A file that cannot be opened is refused by C_WavFile with its message.
 WavFilePtr OpenWavWithData(const std::string& path, std::string* error, int* refusedBits) {
-    return OpenWav(path, [&](C_WavFile& file) { return file.OpenWithData(path.c_str(), 0); }, error, refusedBits);
+    const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
+    if (!file)
+        return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithData(path.c_str(), 0); }, error, refusedBits);
+    return OpenWavWithData(file, error, refusedBits);
+}
+
+WavFilePtr OpenWavWithData(const platform::OpenedFilePtr& file, std::string* error, int* refusedBits) {
+    return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithData(file, 0); }, error, refusedBits);
 }
 
 WavFilePtr OpenWavEvents(const std::string& path, std::string* error, int* refusedBits) {
-    return OpenWav(path, [&](C_WavFile& file) { return file.OpenWithEvents(path.c_str()); }, error, refusedBits);
+    const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
+    if (!file)
+        return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithEvents(path.c_str()); }, error, refusedBits);
+    return OpenWavEvents(file, error, refusedBits);
+}
+
+WavFilePtr OpenWavEvents(const platform::OpenedFilePtr& file, std::string* error, int* refusedBits) {
+    return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithEvents(file); }, error, refusedBits);
 }
 
 int ReadWavBitsPerSample(const std::string& path) {
+    const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
+    return file ? ReadWavBitsPerSample(*file) : 0;
+}
+
+int ReadWavBitsPerSample(const platform::OpenedFile& file) {
     C_RiffFile riff;
-    if (!riff.Read(path.c_str(), "WAVE")) return 0;
+    if (!riff.ReadStream(file.Stream(), "WAVE")) return 0;
     C_RiffChunk* fmt = riff.FindChunk("fmt ");
     uint8_t record[S_WaveFormat::kSize];
     if (!fmt || fmt->GetLength() < sizeof record || !fmt->ReadData(record, sizeof record, 0)) return 0;

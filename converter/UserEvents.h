@@ -45,9 +45,13 @@ using WavFilePtr = std::unique_ptr<C_WavFile, S_WavFileRelease>;
 // (C_WavFormatError) gives null too, with its text in *error and, for PCM wider than 16 bits,
 // the file's bits per sample in *refusedBits.
 WavFilePtr OpenWavWithData(const std::string& path, std::string* error = nullptr, int* refusedBits = nullptr);
+WavFilePtr OpenWavWithData(const platform::OpenedFilePtr& file, std::string* error = nullptr,
+                           int* refusedBits = nullptr);
 // The same without the PCM samples (C_WavFile::OpenWithEvents): for the steps that only ask
 // for the format, the data size and the events.
 WavFilePtr OpenWavEvents(const std::string& path, std::string* error = nullptr, int* refusedBits = nullptr);
+WavFilePtr OpenWavEvents(const platform::OpenedFilePtr& file, std::string* error = nullptr, int* refusedBits = nullptr);
 
 // The bits per sample of a RIFF WAVE file's "fmt " chunk; 0 when it has none.
 int ReadWavBitsPerSample(const std::string& path);
+int ReadWavBitsPerSample(const platform::OpenedFile& file);

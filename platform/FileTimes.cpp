@@ -117,13 +117,20 @@ bool ReadFileTimes(const std::string& path, FILETIME* creation, FILETIME* lastAc
     struct stat st{};
     int fd = OpenRegular(path, st);
     if (fd < 0) return false;
+    const bool read = ReadDescriptorTimes(fd, creation, lastAccess, lastWrite);
+    ::close(fd);
+    return read;
+}
+
+bool ReadDescriptorTimes(int fd, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return false;
     struct timespec born = st.st_ctim;
     struct statx sx{};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
         born.tv_sec = sx.stx_btime.tv_sec;
         born.tv_nsec = sx.stx_btime.tv_nsec;
     }
-    ::close(fd);
     if (creation) *creation = FileTimeFromTimespec(born);
     if (lastAccess) *lastAccess = FileTimeFromTimespec(st.st_atim);
     if (lastWrite) *lastWrite = FileTimeFromTimespec(st.st_mtim);

@@ -41,6 +41,8 @@ FILETIME FileTimeFromTimespec(const struct timespec& ts);
 // The three times of a file (creation: birth time when the file system keeps one, else the
 // status-change time). False when the path cannot be opened for reading or is a folder.
 bool ReadFileTimes(const std::string& path, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+// The same for a file already open; false when the descriptor cannot be inspected.
+bool ReadDescriptorTimes(int fd, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 
 // The file's length, or -1 when the path cannot be opened for reading or is a folder.
 std::int64_t ReadFileLength(const std::string& path);

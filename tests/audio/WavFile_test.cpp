@@ -1,12 +1,14 @@
 // C_WavFile: loading WAVE files with their events and regions, saving them back, the format
-// checks, enciphered inputs, and the cue-label grammar.
+// checks, enciphered inputs, loads from an opened file, and the cue-label grammar.
 #include "audio/WavFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "BoxRecorder.h"
 #include "WavFileBuilder.h"
@@ -549,4 +551,125 @@ TEST(WavFileSave, SamplesWrittenAsTheFileIsWrittenGiveTheFileSaveWrites) {
     writer->DetachWavData();
     EXPECT_FALSE(called);
     EXPECT_EQ(testing_support::ReadFileBytes(out), before);
+}
+
+// The forms that take an opened file are the road the path forms go: the same answers (result,
+// error text, path, sound, events, file size and time) for every kind of file, good or broken,
+// enciphered or not.
+TEST(WavFileOpened, AnOpenedFileGivesWhatItsPathGives) {
+    SetCipherKeyFolder(testing_support::BinDir());
+    std::string key;
+    ASSERT_TRUE(GetCipherKey(E_CipherKey::Settings, key));
+    testing_support::TempDir dir;
+    Bytes ima = {0x10, 0x00, 0x00, 0x00};
+    ima.resize(36, 0x5a);
+    const std::string cues = Write(dir, "cues.wav", FileWithCues());
+    const std::string enciphered = dir.file("cues.wenc");
+    C_EncryptNewPC1 cipher;
+    ASSERT_EQ(cipher.EncryptFile(cues.c_str(), enciphered.c_str(), key.c_str(), nullptr), 0);
+    const std::string inputs[] = {
+        cues,
+        enciphered,
+        Write(dir, "8.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", {1, 2, 3}).Build()),
+        Write(dir, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", ima).Build()),
+        Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Bytes(64, 0)).Build()),
+        Write(dir, "24.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 24)).Chunk("data", {0, 0, 0}).Build()),
+        Write(dir, "rifx.wav", Text("RIFX0000WAVEfmt ")),
+    };
+    const struct timespec times[2] = {{1000, 0}, {1000000000, 0}};  // access, modification (2001)
+    for (const std::string& input : inputs) ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+
+    struct Answer {
+        int ok = 0;
+        std::string error, path;
+        int fileSize = 0;
+        std::string fileTime;
+        int year = 0;
+        uint32_t dataSize = 0;
+        std::vector<int16_t> samples;
+        size_t events = 0;
+        bool operator==(const Answer&) const = default;
+    };
+    using Open = std::function<int(C_WavFile&)>;
+    const auto answer = [](const Open& open) {
+        Answer a;
+        FileRef f;
+        try {
+            a.ok = open(*f.file);
+        } catch (const C_WavFormatError& e) {
+            a.error = e.what();
+        }
+        if (a.error.empty()) a.error = f->GetLastError();
+        if (!a.ok) return a;
+        a.path = f->GetPath();
+        a.fileSize = f->GetFileSize();
+        a.fileTime = f->GetFileTime()->GetText();
+        a.year = f->GetFileTime()->GetYear();
+        I_WavData* sound = f->GetWavData();
+        a.dataSize = sound->GetDataSize();
+        if (const uint8_t* bytes = sound->GetSampleData()) a.samples = Samples16(bytes, sound->GetDataSize() & ~1u);
+        a.events = EventsOf(sound).size() + sound->GetActionEventMgr()->GetSilenceRegionList()->GetCount();
+        return a;
+    };
+    for (const std::string& input : inputs) {
+        const auto file = [&] { return platform::OpenedFile::Open(input); };
+        const struct {
+            const char* name;
+            Open byPath, byFile;
+        } roads[] = {
+            {"with data", [&](C_WavFile& f) { return f.OpenWithData(input.c_str(), 0); },
+             [&](C_WavFile& f) { return f.OpenWithData(file(), 0); }},
+            {"with events", [&](C_WavFile& f) { return f.OpenWithEvents(input.c_str()); },
+             [&](C_WavFile& f) { return f.OpenWithEvents(file()); }},
+            {"leaving samples", [&](C_WavFile& f) { return f.OpenLeavingSamples(input.c_str()); },
+             [&](C_WavFile& f) { return f.OpenLeavingSamples(file()); }},
+        };
+        for (const auto& road : roads) {
+            SCOPED_TRACE(input + " " + road.name);
+            Answer byPath = answer(road.byPath), byFile = answer(road.byFile);
+            if (input == enciphered) {  // each read has a private plain copy of its own
+                EXPECT_EQ(byFile.path.rfind(platform::TempFolder() + "xxx", 0), 0u) << byFile.path;
+                byPath.path = byFile.path = "";
+                byPath.fileTime = byFile.fileTime = "";  // the copies' times
+                byPath.year = byFile.year = 0;
+            } else if (byPath.ok) {
+                EXPECT_EQ(byFile.path, input);
+                EXPECT_EQ(byFile.year, 2001) << byFile.fileTime;
+            }
+            EXPECT_EQ(byFile.ok, byPath.ok);
+            EXPECT_EQ(byFile.error, byPath.error);
+            EXPECT_TRUE(byFile == byPath);
+        }
+    }
+}
+
+// Every step of a load reads the file that was opened: a file saved over its name after the open
+// (a new file renamed into place) is never read, in part or whole.
+TEST(WavFileOpened, AFileReplacedUnderItsNameAfterTheOpenReadsAsTheFirst) {
+    testing_support::TempDir dir;
+    const std::string path = Write(dir, "voice.wav", FileWithCues());
+    const Bytes other = RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(std::vector<int16_t>(9000, 7))).Build();
+    struct Case {
+        const char* name;
+        std::function<int(C_WavFile&, const platform::OpenedFilePtr&)> open;
+    };
+    const Case cases[] = {
+        {"with data", [](C_WavFile& f, const platform::OpenedFilePtr& file) { return f.OpenWithData(file, 0); }},
+        {"leaving samples", [](C_WavFile& f, const platform::OpenedFilePtr& file) { return f.OpenLeavingSamples(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
+        ASSERT_TRUE(file);
+        Write(dir, "other.wav", other);
+        std::filesystem::rename(dir.file("other.wav"), path);
+        FileRef f;
+        ASSERT_EQ(c.open(*f.file, file), 1) << f->GetLastError();
+        EXPECT_STREQ(f->GetPath(), path.c_str());
+        EXPECT_EQ(f->GetFileSize(), static_cast<int>(FileWithCues().size()));
+        EXPECT_EQ(f->GetWavInfo()->GetSampleRate(), 16000u);
+        EXPECT_EQ(Samples16(f->GetSampleData(), f->GetWavInfo()->GetDataSize()), Ramp(2000));
+        EXPECT_EQ(EventsOf(f->GetWavData()).size(), 1u);
+        Write(dir, "voice.wav", FileWithCues());
+    }
 }

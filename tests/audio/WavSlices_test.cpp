@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,4 +150,22 @@ TEST(WavSlices, DamagedFilesAreRefusedWithAReason) {
         EXPECT_FALSE(opened);
         EXPECT_NE(in.Error().find(c.reason), std::string::npos) << in.Error();
     }
+}
+
+// The reader of an opened file reads that file, also after another was saved over its name.
+TEST(WavSlices, AnOpenedFileIsReadEvenWhenItsNameHoldsAnotherLater) {
+    TempDir dir;
+    const std::vector<int16_t> sound = LongSound(70001);
+    const std::string path = Write(dir, "in.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 16000, 16)).Chunk("data", Pcm16(sound)).Build());
+    const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
+    ASSERT_TRUE(file);
+    Write(dir, "other.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(10))).Build());
+    std::filesystem::rename(dir.file("other.wav"), path);
+    C_WavSliceReader in;
+    ASSERT_TRUE(in.Open(file)) << in.Error();
+    EXPECT_EQ(in.Rate(), 16000u);
+    EXPECT_EQ(ReadInSlices(in, 4093), sound);
+    C_WavSliceReader byName;
+    ASSERT_TRUE(byName.Open(path.c_str())) << byName.Error();
+    EXPECT_EQ(byName.Count(), 10u);
 }
