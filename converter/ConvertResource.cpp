@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 #include <json/json.h>
@@ -34,7 +35,6 @@
 #include "converter/UserEvents.h"
 #include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
-#include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 
 namespace {
@@ -47,6 +47,8 @@ constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 
 constexpr const char* kWorkFolderPrefix = "resforge-";
 constexpr const char* kEncoderFileName = "Ravelenc.so";
+// The encoder's output in the job's folder, before it is published: this stem and the output's extension.
+constexpr const char* kEncoderDraftStem = "encoded";
 constexpr const char* kEncoderProcedure = "GenerateSpeechTempFile";
 constexpr const char* kFormatInfoFileName = "Fmtquery.so";
 constexpr const char* kFormatInfoCaption = "Fmtquery Reader";
@@ -141,8 +143,10 @@ private:
     void Melody(const std::string& outputPath, uint16_t& formatCode);
     // Where the output is built before it takes its name: the output's file name in the job's folder.
     std::string Draft(const std::string& outputPath) const;
-    // Gives outputPath the finished draft in one rename; false after posting why.
-    bool Publish(const std::string& draft, const std::string& outputPath) const;
+    // Gives outputPath the draft, fixed up in `mode` with its companions, in one safe replace;
+    // false after posting why (`unreadable` when the draft cannot be read).
+    bool Publish(const std::string& draft, const std::string& outputPath, uint16_t& code, int mode,
+                 const std::string& unreadable) const;
     // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
     // change the samples (little-endian 16-bit, in the sound's own buffer), saves the result as
     // WAV at output and makes that the current source. False (nothing written) when the source
@@ -175,6 +179,8 @@ private:
     std::string m_equalizerOutput;
     S_UserEventCheck m_eventCheck;
     ModuleHandle m_encoder = nullptr;
+    // The encoder's file, kept (empty) for the thread's next job when this one ends.
+    std::string m_encoderDraft;
     bool m_melodyDone = false;
 };
 
@@ -531,10 +537,13 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     }
     file.reset();
 
-    // The encoder, the header fix-up and the companions all work on a draft in the job's folder;
-    // the output name gets the finished file in one rename, so a killed converter leaves the old
-    // output or the new one there, never the encoder's own form or half a file.
-    const std::string draft = Draft(outputPath);
+    // The encoder writes a draft in the job's folder; the output takes the draft with its fixed-up
+    // header and its companions in one safe replace, so a killed converter leaves the old output
+    // or the new one there, never the encoder's own form or half a file. Every job of the thread
+    // has the draft under one name: the encoder writes over the file the job before left empty
+    // rather than making a new one each time.
+    const std::string draft = FolderOfPath(m_base) + kEncoderDraftStem + ExtensionOf(outputPath);
+    m_encoderDraft = draft;
     auto generate = reinterpret_cast<GenerateSpeechFn>(
         GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
     if (!generate ||
@@ -547,18 +556,10 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     if (codec == 96 && ((qxv > 0.699f && qxv < 0.701f) || (qxv > 0.799f && qxv < 0.801f))) code = 112;
     if (codec == 64) code = (m_params.alternateCodes32 == 1 || m_params.alternateCodes28 == 1) ? 160 : 64;
     if (codec == 47 && m_params.alternateCodes28 == 1) code = 32;
-    if (codec != kQxaCodec) {
-        std::string error;
-        const E_FixResult fixed = FixEncoderOutputHeader(draft, &code, kFixCodecMode, &m_params, &error);
-        if (fixed != E_FixResult::Fixed) {
-            // A file the fix-up cannot make sense of is no resource: it never reaches the output name.
-            Post(kError, fixed == E_FixResult::Bogus ? error : "Cannot read the encoder output " + draft);
-            return fail();
-        }
-    }
-    AppendEvoFile(draft, code);
-    AppendSegFile(draft, code);
-    if (!Publish(draft, outputPath)) return fail();
+    // A file the fix-up cannot make sense of is no resource: it never reaches the output name.
+    if (!Publish(draft, outputPath, code, codec == kQxaCodec ? kPublishAsIs : kFixCodecMode,
+                 "Cannot read the encoder output " + draft))
+        return fail();
     formatCode = code;
     return true;
 }
@@ -567,10 +568,20 @@ std::string C_ResourceConversion::Draft(const std::string& outputPath) const {
     return FolderOfPath(m_base) + ResourceFileName(outputPath);
 }
 
-bool C_ResourceConversion::Publish(const std::string& draft, const std::string& outputPath) const {
+bool C_ResourceConversion::Publish(const std::string& draft, const std::string& outputPath, uint16_t& code, int mode,
+                                   const std::string& unreadable) const {
     std::string error;
-    if (platform::CopyFileReplacing(draft, outputPath, &error)) return true;
-    Post(kError, "Cannot write " + outputPath + ": " + error);
+    switch (PublishEncoderOutput(draft, outputPath, &code, mode, &m_params, &error)) {
+    case E_FixResult::Fixed:
+        return true;
+    case E_FixResult::NotWritten:
+        Post(kError, "Cannot write " + outputPath + ": " + error);
+        break;
+    case E_FixResult::NotOpened:
+    case E_FixResult::Bogus:
+        Post(kError, error.empty() ? unreadable : error);
+        break;
+    }
     return false;
 }
 
@@ -580,13 +591,8 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
     const std::string draft = Draft(outputPath);
     if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource)) {
         uint16_t code = kMelodyFormatCode;
-        std::string error;
-        if (FixEncoderOutputHeader(draft, &code, kFixMelodyMode, &m_params, &error) == E_FixResult::Fixed) {
-            m_melodyDone = Publish(draft, outputPath);
-            if (m_melodyDone) return;
-        } else {
-            Post(kError, error.empty() ? "Cannot read the melody output " + draft : error);
-        }
+        m_melodyDone = Publish(draft, outputPath, code, kFixMelodyMode, "Cannot read the melody output " + draft);
+        if (m_melodyDone) return;
     }
     if (m_window) Post(kError, "Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!");
 }
@@ -594,11 +600,18 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
 void C_ResourceConversion::RemoveIntermediates() {
     if (m_base.empty()) return;
     // The work folder is this job's alone until it ends: whatever a step left there goes, so the
-    // thread's next job finds it empty. The serial-LED file goes wherever it went.
+    // thread's next job finds it empty but for the encoder's draft, which is only emptied: a file
+    // written over costs the file system far less than one removed and made anew. The
+    // serial-LED file goes wherever it went.
     std::error_code ec;
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec)) left.push_back(entry.path());
-    for (const std::filesystem::path& path : left) std::filesystem::remove_all(path, ec);
+    for (const std::filesystem::path& path : left) {
+        if (path.native() == m_encoderDraft && !std::filesystem::is_symlink(path, ec) &&
+            std::filesystem::is_regular_file(path, ec) && ::truncate(path.c_str(), 0) == 0)
+            continue;
+        std::filesystem::remove_all(path, ec);
+    }
     const std::string led = m_record->GetSerialLedPath();
     if (!led.empty() && led != m_resource && FileExists(led)) std::remove(led.c_str());
 }

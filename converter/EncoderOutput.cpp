@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "common/CUDllFile.h"
@@ -97,27 +99,32 @@ const S_TagRule* TagRule(const char tag[4]) {
     return nullptr;
 }
 
-int AppendCompanion(const std::string& path, const char* extension, bool keepEmpty) {
+// Appends the companion beside path (path without extension + extension) through `append` and
+// deletes it; 1 when appended. An empty companion stays on disk when keepEmpty.
+int AppendCompanion(const std::string& path, const char* extension, bool keepEmpty,
+                    const std::function<bool(const std::vector<uint8_t>&)>& append) {
     const std::string companion = PathWithoutExtension(path) + extension;
     if (!FileExists(path) || !FileExists(companion)) return 0;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(companion, bytes)) return 0;
     if (bytes.empty() && keepEmpty) return 0;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::app);
-        if (!out) return 0;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return 0;
-    }
+    if (!append(bytes)) return 0;
     std::remove(companion.c_str());
     return 1;
 }
 
-// Writes `head`, then the `size` bytes of `in` from `offset` on, as the new contents of path.
-bool RewriteWithHead(const std::string& path, const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset,
-                     uint64_t size) {
+int AppendCompanionToFile(const std::string& path, const char* extension, bool keepEmpty) {
+    return AppendCompanion(path, extension, keepEmpty, [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
+    });
+}
+
+// Writes `head`, then the `size` bytes of `in` from `offset` on, into out.
+bool CopyWithHead(platform::SafeReplace& out, const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset,
+                  uint64_t size) {
     constexpr size_t kPiece = 1 << 20;
-    platform::SafeReplace out(path);
     if (!out.Write(head)) return false;
     std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPiece, size)));
     in.clear();
@@ -127,24 +134,16 @@ bool RewriteWithHead(const std::string& path, const std::vector<uint8_t>& head, 
         if (!in.read(piece.data(), static_cast<std::streamsize>(n)) || !out.Write(piece.data(), n)) return false;
         left -= n;
     }
-    return out.Commit();
+    return true;
 }
 
-}  // namespace
+// Where the fixed-up file goes: given its header and the part of the encoder's file that follows
+// it, true when written.
+using FixedWriter = std::function<bool(const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset,
+                                       uint64_t size)>;
 
-uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params) {
-    const S_TagRule* rule = TagRule(tag);
-    return rule ? rule->code(code, params) : code;
-}
-
-uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params) {
-    const S_CodeRow* row = CodeRow(code);
-    if (!row) return code;
-    return params.loop == 1 ? row->storedLooped : row->stored;
-}
-
-E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
-                                   std::string* error) {
+E_FixResult FixHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
+                      std::string* error, const FixedWriter& write) {
     // The file is read as it is copied behind its new header: a sound-long stream is never held.
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return E_FixResult::NotOpened;
@@ -160,7 +159,7 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     if (mode == kFixMelodyMode) {
         out.resize(2);
         le::Put16(out.data(), *code);
-        return RewriteWithHead(path, out, in, 0, fileSize) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
+        return write(out, in, 0, fileSize) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
     }
 
     if (fileSize < kEncoderHeader)
@@ -202,21 +201,77 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
     le::Put16(out.data() + 2, w);
     le::Put32(out.data() + 4, static_cast<uint32_t>(size));
     le::Put32(out.data() + 8, x);
-    if (!RewriteWithHead(path, out, in, kEncoderHeader, payloadSize)) return bogus("cannot rewrite " + path);
+    if (!write(out, in, kEncoderHeader, payloadSize)) return bogus("cannot rewrite " + path);
     *code = newCode;
     return E_FixResult::Fixed;
+}
+
+}  // namespace
+
+uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params) {
+    const S_TagRule* rule = TagRule(tag);
+    return rule ? rule->code(code, params) : code;
+}
+
+uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params) {
+    const S_CodeRow* row = CodeRow(code);
+    if (!row) return code;
+    return params.loop == 1 ? row->storedLooped : row->stored;
+}
+
+E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
+                                   std::string* error) {
+    return FixHeader(path, code, mode, params, error,
+                     [&](const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size) {
+                         platform::SafeReplace out(path);
+                         return CopyWithHead(out, head, in, offset, size) && out.Commit();
+                     });
+}
+
+E_FixResult PublishEncoderOutput(const std::string& path, const std::string& target, uint16_t* code, int mode,
+                                 const S_EncoderParams* params, std::string* error) {
+    // Made when the encoder's file has been read and found sound, so a bogus file leaves no trace
+    // beside the target.
+    std::optional<platform::SafeReplace> out;
+    const auto open = [&] {
+        out.emplace(target);
+        return out->Ok();
+    };
+    const auto copy = [&](const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size) {
+        return open() && CopyWithHead(*out, head, in, offset, size);
+    };
+    E_FixResult result = E_FixResult::Fixed;
+    if (mode == kPublishAsIs) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : std::streamoff(-1);
+        if (end < 0) return E_FixResult::NotOpened;
+        if (!copy({}, in, 0, static_cast<uint64_t>(end))) result = E_FixResult::Bogus;
+    } else {
+        result = FixHeader(path, code, mode, params, error, copy);
+        if (result != E_FixResult::Fixed && !out) return result;
+    }
+    const auto append = [&](const std::vector<uint8_t>& bytes) { return out->Write(bytes); };
+    if (result == E_FixResult::Fixed) {
+        const S_CodeRow* row = CodeRow(*code);
+        if (row && row->evo) AppendCompanion(path, ".evo", false, append);
+        if (row && row->seg) AppendCompanion(path, ".seg", true, append);
+    }
+    if (result == E_FixResult::Fixed && out->Commit()) return E_FixResult::Fixed;
+    if (error) *error = out->Error().empty() ? "cannot read " + path : out->Error();
+    out->Discard();
+    return E_FixResult::NotWritten;
 }
 
 int AppendEvoFile(const std::string& path, uint16_t code) {
     const S_CodeRow* row = CodeRow(code);
     if (!row || !row->evo) return 0;
-    return AppendCompanion(path, ".evo", false);
+    return AppendCompanionToFile(path, ".evo", false);
 }
 
 int AppendSegFile(const std::string& path, uint16_t code) {
     const S_CodeRow* row = CodeRow(code);
     if (!row || !row->seg) return 0;
-    return AppendCompanion(path, ".seg", true);
+    return AppendCompanionToFile(path, ".seg", true);
 }
 
 std::string PathWithoutExtension(const std::string& path) {

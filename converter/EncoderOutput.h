@@ -13,6 +13,9 @@
 //   if (FixEncoderOutputHeader(path, &code, kFixCodecMode, &params, &error) == E_FixResult::Bogus) ...
 //   AppendEvoFile(path, code);
 //   AppendSegFile(path, code);
+//
+// The converter does all of that on the way to the output instead, leaving the encoder's file as
+// it is: PublishEncoderOutput(path, output, &code, kFixCodecMode, &params, &error).
 #pragma once
 
 #include <cstdint>
@@ -24,11 +27,14 @@ class C_PrjStatResInfo;
 
 constexpr int kFixMelodyMode = 0;
 constexpr int kFixCodecMode = 1;
+// PublishEncoderOutput only: the file goes out as the encoder wrote it.
+constexpr int kPublishAsIs = 2;
 
 enum class E_FixResult {
     Fixed,      // the file was rewritten
     NotOpened,  // the file could not be read: nothing happened
     Bogus,      // its sizes do not fit its length, or it could not be rewritten: left unchanged
+    NotWritten, // PublishEncoderOutput: the target could not be replaced and holds what it held
 };
 
 // Rewrites the encoder's output in place. In codec mode *code takes the code of the tag table;
@@ -36,6 +42,14 @@ enum class E_FixResult {
 // says what was wrong and the file is unchanged.
 E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
                                    std::string* error = nullptr);
+
+// The encoder's file at `path`, fixed up as FixEncoderOutputHeader does (or as it is, in
+// kPublishAsIs mode) and followed by the companions its final code carries as AppendEvoFile and
+// AppendSegFile add them, replaces `target` in one safe step; `path` itself is left unchanged and
+// the appended companions are deleted. NotOpened and Bogus as for the fix-up (nothing written);
+// NotWritten when the target could not be replaced, with the reason in *error.
+E_FixResult PublishEncoderOutput(const std::string& path, const std::string& target, uint16_t* code, int mode,
+                                 const S_EncoderParams* params, std::string* error = nullptr);
 
 // The code a tag gives (tag table); `code` when the tag does not decide.
 uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params);

@@ -3,6 +3,7 @@
 #include "TempFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,12 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Unnamed files are given their name through the process's descriptor links.
+bool CanNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", F_OK) == 0;
+    return can;
 }
 
 template <class Call>
@@ -87,14 +94,51 @@ SafeReplace::SafeReplace(const std::string& path) {
         Fail("cannot replace " + target_, EISDIR);
         return;
     }
-    std::string pattern = FolderOf(target_) + "/." + name.substr(0, kMaxTempStem) + ".XXXXXX";
+    synced_ = !IsInLiveTempDirectory(target_);
+    // An unnamed file of the target's folder where the file system has them: it is made without
+    // holding the folder, so writers into one folder do not wait on each other while the file
+    // system finds room for it, and it goes by itself when the process ends before the commit.
+    // It takes its sibling name at the commit.
+    if (CanNameUnnamedFiles()) {
+        fd_ = RetryInterrupted([&] { return ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+        if (fd_ >= 0) return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            Fail("cannot create a file beside " + target_, errno);
+            return;
+        }
+    }
+    std::string pattern = TempPattern();
     fd_ = RetryInterrupted([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); });
     if (fd_ < 0) {
         Fail("cannot create a file beside " + target_, errno);
         return;
     }
     temp_ = pattern;
-    synced_ = !IsInLiveTempDirectory(target_);
+}
+
+std::string SafeReplace::TempPattern() const {
+    return FolderOf(target_) + "/." + NameOf(target_).substr(0, kMaxTempStem) + ".XXXXXX";
+}
+
+bool SafeReplace::NameUnnamedFile() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TempPattern();
+        unsigned char random[6] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return Fail("cannot name " + Written(), errno);
+        for (size_t i = 0; i < sizeof random; ++i)
+            name[name.size() - sizeof random + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        if (RetryInterrupted([&] {
+                return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            }) == 0) {
+            temp_ = name;
+            return true;
+        }
+        if (errno != EEXIST) return Fail("cannot name " + Written(), errno);
+    }
+    return Fail("cannot name " + Written(), EEXIST);
 }
 
 SafeReplace::~SafeReplace() { Discard(); }
@@ -111,7 +155,7 @@ std::FILE* SafeReplace::Stream() {
     // Once made, the stream stays valid until Commit or Discard, so callers may ask each time.
     if (stream_ || !Ok()) return stream_;
     stream_ = ::fdopen(fd_, "wb");
-    if (!stream_) Fail("cannot write " + temp_, errno);
+    if (!stream_) Fail("cannot write " + Written(), errno);
     return stream_;
 }
 
@@ -119,7 +163,7 @@ bool SafeReplace::Write(const void* data, size_t size) {
     if (!Ok()) return false;
     if (size == 0) return true;
     if (stream_) {
-        if (std::fwrite(data, 1, size, stream_) != size) return Fail("cannot write " + temp_, errno);
+        if (std::fwrite(data, 1, size, stream_) != size) return Fail("cannot write " + Written(), errno);
         StartWriteback(size);
         return true;
     }
@@ -128,8 +172,8 @@ bool SafeReplace::Write(const void* data, size_t size) {
     while (done < size) {
         const ssize_t n = ::write(fd_, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail("cannot write " + temp_, errno);
-        if (n == 0) return Fail("cannot write " + temp_, EIO);
+        if (n < 0) return Fail("cannot write " + Written(), errno);
+        if (n == 0) return Fail("cannot write " + Written(), EIO);
         done += static_cast<size_t>(n);
     }
     StartWriteback(size);
@@ -144,15 +188,15 @@ bool SafeReplace::FailShared(const std::string& what, int err) {
 bool SafeReplace::WriteAt(uint64_t offset, const void* data, size_t size) {
     if (!Ok()) return false;
     if (size == 0) return true;
-    if (stream_) return FailShared("cannot write " + temp_ + " at an offset through its stream", 0);
-    if (offset > static_cast<uint64_t>(INT64_MAX) - size) return FailShared("cannot write " + temp_, EFBIG);
+    if (stream_) return FailShared("cannot write " + Written() + " at an offset through its stream", 0);
+    if (offset > static_cast<uint64_t>(INT64_MAX) - size) return FailShared("cannot write " + Written(), EFBIG);
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FailShared("cannot write " + temp_, errno);
-        if (n == 0) return FailShared("cannot write " + temp_, EIO);
+        if (n < 0) return FailShared("cannot write " + Written(), errno);
+        if (n == 0) return FailShared("cannot write " + Written(), EIO);
         done += static_cast<size_t>(n);
     }
     if (synced_ && size >= kWritebackPiece) {
@@ -189,26 +233,27 @@ bool SafeReplace::Commit() {
         Discard();
         return false;
     }
-    if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) Fail("cannot write " + temp_, errno);
+    if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) Fail("cannot write " + Written(), errno);
     // The old file's permissions, read now so a change made while we wrote is kept too.
     struct stat old {};
     const mode_t mode =
         ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : NewFileMode();
     if (ok_ && RetryInterrupted([&] { return ::fchmod(fd_, mode); }) != 0)
-        Fail("cannot set the mode of " + temp_, errno);
+        Fail("cannot set the mode of " + Written(), errno);
     // A file of a live temporary folder goes with the folder: the rename keeps it whole, and a
     // flush to the disk would only make the job wait.
     if (ok_ && !IsInLiveTempDirectory(target_) && RetryInterrupted([&] { return ::fsync(fd_); }) != 0)
-        Fail("cannot write " + temp_, errno);
+        Fail("cannot write " + Written(), errno);
+    if (ok_ && temp_.empty()) NameUnnamedFile();
     const bool closed = stream_ ? std::fclose(stream_) == 0 : ::close(fd_) == 0;
     const int closeErr = errno;
     stream_ = nullptr;
     fd_ = -1;
-    if (ok_ && !closed) Fail("cannot write " + temp_, closeErr);
+    if (ok_ && !closed) Fail("cannot write " + Written(), closeErr);
     if (ok_ && RetryInterrupted([&] { return ::rename(temp_.c_str(), target_.c_str()); }) != 0)
         Fail("cannot replace " + target_, errno);
     if (!ok_) {
-        ::unlink(temp_.c_str());
+        if (!temp_.empty()) ::unlink(temp_.c_str());
         temp_.clear();
         return false;
     }

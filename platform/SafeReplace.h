@@ -12,7 +12,9 @@
 // - Writing to a symbolic link writes the file it points to; the link stays a link.
 // - The new file keeps the old file's permission bits; a new file gets 0666 minus the umask.
 // - The temp file is created exclusively next to the target (same folder, so the rename is atomic)
-//   and removed on `Discard`, on a failed `Commit` and when the guard ends without a commit.
+//   and removed on `Discard`, on a failed `Commit` and when the guard ends without a commit. Where
+//   the file system allows, it is an unnamed file of that folder until `Commit` gives it its
+//   sibling name just before the rename: no one sees it while it is written.
 // - Writes, syncs and renames are retried when a signal interrupts them.
 #pragma once
 
@@ -52,7 +54,6 @@ public:
     int ErrorCode() const { return errno_; }
     // The file that Commit replaces (the resolved target).
     const std::string& Target() const { return target_; }
-    const std::string& TempPath() const { return temp_; }
 
     // Appends bytes to the temp file; false (and the guard failed) when they cannot be written.
     bool Write(const void* data, size_t size);
@@ -75,13 +76,19 @@ public:
 private:
     bool Fail(const std::string& what, int err);
     bool FailShared(const std::string& what, int err);
+    // The sibling temp name pattern (mkostemp's "XXXXXX" at its end).
+    std::string TempPattern() const;
+    // Links the unnamed file under a fresh sibling name (temp_); false, the guard failed, when not.
+    bool NameUnnamedFile();
+    // The file being written, for messages.
+    std::string Written() const { return temp_.empty() ? "the new " + target_ : temp_; }
     void CloseQuietly();
     // Asks the kernel to start writing out what has been written since the last ask, once that
     // is a good stretch, so the sync in Commit finds most of the file on its way already.
     void StartWriteback(size_t written);
 
     std::string target_;
-    std::string temp_;
+    std::string temp_;  // "" while the file is unnamed
     std::string error_;
     std::FILE* stream_ = nullptr;
     int fd_ = -1;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 namespace {
 
+using testing_support::FolderEntries;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -142,6 +145,92 @@ TEST(FixEncoderOutputHeader, RewritesTheFileSafely) {
         const S_EncoderParams p = Params(0, 1, 0);
         return FixEncoderOutputHeader(path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
     }, "m.bin", "encoder output", false);
+}
+
+// Publishing gives the output what the fix-up and the companions give the draft in place, and
+// leaves the draft as the encoder wrote it.
+TEST(PublishEncoderOutput, WritesWhatTheFixUpAndCompanionsWouldAndKeepsTheDraft) {
+    struct Case {
+        const char* name;
+        Bytes draft;
+        int mode;
+        uint16_t code;
+        S_EncoderParams params;
+    };
+    const Case cases[] = {
+        {"codes with both companions", EncoderFile("EQOS", 3, 9, 20), kFixCodecMode, 144, Params(0, 0, 0)},
+        {"SCNT block and alternate codes", EncoderFile("EQXO", 1, 2, 30, 4), kFixCodecMode, 64, Params(0, 1, 0)},
+        {"melody", Bytes{1, 2, 3}, kFixMelodyMode, 2048, Params(0, 1, 0)},
+        {"as it is", Bytes{5, 6, 7, 8}, kPublishAsIs, 224, Params(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work, project;
+        const std::string draft = work.file("encoded.qxos"), inPlace = work.file("fixed.qxos");
+        const std::string output = project.file("Audio_A.qxos");
+        for (const std::string& file : {draft, inPlace}) {
+            WriteFileBytes(file, c.draft);
+            WriteFileBytes(PathWithoutExtension(file) + ".evo", Bytes{1, 2});
+            WriteFileBytes(PathWithoutExtension(file) + ".seg", Bytes{3});
+        }
+        uint16_t expectedCode = c.code;
+        if (c.mode != kPublishAsIs) {
+            ASSERT_EQ(FixEncoderOutputHeader(inPlace, &expectedCode, c.mode, &c.params), E_FixResult::Fixed);
+        }
+        AppendEvoFile(inPlace, expectedCode);
+        AppendSegFile(inPlace, expectedCode);
+        WriteFileBytes(output, Bytes{0xEE});
+
+        uint16_t code = c.code;
+        std::string error;
+        ASSERT_EQ(PublishEncoderOutput(draft, output, &code, c.mode, &c.params, &error), E_FixResult::Fixed) << error;
+        EXPECT_EQ(code, expectedCode);
+        EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(inPlace));
+        EXPECT_EQ(ReadFileBytes(draft), c.draft);
+        for (const char* companion : {".evo", ".seg"}) {
+            EXPECT_EQ(std::filesystem::exists(work.file(std::string("encoded") + companion)),
+                      std::filesystem::exists(work.file(std::string("fixed") + companion)))
+                << companion;
+        }
+        EXPECT_EQ(FolderEntries(project.path()), std::set<std::string>{"Audio_A.qxos"});
+    }
+}
+
+TEST(PublishEncoderOutput, FailuresLeaveTheOutputAsItWas) {
+    TempDir work, project;
+    const S_EncoderParams p = Params(0, 1, 0);
+    const std::string output = project.file("Audio_A.qxos");
+    WriteFileBytes(output, Bytes{0xEE});
+    uint16_t code = 146;
+    std::string error;
+    // A draft the fix-up refuses, and none at all: nothing is written beside the output.
+    WriteFileBytes(work.file("encoded.qxos"), EncoderFile("EQOS", 0, 0, 3));
+    EXPECT_EQ(PublishEncoderOutput(work.file("encoded.qxos"), output, &code, kFixCodecMode, &p, &error),
+              E_FixResult::Bogus);
+    EXPECT_NE(error.find("encoded.qxos"), std::string::npos) << error;
+    EXPECT_EQ(PublishEncoderOutput(work.file("none.qxos"), output, &code, kFixCodecMode, &p), E_FixResult::NotOpened);
+    EXPECT_EQ(PublishEncoderOutput(work.file("none.qxos"), output, &code, kPublishAsIs, &p), E_FixResult::NotOpened);
+    EXPECT_EQ(code, 146);
+    EXPECT_EQ(ReadFileBytes(output), Bytes{0xEE});
+    EXPECT_EQ(FolderEntries(project.path()), std::set<std::string>{"Audio_A.qxos"});
+    // An output folder that is not there: the reason is given.
+    WriteFileBytes(work.file("encoded.qxos"), EncoderFile("EQOS", 0, 0, 30));
+    error.clear();
+    EXPECT_EQ(PublishEncoderOutput(work.file("encoded.qxos"), project.file("gone/Audio_A.qxos"), &code, kFixCodecMode,
+                                   &p, &error),
+              E_FixResult::NotWritten);
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(PublishEncoderOutput, ReplacesTheOutputSafely) {
+    TempDir work;
+    const std::string draft = work.file("encoded.bin");
+    WriteFileBytes(draft, Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    testing_support::ExpectSafeReplace([&](const std::string& path) {
+        uint16_t code = 2048;
+        const S_EncoderParams p = Params(0, 1, 0);
+        return PublishEncoderOutput(draft, path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
+    }, "m.bin");
 }
 
 TEST(CompanionFiles, AppendedOnlyForTheirCodes) {

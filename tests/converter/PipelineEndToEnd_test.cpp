@@ -324,6 +324,19 @@ TEST_F(PipelineRun, NoIntermediateFileIsLeftOnAnyPath) {
               std::vector<std::string>{"Warning: Can't find user setting file to apply EQ parameter.()"});
 }
 
+// The jobs of one converter share the encoder's draft: a job whose encoder refuses its source
+// after a job of the same format converted publishes nothing, not the draft the job before left.
+TEST_F(PipelineRun, RefusedEncodingAfterAConvertedOneWritesNoOutput) {
+    const std::string a = Wav("a.wav", 16000, 8000);
+    const std::string fast = Wav("fast.wav", 96000, 2000);
+    const std::set<std::string> before = FolderListing(dir_.path().string());
+    const RunResult run = Convert({{a, 66, 1.0}, {fast, 66, 1.0, 6.0}, {a, 66, 1.0}});
+    std::set<std::string> expected = before;
+    expected.insert({"job.json", "Audio_A.qxos"});
+    EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:").size(), 2u) << run.output;
+}
+
 TEST_F(PipelineRun, MissingEncoderAndAudioServiceAreNamed) {
     // A program folder with the converter and its feeder but without the outside components.
     TempDir programs;

@@ -40,9 +40,9 @@ TEST(SafeReplace, EndingWithoutCommitLeavesTheTargetAndNoTempFile) {
     {
         platform::SafeReplace out(target);
         ASSERT_TRUE(out.Ok());
-        EXPECT_TRUE(fs::exists(out.TempPath()));
-        EXPECT_EQ(fs::path(out.TempPath()).parent_path(), dir.path());
         ASSERT_TRUE(out.Write(kNew.data(), kNew.size()));
+        // The new contents have no name of their own while they are written.
+        EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"keep.txt"});
     }
     {
         platform::SafeReplace out(target);
