@@ -183,7 +183,7 @@ private:
         bool operator==(const S_Checkpoint&) const = default;
     };
     struct S_Slot {
-        uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes
+        uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes (3 with a trace made along)
         const uint8_t* data = nullptr;
         size_t size = 0;
         size_t traceSize = 0;  // a trace made along: its bytes follow the decoded ones
