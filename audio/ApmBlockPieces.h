@@ -38,7 +38,8 @@ namespace apm_blocks {
 // A codec that decodes from a state given and sets the step index from its code log at every 512
 // codes (NewADPCM) needs no chain: each piece starts with the log's step and the value before it,
 // which its coder marked, or else the sums of the pieces before it give, each sum decoded apart
-// first. A codec whose encoder left the
+// first. Where its coder marked the step index too and kept no log, each piece's decoding also
+// gives its part of the trace, written at its place beside it. A codec whose encoder left the
 // state expected at the pieces' starts (6-bit) has its pieces decoded apart from those; the
 // calling thread takes a piece only when it started from the state the piece before ended with,
 // and decodes it again from that state itself when not.
@@ -53,6 +54,14 @@ public:
     };
     static constexpr bool kMarked = kResumes && requires(const Codec& c) { c.DecodeMarks(); };
     static constexpr bool kValueMarked = requires(const Codec& c) { c.ValueMarks(); };
+    static constexpr bool kStepMarked = kValueMarked && requires(const Codec& c) { c.StepMarks(); };
+
+    // True when the decoded pieces can be made apart: from the code log, or without one from the
+    // values and step indexes the coder marked at every piece's start.
+    static bool DecodesApart(const Codec& codec, const uint8_t* log, uint32_t codeCount) {
+        if constexpr (kDecodesFromState) return log != nullptr || MarksEveryPiece(codec, codeCount);
+        return false;
+    }
 
     // `tracer` makes a fresh codec of the coding class (for a trace decoded again).
     C_BlockPieces(Codec& codec, std::span<const uint8_t> codes, uint32_t codeCount, const uint8_t* log,
@@ -66,14 +75,17 @@ public:
           m_count(count),
           m_tracer(std::move(tracer)),
           m_codePieces((codeCount + kBigPiece - 1) / kBigPiece),
-          m_total(2 * m_codePieces + (count + kBigPiece - 1) / kBigPiece),
+          m_apart(DecodesApart(codec, log, codeCount)),
+          m_traceAlong(m_apart && log == nullptr),
+          m_sourceFrom((m_traceAlong ? 1 : 2) * m_codePieces),
+          m_total(m_sourceFrom + (count + kBigPiece - 1) / kBigPiece),
           m_checkpoints(log ? 0 : m_codePieces),
-          m_apart(kDecodesFromState && log != nullptr),
           m_marked(!m_apart && !log && HasMarks(codec)),
           m_next(m_apart || m_marked ? 0 : m_codePieces) {
         if (m_apart) {
             m_sums.resize(m_codePieces);
             if (TakeValueMarks(codec)) m_nextSum = m_summed = m_codePieces;
+            if (m_traceAlong) TakeStepMarks(codec);
         }
     }
 
@@ -93,8 +105,9 @@ public:
         // One row for every slot's bytes: its pages are touched first by the threads that fill
         // them, not cleared here before any piece is made.
         m_slots.resize(4 * size_t{workers + 1});
-        m_slotBytes.assign(m_slots.size() * 2 * size_t{kBigPiece});
-        for (size_t k = 0; k < m_slots.size(); ++k) m_slots[k].bytes = m_slotBytes.data() + k * 2 * size_t{kBigPiece};
+        const size_t slotBytes = (m_traceAlong ? 3 : 2) * size_t{kBigPiece};
+        m_slotBytes.assign(m_slots.size() * slotBytes);
+        for (size_t k = 0; k < m_slots.size(); ++k) m_slots[k].bytes = m_slotBytes.data() + k * slotBytes;
         bool ok = true;
         {
             platform::JoiningThreads threads;
@@ -127,6 +140,7 @@ public:
                 return part + 1 < lead.size() || (part < lead.size() && partDone < lead[part].bytes.size());
             };
             uint64_t at = blocksAt;
+            uint64_t traceAt = blocksAt + 2 * uint64_t{m_codeCount};  // a trace made along
             for (uint32_t i = 0; i < m_total && ok; ++i) {
                 S_Slot* slot = nullptr;
                 for (bool made = false; ok && !made;) {
@@ -142,6 +156,11 @@ public:
                 if (slot && m_marked && i < m_codePieces) TakeMarked(i, *slot);
                 ok = ok && slot && out.WriteAt(at, slot->data, slot->size);
                 if (slot) at += slot->size;
+                if (ok && slot && slot->traceSize > 0) {
+                    ok = out.WriteAt(traceAt, slot->data + slot->size, slot->traceSize);
+                    traceAt += slot->traceSize;
+                }
+                if (m_traceAlong && i + 1 == m_codePieces) at = traceAt;  // the source block follows
                 std::lock_guard<std::mutex> hold(m_mutex);
                 m_written = i + 1;
                 m_changed.notify_all();
@@ -164,9 +183,10 @@ private:
         bool operator==(const S_Checkpoint&) const = default;
     };
     struct S_Slot {
-        uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes
+        uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes (3 with a trace made along)
         const uint8_t* data = nullptr;
         size_t size = 0;
+        size_t traceSize = 0;  // a trace made along: its bytes follow the decoded ones
         uint32_t piece = 0;  // the piece it holds, plus one; 0 while it is being made
         S_Checkpoint start, end;  // a decoded piece made apart from a mark: the states before and after
     };
@@ -187,6 +207,24 @@ private:
             return true;
         }
         return false;
+    }
+    static bool MarksEveryPiece(const Codec& codec, uint32_t codeCount) {
+        if constexpr (kStepMarked) {
+            constexpr uint32_t every = kBigPiece / Codec::kValueMarkEvery;
+            const uint32_t pieces = (codeCount + kBigPiece - 1) / kBigPiece;
+            const size_t needed = pieces == 0 ? 0 : size_t{pieces - 1} * every + 1;
+            return pieces > 0 && codec.ValueMarks().size() >= needed && codec.StepMarks().size() >= needed;
+        }
+        return false;
+    }
+    // No code log: the step index every piece starts with, from its coder's marks.
+    void TakeStepMarks(const Codec& codec) {
+        if constexpr (kStepMarked) {
+            constexpr uint32_t every = kBigPiece / Codec::kValueMarkEvery;
+            m_stepStarts.resize(m_codePieces);
+            for (uint32_t piece = 0; piece < m_codePieces; ++piece)
+                m_stepStarts[piece] = codec.StepMarks()[size_t{piece} * every];
+        }
     }
     // The state the encoder left for the start of `piece` (Reset's for the first).
     S_Checkpoint MarkOf(uint32_t piece) const {
@@ -291,8 +329,12 @@ private:
         }
     }
 
-    // The step index a piece apart starts with: the code log's after the code before (0 first).
-    int32_t StepBefore(uint32_t first) const { return first == 0 ? 0 : m_log[first - 1]; }
+    // The step index a piece apart starts with: the code log's after the code before (0 first),
+    // or with no log its coder's mark.
+    int32_t StepBefore(uint32_t first) const {
+        if (!m_log) return m_stepStarts[first / kBigPiece];
+        return first == 0 ? 0 : m_log[first - 1];
+    }
 
     // Decoded apart: each piece's sum first; the last worker to finish one turns them into the
     // value every piece starts with.
@@ -347,6 +389,7 @@ private:
     bool Make(uint32_t i, S_Slot& slot, uint16_t* words, std::unique_ptr<C_ADPCMEncDec>& tracer) {
         uint8_t* bytes = slot.bytes;
         slot.data = bytes;
+        slot.traceSize = 0;
         if (i < m_codePieces && m_marked) {  // decoded apart from the encoder's mark
             const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
             if (!tracer) tracer = m_tracer();
@@ -360,14 +403,16 @@ private:
             if constexpr (kDecodesFromState) {
                 const uint32_t first = i * kBigPiece, n = std::min(kBigPiece, m_codeCount - first);
                 int32_t step = StepBefore(first), value = m_sums[i];
-                m_codec.DecodeFromState(m_codes.data(), first, n, words, nullptr, step, value);
+                uint8_t* trace = m_traceAlong ? bytes + 2 * size_t{n} : nullptr;
+                m_codec.DecodeFromState(m_codes.data(), first, n, words, trace, step, value);
                 for (uint32_t k = 0; k < n; ++k) le::Put16(bytes + 2 * k, words[k]);
                 slot.size = 2 * size_t{n};
+                slot.traceSize = m_traceAlong ? n : 0;
                 return true;
             }
             throw std::logic_error("the decoded samples cannot be made apart");
         }
-        if (i < 2 * m_codePieces) {  // the trace: the step index after each code
+        if (i < m_sourceFrom) {  // the trace: the step index after each code
             const uint32_t piece = i - m_codePieces, first = piece * kBigPiece;
             const uint32_t n = std::min(kBigPiece, m_codeCount - first);
             slot.size = n;
@@ -386,7 +431,7 @@ private:
             DecodeAt(dynamic_cast<Codec&>(*tracer), m_codes, start, first, n, words, bytes);
             return true;
         }
-        const uint32_t first = (i - 2 * m_codePieces) * kBigPiece, n = std::min(kBigPiece, m_count - first);
+        const uint32_t first = (i - m_sourceFrom) * kBigPiece, n = std::min(kBigPiece, m_count - first);
         m_samples(first, n, words);
         for (uint32_t k = 0; k < n; ++k) le::Put16(bytes + 2 * k, words[k]);
         slot.size = 2 * size_t{n};
@@ -401,9 +446,12 @@ private:
     const uint32_t m_count;
     const std::function<std::unique_ptr<C_ADPCMEncDec>()> m_tracer;
     const uint32_t m_codePieces;
+    const bool m_apart;                       // the decoded pieces are made apart, with no chain
+    const bool m_traceAlong;                  // ... each with its part of the trace (no code log)
+    const uint32_t m_sourceFrom;              // the first source piece
     const uint32_t m_total;                   // decoded pieces, trace pieces, source pieces
     std::vector<S_Checkpoint> m_checkpoints;  // the chain's state at each piece's start
-    const bool m_apart;                       // the decoded pieces are made apart, with no chain
+    std::vector<uint8_t> m_stepStarts;        // a trace made along: each piece's first step index
     const S_Checkpoint m_resetState = ResetState();
     const bool m_marked;                      // ... from the encoder's marks, checked in order
     S_Checkpoint m_true = m_resetState;       // marked: the state the pieces taken so far end with

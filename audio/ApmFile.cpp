@@ -476,7 +476,8 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
             return Pieces(c, codes, codeCount, log, samples, count, tracer)
                 .WriteAll(out, workers, h.decoded.offset, {{0, header}, {h.codes.offset, codes}});
         };
-        if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec); newAdpcm && log)
+        if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec);
+            newAdpcm && apm_blocks::C_BlockPieces<C_NewADPCMEncDec>::DecodesApart(*newAdpcm, log, codeCount))
             done = writeAll(*newAdpcm);
         else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
             done = writeAll(*sixBit);

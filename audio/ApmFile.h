@@ -185,6 +185,9 @@ public:
 
 protected:
     bool AcceptsTag(const std::string& tag) const override { return tag == "WAPM" || tag == "WNAP"; }
+    // No step log (a byte per code, held until the file is written): a long sound's trace is
+    // decoded beside its samples from the coder's marks, a short one's from the codes again.
+    bool TracesFromCodeLog() const override { return false; }
 };
 
 class C_Apm6BitFile : public C_ApmFile {

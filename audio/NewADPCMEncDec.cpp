@@ -159,8 +159,8 @@ int64_t WalkSteps(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step,
     return sum;
 }
 
-// WalkSteps, also telling mark(k, sum) the sum of the deltas before code k for every k in
-// (from, to] that is a multiple of `every`.
+// WalkSteps, also telling mark(k, sum, step) the sum of the deltas before code k and the step
+// index then for every k in (from, to] that is a multiple of `every`.
 template <class Mark>
 int64_t WalkStepsMarked(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step, uint8_t* log, uint32_t every,
                         Mark mark) {
@@ -168,7 +168,7 @@ int64_t WalkStepsMarked(const uint8_t* nibbles, uint32_t from, uint32_t to, int&
     for (uint32_t at = from; at < to;) {
         const auto next = static_cast<uint32_t>(std::min<uint64_t>(to, (uint64_t{at} / every + 1) * every));
         sum += WalkSteps(nibbles, at, next, step, log);
-        if (next % every == 0) mark(next, sum);
+        if (next % every == 0) mark(next, sum, step);
         at = next;
     }
     return sum;
@@ -193,16 +193,23 @@ uint32_t WalksMeet(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step
 // side by side: part 0 from the true state; each later part from where the walks from every index
 // meet in it (WalksMeet). Then, in order, the true walk covers each part up to that place, where
 // it has the part's state: the log, the step index and the value are the one walk's, whatever the
-// timing. A part whose walks never meet is walked whole in order. `marks[k / every]` receives the
-// value before code k for every k in (first, first + count] that is a multiple of `every`.
+// timing. A part whose walks never meet is walked whole in order. `marks[k / every]` and
+// `stepMarks[k / every]` receive the value and the step index before code k for every k in
+// (first, first + count] that is a multiple of `every`.
 void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, unsigned parts, int& step,
-                      int32_t& value, uint8_t* log, uint32_t every, std::vector<int32_t>& marks) {
+                      int32_t& value, uint8_t* log, uint32_t every, std::vector<int32_t>& marks,
+                      std::vector<uint8_t>& stepMarks) {
+    struct S_Mark {
+        uint32_t k = 0;
+        int64_t sum = 0;  // from met to code k
+        int step = 0;
+    };
     struct S_Part {
         uint32_t start = 0, end = 0;
         uint32_t met = 0;  // the codes [met, end) are walked and logged, their sum and end index below
         int64_t sum = 0;
         int endStep = 0;
-        std::vector<std::pair<uint32_t, int64_t>> marks;  // (k, the sum from met to code k)
+        std::vector<S_Mark> marks;
     };
     std::vector<S_Part> part(std::max(1u, parts));
     for (size_t j = 0; j < part.size(); ++j) {
@@ -215,7 +222,7 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
         const uint32_t met = WalksMeet(nibbles, p.start, p.end, at);
         if (met == p.end) return;
         p.sum = WalkStepsMarked(nibbles, met, p.end, at, log, every,
-                                [&](uint32_t k, int64_t sum) { p.marks.emplace_back(k, sum); });
+                                [&](uint32_t k, int64_t sum, int at) { p.marks.push_back({k, sum, at}); });
         p.endStep = at;
         p.met = met;
     };
@@ -227,7 +234,7 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
             S_Part& p0 = part[0];
             int at = step;
             p0.sum = WalkStepsMarked(nibbles, p0.start, p0.end, at, log, every,
-                                     [&](uint32_t k, int64_t sum) { p0.marks.emplace_back(k, sum); });
+                                     [&](uint32_t k, int64_t sum, int at) { p0.marks.push_back({k, sum, at}); });
             p0.endStep = at;
             p0.met = p0.start;
             return true;
@@ -236,13 +243,19 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
     // The deltas are added as the one walk's int32 value would wrap.
     const auto wrapped = [](uint64_t sum) { return static_cast<int32_t>(static_cast<uint32_t>(sum)); };
     marks.assign((uint64_t{first} + count) / every + 1, 0);
+    stepMarks.assign(marks.size(), 0);
+    const auto mark = [&](uint32_t k, uint64_t sum, int at) {
+        marks[k / every] = wrapped(sum);
+        stepMarks[k / every] = static_cast<uint8_t>(at);
+    };
     uint64_t total = static_cast<uint32_t>(value);
     for (const S_Part& p : part) {
         const uint64_t before = total;
-        total += static_cast<uint64_t>(WalkStepsMarked(nibbles, p.start, p.met, step, log, every, [&](uint32_t k, int64_t sum) {
-            marks[k / every] = wrapped(before + static_cast<uint64_t>(sum));
-        }));
-        for (const auto& [k, sum] : p.marks) marks[k / every] = wrapped(total + static_cast<uint64_t>(sum));
+        total += static_cast<uint64_t>(WalkStepsMarked(nibbles, p.start, p.met, step, log, every,
+                                                       [&](uint32_t k, int64_t sum, int at) {
+                                                           mark(k, before + static_cast<uint64_t>(sum), at);
+                                                       }));
+        for (const S_Mark& m : p.marks) mark(m.k, total + static_cast<uint64_t>(m.sum), m.step);
         if (p.met < p.end) {
             total += static_cast<uint64_t>(p.sum);
             step = p.endStep;
@@ -371,6 +384,7 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
     // One entry per code: the lead-in, one code per sample and the end sequence.
     NewCodeLog(static_cast<size_t>(sampleCount) + kLeadInCodes + kEndSequenceMax);
     m_valueMarks.clear();
+    m_stepMarks.clear();
     if (out == nullptr) return 0;
 
     uint32_t codeIndex = 0;
@@ -404,7 +418,7 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
         uint8_t* log = m_codeLog.size() >= end ? m_codeLog.data() : nullptr;
         int step = m_blockStep;
         WalkStepsInParts(out, codeIndex, sampleCount, stretches, step, m_blockValue, log, kValueMarkEvery,
-                         m_valueMarks);
+                         m_valueMarks, m_stepMarks);
         m_blockStep = step;
         codeIndex += sampleCount;
         m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);

@@ -51,12 +51,13 @@ public:
     void DecodeFromState(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps,
                          int32_t& step, int32_t& value) const;
 
-    // The block decoder's value before code k for every k that is a multiple of kValueMarkEvery
-    // up to the last sample's code, where the last encode coded its samples in stretches (empty
-    // otherwise). With the code log's entry for the code before, a decoder may start there
-    // (DecodeFromState) without the codes before it.
+    // The block decoder's value and step index before code k for every k that is a multiple of
+    // kValueMarkEvery up to the last sample's code, where the last encode coded its samples in
+    // stretches (empty otherwise). A decoder may start there (DecodeFromState) without the codes
+    // before it, and without the code log.
     static constexpr uint32_t kValueMarkEvery = 1u << 16;
     const std::vector<int32_t>& ValueMarks() const { return m_valueMarks; }
+    const std::vector<uint8_t>& StepMarks() const { return m_stepMarks; }
 
     const std::vector<int16_t>& Codes() const { return m_codes; }
     const std::vector<uint8_t>& StepIndexes() const { return m_stepIndexes; }
@@ -85,4 +86,5 @@ private:
     std::vector<int16_t> m_codes;
     std::vector<uint8_t> m_stepIndexes;
     std::vector<int32_t> m_valueMarks;
+    std::vector<uint8_t> m_stepMarks;
 };

@@ -119,7 +119,8 @@ std::span<const uint16_t> C_Mono12Blocks::Read(uint32_t first, uint32_t n, uint1
     if (m_onFile && !m_convert) {
         m_onFile->Read(2 * uint64_t{first}, 2 * size_t{n}, bytes);
     } else if (m_convert) {
-        std::vector<uint8_t> raw;
+        // Reads come from several threads at once, each a piece after another: one buffer a thread.
+        thread_local std::vector<uint8_t> raw;
         const S_SampleView part = m_onFile ? m_onFile->ReadFrames(m_shape, first, n, raw)
                                            : m_sound->SampleView().Slice(first, n);
         ConvertSampleFormat(part, bytes, 2 * part.count, 12, 16, 0, nullptr);

@@ -35,7 +35,8 @@ bool ShareOut(size_t count, const std::function<bool()>& first, const std::funct
     const auto runLater = [&] {
         for (size_t j = next++; j < count; j = next++) later(j);
     };
-    const auto processors = static_cast<size_t>(UsableProcessors());
+    // One part needs no thread (and no look at the affinity mask: small reads come here often).
+    const auto processors = count > 1 ? static_cast<size_t>(UsableProcessors()) : 1;
     JoiningThreads threads;
     for (size_t t = 1; t < std::min(count, processors); ++t)
         if (!threads.Start(runLater)) break;  // the threads started (or this one) take the rest

@@ -488,8 +488,9 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
                 ASSERT_EQ(nibble, oneRun.Codes()[k] & 15) << "sample " << k << ", flags " << flags;
                 ASSERT_EQ(codec.GetCodeLog()[at], oneRun.StepIndexes()[k]) << "sample " << k << ", flags " << flags;
             }
-            // The values the walk marked are the block decoder's before those codes.
+            // The values and step indexes the walk marked are the block decoder's before those codes.
             EXPECT_FALSE(codec.ValueMarks().empty());
+            ASSERT_EQ(codec.StepMarks().size(), codec.ValueMarks().size());
             int32_t step = 0, value = 0;
             uint32_t at = 0;
             for (size_t m = 0; m < codec.ValueMarks().size(); ++m) {
@@ -497,6 +498,7 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
                 codec.DecodeFromState(out.data(), at, k - at, nullptr, nullptr, step, value);
                 at = k;
                 ASSERT_EQ(codec.ValueMarks()[m], value) << "code " << k << ", flags " << flags;
+                ASSERT_EQ(codec.StepMarks()[m], step) << "code " << k << ", flags " << flags;
             }
             C_NewADPCMEncDec decoder;
             std::vector<uint16_t> back(2 * bytes);
