@@ -111,22 +111,24 @@ bool C_WavSliceWriter::Commit() {
 
 C_WavSliceReader::C_WavSliceReader() = default;
 
-C_WavSliceReader::~C_WavSliceReader() {
-    if (m_file) std::fclose(m_file);
-}
+C_WavSliceReader::~C_WavSliceReader() { Close(); }
 
 bool C_WavSliceReader::Fail(const std::string& why) {
     m_error = why;
     return false;
 }
 
-bool C_WavSliceReader::Open(const char* path) {
+void C_WavSliceReader::Close() {
     if (m_file) std::fclose(m_file);
     m_file = nullptr;
     m_whole.reset();
     m_error.clear();
     m_rate = m_count = m_next = 0;
     m_channels = m_bits = 0;
+}
+
+bool C_WavSliceReader::Open(const char* path) {
+    Close();
     if (!path) return Fail("no wave file");
     platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
     // What C_WavFile answers for a file it cannot open.
@@ -135,12 +137,7 @@ bool C_WavSliceReader::Open(const char* path) {
 }
 
 bool C_WavSliceReader::Open(platform::OpenedFilePtr file) {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-    m_whole.reset();
-    m_error.clear();
-    m_rate = m_count = m_next = 0;
-    m_channels = m_bits = 0;
+    Close();
     if (!file) return Fail("no wave file");
     const char* path = file->Path().c_str();
 

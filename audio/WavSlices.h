@@ -87,6 +87,7 @@ public:
     bool Read(int16_t* samples, uint32_t frames);
 
 private:
+    void Close();
     bool Fail(const std::string& why);
     // The kinds only C_WavFile reads: opened whole.
     bool OpenWhole(platform::OpenedFilePtr file);
