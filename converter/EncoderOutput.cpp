@@ -244,7 +244,8 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
     if (mode == kPublishAsIs) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : std::streamoff(-1);
-        if (end < 0) return E_FixResult::NotOpened;
+        // An empty file is no resource: it is what the thread's last job left, not an encoding.
+        if (end <= 0) return E_FixResult::NotOpened;
         if (!copy({}, in, 0, static_cast<uint64_t>(end))) result = E_FixResult::Bogus;
     } else {
         result = FixHeader(path, code, mode, params, error, copy);

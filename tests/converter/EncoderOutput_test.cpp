@@ -210,6 +210,9 @@ TEST(PublishEncoderOutput, FailuresLeaveTheOutputAsItWas) {
     EXPECT_NE(error.find("encoded.qxos"), std::string::npos) << error;
     EXPECT_EQ(PublishEncoderOutput(work.file("none.qxos"), output, &code, kFixCodecMode, &p), E_FixResult::NotOpened);
     EXPECT_EQ(PublishEncoderOutput(work.file("none.qxos"), output, &code, kPublishAsIs, &p), E_FixResult::NotOpened);
+    // The empty draft a thread's last job leaves is never published as it is.
+    WriteFileBytes(work.file("empty.qxa"), Bytes{});
+    EXPECT_EQ(PublishEncoderOutput(work.file("empty.qxa"), output, &code, kPublishAsIs, &p), E_FixResult::NotOpened);
     EXPECT_EQ(code, 146);
     EXPECT_EQ(ReadFileBytes(output), Bytes{0xEE});
     EXPECT_EQ(FolderEntries(project.path()), std::set<std::string>{"Audio_A.qxos"});
