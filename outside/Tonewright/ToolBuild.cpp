@@ -148,13 +148,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         strcasecmp(project.instrumentTable.c_str() + project.instrumentTable.size() - 4, ".idt") == 0)
         errors += CheckInstrumentTable(project, links, print);
 
-    Json::Value job(Json::objectValue);
-    job["TwpProj"] = fs::absolute(project.path).lexically_normal().generic_string();
-    if (!project.vexilon.isNull()) job["Vexilon"] = project.vexilon;
-    job["SynLib"]["SilConEn"] = project.silenceCondition;
-    job["SynLib"]["SilLen"] = project.silenceLength;
-    job["SynLib"]["PcmRng"] = project.pcmRange;
-    job["ResInfo"] = Json::Value(Json::arrayValue);
+    // Where each resource is; the ones not found are said in the project's order.
     std::map<Json::UInt, std::string> queued;
     for (size_t i = 0; i < total; ++i) {
         const S_ToolResource& res = project.resources[i];
@@ -164,45 +158,72 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             ++errors;
             continue;
         }
-        Json::Value entry(Json::objectValue);
-        entry["ResFile"] = found;
-        entry["Fmt"] = res.format;
-        entry["ReSmp"] = res.resample;
-        entry["BitRate"] = 0.0;
-        entry["BstVol"] = res.boostDb;
-        entry["Loop"] = res.loop;
-        entry["Eq"] = res.equalizer;
-        entry["LocIdx"] = 0;
-        entry["ResIdx"] = static_cast<Json::UInt>(i);
-        job["ResInfo"].append(entry);
         queued[static_cast<Json::UInt>(i)] = found;
     }
-    print("Debug: job document: " + Escaped(CompactJsonText(job)));
+    const auto jobDocument = [&] {
+        Json::Value job(Json::objectValue);
+        job["TwpProj"] = fs::absolute(project.path).lexically_normal().generic_string();
+        if (!project.vexilon.isNull()) job["Vexilon"] = project.vexilon;
+        job["SynLib"]["SilConEn"] = project.silenceCondition;
+        job["SynLib"]["SilLen"] = project.silenceLength;
+        job["SynLib"]["PcmRng"] = project.pcmRange;
+        job["ResInfo"] = Json::Value(Json::arrayValue);
+        for (const auto& [index, found] : queued) {
+            const S_ToolResource& res = project.resources[index];
+            Json::Value entry(Json::objectValue);
+            entry["ResFile"] = found;
+            entry["Fmt"] = res.format;
+            entry["ReSmp"] = res.resample;
+            entry["BitRate"] = 0.0;
+            entry["BstVol"] = res.boostDb;
+            entry["Loop"] = res.loop;
+            entry["Eq"] = res.equalizer;
+            entry["LocIdx"] = 0;
+            entry["ResIdx"] = index;
+            job["ResInfo"].append(entry);
+        }
+        const std::string text = CompactJsonText(job);
+        print("Debug: job document: " + Escaped(text));
+        return text;
+    };
 
     size_t converted = 0;
-    if (!queued.empty()) {
+    if (queued.empty()) {
+        jobDocument();
+    } else {
+        // The runner before the queue: should the queue go out of scope still held, it is
+        // removed and let go before the runner waits for its converters.
+        C_ConverterRunner runner;
         C_JobQueueProducer queue(MakeProducerToken());
         std::vector<std::string> converterArgs = {"--shm_tok=" + queue.Token()};
         if (options.rebuild) converterArgs.push_back("-ba");
-        std::string argText;
-        for (const std::string& a : converterArgs) argText += " " + a;
-        print("Debug: resforge arguments:" + argText);
         // One converter a processor unless the command line or the tool project says otherwise,
         // never more than there are resources.
         const int wanted = options.converters    ? options.converters
                            : project.converters ? project.converters
                                                 : platform::UsableProcessors();
         const int converters = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), queued.size()));
-        print("Debug: resforge converters: " + std::to_string(converters));
-        C_ConverterRunner runner;
+        // The converters start while the job document is made: they wait at the queue's lock,
+        // which is held until the document is in.
         const bool created = queue.Create(&error);
         if (created) queue.RemoveOnSignals({});
-        if (!created || !queue.Write(CompactJsonText(job), &error) ||
-            !runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &error)) {
-            print("Error: cannot run the converter: " + Escaped(error));
+        const bool held = created && queue.Hold(&error);
+        std::string startError;
+        const bool started = held && runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &startError);
+        if (created) queue.RemoveOnSignals(runner.Pids());
+        const std::string document = jobDocument();
+        std::string argText;
+        for (const std::string& a : converterArgs) argText += " " + a;
+        print("Debug: resforge arguments:" + argText);
+        print("Debug: resforge converters: " + std::to_string(converters));
+        const bool written = held && queue.Write(document, &error);
+        // Converters already started find no queue once it is gone and end without a word.
+        if (!written) queue.Remove();
+        queue.Release();
+        if (!written || !started) {
+            print("Error: cannot run the converter: " + Escaped(written ? startError : error));
             ++errors;
         }
-        if (created) queue.RemoveOnSignals(runner.Pids());
         C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
         runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); });
         relay.Finish();

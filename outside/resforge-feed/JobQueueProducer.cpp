@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/NamedLock.h"
 #include "platform/ShmQueue.h"
@@ -42,6 +43,27 @@ std::string ExistingQueueHint(const std::string& token) {
 
 }  // namespace
 
+C_JobQueueProducer::C_JobQueueProducer(std::string token) : m_token(std::move(token)) {}
+
+C_JobQueueProducer::~C_JobQueueProducer() {
+    Remove();
+    Release();
+}
+
+bool C_JobQueueProducer::Hold(std::string* error) {
+    if (m_held) return true;
+    auto lock = std::make_unique<C_NamedLock>();
+    if (lock->Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;
+    if (!lock->Lock()) {
+        if (error) *error = "cannot take the queue's lock";
+        return false;
+    }
+    m_held = std::move(lock);
+    return true;
+}
+
+void C_JobQueueProducer::Release() { m_held.reset(); }
+
 bool C_JobQueueProducer::Create(std::string* error) {
     if (!C_NamedLock::CreateLockFile(QueueMutexName(m_token), error)) {
         if (errno == EEXIST && error) *error += " (" + ExistingQueueHint(m_token) + ")";
@@ -70,9 +92,10 @@ bool C_JobQueueProducer::Write(const std::string& document, std::string* error) 
         if (error) *error = "the job document holds a zero byte";
         return false;
     }
-    C_NamedLock lock;
-    if (lock.Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;
-    C_NamedLockGuard guard(lock);
+    C_NamedLock own;
+    if (!m_held && own.Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;
+    std::optional<C_NamedLockGuard> guard;
+    if (!m_held) guard.emplace(own);
     std::string why;
     switch (WriteSharedText(QueueBlockName(m_token), document, kJobQueueBlockSize, nullptr, &why)) {
     case E_SharedWrite::Written:

@@ -9,17 +9,20 @@
 //   queue.Remove();   // also done by the destructor
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+class C_NamedLock;
 
 // A token unique to this process: "resforgeRVB<pid>/ResFileList/Proc<pid>".
 std::string MakeProducerToken();
 
 class C_JobQueueProducer {
 public:
-    explicit C_JobQueueProducer(std::string token) : m_token(std::move(token)) {}
-    ~C_JobQueueProducer() { Remove(); }
+    explicit C_JobQueueProducer(std::string token);
+    ~C_JobQueueProducer();
     C_JobQueueProducer(const C_JobQueueProducer&) = delete;
     C_JobQueueProducer& operator=(const C_JobQueueProducer&) = delete;
 
@@ -28,8 +31,12 @@ public:
     // Creates the block and the lock file and notes this process as their producer in the lock
     // file; fails when either exists already, saying whether its producer is still running.
     bool Create(std::string* error);
-    // Writes the document under the lock; it must fit into the block with its terminating zero
-    // and must not hold a zero byte itself.
+    // Takes the queue's lock and keeps it until Release: converters started meanwhile wait at
+    // their first look into the queue, so they can start while the document is still being made.
+    bool Hold(std::string* error);
+    void Release();
+    // Writes the document under the lock (the held one, when held); it must fit into the block
+    // with its terminating zero and must not hold a zero byte itself.
     bool Write(const std::string& document, std::string* error);
     // Reads the document under the lock.
     bool Read(std::string& document, std::string* error);
@@ -46,4 +53,5 @@ private:
     std::string m_token;
     bool m_blockCreated = false;
     bool m_lockCreated = false;
+    std::unique_ptr<C_NamedLock> m_held;
 };

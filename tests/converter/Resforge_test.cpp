@@ -3,11 +3,13 @@
 #include "converter/Resforge.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "JobQueueProducer.h"
 #include "converter/JobDocument.h"
 #include "platform/NamedLock.h"
+#include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
 #include "test_support.h"
 
@@ -468,3 +471,30 @@ TEST_F(ResforgeQueue, WriteBackFallsBackToCompactTextAndNeverCuts) {
 }
 
 }  // namespace
+
+// A producer may start its converters before the document is in, holding the queue's lock
+// meanwhile: they wait for it, and when the producer gives the queue up instead, they end
+// without a word.
+TEST_F(ResforgeQueue, ConvertersStartedWhileTheQueueIsHeldWaitForIt) {
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "document written" : "queue given up");
+        C_JobQueueProducer queue(UniqueToken(written ? "HeldWritten" : "HeldGivenUp"));
+        ASSERT_TRUE(queue.Create(nullptr));
+        ASSERT_TRUE(queue.Hold(nullptr));
+        platform::PipedProcess converter;
+        ASSERT_TRUE(converter.Start(Resforge(), {"--shm_tok=" + queue.Token()}, {}, nullptr));
+        // Time for the converter to reach the lock: it must still be waiting there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform::ProcessExit exit;
+        EXPECT_FALSE(converter.WaitFor(0, &exit));
+        if (written) ASSERT_TRUE(queue.Write(StyledDocumentText(Job({Entry(Resource("a.wav"), 3)})), nullptr));
+        else queue.Remove();
+        queue.Release();
+        const std::string output = converter.ReadAll();
+        ASSERT_TRUE(converter.WaitFor(10000, &exit));
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.exitCode, 0);
+        if (written) EXPECT_NE(output.find("\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), std::string::npos) << output;
+        else EXPECT_EQ(output, "");
+    }
+}
