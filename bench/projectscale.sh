@@ -132,12 +132,13 @@ if ((seconds > 0)); then
     base=$(soxi -D "$work/base.wav")
     repeats=$(python3 -c "import math; print(max(0, math.ceil($seconds / $base) - 1))")
     sox "$work/base.wav" "$work/hour.wav" repeat "$repeats" trim 0 "$seconds"
-    ffmpeg_wall=$(timed "$work" 1 ffmpeg -v error -y -i "$work/hour.wav" -c:a adpcm_ima_wav "$work/ff.wav")
+    # Medians of `runs` runs, each into a new file (timed removes the Audio_* of the last run).
+    ffmpeg_wall=$(timed "$work" "$runs" ffmpeg -v error -y -i "$work/hour.wav" -c:a adpcm_ima_wav "$work/Audio_ff.wav")
     add "ffmpeg adpcm_ima_wav, $seconds s" "$ffmpeg_wall" "-" "1.00x"
     for id in 5 14 47 50; do
-        wall=$(timed "$work" 1 "$build/tools/bin/audiotool" convert "$work/hour.wav" "$id" "$work/out$id")
+        wall=$(timed "$work" "$runs" "$build/tools/bin/audiotool" convert "$work/hour.wav" "$id" "$work/Audio_out$id")
         add "audiotool convert $id, $seconds s" "$wall" "-" "$(awk -v a="$ffmpeg_wall" -v b="$wall" 'BEGIN { printf "%.2fx ffmpeg", b / a }')"
-        rm -f "$work/out$id"
+        rm -f "$work/Audio_out$id"
     done
     # A converter job of the hour for Fmt 30 (no coding) and Fmt 5: wall, peak memory against the
     # sound's size and how often the job opens the input (with strace).
