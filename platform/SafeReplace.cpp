@@ -99,8 +99,11 @@ SafeReplace::SafeReplace(const std::string& path) {
     // holding the folder, so writers into one folder do not wait on each other while the file
     // system finds room for it, and it goes by itself when the process ends before the commit.
     // It takes its sibling name at the commit.
+    // Made with a new file's mode (0666 minus the umask, applied by the system): no one can open
+    // it while it has no name, and a new target needs no change of mode at the commit.
     if (CanNameUnnamedFiles()) {
-        fd_ = RetryInterrupted([&] { return ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+        fd_ = RetryInterrupted([&] { return ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
+        newFileMode_ = fd_ >= 0;
         if (fd_ >= 0) return;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             Fail("cannot create a file beside " + target_, errno);
@@ -236,9 +239,9 @@ bool SafeReplace::Commit() {
     if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) Fail("cannot write " + Written(), errno);
     // The old file's permissions, read now so a change made while we wrote is kept too.
     struct stat old {};
-    const mode_t mode =
-        ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : NewFileMode();
-    if (ok_ && RetryInterrupted([&] { return ::fchmod(fd_, mode); }) != 0)
+    const bool replacing = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (ok_ && (replacing || !newFileMode_) &&
+        RetryInterrupted([&] { return ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode()); }) != 0)
         Fail("cannot set the mode of " + Written(), errno);
     // A file of a live temporary folder goes with the folder: the rename keeps it whole, and a
     // flush to the disk would only make the job wait.

@@ -96,6 +96,7 @@ private:
     std::atomic<bool> ok_ = true;
     std::mutex failing_;       // WriteAt's threads record their first failure one at a time
     bool synced_ = true;       // Commit syncs the file (not inside a live temporary folder)
+    bool newFileMode_ = false;  // the file was made with a new file's mode
     uint64_t written_ = 0;     // bytes handed to Write and Stream's writes so far
     uint64_t writtenBack_ = 0; // bytes whose writeback has been started
 };
