@@ -485,10 +485,6 @@ void ScanQuietRunsInParts(const S_SampleView& v, const FrameReader* read, int64_
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The 12-bit scale's threshold in the sound's bits.
 int64_t ThresholdIn(int bits, uint32_t threshold) {
     int64_t t = threshold;

@@ -245,7 +245,7 @@ bool SafeReplace::Commit() {
         Fail("cannot set the mode of " + Written(), errno);
     // A file of a live temporary folder goes with the folder: the rename keeps it whole, and a
     // flush to the disk would only make the job wait.
-    if (ok_ && !IsInLiveTempDirectory(target_) && RetryInterrupted([&] { return ::fsync(fd_); }) != 0)
+    if (ok_ && synced_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0)
         Fail("cannot write " + Written(), errno);
     if (ok_ && temp_.empty()) NameUnnamedFile();
     const bool closed = stream_ ? std::fclose(stream_) == 0 : ::close(fd_) == 0;
