@@ -21,6 +21,8 @@ public:
     ~C_MD4EncDec() override;
 
     bool WorthCodingInParts() const override { return true; }
+    // A frame's first sample and taps are in its own bytes; the history before it is zero.
+    bool FramesDecodeAlone() const override { return true; }
 
     uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
                     uint32_t outCapacity, int initialPredicted, I_ProgressCallback* progress) override;

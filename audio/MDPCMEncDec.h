@@ -92,6 +92,9 @@ public:
     // its runs side by side: the slow coders whose state is their own and whose bytes follow from
     // the samples alone (not from the initial value).
     virtual bool WorthCodingInParts() const { return false; }
+    // Whether every frame decodes from its own bytes alone (not from the value the frame before
+    // ended on), so that the frames of a stream may be decoded in any order.
+    virtual bool FramesDecodeAlone() const { return false; }
     // Decodes frames up to the end byte (or the end of the data, or of `outCapacity` samples);
     // answers the samples written.
     virtual uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,

@@ -21,6 +21,8 @@ constexpr uint8_t kTypePause = 1, kTypePauseEvent = 2, kTypeRaw = 3, kTypeRawEve
 constexpr uint32_t kMaxPause = 65534;  // pauses are even and at most 65535 samples
 // Source words handed to the coder, decoded back or written at a time.
 constexpr uint32_t kPieceWords = 16 * 1024;
+// Pieces decoded back side by side at a time, by a coder whose frames decode alone.
+constexpr size_t kDecodeBatchPieces = 64;
 // Runs coded in parts: at least this many words a part, at most this many parts.
 constexpr uint32_t kLeastPart = 1u << 16;
 constexpr unsigned kMostParts = 64;
@@ -530,11 +532,11 @@ const uint16_t* C_MpmFile::RunAt(uint32_t first, uint32_t count, std::vector<uin
     return padded.data();
 }
 
-std::vector<uint8_t> C_MpmFile::CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t count, int parts) {
+C_ZeroedBytes C_MpmFile::CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t count, int parts) {
     // The words go to the coder in pieces of whole long frames (the last piece takes the rest),
     // where they lie or read from the sound; the closing frame reaches past the data.
     const int L = m_longLength, S = m_shortLength;
-    std::vector<uint8_t> coded(codec.GetEncodedSizeBound(L, S, count, 0, 0));
+    C_ZeroedBytes coded(codec.GetEncodedSizeBound(L, S, count, 0, 0));
     uint32_t bytes = 0;
     if (codec.BeginEncode(L, S, count, coded.data(), static_cast<uint32_t>(coded.size()), 0, m_lastDecoded)) {
         if (codec.WorthCodingInParts()) {
@@ -560,7 +562,7 @@ std::vector<uint8_t> C_MpmFile::CodeRun(C_MDPCMEncDec& codec, uint32_t first, ui
         }
         bytes = codec.FinishEncode();
     }
-    coded.resize(bytes);
+    coded.Shrink(bytes);
     return coded;
 }
 
@@ -577,7 +579,7 @@ void C_MpmFile::PrecodeRuns() {
         if (r.kind == kCodedAudio && l > 0 && l < 2 * kLeastPart) runs.emplace_back(r.first, l);
     }
     if (runs.size() < 2) return;
-    std::vector<std::optional<std::vector<uint8_t>>> coded(runs.size());
+    std::vector<std::optional<C_ZeroedBytes>> coded(runs.size());
     auto code = [&](size_t j) {
         // A run whose words cannot be read is left to the writer, which reports it.
         try {
@@ -599,7 +601,7 @@ void C_MpmFile::PrecodeRuns() {
 void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
     if (!m_codec) m_codec = CreateCodec();
     const int L = m_longLength, S = m_shortLength;
-    std::vector<uint8_t> coded;
+    C_ZeroedBytes coded;
     if (const auto found = m_precoded.find({first, count}); found != m_precoded.end()) {
         coded = std::move(found->second);
         m_precoded.erase(found);
@@ -607,40 +609,77 @@ void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         coded = CodeRun(*m_codec, first, count, static_cast<int>(StretchCount(count, kLeastPart, kMostParts)));
     }
     const auto bytes = static_cast<uint32_t>(coded.size());
-    std::vector<uint16_t> buffer;
-    // The frames are decoded back a piece of whole frames at a time, each piece from the value
-    // the one before ended on; a mono file decodes straight into its decoded-back words.
-    const bool inPlace = m_channels == 1;
     auto frameSamples = [&](uint32_t at) { return (coded[at] & 1) ? L : S; };
     auto frameBytes = [&](int n) { return 1 + static_cast<uint32_t>(n + CodecFrameExtra()); };
+
+    // The frames are decoded back a piece of whole frames at a time, each piece from the value the
+    // one before ended on. A coder whose frames decode alone decodes a batch of pieces side by side.
+    struct S_Piece {
+        uint32_t at, end, want;
+        size_t offset;  // in the batch's words
+    };
+    const bool sideBySide = m_codec->FramesDecodeAlone() && platform::UsableProcessors() > 1;
+    const size_t batchPieces = sideBySide ? kDecodeBatchPieces : 1;
+    std::vector<S_Piece> batch;
+    std::vector<uint16_t> words;
     uint32_t at = 0, done = 0;
     while (done < count && at < bytes) {
-        uint32_t end = at, samples = 0;
-        while (end < bytes) {
-            const int n = frameSamples(end);
-            if (end + frameBytes(n) > bytes || (samples > 0 && samples + static_cast<uint32_t>(n) > kPieceWords)) break;
-            samples += static_cast<uint32_t>(n);
-            end += frameBytes(n);
-        }
-        if (samples == 0) break;
-        const uint32_t want = std::min(samples, count - done);
-        const size_t base = m_decoded.size();
-        if (!inPlace) buffer.assign(want, 0);
-        uint16_t* decoded = inPlace ? m_decoded.Extend(want) : buffer.data();
-        m_codec->Decode(L, S, coded.data() + at, end - at, decoded, want, m_lastDecoded, nullptr);
-        uint32_t k = 0;
-        while (at < end && done < count) {
-            const int n = frameSamples(at);
-            const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
-            const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
-            WriteFrame(coded.data() + at, n, carries ? event : -1);
-            for (int i = 0; i < n && done < count; ++i, ++done, ++k) {
-                if (!inPlace) PutDecoded(decoded[k]);
-                m_lastDecoded = decoded[k];
+        // The next batch: pieces of whole frames, each at most kPieceWords samples.
+        batch.clear();
+        size_t batchWords = 0;
+        for (uint32_t from = at, planned = done; batch.size() < batchPieces && planned < count && from < bytes;) {
+            uint32_t end = from, samples = 0;
+            while (end < bytes) {
+                const int n = frameSamples(end);
+                if (end + frameBytes(n) > bytes || (samples > 0 && samples + static_cast<uint32_t>(n) > kPieceWords))
+                    break;
+                samples += static_cast<uint32_t>(n);
+                end += frameBytes(n);
             }
-            at += frameBytes(n);
+            if (samples == 0) break;
+            const uint32_t want = std::min(samples, count - planned);
+            batch.push_back({from, end, want, batchWords});
+            batchWords += want;
+            from = end;
+            planned += want;
         }
-        if (inPlace) m_decoded.Truncate(base + k);
+        if (batch.empty()) break;
+        words.assign(batchWords, 0);
+        auto decode = [&](C_MDPCMEncDec& codec, const S_Piece& p) {
+            codec.Decode(L, S, coded.data() + p.at, p.end - p.at, words.data() + p.offset, p.want, m_lastDecoded,
+                         nullptr);
+        };
+        if (batch.size() == 1) {
+            decode(*m_codec, batch[0]);
+        } else {
+            platform::ShareOut(
+                batch.size(),
+                [&] {
+                    decode(*m_codec, batch[0]);
+                    return true;
+                },
+                [&](size_t j) { decode(*CreateCodec(), batch[j]); });
+        }
+        for (const S_Piece& p : batch) {
+            const uint16_t* decoded = words.data() + p.offset;
+            uint32_t k = 0;
+            while (at < p.end && done < count) {
+                const int n = frameSamples(at);
+                const bool firstFrame = done == 0, lastFrame = done + static_cast<uint32_t>(n) >= count;
+                const bool carries = event >= 0 && (m_eventOnLastFrame ? lastFrame : firstFrame);
+                WriteFrame(coded.data() + at, n, carries ? event : -1);
+                const uint32_t taken = std::min(static_cast<uint32_t>(n), count - done);
+                if (m_channels == 1) {
+                    m_decoded.Append(decoded + k, taken);
+                } else {
+                    for (uint32_t i = 0; i < taken; ++i) PutDecoded(decoded[k + i]);
+                }
+                k += taken;
+                done += taken;
+                m_lastDecoded = decoded[k - 1];
+                at += frameBytes(n);
+            }
+        }
     }
     m_position = std::max(m_position, first + count);
 }

@@ -35,6 +35,7 @@
 #include "audio/SrcFile.h"
 #include "audio/WordSpool.h"
 #include "common/LeBytes.h"
+#include "common/ZeroedBytes.h"
 
 class C_MDPCMEncDec;
 namespace platform {
@@ -89,7 +90,7 @@ public:
     virtual void EncodeRun(uint32_t first, uint32_t count, int event);
     // The coded bytes of the samples [first, first + count) through `codec` (in up to `parts`
     // parts side by side where the coder is worth it); empty when they cannot be coded.
-    std::vector<uint8_t> CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t count, int parts);
+    C_ZeroedBytes CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t count, int parts);
     // Codes the runs of the coded segments ahead, side by side, into m_precoded.
     void PrecodeRuns();
     virtual void WriteRawSegment(uint32_t first, uint32_t length, bool last);
@@ -197,7 +198,7 @@ protected:
     std::vector<uint8_t> m_stream;       // coded bytes
     C_WordSpool m_decoded;               // decoded-back words
     std::unique_ptr<C_MDPCMEncDec> m_codec;
-    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> m_precoded;  // (first, count) -> bytes
+    std::map<std::pair<uint32_t, uint32_t>, C_ZeroedBytes> m_precoded;  // (first, count) -> bytes
     MFPwmHandler m_pwm;
     C_BAM_Converter m_bam{1};
 

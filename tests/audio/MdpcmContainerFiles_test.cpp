@@ -145,8 +145,9 @@ TEST(MdpcmContainerFiles, Md4FramesDecodeWithTheCodecsOwnDecoder) {
 }
 
 TEST(MdpcmContainerFiles, Md4OnSeveralProcessorsGivesTheOneProcessorFile) {
-    // A run of two parts' length, coded in parts, then three short runs between pauses, coded
-    // side by side: the file is that of one processor, every run coded in turn.
+    // A run of two parts' length, coded in parts and decoded back in pieces side by side, then
+    // three short runs between pauses, coded side by side: the file is that of one processor,
+    // every run coded and decoded in turn.
     std::vector<uint16_t> words = speech_like::Make(140000, 8000);
     std::vector<uint32_t> pauses;
     for (uint32_t k = 1; k <= 3; ++k) {
