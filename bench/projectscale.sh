@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Speed at project scale, in one run: tool projects of one-second 16 kHz speech resources (Fmt 5)
+# Speed at project scale, in one run: first what the processors give side by side at most (1, 4
+# and N copies of a computing loop); then tool projects of one-second 16 kHz speech resources (Fmt 5)
 # built by the build tool's stand-in from the console with 1, 4 and N converters (N the usable
 # processors; 64 and 1,000 resources); the same 1,000-resource project built in the workbench's
 # window (offscreen) with the stalls of its event loop meanwhile (a 1 ms timer); the converter's
@@ -67,6 +68,30 @@ timed() {
 
 rows=()
 add() { rows+=("$1|$2|$3|$4"); }  # what, wall seconds, per resource or job in ms, note
+
+# What the processors give at most: 1, 4 and N copies of a loop of pure computing side by side,
+# each copy's work as the rate of one alone (a shared or hyper-threaded machine gives less than
+# one processor a copy, and no build scales past it).
+loops() {  # copies -> wall seconds
+    local start end i
+    start=$(date +%s%N)
+    for ((i = 0; i < $1; ++i)); do awk 'BEGIN { for (i = 0; i < 2e7; ++i) s += i }' & done
+    wait
+    end=$(date +%s%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'
+}
+median_loops() {  # copies -> median wall seconds of `runs` runs
+    local walls=() i
+    for ((i = 0; i < runs; ++i)); do walls+=("$(loops "$1")"); done
+    printf '%s\n' "${walls[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+alone=$(median_loops 1)
+add "processors, 1 computing loop" "$alone" "-" "1.00x"
+for k in 4 "$processors"; do
+    wall=$(median_loops "$k")
+    add "processors, $k computing loops side by side" "$wall" "-" \
+        "$(awk -v a="$alone" -v b="$wall" -v k="$k" 'BEGIN { printf "%.2fx one loop alone (the ceiling for %d converters)", k * a / b, k }')"
+done
 
 build_rows() {  # count, runs
     local dir one wall k
