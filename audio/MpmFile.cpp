@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "audio/MDPCMEncDec.h"
@@ -652,13 +653,23 @@ void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
         if (batch.size() == 1) {
             decode(*m_codec, batch[0]);
         } else {
+            // A piece whose coder cannot be had on its thread is decoded here afterwards.
+            std::vector<char> decodedThere(batch.size(), 0);
             platform::ShareOut(
                 batch.size(),
                 [&] {
                     decode(*m_codec, batch[0]);
                     return true;
                 },
-                [&](size_t j) { decode(*CreateCodec(), batch[j]); });
+                [&](size_t j) {
+                    try {
+                        decode(*CreateCodec(), batch[j]);
+                        decodedThere[j] = 1;
+                    } catch (const std::bad_alloc&) {
+                    }
+                });
+            for (size_t j = 1; j < batch.size(); ++j)
+                if (!decodedThere[j]) decode(*m_codec, batch[j]);
         }
         for (const S_Piece& p : batch) {
             const uint16_t* decoded = words.data() + p.offset;
