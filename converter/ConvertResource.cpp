@@ -1,5 +1,9 @@
 #include "ConvertResource.h"
 
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +92,46 @@ ModuleHandle SharedEncoder(const std::string& path) {
     if (!module) module = LoadDllLibrary(path.c_str(), nullptr, nullptr, 0);
     return module;
 }
+
+// The encoder's draft stays in the job's folder from one job to the next, for the encoder to write
+// over (see RemoveIntermediates). Before the encoder runs, the head of a draft already there is
+// written over with a mark of this job alone; a draft still marked after the encoder answered yes
+// was not written by it, and the last job's file is never taken for this one's.
+class C_DraftMark {
+public:
+    // Marks the draft at `path` when there is one; a draft that cannot be marked is removed.
+    explicit C_DraftMark(const std::string& path) : m_path(path) {
+        static std::atomic<uint64_t> jobs{0};
+        std::memcpy(m_mark, "\0unwritn", 8);
+        le::Put32(m_mark + 8, static_cast<uint32_t>(::getpid()));
+        le::Put32(m_mark + 12, static_cast<uint32_t>(++jobs));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) std::remove(path.c_str());
+            return;
+        }
+        m_marked = ::pwrite(fd, m_mark, sizeof m_mark, 0) == static_cast<ssize_t>(sizeof m_mark);
+        ::close(fd);
+        if (!m_marked) std::remove(path.c_str());
+    }
+
+    // True when the draft still begins with this job's mark.
+    bool StillMarked() const {
+        if (!m_marked) return false;
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        uint8_t head[sizeof m_mark] = {};
+        const bool same = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                          std::memcmp(head, m_mark, sizeof head) == 0;
+        ::close(fd);
+        return same;
+    }
+
+private:
+    std::string m_path;
+    uint8_t m_mark[16] = {};
+    bool m_marked = false;
+};
 
 // The calling thread's folder for the intermediate files of its jobs, made at its first job and
 // removed with the thread (for the main thread, when the process ends). A thread converts one
@@ -540,16 +584,21 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     // The encoder writes a draft in the job's folder; the output takes the draft with its fixed-up
     // header and its companions in one safe replace, so a killed converter leaves the old output
     // or the new one there, never the encoder's own form or half a file. Every job of the thread
-    // has the draft under one name: the encoder writes over the file the job before left empty
-    // rather than making a new one each time.
+    // has the draft under one name: the encoder writes over the file the job before left rather
+    // than making a new one each time.
     const std::string draft = FolderOfPath(m_base) + kEncoderDraftStem + ExtensionOf(outputPath);
     m_encoderDraft = draft;
     auto generate = reinterpret_cast<GenerateSpeechFn>(
         GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
+    const C_DraftMark mark(draft);
     if (!generate ||
         !generate(m_source.c_str(), draft.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
                   m_window))
         return fail();
+    if (mark.StillMarked()) {
+        Post(kError, "Cannot read the encoder output " + draft);
+        return fail();
+    }
 
     uint16_t code = static_cast<uint16_t>(codec);
     const float qxv = m_params.bitRate96;
@@ -600,15 +649,17 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
 void C_ResourceConversion::RemoveIntermediates() {
     if (m_base.empty()) return;
     // The work folder is this job's alone until it ends: whatever a step left there goes, so the
-    // thread's next job finds it empty but for the encoder's draft, which is only emptied: a file
-    // written over costs the file system far less than one removed and made anew. The
-    // serial-LED file goes wherever it went.
+    // thread's next job finds it empty but for the encoder's draft, which stays as it is for the
+    // encoder to write over: a file written over costs the file system far less than one removed
+    // and made anew, or one emptied (which some flush to the disk when next closed). A draft is
+    // read only after the encoder has written it in the same job. The serial-LED file goes
+    // wherever it went.
     std::error_code ec;
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec)) left.push_back(entry.path());
     for (const std::filesystem::path& path : left) {
         if (path.native() == m_encoderDraft && !std::filesystem::is_symlink(path, ec) &&
-            std::filesystem::is_regular_file(path, ec) && ::truncate(path.c_str(), 0) == 0)
+            std::filesystem::is_regular_file(path, ec))
             continue;
         std::filesystem::remove_all(path, ec);
     }

@@ -88,26 +88,27 @@ std::string OutputNote(const std::string& output, const std::string& resource) {
     return Json::writeString(builder, note) + "\n";
 }
 
-// The outputs noted in the lock file so far, output -> the resource that wrote it last. Each call
-// reads and parses only the notes added since the one before, so the cost of a job stays the
-// same however long the batch has run.
+// The outputs noted in the lock file so far, output -> the resource that wrote it last. Each job
+// reads only the notes added since the one before (under the lock) and parses them after letting
+// the lock go, so the cost of a job stays the same however long the batch has run and the other
+// converters wait on no parsing.
 class C_OutputNotes {
 public:
-    // Takes the notes added since the last call; false when the notes cannot be read.
-    bool CatchUp(const C_NamedLock& lock) {
-        std::string added;
-        if (!lock.ReadNotes(added, m_read)) return false;
+    // The notes added since the last call, read under the lock; false when they cannot be read.
+    bool Read(const C_NamedLock& lock, std::string& added) const { return lock.ReadNotes(added, m_read); }
+
+    // Takes what Read gave (outside the lock).
+    void Take(const std::string& added) {
         // Only whole lines: a note is appended in one piece under the lock, so a part line is
         // none of ours and is looked at again next time.
         const size_t whole = added.rfind('\n');
-        if (whole == std::string::npos) return true;
+        if (whole == std::string::npos) return;
         m_read += whole + 1;
         for (size_t start = 0; start <= whole;) {
             const size_t end = added.find('\n', start);
-            Take(added.data() + start, added.data() + end);
+            TakeLine(added.data() + start, added.data() + end);
             start = end + 1;
         }
-        return true;
     }
 
     // The resource of the latest note on the output; "" when none.
@@ -117,7 +118,7 @@ public:
     }
 
 private:
-    void Take(const char* begin, const char* end) {
+    void TakeLine(const char* begin, const char* end) {
         // The other notes (the producer's line) are not arrays.
         if (begin == end || *begin != '[') return;
         Json::Value note;
@@ -379,15 +380,20 @@ private:
     // Notes the output as written by the resource; when an earlier job of the batch wrote that
     // file from another resource, the user learns that it was replaced.
     void NoteOutput(const std::string& output, const std::string& resource, C_MsgWnd& window) {
-        C_NamedLockGuard guard(m_lock);
-        if (!guard.Held() || !m_notes.CatchUp(m_lock)) return;
+        std::string added;
+        {
+            C_NamedLockGuard guard(m_lock);
+            if (!guard.Held() || !m_notes.Read(m_lock, added)) return;
+            m_lock.AppendNote(OutputNote(output, resource));
+        }
+        // The notes before this one; this job's own is read back with the next job's.
+        m_notes.Take(added);
         const std::string earlier = m_notes.WriterOf(output);
         if (!earlier.empty() && earlier != resource) {
             const std::string text = ResourceFileName(output) + " of " + resource + " replaces the one of " + earlier +
                                      " written earlier in this batch";
             OutputCUMessage(&window, 2, text.c_str(), nullptr, 0);
         }
-        m_lock.AppendNote(OutputNote(output, resource));
     }
 
     const S_ResforgeArgs& m_args;

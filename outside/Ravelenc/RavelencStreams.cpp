@@ -1,5 +1,7 @@
 #include "RavelencStreams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,13 +341,29 @@ bool BudgetOf(const S_StreamCodec& entry, const S_EncoderParams& params, int* bi
 // sample count.
 constexpr size_t kEndRecordSize = 6;
 
-// Writes the byte rows one after the other as the file at path.
+// Writes the byte rows one after the other as the file at path. A file already there is written
+// over in place and cut to the new length, never emptied first: a file emptied and written anew is
+// flushed to the disk on closing (and its old blocks handed back) by file systems that guard
+// programs replacing a file so, which costs a converter reusing one draft file for every job far
+// more than the coding.
 bool WriteBytes(const std::string& path, std::initializer_list<std::span<const uint8_t>> rows) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::span<const uint8_t> bytes : rows)
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    uint64_t at = 0;
+    for (const std::span<const uint8_t> bytes : rows) {
+        for (size_t done = 0; ok && done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        at += bytes.size();
+    }
+    struct stat st {};
+    if (ok && (::fstat(fd, &st) != 0 || (static_cast<uint64_t>(st.st_size) != at && ::ftruncate(fd, static_cast<off_t>(at)) != 0)))
+        ok = false;
+    return ::close(fd) == 0 && ok;
 }
 
 // ".evo": u16 count, then per event {u32 sample position, u8 main index, u8 sub index}, in the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/CUDllFile.h"
 #include "common/LeBytes.h"
 #include "converter/MsgWnd.h"
@@ -84,6 +86,45 @@ TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
     EXPECT_EQ(out.code, 2048);
     // A missing filter shows the library's failure box (standard error), then the job's line.
     EXPECT_EQ(out.output, "Error: Convert tune.mid to IMF format Fail!!!\n");
+}
+
+// The jobs of a thread share the encoder's draft, which stays in the job's folder for the next job's
+// encoder to write over: an encoder that answers yes without writing it fails the job, and the file
+// the job before left never becomes this job's output.
+TEST(ConvertResource, DraftOfTheJobBeforeIsNeverTakenForThisJobs) {
+    testing_support::TempDir project, silent;
+    for (const auto& entry : std::filesystem::directory_iterator(testing_support::BinDir()))
+        if (entry.path().filename() != "Ravelenc.so")
+            std::filesystem::create_symlink(entry.path(), silent.file(entry.path().filename().string()));
+    std::filesystem::create_symlink(std::string(TEST_BUILD_DIR) + "/tests/fakes/converter_silent/Ravelenc.so",
+                                    silent.file("Ravelenc.so"));
+    const std::string speech = testing_support::DataDir() + "/speech/speech2_16k.wav";
+    const auto convert = [&](const std::string& components, const std::string& name) {
+        std::filesystem::copy_file(speech, project.file(name));
+        C_MsgWnd window;
+        window.Create(0, 0);
+        C_MergeROMLocator context;
+        context.SetRunSettings(nullptr, project.file("game.twp"), 0);
+        C_PrjStatResInfo record(project.file(name).c_str());
+        record.SetFormat(30);
+        Outcome out{};
+        ::testing::internal::CaptureStdout();
+        out.result = ConvertResourceWith(components, &window, project.path().string() + "/", &context, &record,
+                                         out.path, out.code);
+        out.output = ::testing::internal::GetCapturedStdout();
+        return out;
+    };
+    const Outcome first = convert(testing_support::BinDir() + "/", "a.wav");
+    ASSERT_EQ(first.result, 1) << first.output;
+    const Outcome second = convert(silent.path().string() + "/", "b.wav");
+    EXPECT_EQ(second.result, 0);
+    EXPECT_NE(second.output.find("Error: Cannot read the encoder output "), std::string::npos) << second.output;
+    EXPECT_FALSE(std::filesystem::exists(project.file("Audio_B.p16")));
+    // The real encoder again: it writes over the marked draft, and the job is whole.
+    const Outcome third = convert(testing_support::BinDir() + "/", "c.wav");
+    ASSERT_EQ(third.result, 1) << third.output;
+    EXPECT_EQ(testing_support::ReadFileBytes(project.file("Audio_C.p16")),
+              testing_support::ReadFileBytes(project.file("Audio_A.p16")));
 }
 
 // Word 15 of "BuildInfo.bin" becomes the context's temp-file list choice; without the file the

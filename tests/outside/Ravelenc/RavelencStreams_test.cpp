@@ -165,6 +165,25 @@ TEST(RavelencStreams, CompanionFilesBesideTheOutput) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_C.evo")));
 }
 
+// A file already at the output (the converter's draft of its job before) is written over: the
+// output holds this job's bytes alone, whether the old file was longer or shorter.
+TEST(RavelencStreams, OutputWrittenOverAnOldFileHoldsTheNewBytesAlone) {
+    testing_support::TempDir dir;
+    const std::string source = wav_test::Write(dir, "in.wav", riff_test::RiffBuilder()
+                                                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                                                        .Chunk("data", wav_test::Pcm16(Speechlike(4000)))
+                                                        .Build());
+    std::string error;
+    ASSERT_TRUE(EncodeSpeechFile(source, dir.file("fresh.md4"), 7, &error)) << error;
+    const std::vector<unsigned char> fresh = testing_support::ReadFileBytes(dir.file("fresh.md4"));
+    for (const size_t old : {fresh.size() * 3, size_t{5}}) {
+        SCOPED_TRACE(old);
+        testing_support::WriteFileBytes(dir.file("draft.md4"), std::vector<unsigned char>(old, 0xA5));
+        ASSERT_TRUE(EncodeSpeechFile(source, dir.file("draft.md4"), 7, &error)) << error;
+        EXPECT_EQ(testing_support::ReadFileBytes(dir.file("draft.md4")), fresh);
+    }
+}
+
 TEST(RavelencStreams, OtherCodecsAreRefusedByName) {
     for (int codec : {2, 130, 160, 0}) {
         EXPECT_FALSE(CanEncodeCodec(codec));
