@@ -360,9 +360,10 @@ bool WriteBytes(const std::string& path, std::initializer_list<std::span<const u
         }
         at += bytes.size();
     }
+    // Cut only a longer file: the common case, a draft of the same length, needs no call.
     struct stat st {};
-    if (ok && (::fstat(fd, &st) != 0 || (static_cast<uint64_t>(st.st_size) != at && ::ftruncate(fd, static_cast<off_t>(at)) != 0)))
-        ok = false;
+    if (ok && ::fstat(fd, &st) != 0) ok = false;
+    if (ok && static_cast<uint64_t>(st.st_size) != at && ::ftruncate(fd, static_cast<off_t>(at)) != 0) ok = false;
     return ::close(fd) == 0 && ok;
 }
 
