@@ -153,6 +153,13 @@ bool C_JobQueueProducer::Refill(C_JobFeed& feed, std::string* error) {
     }
 }
 
+bool C_JobQueueProducer::RanDry() {
+    std::string text;
+    if (!Read(text, nullptr)) return false;
+    const std::optional<S_QueueEnd> end = FindQueueEnd(text);
+    return end && end->empty;
+}
+
 bool C_JobQueueProducer::Read(std::string& document, std::string* error) {
     C_NamedLock lock;
     if (lock.Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;

@@ -44,6 +44,9 @@ public:
     // taken enough of them (C_JobFeed::Refill), under the lock (the held one, when held). False
     // with a reason when the block cannot be read or written, or its text cannot be refilled.
     bool Refill(C_JobFeed& feed, std::string* error);
+    // True when the block holds a job document whose queue is empty (the converters took every
+    // entry put in).
+    bool RanDry();
     // Reads the document under the lock.
     bool Read(std::string& document, std::string* error);
     // Removes what Create made.
