@@ -38,7 +38,7 @@ bin="$build/bin"
 tool="$bin/Tool/Tonewright_V3/Tonewright"
 bench_need "$build" bin/Tool/Tonewright_V3/Tonewright:Tonewright_V3 bin/resforge:resforge \
     bin/resforge-feed:resforge-feed bin/soundbench:soundbench tools/bin/audiotool:audiotool \
-    tools/bin/buildstall:buildstall bin/Ravelenc.so:Ravelenc bin/Sonalib.so:Sonalib
+    tools/bin/buildstall:buildstall tools/bin/browsestall:browsestall bin/Ravelenc.so:Ravelenc bin/Sonalib.so:Sonalib
 if [ -n "$base" ]; then
     bench_need "$base" bin/Tool/Tonewright_V3/Tonewright:Tonewright_V3 bin/resforge:resforge \
         bin/Ravelenc.so:Ravelenc bin/Sonalib.so:Sonalib
@@ -179,6 +179,48 @@ add "console build, $large resources, default (A)" "$console" "$(per "$console" 
 add "workbench build, $large resources (B)" "${wall:-0}" "$(per "${wall:-0}" "$large")" \
     "$(awk -v a="$console" -v b="${wall:-0}" 'BEGIN { printf "%.2fx the console", b / a }'); last run: ${figures#* }"
 
+# Browsing a large project in the workbench's window: opening it, switching its tabs back and
+# forth and scrolling every list through (browsestall), SCALE_BROWSE resources and SCALE_INSTRUMENTS
+# instruments in its wave table; the longest turn of each step, medians of the runs (goal: none
+# over 50 ms).
+browse=${SCALE_BROWSE:-10000}
+instruments=${SCALE_INSTRUMENTS:-5000}
+if ((browse > 0)); then
+    browsedir=$(project "$browse")
+    python3 - "$browsedir" "$instruments" <<'EOF'
+import json, os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+table = os.path.join(folder, "QxTemplateIDT.json")
+with open(os.path.join(folder, "P.sbp"), "a") as out:
+    out.write("\n[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json,%s\n" % table)
+sounds = os.path.join(folder, "sounds")
+instruments = [{"Instrument_Index": i, "VolumeEnvelop": [0.01, 0.2, 0.8, 0.3], "Vibrato": [0.0, 0.0, 0.0],
+                "WaveInfo": [{"Wave_FileName": "r%d" % i, "Wave_ExtName": ".wav", "Wave_Key": 60, "Wave_Cent": 0,
+                              "Wave_LPitch": 0, "Wave_HPitch": 127, "Wave_SampleRate": 10}]} for i in range(count)]
+with open(table, "w") as out:
+    json.dump({"Instruments_Expand": 1, "Drums_Expand": 1, "IDT_Instruments": instruments, "IDT_Drums": [],
+               "IDT_SearchPath": ["sounds," + sounds], "IDT_Content": [5.0, 0.0, 0.0, 0.0]}, out, indent=1)
+EOF
+    opens=() switches=() scrolls=()
+    for ((i = 0; i < runs; ++i)); do
+        figures=$(XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "$build/tools/bin/browsestall" "$bin" \
+            "$browsedir/P.sbp" 2>"$work/browse.txt" | tail -n 1) || true
+        opens+=("$(sed -n 's/.*open_ms=\([0-9.]*\).*/\1/p' <<<"$figures")")
+        switches+=("$(sed -n 's/.*switch_ms=\([0-9.]*\).*/\1/p' <<<"$figures")")
+        scrolls+=("$(sed -n 's/.*scroll_ms=\([0-9.]*\).*/\1/p' <<<"$figures")")
+    done
+    browse_row() {  # step, its longest turns...
+        local what=$1 median
+        shift
+        median=$(printf '%s\n' "$@" | bench_median)
+        add "workbench, $browse resources, $instruments instruments: $what" \
+            "$(awk -v m="${median:-0}" 'BEGIN { print m / 1000 }')" "-" "longest turn ${median:-?} ms (goal 50 ms)"
+    }
+    browse_row opening "${opens[@]}"
+    browse_row "switching tabs" "${switches[@]}"
+    browse_row scrolling "${scrolls[@]}"
+fi
+
 # The queue's cost per job: one converter on 64 and on 4,000 jobs of the one-second sound.
 jobs() {  # count -> job document path
     python3 - "$work" "$1" <<'EOF'
@@ -258,6 +300,11 @@ for row in "${rows[@]}"; do
     awk -v n="$name" -v w="$wall" -v e="$each" -v o="$note" \
         'BEGIN { printf "| %-42s | %9.2f | %12s | %s\n", n, w, (e == "-" ? "-" : sprintf("%.2f", e)), o }'
 done
+if grep -q '^stall at' "$work/browse.txt" 2>/dev/null; then
+    echo
+    echo "workbench browsing, the turns of its event loop over 50 ms and what ran in them (last run):"
+    grep -v '^QStandardPaths\|^PulseAudio' "$work/browse.txt"
+fi
 if grep -q '^stall at' "$work/stall.txt" 2>/dev/null; then
     echo
     echo "workbench build, the turns of its event loop over 50 ms and what ran in them:"
