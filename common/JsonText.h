@@ -8,6 +8,7 @@
 
 #include <json/reader.h>
 #include <json/value.h>
+#include <json/writer.h>
 
 #include <exception>
 #include <memory>
@@ -46,4 +47,18 @@ inline E_JsonParse ParseJsonText(std::string_view text, Json::Value* out, std::s
     if (result == E_JsonParse::Parsed) *out = std::move(value);
     else if (reason) *reason = words;
     return result;
+}
+
+// Writes a value as the converter's job documents are written: texts keep their bytes (with the
+// writer's default escaping a text that is not valid UTF-8, a file name in another encoding, would
+// come back changed), in the writer's default styled form or, compact, on one line without any
+// whitespace or comments.
+inline std::string WriteJsonText(const Json::Value& value, bool styled) {
+    Json::StreamWriterBuilder builder;
+    builder["emitUTF8"] = true;
+    if (!styled) {
+        builder["indentation"] = "";
+        builder["commentStyle"] = "None";
+    }
+    return Json::writeString(builder, value);
 }

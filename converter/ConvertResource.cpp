@@ -626,7 +626,8 @@ std::string C_ResourceConversion::Draft(const std::string& outputPath) const {
 bool C_ResourceConversion::Publish(const std::string& draft, const std::string& outputPath, uint16_t& code, int mode,
                                    const std::string& unreadable, std::string* why) const {
     std::string error;
-    switch (PublishEncoderOutput(draft, outputPath, &code, mode, &m_params, &error)) {
+    switch (PublishEncoderOutput(draft, outputPath, &code, mode, &m_params, &error,
+                                 m_context ? m_context->GetOutputCommits() : nullptr)) {
     case E_FixResult::Fixed:
         return true;
     case E_FixResult::NotWritten:

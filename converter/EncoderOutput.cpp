@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "common/CUDllFile.h"
@@ -229,13 +229,13 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
 }
 
 E_FixResult PublishEncoderOutput(const std::string& path, const std::string& target, uint16_t* code, int mode,
-                                 const S_EncoderParams* params, std::string* error) {
+                                 const S_EncoderParams* params, std::string* error, platform::CommitGroup* group) {
     // Made when the encoder's file has been read and found sound, so a bogus file leaves no trace
     // beside the target.
-    std::optional<platform::SafeReplace> out;
+    std::unique_ptr<platform::SafeReplace> out;
     const auto open = [&] {
         // A link planted at the output's name is replaced, never written through.
-        out.emplace(target, platform::E_AtLink::ReplaceLink);
+        out = std::make_unique<platform::SafeReplace>(target, platform::E_AtLink::ReplaceLink);
         return out->Ok();
     };
     const auto copy = [&](const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size) {
@@ -257,6 +257,10 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
         const S_CodeRow* row = CodeRow(*code);
         if (row && row->evo) AppendCompanion(path, ".evo", false, append);
         if (row && row->seg) AppendCompanion(path, ".seg", true, append);
+    }
+    if (result == E_FixResult::Fixed && group && out->Ok()) {
+        if (group->Add(std::move(out), error)) return E_FixResult::Fixed;
+        return E_FixResult::NotWritten;
     }
     if (result == E_FixResult::Fixed && out->Commit()) return E_FixResult::Fixed;
     if (error) *error = out->Error().empty() ? "cannot read " + path : out->Error();

@@ -25,6 +25,10 @@
 
 class C_PrjStatResInfo;
 
+namespace platform {
+class CommitGroup;
+}
+
 constexpr int kFixMelodyMode = 0;
 constexpr int kFixCodecMode = 1;
 // PublishEncoderOutput only: the file goes out as the encoder wrote it.
@@ -48,8 +52,12 @@ E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int 
 // AppendSegFile add them, replaces `target` in one safe step; `path` itself is left unchanged and
 // the appended companions are deleted. NotOpened and Bogus as for the fix-up (nothing written);
 // NotWritten when the target could not be replaced, with the reason in *error.
+// With a commit group the finished file is handed to it instead of being committed here: the
+// target changes only when the group commits, and Fixed then means the file is complete and
+// waiting in the group.
 E_FixResult PublishEncoderOutput(const std::string& path, const std::string& target, uint16_t* code, int mode,
-                                 const S_EncoderParams* params, std::string* error = nullptr);
+                                 const S_EncoderParams* params, std::string* error = nullptr,
+                                 platform::CommitGroup* group = nullptr);
 
 // The code a tag gives (tag table); `code` when the tag does not decide.
 uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params);

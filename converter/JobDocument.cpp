@@ -266,26 +266,9 @@ E_TextPop PopQueueEntryInPlace(char* text, size_t& length, S_JobEntry& job, std:
     return E_TextPop::Taken;
 }
 
-namespace {
+std::string StyledDocumentText(const Json::Value& root) { return WriteJsonText(root, true); }
 
-// The library's stream writer, except that texts keep their bytes: with its default escaping a
-// text that is not valid UTF-8 (a file name in another encoding) comes back changed, and every
-// converter after this one would read other names than the producer queued.
-std::string WriteDocument(const Json::Value& root, bool styled) {
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    if (!styled) {
-        builder["indentation"] = "";
-        builder["commentStyle"] = "None";
-    }
-    return Json::writeString(builder, root);
-}
-
-}  // namespace
-
-std::string StyledDocumentText(const Json::Value& root) { return WriteDocument(root, true); }
-
-std::string CompactDocumentText(const Json::Value& root) { return WriteDocument(root, false); }
+std::string CompactDocumentText(const Json::Value& root) { return WriteJsonText(root, false); }
 
 std::string DocumentTextToNative(const std::string& text) {
     const size_t zero = text.find('\0');

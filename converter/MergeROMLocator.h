@@ -14,6 +14,10 @@
 #include "interfaces/ModuleStatInfo.h"
 #include "platform/MessageTarget.h"
 
+namespace platform {
+class CommitGroup;
+}
+
 // An item of a play-table generator; deleted through its own destructor.
 class C_PlayWTableItem {
 public:
@@ -66,6 +70,10 @@ public:
     const std::string& GetProjectPath() const { return m_projectPath; }
     int32_t GetRebuildAll() const { return m_rebuildAll; }
     platform::WindowHandle GetOwnerWindow() const { return m_ownerWindow; }
+    // Where the jobs hand their finished outputs for the run to commit several at once; null (the
+    // default) commits each output as its job writes it. Not owned.
+    platform::CommitGroup* GetOutputCommits() const { return m_outputCommits; }
+    void SetOutputCommits(platform::CommitGroup* group) { m_outputCommits = group; }
     int32_t GetKeepSerialLed() const { return m_keepSerialLed; }
     int32_t GetTempListChoice() const { return m_tempListChoice; }
     void SetTempListChoice(int32_t choice) { m_tempListChoice = choice; }
@@ -97,6 +105,7 @@ private:
     std::vector<std::unique_ptr<C_PlayWTableGen>> m_generators;
     I_ModuleStatInfoMgr* m_moduleInfo = nullptr;
     platform::WindowHandle m_ownerWindow = nullptr;
+    platform::CommitGroup* m_outputCommits = nullptr;
     std::vector<S_ResourceEntry> m_resourceTable;
     ModuleHandle m_serviceModule = nullptr;
     I_OutsideService* m_service = nullptr;

@@ -47,11 +47,22 @@ platform::LRESULT C_MsgWnd::HandleMessage(std::uint32_t message, platform::WPARA
 platform::LRESULT C_MsgWnd::OnCuMessage(platform::WPARAM wParam, platform::LPARAM lParam) {
     if (!m_noConsole) return 0;
     if (lParam != 0) {
-        PrintLine(FormatRecordLine(*reinterpret_cast<const LocateRecord*>(lParam)));
+        Emit(FormatRecordLine(*reinterpret_cast<const LocateRecord*>(lParam)));
     } else if (wParam != 0) {
-        PrintLine(FormatResultLine(*reinterpret_cast<const Json::Value*>(wParam)));
+        Emit(FormatResultLine(*reinterpret_cast<const Json::Value*>(wParam)));
     }
     return 0;
+}
+
+void C_MsgWnd::Emit(const std::string& line) {
+    if (m_holding) m_held += line;
+    else PrintLine(line);
+}
+
+void C_MsgWnd::PrintHeld() {
+    PrintLine(m_held);
+    m_held.clear();
+    m_holding = false;
 }
 
 std::string C_MsgWnd::FormatRecordLine(const LocateRecord& record) const {

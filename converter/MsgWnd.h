@@ -41,6 +41,12 @@ public:
     void Destroy() {}
 
     void SetFilter(I_MessageFilter* filter) { m_filter = filter; }
+    // From now on the lines are kept instead of printed, until PrintHeld prints them in one piece
+    // (a job whose output is committed later says everything together with its result).
+    void HoldLines() { m_holding = true; }
+    // Prints the lines kept so far; later lines are printed at once again.
+    void PrintHeld();
+    const std::string& HeldLines() const { return m_held; }
     uint32_t GetLocIdx() const { return m_locIdx; }
     uint32_t GetResIdx() const { return m_resIdx; }
 
@@ -54,7 +60,11 @@ public:
     std::string FormatResultLine(const Json::Value& value) const;
 
 private:
+    void Emit(const std::string& line);
+
     I_MessageFilter* m_filter = nullptr;
+    bool m_holding = false;
+    std::string m_held;
     int32_t m_noConsole = 1;
     uint32_t m_locIdx = 0;
     uint32_t m_resIdx = 0;

@@ -1,5 +1,6 @@
 #include "Resforge.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "interfaces/VexilonServices.h"
 #include "platform/NamedLock.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeReplace.h"
 #include "platform/ShmQueue.h"
 
 namespace {
@@ -27,6 +29,12 @@ namespace {
 // The job context keeps the project path in a fixed-size field; longer paths than this are
 // refused rather than cut.
 constexpr size_t kMaxProjectPathBytes = 4096;
+
+// The outputs of this many jobs are made durable with one wait for the disk (and at the latest
+// once the first of them has waited kLongestCommitWait), then renamed into place; their jobs' lines
+// and results are printed only then.
+constexpr size_t kCommitGroupJobs = 16;
+constexpr auto kLongestCommitWait = std::chrono::milliseconds(20);
 
 void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
     C_MsgWnd window;
@@ -49,8 +57,12 @@ void ReportRelativeOutputFolder(const std::string& projectPath) {
                      "; the outputs go to the folder " + folder);
 }
 
+std::string DiagnosticLine(const std::string& text) {
+    return "resforge: " + EscapeControlCharacters(text, "\t") + "\n";
+}
+
 void PrintDiagnostic(const std::string& text) {
-    std::fprintf(stderr, "resforge: %s\n", EscapeControlCharacters(text, "\t").c_str());
+    std::fputs(DiagnosticLine(text).c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -150,9 +162,13 @@ public:
 
     int Run() {
         if (!OpenLock()) return kResforgeExitOk;
+        m_context.SetOutputCommits(&m_commits);
         for (;;) {
             const S_PassOutcome outcome = Pass();
-            if (outcome.pass == E_Pass::EndRun) return outcome.exitCode;
+            if (outcome.pass == E_Pass::EndRun) {
+                CommitPending();
+                return outcome.exitCode;
+            }
         }
     }
 
@@ -167,11 +183,11 @@ private:
             // either, there simply is no queue.
             std::string text;
             if (ReadSharedText(m_blockName, text) != E_NamedObjectOpen::Missing)
-                PrintDiagnostic("the job queue's lock file " + NamedLockPath(m_mutexName) + " does not exist");
+                Diagnose("the job queue's lock file " + NamedLockPath(m_mutexName) + " does not exist");
             return false;
         }
         default:
-            PrintDiagnostic(why);
+            Diagnose(why);
             return false;
         }
     }
@@ -194,7 +210,7 @@ private:
     bool Hold(std::optional<C_NamedLockGuard>& guard, S_PassOutcome& outcome) {
         guard.emplace(m_lock);
         if (guard->Held()) return true;
-        PrintDiagnostic("cannot take the job queue's lock");
+        Diagnose("cannot take the job queue's lock");
         outcome = {E_Pass::EndRun, kResforgeExitFailed};
         return false;
     }
@@ -212,7 +228,7 @@ private:
             },
             &why);
         if (opened != E_NamedObjectOpen::Ok) {
-            if (opened != E_NamedObjectOpen::Missing) PrintDiagnostic(why);
+            if (opened != E_NamedObjectOpen::Missing) Diagnose(why);
             return false;
         }
         switch (popped) {
@@ -273,17 +289,17 @@ private:
         std::string why;
         const E_NamedObjectOpen opened = ReadSharedText(m_blockName, text, &why);
         if (opened != E_NamedObjectOpen::Ok) {
-            if (opened != E_NamedObjectOpen::Missing) PrintDiagnostic(why);
+            if (opened != E_NamedObjectOpen::Missing) Diagnose(why);
             return false;
         }
         return true;
     }
 
     // False ends the run: the run still ends with 0 as for an empty queue, but never without a word.
-    static bool ParseDocument(const std::string& text, Json::Value& root) {
+    bool ParseDocument(const std::string& text, Json::Value& root) {
         std::string error;
         if (ParseJobDocument(text, root, &error)) return true;
-        PrintLine(3, error);
+        Say(3, error);
         return false;
     }
 
@@ -310,7 +326,7 @@ private:
 
     // Takes the first entry out of the document and makes the styled text of the rest. False
     // ends the run (an empty queue, or an error said in one line).
-    static bool CutFirstEntry(Json::Value& root, S_JobEntry& job, std::string& styled, S_PassOutcome& outcome) {
+    bool CutFirstEntry(Json::Value& root, S_JobEntry& job, std::string& styled, S_PassOutcome& outcome) {
         Json::Value* queue = nullptr;
         std::string error;
         if (!GetQueue(root, queue, error)) return Fail(error, outcome);
@@ -322,19 +338,20 @@ private:
             styled = StyledDocumentText(root);
         } catch (const Json::Exception& e) {
             // A document the JSON library cannot write ends the run like one it cannot read.
-            PrintLine(3, std::string("The job queue was not written back: ") + e.what());
+            Say(3, std::string("The job queue was not written back: ") + e.what());
             return false;
         }
         return true;
     }
 
-    static bool Fail(const std::string& error, S_PassOutcome& outcome) {
-        PrintLine(3, error);
+    bool Fail(const std::string& error, S_PassOutcome& outcome) {
+        Say(3, error);
         outcome = {E_Pass::EndRun, kResforgeExitFailed};
         return false;
     }
 
-    // Steps outside the lock: one job through the pipeline and its result line.
+    // Steps outside the lock: one job through the pipeline. Its output waits in the commit group
+    // with those of the jobs before; its lines and result are printed when the group commits.
     S_PassOutcome Convert(const S_JobEntry& job) {
         C_PrjStatResInfo record(job.resFile.c_str());
         record.SetFormat(job.format);
@@ -345,36 +362,77 @@ private:
         params->bstVol = job.bstVol;
         params->reSmp = job.reSmp;
 
-        C_MsgWnd window;
-        window.Create(job.resIdx, job.locIdx);
         if (!PathExists(job.resFile)) {
+            CommitPending();
             std::printf("Cannot find resource file to convert:%s\n",
                         EscapeControlCharacters(job.resFile, "\t").c_str());
             std::fflush(stdout);
             return {E_Pass::EndRun, kResforgeExitMissingResource};
         }
 
+        S_PendingJob pending;
+        pending.window = std::make_unique<C_MsgWnd>();
+        C_MsgWnd& window = *pending.window;
+        window.Create(job.resIdx, job.locIdx);
+        window.HoldLines();
+        pending.resource = job.resFile;
+
         // Resources of one name write the same files (the output and its companions), so their
-        // jobs go one at a time: none reads another's half-written output, and the notes below
-        // follow the order the files were written in.
+        // jobs go one at a time until the output is committed: none reads another's half-written
+        // output, and the notes below follow the order the files were written in. A key another
+        // converter holds may wait in its commit group: this one's own group is committed first,
+        // so no two converters ever wait for each other's keys.
         const std::string outputFolder = FolderOfPath(m_context.GetProjectPath());
-        const C_NamedKeyGuard outputKey(m_lock, OutputPrefix(outputFolder, job.resFile));
-        std::string outputPath;
+        pending.key = OutputPrefix(outputFolder, job.resFile);
+        if (!m_lock.TryLockKey(pending.key)) {
+            CommitPending();
+            m_lock.LockKey(pending.key);
+        }
         uint16_t formatCode = 0;
         // A FIFO or device would block the first reader (and the whole batch with it).
         const bool readable = platform::IsRegularFile(job.resFile);
         if (!readable)
             OutputCUMessage(&window, 3, ("The resource file to convert is not a regular file:" + job.resFile).c_str(),
                             nullptr, 0);
-        const int converted =
-            readable && ConvertResource(&window, outputFolder, &m_context, &record, outputPath, formatCode);
-        if (converted && PathExists(outputPath)) NoteOutput(outputPath, job.resFile, window);
-
-        Json::Value result(Json::objectValue);
-        result["Fmt"] = static_cast<int>(formatCode);
-        result["OpF"] = outputPath;
-        platform::SendMessage(&window, UWM_CU_MESSAGE, reinterpret_cast<platform::WPARAM>(&result), 0);
+        const size_t filesBefore = m_commits.Size();
+        pending.converted =
+            readable && ConvertResource(&window, outputFolder, &m_context, &record, pending.output, formatCode);
+        pending.inGroup = m_commits.Size() > filesBefore;
+        pending.format = formatCode;
+        if (m_pending.empty()) m_firstPending = std::chrono::steady_clock::now();
+        m_pending.push_back(std::move(pending));
+        if (m_pending.size() >= kCommitGroupJobs || std::chrono::steady_clock::now() - m_firstPending >= kLongestCommitWait)
+            CommitPending();
         return {E_Pass::Converted, kResforgeExitOk};
+    }
+
+    // Makes the waiting outputs durable and puts them in place, then prints each waiting job's
+    // lines and result in the order the jobs ran, and lets their output keys go.
+    void CommitPending() {
+        const std::vector<std::string> failures = m_commits.Commit();
+        size_t file = 0;
+        for (S_PendingJob& pending : m_pending) {
+            C_MsgWnd& window = *pending.window;
+            const std::string failure = pending.inGroup && file < failures.size() ? failures[file++] : std::string();
+            if (!failure.empty()) {
+                OutputCUMessage(&window, 3, ("Cannot write " + pending.output + ": " + failure).c_str(), nullptr, 0);
+                pending.converted = false;
+                pending.format = 0;
+            }
+            if (pending.converted && PathExists(pending.output)) NoteOutput(pending.output, pending.resource, window);
+            Json::Value result(Json::objectValue);
+            result["Fmt"] = static_cast<int>(pending.format);
+            result["OpF"] = pending.output;
+            platform::SendMessage(&window, UWM_CU_MESSAGE, reinterpret_cast<platform::WPARAM>(&result), 0);
+            window.PrintHeld();
+        }
+        for (const S_PendingJob& pending : m_pending) m_lock.UnlockKey(pending.key);
+        m_pending.clear();
+        for (const auto& [stream, line] : m_laterLines) {
+            std::fwrite(line.data(), 1, line.size(), stream);
+            std::fflush(stream);
+        }
+        m_laterLines.clear();
     }
 
     // Notes the output as written by the resource; when an earlier job of the batch wrote that
@@ -396,6 +454,20 @@ private:
         }
     }
 
+    // Lines of the run itself: while jobs wait in the commit group, they follow those jobs' lines.
+    void Say(int type, const std::string& text) {
+        if (m_pending.empty()) return PrintLine(type, text);
+        C_MsgWnd window;
+        window.Create(0, 0);
+        window.HoldLines();
+        OutputCUMessage(&window, type, text.c_str(), nullptr, 0);
+        m_laterLines.push_back({stdout, window.HeldLines()});
+    }
+    void Diagnose(const std::string& text) {
+        if (m_pending.empty()) return PrintDiagnostic(text);
+        m_laterLines.push_back({stderr, DiagnosticLine(text)});
+    }
+
     const S_ResforgeArgs& m_args;
     const std::string m_blockName;
     const std::string m_mutexName;
@@ -406,6 +478,21 @@ private:
     C_SharedTextEditor m_queueText{m_blockName};
     C_OutputNotes m_notes;
     bool m_firstPass = true;
+
+    // A job converted whose output waits in the commit group.
+    struct S_PendingJob {
+        std::unique_ptr<C_MsgWnd> window;  // holds the job's lines
+        std::string resource;
+        std::string output;
+        std::string key;                   // its output key, held until the commit
+        uint16_t format = 0;
+        bool converted = false;
+        bool inGroup = false;              // its output is a file of the group
+    };
+    platform::CommitGroup m_commits;
+    std::vector<S_PendingJob> m_pending;
+    std::vector<std::pair<std::FILE*, std::string>> m_laterLines;
+    std::chrono::steady_clock::time_point m_firstPending;
 };
 
 }  // namespace

@@ -154,6 +154,15 @@ bool C_NamedLock::LockKey(const std::string& key) {
     return true;
 }
 
+bool C_NamedLock::TryLockKey(const std::string& key) {
+    if (fd_ < 0) return false;
+    struct flock range = KeyRange(key, F_WRLCK);
+    while (fcntl(fd_, F_OFD_SETLK, &range) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 void C_NamedLock::UnlockKey(const std::string& key) {
     if (fd_ < 0) return;
     struct flock range = KeyRange(key, F_UNLCK);

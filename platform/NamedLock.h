@@ -78,6 +78,8 @@ public:
     // false when no file is open, it is open read-only, or the system refuses. A process that
     // dies releases its keys.
     bool LockKey(const std::string& key);
+    // The same without waiting: false at once when another user holds the key (or its slot).
+    bool TryLockKey(const std::string& key);
     void UnlockKey(const std::string& key);
 
     // The lock file's content is free for notes of its holders about the batch (the converters

@@ -25,17 +25,12 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-    size_t n = a.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (b[i] == '\0') return false;
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return b[n] == '\0';
+// The name as the index keeps it: names compare without regard to the case of ASCII letters.
+std::string Folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 // Keeps at most max bytes, backing off so a UTF-8 sequence is never cut in two.
@@ -101,6 +96,40 @@ void C_ProfileFile::LoadText(const std::string& textIn) {
         }
         pos = lf + 1;
     }
+    Reindex();
+}
+
+void C_ProfileFile::Reindex() {
+    sections_.clear();
+    sectionByName_.clear();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const S_Line& line = lines_[i];
+        if (line.kind == E_LineKind::Section) {
+            sectionByName_.emplace(Folded(line.name), sections_.size());
+            sections_.push_back({i, {}, 0, false});
+        } else if (line.kind == E_LineKind::Entry && !sections_.empty()) {
+            S_Section& section = sections_.back();
+            if (!section.keys.emplace(Folded(line.name), i - section.header).second) section.repeatedKeys = true;
+            section.lastEntry = i - section.header;
+        }
+    }
+}
+
+void C_ProfileFile::Shift(size_t s, size_t line, int by) {
+    for (size_t t = s + 1; t < sections_.size(); ++t) sections_[t].header += static_cast<size_t>(by);
+    S_Section& section = sections_[s];
+    const size_t offset = line - section.header;
+    if (offset > section.lastEntry) return;   // nothing of the section's entries moved
+    for (auto& [name, at] : section.keys)
+        if (at >= offset + (by < 0 ? 1 : 0)) at += static_cast<size_t>(by);
+    if (by > 0 || offset < section.lastEntry) {
+        section.lastEntry += static_cast<size_t>(by);
+        return;
+    }
+    // The last entry went: the one before it is the last now.
+    size_t last = offset - 1;
+    while (last > 0 && lines_[section.header + last].kind != E_LineKind::Entry) --last;
+    section.lastEntry = last;
 }
 
 const char* ProfileTextProblem(std::string_view text) {
@@ -163,23 +192,19 @@ bool C_ProfileFile::Save(const std::string& path) const {
 
 size_t C_ProfileFile::FindSection(const char* section) const {
     if (!section) return std::string::npos;
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == E_LineKind::Section && EqualNoCase(lines_[i].name, section)) return i;
-    return std::string::npos;
+    const auto found = sectionByName_.find(Folded(section));
+    return found == sectionByName_.end() ? std::string::npos : found->second;
 }
 
-size_t C_ProfileFile::SectionEnd(size_t header) const {
-    size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != E_LineKind::Section) ++i;
-    return i;
+size_t C_ProfileFile::SectionEnd(size_t s) const {
+    return s + 1 < sections_.size() ? sections_[s + 1].header : lines_.size();
 }
 
-size_t C_ProfileFile::FindKey(size_t header, const char* key) const {
-    if (header == std::string::npos || !key) return std::string::npos;
-    size_t end = SectionEnd(header);
-    for (size_t i = header + 1; i < end; ++i)
-        if (lines_[i].kind == E_LineKind::Entry && EqualNoCase(lines_[i].name, key)) return i;
-    return std::string::npos;
+size_t C_ProfileFile::FindKey(size_t s, const char* key) const {
+    if (s == std::string::npos || !key) return std::string::npos;
+    const S_Section& section = sections_[s];
+    const auto found = section.keys.find(Folded(key));
+    return found == section.keys.end() ? std::string::npos : section.header + found->second;
 }
 
 std::string C_ProfileFile::ValueOf(const S_Line& line) {
@@ -231,31 +256,29 @@ int C_ProfileFile::GetInt(const char* section, const char* key, int defaultValue
 
 std::vector<std::string> C_ProfileFile::GetSection(const char* section) const {
     std::vector<std::string> out;
-    size_t header = FindSection(section);
-    if (header == std::string::npos) return out;
-    size_t end = SectionEnd(header);
-    for (size_t i = header + 1; i < end; ++i)
+    const size_t s = FindSection(section);
+    if (s == std::string::npos) return out;
+    const size_t end = SectionEnd(s);
+    for (size_t i = sections_[s].header + 1; i < end; ++i)
         if (lines_[i].kind == E_LineKind::Entry) out.push_back(lines_[i].name + "=" + ValueOf(lines_[i]));
     return out;
 }
 
 std::vector<std::string> C_ProfileFile::GetSectionNames() const {
     std::vector<std::string> out;
-    for (const S_Line& line : lines_) {
-        if (line.kind != E_LineKind::Section) continue;
-        bool seen = false;
-        for (const std::string& name : out) seen = seen || EqualNoCase(name, line.name.c_str());
-        if (!seen) out.push_back(line.name);
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        const std::string& name = lines_[sections_[s].header].name;
+        if (sectionByName_.at(Folded(name)) == s) out.push_back(name);
     }
     return out;
 }
 
 std::vector<std::string> C_ProfileFile::GetKeyNames(const char* section) const {
     std::vector<std::string> out;
-    size_t header = FindSection(section);
-    if (header == std::string::npos) return out;
-    size_t end = SectionEnd(header);
-    for (size_t i = header + 1; i < end; ++i)
+    const size_t s = FindSection(section);
+    if (s == std::string::npos) return out;
+    const size_t end = SectionEnd(s);
+    for (size_t i = sections_[s].header + 1; i < end; ++i)
         if (lines_[i].kind == E_LineKind::Entry) out.push_back(lines_[i].name);
     return out;
 }
@@ -269,16 +292,34 @@ bool C_ProfileFile::WriteString(const char* section, const char* key, const char
                 keyName[0] == '['))
         return false;
 
-    size_t header = FindSection(section);
+    const size_t s = FindSection(section);
     if (!key) {
-        if (header != std::string::npos)
-            lines_.erase(lines_.begin() + static_cast<long>(header),
-                         lines_.begin() + static_cast<long>(SectionEnd(header)));
+        if (s != std::string::npos) {
+            lines_.erase(lines_.begin() + static_cast<long>(sections_[s].header),
+                         lines_.begin() + static_cast<long>(SectionEnd(s)));
+            Reindex();
+        }
         return true;
     }
-    size_t at = FindKey(header, key);
+    const size_t at = FindKey(s, key);
     if (!value) {
-        if (at != std::string::npos) lines_.erase(lines_.begin() + static_cast<long>(at));
+        if (at != std::string::npos) {
+            S_Section& found = sections_[s];
+            const std::string folded = Folded(lines_[at].name);
+            found.keys.erase(folded);
+            lines_.erase(lines_.begin() + static_cast<long>(at));
+            Shift(s, at, -1);
+            // A later line of the same key is the one read now.
+            if (found.repeatedKeys) {
+                const size_t end = SectionEnd(s);
+                for (size_t i = at; i < end; ++i) {
+                    if (lines_[i].kind == E_LineKind::Entry && Folded(lines_[i].name) == folded) {
+                        found.keys.emplace(folded, i - found.header);
+                        break;
+                    }
+                }
+            }
+        }
         return true;
     }
     if (at != std::string::npos) {
@@ -287,18 +328,23 @@ bool C_ProfileFile::WriteString(const char* section, const char* key, const char
         return true;
     }
     S_Line entry = ParseLine(keyName + "=" + value);
-    if (header == std::string::npos) {
+    const std::string folded = Folded(entry.name);
+    if (s == std::string::npos) {
         finalEol_ = true;
         lines_.push_back(ParseLine("[" + sectionName + "]"));
+        sectionByName_.emplace(Folded(lines_.back().name), sections_.size());
+        sections_.push_back({lines_.size() - 1, {{folded, 1}}, 1, false});
         lines_.push_back(entry);
         return true;
     }
-    size_t end = SectionEnd(header);
-    size_t insertAt = header + 1;
-    for (size_t i = header + 1; i < end; ++i)
-        if (lines_[i].kind == E_LineKind::Entry) insertAt = i + 1;
+    const size_t header = sections_[s].header;
+    const size_t insertAt = sections_[s].lastEntry ? header + sections_[s].lastEntry + 1 : header + 1;
     if (insertAt == lines_.size()) finalEol_ = true;
     lines_.insert(lines_.begin() + static_cast<long>(insertAt), entry);
+    Shift(s, insertAt, 1);
+    S_Section& into = sections_[s];
+    into.keys.emplace(folded, insertAt - header);
+    into.lastEntry = insertAt - header;
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One profile file held in memory as its lines, for several reads or edits in one pass.
@@ -76,14 +77,30 @@ private:
         std::string name;   // the section name or the key name, trimmed
     };
     static S_Line ParseLine(const std::string& text);
-    // Index of the first header line of the section; npos when missing.
+    // One section header of the file (a name written twice has two) and its keys, so a lookup
+    // never walks the lines: a key's first line is kept as its distance from the header, which an
+    // edit in another section leaves alone.
+    struct S_Section {
+        size_t header = 0;                               // line of the header
+        std::unordered_map<std::string, size_t> keys;    // folded key -> first line - header
+        size_t lastEntry = 0;                            // farthest entry line - header (0: none)
+        bool repeatedKeys = false;                       // a key has more than one line
+    };
+    // The index of the first section of the name in sections_; npos when missing.
     size_t FindSection(const char* section) const;
-    // End of the section that starts at header: the next header or the end of the lines.
-    size_t SectionEnd(size_t header) const;
-    size_t FindKey(size_t header, const char* key) const;
+    // End of section s: the next header or the end of the lines.
+    size_t SectionEnd(size_t s) const;
+    // The line of the key in section s; npos when missing.
+    size_t FindKey(size_t s, const char* key) const;
     static std::string ValueOf(const S_Line& line);
+    // Builds the section and key index from the lines.
+    void Reindex();
+    // Keeps the index after one line was inserted at (by 1) or erased from (by -1) section s.
+    void Shift(size_t s, size_t line, int by);
 
     std::vector<S_Line> lines_;
+    std::vector<S_Section> sections_;
+    std::unordered_map<std::string, size_t> sectionByName_;  // folded name -> first of sections_
     std::string eol_ = "\n";
     bool finalEol_ = true;   // the text ends with a line ending
     bool bom_ = false;       // a UTF-8 byte order mark precedes the first line

@@ -241,7 +241,9 @@ void SafeReplace::CloseQuietly() {
     fd_ = -1;
 }
 
-bool SafeReplace::Commit() {
+bool SafeReplace::Commit() { return Seal() && Sync() && Finish(); }
+
+bool SafeReplace::Seal() {
     if (!Ok()) {
         Discard();
         return false;
@@ -253,12 +255,20 @@ bool SafeReplace::Commit() {
     if (ok_ && (replacing || !newFileMode_) &&
         RetryInterrupted([&] { return ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode()); }) != 0)
         Fail("cannot set the mode of " + Written(), errno);
+    return Ok() || Finish();
+}
+
+bool SafeReplace::Sync() {
     // A file of a live temporary folder goes with the folder: the rename keeps it whole, and a
     // flush to the disk would only make the job wait.
     if (ok_ && synced_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0)
         Fail("cannot write " + Written(), errno);
+    return ok_ || Finish();
+}
+
+bool SafeReplace::Finish() {
     if (ok_ && temp_.empty()) NameUnnamedFile();
-    const bool closed = stream_ ? std::fclose(stream_) == 0 : ::close(fd_) == 0;
+    const bool closed = stream_ ? std::fclose(stream_) == 0 : fd_ < 0 || ::close(fd_) == 0;
     const int closeErr = errno;
     stream_ = nullptr;
     fd_ = -1;
@@ -272,6 +282,28 @@ bool SafeReplace::Commit() {
     }
     temp_.clear();
     return true;
+}
+
+bool CommitGroup::Add(std::unique_ptr<SafeReplace> guard, std::string* error) {
+    if (guard && guard->Seal()) {
+        files_.push_back(std::move(guard));
+        return true;
+    }
+    if (error) *error = !guard ? "no file" : guard->Error().empty() ? "cannot write " + guard->Target() : guard->Error();
+    return false;
+}
+
+std::vector<std::string> CommitGroup::Commit() {
+    // The writeback of every file first, so the disk takes them together; then each sync waits
+    // only for what is still on its way.
+    for (const auto& file : files_) {
+        if (file->SyncDescriptor() >= 0) ::sync_file_range(file->SyncDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (const auto& file : files_) file->Sync();
+    std::vector<std::string> outcome;
+    for (const auto& file : files_) outcome.push_back(file->Finish() ? std::string() : file->Error());
+    files_.clear();
+    return outcome;
 }
 
 void SafeReplace::Discard() {

@@ -27,11 +27,14 @@
 #include <cstdint>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+class CommitGroup;
 
 // The file that writing to `path` changes: the end of its chain of symbolic links (which may not
 // exist yet), or `path` itself when it is no link.
@@ -83,6 +86,16 @@ public:
     void Discard();
 
 private:
+    friend class CommitGroup;
+    // The steps of Commit: Seal flushes and gives the file its mode, Sync makes its bytes
+    // durable, Finish names and closes it and renames it over the target. Each answers false (the
+    // guard failed) when it fails or a step before it did.
+    bool Seal();
+    bool Sync();
+    bool Finish();
+    // The descriptor of a sealed file whose bytes still need a sync; -1 when none do.
+    int SyncDescriptor() const { return Ok() && synced_ ? fd_ : -1; }
+
     bool Fail(const std::string& what, int err);
     bool FailShared(const std::string& what, int err);
     // The sibling temp name pattern (mkostemp's "XXXXXX" at its end).
@@ -108,6 +121,38 @@ private:
     bool newFileMode_ = false;  // the file was made with a new file's mode
     uint64_t written_ = 0;     // bytes handed to Write and Stream's writes so far
     uint64_t writtenBack_ = 0; // bytes whose writeback has been started
+};
+
+// Commits the files of several guards with one wait for the disk: each guard handed over is
+// sealed at once, and Commit then makes all of their bytes durable together (their writeback
+// started side by side, then each one synced) and only then renames each over its target, in the
+// order they came. What a crash leaves is what Commit of each guard would leave: every target
+// holds its complete old file or its complete new one. Files still held when the group ends are
+// dropped and their targets left as they were.
+//
+//   platform::CommitGroup group;
+//   auto out = std::make_unique<platform::SafeReplace>(path);
+//   out->Write(bytes);
+//   group.Add(std::move(out));           // ... more files ...
+//   for (const std::string& failed : group.Commit()) ...   // "" for each file committed
+class CommitGroup {
+public:
+    CommitGroup() = default;
+    CommitGroup(const CommitGroup&) = delete;
+    CommitGroup& operator=(const CommitGroup&) = delete;
+
+    // Seals the guard's file and keeps it for Commit; false, with the reason, when the guard
+    // failed before or cannot be sealed (it is dropped and its target left alone; the group does
+    // not count it).
+    bool Add(std::unique_ptr<SafeReplace> guard, std::string* error = nullptr);
+    // Files added since the last Commit.
+    size_t Size() const { return files_.size(); }
+    // Makes the files durable, renames them over their targets and empties the group. One entry
+    // a file in the order added: "" when committed, else why not (its target holds the old file).
+    std::vector<std::string> Commit();
+
+private:
+    std::vector<std::unique_ptr<SafeReplace>> files_;
 };
 
 // Replaces the file at `path` by `size` bytes in one step; false with `error` filled when not.

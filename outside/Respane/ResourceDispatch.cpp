@@ -40,7 +40,7 @@ int32_t DispatchResourceAction(ResourceProject* project, uint32_t action, uintpt
         return request ? project->Duplicate(*request) : 0;
     }
     case PLUGIN_ACTION_SELECT_PAGE:
-        if ((param & 0xFFFFu) != PLUGIN_SELECT_NOT_SHOWN) project->RefreshFound();
+        if ((param & 0xFFFFu) != PLUGIN_SELECT_NOT_SHOWN) project->RefreshFoundLater();
         return 0;
     case PLUGIN_ACTION_PAGE: return PageAction(*project, param, data);
     default: return 0;

@@ -158,6 +158,7 @@ ResourceProject::~ResourceProject() {
     // The worker delivers to the inbox: it is waited for before the inbox (and whatever it
     // delivered and was not taken yet) goes.
     if (worker_.joinable()) worker_.join();
+    if (refresher_.joinable()) refresher_.join();
 }
 
 void ResourceProject::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
@@ -205,6 +206,29 @@ void ResourceProject::RefreshFound() {
     std::string error;
     const bool read = !toolProject_.isEmpty() && ReadToolProject(toolProject_.toStdString(), &now, &error, false);
     table_.RefreshFound(read ? &now : nullptr);
+}
+
+void ResourceProject::RefreshFoundLater() {
+    if (!background_ || toolProject_.isEmpty()) return RefreshFound();
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    if (refresher_.joinable()) refresher_.join();  // the last look-up, delivered already
+    refreshing_ = true;
+    S_ToolProject rows = table_.Project();
+    rows.resources = table_.Entries();
+    refresher_ = std::thread([this, ticket = ticket_, rows = std::move(rows), toolProject = toolProject_]() mutable {
+        auto found = std::make_shared<S_BuildEnd>(ReadBuildEnd(std::move(rows), toolProject, QDateTime()));
+        QMetaObject::invokeMethod(inbox_.get(), [this, ticket, found] {
+            refreshing_ = false;
+            if (ticket == ticket_ && found->folder == table_.Project().folder && SameRows(found->rows, table_.Entries()))
+                table_.ApplyFound(std::move(found->found));
+            if (!refreshAgain_) return;
+            refreshAgain_ = false;
+            RefreshFoundLater();
+        }, Qt::QueuedConnection);
+    });
 }
 
 int32_t ResourceProject::Close() {
@@ -321,6 +345,7 @@ void ResourceProject::BuildState(bool ended) {
 
 void ResourceProject::FinishBuildEnd() {
     if (worker_.joinable()) worker_.join();
+    if (refresher_.joinable()) refresher_.join();
     QCoreApplication::sendPostedEvents(inbox_.get(), QEvent::MetaCall);
 }
 

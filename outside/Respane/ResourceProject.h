@@ -101,6 +101,11 @@ public:
     // The found marks with the tool project's resource folders as they are now on disk (the
     // wave-table page rewrites them when it saves and before a build); also when the page is shown.
     void RefreshFound();
+    // The same when the page is shown: with the build's end read in the background, the files are
+    // looked up on a worker thread and the rows take them in a later turn (dropped after a close,
+    // an open, a build or a change of the rows meanwhile), so showing a long list costs the window
+    // no turn of its own. One look-up at a time; a show meanwhile looks again after it.
+    void RefreshFoundLater();
 
     bool IsModified() const { return table_.IsModified(); }
     const QString& ProjectFile() const { return projectFile_; }
@@ -129,6 +134,9 @@ private:
     uint64_t ticket_ = 0;
     std::unique_ptr<QObject> inbox_;  // where the worker's outcome is delivered, on the table's thread
     std::thread worker_;
+    std::thread refresher_;  // RefreshFoundLater's look-up
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
 };
 
 }  // namespace respane

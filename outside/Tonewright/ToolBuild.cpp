@@ -1,6 +1,7 @@
 #include "ToolBuild.h"
 
 #include "ConverterRunner.h"
+#include "JobFeed.h"
 #include "JobQueueProducer.h"
 #include "ResultRelay.h"
 #include "ToolProject.h"
@@ -13,6 +14,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Printer = std::function<void(const std::string&)>;
+
+// How often the queue's block is looked at while converters run, to put more entries in.
+constexpr std::chrono::milliseconds kRefillEvery{2};
 
 struct S_Option {
     const char* name;
@@ -211,9 +216,8 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             entry["ResIdx"] = index;
             job["ResInfo"].append(entry);
         }
-        const std::string text = CompactJsonText(job);
-        print("Debug: job document: " + Escaped(text));
-        return text;
+        print("Debug: job document: " + Escaped(CompactJsonText(job)));
+        return job;
     };
 
     size_t converted = 0;
@@ -240,12 +244,14 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         std::string startError;
         const bool started = held && runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &startError);
         if (created) queue.RemoveOnSignals(runner.Pids());
-        const std::string document = jobDocument();
+        // The document goes into the queue's block in pieces: the first now, the next ones behind
+        // the entries left whenever the converters have taken enough of them.
+        C_JobFeed feed(jobDocument());
         std::string argText;
         for (const std::string& a : converterArgs) argText += " " + a;
         print("Debug: resforge arguments:" + argText);
         print("Debug: resforge converters: " + std::to_string(converters));
-        const bool written = held && queue.Write(document, &error);
+        const bool written = held && queue.Write(feed.FirstPiece(), &error);
         // Converters already started find no queue once it is gone and end without a word.
         if (!written) queue.Remove();
         queue.Release();
@@ -254,7 +260,31 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             ++errors;
         }
         C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
-        runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); });
+        bool feeding = written && started;
+        const auto refill = [&] {
+            if (!feeding || feed.Pending() == 0) return;
+            std::string why;
+            if (queue.Refill(feed, &why)) return;
+            print("Error: cannot put the rest of the queue in: " + Escaped(why));
+            ++errors;
+            feeding = false;
+        };
+        for (;;) {
+            runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); },
+                             refill, kRefillEvery);
+            if (!feeding || feed.Pending() == 0 || !queue.RanDry()) break;
+            // Every converter found the queue empty before the rest went in (this process was held
+            // up that long): more converters take the rest.
+            print("Debug: resforge converters started again for the " + std::to_string(feed.Pending()) +
+                  " resources not queued yet");
+            refill();
+            if (!feeding || !runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &startError)) {
+                if (feeding) print("Error: cannot run the converter: " + Escaped(startError));
+                ++errors;
+                break;
+            }
+            queue.RemoveOnSignals(runner.Pids());
+        }
         relay.Finish();
         for (const S_ChildExit& exit : runner.Wait()) {
             if (exit.exited) {

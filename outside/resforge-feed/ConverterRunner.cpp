@@ -66,7 +66,18 @@ void C_ConverterRunner::Relay(const std::function<void(const std::string&)>& sin
 }
 
 void C_ConverterRunner::RelayFrom(const std::function<void(size_t child, const std::string&)>& sink) {
+    RelayFrom(sink, {}, std::chrono::milliseconds(-1));
+}
+
+void C_ConverterRunner::RelayFrom(const std::function<void(size_t child, const std::string&)>& sink,
+                                  const std::function<void()>& tick, std::chrono::milliseconds every) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastTick = Clock::now();
     for (;;) {
+        if (tick && Clock::now() - lastTick >= every) {
+            tick();
+            lastTick = Clock::now();
+        }
         std::vector<pollfd> fds;
         std::vector<size_t> owners;
         for (size_t c = 0; c < m_children.size(); ++c) {
@@ -75,7 +86,8 @@ void C_ConverterRunner::RelayFrom(const std::function<void(size_t child, const s
             owners.push_back(c);
         }
         if (fds.empty()) return;
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        const int wait = tick ? static_cast<int>(every.count()) : -1;
+        if (poll(fds.data(), fds.size(), wait) < 0) {
             if (errno == EINTR) continue;
             return;
         }

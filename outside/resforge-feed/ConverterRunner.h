@@ -9,6 +9,7 @@
 //   for (const S_ChildExit& e : runner.Wait()) ...
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ public:
     void Relay(const std::function<void(const std::string&)>& sink);
     // The same, saying which child (its place in start order) each group came from.
     void RelayFrom(const std::function<void(size_t child, const std::string&)>& sink);
+    // The same, calling `tick` about every `every` while the children print (or do not).
+    void RelayFrom(const std::function<void(size_t child, const std::string&)>& sink, const std::function<void()>& tick,
+                   std::chrono::milliseconds every);
     // Waits for every child; one entry per child, in start order.
     std::vector<S_ChildExit> Wait();
     // The process ids of the children started.

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "JobFeed.h"
 #include "platform/NamedLock.h"
 #include "platform/ProcessState.h"
 #include "platform/ShmQueue.h"
@@ -152,6 +153,56 @@ bool C_JobQueueProducer::Write(const std::string& document, std::string* error) 
     }
 }
 
+bool C_JobQueueProducer::Refill(C_JobFeed& feed, std::string* error) {
+    if (feed.Pending() == 0) return true;
+    if (!m_held && !m_refillLock) {
+        auto lock = std::make_unique<C_NamedLock>();
+        if (lock->Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;
+        m_refillLock = std::move(lock);
+    }
+    std::optional<C_NamedLockGuard> guard;
+    if (!m_held) {
+        guard.emplace(*m_refillLock);
+        if (!guard->Held()) {
+            if (error) *error = "cannot take the queue's lock";
+            return false;
+        }
+    }
+    if (!m_refillView) m_refillView = std::make_unique<C_SharedTextEditor>(QueueBlockName(m_token));
+    std::optional<std::string> refilled;
+    bool fed = true;
+    std::string why;
+    const E_NamedObjectOpen opened = m_refillView->Edit(
+        [&](char* text, size_t length) {
+            fed = feed.Refill(std::string_view(text, length), kJobQueueBlockSize, &refilled, error);
+            return length;
+        },
+        &why);
+    if (opened != E_NamedObjectOpen::Ok) {
+        if (error) *error = "cannot read the queue's block" + (why.empty() ? std::string() : ": " + why);
+        return false;
+    }
+    if (!fed) return false;
+    if (!refilled) return true;
+    switch (WriteSharedText(QueueBlockName(m_token), *refilled, kJobQueueBlockSize, nullptr, &why)) {
+    case E_SharedWrite::Written:
+        return true;
+    case E_SharedWrite::TooLong:
+        if (error) *error = "the job document does not fit into the queue's block: " + why;
+        return false;
+    default:
+        if (error) *error = "cannot write the queue's block: " + why;
+        return false;
+    }
+}
+
+bool C_JobQueueProducer::RanDry() {
+    std::string text;
+    if (!Read(text, nullptr)) return false;
+    const std::optional<S_QueueEnd> end = FindQueueEnd(text);
+    return end && end->empty;
+}
+
 bool C_JobQueueProducer::Read(std::string& document, std::string* error) {
     C_NamedLock lock;
     if (lock.Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;
@@ -166,6 +217,7 @@ bool C_JobQueueProducer::Read(std::string& document, std::string* error) {
 
 void C_JobQueueProducer::Remove() {
     StopRemovingOnSignals();
+    m_refillView.reset();
     if (m_blockCreated) RemoveSharedBlock(QueueBlockName(m_token));
     if (m_lockCreated) C_NamedLock::RemoveLockFile(QueueMutexName(m_token));
     m_blockCreated = m_lockCreated = false;

@@ -14,7 +14,9 @@
 #include <sys/types.h>
 #include <vector>
 
+class C_JobFeed;
 class C_NamedLock;
+class C_SharedTextEditor;
 
 // A token unique to this process: "resforgeRVB<pid>/ResFileList/Proc<pid>".
 std::string MakeProducerToken(pid_t pid = 0);
@@ -42,6 +44,13 @@ public:
     // Writes the document under the lock (the held one, when held); it must fit into the block
     // with its terminating zero and must not hold a zero byte itself.
     bool Write(const std::string& document, std::string* error);
+    // Puts more of the feed's entries in behind those left in the block, when the converters have
+    // taken enough of them (C_JobFeed::Refill), under the lock (the held one, when held). False
+    // with a reason when the block cannot be read or written, or its text cannot be refilled.
+    bool Refill(C_JobFeed& feed, std::string* error);
+    // True when the block holds a job document whose queue is empty (the converters took every
+    // entry put in).
+    bool RanDry();
     // Reads the document under the lock.
     bool Read(std::string& document, std::string* error);
     // Removes what Create made.
@@ -59,4 +68,6 @@ private:
     bool m_blockCreated = false;
     bool m_lockCreated = false;
     std::unique_ptr<C_NamedLock> m_held;
+    std::unique_ptr<C_NamedLock> m_refillLock;
+    std::unique_ptr<C_SharedTextEditor> m_refillView;  // the block, mapped for the refills' looks
 };

@@ -1,8 +1,11 @@
 #include "LongLines.h"
 
+#include "platform/RegularFile.h"
+
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -11,51 +14,133 @@ namespace {
 // Where the preprocessor looks for <name> after the folders it is given.
 const char* const kSystemFolders[] = {"/usr/local/include", "/usr/include"};
 
-// The name of an "#include" line with its delimiter ('"' or '<'), or an empty name.
-std::pair<std::string, char> IncludedName(std::string_view line) {
+// How many macros deep an include's name is followed ("#define A B", "#define B \"x.h\"").
+constexpr int kMacroDepth = 16;
+
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The directive of a line ("include", "define", ...) and where its operand starts; "" for no directive.
+std::pair<std::string_view, size_t> Directive(std::string_view line) {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos || line[i] != '#') return {};
     i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string_view::npos || line.compare(i, 7, "include") != 0) return {};
-    i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string_view::npos || (line[i] != '"' && line[i] != '<')) return {};
-    const char close = line[i] == '"' ? '"' : '>';
-    const size_t end = line.find(close, i + 1);
-    if (end == std::string_view::npos || end == i + 1) return {};
-    return {std::string(line.substr(i + 1, end - i - 1)), line[i]};
+    if (i == std::string_view::npos) return {};
+    size_t end = i;
+    while (end < line.size() && IsNameCharacter(line[end])) ++end;
+    const size_t operand = line.find_first_not_of(" \t", end);
+    return {line.substr(i, end - i), operand == std::string_view::npos ? line.size() : operand};
+}
+
+// The first token of an include's operand: a quoted or bracketed name with its delimiter ('"' or
+// '<'), or a macro's name (delimiter 0); an empty name when it is none of these.
+std::pair<std::string, char> IncludedName(std::string_view operand) {
+    if (operand.empty()) return {};
+    if (operand[0] == '"' || operand[0] == '<') {
+        const char close = operand[0] == '"' ? '"' : '>';
+        const size_t end = operand.find(close, 1);
+        if (end == std::string_view::npos || end == 1) return {};
+        return {std::string(operand.substr(1, end - 1)), operand[0]};
+    }
+    size_t end = 0;
+    while (end < operand.size() && IsNameCharacter(operand[end])) ++end;
+    return {std::string(operand.substr(0, end)), 0};
 }
 
 std::string Describe(const std::string& file, const S_LongLine& found) {
-    return "line " + std::to_string(found.line) + (file.empty() ? std::string() : " of " + file) + " is " +
-           std::to_string(found.length) + " bytes long; the preprocessor takes lines of at most " +
+    std::string where = "line " + std::to_string(found.line) + (file.empty() ? std::string() : " of " + file);
+    if (found.lines > 1) where += " (joined by backslashes with the " + std::to_string(found.lines - 1) + " lines after it)";
+    return where + " is " + std::to_string(found.length) + " bytes long; the preprocessor takes lines of at most " +
            std::to_string(kLongestPreprocessedLine) + " bytes";
 }
 
 class C_IncludeWalk {
 public:
-    explicit C_IncludeWalk(const std::vector<std::string>& folders) : folders_(folders) {}
+    C_IncludeWalk(const std::vector<std::string>& folders, const std::vector<std::string>& definitions)
+        : folders_(folders) {
+        for (const std::string& definition : definitions) {
+            const size_t equals = definition.find('=');
+            if (equals != std::string::npos) Define(definition.substr(0, equals), definition.substr(equals + 1));
+        }
+    }
 
     // The refusal for the text and what it includes, "" when every line fits.
     std::string Check(std::string_view text, const std::string& folder, const std::string& file) {
+        std::string refusal = CheckText(text, folder, file);
+        // An include named by a macro defined only further on is followed once every definition is known.
+        for (size_t seen = 0; refusal.empty() && seen != definitionCount_;) {
+            seen = definitionCount_;
+            const std::vector<S_Pending> pending = pending_;
+            for (const S_Pending& include : pending) {
+                refusal = CheckNamed(include.macro, 0, include.folder);
+                if (!refusal.empty()) break;
+            }
+        }
+        return refusal;
+    }
+
+private:
+    struct S_Pending {
+        std::string macro;
+        std::string folder;
+    };
+
+    void Define(const std::string& name, std::string_view replacement) {
+        const size_t first = replacement.find_first_not_of(" \t");
+        const auto [value, delimiter] = IncludedName(first == std::string_view::npos ? std::string_view() : replacement.substr(first));
+        if (name.empty() || value.empty()) return;
+        const std::string token = delimiter ? delimiter + value + (delimiter == '"' ? '"' : '>') : value;
+        std::vector<std::string>& values = macros_[name];
+        if (std::find(values.begin(), values.end(), token) == values.end()) {
+            values.push_back(token);
+            ++definitionCount_;
+        }
+    }
+
+    std::string CheckText(std::string_view text, const std::string& folder, const std::string& file) {
         const S_LongLine found = FindLongLine(text);
         if (found.line) return Describe(file, found);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            const auto [name, delimiter] = IncludedName(text.substr(start, end - start));
-            start = end + 1;
-            if (name.empty()) continue;
-            for (const std::string& candidate : Candidates(name, delimiter, folder)) {
-                std::string refusal = CheckFile(candidate);
+        for (const S_LogicalLine& line : LogicalLines(text)) {
+            const auto [directive, operand] = Directive(line.text);
+            if (directive == "define") {
+                const std::string_view rest = std::string_view(line.text).substr(operand);
+                size_t end = 0;
+                while (end < rest.size() && IsNameCharacter(rest[end])) ++end;
+                // A function-like macro ("NAME(") names no file by itself.
+                if (end > 0 && (end == rest.size() || rest[end] != '(')) Define(std::string(rest.substr(0, end)), rest.substr(end));
+            } else if (directive == "include" || directive == "include_next" || directive == "import") {
+                const auto [name, delimiter] = IncludedName(std::string_view(line.text).substr(operand));
+                if (name.empty()) continue;
+                if (!delimiter) pending_.push_back({name, folder});
+                std::string refusal = CheckNamed(name, delimiter, folder);
                 if (!refusal.empty()) return refusal;
             }
-            if (!special_.empty()) return "the included " + special_ + " is not a regular file";
         }
         return {};
     }
 
-private:
+    // Checks the files an include's name may open: the name itself, or every value of the macro.
+    std::string CheckNamed(const std::string& name, char delimiter, const std::string& folder, int depth = 0) {
+        if (!delimiter) {
+            const auto values = macros_.find(name);
+            if (values == macros_.end() || depth >= kMacroDepth) return {};
+            const std::vector<std::string> tokens = values->second;
+            for (const std::string& token : tokens) {
+                const auto [inner, innerDelimiter] = IncludedName(token);
+                std::string refusal = CheckNamed(inner, innerDelimiter, folder, depth + 1);
+                if (!refusal.empty()) return refusal;
+            }
+            return {};
+        }
+        for (const std::string& candidate : Candidates(name, delimiter, folder)) {
+            std::string refusal = CheckFile(candidate);
+            if (!refusal.empty()) return refusal;
+        }
+        if (!special_.empty()) return "the included " + special_ + " is not a regular file";
+        return {};
+    }
+
     std::vector<std::string> Candidates(const std::string& name, char delimiter, const std::string& folder) {
         namespace fs = std::filesystem;
         std::vector<std::string> out;
@@ -80,32 +165,74 @@ private:
 
     std::string CheckFile(const std::string& path) {
         if (!seen_.insert(path).second) return {};
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return Check(text, std::filesystem::path(path).parent_path().string(), path);
+        std::string text;
+        // A file that cannot be read is the preprocessor's to report.
+        if (!platform::ReadRegularFile(path, &text)) return {};
+        return CheckText(text, std::filesystem::path(path).parent_path().string(), path);
     }
 
     const std::vector<std::string>& folders_;
     std::set<std::string> seen_;
     std::string special_;   // an included name that is there but no regular file
+    std::map<std::string, std::vector<std::string>> macros_;   // object-like macro -> its first tokens
+    size_t definitionCount_ = 0;
+    std::vector<S_Pending> pending_;   // includes named by a macro
 };
 
 }  // namespace
 
-S_LongLine FindLongLine(std::string_view text) {
+namespace {
+
+// Calls take(first physical line, physical lines, start, end) for each logical line's physical
+// pieces: a backslash right before "\n" or "\r\n" continues the line.
+template <typename Take>
+void WalkLogicalLines(std::string_view text, Take take) {
     int line = 1;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end - start > kLongestPreprocessedLine) return {line, end - start};
-        start = end + 1;
-        ++line;
+        const int first = line;
+        std::vector<std::pair<size_t, size_t>> pieces;
+        for (;;) {
+            size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            size_t cut = end;
+            if (cut > start && text[cut - 1] == '\r') --cut;
+            const bool continued = end < text.size() && cut > start && text[cut - 1] == '\\';
+            pieces.emplace_back(start, continued ? cut - 1 : end);
+            start = end + 1;
+            ++line;
+            if (!continued || start >= text.size()) break;
+        }
+        if (!take(first, line - first, pieces)) return;
     }
-    return {};
+}
+
+}  // namespace
+
+S_LongLine FindLongLine(std::string_view text) {
+    S_LongLine found;
+    WalkLogicalLines(text, [&](int first, int lines, const std::vector<std::pair<size_t, size_t>>& pieces) {
+        size_t length = 0;
+        for (const auto& [from, to] : pieces) length += to - from;
+        if (length <= kLongestPreprocessedLine) return true;
+        found = {first, length, lines};
+        return false;
+    });
+    return found;
+}
+
+std::vector<S_LogicalLine> LogicalLines(std::string_view text) {
+    std::vector<S_LogicalLine> out;
+    WalkLogicalLines(text, [&](int first, int, const std::vector<std::pair<size_t, size_t>>& pieces) {
+        std::string joined;
+        for (const auto& [from, to] : pieces) joined.append(text.substr(from, to - from));
+        out.push_back({first, std::move(joined)});
+        return true;
+    });
+    return out;
 }
 
 std::string LongLineRefusal(std::string_view text, const std::string& textFolder,
-                            const std::vector<std::string>& includeFolders) {
-    return C_IncludeWalk(includeFolders).Check(text, textFolder, {});
+                            const std::vector<std::string>& includeFolders, const std::vector<std::string>& definitions) {
+    return C_IncludeWalk(includeFolders, definitions).Check(text, textFolder, {});
 }

@@ -5,7 +5,15 @@ extern "C" {
 #include <mcpp_lib.h>
 }
 
-#include <mutex>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 
 std::string FirstMcppError(const std::string& errorStream) {
     size_t start = 0;
@@ -23,8 +31,68 @@ std::string FirstMcppError(const std::string& errorStream) {
     return {};
 }
 
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t wrote = write(fd, at, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        at += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+// The child's report: the status, then the output and the error stream, each as a length and
+// its bytes.
+void SendBuffer(int fd, const char* text) {
+    const uint64_t size = text ? std::strlen(text) : 0;
+    if (WriteAll(fd, &size, sizeof size) && size) WriteAll(fd, text, size);
+}
+
+[[noreturn]] void RunInChild(int fd, std::vector<char*>& argv) {
+    // A fault ends the child plainly, whatever handlers the host set (they belong to its own
+    // process), and leaves no core behind; the parent tells what ended it.
+    for (const int signal : {SIGALRM, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) std::signal(signal, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    alarm(kMcppSeconds);
+    mcpp_use_mem_buffers(1);
+    const int32_t status = mcpp_lib_main(static_cast<int>(argv.size() - 1), argv.data());
+    WriteAll(fd, &status, sizeof status);
+    SendBuffer(fd, mcpp_get_mem_buffer(OUT));
+    SendBuffer(fd, mcpp_get_mem_buffer(ERR));
+    // Nothing of the host's (exit handlers, stdio buffers) runs in the child.
+    _exit(0);
+}
+
+// Takes a length and that many bytes off the front of the report.
+bool TakeBuffer(const std::string& report, size_t* at, std::string* text) {
+    uint64_t size = 0;
+    if (report.size() - *at < sizeof size) return false;
+    std::memcpy(&size, report.data() + *at, sizeof size);
+    *at += sizeof size;
+    if (report.size() - *at < size) return false;
+    text->assign(report, *at, size);
+    *at += size;
+    return true;
+}
+
+std::string Stopped(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        if (signal == SIGALRM)
+            return "the preprocessor did not finish within " + std::to_string(kMcppSeconds) + " seconds";
+        return "the preprocessor stopped on this text (signal " + std::to_string(signal) + ", " + strsignal(signal) + ")";
+    }
+    return "the preprocessor stopped on this text (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+}  // namespace
+
 S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
-    static std::mutex lock;
     std::vector<std::vector<char>> copies;
     std::vector<char*> argv;
     copies.reserve(arguments.size());
@@ -34,15 +102,50 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
         argv.push_back(copies.back().data());
     }
     argv.push_back(nullptr);
-    const std::lock_guard<std::mutex> hold(lock);
-    mcpp_use_mem_buffers(1);
-    const int status = mcpp_lib_main(static_cast<int>(arguments.size()), argv.data());
     S_McppRun run;
-    if (const char* out = mcpp_get_mem_buffer(OUT)) run.output = out;
-    if (status != 0) {
-        const char* err = mcpp_get_mem_buffer(ERR);
-        run.error = FirstMcppError(err ? err : "");
-        if (run.error.empty()) run.error = "the preprocessor failed (status " + std::to_string(status) + ")";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        run.error = std::string("the preprocessor could not be started: ") + std::strerror(errno);
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        RunInChild(fds[1], argv);
+    }
+    const int forkError = errno;
+    close(fds[1]);
+    std::string report;
+    if (child > 0) {
+        char block[65536];
+        for (;;) {
+            const ssize_t got = read(fds[0], block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            report.append(block, static_cast<size_t>(got));
+        }
+    }
+    close(fds[0]);
+    if (child < 0) {
+        run.error = std::string("the preprocessor could not be started: ") + std::strerror(forkError);
+        return run;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int32_t result = 0;
+    size_t at = sizeof result;
+    std::string errors;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.size() < sizeof result ||
+        !TakeBuffer(report, &at, &run.output) || !TakeBuffer(report, &at, &errors)) {
+        run.output.clear();
+        run.error = Stopped(status);
+        return run;
+    }
+    std::memcpy(&result, report.data(), sizeof result);
+    if (result != 0) {
+        run.error = FirstMcppError(errors);
+        if (run.error.empty()) run.error = "the preprocessor failed (status " + std::to_string(result) + ")";
     }
     return run;
 }

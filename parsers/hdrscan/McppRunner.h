@@ -1,15 +1,21 @@
-// The preprocessor: libmcpp run in memory over an argument vector. libmcpp keeps global state, so
-// runs are serialised by one process-wide lock.
+// The preprocessor: libmcpp run over an argument vector in a child process of its own. libmcpp
+// reads into fixed buffers that some texts overrun; in a child, whatever such a text does stays
+// in the child's copy of the memory and costs only that text, never the host that loaded us. The
+// child also starts from libmcpp's untouched global state, and a run that waits for ever (a file
+// named by a macro that is a pipe) is stopped after kMcppSeconds.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// How long one run may take before the child is stopped.
+inline constexpr unsigned kMcppSeconds = 60;
+
 struct S_McppRun {
     // The output buffer ("" when it wrote nothing); the part before an error when it failed.
     std::string output;
-    // The first error the preprocessor reported (its own words, leading blanks removed); "" when
-    // the run succeeded. Warnings are not errors.
+    // The first error the preprocessor reported (its own words, leading blanks removed), or why
+    // the run stopped; "" when the run succeeded. Warnings are not errors.
     std::string error;
 };
 

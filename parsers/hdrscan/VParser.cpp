@@ -29,12 +29,12 @@ std::string NormaliseLineEnds(const std::string& text) {
     return out;
 }
 
-// The folders of the "-I" arguments, in order.
-std::vector<std::string> IncludeFolderArguments(const std::vector<std::string>& arguments) {
-    std::vector<std::string> folders;
+// The values of the arguments with the option (the folders of "-I", the definitions of "-D"), in order.
+std::vector<std::string> OptionArguments(const std::vector<std::string>& arguments, const char* option) {
+    std::vector<std::string> values;
     for (const std::string& argument : arguments)
-        if (argument.rfind("-I", 0) == 0) folders.push_back(argument.substr(2));
-    return folders;
+        if (argument.rfind(option, 0) == 0) values.push_back(argument.substr(2));
+    return values;
 }
 
 // A preprocessor message about the temporary copy speaks of the source's lines instead:
@@ -185,7 +185,7 @@ bool C_VParser::Preprocess(int mode) {
     if (!WriteTempFile(source_)) return false;
     lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
     std::string error = LongLineRefusal(source_, std::filesystem::path(temp_->path()).parent_path().string(),
-                                        IncludeFolderArguments(lastArguments_));
+                                        OptionArguments(lastArguments_, "-I"), OptionArguments(lastArguments_, "-D"));
     std::string text;
     const bool ran = error.empty();
     if (ran) {

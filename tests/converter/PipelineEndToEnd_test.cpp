@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "ConverterRunner.h"
 #include "JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
@@ -389,6 +390,50 @@ TEST_F(PipelineRun, ParallelJobsOnOneResourceKeepTheirOwnIntermediates) {
         expected.insert("Audio_S" + std::to_string(i) + ".lp8");
     }
     EXPECT_EQ(FolderListing(dir_.path().string()), expected);
+}
+
+// The converters commit their outputs several at a time, but a job's result line comes only
+// once its output is in place: whenever a result is read, the file it names is there, whole.
+// Each result's lines come with it (the warning of a replaced output stays with its own job).
+TEST_F(PipelineRun, EveryResultLineComesAfterItsOutputIsInPlace) {
+    std::vector<S_Job> jobs;
+    for (int i = 0; i < 40; ++i) jobs.push_back({Wav("g" + std::to_string(i) + ".wav", 8000, 800), i % 2 ? 2 : 5});
+    // The last job writes the output of the first again, from a resource of the same name.
+    std::filesystem::create_directories(dir_.file("other"));
+    jobs.push_back({Wav("other/g0.wav", 8000, 800), 5});
+    C_JobQueueProducer queue("pipetest" + std::to_string(getpid()) + "/commits");
+    ASSERT_TRUE(queue.Create(nullptr));
+    ASSERT_TRUE(queue.Write(StyledDocumentText(JobDocument(dir_.file("game.twp"), jobs)), nullptr));
+    C_ConverterRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Start(testing_support::BinDir() + "/resforge", {"--shm_tok=" + queue.Token()}, 2, &error)) << error;
+    std::set<std::string> outputs;
+    std::map<size_t, std::vector<std::string>> held;  // each converter's lines since its last result
+    int results = 0;
+    runner.RelayFrom([&](size_t converter, const std::string& group) {
+        if (group.rfind("Result:", 0) != 0) {
+            held[converter].push_back(group);
+            return;
+        }
+        const std::vector<Json::Value> documents = ResultDocuments(group);
+        ASSERT_EQ(documents.size(), 1u) << group;
+        const Json::Value& result = documents.front();
+        if (!result.isMember("OpF")) return;
+        ++results;
+        const std::string output = result["OpF"].asString();
+        EXPECT_NE(result["Fmt"].asInt(), 0) << group;
+        std::vector<int16_t> pcm;
+        uint32_t rate = 0;
+        EXPECT_TRUE(DecodeEncodedResource(ReadFileBytes(output), pcm, &rate, nullptr)) << output;
+        const bool again = !outputs.insert(output).second;
+        bool warned = false;
+        for (const std::string& line : held[converter]) warned = warned || line.find("replaces the one of") != std::string::npos;
+        EXPECT_EQ(warned, again) << output;
+        held[converter].clear();
+    });
+    for (const S_ChildExit& exit : runner.Wait()) EXPECT_EQ(exit.exitCode, 0);
+    EXPECT_EQ(results, static_cast<int>(jobs.size()));
+    EXPECT_EQ(outputs.size(), jobs.size() - 1);
 }
 
 // A converter killed in the middle of a job leaves its intermediates in its private folder below

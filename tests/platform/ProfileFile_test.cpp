@@ -262,4 +262,46 @@ TEST(ProfileFileMemory, SeveralEditsThenOneSave) {
     EXPECT_EQ(ReadFileText(path), "[One]\na=1\nc=3\n");
 }
 
+// A profile edited many times in memory answers every lookup as a fresh read of its text does:
+// repeated sections and keys, comments between entries, and edits before other sections.
+TEST(ProfileFileMemory, LookupsAfterEditsMatchAFreshRead) {
+    C_ProfileFile p;
+    p.LoadText("[A]\nx=1\n; c\nDup=first\ny=2\ndup=second\n\n[B]\nk=1\n[a]\nx=shadowed\n[C]\nz=0\n");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } edits[] = {
+        {"B", "new", "1"},  {"A", "y", nullptr}, {"A", "dup", nullptr}, {"a", "w", "3"},   {"C", "q", "4"},
+        {"A", "x", nullptr}, {"A", "DUP", nullptr}, {"B", "k", "2"},     {"B", nullptr, nullptr}, {"D", "d", "5"},
+        {"A", "v", "6"},    {"A", "w", nullptr},   {"C", "z", nullptr},  {"C", "q", nullptr}, {"C", "r", "7"},
+    };
+    const char* const sections[] = {"A", "a", "B", "C", "D"};
+    const char* const keys[] = {"x", "y", "dup", "w", "new", "k", "z", "q", "v", "r", "d"};
+    for (const auto& e : edits) {
+        SCOPED_TRACE(std::string(e.section) + " " + (e.key ? e.key : "(section)") + " " + (e.value ? e.value : "(delete)"));
+        ASSERT_TRUE(p.WriteString(e.section, e.key, e.value));
+        C_ProfileFile fresh;
+        fresh.LoadText(p.Text());
+        EXPECT_EQ(p.GetSectionNames(), fresh.GetSectionNames());
+        for (const char* section : sections) {
+            EXPECT_EQ(p.HasSection(section), fresh.HasSection(section));
+            EXPECT_EQ(p.GetKeyNames(section), fresh.GetKeyNames(section));
+            for (const char* key : keys) {
+                EXPECT_EQ(p.HasKey(section, key), fresh.HasKey(section, key)) << section << " " << key;
+                EXPECT_EQ(p.GetString(section, key, "-"), fresh.GetString(section, key, "-")) << section << " " << key;
+            }
+        }
+        // A new key of the section lands after its last entry, as in the fresh read.
+        C_ProfileFile copy;
+        copy.LoadText(p.Text());
+        ASSERT_TRUE(p.WriteString("A", "probe", "p"));
+        ASSERT_TRUE(copy.WriteString("A", "probe", "p"));
+        EXPECT_EQ(p.Text(), copy.Text());
+        ASSERT_TRUE(p.DeleteKey("A", "probe"));
+    }
+    EXPECT_EQ(p.GetString("A", "dup", "-"), "-");
+    EXPECT_EQ(p.GetString("a", "v", "-"), "6");
+}
+
 }  // namespace

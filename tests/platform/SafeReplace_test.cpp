@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -140,6 +141,55 @@ TEST(SafeReplace, AFailedWriteFailsTheCommitWithAReason) {
     EXPECT_NE(out.Error().find("big.bin"), std::string::npos) << out.Error();
     EXPECT_EQ(ReadFileText(target), "old");
     EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"big.bin"});
+}
+
+// A group commits its files together: the targets keep their old contents until the commit,
+// each file keeps the rules of a single guard, a guard that failed is refused when handed over
+// (with the reason), and a group dropped without a commit leaves the old files and no new ones.
+TEST(SafeReplace, GroupCommitKeepsTheRulesAndChangesTargetsOnlyAtTheCommit) {
+    ExpectSafeReplace([](const std::string& path) {
+        platform::CommitGroup group;
+        auto out = std::make_unique<platform::SafeReplace>(path);
+        std::FILE* f = out->Stream();
+        if (!f || std::fputs(kNew.c_str(), f) < 0 || !group.Add(std::move(out))) return false;
+        const std::vector<std::string> outcome = group.Commit();
+        return outcome.size() == 1 && outcome[0].empty();
+    });
+
+    TempDir dir;
+    const std::vector<std::string> names = {"a.bin", "b.bin", "c.bin"};
+    for (const std::string& name : names) WriteFileText(dir.file(name), "old " + name);
+    {
+        platform::CommitGroup dropped;
+        for (const std::string& name : names) {
+            auto out = std::make_unique<platform::SafeReplace>(dir.file(name));
+            ASSERT_TRUE(out->Write(kNew.data(), kNew.size()));
+            ASSERT_TRUE(dropped.Add(std::move(out)));
+        }
+    }
+    platform::CommitGroup group;
+    for (const std::string& name : names) {
+        auto out = std::make_unique<platform::SafeReplace>(dir.file(name));
+        if (name == "b.bin") {
+            testing_support::ScopedFileSizeLimit limit(4);
+            EXPECT_FALSE(out->Write(kNew.data(), kNew.size()));
+            std::string error;
+            EXPECT_FALSE(group.Add(std::move(out), &error));
+            EXPECT_NE(error.find("b.bin"), std::string::npos) << error;
+            continue;
+        }
+        const std::string text = name + " " + kNew;
+        ASSERT_TRUE(out->Write(text.data(), text.size()));
+        ASSERT_TRUE(group.Add(std::move(out)));
+    }
+    EXPECT_EQ(group.Size(), 2u);
+    for (const std::string& name : names) EXPECT_EQ(ReadFileText(dir.file(name)), "old " + name);
+    EXPECT_EQ(group.Commit(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(group.Size(), 0u);
+    EXPECT_EQ(ReadFileText(dir.file("a.bin")), "a.bin " + kNew);
+    EXPECT_EQ(ReadFileText(dir.file("b.bin")), "old b.bin");
+    EXPECT_EQ(ReadFileText(dir.file("c.bin")), "c.bin " + kNew);
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"a.bin", "b.bin", "c.bin"}));
 }
 
 // Many megabytes in pieces, through Write and through the stream: the bytes come out whole (the

@@ -84,6 +84,10 @@ bool ResourcePage::OnInitDialog() {
     for (int column = 0; column < kColumnCount; ++column)
         header->setSectionResizeMode(column, column == kColFile || column == kColResult ? QHeaderView::Stretch
                                                                                         : QHeaderView::ResizeToContents);
+    // Those columns hold short values of a few kinds: the rows in view decide their widths. Measuring
+    // every row (the view's default takes up to a thousand) costs a long list a turn of the window
+    // each time it is shown or changes.
+    header->setResizeContentsPrecision(0);
     setAcceptDrops(true);
     view_->setAcceptDrops(false);
     view_->viewport()->setAcceptDrops(false);

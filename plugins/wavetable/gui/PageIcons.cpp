@@ -49,7 +49,10 @@ QIcon Draw(const Picture& picture) {
 
 QIcon TreeImage(int index) {
     if (index <= 0 || index >= kPictures) return {};
-    return Draw(kStrip[index]);
+    // Drawn once: a tree of thousands of items sets them again whenever the page is shown.
+    static QIcon drawn[kPictures];
+    if (drawn[index].isNull()) drawn[index] = Draw(kStrip[index]);
+    return drawn[index];
 }
 
 QIcon ButtonImage(ButtonIcon which) {

@@ -64,6 +64,9 @@ QTreeWidgetItem* CTreeIDT::InsertItemAfter(QTreeWidgetItem* parent, QTreeWidgetI
 }
 
 void CTreeIDT::SetItemImage(QTreeWidgetItem* item, int32_t image) {
+    // An item that shows the picture already is left alone: each change is one the view hears of.
+    const QVariant shown = item->data(0, kImageRole);
+    if (shown.isValid() && shown.toInt() == image) return;
     item->setIcon(0, TreeImage(image));
     item->setData(0, kImageRole, image);
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
@@ -223,6 +224,57 @@ TEST_F(TonewrightTest, SeveralConvertersBuildWhatOneBuilds) {
     ASSERT_EQ(one.outputs.size(), static_cast<size_t>(kResources));
     EXPECT_EQ(four.shown, one.shown);
     EXPECT_TRUE(four.outputs == one.outputs);
+}
+
+// A project whose job document is larger than the queue's block builds: the document goes in
+// piece by piece, every resource is converted once and the build ends in one summary.
+TEST_F(TonewrightTest, TenThousandResourcesBuildEachOnce) {
+    constexpr int kResources = 10000;
+    // One tiny sound (20 ms of a 16-bit 8 kHz ramp), a hard link to it under every name.
+    std::string wav = "RIFF....WAVEfmt ";
+    const auto le = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(16000, 4), le(2, 2), le(16, 2);
+    wav += "data";
+    le(320, 4);
+    for (int i = 0; i < 160; ++i) le(static_cast<uint32_t>(i * 64), 2);
+    const uint32_t riffSize = static_cast<uint32_t>(wav.size() - 8);
+    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riffSize >> (8 * i)) & 0xFF);
+    WriteFileText(dir_.file("sounds/tiny.wav"), wav);
+    std::string twp = "[Resources]\n";
+    for (int i = 0; i < kResources; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".wav";
+        fs::create_hard_link(dir_.file("sounds/tiny.wav"), dir_.file("sounds/" + name));
+        twp += "Res" + std::to_string(i) + "=../sounds/" + name + ", 30, 0, 0, 0, 0\n";
+    }
+    WriteTwp(twp);
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 0);
+    std::set<std::string> outputs;
+    uint32_t progress = 0;
+    for (const QString& line : run.lines) {
+        EXPECT_FALSE(line.startsWith("Error:") || line.startsWith("Warning:")) << line.toStdString();
+        const S_BuildLine parsed = ClassifyBuildLine(line);
+        if (parsed.kind != E_BuildLineKind::Progress) continue;
+        EXPECT_EQ(parsed.done, ++progress);
+        EXPECT_EQ(parsed.total, static_cast<uint32_t>(kResources));
+        EXPECT_TRUE(outputs.insert(OutputOf(line)).second) << line.toStdString();
+    }
+    EXPECT_EQ(progress, static_cast<uint32_t>(kResources));
+    size_t written = 0;
+    for (const auto& entry : fs::directory_iterator(dir_.file("AudioRes"))) {
+        if (entry.path().filename().string().rfind("Audio_", 0) != 0) continue;
+        ++written;
+        EXPECT_TRUE(outputs.count(entry.path().string())) << entry.path();
+    }
+    EXPECT_EQ(written, static_cast<size_t>(kResources));
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 10000 of 10000 resources converted"))
+        << run.lines.back().toStdString();
+    int summaries = 0;
+    for (const QString& line : run.lines) summaries += line.contains(" resources converted") ? 1 : 0;
+    EXPECT_EQ(summaries, 1);
 }
 
 // A build stopped by a termination signal removes the job queue's shared-memory block and lock

@@ -380,3 +380,75 @@ TEST_F(QxCParser, OverlongLinesAreRefusedWithTheirLine) {
     EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
     EXPECT_STREQ(parser_->GetLastError(), "the included /dev/zero is not a regular file");
 }
+
+// The preprocessor reads logical lines: short lines joined by backslashes, a string literal
+// continued over many lines, and such a line in a header named by a macro are refused with the
+// line where they start, before the preprocessor sees them.
+TEST_F(QxCParser, JoinedLinesAreRefusedWhereTheyStart) {
+    const std::string path = Base("main.c");
+    std::string joined;
+    for (int i = 0; i < 20000; ++i) joined += "int a = 1 \\\n";
+    std::string literal = "char s[] = \"";
+    for (int i = 0; i < 7000; ++i) literal += "0123456789\\\r\n";
+    literal += "\";\n";
+    WriteFileText(Base("sub/inc/long.h"), "int z;\n" + joined + ";\n");
+    const std::string header = std::filesystem::weakly_canonical(Base("sub/inc/long.h")).string();
+    const struct {
+        std::string text;
+        std::string refusal;
+    } cases[] = {
+        {"int x;\n" + joined + ";\n", "line 2 (joined by backslashes with the 20000 lines after it) is 200001 bytes long"},
+        {"int x;\n\n" + literal, "line 3 (joined by backslashes with the 7000 lines after it) is 70014 bytes long"},
+        {"#define H \"long.h\"\n#include H\n", "line 2 of " + header + " (joined by backslashes with the 20000 lines after it)"},
+        {"#define H2 <long.h>\n#define H1 H2\n#include H1\n", "line 2 of " + header},
+        {"#define H \\\n  \"long.h\"\n#include H\n", "line 2 of " + header},
+        // A name defined after its use in the text is still followed.
+        {"#ifdef LATER\n#include LATE\n#endif\n#define LATE \"long.h\"\n", "line 2 of " + header},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ASSERT_EQ(parser_->AddFileText(path.c_str(), c.text.c_str()), 1);
+        const char* text = nullptr;
+        EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
+        EXPECT_NE(std::string(parser_->GetLastError()).find(c.refusal), std::string::npos) << parser_->GetLastError();
+        EXPECT_NE(std::string(parser_->GetLastError()).find("the preprocessor takes lines of at most 65000 bytes"),
+                  std::string::npos);
+        I_SymbolList* symbols = parser_->Parse(path.c_str());
+        ASSERT_NE(symbols, nullptr);
+        EXPECT_EQ(symbols->Count(), 0);
+        EXPECT_TRUE(File(path)->ParseFailed());
+    }
+
+    // Joined lines that stay within the limit, and a macro-named header with short lines, read.
+    std::string fits;
+    for (int i = 0; i < 6000; ++i) fits += "int b = 1 \\\n";
+    WriteFileText(Base("sub/inc/short.h"), "int z;\n");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), ("#define H \"short.h\"\n#include H\n" + fits + ";\n").c_str()), 1);
+    const char* text = nullptr;
+    EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << parser_->GetLastError();
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_FALSE(File(path)->ParseFailed()) << parser_->GetLastError();
+}
+
+// A name the check cannot follow (built by a function-like macro) reaches the preprocessor, which
+// runs apart from this process: whatever the long line does to it, this process goes on and the
+// text gets a refusal or the preprocessor's own answer.
+TEST_F(QxCParser, APreprocessorFaultStaysOutOfTheHost) {
+    std::string joined;
+    for (int i = 0; i < 20000; ++i) joined += "int a = 1 \\\n";
+    WriteFileText(Base("sub/inc/long.h"), joined + ";\n");
+    const std::string path = Base("main.c");
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "#define STR(x) #x\n#define NAME(x) STR(x)\n#include NAME(long.h)\nint y;\n"), 1);
+    const char* text = nullptr;
+    if (parser_->GetPreprocessedText(path.c_str(), &text) == 0) {
+        EXPECT_STRNE(parser_->GetLastError(), "");
+    }
+    ASSERT_NE(parser_->Parse(path.c_str()), nullptr);
+    // The process and the preprocessor still serve the next text.
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "int after;\n"), 1);
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->Count(), 1);
+    EXPECT_FALSE(File(path)->ParseFailed());
+}

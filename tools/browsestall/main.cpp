@@ -1,0 +1,235 @@
+// browsestall: opens a workbench project in the main window (offscreen) and times the turns of its
+// event loop while the project opens, while the pages' tabs are switched back and forth, and while
+// every list of each page is scrolled through from top to bottom: a 1 ms timer runs on the loop,
+// and each gap between two of its turns is one sample. Prints one line of figures, the longest
+// turn of each step and the turns over 50 ms in all:
+//
+//   open_ms=<o> switch_ms=<s> scroll_ms=<c> turns_over_50ms=<k> tabs=<t> lists=<l>
+//
+// Each turn over 50 ms is told on standard error with the step it fell in and the events
+// delivered in it that took 2 ms or more (receiver class and name, event type, nested by depth).
+//
+//   browsestall BIN_FOLDER PROJECT.sbp     (BIN_FOLDER: the delivery folder with soundbench and Plugins/)
+//
+// Exit code 0 when the steps ran, 1 when the project did not open, 2 for a bad command line. Set
+// QT_QPA_PLATFORM=offscreen to run without a display, and XDG_CONFIG_HOME to keep the user's
+// preferences out of it.
+#include "interfaces/ProjectFileKeys.h"
+#include "platform/ProfileFile.h"
+#include "workbench/AppState.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMetaEnum>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kStallMs = 50.0;
+constexpr qint64 kNotedEventNs = 2'000'000;
+constexpr qint64 kSettleMs = 4 * MainFrame::kRelayoutDelayMs;
+// Between two steps: the paints and deferred work a step leaves count to it.
+constexpr int kStepGapMs = 120;
+constexpr int kSwitchRounds = 3;
+constexpr int kScrollSteps = 25;
+
+struct S_Delivery {
+    qint64 begin = 0;
+    qint64 spent = 0;
+    int depth = 0;
+    QString what;
+};
+
+// Times every event delivery and keeps the long ones.
+class TimedApplication : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) { m_clock.start(); }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const int depth = m_depth++;
+        const qint64 begin = m_clock.nsecsElapsed();
+        const int type = event->type();
+        const char* receiverClass = receiver->metaObject()->className();
+        const QString receiverName = receiver->objectName();
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 spent = m_clock.nsecsElapsed() - begin;
+        if (spent >= kNotedEventNs) {
+            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            m_deliveries.push_back({begin, spent, depth,
+                                    QStringLiteral("%1 to %2 \"%3\"")
+                                        .arg(name ? QString::fromLatin1(name) : QString::number(type),
+                                             QString::fromLatin1(receiverClass), receiverName)});
+        }
+        return result;
+    }
+
+    qint64 Now() const { return m_clock.nsecsElapsed(); }
+    const std::vector<S_Delivery>& Deliveries() const { return m_deliveries; }
+
+private:
+    QElapsedTimer m_clock;
+    int m_depth = 0;
+    std::vector<S_Delivery> m_deliveries;
+};
+
+enum class E_Step { Settle, Open, Switch, Scroll };
+const char* StepName(E_Step step) {
+    switch (step) {
+    case E_Step::Settle: return "settling";
+    case E_Step::Open: return "opening";
+    case E_Step::Switch: return "switching tabs";
+    case E_Step::Scroll: return "scrolling";
+    }
+    return "";
+}
+
+// The lists on the page now shown that can scroll.
+std::vector<QAbstractItemView*> ScrollableLists(QWidget* area) {
+    std::vector<QAbstractItemView*> lists;
+    for (QAbstractItemView* view : area->findChildren<QAbstractItemView*>()) {
+        if (view->isVisible() && view->verticalScrollBar() && view->verticalScrollBar()->maximum() > 0)
+            lists.push_back(view);
+    }
+    return lists;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: browsestall BIN_FOLDER PROJECT.sbp\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    TimedApplication application(qtArgc, argv);
+    AppState app;
+    app.SetProgramPath(QString::fromLocal8Bit(argv[1]) + "/soundbench");
+    app.LoadProgramSettings();
+    MainFrame frame(app, S_ConsoleOptions{});
+    frame.CreateHost();
+    const QString project = QString::fromLocal8Bit(argv[2]);
+    const QString device =
+        QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
+    frame.show();
+    QElapsedTimer settling;
+    settling.start();
+    while ((!frame.windowHandle() || !frame.windowHandle()->isExposed() || settling.elapsed() < kSettleMs) &&
+           settling.elapsed() < 10 * kSettleMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    E_Step step = E_Step::Settle;
+    double longest[4] = {};
+    struct S_Stall {
+        qint64 begin, end;
+        E_Step step;
+    };
+    std::vector<S_Stall> stalls;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    qint64 last = application.Now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = application.Now();
+        const double gap = static_cast<double>(now - last) / 1e6;
+        longest[static_cast<int>(step)] = std::max(longest[static_cast<int>(step)], gap);
+        if (gap > kStallMs) stalls.push_back({last, now, step});
+        last = now;
+    });
+
+    // The steps, one a turn of their own, kStepGapMs apart.
+    std::deque<std::function<void()>> steps;
+    bool opened = false;
+    int lists = 0;
+    steps.push_back([&] {
+        step = E_Step::Open;
+        app.SetProjectPath(project, AppState::kProjectFile);
+        app.SetChipName(device);
+        opened = frame.Projects().OpenProject(device, project) == 1;
+        if (!opened) loop.quit();
+    });
+    QTabBar* tabs = frame.Tabs();
+    const auto addSwitches = [&] {
+        for (int round = 0; round < kSwitchRounds; ++round) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                steps.push_back([&, i] {
+                    step = E_Step::Switch;
+                    tabs->setCurrentIndex(i);
+                });
+            }
+        }
+    };
+    steps.push_back([&] {
+        addSwitches();
+        // Then every page's lists, top to bottom.
+        for (int i = 0; i < tabs->count(); ++i) {
+            steps.push_back([&, i] {
+                step = E_Step::Switch;
+                tabs->setCurrentIndex(i);
+            });
+            steps.push_back([&] {
+                for (QAbstractItemView* view : ScrollableLists(frame.PageArea())) {
+                    ++lists;
+                    for (int k = kScrollSteps; k >= 1; --k) {
+                        steps.push_front([&, view, k] {
+                            step = E_Step::Scroll;
+                            QScrollBar* bar = view->verticalScrollBar();
+                            bar->setValue(bar->maximum() * k / kScrollSteps);
+                        });
+                    }
+                }
+            });
+        }
+    });
+    QTimer stepper;
+    stepper.setInterval(kStepGapMs);
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (steps.empty()) {
+            loop.quit();
+            return;
+        }
+        const std::function<void()> next = steps.front();
+        steps.pop_front();
+        next();
+    });
+    const qint64 origin = application.Now();
+    last = origin;
+    timer.start();
+    stepper.start();
+    loop.exec();
+    timer.stop();
+    stepper.stop();
+    if (!opened) {
+        std::fprintf(stderr, "browsestall: cannot open %s\n", argv[2]);
+        return 1;
+    }
+
+    const auto ms = [&](qint64 ns) { return static_cast<double>(ns - origin) / 1e6; };
+    for (const S_Stall& stall : stalls) {
+        std::fprintf(stderr, "stall at %.1f ms (%s): %.1f ms\n", ms(stall.begin), StepName(stall.step),
+                     static_cast<double>(stall.end - stall.begin) / 1e6);
+        for (const S_Delivery& delivery : application.Deliveries()) {
+            if (delivery.begin < stall.begin || delivery.begin + delivery.spent > stall.end) continue;
+            std::fprintf(stderr, "  %*s%.1f ms %s\n", 2 * delivery.depth, "", static_cast<double>(delivery.spent) / 1e6,
+                         delivery.what.toLocal8Bit().constData());
+        }
+    }
+    std::printf("open_ms=%.1f switch_ms=%.1f scroll_ms=%.1f turns_over_50ms=%zu tabs=%d lists=%d\n",
+                longest[static_cast<int>(E_Step::Open)], longest[static_cast<int>(E_Step::Switch)],
+                longest[static_cast<int>(E_Step::Scroll)], stalls.size(), tabs->count(), lists);
+    return 0;
+}
