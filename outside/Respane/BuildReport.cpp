@@ -72,9 +72,12 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
             const auto named = byOutput.find(outputName.toCaseFolded());
             if (named != byOutput.end() && named->next < named->rows.size()) {
                 const qint64 size = QFileInfo(output).size();
-                results[named->rows[named->next++]] = {
-                    BuildResult::kConverted,
-                    QStringLiteral("%1, %2 bytes (format %3)").arg(outputName, QString::number(size), progress.captured(5))};
+                // The row's job format as the row shows it: the line's code is the coded file's
+                // own ("format 7" for every MD4 job format).
+                const int row = named->rows[named->next++];
+                results[row] = {BuildResult::kConverted,
+                                QStringLiteral("%1, %2 bytes, %3")
+                                    .arg(outputName, QString::number(size), FormatLabelWithRate(table.Entries()[row].format))};
             }
             continue;
         }
