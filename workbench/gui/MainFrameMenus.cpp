@@ -66,18 +66,6 @@ constexpr int kToolBar[] = {
     kCmdDelete, kCmdSelectAll, kCmdFind, kCmdReplace, 0, kCmdVexilonSettings, kCmdChangeChip, 0,
     BuildSession::kCmdBuild, BuildSession::kCmdRebuild, BuildSession::kCmdStopBuild, 0, kCmdUserGuide, kCmdAbout};
 
-// The accelerators (Ctrl+S added: the menu shows it).
-struct S_Accelerator {
-    QKeyCombination key;
-    int id;
-};
-const S_Accelerator kAccelerators[] = {
-    {Qt::CTRL | Qt::Key_C, kCmdCopy},      {Qt::CTRL | Qt::Key_X, kCmdCut},       {QKeyCombination(Qt::Key_Delete), kCmdDelete},
-    {Qt::CTRL | Qt::Key_V, kCmdPaste},     {Qt::CTRL | Qt::Key_Z, kCmdUndo},      {Qt::CTRL | Qt::Key_Y, kCmdRedo},
-    {Qt::CTRL | Qt::Key_A, kCmdSelectAll}, {Qt::CTRL | Qt::Key_F, kCmdFind},      {Qt::CTRL | Qt::Key_H, kCmdReplace},
-    {Qt::CTRL | Qt::Key_S, kCmdSaveProject},
-};
-
 void AddEntries(MainFrame* frame, QMenu* menu, const std::vector<S_MenuEntry>& items, QMenu** recent,
                 QMenu** looks) {
     for (const S_MenuEntry& entry : items) {
@@ -132,14 +120,16 @@ void MainFrame::BuildMenus() {
     m_recentMenu->setToolTipsVisible(true);
     connect(m_recentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(m_viewMenu, &QMenu::aboutToShow, this, [this] { OnViewMenuShown(); });
-    for (const S_Accelerator& accelerator : kAccelerators) {
+    // A key runs its command as the menu item does, when the command is enabled at that moment.
+    for (const S_Accelerator& accelerator : Accelerators()) {
         auto* shortcut = new QAction(this);
+        shortcut->setObjectName(QStringLiteral("Accelerator %1").arg(accelerator.id));
         shortcut->setShortcut(accelerator.key);
         shortcut->setShortcutContext(Qt::WindowShortcut);
         const int id = accelerator.id;
         connect(shortcut, &QAction::triggered, this, [this, id] {
             UpdateCommandStates();
-            if (Action(id)->isEnabled()) OnCommand(id);
+            Action(id)->trigger();
         });
         addAction(shortcut);
     }
