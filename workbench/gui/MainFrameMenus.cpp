@@ -3,6 +3,7 @@
 #include "MainFrame.h"
 
 #include "PaneView.h"
+#include "StatusIndicators.h"
 #include "ToolBarIcons.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildSession.h"
@@ -109,8 +110,14 @@ void MainFrame::BuildMenus() {
     QFont font = bar->font();
     font.setPixelSize(QFontInfo(font).pixelSize() + 3);
     bar->setFont(font);
+    // The Help menu stands at the right end of the bar: a bar of its own in the bar's right corner.
+    auto* helpBar = new QMenuBar(bar);
+    helpBar->setObjectName(QStringLiteral("HelpBar"));
+    helpBar->setFont(font);
+    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
     for (const S_Popup& popup : MenuBar()) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.title));
+        const bool help = QLatin1String(popup.title) == QLatin1String("&Help");
+        QMenu* menu = (help ? helpBar : bar)->addMenu(QString::fromUtf8(popup.title));
         menu->setObjectName(QString::fromUtf8(popup.title).remove(QLatin1Char('&')));
         menu->setToolTipsVisible(true);
         AddEntries(this, menu, popup.items, &m_recentMenu, &m_lookMenu);
@@ -172,6 +179,7 @@ void MainFrame::BuildStatusBar() {
     m_progressBar->setValue(0);
     m_progressBar->setFixedWidth(200);
     statusBar()->addPermanentWidget(m_progressBar);
+    if (!m_commandLineMode) m_indicators = new StatusIndicators(statusBar());
     statusBar()->setVisible(!m_commandLineMode);
 }
 

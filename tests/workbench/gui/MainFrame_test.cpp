@@ -10,10 +10,14 @@
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/OpenMessageServer.h"
 #include "workbench/gui/PaneView.h"
+#include "workbench/gui/ResumeWatch.h"
+#include "workbench/gui/StatusIndicators.h"
 #include "workbench/gui/ToolBarIcons.h"
 #include "platform/DynamicLoader.h"
 
 #include <QDockWidget>
+#include <QLabel>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QMenuBar>
@@ -98,8 +102,15 @@ protected:
 TEST_F(MainFrameTest, MenusAndToolBarFollowTheCommandTable) {
     QStringList titles;
     for (QAction* action : frame_->menuBar()->actions()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"&Project", "Edit", "&View", "Option", "&Build", "&Help"}));
-    const auto menu = [&](int i) { return frame_->menuBar()->actions()[i]->menu(); };
+    EXPECT_EQ(titles, (QStringList{"&Project", "Edit", "&View", "Option", "&Build"}));
+    // Help at the right end: the bar in the menu bar's right corner.
+    auto* helpBar = qobject_cast<QMenuBar*>(frame_->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(helpBar, nullptr);
+    ASSERT_EQ(helpBar->actions().size(), 1);
+    EXPECT_EQ(helpBar->actions()[0]->text(), "&Help");
+    const auto menu = [&](int i) {
+        return i == 5 ? helpBar->actions()[0]->menu() : frame_->menuBar()->actions()[i]->menu();
+    };
     EXPECT_EQ(Texts(menu(0)), (QStringList{"&New Project", "&Open Project", "Import Project", "Close Project",
                                            "Recent Project>", "-", "&Save Project\tCtrl+S", "Save As Project",
                                            "&Duplicate Project", "-", "Project &Folder...", "-", "E&xit"}));
@@ -147,6 +158,33 @@ TEST(MainFramePageIcons, CurrentTabsPicturesAreInColour) {
             EXPECT_GT(coloured, 20) << "image " << image << " mode " << mode;
         }
     }
+}
+
+// The status bar carries the lock keys' indicators after the progress pane; a display that does
+// not tell the locks (offscreen) leaves them greyed and says so. A resume from suspend applies the
+// current look again.
+TEST_F(MainFrameTest, StatusIndicatorsAndTheLookAfterAResume) {
+    ASSERT_NE(frame_->Indicators(), nullptr);
+    const char* const texts[] = {"CAP", "NUM", "SCRL"};
+    for (int id = 59137; id <= 59139; ++id) {
+        QLabel* label = frame_->Indicators()->Label(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_EQ(label->objectName(), QString::number(id));
+        EXPECT_EQ(label->text(), texts[id - 59137]);
+        EXPECT_EQ(label->parentWidget(), frame_->statusBar());
+        if (!ReadLockKeys().readable) {
+            EXPECT_FALSE(label->isEnabled());
+            EXPECT_FALSE(label->toolTip().isEmpty());
+        }
+    }
+    ASSERT_NE(frame_->Resume(), nullptr);
+    EXPECT_EQ(frame_->Resume()->IsWatching(), frame_->Resume()->Reason().isEmpty());
+
+    frame_->OnApplicationLook(216);
+    QApplication::setPalette(QPalette());
+    frame_->OnResumed();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x35, 0x35, 0x35));
+    frame_->OnApplicationLook(kCmdLookDefault);
 }
 
 TEST_F(MainFrameTest, EnableRulesFollowTheProjectFile) {
