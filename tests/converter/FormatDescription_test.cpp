@@ -5,7 +5,11 @@
 
 #include "converter/FormatTable.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -53,6 +57,24 @@ TEST(FormatDescriptionTest, BitRateFormatsNameTheRateTheBuildUses) {
     EXPECT_TRUE(Holds(qxv, "\"Audio_<NAME>.qxv63\"")) << qxv;
     EXPECT_TRUE(Holds(FormatDescription(62), "no real chip plays it"));
     EXPECT_FALSE(Holds(FormatDescription(30), "no real chip plays it"));
+}
+
+// The user guide's table of the formats names each row's job formats and what a build makes of
+// them as FormatSummary does.
+TEST(FormatDescriptionTest, TheGuidesTableAgreesWithTheFormatTable) {
+    const std::string guide =
+        testing_support::ReadFileText(testing_support::SourceDir() + "/docs/guide/Soundbench GUI User Guide.html");
+    std::map<std::string, std::vector<int>> rows;  // name -> job formats, in table order
+    for (const S_FormatChoice& choice : FormatChoices()) rows[choice.name].push_back(choice.format);
+    for (const auto& [name, formats] : rows) {
+        std::string ids;
+        for (size_t i = 0; i < formats.size(); ++i) ids += (i ? ", " : "") + std::to_string(formats[i]);
+        const std::string head = "<tr><td>" + name + "</td><td>" + ids + "</td>";
+        const size_t at = guide.find(head);
+        ASSERT_NE(at, std::string::npos) << "the guide has no row " << head;
+        const std::string row = guide.substr(at, guide.find("</tr>", at) - at);
+        EXPECT_TRUE(Holds(row, "<td>" + FormatSummary(formats.front()) + "</td>")) << row;
+    }
 }
 
 }  // namespace
