@@ -2,7 +2,7 @@
 # What a Build with nothing changed costs against a Rebuild: a tool project of 500 resources (each a
 # hard link to one 1.7-second 16 kHz speech clip, MD4) built by the build tool's stand-in with
 # -R (removes what earlier builds made, converts everything), then with a plain -Build that finds
-# every output current. One table: median wall seconds of 3 runs each and the ratio.
+# every output current. One table: median wall seconds of RUNS runs each (3 by default), and the ratio.
 #
 #   bench/incremental.sh [build]     (the build tree, build/ by default; build-test/ works too)
 set -euo pipefail
@@ -11,6 +11,7 @@ build=$(cd "${1:-build}" && pwd)
 tool="$build/bin/Tool/Tonewright_V3/Tonewright"
 [ -x "$tool" ] || { echo "incremental.sh: no build tool in $build (run ./run.sh first)" >&2; exit 1; }
 count=${COUNT:-500}
+runs=${RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/AudioRes" "$work/sounds"
@@ -23,17 +24,17 @@ cp tests/data/speech/speech3_16k.wav "$work/clip.wav"
     done
 } >"$work/AudioRes/AudioRes.twp"
 
-# Median wall seconds of 3 runs of the tool with the given options.
+# Median wall seconds of `runs` runs of the tool with the given options.
 timed() {
     local walls=() i start end
-    for ((i = 0; i < 3; ++i)); do
+    for ((i = 0; i < runs; ++i)); do
         start=$(date +%s%N)
         (cd "$work/AudioRes" && "$tool" -Hide -Build "$@" AudioRes.twp) >"$work/out.txt" 2>&1 ||
             { cat "$work/out.txt" >&2; exit 1; }
         end=$(date +%s%N)
         walls+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')")
     done
-    printf '%s\n' "${walls[@]}" | sort -g | sed -n 2p
+    printf '%s\n' "${walls[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 rebuild=$(timed -R)

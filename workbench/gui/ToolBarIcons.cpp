@@ -308,7 +308,7 @@ void WaveTablePage(QPainter& p) {
     for (int key = 0; key < 3; ++key) p.drawRect(QRectF(4 + key * 8, 16, 8, 13));
     p.setBrush(kInk);
     for (int key = 1; key < 3; ++key) p.drawRect(QRectF(key * 8 + 1, 16, 5, 7));
-    Pen(p, kBlue, 2.5);
+    Pen(p, kBlue, 4);
     p.setBrush(Qt::NoBrush);
     QPainterPath wave;
     wave.moveTo(3, 9);

@@ -51,7 +51,6 @@ protected:
                                                          QStringLiteral("PrepareForSleep"));
         signal << start;
         ASSERT_TRUE(from.send(signal));
-        from.interface();  // a round trip: the signal went out before the waiting starts
     }
 
     testing_support::TempDir dir_;
