@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a Build with nothing changed costs against a Rebuild: a tool project of 500 resources (each a
-# hard link to one 1.7-second 16 kHz speech clip, MD4) built by the build tool's stand-in with
+# hard link to one 3.2-second 16 kHz speech clip, MD4) built by the build tool's stand-in with
 # -R (removes what earlier builds made, converts everything), then with a plain -Build that finds
 # every output current. One table: median wall seconds of RUNS runs each (3 by default), and the ratio.
 #

@@ -80,7 +80,8 @@ bool C_BuildRecord::Load(std::string* warning) {
     }
     if (ParseJsonText(text, &root, &reason, {.collectComments = false, .stackLimit = 20}) != E_JsonParse::Parsed ||
         !root.isObject() || root["Version"] != kRecordVersion || !root["Outputs"].isArray()) {
-        *warning = m_path + " is not a build record" + (reason.empty() ? "" : ": " + reason);
+        reason = reason.substr(0, reason.find('\n'));
+        *warning = m_path + " is not a build record" + (reason.empty() ? "" : " (" + reason + ")");
         return false;
     }
     for (const Json::Value& item : root["Outputs"]) {

@@ -3,6 +3,7 @@
 #include "common/TextFunctions.h"
 #include "converter/FormatTable.h"
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,7 @@ C_IncrementalBuild::C_IncrementalBuild(const S_ToolProject& project, const std::
       m_outputFolder(fs::absolute(project.path).lexically_normal().parent_path().string() + "/"),
       m_projectSettings(ProjectSettingsDigest(project)),
       m_converter(ConverterVersion(deliveryFolder)),
-      m_record(RecordPath(project.path), m_outputFolder),
+      m_record(RecordPath(fs::absolute(project.path).lexically_normal().string()), m_outputFolder),
       m_start(Now()) {}
 
 std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const std::string& found) const {

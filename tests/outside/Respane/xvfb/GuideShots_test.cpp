@@ -126,8 +126,8 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
     }
 
     // Every picture the guide shows is one of those just taken.
-    const QString guide = Q(testing_support::ReadFileText(GUIDE_SOURCE));
-    const QRegularExpression image(QStringLiteral(R"(<img src="images/([^"]+)")"));
+    const QString guide = Q(testing_support::ReadFileText(GUIDE_SOURCE_DIR "/Soundbench GUI User Guide.html"));
+    const QRegularExpression image(QStringLiteral(R"x(<img src="images/([^"]+)")x"));
     int named = 0;
     for (auto it = image.globalMatch(guide); it.hasNext(); ++named) {
         const std::string file = it.next().captured(1).toStdString();
