@@ -131,16 +131,21 @@ bool C_BuildRecord::Save(std::string* error) const {
     return platform::ReplaceFile(m_path, text.data(), text.size(), error);
 }
 
-bool C_BuildRecord::IsCurrent(const std::string& output, const S_ConversionStamp& stamp) const {
+std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_ConversionStamp& stamp) const {
     const auto found = m_entries.find(output);
-    if (found == m_entries.end() || !found->second.current || !(found->second.stamp == stamp) ||
-        found->second.made.empty() || found->second.made.front().path != output)
-        return false;
-    for (const S_FileStamp& file : found->second.made) {
+    if (found == m_entries.end() || found->second.made.empty() || found->second.made.front().path != output)
+        return "no earlier build made it";
+    const S_Entry& entry = found->second;
+    if (!entry.current) return "its last conversion failed";
+    if (!(entry.stamp.source == stamp.source)) return "the source changed";
+    if (entry.stamp.settings != stamp.settings) return "its settings changed";
+    if (entry.stamp.converter != stamp.converter) return "the converter changed";
+    for (const S_FileStamp& file : entry.made) {
         S_FileStamp now;
-        if (!StampFile(file.path, &now) || !(now == file)) return false;
+        if (!StampFile(file.path, &now)) return file.path + " is gone";
+        if (!(now == file)) return file.path + " changed since";
     }
-    return true;
+    return "";
 }
 
 void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp& stamp,

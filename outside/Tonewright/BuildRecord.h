@@ -55,7 +55,12 @@ public:
 
     // True when `output` was made from exactly this stamp and every file that conversion wrote is
     // still as it was left.
-    bool IsCurrent(const std::string& output, const S_ConversionStamp& stamp) const;
+    bool IsCurrent(const std::string& output, const S_ConversionStamp& stamp) const {
+        return WhyNotCurrent(output, stamp).empty();
+    }
+    // Why `output` is not current ("no output of an earlier build", "the source changed", ...);
+    // "" when it is.
+    std::string WhyNotCurrent(const std::string& output, const S_ConversionStamp& stamp) const;
     // A conversion wrote `made` (the output first) from `stamp`.
     void Remember(const std::string& output, const S_ConversionStamp& stamp, const std::vector<S_FileStamp>& made);
     // A conversion of `output` failed: it is no longer current, but what it made earlier stays

@@ -13,11 +13,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A 64-bit FNV-1a digest, continued over more bytes.
+void Digest(uint64_t* hash, const std::string& bytes) {
+    for (unsigned char c : bytes) {
+        *hash ^= c;
+        *hash *= 1099511628211ull;
+    }
+}
+constexpr uint64_t kDigestStart = 1469598103934665603ull;
+
+std::string Hex(uint64_t value) {
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
 // The tool project's text without its [Resources] section: the settings every conversion reads
-// (the converter reads the project's own sections too). Compared as a 64-bit FNV-1a digest.
+// (the converter reads the project's own sections too), as a digest.
 std::string ProjectSettingsDigest(const S_ToolProject& project) {
     std::ifstream in(project.path, std::ios::binary);
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = kDigestStart;
     bool inResources = false;
     for (std::string line; std::getline(in, line);) {
         std::string trimmed = line;
@@ -28,14 +43,22 @@ std::string ProjectSettingsDigest(const S_ToolProject& project) {
             inResources = name == "[resources]";
         }
         if (inResources) continue;
-        for (unsigned char c : line + "\n") {
-            hash ^= c;
-            hash *= 1099511628211ull;
-        }
+        Digest(&hash, line + "\n");
     }
-    std::ostringstream text;
-    text << std::hex << hash;
-    return text.str();
+    return Hex(hash);
+}
+
+// A melody plays on the instrument table: its content (not its time, as the wave-table page
+// writes it again for every build) is part of a melody's settings.
+std::string TableDigest(const S_ToolProject& project) {
+    if (project.instrumentTable.empty()) return "none";
+    std::ifstream in(project.instrumentTable, std::ios::binary);
+    if (!in) return "unreadable";
+    uint64_t hash = kDigestStart;
+    std::string block(65536, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        Digest(&hash, block.substr(0, static_cast<size_t>(in.gcount())));
+    return Hex(hash);
 }
 
 int64_t Now() {
@@ -72,6 +95,7 @@ S_ConversionStamp C_IncrementalBuild::Stamp(const S_ToolResource& res, const std
     S_ToolResource row = res;
     row.key.clear();
     stamp.settings = ResourceValueText(row) + "|" + m_projectSettings;
+    if (res.format == kMelodyFormat) stamp.settings += "|table " + TableDigest(m_project);
     stamp.converter = m_converter;
     return stamp;
 }
@@ -96,13 +120,18 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
         const S_ToolResource& res = m_project.resources[it->first];
         const S_ConversionStamp stamp = Stamp(res, it->second);
         const std::string output = ExpectedOutput(res, it->second);
-        if (!m_rebuild && FindFormatEntry(res.format) && m_record.IsCurrent(output, stamp)) {
+        const std::string why = m_rebuild                    ? "a rebuild"
+                                : !FindFormatEntry(res.format) ? "a format the converter does not convert"
+                                                               : m_record.WhyNotCurrent(output, stamp);
+        if (why.empty()) {
             m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +
                     EscapeControlCharacters(output));
             ++m_unchanged;
             it = queued->erase(it);
             continue;
         }
+        if (!m_rebuild)
+            m_print("Debug: " + EscapeControlCharacters(it->second) + " is converted: " + EscapeControlCharacters(why));
         m_stamps[it->first] = stamp;
         ++it;
     }

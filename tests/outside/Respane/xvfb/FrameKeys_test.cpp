@@ -111,6 +111,9 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
         frame.resize(1100, 760);
         ASSERT_TRUE(frame.CreateHost());
         frame.show();
+        // No window manager activates the window on this server: it asks for the focus itself.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frame.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         const QString sbpPath = Q(sbp);
         app.SetProjectPath(sbpPath, AppState::kProjectFile);

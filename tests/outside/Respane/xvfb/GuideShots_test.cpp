@@ -7,6 +7,7 @@
 #include "workbench/AppState.h"
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
+#include "workbench/gui/PaneView.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 
@@ -40,6 +41,13 @@ QWidget* PageTitled(QWidget* area, const QString& title) {
     return nullptr;
 }
 
+std::string OutputRows(MainFrame& frame) {
+    PaneView* output = frame.PaneList(FrameView::Pane::Output);
+    QStringList rows;
+    for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
+    return rows.join('\n').toStdString();
+}
+
 void Settle(int ms = 300) {
     QTest::qWait(ms);
     QApplication::processEvents();
@@ -64,7 +72,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] },)"
         R"( { "Instrument_Index" : 24, "WaveInfo" : [ { "Wave_FileName" : "speech2_16k", "Wave_ExtName" : ".wav",)"
         R"( "Wave_Key" : 64, "Wave_LPitch" : 0, "Wave_HPitch" : 127 } ] } ],)"
-        R"( "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ { "Wave_FileName" : "speech3_8k",)"
+        R"( "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 36, "Wave_LPitch" : 36, "Wave_HPitch" : 36 } ] } ],)"
         R"( "IDT_SearchPath" : [ "sounds" ] })");
     testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
@@ -72,6 +80,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
                                             "ExtFile1=WaveTable.json\n");
 
     fs::create_directories(GUIDE_IMAGE_DIR);
+    fs::create_directories(SCREENSHOT_DIR);
     std::set<std::string> taken;
     AppState app;
     app.SetProgramPath(Q((bin / "soundbench").string()));
@@ -111,7 +120,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
 
         fs::remove(project / "sounds/speech3_8k.wav");
         testing_support::BuildInFrame(frame);
-        EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeFailed);
+        EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeFailed) << OutputRows(frame);
         shoot("guide-build-failed.png");
 
         frame.Tabs()->setCurrentIndex(1);
