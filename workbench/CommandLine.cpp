@@ -23,8 +23,9 @@ struct S_OptionRow {
 constexpr S_OptionRow kOptions[] = {
     // The help lists the two options that open a project; "-h" itself needs no example.
     {"h", "Show Help Information", nullptr, UWM_DEBUG_LOG, false},
-    {"build", "Open project and run build", "\"/Proj/Proj.sbp\" -Build", UWM_DEBUG_LOG, true},
-    {"rebuild", "Open project and run rebuild", "\"/Proj/Proj.sbp\" -ReBuild", UWM_DEBUG_LOG, true},
+    // The examples' path is the help's fixed text, whatever the system.
+    {"build", "Open project and run build", "\"C:\\Proj\\Proj.sbp\" -Build", UWM_DEBUG_LOG, true},
+    {"rebuild", "Open project and run rebuild", "\"C:\\Proj\\Proj.sbp\" -ReBuild", UWM_DEBUG_LOG, true},
     {"show_debug_message", "Show Debug Message", nullptr, UWM_OUTPUT_LOG, false},
     {"write_stdout", "Show Message using StdOut Console", nullptr, UWM_DEBUG_LOG, true},
     {"append_status", "Append message status to title", nullptr, UWM_DEBUG_LOG, true},

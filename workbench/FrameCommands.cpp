@@ -62,6 +62,14 @@ const std::vector<S_FrameCommand> kCommands = {
      R::Always, 0},
 };
 
+// The keys in the resource's order. The menu texts show the keys as hints; Ctrl+S beside "Save
+// Project" is such a hint only, as the table has no entry for it.
+const std::vector<S_Accelerator> kAccelerators = {
+    {Qt::CTRL | Qt::Key_C, kCmdCopy},      {Qt::CTRL | Qt::Key_X, kCmdCut},  {QKeyCombination(Qt::Key_Delete), kCmdDelete},
+    {Qt::CTRL | Qt::Key_V, kCmdPaste},     {Qt::CTRL | Qt::Key_Z, kCmdUndo}, {Qt::CTRL | Qt::Key_Y, kCmdRedo},
+    {Qt::CTRL | Qt::Key_A, kCmdSelectAll}, {Qt::CTRL | Qt::Key_F, kCmdFind}, {Qt::CTRL | Qt::Key_H, kCmdReplace},
+};
+
 bool EditEnabled(uint32_t bit, const S_CommandInputs& in) {
     if (in.building || !in.projectFileExists) return false;
     if (in.pluginMode == 1) return (in.editBits & bit) != 0;
@@ -71,6 +79,8 @@ bool EditEnabled(uint32_t bit, const S_CommandInputs& in) {
 }  // namespace
 
 const std::vector<S_FrameCommand>& FrameCommands() { return kCommands; }
+
+const std::vector<S_Accelerator>& Accelerators() { return kAccelerators; }
 
 const S_FrameCommand* FindFrameCommand(int id) {
     for (const S_FrameCommand& command : kCommands)

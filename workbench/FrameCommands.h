@@ -5,6 +5,7 @@
 //   action->setEnabled(s.enabled);
 #pragma once
 
+#include <QKeyCombination>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -61,6 +62,13 @@ const S_FrameCommand* FindFrameCommand(int id);
 // The status prompt and the tooltip of a row.
 QString CommandPrompt(const S_FrameCommand& command);
 QString CommandTooltip(const S_FrameCommand& command);
+
+// The accelerator table of the frame's resource: a key and the command it runs, no more.
+struct S_Accelerator {
+    QKeyCombination key;
+    int id;
+};
+const std::vector<S_Accelerator>& Accelerators();
 
 // What the decision depends on.
 struct S_CommandInputs {

@@ -13,6 +13,8 @@ namespace {
 // One of each a thread: the page reads a build's results on a worker thread while the window's
 // thread may be looking a message's row up.
 thread_local const QRegularExpression kProgress(QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (-?\d+)\)$)"));
+// A resource a Build left as it was: its output is current.
+thread_local const QRegularExpression kUnchanged(QStringLiteral(R"(^\(unchanged\) (.*) -> (.*)$)"));
 thread_local const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));
 // The tool's closing line: a build that got that far has reported every resource.
 const QString kSummary = QStringLiteral("resources converted");
@@ -66,15 +68,20 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
     for (const QString& line : lines) {
         const QString info = AfterMarker(line, QStringLiteral("Information:"));
         const QRegularExpressionMatch progress = kProgress.match(info);
-        if (progress.hasMatch()) {
-            const QString output = progress.captured(4);
+        const QRegularExpressionMatch unchanged = progress.hasMatch() ? QRegularExpressionMatch() : kUnchanged.match(info);
+        if (progress.hasMatch() || unchanged.hasMatch()) {
+            const QString output = progress.hasMatch() ? progress.captured(4) : unchanged.captured(2);
             const QString outputName = QFileInfo(output).fileName();
             const auto named = byOutput.find(outputName.toCaseFolded());
             if (named != byOutput.end() && named->next < named->rows.size()) {
                 const qint64 size = QFileInfo(output).size();
-                results[named->rows[named->next++]] = {
-                    BuildResult::kConverted,
-                    QStringLiteral("%1, %2 bytes (format %3)").arg(outputName, QString::number(size), progress.captured(5))};
+                // The row's job format as the row shows it: the line's code is the coded file's
+                // own ("format 7" for every MD4 job format).
+                const int row = named->rows[named->next++];
+                results[row] = {BuildResult::kConverted,
+                                QStringLiteral("%1, %2 bytes, %3%4")
+                                    .arg(outputName, QString::number(size), FormatLabelWithRate(table.Entries()[row].format),
+                                         unchanged.hasMatch() ? QStringLiteral(", unchanged") : QString())};
             }
             continue;
         }

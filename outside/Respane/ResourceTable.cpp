@@ -1,5 +1,6 @@
 #include "ResourceTable.h"
 
+#include "converter/FormatDescription.h"
 #include "converter/FormatTable.h"
 #include "interfaces/ProjectFileKeys.h"
 
@@ -37,6 +38,14 @@ QString FormatLabel(int format) {
     const S_FormatEntry* entry = FindFormatEntry(format);
     return QStringLiteral("%1 (%2)").arg(entry ? QString::fromLatin1(entry->name) : QStringLiteral("unknown")).arg(format);
 }
+
+QString FormatLabelWithRate(int format) {
+    const double rate = BuildBitRate(format);
+    if (rate <= 0.0) return FormatLabel(format);
+    return QStringLiteral("%1, %2 bits a sample").arg(FormatLabel(format), QString::number(rate, 'f', 1));
+}
+
+QString FormatToolTip(int format) { return QString::fromStdString(FormatDescription(format)); }
 
 QStringList InputPatterns() {
     QStringList patterns;
@@ -172,8 +181,10 @@ bool ResourceTable::Move(int row, int delta) {
 }
 
 bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* why) {
-    auto refuse = [&](const QString& text) {
-        if (why) *why = text;
+    // The converter's range texts part the name from the text with a tab, which a message box
+    // shows raw: a space reads the same.
+    auto refuse = [&](QString text) {
+        if (why) *why = text.replace(u'\t', u' ');
         return false;
     };
     if (row < 0 || row >= rowCount()) return refuse(QStringLiteral("There is no resource in row %1.").arg(row + 1));
@@ -261,7 +272,9 @@ QString ResourceTable::FoundPath(int row) const { return row >= 0 && row < rowCo
 QStringList ResourceTable::SearchPlaces(int row) const {
     QStringList places;
     if (row < 0 || row >= rowCount()) return places;
-    for (const std::string& candidate : ResourceCandidates(project_, links_, entries_[row].file)) places << Q(candidate);
+    // Shown to the user: "AudioRes/../sounds/a.wav" reads as "sounds/a.wav".
+    for (const std::string& candidate : ResourceCandidates(project_, links_, entries_[row].file))
+        places << QDir::cleanPath(Q(candidate));
     return places;
 }
 
@@ -305,6 +318,7 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
         if (index.column() == kColFile || index.column() == kColFound)
             return found ? found_[index.row()] : QStringLiteral("Not found. Looked for:\n") + SearchPlaces(index.row()).join(u'\n');
         if (index.column() == kColResult) return result.text;
+        if (index.column() == kColFormat) return FormatToolTip(entry.format);
         return {};
     }
     if (role == Qt::EditRole) {
@@ -320,7 +334,7 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case kColFile: return Q(entry.file);
     case kColFound: return found ? QStringLiteral("found") : QStringLiteral("missing");
-    case kColFormat: return FormatLabel(entry.format);
+    case kColFormat: return FormatLabelWithRate(entry.format);
     case kColResample: return entry.resample == 0 ? QStringLiteral("as recorded") : QString::number(entry.resample);
     case kColBoost: return QLocale::c().toString(entry.boostDb, 'g', 6);
     case kColOutput: return OutputName(index.row());

@@ -48,11 +48,16 @@ struct S_FoundRows {
 struct BuildResult {
     enum Kind { kNone, kConverted, kFailed };
     Kind kind = kNone;
-    QString text;  // "Audio_A.p16, 1234 bytes (format 6)" or the error line
+    QString text;  // "Audio_A.p16, 1234 bytes, P16 (30)" or the error line
 };
 
 // "QXO (62)"; "unknown (3)" for a format the converter does not convert.
 QString FormatLabel(int format);
+// The label with the bit rate a build uses for a format that takes one: "QXV (64), 0.8 bits a
+// sample"; else FormatLabel. The format cell, its list and the build result show it.
+QString FormatLabelWithRate(int format);
+// The format's description for a tooltip (name, coding, bits a sample or bit rate, chips).
+QString FormatToolTip(int format);
 // The file kinds the converter reads, as file-dialog patterns ("*.wav", ...).
 QStringList InputPatterns();
 // True when the file's extension is one of InputPatterns (letter case ignored).

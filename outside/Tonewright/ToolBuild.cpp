@@ -1,6 +1,7 @@
 #include "ToolBuild.h"
 
 #include "ConverterRunner.h"
+#include "IncrementalBuild.h"
 #include "JobFeed.h"
 #include "JobQueueProducer.h"
 #include "ResultRelay.h"
@@ -194,6 +195,10 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
                   " holds characters other than plain letters, digits and underscores");
         queued[static_cast<Json::UInt>(i)] = found;
     }
+    // A Build converts what changed; a Rebuild first removes what earlier builds made.
+    C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
+    incremental.Prepare(&queued);
+    std::map<Json::UInt, std::string> convertedOutputs;
     const auto jobDocument = [&] {
         Json::Value job(Json::objectValue);
         job["TwpProj"] = fs::absolute(project.path).lexically_normal().generic_string();
@@ -306,7 +311,9 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             ++errors;
         }
         converted = relay.Converted().size();
+        convertedOutputs = relay.Converted();
     }
+    incremental.Finish(queued, convertedOutputs);
     print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " + std::to_string(total) +
           " resources converted, " + std::to_string(errors) + " errors");
     return errors == 0 ? kToolExitOk : kToolExitFailed;

@@ -62,7 +62,13 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
     ReadSettings(twp, context, db);
 
     if (tablePath.isEmpty()) {
-        LogToHost(context.log, PLUGIN_LEVEL_WARNING, QStringLiteral("Can't parse IDT file path on TWP file"), kPaneOutput);
+        // The fixed text first, then what it means to a designer.
+        LogToHost(context.log, PLUGIN_LEVEL_WARNING,
+                  QStringLiteral("Can't parse IDT file path on TWP file: the tool project %1 names no wave-table file "
+                                 "(File1 of [%2] is empty or missing), so no instruments or drums were imported; "
+                                 "only its wave-table settings, where it has them, were taken.")
+                      .arg(twpPath, QLatin1String(toolproject::kTableSection)),
+                  kPaneOutput);
         return 0;
     }
     WaveTableDb loaded;

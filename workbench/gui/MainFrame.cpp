@@ -7,6 +7,8 @@
 #include "PaneView.h"
 #include "ProjectDialogWidgets.h"
 #include "QtFileChooser.h"
+#include "ResumeWatch.h"
+#include "StatusIndicators.h"
 #include "ToolBarIcons.h"
 #include "workbench/AppState.h"
 #include "workbench/MessagePump.h"
@@ -90,8 +92,14 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
         // view and its pages (command-line mode has neither).
         qApp->installEventFilter(this);
         m_stateTimer = new QTimer(this);
-        connect(m_stateTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+        connect(m_stateTimer, &QTimer::timeout, this, [this] {
+            UpdateCommandStates();
+            if (m_indicators) m_indicators->Update();
+        });
         m_stateTimer->start(kStateIntervalMs);
+        // Without a system bus (a session without a login manager) nothing is heard; Reason says why.
+        m_resume = std::make_unique<ResumeWatch>(QDBusConnection::systemBus());
+        connect(m_resume.get(), &ResumeWatch::resumed, this, &MainFrame::OnResumed);
     }
     m_relayout = new QTimer(this);
     m_relayout->setSingleShot(true);
@@ -254,6 +262,11 @@ void MainFrame::OnApplicationLook(int id) {
     m_look = id;
     StoreLook(id);
     update();
+}
+
+void MainFrame::OnResumed() {
+    // A resume can leave the style's cached pictures and colours stale: the look is set again.
+    if (ApplyLook(m_look)) update();
 }
 
 void MainFrame::OnResetWindowLayout() {

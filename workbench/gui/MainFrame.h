@@ -39,6 +39,8 @@ class QProgressBar;
 class QTabBar;
 class QTimer;
 class QToolBar;
+class ResumeWatch;
+class StatusIndicators;
 
 // The HTML user guide installed beside the program folder ("Doc/Soundbench GUI User Guide.html").
 QString UserGuidePath(const QString& programFolder);
@@ -78,6 +80,12 @@ public:
     QDockWidget* Dock(FrameView::Pane pane) const;
     QProgressBar* ProgressPane() const { return m_progressBar; }
     OpenMessageServer* OpenMessages() const { return m_openServer.get(); }
+    // The CAP, NUM and SCRL indicators of the status bar (GUI mode; null in command-line mode).
+    StatusIndicators* Indicators() const { return m_indicators; }
+    // What hears the desktop's resume from suspend (GUI mode; null in command-line mode).
+    ResumeWatch* Resume() const { return m_resume.get(); }
+    // After a resume from suspend: the current look is applied again.
+    void OnResumed();
 
     // Runs a command of the table (or a recent entry).
     void OnCommand(int id);
@@ -156,6 +164,8 @@ private:
     std::unique_ptr<ProjectService> m_projects;
     std::unique_ptr<BuildSession> m_build;
     std::unique_ptr<OpenMessageServer> m_openServer;
+    std::unique_ptr<ResumeWatch> m_resume;
+    StatusIndicators* m_indicators = nullptr;
     std::map<int, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_viewMenu = nullptr;

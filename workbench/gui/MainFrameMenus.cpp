@@ -3,6 +3,7 @@
 #include "MainFrame.h"
 
 #include "PaneView.h"
+#include "StatusIndicators.h"
 #include "ToolBarIcons.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildSession.h"
@@ -66,18 +67,6 @@ constexpr int kToolBar[] = {
     kCmdDelete, kCmdSelectAll, kCmdFind, kCmdReplace, 0, kCmdVexilonSettings, kCmdChangeChip, 0,
     BuildSession::kCmdBuild, BuildSession::kCmdRebuild, BuildSession::kCmdStopBuild, 0, kCmdUserGuide, kCmdAbout};
 
-// The accelerators (Ctrl+S added: the menu shows it).
-struct S_Accelerator {
-    QKeyCombination key;
-    int id;
-};
-const S_Accelerator kAccelerators[] = {
-    {Qt::CTRL | Qt::Key_C, kCmdCopy},      {Qt::CTRL | Qt::Key_X, kCmdCut},       {QKeyCombination(Qt::Key_Delete), kCmdDelete},
-    {Qt::CTRL | Qt::Key_V, kCmdPaste},     {Qt::CTRL | Qt::Key_Z, kCmdUndo},      {Qt::CTRL | Qt::Key_Y, kCmdRedo},
-    {Qt::CTRL | Qt::Key_A, kCmdSelectAll}, {Qt::CTRL | Qt::Key_F, kCmdFind},      {Qt::CTRL | Qt::Key_H, kCmdReplace},
-    {Qt::CTRL | Qt::Key_S, kCmdSaveProject},
-};
-
 void AddEntries(MainFrame* frame, QMenu* menu, const std::vector<S_MenuEntry>& items, QMenu** recent,
                 QMenu** looks) {
     for (const S_MenuEntry& entry : items) {
@@ -121,8 +110,14 @@ void MainFrame::BuildMenus() {
     QFont font = bar->font();
     font.setPixelSize(QFontInfo(font).pixelSize() + 3);
     bar->setFont(font);
+    // The Help menu stands at the right end of the bar: a bar of its own in the bar's right corner.
+    auto* helpBar = new QMenuBar(bar);
+    helpBar->setObjectName(QStringLiteral("HelpBar"));
+    helpBar->setFont(font);
+    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
     for (const S_Popup& popup : MenuBar()) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.title));
+        const bool help = QLatin1String(popup.title) == QLatin1String("&Help");
+        QMenu* menu = (help ? helpBar : bar)->addMenu(QString::fromUtf8(popup.title));
         menu->setObjectName(QString::fromUtf8(popup.title).remove(QLatin1Char('&')));
         menu->setToolTipsVisible(true);
         AddEntries(this, menu, popup.items, &m_recentMenu, &m_lookMenu);
@@ -132,14 +127,16 @@ void MainFrame::BuildMenus() {
     m_recentMenu->setToolTipsVisible(true);
     connect(m_recentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     connect(m_viewMenu, &QMenu::aboutToShow, this, [this] { OnViewMenuShown(); });
-    for (const S_Accelerator& accelerator : kAccelerators) {
+    // A key runs its command as the menu item does, when the command is enabled at that moment.
+    for (const S_Accelerator& accelerator : Accelerators()) {
         auto* shortcut = new QAction(this);
+        shortcut->setObjectName(QStringLiteral("Accelerator %1").arg(accelerator.id));
         shortcut->setShortcut(accelerator.key);
         shortcut->setShortcutContext(Qt::WindowShortcut);
         const int id = accelerator.id;
         connect(shortcut, &QAction::triggered, this, [this, id] {
             UpdateCommandStates();
-            if (Action(id)->isEnabled()) OnCommand(id);
+            Action(id)->trigger();
         });
         addAction(shortcut);
     }
@@ -182,6 +179,7 @@ void MainFrame::BuildStatusBar() {
     m_progressBar->setValue(0);
     m_progressBar->setFixedWidth(200);
     statusBar()->addPermanentWidget(m_progressBar);
+    if (!m_commandLineMode) m_indicators = new StatusIndicators(statusBar());
     statusBar()->setVisible(!m_commandLineMode);
 }
 

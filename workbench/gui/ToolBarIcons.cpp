@@ -289,7 +289,37 @@ constexpr int kStrip[] = {kCmdNewProject, kCmdOpenProject, kCmdSaveProject, kCmd
                           kCmdDuplicateProject, BuildSession::kCmdBuild, BuildSession::kCmdRebuild,
                           BuildSession::kCmdStopBuild, kCmdChangeChip, kCmdVexilonSettings, kCmdAbout};
 
-// The page strip of the host view.
+// The first two pictures of the host view's page strip, in colour: a style's own pictures for
+// them (a loudspeaker, a disc) are grey and read as disabled on the tab that is current.
+void SpeakerPage(QPainter& p) {
+    Pen(p, kInk, 1.5);
+    p.setBrush(kBlue);
+    p.drawPolygon(QPolygonF({{4, 12}, {10, 12}, {17, 5}, {17, 27}, {10, 20}, {4, 20}}));
+    Pen(p, kGreen, 2.5);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(13, 10, 10, 12), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(12, 5, 18, 22), -50 * 16, 100 * 16);
+}
+
+void WaveTablePage(QPainter& p) {
+    // Three piano keys under a wave.
+    Pen(p, kInk, 1.2);
+    p.setBrush(kPaper);
+    for (int key = 0; key < 3; ++key) p.drawRect(QRectF(4 + key * 8, 16, 8, 13));
+    p.setBrush(kInk);
+    for (int key = 1; key < 3; ++key) p.drawRect(QRectF(key * 8 + 1, 16, 5, 7));
+    Pen(p, kBlue, 4);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath wave;
+    wave.moveTo(3, 9);
+    wave.cubicTo(8, 0, 11, 0, 16, 9);
+    wave.cubicTo(21, 18, 24, 18, 29, 9);
+    p.drawPath(wave);
+}
+
+constexpr Drawing kDrawnPages[] = {nullptr, SpeakerPage, WaveTablePage};
+
+// The page strip of the host view beyond the drawn pictures.
 constexpr QStyle::StandardPixmap kPages[] = {
     QStyle::SP_FileDialogDetailedView, QStyle::SP_MediaVolume, QStyle::SP_DriveCDIcon, QStyle::SP_DirHomeIcon,
     QStyle::SP_DesktopIcon,            QStyle::SP_DriveNetIcon, QStyle::SP_FileLinkIcon, QStyle::SP_DirLinkIcon,
@@ -332,6 +362,7 @@ QIcon Drawn(Drawing draw) {
 
 QIcon PageIcon(int image) {
     if (image < 0) return {};
+    if (image < static_cast<int>(std::size(kDrawnPages)) && kDrawnPages[image]) return Drawn(kDrawnPages[image]);
     return QApplication::style()->standardIcon(kPages[static_cast<size_t>(image) % std::size(kPages)]);
 }
 

@@ -26,7 +26,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (index.column() != kColFormat) return QStyledItemDelegate::createEditor(parent, option, index);
         auto* box = new QComboBox(parent);
-        for (const S_FormatChoice& choice : FormatChoices()) box->addItem(FormatLabel(choice.format), choice.format);
+        for (const S_FormatChoice& choice : FormatChoices()) {
+            box->addItem(FormatLabelWithRate(choice.format), choice.format);
+            box->setItemData(box->count() - 1, FormatToolTip(choice.format), Qt::ToolTipRole);
+        }
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {

@@ -192,7 +192,7 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
     const std::vector<BuildResult>& results = table_.Results();
     ASSERT_EQ(results.size(), 5u);
     EXPECT_EQ(results[0].kind, BuildResult::kConverted);
-    EXPECT_EQ(results[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes (format 6)");
+    EXPECT_EQ(results[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)");  // the row's job format, not the file's code
     EXPECT_EQ(results[1].kind, BuildResult::kFailed);
     EXPECT_TRUE(results[1].text.startsWith("speech2_16k:\tResample rate 99999")) << results[1].text.toStdString();
     EXPECT_EQ(results[2].text, "AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found");

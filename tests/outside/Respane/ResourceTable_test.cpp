@@ -5,6 +5,7 @@
 #include "outside/Respane/ResourceTable.h"
 
 #include "ResourceFixture.h"
+#include "converter/FormatTable.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,18 @@ TEST_F(ResourceTableTest, EditsFollowTheConvertersRules) {
         const char* shown;  // the cell's text afterwards, or a piece of the refusal
     };
     const Case cases[] = {
-        {kColFormat, 62, true, "QXO (62)"},
+        {kColFormat, 62, true, "QXO (62), 1.0 bits a sample"},
+        {kColFormat, 47, true, "MD4 (47)"},
         {kColFormat, 3, false, "format \"3\" is not one the converter converts. (Formats: LP8 (2), LP8 (8)"},
         {kColFormat, "x", false, "is not one the converter converts"},
         {kColResample, 16000, true, "16000"},
         {kColResample, 0, true, "as recorded"},
-        {kColResample, 70000, false, "speech1_8k:\tResample rate 70000 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)"},
+        {kColResample, 70000, false, "speech1_8k: Resample rate 70000 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)"},
         {kColResample, -1, false, "(Range:1 ~ 65535, 0 keeps the rate)"},
         {kColResample, "4e9", false, "whole number"},
         {kColBoost, "1.5", true, "1.5"},
         {kColBoost, "-96", true, "-96"},
-        {kColBoost, "96.5", false, "speech1_8k:\tVolume boost 96.5 dB is over range. (Range:-96 ~ 96 dB)"},
+        {kColBoost, "96.5", false, "speech1_8k: Volume boost 96.5 dB is over range. (Range:-96 ~ 96 dB)"},
         {kColBoost, "nan", false, "over range"},
         {kColBoost, "loud", false, "must be a number of dB"},
         {kColFile, "  ../sounds/speech3_8k.wav ", true, "../sounds/speech3_8k.wav"},
@@ -66,6 +68,7 @@ TEST_F(ResourceTableTest, EditsFollowTheConvertersRules) {
             EXPECT_EQ(table.data(table.index(0, c.column)).toString().toStdString(), c.shown);
         } else {
             EXPECT_NE(why.toStdString().find(c.shown), std::string::npos) << why.toStdString();
+            EXPECT_FALSE(why.contains(u'\t')) << why.toStdString();  // a message box shows a tab raw
             EXPECT_EQ(table.data(table.index(0, c.column)).toString(), before) << c.shown;
         }
     }
@@ -89,12 +92,27 @@ TEST_F(ResourceTableTest, RowsShowFormatOutputAndFoundMark) {
     EXPECT_EQ(table_.OutputName(2), "Audio_SPEECH3_8K.qxv63");
     EXPECT_EQ(FormatLabel(3), "unknown (3)");
 
-    ASSERT_TRUE(table_.Edit(1, kColFile, "gone.wav", &why));
+    ASSERT_TRUE(table_.Edit(1, kColFile, "../sounds/gone.wav", &why));
     EXPECT_EQ(table_.data(table_.index(1, kColFound)).toString(), "missing");
     const QStringList places = table_.SearchPlaces(1);
     ASSERT_EQ(places.size(), 2);
-    EXPECT_EQ(places[0].toStdString(), (dir_.path() / "Demo/AudioRes/gone.wav").string());
+    EXPECT_EQ(places[0].toStdString(), (dir_.path() / "Demo/sounds/gone.wav").string());  // no "AudioRes/.."
     EXPECT_EQ(places[1].toStdString(), (dir_.path() / "Demo/sounds/gone.wav").string());
+}
+
+// The format list reads as a person reads it: each entry's tooltip describes the format, and a
+// format with a bit rate shows the rate the build uses, in its cell and in the list.
+TEST_F(ResourceTableTest, FormatsCarryTheirDescriptionAndRate) {
+    for (const S_FormatChoice& choice : FormatChoices()) {
+        const QString tip = FormatToolTip(choice.format);
+        EXPECT_TRUE(tip.startsWith(FormatLabel(choice.format) + u':')) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("Chips: "))) << tip.toStdString();
+    }
+    QString why;
+    ASSERT_TRUE(table_.Edit(2, kColFormat, 64, &why)) << why.toStdString();
+    EXPECT_EQ(table_.data(table_.index(2, kColFormat)).toString(), "QXV (64), 0.8 bits a sample");
+    EXPECT_TRUE(table_.data(table_.index(2, kColFormat), Qt::ToolTipRole).toString().contains(".qxv63"));
+    EXPECT_EQ(FormatLabelWithRate(47), "MD4 (47)");
 }
 
 // A new look for the files tells the view of the rows whose mark changed, and of nothing when

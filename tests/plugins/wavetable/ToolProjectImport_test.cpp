@@ -72,7 +72,12 @@ TEST_F(ToolProjectImportTest, EmptyFile1WarnsAndChangesOnlyTheSettings) {
     ASSERT_EQ(sink_.lines.size(), 1u);
     EXPECT_EQ(sink_.lines[0].message, UWM_OUTPUT_LOG);
     EXPECT_EQ(sink_.lines[0].level, 48);
-    EXPECT_EQ(sink_.lines[0].text, "[MIDI Wave Table] Can't parse IDT file path on TWP file");
+    // The fixed text, then what was not found and what that means.
+    EXPECT_EQ(sink_.lines[0].text,
+              "[MIDI Wave Table] Can't parse IDT file path on TWP file: the tool project " + twp +
+                  " names no wave-table file (File1 of [Audio - Internal Instrument Definition Table File] is empty "
+                  "or missing), so no instruments or drums were imported; only its wave-table settings, where it "
+                  "has them, were taken.");
     EXPECT_TRUE(tree_.calls.empty());
 }
 

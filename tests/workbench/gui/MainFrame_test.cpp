@@ -10,9 +10,14 @@
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/OpenMessageServer.h"
 #include "workbench/gui/PaneView.h"
+#include "workbench/gui/ResumeWatch.h"
+#include "workbench/gui/StatusIndicators.h"
+#include "workbench/gui/ToolBarIcons.h"
 #include "platform/DynamicLoader.h"
 
 #include <QDockWidget>
+#include <QLabel>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QMenuBar>
@@ -97,8 +102,15 @@ protected:
 TEST_F(MainFrameTest, MenusAndToolBarFollowTheCommandTable) {
     QStringList titles;
     for (QAction* action : frame_->menuBar()->actions()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"&Project", "Edit", "&View", "Option", "&Build", "&Help"}));
-    const auto menu = [&](int i) { return frame_->menuBar()->actions()[i]->menu(); };
+    EXPECT_EQ(titles, (QStringList{"&Project", "Edit", "&View", "Option", "&Build"}));
+    // Help at the right end: the bar in the menu bar's right corner.
+    auto* helpBar = qobject_cast<QMenuBar*>(frame_->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(helpBar, nullptr);
+    ASSERT_EQ(helpBar->actions().size(), 1);
+    EXPECT_EQ(helpBar->actions()[0]->text(), "&Help");
+    const auto menu = [&](int i) {
+        return i == 5 ? helpBar->actions()[0]->menu() : frame_->menuBar()->actions()[i]->menu();
+    };
     EXPECT_EQ(Texts(menu(0)), (QStringList{"&New Project", "&Open Project", "Import Project", "Close Project",
                                            "Recent Project>", "-", "&Save Project\tCtrl+S", "Save As Project",
                                            "&Duplicate Project", "-", "Project &Folder...", "-", "E&xit"}));
@@ -129,6 +141,50 @@ TEST_F(MainFrameTest, MenusAndToolBarFollowTheCommandTable) {
     EXPECT_FALSE(frame_->Tabs()->tabIcon(0).isNull()) << "the page's image";
     EXPECT_EQ(frame_->ProgressPane()->maximum(), 100);
     EXPECT_EQ(frame_->ProgressPane()->width(), 200);
+}
+
+// The pages' pictures are in colour in every state a current tab draws them in: a grey picture
+// reads as a disabled page.
+TEST(MainFramePageIcons, CurrentTabsPicturesAreInColour) {
+    for (const int image : {1, 2}) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected}) {
+            const QImage picture = PageIcon(image).pixmap(16, 16, mode).toImage();
+            int coloured = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    coloured += c.alpha() > 128 && c.hsvSaturation() > 120 ? 1 : 0;
+                }
+            EXPECT_GT(coloured, 20) << "image " << image << " mode " << mode;
+        }
+    }
+}
+
+// The status bar carries the lock keys' indicators after the progress pane; a display that does
+// not tell the locks (offscreen) leaves them greyed and says so. A resume from suspend applies the
+// current look again.
+TEST_F(MainFrameTest, StatusIndicatorsAndTheLookAfterAResume) {
+    ASSERT_NE(frame_->Indicators(), nullptr);
+    const char* const texts[] = {"CAP", "NUM", "SCRL"};
+    for (int id = 59137; id <= 59139; ++id) {
+        QLabel* label = frame_->Indicators()->Label(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_EQ(label->objectName(), QString::number(id));
+        EXPECT_EQ(label->text(), texts[id - 59137]);
+        EXPECT_EQ(label->parentWidget(), frame_->statusBar());
+        if (!ReadLockKeys().readable) {
+            EXPECT_FALSE(label->isEnabled());
+            EXPECT_FALSE(label->toolTip().isEmpty());
+        }
+    }
+    ASSERT_NE(frame_->Resume(), nullptr);
+    EXPECT_EQ(frame_->Resume()->IsWatching(), frame_->Resume()->Reason().isEmpty());
+
+    frame_->OnApplicationLook(216);
+    QApplication::setPalette(QPalette());
+    frame_->OnResumed();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x35, 0x35, 0x35));
+    frame_->OnApplicationLook(kCmdLookDefault);
 }
 
 TEST_F(MainFrameTest, EnableRulesFollowTheProjectFile) {
@@ -374,7 +430,10 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(shared.file("Soundbench_OpenMessage"))));
 }
 
-TEST_F(MainFrameTest, KeysReachThePluginAndCtrlSSaves) {
+// Every key of the accelerator table runs its command (the edit command reaches the page with the
+// command's bit) while the page allows it, and nothing while it does not; no other key is the
+// frame's (Ctrl+S, shown beside "Save Project", is a hint of the menu only).
+TEST_F(MainFrameTest, EachAcceleratorKeyRunsItsCommand) {
     frame_->show();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
@@ -383,9 +442,27 @@ TEST_F(MainFrameTest, KeysReachThePluginAndCtrlSSaves) {
     EXPECT_EQ(Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_KEY_MESSAGE).size(), 2u);
 
     OpenProject("Keys");
-    app_.SetModified(1);
     frame_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    const std::vector<S_Accelerator>& keys = Accelerators();
+    ASSERT_EQ(keys.size(), 9u);
+    for (const bool allowed : {true, false}) {
+        Page().mode = 1;  // text mode, every edit bit set or none
+        Page().editState = allowed ? 0x1FF : 0;
+        for (const S_Accelerator& key : keys) {
+            Page().calls.clear();
+            QTest::keyClick(frame_.get(), key.key.key(), key.key.keyboardModifiers());
+            const std::vector<RecordedCall> edits = Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND);
+            if (!allowed) {
+                EXPECT_TRUE(edits.empty()) << key.id;
+                continue;
+            }
+            ASSERT_EQ(edits.size(), 1u) << key.id;
+            EXPECT_EQ(static_cast<uint32_t>(edits[0].data), FindFrameCommand(key.id)->editBit) << key.id;
+        }
+    }
+
+    app_.SetModified(1);
     QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(app_.IsProjectModified(), 0) << "saved";
+    EXPECT_EQ(app_.IsProjectModified(), 1) << "Ctrl+S is no key of the table";
 }

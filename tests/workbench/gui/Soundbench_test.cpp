@@ -75,8 +75,8 @@ TEST_F(SoundbenchTest, HelpShowsTheExamplesAndNeverBuilds) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(Has(run, "Get command string: [h]\n"));
         EXPECT_TRUE(Has(run, "\r\n=======================\r\nExample to use command:\r\n====================\r\n"));
-        EXPECT_TRUE(Has(run, "\n@ Open project and run build\r\nEx. \"soundbench\" \"/Proj/Proj.sbp\" -Build\r\n"));
-        EXPECT_TRUE(Has(run, "\n@ Open project and run rebuild\r\nEx. \"soundbench\" \"/Proj/Proj.sbp\" -ReBuild\r\n"));
+        EXPECT_TRUE(Has(run, "\n@ Open project and run build\r\nEx. \"soundbench\" \"C:\\Proj\\Proj.sbp\" -Build\r\n"));
+        EXPECT_TRUE(Has(run, "\n@ Open project and run rebuild\r\nEx. \"soundbench\" \"C:\\Proj\\Proj.sbp\" -ReBuild\r\n"));
         EXPECT_FALSE(Has(run, "Please pass the project path")) << run.output;
     }
 }

@@ -119,7 +119,7 @@ TEST_F(ResourcePageTest, ABuildsEndTakenLaterLeavesTheRowsAsAtOnce) {
     const std::vector<QString> before = Cells(page_.Table());
 
     build([&] { EXPECT_EQ(Cells(page_.Table()), before); });  // nothing taken in the build's own turn
-    EXPECT_EQ(page_.Table().Results()[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes (format 30)");
+    EXPECT_EQ(page_.Table().Results()[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)");
     EXPECT_FALSE(page_.Table().FoundPath(1).isEmpty());
     EXPECT_EQ(Cells(page_.Table()), Cells(atOnceTable));
     EXPECT_EQ(page_.findChild<QLabel*>("Summary")->text().toStdString(), "2 resources");  // none missing

@@ -1,0 +1,102 @@
+#include "FormatDescription.h"
+
+#include "EncoderParams.h"
+#include "FormatTable.h"
+
+#include "common/CUString.h"
+
+#include <cstring>
+
+namespace {
+
+// The reading of a format-table row, by the row's name. `bits` is the coding's bits a sample for
+// a row without a bit rate.
+struct S_FormatText {
+    const char* name;
+    const char* coding;
+    const char* bits;
+    bool ownCoding;  // a coding of this toolchain's encoder stand-in, not a chip's
+};
+
+constexpr S_FormatText kTexts[] = {
+    {"LP8", "8-bit piecewise-logarithmic (companded) PCM, one byte a sample", "8 bits a sample", false},
+    {"MD4", "MDPCM speech coding: frames of a step, two predictor taps and 4-bit codes, 12-bit samples",
+     "about 4 bits a sample", false},
+    {"Melody", "a Standard MIDI melody: the melody data of the filtered MIDI file and its ROM-bin file",
+     "no samples (the notes play on the wave table)", false},
+    {"P16", "16-bit linear PCM, uncompressed", "16 bits a sample", false},
+    {"EVO", "IMA ADPCM with a \".seg\" list of the silent stretches", "4 bits a sample", true},
+    {"QXS", "transform coding of 320-sample frames", nullptr, true},
+    {"QXO", "transform coding of 320-sample frames, with an end record (\".evo\" and \".seg\" companions when asked)",
+     nullptr, true},
+    {"QXL", "transform coding of 320-sample frames, long form", nullptr, true},
+    {"QXV", "transform coding of 320-sample frames at one of three fixed rates (0.3, 0.7 or 0.8 bits a sample, each "
+            "with its own extension: .qxv, .qxv53, .qxv63)",
+     nullptr, true},
+    {"IMA", "IMA ADPCM, two codes a byte", "4 bits a sample", false},
+    {"QXOS", "transform coding of 320-sample frames with an end record and \".evo\" and \".seg\" companions", nullptr,
+     true},
+    {"QXA", "IMA ADPCM in the 12-byte container of the pcmpack codec", "4 bits a sample", false},
+};
+
+const S_FormatText* TextOf(const S_FormatEntry& entry) {
+    for (const S_FormatText& text : kTexts) {
+        if (std::strcmp(text.name, entry.name) == 0) return &text;
+    }
+    return nullptr;
+}
+
+std::string Rate(double value) { return StringFormat("%.1f", value); }
+
+std::string Bits(const S_FormatEntry& entry, double rate) {
+    if (entry.rule == E_BitRateRule::None) {
+        const S_FormatText* text = TextOf(entry);
+        return text ? text->bits : "";
+    }
+    std::string bits = Rate(rate) + " bits a sample";
+    if (entry.rule == E_BitRateRule::Range) bits += " (" + Rate(entry.low) + " to " + Rate(entry.high) + ")";
+    return bits;
+}
+
+}  // namespace
+
+double BuildBitRate(int format) {
+    const S_FormatEntry* entry = FindFormatEntry(format);
+    if (!entry || entry->rule == E_BitRateRule::None) return 0.0;
+    // Rounded to the tenths the rates are given in (the field is a float).
+    const float field = GetBitRate(DefaultEncoderParams(), *entry);
+    return static_cast<int>(field * 10.0f + 0.5f) / 10.0;
+}
+
+std::string FormatSummary(int format) {
+    const S_FormatEntry* entry = FindFormatEntry(format);
+    if (!entry) return "";
+    return Bits(*entry, BuildBitRate(format)) + ", " + OutputExtensionForFormat(format, 0.0f);
+}
+
+std::string FormatDescription(int format) {
+    const S_FormatEntry* entry = FindFormatEntry(format);
+    if (!entry) return StringFormat("Format %d: not one the converter converts; nothing would be written.", format);
+    const S_FormatText* text = TextOf(*entry);
+    std::string out = StringFormat("%s (%d): %s.\n", entry->name, format, text ? text->coding : "");
+    if (entry->rule == E_BitRateRule::None) {
+        out += StringFormat("%s; the output is \"Audio_<NAME>%s\".\n", Bits(*entry, 0.0).c_str(),
+                            OutputExtensionForFormat(format, 0.0f).c_str());
+    } else {
+        out += StringFormat("A build codes it at %s bits a sample, the encoder's default (a tool project names no bit "
+                            "rate); the output is \"Audio_<NAME>%s\".\n",
+                            Rate(BuildBitRate(format)).c_str(), OutputExtensionForFormat(format, 0.0f).c_str());
+        if (entry->rule == E_BitRateRule::Range)
+            out += StringFormat("Rates the coder takes: %s to %s bits a sample.\n", Rate(entry->low).c_str(),
+                                Rate(entry->high).c_str());
+    }
+    if (entry->formatCount > 1) {
+        std::string ids;
+        for (size_t i = 0; i < entry->formatCount; ++i)
+            ids += (i == 0 ? "" : (i + 1 == entry->formatCount ? " and " : ", ")) + std::to_string(entry->formats[i]);
+        out += "Job formats " + ids + " are converted alike.\n";
+    }
+    out += "Chips: every chip of the workbench; the build does not check the chip";
+    out += text && text->ownCoding ? " (this coding is the toolchain's own: no real chip plays it)." : ".";
+    return out;
+}

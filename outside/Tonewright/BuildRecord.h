@@ -1,0 +1,87 @@
+// What the builds of a tool project made, kept beside it (RecordPath: "AudioRes.build.record" for
+// "AudioRes.twp", JSON): for each output file the resource it came from (path, size and time),
+// the row's and the project's settings it was converted with, the files the conversion wrote
+// (the output and its companions, each with its size and time) and the converter it was converted
+// by. A Build converts only the resources whose output is missing or stale; a Rebuild first
+// removes the files earlier builds wrote (only those still as the build left them, and only
+// "Audio_*" files of the output folder: the record is a file anyone can edit, so it never decides
+// what else is removed).
+//
+//   C_BuildRecord record(RecordPath(twp));
+//   record.Load(&warning);
+//   if (record.IsCurrent(output, stamp)) { ... unchanged ... }
+//   record.Remember(output, stamp, madeFiles);
+//   record.Save(&error);
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A file as the build saw it.
+struct S_FileStamp {
+    std::string path;
+    uint64_t size = 0;
+    int64_t time = 0;  // modification time, nanoseconds since the epoch
+    bool operator==(const S_FileStamp&) const = default;
+};
+// The stamp of a regular file (not following a symbolic link); false when there is none.
+bool StampFile(const std::string& path, S_FileStamp* stamp);
+
+// What decides a resource's output: its source, the settings and the converter.
+struct S_ConversionStamp {
+    S_FileStamp source;
+    std::string settings;   // the row's job entry and the project's settings, one text
+    std::string converter;  // the converter's version (ConverterVersion)
+    bool operator==(const S_ConversionStamp&) const = default;
+};
+
+// The version of the converter a build runs: the name, size and time of every program and
+// component in the delivery folder (the converter, its encoder and outside tools, their settings).
+std::string ConverterVersion(const std::string& deliveryFolder);
+
+// "<tool project without its extension>.build.record".
+std::string RecordPath(const std::string& twp);
+
+class C_BuildRecord {
+public:
+    explicit C_BuildRecord(std::string path, std::string outputFolder);
+
+    // Reads the record; a missing one is an empty record. False with a warning when it cannot be
+    // read (the record is then empty: everything converts, nothing is removed).
+    bool Load(std::string* warning);
+    bool Save(std::string* error) const;
+
+    // True when `output` was made from exactly this stamp and every file that conversion wrote is
+    // still as it was left.
+    bool IsCurrent(const std::string& output, const S_ConversionStamp& stamp) const {
+        return WhyNotCurrent(output, stamp).empty();
+    }
+    // Why `output` is not current ("no output of an earlier build", "the source changed", ...);
+    // "" when it is.
+    std::string WhyNotCurrent(const std::string& output, const S_ConversionStamp& stamp) const;
+    // A conversion wrote `made` (the output first) from `stamp`.
+    void Remember(const std::string& output, const S_ConversionStamp& stamp, const std::vector<S_FileStamp>& made);
+    // A conversion of `output` failed: it is no longer current, but what it made earlier stays
+    // known for a Rebuild.
+    void Forget(const std::string& output);
+
+    // Removes every file the recorded builds wrote that is still as they left it (an "Audio_*"
+    // regular file of the output folder), forgetting them all. `removed` and `kept` get the paths.
+    void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
+
+    size_t Size() const { return m_entries.size(); }
+
+private:
+    struct S_Entry {
+        S_ConversionStamp stamp;
+        bool current = false;
+        std::vector<S_FileStamp> made;
+    };
+    bool IsOurs(const S_FileStamp& file) const;
+
+    std::string m_path;
+    std::string m_outputFolder;  // with a trailing "/"
+    std::map<std::string, S_Entry> m_entries;  // by output path
+};

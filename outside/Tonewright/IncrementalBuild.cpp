@@ -1,0 +1,172 @@
+#include "IncrementalBuild.h"
+
+#include "common/TextFunctions.h"
+#include "converter/FormatTable.h"
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 64-bit FNV-1a digest, continued over more bytes.
+void Digest(uint64_t* hash, const std::string& bytes) {
+    for (unsigned char c : bytes) {
+        *hash ^= c;
+        *hash *= 1099511628211ull;
+    }
+}
+constexpr uint64_t kDigestStart = 1469598103934665603ull;
+
+std::string Hex(uint64_t value) {
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+// The tool project's text without its [Resources] section: the settings every conversion reads
+// (the converter reads the project's own sections too), as a digest.
+std::string ProjectSettingsDigest(const S_ToolProject& project) {
+    std::ifstream in(project.path, std::ios::binary);
+    uint64_t hash = kDigestStart;
+    bool inResources = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string trimmed = line;
+        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            std::string name = trimmed;
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            inResources = name == "[resources]";
+        }
+        if (inResources) continue;
+        Digest(&hash, line + "\n");
+    }
+    return Hex(hash);
+}
+
+// A melody plays on the instrument table: its content (not its time, as the wave-table page
+// writes it again for every build) is part of a melody's settings.
+std::string TableDigest(const S_ToolProject& project) {
+    if (project.instrumentTable.empty()) return "none";
+    std::ifstream in(project.instrumentTable, std::ios::binary);
+    if (!in) return "unreadable";
+    uint64_t hash = kDigestStart;
+    std::string block(65536, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        Digest(&hash, block.substr(0, static_cast<size_t>(in.gcount())));
+    return Hex(hash);
+}
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The companions a conversion may write beside its output: the same name with these extensions.
+constexpr const char* kCompanions[] = {".evo", ".seg"};
+
+}  // namespace
+
+C_IncrementalBuild::C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder,
+                                       bool rebuild, const Printer& print)
+    : m_project(project),
+      m_rebuild(rebuild),
+      m_print(print),
+      // The converter writes beside the tool project as the job document names it.
+      m_outputFolder(fs::absolute(project.path).lexically_normal().parent_path().string() + "/"),
+      m_projectSettings(ProjectSettingsDigest(project)),
+      m_converter(ConverterVersion(deliveryFolder)),
+      m_record(RecordPath(fs::absolute(project.path).lexically_normal().string()), m_outputFolder),
+      m_start(Now()) {}
+
+std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const std::string& found) const {
+    return OutputPrefix(m_outputFolder, found) + OutputExtensionForFormat(res.format, 0.0f);
+}
+
+S_ConversionStamp C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found) const {
+    S_ConversionStamp stamp;
+    StampFile(fs::absolute(found).lexically_normal().string(), &stamp.source);
+    stamp.source.path = fs::absolute(found).lexically_normal().string();
+    // The row as the converter gets it (the key and the place in the list do not matter).
+    S_ToolResource row = res;
+    row.key.clear();
+    stamp.settings = ResourceValueText(row) + "|" + m_projectSettings;
+    if (res.format == kMelodyFormat) stamp.settings += "|table " + TableDigest(m_project);
+    stamp.converter = m_converter;
+    return stamp;
+}
+
+void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
+    std::string warning;
+    m_recordRead = m_record.Load(&warning);
+    if (!m_recordRead)
+        m_print("Warning: " + EscapeControlCharacters(warning) +
+                "; everything is converted and no earlier output is removed");
+    if (m_rebuild) {
+        std::vector<std::string> removed, kept;
+        m_record.RemoveMadeFiles(&removed, &kept);
+        for (const std::string& file : removed) m_print("Debug: removed " + EscapeControlCharacters(file) + ", made by an earlier build");
+        for (const std::string& file : kept)
+            m_print("Warning: " + EscapeControlCharacters(file) +
+                    " is named by the build record but is not as a build left it: it is kept");
+        m_print("Information: Tonewright stand-in: rebuild: " + std::to_string(removed.size()) +
+                " files of earlier builds removed");
+    }
+    for (auto it = queued->begin(); it != queued->end();) {
+        const S_ToolResource& res = m_project.resources[it->first];
+        const S_ConversionStamp stamp = Stamp(res, it->second);
+        const std::string output = ExpectedOutput(res, it->second);
+        const std::string why = m_rebuild                    ? "a rebuild"
+                                : !FindFormatEntry(res.format) ? "a format the converter does not convert"
+                                                               : m_record.WhyNotCurrent(output, stamp);
+        if (why.empty()) {
+            m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +
+                    EscapeControlCharacters(output));
+            ++m_unchanged;
+            it = queued->erase(it);
+            continue;
+        }
+        if (!m_rebuild)
+            m_print("Debug: " + EscapeControlCharacters(it->second) + " is converted: " + EscapeControlCharacters(why));
+        m_stamps[it->first] = stamp;
+        ++it;
+    }
+    if (m_unchanged > 0)
+        m_print("Information: Tonewright stand-in: " + std::to_string(m_unchanged) + " of " +
+                std::to_string(m_project.resources.size()) +
+                " resources unchanged since the last build, not converted again");
+}
+
+void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
+                                const std::map<Json::UInt, std::string>& converted) {
+    for (const auto& [index, found] : queued) {
+        const S_ToolResource& res = m_project.resources[index];
+        const auto done = converted.find(index);
+        if (done == converted.end()) {
+            m_record.Forget(ExpectedOutput(res, found));
+            continue;
+        }
+        const std::string output = fs::absolute(done->second).lexically_normal().string();
+        std::vector<S_FileStamp> made;
+        S_FileStamp file;
+        if (!StampFile(output, &file)) {
+            m_record.Forget(output);
+            continue;
+        }
+        made.push_back(file);
+        const fs::path stem = fs::path(output).replace_extension();
+        for (const char* extension : kCompanions) {
+            const std::string companion = stem.string() + extension;
+            if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
+        }
+        m_record.Remember(output, m_stamps[index], made);
+    }
+    std::string error;
+    if (!m_record.Save(&error))
+        m_print("Warning: cannot keep the record of this build (" + EscapeControlCharacters(error) +
+                "): the next Build converts everything");
+}

@@ -1,0 +1,54 @@
+// A Build that converts only what changed and a Rebuild that cleans first, over the build record
+// (BuildRecord.h). Before the queue is filled, Prepare either takes the resources whose output is
+// current out of the queue, saying so ("Information: (unchanged) <resource> -> <output>"), or, for
+// a Rebuild, removes the files earlier builds made; after the converters ended, Finish records what
+// each conversion wrote. A resource's output is current when the record holds it made from the same
+// source (path, size and time), the same row and project settings and the same converter, and every
+// file that conversion wrote is still as it was left.
+//
+//   C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
+//   incremental.Prepare(&queued);
+//   ... convert what is left in queued ...
+//   incremental.Finish(queued, relay.Converted());
+#pragma once
+
+#include "BuildRecord.h"
+#include "ToolProject.h"
+
+#include <json/json.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class C_IncrementalBuild {
+public:
+    using Printer = std::function<void(const std::string&)>;
+
+    C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder, bool rebuild,
+                       const Printer& print);
+
+    // `queued`: resource index -> the resource's file as found.
+    void Prepare(std::map<Json::UInt, std::string>* queued);
+    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion.
+    void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted);
+
+    size_t Unchanged() const { return m_unchanged; }
+    // The output a resource's conversion writes: the output folder, "Audio_" and its name.
+    std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
+
+private:
+    S_ConversionStamp Stamp(const S_ToolResource& res, const std::string& found) const;
+
+    const S_ToolProject& m_project;
+    bool m_rebuild;
+    const Printer& m_print;
+    std::string m_outputFolder;
+    std::string m_projectSettings;  // what every resource's conversion depends on besides its row
+    std::string m_converter;
+    C_BuildRecord m_record;
+    bool m_recordRead = true;
+    int64_t m_start = 0;  // when the build started (file-time nanoseconds)
+    size_t m_unchanged = 0;
+    std::map<Json::UInt, S_ConversionStamp> m_stamps;  // of the resources left to convert
+};

@@ -1,0 +1,243 @@
+// The workbench's keys on a real X server with the real plug-ins: every key of the accelerator
+// table reaches its command with the focus on the Resources page and on the wave-table page, and
+// in the wave-table page's text mode each key does its edit in the editor (the page takes the edit
+// keys first, as the host hands it every key). The status bar's CAP and NUM indicators follow the
+// keyboard's locks.
+#include "platform/MessageBox.h"
+#include "workbench/AppState.h"
+#include "workbench/FrameCommands.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/StatusIndicators.h"
+
+#include "tests/outside/Respane/ResourceFixture.h"
+
+#include "BoxRecorder.h"
+#include "test_support.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+// Last, for its macros; the file compiles alone (DEFINES in CMakeLists.txt).
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using respane_test::Q;
+
+QWidget* PageTitled(QWidget* area, const QString& title) {
+    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowTitle() == title) return child;
+    return nullptr;
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
+}
+
+void Press(const S_Accelerator& key) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key.key.key(), key.key.keyboardModifiers());
+    Settle();
+}
+
+// With the focus where `focus` put it, each key of the table fires the frame's accelerator and runs
+// its command when the command is enabled (the page decides the edit commands by its mode).
+void EachKeyReachesTheFrame(MainFrame& frame, const char* where) {
+    for (const S_Accelerator& key : Accelerators()) {
+        auto* accelerator = frame.findChild<QAction*>(QStringLiteral("Accelerator %1").arg(key.id));
+        ASSERT_NE(accelerator, nullptr) << key.id;
+        frame.UpdateCommandStates();
+        const bool enabled = frame.Action(key.id)->isEnabled();
+        QSignalSpy fired(accelerator, &QAction::triggered);
+        QSignalSpy ran(frame.Action(key.id), &QAction::triggered);
+        Press(key);
+        EXPECT_EQ(fired.count(), 1) << where << ": key of " << key.id << " did not reach the frame";
+        EXPECT_EQ(ran.count(), enabled ? 1 : 0) << where << ": command " << key.id;
+    }
+}
+
+TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
+    int argc = 1;
+    char name[] = "FrameKeys_test";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    respane_test::InstallWorkbench(bin);
+    const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
+    const fs::path project = root.path() / "Demo";
+    testing_support::WriteFileText(
+        (project / "QxTemplateIDT.json").string(),
+        R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
+        R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] } ],)"
+        R"( "IDT_Drums" : [], "IDT_SearchPath" : [ "sounds" ] })");
+    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
+                                            "[Audio - Internal Instrument Definition Table File]\n"
+                                            "ExtFile1=QxTemplateIDT.json\n");
+
+    AppState app;
+    app.SetProgramPath(Q((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    testing_support::BoxRecorder boxes(platform::IDNO);
+    {
+        MainFrame frame(app, S_ConsoleOptions{});
+        frame.resize(1100, 760);
+        ASSERT_TRUE(frame.CreateHost());
+        frame.show();
+        // No window manager activates the window on this server: it asks for the focus itself.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        const QString sbpPath = Q(sbp);
+        app.SetProjectPath(sbpPath, AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbpPath), 1);
+        ASSERT_EQ(frame.Tabs()->count(), 2);
+
+        // The Resources page, its list in focus.
+        frame.Tabs()->setCurrentIndex(0);
+        QWidget* resources = PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+        ASSERT_NE(resources, nullptr);
+        auto* list = resources->findChild<QTableView*>(QStringLiteral("Resources"));
+        ASSERT_NE(list, nullptr);
+        list->selectRow(1);
+        list->setFocus();
+        Settle();
+        EachKeyReachesTheFrame(frame, "Resources page");
+        EXPECT_EQ(list->model()->rowCount(), 5) << "no key of the frame removed a resource";
+
+        // The wave-table page in its tree mode, the tree in focus.
+        frame.Tabs()->setCurrentIndex(1);
+        QWidget* table = PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
+        ASSERT_NE(table, nullptr);
+        auto* tree = table->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        tree->setFocus();
+        Settle();
+        EachKeyReachesTheFrame(frame, "wave-table page");
+
+        // Text mode: each key does its edit in the editor.
+        auto* textMode = table->findChild<QPushButton*>(QStringLiteral("1022"));
+        ASSERT_NE(textMode, nullptr);
+        QTest::mouseClick(textMode, Qt::LeftButton);
+        auto* editor = qobject_cast<QsciScintilla*>(table->findChild<QWidget*>(QStringLiteral("Editor")));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        editor->setFocus();
+        Settle();
+        QStringList history = {editor->text()};  // the text after each change
+        const QString head = editor->text().left(3);
+        const auto cursorAtStart = [&] { editor->setCursorPosition(0, 0); };
+        const auto selectHead = [&] { editor->setSelection(0, 0, 0, 3); };
+        const auto findDialog = [&]() -> QDialog* {
+            for (QDialog* dialog : editor->findChildren<QDialog*>())
+                if (dialog->isVisible()) return dialog;
+            return nullptr;
+        };
+        struct Step {
+            std::function<void()> prepare;
+            std::function<bool()> done;
+        };
+        const std::map<int, Step> steps = {
+            {kCmdCopy, {selectHead, [&] { return QApplication::clipboard()->text() == head; }}},
+            {kCmdCut,
+             {selectHead,
+              [&] { return QApplication::clipboard()->text() == head && editor->text() == history.back().mid(3); }}},
+            {kCmdDelete, {cursorAtStart, [&] { return editor->text() == history.back().mid(1); }}},
+            {kCmdPaste, {cursorAtStart, [&] { return editor->text() == head + history.back(); }}},
+            {kCmdUndo, {[] {}, [&] { return editor->text() == history[history.size() - 2]; }}},
+            {kCmdRedo, {[] {}, [&] { return editor->text() == history[history.size() - 2]; }}},
+            {kCmdSelectAll, {cursorAtStart, [&] { return editor->selectedText() == editor->text(); }}},
+            {kCmdFind, {[] {}, [&] { return findDialog() && findDialog()->windowTitle() == "Find Window"; }}},
+            {kCmdReplace, {[] {}, [&] { return findDialog() && findDialog()->windowTitle() == "Replace Window"; }}},
+        };
+        for (const S_Accelerator& key : Accelerators()) {
+            const auto step = steps.find(key.id);
+            ASSERT_NE(step, steps.end()) << "no text-mode step for " << key.id;
+            step->second.prepare();
+            Settle();
+            Press(key);
+            EXPECT_TRUE(step->second.done()) << "text mode: key of " << key.id << "; text now:\n"
+                                             << editor->text().left(80).toStdString();
+            if (editor->text() != history.back()) history << editor->text();
+            editor->setFocus();
+        }
+        if (QDialog* dialog = findDialog()) dialog->hide();
+        app.SetModified(0);
+    }
+}
+
+// The CAP and NUM indicators follow the locks the X server's keyboard holds.
+TEST(FrameKeys, LockIndicatorsFollowTheKeyboard) {
+    int argc = 1;
+    char name[] = "FrameKeys_test";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    respane_test::InstallWorkbench(bin);
+    AppState app;
+    app.SetProgramPath(Q((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned num = XkbKeysymToModifiers(display, XK_Num_Lock);
+    ASSERT_NE(num, 0u);
+    const auto lock = [&](unsigned mask, bool on) {
+        XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+        XSync(display, False);
+    };
+    lock(LockMask | num, false);
+    {
+        MainFrame frame(app, S_ConsoleOptions{});
+        ASSERT_TRUE(frame.CreateHost());
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(ReadLockKeys().readable);
+        QLabel* cap = frame.Indicators()->Label(59137);
+        QLabel* numLabel = frame.Indicators()->Label(59138);
+        ASSERT_TRUE(cap && numLabel);
+        EXPECT_TRUE(cap->isVisible());
+        // The frame's idle timer reads them again within its period.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cap->isEnabled() && !numLabel->isEnabled(); }, 3000));
+        lock(LockMask, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cap->isEnabled() && !numLabel->isEnabled(); }, 3000));
+        lock(num, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cap->isEnabled() && numLabel->isEnabled(); }, 3000));
+        lock(LockMask | num, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cap->isEnabled() && !numLabel->isEnabled(); }, 3000));
+    }
+    XCloseDisplay(display);
+}
+
+}  // namespace

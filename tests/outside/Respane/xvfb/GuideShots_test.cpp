@@ -1,0 +1,148 @@
+// The user guide's pictures, taken on a real X server from the workbench of this build with the
+// real plug-ins and build tool: the Resources page of a project, the frame after a build and after
+// a failed one, the wave-table page and its text mode. They go straight into the guide's image
+// folder of the build tree (Doc/images/guide-*.png), so the guide never shows another build's
+// window; every picture the guide names must be one of them.
+#include "platform/MessageBox.h"
+#include "workbench/AppState.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/PaneView.h"
+
+#include "tests/outside/Respane/ResourceFixture.h"
+
+#include "BoxRecorder.h"
+#include "FrameBuild.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using respane_test::Q;
+
+QWidget* PageTitled(QWidget* area, const QString& title) {
+    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowTitle() == title) return child;
+    return nullptr;
+}
+
+std::string OutputRows(MainFrame& frame) {
+    PaneView* output = frame.PaneList(FrameView::Pane::Output);
+    QStringList rows;
+    for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
+    return rows.join('\n').toStdString();
+}
+
+void Settle(int ms = 300) {
+    QTest::qWait(ms);
+    QApplication::processEvents();
+}
+
+TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
+    int argc = 1;
+    char name[] = "GuideShots_test";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    respane_test::InstallWorkbench(bin);
+    const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
+    const fs::path project = root.path() / "Demo";
+    testing_support::WriteFileText(
+        (project / "WaveTable.json").string(),
+        R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
+        R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] },)"
+        R"( { "Instrument_Index" : 24, "WaveInfo" : [ { "Wave_FileName" : "speech2_16k", "Wave_ExtName" : ".wav",)"
+        R"( "Wave_Key" : 64, "Wave_LPitch" : 0, "Wave_HPitch" : 127 } ] } ],)"
+        R"( "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
+        R"( "Wave_ExtName" : ".wav", "Wave_Key" : 36, "Wave_LPitch" : 36, "Wave_HPitch" : 36 } ] } ],)"
+        R"( "IDT_SearchPath" : [ "sounds" ] })");
+    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
+                                            "[Audio - Internal Instrument Definition Table File]\n"
+                                            "ExtFile1=WaveTable.json\n");
+
+    fs::create_directories(GUIDE_IMAGE_DIR);
+    fs::create_directories(SCREENSHOT_DIR);
+    std::set<std::string> taken;
+    AppState app;
+    app.SetProgramPath(Q((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    testing_support::BoxRecorder boxes(platform::IDNO);
+    {
+        MainFrame frame(app, S_ConsoleOptions{});
+        frame.resize(1180, 720);
+        ASSERT_TRUE(frame.CreateHost());
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        ASSERT_EQ(frame.Projects().OpenProject("KV3310", Q(sbp)), 1);
+        const auto shoot = [&](const char* file) {
+            Settle();
+            const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
+            ASSERT_FALSE(shot.isNull()) << file;
+            EXPECT_TRUE(shot.save(QStringLiteral(GUIDE_IMAGE_DIR "/") + QLatin1String(file))) << file;
+            EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(file))) << file;
+            taken.insert(file);
+        };
+
+        QWidget* resources = PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+        ASSERT_NE(resources, nullptr);
+        auto* list = resources->findChild<QTableView*>(QStringLiteral("Resources"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->model()->rowCount(), 5);
+        shoot("guide-resources.png");
+
+        testing_support::BuildInFrame(frame);
+        EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeClean);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_TRUE(list->model()->index(row, 8).data().toString().contains(" bytes, ")) << row;
+        list->selectRow(1);
+        shoot("guide-build.png");
+
+        fs::remove(project / "sounds/speech3_8k.wav");
+        testing_support::BuildInFrame(frame);
+        EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeFailed) << OutputRows(frame);
+        shoot("guide-build-failed.png");
+
+        frame.Tabs()->setCurrentIndex(1);
+        QWidget* table = PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
+        ASSERT_NE(table, nullptr);
+        shoot("guide-wavetable.png");
+        auto* textMode = table->findChild<QPushButton*>(QStringLiteral("1022"));
+        ASSERT_NE(textMode, nullptr);
+        QTest::mouseClick(textMode, Qt::LeftButton);
+        shoot("guide-text-mode.png");
+        app.SetModified(0);
+    }
+
+    // Every picture the guide shows is one of those just taken.
+    const QString guide = Q(testing_support::ReadFileText(GUIDE_SOURCE_DIR "/Soundbench GUI User Guide.html"));
+    const QRegularExpression image(QStringLiteral(R"x(<img src="images/([^"]+)")x"));
+    int named = 0;
+    for (auto it = image.globalMatch(guide); it.hasNext(); ++named) {
+        const std::string file = it.next().captured(1).toStdString();
+        EXPECT_TRUE(taken.count(file)) << "the guide shows " << file << ", which no desktop check takes";
+    }
+    EXPECT_EQ(named, static_cast<int>(taken.size())) << "a picture taken that the guide does not show";
+}
+
+}  // namespace

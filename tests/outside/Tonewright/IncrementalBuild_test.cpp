@@ -1,0 +1,191 @@
+// Build converts what changed and Rebuild cleans first: the build tool's stand-in run twice and more
+// on one tool project. A Build after a Build converts nothing and says so; a changed source, row or
+// format, a removed output and another converter each reconvert only what they touch; a Rebuild
+// removes the outputs earlier builds made (an earlier format's too) and keeps a file no build
+// wrote; a damaged record converts everything and removes nothing.
+#include "outside/Tonewright/BuildRecord.h"
+#include "workbench/base/PipedRunner.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using testing_support::WriteFileText;
+
+namespace {
+
+struct IncrementalRun {
+    int exitCode = -1;
+    QStringList lines;
+    int Count(const QString& start) const {
+        int n = 0;
+        for (const QString& line : lines) n += line.startsWith(start) ? 1 : 0;
+        return n;
+    }
+    std::string Text() const { return lines.join('\n').toStdString(); }
+};
+
+class IncrementalBuildTest : public testing::Test {
+protected:
+    IncrementalBuildTest() {
+        fs::create_directories(dir_.path() / "AudioRes");
+        fs::create_directories(dir_.path() / "sounds");
+        const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
+        fs::copy_file(speech + "speech1_8k.wav", dir_.file("sounds/a.wav"));
+        fs::copy_file(speech + "speech2_16k.wav", dir_.file("sounds/b.wav"));
+        fs::copy_file(speech + "speech3_8k.wav", dir_.file("sounds/c.wav"));
+        rows_ = {"../sounds/a.wav, 5, 0, 0, 0, 0", "../sounds/b.wav, 2, 0, 0, 0, 0", "../sounds/c.wav, 30, 0, 0, 0, 0"};
+        WriteProject();
+    }
+    void WriteProject() {
+        std::string twp = "[Project]\nBodyName=KV3310\n[Resources]\n";
+        for (size_t i = 0; i < rows_.size(); ++i) twp += "Res" + std::to_string(i) + "=" + rows_[i] + "\n";
+        WriteFileText(dir_.file("AudioRes/AudioRes.twp"), twp + "[Build]\nSilConEn=0\nSilLen=10\n");
+    }
+    IncrementalRun Run(bool rebuild = false) {
+        PipedProcess child;
+        child.workingFolder = QString::fromStdString(dir_.file("AudioRes"));
+        const QString tool = QString::fromStdString(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright");
+        QStringList args = {"-Hide", "-Build"};
+        if (rebuild) args << "-R";
+        args << "AudioRes.twp";
+        IncrementalRun run;
+        if (!StartPipedProcess(&child, tool, args)) {
+            ADD_FAILURE() << child.lastError.toStdString();
+            return run;
+        }
+        QString line;
+        while (ReadPipedLine(&child, &line)) run.lines << line;
+        run.exitCode = child.process.Wait().CombinedCode();
+        ClosePipedProcess(&child);
+        return run;
+    }
+    std::string Out(const char* name) const { return dir_.file(std::string("AudioRes/") + name); }
+    // The conversions of a run: "Information: (i/n) <source> -> <output> ..." lines.
+    static QStringList Converted(const IncrementalRun& run) {
+        QStringList sources;
+        for (const QString& line : run.lines)
+            if (line.startsWith("Information: (") && !line.startsWith("Information: (unchanged)"))
+                sources << line.section(" -> ", 0, 0).section(' ', 2).section('/', -1);
+        return sources;
+    }
+    static int64_t Time(const std::string& path) {
+        S_FileStamp stamp;
+        return StampFile(path, &stamp) ? stamp.time : -1;
+    }
+
+    testing_support::TempDir dir_;
+    std::vector<std::string> rows_;
+};
+
+TEST_F(IncrementalBuildTest, BuildConvertsOnlyWhatChanged) {
+    IncrementalRun first = Run();
+    ASSERT_EQ(first.exitCode, 0) << first.Text();
+    EXPECT_EQ(Converted(first), (QStringList{"a.wav", "b.wav", "c.wav"}));
+    ASSERT_TRUE(fs::exists(RecordPath(dir_.file("AudioRes/AudioRes.twp"))));
+    const int64_t madeA = Time(Out("Audio_A.md4")), madeB = Time(Out("Audio_B.lp8"));
+    ASSERT_GT(madeA, 0);
+
+    // Nothing changed: nothing converted, each resource said to be unchanged, the outputs untouched.
+    IncrementalRun again = Run();
+    EXPECT_EQ(again.exitCode, 0) << again.Text();
+    EXPECT_TRUE(Converted(again).isEmpty()) << again.Text();
+    EXPECT_EQ(again.Count("Information: (unchanged) "), 3);
+    EXPECT_EQ(again.Count("Information: Tonewright stand-in: 3 of 3 resources unchanged since the last build"), 1);
+    EXPECT_EQ(Time(Out("Audio_A.md4")), madeA);
+
+    // Each change reconverts its resource only.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QStringList converted;
+    };
+    const Case cases[] = {
+        {"a new source", [&] { fs::copy_file(dir_.file("sounds/c.wav"), dir_.file("sounds/a.wav"), fs::copy_options::overwrite_existing); },
+         {"a.wav"}},
+        {"a row's boost", [&] { rows_[1] = "../sounds/b.wav, 2, 0, 1.5, 0, 0"; WriteProject(); }, {"b.wav"}},
+        {"a row's format", [&] { rows_[2] = "../sounds/c.wav, 65, 0, 0, 0, 0"; WriteProject(); }, {"c.wav"}},
+        {"a removed output", [&] { fs::remove(Out("Audio_B.lp8")); }, {"b.wav"}},
+        {"an output changed by hand", [&] { WriteFileText(Out("Audio_A.md4"), "mine"); }, {"a.wav"}},
+    };
+    for (const Case& c : cases) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a new file time
+        c.change();
+        const IncrementalRun run = Run();
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.Text();
+        EXPECT_EQ(Converted(run), c.converted) << c.what << "\n" << run.Text();
+    }
+    EXPECT_TRUE(fs::exists(Out("Audio_C.ima")));
+    EXPECT_TRUE(fs::exists(Out("Audio_C.p16"))) << "a Build removes nothing";
+    EXPECT_NE(Time(Out("Audio_B.lp8")), madeB);
+
+    // Another converter (the record names the one that made each output) converts everything.
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    std::string text = testing_support::ReadFileText(record);
+    for (size_t at = text.find("resforge:"); at != std::string::npos; at = text.find("resforge:", at + 1))
+        text.replace(at, 9, "resforgE:");
+    WriteFileText(record, text);
+    EXPECT_EQ(Converted(Run()).size(), 3);
+}
+
+TEST_F(IncrementalBuildTest, RebuildRemovesOnlyWhatEarlierBuildsMade) {
+    ASSERT_EQ(Run().exitCode, 0);
+    // Every row to another format: the old outputs stay beside the new ones after a Build.
+    rows_ = {"../sounds/a.wav, 30, 0, 0, 0, 0", "../sounds/b.wav, 65, 0, 0, 0, 0", "../sounds/c.wav, 2, 0, 0, 0, 0"};
+    WriteProject();
+    ASSERT_EQ(Run().exitCode, 0);
+    for (const char* old : {"Audio_A.md4", "Audio_B.lp8", "Audio_C.p16"}) EXPECT_TRUE(fs::exists(Out(old))) << old;
+    // Files no build wrote: one of the same kind, one changed since its build, one elsewhere.
+    WriteFileText(Out("Audio_MINE.lp8"), "mine");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteFileText(Out("Audio_C.p16"), "edited by hand");
+    WriteFileText(dir_.file("notes.txt"), "keep");
+
+    const IncrementalRun rebuild = Run(true);
+    EXPECT_EQ(rebuild.exitCode, 0) << rebuild.Text();
+    EXPECT_EQ(Converted(rebuild).size(), 3) << rebuild.Text();
+    EXPECT_FALSE(fs::exists(Out("Audio_A.md4")));
+    EXPECT_FALSE(fs::exists(Out("Audio_B.lp8")));
+    for (const char* now : {"Audio_A.p16", "Audio_B.ima", "Audio_C.lp8"}) EXPECT_TRUE(fs::exists(Out(now))) << now;
+    EXPECT_EQ(testing_support::ReadFileText(Out("Audio_MINE.lp8")), "mine");
+    EXPECT_EQ(testing_support::ReadFileText(Out("Audio_C.p16")), "edited by hand");
+    EXPECT_EQ(rebuild.Count("Warning: " + QString::fromStdString(Out("Audio_C.p16"))), 1) << rebuild.Text();
+    EXPECT_TRUE(fs::exists(dir_.file("notes.txt")));
+    // A Build after the Rebuild converts nothing.
+    EXPECT_TRUE(Converted(Run()).isEmpty());
+}
+
+// The record is a file anyone can edit: a damaged one converts everything and removes nothing,
+// and one naming files outside the output folder (or not "Audio_" files) never removes them.
+TEST_F(IncrementalBuildTest, ARecordDecidesNothingOutsideTheOutputs) {
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    WriteFileText(record, "{ not json");
+    IncrementalRun damaged = Run(true);
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.Text();
+    EXPECT_EQ(damaged.Count("Warning: " + QString::fromStdString(record) + " is not a build record"), 1) << damaged.Text();
+    EXPECT_EQ(Converted(damaged).size(), 3);
+    EXPECT_TRUE(fs::exists(Out("Audio_A.md4")));
+
+    WriteFileText(dir_.file("precious.txt"), "x");
+    WriteFileText(Out("settings.ini"), "y");
+    S_FileStamp outside, plain;
+    ASSERT_TRUE(StampFile(dir_.file("precious.txt"), &outside));
+    ASSERT_TRUE(StampFile(Out("settings.ini"), &plain));
+    C_BuildRecord forged(record, dir_.file("AudioRes"));
+    forged.Remember(outside.path, {}, {outside});
+    forged.Remember(plain.path, {}, {plain});
+    std::string error;
+    ASSERT_TRUE(forged.Save(&error)) << error;
+    ASSERT_EQ(Run(true).exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir_.file("precious.txt")));
+    EXPECT_TRUE(fs::exists(Out("settings.ini")));
+}
+
+}  // namespace
