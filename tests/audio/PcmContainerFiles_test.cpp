@@ -137,6 +137,33 @@ TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
 }
 
 // A long mono sound is read from the caller's sound piece by piece and its decoded-back words
+
+// A stereo sound whose channels differ keeps its own left and right through both stereo forms,
+// as the stream bytes and as the sound opened back.
+TEST(PcmContainerFiles, StereoFormsKeepBothChannels) {
+    TempDir dir;
+    const std::vector<int32_t> frames = {1000, -3000, 2560, 512, -32768, 32767};  // L, R, L, R, L, R
+    SoundRef stereo(FromValues(Stereo16(), frames));
+    ASSERT_TRUE(SaveWith<C_S08File>(stereo.get(), dir.file("st.s08")));
+    ASSERT_TRUE(SaveWith<C_S16File>(stereo.get(), dir.file("st.s16")));
+    EXPECT_EQ(PcmContainerFilesStreamOf(ReadFileBytes(dir.file("st.s08"))),
+              (std::vector<uint8_t>{3, 0xF5, 10, 2, 0x81, 0x7F}));
+    struct Case {
+        const char* name;
+        std::vector<int32_t> back;
+    } const cases[] = {
+        {"st.s08", {768, -2816, 2560, 512, -32512, 32512}},  // each byte x 256
+        {"st.s16", {1000, -3000, 2560, 512, -32768, 32767}},
+    };
+    C_WavFileFormat registry;
+    for (const Case& c : cases) {
+        I_WavFile* opened = registry.Open(dir.file(c.name).c_str(), 0, 0);
+        ASSERT_NE(opened, nullptr) << c.name;
+        ASSERT_EQ(opened->GetWavData()->GetWavInfo()->GetChannels(), 2) << c.name;
+        EXPECT_EQ(Values(opened->GetWavData()), c.back) << c.name;
+        opened->Release();
+    }
+}
 // pass through a spill file: every block is still each sample's own bytes and words, in order
 // (once per channel).
 TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
