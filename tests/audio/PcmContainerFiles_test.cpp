@@ -157,7 +157,7 @@ TEST(PcmContainerFiles, StereoFormsKeepBothChannels) {
     };
     C_WavFileFormat registry;
     for (const Case& c : cases) {
-        I_WavFile* opened = registry.Open(dir.file(c.name).c_str(), 0, 0);
+        I_WavFile* opened = registry.Open(dir.file(c.name).c_str(), 1, 0);
         ASSERT_NE(opened, nullptr) << c.name;
         ASSERT_EQ(opened->GetWavData()->GetWavInfo()->GetChannels(), 2) << c.name;
         EXPECT_EQ(Values(opened->GetWavData()), c.back) << c.name;
