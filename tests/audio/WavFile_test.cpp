@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "BoxRecorder.h"
+#include "SoundBuilder.h"
 #include "WavFileBuilder.h"
 #include "audio/CueFormatConverter.h"
 #include "common/CipherKeys.h"
@@ -209,6 +210,35 @@ TEST(WavFileLoad, FormatsAndChunkOrder) {
         EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
         EXPECT_EQ(f->GetWavInfo()->GetContainerBits(), c.container);
         EXPECT_EQ(f->GetWavInfo()->IsSigned(), c.isSigned);
+    }
+}
+
+// 12-bit samples in the low bits, sign-extended (our own files), read as 12 bits; left-justified
+// ones (the low four bits zero, as editors write them) at their true level as 16-bit values; a
+// file both readings fit is read the first way.
+TEST(WavFileLoad, TwelveBitSamplesLowOrLeftJustified) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;
+        uint16_t bits;
+        std::vector<int32_t> values;  // as 16-bit signed values after conversion
+    };
+    const Case cases[] = {
+        {"low bits, sign-extended", {2047, -2048, 5, -1}, 12, {2047 * 16, -2048 * 16, 80, -16}},
+        {"left-justified", {0x7FF0, -0x8000, 0x0050, -16, 0x1230}, 16, {0x7FF0, -0x8000, 0x0050, -16, 0x1230}},
+        {"both readings fit", {0x0010, -0x0020, 0x07F0, 0}, 12, {0x0100, -0x0200, 0x7F00, 0}},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, 2)).Chunk("data", Pcm16(c.words)).Build();
+        FileRef f;
+        ASSERT_EQ(f->OpenWithData(Write(dir, "twelve.wav", file).c_str(), 0), 1) << f->GetLastError();
+        EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
+        I_WavData* wide = f->GetWavData()->ConvertFormat(16, 16, 1, nullptr);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(sound_builder::Values(wide), c.values);
+        wide->Release();
     }
 }
 
