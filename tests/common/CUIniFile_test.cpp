@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DecimalCommaLocale.h"
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
 #include "test_support.h"
@@ -267,28 +268,19 @@ TEST(CUIniFileValues, Numbers) {
 
 }
 
-// Switches LC_NUMERIC to a German locale (decimal comma) built into a scratch folder; false when
-// this machine cannot build one.
-bool UseDecimalCommaLocale(const TempDir& dir) {
-    if (!testing_support::HaveProgram("localedef")) return false;
-    std::string target = dir.file("de_DE.UTF-8");
-    testing_support::RunProgram("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", target});
-    if (!std::filesystem::is_directory(target)) return false;
-    setenv("LOCPATH", dir.path().c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(CUIniFileValues, NumbersIgnoreTheProgramsLocale) {
-    TempDir locales;
-    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!UseDecimalCommaLocale(locales)) GTEST_SKIP() << "no locale with a decimal comma can be made here";
-    std::string commaCheck = StringFormat("%.1f", 2.5);
+    std::string commaCheck;
+    double read = 0;
+    int stored = 0;
     C_CUIniFile ini;
-    ini.LoadText("[N]\nd=2.5\n");
-    double read = ini.GetDouble("N", "d", 0);
-    int stored = ini.SetDouble("N", "out", 0.25, 1);
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    unsetenv("LOCPATH");
+    {
+        testing_support::DecimalCommaLocale comma;
+        if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+        commaCheck = StringFormat("%.1f", 2.5);
+        ini.LoadText("[N]\nd=2.5\n");
+        read = ini.GetDouble("N", "d", 0);
+        stored = ini.SetDouble("N", "out", 0.25, 1);
+    }
     ASSERT_EQ(commaCheck, "2,5");   // the locale really was in force
     EXPECT_DOUBLE_EQ(read, 2.5);
     ASSERT_EQ(stored, 1);
