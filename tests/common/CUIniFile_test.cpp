@@ -127,6 +127,32 @@ TEST(CUIniFileErrors, CodesAndComposedTexts) {
     EXPECT_EQ(ini.GetErrorCode(), INI_NO_SECTION);
 }
 
+// The text is read as every profile reader reads it: past a UTF-8 mark; UTF-16 and binary
+// content refused with what it is.
+TEST(CUIniFileErrors, MarkedTextReadsOtherTextsAreRefused) {
+    TempDir dir;
+    WriteFileText(dir.file("marked.ini"), "\xEF\xBB\xBF[First]\r\nk=v\r\n");
+    C_CUIniFile marked(dir.file("marked.ini").c_str());
+    ASSERT_EQ(marked.Open(), 1);
+    EXPECT_STREQ(marked.GetString("First", "k", 0, 0), "v");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"utf16.ini", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0v\0", 18),
+         "Unable to open ini file!! (it is UTF-16 text, not UTF-8)"},
+        {"binary.ini", std::string("[A]\nk=\x01\x02v\n"), "Unable to open ini file!! (it is not a text file)"},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(dir.file(c.name), c.bytes);
+        C_CUIniFile ini(dir.file(c.name).c_str());
+        EXPECT_EQ(ini.Open(), 0) << c.name;
+        EXPECT_STREQ(ini.GetErrorText(), c.text) << c.name;
+        EXPECT_EQ(ini.GetSectionCount(), 0) << c.name;
+    }
+}
+
 TEST(CUIniFileErrors, FailedOpenSaysSo) {
     TempDir dir;
     const std::string missing = dir.file("missing.ini");
