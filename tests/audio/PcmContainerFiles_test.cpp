@@ -2,6 +2,7 @@
 // the header values they set, their end marks, the "WP10" event marks, and loading them back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,27 @@ TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
         EXPECT_EQ(info->GetSampleCount(), mono.size()) << c.name << ": a round trip keeps the length";
         opened->Release();
     }
+}
+
+// Loading a container's header reads the header and the block headers it points at, not the
+// file: a file larger than any read whole (its tail sparse) loads its header, and the classes of
+// other tags refuse it as such.
+TEST(PcmContainerFiles, HeaderLoadReadsTheHeaderNotTheWholeFile) {
+    TempDir dir;
+    const std::string path = dir.file("big.p16");
+    SoundRef sound(FromValues(Mono16(), {1000, -1000, 2000, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(SaveWith<C_P16File>(sound.get(), path));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    ASSERT_LT(le::Get32(bytes.data() + 16), bytes.size()) << "a WSIL block, so the file may grow past it";
+    std::error_code ec;
+    std::filesystem::resize_file(path, (uint64_t{1} << 31) + 4096, ec);
+    if (ec) GTEST_SKIP() << "no room for a sparse file of 2 GB here: " << ec.message();
+    C_P16File p16;
+    EXPECT_EQ(p16.Load(path.c_str(), 1, nullptr), 1) << p16.GetLastError();
+    EXPECT_EQ(p16.GetFormatId(), RT_P16);
+    C_Pc8File pc8;
+    EXPECT_EQ(pc8.Load(path.c_str(), 0, nullptr), 0);
+    EXPECT_EQ(std::string(pc8.GetLastError()), "not a WPC8 file");
 }
 
 // A long mono sound is read from the caller's sound piece by piece and its decoded-back words
