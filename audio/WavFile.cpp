@@ -758,6 +758,16 @@ int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std:
             if (sound) sound->Release();
         }
     } converted{target != m_sound ? target : nullptr};
+    // A header the reader refuses is never written: the channels must be at least one, and a
+    // frame's bytes must fit the 16-bit block align.
+    I_WavInfo* info = target->GetWavInfo();
+    if (info->GetChannels() == 0 || info->GetBlockAlign() == 0 || info->GetBlockAlign() > UINT16_MAX) {
+        m_lastError = StringFormat("Cannot write a wave file of %u channels of %u bits: a frame of %u bytes does not "
+                                   "fit its header!(%s)",
+                                   info->GetChannels(), info->GetContainerBits(), info->GetBlockAlign(),
+                                   path ? path : "");
+        return 0;
+    }
 
     WriteCuesFromEvents(target);
     C_RiffFile riff;

@@ -151,6 +151,37 @@ TEST(WavFileSave, EventsAndRegionsBecomeNumberedCuesWithLabelsAndLengths) {
     EXPECT_EQ(again->GetWavData()->GetActionEventMgr()->GetSilenceRegionList()->GetAt(0)->GetLength(), 300u);
 }
 
+// A sound whose frame does not fit the header's 16-bit block align (32,768 channels of 16 bits)
+// is refused with the reason and no file; the widest that fits is written and reads back.
+TEST(WavFileSave, OnlyHeadersTheReaderTakesAreWritten) {
+    testing_support::TempDir dir;
+    for (const uint16_t channels : {uint16_t{32767}, uint16_t{32768}}) {
+        SCOPED_TRACE(channels);
+        C_WavData sound;
+        const std::vector<uint8_t> frame(2u * channels, 0x11);
+        sound.SetData(frame.data(), static_cast<uint32_t>(frame.size()));
+        sound.SetFormat(8000, static_cast<uint32_t>(frame.size()), channels, 16, 16, 1);
+        FileRef f;
+        f->AttachWavData(&sound);
+        const std::string path = dir.file("wide" + std::to_string(channels) + ".wav");
+        const int saved = f->Save(path.c_str());
+        f->DetachWavData();
+        if (channels == 32768) {
+            EXPECT_EQ(saved, 0);
+            EXPECT_EQ(std::string(f->GetLastError()),
+                      "Cannot write a wave file of 32768 channels of 16 bits: a frame of 65536 bytes does not fit its "
+                      "header!(" + path + ")");
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        ASSERT_EQ(saved, 1) << f->GetLastError();
+        FileRef back;
+        ASSERT_EQ(back->OpenWithData(path.c_str(), 0), 1) << back->GetLastError();
+        EXPECT_EQ(back->GetWavInfo()->GetChannels(), channels);
+        EXPECT_EQ(back->GetWavInfo()->GetSampleCount(), 1u);
+    }
+}
+
 TEST(WavFileSave, TwelveBitSoundIsWrittenAsSixteenBitSigned) {
     testing_support::TempDir dir;
     C_WavData sound;
