@@ -5,6 +5,13 @@
 #include "audio/StreamFileIO.h"
 #include "audio/WavData.h"
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -19,9 +26,15 @@ std::vector<uint16_t> Words(const std::vector<uint8_t>& file, uint32_t offset, u
     return words;
 }
 
-bool ReadBlock(const std::vector<uint8_t>& file, uint32_t offset, const char* tag, S_MpmBlockHeader& block) {
-    if (!Inside(file.size(), offset, 1, kMcmdHeaderSize)) return false;
-    LeReader r(file.data() + offset, file.size() - offset);
+// Reads n bytes at an offset of a file of `size` bytes (the caller keeps inside it).
+using ReadAt = std::function<bool(uint64_t offset, size_t n, uint8_t* out)>;
+
+bool ReadBlock(uint64_t size, const ReadAt& read, uint32_t offset, const char* tag, S_MpmBlockHeader& block) {
+    if (!Inside(size, offset, 1, kMcmdHeaderSize)) return false;
+    uint8_t bytes[kWsilHeaderSize] = {};
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof bytes, size - offset));
+    if (!read(offset, n, bytes)) return false;
+    LeReader r(bytes, n);
     std::string t;
     if (!r.Tag(t) || t != tag) return false;
     r.Seek(0);
@@ -30,46 +43,76 @@ bool ReadBlock(const std::vector<uint8_t>& file, uint32_t offset, const char* ta
     return r.Ok();
 }
 
+// Where a container's blocks lie, as checked against the file's size.
+struct S_MpmLayout {
+    S_MpmBlockHeader mcmd, mfrm, wsil;
+    bool hasWsil = false;
+};
+
+// The header first (a file of another tag is refused before anything else is read), then the
+// block headers it points at and every extent it states, each held to the file's size.
+bool CheckLayout(uint64_t size, const ReadAt& read, const std::string& tag, S_MpmHeader& h, S_MpmLayout& l,
+                 std::string& error) {
+    if (size < S_MpmHeader::kSize) return error = "file shorter than its header", false;
+    uint8_t head[S_MpmHeader::kSize];
+    if (!read(0, sizeof head, head)) return error = "cannot read the header", false;
+    LeReader r(head, sizeof head);
+    MpmHeaderFields(r, h);
+    if (!r.Ok() || h.tag != tag) return error = "not a " + tag + " file", false;
+
+    if (!ReadBlock(size, read, h.mcmdOffset, "MCMD", l.mcmd)) return error = "no MCMD block", false;
+    if (!Inside(size, l.mcmd.first, l.mcmd.count, kMcmdEntrySize)) return error = "MCMD entries outside the file", false;
+    if (!ReadBlock(size, read, h.mfrmOffset, "MFRM", l.mfrm) || !Inside(size, l.mfrm.first, l.mfrm.count, 1))
+        return error = "MFRM block outside the file", false;
+    if (!Inside(size, h.decodedOffset, h.decodedCount, 2)) return error = "decoded words outside the file", false;
+    if (!Inside(size, h.sourceOffset, h.sampleCount, 2)) return error = "source words outside the file", false;
+    // "WSIL" may be absent (its offset at the end of the file); what starts there must be whole.
+    l.hasWsil = h.wsilOffset < size;
+    if (l.hasWsil && (!ReadBlock(size, read, h.wsilOffset, "WSIL", l.wsil) || l.wsil.entrySize != kWsilEntrySize ||
+                      !Inside(size, l.wsil.first, l.wsil.count, kWsilEntrySize)))
+        return error = "WSIL block outside the file", false;
+    return true;
+}
+
 }  // namespace
 
 bool ReadMpmContents(const std::vector<uint8_t>& file, const std::string& tag, S_MpmContents& out, std::string& error,
                      bool headerOnly) {
     const uint64_t size = file.size();
-    if (size < S_MpmHeader::kSize) return error = "file shorter than its header", false;
-    LeReader r(file.data(), file.size());
+    const ReadAt read = [&file](uint64_t offset, size_t n, uint8_t* bytes) {
+        std::memcpy(bytes, file.data() + offset, n);
+        return true;
+    };
     S_MpmHeader& h = out.header;
-    MpmHeaderFields(r, h);
-    if (!r.Ok() || h.tag != tag) return error = "not a " + tag + " file", false;
-
-    S_MpmBlockHeader mcmd, mfrm;
-    if (!ReadBlock(file, h.mcmdOffset, "MCMD", mcmd)) return error = "no MCMD block", false;
-    if (!Inside(size, mcmd.first, mcmd.count, kMcmdEntrySize)) return error = "MCMD entries outside the file", false;
-    if (!ReadBlock(file, h.mfrmOffset, "MFRM", mfrm) || !Inside(size, mfrm.first, mfrm.count, 1))
-        return error = "MFRM block outside the file", false;
-    if (!Inside(size, h.decodedOffset, h.decodedCount, 2)) return error = "decoded words outside the file", false;
-    if (!Inside(size, h.sourceOffset, h.sampleCount, 2)) return error = "source words outside the file", false;
-    // "WSIL" may be absent (its offset at the end of the file); what starts there must be whole.
-    S_MpmBlockHeader wsil;
-    const bool hasWsil = h.wsilOffset < size;
-    if (hasWsil && (!ReadBlock(file, h.wsilOffset, "WSIL", wsil) || wsil.entrySize != kWsilEntrySize ||
-                    !Inside(size, wsil.first, wsil.count, kWsilEntrySize)))
-        return error = "WSIL block outside the file", false;
+    S_MpmLayout l;
+    if (!CheckLayout(size, read, tag, h, l, error)) return false;
     if (headerOnly) return true;
 
-    out.coded.assign(file.begin() + mfrm.first, file.begin() + mfrm.first + mfrm.count);
+    out.coded.assign(file.begin() + l.mfrm.first, file.begin() + l.mfrm.first + l.mfrm.count);
     out.decoded = Words(file, h.decodedOffset, h.decodedCount);
     out.source = Words(file, h.sourceOffset, h.sampleCount);
     out.events.clear();
-    for (uint32_t i = 0; i < mcmd.count; ++i) {
-        const uint8_t* e = file.data() + mcmd.first + size_t{i} * kMcmdEntrySize;
+    for (uint32_t i = 0; i < l.mcmd.count; ++i) {
+        const uint8_t* e = file.data() + l.mcmd.first + size_t{i} * kMcmdEntrySize;
         out.events.push_back({le::Get32(e), e[4], e[5]});
     }
     out.silences.clear();
-    for (uint32_t i = 0; hasWsil && i < wsil.count; ++i) {
-        const uint8_t* e = file.data() + wsil.first + size_t{i} * kWsilEntrySize;
+    for (uint32_t i = 0; l.hasWsil && i < l.wsil.count; ++i) {
+        const uint8_t* e = file.data() + l.wsil.first + size_t{i} * kWsilEntrySize;
         out.silences.emplace_back(le::Get32(e), le::Get32(e + 4));
     }
     return true;
+}
+
+bool ReadMpmHeader(const std::string& path, const std::string& tag, S_MpmHeader& header, std::string& error) {
+    platform::FilePtr file(platform::OpenRegularFile(path));
+    struct stat st = {};
+    if (!file || fstat(fileno(file.get()), &st) != 0 || st.st_size < 0) return error = "cannot open the file", false;
+    const ReadAt read = [&file](uint64_t offset, size_t n, uint8_t* bytes) {
+        return fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, n, file.get()) == n;
+    };
+    S_MpmLayout l;
+    return CheckLayout(static_cast<uint64_t>(st.st_size), read, tag, header, l, error);
 }
 
 template <class Base>
@@ -82,11 +125,11 @@ void T_MpmFormatBase<Base>::SetFormatFromHeader(const S_MpmHeader& h) {
 template <class Base>
 int T_MpmFormatBase<Base>::Load(const char* path, int setFormat, void*) {
     if (!path) return 0;
-    std::vector<uint8_t> file;
-    if (!stream_io::ReadWholeFile(path, file)) return 0;
-    S_MpmContents contents;
-    if (!ReadMpmContents(file, FirstTag(), contents, this->m_lastError, true)) return 0;
-    m_header = contents.header;
+    // The tag and the extents the header states are checked from the header and the block
+    // headers alone: probing a file of another format reads a few bytes of it, not the whole.
+    S_MpmHeader header;
+    if (!ReadMpmHeader(path, FirstTag(), header, this->m_lastError)) return 0;
+    m_header = header;
     this->m_path = path;
     this->m_codecKind = LoadedCodecKind();
     if (!setFormat) return 1;
@@ -103,8 +146,11 @@ int T_MpmFormatBase<Base>::LoadData(int sourceFlag) {
     std::vector<uint8_t> file;
     S_MpmContents c;
     // The file may have changed since Load: everything is checked again.
-    if (!stream_io::ReadWholeFile(this->m_path, file) || !ReadMpmContents(file, FirstTag(), c, this->m_lastError))
+    if (!stream_io::ReadWholeFile(this->m_path, file)) {
+        this->m_lastError = "cannot read the file";
         return 0;
+    }
+    if (!ReadMpmContents(file, FirstTag(), c, this->m_lastError)) return 0;
     m_header = c.header;
     // A container that stores fewer decoded-back words than samples (coded runs without them)
     // would open shorter than its format says: the sound its stream plays stands in where the

@@ -121,13 +121,18 @@ struct S_MpmContents {
 bool ReadMpmContents(const std::vector<uint8_t>& file, const std::string& tag, S_MpmContents& out, std::string& error,
                      bool headerOnly = false);
 
+// The header of the container file at `path` (with `tag`) and its block headers, every extent they
+// state held to the file's size, read without reading the rest of the file. False with a reason.
+bool ReadMpmHeader(const std::string& path, const std::string& tag, S_MpmHeader& header, std::string& error);
+
 // The file T_MpmFormatBase reads: a C_SrcFile (or other base) whose Load and LoadData read the
 // container. Subclasses give the tag, the format id and codec kind reported after Load, and the
 // sample format the words stand for.
 template <class Base>
 class T_MpmFormatBase : public Base {
 public:
-    // Checks the whole file (a short file, another tag or a missing "MCMD" answer 0); with
+    // Checks the header first and then the blocks it points at, each against the file's size (a
+    // short file, another tag or a missing "MCMD" answer 0), without reading the samples; with
     // setFormat the sound takes the container's format.
     int Load(const char* path, int setFormat, void* info) override;
     // With a non-zero flag the source words, else the decoded-back words; when fewer decoded-back

@@ -6,9 +6,10 @@
 //                   or after the event (never between a frame's header and its first pair)
 //   event command   0x0227, data | 0x0300, code word; with PWM events (method 2) the PWM words
 //                   led by 0x0222 (kind 0) or 0x0224 (kind 1)
-//   pause           [event command, 0x0000, 0x0000]; for more than 2 samples 0x0237,
-//                   floor(2 x count / 5), 0x0000; before the first codec frame, once,
-//                   0x0201, 0x0001, 0x0000 ahead of it
+//   pause           [event command, 0x0000, 0x0000]; for 5 samples and more 0x0237, two
+//                   words for every whole 5 samples, 0x0000 (the samples left over, when an
+//                   event cut the silence off the grid, go into the next pause); before the
+//                   first codec frame, once, 0x0201, 0x0001, 0x0000 ahead of it
 //   end             0x023F
 //
 // Audio is cut on a 5-sample grid: an audio segment's end is raised to a multiple of 5 (the last
@@ -80,6 +81,7 @@ private:
     size_t m_nextEvent = 0;        // the event cursor of the coded segments
     bool m_headerSeen = false;
     bool m_prefixWritten = false;
+    uint32_t m_pauseBehind = 0;    // samples of the pauses so far that their words did not play
 };
 
 class C_N434NM4File : public C_N434Md4File {

@@ -47,7 +47,10 @@ bool C_Pc8File::AdjustTo(uint16_t channels) {
         }
         if (!CopySource(source)) return false;
     }
-    if (!m_copy || !m_copy->MixToMono() || (channels == 2 && !m_copy->MonoToStereo())) return false;
+    // Two channels keep a stereo sound's own left and right (the first two of more); only the
+    // mono forms mix down.
+    if (!m_copy || (channels == 1 && !m_copy->MixToMono()) || (channels == 2 && !m_copy->MonoToStereo()))
+        return false;
     m_channels = channels;
     m_work = stream_io::SampleWords(m_copy);
     m_count = static_cast<uint32_t>(m_work.size() / channels);

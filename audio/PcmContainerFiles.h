@@ -3,7 +3,8 @@
 // (offsets 36 and 46), stream coding 5 and coding code 8 (16 for the 16-bit forms).
 //
 //   "WPC8" id 8   one byte per sample: sample / 256 (0x80 written as 0x81); end mark 80 00 00
-//   "WS08" id 39  as "WPC8" over the mono sound duplicated into two channels; no end mark
+//   "WS08" id 39  as "WPC8" over two interleaved channels (a stereo sound's own, a mono one's
+//                 samples twice, the first two of more); no end mark
 //   "WP16" id 30  the 16-bit samples; no end mark
 //   "WS16" id 40  as "WP16" over two channels
 //   "WLP8" id 21  a 7-bit piecewise-logarithmic magnitude, negated for negative samples; end mark
@@ -51,8 +52,9 @@ protected:
     // The coded bytes WriteSample writes.
     virtual size_t SampleBytes() const { return 1; }
     void PutEndMark();
-    // The prepared copy mixed to mono (and duplicated into two channels for 2) as m_work; a
-    // mono sound is read in pieces instead, each sample written once per channel.
+    // The prepared copy as m_work: mixed to mono for 1; for 2 a stereo sound as it is, a mono
+    // one duplicated into both channels (channels 0 and 1 of more). A mono sound is read in
+    // pieces instead, each sample written once per channel.
     bool AdjustTo(uint16_t channels);
     // The sound converted to 16-bit signed samples as m_copy; false when it cannot be.
     bool CopySource(I_WavData* sound);

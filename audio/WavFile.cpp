@@ -37,6 +37,29 @@ int64_t FileSizeOf(std::FILE* fp) {
     return size < 0 ? -1 : static_cast<int64_t>(size);
 }
 
+// True when the data holds 12-bit samples left-justified in their 16-bit words, as editors
+// write them: every word's low four bits are zero, and some word's top four bits are no sign
+// extension of bit 11 (so the samples cannot sit in the low bits, as our own 12-bit files keep
+// them). A file where both readings fit (quiet, or all zero) is taken the system's way.
+bool HoldsLeftJustified12(std::FILE* fp, uint32_t offset, uint32_t size) {
+    if (fseeko(fp, offset, SEEK_SET) != 0) return false;
+    std::vector<uint8_t> block(1u << 16);
+    bool pastBit11 = false;
+    for (uint32_t left = size & ~1u; left > 0;) {
+        const size_t want = std::min<size_t>(block.size(), left);
+        const size_t got = std::fread(block.data(), 1, want, fp);
+        for (size_t i = 0; i + 1 < got; i += 2) {
+            const uint16_t word = static_cast<uint16_t>(block[i] | block[i + 1] << 8);
+            if (word & 0x000F) return false;
+            const uint16_t extension = (word & 0x0800) ? 0xF000 : 0x0000;
+            if ((word & 0xF000) != extension) pastBit11 = true;
+        }
+        if (got < want) break;
+        left -= static_cast<uint32_t>(got);
+    }
+    return pastBit11;
+}
+
 // C atoi over a bounded piece of text: leading blanks, an optional sign, digits up to the first
 // other character; saturates instead of overflowing.
 int LabelNumber(std::string_view text) {
@@ -289,7 +312,13 @@ int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat, const char*
     uint32_t dataSize = 0;
     if (!ReadFormatChunk(riff, format, dataSize)) return 0;
     if (setFormat) {
-        const uint16_t bits = format.bitsPerSample;
+        uint16_t bits = format.bitsPerSample;
+        // Left-justified 12-bit samples are 16-bit values whose low bits are zero: they are read
+        // as such, at their true level.
+        if (bits == 12 && m_formatTag == kTagPcm && format.blockAlign == 2 * format.channels) {
+            FilePtr data(m_file->Stream());
+            if (data && HoldsLeftJustified12(data.get(), m_dataOffset, dataSize)) bits = 16;
+        }
         m_sound->SetFormat(format.sampleRate, dataSize, format.channels, bits, bits <= 8 ? 8 : 16, bits > 8);
         m_formatId = kWavFormatId;
         if (!ReadMetadataChunks(riff)) return 0;
@@ -729,6 +758,16 @@ int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std:
             if (sound) sound->Release();
         }
     } converted{target != m_sound ? target : nullptr};
+    // A header the reader refuses is never written: the channels must be at least one, and a
+    // frame's bytes must fit the 16-bit block align.
+    I_WavInfo* info = target->GetWavInfo();
+    if (info->GetChannels() == 0 || info->GetBlockAlign() == 0 || info->GetBlockAlign() > UINT16_MAX) {
+        m_lastError = StringFormat("Cannot write a wave file of %u channels of %u bits: a frame of %u bytes does not "
+                                   "fit its header!(%s)",
+                                   info->GetChannels(), info->GetContainerBits(), info->GetBlockAlign(),
+                                   path ? path : "");
+        return 0;
+    }
 
     WriteCuesFromEvents(target);
     C_RiffFile riff;

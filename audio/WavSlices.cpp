@@ -60,6 +60,10 @@ C_WavSliceWriter::C_WavSliceWriter(const std::string& path, uint32_t rate, uint1
         Fail("the sound is too long for a wave file");
         return;
     }
+    if (2u * channels > UINT16_MAX) {
+        Fail("a frame of " + std::to_string(channels) + " channels does not fit a wave file's header");
+        return;
+    }
     S_WaveFormat format;
     format.formatTag = kTagPcm;
     format.channels = channels;

@@ -14,6 +14,8 @@
 #include "TextNumbers.h"
 #include "EncryptNewPC1.h"
 #include "TextFunctions.h"
+#include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 #include "platform/TempFile.h"
 
 namespace {
@@ -90,9 +92,10 @@ int C_CUIniFile::Open() {
     probe.close();
 
     if (!enciphered) {
-        if (!ReadFile(m_path)) {
+        std::string why;
+        if (!ReadFile(m_path, why)) {
             Clear();
-            m_openError = kOpenFailed;
+            m_openError = why.empty() ? std::string(kOpenFailed) : std::string(kOpenFailed) + " (" + why + ")";
             return 0;
         }
         return 1;
@@ -112,7 +115,8 @@ int C_CUIniFile::Open() {
     std::string written = plain->path();
     C_EncryptNewPC1 cipher;
     int rc = cipher.DecryptFile(m_path.c_str(), written, key.c_str(), nullptr);
-    bool ok = rc == 0 && written == plain->path() && ReadFile(plain->path());
+    std::string why;
+    bool ok = rc == 0 && written == plain->path() && ReadFile(plain->path(), why);
     if (!written.empty() && written != plain->path()) std::remove(written.c_str());
     if (!ok) {
         Clear();
@@ -122,19 +126,23 @@ int C_CUIniFile::Open() {
     return 1;
 }
 
-bool C_CUIniFile::ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    uint32_t current = C_IniStore::kNone;
-    std::string line;
-    while (std::getline(in, line)) ParseLine(line, current);
-    return !in.bad();
+bool C_CUIniFile::ReadFile(const std::string& path, std::string& why) {
+    // Read by the same rule as every profile reader: a UTF-8 mark is passed over, and a text of
+    // another kind (UTF-16, binary) is refused with what it is rather than read as empty.
+    std::string text;
+    if (!platform::ReadRegularFile(path, &text, &why)) return false;
+    if (const char* problem = ProfileTextProblem(text)) {
+        why = std::string("it ") + problem;
+        return false;
+    }
+    LoadText(text);
+    return true;
 }
 
 void C_CUIniFile::LoadText(const std::string& text) {
     Clear();
     uint32_t current = C_IniStore::kNone;
-    size_t pos = 0;
+    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // the UTF-8 mark
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         size_t end = nl == std::string::npos ? text.size() : nl;

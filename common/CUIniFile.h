@@ -92,9 +92,12 @@ public:
 
     // Sets the path (null gives ""); nothing is read.
     void SetFileName(const char* path);
-    // Reads the file at the path; 1 on success, 0 with an error text on failure.
+    // Reads the file at the path; 1 on success, 0 with an error text on failure. A UTF-8 mark
+    // before the first line is passed over; UTF-16 or binary content is refused, the error text
+    // saying what it is ("Unable to open ini file!! (it is UTF-16 text, not UTF-8)").
     int Open();
-    // Reads INI text directly (the file path still names the base folder of path values).
+    // Reads INI text directly (the file path still names the base folder of path values); a
+    // UTF-8 mark at its start is passed over.
     void LoadText(const std::string& text);
     // Number of keys of the section, -1 when it is missing.
     int GetKeyCount(const char* section);
@@ -136,7 +139,8 @@ private:
     bool Lookup(const char* section, const char* key, int pathType, int msgMode, std::string& out);
     void SetError(int code, const char* section, const char* key, const std::string& value);
     void Clear();
-    bool ReadFile(const std::string& path);
+    // The file's text into the store; false with why not (a read error, or no profile text).
+    bool ReadFile(const std::string& path, std::string& why);
     // Reads one line into the store; `current` is the section the line is in (kNone before the first).
     void ParseLine(std::string_view line, uint32_t& current);
 

@@ -38,10 +38,13 @@ int64_t LeadingInteger(std::string_view text, int64_t least, int64_t most) {
     return value < least ? least : value > most ? most : value;
 }
 
-double LeadingReal(std::string_view text) {
+double LeadingReal(std::string_view text, size_t* used) {
     // The C locale, so that a locale the program set (Qt sets the user's) never turns the point
     // into a comma.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string copy(text);  // strtod wants the end marked
-    return strtod_l(copy.c_str(), nullptr, cLocale);
+    char* end = nullptr;
+    const double value = strtod_l(copy.c_str(), &end, cLocale);
+    if (used) *used = static_cast<size_t>(end - copy.c_str());
+    return value;
 }

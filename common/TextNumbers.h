@@ -6,6 +6,7 @@
 //   LeadingInteger(" -7x", INT32_MIN, INT32_MAX) == -7      LeadingReal("2.5~9") == 2.5
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,4 +15,5 @@ int64_t LeadingInteger(std::string_view text, int64_t least, int64_t most);
 
 // The real number (digits with an optional point and exponent, a hexadecimal one, "inf", "nan");
 // a value too large for a double reads as HUGE_VAL with its sign, one too small as about 0.
-double LeadingReal(std::string_view text);
+// With `used`, the number of characters read (0 when there was no number).
+double LeadingReal(std::string_view text, size_t* used = nullptr);

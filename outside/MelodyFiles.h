@@ -3,20 +3,27 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "services/melodyio/MelodyFileFormat.h"
 
 class C_OpenMelody {
 public:
-    // `who` names the stand-in in its failure line. The service reports why it refused a file
-    // without ending the line; the failure line ends it first, so every line stays whole.
+    // `who` names the stand-in in its failure line, which says why the service refused the file.
+    // The service writes some of its reasons without ending the line; the failure line ends it
+    // first, so every line stays whole.
     C_OpenMelody(const char* path, const char* who) {
+        std::string why = "no file named";
         if (path) {
             C_MelodyFileFormat* format = new C_MelodyFileFormat;
             m_file = format->Open(path, 1);
+            why = format->FailReason();
             format->Release();
         }
-        if (!m_file) std::fprintf(stderr, "\n%s: cannot read %s as a MIDI file\n", who, path ? path : "(none)");
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        if (!m_file)
+            std::fprintf(stderr, "\n%s: cannot read %s as a MIDI file: %s\n", who, path ? path : "(none)",
+                         why.empty() ? "the service gave no reason" : why.c_str());
     }
     ~C_OpenMelody() {
         if (m_file) m_file->Release();

@@ -1,6 +1,7 @@
 #include "ToolProject.h"
 
 #include "common/JsonText.h"
+#include "common/TextNumbers.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 
@@ -40,9 +41,9 @@ bool StrictInt(const std::string& text, int* value) {
 }
 
 bool StrictDouble(const std::string& text, double* value) {
-    char* end = nullptr;
-    *value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
+    size_t used = 0;
+    *value = LeadingReal(text, &used);  // a '.' whatever the locale
+    return !text.empty() && used == text.size();
 }
 
 bool StrictFlag(const std::string& text, bool* value) {

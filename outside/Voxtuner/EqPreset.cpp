@@ -1,9 +1,10 @@
 #include "EqPreset.h"
 
+#include "common/TextNumbers.h"
 #include "platform/ProfileFile.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <string_view>
 
 bool ReadEqPreset(const C_ProfileFile& settings, int index, const std::string& settingsName, S_EqPreset* preset,
                   std::string* error) {
@@ -12,14 +13,14 @@ bool ReadEqPreset(const C_ProfileFile& settings, int index, const std::string& s
         *error = "No preset [" + section + "] in " + settingsName;
         return false;
     }
-    preset->gainDb = std::atof(settings.GetString(section.c_str(), "Gain", "0", 64).c_str());
+    preset->gainDb = LeadingReal(settings.GetString(section.c_str(), "Gain", "0", 64));  // '.' in any locale
     preset->bands.clear();
     for (int n = 1;; ++n) {
         const std::string band = settings.GetString(section.c_str(), ("Band" + std::to_string(n)).c_str(), "", 64);
         if (band.empty()) break;
         const size_t comma = band.find(',');
-        const double frequency = std::atof(band.c_str());
-        const double bandDb = comma == std::string::npos ? 0.0 : std::atof(band.c_str() + comma + 1);
+        const double frequency = LeadingReal(band);
+        const double bandDb = comma == std::string::npos ? 0.0 : LeadingReal(std::string_view(band).substr(comma + 1));
         if (!(frequency > 0) || !std::isfinite(frequency) || !std::isfinite(bandDb) || std::fabs(bandDb) > kEqLimitDb) {
             *error = "Band" + std::to_string(n) + " of [" + section + "] is not \"<Hz>, <dB>\" (" + band + ")";
             return false;

@@ -3,6 +3,7 @@
 #include "EquGrammar.h"
 #include "common/CUString.h"
 #include "common/TextFunctions.h"
+#include "common/TextNumbers.h"
 #include "parsers/ParserRuntime.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ C_AudioInfo* C_EquParser::InternEntry(const C_AudioInfo& entry) {
 }
 
 bool C_EquParser::AddSilence(const std::string& value, const std::string& unit) {
-    const double number = std::strtod(value.c_str(), nullptr);
+    const double number = LeadingReal(value);  // a '.' whatever the host's locale
     int milliseconds = 0;
     switch (unit.empty() ? '\0' : unit[0]) {
     case '1': milliseconds = ToMilliseconds(number * 1000.0); break;

@@ -20,7 +20,32 @@ constexpr uint8_t kMetaEndOfTrack = 0x2F;
 
 using midi::HasOneDataByte;
 
+// A chunk id as four characters, "\xHH" for a byte that is not printable.
+std::string ChunkIdText(const uint8_t* id) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        char piece[8];
+        std::snprintf(piece, sizeof piece, id[i] >= 0x20 && id[i] < 0x7F && id[i] != '"' && id[i] != '\\' ? "%c" : "\\x%02X",
+                      id[i]);
+        text += piece;
+    }
+    return text;
+}
+
 }  // namespace
+
+unsigned SmpteFramesPerSecond(uint16_t division) {
+    // The high byte is the negated frame rate in two's complement.
+    return static_cast<unsigned>(-static_cast<int>(static_cast<int8_t>(division >> 8)));
+}
+
+uint32_t SmpteMilliseconds(uint16_t division, uint32_t ticks) {
+    const uint64_t fps = SmpteFramesPerSecond(division), perFrame = division & 0xFF;
+    if (perFrame == 0) return 0;
+    // 29 stands for the 30000/1001 frames a second of drop-frame time code.
+    const uint64_t ms = fps == 29 ? uint64_t{ticks} * 1001 / (30 * perFrame) : uint64_t{ticks} * 1000 / (fps * perFrame);
+    return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
+}
 
 bool C_MidiRead::ReadFile(const std::string& path) {
     reason_.Clear();
@@ -68,13 +93,18 @@ bool C_MidiRead::ParseHeader() {
     format_ = midi::GetBe16(p + 8);
     trackCount_ = midi::GetBe16(p + 10);
     division_ = midi::GetBe16(p + 12);
+    if (IsSmpteDivision(division_) && (division_ & 0xFF) == 0)
+        return reason_.KeepFormat("SMPTE time division of %u frames per second with 0 ticks per frame",
+                                  SmpteFramesPerSecond(division_));
 
     size_t pos = kHeaderSize;
     for (uint16_t i = 0; i < trackCount_; ++i) {
         if (size - pos < kChunkHeaderSize)
             return reason_.KeepFormat("Track %u of %u is missing (the file ends early)", i + 1u,
                                       static_cast<unsigned>(trackCount_));
-        if (std::memcmp(p + pos, "MTrk", 4) != 0) return reason_.KeepFormat("Track %u does not start with MTrk", i + 1u);
+        if (std::memcmp(p + pos, "MTrk", 4) != 0)
+            return reason_.KeepFormat("Track %u does not start with MTrk (an unknown chunk \"%s\" stands there)", i + 1u,
+                                      ChunkIdText(p + pos).c_str());
         const uint32_t length = midi::GetBe32(p + pos + 4);
         pos += kChunkHeaderSize;
         if (length > size - pos)
@@ -170,7 +200,8 @@ bool C_MidiRead::ReadEvent(size_t index) {
 }
 
 bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
-    // A division of 0 would divide by zero in the tempo sums; the model reports it as 100.
+    // A division of 0 would divide by zero in the tempo sums; the model reports it as 100. An
+    // SMPTE division is kept as the file states it.
     const uint32_t division = reader.Division() ? reader.Division() : 100;
     uint32_t tempo = 0;          // microseconds per quarter note
     uint32_t lastTempoTime = 0;  // ticks
@@ -240,6 +271,9 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     model.SetFormat(reader.Format());
     model.SetFileLength(static_cast<uint32_t>(reader.Length()));
     model.SetDivision(division);
-    model.SetDuration(accumulatedMs + (tempo / division) * (latestEnd - lastTempoTime) / 1000);
+    // With an SMPTE division a tick is a fixed part of a frame: the tempo map does not count.
+    model.SetDuration(IsSmpteDivision(reader.Division())
+                          ? SmpteMilliseconds(reader.Division(), latestEnd)
+                          : accumulatedMs + (tempo / division) * (latestEnd - lastTempoTime) / 1000);
     return true;
 }

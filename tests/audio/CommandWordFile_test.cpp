@@ -14,6 +14,7 @@
 #include "GoldenHash.h"
 #include "OneProcessor.h"
 #include "SoundBuilder.h"
+#include "SpeechLikeSignal.h"
 #include "audio/Companding.h"
 #include "audio/MD4SFile.h"
 #include "audio/N434Md4File.h"
@@ -299,6 +300,31 @@ TEST(N434Md4File, SilencesAroundTheGridArePinned) {
             EXPECT_EQ(Count(saved.words, 0x0227), 2u);
             EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x6af40101a8328333ull : 0x69d47f04282d3063ull) << nm4 << (s == &wide);
         }
+    }
+}
+
+// An event inside a silence off the 5-sample grid leaves every later sample on its place: the
+// sound the stream plays is as close to the source as with the event on the grid.
+TEST(N434Md4File, EventsOffTheGridInASilenceKeepLaterSamplesInPlace) {
+    std::vector<uint16_t> source = speech_like::Make(24000, 16000);
+    std::fill(source.begin() + 11500, source.begin() + 12500, uint16_t{2048});
+    TempDir dir;
+    for (bool nm4 : {false, true}) {
+        auto playedSnr = [&](uint32_t eventAt) {
+            SoundRef sound(ChipSound(source, 16000));
+            sound->GetActionEventMgr()->AddEventBySamplePos(3, eventAt, nullptr, 1);
+            const std::string path = dir.file(nm4 ? "e.w74n" : "e.w74d");
+            const Saved saved = nm4 ? Save<C_N434NM4File>(sound.get(), path) : Save<C_N434Md4File>(sound.get(), path);
+            EXPECT_GE(Count(saved.words, 0x0227), 1u);
+            std::unique_ptr<C_N434Md4File> back = nm4 ? std::make_unique<C_N434NM4File>() : std::make_unique<C_N434Md4File>();
+            EXPECT_TRUE(back->OpenWithData(path.c_str(), 0)) << back->GetLastError();
+            const std::vector<uint16_t> played = Words(back->GetWavData());
+            EXPECT_EQ(played.size(), source.size());
+            return speech_like::SnrDb(source, played.data(), std::min(played.size(), source.size()), 2048);
+        };
+        const double onGrid = playedSnr(12005);
+        EXPECT_GT(onGrid, 5.0) << nm4;
+        for (uint32_t at = 12001; at <= 12004; ++at) EXPECT_NEAR(playedSnr(at), onGrid, 1.0) << nm4 << " event at " << at;
     }
 }
 

@@ -2,6 +2,7 @@
 // the header values they set, their end marks, the "WP10" event marks, and loading them back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,7 +137,55 @@ TEST(PcmContainerFiles, StereoAndSixteenBitForms) {
     }
 }
 
+// Loading a container's header reads the header and the block headers it points at, not the
+// file: a file larger than any read whole (its tail sparse) loads its header, and the classes of
+// other tags refuse it as such.
+TEST(PcmContainerFiles, HeaderLoadReadsTheHeaderNotTheWholeFile) {
+    TempDir dir;
+    const std::string path = dir.file("big.p16");
+    SoundRef sound(FromValues(Mono16(), {1000, -1000, 2000, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(SaveWith<C_P16File>(sound.get(), path));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    ASSERT_LT(le::Get32(bytes.data() + 16), bytes.size()) << "a WSIL block, so the file may grow past it";
+    std::error_code ec;
+    std::filesystem::resize_file(path, (uint64_t{1} << 31) + 4096, ec);
+    if (ec) GTEST_SKIP() << "no room for a sparse file of 2 GB here: " << ec.message();
+    C_P16File p16;
+    EXPECT_EQ(p16.Load(path.c_str(), 1, nullptr), 1) << p16.GetLastError();
+    EXPECT_EQ(p16.GetFormatId(), RT_P16);
+    C_Pc8File pc8;
+    EXPECT_EQ(pc8.Load(path.c_str(), 0, nullptr), 0);
+    EXPECT_EQ(std::string(pc8.GetLastError()), "not a WPC8 file");
+}
+
 // A long mono sound is read from the caller's sound piece by piece and its decoded-back words
+
+// A stereo sound whose channels differ keeps its own left and right through both stereo forms,
+// as the stream bytes and as the sound opened back.
+TEST(PcmContainerFiles, StereoFormsKeepBothChannels) {
+    TempDir dir;
+    const std::vector<int32_t> frames = {1000, -3000, 2560, 512, -32768, 32767};  // L, R, L, R, L, R
+    SoundRef stereo(FromValues(Stereo16(), frames));
+    ASSERT_TRUE(SaveWith<C_S08File>(stereo.get(), dir.file("st.s08")));
+    ASSERT_TRUE(SaveWith<C_S16File>(stereo.get(), dir.file("st.s16")));
+    EXPECT_EQ(PcmContainerFilesStreamOf(ReadFileBytes(dir.file("st.s08"))),
+              (std::vector<uint8_t>{3, 0xF5, 10, 2, 0x81, 0x7F}));
+    struct Case {
+        const char* name;
+        std::vector<int32_t> back;
+    } const cases[] = {
+        {"st.s08", {768, -2816, 2560, 512, -32512, 32512}},  // each byte x 256
+        {"st.s16", {1000, -3000, 2560, 512, -32768, 32767}},
+    };
+    C_WavFileFormat registry;
+    for (const Case& c : cases) {
+        I_WavFile* opened = registry.Open(dir.file(c.name).c_str(), 1, 0);
+        ASSERT_NE(opened, nullptr) << c.name;
+        ASSERT_EQ(opened->GetWavData()->GetWavInfo()->GetChannels(), 2) << c.name;
+        EXPECT_EQ(Values(opened->GetWavData()), c.back) << c.name;
+        opened->Release();
+    }
+}
 // pass through a spill file: every block is still each sample's own bytes and words, in order
 // (once per channel).
 TEST(PcmContainerFiles, LongSoundsKeepEverySample) {

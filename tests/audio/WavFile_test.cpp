@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "BoxRecorder.h"
+#include "SoundBuilder.h"
 #include "WavFileBuilder.h"
 #include "audio/CueFormatConverter.h"
 #include "common/CipherKeys.h"
@@ -150,6 +151,37 @@ TEST(WavFileSave, EventsAndRegionsBecomeNumberedCuesWithLabelsAndLengths) {
     EXPECT_EQ(again->GetWavData()->GetActionEventMgr()->GetSilenceRegionList()->GetAt(0)->GetLength(), 300u);
 }
 
+// A sound whose frame does not fit the header's 16-bit block align (32,768 channels of 16 bits)
+// is refused with the reason and no file; the widest that fits is written and reads back.
+TEST(WavFileSave, OnlyHeadersTheReaderTakesAreWritten) {
+    testing_support::TempDir dir;
+    for (const uint16_t channels : {uint16_t{32767}, uint16_t{32768}}) {
+        SCOPED_TRACE(channels);
+        C_WavData sound;
+        const std::vector<uint8_t> frame(2u * channels, 0x11);
+        sound.SetData(frame.data(), static_cast<uint32_t>(frame.size()));
+        sound.SetFormat(8000, static_cast<uint32_t>(frame.size()), channels, 16, 16, 1);
+        FileRef f;
+        f->AttachWavData(&sound);
+        const std::string path = dir.file("wide" + std::to_string(channels) + ".wav");
+        const int saved = f->Save(path.c_str());
+        f->DetachWavData();
+        if (channels == 32768) {
+            EXPECT_EQ(saved, 0);
+            EXPECT_EQ(std::string(f->GetLastError()),
+                      "Cannot write a wave file of 32768 channels of 16 bits: a frame of 65536 bytes does not fit its "
+                      "header!(" + path + ")");
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        ASSERT_EQ(saved, 1) << f->GetLastError();
+        FileRef back;
+        ASSERT_EQ(back->OpenWithData(path.c_str(), 0), 1) << back->GetLastError();
+        EXPECT_EQ(back->GetWavInfo()->GetChannels(), channels);
+        EXPECT_EQ(back->GetWavInfo()->GetSampleCount(), 1u);
+    }
+}
+
 TEST(WavFileSave, TwelveBitSoundIsWrittenAsSixteenBitSigned) {
     testing_support::TempDir dir;
     C_WavData sound;
@@ -209,6 +241,35 @@ TEST(WavFileLoad, FormatsAndChunkOrder) {
         EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
         EXPECT_EQ(f->GetWavInfo()->GetContainerBits(), c.container);
         EXPECT_EQ(f->GetWavInfo()->IsSigned(), c.isSigned);
+    }
+}
+
+// 12-bit samples in the low bits, sign-extended (our own files), read as 12 bits; left-justified
+// ones (the low four bits zero, as editors write them) at their true level as 16-bit values; a
+// file both readings fit is read the first way.
+TEST(WavFileLoad, TwelveBitSamplesLowOrLeftJustified) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;
+        uint16_t bits;
+        std::vector<int32_t> values;  // as 16-bit signed values after conversion
+    };
+    const Case cases[] = {
+        {"low bits, sign-extended", {2047, -2048, 5, -1}, 12, {2047 * 16, -2048 * 16, 80, -16}},
+        {"left-justified", {0x7FF0, -0x8000, 0x0050, -16, 0x1230}, 16, {0x7FF0, -0x8000, 0x0050, -16, 0x1230}},
+        {"both readings fit", {0x0010, -0x0020, 0x07F0, 0}, 12, {0x0100, -0x0200, 0x7F00, 0}},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, 2)).Chunk("data", Pcm16(c.words)).Build();
+        FileRef f;
+        ASSERT_EQ(f->OpenWithData(Write(dir, "twelve.wav", file).c_str(), 0), 1) << f->GetLastError();
+        EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
+        I_WavData* wide = f->GetWavData()->ConvertFormat(16, 16, 1, nullptr);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(sound_builder::Values(wide), c.values);
+        wide->Release();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DecimalCommaLocale.h"
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
 #include "test_support.h"
@@ -124,6 +125,32 @@ TEST(CUIniFileErrors, CodesAndComposedTexts) {
     EXPECT_STREQ(ini.GetErrorText(), "Unable to locate specified section [Section Index(7)]\nin file '/cfg/set.ini'");
     EXPECT_EQ(ini.FindSection("none"), -1);
     EXPECT_EQ(ini.GetErrorCode(), INI_NO_SECTION);
+}
+
+// The text is read as every profile reader reads it: past a UTF-8 mark; UTF-16 and binary
+// content refused with what it is.
+TEST(CUIniFileErrors, MarkedTextReadsOtherTextsAreRefused) {
+    TempDir dir;
+    WriteFileText(dir.file("marked.ini"), "\xEF\xBB\xBF[First]\r\nk=v\r\n");
+    C_CUIniFile marked(dir.file("marked.ini").c_str());
+    ASSERT_EQ(marked.Open(), 1);
+    EXPECT_STREQ(marked.GetString("First", "k", 0, 0), "v");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"utf16.ini", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0v\0", 18),
+         "Unable to open ini file!! (it is UTF-16 text, not UTF-8)"},
+        {"binary.ini", std::string("[A]\nk=\x01\x02v\n"), "Unable to open ini file!! (it is not a text file)"},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(dir.file(c.name), c.bytes);
+        C_CUIniFile ini(dir.file(c.name).c_str());
+        EXPECT_EQ(ini.Open(), 0) << c.name;
+        EXPECT_STREQ(ini.GetErrorText(), c.text) << c.name;
+        EXPECT_EQ(ini.GetSectionCount(), 0) << c.name;
+    }
 }
 
 TEST(CUIniFileErrors, FailedOpenSaysSo) {
@@ -267,28 +294,19 @@ TEST(CUIniFileValues, Numbers) {
 
 }
 
-// Switches LC_NUMERIC to a German locale (decimal comma) built into a scratch folder; false when
-// this machine cannot build one.
-bool UseDecimalCommaLocale(const TempDir& dir) {
-    if (!testing_support::HaveProgram("localedef")) return false;
-    std::string target = dir.file("de_DE.UTF-8");
-    testing_support::RunProgram("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", target});
-    if (!std::filesystem::is_directory(target)) return false;
-    setenv("LOCPATH", dir.path().c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(CUIniFileValues, NumbersIgnoreTheProgramsLocale) {
-    TempDir locales;
-    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!UseDecimalCommaLocale(locales)) GTEST_SKIP() << "no locale with a decimal comma can be made here";
-    std::string commaCheck = StringFormat("%.1f", 2.5);
+    std::string commaCheck;
+    double read = 0;
+    int stored = 0;
     C_CUIniFile ini;
-    ini.LoadText("[N]\nd=2.5\n");
-    double read = ini.GetDouble("N", "d", 0);
-    int stored = ini.SetDouble("N", "out", 0.25, 1);
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    unsetenv("LOCPATH");
+    {
+        testing_support::DecimalCommaLocale comma;
+        if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+        commaCheck = StringFormat("%.1f", 2.5);
+        ini.LoadText("[N]\nd=2.5\n");
+        read = ini.GetDouble("N", "d", 0);
+        stored = ini.SetDouble("N", "out", 0.25, 1);
+    }
     ASSERT_EQ(commaCheck, "2,5");   // the locale really was in force
     EXPECT_DOUBLE_EQ(read, 2.5);
     ASSERT_EQ(stored, 1);

@@ -41,11 +41,17 @@ TEST(TextNumbers, LeadingRealReadsAsStrtodWithAPointInAnyLocale) {
     const struct {
         const char* text;
         double value;
+        size_t used;  // characters read
     } cases[] = {
-        {"2.5~9", 2.5}, {" -0.25", -0.25}, {"1e3x", 1000}, {"1e", 1}, {".5", 0.5}, {"5.", 5},
-        {"1,5", 1}, {"x", 0}, {"", 0}, {"0x10", 16}, {"1.5.3", 1.5},
+        {"2.5~9", 2.5, 3}, {" -0.25", -0.25, 6}, {"1e3x", 1000, 3}, {"1e", 1, 1}, {".5", 0.5, 2}, {"5.", 5, 2},
+        {"1,5", 1, 1}, {"x", 0, 0}, {"", 0, 0}, {"0x10", 16, 4}, {"1.5.3", 1.5, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(LeadingReal(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        size_t used = 99;
+        EXPECT_EQ(LeadingReal(c.text), c.value) << c.text;
+        EXPECT_EQ(LeadingReal(c.text, &used), c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
     EXPECT_TRUE(std::isinf(LeadingReal("1e999")));
     EXPECT_EQ(LeadingReal(std::string_view("0.75", 3)), 0.7);
     // A locale with a decimal comma, as a desktop program may set, changes nothing.

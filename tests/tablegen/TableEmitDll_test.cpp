@@ -145,4 +145,31 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
         << refused.output;
 }
 
+// A tool project is read as every reader of it reads it: one that starts with a UTF-8 mark gives
+// the tables of the plain file; a UTF-16 one is refused with what it is, and writes nothing.
+TEST(TableEmitDll, ToolReadsAMarkedProjectAndRefusesUtf16) {
+    const std::string projectText =
+        "[SynthLibConfigInfo]\r\nChannelNum=1\r\nPolyphonyNum=0\r\nPWMOutputRates=16000\r\n"
+        "[VexilonPinMapInfo]\r\nDynamicCurveEnable=0\r\n";
+    testing_support::TempDir work, plain, marked, wide;
+    const std::string run = std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run";
+    testing_support::WriteFileText(work.file("Plain.twp"), projectText);
+    testing_support::WriteFileText(work.file("Marked.twp"), "\xEF\xBB\xBF" + projectText);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : projectText) utf16 += std::string{c, '\0'};
+    testing_support::WriteFileText(work.file("Wide.twp"), utf16);
+
+    ASSERT_EQ(testing_support::RunProgram(run, {work.file("Plain.twp"), "KX2300", plain.path().string(), "1"}).exitCode, 0);
+    const testing_support::RunResult fromMarked =
+        testing_support::RunProgram(run, {work.file("Marked.twp"), "KX2300", marked.path().string(), "1"});
+    ASSERT_EQ(fromMarked.exitCode, 0) << fromMarked.output;
+    ExpectSameFiles(marked.path().string(), plain.path().string());
+
+    const testing_support::RunResult fromWide =
+        testing_support::RunProgram(run, {work.file("Wide.twp"), "KX2300", wide.path().string(), "1"});
+    EXPECT_EQ(fromWide.exitCode, 2);
+    EXPECT_NE(fromWide.output.find("it is UTF-16 text, not UTF-8"), std::string::npos) << fromWide.output;
+    EXPECT_TRUE(fs::is_empty(wide.path()));
+}
+
 }  // namespace

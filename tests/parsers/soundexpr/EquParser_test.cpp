@@ -2,8 +2,11 @@
 // table, the printed table, equations, and the limits that keep a parse from exhausting memory.
 #include "EquParser.h"
 #include "EquationCases.h"
+#include "DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -174,6 +177,23 @@ TEST_F(EquParser, Equations) {
     EXPECT_FALSE(equation->Add(nullptr));
     equation->Clear();
     EXPECT_EQ(equation->GetCount(), 0u);
+    equation->Release();
+}
+
+// A host that set a locale with a decimal comma reads the same silence lengths.
+TEST_F(EquParser, NumbersIgnoreTheHostsLocale) {
+    testing_support::DecimalCommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0);  // the locale really is in force
+    auto* parser = new C_KQEquParser;
+    ASSERT_TRUE(parser->Parse("a + [1.5sec] + [0.25min] + [2.75msec]"));
+    I_Equation* equation = parser->CreateEquation();
+    parser->Release();
+    ASSERT_NE(equation, nullptr);
+    ASSERT_EQ(equation->GetCount(), 4u);
+    EXPECT_EQ(equation->GetAt(1)->GetSilenceLength(), 1500);
+    EXPECT_EQ(equation->GetAt(2)->GetSilenceLength(), 15000);
+    EXPECT_EQ(equation->GetAt(3)->GetSilenceLength(), 2);
     equation->Release();
 }
 

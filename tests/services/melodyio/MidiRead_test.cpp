@@ -128,6 +128,12 @@ TEST(MidiRead, DurationFollowsTheTempoMap) {
         {"division 0 counts as 100", 0, {{0, 100000}}, 300, 300, 100},
         {"first tempo late", 100, {{200, 1000000}}, 300, 1000, 100},
         {"short tempo ignored", 100, {{0, 1000000}}, 100, 1000, 100},
+        // SMPTE divisions: frames per second (negated high byte) and ticks per frame; tempos do
+        // not count.
+        {"SMPTE 25 fps, 40 ticks a frame", 0xE728, {{0, 500000}, {1000, 250000}}, 134000, 134000, 0xE728},
+        {"SMPTE 30 fps, 4 ticks a frame", 0xE204, {}, 1200, 10000, 0xE204},
+        {"SMPTE 24 fps, 2 ticks a frame", 0xE802, {}, 48, 1000, 0xE802},
+        {"SMPTE drop-frame 29.97 fps, 100 ticks a frame", 0xE364, {}, 299700, 99999, 0xE364},
     };
     for (const Case& c : cases) {
         SmfTrack t;
@@ -225,7 +231,10 @@ TEST(MidiRead, RefusesMalformedFiles) {
         {"header shorter than 14 bytes", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0},
          "Not a MIDI file (no MThd header)", false},
         {"not MThd", Bytes(20, 'A'), "Not a MIDI file (no MThd header)", false},
-        {"other chunk where a track belongs", wrongChunk, "Track 1 does not start with MTrk", false},
+        {"other chunk where a track belongs", wrongChunk,
+         "Track 1 does not start with MTrk (an unknown chunk \"XTrk\" stands there)", false},
+        {"SMPTE division without ticks per frame", Smf(0, 0xE700, {good}),
+         "SMPTE time division of 25 frames per second with 0 ticks per frame", false},
         {"chunk longer than the file", chunkTooLong, "Track 1 length 5 runs past the end of the file", false},
         {"fewer chunks than the header counts", Smf(1, 96, {good}, 6, 2),
          "Track 2 of 2 is missing (the file ends early)", false},
