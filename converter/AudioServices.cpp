@@ -74,6 +74,18 @@ bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate) {
     return true;
 }
 
+int WaveChannelCount(const platform::OpenedFile& file) {
+    C_RiffFile riff;
+    if (!riff.ReadStream(file.Stream(), "WAVE")) return 0;
+    C_RiffChunk* fmt = nullptr;
+    for (int i = 0; i < riff.GetCount(); ++i) {
+        if (riff.GetAt(i)->IdEquals("fmt ")) fmt = riff.GetAt(i);
+    }
+    uint8_t record[S_WaveFormat::kSize];
+    if (!fmt || !fmt->ReadData(record, sizeof record, 0)) return 0;
+    return S_WaveFormat::FromBytes(record).channels;
+}
+
 void ReleaseAudioServices(C_MergeROMLocator* context) {
     C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
     if (s.resampler) static_cast<I_SoundResampler*>(s.resampler)->Release();

@@ -33,5 +33,9 @@ int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const
 // without a change that anybody reading its samples could see.
 bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate);
 
+// The channel count the "fmt " record of a RIFF WAVE states (the last record, as the readers take
+// it), read from the header alone; 0 when the file is no WAVE with a format record.
+int WaveChannelCount(const platform::OpenedFile& file);
+
 // Releases the services and frees the DLL.
 void ReleaseAudioServices(C_MergeROMLocator* context);

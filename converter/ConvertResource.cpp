@@ -386,8 +386,9 @@ void C_ResourceConversion::Equalizer() {
         m_source = m_equalizerOutput;
 }
 
-// False, after posting the error, when the job's target rate cannot be encoded or its volume
-// boost is out of range (the boost is applied later, by Gain).
+// False, after posting the error, when the job's target rate cannot be encoded, its volume
+// boost is out of range (the boost is applied later, by Gain) or its source claims more channels
+// than a job takes.
 bool C_ResourceConversion::Resampling() {
     const int targetRate = m_record->GetConvertParams()->reSmp;
     const std::string name = ResourceBaseName(m_resource);
@@ -397,12 +398,18 @@ bool C_ResourceConversion::Resampling() {
         Post(kError, refused);
         return false;
     }
+    // A channel count no step could afford is refused from the header, before a sample is read.
+    platform::OpenedFilePtr source = platform::OpenedFile::Open(m_source);
+    refused = source ? ChannelRangeMessage(name, WaveChannelCount(*source)) : "";
+    if (!refused.empty()) {
+        Post(kError, refused);
+        return false;
+    }
     const std::string output = Intermediate(kResampleSuffix);
     int sourceRate = 0;
     if (m_context && LoadAudioServices(m_context, m_folder, m_window)) {
         // A plain 16-bit PCM file at the rate asked for would only be copied: the copy is written
         // when a step needs it as a file, and the steps that read its samples read the source.
-        platform::OpenedFilePtr source = platform::OpenedFile::Open(m_source);
         if (source && IsPlainPcm16Wave(*source, &sourceRate) && (targetRate == 0 || targetRate == sourceRate))
             m_unwrittenCopyOf = std::move(source);
         else

@@ -151,6 +151,12 @@ std::string ResampleRangeMessage(const std::string& name, int rate) {
                         kMaxResampleRate);
 }
 
+std::string ChannelRangeMessage(const std::string& name, int channels) {
+    if (channels <= kMaxSourceChannels) return "";
+    return StringFormat("%s:\tChannel count %d is over range. (Range:1 ~ %d)", name.c_str(), channels,
+                        kMaxSourceChannels);
+}
+
 std::string BoostRangeMessage(const std::string& name, double dB) {
     if (std::isfinite(dB) && dB >= kMinBoostDb && dB <= kMaxBoostDb) return "";
     return StringFormat("%s:\tVolume boost %g dB is over range. (Range:%g ~ %g dB)", name.c_str(), dB, kMinBoostDb,

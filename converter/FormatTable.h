@@ -91,7 +91,13 @@ constexpr int kMaxResampleRate = 65535;
 constexpr double kMinBoostDb = -96.0;
 constexpr double kMaxBoostDb = 96.0;
 
-// The error text of a rate or boost out of range for a resource name (file name without
-// extension); "" when the value is in range.
+// The most channels a source sound may have. Every chip format holds one or two and the steps
+// before the encoder mix more down, but each channel costs the resampler state of its own, so a
+// header claiming thousands would cost gigabytes before a sample was read.
+constexpr int kMaxSourceChannels = 256;
+
+// The error text of a rate, boost or source channel count out of range for a resource name (file
+// name without extension); "" when the value is in range.
 std::string ResampleRangeMessage(const std::string& name, int rate);
 std::string BoostRangeMessage(const std::string& name, double dB);
+std::string ChannelRangeMessage(const std::string& name, int channels);

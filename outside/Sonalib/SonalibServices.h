@@ -2,6 +2,11 @@
 // WAV the audio library reads), sound objects that keep samples wider than 16 bits as they are,
 // and a high-quality resampler over libsoxr that carries the user events and silence regions
 // along with their positions scaled to the new rate.
+//
+// No step holds a whole sound for itself: the reader leaves PCM samples in their file until
+// something asks for the block, the resampler reads the source a block at a time and writes its
+// result to a temporary file that the target sound keeps its samples in, and a save copies
+// samples still on file into the new file a piece at a time.
 #pragma once
 
 #include <string>
@@ -16,6 +21,10 @@ public:
     int SaveAs(E_ResType formatId, const char* path) override;
     // Reads a PCM WAV of 17 to 32 bits per sample; 1 on success.
     int LoadWidePcm(const char* path);
+
+private:
+    // Writes samples of 17 to 32 bits packed at their own width.
+    int SaveWidePcm(const char* path);
 };
 
 class C_SonalibReader : public I_SoundReader {

@@ -21,6 +21,7 @@
 #include "JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
+#include "converter/FormatTable.h"
 #include "outside/Ravelenc/RavelencStreams.h"
 #include "tests/services/melodyio/SmfBuilder.h"
 
@@ -282,6 +283,35 @@ TEST_F(PipelineRun, ResampleRateOutOfRangeEndsTheJob) {
     std::set<std::string> expected = before;
     expected.insert({"job.json", "Audio_A.lp8"});
     EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
+}
+
+// A header that claims more channels than a job takes ends the job with the count and the range
+// before a sample is read (65,535 channels made the resampler build a gigabyte of state and the
+// job fail without a word), resampled or not; a sound of the most channels a job takes converts.
+TEST_F(PipelineRun, ChannelCountOverRangeEndsTheJobAtTheHeader) {
+    const auto channelWav = [&](const std::string& name, uint16_t channels, size_t dataBytes) {
+        riff_test::Bytes data(dataBytes);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37);
+        return wav_test::Write(dir_, name, riff_test::RiffBuilder()
+                                               .Chunk("fmt ", wav_test::FmtRecord(1, channels, 16000, 16))
+                                               .Chunk("data", data)
+                                               .Build());
+    };
+    const std::string claimed = channelWav("many.wav", 65535, 2048);
+    const std::string most = channelWav("most.wav", kMaxSourceChannels, size_t{kMaxSourceChannels} * 2 * 400);
+    const RunResult run = Convert({{claimed, 30, 0.0, 0.0, 8000}, {claimed, 30}, {most, 30, 0.0, 0.0, 8000}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string refusal = "Error: many:\tChannel count 65535 is over range. (Range:1 ~ " +
+                                std::to_string(kMaxSourceChannels) + ")";
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"), (std::vector<std::string>{refusal, refusal})) << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 3u) << run.output;
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[1]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[2]["Fmt"].asInt(), 5);
+    const std::vector<unsigned char> file = ReadFileBytes(dir_.file("Audio_MOST.p16"));
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(le::Get16(file.data() + 2), 8000);
 }
 
 // A volume boost beyond the 16-bit sample's dynamic range ends its job with the range; the

@@ -1,14 +1,18 @@
-// The audio services of Sonalib.so through its export: reading, resampling with events, and
-// sounds wider than 16 bits.
+// The audio services of Sonalib.so through its export: reading, resampling with events, sounds
+// wider than 16 bits, and the resampler's block-by-block road against one call over the whole sound.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
 
+#include <soxr.h>
+
 #include "audio/ResType.h"
+#include "audio/WavData.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
@@ -148,6 +152,133 @@ TEST_F(SonalibServices, WideSamplesAreReadResampledAndSavedAtTheirWidth) {
     ASSERT_EQ(sound->SaveAs(RT_WAV, copy.c_str()), 1);
     EXPECT_EQ(testing_support::ReadFileBytes(copy), b);  // byte for byte the same file
     sound->Release();
+}
+
+
+// What the resampler gave before it worked a block at a time, the reference for the road it takes
+// now: the whole sound as floats scaled by the full scale, one soxr call at high quality, the
+// result rounded half away from zero and held in range.
+std::vector<int32_t> WholeSoundResampled(const std::vector<int32_t>& samples, uint16_t channels, uint16_t bits,
+                                         uint32_t fromRate, uint32_t toRate) {
+    const double scale = std::ldexp(1.0, bits - 1);
+    const size_t frames = samples.size() / channels;
+    std::vector<float> input(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) input[i] = static_cast<float>(samples[i] / scale);
+    const size_t outFrames = static_cast<size_t>(std::llround(frames * (static_cast<double>(toRate) / fromRate)));
+    std::vector<float> output(std::max<size_t>(outFrames, 1) * channels);
+    size_t done = 0;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    EXPECT_EQ(soxr_oneshot(fromRate, toRate, channels, input.data(), frames, nullptr, output.data(), outFrames, &done,
+                           &io, &quality, nullptr),
+              nullptr);
+    std::vector<int32_t> result(done * channels);
+    for (size_t i = 0; i < result.size(); ++i)
+        result[i] = static_cast<int32_t>(std::clamp(std::round(static_cast<double>(output[i]) * scale), -scale, scale - 1));
+    return result;
+}
+
+// A PCM WAV of speech-like tones and noise, loud enough to clip after resampling here and there;
+// its samples as the sound's buffer gives them (signed values).
+std::string TonesWav(const std::string& path, uint32_t rate, uint16_t channels, uint16_t bits, uint32_t frames,
+                     std::vector<int32_t>* values) {
+    const uint32_t bytesPerSample = (bits + 7u) / 8u;
+    const double full = std::ldexp(1.0, bits - 1);
+    riff_test::Bytes data(size_t{frames} * channels * bytesPerSample);
+    uint32_t noise = 12345;
+    values->clear();
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (uint16_t c = 0; c < channels; ++c) {
+            noise = noise * 1664525u + 1013904223u;
+            const double t = static_cast<double>(f) / rate;
+            const double v = 0.6 * std::sin(2 * M_PI * (300.0 + 97 * c) * t) + 0.3 * std::sin(2 * M_PI * 3100.0 * t) +
+                             0.15 * (static_cast<double>(noise >> 8) / (1 << 24) - 0.5);
+            const int32_t value = static_cast<int32_t>(std::clamp(std::lround(v * full), -std::lround(full),
+                                                                  std::lround(full) - 1));
+            values->push_back(value);
+            // 8-bit WAV samples are unsigned, the wider ones two's complement.
+            const uint32_t stored = bits == 8 ? static_cast<uint32_t>(value + 128) : static_cast<uint32_t>(value);
+            for (uint32_t b = 0; b < bytesPerSample; ++b)
+                data[(size_t{f} * channels + c) * bytesPerSample + b] = static_cast<uint8_t>(stored >> (8 * b));
+        }
+    }
+    testing_support::WriteFileBytes(
+        path, riff_test::RiffBuilder().Chunk("fmt ", wav_test::FmtRecord(1, channels, rate, bits)).Chunk("data", data).Build());
+    return path;
+}
+
+// Sounds several blocks long, down and up, mono and wider, of every sample width the reader
+// takes: each sample of the result is the one the whole-sound conversion gives.
+TEST_F(SonalibServices, BlockByBlockResamplingEqualsTheWholeSoundConversion) {
+    struct Case {
+        uint32_t from, to;
+        uint16_t channels, bits;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {16000, 8000, 1, 16, 150001}, {44100, 16000, 2, 16, 70000}, {8000, 22050, 1, 16, 40000},
+        {22050, 11025, 1, 8, 50000},  {48000, 32000, 1, 24, 40000}, {11025, 65535, 3, 16, 9000},
+        {16000, 8000, 1, 16, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.from << " -> " << k.to << ", " << k.channels << " x " << k.bits);
+        std::vector<int32_t> values;
+        I_WavFile* source =
+            reader_->OpenSound(TonesWav(dir_.file("tones.wav"), k.from, k.channels, k.bits, k.frames, &values).c_str(), 1, 1);
+        ASSERT_NE(source, nullptr);
+        I_WavFile* target = NewSound();
+        ASSERT_EQ(resampler_->Resample(2, source, target, static_cast<int>(k.to), 100.0, 0), 1);
+        const std::vector<int32_t> expected = WholeSoundResampled(values, k.channels, k.bits, k.from, k.to);
+        I_WavInfo* info = target->GetWavInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetSampleRate(), k.to);
+        EXPECT_EQ(info->GetBitsPerSample(), k.bits);
+        ASSERT_EQ(size_t{info->GetSampleCount()} * k.channels, expected.size());
+        I_WavDataBuffer* buffer = target->GetWavData()->GetBuffer();
+        size_t differing = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            differing += buffer->GetSample(static_cast<uint32_t>(i / k.channels), static_cast<uint16_t>(i % k.channels)) !=
+                         expected[i];
+        EXPECT_EQ(differing, 0u);
+        target->Release();
+        source->Release();
+    }
+}
+
+// Neither the source nor the result is held whole by the resampling road: the source's samples
+// stay in its file, the result's in a file of the resampler's, and saving the result copies them
+// over in pieces, into the very bytes a save of the result held in memory writes.
+TEST_F(SonalibServices, ResamplingAndSavingLeaveTheSamplesOnFile) {
+    const auto onFile = [](I_WavFile* sound) {
+        auto* data = dynamic_cast<C_WavData*>(sound->GetWavData());
+        return data && data->SamplesOnFile() != nullptr;
+    };
+    I_WavFile* source = reader_->OpenSound(SineWav(16000, 1000.0, 48000).c_str(), 1, 1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(onFile(source));
+    I_WavFile* target = NewSound();
+    ASSERT_EQ(resampler_->Resample(2, source, target, 11025, 100.0, 0), 1);
+    EXPECT_TRUE(onFile(source));
+    EXPECT_TRUE(onFile(target));
+    const std::string streamed = dir_.file("streamed.wav");
+    ASSERT_EQ(target->SaveAs(RT_WAV, streamed.c_str()), 1);
+    EXPECT_TRUE(onFile(target));
+    // The source itself, saved unchanged (the road of a job at its own rate), copies over too.
+    const std::string copied = dir_.file("copied.wav");
+    ASSERT_EQ(source->SaveAs(RT_WAV, copied.c_str()), 1);
+    EXPECT_TRUE(onFile(source));
+
+    ASSERT_NE(target->GetSampleData(), nullptr);  // now held
+    EXPECT_FALSE(onFile(target));
+    const std::string held = dir_.file("held.wav");
+    ASSERT_EQ(target->SaveAs(RT_WAV, held.c_str()), 1);
+    EXPECT_EQ(testing_support::ReadFileBytes(streamed), testing_support::ReadFileBytes(held));
+    ASSERT_NE(source->GetSampleData(), nullptr);
+    const std::string heldSource = dir_.file("held-source.wav");
+    ASSERT_EQ(source->SaveAs(RT_WAV, heldSource.c_str()), 1);
+    EXPECT_EQ(testing_support::ReadFileBytes(copied), testing_support::ReadFileBytes(heldSource));
+    target->Release();
+    source->Release();
 }
 
 }  // namespace
