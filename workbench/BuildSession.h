@@ -88,6 +88,10 @@ public:
     // failed (errors or a failing tool), or stopped by the user.
     enum E_Outcome : int { kOutcomeNone, kOutcomeClean, kOutcomeWarnings, kOutcomeFailed, kOutcomeStopped };
     E_Outcome LastOutcome() const { return static_cast<E_Outcome>(m_outcome.load()); }
+    // A project opened or closed: the last build was another project's, the status is Idle again.
+    void ForgetOutcome() {
+        if (!IsBuilding()) m_outcome = kOutcomeNone;
+    }
     const BuildMacros& Macros() const { return m_macros; }
     const QString& CommandText() const { return m_commandText; }
     const QString& Program() const { return m_program; }

@@ -55,6 +55,17 @@ S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString
     return out;
 }
 
+QString DuplicateSharingProblem(const QString& sourceFolder, const QString& newProjectFile) {
+    const QString source = QFileInfo(sourceFolder).canonicalFilePath();
+    const QString target = QFileInfo(QFileInfo(newProjectFile).absolutePath()).canonicalFilePath();
+    if (source.isEmpty() || source != target) return {};
+    return QStringLiteral("The duplicate would share the Tonewright project and the wave table of the original, "
+                          "which live in the same folder: an edit of either would change both.\r\n"
+                          "Choose another target folder or check \"Create sub-folder with new project name\".\r\n"
+                          "Folder Path:\"%1\"")
+        .arg(QFileInfo(newProjectFile).absolutePath());
+}
+
 int FindProjectFiles(const QString& pattern, QStringList* names, const QString& folder) {
     return PluginHost::FindFiles(pattern, names, folder);
 }
@@ -79,7 +90,8 @@ S_DuplicateOptions LoadDuplicateOptions(const Preferences& preferences) {
     S_DuplicateOptions options;
     for (const S_OptionRow& row : kDuplicateRows)
         options.*row.member =
-            preferences.Value(Preferences::kDuplicateProject, QString::fromUtf8(row.key), 0).toInt() == 1;
+            preferences.Value(Preferences::kDuplicateProject, QString::fromUtf8(row.key), options.*row.member ? 1 : 0)
+                .toInt() == 1;
     return options;
 }
 

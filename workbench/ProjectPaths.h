@@ -28,6 +28,11 @@ struct S_DuplicateOutput {
 S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate,
                                       bool subFolder, const QDate& date);
 
+// Why a duplicate written to `newProjectFile` would share files with the project in
+// `sourceFolder` (the same folder holds one tool project and one wave table for both, so an edit
+// of either changes the other), or "" when it shares none.
+QString DuplicateSharingProblem(const QString& sourceFolder, const QString& newProjectFile);
+
 // The names of the files of a folder matching a pattern ("*.sbp"), in name order; the count.
 int FindProjectFiles(const QString& pattern, QStringList* names, const QString& folder);
 
@@ -41,11 +46,12 @@ QString ProposedBaseFolder(const QString& lastUsed);
 S_NewProjectDefaults LoadNewProjectDefaults(const Preferences& preferences);
 void SaveNewProjectDefaults(Preferences& preferences, const S_NewProjectDefaults& defaults);
 
-// The "DuplicateProject" check boxes.
+// The "DuplicateProject" check boxes; before any was stored, a duplicate goes into a sub-folder
+// of its own.
 struct S_DuplicateOptions {
     bool appendDate = false;
     bool duplicateResource = false;
-    bool createSubFolder = false;
+    bool createSubFolder = true;
     bool locateOutputProject = false;
 };
 S_DuplicateOptions LoadDuplicateOptions(const Preferences& preferences);

@@ -202,6 +202,7 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
         m_app.SetBuildTool(AppState::kOldBuildTool);
         RefreshTitle();
     }
+    if (m_projectChanged) m_projectChanged();
     SetProgress(0);
     return result;
 }
@@ -216,6 +217,7 @@ int ProjectService::CloseProject() {
         m_links.ClearAliasCache();
         m_links.DeleteWrittenFiles();
     }
+    if (m_projectChanged) m_projectChanged();
     SetProgress(0);
     return 1;
 }
@@ -421,11 +423,25 @@ bool ProjectService::ChooseFile(const S_FileDialogSpec& ask, workbench_base::S_D
     return true;
 }
 
+bool ProjectService::OpenElsewhere(const QString& path) {
+    if (!m_seams.openElsewhere || IsCurrentProjectFile(path)) return false;
+    if (!m_seams.openElsewhere(QFileInfo(path).absoluteFilePath())) return false;
+    Box(OpenElsewhereText(path), QStringLiteral("Open Project"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    return true;
+}
+
+QString OpenElsewhereText(const QString& path) {
+    return QStringLiteral("The project \"%1\" is open in another Soundbench window, which is brought forward.\n"
+                          "A project is edited in one window only.")
+        .arg(QFileInfo(path).absoluteFilePath());
+}
+
 void ProjectService::OnOpenProject() {
     ClearPanes();
     if (!AskSaveModified() || !m_seams.chooser) return;
     QString path;
     if (!ChooseFile(kOpenProjectDialog, &m_openFolder, &path)) return;
+    if (OpenElsewhere(path)) return;
     QString device;
     if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     if (LowerExtension(path) != QLatin1String(".sbp")) {
@@ -445,7 +461,7 @@ void ProjectService::OnOpenRecentProject(int id) {
             platform::MB_OK | platform::MB_ICONWARNING);
         return;
     }
-    if (!AskSaveModified()) return;
+    if (OpenElsewhere(path) || !AskSaveModified()) return;
     QString device;
     if (!ReadProjectDevice(path, &device) || !CheckDeviceSupported(device)) return;
     ReopenAs(path, device);
@@ -519,6 +535,10 @@ void ProjectService::OnDuplicateProject() {
         Box(QStringLiteral("A project can't be duplicated onto its own file.\r\nFile Path:%1")
                 .arg(request.newProjectFile),
             QStringLiteral("Duplicate Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    if (const QString sharing = DuplicateSharingProblem(startFolder, request.newProjectFile); !sharing.isEmpty()) {
+        Box(sharing, QStringLiteral("Duplicate Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
         return;
     }
     if (!m_host) return;

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class AppState;
 class CLinkManager;
 class FrameController;
@@ -78,7 +80,13 @@ struct S_ProjectSeams {
     FileChooser* chooser = nullptr;
     ProjectDialogs* dialogs = nullptr;
     ShellOpener* shell = nullptr;
+    // True when another running workbench has the project file open (and was brought forward);
+    // none: nobody is asked.
+    std::function<bool(const QString& projectFile)> openElsewhere = nullptr;
 };
+
+// What is said when a project to open is open in another workbench.
+QString OpenElsewhereText(const QString& path);
 
 class ProjectService : public ProjectSaver {
 public:
@@ -98,6 +106,9 @@ public:
     void OnOpenProjectFolder();
     // The recent entries as the Recent Project menu was last filled.
     void SetRecentMenu(const QStringList& shown) { m_recentMenu = shown; }
+
+    // Called whenever a project was opened or closed (the frame's status starts over).
+    void SetProjectChangedHook(std::function<void()> hook) { m_projectChanged = std::move(hook); }
 
     // 1 when the caller may go on; 0 when the user chose to save and the save failed.
     int AskSaveModified();
@@ -137,6 +148,8 @@ private:
     // False, after an Output pane error naming the file and what is wrong, when the tool project
     // exists but is no profile text.
     bool ToolProjectReadable();
+    // True, after saying so, when another workbench edits the project file: it is not opened here.
+    bool OpenElsewhere(const QString& path);
     // Replaces a project file by text in one step; false after the box when it cannot be written.
     bool WriteProjectFile(const QString& path, const QByteArray& text);
     // Close, then open the file with its device.
@@ -157,4 +170,5 @@ private:
     workbench_base::S_DialogFolder m_importFolder;
     // Whether OpenProject reports what the opening changed in the project file.
     bool m_reportRepairs = true;
+    std::function<void()> m_projectChanged;
 };

@@ -13,10 +13,14 @@ int32_t PageAction(ResourceProject& project, uintptr_t sub, void* data) {
     case PLUGIN_PAGE_LOCATE:
         if (data) project.Locate(*static_cast<const LocateRecord*>(data));
         return 0;
-    case PLUGIN_PAGE_GET_MODE:
-    case PLUGIN_PAGE_GET_EDIT_STATE:
-        if (data) *static_cast<int32_t*>(data) = 0;
+    case PLUGIN_PAGE_GET_MODE:  // the page takes the host's edit commands it names below
+        if (data) *static_cast<int32_t*>(data) = 1;
         return 0;
+    case PLUGIN_PAGE_GET_EDIT_STATE:
+        if (data) *static_cast<int32_t*>(data) = project.CanUndo() ? static_cast<int32_t>(PLUGIN_EDIT_UNDO) : 0;
+        return 0;
+    case PLUGIN_PAGE_EDIT_COMMAND:
+        return reinterpret_cast<uintptr_t>(data) == PLUGIN_EDIT_UNDO && project.Undo() ? 1 : 0;
     case PLUGIN_PAGE_IS_MODIFIED:
         if (data) *static_cast<int32_t*>(data) = project.IsModified() ? 1 : 0;
         return 0;

@@ -53,6 +53,34 @@ bool SameRows(const std::vector<S_ToolResource>& a, const std::vector<S_ToolReso
     });
 }
 
+// A new tool project (made from the template) takes the chip name and the first resource folder of
+// the one it continues, where it has none of its own; the folder is named from its new place.
+// Without `keepFolder` (the resources were copied) the folder is left out.
+bool CarryProjectKeys(const QString& from, const QString& to, bool keepFolder, QString* why) {
+    C_ProfileFile source, target;
+    if (!source.Load(from.toStdString()) || !target.Load(to.toStdString())) {
+        *why = QStringLiteral("Cannot read the tool project %1.").arg(to);
+        return false;
+    }
+    using toolproject::kProjectSection;
+    bool changed = false;
+    const std::string body = source.GetString(kProjectSection, toolproject::kBodyName, "");
+    if (!body.empty() && target.GetString(kProjectSection, toolproject::kBodyName, "").empty())
+        changed |= target.WriteString(kProjectSection, toolproject::kBodyName, body.c_str());
+    const std::string firstKey = toolproject::ResourceDirectoryKey(0);
+    const QString folder =
+        pluginbase::ResolveDualPath(Q(source.GetString(kProjectSection, firstKey.c_str(), "")), pluginbase::FolderOf(from));
+    if (keepFolder && !folder.isEmpty() && QFileInfo(folder).isDir() &&
+        target.GetString(kProjectSection, firstKey.c_str(), "").empty())
+        changed |= target.WriteString(kProjectSection, firstKey.c_str(),
+                                      pluginbase::MakeDualPath(folder, pluginbase::FolderOf(to)).toStdString().c_str());
+    if (changed && !target.Save(to.toStdString())) {
+        *why = QStringLiteral("Cannot write the tool project %1.").arg(to);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString ToolProjectOf(const QString& projectFile) {
@@ -278,7 +306,8 @@ int32_t ResourceProject::Duplicate(const DuplicateProjectRequest& request) {
     const std::vector<S_ToolResource> rebased = Rebased(source, pluginbase::FolderOf(target), copyInto, &notes);
     for (const QString& note : notes) Log(PLUGIN_LEVEL_WARNING, note, pluginbase::kPaneOutput);
     QString why;
-    if (!WriteResources(target, rebased, &why)) {
+    if (!WriteResources(target, rebased, &why) ||
+        (target != toolProject_ && !CarryProjectKeys(toolProject_, target, copyInto.isEmpty(), &why))) {
         Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Duplicate failed: %1").arg(why), pluginbase::kPaneOutput);
         return 0;
     }

@@ -108,6 +108,9 @@ public:
     void RefreshFoundLater();
 
     bool IsModified() const { return table_.IsModified(); }
+    // The host's Edit > Undo: the rows one change back.
+    bool CanUndo() const { return table_.CanUndo() && !table_.IsReadOnly(); }
+    bool Undo() { return table_.Undo(); }
     const QString& ProjectFile() const { return projectFile_; }
     const QString& ToolProject() const { return toolProject_; }
     // Why the tool project's list did not read at open; empty when it did.

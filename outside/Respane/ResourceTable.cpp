@@ -59,6 +59,12 @@ bool IsInputFile(const QString& path) {
                        [&ext](const char* known) { return ext == QLatin1String(known); });
 }
 
+QString InputFileProblem(const QString& path) {
+    if (IsInputFile(path)) return {};
+    return QStringLiteral("\"%1\" is not a file the converter reads: it reads %2 files only.")
+        .arg(path, InputPatterns().join(u' '));
+}
+
 int DefaultFormatFor(const QString& path) { return IsMidi(path) ? kMelodyFormatId : FormatChoices().front().format; }
 
 ResourceTable::ResourceTable(QObject* parent) : QAbstractTableModel(parent) {}
@@ -72,12 +78,16 @@ void ResourceTable::SetProject(const S_ToolProject& project) {
     found_.clear();
     for (size_t i = 0; i < entries_.size(); ++i) found_.push_back(Q(FindResource(project_, links_, entries_[i].file)));
     endResetModel();
+    undo_.clear();
+    savedDepth_ = 0;
     SetModified(false);
 }
 
 void ResourceTable::Clear() { SetProject(S_ToolProject{}); }
 
 void ResourceTable::SetEntries(const std::vector<S_ToolResource>& entries) {
+    undo_.clear();
+    savedDepth_ = -1;
     beginResetModel();
     entries_ = entries;
     ResetRows();
@@ -126,7 +136,7 @@ int ResourceTable::Add(const QStringList& files, QStringList* refused) {
     const QDir folder(Q(project_.folder));
     std::vector<S_ToolResource> added;
     for (const QString& file : files) {
-        if (!IsInputFile(file) || !QFileInfo(file).isFile()) {
+        if (!InputFileProblem(file).isEmpty() || !QFileInfo(file).isFile()) {
             if (refused) *refused << file;
             continue;
         }
@@ -137,6 +147,7 @@ int ResourceTable::Add(const QStringList& files, QStringList* refused) {
         added.push_back(entry);
     }
     if (added.empty()) return 0;
+    PushUndo();
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
     for (const S_ToolResource& entry : added) {
@@ -153,6 +164,8 @@ void ResourceTable::Remove(QList<int> rows) {
     if (readOnly_) return;
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (std::none_of(rows.begin(), rows.end(), [this](int row) { return row >= 0 && row < rowCount(); })) return;
+    PushUndo();
     bool removed = false;
     for (int row : rows) {
         if (row < 0 || row >= rowCount()) continue;
@@ -170,6 +183,7 @@ bool ResourceTable::Move(int row, int delta) {
     const int target = row + delta;
     if (readOnly_ || (delta != -1 && delta != 1) || row < 0 || row >= rowCount() || target < 0 || target >= rowCount())
         return false;
+    PushUndo();
     // Qt's destination is the row the moved one goes before.
     beginMoveRows(QModelIndex(), row, row, QModelIndex(), delta > 0 ? target + 1 : target);
     std::swap(entries_[row], entries_[target]);
@@ -198,6 +212,7 @@ bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* wh
         if (file.isEmpty()) return refuse(QStringLiteral("A resource needs a file name."));
         if (file.contains(u'\n') || file.contains(u'\r'))
             return refuse(QStringLiteral("A resource's file name cannot hold a line break."));
+        if (const QString problem = InputFileProblem(file); !problem.isEmpty()) return refuse(problem);
         entry.file = file.toStdString();
         break;
     }
@@ -237,6 +252,7 @@ bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* wh
     default: return refuse(QStringLiteral("This column cannot be edited."));
     }
     const bool fileChanged = entry.file != entries_[row].file;
+    PushUndo();
     entries_[row] = entry;
     if (fileChanged) found_[row] = Q(FindResource(project_, links_, entry.file));
     results_[row] = BuildResult{};
@@ -245,8 +261,28 @@ bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* wh
     return true;
 }
 
+void ResourceTable::PushUndo() {
+    // The rows as on disk lie in the steps undone and now dropped: no undo reaches them again.
+    if (savedDepth_ > static_cast<ptrdiff_t>(undo_.size())) savedDepth_ = -1;
+    undo_.push_back({entries_, found_, results_});
+}
+
+bool ResourceTable::Undo() {
+    if (undo_.empty() || readOnly_) return false;
+    S_Rows rows = std::move(undo_.back());
+    undo_.pop_back();
+    beginResetModel();
+    entries_ = std::move(rows.entries);
+    found_ = std::move(rows.found);
+    results_ = std::move(rows.results);
+    endResetModel();
+    SetModified(static_cast<ptrdiff_t>(undo_.size()) != savedDepth_);
+    return true;
+}
+
 void ResourceTable::MarkSaved() {
     for (size_t i = 0; i < entries_.size(); ++i) entries_[i].key = toolproject::ResourceKey(i);
+    savedDepth_ = static_cast<ptrdiff_t>(undo_.size());
     SetModified(false);
 }
 

@@ -62,6 +62,9 @@ QString FormatToolTip(int format);
 QStringList InputPatterns();
 // True when the file's extension is one of InputPatterns (letter case ignored).
 bool IsInputFile(const QString& path);
+// The one check of a resource's file name, for Add and for an edit of the File cell alike: "" when
+// the converter reads its kind, else why not.
+QString InputFileProblem(const QString& path);
 // The format a newly added file gets: the melody format for MIDI files, else the first format of
 // the converter's table.
 int DefaultFormatFor(const QString& path);
@@ -89,6 +92,10 @@ public:
     bool Move(int row, int delta);
     // Sets one cell by the converter's rules; false with the reason, the old value kept.
     bool Edit(int row, int column, const QVariant& value, QString* why);
+    // The rows as they were before the last Add, Remove, Move or Edit (one step back at a time,
+    // as far as the project was opened or imported); false when there is none.
+    bool CanUndo() const { return !undo_.empty(); }
+    bool Undo();
 
     // The rows were written as Res0, Res1, ... in their order: their keys say so; unmodified.
     void MarkSaved();
@@ -129,6 +136,17 @@ signals:
 private:
     void Changed();
     void ResetRows();
+    // Keeps the rows as they are now for Undo.
+    void PushUndo();
+
+    struct S_Rows {
+        std::vector<S_ToolResource> entries;
+        std::vector<QString> found;
+        std::vector<BuildResult> results;
+    };
+    std::vector<S_Rows> undo_;
+    // How many steps the undo list held when the rows were last as on disk; -1: never again.
+    ptrdiff_t savedDepth_ = 0;
 
     S_ToolProject project_;
     std::map<std::string, std::string> links_;

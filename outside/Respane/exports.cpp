@@ -24,6 +24,9 @@ PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
     return pluginbase::Guarded(
         [&] {
             respane::ResourcePage* page = Module().GetPage();
+            // Only the selected tab's page is shown: every other one hides, or it shows through.
+            if (action == PLUGIN_ACTION_SELECT_PAGE && page != nullptr)
+                page->SelectPage((param & 0xFFFFu) != PLUGIN_SELECT_NOT_SHOWN);
             return respane::DispatchResourceAction(page ? &page->Project() : nullptr, action, param, data);
         },
         0);

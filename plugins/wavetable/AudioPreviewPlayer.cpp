@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QMetaObject>
 
@@ -78,6 +79,10 @@ public:
 
     void Play(const QString& path) {
         Stop();
+        if (!QFileInfo::exists(path)) {
+            CannotPlay(path, QStringLiteral("the file is missing"));
+            return;
+        }
         WaveParser parser;
         int error = kWaveOk;
         if (!parser.ReadWaveInfo(path.toStdString(), &error) || error != kWaveOk) {

@@ -111,10 +111,12 @@ LayoutRect MoveSplitSide(const LayoutRect& control, int32_t orientation, bool fi
     return moved;
 }
 
-std::string LayoutFilePath(const std::string& modulePath) {
-    const std::filesystem::path name = std::filesystem::path(modulePath).filename().replace_extension(".ini");
-    return (std::filesystem::path(workbench_base::UserSettingsFolder().toStdString()) / name).string();
+std::string LayoutFilePath() {
+    return (std::filesystem::path(workbench_base::UserSettingsFolder().toStdString()) / workbench_base::kWaveTableSettingsFile)
+        .string();
 }
+
+QSettings PluginPreferences() { return QSettings(QString::fromStdString(LayoutFilePath()), QSettings::IniFormat); }
 
 void LoadLayout(const std::string& file, int32_t storeLayout, PageLayoutSettings& settings) {
     if (!std::filesystem::exists(file)) return;

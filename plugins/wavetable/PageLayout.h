@@ -6,6 +6,8 @@
 //   tree->setGeometry(ToQRect(g.tree));
 #pragma once
 
+#include <QSettings>
+
 #include <QString>
 
 #include <cstdint>
@@ -82,10 +84,12 @@ struct PageLayoutSettings {
 
 inline constexpr char kLayoutSection[] = "MIDIWaveTable";
 
-// The layout file of a module: its file name with ".ini" ("wavetabler.ini") in the user's
-// settings folder, beside the workbench's own settings, so an installed read-only copy keeps its
-// layout per user.
-std::string LayoutFilePath(const std::string& modulePath);
+// The plug-in's preferences file ("wavetabler.ini" in the user's settings folder, beside the
+// workbench's own settings, so an installed read-only copy keeps its layout per user): the page
+// layout's section and the dialogs' choices (PluginPreferences) in one file.
+std::string LayoutFilePath();
+// That file as QSettings, for the dialogs' choices.
+QSettings PluginPreferences();
 
 // Reads the section into `settings` when the file exists: with storeLayout 1 the six keys (values
 // outside the splitter's range or negative widths are ignored), with 0 the section is deleted.

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include <stdlib.h>
+#include <cerrno>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +37,47 @@ bool IsPrivateFolder(const std::string& path) {
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
 }
 
+// The process id a service's folder is named after ("<pid>.XXXXXX"), 0 when the name is none of ours.
+pid_t OwnerOf(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos) return 0;
+    pid_t pid = 0;
+    for (size_t i = 0; i < dot; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 100000000) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Several workbenches (and the command-line builds) run side by side: each service makes its
+// previews in a folder of its own below the shared one, so emptying it never takes another's
+// previews away. Folders left by processes that are gone are removed.
 QString MakePrivateTempFolder(QString root) {
     if (root.isEmpty()) root = QDir::tempPath();
-    const std::string fixed = Utf8(root) + "/" + kTempName;
-    if (mkdir(fixed.c_str(), 0700) == 0 || IsPrivateFolder(fixed)) return QString::fromStdString(fixed);
-    std::string pattern = fixed + ".XXXXXX";
+    std::string parent = Utf8(root) + "/" + kTempName;
+    if (mkdir(parent.c_str(), 0700) != 0 && !IsPrivateFolder(parent)) {
+        std::string pattern = parent + ".XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return {};
+        parent = pattern;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = OwnerOf(it->path().filename().string());
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (!fs::is_directory(fs::symlink_status(it->path(), ec))) continue;
+        PreviewService::ClearFolder(QString::fromStdString(it->path().string()));
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+    std::string pattern = parent + "/" + std::to_string(getpid()) + ".XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) return QString::fromStdString(pattern);
     return {};
+}
+
+// A preview that is still there to play: the link and what it points to, or the deciphered copy.
+bool PreviewExists(const QString& preview) {
+    std::error_code ec;
+    return fs::exists(Utf8(preview), ec);
 }
 
 bool IsWax(const QString& path) { return QFileInfo(path).suffix().toUpper() == QStringLiteral("WAX"); }
@@ -55,7 +92,6 @@ void SilentPlayer::Play(const QString& path) {
 PreviewService::PreviewService(Options options) : options_(std::move(options)), silent_(options_.log) {
     if (options_.player == nullptr) options_.player = &silent_;
     tempFolder_ = MakePrivateTempFolder(options_.tempRoot);
-    if (!tempFolder_.isEmpty()) ClearFolder(tempFolder_);
     const int repeat = 1;
     playWorker_.SetRepeat(&repeat);
     // The worker rests 100 ms between rounds, but a queued play or a stop wakes it at once: a
@@ -69,7 +105,10 @@ PreviewService::PreviewService(Options options) : options_(std::move(options)), 
 PreviewService::~PreviewService() {
     StopWorkers();
     options_.player->StopAll();
-    if (!tempFolder_.isEmpty()) ClearFolder(tempFolder_);
+    if (tempFolder_.isEmpty()) return;
+    ClearFolder(tempFolder_);
+    std::error_code ec;
+    fs::remove(Utf8(tempFolder_), ec);
 }
 
 QString PreviewService::ProjectKey(const QString& toolProjectPath) {
@@ -100,7 +139,9 @@ QString PreviewService::MakePreview(const QString& source) {
         if (!Lock(lock)) return {};
         number = counter_++;
     }
+    // A project's folder that went meanwhile is made again rather than mixing its previews with others.
     const QString project = ProjectFolder();
+    if (!project.isEmpty()) QDir().mkpath(project);
     const QString folder = !project.isEmpty() && QFileInfo(project).isDir() ? project : tempFolder_;
     const QString preview = folder + QStringLiteral("/PlayFile%1.wav").arg(number, 3, 10, QLatin1Char('0'));
     if (IsWax(source)) return DecryptSample(source, preview) ? preview : QString();
@@ -157,6 +198,7 @@ int32_t PreviewService::PlaySample(const QString& title, const QStringList& dirs
     {
         std::unique_lock<std::timed_mutex> lock;
         if (Lock(lock)) {
+            DropVanishedRecord(source);
             for (const PreviewRecord& record : prepared_)
                 if (record.source == source) {
                     queue_.push_back(record);
@@ -182,6 +224,7 @@ int32_t PreviewService::PreparePreview(const QString& source, WaveFormat* format
     {
         std::unique_lock<std::timed_mutex> lock;
         if (!Lock(lock)) return 0;
+        DropVanishedRecord(source);
         for (PreviewRecord& record : prepared_) {
             if (record.source != source) continue;
             if (record.dataSize == 0) {
@@ -207,6 +250,22 @@ int32_t PreviewService::PreparePreview(const QString& source, WaveFormat* format
     *format = parser.GetFormat();
     *dataSize = parser.DataSize();
     return 1;
+}
+
+void PreviewService::DropVanishedRecord(const QString& source) {
+    prepared_.erase(std::remove_if(prepared_.begin(), prepared_.end(),
+                                   [&](const PreviewRecord& record) {
+                                       return record.source == source && !PreviewExists(record.preview);
+                                   }),
+                    prepared_.end());
+}
+
+void PreviewService::StopSound() {
+    {
+        std::unique_lock<std::timed_mutex> lock;
+        if (Lock(lock)) queue_.clear();
+    }
+    options_.player->StopAll();
 }
 
 void PreviewService::RunPlayQueueOnce() {

@@ -66,13 +66,13 @@ public:
         PreviewPlayer* player = nullptr;
     };
     explicit PreviewService(Options options);
-    // Stops both workers and any sound, then empties the temporary folder.
+    // Stops both workers and any sound, then removes the temporary folder.
     ~PreviewService();
     PreviewService(const PreviewService&) = delete;
     PreviewService& operator=(const PreviewService&) = delete;
 
-    // "MIDI_PlaySound" below the temporary folder when it is the user's own and private (0700),
-    // else a fresh private folder.
+    // A folder of this service's own ("<pid>.XXXXXX") in "MIDI_PlaySound" below the temporary
+    // folder when that is the user's own and private (0700), else in a fresh private folder.
     const QString& TempFolder() const { return tempFolder_; }
     // "%llX" of the path hash of the tool project's UTF-8 path.
     static QString ProjectKey(const QString& toolProjectPath);
@@ -92,6 +92,8 @@ public:
     void StartPreparation(PreparationSnapshot snapshot);
     void StopPreparation();
     void StopWorkers();
+    // Silences what plays and forgets the plays still queued (a project is closed).
+    void StopSound();
 
     // One round of the play worker: the oldest queued preview goes to the player.
     void RunPlayQueueOnce();
@@ -112,6 +114,8 @@ private:
     static constexpr int kLockMs = 100;
     static constexpr int kRestMs = 100;  // the play worker's rest between rounds
     QString MakePreview(const QString& source);
+    // Forgets the source's record when its preview file went (its folder was emptied); under the lock.
+    void DropVanishedRecord(const QString& source);
     bool Lock(std::unique_lock<std::timed_mutex>& lock);
 
     Options options_;

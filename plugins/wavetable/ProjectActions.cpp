@@ -57,6 +57,26 @@ QString FolderDualPath(const QString& folder, const QString& baseFolder) {
     return relative + u',' + absolute;
 }
 
+// The folder of the tool project's own ResourceDirectory0 (the user's, never rewritten here), as
+// one spelling; empty when it names none.
+QString FirstResourceFolder(const C_ProfileFile& twp, const QString& twpFolder) {
+    const QString text = Value(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(0).c_str());
+    const QString folder = text.isEmpty() ? QString() : ResolveDualPath(text, twpFolder);
+    return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+}
+
+// The search folders written as ResourceDirectory1, 2, ...: a folder ResourceDirectory0 names
+// already is not written again.
+void WriteResourceDirectories(C_ProfileFile& twp, const QStringList& folders, const QString& twpFolder) {
+    const QString first = FirstResourceFolder(twp, twpFolder);
+    int n = 0;
+    for (const QString& folder : folders) {
+        if (!first.isEmpty() && QFileInfo(folder).canonicalFilePath() == first) continue;
+        WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(++n).c_str(),
+                  FolderDualPath(folder, twpFolder));
+    }
+}
+
 // The result of a walk over DualPath texts (ReadToolProjectPath / ReadIdtJsonPath).
 QString ReadPathKeys(const QString& iniPath, const char* section, const char* stem, int first, int last) {
     if (!Exists(iniPath)) return {};
@@ -286,11 +306,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     DeleteResourceDirectories(twp);
     WriteSettingKeys(twp);
     const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
-    if (!linked) {
-        for (int n = 1; n <= db.searchDirs.size(); ++n)
-            WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(n).c_str(),
-                      FolderDualPath(db.searchDirs[n - 1], twpFolder));
-    }
+    if (!linked) WriteResourceDirectories(twp, db.searchDirs, twpFolder);
     if (!SaveProfile(twp, paths_.toolProject)) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
         return 0;

@@ -495,10 +495,26 @@ TEST_F(ProjectServiceTest, SaveAsAndDuplicateStopWhenTheNewFileCannotBeMade) {
     fs::create_directories(Work("P/Copy.sbp"));  // a folder where the file should go
     seams_.choice = Q(Work("P/Copy.sbp"));
     service_->OnCommand(kCmdSaveProjectAs);
-    seams_.duplicate.newProjectFile = seams_.choice;
+    fs::create_directories(Work("Q/Copy.sbp"));  // a duplicate goes into a folder of its own
+    seams_.duplicate.newProjectFile = Q(Work("Q/Copy.sbp"));
+    seams_.duplicate.targetFolder = Q(Work("Q") + "/");
+    service_->OnCommand(kCmdDuplicateProject);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Create project file fail.\r\nFile Path:" + Work("P/Copy.sbp"),
+                                                    "Create project file fail.\r\nFile Path:" + Work("Q/Copy.sbp")}));
+    EXPECT_TRUE(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).empty());
+    EXPECT_EQ(OpenProjectFile(), original);
+}
+
+// A duplicate beside its original would share its tool project and wave table: refused with the
+// reason before anything is written.
+TEST_F(ProjectServiceTest, ADuplicateBesideItsOriginalIsRefused) {
+    const QString original = NewProject("P");
+    seams_.duplicate.newProjectFile = Q(Work("P/KV3310.sbp"));
     seams_.duplicate.targetFolder = Q(Work("P") + "/");
     service_->OnCommand(kCmdDuplicateProject);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "Create project file fail.\r\nFile Path:" + Work("P/Copy.sbp")));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("would share the Tonewright project and the wave table"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Work("P/KV3310.sbp")));
     EXPECT_TRUE(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).empty());
     EXPECT_EQ(OpenProjectFile(), original);
 }

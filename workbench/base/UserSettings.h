@@ -11,6 +11,9 @@ namespace workbench_base {
 
 inline constexpr char kSettingsOrganization[] = "Korvane";
 inline constexpr char kSettingsApplication[] = "Soundbench";
+// The wave-table plug-in's one preferences file in that folder: its page layout and the choices
+// its dialogs remember.
+inline constexpr char kWaveTableSettingsFile[] = "wavetabler.ini";
 
 // The folder of the workbench's own settings file, read from the environment at each call; it is
 // not created here.

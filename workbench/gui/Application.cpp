@@ -1,10 +1,12 @@
 #include "Application.h"
 
 #include "MainFrame.h"
+#include "OpenMessageServer.h"
 #include "QtMessageBox.h"
 #include "workbench/AppState.h"
 #include "workbench/CommandLine.h"
 #include "workbench/Preferences.h"
+#include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/NamedLock.h"
 #include "platform/ProfileFile.h"
@@ -106,7 +108,17 @@ int RunSoundbench(int argc, char** argv) {
         Preferences preferences;
         app.LoadRecentProjects(preferences);
     }
-    if (!line.parameters.isEmpty()) OpenGivenProject(line.parameters.constFirst(), app, frame.Projects());
+    if (!line.parameters.isEmpty()) {
+        // One editor per project: a workbench that has it open already comes forward instead.
+        const QString given = QFileInfo(line.parameters.constFirst()).absoluteFilePath();
+        if (OpenMessageServer::FindWorkbenchWith(QString::fromStdString(RuntimeFolder()), given) != 0) {
+            platform::ShowMessageBox(nullptr, OpenElsewhereText(given).toStdString(), app.ProgramName().toStdString(),
+                                     platform::MB_OK | platform::MB_ICONINFORMATION);
+            InstallQtMessageBoxes(nullptr);
+            return 0;
+        }
+        OpenGivenProject(line.parameters.constFirst(), app, frame.Projects());
+    }
     frame.LoadWindowState();
     // Without a private runtime folder the question of other programs simply gets no answer.
     frame.StartOpenMessageServer(QString::fromStdString(RuntimeFolder()));

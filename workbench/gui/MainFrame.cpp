@@ -14,6 +14,7 @@
 #include "workbench/MessagePump.h"
 #include "workbench/Preferences.h"
 #include "platform/MessageBox.h"
+#include "platform/NamedLock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -133,18 +134,37 @@ void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
     if (!all.chooser) all.chooser = m_chooser.get();
     if (!all.dialogs) all.dialogs = m_dialogs.get();
     if (!all.shell) all.shell = m_shell.get();
+    if (!all.openElsewhere && !m_commandLineMode)
+        all.openElsewhere = [](const QString& path) {
+            return OpenMessageServer::FindWorkbenchWith(QString::fromStdString(RuntimeFolder()), path) != 0;
+        };
     m_build.reset();
     m_projects = std::make_unique<ProjectService>(m_app, m_links, m_host.get(), *m_controller, this, m_leds, all);
     m_build = std::make_unique<BuildSession>(m_app, m_links, *m_host, *m_controller, m_projects.get(),
                                              m_buildDialog.get());
+    m_projects->SetProjectChangedHook([this] {
+        m_build->ForgetOutcome();
+        UpdateProgressState();
+    });
 }
 
 bool MainFrame::StartOpenMessageServer(const QString& runtimeFolder, QString* error) {
     m_openServer = std::make_unique<OpenMessageServer>([this](const QString& path) {
-        return static_cast<int>(platform::SendMessage(m_controller.get(), FrameController::kOpenMessage, 0,
-                                                      reinterpret_cast<platform::LPARAM>(&path)));
+        const int open = static_cast<int>(platform::SendMessage(m_controller.get(), FrameController::kOpenMessage, 0,
+                                                                reinterpret_cast<platform::LPARAM>(&path)));
+        // Whoever asks for the project this window has open is about to want it: it comes forward.
+        if (open == 1) BringForward();
+        return open;
     });
     return m_openServer->Start(runtimeFolder, error);
+}
+
+void MainFrame::BringForward() {
+    if (m_commandLineMode) return;
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 QAction* MainFrame::Action(int id) const {

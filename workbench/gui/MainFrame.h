@@ -62,6 +62,8 @@ public:
     void SetProjectSeams(const S_ProjectSeams& seams);
     // Answers "Soundbench_OpenMessage" on a private local socket (GUI mode).
     bool StartOpenMessageServer(const QString& runtimeFolder, QString* error = nullptr);
+    // Shows the window over the others (another program asked for the project open here).
+    void BringForward();
 
     AppState& App() { return m_app; }
     CLinkManager& Links() { return m_links; }

@@ -85,4 +85,24 @@ bool OpenMessageServer::Start(const QString& runtimeFolder, QString* error) {
     return true;
 }
 
+qint64 OpenMessageServer::FindWorkbenchWith(const QString& runtimeFolder, const QString& projectPath, int timeoutMs) {
+    const QString folder = FolderIn(runtimeFolder);
+    if (projectPath.isEmpty() || !IsPrivateFolder(folder)) return 0;
+    for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number || pid <= 0 || pid == ::getpid()) continue;
+        QLocalSocket socket;
+        socket.connectToServer(folder + QLatin1Char('/') + name);
+        if (!socket.waitForConnected(timeoutMs)) continue;
+        socket.write(projectPath.toUtf8() + '\n');
+        if (!socket.waitForBytesWritten(timeoutMs)) continue;
+        while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
+        }
+        if (!socket.canReadLine()) continue;
+        if (socket.readLine(16).trimmed() == "1") return pid;
+    }
+    return 0;
+}
+
 QString OpenMessageServer::SocketPath() const { return m_server ? m_server->fullServerName() : QString(); }

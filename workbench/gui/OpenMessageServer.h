@@ -26,6 +26,9 @@ public:
     // How long a client may take to send its line before it is dropped (5 seconds unless set).
     void SetClientTimeout(int milliseconds) { m_clientTimeoutMs = milliseconds; }
     static QString FolderIn(const QString& runtimeFolder);
+    // Asks every other workbench listening in the folder whether it has the project open; the
+    // process id of the first that answers 1, else 0. Each gets `timeoutMs` to answer.
+    static qint64 FindWorkbenchWith(const QString& runtimeFolder, const QString& projectPath, int timeoutMs = 2000);
     // True when the folder belongs to this user and nobody else may write into or list it.
     static bool IsPrivateFolder(const QString& folder);
 

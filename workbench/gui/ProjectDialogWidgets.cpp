@@ -181,7 +181,7 @@ void ChangeChipDlg::accept() {
 
 CDuplicateProjectDlg::CDuplicateProjectDlg(Preferences& preferences, const QString& suggestedName,
                                                const QString& startFolder, QWidget* parent)
-    : QDialog(parent), m_preferences(preferences) {
+    : QDialog(parent), m_preferences(preferences), m_sourceFolder(startFolder) {
     setWindowTitle(QStringLiteral("Project Duplicator"));
     setWindowIcon(ToolBarIcon(kDuplicateImage));
     auto* targetButton = new QPushButton(QStringLiteral("Target Folder"), this);
@@ -247,6 +247,10 @@ void CDuplicateProjectDlg::OnTargetFolder() {
 void CDuplicateProjectDlg::accept() {
     UpdateOutputPath();
     const QString folder = WithoutTrailingSlash(m_outputFolder);
+    if (const QString sharing = DuplicateSharingProblem(m_sourceFolder, m_output->text()); !sharing.isEmpty()) {
+        Box(sharing, platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
     if (!MakeFolder(folder)) {
         Box(QStringLiteral("Can't create the specified folder.\r\nFolder Path:\"%1\"").arg(folder),
             platform::MB_OK | platform::MB_ICONERROR);

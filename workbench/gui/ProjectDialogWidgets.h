@@ -66,6 +66,7 @@ private:
     QLineEdit* m_output;
     QCheckBox* m_locate;
     QString m_outputFolder;
+    QString m_sourceFolder;  // the original project's folder, which a duplicate must not share
     DuplicateProjectRequest m_request;
 };
 

@@ -3,6 +3,8 @@
 #include "converter/FormatTable.h"
 
 #include <QComboBox>
+#include <QFileSystemWatcher>
+#include <QShortcut>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -104,6 +106,21 @@ bool ResourcePage::OnInitDialog() {
     layout->addLayout(buttons);
     layout->addWidget(view_, 1);
 
+    // Undo of the list's last change (Edit > Undo reaches it through the host as well).
+    auto* undo = new QShortcut(QKeySequence::Undo, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (enabled_) table_.Undo();  // a cell's editor takes its own Ctrl+Z first
+    });
+    // Files moved into place (or away) outside the program show as found (or missing) when the
+    // window is back in front or the folders they are looked for in change.
+    watcher_ = new QFileSystemWatcher(this);
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(kRefreshDelayMs);
+    connect(&refresh_, &QTimer::timeout, this, [this] { project_.RefreshFound(); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { refresh_.start(); });
+    connect(&table_, &QAbstractItemModel::modelReset, this, &ResourcePage::WatchFolders);
+    connect(&table_, &QAbstractItemModel::rowsInserted, this, &ResourcePage::WatchFolders);
+
     connect(add_, &QPushButton::clicked, this, &ResourcePage::ChooseAndAddFiles);
     connect(remove_, &QPushButton::clicked, this, [this] { table_.Remove(SelectedRows()); });
     connect(up_, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
@@ -125,7 +142,10 @@ bool ResourcePage::OnInitDialog() {
 
 void ResourcePage::SetHost(uint32_t supportBits, ILinkManager* linkManager) { project_.SetHost(supportBits, linkManager); }
 
-void ResourcePage::SetCommandLine(bool commandLine) { prompt_.SetCommandLine(commandLine); }
+void ResourcePage::SetCommandLine(bool commandLine) {
+    commandLine_ = commandLine;
+    prompt_.SetCommandLine(commandLine);
+}
 
 QList<int> ResourcePage::SelectedRows() const {
     QList<int> rows;
@@ -146,20 +166,55 @@ void ResourcePage::AddFiles(const QStringList& files) {
     QStringList refused;
     const int first = table_.rowCount();
     if (table_.Add(files, &refused) > 0) SelectRow(first);
-    if (!refused.isEmpty())
-        prompt_.Show(QStringLiteral("These files are not added: the converter reads %1 files only.\n\n%2")
-                         .arg(InputPatterns().join(QStringLiteral(" ")), refused.join(u'\n')),
-                     kTitle, PLUGIN_LEVEL_WARNING);
+    if (refused.isEmpty()) return;
+    QStringList reasons;
+    for (const QString& file : refused) {
+        const QString problem = InputFileProblem(file);
+        reasons << (problem.isEmpty() ? QStringLiteral("\"%1\" is not a file.").arg(file) : problem);
+    }
+    prompt_.Show(QStringLiteral("These files are not added:\n\n%1").arg(reasons.join(u'\n')), kTitle,
+                 PLUGIN_LEVEL_WARNING);
 }
 
 void ResourcePage::ChooseAndAddFiles() {
     if (!enabled_ || project_.ToolProject().isEmpty()) return;
-    QFileDialog dialog(this, QStringLiteral("Add Resources"), QString::fromStdString(table_.Project().folder));
+    QFileDialog dialog(this, QStringLiteral("Add Resources"), AddStartFolder(table_.Project()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({QStringLiteral("Sound, LED/PWM and MIDI files (%1)").arg(InputPatterns().join(u' ')),
                            QStringLiteral("All files (*)")});
     if (dialog.exec() == QDialog::Accepted) AddFiles(dialog.selectedFiles());
+}
+
+QString AddStartFolder(const S_ToolProject& project) {
+    for (const std::string& folder : project.resourceFolders)
+        if (QFileInfo(QString::fromStdString(folder)).isDir()) return QString::fromStdString(folder);
+    return QString::fromStdString(project.folder);
+}
+
+void ResourcePage::WatchFolders() {
+    if (watcher_ == nullptr) return;
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    QStringList folders;
+    const S_ToolProject& project = table_.Project();
+    if (!project.folder.empty()) folders << QString::fromStdString(project.folder);
+    for (const std::string& folder : project.resourceFolders) folders << QString::fromStdString(folder);
+    for (int row = 0; row < table_.rowCount(); ++row)
+        for (const QString& place : table_.SearchPlaces(row)) folders << QFileInfo(place).absolutePath();
+    folders.removeDuplicates();
+    QStringList existing;
+    for (const QString& folder : folders)
+        if (QFileInfo(folder).isDir()) existing << folder;
+    if (!existing.isEmpty()) watcher_->addPaths(existing);
+}
+
+bool ResourcePage::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && isVisible() && !project_.ToolProject().isEmpty()) refresh_.start();
+    return CQxPluginDlg::event(event);
+}
+
+void ResourcePage::SelectPage(bool shown) {
+    if (!commandLine_) setVisible(shown);
 }
 
 void ResourcePage::SelectRow(int row) {

@@ -14,10 +14,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
+
+class QFileSystemWatcher;
 
 #include <functional>
 
 namespace respane {
+
+// Where Add's file dialog starts: the tool project's first resource folder that is there (where
+// the recordings are), else the tool project's own folder.
+QString AddStartFolder(const S_ToolProject& project);
 
 class ResourcePage : public pluginbase::CQxPluginDlg, public ResourcePageHooks {
     Q_OBJECT
@@ -37,11 +44,15 @@ public:
     // The Add button: the file dialog in the project's resource folder, several files at once.
     void ChooseAndAddFiles();
 
+    // The host selected a tab: the page shows when it is this one's, else hides.
+    void SelectPage(bool shown);
+
     void SelectRow(int row) override;
     void EnablePage(bool enabled) override;
 
 protected:
     bool OnInitDialog() override;
+    bool event(QEvent* event) override;
     pluginbase::Prompt& Boxes() override { return prompt_; }
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -51,6 +62,8 @@ private:
     void MoveSelected(int delta);
     void OnDoubleClick(const QModelIndex& index);
     void UpdateButtons();
+    // Watches the folders the rows' files are looked for in.
+    void WatchFolders();
 
     ResourceTable table_;
     pluginbase::PagePrompt prompt_;
@@ -63,6 +76,10 @@ private:
     QPushButton* down_ = nullptr;
     QLabel* summary_ = nullptr;
     bool enabled_ = true;
+    bool commandLine_ = false;  // a page on the command line never shows
+    static constexpr int kRefreshDelayMs = 200;  // a burst of folder changes is looked up once
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer refresh_;
 };
 
 }  // namespace respane

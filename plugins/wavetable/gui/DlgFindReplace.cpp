@@ -1,6 +1,7 @@
 #include "DlgFindReplace.h"
 
 #include "IDTSourceEditor.h"
+#include "plugins/wavetable/PageLayout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,11 +21,6 @@ namespace {
 
 constexpr char kFindBase[] = "Find";
 constexpr char kReplaceBase[] = "Replace";
-
-// The plug-in's preferences (the desktop's INI preferences of the maker's key).
-QSettings Preferences() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvane"), QStringLiteral("Soundbench"));
-}
 
 QStringList Items(const QComboBox* combo) {
     QStringList items;
@@ -111,7 +107,7 @@ void CDlgFindReplace::SetMode(int mode) {
 }
 
 void CDlgFindReplace::LoadHistory() {
-    QSettings settings = Preferences();
+    QSettings settings = PluginPreferences();
     find_->addItems(wavetable::LoadHistory(settings, kFindBase));
     replace_->addItems(wavetable::LoadHistory(settings, kReplaceBase));
     find_->setCurrentIndex(find_->count() > 0 ? 0 : -1);
@@ -119,7 +115,7 @@ void CDlgFindReplace::LoadHistory() {
 }
 
 void CDlgFindReplace::SaveHistory() {
-    QSettings settings = Preferences();
+    QSettings settings = PluginPreferences();
     wavetable::SaveHistory(settings, kFindBase, Items(find_));
     wavetable::SaveHistory(settings, kReplaceBase, Items(replace_));
 }

@@ -68,7 +68,7 @@ CMainDlg::CMainDlg(QWidget* parent, const QString& modulePath)
     : CQxPluginDlg(kTemplateId, parent), modulePath_(modulePath), prompt_(this), frameLog_(this) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowIcon(PageIcon());
-    layoutFile_ = LayoutFilePath(modulePath.toStdString());
+    layoutFile_ = LayoutFilePath();
     repaintTimer_.setSingleShot(true);
     repaintTimer_.setInterval(kRepaintMs);
     connect(&repaintTimer_, &QTimer::timeout, this, &CMainDlg::OnRepaintTimer);
@@ -748,6 +748,8 @@ int32_t CMainDlg::OpenProject(const QString& projectFile) { return Project().Ope
 int32_t CMainDlg::ResetAll() { return Project().ResetAll(); }
 
 void CMainDlg::ResetPageState() {
+    // A closed (or replaced) project's sample stops sounding with it.
+    if (previews_) previews_->StopSound();
     shownPane_ = kPaneNone;
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
     ResetPanes();

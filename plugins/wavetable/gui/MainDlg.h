@@ -206,6 +206,7 @@ private:
     int32_t mode_ = 0;
     int32_t conversion_ = 0;
     int32_t modified_ = 0;
+    int32_t modifiedBeforeText_ = 0;  // what an abandoned text returns to
     int32_t selInstrument_ = -1, selDrum_ = -1, selSample_ = -1, editRow_ = -1, editColumn_ = -1;
     int32_t shownPane_ = kPaneNone;
     friend class PageProjectHooks;

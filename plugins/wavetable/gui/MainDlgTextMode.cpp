@@ -95,10 +95,12 @@ void CMainDlg::OnTextModeClicked() {
                        static_cast<QWidget*>(tree_), static_cast<QWidget*>(splitter_)})
         w->hide();
     tree_->SetReaderForwarding(1);
+    modifiedBeforeText_ = modified_;
     mode_ = 1;
 }
 
 void CMainDlg::OnUIModeClicked() {
+    bool abandoned = false;
     WaveTableDb converted;
     if (SwitchToUIMode(&converted, 1)) {
         // A text without edits gives the table back as it was: nothing to mark or rebuild.
@@ -118,6 +120,8 @@ void CMainDlg::OnUIModeClicked() {
                                           QMessageBox::Retry;
         if (retry) return;
         ClearHostLog(log_);
+        // The text's edits are gone: the table is as changed as it was before text mode.
+        abandoned = true;
     }
     uiModeButton_->hide();
     textModeButton_->show();
@@ -136,6 +140,10 @@ void CMainDlg::OnUIModeClicked() {
     SelectTreeItemForPane();
     if (editor_ != nullptr) editor_->hide();
     mode_ = 0;
+    if (abandoned) {
+        modified_ = modifiedBeforeText_;
+        FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0);
+    }
 }
 
 void CMainDlg::ImportIntoEditor(const QString* path) {

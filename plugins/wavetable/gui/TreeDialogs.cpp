@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "PageIcons.h"
+#include "plugins/wavetable/PageLayout.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace wavetable {
@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kMinDialogWidth = 260;
 
-// The plug-in's own preferences, beside the workbench's.
-QSettings Preferences() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvane"), QStringLiteral("wavetabler"));
-}
 constexpr char kImportMethodKey[] = "wavetabler/DefaultImportMethod";
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
@@ -75,7 +71,7 @@ CDlgImportMethod::CDlgImportMethod(QWidget* parent)
 }
 
 void CDlgImportMethod::showEvent(QShowEvent* event) {
-    method_ = Preferences().value(QString::fromLatin1(kImportMethodKey), method_).toInt();
+    method_ = PluginPreferences().value(QString::fromLatin1(kImportMethodKey), method_).toInt();
     (method_ == kReplace ? replace_ : append_)->setChecked(true);
     QDialog::showEvent(event);
 }
@@ -83,7 +79,7 @@ void CDlgImportMethod::showEvent(QShowEvent* event) {
 void CDlgImportMethod::accept() {
     if (replace_->isChecked()) method_ = kReplace;
     else if (append_->isChecked()) method_ = kAppend;
-    Preferences().setValue(QString::fromLatin1(kImportMethodKey), method_);
+    PluginPreferences().setValue(QString::fromLatin1(kImportMethodKey), method_);
     QDialog::accept();
 }
 

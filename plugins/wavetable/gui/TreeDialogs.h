@@ -36,6 +36,8 @@ public:
     enum Method { kReplace = 0, kAppend = 1 };
     explicit CDlgImportMethod(QWidget* parent);
     int GetMethod() const { return method_; }
+    // The method shown when none is stored yet.
+    void SetMethod(int method) { method_ = method == kAppend ? kAppend : kReplace; }
     QRadioButton* ReplaceButton() { return replace_; }
     QRadioButton* AppendButton() { return append_; }
     void accept() override;

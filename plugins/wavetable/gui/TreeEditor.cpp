@@ -310,26 +310,10 @@ QString TreeEditor::ChooseTableFile(const QString& filter, bool save) {
 
 bool TreeEditor::ChooseImportMethod(int32_t* method) {
     if (chooseImportMethod) return chooseImportMethod(method);
-    QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Soundbench"));
-    const QString key = QStringLiteral("wavetabler/DefaultImportMethod");
-    QDialog dialog(setup_.tree);
-    dialog.setWindowTitle(QStringLiteral("Import Method"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* group = new QGroupBox(QStringLiteral("Import Method"), &dialog);
-    auto* groupLayout = new QVBoxLayout(group);
-    auto* replace = new QRadioButton(QStringLiteral("Replace"), group);
-    auto* append = new QRadioButton(QStringLiteral("Append"), group);
-    groupLayout->addWidget(replace);
-    groupLayout->addWidget(append);
-    (settings.value(key, *method).toInt() == 0 ? replace : append)->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(group);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    CDlgImportMethod dialog(setup_.tree);
+    dialog.SetMethod(*method);  // the caller's choice until one is stored
     if (dialog.exec() != QDialog::Accepted) return false;
-    *method = replace->isChecked() ? 0 : 1;
-    settings.setValue(key, *method);
+    *method = dialog.GetMethod();
     return true;
 }
 

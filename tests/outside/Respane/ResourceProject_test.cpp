@@ -230,7 +230,10 @@ TEST_F(ResourceProjectTest, SearchFoldersHandedOverThroughThePageStayAsTheyAre) 
     EXPECT_EQ(block.folders[0][1], u's');
     int32_t mode = 5;
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_MODE, &mode);
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, 1);  // the page takes the edit commands its edit state names (Undo)
+    int32_t bits = 5;
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_EDIT_STATE, &bits);
+    EXPECT_EQ(bits, 0);
     // Without an open project a save has nothing to do and succeeds.
     EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 1);
     EXPECT_EQ(DispatchResourceAction(nullptr, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 0);

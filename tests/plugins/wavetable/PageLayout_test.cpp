@@ -134,13 +134,14 @@ TEST(PageLayout, LayoutFileInTheUsersSettingsFolderWhereverTheModuleIs) {
     testing_support::TempDir dir;
     const QByteArray kept = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("config")));
-    // Beside the workbench's own Korvane/Soundbench.ini, never beside the module.
-    for (const char* module : {"Plugins/wavetabler.so", "/usr/lib/soundbench/Plugins/wavetabler.so"})
-        EXPECT_EQ(LayoutFilePath(dir.file(module)), dir.file("config/Korvane/wavetabler.ini")) << module;
+    // Beside the workbench's own Korvane/Soundbench.ini, never beside the module; the dialogs'
+    // choices share the file.
+    EXPECT_EQ(LayoutFilePath(), dir.file("config/Korvane/wavetabler.ini"));
+    EXPECT_EQ(PluginPreferences().fileName().toStdString(), dir.file("config/Korvane/wavetabler.ini"));
     // Saving makes the folder; loading from a missing file keeps the defaults.
     PageLayoutSettings settings;
     settings.splitterPercentage = 40;
-    const std::string file = LayoutFilePath("/usr/lib/soundbench/Plugins/wavetabler.so");
+    const std::string file = LayoutFilePath();
     SaveLayout(file, 1, settings);
     PageLayoutSettings back;
     LoadLayout(file, 1, back);

@@ -9,6 +9,7 @@
 #include "WavFileBuilder.h"
 #include "test_support.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace wavetable;
@@ -76,7 +78,9 @@ struct PreviewFixture : ::testing::Test {
 TEST_F(PreviewFixture, NamesCountFromZeroAndPlaysReuseTheirPreview) {
     const std::string kick = Sample("kick.wav");
     PreviewService previews(Options());
-    ASSERT_EQ(previews.TempFolder(), QString::fromStdString(temp.file("MIDI_PlaySound")));
+    // A folder of this service's own below the shared one.
+    ASSERT_EQ(QFileInfo(previews.TempFolder()).path(), QString::fromStdString(temp.file("MIDI_PlaySound")));
+    EXPECT_TRUE(QFileInfo(previews.TempFolder()).fileName().startsWith(QString::number(getpid()) + '.'));
     EXPECT_EQ(previews.PlaySample("kick", dirs), 1);
     EXPECT_EQ(previews.PlaySample("KICK", dirs), 0);  // names match exactly, as the build tool's
     EXPECT_EQ(previews.PlaySample("kick", dirs), 1);
@@ -96,6 +100,38 @@ TEST_F(PreviewFixture, NamesCountFromZeroAndPlaysReuseTheirPreview) {
     int32_t size = 0;
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(previews.PreparePreview(QString::fromStdString(samples.file("noise.wav")), &format, &size), 0);
     EXPECT_TRUE(fs::exists(fs::symlink_status(previews.TempFolder().toStdString() + "/PlayFile1000.wav")));
+}
+
+TEST_F(PreviewFixture, ServicesSideBySideKeepTheirPreviewsAndAVanishedOneIsMadeAgain) {
+    Sample("kick.wav");
+    PreviewService previews(Options());
+    previews.SetProjectKey(PreviewService::ProjectKey("/proj/AudioRes/AudioRes.twp"));
+    ASSERT_EQ(previews.PlaySample("kick", dirs), 1);
+    const QString first = previews.ProjectFolder() + "/PlayFile000.wav";
+    ASSERT_TRUE(QFileInfo::exists(first));
+    // Another workbench's page (a second window, `soundbench -build`) comes and goes.
+    { PreviewService other(Options()); }
+    EXPECT_TRUE(QFileInfo::exists(first));
+    // A folder left by a process that is gone is removed by the next service; a live one's stays.
+    const std::string parent = temp.file("MIDI_PlaySound");
+    fs::create_directories(parent + "/999999999.abcdef");
+    { PreviewService later(Options()); }
+    EXPECT_FALSE(fs::exists(parent + "/999999999.abcdef"));
+    EXPECT_TRUE(QFileInfo::exists(first));
+
+    // Whatever emptied the folder, the next play makes the preview again, in the project's folder.
+    PreviewService::ClearFolder(previews.TempFolder());
+    ASSERT_EQ(previews.PlaySample("kick", dirs), 1);
+    const QString second = previews.ProjectFolder() + "/PlayFile001.wav";
+    EXPECT_TRUE(QFileInfo::exists(second));
+    WaveFormat format;
+    int32_t size = 0;
+    EXPECT_EQ(previews.PreparePreview(QString::fromStdString(samples.file("kick.wav")), &format, &size), 1);
+    EXPECT_EQ(format.sampleRate, 8000u);
+    previews.RunPlayQueueOnce();
+    previews.RunPlayQueueOnce();
+    EXPECT_EQ(player.Played(), (QStringList{first, second}));
+    EXPECT_EQ(previews.Prepared().size(), 1u);
 }
 
 TEST_F(PreviewFixture, AWavBesideAWaxIsLinkedAndProjectFoldersHoldTheirPreviews) {
@@ -173,8 +209,8 @@ TEST_F(PreviewFixture, PreparationWorkerAndTheEndOfTheService) {
         folder = previews.TempFolder();
         previews.StartPreparation({{"voicex", "drum", "absent"}, dirs});
         QThread::msleep(10);
-    }  // waits for the current sample, then empties the folder
-    EXPECT_TRUE(fs::is_empty(folder.toStdString()));
+    }  // waits for the current sample, then removes the folder
+    EXPECT_FALSE(fs::exists(folder.toStdString()));
     EXPECT_GE(player.stops, 1);
 }
 
@@ -197,7 +233,7 @@ TEST_F(PreviewFixture, ClearingNeverFollowsLinksAndAForeignFolderIsNotUsed) {
     PreviewService::Options options = Options();
     options.tempRoot = QString::fromStdString(root.path().string());
     PreviewService previews(options);
-    EXPECT_NE(previews.TempFolder(), QString::fromStdString(root.file("MIDI_PlaySound")));
+    EXPECT_FALSE(previews.TempFolder().startsWith(QString::fromStdString(root.file("MIDI_PlaySound/"))));
     EXPECT_FALSE(previews.TempFolder().isEmpty());
     struct stat info {};
     ASSERT_EQ(stat(previews.TempFolder().toStdString().c_str(), &info), 0);

@@ -78,7 +78,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         ASSERT_NE(table, nullptr);
         ASSERT_EQ(table->model()->rowCount(), 0);
 
-        // The Add dialog opens in the project's resource folder; both recordings are chosen there.
+        // The Add dialog opens in the project's resource folder (the recordings); both are chosen there.
         // The answer watches for the dialog until it shows, however long a loaded machine takes.
         QString startFolder;
         QTimer watch;
@@ -94,7 +94,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         watch.start(20);
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
         watch.stop();
-        EXPECT_EQ(startFolder.toStdString(), (project / "AudioRes").string());
+        EXPECT_EQ(startFolder.toStdString(), fs::canonical(project / "sounds").string());
         ASSERT_EQ(table->model()->rowCount(), 2);
         EXPECT_TRUE(frame.windowTitle().contains(u'*')) << frame.windowTitle().toStdString();
 

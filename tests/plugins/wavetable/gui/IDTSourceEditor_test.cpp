@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
+
+#include "plugins/wavetable/PageLayout.h"
 #include <QTest>
 
 #include "OffscreenApp.h"
@@ -42,7 +44,7 @@ void WriteAll(const std::string& path, const QByteArray& bytes) {
 
 struct EditorFixture : testing::Test {
     EditorFixture() {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.file("prefs")));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("prefs")));
         QApplication::clipboard()->clear();
         editor.SetLogSink(&sink);
         editor.SetPrompt(&prompt);
@@ -308,7 +310,9 @@ TEST_F(EditorFixture, DialogKeepsTwentyNewestFirstAndHandsTheFocusBack) {
 
     // The history goes to the preferences when the editor goes, and comes back.
     dialog->SaveHistory();
-    QSettings prefs(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvane"), QStringLiteral("Soundbench"));
+    // In the plug-in's one preferences file, never in the workbench's.
+    QSettings prefs = wavetable::PluginPreferences();
+    EXPECT_EQ(prefs.fileName().toStdString(), dir.file("prefs") + "/Korvane/wavetabler.ini");
     EXPECT_EQ(prefs.value(QStringLiteral("FindReplaceIDT/Find00")).toString(), QStringLiteral("w22"));
     EXPECT_EQ(prefs.value(QStringLiteral("FindReplaceIDT/Find19")).toString(), QStringLiteral("w5"));
 

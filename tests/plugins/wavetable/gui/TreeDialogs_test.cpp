@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 using namespace wavetable;
@@ -30,7 +32,7 @@ TEST(TreeDialogs, AddIndexReturnsTheChosenIndex) {
 
 TEST(TreeDialogs, ImportMethodRemembersTheChoiceOnOkOnly) {
     testing_support::TempDir config;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
     {
         CDlgImportMethod first(nullptr);
         first.show();
@@ -50,4 +52,9 @@ TEST(TreeDialogs, ImportMethodRemembersTheChoiceOnOkOnly) {
     third.show();
     EXPECT_TRUE(third.AppendButton()->isChecked());
     EXPECT_EQ(third.windowTitle(), "Import Method");
+    // Kept in the plug-in's one preferences file, beside its page layout.
+    const QSettings stored(QString::fromStdString(config.file("Korvane/wavetabler.ini")), QSettings::IniFormat);
+    EXPECT_EQ(stored.value("wavetabler/DefaultImportMethod").toInt(), CDlgImportMethod::kAppend);
+    EXPECT_FALSE(std::filesystem::exists(config.file("Korvane/Soundbench.ini")));
+    EXPECT_FALSE(std::filesystem::exists(config.file("Korvane/Soundbench.conf")));
 }

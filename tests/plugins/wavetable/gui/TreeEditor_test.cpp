@@ -11,7 +11,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include "plugins/wavetable/gui/TreeDialogs.h"
 
 #include "OffscreenApp.h"
 
@@ -258,6 +261,34 @@ TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
     f.editor->chooseTableFile = [out](const QString&, bool) { return out; };
     f.exportButton.click();
     EXPECT_TRUE(QFile::exists(out));
+}
+
+TEST(TreeEditor, TheImportCommandAsksWithTheImportMethodDialog) {
+    testing_support::TempDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    TreeEditorFixture f;
+    testing_support::TempDir dir;
+    WaveTableDb other;
+    InstrumentEntry ins;
+    ins.index = 11;
+    other.instruments.push_back(ins);
+    const QString path = QString::fromStdString((dir.path() / "t.json").string());
+    ASSERT_EQ(WriteWaveTableJson(other, path), 1);
+    f.editor->chooseTableFile = [path](const QString&, bool) { return path; };
+    // No seam for the method: the page's own dialog comes up; Append is chosen in it.
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<CDlgImportMethod*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        shown = dialog->windowTitle();
+        dialog->AppendButton()->setChecked(true);
+        dialog->accept();
+    });
+    const size_t before = f.db.instruments.size();
+    f.importButton.click();
+    EXPECT_EQ(shown, "Import Method");
+    EXPECT_EQ(f.db.instruments.size(), before + 1);  // appended
+    EXPECT_NE(f.Find("INS11"), nullptr);
 }
 
 TEST(TreeEditor, ReaderErrorsOfAnImportReachThePanes) {

@@ -1,10 +1,12 @@
 // "Play wave file" heard: the test starts a sound server of its own with a null sink, records the
 // sink's monitor while the page plays samples through the tree's menu, and looks for the samples
-// in the recording: the sample's waveform at its length, a second play cutting the first off, and
-// closing the page silencing what still plays. It prints the correlation and the delay from the
-// click to the first sample heard.
+// in the recording: the sample's waveform at its length, a second play cutting the first off,
+// closing the page or the project silencing what still plays, and a sample heard again after
+// projects were switched while another workbench came and went. It prints the correlation and the
+// delay from the click to the first sample heard.
 #include "tests/plugins/wavetable/gui/PageFixture.h"
 
+#include "plugins/wavetable/PageDispatch.h"
 #include "plugins/wavetable/TreeCommands.h"
 #include "platform/PipedProcess.h"
 
@@ -258,4 +260,69 @@ TEST_F(HearingFixture, ClosingThePageSilencesIt) {
     ASSERT_LT(span.begin, heard.size());
     std::printf("closed: heard %.3f s of a 2 s sample\n", span.Seconds());
     EXPECT_LT(span.Seconds(), 1.0);
+}
+
+TEST_F(HearingFixture, ClosingTheProjectSilencesIt) {
+    Recording recording(samples);
+    Play("high");
+    Wait(500);
+    // What Close Project sends the page.
+    DispatchAction(page->page.get(), PLUGIN_ACTION_CLOSE_PROJECT, 0, nullptr);
+    Wait(2000);
+    const std::vector<int16_t> heard = recording.Stop();
+    const Span span = Audible(heard);
+    ASSERT_LT(span.begin, heard.size());
+    std::printf("project closed: heard %.3f s of a 2 s sample\n", span.Seconds());
+    EXPECT_LT(span.Seconds(), 1.0);
+}
+
+namespace {
+
+// <root>/<name>/<name>.sbp with its tool project and a table whose instrument plays "low" from `sounds`.
+std::string HearingProject(const testing_support::TempDir& root, const std::string& name, const std::string& sounds) {
+    const fs::path folder = root.path() / name;
+    fs::create_directories(folder / "AudioRes");
+    testing_support::WriteFileText((folder / "AudioRes/AudioRes.twp").string(), "[Project]\nBodyName=KV3310\n[Resources]\n");
+    testing_support::WriteFileText(
+        (folder / "QxTemplateIDT.json").string(),
+        R"({ "IDT_Instruments" : [ { "Instrument_Index" : 2, "WaveInfo" : [ { "Wave_FileName" : "low", "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 0, "Wave_HPitch" : 127 } ] } ], "IDT_SearchPath" : [ ")" +
+            sounds + R"(" ] })");
+    const std::string sbp = (folder / (name + ".sbp")).string();
+    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n"
+                                        "[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json\n");
+    return sbp;
+}
+
+}  // namespace
+
+TEST_F(HearingFixture, ASampleIsHeardAfterProjectsWereSwitchedAndAnotherWorkbenchCameAndWent) {
+    testing_support::TempDir projects;
+    const std::string sounds = samples.path().string();
+    const QString d1 = QString::fromStdString(HearingProject(projects, "d1", sounds));
+    const QString d2 = QString::fromStdString(HearingProject(projects, "d2", sounds));
+    ASSERT_EQ(page->page->OpenProject(d1), 1);
+    Wait(300);  // the preparation worker makes the previews
+    {
+        Recording recording(samples);
+        Play("low");
+        Wait(1400);
+        const std::vector<int16_t> heard = recording.Stop();
+        ASSERT_LT(Audible(heard).begin, heard.size()) << OutputLines().join('\n').toStdString();
+    }
+    // Another workbench (a second window, or `soundbench -build` in a terminal) has a page of its
+    // own for a while: its previews come and go without touching this page's.
+    { PreviewService other(PreviewService::Options{}); }
+    ASSERT_EQ(page->page->OpenProject(d2), 1);
+    ASSERT_EQ(page->page->OpenProject(d1), 1);
+    Wait(300);
+    Recording recording(samples);
+    Play("low");
+    Wait(1400);
+    const std::vector<int16_t> heard = recording.Stop();
+    const Span span = Audible(heard);
+    ASSERT_LT(span.begin, heard.size()) << "nothing was heard; pane lines:\n" << OutputLines().join('\n').toStdString();
+    const double correlation = Correlation(chirp, heard, span.begin, chirp.size());
+    std::printf("after d1, d2, d1: correlation %.4f\n", correlation);
+    EXPECT_GT(correlation, 0.9);
+    EXPECT_FALSE(OutputLines().join('\n').contains("Cannot play")) << OutputLines().join('\n').toStdString();
 }

@@ -1,0 +1,395 @@
+// The workbench in a working day's use, in its main frame on a real X server with both real
+// plug-ins: only the selected page shows (after switching tabs, in text mode, after Close
+// Project), a newly opened project's status starts Idle, Duplicate never shares the original's
+// files, the resource page's Add, in-place edit, found marks and Undo, and one editor per project
+// (a second `soundbench` on a project that is open brings that window forward). Every page's
+// screenshot is kept in build-test/screenshots/.
+#include "platform/MessageBox.h"
+#include "workbench/AppState.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/OpenMessageServer.h"
+#include "workbench/gui/ProjectDialogWidgets.h"
+#include "workbench/FrameCommands.h"
+#include "workbench/Preferences.h"
+
+#include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/plugins/wavetable/WorkbenchCopy.h"
+
+#include "BoxRecorder.h"
+#include "FrameBuild.h"
+#include "test_support.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using respane_test::Q;
+
+// One application for the file's cases, a configuration and runtime folder of its own, and an
+// installed workbench with both plug-ins.
+class OrdinaryUse : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static testing_support::TempDir home;
+        ::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        const std::string runtime = home.file("runtime");
+        mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        static int argc = 1;
+        static char name[] = "OrdinaryUse_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    OrdinaryUse() {
+        respane_test::InstallWorkbench(bin_);
+        app.SetProgramPath(Q((bin_ / "soundbench").string()));
+        app.LoadProgramSettings();
+        fs::create_directories(SCREENSHOT_DIR);
+    }
+
+    // A frame of 1180 x 720 with the plug-ins loaded, shown.
+    std::unique_ptr<MainFrame> ShowFrame() {
+        auto frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
+        frame->resize(1180, 720);
+        EXPECT_TRUE(frame->CreateHost());
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return frame;
+    }
+    bool Open(MainFrame& frame, const std::string& sbp) {
+        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
+        app.SetChipName("KV3310");
+        return frame.Projects().OpenProject("KV3310", Q(sbp)) == 1;
+    }
+    static void Settle(int ms = 300) {
+        QTest::qWait(ms);
+        QApplication::processEvents();
+    }
+
+    static QApplication* app_;
+    testing_support::TempDir root_;
+    fs::path bin_ = root_.path() / "bin";
+    AppState app;
+    testing_support::BoxRecorder boxes{platform::IDYES};
+};
+QApplication* OrdinaryUse::app_ = nullptr;
+
+QWidget* PageTitled(QWidget* area, const QString& title) {
+    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowTitle() == title) return child;
+    return nullptr;
+}
+
+QWidget* ResourcePage(MainFrame& frame) { return PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
+QWidget* WaveTablePage(MainFrame& frame) { return PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
+
+// The page area as the X server shows it against the shown page drawn on its own: where another
+// page shows through, the two differ. The share of pixels that differ; the screenshot is kept.
+double ShowThroughShare(MainFrame& frame, QWidget* shown, const char* name) {
+    const QRect rect(shown->mapTo(&frame, QPoint(0, 0)), shown->size());
+    const QImage screen =
+        frame.screen()->grabWindow(frame.winId(), rect.x(), rect.y(), rect.width(), rect.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    frame.screen()->grabWindow(frame.winId()).save(QStringLiteral(SCREENSHOT_DIR "/") + name);
+    if (screen.size() != own.size() || screen.isNull()) return 1.0;
+    qint64 differ = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor a(screen.pixel(x, y)), b(own.pixel(x, y));
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24) ++differ;
+        }
+    return static_cast<double>(differ) / (static_cast<double>(screen.width()) * screen.height());
+}
+
+int VisiblePages(MainFrame& frame) {
+    int visible = 0;
+    for (QWidget* child : frame.PageArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        visible += child->isVisible() ? 1 : 0;
+    return visible;
+}
+
+// 500 resources over the fixture's clips.
+std::string ManyResources() {
+    std::string rows;
+    for (int i = 0; i < 500; ++i)
+        rows += "Res" + std::to_string(i) + "=" + respane_test::kClips[i % 3] + ", 30, 8000, 0, 0, 0\n";
+    return rows;
+}
+
+TEST_F(OrdinaryUse, OnlyTheSelectedPageShows) {
+    const std::string sbp = respane_test::MakeProject(root_.path(), "Many", ManyResources());
+    auto frame = ShowFrame();
+    ASSERT_TRUE(Open(*frame, sbp));
+    QWidget* resources = ResourcePage(*frame);
+    QWidget* table = WaveTablePage(*frame);
+    ASSERT_TRUE(resources && table);
+    Settle();
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QWidget* shown;
+    };
+    const Step steps[] = {
+        {"pages-resources.png", [] {}, resources},
+        {"pages-wavetable.png", [&] { frame->Tabs()->setCurrentIndex(1); }, table},
+        {"pages-wavetable-text-mode.png",
+         [&] { QTest::mouseClick(table->findChild<QPushButton*>(QStringLiteral("1022")), Qt::LeftButton); }, table},
+        {"pages-wavetable-ui-mode.png",
+         [&] { QTest::mouseClick(table->findChild<QPushButton*>(QStringLiteral("1024")), Qt::LeftButton); }, table},
+        {"pages-resources-again.png", [&] { frame->Tabs()->setCurrentIndex(0); }, resources},
+        {"pages-wavetable-again.png", [&] { frame->Tabs()->setCurrentIndex(1); }, table},
+        {"pages-wavetable-closed.png", [&] { frame->OnCommand(kCmdCloseProject); }, table},
+        {"pages-resources-closed.png", [&] { frame->Tabs()->setCurrentIndex(0); }, resources},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        Settle();
+        frame->repaint();
+        Settle(100);
+        EXPECT_TRUE(step.shown->isVisible());
+        EXPECT_EQ(VisiblePages(*frame), 1);
+        EXPECT_LT(ShowThroughShare(*frame, step.shown, step.name), 0.02);
+    }
+}
+
+TEST_F(OrdinaryUse, ANewlyOpenedProjectsStatusStartsIdle) {
+    const std::string built = respane_test::MakeProject(root_.path(), "Built", respane_test::kFive);
+    const std::string other = respane_test::MakeProject(root_.path(), "Other", respane_test::kFive);
+    auto frame = ShowFrame();
+    ASSERT_TRUE(Open(*frame, built));
+    testing_support::BuildInFrame(*frame);
+    Settle(400);
+    ASSERT_NE(frame->ProgressPane()->format(), QStringLiteral("Idle"));
+    ASSERT_TRUE(Open(*frame, other));
+    Settle(400);
+    EXPECT_EQ(frame->ProgressPane()->format(), QStringLiteral("Idle"));
+    frame->Projects().OnCommand(kCmdCloseProject);
+    Settle(400);
+    EXPECT_EQ(frame->ProgressPane()->format(), QStringLiteral("Idle"));
+}
+
+// The dialog's answer, whatever the dialog: the request as given.
+class GivenDuplicate : public ProjectDialogs {
+public:
+    explicit GivenDuplicate(DuplicateProjectRequest request) : request_(std::move(request)) {}
+    bool NewProject(QString*, QString*) override { return false; }
+    bool DuplicateProject(const QString&, const QString&, DuplicateProjectRequest* request) override {
+        *request = request_;
+        return true;
+    }
+    bool ImportType(int*) override { return false; }
+    bool ChangeChip(const QString&, QString*) override { return false; }
+
+private:
+    DuplicateProjectRequest request_;
+};
+
+TEST_F(OrdinaryUse, ADuplicateNeverSharesTheOriginalsFiles) {
+    const std::string sbp = respane_test::MakeProject(root_.path(), "Orig", respane_test::kFive);
+    const fs::path folder = root_.path() / "Orig";
+    const std::string twpBefore = testing_support::ReadFileText((folder / "AudioRes/AudioRes.twp").string());
+
+    // The dialog's first defaults: the name in a sub-folder of its own.
+    {
+        Preferences preferences;
+        CDuplicateProjectDlg dialog(preferences, QStringLiteral("KV3310"), Q(folder.string()));
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("1039"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("1041"))->text().toStdString(),
+                  (folder / "KV3310/KV3310.sbp").string());
+    }
+
+    auto frame = ShowFrame();
+    ASSERT_TRUE(Open(*frame, sbp));
+    // Into the original's own folder: refused with the reason, nothing written.
+    DuplicateProjectRequest beside;
+    beside.targetFolder = Q(folder.string() + "/");
+    beside.newProjectFile = Q((folder / "KV3310.sbp").string());
+    GivenDuplicate besideDialog(beside);
+    frame->SetProjectSeams({nullptr, &besideDialog, nullptr, {}});
+    testing_support::shownBoxes.clear();
+    frame->OnCommand(kCmdDuplicateProject);
+    EXPECT_FALSE(fs::exists(folder / "KV3310.sbp"));
+    ASSERT_FALSE(testing_support::shownBoxes.empty());
+    EXPECT_NE(testing_support::LastBox().text.find("share"), std::string::npos) << testing_support::LastBox().text;
+
+    // Into a sub-folder, then opened: a Remove saved there leaves the original as it was.
+    DuplicateProjectRequest below;
+    below.targetFolder = Q((folder / "KV3310").string() + "/");
+    below.newProjectFile = Q((folder / "KV3310/KV3310.sbp").string());
+    below.locateOutputProject = 1;
+    fs::create_directories(folder / "KV3310");
+    GivenDuplicate belowDialog(below);
+    frame->SetProjectSeams({nullptr, &belowDialog, nullptr, {}});
+    frame->OnCommand(kCmdDuplicateProject);
+    ASSERT_TRUE(fs::exists(folder / "KV3310/KV3310.sbp"));
+    EXPECT_EQ(app.GetProjectPath(AppState::kProjectFilePath).toStdString(), (folder / "KV3310/KV3310.sbp").string());
+    auto* view = ResourcePage(*frame)->findChild<QTableView*>(QStringLiteral("Resources"));
+    ASSERT_EQ(view->model()->rowCount(), 5);
+    view->selectRow(0);
+    QTest::mouseClick(ResourcePage(*frame)->findChild<QPushButton*>(QStringLiteral("Remove")), Qt::LeftButton);
+    frame->OnCommand(kCmdSaveProject);
+    const std::string copyTwp = testing_support::ReadFileText((folder / "KV3310/AudioRes/AudioRes.twp").string());
+    EXPECT_EQ(copyTwp.find("Res4="), std::string::npos) << copyTwp;
+    EXPECT_NE(copyTwp.find("BodyName=KV3310"), std::string::npos) << copyTwp;
+    EXPECT_NE(copyTwp.find("ResourceDirectory0=../../sounds,"), std::string::npos) << copyTwp;
+    EXPECT_EQ(testing_support::ReadFileText((folder / "AudioRes/AudioRes.twp").string()), twpBefore);
+}
+
+TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
+    const std::string sbp = respane_test::MakeProject(root_.path(), "Edit", respane_test::kFive);
+    const fs::path project = root_.path() / "Edit";
+    auto frame = ShowFrame();
+    ASSERT_TRUE(Open(*frame, sbp));
+    QWidget* page = ResourcePage(*frame);
+    auto* view = page->findChild<QTableView*>(QStringLiteral("Resources"));
+    QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 5);
+
+    // Add starts in the project's resource folder (the recordings), not beside the tool project.
+    QString startFolder;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        watch.stop();
+        startFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    watch.start(20);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
+    watch.stop();
+    EXPECT_EQ(startFolder.toStdString(), fs::canonical(project / "sounds").string());
+
+    // The File cell takes only what Add takes.
+    testing_support::shownBoxes.clear();
+    EXPECT_FALSE(model->setData(model->index(2, 0), QStringLiteral("../sounds/extra/notes.txt")));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("speech3_8k.wav"));
+
+    // A file moved away and back is found again without reopening the project.
+    const fs::path clip = project / "sounds/speech3_8k.wav";
+    fs::rename(clip, project / "speech3_8k.wav");
+    const auto mark = [&](const char* wanted) {
+        QElapsedTimer clock;
+        clock.start();
+        while (model->index(2, 1).data().toString() != QLatin1String(wanted) && clock.elapsed() < 5000) Settle(50);
+        return model->index(2, 1).data().toString().toStdString();
+    };
+    EXPECT_EQ(mark("missing"), "missing");
+    fs::rename(project / "speech3_8k.wav", clip);
+    EXPECT_EQ(mark("found"), "found");
+    // ... and when the window comes back to the front.
+    frame->activateWindow();
+    Settle();
+
+    // Remove, then Edit > Undo; Remove, then Ctrl+Z.
+    view->selectRow(1);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Remove")), Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 4);
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->Action(kCmdUndo) != nullptr);
+    EXPECT_TRUE(frame->Action(kCmdUndo)->isEnabled());
+    frame->OnCommand(kCmdUndo);
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("speech2_16k.wav"));
+    EXPECT_FALSE(frame->windowTitle().contains(u'*')) << frame->windowTitle().toStdString();
+    view->selectRow(3);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Remove")), Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 4);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model->rowCount(), 5);
+}
+
+struct Window {
+    QString id;
+    QString title;
+};
+
+std::vector<Window> WindowsTitled(const QString& text) {
+    std::vector<Window> found;
+    const auto run = testing_support::RunProgram(XWININFO, {"-root", "-tree"});
+    const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\": \\("));
+    for (const QString& row : Q(run.output).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(row);
+        if (m.hasMatch() && m.captured(2).contains(text)) found.push_back({m.captured(1), m.captured(2)});
+    }
+    return found;
+}
+
+TEST_F(OrdinaryUse, ASecondSoundbenchOnAnOpenProjectBringsTheFirstForward) {
+    const std::string sbp = respane_test::MakeProject(root_.path(), "Once", respane_test::kFive);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(Q((bin_ / "soundbench").string()), {Q(sbp)});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString title = QStringLiteral("- [KV3310] - soundbench");
+    QElapsedTimer clock;
+    clock.start();
+    while (WindowsTitled(title).empty() && clock.elapsed() < 30000) QThread::msleep(200);
+    ASSERT_EQ(WindowsTitled(title).size(), 1u);
+    // It answers the open message for its project.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    clock.restart();
+    qint64 answered = 0;
+    while (answered == 0 && clock.elapsed() < 10000) {
+        answered = OpenMessageServer::FindWorkbenchWith(runtime, Q(sbp), 1000);
+        if (answered == 0) QThread::msleep(200);
+    }
+    EXPECT_EQ(answered, first.processId());
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(Q((bin_ / "soundbench").string()), {Q(sbp)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // The second says so in a box of its own and opens no editor of its own.
+    clock.restart();
+    bool said = false;
+    while (!said && clock.elapsed() < 30000 && second.state() == QProcess::Running) {
+        QThread::msleep(200);
+        for (const Window& window : WindowsTitled(QStringLiteral("soundbench")))
+            said |= !window.title.contains(title);
+    }
+    QThread::msleep(1000);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(WindowsTitled(title).size(), 1u);
+    second.kill();
+    second.waitForFinished(5000);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+}  // namespace
