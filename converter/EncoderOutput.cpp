@@ -234,7 +234,8 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
     // beside the target.
     std::unique_ptr<platform::SafeReplace> out;
     const auto open = [&] {
-        out = std::make_unique<platform::SafeReplace>(target);
+        // A link planted at the output's name is replaced, never written through.
+        out = std::make_unique<platform::SafeReplace>(target, platform::E_AtLink::ReplaceLink);
         return out->Ok();
     };
     const auto copy = [&](const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size) {
