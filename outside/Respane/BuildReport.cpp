@@ -88,12 +88,13 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
         int row = RowOfKey(error, table);
         if (row < 0) row = RowMentioned(error, table, 0, &results);
         // One error line may name a file several rows share: each of them failed. A row's later
-        // error lines (the reason after the failure line) join its first.
+        // error lines (the reason after the failure line) go in front of its first, so the
+        // narrow cell shows the reason first.
         while (row >= 0) {
             BuildResult& result = results[row];
             if (result.kind == BuildResult::kNone) result = {BuildResult::kFailed, error};
             else if (result.kind == BuildResult::kFailed && !result.text.contains(error))
-                result.text += QStringLiteral("; ") + error;
+                result.text = error + QStringLiteral("; ") + result.text;
             if (RowOfKey(error, table) >= 0) break;
             row = RowMentioned(error, table, row + 1, &results);
         }
