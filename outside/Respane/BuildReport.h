@@ -1,7 +1,8 @@
 // What a build did to each resource, read from the build tool's output lines (the tool leaves
 // them beside the tool project, BuildLogPath): a progress line "(i/n) <file> -> <output>
-// (format <code>)" converts the row whose output it names; an error line goes to the row whose
-// key ("Res3") or file it names. After a finished build, a row that got neither was not converted.
+// (format <code>)" converts the row whose output it names unless error lines failed it; an error
+// line goes to the row whose key ("Res3") or file it names, a failed row's later error lines (the
+// reason) in front of its text. After a finished build, a row that got neither was not converted.
 // The same naming finds the row of a line the user double-clicks in the Output pane.
 //
 //   table.SetResults(ResultsFromBuildLines(lines, table));
