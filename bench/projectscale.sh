@@ -38,7 +38,8 @@ bin="$build/bin"
 tool="$bin/Tool/Tonewright_V3/Tonewright"
 bench_need "$build" bin/Tool/Tonewright_V3/Tonewright:Tonewright_V3 bin/resforge:resforge \
     bin/resforge-feed:resforge-feed bin/soundbench:soundbench tools/bin/audiotool:audiotool \
-    tools/bin/buildstall:buildstall tools/bin/browsestall:browsestall bin/Ravelenc.so:Ravelenc bin/Sonalib.so:Sonalib
+    tools/bin/buildstall:buildstall tools/bin/browsestall:browsestall bin/Ravelenc.so:Ravelenc bin/Sonalib.so:Sonalib \
+    bin/Vexwrap.so:Vexwrap bin/Chipdex.so:Chipdex bin/Plugins/Respane.so:Respane bin/Plugins/wavetabler.so:wavetabler
 if [ -n "$base" ]; then
     bench_need "$base" bin/Tool/Tonewright_V3/Tonewright:Tonewright_V3 bin/resforge:resforge \
         bin/Ravelenc.so:Ravelenc bin/Sonalib.so:Sonalib

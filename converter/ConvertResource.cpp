@@ -195,7 +195,7 @@ private:
     static std::string WideSamplesReason(int bits);
     // Why the current source does not open as a sound, from the reader's refusal of it.
     std::string SourceRefusal(const std::string& refusal, int refusedBits) const;
-    // Why the melody road refused the resource.
+    // Why the melody road refused the resource, where its own lines cannot have said it.
     std::string MelodyRefusal() const;
     // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
     // change the samples (little-endian 16-bit, in the sound's own buffer), saves the result as
@@ -685,12 +685,13 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
 }
 
 std::string C_ResourceConversion::MelodyRefusal() const {
+    // A MIDI file the road failed on, or one that does not open: the road's own lines say why.
     const platform::OpenedFilePtr file = platform::OpenedFile::Open(m_resource);
     char head[4] = {};
-    if (!file) return "the file cannot be opened";
+    if (!file) return "";
     if (file->ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head, "MThd", sizeof head) != 0)
         return "not a Standard MIDI File: the melody format takes MIDI files";
-    return "the MIDI filter refused the melody";
+    return "";
 }
 
 void C_ResourceConversion::RemoveIntermediates() {

@@ -34,7 +34,7 @@ constexpr size_t kMaxProjectPathBytes = 4096;
 // once the first of them has waited kLongestCommitWait), then renamed into place; their jobs' lines
 // and results are printed only then.
 constexpr size_t kCommitGroupJobs = 16;
-constexpr auto kLongestCommitWait = std::chrono::milliseconds(20);
+constexpr auto kLongestCommitWait = std::chrono::milliseconds(100);
 
 void PrintLine(int type, const std::string& text, uint32_t resIdx = 0, uint32_t locIdx = 0) {
     C_MsgWnd window;

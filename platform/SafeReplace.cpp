@@ -90,10 +90,6 @@ SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
     target_ = atLink == E_AtLink::ReplaceLink ? path : ResolveWriteTarget(path);
     const std::string name = NameOf(target_);
     struct stat st {};
-    if (name.empty() || (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        Fail("cannot replace " + target_, EISDIR);
-        return;
-    }
     if (target_ != path) {
         // A link: its end must be a regular file that is there.
         const bool there = ::lstat(target_.c_str(), &st) == 0;
@@ -103,6 +99,10 @@ SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
                  0);
             return;
         }
+    }
+    if (name.empty() || (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        Fail("cannot replace " + target_, EISDIR);
+        return;
     }
     synced_ = !IsInLiveTempDirectory(target_);
     // An unnamed file of the target's folder where the file system has them: it is made without

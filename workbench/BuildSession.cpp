@@ -97,6 +97,32 @@ void BuildSession::OnStopBuild() {
     if (m_building) m_stopRequested = 1;
 }
 
+namespace {
+
+// The session a termination signal stops (command-line mode); both flags are lock-free atomics.
+BuildSession* g_stoppedBySignals = nullptr;
+
+}  // namespace
+
+void BuildSession::StopBySignal(int signal) {
+    BuildSession* session = g_stoppedBySignals;
+    if (session && session->m_building) {
+        session->m_stopRequested = 1;
+        return;
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void BuildSession::StopOnSignals() {
+    static_assert(std::atomic<int>::is_always_lock_free);
+    g_stoppedBySignals = this;
+    struct sigaction action {};
+    action.sa_handler = &BuildSession::StopBySignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 void BuildSession::OnConfigBuildTool() {
     FillMacros();
     if (m_dialog) m_dialog->Show(m_macros);

@@ -71,6 +71,10 @@ public:
     // Build (225) or Rebuild (226): save, prepare, macros, the forced-rebuild flag, StartBuild.
     void OnBuild(int id);
     void OnStopBuild();
+    // Command-line mode: from now on SIGINT, SIGTERM and SIGHUP stop a running build as the stop
+    // command does (the tool then removes its queue and work folders, and its exit code tells the
+    // signal); without a build running they end the program as before.
+    void StopOnSignals();
     void OnConfigBuildTool();
     void OnSelectBuildTool(int id);
     // Composes the tool's command and starts the worker; 0 when the tool project is missing.
@@ -99,6 +103,7 @@ public:
     const QString& WorkingFolder() const { return m_workingFolder; }
 
 private:
+    static void StopBySignal(int signal);
     void FillMacros();
     void RunBuildThread();
     void Send(uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -73,7 +73,11 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
             const QString output = progress.hasMatch() ? progress.captured(4) : unchanged.captured(2);
             const QString outputName = QFileInfo(output).fileName();
             const auto named = byOutput.find(outputName.toCaseFolded());
-            if (named != byOutput.end() && named->next < named->rows.size()) {
+            if (named == byOutput.end()) continue;
+            // A row its errors failed stays failed: the progress line goes to the next of the name.
+            while (named->next < named->rows.size() && results[named->rows[named->next]].kind == BuildResult::kFailed)
+                ++named->next;
+            if (named->next < named->rows.size()) {
                 const qint64 size = QFileInfo(output).size();
                 // The row's job format as the row shows it: the line's code is the coded file's
                 // own ("format 7" for every MD4 job format).
@@ -90,9 +94,14 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
         if (error.isEmpty()) continue;
         int row = RowOfKey(error, table);
         if (row < 0) row = RowMentioned(error, table, 0, &results);
-        // One error line may name a file several rows share: each of them failed.
+        // One error line may name a file several rows share: each of them failed. A row's later
+        // error lines (the reason after the failure line) go in front of its first, so the
+        // narrow cell shows the reason first.
         while (row >= 0) {
-            if (results[row].kind == BuildResult::kNone) results[row] = {BuildResult::kFailed, error};
+            BuildResult& result = results[row];
+            if (result.kind == BuildResult::kNone) result = {BuildResult::kFailed, error};
+            else if (result.kind == BuildResult::kFailed && !result.text.contains(error))
+                result.text = error + QStringLiteral("; ") + result.text;
             if (RowOfKey(error, table) >= 0) break;
             row = RowMentioned(error, table, row + 1, &results);
         }

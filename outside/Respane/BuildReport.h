@@ -1,11 +1,12 @@
 // What a build did to each resource, read from the build tool's output lines (the tool leaves
 // them beside the tool project, BuildLogPath): a progress line "(i/n) <file> -> <output>
-// (format <code>)" converts the row whose output it names (its result names the row's job
-// format as the row shows it, "Audio_A.md4, 1234 bytes, MD4 (47)", not the coded file's code; a
-// line "(unchanged) <file> -> <output>" of a Build that left the output as it was gives the same
-// with ", unchanged"); an error line goes to the row whose key ("Res3") or file it names. After a
-// finished build, a row that got neither was not converted. The same naming finds the row of a
-// line the user double-clicks in the Output pane.
+// (format <code>)" converts the row whose output it names unless error lines failed it (its result
+// names the row's job format as the row shows it, "Audio_A.md4, 1234 bytes, MD4 (47)", not the coded
+// file's code; a line "(unchanged) <file> -> <output>" of a Build that left the output as it was
+// gives the same with ", unchanged"); an error line goes to the row whose key ("Res3") or file it
+// names, a failed row's later error lines (the reason) in front of its text. After a finished build,
+// a row that got neither was not converted. The same naming finds the row of a line the user
+// double-clicks in the Output pane.
 //
 //   table.SetResults(ResultsFromBuildLines(lines, table));
 //   int row = RowNamedBy("AudioRes.twp: Res3: resource \"x.wav\" not found", table);   // 3

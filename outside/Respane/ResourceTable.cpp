@@ -301,7 +301,27 @@ void ResourceTable::SetReadOnly(bool readOnly) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::CheckStateRole});
 }
 
-void ResourceTable::Changed() { SetModified(true); }
+void ResourceTable::Changed() {
+    SetModified(true);
+    // An added or edited row may share its output with any other: every output cell is marked anew.
+    if (!entries_.empty())
+        emit dataChanged(index(0, kColOutput), index(rowCount() - 1, kColOutput), {Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+QString ResourceTable::OutputWarning(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const QString output = OutputName(row);
+    QStringList others;
+    for (int other = 0; other < rowCount(); ++other) {
+        if (other != row && OutputName(other) == output) others << QStringLiteral("Res%1").arg(other);
+    }
+    if (!others.isEmpty())
+        return QStringLiteral("%1 is also the output of %2: a build converts only the first of them")
+            .arg(output, others.join(QStringLiteral(", ")));
+    if (!IsPlainOutputName(entries_[row].file))
+        return QStringLiteral("%1 holds characters other than plain letters, digits and underscores").arg(output);
+    return {};
+}
 
 QString ResourceTable::FoundPath(int row) const { return row >= 0 && row < rowCount() ? found_[row] : QString(); }
 
@@ -317,7 +337,7 @@ QStringList ResourceTable::SearchPlaces(int row) const {
 QString ResourceTable::OutputName(int row) const {
     if (row < 0 || row >= rowCount()) return {};
     const S_ToolResource& entry = entries_[row];
-    return Q(OutputPrefix("", entry.file) + OutputExtensionForFormat(entry.format, 0.0f));
+    return Q(OutputFileName(entry.file, entry.format));
 }
 
 void ResourceTable::SetResults(const std::vector<BuildResult>& results) {
@@ -346,6 +366,8 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole) {
         if (index.column() == kColFound) return QBrush(found ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
+        if (index.column() == kColOutput && !OutputWarning(index.row()).isEmpty())
+            return QBrush(QColor(0xC0, 0x00, 0x00));
         if (index.column() == kColResult && result.kind != BuildResult::kNone)
             return QBrush(result.kind == BuildResult::kConverted ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
         return {};
@@ -355,6 +377,10 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
             return found ? found_[index.row()] : QStringLiteral("Not found. Looked for:\n") + SearchPlaces(index.row()).join(u'\n');
         if (index.column() == kColResult) return result.text;
         if (index.column() == kColFormat) return FormatToolTip(entry.format);
+        if (index.column() == kColOutput) {
+            const QString warning = OutputWarning(index.row());
+            return warning.isEmpty() ? QVariant() : QVariant(warning);
+        }
         return {};
     }
     if (role == Qt::EditRole) {

@@ -111,6 +111,10 @@ public:
     QStringList SearchPlaces(int row) const;
     // The output file's name ("Audio_WELCOME.p16"), as the converter names it.
     QString OutputName(int row) const;
+    // What is wrong with the row's output name: another row has it (a build converts only the
+    // first, the others would replace its file), or it holds characters other than plain letters,
+    // digits and underscores; empty when nothing is. The page marks such output cells.
+    QString OutputWarning(int row) const;
     // Looks the files up again (after a build, a save or a change on disk), with the resource
     // folders of `project` when given (the rows stay).
     void RefreshFound(const S_ToolProject* project = nullptr);

@@ -275,8 +275,9 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             feeding = false;
         };
         for (;;) {
+            // Only a queue with entries still to go in is looked at while the converters run.
             runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); },
-                             refill, kRefillEvery);
+                             feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
             if (!feeding || feed.Pending() == 0 || !queue.RanDry()) break;
             // Every converter found the queue empty before the rest went in (this process was held
             // up that long): more converters take the rest.

@@ -156,9 +156,8 @@ AudioPreviewPlayer::AudioPreviewPlayer(HostLogSink* log) : output_(new Output(lo
     // The output goes on its own thread, after its loop has ended.
     QObject::connect(&thread_, &QThread::finished, output_, &QObject::deleteLater);
     thread_.start();
-    // The audio system connects to its server on first use: that happens now, on the player's
-    // thread, rather than at the first click.
-    QMetaObject::invokeMethod(output_, [] { (void)QMediaDevices::defaultAudioOutput(); }, Qt::QueuedConnection);
+    // The audio system connects to its server at the first play, on the player's thread: a page
+    // that never plays (a build from the command line) never opens it.
 }
 
 AudioPreviewPlayer::~AudioPreviewPlayer() {

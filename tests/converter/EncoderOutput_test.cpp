@@ -233,7 +233,7 @@ TEST(PublishEncoderOutput, ReplacesTheOutputSafely) {
         uint16_t code = 2048;
         const S_EncoderParams p = Params(0, 1, 0);
         return PublishEncoderOutput(draft, path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
-    }, "m.bin");
+    }, "m.bin", "old contents, kept on failure", true, testing_support::E_LinkWrite::ReplacesLink);
 }
 
 TEST(CompanionFiles, AppendedOnlyForTheirCodes) {

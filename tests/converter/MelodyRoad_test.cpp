@@ -48,7 +48,7 @@ TEST(MelodyRoad, SettingsBlockBeforeAndAfterInitial) {
 // A format-9 job end to end: the output is the u16 2048 and the stand-in's melody data, the
 // "Result:" line carries 2048, the filtered and ROM-bin files stay, and the ROM-bin file shows
 // the settings block the filter received. A file the filter refuses fails with the IMF line and
-// still reports 2048.
+// its reason, and still reports 2048.
 TEST(MelodyRoad, Format9EndToEnd) {
     TempDir dir;
     const std::string tune = dir.file("tune.mid");
@@ -61,7 +61,8 @@ TEST(MelodyRoad, Format9EndToEnd) {
     const RunResult run = RunProgram(testing_support::BinDir() + "/resforge-feed", {job});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
-              std::vector<std::string>{"Error: Convert bad.mid to IMF format Fail!!!"})
+              (std::vector<std::string>{"Error: Convert bad.mid to IMF format Fail!!!",
+                                        "Error: bad.mid: not a Standard MIDI File: the melody format takes MIDI files"}))
         << run.output;
     const std::vector<Json::Value> results = ResultDocuments(run.output);
     ASSERT_EQ(results.size(), 2u) << run.output;

@@ -194,13 +194,14 @@ TEST_F(PipelineRun, BitRateRangeErrors) {
     EXPECT_EQ(results[3]["OpF"].asString(), dir_.file("Audio_A"));
 }
 
-TEST_F(PipelineRun, SourceOfMoreThan16BitsIsRefusedWithTwoLines) {
+TEST_F(PipelineRun, SourceOfMoreThan16BitsIsRefusedWithTwoLinesAndTheReason) {
     const std::string wide = dir_.file("deep.wav");
     WriteWidePcmWav(wide, 16000, 24, 1600);
     const RunResult run = Convert({{wide, 30}});
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               (std::vector<std::string>{"Error: Sample resolution not support: " + wide,
-                                        "Error: Convert deep.wav to target format Fail!!!"}))
+                                        "Error: Convert deep.wav to target format Fail!!!",
+                                        "Error: deep.wav: 24 bits per sample; the chip formats take at most 16"}))
         << run.output;
     const std::vector<Json::Value> results = ResultDocuments(run.output);
     ASSERT_EQ(results.size(), 1u);
@@ -365,7 +366,8 @@ TEST_F(PipelineRun, RefusedEncodingAfterAConvertedOneWritesNoOutput) {
     std::set<std::string> expected = before;
     expected.insert({"job.json", "Audio_A.qxos"});
     EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
-    EXPECT_EQ(LinesStartingWith(run.output, "Error:").size(), 2u) << run.output;
+    // The encoder's refusal, the failure line and its reason.
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:").size(), 3u) << run.output;
 }
 
 TEST_F(PipelineRun, MissingEncoderAndAudioServiceAreNamed) {

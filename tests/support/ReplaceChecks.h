@@ -1,5 +1,6 @@
 // The file-replace rules every writer of the toolchain keeps, checked the same way for each:
-// writing through a symbolic link updates the file it points to and leaves the link; the
+// writing through a symbolic link updates the file it points to and leaves the link (a build's
+// outputs replace the link instead); the
 // replaced file keeps its mode and a new one gets 0666 minus the umask; a write that fails
 // part-way (the process's file-size limit makes it fail) leaves the old file and its mode; no
 // temporary file is left behind.
@@ -59,10 +60,16 @@ private:
     sighandler_t oldHandler_;
 };
 
+// What a writer does with a symbolic link at the path it writes.
+enum class E_LinkWrite { Target, ReplacesLink };
+
 // `name` is the file name the writer expects (its extension may matter to it). Writers that
-// rewrite a file in place read `old` and must change it; they create no new files.
+// rewrite a file in place read `old` and must change it; they create no new files. A build's
+// outputs replace a link at their name (E_LinkWrite::ReplacesLink); every other writer writes
+// the link's target.
 inline void ExpectSafeReplace(const FileWriter& write, const std::string& name = "target.bin",
-                              const std::string& old = "old contents, kept on failure", bool writesNewFiles = true) {
+                              const std::string& old = "old contents, kept on failure", bool writesNewFiles = true,
+                              E_LinkWrite links = E_LinkWrite::Target) {
     {
         SCOPED_TRACE("through a symbolic link");
         TempDir dir;
@@ -71,9 +78,14 @@ inline void ExpectSafeReplace(const FileWriter& write, const std::string& name =
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
         std::filesystem::create_symlink(name, link);
         ASSERT_TRUE(write(link));
-        EXPECT_TRUE(std::filesystem::is_symlink(link));
-        EXPECT_NE(ReadFileText(target), old);
-        EXPECT_EQ(ReadFileText(link), ReadFileText(target));
+        EXPECT_EQ(std::filesystem::is_symlink(link), links == E_LinkWrite::Target);
+        if (links == E_LinkWrite::Target) {
+            EXPECT_NE(ReadFileText(target), old);
+            EXPECT_EQ(ReadFileText(link), ReadFileText(target));
+        } else {
+            EXPECT_EQ(ReadFileText(target), old);
+            EXPECT_NE(ReadFileText(link), old);
+        }
         EXPECT_EQ(FileMode(target), 0640u);
         EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{name, "link-" + name}));
     }

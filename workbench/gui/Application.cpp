@@ -98,6 +98,7 @@ int RunSoundbench(int argc, char** argv) {
             frame.Controller().WriteConsole(PLUGIN_LEVEL_WARNING, QStringLiteral("Please pass the project path as parameter."));
             return kExitNoProject;
         }
+        frame.Build().StopOnSignals();
         const int startup = RunCommandLineProject(line.parameters.constFirst(), options, app, frame.Projects(),
                                                   &frame.Build());
         return CommandLineExitCode(frame.Build().LastToolExitCode(), startup,

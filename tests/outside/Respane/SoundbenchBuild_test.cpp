@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/NamedLock.h"
+#include "platform/PipedProcess.h"
+#include "platform/ShmQueue.h"
+
 using namespace respane;
 using namespace respane_test;
 using testing_support::RunResult;
@@ -78,6 +85,64 @@ TEST_F(SoundbenchBuildTest, AnEmptyListBuildsWithAWarning) {
     const RunResult run = Build(empty);
     EXPECT_TRUE(Has(run, "[Resources] The resource list is empty: this build converts no resources.")) << run.output;
     EXPECT_TRUE(Has(run, "building AudioRes.twp, 0 resources")) << run.output;
+}
+
+// A build whose resource fails ends with the tool's code 1 and its reason on the console, and a
+// build from the command line never opens the audio system (a server that cannot be reached
+// would be said on the console).
+TEST_F(SoundbenchBuildTest, AFailedBuildExitsWithOneAndOpensNoAudio) {
+    const std::string sbp = MakeProject(dir_.path(), "Failing", "Res0=speech1_8k.wav, 30, 0, 0, 0, 0\nRes1=noise.wav, 2, 0, 0, 0, 0\n");
+    testing_support::WriteFileText(dir_.file("Failing/sounds/noise.wav"), std::string(2000, '\x5A'));
+    const RunResult run = testing_support::RunProgram(
+        (bin_ / "soundbench").string(), {sbp, "-build"}, {},
+        {"XDG_CONFIG_HOME=" + dir_.file("config"), "QT_QPA_PLATFORM=offscreen", "PULSE_SERVER=unix:" + dir_.file("no-server")});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Has(run, "Convert noise.wav to target format Fail!!!")) << run.output;
+    EXPECT_TRUE(Has(run, "noise.wav: Not a RIFF WAVE file!")) << run.output;
+    EXPECT_TRUE(Has(run, "1 of 2 resources converted, 1 errors")) << run.output;
+    for (const char* audio : {"PulseAudio", "pa_context", "QAudio", "audio device"})
+        EXPECT_FALSE(Has(run, audio)) << audio << "\n" << run.output;
+}
+
+// A termination signal to the workbench stops the build as the Stop command does: the tool
+// removes its queue and its converters their work folders, and the exit code tells the signal.
+TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
+    std::string resources;
+    for (int i = 0; i < 8; ++i) resources += "Res" + std::to_string(i) + "=long" + std::to_string(i) + ".wav, 5, 16000, 3, 0, 0\n";
+    const std::string sbp = MakeProject(dir_.path(), "Long", resources);
+    std::string wav = testing_support::ReadFileText(dir_.file("Long/sounds/speech2_16k.wav"));
+    for (int i = 0; i < 8; ++i) testing_support::WriteFileText(dir_.file("Long/sounds/long" + std::to_string(i) + ".wav"), wav);
+    testing_support::TempDir tmp;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        platform::PipedProcessOptions options;
+        options.extraEnv = {"XDG_CONFIG_HOME=" + dir_.file("config"), "QT_QPA_PLATFORM=offscreen",
+                            "TMPDIR=" + tmp.path().string()};
+        platform::PipedProcess workbench;
+        std::string error;
+        ASSERT_TRUE(workbench.Start((bin_ / "soundbench").string(), {sbp, "-rebuild", "-show_debug_message"}, options, &error))
+            << error;
+        // Once a converter works (its folder is there), the signal.
+        const auto folders = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(tmp.path()))
+                if (entry.path().filename().string().rfind("resforge-", 0) == 0) found.push_back(entry.path().string());
+            return found;
+        };
+        for (int i = 0; i < 3000 && folders().empty(); ++i) usleep(10000);
+        ASSERT_FALSE(folders().empty());
+        ::kill(workbench.Pid(), signal);
+        const std::string output = workbench.ReadAll();
+        EXPECT_EQ(workbench.Wait().CombinedCode(), 128 + SIGTERM) << output;
+        const size_t token = output.find("--shm_tok=resforgeRVB");
+        ASSERT_NE(token, std::string::npos) << output;
+        const pid_t tool = static_cast<pid_t>(std::stol(output.substr(token + 21)));
+        const std::string name = "resforgeRVB" + std::to_string(tool) + "/ResFileList/Proc" + std::to_string(tool);
+        EXPECT_FALSE(fs::exists("/dev/shm" + PosixShmName(QueueBlockName(name))));
+        EXPECT_FALSE(fs::exists(NamedLockPath(QueueMutexName(name))));
+        for (int i = 0; i < 500 && !folders().empty(); ++i) usleep(10000);
+        EXPECT_TRUE(folders().empty()) << testing::PrintToString(folders());
+    }
 }
 
 }  // namespace
