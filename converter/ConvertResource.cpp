@@ -49,7 +49,6 @@ constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
 constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 
-constexpr const char* kWorkFolderPrefix = "resforge-";
 constexpr const char* kEncoderFileName = "Ravelenc.so";
 // The encoder's output in the job's folder, before it is published: this stem and the output's extension.
 constexpr const char* kEncoderDraftStem = "encoded";
@@ -143,7 +142,7 @@ const platform::TempDirectory* JobWorkFolder(std::string* why) {
     thread_local std::optional<platform::TempDirectory> folder;
     std::error_code ec;
     if (!folder || !std::filesystem::is_directory(folder->path(), ec))
-        folder = platform::TempDirectory::Create(kWorkFolderPrefix, why);
+        folder = platform::TempDirectory::Create(kWorkFolderPrefix + std::to_string(::getpid()) + "-", why);
     return folder ? &*folder : nullptr;
 }
 
@@ -188,9 +187,16 @@ private:
     // Where the output is built before it takes its name: the output's file name in the job's folder.
     std::string Draft(const std::string& outputPath) const;
     // Gives outputPath the draft, fixed up in `mode` with its companions, in one safe replace;
-    // false after posting why (`unreadable` when the draft cannot be read).
+    // false with why (`unreadable` when the draft cannot be read).
     bool Publish(const std::string& draft, const std::string& outputPath, uint16_t& code, int mode,
-                 const std::string& unreadable) const;
+                 const std::string& unreadable, std::string* why) const;
+    // The failure line, and the reason on the line after it (the resource's file name first).
+    void PostFailure(const std::string& line, const std::string& reason) const;
+    static std::string WideSamplesReason(int bits);
+    // Why the current source does not open as a sound, from the reader's refusal of it.
+    std::string SourceRefusal(const std::string& refusal, int refusedBits) const;
+    // Why the melody road refused the resource.
+    std::string MelodyRefusal() const;
     // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
     // change the samples (little-endian 16-bit, in the sound's own buffer), saves the result as
     // WAV at output and makes that the current source. False (nothing written) when the source
@@ -535,8 +541,8 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
         return false;
     }
     const std::string fileName = ResourceFileName(m_resource);
-    const auto fail = [&] {
-        if (m_window) Post(kError, "Convert " + fileName + " to target format Fail!!!");
+    const auto fail = [&](const std::string& reason) {
+        if (m_window) PostFailure("Convert " + fileName + " to target format Fail!!!", reason);
         return false;
     };
 
@@ -546,10 +552,11 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     }
 
     int refusedBits = 0;
-    WavFilePtr file = OpenWavEvents(m_source, nullptr, &refusedBits);
+    std::string refusal;
+    WavFilePtr file = OpenWavEvents(m_source, &refusal, &refusedBits);
     if (!file) {
         if (refusedBits > 16) Post(kError, std::string("Sample resolution not support: ") + m_resource);
-        return fail();
+        return fail(SourceRefusal(refusal, refusedBits));
     }
     I_WavData* sound = file->GetWavData();
     I_CUList<I_ActionEvent>* events = sound->GetActionEventMgr()->GetEventList();
@@ -577,7 +584,7 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     m_record->GetConvertParams()->currentSampleRate = static_cast<int32_t>(info->GetSampleRate());
     if (info->GetBitsPerSample() > 16) {
         Post(kError, std::string("Sample resolution not support: ") + m_resource);
-        return fail();
+        return fail(WideSamplesReason(static_cast<int>(info->GetBitsPerSample())));
     }
     file.reset();
 
@@ -591,14 +598,12 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     auto generate = reinterpret_cast<GenerateSpeechFn>(
         GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
     const C_DraftMark mark(draft);
-    if (!generate ||
-        !generate(m_source.c_str(), draft.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
+    if (!generate)
+        return fail("the encoder " + encoderPath + " has no procedure " + kEncoderProcedure);
+    if (!generate(m_source.c_str(), draft.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
                   m_window))
-        return fail();
-    if (mark.StillMarked()) {
-        Post(kError, "Cannot read the encoder output " + draft);
-        return fail();
-    }
+        return fail("the encoder refused the sound");
+    if (mark.StillMarked()) return fail("Cannot read the encoder output " + draft);
 
     uint16_t code = static_cast<uint16_t>(codec);
     const float qxv = m_params.bitRate96;
@@ -606,9 +611,10 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     if (codec == 64) code = (m_params.alternateCodes32 == 1 || m_params.alternateCodes28 == 1) ? 160 : 64;
     if (codec == 47 && m_params.alternateCodes28 == 1) code = 32;
     // A file the fix-up cannot make sense of is no resource: it never reaches the output name.
+    std::string notPublished;
     if (!Publish(draft, outputPath, code, codec == kQxaCodec ? kPublishAsIs : kFixCodecMode,
-                 "Cannot read the encoder output " + draft))
-        return fail();
+                 "Cannot read the encoder output " + draft, &notPublished))
+        return fail(notPublished);
     formatCode = code;
     return true;
 }
@@ -618,32 +624,65 @@ std::string C_ResourceConversion::Draft(const std::string& outputPath) const {
 }
 
 bool C_ResourceConversion::Publish(const std::string& draft, const std::string& outputPath, uint16_t& code, int mode,
-                                   const std::string& unreadable) const {
+                                   const std::string& unreadable, std::string* why) const {
     std::string error;
     switch (PublishEncoderOutput(draft, outputPath, &code, mode, &m_params, &error)) {
     case E_FixResult::Fixed:
         return true;
     case E_FixResult::NotWritten:
-        Post(kError, "Cannot write " + outputPath + ": " + error);
+        *why = "Cannot write " + outputPath + ": " + error;
         break;
     case E_FixResult::NotOpened:
     case E_FixResult::Bogus:
-        Post(kError, error.empty() ? unreadable : error);
+        *why = error.empty() ? unreadable : error;
         break;
     }
     return false;
+}
+
+void C_ResourceConversion::PostFailure(const std::string& line, const std::string& reason) const {
+    Post(kError, line);
+    if (!reason.empty()) Post(kError, ResourceFileName(m_resource) + ": " + reason);
+}
+
+std::string C_ResourceConversion::WideSamplesReason(int bits) {
+    return std::to_string(bits) + " bits per sample; the chip formats take at most 16";
+}
+
+std::string C_ResourceConversion::SourceRefusal(const std::string& refusal, int refusedBits) const {
+    if (refusedBits > 16) return WideSamplesReason(refusedBits);
+    // A step before the encoder may have stopped on the resource without a word (its output then
+    // missing): what the resource itself is refused for says more than the missing step's file.
+    if (m_source != m_resource) {
+        std::string own;
+        int ownBits = 0;
+        if (!OpenWavEvents(m_resource, &own, &ownBits)) return ownBits > 16 ? WideSamplesReason(ownBits) : own;
+    }
+    return refusal.empty() ? "the sound cannot be read" : refusal;
 }
 
 void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& formatCode) {
     formatCode = kMelodyFormatCode;
     m_record->ClearEventsAndIndices();
     const std::string draft = Draft(outputPath);
+    std::string why;
     if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource)) {
         uint16_t code = kMelodyFormatCode;
-        m_melodyDone = Publish(draft, outputPath, code, kFixMelodyMode, "Cannot read the melody output " + draft);
+        m_melodyDone = Publish(draft, outputPath, code, kFixMelodyMode, "Cannot read the melody output " + draft, &why);
         if (m_melodyDone) return;
+    } else {
+        why = MelodyRefusal();
     }
-    if (m_window) Post(kError, "Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!");
+    if (m_window) PostFailure("Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!", why);
+}
+
+std::string C_ResourceConversion::MelodyRefusal() const {
+    const platform::OpenedFilePtr file = platform::OpenedFile::Open(m_resource);
+    char head[4] = {};
+    if (!file) return "the file cannot be opened";
+    if (file->ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head, "MThd", sizeof head) != 0)
+        return "not a Standard MIDI File: the melody format takes MIDI files";
+    return "the MIDI filter refused the melody";
 }
 
 void C_ResourceConversion::RemoveIntermediates() {

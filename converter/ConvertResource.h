@@ -21,6 +21,11 @@
 #include "converter/PrjStatResInfo.h"
 #include "platform/MessageTarget.h"
 
+// A converter's work folders for intermediate files: the temporary folder's
+// "resforge-<pid>-XXXXXX", so the folders of a converter that was killed can be told by their
+// process and removed once it is gone (platform::RemoveTempDirectoriesOfGoneProcesses).
+inline constexpr char kWorkFolderPrefix[] = "resforge-";
+
 // Converts the record's resource. outputPath receives the output path; formatCode (set to 0 by
 // the caller) the final format code. Answers 1, or 0 when a step reported an error.
 int ConvertResource(platform::WindowHandle window, const std::string& outputFolder, C_MergeROMLocator* context,

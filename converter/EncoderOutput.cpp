@@ -234,7 +234,8 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
     // beside the target.
     std::optional<platform::SafeReplace> out;
     const auto open = [&] {
-        out.emplace(target);
+        // A link planted at the output's name is replaced, never written through.
+        out.emplace(target, platform::E_AtLink::ReplaceLink);
         return out->Ok();
     };
     const auto copy = [&](const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size) {

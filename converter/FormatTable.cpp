@@ -132,6 +132,19 @@ std::string OutputPrefix(const std::string& outputFolder, const std::string& res
     return outputFolder + "Audio_" + UpperAscii(ResourceBaseName(resource));
 }
 
+std::string OutputFileName(const std::string& resource, int format) {
+    return OutputPrefix("", resource) + OutputExtensionForFormat(format, 0.0f);
+}
+
+bool IsPlainOutputName(const std::string& resource) {
+    const std::string name = ResourceBaseName(resource);
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!plain) return false;
+    }
+    return !name.empty();
+}
+
 std::string ResampleRangeMessage(const std::string& name, int rate) {
     if (rate >= 0 && rate <= kMaxResampleRate) return "";
     return StringFormat("%s:\tResample rate %d Hz is over range. (Range:1 ~ %d, 0 keeps the rate)", name.c_str(), rate,

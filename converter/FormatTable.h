@@ -77,6 +77,13 @@ std::string FolderOfPath(const std::string& path);
 // upper-cased base name. Companion files share it.
 std::string OutputPrefix(const std::string& outputFolder, const std::string& resource);
 
+// The output file's name of a resource (no folder): "Audio_WELCOME.p16", with the format's
+// extension at the encoder's default bit rate. Two resources of one output name write one file.
+std::string OutputFileName(const std::string& resource, int format);
+// True when the resource's name gives an output name of plain letters, digits and underscores
+// only, the names a chip's firmware tables take as they are.
+bool IsPlainOutputName(const std::string& resource);
+
 // The ranges of a job's resample rate (0 keeps the source's rate) and volume boost. Every chip
 // format stores the sample rate in 16 bits, so no resampling target above the maximum can be
 // encoded; a boost beyond the 16-bit sample's dynamic range only clips or silences the sound.

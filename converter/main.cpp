@@ -6,6 +6,7 @@
 #include "common/CUDllFile.h"
 #include "converter/Resforge.h"
 #include "platform/Module.h"
+#include "platform/TempFile.h"
 
 int main(int argc, char** argv) {
     g_CULibModule = platform::ProgramModule();
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
         std::printf("Fatal Error: GetModuleHandle failed\n");
         return kResforgeExitFailed;
     }
+    // An interrupted converter takes its work folders with it.
+    platform::RemoveTempDirectoriesOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const S_ResforgeArgs parsed = ParseResforgeArgs(args);
     if (parsed.showUsage) {

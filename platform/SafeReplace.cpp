@@ -82,17 +82,27 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-SafeReplace::SafeReplace(const std::string& path) {
+SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
     if (path.empty()) {
         Fail("no file name given", 0);
         return;
     }
-    target_ = ResolveWriteTarget(path);
+    target_ = atLink == E_AtLink::ReplaceLink ? path : ResolveWriteTarget(path);
     const std::string name = NameOf(target_);
     struct stat st {};
-    if (name.empty() || (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (name.empty() || (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         Fail("cannot replace " + target_, EISDIR);
         return;
+    }
+    if (target_ != path) {
+        // A link: its end must be a regular file that is there.
+        const bool there = ::lstat(target_.c_str(), &st) == 0;
+        if (!there || !S_ISREG(st.st_mode)) {
+            Fail("cannot write " + path + ": it is a link to " + target_ +
+                     (there ? ", which is not a regular file" : ", which does not exist"),
+                 0);
+            return;
+        }
     }
     synced_ = !IsInLiveTempDirectory(target_);
     // An unnamed file of the target's folder where the file system has them: it is made without
@@ -239,7 +249,7 @@ bool SafeReplace::Commit() {
     if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) Fail("cannot write " + Written(), errno);
     // The old file's permissions, read now so a change made while we wrote is kept too.
     struct stat old {};
-    const bool replacing = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (ok_ && (replacing || !newFileMode_) &&
         RetryInterrupted([&] { return ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode()); }) != 0)
         Fail("cannot set the mode of " + Written(), errno);
@@ -271,8 +281,8 @@ void SafeReplace::Discard() {
     ok_ = false;
 }
 
-bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error) {
-    SafeReplace out(path);
+bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error, E_AtLink atLink) {
+    SafeReplace out(path, atLink);
     const bool ok = out.Write(data, size) && out.Commit();
     if (!ok && error) *error = out.Error();
     return ok;

@@ -9,7 +9,10 @@
 //   if (!out.Commit()) return Fail(out.Error());  // fsync, then rename over the target
 //
 // The rules, the same for everyone:
-// - Writing to a symbolic link writes the file it points to; the link stays a link.
+// - Writing to a symbolic link writes the file it points to; the link stays a link. A link whose
+//   end is missing or no regular file is refused with both paths: writing would make or change a
+//   file wherever the link points. A build's output replaces a link at its name by the new file
+//   instead (E_AtLink::ReplaceLink), never writing what the link points to.
 // - The new file keeps the old file's permission bits; a new file gets 0666 minus the umask.
 // - The temp file is created exclusively next to the target (same folder, so the rename is atomic)
 //   and removed on `Discard`, on a failed `Commit` and when the guard ends without a commit. Where
@@ -38,10 +41,16 @@ std::string ResolveWriteTarget(const std::string& path);
 // changing it, so other threads never see a moment without a mask).
 mode_t NewFileMode();
 
+// What writing to a symbolic link changes.
+enum class E_AtLink {
+    WriteTarget,  // the regular file at the end of the link's chain
+    ReplaceLink,  // the link itself: the new file takes its place
+};
+
 class SafeReplace {
 public:
     // Resolves the target and creates the sibling temp file; check Ok().
-    explicit SafeReplace(const std::string& path);
+    explicit SafeReplace(const std::string& path, E_AtLink atLink = E_AtLink::WriteTarget);
     ~SafeReplace();
     SafeReplace(const SafeReplace&) = delete;
     SafeReplace& operator=(const SafeReplace&) = delete;
@@ -102,7 +111,8 @@ private:
 };
 
 // Replaces the file at `path` by `size` bytes in one step; false with `error` filled when not.
-bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+bool ReplaceFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr,
+                 E_AtLink atLink = E_AtLink::WriteTarget);
 inline bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
     return ReplaceFile(path, bytes.data(), bytes.size(), error);
 }

@@ -1,7 +1,18 @@
 #include "TempFile.h"
 
+#include "ProcessState.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -92,7 +103,122 @@ namespace {
 std::mutex g_liveFoldersMutex;
 std::set<std::string> g_liveFolders;
 
+// The same folders for a signal handler, which can take no lock and build nothing: fixed slots,
+// each free, being written, or holding a live folder's path.
+enum : int { kSlotFree, kSlotWriting, kSlotLive };
+struct S_FolderSlot {
+    std::atomic<int> state{kSlotFree};
+    char path[PATH_MAX];
+};
+constexpr size_t kFolderSlots = 256;
+S_FolderSlot g_folderSlots[kFolderSlots];
+
+void NoteFolderForSignals(const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (S_FolderSlot& slot : g_folderSlots) {
+        int expected = kSlotFree;
+        if (!slot.state.compare_exchange_strong(expected, kSlotWriting)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state = kSlotLive;
+        return;
+    }
+}
+
+void ForgetFolderForSignals(const std::string& path) {
+    for (S_FolderSlot& slot : g_folderSlots) {
+        int expected = kSlotLive;
+        if (slot.state.load() == kSlotLive && std::strcmp(slot.path, path.c_str()) == 0 &&
+            slot.state.compare_exchange_strong(expected, kSlotWriting))
+            slot.state = kSlotFree;
+    }
+}
+
+// Removes what the folder `dir` holds, folders `depth` levels down included, with calls a signal
+// handler may make (the entries read with getdents64, names never copied).
+void RemoveEntriesSignalSafe(int dir, int depth) {
+    struct S_Entry {
+        uint64_t inode;
+        int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[4096];
+    // Each pass starts at the beginning again: removing while reading may skip entries.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool removed = false;
+        ::lseek(dir, 0, SEEK_SET);
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                const S_Entry* entry = reinterpret_cast<const S_Entry*>(buffer + at);
+                at += entry->length;
+                const char* name = entry->name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                if (entry->type == DT_DIR && depth > 0) {
+                    const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (sub >= 0) {
+                        RemoveEntriesSignalSafe(sub, depth - 1);
+                        ::close(sub);
+                    }
+                    removed = ::unlinkat(dir, name, AT_REMOVEDIR) == 0 || removed;
+                } else {
+                    removed = ::unlinkat(dir, name, 0) == 0 || removed;
+                }
+            }
+        }
+        if (!removed) return;
+    }
+}
+
+void RemoveFoldersAndStop(int signal) {
+    const int saved = errno;
+    for (S_FolderSlot& slot : g_folderSlots) {
+        if (slot.state.load() != kSlotLive) continue;
+        const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) continue;
+        RemoveEntriesSignalSafe(dir, 4);
+        ::close(dir);
+        ::rmdir(slot.path);
+    }
+    errno = saved;
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 }  // namespace
+
+void RemoveTempDirectoriesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveFoldersAndStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+std::vector<std::string> RemoveTempDirectoriesOfGoneProcesses(const std::string& prefix) {
+    std::vector<std::string> removed;
+    const std::string folder = TempFolder();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        std::error_code kind;
+        if (*end != '-' || pid <= 0 || pid > INT32_MAX || !ProcessIsGone(static_cast<pid_t>(pid)) ||
+            !entry.is_directory(kind) || entry.is_symlink(kind))
+            continue;
+        // Only a folder of this user's, as the program made it.
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
+        std::error_code gone;
+        std::filesystem::remove_all(entry.path(), gone);
+        if (!gone) removed.push_back(entry.path().string());
+    }
+    return removed;
+}
 
 bool IsInLiveTempDirectory(const std::string& path) {
     std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
@@ -114,6 +240,7 @@ std::optional<TempDirectory> TempDirectory::Create(const std::string& prefix, st
         std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
         g_liveFolders.insert(path);
     }
+    NoteFolderForSignals(path);
     return TempDirectory(std::move(path));
 }
 
@@ -136,6 +263,7 @@ void TempDirectory::Remove() {
         std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
         g_liveFolders.erase(path_);
     }
+    ForgetFolderForSignals(path_);
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
     path_.clear();

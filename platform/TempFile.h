@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +48,16 @@ private:
 // True when the path lies inside a TempDirectory of this process that still exists: its files
 // go with the folder, so writing them needs no flush to the disk.
 bool IsInLiveTempDirectory(const std::string& path);
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the folders of this process's live
+// TempDirectory objects (their files and the folders in them) before the signal ends the process
+// as it would have, so an interrupted program leaves no work folder behind.
+void RemoveTempDirectoriesOnSignals();
+
+// The folders in TempFolder() named `prefix` + a process id + "-" + anything whose process is gone:
+// what a program that made its folders with TempDirectory::Create(prefix + its pid + "-") left
+// when it was killed. Removes them and answers their paths.
+std::vector<std::string> RemoveTempDirectoriesOfGoneProcesses(const std::string& prefix);
 
 class TempDirectory {
 public:

@@ -2,6 +2,7 @@
 
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
+#include "converter/FormatTable.h"
 
 #include <sstream>
 
@@ -87,6 +88,14 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
     }
     done.output = result["OpF"].asString();
     done.format = result["Fmt"].asInt();
+    // The melody road keeps its format code when it fails, so its error line tells the failure.
+    const auto source = m_queued.find(index);
+    if (source != m_queued.end()) {
+        const std::string name = Escaped(ResourceFileName(source->second));
+        for (const std::string& line : done.lines)
+            done.said = done.said || (line.rfind("Error:", 0) == 0 && line.find(name) != std::string::npos);
+    }
+    done.failed = done.format == 0 || done.said;
     // A resource that was not queued, or one shown already, has no place to wait for.
     const bool waits = m_next != m_queued.end() && index >= m_next->first && m_queued.count(index) &&
                        !m_done.count(index);
@@ -107,8 +116,14 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
 void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     for (const std::string& line : done.lines) m_print(line);
     const auto source = m_queued.find(index);
-    m_converted[index] = done.output;
-    m_print("Information: (" + std::to_string(m_converted.size()) + "/" + std::to_string(m_queued.size()) + ") " +
-            Escaped(source == m_queued.end() ? "?" : source->second) + " -> " + Escaped(done.output) + " (format " +
-            std::to_string(done.format) + ")");
+    const std::string resource = Escaped(source == m_queued.end() ? "?" : source->second);
+    if (done.failed && !done.said)
+        m_print("Error: " + resource + ": not converted: the converter wrote no " +
+                (done.format == 0 ? std::string("format for it") : "output for it"));
+    (done.failed ? m_failed : m_converted)[index] = done.output;
+    const std::string progress =
+        "Information: (" + std::to_string(m_converted.size() + m_failed.size()) + "/" + std::to_string(m_queued.size()) +
+        ") " + resource + " -> ";
+    if (done.failed) m_print(progress + "not converted");
+    else m_print(progress + Escaped(done.output) + " (format " + std::to_string(done.format) + ")");
 }

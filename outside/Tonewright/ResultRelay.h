@@ -3,6 +3,11 @@
 // their "Information:", "Warning:" and "Error:" markers (others become "Debug: resforge: ..."),
 // and control characters are shown as \xNN.
 //
+// A result with format 0, or one whose converter said an "Error:" line naming the resource's file
+// while converting it, is a failed resource: its lines keep their reasons (the tool adds one when
+// the converter gave none) and its progress line says "(i/n) <resource> -> not converted", so no
+// reader takes it for a converted one.
+//
 // Several converters take resources from one queue, so results come in any order: what a converter
 // prints while it converts a resource is held with that resource's result until every resource
 // queued before it has been shown, and the whole goes out in resource order, as one converter
@@ -38,8 +43,10 @@ public:
     // resource order, then each converter's lines that came after its last result.
     void Finish();
 
-    // Resource index -> output file of every result shown.
+    // Resource index -> output file of every resource converted.
     const std::map<Json::UInt, std::string>& Converted() const { return m_converted; }
+    // Resource index -> output file of every resource whose result says it failed.
+    const std::map<Json::UInt, std::string>& Failed() const { return m_failed; }
 
 private:
     // A converted resource: the lines its converter printed for it, and its result.
@@ -47,6 +54,8 @@ private:
         std::vector<std::string> lines;
         std::string output;
         int format = 0;
+        bool failed = false;
+        bool said = false;  // an error line of the converter names the resource
     };
 
     void Hold(size_t converter, const std::string& line);
@@ -62,4 +71,5 @@ private:
     std::set<std::string> m_before;                            // lines printed before a first result
     std::map<Json::UInt, S_Done> m_done;                       // results waiting for an earlier resource
     std::map<Json::UInt, std::string> m_converted;
+    std::map<Json::UInt, std::string> m_failed;
 };

@@ -6,6 +6,9 @@
 #include "ResultRelay.h"
 #include "ToolProject.h"
 #include "common/TextFunctions.h"
+#include "converter/ConvertResource.h"
+#include "converter/FormatTable.h"
+#include "platform/TempFile.h"
 #include "platform/Processors.h"
 
 #include <json/json.h>
@@ -142,6 +145,11 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     print("Information: Tonewright stand-in: " + std::string(options.rebuild ? "rebuilding " : "building ") +
           Escaped(twpName) + ", " + std::to_string(total) + " resources");
     if (options.newFormat) print("Warning: -NewFormat: this build tool writes the classic output layout only");
+    // What builds and converters that were killed left: their queues and work folders.
+    for (const std::string& left : RemoveQueuesOfGoneProducers())
+        print("Debug: removed " + Escaped(left) + ", the job queue of a build tool that is gone");
+    for (const std::string& left : platform::RemoveTempDirectoriesOfGoneProcesses(kWorkFolderPrefix))
+        print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
 
     int errors = 0;
     const std::map<std::string, std::string> links = LinkedResources(project);
@@ -149,16 +157,37 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         strcasecmp(project.instrumentTable.c_str() + project.instrumentTable.size() - 4, ".idt") == 0)
         errors += CheckInstrumentTable(project, links, print);
 
-    // Where each resource is; the ones not found are said in the project's order.
+    // Where each resource is; the ones not found, of a format the converter does not convert, or
+    // of an output name an earlier resource has (its output would replace that one's) are said in
+    // the project's order and not queued.
     std::map<Json::UInt, std::string> queued;
+    std::map<std::string, size_t> outputOwners;
     for (size_t i = 0; i < total; ++i) {
         const S_ToolResource& res = project.resources[i];
         const std::string found = FindResource(project, links, res.file);
+        const std::string where = Escaped(twpName) + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
         if (found.empty()) {
-            print("Error: " + Escaped(twpName) + ": " + res.key + ": resource \"" + Escaped(res.file) + "\" not found");
+            print("Error: " + where + " not found");
             ++errors;
             continue;
         }
+        if (!FindFormatEntry(res.format)) {
+            print("Error: " + where + ": format " + std::to_string(res.format) + " is not one the converter converts");
+            ++errors;
+            continue;
+        }
+        const std::string output = OutputFileName(found, res.format);
+        const auto [owner, first] = outputOwners.emplace(output, i);
+        if (!first) {
+            const S_ToolResource& earlier = project.resources[owner->second];
+            print("Error: " + where + ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
+                  Escaped(earlier.file) + "\"); not converted, so that one is not replaced");
+            ++errors;
+            continue;
+        }
+        if (!IsPlainOutputName(found))
+            print("Warning: " + where + ": the output name " + Escaped(output) +
+                  " holds characters other than plain letters, digits and underscores");
         queued[static_cast<Json::UInt>(i)] = found;
     }
     // A Build converts what changed; a Rebuild first removes what earlier builds made.
@@ -245,8 +274,9 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             }
         }
         queue.Remove();
+        errors += static_cast<int>(relay.Failed().size());
         for (const auto& [index, file] : queued) {
-            if (relay.Converted().count(index)) continue;
+            if (relay.Converted().count(index) || relay.Failed().count(index)) continue;
             print("Error: " + Escaped(file) + " was not converted");
             ++errors;
         }

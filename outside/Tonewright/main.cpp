@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     if (ParseToolArgs(args, &options, &error)) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(options.project, ec) &&
-            !platform::ReplaceFile(BuildLogPath(options.project), lines.data(), lines.size()))
+            !platform::ReplaceFile(BuildLogPath(options.project), lines.data(), lines.size(), nullptr,
+                                   platform::E_AtLink::ReplaceLink))
             std::fprintf(stderr, "Warning: cannot write %s\n", BuildLogPath(options.project).c_str());
     }
     return code;

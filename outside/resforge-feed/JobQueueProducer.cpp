@@ -6,17 +6,60 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/NamedLock.h"
+#include "platform/ProcessState.h"
 #include "platform/ShmQueue.h"
 
-std::string MakeProducerToken() {
-    const std::string pid = std::to_string(getpid());
-    return "resforgeRVB" + pid + "/ResFileList/Proc" + pid;
+namespace {
+
+constexpr char kTokenStart[] = "resforgeRVB";
+
+}  // namespace
+
+std::string MakeProducerToken(pid_t pid) {
+    const std::string number = std::to_string(pid > 0 ? pid : getpid());
+    return kTokenStart + number + "/ResFileList/Proc" + number;
+}
+
+std::vector<std::string> RemoveQueuesOfGoneProducers() {
+    struct S_Place {
+        std::string folder;
+        std::string start;                                 // the names' start before the pid
+        std::function<std::string(const std::string&)> path;  // the path of a token's file here
+    };
+    const S_Place places[] = {
+        {"/dev/shm", EscapeObjectName(QueueBlockName(kTokenStart)),
+         [](const std::string& token) { return "/dev/shm" + PosixShmName(QueueBlockName(token)); }},
+        {RuntimeFolder(), EscapeObjectName(kTokenStart),
+         [](const std::string& token) { return NamedLockPath(QueueMutexName(token)); }},
+    };
+    std::vector<std::string> removed;
+    for (const S_Place& place : places) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(place.folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, place.start.size(), place.start) != 0) continue;
+            const long pid = std::strtol(name.c_str() + place.start.size(), nullptr, 10);
+            // Only the exact names of a producer's token, and only once its process is gone.
+            if (pid <= 0 || pid > INT32_MAX) continue;
+            const std::string path = place.path(MakeProducerToken(static_cast<pid_t>(pid)));
+            if (path != entry.path().string() || !platform::ProcessIsGone(static_cast<pid_t>(pid))) continue;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+            if (unlink(path.c_str()) == 0) removed.push_back(path);
+        }
+    }
+    return removed;
 }
 
 namespace {
@@ -152,7 +195,8 @@ void RemoveQueueAndStop(int signal) {
     }
     shm_unlink(g_blockName);
     unlink(g_lockPath);
-    for (sig_atomic_t i = 0; i < g_converterCount; ++i) kill(g_converters[i], signal);
+    // A reader that went away (SIGPIPE) stops the converters as a termination would.
+    for (sig_atomic_t i = 0; i < g_converterCount; ++i) kill(g_converters[i], signal == SIGPIPE ? SIGTERM : signal);
     WriteText(g_notice);
     std::signal(signal, SIG_DFL);
     raise(signal);
@@ -183,6 +227,6 @@ void C_JobQueueProducer::RemoveOnSignals(const std::vector<pid_t>& converters) {
     struct sigaction action{};
     action.sa_handler = RemoveQueueAndStop;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }

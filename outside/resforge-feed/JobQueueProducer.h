@@ -17,7 +17,11 @@
 class C_NamedLock;
 
 // A token unique to this process: "resforgeRVB<pid>/ResFileList/Proc<pid>".
-std::string MakeProducerToken();
+std::string MakeProducerToken(pid_t pid = 0);
+
+// The shared-memory blocks and lock files of the queues of MakeProducerToken's tokens whose
+// producer is gone (killed before it could remove them): removes them and answers their paths.
+std::vector<std::string> RemoveQueuesOfGoneProducers();
 
 class C_JobQueueProducer {
 public:
@@ -43,7 +47,8 @@ public:
     // Removes what Create made.
     void Remove();
 
-    // From now on SIGINT, SIGTERM and SIGHUP remove the block and the lock file, pass the signal
+    // From now on SIGINT, SIGTERM and SIGHUP (and SIGPIPE, when the reader of the producer's
+    // output went away) remove the block and the lock file, pass the signal (SIGTERM for SIGPIPE)
     // on to the given converters, say so on standard error and end the producer by that signal,
     // so an interrupted batch never leaves its token unusable. Call after Create, and again with
     // the converters once they run; every producer of a queue does.

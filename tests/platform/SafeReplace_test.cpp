@@ -54,10 +54,11 @@ TEST(SafeReplace, EndingWithoutCommitLeavesTheTargetAndNoTempFile) {
     EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"keep.txt"});
 }
 
-TEST(SafeReplace, FollowsLinkChainsAndDanglingLinks) {
+TEST(SafeReplace, FollowsLinkChainsToARegularFile) {
     TempDir dir;
     fs::create_directory(dir.path() / "real");
-    // link1 -> sub/link2 (relative to its own folder) -> ../real/file.txt, which does not exist yet.
+    WriteFileText((dir.path() / "real" / "file.txt").string(), "old");
+    // link1 -> sub/link2 (relative to its own folder) -> ../real/file.txt.
     fs::create_directory(dir.path() / "sub");
     fs::create_symlink("../real/file.txt", dir.path() / "sub" / "link2");
     fs::create_symlink("sub/link2", dir.path() / "link1");
@@ -68,6 +69,40 @@ TEST(SafeReplace, FollowsLinkChainsAndDanglingLinks) {
     EXPECT_TRUE(fs::is_symlink(dir.path() / "sub" / "link2"));
     EXPECT_EQ(ReadFileText((dir.path() / "real" / "file.txt").string()), kNew);
     EXPECT_EQ(platform::ResolveWriteTarget(dir.file("plain")), dir.file("plain"));
+}
+
+// A link to nothing, or to what is no regular file, is refused with both paths and nothing is
+// made where it points; replacing the link itself puts the new file in its place and leaves
+// what it pointed to as it was.
+TEST(SafeReplace, LinksToNothingAreRefusedAndLinksCanBeReplaced) {
+    TempDir dir, outside;
+    fs::create_directory(outside.path() / "folder");
+    WriteFileText(outside.file("victim.txt"), "victim");
+    fs::create_symlink(outside.file("missing.txt"), dir.path() / "dangling");
+    fs::create_symlink(outside.file("folder"), dir.path() / "to-folder");
+    fs::create_symlink(outside.file("victim.txt"), dir.path() / "output");
+    for (const char* name : {"dangling", "to-folder"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(platform::ReplaceFile(dir.file(name), kNew.data(), kNew.size(), &error));
+        EXPECT_NE(error.find(dir.file(name)), std::string::npos) << error;
+        EXPECT_NE(error.find(outside.path().string()), std::string::npos) << error;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / name));
+    }
+    EXPECT_FALSE(fs::exists(outside.path() / "missing.txt"));
+    EXPECT_EQ(FolderEntries(outside.path()), (std::set<std::string>{"folder", "victim.txt"}));
+
+    for (const char* name : {"output", "dangling"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(platform::ReplaceFile(dir.file(name), kNew.data(), kNew.size(), &error,
+                                          platform::E_AtLink::ReplaceLink))
+            << error;
+        EXPECT_FALSE(fs::is_symlink(dir.path() / name));
+        EXPECT_EQ(ReadFileText(dir.file(name)), kNew);
+    }
+    EXPECT_EQ(ReadFileText(outside.file("victim.txt")), "victim");
+    EXPECT_FALSE(fs::exists(outside.path() / "missing.txt"));
 }
 
 TEST(SafeReplace, RefusesWhatCannotBeReplaced) {

@@ -164,6 +164,17 @@ TEST(WaveTableJson, WriteThenReadGivesTheSameTable) {
 
     // A failed write leaves the old file.
     EXPECT_EQ(WriteWaveTableJson(table, QString::fromStdString(dir.file("no/such/folder.json"))), 0);
+
+    // A table file that is a link to nothing, or to a folder, is refused: nothing is made or
+    // changed where it points, outside the project.
+    TempDir outside;
+    std::filesystem::create_directory(outside.path() / "folder");
+    std::filesystem::create_symlink(outside.file("QxTemplateIDT.json"), dir.path() / "dangling.json");
+    std::filesystem::create_symlink(outside.file("folder"), dir.path() / "folder.json");
+    for (const char* name : {"dangling.json", "folder.json"})
+        EXPECT_EQ(WriteWaveTableJson(table, QString::fromStdString(dir.file(name))), 0) << name;
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "QxTemplateIDT.json"));
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path() / "folder"));
 }
 
 // A table far larger than the writer's pieces: the file holds exactly the text, and reads back.

@@ -1,0 +1,148 @@
+// A build whose resources fail is said to have failed: the tool counts exactly the converted
+// ones, names each failed one with its reason, exits with 1, writes the good outputs and keeps
+// the old output of a failed one. Outputs never write through a link planted at their name.
+#include "FailingProject.h"
+#include "ReplaceChecks.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FailedBuild {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+    std::string text;
+};
+
+FailedBuild RunTool(const std::string& folder, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"-Hide", "-Build"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("AudioRes.twp");
+    const auto run = testing_support::RunProgram(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args,
+                                                 folder);
+    FailedBuild build{run.exitCode, {}, run.output};
+    std::string line;
+    for (const char c : run.output) {
+        if (c != '\n') line += c;
+        else build.lines.push_back(std::exchange(line, std::string()));
+    }
+    return build;
+}
+
+// The error lines that name `name`.
+std::vector<std::string> ErrorsNaming(const FailedBuild& build, const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& line : build.lines)
+        if (line.rfind("Error:", 0) == 0 && line.find(name) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+}  // namespace
+
+TEST(FailedResources, TheSummaryAndTheExitCodeTellEveryFailureWithItsReason) {
+    testing_support::TempDir dir;
+    const failing_project::Layout layout = failing_project::Write(dir);
+    const FailedBuild build = RunTool(layout.folder, {"-Converters=3"});
+    EXPECT_EQ(build.exitCode, 1) << build.text;
+
+    size_t good = 0;
+    for (size_t i = 0; i < layout.resources.size(); ++i) {
+        const failing_project::Resource& r = layout.resources[i];
+        const std::string name = fs::path(r.file).filename().string();
+        const std::string found = dir.file(r.file.substr(3));  // "../sounds/x" from AudioRes/
+        const std::string converted = ") " + found + " -> " + layout.folder + "/" + r.output + " (format ";
+        SCOPED_TRACE(r.file);
+        if (r.good) {
+            ++good;
+            EXPECT_GT(fs::file_size(dir.file("AudioRes/" + r.output)), 12u);
+            EXPECT_NE(build.text.find(converted), std::string::npos) << build.text;
+            continue;
+        }
+        // Its own error lines, with the reason; never a progress line that shows it converted.
+        const std::vector<std::string> errors = ErrorsNaming(build, name);
+        bool reasoned = false;
+        for (const std::string& e : errors) reasoned = reasoned || e.find(r.reason) != std::string::npos;
+        EXPECT_TRUE(reasoned) << build.text;
+        EXPECT_EQ(build.text.find(converted), std::string::npos) << build.text;
+    }
+    for (const char* name : {"good.wav", "x=y.wav"}) EXPECT_TRUE(ErrorsNaming(build, name).empty()) << build.text;
+    const size_t total = layout.resources.size();
+    EXPECT_EQ(build.lines.back(), "Information: Tonewright stand-in: " + std::to_string(good) + " of " +
+                                      std::to_string(total) + " resources converted, " + std::to_string(total - good) +
+                                      " errors");
+    // The reason follows the converter's own failure line.
+    const auto fail = std::find(build.lines.begin(), build.lines.end(),
+                                "Error: Convert daw24.wav to target format Fail!!!");
+    ASSERT_NE(fail, build.lines.end()) << build.text;
+    ASSERT_NE(fail + 1, build.lines.end());
+    EXPECT_EQ(fail[1].rfind("Error: daw24.wav: 24 bits per sample", 0), 0u) << fail[1];
+    // A name a chip's firmware may not take is converted as named, with a warning.
+    EXPECT_NE(build.text.find("Warning: AudioRes.twp: Res8: resource \"../sounds/x=y.wav\": the output name Audio_X=Y.lp8 "
+                              "holds characters other than plain letters, digits and underscores"),
+              std::string::npos)
+        << build.text;
+
+    EXPECT_EQ(testing_support::ReadFileText(layout.keptOutput), layout.keptText);
+    EXPECT_FALSE(fs::exists(dir.file("AudioRes/Audio_CHIME.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("AudioRes/Audio_NOISE.lp8")));
+    // The second hello (3000 samples) was not converted: the first one's (2000) is the output.
+    EXPECT_LT(fs::file_size(dir.file("AudioRes/Audio_HELLO.lp8")), 2500u);
+}
+
+// A disk that fills up: the outputs that fit are written, the one that does not is an error with
+// the system's reason. A small file system of its own in a mount namespace stands for the disk.
+TEST(FailedResources, AFullDiskFailsTheResourceThatDidNotFit) {
+    testing_support::TempDir dir;
+    fs::create_directories(dir.path() / "AudioRes");
+    testing_support::WriteFileBytes(dir.file("small.wav"), failing_project::SpeechWav(800));
+    testing_support::WriteFileBytes(dir.file("long.wav"), failing_project::SpeechWav(200000));
+    testing_support::WriteFileText(dir.file("AudioRes/AudioRes.twp"),
+                                   "[Resources]\nRes0=" + dir.file("long.wav") + ", 30, 0, 0, 0, 0\nRes1=" +
+                                       dir.file("small.wav") + ", 30, 0, 0, 0, 0\n");
+    const std::string tool = testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright";
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs AudioRes 2>/dev/null || exit 77; "
+                               "cp " + dir.file("twp.copy") + " AudioRes/AudioRes.twp && cd AudioRes && \"" + tool +
+                               "\" -Hide -Build -Converters=1 AudioRes.twp; echo \"exit $?\"; ls";
+    fs::copy_file(dir.file("AudioRes/AudioRes.twp"), dir.file("twp.copy"));
+    const auto run = testing_support::RunProgram("/usr/bin/unshare", {"-rm", "sh", "-c", script}, dir.path().string());
+    if (run.exitCode == 77 || run.output.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no mount namespace here: " << run.output;
+    EXPECT_NE(run.output.find("Error: long.wav: Cannot write"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("1 of 2 resources converted, 1 errors"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("exit 1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Audio_SMALL.p16"), std::string::npos) << run.output;
+}
+
+// A link at an output's name is replaced by the output; the file it pointed to, outside the
+// project, is left as it was, and so is the place a dangling one points to.
+TEST(FailedResources, AnOutputReplacesALinkAtItsNameNeverItsTarget) {
+    testing_support::TempDir dir, outside;
+    fs::create_directories(dir.path() / "AudioRes");
+    testing_support::WriteFileBytes(dir.file("chime.wav"), failing_project::SpeechWav(800));
+    testing_support::WriteFileBytes(dir.file("bell.wav"), failing_project::SpeechWav(900));
+    testing_support::WriteFileText(outside.file("victim.txt"), "victim");
+    fs::create_symlink(outside.file("victim.txt"), dir.path() / "AudioRes" / "Audio_CHIME.ima");
+    fs::create_symlink(outside.file("nothing.txt"), dir.path() / "AudioRes" / "Audio_BELL.ima");
+    fs::create_symlink(outside.file("log.txt"), dir.path() / "AudioRes" / "AudioRes.build.log");
+    testing_support::WriteFileText(dir.file("AudioRes/AudioRes.twp"), "[Resources]\nRes0=" + dir.file("chime.wav") +
+                                                                          ", 65, 0, 0, 0, 0\nRes1=" +
+                                                                          dir.file("bell.wav") + ", 65, 0, 0, 0, 0\n");
+    const FailedBuild build = RunTool(dir.file("AudioRes"));
+    EXPECT_EQ(build.exitCode, 0) << build.text;
+    for (const char* output : {"Audio_CHIME.ima", "Audio_BELL.ima", "AudioRes.build.log"}) {
+        SCOPED_TRACE(output);
+        EXPECT_FALSE(fs::is_symlink(dir.path() / "AudioRes" / output));
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / "AudioRes" / output));
+    }
+    EXPECT_EQ(testing_support::ReadFileText(outside.file("victim.txt")), "victim");
+    EXPECT_EQ(testing_support::FolderEntries(outside.path()), std::set<std::string>{"victim.txt"});
+}
