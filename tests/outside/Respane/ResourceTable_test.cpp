@@ -3,6 +3,7 @@
 // each row shows (format by name and id, output file, found mark, where a missing file was
 // looked for).
 #include "outside/Respane/ResourceTable.h"
+#include "outside/Respane/BuildReport.h"
 
 #include "ResourceFixture.h"
 #include "converter/FormatTable.h"
@@ -113,6 +114,19 @@ TEST_F(ResourceTableTest, FormatsCarryTheirDescriptionAndRate) {
     EXPECT_EQ(table_.data(table_.index(2, kColFormat)).toString(), "QXV (64), 0.8 bits a sample");
     EXPECT_TRUE(table_.data(table_.index(2, kColFormat), Qt::ToolTipRole).toString().contains(".qxv63"));
     EXPECT_EQ(FormatLabelWithRate(47), "MD4 (47)");
+}
+
+// A Build that left an output as it was says so on the row, with the row's job format.
+TEST_F(ResourceTableTest, AnUnchangedOutputReadsAsSuch) {
+    const std::string audioRes = (dir_.path() / "Demo/AudioRes/").string();
+    testing_support::WriteFileText(audioRes + "Audio_SPEECH2_16K.md4", std::string(321, 'x'));
+    const QStringList lines = {
+        QString::fromStdString("Information: (unchanged) /s/speech2_16k.wav -> " + audioRes + "Audio_SPEECH2_16K.md4"),
+        QStringLiteral("Information: Tonewright stand-in: 0 of 5 resources converted, 0 errors")};
+    const std::vector<BuildResult> results = ResultsFromBuildLines(lines, table_);
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[1].kind, BuildResult::kConverted);
+    EXPECT_EQ(results[1].text, "Audio_SPEECH2_16K.md4, 321 bytes, MD4 (5), unchanged");
 }
 
 // A new look for the files tells the view of the rows whose mark changed, and of nothing when

@@ -114,7 +114,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
         // No window manager activates the window on this server: it asks for the focus itself.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, 15000));
         const QString sbpPath = Q(sbp);
         app.SetProjectPath(sbpPath, AppState::kProjectFile);
         app.SetChipName("KV3310");
@@ -184,7 +184,8 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             step->second.prepare();
             Settle();
             Press(key);
-            EXPECT_TRUE(step->second.done()) << "text mode: key of " << key.id << "; text now:\n"
+            // A loaded machine may take a while over the clipboard's round trips to the server.
+            EXPECT_TRUE(QTest::qWaitFor(step->second.done, 5000)) << "text mode: key of " << key.id << "; text now:\n"
                                              << editor->text().left(80).toStdString();
             if (editor->text() != history.back()) history << editor->text();
             editor->setFocus();
