@@ -238,11 +238,13 @@ void MidiSeeds() {
     notes.Delta(0).Put({0xF0, 0x02, 0x7E, 0xF7}).Delta(0).EndOfTrack();
     Seed("midi", "format1.mid", Smf(1, 96, {tempo, notes}));
     Seed("midi", "format0.mid", Smf(0, 480, {notes}));
+    Seed("midi", "smpte.mid", Smf(0, 0xE728, {notes}));  // 25 frames a second, 40 ticks a frame
 
     // A file for every reason the reader gives.
     SeedText("midi", "riff.mid", "RIFF and not a MIDI header");
     Seed("midi", "header-length.mid", Smf(0, 96, {notes}, 8));
     Seed("midi", "missing-track.mid", Smf(1, 96, {tempo}, 6, 2));
+    Seed("midi", "smpte-no-ticks.mid", Smf(0, 0xE700, {notes}));
     Bytes noMtrk = Smf(0, 96, {notes});
     noMtrk[14] = 'X';
     Seed("midi", "no-mtrk.mid", noMtrk);
