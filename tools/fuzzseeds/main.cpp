@@ -101,6 +101,9 @@ void WavSeeds() {
                                     {"short-fmt.wav", Bytes{1, 0, 1, 0}}})
         Seed("wav", name, RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2}).Build());
     Seed("wav", "no-fmt.wav", RiffBuilder().Chunk("data", {1, 2}).Build());
+    // Loads (the block align is not what the reader goes by), but its frame is too wide for a
+    // header: the save refuses it.
+    Seed("wav", "wide-frame.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 32768, 8000, 16, 2)).Chunk("data", {1, 2, 3, 4}).Build());
     Seed("wav", "data-past-end.wav",
          RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, {1, 2, 3, 4}).Build());
     // The slice reader's refusals.
