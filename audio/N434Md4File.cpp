@@ -55,6 +55,7 @@ bool C_N434Md4File::WriteData() {
     m_entryCursor = 0;
     m_lastDecoded = m_fillValue;
     m_headerSeen = m_prefixWritten = false;
+    m_pauseBehind = 0;
     // The chip's words start as the source words; a segment holds only its own and the few before
     // it that it reads, so the lowest word each segment on can touch bounds what is kept.
     m_chip.clear();
@@ -271,9 +272,15 @@ void C_N434Md4File::WriteMarker(uint8_t type, uint16_t length, int event) {
         PutWord(0x0000);
         PutWord(0x0000);
     }
-    if (length > 2) {
+    // The silence words play whole steps of the 5-sample grid (two words each): what a pause
+    // cut off the grid (an event inside a silence) leaves over goes into the next pause, so the
+    // silence as a whole keeps its length and every later sample its place.
+    const uint32_t want = length + m_pauseBehind;
+    const uint32_t words = want / kGrid * 2;
+    m_pauseBehind = want - words / 2 * kGrid;
+    if (words > 0) {
         PutWord(0x0237);
-        PutWord(static_cast<uint16_t>(2 * uint32_t{length} / 5));
+        PutWord(static_cast<uint16_t>(words));
         PutWord(0x0000);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "NoteTables.h"
 #include "SearchPath.h"
+#include "SharedFunctions.h"
 #include "UnitFormat.h"
 #include "platform/SafeReplace.h"
 
@@ -75,7 +76,7 @@ int32_t FormatMiddleC(const WaveTableDb& db, QString* text) {
     for (size_t i = 0; i < db.settingIds.size(); ++i) {
         if (db.settingIds[i] == kPropMiddleC) {
             // A value without a Middle C name leaves the line out (the reader keeps its default).
-            name = MiddleCName(static_cast<int32_t>(db.settingValues[i]));
+            name = MiddleCName(TruncateToInt(db.settingValues[i]));  // any real, NaN and huge ones too
             break;
         }
     }

@@ -141,7 +141,7 @@ bool C_MidiRead::ReadVarLen(S_TrackReader& track, uint32_t& value) {
 }
 
 bool C_MidiRead::ReadEvent(size_t index) {
-    if (index >= tracks_.size()) return false;
+    if (index >= tracks_.size()) return reason_.KeepFormat("No track %zu in the file", index + 1);
     S_TrackReader& track = tracks_[index];
     MidiEventRecord& ev = event_;
     uint8_t b;

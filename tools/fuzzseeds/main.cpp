@@ -101,6 +101,9 @@ void WavSeeds() {
                                     {"short-fmt.wav", Bytes{1, 0, 1, 0}}})
         Seed("wav", name, RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2}).Build());
     Seed("wav", "no-fmt.wav", RiffBuilder().Chunk("data", {1, 2}).Build());
+    // Loads (the block align is not what the reader goes by), but its frame is too wide for a
+    // header: the save refuses it.
+    Seed("wav", "wide-frame.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 32768, 8000, 16, 2)).Chunk("data", {1, 2, 3, 4}).Build());
     Seed("wav", "data-past-end.wav",
          RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, {1, 2, 3, 4}).Build());
     // The slice reader's refusals.
@@ -238,11 +241,13 @@ void MidiSeeds() {
     notes.Delta(0).Put({0xF0, 0x02, 0x7E, 0xF7}).Delta(0).EndOfTrack();
     Seed("midi", "format1.mid", Smf(1, 96, {tempo, notes}));
     Seed("midi", "format0.mid", Smf(0, 480, {notes}));
+    Seed("midi", "smpte.mid", Smf(0, 0xE728, {notes}));  // 25 frames a second, 40 ticks a frame
 
     // A file for every reason the reader gives.
     SeedText("midi", "riff.mid", "RIFF and not a MIDI header");
     Seed("midi", "header-length.mid", Smf(0, 96, {notes}, 8));
     Seed("midi", "missing-track.mid", Smf(1, 96, {tempo}, 6, 2));
+    Seed("midi", "smpte-no-ticks.mid", Smf(0, 0xE700, {notes}));
     Bytes noMtrk = Smf(0, 96, {notes});
     noMtrk[14] = 'X';
     Seed("midi", "no-mtrk.mid", noMtrk);

@@ -8,6 +8,7 @@
 #include "plugins/wavetable/TextEncoding.h"
 #include "plugins/wavetable/ToolProjectImport.h"
 #include "plugins/wavetable/WaveParser.h"
+#include "plugins/wavetable/WaveTableFile.h"
 #include "plugins/wavetable/WaveTableJson.h"
 #include "platform/RegularFile.h"
 
@@ -74,7 +75,16 @@ int ToIdt(const char* jsonPath, const char* idtPath) {
         std::fprintf(stderr, "wtable: cannot read %s\n", jsonPath);
         return 1;
     }
-    if (!WriteIdtText(ShippedTemplate(&log), CParseIDTFile{}, QString::fromUtf8(idtPath), db)) {
+    // Values the property grid would not take (a Middle C of 5.2e104) are refused, each named.
+    const PropertyTemplate tpl = ShippedTemplate(&log);
+    const int32_t valid = ValidateWaveTable(db, 0, &tpl, [](const TableSpot&, const QString& text) {
+        std::fprintf(stderr, "wtable: %s\n", text.toUtf8().constData());
+    });
+    if (valid != 1) {
+        std::fprintf(stderr, "wtable: %s holds values the property grid does not take; nothing written\n", jsonPath);
+        return 1;
+    }
+    if (!WriteIdtText(tpl, CParseIDTFile{}, QString::fromUtf8(idtPath), db)) {
         std::fprintf(stderr, "wtable: cannot write %s\n", idtPath);
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct Scratch {
     }
 };
 
+// A file object released on every way out, a throwing load among them.
+struct FileDeleter {
+    void operator()(C_WavFile* file) const { file->Release(); }
+};
+using FilePtr = std::unique_ptr<C_WavFile, FileDeleter>;
+FilePtr NewFile() { return FilePtr(new C_WavFile); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::fwrite(data, 1, size, fp) == size);
     std::fclose(fp);
 
-    C_WavFile* file = new C_WavFile;
+    FilePtr file = NewFile();
     try {
         const bool loaded = file->Load(scratch.input.c_str(), 1, nullptr) && file->LoadData(0);
         fuzz_report::Report(loaded ? "loaded" : file->GetLastError());
         if (loaded) {
             I_WavData* sound = file->GetWavData();
             if (sound->GetDataSize() > 0 && file->Save(scratch.output.c_str())) {
-                C_WavFile* again = new C_WavFile;
+                FilePtr again = NewFile();
                 Check(again->OpenWithData(scratch.output.c_str(), 0) == 1);
                 I_WavData* copy = again->GetWavData();
                 const uint32_t n = static_cast<C_WavData*>(sound)->UsableDataSize();
@@ -62,17 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // 12-bit sounds are written widened to 16 bits; everything else as it is.
                 if (sound->GetWavInfo()->GetBitsPerSample() != 12)
                     Check(n == 0 || std::memcmp(copy->GetSampleData(), sound->GetSampleData(), n) == 0);
-                again->Release();
             }
         }
     } catch (const C_WavFormatError& error) {
         // A format the reader cannot serve: the expected refusal.
         fuzz_report::Report(error.what());
     }
-    file->Release();
+    file.reset();
 
-    C_WavFile* whole = new C_WavFile;
-    C_WavFile* left = new C_WavFile;
+    FilePtr whole = NewFile(), left = NewFile();
     int wholeOk = -1, leftOk = -1;
     try {
         wholeOk = whole->OpenWithData(scratch.input.c_str(), 0);
@@ -105,7 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(b->UsableDataSize() == n);
         Check(n == 0 || std::memcmp(b->GetSampleData(), a->GetSampleData(), n) == 0);
     }
-    whole->Release();
-    left->Release();
     return 0;
 }

@@ -28,6 +28,23 @@ TEST(WTable, ToIdtWritesTheGoldenText) {
     EXPECT_EQ(RunProgram(Tool(), {"to-idt"}).exitCode, 2);
 }
 
+// A value no property row takes (a Middle C of 5.2e104) is refused with its name, and no .idt is
+// written; a table without one is written.
+TEST(WTable, ToIdtRefusesValuesTheGridDoesNotTake) {
+    TempDir dir;
+    testing_support::WriteFileText(dir.file("huge.json"), R"({"IDT_Content":[5.2e104,1]})");
+    const auto refused = RunProgram(Tool(), {"to-idt", dir.file("huge.json"), dir.file("huge.idt")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("[Global Setting]: Middle C"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("nothing written"), std::string::npos) << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("huge.idt")));
+
+    testing_support::WriteFileText(dir.file("plain.json"), R"({"IDT_Content":[4,1]})");
+    const auto written = RunProgram(Tool(), {"to-idt", dir.file("plain.json"), dir.file("plain.idt")});
+    EXPECT_EQ(written.exitCode, 0) << written.output;
+    EXPECT_NE(testing_support::ReadFileText(dir.file("plain.idt")).find("MIDDLE_C = C4\r\n"), std::string::npos);
+}
+
 TEST(WTable, WavInfoAndEncoding) {
     TempDir dir;
     riff_test::Bytes fmt;
