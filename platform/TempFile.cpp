@@ -174,13 +174,20 @@ void RemoveEntriesSignalSafe(int dir, int depth) {
 
 void RemoveFoldersAndStop(int signal) {
     const int saved = errno;
-    for (S_FolderSlot& slot : g_folderSlots) {
-        if (slot.state.load() != kSlotLive) continue;
-        const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir < 0) continue;
-        RemoveEntriesSignalSafe(dir, 4);
-        ::close(dir);
-        ::rmdir(slot.path);
+    // The process's other threads run on meanwhile and may put a file into a folder after its
+    // entries went: a folder is emptied again until it is gone. Two rounds over the slots take a
+    // folder a thread made meanwhile too.
+    for (int round = 0; round < 2; ++round) {
+        for (S_FolderSlot& slot : g_folderSlots) {
+            if (slot.state.load() != kSlotLive) continue;
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (dir < 0) break;
+                RemoveEntriesSignalSafe(dir, 4);
+                ::close(dir);
+                if (::rmdir(slot.path) == 0 || errno == ENOENT) break;
+            }
+        }
     }
     errno = saved;
     std::signal(signal, SIG_DFL);
@@ -188,6 +195,24 @@ void RemoveFoldersAndStop(int signal) {
 }
 
 }  // namespace
+
+// Holds back the signals that remove the folders while a folder is made and noted, or forgotten
+// and removed: a signal in between would leave it.
+class C_HeldRemovalSignals {
+public:
+    C_HeldRemovalSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~C_HeldRemovalSignals() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    C_HeldRemovalSignals(const C_HeldRemovalSignals&) = delete;
+    C_HeldRemovalSignals& operator=(const C_HeldRemovalSignals&) = delete;
+
+private:
+    sigset_t m_before;
+};
 
 void RemoveTempDirectoriesOnSignals() {
     struct sigaction action {};
@@ -231,6 +256,7 @@ std::optional<TempDirectory> TempDirectory::Create(const std::string& prefix, st
     std::string pattern = TempFolder() + NamePart(prefix) + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
+    const C_HeldRemovalSignals held;
     if (!::mkdtemp(buf.data())) {
         if (error) *error = std::string("cannot create a temporary folder: ") + std::strerror(errno);
         return std::nullopt;
@@ -259,6 +285,7 @@ TempDirectory::~TempDirectory() { Remove(); }
 
 void TempDirectory::Remove() {
     if (path_.empty()) return;
+    const C_HeldRemovalSignals held;
     {
         std::lock_guard<std::mutex> hold(g_liveFoldersMutex);
         g_liveFolders.erase(path_);

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "JobFeed.h"
@@ -33,28 +32,21 @@ std::string MakeProducerToken(pid_t pid) {
 }
 
 std::vector<std::string> RemoveQueuesOfGoneProducers() {
-    struct S_Place {
-        std::string folder;
-        std::string start;                                 // the names' start before the pid
-        std::function<std::string(const std::string&)> path;  // the path of a token's file here
-    };
-    const S_Place places[] = {
-        {"/dev/shm", EscapeObjectName(QueueBlockName(kTokenStart)),
-         [](const std::string& token) { return "/dev/shm" + PosixShmName(QueueBlockName(token)); }},
-        {RuntimeFolder(), EscapeObjectName(kTokenStart),
-         [](const std::string& token) { return NamedLockPath(QueueMutexName(token)); }},
-    };
+    // By the lock files of this user's folder: a producer makes its lock file before its block and
+    // removes it after, so a queue left behind always left its lock file.
+    const std::string start = EscapeObjectName(kTokenStart);
     std::vector<std::string> removed;
-    for (const S_Place& place : places) {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(place.folder, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.compare(0, place.start.size(), place.start) != 0) continue;
-            const long pid = std::strtol(name.c_str() + place.start.size(), nullptr, 10);
-            // Only the exact names of a producer's token, and only once its process is gone.
-            if (pid <= 0 || pid > INT32_MAX) continue;
-            const std::string path = place.path(MakeProducerToken(static_cast<pid_t>(pid)));
-            if (path != entry.path().string() || !platform::ProcessIsGone(static_cast<pid_t>(pid))) continue;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, start.size(), start) != 0) continue;
+        const long pid = std::strtol(name.c_str() + start.size(), nullptr, 10);
+        // Only the exact names of a producer's token, and only once its process is gone.
+        if (pid <= 0 || pid > INT32_MAX) continue;
+        const std::string token = MakeProducerToken(static_cast<pid_t>(pid));
+        const std::string lock = NamedLockPath(QueueMutexName(token));
+        if (lock != entry.path().string() || !platform::ProcessIsGone(static_cast<pid_t>(pid))) continue;
+        for (const std::string& path : {"/dev/shm" + PosixShmName(QueueBlockName(token)), lock}) {
             struct stat st {};
             if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
             if (unlink(path.c_str()) == 0) removed.push_back(path);

@@ -21,8 +21,9 @@ class C_SharedTextEditor;
 // A token unique to this process: "resforgeRVB<pid>/ResFileList/Proc<pid>".
 std::string MakeProducerToken(pid_t pid = 0);
 
-// The shared-memory blocks and lock files of the queues of MakeProducerToken's tokens whose
-// producer is gone (killed before it could remove them): removes them and answers their paths.
+// The lock files in this user's lock folder (RuntimeFolder) of the queues of MakeProducerToken's
+// tokens whose producer is gone (killed before it could remove them), and their shared-memory
+// blocks: removes them and answers their paths.
 std::vector<std::string> RemoveQueuesOfGoneProducers();
 
 class C_JobQueueProducer {

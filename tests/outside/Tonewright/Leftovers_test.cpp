@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,13 +25,23 @@ namespace {
 // A project of long resources (each takes the converter a while) and a private temporary folder.
 class LeftoversTest : public testing::Test {
 protected:
+    // The lock files in a folder of the test's own (as a user's runtime folder): builds of other
+    // tests, which sweep their own folder, never take this test's leftovers first.
     LeftoversTest() {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime_ = old ? old : "";
+        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
         fs::create_directories(dir_.path() / "AudioRes");
         testing_support::WriteFileBytes(dir_.file("long.wav"), failing_project::SpeechWav(400000));
         std::string twp = "[Resources]\n";
         for (int i = 0; i < 12; ++i)
             twp += "Res" + std::to_string(i) + "=" + dir_.file("long.wav") + ", 5, 16000, 3, 0, 0\n";
         testing_support::WriteFileText(dir_.file("AudioRes/AudioRes.twp"), twp);
+    }
+    ~LeftoversTest() override {
+        if (oldRuntime_.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+        else ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
     }
 
     // The tool started in a process group of its own, with the private temporary folder.
@@ -71,6 +82,8 @@ protected:
         return NamedLockPath(QueueMutexName(token));
     }
 
+    testing_support::TempDir runtime_;
+    std::string oldRuntime_;
     testing_support::TempDir dir_;
     testing_support::TempDir tmp_;
 };
@@ -113,10 +126,11 @@ TEST_F(LeftoversTest, TheNextBuildRemovesWhatKilledProcessesLeft) {
                                                    {"-Hide", "-Build", "AudioRes.twp"}, dir_.file("AudioRes"),
                                                    {"TMPDIR=" + tmp_.path().string()});
     EXPECT_EQ(build.exitCode, 0) << build.output;
-    EXPECT_NE(build.output.find("Debug: removed " + Block(tool.Pid()) + ", the job queue of a build tool that is gone"),
+    // The lock file is in this test's own folder, so this build found it; the block lies in the
+    // machine's shared folder, where it is named when this build removed it.
+    EXPECT_NE(build.output.find("Debug: removed " + Lock(tool.Pid()) + ", the job queue of a build tool that is gone"),
               std::string::npos)
         << build.output;
-    EXPECT_NE(build.output.find("Debug: removed " + Lock(tool.Pid())), std::string::npos) << build.output;
     for (const std::string& folder : left)
         EXPECT_NE(build.output.find("Debug: removed " + folder + ", the work folder of a converter that is gone"),
                   std::string::npos)
