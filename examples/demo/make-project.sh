@@ -29,7 +29,7 @@ UseTonewrightType=1
 Version=V$version
 
 [TonewrightPrj]
-PrjPath=AudioRes/AudioRes.twp
+PrjPath=AudioRes/AudioRes.twp,$project/AudioRes/AudioRes.twp
 
 
 [OutputPath]

@@ -81,6 +81,14 @@ bool CarryProjectKeys(const QString& from, const QString& to, bool keepFolder, Q
     return true;
 }
 
+// The rows as the tool project spells them, for telling whether the list on disk changed.
+std::vector<std::string> RowTexts(const std::vector<S_ToolResource>& rows) {
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (const S_ToolResource& row : rows) texts.push_back(ResourceValueText(row));
+    return texts;
+}
+
 }  // namespace
 
 QString ToolProjectOf(const QString& projectFile) {
@@ -226,6 +234,7 @@ int32_t ResourceProject::Open(const QString& path) {
         return 0;
     }
     table_.SetProject(read);
+    diskRows_ = RowTexts(read.resources);
     return 1;
 }
 
@@ -264,6 +273,7 @@ int32_t ResourceProject::Close() {
     projectFile_.clear();
     toolProject_.clear();
     readError_.clear();
+    diskRows_.clear();
     table_.SetReadOnly(false);
     table_.Clear();
     return 1;
@@ -278,12 +288,31 @@ int32_t ResourceProject::Save(int32_t force) {
         return 0;
     }
     if (!table_.IsModified()) return 1;
+    S_ToolProject now;
+    std::string error;
+    if (ReadToolProject(toolProject_.toStdString(), &now, &error, false) && RowTexts(now.resources) != diskRows_) {
+        switch (page_ != nullptr ? page_->AskChangedOnDisk(toolProject_) : ResourcePageHooks::kKeepOnDisk) {
+        case ResourcePageHooks::kReloadFromDisk:
+            table_.SetProject(now);
+            diskRows_ = RowTexts(now.resources);
+            Log(PLUGIN_LEVEL_WARNING, QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
+                                          .arg(toolProject_), pluginbase::kPaneOutput);
+            return 1;
+        case ResourcePageHooks::kOverwriteDisk: break;
+        default:
+            Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: the resource list of %1 was changed on disk after it was "
+                                                   "read here; it is kept as it is.").arg(toolProject_),
+                pluginbase::kPaneOutput);
+            return 0;
+        }
+    }
     QString why;
     if (!WriteResources(toolProject_, table_.Entries(), &why)) {
         Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: %1").arg(why), pluginbase::kPaneOutput);
         return 0;
     }
     table_.MarkSaved();
+    diskRows_ = RowTexts(table_.Entries());
     RefreshFound();
     Log(PLUGIN_LEVEL_INFORMATION, QStringLiteral("%1 resources saved. [%2]").arg(table_.rowCount()).arg(toolProject_),
         pluginbase::kPaneDebug);

@@ -35,6 +35,12 @@ public:
     virtual void SelectRow(int row) = 0;
     // 0 while a build runs, 1 otherwise.
     virtual void EnablePage(bool enabled) = 0;
+    // The tool project's resource list changed on disk after it was read here: what a save does.
+    enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
+    virtual E_ChangedOnDisk AskChangedOnDisk(const QString& toolProject) {
+        (void)toolProject;
+        return kKeepOnDisk;
+    }
 };
 
 // The tool project a project file names ("[TonewrightPrj] PrjPath", relative to the project
@@ -88,7 +94,9 @@ public:
     int32_t Open(const QString& path);
     int32_t Close();
     // 0 when the list could not be written, or when the tool project's list did not read at open
-    // and force is 0 (a forced save keeps that list as it is).
+    // and force is 0 (a forced save keeps that list as it is). A list changed on disk since it was
+    // read here is never written over unasked: the page asks whether to reload it (the rows take
+    // it, 1), overwrite it, or keep it (0, nothing written).
     int32_t Save(int32_t force);
     int32_t Duplicate(const DuplicateProjectRequest& request);
     // A .twp (or the tool project of a .sbp): mode 1 replaces the rows, 0 appends to them.
@@ -130,6 +138,7 @@ private:
     QString projectFile_;
     QString toolProject_;
     QString readError_;
+    std::vector<std::string> diskRows_;  // the list as last read from or written to the tool project
     QDateTime buildStart_;
     bool background_ = false;
     // Counts the builds started and ended, opens and closes: a build's end read in the

@@ -103,8 +103,11 @@ TEST(ProjectPaths, DialogChoicesAreRemembered) {
         Preferences prefs;
         EXPECT_EQ(LoadNewProjectDefaults(prefs).directory, "");
         SaveNewProjectDefaults(prefs, {"/home/me/Work", "KV3320"});
+        // Before anything is stored a duplicate goes into a sub-folder of its own.
+        EXPECT_TRUE(LoadDuplicateOptions(prefs).createSubFolder);
         S_DuplicateOptions options;
         options.appendDate = true;
+        options.createSubFolder = false;
         options.locateOutputProject = true;
         SaveDuplicateOptions(prefs, options);
         ASSERT_TRUE(prefs.Sync());

@@ -1,10 +1,11 @@
 #include "ResourcePage.h"
 
 #include "converter/FormatTable.h"
+#include "platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QFileSystemWatcher>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -106,11 +107,6 @@ bool ResourcePage::OnInitDialog() {
     layout->addLayout(buttons);
     layout->addWidget(view_, 1);
 
-    // Undo of the list's last change (Edit > Undo reaches it through the host as well).
-    auto* undo = new QShortcut(QKeySequence::Undo, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(undo, &QShortcut::activated, this, [this] {
-        if (enabled_) table_.Undo();  // a cell's editor takes its own Ctrl+Z first
-    });
     // Files moved into place (or away) outside the program show as found (or missing) when the
     // window is back in front or the folders they are looked for in change.
     watcher_ = new QFileSystemWatcher(this);
@@ -208,6 +204,17 @@ void ResourcePage::WatchFolders() {
     if (!existing.isEmpty()) watcher_->addPaths(existing);
 }
 
+void ResourcePage::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Z undoes the list's last change (Edit > Undo reaches it through the host); a cell's
+    // editor takes its own Ctrl+Z first.
+    if (event->matches(QKeySequence::Undo)) {
+        if (enabled_) table_.Undo();
+        event->accept();
+        return;
+    }
+    CQxPluginDlg::keyPressEvent(event);
+}
+
 bool ResourcePage::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && isVisible() && !project_.ToolProject().isEmpty()) refresh_.start();
     return CQxPluginDlg::event(event);
@@ -215,6 +222,21 @@ bool ResourcePage::event(QEvent* event) {
 
 void ResourcePage::SelectPage(bool shown) {
     if (!commandLine_) setVisible(shown);
+}
+
+ResourcePageHooks::E_ChangedOnDisk ResourcePage::AskChangedOnDisk(const QString& toolProject) {
+    if (commandLine_) return kKeepOnDisk;
+    const QString text =
+        QStringLiteral("The resource list in %1 was changed on disk after it was read here (in another window or "
+                       "program).\n\nYes: reload it from disk (the changes made here are dropped).\n"
+                       "No: overwrite it with the list shown here.\nCancel: do not save it now.")
+            .arg(toolProject);
+    switch (platform::ShowMessageBox(nullptr, text.toStdString(), kTitle.toStdString(),
+                                     platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {
+    case platform::IDYES: return kReloadFromDisk;
+    case platform::IDNO: return kOverwriteDisk;
+    default: return kKeepOnDisk;
+    }
 }
 
 void ResourcePage::SelectRow(int row) {

@@ -49,10 +49,13 @@ public:
 
     void SelectRow(int row) override;
     void EnablePage(bool enabled) override;
+    // Yes reloads, No overwrites, Cancel keeps the file (also on the command line, unasked).
+    E_ChangedOnDisk AskChangedOnDisk(const QString& toolProject) override;
 
 protected:
     bool OnInitDialog() override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     pluginbase::Prompt& Boxes() override { return prompt_; }
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

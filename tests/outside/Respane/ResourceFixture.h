@@ -42,8 +42,14 @@ class RecordingHooks : public respane::ResourcePageHooks {
 public:
     void SelectRow(int row) override { selected = row; }
     void EnablePage(bool enabled) override { this->enabled = enabled; }
+    E_ChangedOnDisk AskChangedOnDisk(const QString&) override {
+        ++asked;
+        return changedOnDisk;
+    }
     int selected = -1;
     bool enabled = true;
+    int asked = 0;
+    E_ChangedOnDisk changedOnDisk = kKeepOnDisk;
 };
 
 inline const char* const kClips[] = {"speech1_8k.wav", "speech2_16k.wav", "speech3_8k.wav"};

@@ -6,6 +6,7 @@
 #include "outside/Respane/BuildReport.h"
 #include "outside/Respane/ResourceDispatch.h"
 #include "outside/Respane/ResourceProject.h"
+#include "platform/ProfileFile.h"
 
 #include "ResourceFixture.h"
 
@@ -41,6 +42,42 @@ protected:
     RecordingHooks hooks_;
     ResourceProject project_;
 };
+
+// A list another window saved after this one read it: a save asks, and keeps it, reloads it or
+// overwrites it as answered; other sections written meanwhile (the wave-table page's keys) do not count.
+TEST_F(ResourceProjectTest, AListChangedOnDiskIsNeverOverwrittenUnasked) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    WriteProfileString(twp, "Project", "ResourceDirectory1", "../sounds/,x/");
+    table_.Remove({0});
+    EXPECT_EQ(project_.Save(0), 1);
+    EXPECT_EQ(hooks_.asked, 0);
+
+    // The other window removes the last row and saves.
+    std::vector<S_ToolResource> theirs = table_.Entries();
+    theirs.pop_back();
+    QString why;
+    ASSERT_TRUE(WriteResources(Q(twp), theirs, &why)) << why.toStdString();
+    const std::string onDisk = ReadFileText(twp);
+    ASSERT_TRUE(table_.Edit(0, kColBoost, "1", &why));
+    EXPECT_EQ(project_.Save(0), 0);  // kept
+    EXPECT_EQ(hooks_.asked, 1);
+    EXPECT_EQ(ReadFileText(twp), onDisk);
+    EXPECT_TRUE(table_.IsModified());
+
+    hooks_.changedOnDisk = ResourcePageHooks::kOverwriteDisk;
+    EXPECT_EQ(project_.Save(0), 1);
+    EXPECT_EQ(hooks_.asked, 2);
+    EXPECT_NE(ReadFileText(twp).find("Res3="), std::string::npos);
+
+    ASSERT_TRUE(WriteResources(Q(twp), theirs, &why));
+    ASSERT_TRUE(table_.Edit(0, kColBoost, "2", &why));
+    hooks_.changedOnDisk = ResourcePageHooks::kReloadFromDisk;
+    EXPECT_EQ(project_.Save(0), 1);
+    EXPECT_EQ(table_.rowCount(), static_cast<int>(theirs.size()));
+    EXPECT_FALSE(table_.IsModified());
+}
 
 // The LED/PWM text is the host's: one that is not JSON does not keep the list from reading.
 TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse) {

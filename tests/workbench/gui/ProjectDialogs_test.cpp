@@ -170,6 +170,8 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     fs::create_directories(target);
     CDuplicateProjectDlg dialog(prefs, "P", ProjectDialogsQ(target));
     auto* output = Child<QLineEdit>(&dialog, "1041");
+    EXPECT_EQ(output->text(), ProjectDialogsQ(target + "/P/P.sbp"));  // a sub-folder of its own at first
+    Child<QCheckBox>(&dialog, "1039")->setChecked(false);
     EXPECT_EQ(output->text(), ProjectDialogsQ(target + "/P.sbp"));
     Child<QCheckBox>(&dialog, "1038")->setChecked(true);
     Child<QCheckBox>(&dialog, "1039")->setChecked(true);

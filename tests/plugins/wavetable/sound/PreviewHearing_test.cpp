@@ -315,7 +315,8 @@ TEST_F(HearingFixture, ASampleIsHeardAfterProjectsWereSwitchedAndAnotherWorkbenc
     ASSERT_EQ(page->page->OpenProject(d2), 1);
     ASSERT_EQ(page->page->OpenProject(d1), 1);
     Wait(300);
-    Recording recording(samples);
+    const testing_support::TempDir again;  // a recording file of its own
+    Recording recording(again);
     Play("low");
     Wait(1400);
     const std::vector<int16_t> heard = recording.Stop();
