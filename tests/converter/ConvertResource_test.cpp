@@ -118,7 +118,10 @@ TEST(ConvertResource, DraftOfTheJobBeforeIsNeverTakenForThisJobs) {
     ASSERT_EQ(first.result, 1) << first.output;
     const Outcome second = convert(silent.path().string() + "/", "b.wav");
     EXPECT_EQ(second.result, 0);
-    EXPECT_NE(second.output.find("Error: Cannot read the encoder output "), std::string::npos) << second.output;
+    // The failure line, then its reason naming the draft.
+    EXPECT_NE(second.output.find("Error: Convert b.wav to target format Fail!!!\nError: b.wav: Cannot read the encoder output "),
+              std::string::npos)
+        << second.output;
     EXPECT_FALSE(std::filesystem::exists(project.file("Audio_B.p16")));
     // The real encoder again: it writes over the marked draft, and the job is whole.
     const Outcome third = convert(testing_support::BinDir() + "/", "c.wav");
