@@ -197,6 +197,9 @@ int32_t ResourceProject::Open(const QString& path) {
         return 0;
     }
     table_.SetProject(read);
+    if (!table_.LinkProblem().empty())
+        Log(PLUGIN_LEVEL_WARNING, QStringLiteral("Linked resources are not found: %1.").arg(Q(table_.LinkProblem())),
+            pluginbase::kPaneOutput);
     return 1;
 }
 

@@ -6,13 +6,14 @@
 #include "ToolProject.h"
 #include "common/TextFunctions.h"
 #include "platform/Processors.h"
+#include "platform/RegularFile.h"
 
 #include <json/json.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <strings.h>
 
@@ -48,11 +49,12 @@ std::string FileName(const std::string& path) { return path.substr(path.rfind('/
 // in the resource folders or among the links. Answers the number of missing samples.
 int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::string, std::string>& links,
                          const Printer& print) {
-    std::ifstream in(project.instrumentTable, std::ios::binary);
-    if (!in) {
-        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable));
+    std::string text, why;
+    if (!platform::ReadRegularFile(project.instrumentTable, &text, &why)) {
+        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable) + ": " + why);
         return 1;
     }
+    std::istringstream in(text);
     int missing = 0;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -143,7 +145,12 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     if (options.newFormat) print("Warning: -NewFormat: this build tool writes the classic output layout only");
 
     int errors = 0;
-    const std::map<std::string, std::string> links = LinkedResources(project);
+    std::string linkProblem;
+    const std::map<std::string, std::string> links = LinkedResources(project, &linkProblem);
+    if (!linkProblem.empty()) {
+        print("Error: " + Escaped(linkProblem));
+        ++errors;
+    }
     if (!project.instrumentTable.empty() && project.instrumentTable.size() > 4 &&
         strcasecmp(project.instrumentTable.c_str() + project.instrumentTable.size() - 4, ".idt") == 0)
         errors += CheckInstrumentTable(project, links, print);
