@@ -119,6 +119,9 @@ private:
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     alarm(kMcppSeconds);
+    // The preprocessor reads bytes as they are, as the line check counts them; an encoding it does not
+    // know (C.UTF-8) has it print a warning it cannot format without warnings on.
+    setenv("LC_ALL", "C", 1);
     mcpp_use_mem_buffers(0);
     mcpp_set_out_func(&C_McppSink::PutChar, &C_McppSink::PutText, &C_McppSink::Print);
     const int32_t status = mcpp_lib_main(static_cast<int>(argv.size() - 1), argv.data());
