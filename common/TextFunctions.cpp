@@ -174,6 +174,24 @@ void SplitToStringList(const char* text, C_CUStringList* list) {
     }
 }
 
+std::string MessageAsOneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return EscapeControlCharacters(text);
+    std::string joined;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n", at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            if (!joined.empty()) joined += ' ';
+            joined += line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return EscapeControlCharacters(joined);
+}
+
 std::string EscapeControlCharacters(const std::string& text, const char* keep) {
     std::string out;
     for (unsigned char c : text) {

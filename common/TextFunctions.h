@@ -68,3 +68,8 @@ void SplitToStringList(const char* text, C_CUStringList* list);
 // those in `keep`; for printing texts that came from files or other programs, so one message stays
 // one line and no text can make the rest of it look like a line of its own.
 std::string EscapeControlCharacters(const std::string& text, const char* keep = "");
+
+// A message of several lines (a message box's text, a reader's report) as one console line: each
+// line end, with the blanks around it, becomes one space; other control characters are shown as
+// EscapeControlCharacters shows them.
+std::string MessageAsOneLine(const std::string& text);

@@ -120,7 +120,13 @@ bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error)
         const std::string where = std::string("ResInfo[0].") + member.name;
         if (!Check(entry[member.name], member.kind, where.c_str(), error)) return false;
     }
-    job.resFile = DocumentTextToNative(entry["ResFile"].asString());
+    // A path ends at its first NUL for every file function: the name would be another file's.
+    const std::string resFile = entry["ResFile"].asString();
+    if (resFile.find('\0') != std::string::npos) {
+        error = "Job document: \"ResInfo[0].ResFile\" holds a NUL character, which no file name can hold.";
+        return false;
+    }
+    job.resFile = DocumentTextToNative(resFile);
     job.format = entry["Fmt"].asInt();
     job.loop = entry["Loop"].asBool();
     job.eq = entry["Eq"].asBool();

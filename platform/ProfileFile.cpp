@@ -72,6 +72,8 @@ C_ProfileFile::S_Line C_ProfileFile::ParseLine(const std::string& text) {
 
 void C_ProfileFile::LoadText(const std::string& textIn) {
     lines_.clear();
+    sections_.clear();
+    sectionByName_.clear();
     eol_ = "\n";
     finalEol_ = true;
     bom_ = false;
@@ -183,11 +185,14 @@ std::string C_ProfileFile::Text() const {
     return out;
 }
 
-bool C_ProfileFile::Save(const std::string& path) const {
+bool C_ProfileFile::Save(const std::string& path, std::string* error) const {
     // The empty profile of a file that could not be read never replaces that file.
-    if (!unreadPath_.empty() && path == unreadPath_) return false;
+    if (!unreadPath_.empty() && path == unreadPath_) {
+        if (error) *error = path + " " + loadError_ + "; it is kept as it is";
+        return false;
+    }
     const std::string text = Text();
-    return platform::ReplaceFile(path, text.data(), text.size());
+    return platform::ReplaceFile(path, text.data(), text.size(), error);
 }
 
 size_t C_ProfileFile::FindSection(const char* section) const {

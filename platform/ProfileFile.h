@@ -38,8 +38,9 @@ public:
     // Takes the text of a profile directly (for callers that deciphered it to memory).
     void LoadText(const std::string& text);
     // Writes the lines back to the file; false when it cannot be written (the file keeps
-    // its old content then), and false for the file a failed Load could not read.
-    bool Save(const std::string& path) const;
+    // its old content then), and false for the file a failed Load could not read. `error`
+    // gets the file and the system's reason.
+    bool Save(const std::string& path, std::string* error = nullptr) const;
     // The file's text as Save writes it.
     std::string Text() const;
 

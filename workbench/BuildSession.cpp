@@ -147,6 +147,8 @@ int BuildSession::StartBuild() {
     }
     QString folder, name;
     pathparts::SplitPathDirName(toolProject, &folder, &name);
+    // A name the tool could take for an option ("-Converters=1.twp") goes as a path in its folder.
+    if (name.startsWith(QLatin1Char('-'))) name.prepend(QStringLiteral("./"));
     m_commandText = QStringLiteral("\"%1\" %2 \"%3\"").arg(program, arguments, name);
     m_program = program;
     m_arguments = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);

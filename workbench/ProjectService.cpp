@@ -5,6 +5,7 @@
 #include "FrameController.h"
 #include "LinkManager.h"
 #include "PluginHost.h"
+#include "ProfileChanges.h"
 #include "ProjectPaths.h"
 #include "QxIniFile.h"
 #include "VexilonSettingsBridge.h"
@@ -50,22 +51,6 @@ bool SamePath(const QString& a, const QString& b) {
     std::error_code ec;
     if (fs::equivalent(S(a), S(b), ec)) return true;
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-
-
-// "[section] key" of each key whose value differs between the two, in the order of `after`.
-QStringList ChangedKeys(const C_ProfileFile& before, const C_ProfileFile& after) {
-    QStringList keys;
-    for (const std::string& section : after.GetSectionNames()) {
-        for (const std::string& key : after.GetKeyNames(section.c_str())) {
-            if (before.HasKey(section.c_str(), key.c_str()) &&
-                before.GetString(section.c_str(), key.c_str(), "") == after.GetString(section.c_str(), key.c_str(), ""))
-                continue;
-            keys << QStringLiteral("[%1] %2").arg(Q(section), Q(key));
-        }
-    }
-    return keys;
 }
 
 }  // namespace

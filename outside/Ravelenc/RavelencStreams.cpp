@@ -597,12 +597,13 @@ bool DecodeEncodedResource(const std::vector<uint8_t>& file, std::vector<int16_t
 }
 
 C_WavData* LoadEncodedResource(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        SetError(error, "Cannot open " + path);
+    // A FIFO or a device is refused without waiting on it.
+    std::string text, why;
+    if (!platform::ReadRegularFile(path, &text, &why)) {
+        SetError(error, "Cannot open " + path + ": " + why);
         return nullptr;
     }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> file(text.begin(), text.end());
     std::vector<int16_t> pcm;
     uint32_t rate = 0;
     if (!DecodeEncodedResource(file, pcm, &rate, error)) return nullptr;

@@ -235,6 +235,9 @@ int32_t ResourceProject::Open(const QString& path) {
     }
     table_.SetProject(read);
     diskRows_ = RowTexts(read.resources);
+    if (!table_.LinkProblem().empty())
+        Log(PLUGIN_LEVEL_WARNING, QStringLiteral("Linked resources are not found: %1.").arg(Q(table_.LinkProblem())),
+            pluginbase::kPaneOutput);
     return 1;
 }
 

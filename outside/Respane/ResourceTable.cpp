@@ -72,7 +72,8 @@ ResourceTable::ResourceTable(QObject* parent) : QAbstractTableModel(parent) {}
 void ResourceTable::SetProject(const S_ToolProject& project) {
     beginResetModel();
     project_ = project;
-    links_ = project_.folder.empty() ? std::map<std::string, std::string>() : LinkedResources(project_);
+    linkProblem_.clear();
+    links_ = project_.folder.empty() ? std::map<std::string, std::string>() : LinkedResources(project_, &linkProblem_);
     entries_ = project.resources;
     results_.assign(entries_.size(), BuildResult{});
     found_.clear();

@@ -76,6 +76,8 @@ public:
 
     // The tool project the rows belong to and its resources as the rows; unmodified afterwards.
     void SetProject(const S_ToolProject& project);
+    // Why the project's link list was not read at the last SetProject ("" when it was, or is missing).
+    const std::string& LinkProblem() const { return linkProblem_; }
     // No project: no rows, no folder.
     void Clear();
     const S_ToolProject& Project() const { return project_; }
@@ -154,6 +156,7 @@ private:
 
     S_ToolProject project_;
     std::map<std::string, std::string> links_;
+    std::string linkProblem_;
     std::vector<S_ToolResource> entries_;
     std::vector<QString> found_;
     std::vector<BuildResult> results_;

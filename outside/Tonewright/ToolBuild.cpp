@@ -11,6 +11,7 @@
 #include "converter/FormatTable.h"
 #include "platform/TempFile.h"
 #include "platform/Processors.h"
+#include "platform/RegularFile.h"
 
 #include <json/json.h>
 
@@ -18,7 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <strings.h>
 
@@ -57,11 +58,12 @@ std::string FileName(const std::string& path) { return path.substr(path.rfind('/
 // in the resource folders or among the links. Answers the number of missing samples.
 int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::string, std::string>& links,
                          const Printer& print) {
-    std::ifstream in(project.instrumentTable, std::ios::binary);
-    if (!in) {
-        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable));
+    std::string text, why;
+    if (!platform::ReadRegularFile(project.instrumentTable, &text, &why)) {
+        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable) + ": " + why);
         return 1;
     }
+    std::istringstream in(text);
     int missing = 0;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -157,7 +159,12 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
 
     int errors = 0;
-    const std::map<std::string, std::string> links = LinkedResources(project);
+    std::string linkProblem;
+    const std::map<std::string, std::string> links = LinkedResources(project, &linkProblem);
+    if (!linkProblem.empty()) {
+        print("Error: " + Escaped(linkProblem));
+        ++errors;
+    }
     if (!project.instrumentTable.empty() && project.instrumentTable.size() > 4 &&
         strcasecmp(project.instrumentTable.c_str() + project.instrumentTable.size() - 4, ".idt") == 0)
         errors += CheckInstrumentTable(project, links, print);

@@ -4,6 +4,7 @@
 #include "common/TextNumbers.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -184,9 +185,16 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
     return true;
 }
 
-std::map<std::string, std::string> ReadFileMapping(const std::string& path) {
+std::map<std::string, std::string> ReadFileMapping(const std::string& path, std::string* why) {
     std::map<std::string, std::string> origins, names, mapping;
-    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return mapping;
+    std::string text, reason;
+    if (!platform::ReadRegularFile(path, &text, &reason)) {
+        if (why) *why = "the link list " + path + " cannot be read: " + reason;
+        return mapping;
+    }
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -209,12 +217,14 @@ std::map<std::string, std::string> ReadFileMapping(const std::string& path) {
     return mapping;
 }
 
-std::map<std::string, std::string> LinkedResources(const S_ToolProject& project) {
+std::map<std::string, std::string> LinkedResources(const S_ToolProject& project, std::string* why) {
     std::map<std::string, std::string> mapping;
     const fs::path here(project.folder);
     for (const fs::path& folder : {here, here.parent_path().parent_path()}) {
-        for (const auto& [name, origin] : ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string()))
+        std::string refusal;
+        for (const auto& [name, origin] : ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string(), &refusal))
             mapping.emplace(name, origin);
+        if (why && why->empty()) *why = refusal;
     }
     return mapping;
 }

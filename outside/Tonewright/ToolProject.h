@@ -48,15 +48,17 @@ std::string ResourceValueText(const S_ToolResource& res);
 // `withVexilon` the [Json] Vexilon text is left unread (a reader of the resource list only).
 bool ReadToolProject(const std::string& path, S_ToolProject* project, std::string* error, bool withVexilon = true);
 
-// VResName -> OriginFileFullPath of a FileMapping.txt; empty when the file is missing.
-std::map<std::string, std::string> ReadFileMapping(const std::string& path);
+// VResName -> OriginFileFullPath of a FileMapping.txt; empty when the file is missing. A path that
+// is there but is no regular file (a FIFO, a device, a folder) or cannot be read is never waited
+// on: empty, with `why` naming the file and the reason.
+std::map<std::string, std::string> ReadFileMapping(const std::string& path, std::string* why = nullptr);
 
 // Keys of a section that are the prefix followed by a decimal number, in the numbers' order.
 std::vector<std::string> NumberedKeys(const std::vector<std::string>& keys, const std::string& prefix);
 
 // The links of the last build: FileMapping.txt in the link folder beside the .twp or beside its
-// parent folder (where the project file lies).
-std::map<std::string, std::string> LinkedResources(const S_ToolProject& project);
+// parent folder (where the project file lies). `why` gets the first refusal of ReadFileMapping.
+std::map<std::string, std::string> LinkedResources(const S_ToolProject& project, std::string* why = nullptr);
 
 // Where a resource file is looked for, in order: relative to the .twp folder (or absolute), by
 // its name (with or without extension) through the link mapping, by its file name in the

@@ -101,7 +101,7 @@ private:
     std::string CheckText(std::string_view text, const std::string& folder, const std::string& file) {
         const S_LongLine found = FindLongLine(text);
         if (found.line) return Describe(file, found);
-        for (const S_LogicalLine& line : LogicalLines(text)) {
+        for (const S_LogicalLine& line : LogicalLines(text, true)) {
             const auto [directive, operand] = Directive(line.text);
             if (directive == "define") {
                 const std::string_view rest = std::string_view(line.text).substr(operand);
@@ -189,16 +189,17 @@ template <typename Take>
 void WalkLogicalLines(std::string_view text, Take take) {
     int line = 1;
     size_t start = 0;
+    std::vector<std::pair<size_t, size_t>> pieces;
     while (start < text.size()) {
         const int first = line;
-        std::vector<std::pair<size_t, size_t>> pieces;
+        pieces.clear();
         for (;;) {
             size_t end = text.find('\n', start);
             if (end == std::string_view::npos) end = text.size();
             size_t cut = end;
             if (cut > start && text[cut - 1] == '\r') --cut;
             const bool continued = end < text.size() && cut > start && text[cut - 1] == '\\';
-            pieces.emplace_back(start, continued ? cut - 1 : end);
+            pieces.emplace_back(start, continued ? cut - 1 : cut);
             start = end + 1;
             ++line;
             if (!continued || start >= text.size()) break;
@@ -221,9 +222,17 @@ S_LongLine FindLongLine(std::string_view text) {
     return found;
 }
 
-std::vector<S_LogicalLine> LogicalLines(std::string_view text) {
+std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOnly) {
     std::vector<S_LogicalLine> out;
     WalkLogicalLines(text, [&](int first, int, const std::vector<std::pair<size_t, size_t>>& pieces) {
+        if (directivesOnly) {
+            char lead = 0;
+            for (size_t p = 0; p < pieces.size() && !lead; ++p) {
+                const size_t at = text.substr(pieces[p].first, pieces[p].second - pieces[p].first).find_first_not_of(" \t");
+                if (at != std::string_view::npos) lead = text[pieces[p].first + at];
+            }
+            if (lead != '#') return true;
+        }
         std::string joined;
         for (const auto& [from, to] : pieces) joined.append(text.substr(from, to - from));
         out.push_back({first, std::move(joined)});

@@ -26,12 +26,13 @@ struct S_LongLine {
 S_LongLine FindLongLine(std::string_view text);
 
 // The logical lines of a text, each with the number of its first physical line; a backslash
-// right before a line end ("\n" or "\r\n") joins the next line to it.
+// right before a line end ("\n" or "\r\n") joins the next line to it. With `directivesOnly`, only
+// the lines whose first character after blanks is '#'.
 struct S_LogicalLine {
     int line;
     std::string text;
 };
-std::vector<S_LogicalLine> LogicalLines(std::string_view text);
+std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOnly = false);
 
 // The refusal for a text whose own lines or whose included files' lines are too long: the text
 // first, then every file an "#include" names ("name" looked up in the text's folder and the

@@ -12,7 +12,9 @@ extern "C" {
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 std::string FirstMcppError(const std::string& errorStream) {
@@ -45,12 +47,70 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// The child's report: the status, then the output and the error stream, each as a length and
-// its bytes.
-void SendBuffer(int fd, const char* text) {
-    const uint64_t size = text ? std::strlen(text) : 0;
-    if (WriteAll(fd, &size, sizeof size) && size) WriteAll(fd, text, size);
+// The child's report: the status, then the output and the first error line, each as a length
+// and its bytes.
+void SendBuffer(int fd, const std::string& text) {
+    const uint64_t size = text.size();
+    if (WriteAll(fd, &size, sizeof size) && size) WriteAll(fd, text.data(), size);
 }
+
+// What the preprocessor writes, taken in the child: the whole output, and of the error stream only
+// its first error line. Some texts make it write a message with the whole line for every bad byte
+// or nested comment opener (gigabytes for one 64 KB line): after the first error nothing more of the
+// stream is formatted or kept, and no line is kept beyond kLongestLine bytes.
+class C_McppSink {
+public:
+    static constexpr size_t kLongestLine = 4096;
+
+    static void Put(OUTDEST od, const char* text, size_t size) {
+        if (od == OUT) {
+            output_.append(text, size);
+        } else if (od == ERR && error_.empty()) {
+            for (size_t i = 0; i < size && error_.empty(); ++i) {
+                if (text[i] == '\n') {
+                    error_ = FirstMcppError(line_);
+                    line_.clear();
+                } else if (line_.size() < kLongestLine) {
+                    line_ += text[i];
+                }
+            }
+        }
+    }
+    static bool Wanted(OUTDEST od) { return od == OUT || (od == ERR && error_.empty()); }
+    static std::string Output() { return output_; }
+    static std::string Error() { return error_.empty() ? FirstMcppError(line_) : error_; }
+
+    static int PutChar(int c, OUTDEST od) {
+        const char byte = static_cast<char>(c);
+        Put(od, &byte, 1);
+        return c;
+    }
+    static int PutText(const char* text, OUTDEST od) {
+        if (Wanted(od)) Put(od, text, std::strlen(text));
+        return 0;
+    }
+    static int Print(OUTDEST od, const char* format, ...) {
+        if (!Wanted(od)) return 0;
+        va_list args;
+        va_start(args, format);
+        va_list again;
+        va_copy(again, args);
+        const int size = std::vsnprintf(nullptr, 0, format, args);
+        va_end(args);
+        if (size > 0) {
+            std::string text(static_cast<size_t>(size) + 1, '\0');
+            std::vsnprintf(text.data(), text.size(), format, again);
+            Put(od, text.data(), static_cast<size_t>(size));
+        }
+        va_end(again);
+        return size;
+    }
+
+private:
+    static inline std::string output_;
+    static inline std::string error_;
+    static inline std::string line_;
+};
 
 [[noreturn]] void RunInChild(int fd, std::vector<char*>& argv) {
     // A fault ends the child plainly, whatever handlers the host set (they belong to its own
@@ -59,11 +119,15 @@ void SendBuffer(int fd, const char* text) {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     alarm(kMcppSeconds);
-    mcpp_use_mem_buffers(1);
+    // The preprocessor reads bytes as they are, as the line check counts them; an encoding it does not
+    // know (C.UTF-8) has it print a warning it cannot format without warnings on.
+    setenv("LC_ALL", "C", 1);
+    mcpp_use_mem_buffers(0);
+    mcpp_set_out_func(&C_McppSink::PutChar, &C_McppSink::PutText, &C_McppSink::Print);
     const int32_t status = mcpp_lib_main(static_cast<int>(argv.size() - 1), argv.data());
     WriteAll(fd, &status, sizeof status);
-    SendBuffer(fd, mcpp_get_mem_buffer(OUT));
-    SendBuffer(fd, mcpp_get_mem_buffer(ERR));
+    SendBuffer(fd, C_McppSink::Output());
+    SendBuffer(fd, C_McppSink::Error());
     // Nothing of the host's (exit handlers, stdio buffers) runs in the child.
     _exit(0);
 }
@@ -93,10 +157,13 @@ std::string Stopped(int status) {
 }  // namespace
 
 S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
+    // Warnings are never read, and some texts make one for every byte of a long line: none are made.
+    std::vector<std::string> all = arguments;
+    if (!all.empty()) all.insert(all.begin() + 1, "-W0");
     std::vector<std::vector<char>> copies;
     std::vector<char*> argv;
-    copies.reserve(arguments.size());
-    for (const std::string& argument : arguments) {
+    copies.reserve(all.size());
+    for (const std::string& argument : all) {
         copies.emplace_back(argument.begin(), argument.end());
         copies.back().push_back('\0');
         argv.push_back(copies.back().data());
@@ -144,7 +211,7 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
     }
     std::memcpy(&result, report.data(), sizeof result);
     if (result != 0) {
-        run.error = FirstMcppError(errors);
+        run.error = errors;
         if (run.error.empty()) run.error = "the preprocessor failed (status " + std::to_string(result) + ")";
     }
     return run;

@@ -19,7 +19,8 @@ struct S_McppRun {
     std::string error;
 };
 
-// Runs mcpp_lib_main over writable copies of the arguments (the first is the program name).
+// Runs mcpp_lib_main over writable copies of the arguments (the first is the program name), with
+// warnings off ("-W0").
 S_McppRun RunMcpp(const std::vector<std::string>& arguments);
 
 // The first "error:" or "fatal error:" line of the preprocessor's error stream, trimmed; "" when

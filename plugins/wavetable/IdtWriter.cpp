@@ -162,7 +162,7 @@ bool IdtCanHoldName(const QString& name) {
 }
 
 int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const QString& path,
-                     const WaveTableDb& db) {
+                     const WaveTableDb& db, QString* why) {
     // A name that could close its quotes or its line would write statements of its own.
     auto holdable = [&links](const auto& records) {
         return std::all_of(records.begin(), records.end(), [&links](const auto& record) {
@@ -171,9 +171,15 @@ int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, co
                    });
         });
     };
-    if (!holdable(db.instruments) || !holdable(db.drums)) return 0;
+    if (!holdable(db.instruments) || !holdable(db.drums)) {
+        if (why) *why = QStringLiteral("a sample name cannot be written in %1").arg(path);
+        return 0;
+    }
     const QByteArray text = IdtText(tpl, links, db);
-    return platform::ReplaceFile(path.toStdString(), text.constData(), static_cast<size_t>(text.size())) ? 1 : 0;
+    std::string error;
+    if (platform::ReplaceFile(path.toStdString(), text.constData(), static_cast<size_t>(text.size()), &error)) return 1;
+    if (why) *why = QString::fromStdString(error);
+    return 0;
 }
 
 std::vector<std::pair<QString, QString>> CollectSampleFiles(const WaveTableDb& db) {

@@ -67,9 +67,10 @@ int32_t FormatDefDrum(const PropertyTemplate& tpl, const CParseIDTFile& links, c
 QByteArray IdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveTableDb& db);
 
 // Writes the text through a temporary file renamed over `path`: 1 when written, 0 (nothing
-// changed) when it could not be or a sample name written would not pass IdtCanHoldName.
+// changed) when it could not be or a sample name written would not pass IdtCanHoldName, with
+// `why` (when given) telling which.
 int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const QString& path,
-                     const WaveTableDb& db);
+                     const WaveTableDb& db, QString* why = nullptr);
 
 // Every instrument sample, then every drum sample, whose file the search path finds: (title, path).
 std::vector<std::pair<QString, QString>> CollectSampleFiles(const WaveTableDb& db);

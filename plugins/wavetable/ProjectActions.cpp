@@ -95,7 +95,17 @@ QString ReadPathKeys(const QString& iniPath, const char* section, const char* st
     return result;
 }
 
-bool SaveProfile(const C_ProfileFile& ini, const QString& path) { return ini.Save(path.toStdString()); }
+bool SaveProfile(const C_ProfileFile& ini, const QString& path, QString* why = nullptr) {
+    std::string error;
+    if (ini.Save(path.toStdString(), &error)) return true;
+    if (why) *why = QString::fromStdString(error);
+    return false;
+}
+
+// The failure of an apply with the file and the system's reason.
+QString ApplyFailed(const QString& why) {
+    return why.isEmpty() ? kApplyFailed : kApplyFailed + QStringLiteral(" Can't write the file (%1).").arg(why);
+}
 
 // Renames the file to the first free "<title>.unread[N].<ext>" beside it, never over another
 // file; the new path, or empty with the reason.
@@ -307,14 +317,15 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     WriteSettingKeys(twp);
     const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
     if (!linked) WriteResourceDirectories(twp, db.searchDirs, twpFolder);
-    if (!SaveProfile(twp, paths_.toolProject)) {
-        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+    QString why;
+    if (!SaveProfile(twp, paths_.toolProject, &why)) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, ApplyFailed(why), kPaneOutput);
         return 0;
     }
-    if (!linked) result = SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, db, setup_.log);
+    if (!linked) result = SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, db, setup_.log, &why);
 
     if (result == 1) {
-        result = SaveWaveTableFile(*setup_.tpl, paths_.waveTableJson, db, setup_.log);
+        result = SaveWaveTableFile(*setup_.tpl, paths_.waveTableJson, db, setup_.log, &why);
         if (result == 1) {
             unreadJson_.clear();
             if (Exists(paths_.projectFile)) {
@@ -324,8 +335,10 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
             }
             SendLine(UWM_DEBUG_LOG, QStringLiteral("Apply MIDI wave table setting successfully."), PLUGIN_LEVEL_INFORMATION);
         } else {
-            SendLine(UWM_OUTPUT_LOG, kApplyFailed, PLUGIN_LEVEL_ERROR);
+            SendLine(UWM_OUTPUT_LOG, ApplyFailed(why), PLUGIN_LEVEL_ERROR);
         }
+    } else {
+        SendLine(UWM_OUTPUT_LOG, ApplyFailed(why), PLUGIN_LEVEL_ERROR);
     }
     if (result == 1) {
         *state_.savedCopy = db;

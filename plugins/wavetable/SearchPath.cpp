@@ -87,9 +87,24 @@ QString FindSampleFileInOtherCase(const QString& title, const QStringList& dirs)
         // Name order, so the answer is the same on every file system.
         for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
             for (const char* extension : kSampleExtensions) {
-                if (file.fileName().compare(title + QLatin1String(extension), Qt::CaseInsensitive) == 0)
+                const QString name = title + QLatin1String(extension);
+                if (file.fileName() != name && file.fileName().compare(name, Qt::CaseInsensitive) == 0 &&
+                    platform::IsRegularFile(file.absoluteFilePath().toStdString()))
                     return file.absoluteFilePath();
             }
+        }
+    }
+    return {};
+}
+
+QString FindSampleNotRegular(const QString& title, const QStringList& dirs) {
+    if (!UsableTitle(title)) return {};
+    for (const QString& folder : dirs) {
+        const QDir dir(NativeFolder(folder));
+        for (const char* extension : kSampleExtensions) {
+            const QString candidate = dir.absoluteFilePath(title + QLatin1String(extension));
+            const QFileInfo info(candidate);
+            if ((info.exists() || info.isSymLink()) && !platform::IsRegularFile(candidate.toStdString())) return candidate;
         }
     }
     return {};

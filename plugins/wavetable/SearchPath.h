@@ -31,9 +31,15 @@ int32_t AddSearchDir(const QString& folder, QStringList* list);
 // folder part).
 int32_t FindSampleFile(const QString& title, const QStringList& dirs, QString* path);
 
-// For a sample FindSampleFile does not find: the first file of the folders whose name differs
-// from "<title>.wav" or "<title>.wax" only in letter case (the user's likely meaning); else empty.
+// For a sample FindSampleFile does not find: the first regular file of the folders whose name
+// differs from "<title>.wav" or "<title>.wax" only in letter case (the user's likely meaning);
+// else empty.
 QString FindSampleFileInOtherCase(const QString& title, const QStringList& dirs);
+
+// For a sample FindSampleFile does not find: the first "<title>.wav" or "<title>.wax" of the
+// folders that is there but is no regular file (a device, a FIFO, a folder, a link to one); else
+// empty.
+QString FindSampleNotRegular(const QString& title, const QStringList& dirs);
 
 // The folder without one trailing separator ("/" or "\").
 QString WithoutTrailingSeparator(const QString& folder);

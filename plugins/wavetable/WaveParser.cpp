@@ -1,6 +1,7 @@
 #include "WaveParser.h"
 
 #include "common/LeBytes.h"
+#include "platform/RegularFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,10 +15,6 @@ namespace {
 constexpr int kRiffHeaderSize = 12;
 constexpr int kChunkHeaderSize = 8;
 constexpr size_t kFormatSize = 16;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The one field list of the format bytes.
 void ReadFormat(LeReader& in, WaveFormat& f) {
@@ -56,9 +53,14 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
     riffTag_ = riffSize_ = riffForm_ = 0;
     data_.clear();
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    // A FIFO or a device is refused without waiting on it.
+    std::string why;
+    platform::FilePtr file(platform::OpenRegularFile(path, &why));
     const QString shownPath = QString::fromUtf8(path);
-    if (!file) return Fail(error, kWaveCannotOpen, QStringLiteral("Can't open the file (read mode): %1").arg(shownPath));
+    if (!file) {
+        LogWaveParser(log_, 2, QStringLiteral("%1: %2").arg(shownPath, QString::fromStdString(why)));
+        return Fail(error, kWaveCannotOpen, QStringLiteral("Can't open the file (read mode): %1").arg(shownPath));
+    }
     LogWaveParser(log_, 1, QStringLiteral("Open the file (read mode): %1").arg(shownPath));
     long length = -1;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) length = std::ftell(file.get());

@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace wavetable {
 
 namespace {
@@ -71,6 +74,11 @@ public:
     void File(const TableSpot& spot, const WaveEntry& wave, const QStringList& dirs) {
         QString path;
         if (FindSampleFile(wave.title, dirs, &path) == 1) return;
+        const QString special = FindSampleNotRegular(wave.title, dirs);
+        if (!special.isEmpty()) {
+            Problem(spot, QStringLiteral("Can't find the file from search path (%1 is not a regular file).").arg(special));
+            return;
+        }
         const QString near = FindSampleFileInOtherCase(wave.title, dirs);
         Problem(spot, near.isEmpty()
                           ? QStringLiteral("Can't find the file from search path.")
@@ -123,16 +131,23 @@ int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const Prope
     });
 }
 
-int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log) {
+int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log,
+                          QString* why) {
     if (ValidateWaveTable(db, 0, &tpl, log) != 1) return 0;
     const QString extension = QFileInfo(path).suffix();
     const bool json = extension.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
     const bool idt = extension.compare(QLatin1String("idt"), Qt::CaseInsensitive) == 0;
-    if (!json && !idt) return 0;
-    if (QFileInfo::exists(path) && ClearReadOnly(path) != 1) return 0;
-    if (json) return WriteWaveTableJson(db, path);
+    if (!json && !idt) {
+        if (why) *why = path.isEmpty() ? QStringLiteral("no file is named") : QStringLiteral("%1 is neither a .json nor an .idt file").arg(path);
+        return 0;
+    }
+    if (QFileInfo::exists(path) && ClearReadOnly(path) != 1) {
+        if (why) *why = QStringLiteral("%1 cannot be made writable: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return 0;
+    }
+    if (json) return WriteWaveTableJson(db, path, why);
     // The plain .idt names the samples by their titles: no link names.
-    return WriteIdtText(tpl, CParseIDTFile{}, path, db);
+    return WriteIdtText(tpl, CParseIDTFile{}, path, db, why);
 }
 
 void StoreExpandState(WaveTableDb* db, const TreeExpandState& tree) {

@@ -46,7 +46,8 @@ int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const Prope
 // Validates (without the file check), makes an existing target writable, then writes JSON or the
 // .idt text by the extension (without regard to case). 1 when written; 0 for a failed check, an
 // unknown extension or a failed write, and the target is then untouched.
-int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log);
+int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log,
+                          QString* why = nullptr);
 
 // What StoreExpandState asks of the tree.
 class TreeExpandState {

@@ -333,13 +333,14 @@ QByteArray WaveTableJsonText(const WaveTableDb& db, const QString& baseFolder) {
     return text;
 }
 
-int32_t WriteWaveTableJson(const WaveTableDb& db, const QString& path) {
+int32_t WriteWaveTableJson(const WaveTableDb& db, const QString& path, QString* why) {
     platform::SafeReplace out(path.toStdString());
-    if (!out.Ok()) return 0;
-    const bool written = DocumentWriter([&](const std::string& piece) {
-        return out.Write(piece.data(), piece.size());
-    }).Write(db, FolderOf(path));
-    return written && out.Commit() ? 1 : 0;
+    const bool written = out.Ok() && DocumentWriter([&](const std::string& piece) {
+                                         return out.Write(piece.data(), piece.size());
+                                     }).Write(db, FolderOf(path));
+    if (written && out.Commit()) return 1;
+    if (why) *why = QString::fromStdString(out.Error());
+    return 0;
 }
 
 }  // namespace wavetable

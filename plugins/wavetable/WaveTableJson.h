@@ -39,7 +39,7 @@ int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder,
 
 // Writes the table (tab indentation, reals in their shortest exact form: 0.1, 4.0) through a
 // temporary file renamed over `path`: 1 when written.
-int32_t WriteWaveTableJson(const WaveTableDb& db, const QString& path);
+int32_t WriteWaveTableJson(const WaveTableDb& db, const QString& path, QString* why = nullptr);
 
 // The document WriteWaveTableJson writes, for a file in `baseFolder`.
 QByteArray WaveTableJsonText(const WaveTableDb& db, const QString& baseFolder);

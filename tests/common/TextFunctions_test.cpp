@@ -163,4 +163,23 @@ TEST(SplitToStringList, StopsAtTheFirstEmptyField) {
     SplitToStringList("a", nullptr);  // no list: nothing happens
 }
 
+// A message box's text on a console: its line ends join the lines with one space (never a
+// literal "\r\n"), and any other control character still shows by its code.
+TEST(MessageAsOneLine, JoinsLinesAndEscapesTheRest) {
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"Exception: Exception to parse json data.\r\nFile:/p/t.json\r\n* Line 1, Column 2\n  Syntax error: value, object "
+         "or array expected.\n",
+         "Exception: Exception to parse json data. File:/p/t.json * Line 1, Column 2 Syntax error: value, object or array "
+         "expected."},
+        {"one line  ", "one line  "},
+        {"a\r\rb", "a b"},
+        {"bell\x07\ttab\nnext", "bell\\x07\\x09tab next"},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageAsOneLine(c.text), c.line) << c.text;
+}
+
 }  // namespace

@@ -102,6 +102,16 @@ TEST(JobDocument, EntryMembersOfTheWrongTypeAreRefused) {
     }
 }
 
+// A NUL inside a resource's name would end the name early for every file function: the job is
+// refused with why, never run on the shorter name.
+TEST(JobDocument, ANulInsideTheResourceNameIsRefused) {
+    S_JobEntry job;
+    std::string error;
+    EXPECT_FALSE(ReadJobEntry(Parse(R"({"ResFile": "/p/a.wav\u0000/../../etc/passwd"})"), job, error));
+    EXPECT_EQ(error, "Job document: \"ResInfo[0].ResFile\" holds a NUL character, which no file name can hold.");
+    EXPECT_EQ(job.resFile, "");
+}
+
 TEST(JobDocument, QueueMustBeAnArray) {
     Json::Value* queue = nullptr;
     std::string error;

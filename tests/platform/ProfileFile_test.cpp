@@ -302,6 +302,10 @@ TEST(ProfileFileMemory, LookupsAfterEditsMatchAFreshRead) {
     }
     EXPECT_EQ(p.GetString("A", "dup", "-"), "-");
     EXPECT_EQ(p.GetString("a", "v", "-"), "6");
+    // An empty text leaves nothing of the last one behind.
+    p.LoadText("");
+    EXPECT_FALSE(p.HasSection("A"));
+    EXPECT_EQ(p.GetString("a", "v", "-"), "-");
 }
 
 }  // namespace

@@ -197,6 +197,16 @@ TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     EXPECT_EQ(Inner(DebugRows())[3], "-R");
 }
 
+// A tool project named like an option reaches the tool as a path it cannot take for one.
+TEST_F(BuildSessionTest, AToolProjectNamedLikeAnOptionGoesAsAPath) {
+    twp_ = root_.file("Proj/AudioRes/-Converters=1.twp");
+    app_.SetProjectPath(BuildSessionQ(twp_), AppState::kToolProject);
+    Script({"args"});
+    Build();
+    EXPECT_EQ(Inner(DebugRows()), (std::vector<std::string>{"args", "-Hide", "-Build", "./-Converters=1.twp"}));
+    EXPECT_TRUE(session_.CommandText().endsWith(" -Hide -Build \"./-Converters=1.twp\"")) << session_.CommandText().toStdString();
+}
+
 TEST_F(BuildSessionTest, ExitCodesArePassedOnAndAFailingToolFailsTheBuild) {
     struct Case {
         std::vector<std::string> script;

@@ -36,7 +36,7 @@ public:
         PrintLine(stdout, text);
     }
     void Show(const QString& text, const QString& title, int32_t) override {
-        PrintLine(stderr, title + QStringLiteral(": ") + text);
+        std::fprintf(stderr, "%s\n", MessageAsOneLine((title + QStringLiteral(": ") + text).toStdString()).c_str());
     }
 };
 

@@ -31,7 +31,7 @@ void FrameLogSink::Send(uint32_t message, const QString& text, int32_t level) {
 
 void PagePrompt::Show(const QString& text, const QString& title, int32_t icon) {
     if (commandLine_ || owner_.isNull()) {
-        const std::string line = EscapeControlCharacters((title + QStringLiteral(": ") + text).toStdString());
+        const std::string line = MessageAsOneLine((title + QStringLiteral(": ") + text).toStdString());
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         return;

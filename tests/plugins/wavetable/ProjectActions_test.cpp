@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace wavetable;
 using testing_support::TempDir;
@@ -223,6 +225,46 @@ TEST_F(ProjectActionsTest, ApplyRefusesAnExistingPathAndAMissingToolProject) {
     EXPECT_EQ(sink_.lines[0].message, UWM_OUTPUT_LOG);
     EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
     EXPECT_TRUE(HasLine("Apply MIDI wave table setting failed. Can't find Tonewright project path."));
+}
+
+// A write the apply cannot make is refused with the file and the system's reason.
+TEST_F(ProjectActionsTest, ApplyFailuresNameTheFileAndTheReason) {
+    const struct {
+        const char* name;
+        bool needsPermissions;   // root writes into read-only folders
+        std::function<void()> arrange;
+        std::function<std::string()> reason;   // after "Apply MIDI wave table setting failed. "
+    } cases[] = {
+        {"read-only tool project folder", true, [&] { fs::permissions(root() / "Audio", fs::perms::owner_write, fs::perm_options::remove); },
+         [&] { return "Can't write the file (cannot create a file beside " + twp() + ": Permission denied)."; }},
+        {"the JSON's name is a folder", false, [&] { fs::create_directories(root() / "link" / "QxTemplateIDT.json"); },
+         [&] { return "Can't write the file (cannot replace " + (root() / "link" / "QxTemplateIDT.json").string() + ": Is a directory)."; }},
+        {"the project's folder is gone", false, [&] { fs::remove_all(root() / "link"); },
+         [&] { return std::string("Can't write the file (no file is named)."); }},
+        {"the .idt's name is a folder", false, [&] { fs::create_directories(root() / "Audio" / "QxTemplateIDT.idt"); },
+         [&] { return "Can't write the file (cannot replace " + (root() / "Audio" / "QxTemplateIDT.idt").string() + ": Is a directory)."; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && geteuid() == 0) continue;
+        // The project is opened from a folder of its own, as a link folder holds it.
+        fs::create_directories(root() / "link");
+        testing_support::WriteFileText((root() / "link" / "Game.sbp").string(), "[TonewrightPrj]\nPrjPath=" + twp() + "," + twp() + "\n");
+        db_ = WaveTableDb{};
+        AddPiano();
+        const WaveTableDb table = db_;
+        ASSERT_EQ(Actions().OpenProject(Q(root() / "link" / "Game.sbp")), 1);
+        db_ = table;
+        sink_.lines.clear();
+        c.arrange();
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
+        std::string lines;
+        for (const auto& line : sink_.lines) lines += line.text.toStdString() + "\n";
+        EXPECT_TRUE(HasLine(QString::fromStdString("Apply MIDI wave table setting failed. " + c.reason()))) << lines;
+        fs::permissions(root() / "Audio", fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root() / "Audio" / "QxTemplateIDT.idt");
+        fs::remove_all(root() / "link");
+    }
 }
 
 TEST_F(ProjectActionsTest, FolderAliasesLeaveTheBuildInputToPrepareBuild) {

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 
 using namespace wavetable;
@@ -114,6 +116,43 @@ TEST(WaveTableFile, ValidationNamesAFileInAnotherLetterCase) {
     EXPECT_EQ(Texts(sink), (std::vector<QString>{QString::fromStdString(
                                "[MIDI Wave Table] [INS2][count]: Can't find the file from search path (" +
                                dir.file("COUNT.WAV") + " differs in letter case).")}));
+}
+
+// What the save check says of a sample the build will not find, by what stands at its name: a
+// link to a device or a FIFO is no sample and no letter-case slip; a real file in another case is.
+TEST(WaveTableFile, SampleRefusalsSayWhatStandsAtTheName) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;   // lays out what stands at <folder>/count.wav
+        std::string refusal;                            // after "[INS2][count]: "
+    } cases[] = {
+        {"link to /dev/zero", [](const std::string& at) { std::filesystem::create_symlink("/dev/zero", at); },
+         "Can't find the file from search path (%s is not a regular file)."},
+        {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "Can't find the file from search path (%s is not a regular file)."},
+        {"folder", [](const std::string& at) { std::filesystem::create_directory(at); },
+         "Can't find the file from search path (%s is not a regular file)."},
+        {"other letter case", [](const std::string& at) { testing_support::WriteFileText(at.substr(0, at.size() - 9) + "Count.wav", "x"); },
+         "Can't find the file from search path (%S differs in letter case)."},
+        {"nothing", [](const std::string&) {}, "Can't find the file from search path."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("case" + std::to_string(n++));
+        std::filesystem::create_directory(folder);
+        const std::string at = folder + "/count.wav";
+        c.make(at);
+        std::string refusal = c.refusal;
+        if (const size_t mark = refusal.find("%s"); mark != std::string::npos) refusal.replace(mark, 2, at);
+        if (const size_t mark = refusal.find("%S"); mark != std::string::npos) refusal.replace(mark, 2, folder + "/Count.wav");
+        WaveTableDb db = InstrumentTable(dir, 2, {MakeWave("count", 60, 0, 0, 131)});
+        db.searchDirs = {QString::fromStdString(folder)};
+        RecordingSink sink;
+        EXPECT_EQ(ValidateWaveTable(db, 1, nullptr, &sink), 0);
+        EXPECT_EQ(Texts(sink), (std::vector<QString>{QString::fromStdString("[MIDI Wave Table] [INS2][count]: " + refusal)}));
+    }
 }
 
 // A name the .idt text cannot hold between its quotes is refused before anything is written, and

@@ -153,7 +153,8 @@ TEST_F(ResourcePageTest, AMissingFileSaysWhereItWasLookedFor) {
     const std::string box = testing::internal::GetCapturedStderr();
     const std::string demo = (dir_.path() / "Demo").string();
     EXPECT_NE(box.find("Res1: \"gone.wav\" was not found."), std::string::npos) << box;
-    EXPECT_NE(box.find("1. " + demo + "/AudioRes/gone.wav\\n2. " + demo + "/sounds/gone.wav"), std::string::npos) << box;
+    // On a console the box's lines are joined into one.
+    EXPECT_NE(box.find("1. " + demo + "/AudioRes/gone.wav 2. " + demo + "/sounds/gone.wav"), std::string::npos) << box;
 }
 
 }  // namespace

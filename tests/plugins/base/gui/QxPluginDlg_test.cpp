@@ -49,5 +49,9 @@ TEST(QxPluginDlg, CommandLineBoxesAreErrorLines) {
     prompt.SetCommandLine(true);
     testing::internal::CaptureStderr();
     prompt.Show("Exception to parse json data.\r\nline 3", "Exception", 16);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: Exception to parse json data.\\r\\nline 3\n");
+    // The box's line ends join its lines; other control characters still show by their code.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: Exception to parse json data. line 3\n");
+    testing::internal::CaptureStderr();
+    prompt.Show("bad\x01name\r\n", "Exception", 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: bad\\x01name\n");
 }
