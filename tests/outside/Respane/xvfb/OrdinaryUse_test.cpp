@@ -78,6 +78,19 @@ protected:
         app.SetProgramPath(Q((bin_ / "soundbench").string()));
         app.LoadProgramSettings();
         fs::create_directories(SCREENSHOT_DIR);
+        // None of these steps asks a question of its own: a message box the page shows is a
+        // failure with its text, and is cancelled so the run goes on rather than waiting for a hand.
+        unexpectedBoxes_.setInterval(200);
+        QObject::connect(&unexpectedBoxes_, &QTimer::timeout, [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box == nullptr || !box->isVisible()) continue;
+                ADD_FAILURE() << "unexpected message box: " << box->windowTitle().toStdString() << ": "
+                              << box->text().toStdString();
+                box->done(QMessageBox::Cancel);
+            }
+        });
+        unexpectedBoxes_.start();
     }
 
     // A frame of 1180 x 720 with the plug-ins loaded, shown.
@@ -104,6 +117,7 @@ protected:
     fs::path bin_ = root_.path() / "bin";
     AppState app;
     testing_support::BoxRecorder boxes{platform::IDYES};
+    QTimer unexpectedBoxes_;
 };
 QApplication* OrdinaryUse::app_ = nullptr;
 
@@ -303,10 +317,12 @@ TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
             box->accept();
         }
     });
+    unexpectedBoxes_.stop();
     answer.start(20);
     EXPECT_FALSE(model->setData(model->index(2, 0), QStringLiteral("../sounds/extra/notes.txt")));
     Settle(100);
     answer.stop();
+    unexpectedBoxes_.start();
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("speech3_8k.wav"));
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains("is not a file the converter reads")) << said[0].toStdString();
