@@ -17,6 +17,7 @@
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "FrameBuild.h"
 #include "test_support.h"
 
@@ -75,8 +76,7 @@ protected:
         fs::create_directories(root_.path() / "Templates/AudioRes");
         fs::copy_file(std::string(TEST_BUILD_DIR) + "/Templates/AudioRes/AudioRes.twp",
                       root_.path() / "Templates/AudioRes/AudioRes.twp");
-        app.SetProgramPath(Q((bin_ / "soundbench").string()));
-        app.LoadProgramSettings();
+        desktop_check::StartAs(app, bin_);
         fs::create_directories(SCREENSHOT_DIR);
         // None of these steps asks a question of its own: a message box the page shows is a
         // failure with its text, and is cancelled so the run goes on rather than waiting for a hand.
@@ -103,14 +103,9 @@ protected:
         return frame;
     }
     bool Open(MainFrame& frame, const std::string& sbp) {
-        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
-        app.SetChipName("KV3310");
-        return frame.Projects().OpenProject("KV3310", Q(sbp)) == 1;
+        return desktop_check::OpenProject(app, frame, Q(sbp)) == 1;
     }
-    static void Settle(int ms = 300) {
-        QTest::qWait(ms);
-        QApplication::processEvents();
-    }
+    static void Settle(int ms = 300) { desktop_check::Settle(ms); }
 
     static QApplication* app_;
     testing_support::TempDir root_;
@@ -121,14 +116,8 @@ protected:
 };
 QApplication* OrdinaryUse::app_ = nullptr;
 
-QWidget* PageTitled(QWidget* area, const QString& title) {
-    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->windowTitle() == title) return child;
-    return nullptr;
-}
-
-QWidget* ResourcePage(MainFrame& frame) { return PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
-QWidget* WaveTablePage(MainFrame& frame) { return PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
+QWidget* ResourcePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
+QWidget* WaveTablePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
 
 // The page area as the X server shows it against the shown page drawn on its own: where another
 // page shows through, the two differ. The share of pixels that differ; the screenshot is kept.
