@@ -13,11 +13,14 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFileDialog>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace desktop_check {
@@ -75,6 +78,25 @@ inline QWidget* PageTitled(QWidget* area, const QString& title) {
 inline void Settle(int ms = 300) {
     QTest::qWait(ms);
     QApplication::processEvents();
+}
+
+// Clicks `button` and answers the file dialog it opens with `answer`, watching for the dialog until
+// it shows, however long a loaded machine takes: the folder the dialog started in (empty when no
+// dialog showed).
+inline QString AnswerFileDialog(QWidget* button, const std::function<void(QFileDialog*)>& answer) {
+    QString startFolder;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        watch.stop();
+        startFolder = dialog->directory().absolutePath();
+        answer(dialog);
+    });
+    watch.start(20);
+    QTest::mouseClick(button, Qt::LeftButton);
+    watch.stop();
+    return startFolder;
 }
 
 }  // namespace desktop_check

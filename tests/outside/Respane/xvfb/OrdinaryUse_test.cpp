@@ -283,18 +283,8 @@ TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
     ASSERT_EQ(model->rowCount(), 5);
 
     // Add starts in the project's resource folder (the recordings), not beside the tool project.
-    QString startFolder;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        watch.stop();
-        startFolder = dialog->directory().absolutePath();
-        dialog->reject();
-    });
-    watch.start(20);
-    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
-    watch.stop();
+    const QString startFolder = desktop_check::AnswerFileDialog(page->findChild<QPushButton*>(QStringLiteral("Add")),
+                                                                [](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(startFolder.toStdString(), fs::canonical(project / "sounds").string());
 
     // The File cell takes only what Add takes; the page says why in its box.

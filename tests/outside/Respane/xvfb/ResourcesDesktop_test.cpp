@@ -65,20 +65,12 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
 
         // The Add dialog opens in the project's resource folder (the recordings); both are chosen there.
         // The answer watches for the dialog until it shows, however long a loaded machine takes.
-        QString startFolder;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            watch.stop();
-            startFolder = dialog->directory().absolutePath();
-            dialog->setDirectory(Q((project / "sounds").string()));
-            dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        watch.start(20);
-        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
-        watch.stop();
+        const QString startFolder =
+            desktop_check::AnswerFileDialog(page->findChild<QPushButton*>(QStringLiteral("Add")), [&](QFileDialog* dialog) {
+                dialog->setDirectory(Q((project / "sounds").string()));
+                dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
         EXPECT_EQ(startFolder.toStdString(), fs::canonical(project / "sounds").string());
         ASSERT_EQ(table->model()->rowCount(), 2);
         EXPECT_TRUE(frame.windowTitle().contains(u'*')) << frame.windowTitle().toStdString();
