@@ -83,14 +83,11 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
     const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
     const fs::path project = root.path() / "Demo";
-    testing_support::WriteFileText(
-        (project / "QxTemplateIDT.json").string(),
+    respane_test::AttachWaveTable(
+        sbp, project, "QxTemplateIDT.json",
         R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] } ],)"
         R"( "IDT_Drums" : [], "IDT_SearchPath" : [ "sounds" ] })");
-    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
-                                            "[Audio - Internal Instrument Definition Table File]\n"
-                                            "ExtFile1=QxTemplateIDT.json\n");
 
     AppState app;
     desktop_check::StartAs(app, bin);

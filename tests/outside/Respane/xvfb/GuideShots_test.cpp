@@ -51,8 +51,8 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
     const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
     const fs::path project = root.path() / "Demo";
-    testing_support::WriteFileText(
-        (project / "WaveTable.json").string(),
+    respane_test::AttachWaveTable(
+        sbp, project, "WaveTable.json",
         R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] },)"
         R"( { "Instrument_Index" : 24, "WaveInfo" : [ { "Wave_FileName" : "speech2_16k", "Wave_ExtName" : ".wav",)"
@@ -60,9 +60,6 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         R"( "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 36, "Wave_LPitch" : 36, "Wave_HPitch" : 36 } ] } ],)"
         R"( "IDT_SearchPath" : [ "sounds" ] })");
-    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
-                                            "[Audio - Internal Instrument Definition Table File]\n"
-                                            "ExtFile1=WaveTable.json\n");
 
     fs::create_directories(GUIDE_IMAGE_DIR);
     fs::create_directories(SCREENSHOT_DIR);
