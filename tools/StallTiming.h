@@ -1,8 +1,12 @@
 // What buildstall and browsestall share to time the workbench window's event loop: an application
-// that times every event delivery and keeps the long ones, the wait for the shown window to settle,
-// and the report of the deliveries inside one long turn.
+// that times every event delivery and keeps the long ones, the workbench started from the command
+// line, the wait for the shown window to settle, and the report of the deliveries inside one long
+// turn.
 #pragma once
 
+#include "interfaces/ProjectFileKeys.h"
+#include "platform/ProfileFile.h"
+#include "workbench/AppState.h"
 #include "workbench/gui/MainFrame.h"
 
 #include <QApplication>
@@ -68,6 +72,28 @@ private:
     QElapsedTimer m_clock;
     int m_depth = 0;
     std::vector<S_Delivery> m_deliveries;
+};
+
+// The workbench as the program in BIN_FOLDER starts, its frame hosting the plug-ins (not shown
+// yet), and the project file PROJECT.sbp with the chip it names.
+struct S_Workbench {
+    S_Workbench(const char* binFolder, const char* sbp)
+        : frame(Started(app, binFolder), S_ConsoleOptions{}), project(QString::fromLocal8Bit(sbp)) {
+        frame.CreateHost();
+        device = QString::fromStdString(GetProfileString(sbp, projectfile::kInfoSection, projectfile::kDevice, "", 260));
+    }
+
+    AppState app;
+    MainFrame frame;
+    QString project;
+    QString device;
+
+private:
+    static AppState& Started(AppState& app, const char* binFolder) {
+        app.SetProgramPath(QString::fromLocal8Bit(binFolder) + "/soundbench");
+        app.LoadProgramSettings();
+        return app;
+    }
 };
 
 // Shows the frame and turns the event loop until its window is exposed and kSettleMs have passed

@@ -21,8 +21,6 @@
 // Exit code 0 when the build ran to its end, 1 when the project did not open or the build did not
 // start, 2 for a bad command line. Set QT_QPA_PLATFORM=offscreen to run without a display, and
 // XDG_CONFIG_HOME to keep the user's preferences out of it.
-#include "interfaces/ProjectFileKeys.h"
-#include "platform/ProfileFile.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildSession.h"
 #include "workbench/ProjectService.h"
@@ -54,14 +52,11 @@ int main(int argc, char** argv) {
     }
     int qtArgc = 1;
     stalltiming::TimedApplication application(qtArgc, argv);
-    AppState app;
-    app.SetProgramPath(QString::fromLocal8Bit(argv[1]) + "/soundbench");
-    app.LoadProgramSettings();
-    MainFrame frame(app, S_ConsoleOptions{});
-    frame.CreateHost();
-    const QString project = QString::fromLocal8Bit(argv[2]);
-    const QString device =
-        QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
+    stalltiming::S_Workbench workbench(argv[1], argv[2]);
+    AppState& app = workbench.app;
+    MainFrame& frame = workbench.frame;
+    const QString& project = workbench.project;
+    const QString& device = workbench.device;
     app.SetProjectPath(project, AppState::kProjectFile);
     app.SetChipName(device);
     if (frame.Projects().OpenProject(device, project) != 1) {
