@@ -61,10 +61,7 @@ protected:
         const std::string runtime = home.file("runtime");
         mkdir(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        static int argc = 1;
-        static char name[] = "OrdinaryUse_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        app_ = new desktop_check::NamedApplication("OrdinaryUse_test");
     }
     static void TearDownTestSuite() {
         delete app_;
@@ -107,14 +104,14 @@ protected:
     }
     static void Settle(int ms = 300) { desktop_check::Settle(ms); }
 
-    static QApplication* app_;
+    static desktop_check::NamedApplication* app_;
     testing_support::TempDir root_;
     fs::path bin_ = root_.path() / "bin";
     AppState app;
     testing_support::BoxRecorder boxes{platform::IDYES};
     QTimer unexpectedBoxes_;
 };
-QApplication* OrdinaryUse::app_ = nullptr;
+desktop_check::NamedApplication* OrdinaryUse::app_ = nullptr;
 
 QWidget* ResourcePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
 QWidget* WaveTablePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
