@@ -77,6 +77,21 @@ std::string ExistingQueueHint(const std::string& token) {
            ": remove " + lockPath + " and " + block + ", or choose another token with -t";
 }
 
+// The job document into the token's queue block, its writer holding the queue's lock.
+bool WriteBlock(const std::string& token, const std::string& document, std::string* error) {
+    std::string why;
+    switch (WriteSharedText(QueueBlockName(token), document, kJobQueueBlockSize, nullptr, &why)) {
+    case E_SharedWrite::Written:
+        return true;
+    case E_SharedWrite::TooLong:
+        if (error) *error = "the job document does not fit into the queue's block: " + why;
+        return false;
+    default:
+        if (error) *error = "cannot write the queue's block: " + why;
+        return false;
+    }
+}
+
 }  // namespace
 
 C_JobQueueProducer::C_JobQueueProducer(std::string token) : m_token(std::move(token)) {}
@@ -132,17 +147,7 @@ bool C_JobQueueProducer::Write(const std::string& document, std::string* error) 
     if (!m_held && own.Open(QueueMutexName(m_token), error) != E_NamedObjectOpen::Ok) return false;
     std::optional<C_NamedLockGuard> guard;
     if (!m_held) guard.emplace(own);
-    std::string why;
-    switch (WriteSharedText(QueueBlockName(m_token), document, kJobQueueBlockSize, nullptr, &why)) {
-    case E_SharedWrite::Written:
-        return true;
-    case E_SharedWrite::TooLong:
-        if (error) *error = "the job document does not fit into the queue's block: " + why;
-        return false;
-    default:
-        if (error) *error = "cannot write the queue's block: " + why;
-        return false;
-    }
+    return WriteBlock(m_token, document, error);
 }
 
 bool C_JobQueueProducer::Refill(C_JobFeed& feed, std::string* error) {
@@ -176,16 +181,7 @@ bool C_JobQueueProducer::Refill(C_JobFeed& feed, std::string* error) {
     }
     if (!fed) return false;
     if (!refilled) return true;
-    switch (WriteSharedText(QueueBlockName(m_token), *refilled, kJobQueueBlockSize, nullptr, &why)) {
-    case E_SharedWrite::Written:
-        return true;
-    case E_SharedWrite::TooLong:
-        if (error) *error = "the job document does not fit into the queue's block: " + why;
-        return false;
-    default:
-        if (error) *error = "cannot write the queue's block: " + why;
-        return false;
-    }
+    return WriteBlock(m_token, *refilled, error);
 }
 
 bool C_JobQueueProducer::RanDry() {

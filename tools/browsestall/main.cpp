@@ -14,21 +14,17 @@
 // Exit code 0 when the steps ran, 1 when the project did not open, 2 for a bad command line. Set
 // QT_QPA_PLATFORM=offscreen to run without a display, and XDG_CONFIG_HOME to keep the user's
 // preferences out of it.
-#include "interfaces/ProjectFileKeys.h"
-#include "platform/ProfileFile.h"
 #include "workbench/AppState.h"
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
+#include "tools/StallTiming.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMetaEnum>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,53 +34,10 @@
 
 namespace {
 
-constexpr double kStallMs = 50.0;
-constexpr qint64 kNotedEventNs = 2'000'000;
-constexpr qint64 kSettleMs = 4 * MainFrame::kRelayoutDelayMs;
 // Between two steps: the paints and deferred work a step leaves count to it.
 constexpr int kStepGapMs = 120;
 constexpr int kSwitchRounds = 3;
 constexpr int kScrollSteps = 25;
-
-struct S_Delivery {
-    qint64 begin = 0;
-    qint64 spent = 0;
-    int depth = 0;
-    QString what;
-};
-
-// Times every event delivery and keeps the long ones.
-class TimedApplication : public QApplication {
-public:
-    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) { m_clock.start(); }
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        const int depth = m_depth++;
-        const qint64 begin = m_clock.nsecsElapsed();
-        const int type = event->type();
-        const char* receiverClass = receiver->metaObject()->className();
-        const QString receiverName = receiver->objectName();
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        const qint64 spent = m_clock.nsecsElapsed() - begin;
-        if (spent >= kNotedEventNs) {
-            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-            m_deliveries.push_back({begin, spent, depth,
-                                    QStringLiteral("%1 to %2 \"%3\"")
-                                        .arg(name ? QString::fromLatin1(name) : QString::number(type),
-                                             QString::fromLatin1(receiverClass), receiverName)});
-        }
-        return result;
-    }
-
-    qint64 Now() const { return m_clock.nsecsElapsed(); }
-    const std::vector<S_Delivery>& Deliveries() const { return m_deliveries; }
-
-private:
-    QElapsedTimer m_clock;
-    int m_depth = 0;
-    std::vector<S_Delivery> m_deliveries;
-};
 
 enum class E_Step { Settle, Open, Switch, Scroll };
 const char* StepName(E_Step step) {
@@ -115,21 +68,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     int qtArgc = 1;
-    TimedApplication application(qtArgc, argv);
-    AppState app;
-    app.SetProgramPath(QString::fromLocal8Bit(argv[1]) + "/soundbench");
-    app.LoadProgramSettings();
-    MainFrame frame(app, S_ConsoleOptions{});
-    frame.CreateHost();
-    const QString project = QString::fromLocal8Bit(argv[2]);
-    const QString device =
-        QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
-    frame.show();
-    QElapsedTimer settling;
-    settling.start();
-    while ((!frame.windowHandle() || !frame.windowHandle()->isExposed() || settling.elapsed() < kSettleMs) &&
-           settling.elapsed() < 10 * kSettleMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    stalltiming::TimedApplication application(qtArgc, argv);
+    stalltiming::S_Workbench workbench(argv[1], argv[2]);
+    AppState& app = workbench.app;
+    MainFrame& frame = workbench.frame;
+    const QString& project = workbench.project;
+    const QString& device = workbench.device;
+    stalltiming::ShowSettled(frame);
 
     E_Step step = E_Step::Settle;
     double longest[4] = {};
@@ -147,7 +92,7 @@ int main(int argc, char** argv) {
         const qint64 now = application.Now();
         const double gap = static_cast<double>(now - last) / 1e6;
         longest[static_cast<int>(step)] = std::max(longest[static_cast<int>(step)], gap);
-        if (gap > kStallMs) stalls.push_back({last, now, step});
+        if (gap > stalltiming::kStallMs) stalls.push_back({last, now, step});
         last = now;
     });
 
@@ -222,11 +167,7 @@ int main(int argc, char** argv) {
     for (const S_Stall& stall : stalls) {
         std::fprintf(stderr, "stall at %.1f ms (%s): %.1f ms\n", ms(stall.begin), StepName(stall.step),
                      static_cast<double>(stall.end - stall.begin) / 1e6);
-        for (const S_Delivery& delivery : application.Deliveries()) {
-            if (delivery.begin < stall.begin || delivery.begin + delivery.spent > stall.end) continue;
-            std::fprintf(stderr, "  %*s%.1f ms %s\n", 2 * delivery.depth, "", static_cast<double>(delivery.spent) / 1e6,
-                         delivery.what.toLocal8Bit().constData());
-        }
+        stalltiming::PrintDeliveries(application, stall.begin, stall.end);
     }
     std::printf("open_ms=%.1f switch_ms=%.1f scroll_ms=%.1f turns_over_50ms=%zu tabs=%d lists=%d\n",
                 longest[static_cast<int>(E_Step::Open)], longest[static_cast<int>(E_Step::Switch)],

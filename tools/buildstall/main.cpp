@@ -21,80 +21,27 @@
 // Exit code 0 when the build ran to its end, 1 when the project did not open or the build did not
 // start, 2 for a bad command line. Set QT_QPA_PLATFORM=offscreen to run without a display, and
 // XDG_CONFIG_HOME to keep the user's preferences out of it.
-#include "interfaces/ProjectFileKeys.h"
-#include "platform/ProfileFile.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildSession.h"
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/PaneView.h"
+#include "tools/StallTiming.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMetaEnum>
 #include <QProgressBar>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
 
-constexpr double kStallMs = 50.0;
-constexpr qint64 kNotedEventNs = 2'000'000;
-// How long the shown window is left to settle before the build (over the frame's relayout delay).
-constexpr qint64 kSettleMs = 4 * MainFrame::kRelayoutDelayMs;
 // How long the timer keeps running after the build's end: what the plug-ins finish of it in later
 // turns (the resource page's results, read in the background) is counted too.
 constexpr qint64 kAfterEndMs = 1000;
-
-// One event delivery that took long enough to note.
-struct S_Delivery {
-    qint64 begin = 0;  // ns on the application's clock
-    qint64 spent = 0;
-    int depth = 0;     // 0 for an event the loop delivers, more for one sent while handling another
-    QString what;
-};
-
-// Times every event delivery and keeps the long ones.
-class TimedApplication : public QApplication {
-public:
-    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) { m_clock.start(); }
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        const int depth = m_depth++;
-        const qint64 begin = m_clock.nsecsElapsed();
-        const int type = event->type();
-        // Named before it is handled: the receiver may be gone after.
-        const char* receiverClass = receiver->metaObject()->className();
-        const QString receiverName = receiver->objectName();
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        const qint64 spent = m_clock.nsecsElapsed() - begin;
-        if (spent >= kNotedEventNs) {
-            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-            QString what = QStringLiteral("%1 to %2 \"%3\"")
-                               .arg(name ? QString::fromLatin1(name) : QString::number(type),
-                                    QString::fromLatin1(receiverClass), receiverName);
-            if (depth == 0 && m_stateNamer) what += QStringLiteral(" (") + m_stateNamer() + QStringLiteral(")");
-            m_deliveries.push_back({begin, spent, depth, what});
-        }
-        return result;
-    }
-
-    qint64 Now() const { return m_clock.nsecsElapsed(); }
-    const std::vector<S_Delivery>& Deliveries() const { return m_deliveries; }
-    std::function<QString()> m_stateNamer;
-
-private:
-    QElapsedTimer m_clock;
-    int m_depth = 0;
-    std::vector<S_Delivery> m_deliveries;
-};
 
 }  // namespace
 
@@ -104,15 +51,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     int qtArgc = 1;
-    TimedApplication application(qtArgc, argv);
-    AppState app;
-    app.SetProgramPath(QString::fromLocal8Bit(argv[1]) + "/soundbench");
-    app.LoadProgramSettings();
-    MainFrame frame(app, S_ConsoleOptions{});
-    frame.CreateHost();
-    const QString project = QString::fromLocal8Bit(argv[2]);
-    const QString device =
-        QString::fromStdString(GetProfileString(argv[2], projectfile::kInfoSection, projectfile::kDevice, "", 260));
+    stalltiming::TimedApplication application(qtArgc, argv);
+    stalltiming::S_Workbench workbench(argv[1], argv[2]);
+    AppState& app = workbench.app;
+    MainFrame& frame = workbench.frame;
+    const QString& project = workbench.project;
+    const QString& device = workbench.device;
     app.SetProjectPath(project, AppState::kProjectFile);
     app.SetChipName(device);
     if (frame.Projects().OpenProject(device, project) != 1) {
@@ -122,12 +66,7 @@ int main(int argc, char** argv) {
     // The window is on screen and has settled (its first paint, the deferred layout after its
     // first size) before the build, as when a user clicks Build: what it costs is the project's
     // opening, not the build's.
-    frame.show();
-    QElapsedTimer settling;
-    settling.start();
-    while ((!frame.windowHandle() || !frame.windowHandle()->isExposed() || settling.elapsed() < kSettleMs) &&
-           settling.elapsed() < 10 * kSettleMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    stalltiming::ShowSettled(frame);
 
     std::vector<double> gaps;
     std::vector<std::pair<qint64, qint64>> stalls;  // begin and end (ns) of each turn over kStallMs
@@ -140,7 +79,7 @@ int main(int argc, char** argv) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = application.Now();
         gaps.push_back(static_cast<double>(now - last) / 1e6);
-        if (gaps.back() > kStallMs) stalls.emplace_back(last, now);
+        if (gaps.back() > stalltiming::kStallMs) stalls.emplace_back(last, now);
         last = now;
         if (ended == 0 && !frame.Build().IsBuilding()) ended = now;
         if (ended != 0 && now - ended >= kAfterEndMs * 1000000) loop.quit();
@@ -168,11 +107,7 @@ int main(int argc, char** argv) {
     const auto ms = [&](qint64 ns) { return static_cast<double>(ns - origin) / 1e6; };
     for (const auto& [begin, end] : stalls) {
         std::fprintf(stderr, "stall at %.1f ms: %.1f ms\n", ms(begin), static_cast<double>(end - begin) / 1e6);
-        for (const S_Delivery& delivery : application.Deliveries()) {
-            if (delivery.begin < begin || delivery.begin + delivery.spent > end) continue;
-            std::fprintf(stderr, "  %*s%.1f ms %s\n", 2 * delivery.depth, "", static_cast<double>(delivery.spent) / 1e6,
-                         delivery.what.toLocal8Bit().constData());
-        }
+        stalltiming::PrintDeliveries(application, begin, end);
     }
 
     std::sort(gaps.begin(), gaps.end());

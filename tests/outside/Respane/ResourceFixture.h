@@ -80,6 +80,16 @@ inline const char kFive[] =
     "Res3=speech1_8k.wav, 65, 0, -2, 0, 0\n"
     "Res4=../sounds/speech2_16k.wav, 68, 12000, 0, 0, 0\n";
 
+// Gives the project of MakeProject (<folder>/<name>.sbp) the wave-table <folder>/<file>, written
+// with `json`, as its table file.
+inline void AttachWaveTable(const std::string& sbp, const fs::path& folder, const std::string& file,
+                            const std::string& json) {
+    testing_support::WriteFileText((folder / file).string(), json);
+    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
+                                            "[Audio - Internal Instrument Definition Table File]\n"
+                                            "ExtFile1=" + file + "\n");
+}
+
 // What the host does for Save As / Duplicate before the plug-ins: the new project file naming its
 // own AudioRes/AudioRes.twp, a copy of the template tool project.
 inline std::string MakeTarget(const fs::path& root, const std::string& name) {

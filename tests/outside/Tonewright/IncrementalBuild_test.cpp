@@ -4,8 +4,7 @@
 // removes the outputs earlier builds made (an earlier format's too) and keeps a file no build
 // wrote; a damaged record converts everything and removes nothing.
 #include "outside/Tonewright/BuildRecord.h"
-#include "workbench/base/PipedRunner.h"
-
+#include "PipedTool.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,21 +48,12 @@ protected:
         WriteFileText(dir_.file("AudioRes/AudioRes.twp"), twp + "[Build]\nSilConEn=0\nSilLen=10\n");
     }
     IncrementalRun Run(bool rebuild = false) {
-        PipedProcess child;
-        child.workingFolder = QString::fromStdString(dir_.file("AudioRes"));
         const QString tool = QString::fromStdString(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright");
         QStringList args = {"-Hide", "-Build"};
         if (rebuild) args << "-R";
         args << "AudioRes.twp";
         IncrementalRun run;
-        if (!StartPipedProcess(&child, tool, args)) {
-            ADD_FAILURE() << child.lastError.toStdString();
-            return run;
-        }
-        QString line;
-        while (ReadPipedLine(&child, &line)) run.lines << line;
-        run.exitCode = child.process.Wait().CombinedCode();
-        ClosePipedProcess(&child);
+        run.exitCode = tonewright_test::RunPiped(QString::fromStdString(dir_.file("AudioRes")), tool, args, &run.lines);
         return run;
     }
     std::string Out(const char* name) const { return dir_.file(std::string("AudioRes/") + name); }

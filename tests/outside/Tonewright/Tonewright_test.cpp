@@ -4,6 +4,7 @@
 #include "workbench/LinkManager.h"
 #include "workbench/base/PipedRunner.h"
 
+#include "PipedTool.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -51,18 +52,9 @@ protected:
     void WriteTwp(const std::string& text) { WriteFileText(dir_.file("AudioRes/AudioRes.twp"), text); }
 
     ToolRun Run(const QStringList& args, const char* version = "V3") {
-        PipedProcess child;
-        child.workingFolder = Q(dir_.file("AudioRes"));
         const QString tool = Q(testing_support::BinDir() + "/Tool/Tonewright_" + version + "/Tonewright");
         ToolRun run;
-        if (!StartPipedProcess(&child, tool, args)) {
-            ADD_FAILURE() << child.lastError.toStdString();
-            return run;
-        }
-        QString line;
-        while (ReadPipedLine(&child, &line)) run.lines << line;
-        run.exitCode = child.process.Wait().CombinedCode();
-        ClosePipedProcess(&child);
+        run.exitCode = tonewright_test::RunPiped(Q(dir_.file("AudioRes")), tool, args, &run.lines);
         // Every line the workbench will read carries one of the grammar's markers.
         for (const QString& l : run.lines) {
             const E_BuildLineKind kind = ClassifyBuildLine(l).kind;

@@ -11,6 +11,7 @@
 #include "tests/outside/Respane/ResourceFixture.h"
 
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "FailingProject.h"
 #include "FrameBuild.h"
 #include "test_support.h"
@@ -33,41 +34,25 @@ namespace {
 
 using respane_test::Q;
 
-QWidget* FailedBuildResourcePage(QWidget* area) {
-    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->windowTitle() == QStringLiteral("Resources")) return child;
-    return nullptr;
-}
-
 TEST(FailedBuildDesktop, EachFailedRowShowsItsReason) {
-    int argc = 1;
-    char name[] = "FailedBuildDesktop_test";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    desktop_check::NamedApplication qapp("FailedBuildDesktop_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    respane_test::InstallWorkbench(bin);
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const failing_project::Layout layout = failing_project::Write(root);
     const std::string sbp = root.file("Demo.sbp");
     testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
                                             layout.twp + "\n");
 
     AppState app;
-    app.SetProgramPath(Q((bin / "soundbench").string()));
-    app.LoadProgramSettings();
+    desktop_check::StartAs(app, bin);
     testing_support::BoxRecorder boxes(platform::IDYES);
     MainFrame frame(app, S_ConsoleOptions{});
     frame.resize(1280, 720);
-    ASSERT_TRUE(frame.CreateHost());
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    app.SetProjectPath(Q(sbp), AppState::kProjectFile);
-    app.SetChipName("KV3310");
-    ASSERT_EQ(frame.Projects().OpenProject("KV3310", Q(sbp)), 1);
-    QWidget* page = FailedBuildResourcePage(frame.PageArea());
+    ASSERT_TRUE(desktop_check::ShowHosted(frame));
+    ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
+    QWidget* page = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
     ASSERT_NE(page, nullptr);
     auto* table = page->findChild<QTableView*>(QStringLiteral("Resources"));
     ASSERT_NE(table, nullptr);
@@ -94,8 +79,7 @@ TEST(FailedBuildDesktop, EachFailedRowShowsItsReason) {
 
     table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     table->selectRow(4);
-    QTest::qWait(300);
-    QApplication::processEvents();
+    desktop_check::Settle(300);
     const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
     ASSERT_FALSE(shot.isNull());
     fs::create_directories(SCREENSHOT_DIR);

@@ -13,6 +13,7 @@
 #include "tests/outside/Respane/ResourceFixture.h"
 
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "test_support.h"
 
 #include <QAbstractItemView>
@@ -43,12 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using respane_test::Q;
-
-QWidget* PageTitled(QWidget* area, const QString& title) {
-    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->windowTitle() == title) return child;
-    return nullptr;
-}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) {
@@ -81,49 +76,36 @@ void EachKeyReachesTheFrame(MainFrame& frame, const char* where) {
 }
 
 TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
-    int argc = 1;
-    char name[] = "FrameKeys_test";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    desktop_check::NamedApplication qapp("FrameKeys_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    respane_test::InstallWorkbench(bin);
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
     const fs::path project = root.path() / "Demo";
-    testing_support::WriteFileText(
-        (project / "QxTemplateIDT.json").string(),
+    respane_test::AttachWaveTable(
+        sbp, project, "QxTemplateIDT.json",
         R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] } ],)"
         R"( "IDT_Drums" : [], "IDT_SearchPath" : [ "sounds" ] })");
-    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
-                                            "[Audio - Internal Instrument Definition Table File]\n"
-                                            "ExtFile1=QxTemplateIDT.json\n");
 
     AppState app;
-    app.SetProgramPath(Q((bin / "soundbench").string()));
-    app.LoadProgramSettings();
+    desktop_check::StartAs(app, bin);
     testing_support::BoxRecorder boxes(platform::IDNO);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1100, 760);
-        ASSERT_TRUE(frame.CreateHost());
-        frame.show();
+        ASSERT_TRUE(desktop_check::ShowHosted(frame));
         // No window manager activates the window on this server: it asks for the focus itself.
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         frame.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, 15000));
         const QString sbpPath = Q(sbp);
-        app.SetProjectPath(sbpPath, AppState::kProjectFile);
-        app.SetChipName("KV3310");
-        ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbpPath), 1);
+        ASSERT_EQ(desktop_check::OpenProject(app, frame, sbpPath), 1);
         ASSERT_EQ(frame.Tabs()->count(), 2);
 
         // The Resources page, its list in focus.
         frame.Tabs()->setCurrentIndex(0);
-        QWidget* resources = PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+        QWidget* resources = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
         ASSERT_NE(resources, nullptr);
         auto* list = resources->findChild<QTableView*>(QStringLiteral("Resources"));
         ASSERT_NE(list, nullptr);
@@ -135,7 +117,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
 
         // The wave-table page in its tree mode, the tree in focus.
         frame.Tabs()->setCurrentIndex(1);
-        QWidget* table = PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
+        QWidget* table = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
         ASSERT_NE(table, nullptr);
         auto* tree = table->findChild<QTreeWidget*>();
         ASSERT_NE(tree, nullptr);
@@ -197,18 +179,12 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
 
 // The CAP and NUM indicators follow the locks the X server's keyboard holds.
 TEST(FrameKeys, LockIndicatorsFollowTheKeyboard) {
-    int argc = 1;
-    char name[] = "FrameKeys_test";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    desktop_check::NamedApplication qapp("FrameKeys_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    respane_test::InstallWorkbench(bin);
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     AppState app;
-    app.SetProgramPath(Q((bin / "soundbench").string()));
-    app.LoadProgramSettings();
+    desktop_check::StartAs(app, bin);
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -221,9 +197,7 @@ TEST(FrameKeys, LockIndicatorsFollowTheKeyboard) {
     lock(LockMask | num, false);
     {
         MainFrame frame(app, S_ConsoleOptions{});
-        ASSERT_TRUE(frame.CreateHost());
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(desktop_check::ShowHosted(frame));
         ASSERT_TRUE(ReadLockKeys().readable);
         QLabel* cap = frame.Indicators()->Label(59137);
         QLabel* numLabel = frame.Indicators()->Label(59138);

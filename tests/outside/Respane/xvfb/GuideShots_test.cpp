@@ -12,6 +12,7 @@
 #include "tests/outside/Respane/ResourceFixture.h"
 
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "FrameBuild.h"
 #include "test_support.h"
 
@@ -35,12 +36,6 @@ namespace {
 
 using respane_test::Q;
 
-QWidget* PageTitled(QWidget* area, const QString& title) {
-    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->windowTitle() == title) return child;
-    return nullptr;
-}
-
 std::string OutputRows(MainFrame& frame) {
     PaneView* output = frame.PaneList(FrameView::Pane::Output);
     QStringList rows;
@@ -48,26 +43,16 @@ std::string OutputRows(MainFrame& frame) {
     return rows.join('\n').toStdString();
 }
 
-void Settle(int ms = 300) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
 TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
-    int argc = 1;
-    char name[] = "GuideShots_test";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    desktop_check::NamedApplication qapp("GuideShots_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    respane_test::InstallWorkbench(bin);
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
     const fs::path project = root.path() / "Demo";
-    testing_support::WriteFileText(
-        (project / "WaveTable.json").string(),
+    respane_test::AttachWaveTable(
+        sbp, project, "WaveTable.json",
         R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] },)"
         R"( { "Instrument_Index" : 24, "WaveInfo" : [ { "Wave_FileName" : "speech2_16k", "Wave_ExtName" : ".wav",)"
@@ -75,28 +60,20 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         R"( "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 36, "Wave_LPitch" : 36, "Wave_HPitch" : 36 } ] } ],)"
         R"( "IDT_SearchPath" : [ "sounds" ] })");
-    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
-                                            "[Audio - Internal Instrument Definition Table File]\n"
-                                            "ExtFile1=WaveTable.json\n");
 
     fs::create_directories(GUIDE_IMAGE_DIR);
     fs::create_directories(SCREENSHOT_DIR);
     std::set<std::string> taken;
     AppState app;
-    app.SetProgramPath(Q((bin / "soundbench").string()));
-    app.LoadProgramSettings();
+    desktop_check::StartAs(app, bin);
     testing_support::BoxRecorder boxes(platform::IDNO);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1180, 720);
-        ASSERT_TRUE(frame.CreateHost());
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
-        app.SetChipName("KV3310");
-        ASSERT_EQ(frame.Projects().OpenProject("KV3310", Q(sbp)), 1);
+        ASSERT_TRUE(desktop_check::ShowHosted(frame));
+        ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
         const auto shoot = [&](const char* file) {
-            Settle();
+            desktop_check::Settle();
             const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
             ASSERT_FALSE(shot.isNull()) << file;
             EXPECT_TRUE(shot.save(QStringLiteral(GUIDE_IMAGE_DIR "/") + QLatin1String(file))) << file;
@@ -104,7 +81,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
             taken.insert(file);
         };
 
-        QWidget* resources = PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+        QWidget* resources = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
         ASSERT_NE(resources, nullptr);
         auto* list = resources->findChild<QTableView*>(QStringLiteral("Resources"));
         ASSERT_NE(list, nullptr);
@@ -124,7 +101,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         shoot("guide-build-failed.png");
 
         frame.Tabs()->setCurrentIndex(1);
-        QWidget* table = PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
+        QWidget* table = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
         ASSERT_NE(table, nullptr);
         shoot("guide-wavetable.png");
         auto* textMode = table->findChild<QPushButton*>(QStringLiteral("1022"));

@@ -17,6 +17,7 @@
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "FrameBuild.h"
 #include "test_support.h"
 
@@ -60,10 +61,7 @@ protected:
         const std::string runtime = home.file("runtime");
         mkdir(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        static int argc = 1;
-        static char name[] = "OrdinaryUse_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        app_ = new desktop_check::NamedApplication("OrdinaryUse_test");
     }
     static void TearDownTestSuite() {
         delete app_;
@@ -75,8 +73,7 @@ protected:
         fs::create_directories(root_.path() / "Templates/AudioRes");
         fs::copy_file(std::string(TEST_BUILD_DIR) + "/Templates/AudioRes/AudioRes.twp",
                       root_.path() / "Templates/AudioRes/AudioRes.twp");
-        app.SetProgramPath(Q((bin_ / "soundbench").string()));
-        app.LoadProgramSettings();
+        desktop_check::StartAs(app, bin_);
         fs::create_directories(SCREENSHOT_DIR);
         // None of these steps asks a question of its own: a message box the page shows is a
         // failure with its text, and is cancelled so the run goes on rather than waiting for a hand.
@@ -103,32 +100,21 @@ protected:
         return frame;
     }
     bool Open(MainFrame& frame, const std::string& sbp) {
-        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
-        app.SetChipName("KV3310");
-        return frame.Projects().OpenProject("KV3310", Q(sbp)) == 1;
+        return desktop_check::OpenProject(app, frame, Q(sbp)) == 1;
     }
-    static void Settle(int ms = 300) {
-        QTest::qWait(ms);
-        QApplication::processEvents();
-    }
+    static void Settle(int ms = 300) { desktop_check::Settle(ms); }
 
-    static QApplication* app_;
+    static desktop_check::NamedApplication* app_;
     testing_support::TempDir root_;
     fs::path bin_ = root_.path() / "bin";
     AppState app;
     testing_support::BoxRecorder boxes{platform::IDYES};
     QTimer unexpectedBoxes_;
 };
-QApplication* OrdinaryUse::app_ = nullptr;
+desktop_check::NamedApplication* OrdinaryUse::app_ = nullptr;
 
-QWidget* PageTitled(QWidget* area, const QString& title) {
-    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->windowTitle() == title) return child;
-    return nullptr;
-}
-
-QWidget* ResourcePage(MainFrame& frame) { return PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
-QWidget* WaveTablePage(MainFrame& frame) { return PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
+QWidget* ResourcePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
+QWidget* WaveTablePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
 
 // The page area as the X server shows it against the shown page drawn on its own: where another
 // page shows through, the two differ. The share of pixels that differ; the screenshot is kept.
@@ -294,18 +280,8 @@ TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
     ASSERT_EQ(model->rowCount(), 5);
 
     // Add starts in the project's resource folder (the recordings), not beside the tool project.
-    QString startFolder;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        watch.stop();
-        startFolder = dialog->directory().absolutePath();
-        dialog->reject();
-    });
-    watch.start(20);
-    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
-    watch.stop();
+    const QString startFolder = desktop_check::AnswerFileDialog(page->findChild<QPushButton*>(QStringLiteral("Add")),
+                                                                [](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(startFolder.toStdString(), fs::canonical(project / "sounds").string());
 
     // The File cell takes only what Add takes; the page says why in its box.

@@ -11,6 +11,7 @@
 
 #include "FrameBuild.h"
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -34,44 +35,28 @@ namespace {
 
 using respane_test::Q;
 
-QWidget* ResourcePageIn(QWidget* area) {
-    for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->windowTitle() == QStringLiteral("Resources")) return child;
-    return nullptr;
-}
-
 TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
-    int argc = 1;
-    char name[] = "ResourcesDesktop_test";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    desktop_check::NamedApplication qapp("ResourcesDesktop_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    respane_test::InstallWorkbench(bin);
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
 
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", "");
     const fs::path project = root.path() / "Demo";
 
     AppState app;
-    app.SetProgramPath(Q((bin / "soundbench").string()));
-    app.LoadProgramSettings();
+    desktop_check::StartAs(app, bin);
     testing_support::BoxRecorder boxes(platform::IDYES);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1180, 720);
-        ASSERT_TRUE(frame.CreateHost());
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(desktop_check::ShowHosted(frame));
         ASSERT_GE(frame.Tabs()->count(), 2);
         EXPECT_EQ(frame.Tabs()->tabText(0), "Resources");
-        app.SetProjectPath(Q(sbp), AppState::kProjectFile);
-        app.SetChipName("KV3310");
-        ASSERT_EQ(frame.Projects().OpenProject("KV3310", Q(sbp)), 1);
+        ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
 
-        QWidget* page = ResourcePageIn(frame.PageArea());
+        QWidget* page = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isVisible());
         auto* table = page->findChild<QTableView*>(QStringLiteral("Resources"));
@@ -80,20 +65,12 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
 
         // The Add dialog opens in the project's resource folder (the recordings); both are chosen there.
         // The answer watches for the dialog until it shows, however long a loaded machine takes.
-        QString startFolder;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            watch.stop();
-            startFolder = dialog->directory().absolutePath();
-            dialog->setDirectory(Q((project / "sounds").string()));
-            dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        watch.start(20);
-        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Add")), Qt::LeftButton);
-        watch.stop();
+        const QString startFolder =
+            desktop_check::AnswerFileDialog(page->findChild<QPushButton*>(QStringLiteral("Add")), [&](QFileDialog* dialog) {
+                dialog->setDirectory(Q((project / "sounds").string()));
+                dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
         EXPECT_EQ(startFolder.toStdString(), fs::canonical(project / "sounds").string());
         ASSERT_EQ(table->model()->rowCount(), 2);
         EXPECT_TRUE(frame.windowTitle().contains(u'*')) << frame.windowTitle().toStdString();

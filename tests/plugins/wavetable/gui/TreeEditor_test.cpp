@@ -87,6 +87,18 @@ struct TreeEditorFixture {
     void RightPress(QTreeWidgetItem* item) {
         QTest::mousePress(tree.viewport(), Qt::RightButton, Qt::NoModifier, tree.LabelRect(item).center());
     }
+    // Writes <dir>/t.json, a table of one instrument (INS11), and has the editor's file chooser
+    // offer it: WriteWaveTableJson's answer (1 when written).
+    int32_t OfferTableOfIns11(const testing_support::TempDir& dir) {
+        WaveTableDb other;
+        InstrumentEntry ins;
+        ins.index = 11;
+        other.instruments.push_back(ins);
+        const QString path = QString::fromStdString((dir.path() / "t.json").string());
+        const int32_t written = WriteWaveTableJson(other, path);
+        if (written == 1) editor->chooseTableFile = [path](const QString&, bool) { return path; };
+        return written;
+    }
 };
 
 TEST(TreeEditor, NoMenuForTheSettingGroupsAndTheirSelectionKept) {
@@ -238,13 +250,7 @@ TEST(TreeEditor, DroppedFilesLandOnTheMarkedRecord) {
 TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
     TreeEditorFixture f;
     testing_support::TempDir dir;
-    WaveTableDb other;
-    InstrumentEntry ins;
-    ins.index = 11;
-    other.instruments.push_back(ins);
-    const QString path = QString::fromStdString((dir.path() / "t.json").string());
-    ASSERT_EQ(WriteWaveTableJson(other, path), 1);
-    f.editor->chooseTableFile = [path](const QString&, bool) { return path; };
+    ASSERT_EQ(f.OfferTableOfIns11(dir), 1);
     f.editor->chooseImportMethod = [](int32_t* method) {
         *method = 0;
         return true;
@@ -268,13 +274,7 @@ TEST(TreeEditor, TheImportCommandAsksWithTheImportMethodDialog) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
     TreeEditorFixture f;
     testing_support::TempDir dir;
-    WaveTableDb other;
-    InstrumentEntry ins;
-    ins.index = 11;
-    other.instruments.push_back(ins);
-    const QString path = QString::fromStdString((dir.path() / "t.json").string());
-    ASSERT_EQ(WriteWaveTableJson(other, path), 1);
-    f.editor->chooseTableFile = [path](const QString&, bool) { return path; };
+    ASSERT_EQ(f.OfferTableOfIns11(dir), 1);
     // No seam for the method: the page's own dialog comes up; Append is chosen in it.
     QString shown;
     QTimer::singleShot(0, [&shown] {

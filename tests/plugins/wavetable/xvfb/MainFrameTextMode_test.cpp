@@ -12,6 +12,7 @@
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
 #include "BoxRecorder.h"
+#include "DesktopCheck.h"
 #include "TextModeShot.h"
 #include "test_support.h"
 
@@ -50,16 +51,11 @@ std::string OutputRows(MainFrame& frame) {
 }
 
 TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
-    int argc = 1;
-    char name[] = "MainFrameTextMode_test";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    desktop_check::NamedApplication qapp("MainFrameTextMode_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    wavetable_test::InstallWorkbench(bin);
+    const fs::path bin = desktop_check::InstallIn(root, wavetable_test::InstallWorkbench);
     const fs::path project = root.path() / "Demo";
     fs::create_directories(project / "AudioRes");
     fs::create_directories(project / "sounds");
@@ -82,19 +78,14 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     testing_support::WriteFileText((project / "AudioRes/AudioRes.twp").string(), "[Project]\nBodyName=KV3310\n");
 
     AppState app;
-    app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
-    app.LoadProgramSettings();
+    desktop_check::StartAs(app, bin);
     testing_support::BoxRecorder boxes(platform::IDYES);
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1100, 760);
-        ASSERT_TRUE(frame.CreateHost());
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(desktop_check::ShowHosted(frame));
         const QString sbpPath = QString::fromStdString(sbp);
-        app.SetProjectPath(sbpPath, AppState::kProjectFile);
-        app.SetChipName("KV3310");
-        ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbpPath), 1);
+        ASSERT_EQ(desktop_check::OpenProject(app, frame, sbpPath), 1);
         const QStringList tree = TreeTexts(frame.PageArea());
         ASSERT_TRUE(tree.contains("INS0") && tree.contains("INS24")) << tree.join(' ').toStdString();
         ASSERT_TRUE(tree.contains("DRUM36") && tree.contains("DRUM38")) << tree.join(' ').toStdString();

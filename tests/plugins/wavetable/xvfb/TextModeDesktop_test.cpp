@@ -7,6 +7,7 @@
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
 #include "TextModeShot.h"
+#include "DesktopCheck.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -24,10 +25,7 @@ using namespace wavetable;
 namespace {
 
 TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
-    int argc = 1;
-    char name[] = "TextModeDesktop_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    desktop_check::NamedApplication app("TextModeDesktop_test");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     testing_support::TempDir dir;
     QWidget frame;

@@ -1,6 +1,7 @@
 // The workbench on a real X server (run by xvfb-run): the built program's window found by its title
 // and grabbed from outside with xshot, and the main frame in this process building a project and
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
+#include "DesktopCheck.h"
 #include "FrameBuild.h"
 #include "WavFileBuilder.h"
 #include "test_support.h"
@@ -42,10 +43,7 @@ protected:
     static void SetUpTestSuite() {
         static testing_support::TempDir config;
         ::setenv("XDG_CONFIG_HOME", config.file("config").c_str(), 1);
-        static int argc = 1;
-        static char name[] = "Desktop_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        app_ = new desktop_check::NamedApplication("Desktop_test");
     }
     static void TearDownTestSuite() {
         delete app_;
@@ -94,10 +92,10 @@ protected:
         return image;
     }
 
-    static QApplication* app_;
+    static desktop_check::NamedApplication* app_;
     testing_support::TempDir dir_;
 };
-QApplication* DesktopTest::app_ = nullptr;
+desktop_check::NamedApplication* DesktopTest::app_ = nullptr;
 
 // The demo project open in a main frame of this process (1200 x 760, the README's screenshots),
 // message boxes shown as the program shows them.
