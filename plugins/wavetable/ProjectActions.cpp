@@ -465,11 +465,10 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
             if (!text.isEmpty()) SendLine(UWM_DEBUG_LOG, text, PLUGIN_LEVEL_WARNING);
         }
     }
-    for (size_t n = 0; n < pairs.size(); ++n) {
-        const QString folder = Exists(pairs[n].aliasFolder) ? pairs[n].aliasFolder : pairs[n].originFolder;
-        WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(static_cast<int>(n) + 1).c_str(),
-                  FolderDualPath(folder, twpFolder));
-    }
+    QStringList folders;
+    for (const FolderAliasPair& pair : pairs)
+        folders << (Exists(pair.aliasFolder) ? pair.aliasFolder : pair.originFolder);
+    WriteResourceDirectories(twp, folders, twpFolder);
     if (!SaveProfile(twp, paths_.toolProject)) return 0;
     return SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, *state_.db, setup_.log);
 }

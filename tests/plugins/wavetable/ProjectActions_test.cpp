@@ -215,6 +215,34 @@ TEST_F(ProjectActionsTest, FirstApplyWritesFile1AndTheSecondExtFile1) {
     EXPECT_EQ(Actions().Paths().waveTableJson, Q(root() / "QxTemplateIDT.json"));
 }
 
+// The folder the tool project's own ResourceDirectory0 names, however spelled, is not written again
+// as a search folder, by a save or by a build's preparation; the others follow it from 1.
+TEST_F(ProjectActionsTest, TheFirstResourceFolderIsNotWrittenTwice) {
+    AddPiano();
+    fs::create_directories(root() / "More");
+    const WaveTableDb table = db_;
+    for (const std::string& first : {"../Sounds," + (root() / "Sounds").string(), std::string("../Sounds/"),
+                                     (root() / "Audio" / ".." / "Sounds").string() + "/," + (root() / "Sounds").string()}) {
+        SCOPED_TRACE(first);
+        testing_support::WriteFileText(twp(), "[Project]\nResourceDirectory0=" + first + "\nResourceDirectory1=x\n");
+        actions_.reset();
+        ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+        db_ = table;
+        db_.searchDirs << Q(root() / "More");
+        ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+        EXPECT_EQ(Twp("Project", "ResourceDirectory0"), first);
+        EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "../More/," + (root() / "More").string() + "/");
+        EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+        // The build's folders (no alias made here) keep the same rule.
+        TestLinkManager links;
+        Actions().SetHost(PLUGIN_SUPPORT_GUI_MODE, &links);
+        int32_t touched = 0;
+        ASSERT_EQ(Actions().PrepareBuild(&touched), 1);
+        EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "../More/," + (root() / "More").string() + "/");
+        EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+    }
+}
+
 TEST_F(ProjectActionsTest, ApplyRefusesAnExistingPathAndAMissingToolProject) {
     const QString existing = QString::fromStdString(sbp());
     EXPECT_EQ(Actions().ApplyToProject(&existing, 0), 0);
