@@ -413,6 +413,57 @@ TEST_F(ProjectActionsTest, AnUnreadableTableFileIsNeverOverwritten) {
     }
 }
 
+// A table file changed on disk since it was read or written here is never written over unasked:
+// the page asks, and Cancel keeps every file as it is, No overwrites, Yes reads it again.
+TEST_F(ProjectActionsTest, ATableFileChangedOnDiskIsNotWrittenOverUnasked) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    const std::string json = (root() / "QxTemplateIDT.json").string();
+    for (const pluginbase::E_ChangedOnDisk answer : {pluginbase::kKeepOnDisk, pluginbase::kOverwriteDisk, pluginbase::kReloadFromDisk}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        fs::remove(json);
+        wavetable_test::RecordingPrompt prompt;
+        setup_.prompt = &prompt;
+        actions_.reset();
+        sink_.lines.clear();
+        ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+        db_ = table;
+        ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+        ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1) << "its own file, unchanged: no question";
+        EXPECT_TRUE(prompt.changedAsked.isEmpty());
+
+        WaveTableDb other = table;
+        other.instruments[0].samples[0].key = 62;
+        const std::string theirs = WaveTableJsonText(other, Q(root()) + "/").toStdString();
+        testing_support::WriteFileText(json, theirs);
+        const std::string twpBefore = testing_support::ReadFileText(twp());
+        prompt.changedOnDisk = answer;
+        modified_ = 1;
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), answer == pluginbase::kKeepOnDisk ? 0 : 1);
+        EXPECT_EQ(prompt.changedAsked, QStringList{"The wave table " + Q(json)});
+        if (answer == pluginbase::kOverwriteDisk) {
+            WaveTableDb read;
+            ASSERT_EQ(ReadWaveTableJson(Q(json), &prompt, &read), 1);
+            EXPECT_EQ(read.instruments, table.instruments);
+            continue;
+        }
+        EXPECT_EQ(testing_support::ReadFileText(json), theirs);
+        EXPECT_EQ(testing_support::ReadFileText(twp()), twpBefore);
+        if (answer == pluginbase::kKeepOnDisk) {
+            EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 was changed on disk after it was read here; it is kept as it is.").arg(Q(json))));
+            EXPECT_EQ(db_.instruments, table.instruments);
+        } else {
+            EXPECT_TRUE(HasLine(QStringLiteral("The wave table was reloaded from %1; the changes made here are dropped.").arg(Q(json))));
+            EXPECT_EQ(db_.instruments, other.instruments);
+            EXPECT_EQ(saved_, db_);
+            EXPECT_EQ(modified_, 0);
+            prompt.changedAsked.clear();
+            ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1) << "what was reloaded is as read";
+            EXPECT_TRUE(prompt.changedAsked.isEmpty());
+        }
+    }
+}
+
 // A tool project that is there but cannot be read is never replaced by the keys alone.
 TEST_F(ProjectActionsTest, AnUnreadableToolProjectIsNotWrittenOver) {
     AddPiano();
