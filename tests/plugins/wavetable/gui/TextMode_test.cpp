@@ -334,6 +334,20 @@ TEST_F(TextModeFixture, AbandonedEditsLeaveThePageAsModifiedAsBefore) {
     EXPECT_GT(TitleRefreshes(frame), refreshes);
 }
 
+// Closing the project in text mode leaves nothing of it on the page: no editor, no text.
+TEST_F(TextModeFixture, ClosingInTextModeShowsNothingOfTheProject) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->OnTextModeClicked();
+    ASSERT_TRUE(page->Editor()->isVisible());
+    page->ResetAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->Mode(), 0);
+    EXPECT_FALSE(page->Editor()->isVisible());
+    EXPECT_TRUE(EditorText().isEmpty()) << EditorText().left(80).toStdString();
+    EXPECT_FALSE(Button("1024")->isVisible());
+}
+
 // Saving in text mode runs the same check: a refused value leaves the table file as it was.
 TEST_F(TextModeFixture, SavingInTextModeRefusesWhatTheGridRefuses) {
     const ProjectOnDisk project(dir);
