@@ -13,6 +13,7 @@
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 #include <QFileInfo>
@@ -166,6 +167,9 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
     m_links.GetShortAlias(path, &alias, QStringLiteral(".vlink"));
     const QString opened = alias.isEmpty() ? path : alias;
     const std::string projectFile = S(m_app.GetProjectPath(AppState::kProjectFilePath));
+    m_openRepairs.reset();
+    std::string beforeBytes;
+    platform::ReadRegularFile(projectFile, &beforeBytes);
     C_ProfileFile before;
     before.Load(projectFile);
     const int result = m_host->OpenProjectInPlugins(opened, device);
@@ -179,6 +183,9 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
                       .arg(Q(projectFile), ChangedKeys(before, after).join(QStringLiteral(", "))),
                   PLUGIN_LEVEL_WARNING);
         m_app.SetModified(1);
+        std::string afterBytes;
+        if (platform::ReadRegularFile(projectFile, &afterBytes))
+            m_openRepairs = S_OpenRepairs{projectFile, std::move(beforeBytes), std::move(afterBytes)};
     }
     if (result == 1) {
         m_host->LendSharedTables(&m_frame.LiveTables());
@@ -193,6 +200,7 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
 }
 
 int ProjectService::CloseProject() {
+    m_openRepairs.reset();
     if (m_host) m_host->BroadcastAction(PLUGIN_ACTION_CLOSE_PROJECT, 0, nullptr);
     m_app.ResetProjectState();
     m_app.SetModified(0);
@@ -219,6 +227,42 @@ bool ProjectService::ToolProjectReadable() {
 }
 
 int ProjectService::SaveProject(int askEnforce) {
+    const int saved = SaveProjectSteps(askEnforce);
+    if (saved == 1)
+        m_openRepairs.reset();
+    else
+        UndoOpenRepairs();
+    return saved;
+}
+
+void ProjectService::UndoOpenRepairs() {
+    if (!m_openRepairs || m_openRepairs->undone) return;
+    std::string now;
+    if (!platform::ReadRegularFile(m_openRepairs->file, &now) || now != m_openRepairs->after) return;
+    if (platform::ReplaceFile(m_openRepairs->file, m_openRepairs->before.data(), m_openRepairs->before.size()))
+        m_openRepairs->undone = true;
+}
+
+void ProjectService::RedoOpenRepairs() {
+    if (!m_openRepairs || !m_openRepairs->undone) return;
+    C_ProfileFile before, after, file;
+    before.LoadText(m_openRepairs->before);
+    after.LoadText(m_openRepairs->after);
+    if (!file.Load(m_openRepairs->file)) return;
+    bool changed = false;
+    for (const std::string& section : after.GetSectionNames()) {
+        for (const std::string& key : after.GetKeyNames(section.c_str())) {
+            const std::string value = after.GetString(section.c_str(), key.c_str(), "");
+            if (before.HasKey(section.c_str(), key.c_str()) && before.GetString(section.c_str(), key.c_str(), "") == value)
+                continue;
+            changed |= file.WriteString(section.c_str(), key.c_str(), value.c_str());
+        }
+    }
+    if (changed) file.Save(m_openRepairs->file);
+    m_openRepairs->undone = false;
+}
+
+int ProjectService::SaveProjectSteps(int askEnforce) {
     ClearPanes();
     // Keys written into a tool project of another kind would corrupt it: no save at all then.
     if (!ToolProjectReadable()) return 0;
@@ -240,6 +284,7 @@ int ProjectService::SaveProject(int askEnforce) {
 }
 
 int ProjectService::WriteProjectFiles() {
+    RedoOpenRepairs();
     const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
     const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
     const std::string file = S(projectFile);

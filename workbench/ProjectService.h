@@ -20,6 +20,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class AppState;
 class CLinkManager;
@@ -170,5 +172,16 @@ private:
     workbench_base::S_DialogFolder m_importFolder;
     // Whether OpenProject reports what the opening changed in the project file.
     bool m_reportRepairs = true;
+    // What the opening filled into the project file: the file's bytes before and after. The repairs
+    // are the project's unsaved change: a failed save puts the old bytes back (while the file holds
+    // what the opening left), and the next save that gets through writes the repaired keys again.
+    struct S_OpenRepairs {
+        std::string file, before, after;
+        bool undone = false;
+    };
+    std::optional<S_OpenRepairs> m_openRepairs;
+    int SaveProjectSteps(int askEnforce);
+    void UndoOpenRepairs();
+    void RedoOpenRepairs();
     std::function<void()> m_projectChanged;
 };

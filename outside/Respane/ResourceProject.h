@@ -36,7 +36,8 @@ public:
     // 0 while a build runs, 1 otherwise.
     virtual void EnablePage(bool enabled) = 0;
     // The tool project's resource list changed on disk after it was read here: what a save does.
-    enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
+    using E_ChangedOnDisk = pluginbase::E_ChangedOnDisk;
+    using enum pluginbase::E_ChangedOnDisk;
     virtual E_ChangedOnDisk AskChangedOnDisk(const QString& toolProject) {
         (void)toolProject;
         return kKeepOnDisk;

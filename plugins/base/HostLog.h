@@ -20,11 +20,22 @@ public:
     virtual void Send(uint32_t message, const QString& text, int32_t level) = 0;
 };
 
+// What a save does with a file of the page's that changed on disk after the page read it.
+enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
+
 // Message boxes; the icon is one of the PLUGIN_LEVEL_ values.
 class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual void Show(const QString& text, const QString& title, int32_t icon) = 0;
+    // Asks what a save does with `what` ("The resource list") in `path`, changed on disk since it was
+    // read here: reload it, overwrite it or keep it. Without a window to ask in, it is kept.
+    virtual E_ChangedOnDisk AskChangedOnDisk(const QString& what, const QString& path, const QString& title) {
+        (void)what;
+        (void)path;
+        (void)title;
+        return kKeepOnDisk;
+    }
 };
 
 // Which pane a LogToHost line goes to.

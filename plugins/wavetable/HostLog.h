@@ -15,6 +15,10 @@ using pluginbase::kPaneBoth;
 using pluginbase::kPaneDebug;
 using pluginbase::kPaneOutput;
 using pluginbase::Prompt;
+using pluginbase::E_ChangedOnDisk;
+using pluginbase::kKeepOnDisk;
+using pluginbase::kOverwriteDisk;
+using pluginbase::kReloadFromDisk;
 
 // The prefix of every plug-in line in the host's panes.
 inline constexpr char kLogPrefix[] = "[MIDI Wave Table] ";

@@ -10,6 +10,7 @@
 #include "WaveTableFile.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 #include "workbench/base/PathParts.h"
 
@@ -107,6 +108,13 @@ QString ApplyFailed(const QString& why) {
     return why.isEmpty() ? kApplyFailed : kApplyFailed + QStringLiteral(" Can't write the file (%1).").arg(why);
 }
 
+// The bytes of a file as they are now; none when there is no regular file to read.
+std::optional<std::string> FileBytes(const QString& path) {
+    std::string bytes;
+    if (path.isEmpty() || !platform::ReadRegularFile(path.toStdString(), &bytes)) return std::nullopt;
+    return bytes;
+}
+
 // Renames the file to the first free "<title>.unread[N].<ext>" beside it, never over another
 // file; the new path, or empty with the reason.
 QString MoveAside(const QString& path, QString* why) {
@@ -152,6 +160,8 @@ void ProjectActions::SendLine(uint32_t message, const QString& text, int32_t lev
 int32_t ProjectActions::ResetAll() {
     paths_ = ProjectPaths{};
     unreadJson_.clear();
+    diskJsonPath_.clear();
+    diskJson_.reset();
     *state_.mode = 0;
     *state_.modified = 0;
     setup_.page->StopPreparation();
@@ -201,16 +211,7 @@ int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
         }
     }
 
-    state_.db->searchDirs.clear();
-    unreadJson_.clear();
-    if (Exists(json)) {
-        paths_.waveTableJson = json;
-        if (LoadWaveTableFile(json, state_.db, setup_.prompt, setup_.reader) != 1) unreadJson_ = json;
-    }
-    setup_.page->RebuildTree();
-    if (state_.attachedDirs != nullptr && *state_.attachedDirs != nullptr)
-        FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
-    *state_.savedCopy = *state_.db;
+    ReadTableFile(json);
 
     previewSubFolder_ = PreviewService::ProjectKey(toolProject);
     setup_.page->SetPreviewSubFolder(previewSubFolder_);
@@ -219,6 +220,49 @@ int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
     setup_.page->NotifyPage(kNotifyEnablePanes, 1);
     setup_.page->NotifyPage(kNotifyGlobalPage, 0);
     return 1;
+}
+
+void ProjectActions::ReadTableFile(const QString& json) {
+    state_.db->searchDirs.clear();
+    unreadJson_.clear();
+    diskJsonPath_ = json;
+    diskJson_ = FileBytes(json);
+    if (Exists(json)) {
+        paths_.waveTableJson = json;
+        if (LoadWaveTableFile(json, state_.db, setup_.prompt, setup_.reader) != 1) unreadJson_ = json;
+    }
+    setup_.page->RebuildTree();
+    if (state_.attachedDirs != nullptr && *state_.attachedDirs != nullptr)
+        FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
+    *state_.savedCopy = *state_.db;
+}
+
+int32_t ProjectActions::CheckTableOnDisk() {
+    const QString json = paths_.waveTableJson;
+    if (json.isEmpty() || json != diskJsonPath_ || FileBytes(json) == diskJson_) return 1;
+    const E_ChangedOnDisk answer = setup_.prompt != nullptr
+                                       ? setup_.prompt->AskChangedOnDisk(QStringLiteral("The wave table"), json,
+                                                                         QStringLiteral("MIDI Wave Table"))
+                                       : kKeepOnDisk;
+    if (answer == kOverwriteDisk) return 1;
+    if (answer == kReloadFromDisk) {
+        setup_.page->StopPreparation();
+        state_.db->Reset();
+        ReadTableFile(json);
+        *state_.modified = 0;
+        setup_.page->TableReloaded();
+        setup_.page->StartPreparation();
+        LogToHost(setup_.log, PLUGIN_LEVEL_WARNING,
+                  QStringLiteral("The wave table was reloaded from %1; the changes made here are dropped.").arg(json),
+                  kPaneOutput);
+        return 2;
+    }
+    LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+    LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
+              QStringLiteral("The wave table file %1 was changed on disk after it was read here; it is kept as it is.")
+                  .arg(json),
+              kPaneOutput);
+    return 0;
 }
 
 void ProjectActions::WriteSettingKeys(C_ProfileFile& twp) const {
@@ -300,8 +344,12 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         LogToHost(setup_.log, PLUGIN_LEVEL_WARNING,
                   QStringLiteral("The wave table file %1 could not be read; it is kept as %2.").arg(unreadJson_, aside),
                   kPaneOutput);
+        if (diskJsonPath_ == unreadJson_) diskJson_.reset();
         unreadJson_.clear();
     }
+
+    // A table file changed on disk since it was read here is never written over unasked.
+    if (const int32_t onDisk = CheckTableOnDisk(); onDisk != 1) return onDisk == 2 ? 1 : 0;
 
     ClearReadOnly(paths_.toolProject);
     const QString twpFolder = FolderOf(paths_.toolProject);
@@ -328,6 +376,8 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         result = SaveWaveTableFile(*setup_.tpl, paths_.waveTableJson, db, setup_.log, &why);
         if (result == 1) {
             unreadJson_.clear();
+            diskJsonPath_ = paths_.waveTableJson;
+            diskJson_ = FileBytes(diskJsonPath_);
             if (Exists(paths_.projectFile)) {
                 WriteProfileString(paths_.projectFile.toStdString(), toolproject::kTableSection,
                                    Key(toolproject::kTableJsonFile, 1).c_str(),
@@ -478,11 +528,10 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
             if (!text.isEmpty()) SendLine(UWM_DEBUG_LOG, text, PLUGIN_LEVEL_WARNING);
         }
     }
-    for (size_t n = 0; n < pairs.size(); ++n) {
-        const QString folder = Exists(pairs[n].aliasFolder) ? pairs[n].aliasFolder : pairs[n].originFolder;
-        WritePath(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(static_cast<int>(n) + 1).c_str(),
-                  FolderDualPath(folder, twpFolder));
-    }
+    QStringList folders;
+    for (const FolderAliasPair& pair : pairs)
+        folders << (Exists(pair.aliasFolder) ? pair.aliasFolder : pair.originFolder);
+    WriteResourceDirectories(twp, folders, twpFolder);
     if (!SaveProfile(twp, paths_.toolProject)) return 0;
     return SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, *state_.db, setup_.log);
 }

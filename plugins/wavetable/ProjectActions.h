@@ -27,6 +27,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class C_ProfileFile;
 
@@ -44,6 +46,8 @@ public:
     virtual void StoreExpandState(WaveTableDb* table) = 0;
     // The sub-folder of the previews of this project ("%llX" of the tool project's path hash).
     virtual void SetPreviewSubFolder(const QString& name) = 0;
+    // The table was read again from its file: text mode shows it.
+    virtual void TableReloaded() {}
 };
 
 // The page state the actions work on; the page owns it.
@@ -113,11 +117,21 @@ private:
     bool LoadToolProject(C_ProfileFile* twp);
     int32_t CreateAndSetLinkFolder(QString* linkFolder);
     int32_t ApplyTable(int32_t force);
+    // Reads the table file into the table (an unreadable one noted), the tree rebuilt, the saved
+    // copy taken, and what was read kept for telling whether the file changes on disk.
+    void ReadTableFile(const QString& json);
+    // Whether the table file is as it was read or last written here (a file read from elsewhere is
+    // not compared); when not, the page asks what the save does. 1 go on, 0 stop (nothing written),
+    // 2 reloaded (nothing written).
+    int32_t CheckTableOnDisk();
 
     ProjectPageState state_;
     ProjectActionsSetup setup_;
     ProjectPaths paths_;
     QString previewSubFolder_;
+    // The table file as it was read or last written here; no bytes when there was no file.
+    QString diskJsonPath_;
+    std::optional<std::string> diskJson_;
     // The table file that existed but did not load: an apply without force never replaces it.
     QString unreadJson_;
     uint32_t supportBits_ = 0;

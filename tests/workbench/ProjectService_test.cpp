@@ -337,6 +337,28 @@ TEST_F(ProjectServiceTest, OpeningSaysWhatItChangedAndChangesNothingTwice) {
     EXPECT_TRUE(OutputRows().filter("was brought up to date").isEmpty());
 }
 
+// The opening's repairs are the project's unsaved change: a save that fails leaves the file as it
+// was before the opening; the next save that gets through writes them.
+TEST_F(ProjectServiceTest, AFailedSaveLeavesTheFileAsItWasBeforeTheOpening) {
+    fs::create_directories(Work("F"));
+    const std::string sbp = Work("F/F.sbp");
+    const std::string text = "[Project_Info]\nDevice=KV3310\n";
+    WriteFileText(sbp, text);
+    seams_.choice = Q(sbp);
+    service_->OnCommand(kCmdOpenProject);
+    ASSERT_EQ(OpenProjectFile(), Q(sbp));
+    ASSERT_NE(ReadFileText(sbp), text) << "the opening filled keys in";
+    Page().saveResult = 0;
+    EXPECT_EQ(service_->SaveProject(0), 0);
+    EXPECT_EQ(ReadFileText(sbp), text);
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    Page().saveResult = 1;
+    ASSERT_EQ(service_->SaveProject(0), 1);
+    EXPECT_EQ(GetProfileString(sbp, "TonewrightPrj", "PrjPath", ""), "AudioRes/AudioRes.twp," + Work("F/AudioRes/AudioRes.twp"));
+    EXPECT_EQ(GetProfileString(sbp, "OutputPath", "IOPath", ""), "../");
+}
+
 // A tool project that is no profile text stops the save before anyone writes into it.
 TEST_F(ProjectServiceTest, SaveLeavesAToolProjectOfAnotherKindAlone) {
     NewProject("T");

@@ -225,18 +225,7 @@ void ResourcePage::SelectPage(bool shown) {
 }
 
 ResourcePageHooks::E_ChangedOnDisk ResourcePage::AskChangedOnDisk(const QString& toolProject) {
-    if (commandLine_) return kKeepOnDisk;
-    const QString text =
-        QStringLiteral("The resource list in %1 was changed on disk after it was read here (in another window or "
-                       "program).\n\nYes: reload it from disk (the changes made here are dropped).\n"
-                       "No: overwrite it with the list shown here.\nCancel: do not save it now.")
-            .arg(toolProject);
-    switch (platform::ShowMessageBox(nullptr, text.toStdString(), kTitle.toStdString(),
-                                     platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {
-    case platform::IDYES: return kReloadFromDisk;
-    case platform::IDNO: return kOverwriteDisk;
-    default: return kKeepOnDisk;
-    }
+    return prompt_.AskChangedOnDisk(QStringLiteral("The resource list"), toolProject, kTitle);
 }
 
 void ResourcePage::SelectRow(int row) {

@@ -30,6 +30,8 @@ public:
     explicit PagePrompt(QWidget* owner) : owner_(owner) {}
     void SetCommandLine(bool commandLine) { commandLine_ = commandLine; }
     void Show(const QString& text, const QString& title, int32_t icon) override;
+    // Yes reloads, No overwrites, Cancel keeps; in command-line mode nothing is asked and it is kept.
+    E_ChangedOnDisk AskChangedOnDisk(const QString& what, const QString& path, const QString& title) override;
 
 private:
     QPointer<QWidget> owner_;

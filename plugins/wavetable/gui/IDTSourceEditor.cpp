@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -225,6 +226,16 @@ void CIDTSourceEditor::SetupFolding() {
     Send(2565, 1);
     Send(2596, 1);
     Send(kColourise, 0, -1);
+}
+
+void CIDTSourceEditor::ClearText() {
+    path_.clear();
+    if (Send(kGetLength) == 0) return;
+    const QSignalBlocker quiet(this);  // an emptied page is no edit to report
+    if (Send(kGetReadOnly) != 0) Send(kSetReadOnly, 0);
+    Send(kClearAll);
+    Send(kEmptyUndoBuffer);
+    Send(kSetSavePoint);
 }
 
 int CIDTSourceEditor::LoadFile(const QString& path) {

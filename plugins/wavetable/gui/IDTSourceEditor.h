@@ -45,6 +45,8 @@ public:
     long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     long SendText(unsigned int message, unsigned long wParam, const char* text) const;
 
+    // Empties the text (no undo back to it, nothing modified) and forgets its file.
+    void ClearText();
     // 0 loaded; -2 cannot open, -3 the control failed to reserve, -5 not read whole, -6 the
     // control failed to take the text.
     int LoadFile(const QString& path) override;

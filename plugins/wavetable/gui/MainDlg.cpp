@@ -194,6 +194,7 @@ void CMainDlg::ResetPanes() {
     uiModeButton_->hide();
     if (editor_ != nullptr) {
         editor_->hide();
+        editor_->ClearText();  // nothing of a closed project's text stays behind
         textModeButton_->show();
         editor_->HideFindReplace();
     }

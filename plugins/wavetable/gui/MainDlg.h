@@ -125,6 +125,8 @@ public:
     CIDTSourceEditor* Editor() { return editor_; }
     int32_t SwitchToTextMode();
     int32_t SwitchToUIMode(WaveTableDb* target, int32_t clearLog);
+    // In text mode, the editor shows the table as it is now (after it was read again from its file).
+    void ShowTableInEditor();
     void OnTextModeClicked();
     void OnUIModeClicked();
     // The folder holding the .idt reader (the plug-in's parent folder unless set).

@@ -85,6 +85,13 @@ int32_t CMainDlg::SwitchToUIMode(WaveTableDb* target, int32_t clearLog) {
     return done;
 }
 
+void CMainDlg::ShowTableInEditor() {
+    if (mode_ != 1 || editor_ == nullptr) return;
+    conversion_ = 1;
+    TableToEditor(template_, db_, *editor_, log_);
+    conversion_ = 0;
+}
+
 void CMainDlg::OnTextModeClicked() {
     if (SwitchToTextMode() != 1) return;
     uiModeButton_->show();

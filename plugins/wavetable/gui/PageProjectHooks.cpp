@@ -53,6 +53,8 @@ void PageProjectHooks::StoreExpandState(WaveTableDb* table) {
     if (page_->Tree() != nullptr) wavetable::StoreExpandState(table, TreeExpandAdapter(*page_->Tree()));
 }
 
+void PageProjectHooks::TableReloaded() { page_->ShowTableInEditor(); }
+
 void PageProjectHooks::SetPreviewSubFolder(const QString& name) {
     if (page_->Previews() != nullptr) page_->Previews()->SetProjectKey(name);
 }

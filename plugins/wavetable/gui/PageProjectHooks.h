@@ -22,6 +22,7 @@ public:
     bool ConvertEditorText(WaveTableDb* table) override;
     void StoreExpandState(WaveTableDb* table) override;
     void SetPreviewSubFolder(const QString& name) override;
+    void TableReloaded() override;
 
 private:
     CMainDlg* page_;

@@ -217,6 +217,34 @@ TEST_F(ProjectActionsTest, FirstApplyWritesFile1AndTheSecondExtFile1) {
     EXPECT_EQ(Actions().Paths().waveTableJson, Q(root() / "QxTemplateIDT.json"));
 }
 
+// The folder the tool project's own ResourceDirectory0 names, however spelled, is not written again
+// as a search folder, by a save or by a build's preparation; the others follow it from 1.
+TEST_F(ProjectActionsTest, TheFirstResourceFolderIsNotWrittenTwice) {
+    AddPiano();
+    fs::create_directories(root() / "More");
+    const WaveTableDb table = db_;
+    for (const std::string& first : {"../Sounds," + (root() / "Sounds").string(), std::string("../Sounds/"),
+                                     (root() / "Audio" / ".." / "Sounds").string() + "/," + (root() / "Sounds").string()}) {
+        SCOPED_TRACE(first);
+        testing_support::WriteFileText(twp(), "[Project]\nResourceDirectory0=" + first + "\nResourceDirectory1=x\n");
+        actions_.reset();
+        ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+        db_ = table;
+        db_.searchDirs << Q(root() / "More");
+        ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+        EXPECT_EQ(Twp("Project", "ResourceDirectory0"), first);
+        EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "../More/," + (root() / "More").string() + "/");
+        EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+        // The build's folders (no alias made here) keep the same rule.
+        TestLinkManager links;
+        Actions().SetHost(PLUGIN_SUPPORT_GUI_MODE, &links);
+        int32_t touched = 0;
+        ASSERT_EQ(Actions().PrepareBuild(&touched), 1);
+        EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "../More/," + (root() / "More").string() + "/");
+        EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+    }
+}
+
 TEST_F(ProjectActionsTest, ApplyRefusesAnExistingPathAndAMissingToolProject) {
     const QString existing = QString::fromStdString(sbp());
     EXPECT_EQ(Actions().ApplyToProject(&existing, 0), 0);
@@ -424,6 +452,57 @@ TEST_F(ProjectActionsTest, AnUnreadableTableFileIsNeverOverwritten) {
         EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
         EXPECT_FALSE(fs::exists(root() / "QxTemplateIDT.unread3.json"));
         db_.Reset();
+    }
+}
+
+// A table file changed on disk since it was read or written here is never written over unasked:
+// the page asks, and Cancel keeps every file as it is, No overwrites, Yes reads it again.
+TEST_F(ProjectActionsTest, ATableFileChangedOnDiskIsNotWrittenOverUnasked) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    const std::string json = (root() / "QxTemplateIDT.json").string();
+    for (const pluginbase::E_ChangedOnDisk answer : {pluginbase::kKeepOnDisk, pluginbase::kOverwriteDisk, pluginbase::kReloadFromDisk}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        fs::remove(json);
+        wavetable_test::RecordingPrompt prompt;
+        setup_.prompt = &prompt;
+        actions_.reset();
+        sink_.lines.clear();
+        ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+        db_ = table;
+        ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+        ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1) << "its own file, unchanged: no question";
+        EXPECT_TRUE(prompt.changedAsked.isEmpty());
+
+        WaveTableDb other = table;
+        other.instruments[0].samples[0].key = 62;
+        const std::string theirs = WaveTableJsonText(other, Q(root()) + "/").toStdString();
+        testing_support::WriteFileText(json, theirs);
+        const std::string twpBefore = testing_support::ReadFileText(twp());
+        prompt.changedOnDisk = answer;
+        modified_ = 1;
+        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), answer == pluginbase::kKeepOnDisk ? 0 : 1);
+        EXPECT_EQ(prompt.changedAsked, QStringList{"The wave table " + Q(json)});
+        if (answer == pluginbase::kOverwriteDisk) {
+            WaveTableDb read;
+            ASSERT_EQ(ReadWaveTableJson(Q(json), &prompt, &read), 1);
+            EXPECT_EQ(read.instruments, table.instruments);
+            continue;
+        }
+        EXPECT_EQ(testing_support::ReadFileText(json), theirs);
+        EXPECT_EQ(testing_support::ReadFileText(twp()), twpBefore);
+        if (answer == pluginbase::kKeepOnDisk) {
+            EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 was changed on disk after it was read here; it is kept as it is.").arg(Q(json))));
+            EXPECT_EQ(db_.instruments, table.instruments);
+        } else {
+            EXPECT_TRUE(HasLine(QStringLiteral("The wave table was reloaded from %1; the changes made here are dropped.").arg(Q(json))));
+            EXPECT_EQ(db_.instruments, other.instruments);
+            EXPECT_EQ(saved_, db_);
+            EXPECT_EQ(modified_, 0);
+            prompt.changedAsked.clear();
+            ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1) << "what was reloaded is as read";
+            EXPECT_TRUE(prompt.changedAsked.isEmpty());
+        }
     }
 }
 

@@ -108,6 +108,17 @@ TEST_F(TextModeSwitchTest, EditsTakeTheTextsValuesAndKeepTheRest) {
     EXPECT_NE(json.find("0.7,"), std::string::npos) << json;
 }
 
+// A real of more decimals than the text shows (A=0.015 shows 0.01) stays when another value of its
+// line is edited.
+TEST_F(TextModeSwitchTest, AnEditKeepsTheOtherValuesDecimalsTheTextRounds) {
+    table_.instruments[0].envelope = {0.015, 0.1, 1.0 / 3, 2};
+    const WaveTableDb back = ThroughText([](QByteArray& text) {
+        ASSERT_TRUE(text.contains("<A=0.01, D=0.10,")) << text.toStdString();
+        text.replace("<A=0.01, D=0.10,", "<A=0.01, D=0.20,");
+    });
+    EXPECT_EQ(back.instruments[0].envelope, (std::array<double, 4>{0.015, 0.2, 1.0 / 3, 2}));
+}
+
 // An enabled record the text no longer holds goes; a drum's sample the text renames is replaced.
 TEST_F(TextModeSwitchTest, RecordsTheTextDropsGo) {
     const WaveTableDb back = ThroughText([](QByteArray& text) {

@@ -45,7 +45,13 @@ public:
     void Show(const QString& text, const QString& title, int32_t icon) override {
         boxes.push_back({text, title, icon});
     }
+    pluginbase::E_ChangedOnDisk AskChangedOnDisk(const QString& what, const QString& path, const QString&) override {
+        changedAsked << what + u' ' + path;
+        return changedOnDisk;
+    }
     std::vector<Box> boxes;
+    QStringList changedAsked;
+    pluginbase::E_ChangedOnDisk changedOnDisk = pluginbase::kKeepOnDisk;
 };
 
 // What a table swap does to the tree, as one line per call.

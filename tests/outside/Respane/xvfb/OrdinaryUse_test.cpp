@@ -201,6 +201,29 @@ TEST_F(OrdinaryUse, ANewlyOpenedProjectsStatusStartsIdle) {
     EXPECT_EQ(frame->ProgressPane()->format(), QStringLiteral("Idle"));
 }
 
+// The bundled example, laid out by its script for this workbench, opens without a byte written,
+// without a line about bringing it up to date and without the modified mark in the title.
+TEST_F(OrdinaryUse, TheBundledExampleOpensUnmodified) {
+    fs::create_directory_symlink(fs::path(TEST_BUILD_DIR) / "tools", root_.path() / "tools");
+    const testing_support::RunResult made = testing_support::RunProgram(
+        "/bin/bash", {testing_support::SourceDir() + "/examples/demo/make-project.sh", bin_.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const fs::path project = root_.path() / "demo/project";
+    const std::string sbp = (project / "demo.sbp").string();
+    const std::string twp = (project / "AudioRes/AudioRes.twp").string();
+    const std::string sbpText = testing_support::ReadFileText(sbp), twpText = testing_support::ReadFileText(twp);
+    auto frame = ShowFrame();
+    ASSERT_TRUE(Open(*frame, sbp));
+    Settle(400);
+    EXPECT_EQ(testing_support::ReadFileText(sbp), sbpText);
+    EXPECT_EQ(testing_support::ReadFileText(twp), twpText);
+    const PaneModel& output = frame->Controller().OutputPane();
+    for (size_t row = 0; row < output.Rows().size(); ++row)
+        EXPECT_FALSE(output.RowText(row).contains(QStringLiteral("brought up to date"))) << output.RowText(row).toStdString();
+    EXPECT_FALSE(frame->windowTitle().contains(u'*')) << frame->windowTitle().toStdString();
+    EXPECT_EQ(app.IsProjectModified(), 0);
+}
+
 // The dialog's answer, whatever the dialog: the request as given.
 class GivenDuplicate : public ProjectDialogs {
 public:

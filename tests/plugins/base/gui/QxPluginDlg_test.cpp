@@ -1,10 +1,11 @@
 // The page base: a page that cannot be built says so in a box; boxes on the command line are
-// lines on standard error that never wait.
+// lines on standard error that never wait; the question about a file changed on disk.
 #include "plugins/base/gui/HostBridge.h"
 #include "plugins/base/gui/QxPluginDlg.h"
 
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
+#include "BoxRecorder.h"
 #include "OffscreenApp.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +55,28 @@ TEST(QxPluginDlg, CommandLineBoxesAreErrorLines) {
     testing::internal::CaptureStderr();
     prompt.Show("bad\x01name\r\n", "Exception", 16);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception: bad\\x01name\n");
+}
+
+// Yes reloads, No overwrites, Cancel keeps; the question names the file. On the command line
+// nothing is asked and the file is kept.
+TEST(QxPluginDlg, AFileChangedOnDiskIsReloadedOverwrittenOrKept) {
+    QWidget owner;
+    PagePrompt prompt(&owner);
+    testing_support::BoxRecorder recorder;
+    const struct {
+        int button;
+        E_ChangedOnDisk answer;
+    } cases[] = {{platform::IDYES, kReloadFromDisk}, {platform::IDNO, kOverwriteDisk}, {platform::IDCANCEL, kKeepOnDisk}};
+    for (const auto& c : cases) {
+        testing_support::boxAnswers = {c.button};
+        EXPECT_EQ(prompt.AskChangedOnDisk("The wave table", "/p/QxTemplateIDT.json", "MIDI Wave Table"), c.answer);
+        const testing_support::ShownBox box = testing_support::LastBox();
+        EXPECT_EQ(box.caption, "MIDI Wave Table");
+        EXPECT_EQ(box.text.rfind("The wave table in /p/QxTemplateIDT.json was changed on disk after it was read here", 0), 0u)
+            << box.text;
+    }
+    prompt.SetCommandLine(true);
+    testing_support::shownBoxes.clear();
+    EXPECT_EQ(prompt.AskChangedOnDisk("The resource list", "/p/AudioRes.twp", "Resources"), kKeepOnDisk);
+    EXPECT_TRUE(testing_support::shownBoxes.empty());
 }

@@ -96,6 +96,20 @@ TEST(PropertyPages, EditsAreCheckedStoredOrResetAndTheTitleRefreshes) {
     EXPECT_EQ(f.page->Database().instruments[0].samples[0].key, 62);
 }
 
+// A value of more decimals than the grid shows stays as it is when another value of its record is edited.
+TEST(PropertyPages, AnEditKeepsTheOtherValuesDecimalsTheGridRounds) {
+    PagesFixture f;
+    f.page->Database().instruments[0].envelope[0] = 0.015;
+    f.page->OnPluginNotify(kNotifyInstrumentPage, 2);
+    ASSERT_EQ(f.grid->Value(f.grid->FindRow("Attack (second)")), "0.01");
+    f.grid->EditValue(f.grid->FindRow("Decay (second)"), "0.7");
+    EXPECT_EQ(f.page->Database().instruments[0].envelope[1], 0.7);
+    EXPECT_EQ(f.page->Database().instruments[0].envelope[0], 0.015);
+    f.page->OnPluginNotify(kNotifyInstrumentPage, 2);  // shown again from the table
+    f.grid->EditValue(f.grid->FindRow("Release (second)"), "1.2");
+    EXPECT_EQ(f.page->Database().instruments[0].envelope[0], 0.015);
+}
+
 TEST(PropertyPages, ARowsNameSelectsItsTreeItemAndItsValuePostsNothing) {
     PagesFixture f;
     f.page->OnPluginNotify(kNotifyInstrumentPage, 2);

@@ -316,6 +316,38 @@ TEST_F(TextModeFixture, ARoundTripWithoutEditsLeavesTheProjectAsItWas) {
     EXPECT_NE(saved.find("0.3333333333333333,"), std::string::npos);
 }
 
+// Abandoning a text that does not convert takes its edits back: the page is as modified as it was
+// before text mode, and the host's title is refreshed to show it.
+TEST_F(TextModeFixture, AbandonedEditsLeaveThePageAsModifiedAsBefore) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    ASSERT_EQ(page->IsModified(), 0);
+    page->OnTextModeClicked();
+    ASSERT_TRUE(page->Editor()->findFirst(QStringLiteral("DEFROOT"), false, true, false, false));
+    page->Editor()->replace(QStringLiteral("DEFWHAT"));
+    ASSERT_EQ(page->IsModified(), 1);
+    retry = false;
+    const int refreshes = TitleRefreshes(frame);
+    page->OnUIModeClicked();
+    EXPECT_EQ(page->Mode(), 0);
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_GT(TitleRefreshes(frame), refreshes);
+}
+
+// Closing the project in text mode leaves nothing of it on the page: no editor, no text.
+TEST_F(TextModeFixture, ClosingInTextModeShowsNothingOfTheProject) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->OnTextModeClicked();
+    ASSERT_TRUE(page->Editor()->isVisible());
+    page->ResetAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->Mode(), 0);
+    EXPECT_FALSE(page->Editor()->isVisible());
+    EXPECT_TRUE(EditorText().isEmpty()) << EditorText().left(80).toStdString();
+    EXPECT_FALSE(Button("1024")->isVisible());
+}
+
 // Saving in text mode runs the same check: a refused value leaves the table file as it was.
 TEST_F(TextModeFixture, SavingInTextModeRefusesWhatTheGridRefuses) {
     const ProjectOnDisk project(dir);

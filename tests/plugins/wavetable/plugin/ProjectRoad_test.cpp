@@ -107,8 +107,8 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     EXPECT_EQ(host.PrepareBuildPaths(), 1);
 }
 
-// soundbench -build: the page saves the table, writes the build's .idt and resource folders, and
-// the build tool's stand-in checks every sample of the .idt.
+// soundbench -build: the page saves the table, writes the build's .idt and resource folders (not the
+// one ResourceDirectory0 names), and the build tool's stand-in checks every sample of the .idt.
 TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     testing_support::TempDir dir;
     const fs::path project = dir.path() / "Demo";
@@ -136,7 +136,9 @@ TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(has(run, "Build completed (")) << run.output;
     EXPECT_FALSE(has(run, "not found")) << run.output;
-    EXPECT_EQ(GetProfileString(twp, "Project", "ResourceDirectory1", ""), "../sounds/," + (project / "sounds").string() + "/");
+    // The table's one folder is the tool project's own ResourceDirectory0: it is not written again.
+    EXPECT_EQ(GetProfileString(twp, "Project", "ResourceDirectory0", ""), "../sounds");
+    EXPECT_EQ(GetProfileString(twp, "Project", "ResourceDirectory1", "<none>"), "<none>");
     const std::string idt = testing_support::ReadFileText((project / "AudioRes/QxTemplateIDT.idt").string());
     EXPECT_NE(idt.find("DEFDRUM \"count\""), std::string::npos) << idt;
 

@@ -1,7 +1,8 @@
 // The workbench's main frame on a real X server (run by xvfb-run) with the real wave-table plug-in:
 // a project whose table holds instruments and drums is opened, "Text Mode" pressed on the page, and
 // the frame grabbed from the X server. The editor area must show line numbers (digits in the
-// margin) and the block keywords' red; in the black look it turns dark. The screenshots are kept
+// margin) and the block keywords' red; in the black look it turns dark; Close Project leaves
+// nothing of the project on the page. The screenshots are kept
 // in build-test/screenshots/.
 #include "platform/MessageBox.h"
 #include "workbench/AppState.h"
@@ -121,6 +122,15 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         EXPECT_GT(darkPixels, pixels.width() * pixels.height() * 3 / 4);
         const int lightText = CountPixels(dark, pixels, [](QColor c) { return c.lightness() > 180; });
         EXPECT_GT(lightText, 50);
+
+        // Close Project in text mode (its changes not saved): nothing of the closed project stays on the page.
+        testing_support::boxAnswers = {platform::IDNO};
+        frame.Projects().OnCommand(kCmdCloseProject);
+        QTest::qWait(300);
+        QApplication::processEvents();
+        EXPECT_FALSE(editor->isVisible()) << OutputRows(frame);
+        const QStringList closed = TreeTexts(frame.PageArea());
+        EXPECT_FALSE(closed.contains("INS0") || closed.contains("DRUM36")) << closed.join(' ').toStdString();
     }
 }
 
