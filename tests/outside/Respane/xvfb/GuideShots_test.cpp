@@ -50,6 +50,10 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
     testing_support::TempDir root;
     const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
+    // The keys an opening fills in, as the bundled example has them: the pictures show a project
+    // that opens as it is.
+    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
+                                            "[OutputPath]\nIOPath=../\nVXLPath=../\n[Project_Status]\nEnforceRebuild=1\n");
     const fs::path project = root.path() / "Demo";
     respane_test::AttachWaveTable(
         sbp, project, "WaveTable.json",
