@@ -571,7 +571,7 @@ TEST_F(PipelineRun, KilledBatchLeavesOldOrNewOutputsOnly) {
 }
 
 // Resources of one name in different folders (or differing in case) share one output name:
-// the Part's name stays, and each replacement is reported with both resources.
+// the output keeps its usual name, and each replacement is reported with both resources.
 TEST_F(PipelineRun, OutputReplacedByAnotherResourceIsReported) {
     std::filesystem::create_directories(dir_.file("sounds"));
     std::filesystem::create_directories(dir_.file("other"));

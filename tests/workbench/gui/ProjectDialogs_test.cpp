@@ -45,7 +45,8 @@ QStringList Items(QComboBox* box) {
     return items;
 }
 
-// A program folder <dir>/bin with the Part's example catalogue; preferences cleared per test.
+// A program folder <dir>/bin with a small chip catalogue (series B listed before A, chips X and Y,
+// one in each); preferences cleared per test.
 class DialogTest : public testing::Test {
 protected:
     DialogTest() {
