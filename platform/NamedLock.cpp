@@ -143,25 +143,21 @@ struct flock KeyRange(const std::string& key, short type) {
     return range;
 }
 
+// Takes the key's byte with `command` (waiting or not), retried when a signal interrupts it.
+bool TakeKeyRange(int fd, const std::string& key, int command) {
+    if (fd < 0) return false;
+    struct flock range = KeyRange(key, F_WRLCK);
+    while (fcntl(fd, command, &range) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool C_NamedLock::LockKey(const std::string& key) {
-    if (fd_ < 0) return false;
-    struct flock range = KeyRange(key, F_WRLCK);
-    while (fcntl(fd_, F_OFD_SETLKW, &range) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
+bool C_NamedLock::LockKey(const std::string& key) { return TakeKeyRange(fd_, key, F_OFD_SETLKW); }
 
-bool C_NamedLock::TryLockKey(const std::string& key) {
-    if (fd_ < 0) return false;
-    struct flock range = KeyRange(key, F_WRLCK);
-    while (fcntl(fd_, F_OFD_SETLK, &range) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
+bool C_NamedLock::TryLockKey(const std::string& key) { return TakeKeyRange(fd_, key, F_OFD_SETLK); }
 
 void C_NamedLock::UnlockKey(const std::string& key) {
     if (fd_ < 0) return;
