@@ -117,9 +117,8 @@ void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     for (const std::string& line : done.lines) m_print(line);
     const auto source = m_queued.find(index);
     const std::string resource = Escaped(source == m_queued.end() ? "?" : source->second);
-    if (done.failed && !done.said)
-        m_print("Error: " + resource + ": not converted: the converter wrote no " +
-                (done.format == 0 ? std::string("format for it") : "output for it"));
+    // A failure no error line named is one whose result came back without a format.
+    if (done.failed && !done.said) m_print("Error: " + resource + ": not converted: the converter wrote no format for it");
     (done.failed ? m_failed : m_converted)[index] = done.output;
     const std::string progress =
         "Information: (" + std::to_string(m_converted.size() + m_failed.size()) + "/" + std::to_string(m_queued.size()) +
