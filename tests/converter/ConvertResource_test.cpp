@@ -98,7 +98,7 @@ TEST(ConvertResource, DraftOfTheJobBeforeIsNeverTakenForThisJobs) {
             std::filesystem::create_symlink(entry.path(), silent.file(entry.path().filename().string()));
     std::filesystem::create_symlink(std::string(TEST_BUILD_DIR) + "/tests/fakes/converter_silent/Ravelenc.so",
                                     silent.file("Ravelenc.so"));
-    const std::string speech = testing_support::DataDir() + "/speech/speech2_16k.wav";
+    const std::string speech = testing_support::SourceDir() + "/tests/data/speech/speech2_16k.wav";
     const auto convert = [&](const std::string& components, const std::string& name) {
         std::filesystem::copy_file(speech, project.file(name));
         C_MsgWnd window;
