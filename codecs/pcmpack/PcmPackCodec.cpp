@@ -28,24 +28,43 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
     if (!out || byteLength < 0) return;
     const uint32_t sampleCount = static_cast<uint32_t>(byteLength / 2);
     if (sampleCount > 0 && !pcm) return;
+    if (BeginEncode(sampleCount, parameter, out) && EncodeMore(pcm, sampleCount)) FinishEncode();
+    pieceSink_ = nullptr;
+}
 
+bool C_PcmPackCodec::BeginEncode(uint32_t sampleCount, int parameter, I_ByteSink* out) {
+    channel_ = {};
+    pieceSink_ = nullptr;
+    if (!out) return false;
     uint8_t header[kPcmPackHeaderSize];
     le::Put16(header, kPcmPackTag);
     le::Put16(header + 2, static_cast<uint16_t>(parameter));
-    le::Put32(header + 4, (sampleCount + 1) / 2);
+    le::Put32(header + 4, static_cast<uint32_t>((uint64_t{sampleCount} + 1) / 2));
     le::Put16(header + 8, kPcmPackBlockSamples);
     le::Put16(header + 10, 0);
-    if (!out->Write(header, sizeof header)) return;
+    if (!out->Write(header, sizeof header)) return false;
+    pieceSink_ = out;
+    pieceCount_ = sampleCount;
+    pieceDone_ = 0;
+    return true;
+}
 
+bool C_PcmPackCodec::EncodeMore(const int16_t* pcm, uint32_t count) {
+    if (!pieceSink_ || count == 0) return pieceSink_ != nullptr;
+    const uint32_t left = pieceCount_ - pieceDone_;
+    if (!pcm || count > left || (count < left && count % kPcmPackBlockSamples != 0)) {
+        pieceSink_ = nullptr;
+        return false;
+    }
     // Runs of whole blocks are coded at once, then handed to the sink a block per write. A long
-    // sound goes in long runs through a buffer of its own, each run coded in parts shared out to
+    // piece goes in long runs through a buffer of its own, each run coded in parts shared out to
     // the processors.
     const int threads = std::clamp(platform::UsableProcessors(), 1, kMaxEncodeThreads);
     uint32_t runSamples = kRunSamples;
     uint8_t* codes = codes_;
     std::unique_ptr<uint8_t[]> longRuns;
-    if (sampleCount >= kLongSoundSamples) {
-        const uint32_t longRun = std::min(sampleCount, static_cast<uint32_t>(threads) * kLongRunSamplesPerThread);
+    if (count >= kLongSoundSamples) {
+        const uint32_t longRun = std::min(count, static_cast<uint32_t>(threads) * kLongRunSamplesPerThread);
         longRuns.reset(new (std::nothrow) uint8_t[(longRun + 1) / 2]);
         if (longRuns) {
             codes = longRuns.get();
@@ -53,21 +72,30 @@ void C_PcmPackCodec::Encode(const int16_t* pcm, int byteLength, int parameter, I
         }
     }
     const auto* next = reinterpret_cast<const unsigned char*>(pcm);
-    uint32_t remaining = sampleCount;
-    while (remaining > 0) {
-        const int count = static_cast<int>(std::min(remaining, runSamples));
-        ImaEncodeRun(channel_, next, count, codes, longRuns ? threads : 1);
-        for (int at = 0; at < count; at += kPcmPackBlockSamples) {
-            const int blockSamples = std::min(count - at, kPcmPackBlockSamples);
-            if (!out->Write(codes + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) return;
+    for (uint32_t remaining = count; remaining > 0;) {
+        const int n = static_cast<int>(std::min(remaining, runSamples));
+        ImaEncodeRun(channel_, next, n, codes, longRuns ? threads : 1);
+        for (int at = 0; at < n; at += kPcmPackBlockSamples) {
+            const int blockSamples = std::min(n - at, kPcmPackBlockSamples);
+            if (!pieceSink_->Write(codes + at / 2, static_cast<uint32_t>(blockSamples + 1) / 2)) {
+                pieceSink_ = nullptr;
+                return false;
+            }
         }
-        next += static_cast<size_t>(count) * sizeof(int16_t);
-        remaining -= static_cast<uint32_t>(count);
+        next += static_cast<size_t>(n) * sizeof(int16_t);
+        remaining -= static_cast<uint32_t>(n);
     }
+    pieceDone_ += count;
+    return true;
+}
 
+bool C_PcmPackCodec::FinishEncode() {
+    I_ByteSink* out = pieceSink_;
+    pieceSink_ = nullptr;
+    if (!out || pieceDone_ != pieceCount_) return false;
     uint8_t trailer[kPcmPackTrailerSize];
-    le::Put32(trailer, sampleCount);
-    out->Write(trailer, sizeof trailer);
+    le::Put32(trailer, pieceCount_);
+    return out->Write(trailer, sizeof trailer);
 }
 
 C_PcmPackCodec::E_Check C_PcmPackCodec::CheckContainer(const unsigned char* container, size_t length) {

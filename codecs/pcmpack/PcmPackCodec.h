@@ -44,6 +44,15 @@ public:
     // a short sound. The bytes are the same either way.
     void Encode(const int16_t* pcm, int byteLength, int parameter, I_ByteSink* out);
 
+    // Encode in pieces, for a sound that arrives a piece at a time: BeginEncode writes the header
+    // of a container of sampleCount samples, EncodeMore codes the next samples, FinishEncode
+    // writes the trailer. Every piece but the last holds whole blocks. The bytes are Encode's.
+    // False once a write is refused, a piece ends inside a block (short of the last) or runs past
+    // the samples announced, or FinishEncode comes before all of them; later calls then do nothing.
+    bool BeginEncode(uint32_t sampleCount, int parameter, I_ByteSink* out);
+    bool EncodeMore(const int16_t* pcm, uint32_t count);
+    bool FinishEncode();
+
     // Decodes a container of `length` bytes through `out`, one write per block. Answers the
     // parameter, 1 for a stream without data, 0 when the container is refused (see CheckContainer;
     // nothing is written) or the sink refuses a write.
@@ -70,4 +79,8 @@ private:
     // Samples the encoder codes before handing their blocks to the sink: a whole number of blocks.
     static constexpr uint32_t kRunSamples = 128 * kPcmPackBlockSamples;
     uint8_t codes_[kRunSamples / 2] = {};
+    // The container being encoded in pieces: its sink (null when none is) and its samples.
+    I_ByteSink* pieceSink_ = nullptr;
+    uint32_t pieceCount_ = 0;
+    uint32_t pieceDone_ = 0;
 };

@@ -1,21 +1,14 @@
 #include "RavelencStreams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 
+#include "EncoderInput.h"
 #include "PcmPackCodec.h"
 #include "TransformDecoder.h"
 #include "TransformEncoder.h"
@@ -23,10 +16,8 @@
 #include "audio/MDPCMEncDec.h"
 #include "audio/SampleProcessing.h"
 #include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "common/Saturate.h"
-#include "platform/Processors.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -34,7 +25,10 @@ namespace {
 constexpr size_t kEncoderHeader = 10;
 constexpr size_t kFinalHeader = 12;
 constexpr int kPcmPackCodec = 224;
-constexpr uint16_t kPcmTag = 1;  // the WAVE format tag of plain PCM
+
+// Samples coded at a time: whole MDPCM long frames (65), transform frames (320), IMA container
+// blocks (32) and code bytes (2), about 2 MiB of sound.
+constexpr size_t kPieceSamples = 4160 * 256;
 
 // The MDPCM stream of codec 7: long and short frame lengths, guard, resolution, end byte.
 constexpr int kMdpcmLong = 65;
@@ -57,10 +51,17 @@ private:
 uint16_t To12Bit(int16_t s) { return static_cast<uint16_t>((static_cast<int>(s) + 32768) >> 4); }
 int16_t From12Bit(uint16_t v) { return static_cast<int16_t>((static_cast<int>(std::min<uint16_t>(v, 4095)) - 2048) * 16); }
 
-bool EncodePcm16(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
-    out.resize(pcm.size() * 2);
-    for (size_t i = 0; i < pcm.size(); ++i) le::Put16(&out[2 * i], static_cast<uint16_t>(pcm[i]));
-    return true;
+bool Put(I_ByteSink& out, const std::vector<uint8_t>& bytes) {
+    return out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool EncodePcm16(const C_EncoderInput& in, int, I_ByteSink& out) {
+    std::vector<uint8_t> bytes;
+    return in.ForEachPiece(kPieceSamples, [&](std::span<const int16_t> pcm) {
+        bytes.resize(pcm.size() * 2);
+        for (size_t i = 0; i < pcm.size(); ++i) le::Put16(&bytes[2 * i], static_cast<uint16_t>(pcm[i]));
+        return Put(out, bytes);
+    });
 }
 bool DecodePcm16(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if (static_cast<uint64_t>(count) * 2 > size) return false;
@@ -69,10 +70,13 @@ bool DecodePcm16(const uint8_t* data, uint32_t size, uint32_t count, std::vector
     return true;
 }
 
-bool EncodeLog8(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
-    out.resize(pcm.size());
-    std::transform(pcm.begin(), pcm.end(), out.begin(), [](int16_t s) { return Compand8(s); });
-    return true;
+bool EncodeLog8(const C_EncoderInput& in, int, I_ByteSink& out) {
+    std::vector<uint8_t> bytes;
+    return in.ForEachPiece(kPieceSamples, [&](std::span<const int16_t> pcm) {
+        bytes.resize(pcm.size());
+        std::transform(pcm.begin(), pcm.end(), bytes.begin(), [](int16_t s) { return Compand8(s); });
+        return Put(out, bytes);
+    });
 }
 bool DecodeLog8(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if (count > size) return false;
@@ -81,28 +85,36 @@ bool DecodeLog8(const uint8_t* data, uint32_t size, uint32_t count, std::vector<
     return true;
 }
 
-// Codes 12-bit samples (To12Bit of the sound) into the MDPCM stream.
-bool CodeMdpcm(const uint16_t* samples, uint32_t n, std::vector<uint8_t>& out) {
+// The MDPCM stream of the 12-bit samples (To12Bit of the sound), a piece at a time: each piece's
+// codes go to the start of one buffer with room for any piece (the last takes the short frames,
+// fewer than a long one, with it).
+bool EncodeMdpcm(const C_EncoderInput& in, int, I_ByteSink& out) {
+    const uint32_t count = static_cast<uint32_t>(in.Count());
     C_MDPCMEncDec codec(1, 12);
     codec.SetEndByte(kMdpcmEnd);
-    out.resize(codec.GetEncodedSizeBound(kMdpcmLong, kMdpcmShort, n, 0, 0));
-    const uint32_t written =
-        codec.Encode(kMdpcmLong, kMdpcmShort, n, samples, out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr);
-    if (written == 0) return false;
-    out.resize(written);
-    return true;
-}
-bool EncodeMdpcm(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
-    std::vector<uint16_t> samples(pcm.size());
-    std::transform(pcm.begin(), pcm.end(), samples.begin(), To12Bit);
-    return CodeMdpcm(samples.data(), static_cast<uint32_t>(samples.size()), out);
-}
-// The same from samples the caller no longer needs: they become the 12-bit words in place, so the
-// sound is not held twice.
-bool EncodeMdpcmInPlace(std::span<int16_t> pcm, std::vector<uint8_t>& out) {
-    auto* words = reinterpret_cast<uint16_t*>(pcm.data());
-    std::transform(pcm.begin(), pcm.end(), words, To12Bit);
-    return CodeMdpcm(words, static_cast<uint32_t>(pcm.size()), out);
+    std::vector<uint8_t> coded(
+        codec.GetEncodedSizeBound(kMdpcmLong, kMdpcmShort, static_cast<uint32_t>(std::min<size_t>(count, 2 * kPieceSamples)), 0, 0));
+    if (!codec.BeginEncode(kMdpcmLong, kMdpcmShort, count, coded.data(), UINT32_MAX, 0, 2048)) return false;
+    const uint64_t longEnd = uint64_t{codec.LongFrames()} * kMdpcmLong;
+    std::vector<int16_t> buffer;
+    std::vector<uint16_t> words;
+    for (uint32_t sent = 0; sent < count;) {
+        uint32_t n = static_cast<uint32_t>(std::min<size_t>(kPieceSamples, count - sent));
+        if (sent + uint64_t{n} > longEnd) n = count - sent;
+        std::span<const int16_t> pcm;
+        if (!in.Read(sent, n, buffer, &pcm)) return false;
+        words.resize(n);
+        std::transform(pcm.begin(), pcm.end(), words.begin(), To12Bit);
+        codec.MoveOutput(coded.data());
+        if (!codec.EncodeMore(words.data(), n)) return false;
+        sent += n;
+        const uint32_t bytes = sent == count ? codec.FinishEncode() : codec.OutputBytes();
+        if (bytes == 0 || !out.Write(coded.data(), bytes)) return false;
+    }
+    if (count > 0) return true;
+    // A stream without samples: the filler BeginEncode coded and the end byte.
+    const uint32_t bytes = codec.FinishEncode();
+    return bytes != 0 && out.Write(coded.data(), bytes);
 }
 bool DecodeMdpcm(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if (count > size) return false;  // one code byte a sample at least
@@ -116,14 +128,19 @@ bool DecodeMdpcm(const uint8_t* data, uint32_t size, uint32_t count, std::vector
     return true;
 }
 
-bool EncodeIma(std::span<const int16_t> pcm, int, std::vector<uint8_t>& out) {
+bool EncodeIma(const C_EncoderInput& in, int, I_ByteSink& out) {
     S_ImaAdpcmChannel channel;
-    out.assign((pcm.size() + 1) / 2 + 2, 0);  // codes, then the u16 end mark
-    for (size_t i = 0; i < pcm.size(); ++i) {
-        const uint8_t code = ImaAdpcmEncodeSample(channel, pcm[i]);
-        out[i / 2] |= static_cast<uint8_t>((i % 2) ? code << 4 : code);
-    }
-    return true;
+    std::vector<uint8_t> codes;
+    const bool coded = in.ForEachPiece(kPieceSamples, [&](std::span<const int16_t> pcm) {
+        codes.assign((pcm.size() + 1) / 2, 0);
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            const uint8_t code = ImaAdpcmEncodeSample(channel, pcm[i]);
+            codes[i / 2] |= static_cast<uint8_t>((i % 2) ? code << 4 : code);
+        }
+        return Put(out, codes);
+    });
+    const uint8_t endMark[2] = {0, 0};
+    return coded && out.Write(endMark, sizeof endMark);
 }
 bool DecodeIma(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if ((static_cast<uint64_t>(count) + 1) / 2 > size) return false;
@@ -147,26 +164,38 @@ constexpr size_t kTransformLead = 2;
 
 uint64_t TransformFrames(uint64_t count) { return (count + kTransformFrame - 1) / kTransformFrame + 1; }
 
-bool EncodeTransform(std::span<const int16_t> pcm, int bitsPerFrame, std::vector<uint8_t>& out) {
+bool EncodeTransform(const C_EncoderInput& in, int bitsPerFrame, I_ByteSink& out) {
     transform::C_TransformEncoder encoder(transform::Geometry320());
     if (!encoder.Init(bitsPerFrame)) return false;
     const size_t frameBytes = static_cast<size_t>(bitsPerFrame / 8);
-    const uint64_t frames = TransformFrames(pcm.size());
-    out.assign(kTransformLead + frames * frameBytes, 0);
-    le::Put16(out.data(), static_cast<uint16_t>(bitsPerFrame));
+    const uint64_t frames = TransformFrames(in.Count());
+    uint8_t lead[kTransformLead];
+    le::Put16(lead, static_cast<uint16_t>(bitsPerFrame));
+    if (!out.Write(lead, sizeof lead)) return false;
+    std::vector<uint8_t> coded;
+    uint64_t done = 0;
     int16_t block[kTransformFrame];
     uint16_t words[transform::kMaxFrameSize];
-    for (uint64_t f = 0; f < frames; ++f) {
-        const size_t at = f * kTransformFrame;
-        const size_t n = at < pcm.size() ? std::min<size_t>(kTransformFrame, pcm.size() - at) : 0;
-        std::fill(std::copy_n(pcm.begin() + static_cast<ptrdiff_t>(std::min(at, pcm.size())), n, block),
-                  block + kTransformFrame, int16_t{0});
+    // One frame of up to 320 samples, the rest of it silence.
+    const auto codeFrame = [&](std::span<const int16_t> pcm) {
+        std::fill(std::copy(pcm.begin(), pcm.end(), block), block + kTransformFrame, int16_t{0});
         transform::ScaleThreeQuarters(block, kTransformFrame);
         encoder.EncodeFrame(block, words);
-        uint8_t* frame = out.data() + kTransformLead + f * frameBytes;
-        for (size_t w = 0; w < frameBytes / 2; ++w) le::Put16(frame + 2 * w, words[w]);
-    }
-    return true;
+        const size_t at = coded.size();
+        coded.resize(at + frameBytes);
+        for (size_t w = 0; w < frameBytes / 2; ++w) le::Put16(&coded[at + 2 * w], words[w]);
+        ++done;
+    };
+    const bool coding = in.ForEachPiece(kPieceSamples, [&](std::span<const int16_t> pcm) {
+        coded.clear();
+        for (size_t at = 0; at < pcm.size(); at += kTransformFrame)
+            codeFrame(pcm.subspan(at, std::min<size_t>(kTransformFrame, pcm.size() - at)));
+        return Put(out, coded);
+    });
+    if (!coding) return false;
+    coded.clear();
+    while (done < frames) codeFrame({});
+    return Put(out, coded);
 }
 bool DecodeTransform(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm) {
     if (size < kTransformLead) return false;
@@ -212,7 +241,7 @@ struct S_StreamCodec {
     float S_EncoderParams::*rate;   // the job's bits per sample; null for the fixed-rate coders
     bool endRecord;                 // the 6-byte end record follows the stream (kept out of the data size)
     uint8_t companions;
-    bool (*encode)(std::span<const int16_t> pcm, int bitsPerFrame, std::vector<uint8_t>& out);
+    bool (*encode)(const C_EncoderInput& in, int bitsPerFrame, I_ByteSink& out);
     bool (*decode)(const uint8_t* data, uint32_t size, uint32_t count, std::vector<int16_t>& pcm);
 };
 
@@ -251,74 +280,6 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
-// The samples of a sound, read once into memory that nothing fills beforehand.
-struct S_Samples {
-    std::unique_ptr<int16_t[]> words;
-    size_t count = 0;
-    std::span<const int16_t> Span() const { return {words.get(), count}; }
-};
-
-// A 16-bit mono PCM WAVE (what the converter hands over) goes from the file straight into the
-// sample words: the sound object only reads the header, so the samples are held once and the
-// mix and conversion (which would change nothing) are skipped. False for any other file, or
-// when the read falls short: the whole-sound road then reads it (and names what is wrong).
-bool ReadPlainPcm(const std::string& source, S_Samples& pcm, uint32_t* rate) {
-    struct S_Release {
-        void operator()(C_WavFile* f) const { f->Release(); }
-    };
-    const std::unique_ptr<C_WavFile, S_Release> file(new C_WavFile);
-    try {
-        if (!file->Load(source.c_str(), 1, nullptr)) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    I_WavInfo* info = file->GetWavInfo();
-    if (file->GetFormatTag() != kPcmTag || !info || info->GetChannels() != 1 || info->GetBitsPerSample() != 16)
-        return false;
-    const uint32_t count = info->GetSampleCount();
-    const int in = platform::OpenRegularFileDescriptor(file->GetPath());
-    if (in < 0) return false;
-    pcm.words.reset(new int16_t[count]);
-    pcm.count = count;
-    auto* bytes = reinterpret_cast<uint8_t*>(pcm.words.get());
-    const bool read = platform::ReadInStretches(in, bytes, size_t{count} * 2, file->GetDataOffset()) == 0;
-    ::close(in);
-    if (!read) return false;
-    // The file's order is the host's on a little-endian host: the words are read as they are.
-    if constexpr (std::endian::native != std::endian::little)
-        for (uint32_t i = 0; i < count; ++i) pcm.words[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
-    *rate = info->GetSampleRate();
-    return true;
-}
-
-bool ReadSound(const std::string& source, S_Samples& pcm, uint32_t* rate, std::string* error) {
-    C_WavFileFormat::InstallFormatWriter();
-    if (ReadPlainPcm(source, pcm, rate)) return true;
-    auto* file = new C_WavFile;
-    int opened = 0;
-    try {
-        opened = file->OpenWithData(source.c_str(), 0);
-    } catch (const std::exception& e) {
-        SetError(error, e.what());
-        file->Release();
-        return false;
-    }
-    I_WavData* sound = opened ? file->GetWavData() : nullptr;
-    if (!sound || !sound->MixToMono() || !sound->ConvertFormatInPlace(16, 16, 1, nullptr)) {
-        SetError(error, "Cannot read the sound of " + source + (opened ? "" : ": " + file->GetLastError()));
-        file->Release();
-        return false;
-    }
-    *rate = sound->GetWavInfo()->GetSampleRate();
-    const uint32_t count = sound->GetWavInfo()->GetSampleCount();
-    const uint8_t* bytes = sound->GetSampleData();
-    pcm.words.reset(new int16_t[count]);
-    pcm.count = count;
-    for (uint32_t i = 0; i < count; ++i) pcm.words[i] = static_cast<int16_t>(le::Get16(bytes + 2 * i));
-    file->Release();
-    return true;
-}
-
 }  // namespace
 
 bool CanEncodeCodec(int codec) { return codec == kPcmPackCodec || FindCodec(codec) != nullptr; }
@@ -341,30 +302,12 @@ bool BudgetOf(const S_StreamCodec& entry, const S_EncoderParams& params, int* bi
 // sample count.
 constexpr size_t kEndRecordSize = 6;
 
-// Writes the byte rows one after the other as the file at path. A file already there is written
-// over in place and cut to the new length, never emptied first: a file emptied and written anew is
-// flushed to the disk on closing (and its old blocks handed back) by file systems that guard
-// programs replacing a file so, which costs a converter reusing one draft file for every job far
-// more than the coding.
+// Writes the byte rows one after the other as the file at path, over any file there (see
+// C_OverwriteSink).
 bool WriteBytes(const std::string& path, std::initializer_list<std::span<const uint8_t>> rows) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    uint64_t at = 0;
-    for (const std::span<const uint8_t> bytes : rows) {
-        for (size_t done = 0; ok && done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<size_t>(n);
-        }
-        at += bytes.size();
-    }
-    // Cut only a longer file: the common case, a draft of the same length, needs no call.
-    struct stat st {};
-    if (ok && ::fstat(fd, &st) != 0) ok = false;
-    if (ok && static_cast<uint64_t>(st.st_size) != at && ::ftruncate(fd, static_cast<off_t>(at)) != 0) ok = false;
-    return ::close(fd) == 0 && ok;
+    C_OverwriteSink out(path);
+    for (const std::span<const uint8_t> bytes : rows) out.Write(bytes);
+    return out.Close();
 }
 
 // ".evo": u16 count, then per event {u32 sample position, u8 main index, u8 sub index}, in the
@@ -401,29 +344,43 @@ bool EventCompanion(const std::string& source, std::vector<uint8_t>& bytes, std:
 
 // ".seg": u16 count, then per silent stretch {u32 first, u32 last sample}: the stretches of at
 // least the limit length whose samples lie within the silence range (at most 65535).
-std::vector<uint8_t> SilenceCompanion(std::span<const int16_t> pcm, const S_EncoderJob& job) {
+bool SilenceCompanion(const C_EncoderInput& in, const S_EncoderJob& job, std::vector<uint8_t>& bytes) {
     std::vector<S_SilenceRun> runs;
-    if (!pcm.empty()) {
-        auto* bytes = reinterpret_cast<uint8_t*>(const_cast<int16_t*>(pcm.data()));  // only read
-        const S_SampleView view = S_SampleView::Of(bytes, static_cast<uint32_t>(pcm.size() * 2), 1, 16, 16, 1);
-        DetectSilenceRuns(view, static_cast<uint32_t>(std::max(job.silencePcmRange, 0)),
-                          static_cast<uint32_t>(std::max(job.silenceLimitLength, 0)), 0, view.count - 1, 0, 0, nullptr,
-                          runs);
+    const auto count = static_cast<uint32_t>(in.Count());
+    const auto threshold = static_cast<uint32_t>(std::max(job.silencePcmRange, 0));
+    const auto limit = static_cast<uint32_t>(std::max(job.silenceLimitLength, 0));
+    // A long sound is scanned in parts read where they lie; a short one (or one in memory) whole.
+    S_SampleView shape = S_SampleView::Of(nullptr, 0, 1, 16, 16, 1);
+    shape.count = count;
+    bool readFailed = false;
+    const FrameReader read = [&](uint32_t first, uint32_t n, std::vector<uint8_t>& buffer) {
+        std::vector<int16_t> words;
+        std::span<const int16_t> pcm;
+        if (!in.Read(first, n, words, &pcm)) readFailed = true;
+        buffer.resize(pcm.size_bytes());
+        std::memcpy(buffer.data(), pcm.data(), buffer.size());
+        return S_SampleView::Of(buffer.data(), static_cast<uint32_t>(buffer.size()), 1, 16, 16, 1);
+    };
+    if (count > 0 && !DetectSilenceRunsReading(shape, read, threshold, limit, 0, count - 1, 0, 0, runs)) {
+        std::vector<uint8_t> buffer;
+        const S_SampleView view = read(0, count, buffer);
+        DetectSilenceRuns(view, threshold, limit, 0, view.count - 1, 0, 0, nullptr, runs);
     }
-    const size_t count = std::min<size_t>(runs.size(), 0xFFFF);
-    std::vector<uint8_t> bytes(2 + count * 8);
-    le::Put16(bytes.data(), static_cast<uint16_t>(count));
-    for (size_t i = 0; i < count; ++i) {
+    if (readFailed) return false;
+    const size_t kept = std::min<size_t>(runs.size(), 0xFFFF);
+    bytes.assign(2 + kept * 8, 0);
+    le::Put16(bytes.data(), static_cast<uint16_t>(kept));
+    for (size_t i = 0; i < kept; ++i) {
         le::Put32(&bytes[2 + 8 * i], runs[i].start);
         le::Put32(&bytes[6 + 8 * i], runs[i].end);
     }
-    return bytes;
+    return true;
 }
 
 // The companion files beside output (its path with the extension replaced) that the converter
 // appends for this codec. The files written are added to `written`.
 bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, const std::string& output,
-                     std::span<const int16_t> pcm, const S_EncoderJob& job, std::vector<std::string>& written,
+                     const C_EncoderInput& in, const S_EncoderJob& job, std::vector<std::string>& written,
                      std::string* error) {
     uint8_t wanted = entry.companions;
     if ((wanted & kOnlyWhenAlternate32) && job.params.alternateCodes32 != 1) wanted = 0;
@@ -436,7 +393,14 @@ bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, cons
         if (!EventCompanion(source, events, error)) return false;
         files.emplace_back(beside(".evo"), std::move(events));
     }
-    if (wanted & kSeg) files.emplace_back(beside(".seg"), SilenceCompanion(pcm, job));
+    if (wanted & kSeg) {
+        std::vector<uint8_t> runs;
+        if (!SilenceCompanion(in, job, runs)) {
+            SetError(error, "Cannot read the sound of " + source);
+            return false;
+        }
+        files.emplace_back(beside(".seg"), std::move(runs));
+    }
     for (const auto& [path, bytes] : files) {
         written.push_back(path);
         if (!WriteBytes(path, {bytes})) {
@@ -447,73 +411,50 @@ bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, cons
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-// The encoder file in its parts: the stream is held once, and the file is written or joined from
-// them (a sound-sized stream is not copied behind a ten-byte header while the samples are held).
-struct S_EncodedParts {
-    std::vector<uint8_t> head;    // the encoder header (empty for the ready-made IMA container)
-    std::vector<uint8_t> stream;  // the coded stream, or the whole IMA container
-    std::span<const uint8_t> samplesAsStream;  // instead of stream: the samples' own bytes are the stream
-    std::vector<uint8_t> tail;    // the end record, when the codec has one
-
-    std::span<const uint8_t> Stream() const { return samplesAsStream.empty() ? stream : samplesAsStream; }
-};
-
-// Codes pcm into parts. `spent`, when it is pcm's own (mutable) view, says the caller needs the
-// samples no more: a coder may then work in them rather than beside a copy.
-bool EncodeParts(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, S_EncodedParts& parts,
-                 std::string* error, const S_EncoderParams* params, std::span<int16_t> spent = {}) {
+// What a job codes with: the codec's entry (null for the IMA container) and the transform
+// coders' bits per frame. False with *error set for a rate the header cannot hold, a codec
+// without an encoder, or a bit rate the coder cannot take.
+bool PlanCoding(uint32_t sampleRate, int codec, const S_EncoderParams* params, const S_StreamCodec** entry,
+                int* bitsPerFrame, std::string* error) {
     if (sampleRate == 0 || sampleRate > 0xFFFF) {
         SetError(error, "Sample rate " + std::to_string(sampleRate) + " Hz does not fit the resource header");
         return false;
     }
-    parts = S_EncodedParts{};
-    if (codec == kPcmPackCodec) {
-        // The container's size is known: the blocks go in without the vector moving.
-        std::vector<uint8_t>& file = parts.stream;
-        file.reserve(kPcmPackHeaderSize + (pcm.size() + 1) / 2 + kPcmPackTrailerSize);
-        C_VectorSink sink(file);
-        C_PcmPackCodec().Encode(pcm.data(), static_cast<int>(pcm.size() * 2), static_cast<int>(sampleRate), &sink);
-        if (file.size() < kPcmPackHeaderSize) {
-            SetError(error, "IMA ADPCM container could not be written");
-            return false;
-        }
-        return true;
-    }
-    const S_StreamCodec* entry = FindCodec(codec);
-    if (!entry) {
+    *entry = FindCodec(codec);
+    *bitsPerFrame = 0;
+    if (codec == kPcmPackCodec) return true;
+    if (!*entry) {
         SetError(error, "Codec " + std::to_string(codec) + " is not supported by this encoder");
         return false;
     }
-    int bitsPerFrame = 0;
-    if (!BudgetOf(*entry, params ? *params : DefaultEncoderParams(), &bitsPerFrame, error)) return false;
-    bool coded = false;
-    if (entry->encode == EncodePcm16 && std::endian::native == std::endian::little) {
-        // The stream is the samples' bytes as they lie in memory.
-        parts.samplesAsStream = {reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size_bytes()};
-        coded = true;
-    } else if (entry->encode == EncodeMdpcm && !spent.empty() && spent.data() == pcm.data()) {
-        coded = EncodeMdpcmInPlace(spent, parts.stream);
-    } else {
-        coded = entry->encode(pcm, bitsPerFrame, parts.stream);
+    return BudgetOf(**entry, params ? *params : DefaultEncoderParams(), bitsPerFrame, error);
+}
+
+// Writes the encoder file of the sound through `out`, a piece at a time: the header, the coded
+// stream and the end record, or the ready-made IMA container. False when a read, a write or the
+// coder fails.
+bool WriteEncoderFile(const C_EncoderInput& in, int codec, const S_StreamCodec* entry, int bitsPerFrame,
+                      I_ByteSink& out) {
+    const auto count = static_cast<uint32_t>(in.Count());
+    if (codec == kPcmPackCodec) {
+        C_PcmPackCodec coder;
+        return coder.BeginEncode(count, static_cast<int>(in.Rate()), &out) &&
+               in.ForEachPiece(kPieceSamples,
+                               [&](std::span<const int16_t> pcm) {
+                                   return coder.EncodeMore(pcm.data(), static_cast<uint32_t>(pcm.size()));
+                               }) &&
+               coder.FinishEncode();
     }
-    if (!coded) {
-        SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
-        return false;
-    }
-    parts.head.resize(kEncoderHeader);
-    std::memcpy(parts.head.data(), entry->tag, 4);
-    le::Put16(parts.head.data() + 4, static_cast<uint16_t>(sampleRate));
-    le::Put32(parts.head.data() + 6, static_cast<uint32_t>(pcm.size()));
-    if (entry->endRecord) {
-        parts.tail.resize(kEndRecordSize);
-        le::Put16(parts.tail.data(), 0xFFFF);
-        le::Put32(parts.tail.data() + 2, static_cast<uint32_t>(pcm.size()));
-    }
-    return true;
+    uint8_t head[kEncoderHeader];
+    std::memcpy(head, entry->tag, 4);
+    le::Put16(head + 4, static_cast<uint16_t>(in.Rate()));
+    le::Put32(head + 6, count);
+    if (!out.Write(head, sizeof head) || !entry->encode(in, bitsPerFrame, out)) return false;
+    if (!entry->endRecord) return true;
+    uint8_t tail[kEndRecordSize];
+    le::Put16(tail, 0xFFFF);
+    le::Put32(tail + 2, count);
+    return out.Write(tail, sizeof tail);
 }
 
 }  // namespace
@@ -521,12 +462,16 @@ bool EncodeParts(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, S
 bool EncodeSpeechSamples(std::span<const int16_t> pcm, uint32_t sampleRate, int codec, std::vector<uint8_t>& file,
                          std::string* error, const S_EncoderParams* params) {
     file.clear();
-    S_EncodedParts parts;
-    if (!EncodeParts(pcm, sampleRate, codec, parts, error, params)) return false;
-    file = std::move(parts.head);
-    const std::span<const uint8_t> stream = parts.Stream();
-    file.insert(file.end(), stream.begin(), stream.end());
-    file.insert(file.end(), parts.tail.begin(), parts.tail.end());
+    const S_StreamCodec* entry = nullptr;
+    int bitsPerFrame = 0;
+    if (!PlanCoding(sampleRate, codec, params, &entry, &bitsPerFrame, error)) return false;
+    C_EncoderInput in(pcm, sampleRate);
+    C_VectorSink sink(file);
+    if (!WriteEncoderFile(in, codec, entry, bitsPerFrame, sink)) {
+        file.clear();
+        SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
+        return false;
+    }
     return true;
 }
 
@@ -538,21 +483,23 @@ bool EncodeSpeechFile(const std::string& source, const std::string& output, int 
     }
     const S_EncoderJob plain;
     const S_EncoderJob& settings = job ? *job : plain;
-    S_Samples pcm;
-    uint32_t rate = 0;
-    if (!ReadSound(source, pcm, &rate, error)) return false;
-    const S_StreamCodec* entry = FindCodec(codec);
-    // Only the ".seg" companion reads the samples after the coding.
-    const bool samplesAfter = entry && (entry->companions & kSeg);
-    S_EncodedParts parts;
-    if (!EncodeParts(pcm.Span(), rate, codec, parts, error, &settings.params,
-                     samplesAfter ? std::span<int16_t>() : std::span<int16_t>(pcm.words.get(), pcm.count)))
-        return false;
+    C_EncoderInput in;
+    if (!in.Open(source, error)) return false;
+    const S_StreamCodec* entry = nullptr;
+    int bitsPerFrame = 0;
+    if (!PlanCoding(in.Rate(), codec, &settings.params, &entry, &bitsPerFrame, error)) return false;
     std::vector<std::string> written = {output};
-    bool ok = WriteBytes(output, {parts.head, parts.Stream(), parts.tail});
-    if (!ok) SetError(error, "Cannot write " + output);
-    parts = {};
-    if (ok && entry) ok = WriteCompanions(*entry, source, output, pcm.Span(), settings, written, error);
+    C_OverwriteSink sink(output);
+    const bool coded = WriteEncoderFile(in, codec, entry, bitsPerFrame, sink);
+    const bool wrote = sink.Close();  // false once a write failed
+    bool ok = coded && wrote;
+    if (in.ReadFailed())
+        SetError(error, "Cannot read the sound of " + source + ": the file ended before its samples");
+    else if (!wrote)
+        SetError(error, "Cannot write " + output);
+    else if (!coded)
+        SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
+    if (ok && entry) ok = WriteCompanions(*entry, source, output, in, settings, written, error);
     if (!ok) {
         for (const std::string& path : written) std::remove(path.c_str());
         return false;

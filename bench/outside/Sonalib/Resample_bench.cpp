@@ -7,7 +7,8 @@
 //   BM_SoxRate          - sox's default rate (its high quality) as a whole process, start-up included,
 //                         with its own SNR against `sox rate -v`;
 //   BM_SoxRateVeryHigh  - `sox rate -v` itself, the quality yardstick;
-// a converter job (resforge-feed -n 1, Fmt 30) of an hour resampled to the argument's rate, with
+// a converter job (resforge-feed -n 1) of an hour resampled to the first argument's rate (0 keeps
+// it; 32000 doubles it) in the second's format (Fmt 30: 16-bit PCM, Fmt 68: the IMA container), with
 // the peak memory of the converter's processes against the source WAV's size (goal: at most 2x);
 // and the job of a 2 KB WAV whose header claims 65,535 channels, run in this process up to its
 // refusal (goal: under 10 ms, with the reason).
@@ -221,14 +222,16 @@ bool RunMeasured(const std::vector<std::string>& args, double* seconds, int64_t*
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One converter job of an hour at Fmt 30, resampled to the argument's rate (0 keeps it).
+// One converter job of an hour, resampled to the first argument's rate (0 keeps it), in the second's
+// format.
 void BM_ConverterJob(benchmark::State& state) {
     const std::string in = SpeechWav(3600);
-    const std::string job = Folder() + "/job" + std::to_string(state.range(0)) + ".json";
+    const std::string job =
+        Folder() + "/job" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)) + ".json";
     {
         std::ofstream out(job);
         out << "{ \"TwpProj\" : \"" << Folder() << "/bench.twp\", \"ResInfo\" : [ { \"ResFile\" : \"" << in
-            << "\", \"Fmt\" : 30, \"ReSmp\" : " << state.range(0)
+            << "\", \"Fmt\" : " << state.range(1) << ", \"ReSmp\" : " << state.range(0)
             << ", \"BitRate\" : 0.0, \"BstVol\" : 0.0, \"Loop\" : false, \"Eq\" : false, \"LocIdx\" : 0, \"ResIdx\" : 0 } ] }\n";
     }
     int64_t peak = 0;
@@ -246,7 +249,16 @@ void BM_ConverterJob(benchmark::State& state) {
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
     state.counters["peak_x_source"] = double(peak) / double(size.tellg());
 }
-BENCHMARK(BM_ConverterJob)->Arg(kTargetRate)->Arg(32000)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConverterJob)
+    ->ArgNames({"rate", "fmt"})
+    ->Args({kTargetRate, 30})
+    ->Args({32000, 30})
+    ->Args({0, 30})
+    ->Args({kTargetRate, 68})
+    ->Args({32000, 68})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The job of a 2 KB WAV whose header claims 65,535 channels, in this process up to its refusal.
 void BM_ChannelHeaderRefused(benchmark::State& state) {

@@ -277,6 +277,51 @@ TEST_F(PcmPackDll, LongSoundKeepsTheCodesAndTheWrites) {
     EXPECT_TRUE(Bytes(all.begin() + 12, all.end() - 4) == want);
 }
 
+// A sound handed over in pieces of whole blocks (a long piece among them) gives Encode's bytes;
+// a piece that ends inside a block, runs past the sound or leaves samples out is refused, and
+// nothing more is written after it.
+TEST(PcmPackPieces, PiecesGiveTheWholeSoundsBytes) {
+    const size_t count = C_PcmPackCodec::kLongSoundSamples + 32 * 40 + 7;
+    std::vector<int16_t> pcm(count);
+    for (size_t i = 0; i < count; ++i)
+        pcm[i] = static_cast<int16_t>(12000.0 * std::sin(static_cast<double>(i) * 0.031) * std::sin(static_cast<double>(i) * 0.0007));
+    RecordingSink whole;
+    C_PcmPackCodec().Encode(pcm.data(), static_cast<int>(count * 2), 0x3E80, &whole);
+
+    C_PcmPackCodec codec;
+    RecordingSink pieces;
+    ASSERT_TRUE(codec.BeginEncode(static_cast<uint32_t>(count), 0x3E80, &pieces));
+    size_t at = 0;
+    for (const size_t n : {size_t{32 * 3}, size_t{0}, size_t{C_PcmPackCodec::kLongSoundSamples}, size_t{32 * 37 + 7}}) {
+        ASSERT_TRUE(codec.EncodeMore(pcm.data() + at, static_cast<uint32_t>(n)));
+        at += n;
+    }
+    ASSERT_TRUE(codec.FinishEncode());
+    EXPECT_TRUE(pieces.All() == whole.All());
+
+    struct Bad {
+        const char* name;
+        std::vector<uint32_t> pieces;
+    };
+    for (const Bad& bad : {Bad{"inside a block", {40, 60}}, Bad{"past the end", {96, 32}}, Bad{"samples left", {64}}}) {
+        SCOPED_TRACE(bad.name);
+        RecordingSink sink;
+        ASSERT_TRUE(codec.BeginEncode(100, 1, &sink));
+        bool ok = true;
+        uint32_t sent = 0;
+        for (const uint32_t n : bad.pieces) {
+            ok = codec.EncodeMore(pcm.data() + sent, n) && ok;
+            sent += n;
+        }
+        EXPECT_FALSE(ok && codec.FinishEncode());
+        const size_t written = sink.All().size();
+        EXPECT_FALSE(codec.EncodeMore(pcm.data(), 4));
+        EXPECT_FALSE(codec.FinishEncode());
+        EXPECT_EQ(sink.All().size(), written);
+        EXPECT_LE(written, 12u + 50u);  // never the trailer
+    }
+}
+
 TEST_F(PcmPackDll, DecoderAnswers) {
     RecordingSink sink;
     const Bytes empty = {0xE0, 0, 7, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "GoldenHash.h"
 #include "WavFileBuilder.h"
 #include "audio/WavFile.h"
 #include "audio/WavFileFormat.h"
@@ -181,6 +182,67 @@ TEST(RavelencStreams, OutputWrittenOverAnOldFileHoldsTheNewBytesAlone) {
         testing_support::WriteFileBytes(dir.file("draft.md4"), std::vector<unsigned char>(old, 0xA5));
         ASSERT_TRUE(EncodeSpeechFile(source, dir.file("draft.md4"), 7, &error)) << error;
         EXPECT_EQ(testing_support::ReadFileBytes(dir.file("draft.md4")), fresh);
+    }
+}
+
+// A long sound is coded a piece at a time and read from its file as it goes: every codec's file
+// and companions keep the bytes the whole-sound coders wrote, over piece ends that fall inside a
+// coder's frame, block or code byte and a last piece of odd length. The second sound is long
+// enough for the silent stretches to be scanned in parts.
+TEST(RavelencStreams, LongSoundsKeepTheirGoldenBytes) {
+    const auto sound = [](size_t count) {
+        std::vector<int16_t> pcm = Speechlike(count);
+        for (size_t at = 30011; at + 4000 < count; at += 700001)
+            std::fill_n(pcm.begin() + static_cast<ptrdiff_t>(at), 4000, int16_t{3});
+        return pcm;
+    };
+    struct Row {
+        size_t samples;
+        int codec;
+        const char* extension;
+        uint64_t golden;
+    };
+    const Row rows[] = {
+        {2142077, 5, ".p16", 0xae6ed653baf42be2ull},
+        {2142077, 14, ".lp8", 0x27e79524d2dbb512ull},
+        {2142077, 7, ".md4", 0xc69afc7086d73d03ull},
+        {2142077, 128, ".ima", 0x833ec118275f85a1ull},
+        {2142077, 224, ".qxa", 0x348c4a284d5f2a75ull},
+        {2142077, 8, ".evs", 0x8fe4be2ce9511f08ull},
+        {2142077, 47, ".qxs", 0x645a1b3cfedb57a8ull},
+        {2142077, 64, ".qxo", 0x52d547a217b0ecf6ull},
+        {2142077, 80, ".qxl", 0x84b65f0d478e87a8ull},
+        {2142077, 96, ".qxv", 0xb62e509a7a525275ull},
+        {2142077, 144, ".qxos", 0x49d5214581c84029ull},
+        {4300001, 8, ".evs", 0x196be1c245b37cf8ull},
+    };
+    testing_support::TempDir dir;
+    std::string source;
+    size_t made = 0;
+    S_EncoderJob job;
+    job.silencePcmRange = 4;
+    job.silenceLimitLength = 100;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.samples << " samples, codec " << r.codec);
+        if (made != r.samples) {
+            source = wav_test::Write(dir, "long.wav", riff_test::RiffBuilder()
+                                                          .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))
+                                                          .Chunk("data", wav_test::Pcm16(sound(r.samples)))
+                                                          .Build());
+            made = r.samples;
+        }
+        const std::string output = dir.file(std::string("Audio") + r.extension);
+        std::string error;
+        ASSERT_TRUE(EncodeSpeechFile(source, output, r.codec, &error, &job)) << error;
+        std::vector<unsigned char> bytes = testing_support::ReadFileBytes(output);
+        for (const char* companion : {".evo", ".seg"}) {
+            const std::string path = std::filesystem::path(output).replace_extension(companion).string();
+            if (!std::filesystem::exists(path)) continue;
+            const std::vector<unsigned char> more = testing_support::ReadFileBytes(path);
+            bytes.insert(bytes.end(), more.begin(), more.end());
+            std::filesystem::remove(path);
+        }
+        EXPECT_EQ(testing_support::Fnv1a(bytes), r.golden);
     }
 }
 
