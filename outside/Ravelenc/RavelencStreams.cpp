@@ -29,6 +29,9 @@ constexpr int kPcmPackCodec = 224;
 // Samples coded at a time: whole MDPCM long frames (65), transform frames (320), IMA container
 // blocks (32) and code bytes (2), about 2 MiB of sound.
 constexpr size_t kPieceSamples = 4160 * 256;
+// The IMA container's coder shares a piece out to several processors: longer pieces keep them
+// busy (4 x the above, about 8 MiB).
+constexpr size_t kContainerPieceSamples = 4 * kPieceSamples;
 
 // The MDPCM stream of codec 7: long and short frame lengths, guard, resolution, end byte.
 constexpr int kMdpcmLong = 65;
@@ -439,7 +442,7 @@ bool WriteEncoderFile(const C_EncoderInput& in, int codec, const S_StreamCodec* 
     if (codec == kPcmPackCodec) {
         C_PcmPackCodec coder;
         return coder.BeginEncode(count, static_cast<int>(in.Rate()), &out) &&
-               in.ForEachPiece(kPieceSamples,
+               in.ForEachPiece(kContainerPieceSamples,
                                [&](std::span<const int16_t> pcm) {
                                    return coder.EncodeMore(pcm.data(), static_cast<uint32_t>(pcm.size()));
                                }) &&

@@ -164,6 +164,10 @@ TEST(RavelencStreams, CompanionFilesBesideTheOutput) {
     EXPECT_FALSE(EncodeSpeechFile(source, dir.file("Audio_C.evo"), 8, &error, &job));
     EXPECT_EQ(error, "Cannot write " + dir.file("Audio_C.seg"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_C.evo")));
+
+    // An output that cannot be opened is named.
+    EXPECT_FALSE(EncodeSpeechFile(source, dir.file("missing/Audio_D.p16"), 5, &error, &job));
+    EXPECT_EQ(error, "Cannot write " + dir.file("missing/Audio_D.p16"));
 }
 
 // A file already at the output (the converter's draft of its job before) is written over: the
@@ -215,6 +219,7 @@ TEST(RavelencStreams, LongSoundsKeepTheirGoldenBytes) {
         {2142077, 96, ".qxv", 0xb62e509a7a525275ull},
         {2142077, 144, ".qxos", 0x49d5214581c84029ull},
         {4300001, 8, ".evs", 0x196be1c245b37cf8ull},
+        {4300001, 224, ".qxa", 0x6384b8797768b539ull},
     };
     testing_support::TempDir dir;
     std::string source;
