@@ -197,6 +197,10 @@ public:
     // A null or empty path with keepEvents gives an empty file object for a new melody.
     virtual I_MelodyFile* Open(const char* path, int keepEvents) = 0;
     virtual I_MelodyFile* Open(const char* path) = 0;
+    // Why the last IsValid, IsFormat or Open refused its file ("" after a success): the reader's
+    // reason, one line. Valid until the object's next call. A slot after the others: hosts that
+    // know only those are not touched by it.
+    virtual const char* GetFailReason() = 0;
 };
 
 // Type 1 or 2: a new object in *out (null when memory runs out) and 1; other types (or a null out)

@@ -15,6 +15,8 @@ public:
     I_MelodyFile* Open(const char* path, int keepEvents) override;
     I_MelodyFile* Open(const char* path) override { return Open(path, 0); }
 
+    const char* GetFailReason() override { return failReason_.c_str(); }
+
     // Why the last IsFormat or Open refused its file (empty after a success).
     const std::string& FailReason() const { return failReason_; }
 

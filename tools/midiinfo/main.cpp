@@ -5,8 +5,8 @@
 // Loads melodyio.so from the program's own folder, opens the file with its events through the
 // service's exported interface and prints the format, division, duration, texts, signatures and
 // the event count of every track. With -o the model is written back as OUT.mid.
-// Exit codes: 0 done, 1 usage, 2 the service cannot be loaded, 3 the file cannot be read,
-// 4 the copy cannot be written.
+// Exit codes: 0 done, 1 usage, 2 the service cannot be loaded, 3 the file cannot be read (the
+// service's reason on standard error), 4 the copy cannot be written.
 #include "common/TextFunctions.h"
 #include "interfaces/MelodyService.h"
 #include "platform/Module.h"
@@ -103,9 +103,13 @@ int main(int argc, char** argv) {
     }
     auto* format = static_cast<I_MelodyFileFormat*>(object);
     I_MelodyFile* file = format->Open(input.c_str(), 1);
+    // The service ends some of its reasons with a line break: the line printed here ends once.
+    std::string why = file ? "" : format->GetFailReason();
+    while (!why.empty() && why.back() == '\n') why.pop_back();
     format->Release();
     if (!file) {
-        std::fprintf(stderr, "\ncannot read '%s' as a MIDI file\n", input.c_str());
+        std::fprintf(stderr, "\ncannot read '%s' as a MIDI file: %s\n", input.c_str(),
+                     why.empty() ? "the service gave no reason" : why.c_str());
         return 3;
     }
     std::printf("file: %s\n", file->GetPath());

@@ -106,7 +106,7 @@ TEST(MelodyService, RecognisesMidiFiles) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file");
 
     // A refusal the service has no standard-error text for writes nothing to the host's streams;
-    // the format object keeps its reason.
+    // the format object keeps its reason, and a host asks it for it.
     Bytes longHeader = TwoTrackFile();
     longHeader[7] = 7;
     const std::string bad = dir.file("long-header.mid");
@@ -117,6 +117,9 @@ TEST(MelodyService, RecognisesMidiFiles) {
     EXPECT_EQ(format->Open(bad.c_str(), 1), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(format->GetFailReason(), "MIDI header length 7 is not 6");
+    EXPECT_EQ(format->IsValid(mid.c_str()), 1);
+    EXPECT_STREQ(format->GetFailReason(), "");
     format->Release();
 
     C_MelodyFileFormat own;
@@ -221,9 +224,26 @@ TEST(MidiInfo, PrintsTheFileAndWritesItBack) {
         EXPECT_NE(r.output.find(line), std::string::npos) << line << " in\n" << r.output;
     EXPECT_EQ(ReadFileBytes(out), TwoTrackFile());
 
-    const std::string bad = dir.file("bad.mid");
-    WriteFileText(bad, "not midi");
-    EXPECT_EQ(RunProgram(BinDir() + "/midiinfo", {bad}).exitCode, 3);
+    // A file the service refuses: exit code 3 and the service's reason.
+    Bytes cut = TwoTrackFile();
+    cut.resize(cut.size() - 3);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } refused[] = {
+        {"bad.mid", Bytes{'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'}, "Not a MIDI file (no MThd header)"},
+        {"cut.mid", cut, "Track 2 length 12 runs past the end of the file"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const std::string bad = dir.file(r.name);
+        WriteFileBytes(bad, r.bytes);
+        const auto run = RunProgram(BinDir() + "/midiinfo", {bad});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_NE(run.output.find("cannot read '" + bad + "' as a MIDI file: " + r.reason + "\n"), std::string::npos)
+            << run.output;
+    }
     EXPECT_EQ(RunProgram(BinDir() + "/midiinfo", {}).exitCode, 1);
 }
 
