@@ -59,8 +59,9 @@ bool CanEncodeCodec(int codec);
 
 // Encodes the WAV at source (any sample format the audio library reads; mixed to mono and
 // converted to 16 bits) into the encoder file at output, and the codec's companion files beside
-// it. False with *error set on failure; nothing is left at output then. Without a job, the
-// defaults of a job without "BuildInfo.bin" settings.
+// it. A plain 16-bit mono file is coded a piece at a time as it is read, never held whole. False
+// with *error set on failure; nothing is left at output then. Without a job, the defaults of a job
+// without "BuildInfo.bin" settings.
 bool EncodeSpeechFile(const std::string& source, const std::string& output, int codec, std::string* error,
                       const S_EncoderJob* job = nullptr);
 
