@@ -9,6 +9,8 @@
 #include "converter/MergeROMLocator.h"
 #include "interfaces/SonalibServices.h"
 
+#include <algorithm>
+
 int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder, platform::WindowHandle window) {
     C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
     const platform::WindowHandle report = window ? window : context->GetOwnerWindow();
@@ -84,6 +86,26 @@ int WaveChannelCount(const platform::OpenedFile& file) {
     uint8_t record[S_WaveFormat::kSize];
     if (!fmt || !fmt->ReadData(record, sizeof record, 0)) return 0;
     return S_WaveFormat::FromBytes(record).channels;
+}
+
+int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate) {
+    constexpr uint16_t kPcmTag = 1, kFloatTag = 3, kExtensibleTag = 0xFFFE;
+    C_RiffFile riff;
+    if (!riff.ReadStream(file.Stream(), "WAVE")) return -1;
+    C_RiffChunk* fmt = nullptr;
+    for (int i = 0; i < riff.GetCount(); ++i) {
+        if (riff.GetAt(i)->IdEquals("fmt ")) fmt = riff.GetAt(i);
+    }
+    C_RiffChunk* data = riff.FindChunk("data");
+    uint8_t record[S_WaveFormat::kSize];
+    if (!fmt || !data || !fmt->ReadData(record, sizeof record, 0)) return -1;
+    const S_WaveFormat format = S_WaveFormat::FromBytes(record);
+    const bool pcm = format.formatTag == kPcmTag || format.formatTag == kFloatTag || format.formatTag == kExtensibleTag;
+    const int64_t size = file.Size();
+    if (!pcm || format.blockAlign == 0 || size < 0) return -1;
+    const uint64_t held = static_cast<uint64_t>(size) > data->GetOffset() ? static_cast<uint64_t>(size) - data->GetOffset() : 0;
+    *rate = format.sampleRate;
+    return static_cast<int64_t>(std::min<uint64_t>(data->GetLength(), held) / format.blockAlign);
 }
 
 void ReleaseAudioServices(C_MergeROMLocator* context) {

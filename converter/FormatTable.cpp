@@ -157,6 +157,19 @@ std::string ChannelRangeMessage(const std::string& name, int channels) {
                         kMaxSourceChannels);
 }
 
+int64_t PreparedSampleCount(int64_t frames, uint32_t sourceRate, int targetRate) {
+    if (targetRate <= 0 || sourceRate == 0 || static_cast<uint32_t>(targetRate) == sourceRate) return frames;
+    // At most 2^32 frames times a 16-bit rate: no overflow in 64 bits.
+    return (frames * targetRate + sourceRate - 1) / sourceRate;
+}
+
+std::string LengthRangeMessage(const std::string& name, int64_t samples) {
+    if (samples <= kMaxPreparedSamples) return "";
+    return StringFormat("%s:\tSound length %lld samples is over range. (Range: at most %lld samples of 16 bits, what a "
+                        "wave file holds)",
+                        name.c_str(), static_cast<long long>(samples), static_cast<long long>(kMaxPreparedSamples));
+}
+
 std::string BoostRangeMessage(const std::string& name, double dB) {
     if (std::isfinite(dB) && dB >= kMinBoostDb && dB <= kMaxBoostDb) return "";
     return StringFormat("%s:\tVolume boost %g dB is over range. (Range:%g ~ %g dB)", name.c_str(), dB, kMinBoostDb,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,16 @@ constexpr double kMaxBoostDb = 96.0;
 // header claiming thousands would cost gigabytes before a sample was read.
 constexpr int kMaxSourceChannels = 256;
 
-// The error text of a rate, boost or source channel count out of range for a resource name (file
-// name without extension); "" when the value is in range.
+// The most samples the prepared sound (16-bit mono at the job's rate) may have: the steps before
+// the encoder hand it on as a WAV file, whose 32-bit RIFF size holds the data and a plain header.
+constexpr int64_t kMaxPreparedSamples = (int64_t{UINT32_MAX} - 36) / 2;
+
+// The samples of `frames` at `sourceRate` once resampled to `targetRate` (0 keeps the rate).
+int64_t PreparedSampleCount(int64_t frames, uint32_t sourceRate, int targetRate);
+
+// The error text of a rate, boost, source channel count or prepared length out of range for a
+// resource name (file name without extension); "" when the value is in range.
 std::string ResampleRangeMessage(const std::string& name, int rate);
 std::string BoostRangeMessage(const std::string& name, double dB);
 std::string ChannelRangeMessage(const std::string& name, int channels);
+std::string LengthRangeMessage(const std::string& name, int64_t samples);

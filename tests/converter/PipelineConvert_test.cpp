@@ -82,6 +82,36 @@ TEST(PipelineFormatTable, RowsAndRanges) {
     EXPECT_EQ(QxvExtension(0.5), "");
 }
 
+// The prepared sound's length at the job's rate against the largest plain WAV: the data of 36
+// header bytes short of the 32-bit RIFF size, in 16-bit samples.
+TEST(PipelineFormatTable, PreparedLengthRange) {
+    EXPECT_EQ(kMaxPreparedSamples, 2147483629);
+    const struct {
+        int64_t frames;
+        uint32_t sourceRate;
+        int targetRate;
+        int64_t prepared;
+        bool refused;
+    } cases[] = {
+        {kMaxPreparedSamples, 16000, 0, kMaxPreparedSamples, false},
+        {kMaxPreparedSamples + 1, 16000, 0, kMaxPreparedSamples + 1, true},
+        {kMaxPreparedSamples + 1, 16000, 16000, kMaxPreparedSamples + 1, true},
+        {int64_t{UINT32_MAX}, 16000, 8000, 2147483648, true},
+        {int64_t{UINT32_MAX} - 1, 16000, 8000, 2147483647, true},
+        {kMaxPreparedSamples * 2, 16000, 8000, kMaxPreparedSamples, false},
+        {32769, 1, 65535, 2147516415, true},   // a tiny file resampled up
+        {0, 0, 8000, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        EXPECT_EQ(PreparedSampleCount(c.frames, c.sourceRate, c.targetRate), c.prepared);
+        EXPECT_EQ(LengthRangeMessage("x", c.prepared).empty(), !c.refused);
+    }
+    EXPECT_EQ(LengthRangeMessage("x", kMaxPreparedSamples + 1),
+              "x:\tSound length 2147483630 samples is over range. (Range: at most 2147483629 samples of 16 bits, what a "
+              "wave file holds)");
+}
+
 TEST_F(PipelineConvert, FormatOutsideTheTableWritesNothing) {
     C_PrjStatResInfo record(dir_.file("x.wav").c_str());
     record.SetFormat(3);
