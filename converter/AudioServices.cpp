@@ -88,7 +88,7 @@ int WaveChannelCount(const platform::OpenedFile& file) {
     return S_WaveFormat::FromBytes(record).channels;
 }
 
-int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate) {
+int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate, uint32_t* frameBytes) {
     constexpr uint16_t kPcmTag = 1, kFloatTag = 3, kExtensibleTag = 0xFFFE;
     C_RiffFile riff;
     if (!riff.ReadStream(file.Stream(), "WAVE")) return -1;
@@ -105,6 +105,7 @@ int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate) {
     if (!pcm || format.blockAlign == 0 || size < 0) return -1;
     const uint64_t held = static_cast<uint64_t>(size) > data->GetOffset() ? static_cast<uint64_t>(size) - data->GetOffset() : 0;
     *rate = format.sampleRate;
+    *frameBytes = format.blockAlign;
     return static_cast<int64_t>(std::min<uint64_t>(data->GetLength(), held) / format.blockAlign);
 }
 

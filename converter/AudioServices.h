@@ -38,9 +38,10 @@ bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate);
 int WaveChannelCount(const platform::OpenedFile& file);
 
 // The sample frames of a PCM WAVE (integer, float or extensible) from its header alone: the bytes
-// of its "data" chunk that the file holds, over the frame's bytes, with the rate in *rate; -1 for
-// other codings (their count is the decoder's) or when the file is no such WAVE.
-int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate);
+// of its "data" chunk that the file holds, over the frame's bytes; the rate and the frame's bytes
+// in *rate and *frameBytes. -1 for other codings (their count is the decoder's) or when the file
+// is no such WAVE.
+int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate, uint32_t* frameBytes);
 
 // Releases the services and frees the DLL.
 void ReleaseAudioServices(C_MergeROMLocator* context);

@@ -402,9 +402,10 @@ bool C_ResourceConversion::Resampling() {
     // on can hold, is refused from the header, before a sample is read.
     platform::OpenedFilePtr source = platform::OpenedFile::Open(m_source);
     refused = source ? ChannelRangeMessage(name, WaveChannelCount(*source)) : "";
-    uint32_t headerRate = 0;
-    if (const int64_t frames = source ? WavePcmFrameCount(*source, &headerRate) : -1; refused.empty() && frames >= 0)
-        refused = LengthRangeMessage(name, PreparedSampleCount(frames, headerRate, targetRate));
+    uint32_t headerRate = 0, frameBytes = 0;
+    const int64_t frames = source ? WavePcmFrameCount(*source, &headerRate, &frameBytes) : -1;
+    if (refused.empty() && frames >= 0)
+        refused = DataSizeRangeMessage(name, PreparedDataBytes(frames, frameBytes, headerRate, targetRate));
     if (!refused.empty()) {
         Post(kError, refused);
         return false;

@@ -1,5 +1,6 @@
 #include "FormatTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -157,17 +158,17 @@ std::string ChannelRangeMessage(const std::string& name, int channels) {
                         kMaxSourceChannels);
 }
 
-int64_t PreparedSampleCount(int64_t frames, uint32_t sourceRate, int targetRate) {
-    if (targetRate <= 0 || sourceRate == 0 || static_cast<uint32_t>(targetRate) == sourceRate) return frames;
-    // At most 2^32 frames times a 16-bit rate: no overflow in 64 bits.
-    return (frames * targetRate + sourceRate - 1) / sourceRate;
+int64_t PreparedDataBytes(int64_t frames, uint32_t frameBytes, uint32_t sourceRate, int targetRate) {
+    // The frames of a data chunk (at most 2^32 bytes) times a 16-bit rate and frame: no overflow in 64 bits.
+    if (targetRate > 0 && sourceRate != 0 && static_cast<uint32_t>(targetRate) != sourceRate)
+        frames = (frames * targetRate + sourceRate - 1) / sourceRate;
+    return frames * std::max<uint32_t>(frameBytes, 2);
 }
 
-std::string LengthRangeMessage(const std::string& name, int64_t samples) {
-    if (samples <= kMaxPreparedSamples) return "";
-    return StringFormat("%s:\tSound length %lld samples is over range. (Range: at most %lld samples of 16 bits, what a "
-                        "wave file holds)",
-                        name.c_str(), static_cast<long long>(samples), static_cast<long long>(kMaxPreparedSamples));
+std::string DataSizeRangeMessage(const std::string& name, int64_t bytes) {
+    if (bytes <= kMaxWaveDataBytes) return "";
+    return StringFormat("%s:\tSound data of %lld bytes is over range. (Range: at most %lld bytes, what a wave file holds)",
+                        name.c_str(), static_cast<long long>(bytes), static_cast<long long>(kMaxWaveDataBytes));
 }
 
 std::string BoostRangeMessage(const std::string& name, double dB) {

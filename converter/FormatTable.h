@@ -97,16 +97,17 @@ constexpr double kMaxBoostDb = 96.0;
 // header claiming thousands would cost gigabytes before a sample was read.
 constexpr int kMaxSourceChannels = 256;
 
-// The most samples the prepared sound (16-bit mono at the job's rate) may have: the steps before
-// the encoder hand it on as a WAV file, whose 32-bit RIFF size holds the data and a plain header.
-constexpr int64_t kMaxPreparedSamples = (int64_t{UINT32_MAX} - 36) / 2;
+// The most data bytes of the WAV files the steps before the encoder hand the sound on in: a 32-bit
+// RIFF size holds the data and a plain header.
+constexpr int64_t kMaxWaveDataBytes = int64_t{UINT32_MAX} - 36;
 
-// The samples of `frames` at `sourceRate` once resampled to `targetRate` (0 keeps the rate).
-int64_t PreparedSampleCount(int64_t frames, uint32_t sourceRate, int targetRate);
+// The data bytes of the largest such file for `frames` of `frameBytes` at `sourceRate`: at the
+// job's `targetRate` (0 keeps the rate), the frames as they are or as 16-bit mono, whichever is larger.
+int64_t PreparedDataBytes(int64_t frames, uint32_t frameBytes, uint32_t sourceRate, int targetRate);
 
-// The error text of a rate, boost, source channel count or prepared length out of range for a
+// The error text of a rate, boost, source channel count or prepared data size out of range for a
 // resource name (file name without extension); "" when the value is in range.
 std::string ResampleRangeMessage(const std::string& name, int rate);
 std::string BoostRangeMessage(const std::string& name, double dB);
 std::string ChannelRangeMessage(const std::string& name, int channels);
-std::string LengthRangeMessage(const std::string& name, int64_t samples);
+std::string DataSizeRangeMessage(const std::string& name, int64_t bytes);

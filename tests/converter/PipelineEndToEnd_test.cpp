@@ -320,7 +320,7 @@ TEST_F(PipelineRun, ChannelCountOverRangeEndsTheJobAtTheHeader) {
 // data is over 4 GB (the header's size saturated, a sparse file), looped so that without the check
 // the job fails fast rather than filtering 4 GB. A header that claims more data than the file holds
 // is refused for that, as before; the next job converts. (A short sound resampled up is counted at
-// the job's rate: PipelineFormatTable.PreparedLengthRange.)
+// the job's rate: PipelineFormatTable.PreparedDataSizeRange.)
 TEST_F(PipelineRun, SoundLongerThanAWaveFileHoldsEndsTheJobAtTheHeader) {
     const auto sized = [&](const std::string& name, uint32_t rate, uint32_t dataSize, uint64_t fileSize) {
         const std::string path = dir_.file(name);
@@ -339,9 +339,9 @@ TEST_F(PipelineRun, SoundLongerThanAWaveFileHoldsEndsTheJobAtTheHeader) {
     const std::string a = Wav("a.wav", 16000, 8000);
     const RunResult run = Convert({{big, 2, 0.0, 0.0, 0, true}, {claims, 2}, {a, 2}});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::string range = " samples is over range. (Range: at most 2147483629 samples of 16 bits, what a wave file holds)";
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
-              (std::vector<std::string>{"Error: big:\tSound length 2147483647" + range,
+              (std::vector<std::string>{"Error: big:\tSound data of 4294967294 bytes is over range. (Range: at most "
+                                        "4294967259 bytes, what a wave file holds)",
                                         "Error: Convert claims.wav to target format Fail!!!",
                                         "Error: claims.wav: The data chunk runs past the end of the file!(" + claims + ")"}))
         << run.output;
