@@ -9,6 +9,8 @@
 #include "converter/MergeROMLocator.h"
 #include "interfaces/SonalibServices.h"
 
+#include <algorithm>
+
 int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder, platform::WindowHandle window) {
     C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
     const platform::WindowHandle report = window ? window : context->GetOwnerWindow();
@@ -74,16 +76,43 @@ bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate) {
     return true;
 }
 
-int WaveChannelCount(const platform::OpenedFile& file) {
-    C_RiffFile riff;
-    if (!riff.ReadStream(file.Stream(), "WAVE")) return 0;
+namespace {
+
+// The last "fmt " record of a RIFF WAVE read from its header, as the readers take it.
+bool LastFormatRecord(C_RiffFile& riff, S_WaveFormat* format) {
     C_RiffChunk* fmt = nullptr;
     for (int i = 0; i < riff.GetCount(); ++i) {
         if (riff.GetAt(i)->IdEquals("fmt ")) fmt = riff.GetAt(i);
     }
     uint8_t record[S_WaveFormat::kSize];
-    if (!fmt || !fmt->ReadData(record, sizeof record, 0)) return 0;
-    return S_WaveFormat::FromBytes(record).channels;
+    if (!fmt || !fmt->ReadData(record, sizeof record, 0)) return false;
+    *format = S_WaveFormat::FromBytes(record);
+    return true;
+}
+
+}  // namespace
+
+int WaveChannelCount(const platform::OpenedFile& file) {
+    C_RiffFile riff;
+    S_WaveFormat format;
+    if (!riff.ReadStream(file.Stream(), "WAVE") || !LastFormatRecord(riff, &format)) return 0;
+    return format.channels;
+}
+
+int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate, uint32_t* frameBytes) {
+    constexpr uint16_t kPcmTag = 1, kFloatTag = 3, kExtensibleTag = 0xFFFE;
+    C_RiffFile riff;
+    S_WaveFormat format;
+    if (!riff.ReadStream(file.Stream(), "WAVE") || !LastFormatRecord(riff, &format)) return -1;
+    C_RiffChunk* data = riff.FindChunk("data");
+    if (!data) return -1;
+    const bool pcm = format.formatTag == kPcmTag || format.formatTag == kFloatTag || format.formatTag == kExtensibleTag;
+    const int64_t size = file.Size();
+    if (!pcm || format.blockAlign == 0 || size < 0) return -1;
+    const uint64_t held = static_cast<uint64_t>(size) > data->GetOffset() ? static_cast<uint64_t>(size) - data->GetOffset() : 0;
+    *rate = format.sampleRate;
+    *frameBytes = format.blockAlign;
+    return static_cast<int64_t>(std::min<uint64_t>(data->GetLength(), held) / format.blockAlign);
 }
 
 void ReleaseAudioServices(C_MergeROMLocator* context) {

@@ -37,5 +37,11 @@ bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate);
 // it), read from the header alone; 0 when the file is no WAVE with a format record.
 int WaveChannelCount(const platform::OpenedFile& file);
 
+// The sample frames of a PCM WAVE (integer, float or extensible) from its header alone: the bytes
+// of its "data" chunk that the file holds, over the frame's bytes; the rate and the frame's bytes
+// in *rate and *frameBytes. -1 for other codings (their count is the decoder's) or when the file
+// is no such WAVE.
+int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate, uint32_t* frameBytes);
+
 // Releases the services and frees the DLL.
 void ReleaseAudioServices(C_MergeROMLocator* context);

@@ -398,9 +398,14 @@ bool C_ResourceConversion::Resampling() {
         Post(kError, refused);
         return false;
     }
-    // A channel count no step could afford is refused from the header, before a sample is read.
+    // A channel count no step could afford, or a sound longer than the WAV files the steps hand
+    // on can hold, is refused from the header, before a sample is read.
     platform::OpenedFilePtr source = platform::OpenedFile::Open(m_source);
     refused = source ? ChannelRangeMessage(name, WaveChannelCount(*source)) : "";
+    uint32_t headerRate = 0, frameBytes = 0;
+    const int64_t frames = source ? WavePcmFrameCount(*source, &headerRate, &frameBytes) : -1;
+    if (refused.empty() && frames >= 0)
+        refused = DataSizeRangeMessage(name, PreparedDataBytes(frames, frameBytes, headerRate, targetRate));
     if (!refused.empty()) {
         Post(kError, refused);
         return false;

@@ -1,5 +1,6 @@
 #include "FormatTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,6 +156,19 @@ std::string ChannelRangeMessage(const std::string& name, int channels) {
     if (channels <= kMaxSourceChannels) return "";
     return StringFormat("%s:\tChannel count %d is over range. (Range:1 ~ %d)", name.c_str(), channels,
                         kMaxSourceChannels);
+}
+
+int64_t PreparedDataBytes(int64_t frames, uint32_t frameBytes, uint32_t sourceRate, int targetRate) {
+    // The frames of a data chunk (at most 2^32 bytes) times a 16-bit rate and frame: no overflow in 64 bits.
+    if (targetRate > 0 && sourceRate != 0 && static_cast<uint32_t>(targetRate) != sourceRate)
+        frames = (frames * targetRate + sourceRate - 1) / sourceRate;
+    return frames * std::max<uint32_t>(frameBytes, 2);
+}
+
+std::string DataSizeRangeMessage(const std::string& name, int64_t bytes) {
+    if (bytes <= kMaxWaveDataBytes) return "";
+    return StringFormat("%s:\tSound data of %lld bytes is over range. (Range: at most %lld bytes, what a wave file holds)",
+                        name.c_str(), static_cast<long long>(bytes), static_cast<long long>(kMaxWaveDataBytes));
 }
 
 std::string BoostRangeMessage(const std::string& name, double dB) {

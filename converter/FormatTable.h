@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,17 @@ constexpr double kMaxBoostDb = 96.0;
 // header claiming thousands would cost gigabytes before a sample was read.
 constexpr int kMaxSourceChannels = 256;
 
-// The error text of a rate, boost or source channel count out of range for a resource name (file
-// name without extension); "" when the value is in range.
+// The most data bytes of the WAV files the steps before the encoder hand the sound on in: a 32-bit
+// RIFF size holds the data and a plain header.
+constexpr int64_t kMaxWaveDataBytes = int64_t{UINT32_MAX} - 36;
+
+// The data bytes of the largest such file for `frames` of `frameBytes` at `sourceRate`: at the
+// job's `targetRate` (0 keeps the rate), the frames as they are or as 16-bit mono, whichever is larger.
+int64_t PreparedDataBytes(int64_t frames, uint32_t frameBytes, uint32_t sourceRate, int targetRate);
+
+// The error text of a rate, boost, source channel count or prepared data size out of range for a
+// resource name (file name without extension); "" when the value is in range.
 std::string ResampleRangeMessage(const std::string& name, int rate);
 std::string BoostRangeMessage(const std::string& name, double dB);
 std::string ChannelRangeMessage(const std::string& name, int channels);
+std::string DataSizeRangeMessage(const std::string& name, int64_t bytes);

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -106,6 +107,17 @@ bool SaveProfile(const C_ProfileFile& ini, const QString& path, QString* why = n
 // The failure of an apply with the file and the system's reason.
 QString ApplyFailed(const QString& why) {
     return why.isEmpty() ? kApplyFailed : kApplyFailed + QStringLiteral(" Can't write the file (%1).").arg(why);
+}
+
+// Why an apply has no table file to write: the project file that would hold it is gone (with its
+// folder, as when the project was opened from a link folder since removed). Empty when it is there.
+QString MissingTableFileReason(const QString& projectFile) {
+    if (projectFile.isEmpty()) return QStringLiteral("no file is named");
+    struct stat st {};
+    if (::stat(projectFile.toStdString().c_str(), &st) == 0) return {};
+    const QString system = QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("cannot write %1: the project file %2 is gone: %3")
+        .arg(FolderOf(projectFile) + QString::fromLatin1(kTemplateJsonName), projectFile, system);
 }
 
 // The bytes of a file as they are now; none when there is no regular file to read.
@@ -318,6 +330,11 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     if (!Exists(paths_.toolProject)) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
                   QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."), kPaneOutput);
+        return 0;
+    }
+    // Nothing names the table file: the apply stops before it writes anything.
+    if (paths_.waveTableJson.isEmpty()) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, ApplyFailed(MissingTableFileReason(paths_.projectFile)), kPaneOutput);
         return 0;
     }
     // A table file that is there but could not be read is never replaced by what the page shows:

@@ -82,6 +82,37 @@ TEST(PipelineFormatTable, RowsAndRanges) {
     EXPECT_EQ(QxvExtension(0.5), "");
 }
 
+// The data of the WAV files the steps write for a sound, at the job's rate, as its own frames or as
+// 16-bit mono, against the largest plain WAV: 36 header bytes short of the 32-bit RIFF size.
+TEST(PipelineFormatTable, PreparedDataSizeRange) {
+    EXPECT_EQ(kMaxWaveDataBytes, 4294967259);
+    const struct {
+        const char* name;
+        int64_t frames;
+        uint32_t frameBytes, sourceRate;
+        int targetRate;
+        int64_t bytes;
+    } cases[] = {
+        {"16-bit mono, the most", 2147483629, 2, 16000, 0, 4294967258},
+        {"16-bit mono, one more", 2147483630, 2, 16000, 0, 4294967260},
+        {"16-bit mono at its own rate", 2147483630, 2, 16000, 16000, 4294967260},
+        {"8-bit mono: its 16-bit copy", 2147483630, 1, 16000, 0, 4294967260},
+        {"16-bit stereo, the most", 1073741814, 4, 16000, 0, 4294967256},
+        {"16-bit stereo, one more", 1073741815, 4, 16000, 0, 4294967260},
+        {"4 GB halved by the rate", 2147483647, 2, 16000, 8000, 2147483648},
+        {"3 GB of stereo doubled by the rate", 805306368, 4, 16000, 32000, 6442450944},
+        {"a short sound resampled up", 32769, 2, 1, 65535, 4295032830},
+        {"empty", 0, 2, 0, 8000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PreparedDataBytes(c.frames, c.frameBytes, c.sourceRate, c.targetRate), c.bytes);
+        EXPECT_EQ(DataSizeRangeMessage("x", c.bytes).empty(), c.bytes <= 4294967259);
+    }
+    EXPECT_EQ(DataSizeRangeMessage("x", 4294967260),
+              "x:\tSound data of 4294967260 bytes is over range. (Range: at most 4294967259 bytes, what a wave file holds)");
+}
+
 TEST_F(PipelineConvert, FormatOutsideTheTableWritesNothing) {
     C_PrjStatResInfo record(dir_.file("x.wav").c_str());
     record.SetFormat(3);

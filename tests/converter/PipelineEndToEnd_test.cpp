@@ -315,6 +315,44 @@ TEST_F(PipelineRun, ChannelCountOverRangeEndsTheJobAtTheHeader) {
     EXPECT_EQ(le::Get16(file.data() + 2), 8000);
 }
 
+// A sound longer than the WAV files the steps before the encoder hand on can hold ends its job at
+// the header with its length and the range (a 4 GB source failed without a reason): here one whose
+// data is over 4 GB (the header's size saturated, a sparse file), looped so that without the check
+// the job fails fast rather than filtering 4 GB. A header that claims more data than the file holds
+// is refused for that, as before; the next job converts. (A short sound resampled up is counted at
+// the job's rate: PipelineFormatTable.PreparedDataSizeRange.)
+TEST_F(PipelineRun, SoundLongerThanAWaveFileHoldsEndsTheJobAtTheHeader) {
+    const auto sized = [&](const std::string& name, uint32_t rate, uint32_t dataSize, uint64_t fileSize) {
+        const std::string path = dir_.file(name);
+        testing_support::WriteFileBytes(path, riff_test::RiffBuilder()
+                                                  .Chunk("fmt ", wav_test::FmtRecord(1, 1, rate, 16))
+                                                  .RawChunk("data", dataSize, {})
+                                                  .Build());
+        std::filesystem::resize_file(path, fileSize);
+        return path;
+    };
+    const std::string big = sized("big.wav", 16000, UINT32_MAX, (uint64_t{1} << 32) + 1000);
+    struct stat st {};
+    ASSERT_EQ(::stat(big.c_str(), &st), 0);
+    if (uint64_t(st.st_blocks) * 512 > (uint64_t{1} << 20)) GTEST_SKIP() << "this file system keeps no sparse files";
+    const std::string claims = sized("claims.wav", 16000, UINT32_MAX, 44 + 8000);
+    const std::string a = Wav("a.wav", 16000, 8000);
+    const RunResult run = Convert({{big, 2, 0.0, 0.0, 0, true}, {claims, 2}, {a, 2}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{"Error: big:\tSound data of 4294967294 bytes is over range. (Range: at most "
+                                        "4294967259 bytes, what a wave file holds)",
+                                        "Error: Convert claims.wav to target format Fail!!!",
+                                        "Error: claims.wav: The data chunk runs past the end of the file!(" + claims + ")"}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 3u) << run.output;
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[1]["Fmt"].asInt(), 0);
+    EXPECT_EQ(results[2]["Fmt"].asInt(), 14);
+    std::filesystem::remove(big);
+}
+
 // A volume boost beyond the 16-bit sample's dynamic range ends its job with the range; the
 // bounds themselves convert.
 TEST_F(PipelineRun, BoostOutOfRangeEndsTheJob) {

@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -255,44 +260,126 @@ TEST_F(ProjectActionsTest, ApplyRefusesAnExistingPathAndAMissingToolProject) {
     EXPECT_TRUE(HasLine("Apply MIDI wave table setting failed. Can't find Tonewright project path."));
 }
 
-// A write the apply cannot make is refused with the file and the system's reason.
+// Runs `body` in a child process that has dropped to the unprivileged user and group 65534, where
+// folder permissions hold (root writes into read-only folders); what the body returns comes back.
+// Empty with `skip` set when the child cannot become that user or reach `fixture`; a child that
+// dies answers a line saying so.
+std::string AsUnprivilegedUser(const fs::path& fixture, const std::function<std::string()>& body, std::string* skip) {
+    constexpr uid_t kNobody = 65534;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        *skip = "no pipe";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string answer;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            answer = std::string("skip:cannot become user 65534: ") + std::strerror(errno);
+        else if (::access(fixture.c_str(), R_OK | W_OK | X_OK) != 0)
+            answer = "skip:user 65534 cannot reach " + fixture.string() + ": " + std::strerror(errno);
+        else
+            answer = "ran:" + body();
+        for (size_t at = 0; at < answer.size();) {
+            const ssize_t n = ::write(pipeFds[1], answer.data() + at, answer.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (answer.rfind("ran:", 0) == 0) return answer.substr(4);
+    if (answer.rfind("skip:", 0) == 0) {
+        *skip = answer.substr(5);
+        return {};
+    }
+    return "<the child ended without an answer, status " + std::to_string(status) + ">";
+}
+
+// Gives the fixture below `top` to user 65534, `top`'s own folder included; the reason when it cannot.
+std::string GiveToUnprivilegedUser(const fs::path& top) {
+    constexpr uid_t kNobody = 65534;
+    if (::chown(top.c_str(), kNobody, kNobody) != 0) return "cannot give " + top.string() + " away: " + std::strerror(errno);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+            return "cannot give " + entry.path().string() + " away: " + std::strerror(errno);
+    }
+    return {};
+}
+
+// A write the apply cannot make is refused with the file and the system's reason. A read-only
+// folder is tried as an unprivileged user when the tests run as root.
 TEST_F(ProjectActionsTest, ApplyFailuresNameTheFileAndTheReason) {
+    const std::string link = (root() / "link").string();
     const struct {
         const char* name;
         bool needsPermissions;   // root writes into read-only folders
+        bool toolProjectKept;    // refused before the tool project is written
         std::function<void()> arrange;
         std::function<std::string()> reason;   // after "Apply MIDI wave table setting failed. "
     } cases[] = {
-        {"read-only tool project folder", true, [&] { fs::permissions(root() / "Audio", fs::perms::owner_write, fs::perm_options::remove); },
+        {"read-only tool project folder", true, true, [&] { fs::permissions(root() / "Audio", fs::perms::owner_write, fs::perm_options::remove); },
          [&] { return "Can't write the file (cannot create a file beside " + twp() + ": Permission denied)."; }},
-        {"the JSON's name is a folder", false, [&] { fs::create_directories(root() / "link" / "QxTemplateIDT.json"); },
-         [&] { return "Can't write the file (cannot replace " + (root() / "link" / "QxTemplateIDT.json").string() + ": Is a directory)."; }},
-        {"the project's folder is gone", false, [&] { fs::remove_all(root() / "link"); },
-         [&] { return std::string("Can't write the file (no file is named)."); }},
-        {"the .idt's name is a folder", false, [&] { fs::create_directories(root() / "Audio" / "QxTemplateIDT.idt"); },
+        {"the JSON's name is a folder", false, false, [&] { fs::create_directories(root() / "link" / "QxTemplateIDT.json"); },
+         [&] { return "Can't write the file (cannot replace " + link + "/QxTemplateIDT.json: Is a directory)."; }},
+        {"the link folder holding the project and its JSON is gone", false, true, [&] { fs::remove_all(root() / "link"); },
+         [&] {
+             return "Can't write the file (cannot write " + link + "/QxTemplateIDT.json: the project file " + link +
+                    "/Game.sbp is gone: No such file or directory).";
+         }},
+        {"the .idt's name is a folder", false, false, [&] { fs::create_directories(root() / "Audio" / "QxTemplateIDT.idt"); },
          [&] { return "Can't write the file (cannot replace " + (root() / "Audio" / "QxTemplateIDT.idt").string() + ": Is a directory)."; }},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsPermissions && geteuid() == 0) continue;
         // The project is opened from a folder of its own, as a link folder holds it.
         fs::create_directories(root() / "link");
-        testing_support::WriteFileText((root() / "link" / "Game.sbp").string(), "[TonewrightPrj]\nPrjPath=" + twp() + "," + twp() + "\n");
+        testing_support::WriteFileText(link + "/Game.sbp", "[TonewrightPrj]\nPrjPath=" + twp() + "," + twp() + "\n");
+        testing_support::WriteFileText(twp(), "[Project]\nName=Game\n");
         db_ = WaveTableDb{};
         AddPiano();
         const WaveTableDb table = db_;
         ASSERT_EQ(Actions().OpenProject(Q(root() / "link" / "Game.sbp")), 1);
         db_ = table;
         sink_.lines.clear();
-        c.arrange();
-        EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
+        const auto apply = [&] {
+            c.arrange();
+            std::string lines = Actions().ApplyToProject(nullptr, 0) == 0 ? "" : "<the apply succeeded>\n";
+            for (const auto& line : sink_.lines) lines += line.text.toStdString() + "\n";
+            return lines;
+        };
         std::string lines;
-        for (const auto& line : sink_.lines) lines += line.text.toStdString() + "\n";
-        EXPECT_TRUE(HasLine(QString::fromStdString("Apply MIDI wave table setting failed. " + c.reason()))) << lines;
+        if (c.needsPermissions && ::geteuid() == 0) {
+            std::string skip = GiveToUnprivilegedUser(dir_.path());
+            if (skip.empty()) lines = AsUnprivilegedUser(dir_.path(), apply, &skip);
+            ASSERT_EQ(::chown(dir_.path().c_str(), 0, 0), 0);   // the folder the fixture removes is root's again
+            if (!skip.empty()) {
+                skipped += std::string(c.name) + ": " + skip + "\n";
+                continue;
+            }
+        } else {
+            lines = apply();
+        }
+        const std::string expected = "[MIDI Wave Table] Apply MIDI wave table setting failed. " + c.reason() + "\n";
+        EXPECT_NE(lines.find(expected), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("succeeded"), std::string::npos) << lines;
+        if (c.toolProjectKept) {
+            EXPECT_EQ(testing_support::ReadFileText(twp()), "[Project]\nName=Game\n");
+        }
         fs::permissions(root() / "Audio", fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(root() / "Audio" / "QxTemplateIDT.idt");
         fs::remove_all(root() / "link");
     }
+    if (!skipped.empty()) GTEST_SKIP() << "not tried as an unprivileged user:\n" << skipped;
 }
 
 TEST_F(ProjectActionsTest, FolderAliasesLeaveTheBuildInputToPrepareBuild) {
