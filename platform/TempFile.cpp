@@ -104,14 +104,16 @@ std::mutex g_liveFoldersMutex;
 std::set<std::string> g_liveFolders;
 
 // The same folders for a signal handler, which can take no lock and build nothing: fixed slots,
-// each free, being written, or holding a live folder's path.
+// each free, being written, or holding a live folder's path. Every member has its initial value
+// so that the table is initialised at compile time (zero pages, untouched until a folder is noted)
+// rather than written through, a megabyte of page faults, when each program or module starts.
 enum : int { kSlotFree, kSlotWriting, kSlotLive };
 struct S_FolderSlot {
     std::atomic<int> state{kSlotFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 constexpr size_t kFolderSlots = 256;
-S_FolderSlot g_folderSlots[kFolderSlots];
+constinit S_FolderSlot g_folderSlots[kFolderSlots];
 
 void NoteFolderForSignals(const std::string& path) {
     if (path.size() >= PATH_MAX) return;
