@@ -134,7 +134,8 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
     return error->empty();
 }
 
-int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print) {
+int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print,
+                  platform::CommitGroup* recordCommits) {
     S_ToolArgs options;
     std::string error;
     if (!ParseToolArgs(args, &options, &error)) {
@@ -327,7 +328,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         converted = relay.Converted().size();
         convertedOutputs = relay.Converted();
     }
-    incremental.Finish(queued, convertedOutputs);
+    incremental.Finish(queued, convertedOutputs, recordCommits);
     print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " + std::to_string(total) +
           " resources converted, " + std::to_string(errors) + " errors");
     return errors == 0 ? kToolExitOk : kToolExitFailed;
