@@ -81,6 +81,15 @@ once() {
     rm -f "$folder"/Audio_*
     (cd "$folder" && BENCH_OUT="$work/out.txt" bench_wall "$@")
 }
+# The same run's processor seconds instead (user and system, the command's children included):
+# what a run costs however many other programs share the processors meanwhile.
+cpu_once() {
+    local folder=$1
+    shift
+    rm -f "$folder"/Audio_*
+    (cd "$folder" && TIMEFORMAT='%3U %3S' && { time "$@" >"$work/out.txt" 2>&1; } 2>"$work/cpu.txt") || return 1
+    awk '{ printf "%.4f", $1 + $2 }' "$work/cpu.txt"
+}
 # Median wall seconds of `runs` runs of a command in a folder; "" when it fails.
 timed() {
     local folder=$1 n=$2 walls=() i wall
@@ -137,8 +146,13 @@ seventeen=$(project 17)
 read -r a b < <(bench_pair "$runs" "once $one/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp" \
     "once $seventeen/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp")
 job=$(awk -v a="$a" -v b="$b" 'BEGIN { print (b - a) / 16 }')
-add "console build, 1 resource (A)" "$a" "$(per "$a" 1)" "fixed part $(awk -v a="$a" -v j="$job" 'BEGIN { printf "%.1f", (a - j) * 1000 }') ms (goal 8 ms)"
-add "console build, 17 resources (B)" "$b" "$(per "$b" 17)" "a job $(awk -v j="$job" 'BEGIN { printf "%.2f", j * 1000 }') ms"
+# The same pair in processor time: on a machine other programs share, the wall figures wait for
+# the processors and the disk as much as for the build.
+read -r ca cb < <(bench_pair "$runs" "cpu_once $one/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp" \
+    "cpu_once $seventeen/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp")
+cpu_note=$(awk -v a="$ca" -v b="$cb" 'BEGIN { j = (b - a) / 16; printf "processor time %.1f ms, of it fixed %.1f ms", a * 1000, (a - j) * 1000 }')
+add "console build, 1 resource (A)" "$a" "$(per "$a" 1)" "fixed part $(awk -v a="$a" -v j="$job" 'BEGIN { printf "%.1f", (a - j) * 1000 }') ms (goal 8 ms); $cpu_note"
+add "console build, 17 resources (B)" "$b" "$(per "$b" 17)" "a job $(awk -v j="$job" 'BEGIN { printf "%.2f", j * 1000 }') ms; processor time a job $(awk -v a="$ca" -v b="$cb" 'BEGIN { printf "%.2f", (b - a) / 16 * 1000 }') ms"
 
 # Against the base tree: its one-converter build (A) and this tree's default build (B), then its
 # one converter (A) and this tree's (B).

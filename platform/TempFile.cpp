@@ -104,32 +104,31 @@ std::mutex g_liveFoldersMutex;
 std::set<std::string> g_liveFolders;
 
 // The same folders for a signal handler, which can take no lock and build nothing: fixed slots,
-// each free, being written, or holding a live folder's path.
+// each free, being written, or holding a live folder's path. The states sit apart from the paths
+// and both tables are initialised at compile time: a start touches none of their pages, and a
+// look over the slots reads the states' one kilobyte, not a page a slot.
 enum : int { kSlotFree, kSlotWriting, kSlotLive };
-struct S_FolderSlot {
-    std::atomic<int> state{kSlotFree};
-    char path[PATH_MAX];
-};
 constexpr size_t kFolderSlots = 256;
-S_FolderSlot g_folderSlots[kFolderSlots];
+constinit std::atomic<int> g_slotStates[kFolderSlots]{};
+constinit char g_slotPaths[kFolderSlots][PATH_MAX]{};
 
 void NoteFolderForSignals(const std::string& path) {
     if (path.size() >= PATH_MAX) return;
-    for (S_FolderSlot& slot : g_folderSlots) {
+    for (size_t i = 0; i < kFolderSlots; ++i) {
         int expected = kSlotFree;
-        if (!slot.state.compare_exchange_strong(expected, kSlotWriting)) continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state = kSlotLive;
+        if (!g_slotStates[i].compare_exchange_strong(expected, kSlotWriting)) continue;
+        std::memcpy(g_slotPaths[i], path.c_str(), path.size() + 1);
+        g_slotStates[i] = kSlotLive;
         return;
     }
 }
 
 void ForgetFolderForSignals(const std::string& path) {
-    for (S_FolderSlot& slot : g_folderSlots) {
+    for (size_t i = 0; i < kFolderSlots; ++i) {
         int expected = kSlotLive;
-        if (slot.state.load() == kSlotLive && std::strcmp(slot.path, path.c_str()) == 0 &&
-            slot.state.compare_exchange_strong(expected, kSlotWriting))
-            slot.state = kSlotFree;
+        if (g_slotStates[i].load() == kSlotLive && std::strcmp(g_slotPaths[i], path.c_str()) == 0 &&
+            g_slotStates[i].compare_exchange_strong(expected, kSlotWriting))
+            g_slotStates[i] = kSlotFree;
     }
 }
 
@@ -178,14 +177,15 @@ void RemoveFoldersAndStop(int signal) {
     // entries went: a folder is emptied again until it is gone. Two rounds over the slots take a
     // folder a thread made meanwhile too.
     for (int round = 0; round < 2; ++round) {
-        for (S_FolderSlot& slot : g_folderSlots) {
-            if (slot.state.load() != kSlotLive) continue;
+        for (size_t i = 0; i < kFolderSlots; ++i) {
+            if (g_slotStates[i].load() != kSlotLive) continue;
+            const char* path = g_slotPaths[i];
             for (int attempt = 0; attempt < 100; ++attempt) {
-                const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (dir < 0) break;
                 RemoveEntriesSignalSafe(dir, 4);
                 ::close(dir);
-                if (::rmdir(slot.path) == 0 || errno == ENOENT) break;
+                if (::rmdir(path) == 0 || errno == ENOENT) break;
             }
         }
     }

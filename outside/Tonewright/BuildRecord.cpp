@@ -111,6 +111,14 @@ bool C_BuildRecord::Load(std::string* warning) {
 }
 
 bool C_BuildRecord::Save(std::string* error) const {
+    const std::unique_ptr<platform::SafeReplace> out = Written(error);
+    if (!out) return false;
+    if (out->Commit()) return true;
+    if (error) *error = out->Error();
+    return false;
+}
+
+std::unique_ptr<platform::SafeReplace> C_BuildRecord::Written(std::string* error) const {
     Json::Value root(Json::objectValue);
     root["Version"] = kRecordVersion;
     root["Outputs"] = Json::Value(Json::arrayValue);
@@ -128,7 +136,10 @@ bool C_BuildRecord::Save(std::string* error) const {
     Json::StreamWriterBuilder writer;
     writer["indentation"] = " ";
     const std::string text = Json::writeString(writer, root) + "\n";
-    return platform::ReplaceFile(m_path, text.data(), text.size(), error);
+    auto out = std::make_unique<platform::SafeReplace>(m_path);
+    if (out->Write(text.data(), text.size())) return out;
+    if (error) *error = out->Error();
+    return nullptr;
 }
 
 std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_ConversionStamp& stamp) const {

@@ -11,11 +11,14 @@
 //   record.Load(&warning);
 //   if (record.IsCurrent(output, stamp)) { ... unchanged ... }
 //   record.Remember(output, stamp, madeFiles);
-//   record.Save(&error);
+//   record.Save(&error);                    // or group.Add(record.Written(&error)), committed with other files
 #pragma once
+
+#include "platform/SafeReplace.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,9 @@ public:
     // read (the record is then empty: everything converts, nothing is removed).
     bool Load(std::string* warning);
     bool Save(std::string* error) const;
+    // The record written into its guard, not yet in place (Commit it, or add it to a commit
+    // group); null with `error` filled when it cannot be written.
+    std::unique_ptr<platform::SafeReplace> Written(std::string* error) const;
 
     // True when `output` was made from exactly this stamp and every file that conversion wrote is
     // still as it was left.

@@ -141,8 +141,13 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                 " resources unchanged since the last build, not converted again");
 }
 
+std::string RecordNotKeptWarning(const std::string& error) {
+    return "Warning: cannot keep the record of this build (" + EscapeControlCharacters(error) +
+           "): the next Build converts everything";
+}
+
 void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
-                                const std::map<Json::UInt, std::string>& converted) {
+                                const std::map<Json::UInt, std::string>& converted, platform::CommitGroup* commits) {
     for (const auto& [index, found] : queued) {
         const S_ToolResource& res = m_project.resources[index];
         const auto done = converted.find(index);
@@ -166,7 +171,10 @@ void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
         m_record.Remember(output, m_stamps[index], made);
     }
     std::string error;
-    if (!m_record.Save(&error))
-        m_print("Warning: cannot keep the record of this build (" + EscapeControlCharacters(error) +
-                "): the next Build converts everything");
+    if (!commits) {
+        if (!m_record.Save(&error)) m_print(RecordNotKeptWarning(error));
+        return;
+    }
+    std::unique_ptr<platform::SafeReplace> out = m_record.Written(&error);
+    if (!out || !commits->Add(std::move(out), &error)) m_print(RecordNotKeptWarning(error));
 }

@@ -9,7 +9,7 @@
 //   C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
 //   incremental.Prepare(&queued);
 //   ... convert what is left in queued ...
-//   incremental.Finish(queued, relay.Converted());
+//   incremental.Finish(queued, relay.Converted());   // or Finish(..., &group): group.Commit() puts the record in place
 #pragma once
 
 #include "BuildRecord.h"
@@ -21,6 +21,9 @@
 #include <map>
 #include <string>
 
+// The warning for a build record that cannot be kept, with the reason.
+std::string RecordNotKeptWarning(const std::string& error);
+
 class C_IncrementalBuild {
 public:
     using Printer = std::function<void(const std::string&)>;
@@ -30,8 +33,12 @@ public:
 
     // `queued`: resource index -> the resource's file as found.
     void Prepare(std::map<Json::UInt, std::string>* queued);
-    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion.
-    void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted);
+    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion. The
+    // record is saved at once, or, given `commits`, added to it, to be committed with the caller's
+    // own files (one wait for the disk for all); a record that cannot be kept is said at once, or
+    // for one that fails in the group by the caller (RecordNotKeptWarning).
+    void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted,
+                platform::CommitGroup* commits = nullptr);
 
     size_t Unchanged() const { return m_unchanged; }
     // The output a resource's conversion writes: the output folder, "Audio_" and its name.

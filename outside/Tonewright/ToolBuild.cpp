@@ -134,7 +134,8 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
     return error->empty();
 }
 
-int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print) {
+int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print,
+                  platform::CommitGroup* recordCommits) {
     S_ToolArgs options;
     std::string error;
     if (!ParseToolArgs(args, &options, &error)) {
@@ -152,11 +153,15 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     print("Information: Tonewright stand-in: " + std::string(options.rebuild ? "rebuilding " : "building ") +
           Escaped(twpName) + ", " + std::to_string(total) + " resources");
     if (options.newFormat) print("Warning: -NewFormat: this build tool writes the classic output layout only");
-    // What builds and converters that were killed left: their queues and work folders.
-    for (const std::string& left : RemoveQueuesOfGoneProducers())
-        print("Debug: removed " + Escaped(left) + ", the job queue of a build tool that is gone");
-    for (const std::string& left : platform::RemoveTempDirectoriesOfGoneProcesses(kWorkFolderPrefix))
-        print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
+    // What builds and converters that were killed left: their queues and work folders. Their names
+    // hold the process ids of the gone processes, never one of this build's: the folder is looked
+    // through once the converters have their first jobs (they convert while it is), or when none runs.
+    const auto removeLeftovers = [&print] {
+        for (const std::string& left : RemoveQueuesOfGoneProducers())
+            print("Debug: removed " + Escaped(left) + ", the job queue of a build tool that is gone");
+        for (const std::string& left : platform::RemoveTempDirectoriesOfGoneProcesses(kWorkFolderPrefix))
+            print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
+    };
 
     int errors = 0;
     std::string linkProblem;
@@ -234,6 +239,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
 
     size_t converted = 0;
     if (queued.empty()) {
+        removeLeftovers();
         jobDocument();
     } else {
         // The runner before the queue: should the queue go out of scope still held, it is
@@ -271,6 +277,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             print("Error: cannot run the converter: " + Escaped(written ? startError : error));
             ++errors;
         }
+        removeLeftovers();
         C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
         bool feeding = written && started;
         const auto refill = [&] {
@@ -321,7 +328,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         converted = relay.Converted().size();
         convertedOutputs = relay.Converted();
     }
-    incremental.Finish(queued, convertedOutputs);
+    incremental.Finish(queued, convertedOutputs, recordCommits);
     print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " + std::to_string(total) +
           " resources converted, " + std::to_string(errors) + " errors");
     return errors == 0 ? kToolExitOk : kToolExitFailed;

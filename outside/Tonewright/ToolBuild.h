@@ -10,6 +10,8 @@
 // command line or a tool project that cannot be read.
 #pragma once
 
+#include "platform/SafeReplace.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@ constexpr int kToolExitUsage = 2;
 // Options start with "-" and compare without regard to case; anything else is the project (one).
 bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std::string* error);
 
-// Runs the whole tool; every output line goes to `print` without its line end.
+// Runs the whole tool; every output line goes to `print` without its line end. Given
+// `recordCommits`, the build record is not put in place here but added to it (the one file it then
+// holds), for the caller to commit together with files of its own (the build log) after one wait
+// for the disk; a record that fails there is the caller's to say (RecordNotKeptWarning).
 int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder,
-                  const std::function<void(const std::string&)>& print);
+                  const std::function<void(const std::string&)>& print,
+                  platform::CommitGroup* recordCommits = nullptr);

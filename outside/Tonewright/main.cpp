@@ -2,31 +2,49 @@
 // folder, two folders above its own (bin/Tool/Tonewright_V3/Tonewright -> bin/resforge). The
 // lines it prints are also left beside the tool project (BuildLogPath) once the build has ended.
 #include "ConverterRunner.h"
+#include "IncrementalBuild.h"
 #include "ToolBuild.h"
 #include "ToolProject.h"
 #include "platform/SafeReplace.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string delivery = std::filesystem::path(ProgramFolder()).parent_path().parent_path().string();
     std::string lines;
-    const int code = RunTonewright(args, delivery, [&lines](const std::string& line) {
+    const auto print = [&lines](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
         lines += line + '\n';
-    });
+    };
+    // The build record and the build log go in place together, after one wait for the disk.
+    platform::CommitGroup commits;
+    const int code = RunTonewright(args, delivery, print, &commits);
+    const bool recordPending = commits.Size() > 0;
     S_ToolArgs options;
     std::string error;
+    std::string logPath;
     if (ParseToolArgs(args, &options, &error)) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(options.project, ec) &&
-            !platform::ReplaceFile(BuildLogPath(options.project), lines.data(), lines.size(), nullptr,
-                                   platform::E_AtLink::ReplaceLink))
-            std::fprintf(stderr, "Warning: cannot write %s\n", BuildLogPath(options.project).c_str());
+        if (std::filesystem::is_regular_file(options.project, ec)) logPath = BuildLogPath(options.project);
     }
+    const auto logGuard = [&] {
+        auto log = std::make_unique<platform::SafeReplace>(logPath, platform::E_AtLink::ReplaceLink);
+        log->Write(lines.data(), lines.size());
+        return log;
+    };
+    bool logWritten = !logPath.empty() && commits.Add(logGuard());
+    const std::vector<std::string> outcome = commits.Commit();
+    logWritten = logWritten && outcome.back().empty();
+    if (recordPending && !outcome.front().empty()) {
+        // Said after the summary, and the log written again to hold it too.
+        print(RecordNotKeptWarning(outcome.front()));
+        if (logWritten) logWritten = logGuard()->Commit();
+    }
+    if (!logPath.empty() && !logWritten) std::fprintf(stderr, "Warning: cannot write %s\n", logPath.c_str());
     return code;
 }

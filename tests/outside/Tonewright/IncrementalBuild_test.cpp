@@ -178,4 +178,27 @@ TEST_F(IncrementalBuildTest, ARecordDecidesNothingOutsideTheOutputs) {
     EXPECT_TRUE(fs::exists(Out("settings.ini")));
 }
 
+// The record goes in place together with the build log: a record that cannot be kept is said,
+// the build still succeeds, and the log holds the warning beside the summary.
+TEST_F(IncrementalBuildTest, ARecordThatCannotBeKeptIsSaidAndLogged) {
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    fs::create_directories(record);  // a folder where the record goes
+    const IncrementalRun run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(Converted(run).size(), 3);
+    EXPECT_EQ(run.Count("Warning: cannot keep the record of this build"), 1) << run.Text();
+    EXPECT_TRUE(fs::is_directory(record));
+    const std::string log = testing_support::ReadFileText(Out("AudioRes.build.log"));
+    EXPECT_NE(log.find("Warning: cannot keep the record of this build"), std::string::npos) << log;
+    EXPECT_NE(log.find("Information: Tonewright stand-in: 3 of 3 resources converted, 0 errors"), std::string::npos) << log;
+
+    // Once it can be kept again, the next Build writes it and converts everything once more.
+    fs::remove(record);
+    const IncrementalRun next = Run();
+    EXPECT_EQ(next.exitCode, 0) << next.Text();
+    EXPECT_EQ(Converted(next).size(), 3);
+    EXPECT_TRUE(fs::is_regular_file(record));
+    EXPECT_TRUE(Converted(Run()).isEmpty());
+}
+
 }  // namespace
