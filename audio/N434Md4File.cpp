@@ -11,6 +11,7 @@
 #include "platform/Processors.h"
 #include "platform/MessageBox.h"
 #include "common/LeBytes.h"
+#include "common/Saturate.h"
 
 namespace {
 constexpr uint32_t kGrid = 5;
@@ -414,7 +415,7 @@ bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t 
                 bestS2 = t2;
             }
         }
-        for (const int v : frame) out.push_back(static_cast<uint16_t>(std::clamp(v / 16 + 2048, 0, 4095)));
+        for (const int v : frame) out.push_back(static_cast<uint16_t>(Saturate12(v / 16 + 2048)));
         last = frame.back();
         s1 = bestS1;
         s2 = bestS2;
