@@ -335,7 +335,8 @@ int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t&
             if (!chunk->ReadData(record, sizeof record, 0)) return Fail("Cannot read the wave format!");
             S_WaveFormat f = S_WaveFormat::FromBytes(record);
             const uint16_t tag = f.formatTag;
-            if (tag != C_WavFileCodecInfo::kTagPcm && tag != C_WavFileCodecInfo::kTagMsAdpcm && tag != C_WavFileCodecInfo::kTagImaAdpcm)
+            if (tag != C_WavFileCodecInfo::kTagPcm && tag != C_WavFileCodecInfo::kTagMsAdpcm &&
+                tag != C_WavFileCodecInfo::kTagImaAdpcm)
                 return FailFormat("Unsupported wave format!");
             if (f.bitsPerSample > 16 || (tag == C_WavFileCodecInfo::kTagPcm && f.bitsPerSample == 0))
                 return FailFormat(StringFormat("Unsupported %d-bit PCM format!", f.bitsPerSample));

@@ -118,7 +118,8 @@ constexpr S_Format kFormats[] = {
     Format<C_S16File>("C_S16File", RT_S16, 29, 37, true),
     Format<C_SamFile>("C_SamFile", RT_SAM, 30, 38, true),
     Format<C_SmmFile>("C_SmmFile", RT_SMM, 31, 39, true),
-    Format<C_W374MpmFile>("C_W374MpmFile", RT_W374MPM, 32, 30, true),  // the W374 and N434 classes are built with their tag twice
+    // The W374 and N434 classes are built with their tag twice.
+    Format<C_W374MpmFile>("C_W374MpmFile", RT_W374MPM, 32, 30, true),
     Format<C_W374PcmFile>("C_W374PcmFile", RT_W374PCM, 33, 31, true),
     Format<C_MvclpFile>("C_MvclpFile", RT_MVCLP, 34, 40, true),
     Format<C_MdrFile>("C_MdrFile", RT_MDR, 35, 29, true),

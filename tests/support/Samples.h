@@ -12,7 +12,8 @@ namespace testing_support {
 // A 12-bit tone around the midpoint: sample i is 2048 + round(amplitude x sin(i x step)).
 inline std::vector<uint16_t> Tone12(uint32_t count, double amplitude, double step) {
     std::vector<uint16_t> s(count);
-    for (uint32_t i = 0; i < count; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(amplitude * std::sin(i * step)));
+    for (uint32_t i = 0; i < count; ++i)
+        s[i] = static_cast<uint16_t>(2048 + std::lround(amplitude * std::sin(i * step)));
     return s;
 }
 
