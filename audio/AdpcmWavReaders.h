@@ -30,6 +30,7 @@
 // The format extension of an ADPCM "fmt " chunk, kept as the bytes read and decoded on demand.
 class C_WavFileCodecInfo {
 public:
+    static constexpr uint16_t kTagPcm = 1;
     static constexpr uint16_t kTagMsAdpcm = 2;
     static constexpr uint16_t kTagImaAdpcm = 17;
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kTypePauseEvent = 2;
 constexpr uint16_t kMarkBit = 0x8000;
 constexpr uint16_t kEventKind = 1 << 10;
 constexpr uint32_t kLongestPauseWord = 1024;  // written with the length field 0

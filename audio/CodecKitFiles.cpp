@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char* kCaption = "WaveFileUtil";
-constexpr uint8_t kTypePauseEvent = 2;
 constexpr uint8_t kEventRecord = 0x13;
 constexpr uint16_t kEndWord = 0xFFFF;
 constexpr int kMaxMarks = 3;

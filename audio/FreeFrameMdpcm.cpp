@@ -12,7 +12,7 @@ namespace {
 constexpr int kLargestCode = 15;
 constexpr int kTailIndex = 1;  // step 24
 constexpr int kFineIndex = 0;  // step 16
-constexpr int kFullScale = 4095;
+using sample12::kFullScale;
 constexpr int kKernelDomain = 16;  // the kernel works on (sample - 2048) x 16
 constexpr int kFlushCalls = 16;
 

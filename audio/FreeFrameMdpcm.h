@@ -16,13 +16,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Saturate.h"
+
 class I_ProgressCallback;
 
 class C_MdpcmCodecFreeFrameSize {
 public:
     static constexpr int kTableSize = 16;
     static constexpr int kMaxFrame = 64;
-    static constexpr int kMidpoint = 2048;
+    static constexpr int kMidpoint = sample12::kMidpoint;
 
     C_MdpcmCodecFreeFrameSize();
     virtual ~C_MdpcmCodecFreeFrameSize() = default;

@@ -10,6 +10,7 @@
 #include "audio/SpeechKernels.h"
 #include "common/LeBytes.h"
 #include "common/ProgressCallback.h"
+#include "common/Saturate.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr int kLongCodeBytes = 32, kShortCodeBytes = 8;
 constexpr uint8_t kZeroIsPlus = 0x20, kLongFlag = 0x40, kEventFlag = 0x80;
 constexpr int kDomain = 16;  // samples inside: (sample - 2048) x 16
 
-uint16_t ToOutside(int v) { return static_cast<uint16_t>(std::clamp(v / kDomain + 2048, 0, 4095)); }
+uint16_t ToOutside(int v) { return static_cast<uint16_t>(Saturate12(v / kDomain + 2048)); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "audio/Companding.h"
 #include "audio/MD4SEncDec.h"
 #include "common/LeBytes.h"
+#include "common/Saturate.h"
 
 namespace {
 constexpr uint8_t kRaw = 3, kRawEvent = 4;
@@ -18,7 +19,7 @@ constexpr uint8_t kEndByte = 255;
 constexpr size_t kMaxRun = 256;
 
 uint8_t CompandWord(uint16_t word) { return Compand8((int{word} - 2048) * 16); }
-uint16_t ExpandWord(uint8_t code) { return static_cast<uint16_t>(std::clamp(Expand8(code) / 16 + 2048, 0, 4095)); }
+uint16_t ExpandWord(uint8_t code) { return static_cast<uint16_t>(Saturate12(Expand8(code) / 16 + 2048)); }
 }  // namespace
 
 const C_MdFamilyFile::ItemCodes C_MD4SFile::kItemCodes = {0, 0x40, 0xC0, 0x20, 0xA0, 0, 0x80, 0x40, 0xC0};

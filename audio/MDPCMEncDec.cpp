@@ -6,14 +6,14 @@
 #include "audio/ExactDivisor.h"
 #include "common/ProgressCallback.h"
 #include "audio/StretchCoding.h"
+#include "common/Saturate.h"
 
 namespace {
 
-constexpr int kMidpoint = 2048;
-constexpr int kFullScale = 4095;
+using sample12::kFullScale;
+using sample12::kMidpoint;
 constexpr int kGuardIndex = 14;  // with the guard: never chosen, and the written code of index 0
 
-int Clamp12(int v) { return v < 0 ? 0 : (v > kFullScale ? kFullScale : v); }
 
 
 }  // namespace
@@ -268,7 +268,7 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
                    for (int k = 0; k < n && written < outCapacity; ++k) {
                        value += static_cast<int8_t>(frame[1 + k]) * step;
                        if (k == 0) value = RoundFirstValue(value);
-                       value = Clamp12(value);
+                       value = Saturate12(value);
                        out[written++] = static_cast<uint16_t>(value);
                    }
                    agent.Step(bytes);

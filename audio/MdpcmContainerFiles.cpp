@@ -6,6 +6,7 @@
 #include "audio/MDPCMEncDec6Bit.h"
 #include "audio/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
+#include "common/Saturate.h"
 
 namespace {
 constexpr uint8_t kPauseEvent = 2, kRaw = 3, kRawEvent = 4;
@@ -64,7 +65,7 @@ void C_MdmFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
     const uint8_t header = codecFrame[0];
     const int scale = (header >> 1) & 15;
     // The scaled codec's frame starts with its own first value (16-times domain, two bytes).
-    const int start = std::clamp(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048, 0, 4095);
+    const int start = Saturate12(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048);
     m_stream.push_back(static_cast<uint8_t>(((start >> 3) & 1) << 7 | scale << 3 | FrameCode(header & 1, event >= 0)));
     m_stream.push_back(static_cast<uint8_t>(start >> 4));
     if (event >= 0) WriteEventData(event);
@@ -98,9 +99,9 @@ void C_MdrFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
     const size_t start = m_stream.size();
     C_MdmFile::WriteFrame(codecFrame, samples, event);
     // The trailer: the frame's last sample as the header would carry it, then the code byte.
-    int value = std::clamp(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048, 0, 4095);
+    int value = Saturate12(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048);
     const int step = m_codec->StepPair((codecFrame[0] >> 1) & 15).step;
-    for (int i = 1; i < samples; ++i) value = std::clamp(value + static_cast<int8_t>(codecFrame[2 + i]) * step, 0, 4095);
+    for (int i = 1; i < samples; ++i) value = Saturate12(value + static_cast<int8_t>(codecFrame[2 + i]) * step);
     m_stream.push_back(static_cast<uint8_t>(value >> 4));
     m_stream.push_back(static_cast<uint8_t>((((value >> 3) & 1) << 7) | (m_stream[start] & 0x7F)));
 }
@@ -141,7 +142,7 @@ void C_Mdm6BitFile::WriteFrame(const uint8_t* codecFrame, int samples, int event
     const auto code = [&](int k) { return static_cast<int8_t>(codecFrame[1 + k]); };
     // The frame's first sample as the codec's decoder makes it from the sample before the frame.
     int first = m_lastDecoded + code(0) * step;
-    first = std::clamp((first - 2048) / 4 * 4 + 2048, 0, 4095);
+    first = Saturate12((first - 2048) / 4 * 4 + 2048);
     m_stream.push_back(static_cast<uint8_t>(FrameCode(header & 1, event >= 0) | scale << 3));
     m_stream.push_back(static_cast<uint8_t>(first >> 4));
     m_stream.push_back(static_cast<uint8_t>(((first >> 2) & 3) << 6 | SignMagnitude6(code(1))));

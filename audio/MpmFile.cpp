@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kTypePause = 1, kTypePauseEvent = 2, kTypeRaw = 3, kTypeRawEvent = 4;
 constexpr uint32_t kMaxPause = 65534;  // pauses are even and at most 65535 samples
 // Source words handed to the coder, decoded back or written at a time.
 constexpr uint32_t kPieceWords = 16 * 1024;

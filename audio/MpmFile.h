@@ -54,6 +54,8 @@ public:
         uint32_t length = 0;
     };
     static constexpr uint8_t kCodedAudio = 1, kUncodedAudio = 2, kSilence = 3;
+    // The coded stream's item types (an item's first byte; see above).
+    static constexpr uint8_t kTypePause = 1, kTypePauseEvent = 2, kTypeRaw = 3, kTypeRawEvent = 4;
 
     C_MpmFile(const char* firstTag = "WMPM", const char* secondTag = "WMDM", int codecValue = 1);
     ~C_MpmFile() override;

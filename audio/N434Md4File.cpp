@@ -11,6 +11,7 @@
 #include "platform/Processors.h"
 #include "platform/MessageBox.h"
 #include "common/LeBytes.h"
+#include "common/Saturate.h"
 
 namespace {
 constexpr uint32_t kGrid = 5;
@@ -47,7 +48,7 @@ int C_N434Md4File::Save(const char* path) {
     return C_CommandWordFile::Save(path);
 }
 
-bool C_N434Md4File::WriteData() {
+std::vector<uint32_t> C_N434Md4File::StartWriting() {
     m_itemError.clear();
     m_stream.clear();
     m_decoded.clear();
@@ -68,103 +69,111 @@ bool C_N434Md4File::WriteData() {
             r.kind == kSilence ? std::max((r.first + r.length) / kGrid * kGrid, 1u) - 1 : r.first / kGrid * kGrid;
         keep[i] = std::min(keep[i + 1], lowest);
     }
+    return keep;
+}
+
+void C_N434Md4File::AddToBatch(const S_SegmentRecord& r, uint32_t keep, S_Batch& batch) {
+    // A silence ends on the 5-sample grid and the samples it cut (holding the value before
+    // them) open the audio that follows, so every sample is in the stream at its place.
+    const uint32_t first = r.kind == kSilence ? std::max(r.first, batch.position) : batch.position;
+    const uint32_t end = r.first + r.length;
+    if (r.kind == kSilence) {
+        const uint32_t lowered = end / kGrid * kGrid;
+        const uint32_t fill = std::max(lowered, 1u), upTo = std::min(end, m_chipSize);
+        if (fill < upTo) {
+            HoldChip(keep, upTo);
+            for (uint32_t k = fill; k < upTo; ++k) Chip(k) = Chip(k - 1);
+        }
+        if (lowered > first) {
+            batch.steps.push_back({first, lowered - first, -1});
+            batch.position = std::max(batch.position, lowered);
+        }
+    } else if (end > first) {
+        // Audio segments are always coded, whatever the write mode.
+        const uint32_t raised = (end + kGrid - 1) / kGrid * kGrid;
+        HoldChip(keep, raised);
+        const uint16_t lastSample = Chip(end - 1);
+        if (m_chipSize < raised) {
+            m_chip.resize(raised - m_chipBase);
+            m_chipSize = raised;
+        }
+        for (uint32_t k = end; k < raised; ++k) Chip(k) = lastSample;
+        batch.steps.push_back({first, raised - first, static_cast<int>(batch.segments.size()), batch.lastWord});
+        batch.segments.emplace_back(&Chip(first), &Chip(first) + (raised - first));
+        batch.lastWord = batch.segments.back().back();
+        batch.words += raised - first;
+        batch.position = std::max(batch.position, raised);
+    }
+}
+
+std::vector<C_N434Md4File::S_CodedSegment> C_N434Md4File::CodeBatch(const S_Batch& batch) {
+    const std::vector<std::vector<uint16_t>>& segments = batch.segments;
+    std::vector<S_CodedSegment> coded(segments.size());
+    std::vector<std::unique_ptr<C_N434MD4EncDec>> codecs;
+    for (size_t k = 0; k < segments.size(); ++k) codecs.push_back(CreateChipCodec());
+    std::vector<uint16_t> before(segments.size());
+    for (const S_Step& step : batch.steps)
+        if (step.segment >= 0) before[static_cast<size_t>(step.segment)] = step.before;
+    auto code = [&](size_t k) {
+        coded[k] = CodeSegment(*codecs[k], segments[k].data(), static_cast<uint32_t>(segments[k].size()), before[k]);
+    };
+    // A long segment is coded in stretches side by side by its codec itself; the others go
+    // to the threads one each. One that could not be coded there is coded here.
+    std::vector<size_t> shared;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        if (segments[k].size() >= kCodedAlone) code(k);
+        else shared.push_back(k);
+    }
+    std::vector<char> done(segments.size(), 0);
+    if (!shared.empty())
+        platform::ShareOut(
+            shared.size(),
+            [&] {
+                code(shared[0]);
+                done[shared[0]] = 1;
+                return true;
+            },
+            [&](size_t j) {
+                try {
+                    code(shared[j]);
+                    done[shared[j]] = 1;
+                } catch (...) {
+                }
+            });
+    for (size_t k : shared)
+        if (!done[k]) code(k);
+    return coded;
+}
+
+void C_N434Md4File::WriteBatch(S_Batch& batch) {
+    const std::vector<S_CodedSegment> coded = CodeBatch(batch);
+    for (const S_Step& step : batch.steps) {
+        if (Failed()) break;
+        if (step.segment < 0) {
+            WriteEventMark(step.first, step.length);
+        } else {
+            const std::vector<uint16_t>& words = batch.segments[static_cast<size_t>(step.segment)];
+            WriteSegment(step.first, step.length, coded[static_cast<size_t>(step.segment)], words.back());
+        }
+    }
+    batch.steps.clear();
+    batch.segments.clear();
+    batch.words = 0;
+}
+
+bool C_N434Md4File::WriteData() {
+    const std::vector<uint32_t> keep = StartWriting();
     // The audio segments are coded a batch at a time, side by side (each by a codec of its own),
     // from copies of their words as they stand when the segment's turn comes; the batch's pauses
-    // and segments are then written in order. `position` runs ahead of m_position as the writing
-    // will move it.
-    struct S_Step {
-        uint32_t first = 0, length = 0;
-        int segment = -1;  // the batch's segment, or -1 for a pause
-        uint16_t before = 0;  // the word before a segment (the last one written)
-    };
-    std::vector<S_Step> steps;
-    std::vector<std::vector<uint16_t>> segments;
-    uint64_t batched = 0;
-    uint32_t position = m_position;
-    uint16_t lastWord = m_lastDecoded;
-    auto writeBatch = [&] {
-        std::vector<S_CodedSegment> coded(segments.size());
-        std::vector<std::unique_ptr<C_N434MD4EncDec>> codecs;
-        for (size_t k = 0; k < segments.size(); ++k) codecs.push_back(CreateChipCodec());
-        std::vector<uint16_t> before(segments.size());
-        for (const S_Step& step : steps)
-            if (step.segment >= 0) before[static_cast<size_t>(step.segment)] = step.before;
-        auto code = [&](size_t k) {
-            coded[k] = CodeSegment(*codecs[k], segments[k].data(), static_cast<uint32_t>(segments[k].size()), before[k]);
-        };
-        // A long segment is coded in stretches side by side by its codec itself; the others go
-        // to the threads one each. One that could not be coded there is coded here.
-        std::vector<size_t> shared;
-        for (size_t k = 0; k < segments.size(); ++k) {
-            if (segments[k].size() >= kCodedAlone) code(k);
-            else shared.push_back(k);
-        }
-        std::vector<char> done(segments.size(), 0);
-        if (!shared.empty())
-            platform::ShareOut(
-                shared.size(),
-                [&] {
-                    code(shared[0]);
-                    done[shared[0]] = 1;
-                    return true;
-                },
-                [&](size_t j) {
-                    try {
-                        code(shared[j]);
-                        done[shared[j]] = 1;
-                    } catch (...) {
-                    }
-                });
-        for (size_t k : shared)
-            if (!done[k]) code(k);
-        for (const S_Step& step : steps) {
-            if (Failed()) break;
-            if (step.segment < 0) {
-                WriteEventMark(step.first, step.length);
-            } else {
-                const std::vector<uint16_t>& words = segments[static_cast<size_t>(step.segment)];
-                WriteSegment(step.first, step.length, coded[static_cast<size_t>(step.segment)], words.back());
-            }
-        }
-        steps.clear();
-        segments.clear();
-        batched = 0;
-    };
+    // and segments are then written in order.
+    S_Batch batch;
+    batch.position = m_position;
+    batch.lastWord = m_lastDecoded;
     for (size_t i = 0; i < m_records.size() && !Failed(); ++i) {
-        const S_SegmentRecord& r = m_records[i];
-        // A silence ends on the 5-sample grid and the samples it cut (holding the value before
-        // them) open the audio that follows, so every sample is in the stream at its place.
-        const uint32_t first = r.kind == kSilence ? std::max(r.first, position) : position, end = r.first + r.length;
-        if (r.kind == kSilence) {
-            const uint32_t lowered = end / kGrid * kGrid;
-            const uint32_t fill = std::max(lowered, 1u), upTo = std::min(end, m_chipSize);
-            if (fill < upTo) {
-                HoldChip(keep[i], upTo);
-                for (uint32_t k = fill; k < upTo; ++k) Chip(k) = Chip(k - 1);
-            }
-            if (lowered > first) {
-                steps.push_back({first, lowered - first, -1});
-                position = std::max(position, lowered);
-            }
-        } else if (end > first) {
-            // Audio segments are always coded, whatever the write mode.
-            const uint32_t raised = (end + kGrid - 1) / kGrid * kGrid;
-            HoldChip(keep[i], raised);
-            const uint16_t lastSample = Chip(end - 1);
-            if (m_chipSize < raised) {
-                m_chip.resize(raised - m_chipBase);
-                m_chipSize = raised;
-            }
-            for (uint32_t k = end; k < raised; ++k) Chip(k) = lastSample;
-            steps.push_back({first, raised - first, static_cast<int>(segments.size()), lastWord});
-            segments.emplace_back(&Chip(first), &Chip(first) + (raised - first));
-            lastWord = segments.back().back();
-            batched += raised - first;
-            position = std::max(position, raised);
-        }
-        if (batched >= kBatchWords) writeBatch();
+        AddToBatch(m_records[i], keep[i], batch);
+        if (batch.words >= kBatchWords) WriteBatch(batch);
     }
-    writeBatch();
+    WriteBatch(batch);
     // Events past the last coded pair still reach the chip.
     for (; m_entryCursor < m_entries.size() && !Failed(); ++m_entryCursor) WriteEvent(static_cast<int>(m_entryCursor));
     WriteEndMarker();
@@ -406,7 +415,7 @@ bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t 
                 bestS2 = t2;
             }
         }
-        for (const int v : frame) out.push_back(static_cast<uint16_t>(std::clamp(v / 16 + 2048, 0, 4095)));
+        for (const int v : frame) out.push_back(static_cast<uint16_t>(Saturate12(v / 16 + 2048)));
         last = frame.back();
         s1 = bestS1;
         s2 = bestS2;

@@ -61,6 +61,29 @@ private:
         std::vector<uint32_t> frameStarts;
         std::string error;
     };
+    // One step of a batch: a pause, or an audio segment coded with the batch.
+    struct S_Step {
+        uint32_t first = 0, length = 0;
+        int segment = -1;     // the batch's segment, or -1 for a pause
+        uint16_t before = 0;  // the word before a segment (the last one written)
+    };
+    // The pauses and audio segments written together; `position` runs ahead of m_position as the
+    // writing will move it, `words` counts the segments' words.
+    struct S_Batch {
+        std::vector<S_Step> steps;
+        std::vector<std::vector<uint16_t>> segments;
+        uint64_t words = 0;
+        uint32_t position = 0;
+        uint16_t lastWord = 0;
+    };
+    // Clears what a write leaves behind; for each record the lowest chip word it or one after it
+    // can touch.
+    std::vector<uint32_t> StartWriting();
+    // Adds a record's pause or audio segment to the batch; `keep` bounds the chip words kept.
+    void AddToBatch(const S_SegmentRecord& record, uint32_t keep, S_Batch& batch);
+    // Codes the batch's segments side by side, then writes its steps in order and empties it.
+    std::vector<S_CodedSegment> CodeBatch(const S_Batch& batch);
+    void WriteBatch(S_Batch& batch);
     // `before`: the word written before the segment.
     static S_CodedSegment CodeSegment(C_N434MD4EncDec& codec, const uint16_t* words, uint32_t length, uint16_t before);
     // Writes a coded segment of the chip's words [first, first + length), with the events that

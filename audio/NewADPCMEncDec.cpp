@@ -8,10 +8,11 @@
 #include "audio/SpeechKernels.h"
 #include "audio/StretchCoding.h"
 #include "common/ProgressCallback.h"
+#include "common/Saturate.h"
 
 namespace {
 
-constexpr int kMidpoint = 2048;
+using sample12::kMidpoint;
 constexpr int kLeadInCodes = 6;
 constexpr int kDecodeChunk = 512;
 // Calls without input after the last chunk; the kernel holds at most two chunks.
@@ -50,7 +51,7 @@ void C_NewADPCMEncDec::DecodeStepsFrom(const int16_t* codes, uint32_t count, uin
         value += kNewAdpcmDeltas[static_cast<size_t>(step)][static_cast<size_t>(nibble)];
         step = std::clamp(step + kIndexAdjust[nibble & 7], 0, kNewAdpcmSteps - 1);
         if (steps != nullptr) steps[i] = static_cast<uint8_t>(step);
-        if (out != nullptr) out[i] = static_cast<uint16_t>(std::clamp(value + kMidpoint, 0, 4095));
+        if (out != nullptr) out[i] = static_cast<uint16_t>(Saturate12(value + kMidpoint));
     }
     blockStep = step;
     blockValue = value;

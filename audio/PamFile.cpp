@@ -4,6 +4,7 @@
 
 #include "audio/ADPCMEncDec.h"
 #include "platform/SafeReplace.h"
+#include "common/Saturate.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    static constexpr int kMidpoint = 2048;
+    static constexpr int kMidpoint = sample12::kMidpoint;
     C_PlainADPCMEncDec m_codec{12, 63};
     const uint8_t* m_codes;
     uint32_t m_next = 0;

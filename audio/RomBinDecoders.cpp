@@ -6,12 +6,12 @@
 
 #include "audio/ChipAdpcm.h"
 #include "common/LeBytes.h"
+#include "common/Saturate.h"
 
 namespace {
 
-constexpr uint16_t kMid12 = 2048, kMid16 = 0x8000;
+constexpr uint16_t kMid12 = sample12::kMidpoint, kMid16 = 0x8000;
 
-uint16_t Clamp12(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 4095)); }
 
 // Index moves of the 4-bit ADPCM codes by code & 7, per adjustment row.
 constexpr auto& kAdjust = kChipAdpcmIndexRows;
@@ -94,7 +94,7 @@ bool C_MDMDecoder::DecodeBody(const uint8_t* body, size_t size) {
             for (int g = 0; g < ((b0 & 2) ? 2 : 8); ++g, p += 5)
                 for (int i = 0; i < 8; ++i) {
                     const int magnitude = (r[p + 1 + i / 2] >> ((i % 2) * 4)) & 15;
-                    value = std::clamp(value + ((r[p] >> i) & 1 ? -1 : 1) * magnitude * step, 0, 4095);
+                    value = Saturate12(value + ((r[p] >> i) & 1 ? -1 : 1) * magnitude * step);
                     Put(static_cast<uint16_t>(value));
                 }
         } else if (type <= 5) {
@@ -267,7 +267,7 @@ long C_APMDecoder::DecodeCodes(const uint8_t* r, size_t left, size_t codesAt, si
     for (size_t b = 0; b < 2 * codeBytes; ++b) {
         const int code = (r[codesAt + b / 2] >> (b % 2 ? 0 : 4)) & 15;
         const int d = ChipAdpcmMagnitude(code, Step(index));
-        value = Clamp12(value + ((code & 8) ? -d : d));
+        value = Saturate12(value + ((code & 8) ? -d : d));
         index = std::clamp(index + kAdjust[0][code & 7], 0, 63);
         Put(static_cast<uint16_t>(value));
     }

@@ -130,117 +130,158 @@ inline std::vector<S_Leg> StretchLegs(uint32_t from, uint32_t start, uint32_t en
     return legs;
 }
 
-template <class MakePart, class AtEnd = NothingAtTheEnd>
-bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& plan, MakePart makePart,
-                     AtEnd atEnd = {}) {
-    const std::vector<uint32_t> start = StretchStarts(count, stretches, plan);
-    if (start.empty()) return false;
-    const uint32_t every = std::max<uint32_t>(1, plan.markEvery);
-
-    using Part = typename decltype(makePart(0u, 0u, 0u))::element_type;
+// One stream coded in stretches: the parts, the marks they leave and which of them coded their
+// whole stretch.
+template <class Part>
+class C_StretchRun {
+public:
     using Mark = decltype(std::declval<const Part&>().StateMark());
-    std::vector<std::unique_ptr<Part>> parts;
-    for (unsigned j = 0; j < stretches; ++j)
-        parts.push_back(j == 0 ? makePart(0u, 0u, 0u) : makePart(j, start[j] - plan.warmUp, start[j]));
-    std::vector<std::vector<Mark>> marks(stretches);
-    std::vector<char> ok(stretches, 0);  // set by a later part that coded its whole stretch
 
-    auto later = [&](unsigned j) {
-        Part& part = *parts[j];
-        if (!part.CodeTo(start[j])) return;
-        for (uint32_t at = start[j]; at < start[j + 1];) {
-            uint32_t next = start[j + 1];
-            if (at - start[j] < plan.window) {
-                marks[j].push_back(part.StateMark());
-                next = std::min(at + every, start[j + 1]);
+    template <class MakePart>
+    C_StretchRun(std::vector<uint32_t> start, unsigned stretches, const S_StretchPlan& plan, MakePart& makePart)
+        : m_start(std::move(start)),
+          m_stretches(stretches),
+          m_plan(plan),
+          m_every(std::max<uint32_t>(1, plan.markEvery)),
+          m_marks(stretches),
+          m_ok(stretches, 0) {
+        for (unsigned j = 0; j < stretches; ++j)
+            m_parts.push_back(j == 0 ? makePart(0u, 0u, 0u) : makePart(j, m_start[j] - plan.warmUp, m_start[j]));
+    }
+
+    // The later parts go to as many threads as there are processors for them; the calling thread
+    // codes the first and then helps. Every thread is joined before the parts are looked at, also
+    // when the first part throws (or, two at a time, the one beside it). False when part 0 gave up.
+    bool CodeAll() {
+        const bool twoEach = SideBySideParts<Part> &&
+                             m_stretches >= 2 * static_cast<unsigned>(std::max(1, platform::UsableProcessors()));
+        if (twoEach)
+            return platform::ShareOut((m_stretches + 1) / 2, [&] { return TwoAtATime(0); },
+                                      [&](size_t pair) {
+                                          try {
+                                              TwoAtATime(static_cast<unsigned>(2 * pair));
+                                          } catch (...) {
+                                              m_ok[2 * pair] = 0;
+                                              if (2 * pair + 1 < m_stretches) m_ok[2 * pair + 1] = 0;
+                                          }
+                                      });
+        return platform::ShareOut(
+            m_stretches, [&] { return m_parts[0]->CodeTo(m_start[1]); },
+            [&](size_t j) {
+                try {
+                    Later(static_cast<unsigned>(j));
+                } catch (...) {
+                    m_ok[j] = 0;  // the part before codes this stretch
+                }
+            });
+    }
+
+    // Carries the one-run state through the stretches; the part that coded the stream's end, or
+    // null when the coder that carries it gave up.
+    Part* Settle() {
+        // `truth` is the part whose state is the one-run state at start[j].
+        unsigned truth = 0;
+        for (unsigned j = 1; j < m_stretches; ++j) {
+            const std::span<const Mark> seen = m_ok[j] ? std::span<const Mark>(m_marks[j]) : std::span<const Mark>();
+            switch (CatchUp(*m_parts[truth], seen, m_start[j], m_start[j + 1], m_every)) {
+                case E_CatchUp::Met: truth = j; break;
+                case E_CatchUp::Through: break;
+                case E_CatchUp::GaveUp: return nullptr;
+            }
+        }
+        return m_parts[truth].get();
+    }
+
+private:
+    // Part j along its own stretch alone, marking its state every m_every samples of the window.
+    void Later(unsigned j) {
+        Part& part = *m_parts[j];
+        if (!part.CodeTo(m_start[j])) return;
+        for (uint32_t at = m_start[j]; at < m_start[j + 1];) {
+            uint32_t next = m_start[j + 1];
+            if (at - m_start[j] < m_plan.window) {
+                m_marks[j].push_back(part.StateMark());
+                next = std::min(at + m_every, m_start[j + 1]);
             }
             if (!part.CodeTo(next)) return;
             at = next;
         }
-        ok[j] = 1;
+        m_ok[j] = 1;
+    }
+
+    struct S_Track {
+        unsigned j;
+        std::vector<S_Leg> legs;
+        size_t next = 0;
+        bool gaveUp = false;
+        bool Going() const { return !gaveUp && next < legs.size(); }
+        void Arrived(bool there) { there ? static_cast<void>(++next) : static_cast<void>(gaveUp = true); }
     };
-    // Parts j and j + 1 (when there is one) along their legs, side by side while both go on.
-    // False when part 0 gave up; a later part that gave up leaves its stretch to the part before.
-    auto twoAtATime = [&](unsigned j) {
-        struct S_Track {
-            unsigned j;
-            std::vector<S_Leg> legs;
-            size_t next = 0;
-            bool gaveUp = false;
-            bool Going() const { return !gaveUp && next < legs.size(); }
-            void Arrived(bool there) { there ? static_cast<void>(++next) : static_cast<void>(gaveUp = true); }
-        };
-        std::vector<S_Track> tracks;
-        for (unsigned k = j; k < std::min(j + 2, stretches); ++k) {
-            const uint32_t from = k == 0 ? 0 : start[k] - plan.warmUp;
-            const uint32_t first = k == 0 ? start[1] : start[k];
-            tracks.push_back({k, StretchLegs(from, first, start[k + 1], plan, every)});
-        }
-        auto markFirst = [&](const S_Track& t) {
-            if (t.legs[t.next].markFirst) marks[t.j].push_back(parts[t.j]->StateMark());
-        };
-        auto firstGaveUp = [&] { return tracks[0].j == 0 && tracks[0].gaveUp; };
+
+    void MarkFirst(const S_Track& t) {
+        if (t.legs[t.next].markFirst) m_marks[t.j].push_back(m_parts[t.j]->StateMark());
+    }
+
+    static bool FirstGaveUp(const std::vector<S_Track>& tracks) { return tracks[0].j == 0 && tracks[0].gaveUp; }
+
+    // Both tracks one leg on at a time, side by side while both go on; false when part 0 gave up.
+    bool SideBySide(std::vector<S_Track>& tracks) {
         if constexpr (SideBySideParts<Part>)
             while (tracks.size() == 2 && tracks[0].Going() && tracks[1].Going()) {
                 S_Track &a = tracks[0], &b = tracks[1];
-                markFirst(a);
-                markFirst(b);
+                MarkFirst(a);
+                MarkFirst(b);
                 const auto [thereA, thereB] =
-                    Part::CodeSideBySide(*parts[a.j], a.legs[a.next].to, *parts[b.j], b.legs[b.next].to);
+                    Part::CodeSideBySide(*m_parts[a.j], a.legs[a.next].to, *m_parts[b.j], b.legs[b.next].to);
                 a.Arrived(thereA);
                 b.Arrived(thereB);
-                if (firstGaveUp()) return false;
+                if (FirstGaveUp(tracks)) return false;
             }
-        for (S_Track& t : tracks) {
-            while (t.Going()) {
-                markFirst(t);
-                t.Arrived(parts[t.j]->CodeTo(t.legs[t.next].to));
-            }
-            if (firstGaveUp()) return false;
-        }
-        for (const S_Track& t : tracks)
-            if (t.j != 0) ok[t.j] = !t.gaveUp;
         return true;
-    };
-    {
-        // The later parts go to as many threads as there are processors for them; the calling
-        // thread codes the first and then helps. Every thread is joined before the parts are
-        // looked at, also when the first part throws (or, two at a time, the one beside it).
-        const bool twoEach =
-            SideBySideParts<Part> && stretches >= 2 * static_cast<unsigned>(std::max(1, platform::UsableProcessors()));
-        const bool coded =
-            twoEach ? platform::ShareOut((stretches + 1) / 2, [&] { return twoAtATime(0); },
-                                         [&](size_t pair) {
-                                             try {
-                                                 twoAtATime(static_cast<unsigned>(2 * pair));
-                                             } catch (...) {
-                                                 ok[2 * pair] = 0;
-                                                 if (2 * pair + 1 < stretches) ok[2 * pair + 1] = 0;
-                                             }
-                                         })
-                    : platform::ShareOut(
-                          stretches, [&] { return parts[0]->CodeTo(start[1]); },
-                          [&](size_t j) {
-                              try {
-                                  later(static_cast<unsigned>(j));
-                              } catch (...) {
-                                  ok[j] = 0;  // the part before codes this stretch
-                              }
-                          });
-        if (!coded) return false;  // no use: the one run gave up
     }
 
-    // `truth` is the part whose state is the one-run state at start[j].
-    unsigned truth = 0;
-    for (unsigned j = 1; j < stretches; ++j) {
-        const std::span<const Mark> seen = ok[j] ? std::span<const Mark>(marks[j]) : std::span<const Mark>();
-        switch (CatchUp(*parts[truth], seen, start[j], start[j + 1], every)) {
-            case E_CatchUp::Met: truth = j; break;
-            case E_CatchUp::Through: break;
-            case E_CatchUp::GaveUp: return false;
+    // Parts j and j + 1 (when there is one) along their legs, side by side while both go on.
+    // False when part 0 gave up; a later part that gave up leaves its stretch to the part before.
+    bool TwoAtATime(unsigned j) {
+        std::vector<S_Track> tracks;
+        for (unsigned k = j; k < std::min(j + 2, m_stretches); ++k) {
+            const uint32_t from = k == 0 ? 0 : m_start[k] - m_plan.warmUp;
+            const uint32_t first = k == 0 ? m_start[1] : m_start[k];
+            tracks.push_back({k, StretchLegs(from, first, m_start[k + 1], m_plan, m_every)});
         }
+        if (!SideBySide(tracks)) return false;
+        for (S_Track& t : tracks) {
+            while (t.Going()) {
+                MarkFirst(t);
+                t.Arrived(m_parts[t.j]->CodeTo(t.legs[t.next].to));
+            }
+            if (FirstGaveUp(tracks)) return false;
+        }
+        for (const S_Track& t : tracks)
+            if (t.j != 0) m_ok[t.j] = !t.gaveUp;
+        return true;
     }
-    atEnd(*parts[truth]);  // the part that coded the stream's end
+
+    std::vector<uint32_t> m_start;
+    unsigned m_stretches;
+    S_StretchPlan m_plan;
+    uint32_t m_every;
+    std::vector<std::unique_ptr<Part>> m_parts;
+    std::vector<std::vector<Mark>> m_marks;
+    std::vector<char> m_ok;  // set by a later part that coded its whole stretch
+};
+
+template <class MakePart, class AtEnd = NothingAtTheEnd>
+bool CodeInStretches(uint32_t count, unsigned stretches, const S_StretchPlan& plan, MakePart makePart,
+                     AtEnd atEnd = {}) {
+    std::vector<uint32_t> start = StretchStarts(count, stretches, plan);
+    if (start.empty()) return false;
+    using Part = typename decltype(makePart(0u, 0u, 0u))::element_type;
+    C_StretchRun<Part> run(std::move(start), stretches, plan, makePart);
+    if (!run.CodeAll()) return false;  // no use: the one run gave up
+    Part* end = run.Settle();
+    if (end == nullptr) return false;
+    atEnd(*end);  // the part that coded the stream's end
     return true;
 }
 

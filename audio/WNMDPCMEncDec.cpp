@@ -3,12 +3,12 @@
 #include "audio/SpeechKernels.h"
 #include "common/LeBytes.h"
 #include "common/ProgressCallback.h"
+#include "common/Saturate.h"
 
 namespace {
 
 constexpr int kBlockModeFirstValue = 2;
 
-int Clamp12(int v) { return v < 0 ? 0 : (v > 4095 ? 4095 : v); }
 
 }  // namespace
 
@@ -46,10 +46,10 @@ uint32_t C_WNMDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t*
     WalkFrames(longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
                [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
                    const int step = m_steps[static_cast<size_t>(index)].step;
-                   int value = Clamp12(static_cast<int16_t>(le::Get16(frame + 1)) / 16 + 2048);
+                   int value = Saturate12(static_cast<int16_t>(le::Get16(frame + 1)) / 16 + 2048);
                    out[written++] = static_cast<uint16_t>(value);
                    for (int k = 1; k < n && written < outCapacity; ++k) {
-                       value = Clamp12(value + static_cast<int8_t>(frame[2 + k]) * step);
+                       value = Saturate12(value + static_cast<int8_t>(frame[2 + k]) * step);
                        out[written++] = static_cast<uint16_t>(value);
                    }
                    agent.Step(bytes);

@@ -178,15 +178,14 @@ int C_WavDataBufferIterator::Set(int value) {
 // ---------------------------------------------------------------------------------------------
 // The sound
 
-namespace {
-
-C_WavData::FormatWriter g_formatWriter = nullptr;
-
-// The bytes of a sound that really exist: never more than its block, whatever its format claims.
 uint32_t UsableSize(I_WavData* sound) {
     if (auto* known = dynamic_cast<C_WavData*>(sound)) return known->UsableDataSize();
     return sound->GetSampleData() ? sound->GetDataSize() : 0;
 }
+
+namespace {
+
+C_WavData::FormatWriter g_formatWriter = nullptr;
 
 std::vector<S_SilenceRun> RunsOf(I_SilenceSegmentList* list) {
     std::vector<S_SilenceRun> runs;

@@ -347,3 +347,7 @@ private:
     int m_refCount = 0;
     platform::WindowHandle m_ownerWindow = nullptr;
 };
+
+// The bytes a sound really holds: its data size, but never more than its sample block
+// (C_WavData::UsableDataSize; another sound's data size when it has samples, else 0).
+uint32_t UsableSize(I_WavData* sound);

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint16_t kTagPcm = 1;
 constexpr const char* kSilenceLabel = "SILENCE";
 constexpr const char* kEventLabelFormat = "(%d,%d)";
 
@@ -85,12 +84,6 @@ I_WavDataCueInfo* CueInfoOf(I_WavData* s) { return InfoOf<I_WavDataCueInfo>(s, 1
 I_WavDataSamplerInfo* SamplerInfoOf(I_WavData* s) { return InfoOf<I_WavDataSamplerInfo>(s, 3); }
 I_WavDataListInfo* ListInfoOf(I_WavData* s) { return InfoOf<I_WavDataListInfo>(s, 4); }
 I_WavDataExtraChunkInfo* ExtraInfoOf(I_WavData* s) { return InfoOf<I_WavDataExtraChunkInfo>(s, 5); }
-
-// The bytes a sound really holds: its data size, but never more than its sample block.
-uint32_t UsableSize(I_WavData* sound) {
-    if (auto* known = dynamic_cast<C_WavData*>(sound)) return known->UsableDataSize();
-    return sound->GetSampleData() ? sound->GetDataSize() : 0;
-}
 
 uint16_t ToPercent16(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
 
@@ -315,7 +308,7 @@ int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat, const char*
         uint16_t bits = format.bitsPerSample;
         // Left-justified 12-bit samples are 16-bit values whose low bits are zero: they are read
         // as such, at their true level.
-        if (bits == 12 && m_formatTag == kTagPcm && format.blockAlign == 2 * format.channels) {
+        if (bits == 12 && m_formatTag == C_WavFileCodecInfo::kTagPcm && format.blockAlign == 2 * format.channels) {
             FilePtr data(m_file->Stream());
             if (data && HoldsLeftJustified12(data.get(), m_dataOffset, dataSize)) bits = 16;
         }
@@ -342,9 +335,10 @@ int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t&
             if (!chunk->ReadData(record, sizeof record, 0)) return Fail("Cannot read the wave format!");
             S_WaveFormat f = S_WaveFormat::FromBytes(record);
             const uint16_t tag = f.formatTag;
-            if (tag != kTagPcm && tag != C_WavFileCodecInfo::kTagMsAdpcm && tag != C_WavFileCodecInfo::kTagImaAdpcm)
+            if (tag != C_WavFileCodecInfo::kTagPcm && tag != C_WavFileCodecInfo::kTagMsAdpcm &&
+                tag != C_WavFileCodecInfo::kTagImaAdpcm)
                 return FailFormat("Unsupported wave format!");
-            if (f.bitsPerSample > 16 || (tag == kTagPcm && f.bitsPerSample == 0))
+            if (f.bitsPerSample > 16 || (tag == C_WavFileCodecInfo::kTagPcm && f.bitsPerSample == 0))
                 return FailFormat(StringFormat("Unsupported %d-bit PCM format!", f.bitsPerSample));
             fmtChunk = chunk;
             format = f;
@@ -357,7 +351,7 @@ int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t&
     if (format.channels == 0) return FailFormat("Wave format with 0 channels!");
     if (format.blockAlign == 0) return FailFormat("Wave format with block align 0!");
     m_codecInfo = C_WavFileCodecInfo();
-    if (format.formatTag != kTagPcm) {
+    if (format.formatTag != C_WavFileCodecInfo::kTagPcm) {
         // The block walk relies on the extension; a stream it cannot walk is refused here, and
         // the samples are decoded with what was read now.
         FilePtr file(m_file->Stream());
@@ -447,7 +441,7 @@ int C_WavFile::LoadData(int) {
     m_file.reset();
     FilePtr file(opened ? opened->Stream() : nullptr);
     if (!file) return Fail("Cannot open the wave file!");
-    if (m_formatTag == kTagPcm) {
+    if (m_formatTag == C_WavFileCodecInfo::kTagPcm) {
         const uint32_t size = m_sound->GetDataSize();
         const int64_t fileSize = FileSizeOf(file.get());
         if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize))
@@ -591,7 +585,7 @@ int C_WavFile::OpenWithEvents(platform::OpenedFilePtr file) {
 }
 
 int C_WavFile::LoadedWithEvents() {
-    if (m_formatTag != kTagPcm) {
+    if (m_formatTag != C_WavFileCodecInfo::kTagPcm) {
         if (!LoadData(0)) return 0;
     } else {
         const platform::OpenedFilePtr& file = LoadedFile();
@@ -618,7 +612,7 @@ int C_WavFile::OpenLeavingSamples(platform::OpenedFilePtr file) {
 }
 
 int C_WavFile::LeaveSamplesOnFile() {
-    if (m_formatTag != kTagPcm || m_sound->GetDataSize() == 0) return 1;
+    if (m_formatTag != C_WavFileCodecInfo::kTagPcm || m_sound->GetDataSize() == 0) return 1;
     std::string why;
     auto onFile = C_SamplesOnFile::Open(LoadedFile(), m_dataOffset, m_sound->GetDataSize(), &why);
     if (!onFile) return Fail("Cannot open the wave file! " + why);

@@ -1,5 +1,6 @@
 #include "audio/WavFileFormat.h"
 
+#include <array>
 #include <iterator>
 #include <memory>
 
@@ -30,65 +31,6 @@ C_WavFile* Make() {
     return new T;
 }
 
-// Every file class the registry knows, by the name the tables use. A class that is not built
-// yet has no factory: its probe says no, its open step fails and SaveAs has nothing to build.
-enum E_FileClass {
-    FC_Src, FC_EnSrc, FC_Wav, FC_Wam, FC_Wmd, FC_W326Wmd, FC_NewApm, FC_Apm, FC_Mpm, FC_Pc8, FC_Lp8,
-    FC_P10, FC_Apm6Bit, FC_Mdm, FC_Md4, FC_Mdm6Bit, FC_Clp1, FC_Clp2, FC_Clp3, FC_Eam, FC_Emm, FC_E2a,
-    FC_Pam, FC_Mclp, FC_Sbd, FC_Wlpc, FC_P16, FC_Esb, FC_S08, FC_S16, FC_Sam, FC_Smm, FC_W374Mpm,
-    FC_W374Pcm, FC_Mvclp, FC_Mdr, FC_W374Pcr, FC_NM4, FC_MD4S, FC_NM4S, FC_N434Md4, FC_N434NM4,
-    FC_N434HPcm, FC_N434HPcr, FC_RBF,
-    FC_Count
-};
-
-constexpr C_WavFileFormat::S_FileClass kFileClasses[FC_Count] = {
-    {"C_SrcFile", &Make<C_SrcFile>},
-    {"C_EnSrcFile", &Make<C_EnSrcFile>},
-    {"C_WavFile", &Make<C_WavFile>},
-    {"C_WamFile", &Make<C_WamFile>},
-    {"C_WmdFile", &Make<C_WmdFile>},
-    {"C_W326WmdFile", &Make<C_W326WmdFile>},
-    {"C_NewApmFile", &Make<C_NewApmFile>},
-    {"C_ApmFile", &Make<C_ApmFile>},
-    {"C_MpmFile", &Make<C_MpmFile>},  // built with "WMPM", "WMDM" and codec value 1
-    {"C_Pc8File", &Make<C_Pc8File>},  // built with 8 and "WPC8"
-    {"C_Lp8File", &Make<C_Lp8File>},
-    {"C_P10File", &Make<C_P10File>},
-    {"C_Apm6BitFile", &Make<C_Apm6BitFile>},
-    {"C_MdmFile", &Make<C_MdmFile>},
-    {"C_Md4File", &Make<C_Md4File>},
-    {"C_Mdm6BitFile", &Make<C_Mdm6BitFile>},
-    {"C_Clp1File", &Make<C_Clp1File>},
-    {"C_Clp2File", &Make<C_Clp2File>},
-    {"C_Clp3File", &Make<C_Clp3File>},
-    {"C_EamFile", &Make<C_EamFile>},
-    {"C_EmmFile", &Make<C_EmmFile>},
-    {"C_E2aFile", &Make<C_E2aFile>},
-    {"C_PamFile", &Make<C_PamFile>},
-    {"C_MclpFile", &Make<C_MclpFile>},
-    {"C_SbdFile", &Make<C_SbdFile>},
-    {"C_WlpcFile", &Make<C_WlpcFile>},
-    {"C_P16File", &Make<C_P16File>},  // built with 30 and "WP16"
-    {"C_EsbFile", &Make<C_EsbFile>},
-    {"C_S08File", &Make<C_S08File>},
-    {"C_S16File", &Make<C_S16File>},
-    {"C_SamFile", &Make<C_SamFile>},
-    {"C_SmmFile", &Make<C_SmmFile>},
-    {"C_W374MpmFile", &Make<C_W374MpmFile>},  // the W374 and N434 classes are built with their tag twice
-    {"C_W374PcmFile", &Make<C_W374PcmFile>},
-    {"C_MvclpFile", &Make<C_MvclpFile>},
-    {"C_MdrFile", &Make<C_MdrFile>},
-    {"C_W374PcrFile", &Make<C_W374PcrFile>},
-    {"C_NM4File", &Make<C_NM4File>},
-    {"C_MD4SFile", &Make<C_MD4SFile>},
-    {"C_NM4SFile", &Make<C_NM4SFile>},
-    {"C_N434Md4File", &Make<C_N434Md4File>},
-    {"C_N434NM4File", &Make<C_N434NM4File>},
-    {"C_N434HPcmFile", &Make<C_N434HPcmFile>},
-    {"C_N434HPcrFile", &Make<C_N434HPcrFile>},
-    {"C_RBFFile", &Make<C_RBFFile>},
-};
-
 // The header check of a class: a temporary object's Load without format setting. A class that
 // refuses the contents with an error text simply does not accept the file here.
 int ProbeWith(C_WavFileFormat::FileFactory create, const char* path) {
@@ -101,9 +43,9 @@ int ProbeWith(C_WavFileFormat::FileFactory create, const char* path) {
     }
 }
 
-template <E_FileClass C>
+template <class T>
 int ProbeClass(const char* path) {
-    return ProbeWith(kFileClasses[C].create, path);
+    return ProbeWith(&Make<T>, path);
 }
 
 int ProbeSrcFile(const char* path) {
@@ -116,103 +58,143 @@ int ProbeEnSrcFile(const char* path) {
     return C_WavFileFormat::LoadSrcFileHeader(path, &enhanced) && enhanced ? 1 : 0;
 }
 
-template <E_FileClass C>
-constexpr C_WavFileFormat::S_ProbeRow Row(E_ResType id) {
-    return {id, kFileClasses[C].name, &ProbeClass<C>};
-}
+constexpr int kNone = -1;
+constexpr E_ResType kNoId = static_cast<E_ResType>(0);
 
-// Detection order: the first row that accepts a file decides its id. Id 5 has two rows; a
-// "WAPM" file is found by the first of them.
-constexpr C_WavFileFormat::S_ProbeRow kProbeTable[] = {
-    {RT_SRC, "C_SrcFile", &ProbeSrcFile},
-    {RT_ENSRC, "C_SrcFile", &ProbeEnSrcFile},
-    Row<FC_Wav>(RT_WAV),
-    Row<FC_Wam>(RT_WAM),
-    Row<FC_Wmd>(RT_WMD),
-    Row<FC_W326Wmd>(RT_W326WMD),
-    Row<FC_NewApm>(RT_APM),
-    Row<FC_Apm>(RT_APM),
-    Row<FC_Mpm>(RT_MPM),
-    Row<FC_Pc8>(RT_PC8),
-    Row<FC_Lp8>(RT_LP8),
-    Row<FC_P10>(RT_P10),
-    Row<FC_Apm6Bit>(RT_APM6BIT),
-    Row<FC_Mdm>(RT_MDM),
-    Row<FC_Md4>(RT_MD4),
-    Row<FC_Mdm6Bit>(RT_MDM6BIT),
-    Row<FC_Clp1>(RT_CLP1),
-    Row<FC_Clp2>(RT_CLP2),
-    Row<FC_Clp3>(RT_CLP3),
-    Row<FC_Eam>(RT_EAM),
-    Row<FC_Emm>(RT_EMM),
-    Row<FC_E2a>(RT_E2A),
-    Row<FC_Pam>(RT_PAM),
-    Row<FC_Mclp>(RT_MCLP),
-    Row<FC_Sbd>(RT_SBD),
-    Row<FC_Wlpc>(RT_WLPC),
-    Row<FC_P16>(RT_P16),
-    Row<FC_Esb>(RT_ESB),
-    Row<FC_S08>(RT_S08),
-    Row<FC_S16>(RT_S16),
-    Row<FC_Sam>(RT_SAM),
-    Row<FC_Smm>(RT_SMM),
-    Row<FC_W374Mpm>(RT_W374MPM),
-    Row<FC_W374Pcm>(RT_W374PCM),
-    Row<FC_Mvclp>(RT_MVCLP),
-    Row<FC_Mdr>(RT_MDR),
-    Row<FC_W374Pcr>(RT_W374PCR),
-    Row<FC_NM4>(RT_NM4),
-    Row<FC_MD4S>(RT_MD4S),
-    Row<FC_NM4S>(RT_NM4S),
-    Row<FC_N434Md4>(RT_N434MD4),
-    Row<FC_N434NM4>(RT_N434NM4),
-    Row<FC_N434HPcm>(RT_N434HPCM),
-    Row<FC_N434HPcr>(RT_N434HPCR),
+// One file class the registry knows: its format id, name and factory; its place in the detection
+// order (the first class whose probe accepts a file decides its id) and in the open order
+// (independent of it); and whether SaveAs builds it for its id. kNone: not probed, or opened by
+// another class's step.
+struct S_Format {
+    E_ResType id;
+    const char* name;
+    C_WavFileFormat::FileFactory create;
+    int probeRank;
+    int openRank;
+    bool saves;
+    C_WavFileFormat::ProbeFunction probe;  // the class's own header check unless given
+    const char* probeName;                 // the class its probe row names
 };
 
-template <E_FileClass C>
-constexpr C_WavFileFormat::S_OpenStep Step() {
-    return {kFileClasses[C].name, kFileClasses[C].create};
+template <class T>
+constexpr S_Format Format(const char* name, E_ResType id, int probeRank, int openRank, bool saves,
+                          C_WavFileFormat::ProbeFunction probe = &ProbeClass<T>, const char* probeName = nullptr) {
+    return {id, name, &Make<T>, probeRank, openRank, saves, probe, probeName ? probeName : name};
 }
 
-// Open order, independent of the probe order. The source-file step opens both source forms.
-// The last three steps open the N434 NM4 and N434H files, which are detected and saved like the
-// others and must open as well.
-constexpr C_WavFileFormat::S_OpenStep kOpenSteps[] = {
-    Step<FC_Src>(),      Step<FC_Wav>(),      Step<FC_Wam>(),      Step<FC_Wmd>(),       Step<FC_W326Wmd>(),
-    Step<FC_NewApm>(),   Step<FC_Apm>(),      Step<FC_Mpm>(),      Step<FC_Pc8>(),       Step<FC_Lp8>(),
-    Step<FC_P10>(),      Step<FC_Apm6Bit>(),  Step<FC_Mdm>(),      Step<FC_Md4>(),       Step<FC_NM4>(),
-    Step<FC_MD4S>(),     Step<FC_NM4S>(),     Step<FC_Mdm6Bit>(),  Step<FC_Clp1>(),      Step<FC_Clp2>(),
-    Step<FC_Clp3>(),     Step<FC_Eam>(),      Step<FC_Emm>(),      Step<FC_E2a>(),       Step<FC_Pam>(),
-    Step<FC_Mclp>(),     Step<FC_Sbd>(),      Step<FC_Wlpc>(),     Step<FC_P16>(),       Step<FC_Mdr>(),
-    Step<FC_W374Mpm>(),  Step<FC_W374Pcm>(),  Step<FC_W374Pcr>(),  Step<FC_N434Md4>(),   Step<FC_RBF>(),
-    Step<FC_Esb>(),      Step<FC_S08>(),      Step<FC_S16>(),      Step<FC_Sam>(),       Step<FC_Smm>(),
-    Step<FC_Mvclp>(),    Step<FC_N434NM4>(),  Step<FC_N434HPcm>(), Step<FC_N434HPcr>(),
+// Adding a format is one row here (and its E_ResType). Id 5 has two probe rows; a "WAPM" file is
+// found by the first of them. The last three open steps open the N434 NM4 and N434H files, which
+// are detected and saved like the others and must open as well.
+constexpr S_Format kFormats[] = {
+    Format<C_SrcFile>("C_SrcFile", RT_SRC, 0, 0, true, &ProbeSrcFile, "C_SrcFile"),  // opens both source forms
+    Format<C_EnSrcFile>("C_EnSrcFile", RT_ENSRC, 1, kNone, true, &ProbeEnSrcFile, "C_SrcFile"),
+    Format<C_WavFile>("C_WavFile", RT_WAV, 2, 1, true),
+    Format<C_WamFile>("C_WamFile", RT_WAM, 3, 2, true),
+    Format<C_WmdFile>("C_WmdFile", RT_WMD, 4, 3, true),
+    Format<C_W326WmdFile>("C_W326WmdFile", RT_W326WMD, 5, 4, true),
+    Format<C_NewApmFile>("C_NewApmFile", RT_APM, 6, 5, true),
+    Format<C_ApmFile>("C_ApmFile", RT_APM, 7, 6, false),  // id 5 is saved as C_NewApmFile
+    Format<C_MpmFile>("C_MpmFile", RT_MPM, 8, 7, true),  // built with "WMPM", "WMDM" and codec value 1
+    Format<C_Pc8File>("C_Pc8File", RT_PC8, 9, 8, true),  // built with 8 and "WPC8"
+    Format<C_Lp8File>("C_Lp8File", RT_LP8, 10, 9, true),
+    Format<C_P10File>("C_P10File", RT_P10, 11, 10, true),
+    Format<C_Apm6BitFile>("C_Apm6BitFile", RT_APM6BIT, 12, 11, true),
+    Format<C_MdmFile>("C_MdmFile", RT_MDM, 13, 12, true),
+    Format<C_Md4File>("C_Md4File", RT_MD4, 14, 13, true),
+    Format<C_Mdm6BitFile>("C_Mdm6BitFile", RT_MDM6BIT, 15, 17, true),
+    Format<C_Clp1File>("C_Clp1File", RT_CLP1, 16, 18, true),
+    Format<C_Clp2File>("C_Clp2File", RT_CLP2, 17, 19, true),
+    Format<C_Clp3File>("C_Clp3File", RT_CLP3, 18, 20, true),
+    Format<C_EamFile>("C_EamFile", RT_EAM, 19, 21, true),
+    Format<C_EmmFile>("C_EmmFile", RT_EMM, 20, 22, true),
+    Format<C_E2aFile>("C_E2aFile", RT_E2A, 21, 23, true),
+    Format<C_PamFile>("C_PamFile", RT_PAM, 22, 24, true),
+    Format<C_MclpFile>("C_MclpFile", RT_MCLP, 23, 25, true),
+    Format<C_SbdFile>("C_SbdFile", RT_SBD, 24, 26, true),
+    Format<C_WlpcFile>("C_WlpcFile", RT_WLPC, 25, 27, true),
+    Format<C_P16File>("C_P16File", RT_P16, 26, 28, true),  // built with 30 and "WP16"
+    Format<C_EsbFile>("C_EsbFile", RT_ESB, 27, 35, true),
+    Format<C_S08File>("C_S08File", RT_S08, 28, 36, true),
+    Format<C_S16File>("C_S16File", RT_S16, 29, 37, true),
+    Format<C_SamFile>("C_SamFile", RT_SAM, 30, 38, true),
+    Format<C_SmmFile>("C_SmmFile", RT_SMM, 31, 39, true),
+    // The W374 and N434 classes are built with their tag twice.
+    Format<C_W374MpmFile>("C_W374MpmFile", RT_W374MPM, 32, 30, true),
+    Format<C_W374PcmFile>("C_W374PcmFile", RT_W374PCM, 33, 31, true),
+    Format<C_MvclpFile>("C_MvclpFile", RT_MVCLP, 34, 40, true),
+    Format<C_MdrFile>("C_MdrFile", RT_MDR, 35, 29, true),
+    Format<C_W374PcrFile>("C_W374PcrFile", RT_W374PCR, 36, 32, true),
+    Format<C_NM4File>("C_NM4File", RT_NM4, 37, 14, true),
+    Format<C_MD4SFile>("C_MD4SFile", RT_MD4S, 38, 15, true),
+    Format<C_NM4SFile>("C_NM4SFile", RT_NM4S, 39, 16, true),
+    Format<C_N434Md4File>("C_N434Md4File", RT_N434MD4, 40, 33, true),
+    Format<C_N434NM4File>("C_N434NM4File", RT_N434NM4, 41, 41, true),
+    Format<C_N434HPcmFile>("C_N434HPcmFile", RT_N434HPCM, 42, 42, true),
+    Format<C_N434HPcrFile>("C_N434HPcrFile", RT_N434HPCR, 43, 43, true),
+    Format<C_RBFFile>("C_RBFFile", kNoId, kNone, 34, false),
 };
 
-template <E_FileClass C>
-constexpr C_WavFileFormat::S_SaveRow Save(E_ResType id) {
-    return {id, kFileClasses[C].name, kFileClasses[C].create};
+// How many rows have a place in the order `rank`; the places must be 0 .. count - 1, each once.
+constexpr size_t RankedCount(int S_Format::*rank) {
+    size_t count = 0;
+    for (const S_Format& f : kFormats) count += f.*rank != kNone ? 1 : 0;
+    return count;
 }
 
-// The class SaveAs builds for each id.
-constexpr C_WavFileFormat::S_SaveRow kSaveTable[] = {
-    Save<FC_Src>(RT_SRC),           Save<FC_Wav>(RT_WAV),           Save<FC_Wam>(RT_WAM),
-    Save<FC_Wmd>(RT_WMD),           Save<FC_NewApm>(RT_APM),        Save<FC_Mpm>(RT_MPM),
-    Save<FC_W326Wmd>(RT_W326WMD),   Save<FC_Pc8>(RT_PC8),           Save<FC_P10>(RT_P10),
-    Save<FC_EnSrc>(RT_ENSRC),       Save<FC_Apm6Bit>(RT_APM6BIT),   Save<FC_Mdm>(RT_MDM),
-    Save<FC_Clp3>(RT_CLP3),         Save<FC_Mdm6Bit>(RT_MDM6BIT),   Save<FC_Eam>(RT_EAM),
-    Save<FC_Emm>(RT_EMM),           Save<FC_E2a>(RT_E2A),           Save<FC_Lp8>(RT_LP8),
-    Save<FC_Clp1>(RT_CLP1),         Save<FC_Clp2>(RT_CLP2),         Save<FC_Pam>(RT_PAM),
-    Save<FC_Mclp>(RT_MCLP),         Save<FC_Sbd>(RT_SBD),           Save<FC_Wlpc>(RT_WLPC),
-    Save<FC_P16>(RT_P16),           Save<FC_Esb>(RT_ESB),           Save<FC_S08>(RT_S08),
-    Save<FC_S16>(RT_S16),           Save<FC_Sam>(RT_SAM),           Save<FC_Smm>(RT_SMM),
-    Save<FC_W374Mpm>(RT_W374MPM),   Save<FC_W374Pcm>(RT_W374PCM),   Save<FC_Mvclp>(RT_MVCLP),
-    Save<FC_Md4>(RT_MD4),           Save<FC_Mdr>(RT_MDR),           Save<FC_W374Pcr>(RT_W374PCR),
-    Save<FC_NM4>(RT_NM4),           Save<FC_MD4S>(RT_MD4S),         Save<FC_NM4S>(RT_NM4S),
-    Save<FC_N434Md4>(RT_N434MD4),   Save<FC_N434NM4>(RT_N434NM4),   Save<FC_N434HPcm>(RT_N434HPCM),
-    Save<FC_N434HPcr>(RT_N434HPCR),
-};
+constexpr bool RanksAreAnOrder(int S_Format::*rank) {
+    const size_t count = RankedCount(rank);
+    for (size_t place = 0; place < count; ++place) {
+        int holders = 0;
+        for (const S_Format& f : kFormats) holders += f.*rank == static_cast<int>(place) ? 1 : 0;
+        if (holders != 1) return false;
+    }
+    for (const S_Format& f : kFormats)
+        if (f.*rank != kNone && (f.*rank < 0 || f.*rank >= static_cast<int>(count))) return false;
+    return true;
+}
+
+// Every id SaveAs knows is saved by one class, and every id detection can answer is saved.
+constexpr bool SavesAreOnePerId() {
+    for (const S_Format& a : kFormats) {
+        int savers = 0;
+        for (const S_Format& b : kFormats) savers += b.saves && b.id == a.id ? 1 : 0;
+        if ((a.saves || a.probeRank != kNone) && savers != 1) return false;
+    }
+    return true;
+}
+
+static_assert(RanksAreAnOrder(&S_Format::probeRank), "probe ranks must be 0 .. n - 1, each once");
+static_assert(RanksAreAnOrder(&S_Format::openRank), "open ranks must be 0 .. n - 1, each once");
+static_assert(SavesAreOnePerId(), "each id is saved by exactly one class");
+
+constexpr auto kProbeTable = [] {
+    std::array<C_WavFileFormat::S_ProbeRow, RankedCount(&S_Format::probeRank)> table{};
+    for (const S_Format& f : kFormats)
+        if (f.probeRank != kNone) table[static_cast<size_t>(f.probeRank)] = {f.id, f.probeName, f.probe};
+    return table;
+}();
+
+constexpr auto kOpenSteps = [] {
+    std::array<C_WavFileFormat::S_OpenStep, RankedCount(&S_Format::openRank)> steps{};
+    for (const S_Format& f : kFormats)
+        if (f.openRank != kNone) steps[static_cast<size_t>(f.openRank)] = {f.name, f.create};
+    return steps;
+}();
+
+constexpr size_t SavedCount() {
+    size_t count = 0;
+    for (const S_Format& f : kFormats) count += f.saves ? 1 : 0;
+    return count;
+}
+
+// The class SaveAs builds for each id, in the rows' order.
+constexpr auto kSaveTable = [] {
+    std::array<C_WavFileFormat::S_SaveRow, SavedCount()> table{};
+    size_t next = 0;
+    for (const S_Format& f : kFormats)
+        if (f.saves) table[next++] = {f.id, f.name, f.create};
+    return table;
+}();
 
 }  // namespace
 

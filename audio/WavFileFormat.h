@@ -48,11 +48,6 @@ public:
     // Answers 1 when a file is of a row's format.
     using ProbeFunction = int (*)(const char* path);
 
-    // One file class the registry can build; `create` is null until the class exists.
-    struct S_FileClass {
-        const char* name;
-        FileFactory create;
-    };
     struct S_ProbeRow {
         E_ResType id;
         const char* className;

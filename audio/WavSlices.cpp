@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "audio/AdpcmWavReaders.h"
 #include "audio/RiffFile.h"
 #include "audio/WavFile.h"
 #include "audio/WavInfo.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kTagPcm = 1;
 constexpr uint32_t kHeaderSize = 12 + 8 + S_WaveFormat::kSize + 8;
 constexpr size_t kSliceBytes = 64 * 1024;
 
@@ -65,7 +65,7 @@ C_WavSliceWriter::C_WavSliceWriter(const std::string& path, uint32_t rate, uint1
         return;
     }
     S_WaveFormat format;
-    format.formatTag = kTagPcm;
+    format.formatTag = C_WavFileCodecInfo::kTagPcm;
     format.channels = channels;
     format.sampleRate = rate;
     format.blockAlign = static_cast<uint16_t>(2 * channels);
@@ -158,7 +158,7 @@ bool C_WavSliceReader::Open(platform::OpenedFilePtr file) {
             uint8_t record[S_WaveFormat::kSize];
             if (!chunk->ReadData(record, sizeof record, 0)) return OpenWhole(file);
             format = S_WaveFormat::FromBytes(record);
-            if (format.formatTag != kTagPcm || format.bitsPerSample != 16) return OpenWhole(file);
+            if (format.formatTag != C_WavFileCodecInfo::kTagPcm || format.bitsPerSample != 16) return OpenWhole(file);
             haveFormat = true;
         } else if (chunk->IdEquals("data")) {
             dataOffset = chunk->GetOffset();

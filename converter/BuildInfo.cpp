@@ -17,7 +17,7 @@ void StoreWord(S_EncoderParams* encoder, size_t offset, uint32_t word) {
 }  // namespace
 
 int ReadBuildInfo(S_EncoderParams* encoder, const std::string& path, int32_t* silencePcmRange,
-                  int32_t* silenceLimitLength, int32_t* word10, int32_t* word11, int32_t* tempListChoice) {
+                  int32_t* silenceLimitLength, int32_t* reservedWord, int32_t* wioPinSource, int32_t* tempListChoice) {
     // A pipe or device in the project's folder would block or never end: only a file is read.
     if (!platform::IsRegularFile(path)) return 0;
     std::ifstream in(path, std::ios::binary);
@@ -34,8 +34,8 @@ int ReadBuildInfo(S_EncoderParams* encoder, const std::string& path, int32_t* si
         if (i <= 1) *silencePcmRange = value;
         else if (i == 2) *silenceLimitLength = value;
         else if (i <= 9) StoreWord(encoder, (i - 3) * 4, word);
-        else if (i == 10) *word10 = value;
-        else if (i == 11) *word11 = value;
+        else if (i == 10) *reservedWord = value;
+        else if (i == 11) *wioPinSource = value;
         else if (i <= 14) StoreWord(encoder, 28 + (i - 12) * 4, word);
         else *tempListChoice = value;
     }

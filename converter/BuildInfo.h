@@ -6,8 +6,8 @@
 //    "Shift12PCM" (both default 0).
 //
 //   S_EncoderParams enc = DefaultEncoderParams();
-//   int range = 0, length = 10, word10 = 0, word11 = 1, choice = 0;
-//   if (!ReadBuildInfo(&enc, path, &range, &length, &word10, &word11, &choice)) { ...defaults... }
+//   int range = 0, length = 10, reserved = 0, wioPinSource = 1, choice = 0;
+//   if (!ReadBuildInfo(&enc, path, &range, &length, &reserved, &wioPinSource, &choice)) { ...defaults... }
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ constexpr size_t kBuildInfoWords = 16;
 // outputs, 12-14 to encoder offsets 28-36, 15 to the temp-file list choice. A shorter file
 // fills the words it holds. Answers 1 when the file was opened, else 0 with nothing touched.
 int ReadBuildInfo(S_EncoderParams* encoder, const std::string& path, int32_t* silencePcmRange,
-                  int32_t* silenceLimitLength, int32_t* word10, int32_t* word11, int32_t* tempListChoice);
+                  int32_t* silenceLimitLength, int32_t* reservedWord, int32_t* wioPinSource, int32_t* tempListChoice);
 
 struct S_BuilderSettings {
     int skipPreemphasize = 0;

@@ -220,8 +220,8 @@ private:
     S_EncoderParams m_params{};
     int32_t m_silencePcmRange = 0;
     int32_t m_silenceLimitLength = 10;
-    int32_t m_word10 = 0;
-    int32_t m_word11 = 1;
+    int32_t m_reservedWord = 0;  // BuildInfo word 10: kept, never read
+    int32_t m_wioPinSource = 1;  // BuildInfo word 11: 1 the job's pins for .WIO sources, else the file's own
     std::string m_source;
     // The file m_source is an unwritten copy of, while the copy is not needed as a file: opened
     // once, and every step that reads it before the copy is written reads it from here.
@@ -263,7 +263,7 @@ void C_ResourceConversion::SetDefaults() {
     const std::string project = m_context ? m_context->GetProjectPath() : std::string();
     int32_t choice = m_context ? m_context->GetTempListChoice() : 0;
     if (!ReadBuildInfo(&m_params, FolderOfPath(project) + kBuildInfoFileName, &m_silencePcmRange,
-                       &m_silenceLimitLength, &m_word10, &m_word11, &choice))
+                       &m_silenceLimitLength, &m_reservedWord, &m_wioPinSource, &choice))
         m_params.alternateCodes28 = 1;
     // Word 15 decides which temp-file list the context empties when the run ends.
     if (m_context) m_context->SetTempListChoice(choice);
@@ -344,7 +344,7 @@ bool C_ResourceConversion::LedPwmEventWave() {
     const std::string output = Intermediate(kEventWaveSuffix);
     std::unique_ptr<C_ModuleStatInfoMgr> ownPins;
     I_VexilonPinMapInfoMgr* pins = nullptr;
-    if (m_word11 == 1) {
+    if (m_wioPinSource == 1) {
         const int loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
         if (loaded == 1) {
             Post(kError, "The file can't load successfully because not enough memory.");

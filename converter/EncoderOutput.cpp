@@ -113,14 +113,6 @@ int AppendCompanion(const std::string& path, const char* extension, bool keepEmp
     return 1;
 }
 
-int AppendCompanionToFile(const std::string& path, const char* extension, bool keepEmpty) {
-    return AppendCompanion(path, extension, keepEmpty, [&](const std::vector<uint8_t>& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::app);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out);
-    });
-}
-
 // Writes `head`, then the `size` bytes of `in` from `offset` on, into out.
 bool CopyWithHead(platform::SafeReplace& out, const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset,
                   uint64_t size) {
@@ -219,15 +211,6 @@ uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params) {
     return params.loop == 1 ? row->storedLooped : row->stored;
 }
 
-E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
-                                   std::string* error) {
-    return FixHeader(path, code, mode, params, error,
-                     [&](const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size) {
-                         platform::SafeReplace out(path);
-                         return CopyWithHead(out, head, in, offset, size) && out.Commit();
-                     });
-}
-
 E_FixResult PublishEncoderOutput(const std::string& path, const std::string& target, uint16_t* code, int mode,
                                  const S_EncoderParams* params, std::string* error, platform::CommitGroup* group) {
     // Made when the encoder's file has been read and found sound, so a bogus file leaves no trace
@@ -266,18 +249,6 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
     if (error) *error = out->Error().empty() ? "cannot read " + path : out->Error();
     out->Discard();
     return E_FixResult::NotWritten;
-}
-
-int AppendEvoFile(const std::string& path, uint16_t code) {
-    const S_CodeRow* row = CodeRow(code);
-    if (!row || !row->evo) return 0;
-    return AppendCompanionToFile(path, ".evo", false);
-}
-
-int AppendSegFile(const std::string& path, uint16_t code) {
-    const S_CodeRow* row = CodeRow(code);
-    if (!row || !row->seg) return 0;
-    return AppendCompanionToFile(path, ".seg", true);
 }
 
 std::string PathWithoutExtension(const std::string& path) {

@@ -10,12 +10,9 @@
 //
 //   uint16_t code = 144;
 //   std::string error;
-//   if (FixEncoderOutputHeader(path, &code, kFixCodecMode, &params, &error) == E_FixResult::Bogus) ...
-//   AppendEvoFile(path, code);
-//   AppendSegFile(path, code);
+//   if (PublishEncoderOutput(path, output, &code, kFixCodecMode, &params, &error) != E_FixResult::Fixed) ...
 //
-// The converter does all of that on the way to the output instead, leaving the encoder's file as
-// it is: PublishEncoderOutput(path, output, &code, kFixCodecMode, &params, &error).
+// It does all of that on the way to the output, leaving the encoder's file as it is.
 #pragma once
 
 #include <cstdint>
@@ -35,23 +32,21 @@ constexpr int kFixCodecMode = 1;
 constexpr int kPublishAsIs = 2;
 
 enum class E_FixResult {
-    Fixed,      // the file was rewritten
-    NotOpened,  // the file could not be read: nothing happened
-    Bogus,      // its sizes do not fit its length, or it could not be rewritten: left unchanged
+    Fixed,      // the output was written
+    NotOpened,  // the encoder's file could not be read: nothing happened
+    Bogus,      // its sizes do not fit its length, or it could not be read: nothing written
     NotWritten, // PublishEncoderOutput: the target could not be replaced and holds what it held
 };
 
-// Rewrites the encoder's output in place. In codec mode *code takes the code of the tag table;
-// the code written into the file may differ for looped and plain variants. On Bogus, *error
-// says what was wrong and the file is unchanged.
-E_FixResult FixEncoderOutputHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
-                                   std::string* error = nullptr);
-
-// The encoder's file at `path`, fixed up as FixEncoderOutputHeader does (or as it is, in
-// kPublishAsIs mode) and followed by the companions its final code carries as AppendEvoFile and
-// AppendSegFile add them, replaces `target` in one safe step; `path` itself is left unchanged and
-// the appended companions are deleted. NotOpened and Bogus as for the fix-up (nothing written);
-// NotWritten when the target could not be replaced, with the reason in *error.
+// The encoder's file at `path`, fixed up (or as it is, in kPublishAsIs mode) and followed by the
+// companions its final code carries, replaces `target` in one safe step; `path` itself is left
+// unchanged. In codec mode *code takes the code of the tag table; the code written into the file
+// may differ for looped and plain variants. The ".evo" companion goes with codes 6, 34, 130, 146
+// and 162 and is then deleted; the ".seg" companion with codes 6, 9, 34, 146 and 162, deleted
+// unless empty (an empty one is not appended and stays on disk). NotOpened when the encoder's
+// file cannot be read, Bogus when its sizes do not fit its length (with what was wrong in *error):
+// nothing is written either way; NotWritten when the target could not be replaced, with the reason
+// in *error.
 // With a commit group the finished file is handed to it instead of being committed here: the
 // target changes only when the group commits, and Fixed then means the file is complete and
 // waiting in the group.
@@ -63,12 +58,6 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
 uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params);
 // The code stored in the final header for the caller's code.
 uint16_t StoredCodeFor(uint16_t code, const S_EncoderParams& params);
-
-// Appends the ".evo" companion to the output for codes 6, 34, 130, 146 and 162 and deletes it;
-// 1 when appended.
-int AppendEvoFile(const std::string& path, uint16_t code);
-// Appends the ".seg" companion for codes 6, 9, 34, 146 and 162; an empty companion stays on disk.
-int AppendSegFile(const std::string& path, uint16_t code);
 
 // The path without its extension (the text from the last dot of the file name).
 std::string PathWithoutExtension(const std::string& path);

@@ -127,6 +127,89 @@ int C_VXLFileConverter::BuildEvents(I_WavData* source, C_VXLCtrlCurveAgent* agen
     return GeneratePwmEvents(output, agent, records, pinMap);
 }
 
+namespace {
+
+// Method 2: the pins' level changes (in scratch) as toggle events on the unit's grid, each pin
+// held at its last level to the sound's end.
+void WriteToggleEvents(I_WavData& scratch, I_ActionEventMgr* events, const S_PinCurveRecord* records,
+                       const uint64_t* pinMask, int32_t unit, uint32_t sampleCount) {
+    C_VXLMipsPwmTable table(unit);
+    bool seen[C_VXLCtrlCurveAgent::kPinCount] = {};
+    int32_t level[C_VXLCtrlCurveAgent::kPinCount] = {};
+    I_CUList<I_ActionEvent>* pinEvents = scratch.GetActionEventMgr()->GetEventList();
+    for (int i = 0; i < pinEvents->GetCount(); ++i) {
+        I_ActionEvent* e = pinEvents->GetAt(i);
+        const int pin = kPinEventBase - e->GetMainIndex();
+        if (pin < 0 || pin >= static_cast<int>(C_VXLCtrlCurveAgent::kPinCount)) continue;
+        table.AddLevel(pin, static_cast<int32_t>(e->GetSamplePos()), e->GetSubIndex(), records[pin].yResolution + 1,
+                       static_cast<uint32_t>(pinMask[pin]));
+        seen[pin] = true;
+        level[pin] = e->GetSubIndex();
+    }
+    for (int pin = 0; pin < static_cast<int>(C_VXLCtrlCurveAgent::kPinCount); ++pin)
+        if (seen[pin] && sampleCount > 0)
+            table.AddLevel(pin, static_cast<int32_t>(sampleCount - 1), level[pin], records[pin].yResolution + 1,
+                           static_cast<uint32_t>(pinMask[pin]));
+    if (!table.WriteEvents(events)) throw std::runtime_error(kPwmEventError);
+}
+
+// The marker events that open the pin events: one for the direct-level methods, else one per
+// byte of the pins' combined multipin mask (two at most). 0, 1 or 2 as Convert.
+int AddPinMarkers(I_ActionEventMgr* events, int method, uint64_t combined) {
+    if (WritesLevelsDirectly(method)) return events->AddEventBySamplePos(kMarkerEvent, 0, "", 0) ? 0 : 1;
+    uint64_t rest = combined;
+    for (int i = 0; rest != 0; ++i, rest >>= 8) {
+        if (i == 2) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          " For MIPS-First PWM, only first 16 pins can be used. DEBUG : Multipin Value "
+                          "0x%llX(%s:%d).",
+                          static_cast<unsigned long long>(combined), "VXLFileConverter", 358);
+            platform::ShowMessageBox(nullptr, text, "", platform::MB_OK | platform::MB_ICONERROR);
+            return 2;
+        }
+        if (!events->AddEventBySamplePos(kMarkerEvent - i, 0, "", static_cast<int>(rest & 0xFF))) return 1;
+    }
+    return 0;
+}
+
+// The end event: added at the last sample, or the last pin event there turned into it.
+int AppendEndEvent(I_ActionEventMgr* events, uint32_t sampleCount) {
+    I_CUList<I_ActionEvent>* list = events->GetEventList();
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        I_ActionEvent* e = list->GetAt(i);
+        if (!e || e->GetMainIndex() < kFirstPwmEvent) continue;
+        if (e->GetSamplePos() < sampleCount - 1) {
+            if (!events->AddEventBySamplePos(kEndEvent, sampleCount - 1, "", 0)) return 1;
+        } else if (e->GetMainIndex() != kMarkerEvent) {
+            e->SetMainIndex(kEndEvent);
+            e->SetSubIndex(0);
+        }
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int C_VXLFileConverter::ConvertPins(I_WavData* target, C_VXLCtrlCurveAgent* agent, const S_PinCurveRecord* records,
+                                    I_VexilonPinMapInfoMgr* pinMap, int32_t unit, uint32_t sampleCount,
+                                    uint64_t* pinMask) {
+    const bool mipsFirst = pinMap->GetVXLConvertMethod() == kMethodMipsFirst;
+    uint8_t lastLevel[C_VXLCtrlCurveAgent::kPinCount] = {};
+    for (uint32_t pin = 0; pin < C_VXLCtrlCurveAgent::kPinCount; ++pin) {
+        const S_PinCurveRecord& record = records[pin];
+        if (!record.convert || !agent->HasCurves(pin) || agent->GetPinRecordFlag(pin) == 0) continue;
+        C_VXLPwmPinCtrlCurve* curve = agent->GetPinCurve(pin);
+        if (OnlyBaseCurve(curve, sampleCount)) continue;
+        if (pinMap->GetWavLenColorLEDMixEn()) curve->RenderAll();
+        const int step = mipsFirst ? (record.yResolution + 1) * unit - 1 : 0;
+        if (int rc = GeneratePinEvents(target, curve, &record, &lastLevel[pin], step); rc != 0) return rc;
+        pinMask[pin] = GetMultiPinMask(pinMap, static_cast<uint32_t>(kPinEventBase - record.eventCode));
+    }
+    return 0;
+}
+
 int C_VXLFileConverter::GeneratePwmEvents(C_WavData* output, C_VXLCtrlCurveAgent* agent, S_PinCurveRecord* records,
                                           I_VexilonPinMapInfoMgr* pinMap) {
     const int method = pinMap->GetVXLConvertMethod();
@@ -137,6 +220,7 @@ int C_VXLFileConverter::GeneratePwmEvents(C_WavData* output, C_VXLCtrlCurveAgent
         throw std::runtime_error("The MIPS-First PWM time unit \"SampleAlign\" is " + std::to_string(unit) +
                                  "; it must be 1 or more.");
 
+    // Method 2 renders the level changes into a scratch sound first.
     C_WavData scratch;
     I_WavData* target = output;
     if (mipsFirst) {
@@ -144,7 +228,6 @@ int C_VXLFileConverter::GeneratePwmEvents(C_WavData* output, C_VXLCtrlCurveAgent
         scratch.SetFormat(info->GetSampleRate(), 0, 1, 16, 16, 1);
         target = &scratch;
     }
-
     if (pinMap->GetWavLenColorLEDMixEn()) {
         C_VXLColorMixer mixer;
         mixer.LoadFromPinMap(pinMap);
@@ -154,77 +237,15 @@ int C_VXLFileConverter::GeneratePwmEvents(C_WavData* output, C_VXLCtrlCurveAgent
     I_ActionEventMgr* events = output->GetActionEventMgr();
     const int eventsBefore = events->GetEventList()->GetCount();
     const uint32_t sampleCount = SampleCountOf(output);
-
-    uint8_t lastLevel[C_VXLCtrlCurveAgent::kPinCount] = {};
     uint64_t pinMask[C_VXLCtrlCurveAgent::kPinCount] = {};
+    if (int rc = ConvertPins(target, agent, records, pinMap, unit, sampleCount, pinMask); rc != 0) return rc;
     uint64_t combined = 0;
-    for (uint32_t pin = 0; pin < C_VXLCtrlCurveAgent::kPinCount; ++pin) {
-        const S_PinCurveRecord& record = records[pin];
-        if (!record.convert || !agent->HasCurves(pin) || agent->GetPinRecordFlag(pin) == 0) continue;
-        C_VXLPwmPinCtrlCurve* curve = agent->GetPinCurve(pin);
-        if (OnlyBaseCurve(curve, sampleCount)) continue;
-        if (pinMap->GetWavLenColorLEDMixEn()) curve->RenderAll();
-        const int step = mipsFirst ? (record.yResolution + 1) * unit - 1 : 0;
-        if (int rc = GeneratePinEvents(target, curve, &record, &lastLevel[pin], step); rc != 0) return rc;
-        pinMask[pin] = GetMultiPinMask(pinMap, static_cast<uint32_t>(kPinEventBase - record.eventCode));
-        combined |= pinMask[pin];
-    }
+    for (uint64_t mask : pinMask) combined |= mask;
 
-    if (mipsFirst) {
-        C_VXLMipsPwmTable table(unit);
-        bool seen[C_VXLCtrlCurveAgent::kPinCount] = {};
-        int32_t level[C_VXLCtrlCurveAgent::kPinCount] = {};
-        I_CUList<I_ActionEvent>* pinEvents = scratch.GetActionEventMgr()->GetEventList();
-        for (int i = 0; i < pinEvents->GetCount(); ++i) {
-            I_ActionEvent* e = pinEvents->GetAt(i);
-            const int pin = kPinEventBase - e->GetMainIndex();
-            if (pin < 0 || pin >= static_cast<int>(C_VXLCtrlCurveAgent::kPinCount)) continue;
-            table.AddLevel(pin, static_cast<int32_t>(e->GetSamplePos()), e->GetSubIndex(),
-                           records[pin].yResolution + 1, static_cast<uint32_t>(pinMask[pin]));
-            seen[pin] = true;
-            level[pin] = e->GetSubIndex();
-        }
-        for (int pin = 0; pin < static_cast<int>(C_VXLCtrlCurveAgent::kPinCount); ++pin)
-            if (seen[pin] && sampleCount > 0)
-                table.AddLevel(pin, static_cast<int32_t>(sampleCount - 1), level[pin], records[pin].yResolution + 1,
-                               static_cast<uint32_t>(pinMask[pin]));
-        if (!table.WriteEvents(events)) throw std::runtime_error(kPwmEventError);
-    }
-
-    if (events->GetEventList()->GetCount() != eventsBefore) {
-        if (WritesLevelsDirectly(method)) {
-            if (!events->AddEventBySamplePos(kMarkerEvent, 0, "", 0)) return 1;
-        } else if (combined != 0) {
-            uint64_t rest = combined;
-            for (int i = 0; rest != 0; ++i, rest >>= 8) {
-                if (i == 2) {
-                    char text[160];
-                    std::snprintf(text, sizeof text,
-                                  " For MIPS-First PWM, only first 16 pins can be used. DEBUG : Multipin Value "
-                                  "0x%llX(%s:%d).",
-                                  static_cast<unsigned long long>(combined), "VXLFileConverter", 358);
-                    platform::ShowMessageBox(nullptr, text, "", platform::MB_OK | platform::MB_ICONERROR);
-                    return 2;
-                }
-                if (!events->AddEventBySamplePos(kMarkerEvent - i, 0, "", static_cast<int>(rest & 0xFF))) return 1;
-            }
-        }
-    }
-
-    if (pinMap->GetAppendVXLEndEvent() == 1 && sampleCount > 0) {
-        I_CUList<I_ActionEvent>* list = events->GetEventList();
-        for (int i = list->GetCount() - 1; i >= 0; --i) {
-            I_ActionEvent* e = list->GetAt(i);
-            if (!e || e->GetMainIndex() < kFirstPwmEvent) continue;
-            if (e->GetSamplePos() < sampleCount - 1) {
-                if (!events->AddEventBySamplePos(kEndEvent, sampleCount - 1, "", 0)) return 1;
-            } else if (e->GetMainIndex() != kMarkerEvent) {
-                e->SetMainIndex(kEndEvent);
-                e->SetSubIndex(0);
-            }
-            break;
-        }
-    }
+    if (mipsFirst) WriteToggleEvents(scratch, events, records, pinMask, unit, sampleCount);
+    if (events->GetEventList()->GetCount() != eventsBefore && (WritesLevelsDirectly(method) || combined != 0))
+        if (int rc = AddPinMarkers(events, method, combined); rc != 0) return rc;
+    if (pinMap->GetAppendVXLEndEvent() == 1 && sampleCount > 0) return AppendEndEvent(events, sampleCount);
     return 0;
 }
 

@@ -55,4 +55,10 @@ public:
                         uint8_t* curveMap, uint8_t* levelTable, uint8_t* marks);
     // The pin's multipin value shifted right by 8 bits when its record converts, else 0.
     uint64_t GetMultiPinMask(I_VexilonPinMapInfoMgr* pinMap, uint32_t pin);
+
+private:
+    // The level changes of every converted pin into target, each pin's multipin mask into pinMask
+    // (kPinCount values). 0, 1 or 2 as Convert.
+    int ConvertPins(I_WavData* target, C_VXLCtrlCurveAgent* agent, const S_PinCurveRecord* records,
+                    I_VexilonPinMapInfoMgr* pinMap, int32_t unit, uint32_t sampleCount, uint64_t* pinMask);
 };

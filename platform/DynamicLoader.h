@@ -1,5 +1,5 @@
-// Loading shared objects at run time: dlopen/dlsym/dlclose with the error reporting of the Windows
-// loader calls they replace (a numeric code and a readable text, the text from dlerror()).
+// Loading shared objects at run time: dlopen/dlsym/dlclose, each failure reported as a numeric
+// code the callers print (below) and a readable text (from dlerror()).
 //
 //   platform::LoadError err;
 //   platform::ModuleHandle m = platform::LoadModule("/opt/tool/Fmtquery.dll", &err);  // loads Fmtquery.so
@@ -13,8 +13,8 @@
 
 namespace platform {
 
-// The Windows codes the callers print: the module or one of its dependencies was not found (or
-// could not be loaded), the file is not a loadable object, the export does not exist.
+// The codes the callers print: the module or one of its dependencies was not found (or could not
+// be loaded), the file is not a loadable object, the export does not exist.
 constexpr unsigned long kErrorModNotFound = 126;
 constexpr unsigned long kErrorProcNotFound = 127;
 constexpr unsigned long kErrorBadExeFormat = 193;
@@ -24,7 +24,7 @@ struct LoadError {
     std::string text;  // dlerror() text
 };
 
-// The file that stands in for a DLL path: "X.dll" (any case) -> "X.so", "X" -> "X.so"; a name that
+// The shared object a stored module path names: "X.dll" (any case) -> "X.so", "X" -> "X.so"; a name that
 // already ends in ".so" or carries another extension is kept.
 std::string SharedObjectPath(const std::string& dllPath);
 

@@ -1,9 +1,9 @@
-// A message target stands in for a (hidden) window and its handle; SendMessage delivers a message
-// to it synchronously and answers the target's result.
+// A message target: an object that receives numbered messages, named by a handle; SendMessage
+// delivers a message to it synchronously and answers the target's result.
 //
 // A target belongs to the thread that created it. A message sent on that thread is handled at once,
 // on the caller's stack. A message sent from any other thread is queued for the owner thread and the
-// sender waits until the owner has handled it, as SendMessage does: the owner thread must drain the
+// sender waits until the owner has handled it: the owner thread must drain the
 // queue (DrainMessageQueue from its event loop, or RunWorkerDraining / WaitWhileDraining while it
 // waits for a worker), otherwise the sender waits for ever.
 // A sender that waits handles the messages sent to its own targets meanwhile.

@@ -1,4 +1,4 @@
-// Module descriptors: what a Windows instance handle meant to the library, here. A module is the
+// Module descriptors: the handle by which code names the module it lives in. A module is the
 // program itself or one loaded shared object; it knows its own file path and carries the string
 // resources registered for it. Handles stay valid for the life of the process (a module that was
 // unloaded keeps a descriptor that no longer names anything loaded).

@@ -1,6 +1,6 @@
-// Named locks between processes: the stand-in for a named mutex. A lock named N is an
-// advisory `flock` on the file RuntimeFolder()/EscapeObjectName(N) + ".lock", so a holder that
-// dies (even by SIGKILL) releases it at once, as an abandoned mutex would be.
+// Named locks between processes: one holder at a time per name. A lock named N is an advisory
+// `flock` on the file RuntimeFolder()/EscapeObjectName(N) + ".lock", so a holder that dies (even
+// by SIGKILL) releases it at once.
 //
 // The producer of a lock creates its file once (0600, never over an existing file) and removes
 // it when the batch is done; users only open the existing file, and trust it only when it

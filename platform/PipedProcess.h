@@ -1,5 +1,5 @@
 // A child program with its standard output and standard error joined on one pipe, read line by
-// line: the stand-in for a hidden console process started with redirected handles.
+// line, with no terminal or window of its own.
 //
 // The program is started from an argument vector (never through a shell), optionally in a working
 // folder, with standard input at end-of-file and, by default, in a process group of its own so

@@ -1,5 +1,5 @@
 // Profile files: the "[section] / key=value" text files that settings, project and
-// configuration files use, read and written by the rules of the classic profile functions.
+// configuration files use, read and written by the rules below.
 //
 // Reading: section and key names compare without regard to case; the first section of a
 // name is the one searched, and its first line for a key wins. Names and values are trimmed
@@ -113,8 +113,7 @@ private:
 // file"); null when it can.
 const char* ProfileTextProblem(std::string_view text);
 
-// Each call below reads the file afresh and, for writes, saves it at once, as the classic
-// profile functions do.
+// Each call below reads the file afresh and, for writes, saves it at once.
 std::string GetProfileString(const std::string& file, const char* section, const char* key,
                              const char* defaultValue, size_t bufferChars = 0);
 int GetProfileInt(const std::string& file, const char* section, const char* key, int defaultValue);

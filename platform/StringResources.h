@@ -1,4 +1,4 @@
-// String resources: per-module tables of id -> text, standing in for a module's string table.
+// String resources: per-module tables of id -> text that a module's code looks its texts up in.
 // A module registers its table once, usually from a static object in its own code:
 //
 //   static const platform::StringResource kStrings[] = {{40960, "Error"}, {41218, "No file %s"}};

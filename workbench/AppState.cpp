@@ -9,18 +9,8 @@
 
 namespace {
 
-// The folder part of a path, without its trailing separator ("" for a bare name).
-QString FolderOf(const QString& path) {
-    QString folder, name;
-    pathparts::SplitPathDirName(path, &folder, &name);
-    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    return folder;
-}
-
-QString Join(const QString& folder, const QString& name) {
-    if (folder.isEmpty()) return name;
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
+using pathparts::FolderOf;
+using pathparts::Join;
 
 }  // namespace
 

@@ -190,101 +190,100 @@ void BuildSession::SendLines(std::vector<S_PaneLine>& lines) {
     lines.clear();
 }
 
-void BuildSession::RunBuildThread() {
-    m_building = 1;
-    const QString kind = m_buildKind == 1 ? QStringLiteral("Build") : QStringLiteral("Rebuild");
-    PipedProcess child;
-    child.workingFolder = m_workingFolder;
-    if (!StartPipedProcess(&child, m_program, m_arguments)) {
-        m_outcome = kOutcomeFailed;
-        SendText(true, true, Text(E_BuildText::RunCmdFail).arg(m_commandText), Level(E_BuildText::RunCmdFail));
-        m_building = 0;
-        m_stopRequested = 0;
-        return;
+// The stop request, escalated: the whole group gets a termination signal first (the converters
+// the tool started end with it, and the tool can remove its job queue); whatever still runs after
+// a grace period is killed.
+struct BuildSession::S_StopEscalation {
+    bool stopped = false;
+    bool killed = false;
+    Clock::time_point stoppedAt;
+
+    void Step(bool requested, platform::PipedProcess& process) {
+        if (requested && !stopped) {
+            process.Terminate(SIGTERM);
+            stopped = true;
+            stoppedAt = Clock::now();
+        } else if (stopped && !killed && Clock::now() - stoppedAt > kStopGrace) {
+            process.Terminate(SIGKILL);
+            killed = true;
+        }
     }
-    Send(UWM_BUILD_STATE, 0, 0);
-    Send(UWM_BUILD_PROGRESS, 1, 0);
-    SendText(true, true, Text(E_BuildText::Start).arg(kind), Level(E_BuildText::Start));
+};
+
+// The warnings, errors and progress of one build, counted from the tool's lines.
+struct BuildSession::S_BuildTally {
     int warnings = 0;
     int errors = 0;
     int lastPercent = 0;
     int lastReported = 1;
-    bool stopped = false;
-    bool killed = false;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point stoppedAt;
 
-    std::string bytes;
+    // Counts the line; the percentage to show when the line moves it on, else -1.
+    int Count(const S_BuildLine& line, const S_BuildLineRoute& route) {
+        if (route.counts == E_BuildCount::Warning) ++warnings;
+        if (route.counts == E_BuildCount::Error) ++errors;
+        if (line.kind != E_BuildLineKind::Progress) return -1;
+        const int percent = ProgressPercent(line.done, line.total);
+        if (percent < 0 || percent == lastPercent) return -1;
+        lastPercent = percent;
+        if (percent <= 2) return -1;
+        lastReported = percent - 1;
+        return lastReported;
+    }
+};
+
+// The panes' pacing: lines go in batches, each sent when its first line has waited kBatchMs, the
+// percentage (after them) at most every kProgressMs.
+struct BuildSession::S_PanePacing {
     std::vector<S_PaneLine> batch;
-    Clock::time_point batchDue{};    // when the batch's first line has waited long enough
+    Clock::time_point batchDue{};     // when the batch's first line has waited long enough
     Clock::time_point progressDue{};  // when the next percentage may go
     int unsentProgress = -1;
-    const auto sendProgress = [&](Clock::time_point now) {
-        SendLines(batch);
-        Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(unsentProgress), 0);
-        unsentProgress = -1;
-        progressDue = now + std::chrono::milliseconds(kProgressMs);
-    };
-    for (;;) {
-        int waitMs = kReadSliceMs;
-        if (!batch.empty() || unsentProgress >= 0) {
-            const Clock::time_point now = Clock::now();
-            Clock::time_point due = batch.empty() ? progressDue : batchDue;
-            if (unsentProgress >= 0) due = std::min(due, progressDue);
-            waitMs = static_cast<int>(std::clamp<long long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count(), 0, kReadSliceMs));
-        }
-        const platform::PipedRead got = child.process.ReadLine(&bytes, waitMs);
-        if (m_stopRequested && !stopped) {
-            // The whole group: the converters the tool started end with it. A termination signal
-            // first, so the tool can remove its job queue; whatever still runs after a grace
-            // period is killed.
-            child.process.Terminate(SIGTERM);
-            stopped = true;
-            stoppedAt = Clock::now();
-        } else if (stopped && !killed && Clock::now() - stoppedAt > kStopGrace) {
-            child.process.Terminate(SIGKILL);
-            killed = true;
-        }
-        if (got == platform::PipedRead::End) break;
-        if (got == platform::PipedRead::Line) {
-            const S_BuildLine line =
-                ClassifyBuildLine(BytesToCString(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
-            const S_BuildLineRoute route = RouteOf(line.kind);
-            if (route.toOutput || route.toDebug) {
-                QString text = line.text;
-                QString mapped;
-                if (route.mapBack && m_links.MapBack(text, &mapped)) text = mapped;
-                if (batch.empty()) batchDue = Clock::now() + std::chrono::milliseconds(kBatchMs);
-                batch.push_back({text, route.level, route.toOutput, route.toDebug});
-                if (route.counts == E_BuildCount::Warning) ++warnings;
-                if (route.counts == E_BuildCount::Error) ++errors;
-                if (line.kind == E_BuildLineKind::Progress) {
-                    const int percent = ProgressPercent(line.done, line.total);
-                    if (percent >= 0 && percent != lastPercent) {
-                        lastPercent = percent;
-                        if (percent > 2) {
-                            lastReported = percent - 1;
-                            unsentProgress = lastReported;
-                        }
-                    }
-                }
-            }
-        }
-        // The lines go when the first of them has waited long enough, the percentage (after
-        // them) when the last one sent is old enough.
-        const Clock::time_point now = Clock::now();
-        if (unsentProgress >= 0 && now >= progressDue) sendProgress(now);
-        else if (!batch.empty() && now >= batchDue) SendLines(batch);
-    }
-    // What the tool printed last; a percentage not sent yet gives way to the closing one below.
-    SendLines(batch);
-    // The exit code once the tool has ended, never while it may still run.
-    const int exitCode = child.process.Wait().CombinedCode();
-    m_lastExitCode = exitCode;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (lastPercent != 0) Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(lastReported + 1), 0);
 
+    // How long the next read may wait before something is due.
+    int WaitMs() const {
+        if (batch.empty() && unsentProgress < 0) return kReadSliceMs;
+        Clock::time_point due = batch.empty() ? progressDue : batchDue;
+        if (unsentProgress >= 0) due = std::min(due, progressDue);
+        return static_cast<int>(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count(), 0, kReadSliceMs));
+    }
+
+    void Add(S_PaneLine line) {
+        if (batch.empty()) batchDue = Clock::now() + std::chrono::milliseconds(kBatchMs);
+        batch.push_back(std::move(line));
+    }
+};
+
+void BuildSession::PaceSends(S_PanePacing& pacing) {
+    const Clock::time_point now = Clock::now();
+    if (pacing.unsentProgress >= 0 && now >= pacing.progressDue) {
+        SendLines(pacing.batch);
+        Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(pacing.unsentProgress), 0);
+        pacing.unsentProgress = -1;
+        pacing.progressDue = now + std::chrono::milliseconds(kProgressMs);
+    } else if (!pacing.batch.empty() && now >= pacing.batchDue) {
+        SendLines(pacing.batch);
+    }
+}
+
+void BuildSession::TakeToolLine(const std::string& bytes, S_BuildTally& tally, S_PanePacing& pacing) {
+    const S_BuildLine line =
+        ClassifyBuildLine(BytesToCString(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    const S_BuildLineRoute route = RouteOf(line.kind);
+    if (!route.toOutput && !route.toDebug) return;
+    QString text = line.text;
+    QString mapped;
+    if (route.mapBack && m_links.MapBack(text, &mapped)) text = mapped;
+    pacing.Add({text, route.level, route.toOutput, route.toDebug});
+    const int progress = tally.Count(line, route);
+    if (progress >= 0) pacing.unsentProgress = progress;
+}
+
+void BuildSession::ReportBuildEnd(const QString& kind, bool stopped, int exitCode, S_BuildTally& tally,
+                                  double elapsed) {
+    if (tally.lastPercent != 0) Send(UWM_BUILD_PROGRESS, static_cast<uintptr_t>(tally.lastReported + 1), 0);
+    int& errors = tally.errors;
+    const int warnings = tally.warnings;
     if (!stopped && exitCode != 0) {
         SendText(true, true, Text(E_BuildText::ExitedWith).arg(exitCode), Level(E_BuildText::ExitedWith));
         // The failing exit counts as the error only when no error line told of it already.
@@ -306,6 +305,42 @@ void BuildSession::RunBuildThread() {
         WriteEnforceRebuildTo(m_projectFile, 0);
         Send(UWM_BUILD_PROGRESS, 100, 0);
     }
+}
+
+void BuildSession::RunBuildThread() {
+    m_building = 1;
+    const QString kind = m_buildKind == 1 ? QStringLiteral("Build") : QStringLiteral("Rebuild");
+    PipedProcess child;
+    child.workingFolder = m_workingFolder;
+    if (!StartPipedProcess(&child, m_program, m_arguments)) {
+        m_outcome = kOutcomeFailed;
+        SendText(true, true, Text(E_BuildText::RunCmdFail).arg(m_commandText), Level(E_BuildText::RunCmdFail));
+        m_building = 0;
+        m_stopRequested = 0;
+        return;
+    }
+    Send(UWM_BUILD_STATE, 0, 0);
+    Send(UWM_BUILD_PROGRESS, 1, 0);
+    SendText(true, true, Text(E_BuildText::Start).arg(kind), Level(E_BuildText::Start));
+    const Clock::time_point start = Clock::now();
+    S_StopEscalation stop;
+    S_BuildTally tally;
+    S_PanePacing pacing;
+    std::string bytes;
+    for (;;) {
+        const platform::PipedRead got = child.process.ReadLine(&bytes, pacing.WaitMs());
+        stop.Step(m_stopRequested != 0, child.process);
+        if (got == platform::PipedRead::End) break;
+        if (got == platform::PipedRead::Line) TakeToolLine(bytes, tally, pacing);
+        PaceSends(pacing);
+    }
+    // What the tool printed last; a percentage not sent yet gives way to the closing one below.
+    SendLines(pacing.batch);
+    // The exit code once the tool has ended, never while it may still run.
+    const int exitCode = child.process.Wait().CombinedCode();
+    m_lastExitCode = exitCode;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    ReportBuildEnd(kind, stop.stopped, exitCode, tally, elapsed);
     Send(UWM_BUILD_STATE, 1, 0);
     ClosePipedProcess(&child);
     m_building = 0;

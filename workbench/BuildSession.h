@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <string>
 #include <vector>
 
 class AppState;
@@ -106,6 +107,16 @@ private:
     static void StopBySignal(int signal);
     void FillMacros();
     void RunBuildThread();
+    // The parts of one run of the tool: its stop, its counts, the panes' pacing.
+    struct S_StopEscalation;
+    struct S_BuildTally;
+    struct S_PanePacing;
+    // Sorts one line of the tool into the batch and the tally.
+    void TakeToolLine(const std::string& bytes, S_BuildTally& tally, S_PanePacing& pacing);
+    // Sends the batch or the percentage when due.
+    void PaceSends(S_PanePacing& pacing);
+    // The closing percentage, the outcome and the banner.
+    void ReportBuildEnd(const QString& kind, bool stopped, int exitCode, S_BuildTally& tally, double elapsed);
     void Send(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void SendText(bool toOutput, bool toDebug, const QString& text, int level);
     // Hands the batch's lines over in one message and empties it.

@@ -17,17 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pathparts::Join;
+
 const char* const kLinkFailed = "Create resource virtual link Fail. (Target:\"%1\" Link:\"%2\")";
 const char* const kAliasFailed = "Create short link folder failed. (Target:\"%1\" Link:\"%2\")\n";
 const QString kLinkFolderName = QStringLiteral("AudioResVLink");
 
 fs::path FsPath(const QString& path) { return fs::path(path.toStdString()); }
-
-QString Join(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
 
 // A value that would end a quoted value or a line of the mapping file, and so forge a record.
 bool BreaksMappingFile(const QString& value) {

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pathparts::FolderOf;
+using pathparts::Join;
+
 const QString kPreferredWavetable = QStringLiteral("wavetabler.so");
 const QString kPreferredRespane = QStringLiteral("Respane.so");
 const QString kProjcore = QStringLiteral("Projcore.so");
@@ -25,17 +28,6 @@ constexpr size_t kProfileBuffer = 260;
 
 std::string S(const QString& text) { return text.toStdString(); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QString Join(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-QString FolderOf(const QString& path) {
-    QString folder, name;
-    pathparts::SplitPathDirName(path, &folder, &name);
-    return folder;
-}
 
 QString NameOf(const QString& path) {
     QString folder, name;

@@ -2,16 +2,14 @@
 
 #include "PluginHost.h"
 #include "Preferences.h"
+#include "base/PathParts.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-QString Join(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
+using pathparts::Join;
 
 // The check boxes of the Duplicate dialog and their stored names: one row each.
 struct S_OptionRow {

@@ -29,18 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using pathparts::FolderOf;
+
 constexpr size_t kDeviceBuffer = 260;
 
 std::string S(const QString& text) { return text.toStdString(); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// The folder of a path, without its trailing separator.
-QString FolderOf(const QString& path) {
-    QString folder, name;
-    pathparts::SplitPathDirName(path, &folder, &name);
-    if (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))) folder.chop(1);
-    return folder;
-}
 
 QString LowerExtension(const QString& path) {
     const QString name = path.section(QLatin1Char('/'), -1);

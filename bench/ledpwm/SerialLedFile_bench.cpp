@@ -12,7 +12,7 @@
 #include "ledpwm/SldFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "ledpwm/WizardInfo.h"
-#include "tests/support/WizardInfoBuilder.h"
+#include "testkit/WizardInfoBuilder.h"
 
 namespace {
 

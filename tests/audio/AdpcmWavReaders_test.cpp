@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "WavFileBuilder.h"
+#include "test_support.h"
 #include "audio/WavFile.h"
 
 using riff_test::Bytes;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ByteFields.h"
 #include "OneProcessor.h"
 #include "ReplaceChecks.h"
+#include "Samples.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
 #include "audio/ADPCMEncDec.h"
@@ -32,14 +34,10 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // A tone that is never quiet: no silence is detected in it.
-std::vector<uint16_t> Tone(uint32_t count) {
-    std::vector<uint16_t> s(count);
-    for (uint32_t i = 0; i < count; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(i * 0.3)));
-    return s;
-}
+std::vector<uint16_t> Tone(uint32_t count) { return testing_support::Tone12(count, 900, 0.3); }
 
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t U32At(const Bytes& b, size_t at) { return le::Get32(b.data() + at); }
+using testing_support::U16At;
+using testing_support::U32At;
 
 C_ApmFile::S_Header HeaderOf(const Bytes& file) {
     C_ApmFile::S_Header h;

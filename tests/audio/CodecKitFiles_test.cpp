@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BoxRecorder.h"
+#include "ByteFields.h"
 #include "FrameFileRun.h"
 #include "SoundBuilder.h"
 #include "WavFileBuilder.h"
@@ -70,10 +71,7 @@ struct FrameProbe : Probe<File> {
     void SetFramePath(const std::string& p) { this->m_framePath = p; }
 };
 
-void Put16(Bytes& b, uint16_t w) {
-    b.push_back(static_cast<uint8_t>(w));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-}
+using testing_support::Append16;
 
 // CopyFrames over frame bytes: its result and what it wrote.
 template <class File>
@@ -141,9 +139,9 @@ TEST(CodecKitFiles, PauseMarksAndPendingEvents) {
 
 TEST(CodecKitFiles, WlpcCopiesShortAndLongFramesWithMarkBlocks) {
     Bytes frames = {0};
-    Put16(frames, 10);   // long frame bytes
-    Put16(frames, 6);    // short frame bytes
-    Put16(frames, 192);  // samples per frame
+    Append16(frames, 10);   // long frame bytes
+    Append16(frames, 6);    // short frame bytes
+    Append16(frames, 192);  // samples per frame
     const Bytes shortFrame = {1, 1, 1, 1, 0x08, 1};                     // bit 3 of byte 4 set: short
     const Bytes longFrame = {2, 2, 2, 2, 0x00, 2, 2, 2, 2, 2};           // clear: long
     for (const Bytes* f : {&shortFrame, &longFrame, &shortFrame}) frames.insert(frames.end(), f->begin(), f->end());
@@ -172,7 +170,7 @@ TEST(CodecKitFiles, SbdCopiesFramesByTheirLengthFile) {
     const std::string framePath = dir.file("frames");
     file.SetFramePath(framePath);
     Bytes fpt;
-    for (uint16_t w : {2, 3, 0}) Put16(fpt, w);  // 4 bytes, 6 bytes, then the rest
+    for (uint16_t w : {2, 3, 0}) Append16(fpt, w);  // 4 bytes, 6 bytes, then the rest
     WriteFileBytes(framePath + ".fpt", fpt);
     Bytes frames(20, 0xEE);  // codec header, not copied
     for (uint8_t b = 1; b <= 14; ++b) frames.push_back(b);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OneProcessor.h"
+#include "Samples.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
 #include "audio/MD4EncDec.h"
@@ -25,11 +26,7 @@ using testing_support::TempDir;
 
 namespace {
 
-std::vector<uint16_t> MdpcmContainerFilesTone(uint32_t n) {
-    std::vector<uint16_t> s(n);
-    for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(700 * std::sin(i * 0.17)));
-    return s;
-}
+std::vector<uint16_t> MdpcmContainerFilesTone(uint32_t n) { return testing_support::Tone12(n, 700, 0.17); }
 
 struct MdpcmContainerFilesSaved {
     std::vector<uint8_t> stream;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FakePinSource.h"
+#include "Samples.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
 #include "audio/EamFile.h"
@@ -30,9 +31,7 @@ namespace {
 
 // A 12-bit speech-like ramp of n samples (no silence).
 std::vector<uint16_t> MpmFileTone(uint32_t n, double amplitude = 900.0) {
-    std::vector<uint16_t> s(n);
-    for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(amplitude * std::sin(i * 0.21)));
-    return s;
+    return testing_support::Tone12(n, amplitude, 0.21);
 }
 
 std::vector<uint8_t> SaveMpm(I_WavData* sound, const std::string& path) {

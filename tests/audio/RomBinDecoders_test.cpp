@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "SoundBuilder.h"
 #include "WavContents.h"
 #include "audio/E2aFile.h"
@@ -57,11 +58,7 @@ Bytes Words(std::initializer_list<uint16_t> words) {
     return b;
 }
 
-std::vector<uint16_t> RomBinDecodersTone(uint32_t n) {
-    std::vector<uint16_t> s(n);
-    for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(2048 + std::lround(800 * std::sin(i * 0.19)));
-    return s;
-}
+std::vector<uint16_t> RomBinDecodersTone(uint32_t n) { return testing_support::Tone12(n, 800, 0.19); }
 
 }  // namespace
 

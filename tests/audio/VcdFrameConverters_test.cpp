@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ByteFields.h"
 #include "FrameFileRun.h"
 #include "audio/VcdFrameConverters.h"
 
@@ -12,18 +13,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void VcdFrameConvertersPut16(Bytes& b, uint16_t w) {
-    b.push_back(static_cast<uint8_t>(w));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-uint16_t Word(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+using testing_support::Append16;
 
 // One CLP frame record of a mode: w0-w3, then the stage words 0x1000 + k.
 Bytes ClpRecord(int mode, uint16_t w0, uint16_t w1, uint16_t w2, uint16_t w3) {
     Bytes b;
-    for (uint16_t w : {w0, w1, w2, w3}) VcdFrameConvertersPut16(b, w);
-    for (int k = 0; k < 3 * mode; ++k) VcdFrameConvertersPut16(b, static_cast<uint16_t>(0x1000 + k));
+    for (uint16_t w : {w0, w1, w2, w3}) Append16(b, w);
+    for (int k = 0; k < 3 * mode; ++k) Append16(b, static_cast<uint16_t>(0x1000 + k));
     return b;
 }
 
@@ -54,11 +50,11 @@ TEST(VcdToClpFrame, HeaderWordsTakeTheFrameFileFields) {
         auto [result, out] = VcdFrameConvertersConvert<C_VcdToClpFrame>(ClpRecord(mode, w0, w1, w2, w3), mode, 0, {});
         ASSERT_EQ(result, 1);
         ASSERT_EQ(out.size(), 8u + 6u * mode);
-        EXPECT_EQ(Word(out, 0), 0x0C | 0x13 << 5 | 0 << 10 | mode << 13);
-        EXPECT_EQ(Word(out, 2), 0xBEEF);
-        EXPECT_EQ(Word(out, 4), 0x42 | 0xA5 << 8);
-        EXPECT_EQ(Word(out, 6), 1 | 0x5A5A << 1);
-        for (int k = 0; k < 3 * mode; ++k) EXPECT_EQ(Word(out, 8 + 2 * k), 0x1000 + k);
+        EXPECT_EQ(testing_support::U16At(out, 0), 0x0C | 0x13 << 5 | 0 << 10 | mode << 13);
+        EXPECT_EQ(testing_support::U16At(out, 2), 0xBEEF);
+        EXPECT_EQ(testing_support::U16At(out, 4), 0x42 | 0xA5 << 8);
+        EXPECT_EQ(testing_support::U16At(out, 6), 1 | 0x5A5A << 1);
+        for (int k = 0; k < 3 * mode; ++k) EXPECT_EQ(testing_support::U16At(out, 8 + 2 * k), 0x1000 + k);
     }
 }
 
@@ -77,13 +73,13 @@ TEST(VcdToClpFrame, EventsGoToTheFrameWhoseWindowHoldsThem) {
     ASSERT_EQ(result, 1);
     // CLP1 frames are 14 bytes and 2 per mark word.
     ASSERT_EQ(out.size(), 3 * 14u + 4 * 2u);
-    EXPECT_EQ(Word(out, 0) >> 10 & 7, 2);
-    EXPECT_EQ(Word(out, 14), 1 | 2 << 8 | 0 << 14);
-    EXPECT_EQ(Word(out, 16), 3 | 4 << 8 | 2 << 14);
-    EXPECT_EQ(Word(out, 18) >> 10 & 7, 1);
-    EXPECT_EQ(Word(out, 18 + 14), 5 | 6 << 8 | 0 << 14);
-    EXPECT_EQ(Word(out, 34) >> 10 & 7, 1);
-    EXPECT_EQ(Word(out, 34 + 14), 7 | 0x08 << 8 | 2 << 14);
+    EXPECT_EQ(testing_support::U16At(out, 0) >> 10 & 7, 2);
+    EXPECT_EQ(testing_support::U16At(out, 14), 1 | 2 << 8 | 0 << 14);
+    EXPECT_EQ(testing_support::U16At(out, 16), 3 | 4 << 8 | 2 << 14);
+    EXPECT_EQ(testing_support::U16At(out, 18) >> 10 & 7, 1);
+    EXPECT_EQ(testing_support::U16At(out, 18 + 14), 5 | 6 << 8 | 0 << 14);
+    EXPECT_EQ(testing_support::U16At(out, 34) >> 10 & 7, 1);
+    EXPECT_EQ(testing_support::U16At(out, 34 + 14), 7 | 0x08 << 8 | 2 << 14);
 }
 
 TEST(VcdToClpFrame, AWindowCarriesAtMostSevenMarks) {
@@ -93,8 +89,8 @@ TEST(VcdToClpFrame, AWindowCarriesAtMostSevenMarks) {
     ASSERT_EQ(result, 1);
     // CLP3 frames are 26 bytes and 2 per mark word; the eighth event is not written.
     ASSERT_EQ(out.size(), 26u + 7 * 2u);
-    EXPECT_EQ(Word(out, 0) >> 10 & 7, 7);
-    EXPECT_EQ(Word(out, 26 + 12) & 0xFF, 6);
+    EXPECT_EQ(testing_support::U16At(out, 0) >> 10 & 7, 7);
+    EXPECT_EQ(testing_support::U16At(out, 26 + 12) & 0xFF, 6);
 }
 
 TEST(VcdToClpFrame, EndsAndFailures) {
@@ -109,8 +105,8 @@ TEST(VcdToClpFrame, EndsAndFailures) {
 
 TEST(VcdToMclpFrame, CopiesFramesWithMarkBlocks) {
     Bytes frames;
-    VcdFrameConvertersPut16(frames, 6);    // frame size
-    VcdFrameConvertersPut16(frames, 192);  // samples per frame
+    Append16(frames, 6);    // frame size
+    Append16(frames, 192);  // samples per frame
     const Bytes longFrame = {0x15, 1, 2, 3, 4, 5, 6, 7};  // low nibble 5: two bytes more
     const Bytes plainFrame = {0x01, 9, 9, 9, 9, 9};
     for (const Bytes* f : {&longFrame, &plainFrame}) frames.insert(frames.end(), f->begin(), f->end());
@@ -127,8 +123,8 @@ TEST(VcdToMclpFrame, CopiesFramesWithMarkBlocks) {
 
 TEST(VcdToMclpFrame, FifteenMarksAtMostAndBrokenFiles) {
     Bytes frames;
-    VcdFrameConvertersPut16(frames, 2);
-    VcdFrameConvertersPut16(frames, 192);
+    Append16(frames, 2);
+    Append16(frames, 192);
     frames.insert(frames.end(), {0x01, 0});
     std::vector<S_McmdEntry> events;
     for (uint8_t i = 0; i < 16; ++i) events.push_back(McmdEvent(i, i, 0));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ByteFields.h"
 #include "SoundBuilder.h"
 #include "SpeechLikeSignal.h"
 #include "audio/ADPCMEncDec.h"
@@ -22,7 +23,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-uint32_t WamFileU32At(const Bytes& b, size_t at) { return le::Get32(b.data() + at); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ TEST(WamFile, HeaderAndCodesAreTheCodecsStream) {
         const Bytes header(file.begin(), file.begin() + 18);
         const Bytes expected{'W', 'A', 'D', 'M', 101, 0, 22, 0, 1, 0, 12, 0, 4, 0, 0x40, 0x1F, 0x48, 0x0D};
         EXPECT_EQ(header, expected) << mode;
-        EXPECT_EQ(WamFileU32At(file, 18), 2 * n) << mode;
+        EXPECT_EQ(testing_support::U32At(file, 18), 2 * n) << mode;
         EXPECT_EQ(Bytes(file.begin() + 22, file.end()), Bytes(codes.begin(), codes.end())) << mode;
 
         C_WamFile loaded;

@@ -13,6 +13,7 @@
 #include "BoxRecorder.h"
 #include "SoundBuilder.h"
 #include "WavFileBuilder.h"
+#include "test_support.h"
 #include "audio/CueFormatConverter.h"
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"

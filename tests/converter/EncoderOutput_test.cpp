@@ -1,4 +1,4 @@
-// The fix-up of the encoder's output header, the companion files and the serial-LED file.
+// Publishing the encoder's output: the header fix-up, the companion files; and the serial-LED file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +44,18 @@ S_EncoderParams Params(int p28, int p32, int loop) {
     return p;
 }
 
+// The draft published to `output` as the converter publishes it; its bytes in *published.
+E_FixResult Publish(const std::string& draft, const std::string& output, uint16_t* code, int mode,
+                    const S_EncoderParams& p, Bytes* published = nullptr, std::string* error = nullptr) {
+    const E_FixResult result = PublishEncoderOutput(draft, output, code, mode, &p, error);
+    if (published) *published = result == E_FixResult::Fixed ? ReadFileBytes(output) : Bytes{};
+    return result;
+}
+
+// The codes whose output takes the ".evo" and the ".seg" companion.
+bool TakesEvo(uint16_t code) { return code == 6 || code == 34 || code == 130 || code == 146 || code == 162; }
+bool TakesSeg(uint16_t code) { return code == 6 || code == 9 || code == 34 || code == 146 || code == 162; }
+
 struct FixRow {
     const char* tag;
     int p28, p32, loop;
@@ -53,7 +65,7 @@ struct FixRow {
     int sizeCut;  // bytes the data size is below the payload size
 };
 
-TEST(FixEncoderOutputHeader, TagTableRows) {
+TEST(PublishEncoderOutput, TagTableRows) {
     const FixRow rows[] = {
         {"EQXO", 0, 1, 0, 64, 162, 66, 6},      {"EQXO", 1, 0, 0, 64, 161, 161, 6},
         {"EQXO", 0, 0, 0, 64, 65, 65, 0},       {"EQXO", 0, 1, 1, 64, 162, 162, 6},
@@ -74,10 +86,10 @@ TEST(FixEncoderOutputHeader, TagTableRows) {
         const Bytes in = EncoderFile(r.tag, 0x1234, 0xA0B0C0D0, 40);
         WriteFileBytes(path, in);
         uint16_t code = r.codeIn;
-        const S_EncoderParams p = Params(r.p28, r.p32, r.loop);
-        ASSERT_EQ(FixEncoderOutputHeader(path, &code, kFixCodecMode, &p), E_FixResult::Fixed);
+        Bytes out;
+        ASSERT_EQ(Publish(path, dir.file("fixed.bin"), &code, kFixCodecMode, Params(r.p28, r.p32, r.loop), &out),
+                  E_FixResult::Fixed);
         EXPECT_EQ(code, r.callerCode);
-        const Bytes out = ReadFileBytes(path);
         ASSERT_EQ(out.size(), 12u + 40u);
         EXPECT_EQ(le::Get16(out.data()), r.fileCode);
         EXPECT_EQ(le::Get16(out.data() + 2), 0x1234);
@@ -87,22 +99,21 @@ TEST(FixEncoderOutputHeader, TagTableRows) {
     }
 }
 
-TEST(FixEncoderOutputHeader, ScntBlockIsCutFromTheSizeAndItsTrailerDropped) {
+TEST(PublishEncoderOutput, ScntBlockIsCutFromTheSizeAndItsTrailerDropped) {
     TempDir dir;
     const std::string path = dir.file("a.qxo");
     const Bytes in = EncoderFile("EQXO", 1, 2, 100, 20);  // 100 bytes, then "SCNT" and N = 20
     WriteFileBytes(path, in);
     uint16_t code = 64;
-    const S_EncoderParams p = Params(0, 1, 0);
-    ASSERT_EQ(FixEncoderOutputHeader(path, &code, kFixCodecMode, &p), E_FixResult::Fixed);
+    Bytes out;
+    ASSERT_EQ(Publish(path, dir.file("fixed.qxo"), &code, kFixCodecMode, Params(0, 1, 0), &out), E_FixResult::Fixed);
     EXPECT_EQ(code, 162);
-    const Bytes out = ReadFileBytes(path);
     EXPECT_EQ(le::Get16(out.data()), 66);
     EXPECT_EQ(le::Get32(out.data() + 4), in.size() - 10 - 6 - 28);
     EXPECT_EQ(out.size(), 12u + 100u);
 }
 
-TEST(FixEncoderOutputHeader, ShortOrBogusFilesAreErrorsAndStayUnchanged) {
+TEST(PublishEncoderOutput, ShortOrBogusFilesAreErrorsAndWriteNothing) {
     TempDir dir;
     const S_EncoderParams p = Params(0, 1, 0);
     struct Case {
@@ -120,36 +131,29 @@ TEST(FixEncoderOutputHeader, ShortOrBogusFilesAreErrorsAndStayUnchanged) {
         WriteFileBytes(path, c.file);
         uint16_t code = c.code;
         std::string error;
-        EXPECT_EQ(FixEncoderOutputHeader(path, &code, kFixCodecMode, &p, &error), E_FixResult::Bogus);
+        EXPECT_EQ(Publish(path, dir.file("fixed.bin"), &code, kFixCodecMode, p, nullptr, &error), E_FixResult::Bogus);
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(ReadFileBytes(path), c.file);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("fixed.bin")));
     }
     uint16_t code = 5;
-    EXPECT_EQ(FixEncoderOutputHeader(dir.file("missing"), &code, kFixCodecMode, &p), E_FixResult::NotOpened);
+    EXPECT_EQ(Publish(dir.file("missing"), dir.file("fixed.bin"), &code, kFixCodecMode, p), E_FixResult::NotOpened);
 }
 
-TEST(FixEncoderOutputHeader, MelodyModePutsTheCodeInFront) {
+TEST(PublishEncoderOutput, MelodyModePutsTheCodeInFront) {
     TempDir dir;
     const std::string path = dir.file("m.bin");
     WriteFileBytes(path, Bytes{1, 2, 3});
     uint16_t code = 2048;
-    const S_EncoderParams p = Params(0, 1, 0);
-    ASSERT_EQ(FixEncoderOutputHeader(path, &code, kFixMelodyMode, &p), E_FixResult::Fixed);
-    EXPECT_EQ(ReadFileBytes(path), (Bytes{0x00, 0x08, 1, 2, 3}));
+    Bytes out;
+    ASSERT_EQ(Publish(path, dir.file("fixed.bin"), &code, kFixMelodyMode, Params(0, 1, 0), &out), E_FixResult::Fixed);
+    EXPECT_EQ(out, (Bytes{0x00, 0x08, 1, 2, 3}));
 }
 
-TEST(FixEncoderOutputHeader, RewritesTheFileSafely) {
-    testing_support::ExpectSafeReplace([](const std::string& path) {
-        uint16_t code = 2048;
-        const S_EncoderParams p = Params(0, 1, 0);
-        return FixEncoderOutputHeader(path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
-    }, "m.bin", "encoder output", false);
-}
-
-// Publishing gives the output what the fix-up and the companions give the draft in place, and
-// leaves the draft as the encoder wrote it.
-TEST(PublishEncoderOutput, WritesWhatTheFixUpAndCompanionsWouldAndKeepsTheDraft) {
+// The companions the final code carries follow the fixed-up file, and the draft stays as the
+// encoder wrote it.
+TEST(PublishEncoderOutput, TheFixedUpFileTakesTheCompanionsOfItsCodeAndKeepsTheDraft) {
     struct Case {
         const char* name;
         Bytes draft;
@@ -166,32 +170,29 @@ TEST(PublishEncoderOutput, WritesWhatTheFixUpAndCompanionsWouldAndKeepsTheDraft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir work, project;
-        const std::string draft = work.file("encoded.qxos"), inPlace = work.file("fixed.qxos");
+        const std::string draft = work.file("encoded.qxos"), alone = work.file("alone.qxos");
         const std::string output = project.file("Audio_A.qxos");
-        for (const std::string& file : {draft, inPlace}) {
-            WriteFileBytes(file, c.draft);
-            WriteFileBytes(PathWithoutExtension(file) + ".evo", Bytes{1, 2});
-            WriteFileBytes(PathWithoutExtension(file) + ".seg", Bytes{3});
-        }
+        WriteFileBytes(alone, c.draft);
         uint16_t expectedCode = c.code;
-        if (c.mode != kPublishAsIs) {
-            ASSERT_EQ(FixEncoderOutputHeader(inPlace, &expectedCode, c.mode, &c.params), E_FixResult::Fixed);
-        }
-        AppendEvoFile(inPlace, expectedCode);
-        AppendSegFile(inPlace, expectedCode);
+        Bytes expected;
+        ASSERT_EQ(Publish(alone, work.file("alone.out"), &expectedCode, c.mode, c.params, &expected),
+                  E_FixResult::Fixed);
+        const bool evo = TakesEvo(expectedCode), seg = TakesSeg(expectedCode);
+        if (evo) expected.insert(expected.end(), {1, 2});
+        if (seg) expected.push_back(3);
+        WriteFileBytes(draft, c.draft);
+        WriteFileBytes(work.file("encoded.evo"), Bytes{1, 2});
+        WriteFileBytes(work.file("encoded.seg"), Bytes{3});
         WriteFileBytes(output, Bytes{0xEE});
 
         uint16_t code = c.code;
         std::string error;
         ASSERT_EQ(PublishEncoderOutput(draft, output, &code, c.mode, &c.params, &error), E_FixResult::Fixed) << error;
         EXPECT_EQ(code, expectedCode);
-        EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(inPlace));
+        EXPECT_EQ(ReadFileBytes(output), expected);
         EXPECT_EQ(ReadFileBytes(draft), c.draft);
-        for (const char* companion : {".evo", ".seg"}) {
-            EXPECT_EQ(std::filesystem::exists(work.file(std::string("encoded") + companion)),
-                      std::filesystem::exists(work.file(std::string("fixed") + companion)))
-                << companion;
-        }
+        EXPECT_EQ(std::filesystem::exists(work.file("encoded.evo")), !evo);
+        EXPECT_EQ(std::filesystem::exists(work.file("encoded.seg")), !seg);
         EXPECT_EQ(FolderEntries(project.path()), std::set<std::string>{"Audio_A.qxos"});
     }
 }
@@ -237,8 +238,9 @@ TEST(PublishEncoderOutput, ReplacesTheOutputSafely) {
 }
 
 TEST(CompanionFiles, AppendedOnlyForTheirCodes) {
-    TempDir dir;
-    const std::string out = dir.file("Audio_A.qxos");
+    TempDir dir, project;
+    const std::string draft = dir.file("Audio_A.qxos"), out = project.file("Audio_A.qxos");
+    const S_EncoderParams p = Params(0, 0, 0);
     struct Case {
         uint16_t code;
         bool evo, seg;
@@ -246,11 +248,13 @@ TEST(CompanionFiles, AppendedOnlyForTheirCodes) {
     for (const Case c : {Case{6, true, true}, Case{9, false, true}, Case{34, true, true}, Case{130, true, false},
                          Case{146, true, true}, Case{162, true, true}, Case{5, false, false}}) {
         SCOPED_TRACE(c.code);
-        WriteFileBytes(out, Bytes{0xAA});
+        EXPECT_EQ(TakesEvo(c.code), c.evo);
+        EXPECT_EQ(TakesSeg(c.code), c.seg);
+        WriteFileBytes(draft, Bytes{0xAA});
         WriteFileBytes(dir.file("Audio_A.evo"), Bytes{1, 2});
         WriteFileBytes(dir.file("Audio_A.seg"), Bytes{3});
-        EXPECT_EQ(AppendEvoFile(out, c.code), c.evo ? 1 : 0);
-        EXPECT_EQ(AppendSegFile(out, c.code), c.seg ? 1 : 0);
+        uint16_t code = c.code;
+        ASSERT_EQ(Publish(draft, out, &code, kPublishAsIs, p), E_FixResult::Fixed);
         Bytes expected{0xAA};
         if (c.evo) expected.insert(expected.end(), {1, 2});
         if (c.seg) expected.push_back(3);
@@ -262,15 +266,15 @@ TEST(CompanionFiles, AppendedOnlyForTheirCodes) {
     }
 }
 
-TEST(CompanionFiles, EmptySegmentFileStaysBesideTheOutput) {
-    TempDir dir;
-    const std::string out = dir.file("Audio_A.qxos");
-    WriteFileBytes(out, Bytes{0xAA});
+TEST(CompanionFiles, EmptySegmentFileStaysBesideTheDraft) {
+    TempDir dir, project;
+    const std::string draft = dir.file("Audio_A.qxos"), out = project.file("Audio_A.qxos");
+    WriteFileBytes(draft, Bytes{0xAA});
     WriteFileBytes(dir.file("Audio_A.seg"), Bytes{});
-    EXPECT_EQ(AppendSegFile(out, 146), 0);
+    uint16_t code = 146;  // takes both companions; the ".evo" one is missing
+    ASSERT_EQ(Publish(draft, out, &code, kPublishAsIs, Params(0, 0, 0)), E_FixResult::Fixed);
     EXPECT_TRUE(std::filesystem::exists(dir.file("Audio_A.seg")));
     EXPECT_EQ(ReadFileBytes(out), Bytes{0xAA});
-    EXPECT_EQ(AppendEvoFile(out, 146), 0);  // no companion
 }
 
 TEST(SerialLedFile, FoundAndMovedBesideTheEncoderSource) {

@@ -13,7 +13,7 @@
 #include "converter/MergeROMLocator.h"
 #include "converter/MsgWnd.h"
 #include "converter/PrjStatResInfo.h"
-#include "tests/services/melodyio/SmfBuilder.h"
+#include "testkit/SmfBuilder.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "common/LeBytes.h"
 #include "converter/FormatTable.h"
 #include "outside/Ravelenc/RavelencStreams.h"
-#include "tests/services/melodyio/SmfBuilder.h"
+#include "testkit/SmfBuilder.h"
 
 namespace {
 

@@ -72,6 +72,18 @@ private:
 
 }  // namespace testing_support
 
+namespace wav_test {
+
+// The bytes as the file `name` in the scratch folder; its path.
+inline std::string Write(const testing_support::TempDir& dir, const std::string& name,
+                         const std::vector<unsigned char>& bytes) {
+    const std::string path = dir.file(name);
+    testing_support::WriteFileBytes(path, bytes);
+    return path;
+}
+
+}  // namespace wav_test
+
 // The name of the test file being compiled. A batch of test files (add_test_batches in
 // cmake/Helpers.cmake) is one translation unit: it defines the name before each file it includes.
 #ifndef TESTING_SUPPORT_TEST_FILE

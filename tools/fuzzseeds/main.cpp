@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "RiffBuilder.h"
-#include "WavFileBuilder.h"
 #include "audio/ApmFile.h"
 #include "audio/MpmFormatBase.h"
 #include "audio/WamFile.h"
@@ -25,8 +23,10 @@
 #include "converter/BuildInfo.h"
 #include "converter/JobDocument.h"
 #include "interfaces/ByteSink.h"
-#include "tests/audio/SoundBuilder.h"
-#include "tests/services/melodyio/SmfBuilder.h"
+#include "testkit/RiffBuilder.h"
+#include "testkit/SmfBuilder.h"
+#include "testkit/SoundBuilder.h"
+#include "testkit/WavFileBuilder.h"
 
 namespace {
 

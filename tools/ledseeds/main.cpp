@@ -12,8 +12,8 @@
 
 #include "common/EncryptPC1.h"
 #include "ledpwm/VexilonPinUtil.h"
-#include "tests/support/WioFileBuilder.h"
-#include "tests/support/WizardInfoBuilder.h"
+#include "testkit/WioFileBuilder.h"
+#include "testkit/WizardInfoBuilder.h"
 
 namespace {
 

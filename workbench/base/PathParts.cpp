@@ -54,4 +54,17 @@ int MakeRelativePath(QString& path, const QString& base) {
     return 1;
 }
 
+QString FolderOf(const QString& path) {
+    QString folder, name;
+    SplitPathDirName(path, &folder, &name);
+    if (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))) folder.chop(1);
+    return folder;
+}
+
+QString Join(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
 }  // namespace pathparts

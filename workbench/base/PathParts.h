@@ -28,4 +28,12 @@ int SplitPathDirName(const QString& path, QString* folder, QString* fileName);
 // case-sensitively.
 int MakeRelativePath(QString& path, const QString& base);
 
+// The folder of a path without its trailing separator ("/Proj/A.twp" -> "/Proj"; the root "/"
+// stays itself; a bare name gives "").
+QString FolderOf(const QString& path);
+
+// The name in the folder: one "/" between them unless the folder is empty or ends with a
+// separator ("/Proj" + "A.twp" -> "/Proj/A.twp").
+QString Join(const QString& folder, const QString& name);
+
 }  // namespace pathparts

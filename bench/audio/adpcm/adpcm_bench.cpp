@@ -12,7 +12,7 @@
 #include "audio/ADPCMEncDec6Bit.h"
 #include "audio/EnhancedADPCMCodec.h"
 #include "bench/support/SoxProcess.h"
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SpeechLikeSignal.h"
 
 namespace {
 

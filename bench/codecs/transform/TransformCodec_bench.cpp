@@ -4,7 +4,7 @@
 // same frames (the standard's form, which it reads) when libavcodec is installed.
 #include "TransformDecoder.h"
 #include "TransformEncoder.h"
-#include "tests/codecs/transform/OutsideDecoder.h"
+#include "testkit/OutsideDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -92,7 +92,7 @@ bool CMainDlg::OnInitDialog() {
     grid_ = new CMyPropertyGridCtrl(this);
     list_ = new QTreeWidget(this);
     dirPage_ = new CDlgResourceDir(this, &db_.searchDirs, log_);
-    dirPage_->SetNotifications([this] { OnPluginNotify(kNotifyRefreshSamples, 0); },
+    dirPage_->SetNotifications([this] { RefreshSamples(); },
                                [this] { FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0); });
     numberEdit_ = new CMyNumberEdit(list_);
     noteCombo_ = new QComboBox(list_);
@@ -121,6 +121,7 @@ bool CMainDlg::OnInitDialog() {
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
     tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
+    tree_->SetReaderRecordSink([this](const LocateRecord* record) { ForwardReaderError(record); });
     TreeEditorSetup edit;
     edit.tree = tree_;
     edit.db = &db_;
@@ -130,6 +131,9 @@ bool CMainDlg::OnInitDialog() {
     edit.importButton = importButton_;
     edit.exportButton = exportButton_;
     edit.notify = [this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); };
+    edit.mode = [this] { return mode_; };
+    edit.importText = [this](const QString& path) { ImportIntoEditor(&path); };
+    edit.exportText = [this](const QString& path) { ExportFromEditor(&path); };
     edit.tableChanged = [this] { MarkTableChanged(); };
     edit.stopPreparation = [this] { StopPreparation(); };
     edit.startPreparation = [this] { StartPreparation(); };
@@ -162,8 +166,7 @@ void CMainDlg::BuildPanes() {
     grid_->SetNameColumnWidth(kNameColumnWidth);
     grid_->setFont(QApplication::font("QMenu"));
     connect(grid_, &CMyPropertyGridCtrl::propertyChanged, this, &CMainDlg::OnPropertyChanged);
-    connect(grid_, &CMyPropertyGridCtrl::nameClicked, this,
-            [this](QTreeWidgetItem* row) { OnPluginNotify(kNotifySelectPropertyItem, reinterpret_cast<intptr_t>(row)); });
+    connect(grid_, &CMyPropertyGridCtrl::nameClicked, this, &CMainDlg::SelectTreeItemForProperty);
 
     numberEdit_->setMaxLength(kNumberEditChars);
     numberEdit_->hide();
@@ -263,42 +266,16 @@ void CMainDlg::ShowPane(int32_t kind, bool force) {
     else if (kind == kPaneResourceDir) dirPage_->show();
 }
 
+// The page notifications (UWM_MAINDLG_NOTIFY) as they arrive from the host and the tree's
+// commands; each goes to the typed method that does its work.
 int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     if (code >= kNotifyInstrumentPage && code <= kNotifyGlobalPage + kNotifyForcedOffset) {
-        const bool forced = code > kNotifyGlobalPage;
-        const uint32_t base = forced ? code - kNotifyForcedOffset : code;
-        const int32_t pane = kPaneRows[base - 1].pane;
-        const int32_t index = static_cast<int32_t>(lParam);
-        if (!forced && shownPane_ == pane) {
-            // A record page is built again for another record or when a sample was selected.
-            const bool samePage = (pane == kPaneInstrumentPage && selInstrument_ == index && selSample_ == -1) ||
-                                  (pane == kPaneDrumPage && selDrum_ == index && selSample_ == -1) ||
-                                  (pane != kPaneInstrumentPage && pane != kPaneDrumPage);
-            if (samePage) return 0;
-        }
-        CaptureColumnWidths();
-        switch (pane) {
-        case kPaneInstrumentPage:
-        case kPaneDrumPage:
-        case kPaneGlobalPage: BuildRecordPage(pane, index); break;
-        case kPaneInstrumentList:
-        case kPaneDrumList: BuildSampleList(pane); break;
-        case kPaneResourceDir:
-            selInstrument_ = selDrum_ = selSample_ = -1;
-            RefreshDirectoryList();
-            break;
-        default: break;
-        }
-        ShowPane(pane, true);
-        if (pane == kPaneInstrumentPage || pane == kPaneDrumPage) selSample_ = -1;
+        ShowNotifiedPane(code, static_cast<int32_t>(lParam));
         return 0;
     }
     switch (code) {
     case kNotifySelectSample: selSample_ = static_cast<int32_t>(lParam); break;
-    case kNotifyRefreshSamples:
-        tree_->RefreshSampleIcons();
-        StartPreparation();
-        break;
+    case kNotifyRefreshSamples: RefreshSamples(); break;
     case kNotifyTemplateIdtPath:
         if (auto* path = reinterpret_cast<QString*>(lParam)) *path = Project().Paths().templateIdt;
         break;
@@ -307,17 +284,53 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     case kNotifyGetMode:
         if (auto* mode = reinterpret_cast<int32_t*>(lParam)) *mode = mode_;
         break;
-    case kNotifyEnablePanes:
-        for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_),
-                           static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(importButton_), static_cast<QWidget*>(exportButton_),
-                           static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
-            w->setEnabled(lParam != 0);
-        break;
+    case kNotifyEnablePanes: EnablePanes(lParam != 0); break;
     case kNotifyImportFile: ImportIntoEditor(reinterpret_cast<const QString*>(lParam)); break;
     case kNotifyExportFile: ExportFromEditor(reinterpret_cast<const QString*>(lParam)); break;
     default: break;
     }
     return 0;
+}
+
+void CMainDlg::ShowNotifiedPane(uint32_t code, int32_t index) {
+    const bool forced = code > kNotifyGlobalPage;
+    const uint32_t base = forced ? code - kNotifyForcedOffset : code;
+    const int32_t pane = kPaneRows[base - 1].pane;
+    if (!forced && shownPane_ == pane) {
+        // A record page is built again for another record or when a sample was selected.
+        const bool samePage = (pane == kPaneInstrumentPage && selInstrument_ == index && selSample_ == -1) ||
+                              (pane == kPaneDrumPage && selDrum_ == index && selSample_ == -1) ||
+                              (pane != kPaneInstrumentPage && pane != kPaneDrumPage);
+        if (samePage) return;
+    }
+    CaptureColumnWidths();
+    switch (pane) {
+    case kPaneInstrumentPage:
+    case kPaneDrumPage:
+    case kPaneGlobalPage: BuildRecordPage(pane, index); break;
+    case kPaneInstrumentList:
+    case kPaneDrumList: BuildSampleList(pane); break;
+    case kPaneResourceDir:
+        selInstrument_ = selDrum_ = selSample_ = -1;
+        RefreshDirectoryList();
+        break;
+    default: break;
+    }
+    ShowPane(pane, true);
+    if (pane == kPaneInstrumentPage || pane == kPaneDrumPage) selSample_ = -1;
+}
+
+void CMainDlg::RefreshSamples() {
+    tree_->RefreshSampleIcons();
+    StartPreparation();
+}
+
+void CMainDlg::EnablePanes(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_),
+                       static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(importButton_),
+                       static_cast<QWidget*>(exportButton_), static_cast<QWidget*>(textModeButton_),
+                       static_cast<QWidget*>(uiModeButton_)})
+        w->setEnabled(enabled);
 }
 
 void CMainDlg::BuildRecordPage(int32_t kind, int32_t index) {
@@ -774,7 +787,7 @@ void CMainDlg::SelectPage(bool shown) {
 void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
     db_.searchDirs = dirs;
     RefreshDirectoryList();
-    OnPluginNotify(kNotifyRefreshSamples, 0);
+    RefreshSamples();
 }
 
 void CMainDlg::HostKey(QKeyEvent* key) {

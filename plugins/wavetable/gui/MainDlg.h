@@ -58,8 +58,16 @@ public:
     void SetLogSink(HostLogSink* sink);
     HostLogSink* LogSink() { return log_; }
 
-    // UWM_MAINDLG_NOTIFY; always 0.
+    // UWM_MAINDLG_NOTIFY, as the host and the tree's commands send it; always 0. The page's own
+    // widgets call the typed methods below.
     int32_t OnPluginNotify(uint32_t code, intptr_t lParam);
+    // A pane notification (kNotifyInstrumentPage .. kNotifyGlobalPage, + kNotifyForcedOffset to
+    // build it again when shown): builds and shows the pane of record `index`.
+    void ShowNotifiedPane(uint32_t code, int32_t index);
+    // The tree's sample icons again, and the previews prepared for the samples now found.
+    void RefreshSamples();
+    // Enables or disables the tree, the panes and the buttons.
+    void EnablePanes(bool enabled);
     void ShowPane(int32_t kind, bool force);
     void CaptureColumnWidths();
     void ResetPanes();

@@ -142,7 +142,7 @@ void CMainDlg::OnUIModeClicked() {
         selSample_ = -1;
     }
     const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_ : shownPane_ == kPaneDrumPage ? selDrum_ : 0;
-    if (back.code != 0) OnPluginNotify(back.code, index);
+    if (back.code != 0) ShowNotifiedPane(back.code, index);
     // A rebuilt tree selects "Global Setting": it selects what the pane shows again.
     SelectTreeItemForPane();
     if (editor_ != nullptr) editor_->hide();

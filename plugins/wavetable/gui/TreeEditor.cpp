@@ -322,14 +322,15 @@ void TreeEditor::SetBusyCursor(bool busy) {
     else QApplication::restoreOverrideCursor();
 }
 
-int32_t TreeEditor::Mode() {
-    int32_t mode = 0;
-    Notify(kNotifyGetMode, reinterpret_cast<intptr_t>(&mode));
-    return mode;
+int32_t TreeEditor::Mode() { return setup_.mode ? setup_.mode() : 0; }
+
+void TreeEditor::ImportText(const QString& path) {
+    if (setup_.importText) setup_.importText(path);
 }
 
-void TreeEditor::ImportText(const QString& path) { Notify(kNotifyImportFile, reinterpret_cast<intptr_t>(&path)); }
-void TreeEditor::ExportText(const QString& path) { Notify(kNotifyExportFile, reinterpret_cast<intptr_t>(&path)); }
+void TreeEditor::ExportText(const QString& path) {
+    if (setup_.exportText) setup_.exportText(path);
+}
 
 void TreeEditor::StopPreparation() {
     if (setup_.stopPreparation) setup_.stopPreparation();

@@ -65,6 +65,10 @@ struct TreeEditorSetup {
     QAbstractButton* exportButton = nullptr;
     // UWM_MAINDLG_NOTIFY to the page.
     std::function<void(uint32_t code, intptr_t lParam)> notify;
+    // The page's mode (0 UI, 1 text; unset: 0), and the text-mode editor's Import and Export.
+    std::function<int32_t()> mode;
+    std::function<void(const QString& path)> importText;
+    std::function<void(const QString& path)> exportText;
     // Every change the tree makes to the table (the page's modified state).
     std::function<void()> tableChanged;
     // The preview side (the preparation worker around a table swap, playing a sample, preparing a

@@ -329,7 +329,7 @@ void CTreeIDT::keyReleaseEvent(QKeyEvent* event) {
 int32_t CTreeIDT::OnReaderLog(const LocateRecord* record) {
     if (record == nullptr) return 0;
     if (forwardReaderLog_ == 1) {
-        if (notify_) notify_(kNotifyReaderRecord, reinterpret_cast<intptr_t>(record));
+        if (readerSink_) readerSink_(record);
         return 0;
     }
     const ReaderLogLine line = FormatReaderLog(*record);

@@ -24,6 +24,8 @@ public:
 
     void SetDatabase(WaveTableDb* db) { db_ = db; }
     void SetPageNotifier(PageNotifier notifier) { notify_ = std::move(notifier); }
+    // Where the reader's records go while forwarding is on (the page's error list).
+    void SetReaderRecordSink(std::function<void(const LocateRecord*)> sink) { readerSink_ = std::move(sink); }
     void SetLogSink(HostLogSink* sink) { log_ = sink; }
     // Starts the play worker at the end of every BuildTree (the preview fills it in).
     void SetPlayWorkerStarter(std::function<void()> start) { startPlayWorker_ = std::move(start); }
@@ -90,6 +92,7 @@ private:
 
     WaveTableDb* db_ = nullptr;
     PageNotifier notify_;
+    std::function<void(const LocateRecord*)> readerSink_;
     HostLogSink* log_ = nullptr;
     std::function<void()> startPlayWorker_;
     int32_t forwardReaderLog_ = 0;

@@ -30,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         params.loop = (switches >> 2) & 1;
         uint16_t code = static_cast<uint16_t>(switches >> 3) * 16;
         error.clear();
-        if (FixEncoderOutputHeader(path, &code, kFixCodecMode, &params, &error) == E_FixResult::Fixed)
+        const std::string fixed = path + ".out";
+        if (PublishEncoderOutput(path, fixed, &code, kFixCodecMode, &params, &error) == E_FixResult::Fixed)
             fuzz_report::Report("header fixed");
         else
             fuzz_report::Report(error);
         std::remove(path.c_str());
+        std::remove(fixed.c_str());
     }
     return 0;
 }

@@ -45,11 +45,12 @@ std::vector<uint8_t> FixUp(const std::vector<uint8_t>& encoderFile, int code, in
     testing_support::TempDir dir;
     const std::string path = dir.file("out.bin");
     testing_support::WriteFileBytes(path, std::vector<unsigned char>(encoderFile.begin(), encoderFile.end()));
+    const std::string fixed = dir.file("fixed.bin");
     if (code != 224) {
         uint16_t caller = static_cast<uint16_t>(code);
-        EXPECT_EQ(FixEncoderOutputHeader(path, &caller, kFixCodecMode, &params), E_FixResult::Fixed);
+        EXPECT_EQ(PublishEncoderOutput(path, fixed, &caller, kFixCodecMode, &params), E_FixResult::Fixed);
     }
-    const std::vector<unsigned char> bytes = testing_support::ReadFileBytes(path);
+    const std::vector<unsigned char> bytes = testing_support::ReadFileBytes(code != 224 ? fixed : path);
     EXPECT_GE(bytes.size(), 2u);
     if (bytes.size() >= 2) {
         EXPECT_EQ(le::Get16(bytes.data()), stored);

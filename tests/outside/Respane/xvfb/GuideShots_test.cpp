@@ -14,6 +14,7 @@
 #include "BoxRecorder.h"
 #include "DesktopCheck.h"
 #include "FrameBuild.h"
+#include "FrameTexts.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -36,12 +37,7 @@ namespace {
 
 using respane_test::Q;
 
-std::string OutputRows(MainFrame& frame) {
-    PaneView* output = frame.PaneList(FrameView::Pane::Output);
-    QStringList rows;
-    for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
-    return rows.join('\n').toStdString();
-}
+using testing_support::OutputRows;
 
 TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
     desktop_check::NamedApplication qapp("GuideShots_test");

@@ -7,6 +7,7 @@
 #include "OffscreenApp.h"
 #include "PageFixture.h"
 #include "WavFileBuilder.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QTest>

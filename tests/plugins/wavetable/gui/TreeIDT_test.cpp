@@ -217,8 +217,10 @@ TEST(TreeIDT, ReaderRecordsReachTheHostOrThePage) {
     f.tree.OnReaderLog(nullptr);
     EXPECT_EQ(f.sink.lines.size(), 1u);
 
+    const LocateRecord* forwarded = nullptr;
+    f.tree.SetReaderRecordSink([&](const LocateRecord* r) { forwarded = r; });
     f.tree.SetReaderForwarding(1);
     f.tree.OnReaderLog(&record);
     EXPECT_EQ(f.sink.lines.size(), 1u);
-    EXPECT_EQ(f.notified.back(), (PageNotify{kNotifyReaderRecord, reinterpret_cast<intptr_t>(&record)}));
+    EXPECT_EQ(forwarded, &record);
 }

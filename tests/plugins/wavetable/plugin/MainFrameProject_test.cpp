@@ -12,6 +12,7 @@
 
 #include "OffscreenApp.h"
 #include "BoxRecorder.h"
+#include "FrameTexts.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -29,12 +30,7 @@ namespace {
 
 constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
 
-QStringList TreeTexts(QWidget* area) {
-    QStringList texts;
-    for (QTreeWidget* tree : area->findChildren<QTreeWidget*>())
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
-    return texts;
-}
+using testing_support::TreeTexts;
 
 }  // namespace
 

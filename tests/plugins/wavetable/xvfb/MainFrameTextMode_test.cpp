@@ -14,6 +14,7 @@
 
 #include "BoxRecorder.h"
 #include "DesktopCheck.h"
+#include "FrameTexts.h"
 #include "TextModeShot.h"
 #include "test_support.h"
 
@@ -37,19 +38,8 @@ namespace {
 
 using testing_support::CountPixels;
 
-QStringList TreeTexts(QWidget* area) {
-    QStringList texts;
-    for (QTreeWidget* tree : area->findChildren<QTreeWidget*>())
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
-    return texts;
-}
-
-std::string OutputRows(MainFrame& frame) {
-    PaneView* output = frame.PaneList(FrameView::Pane::Output);
-    QStringList rows;
-    for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
-    return rows.join('\n').toStdString();
-}
+using testing_support::OutputRows;
+using testing_support::TreeTexts;
 
 TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     desktop_check::NamedApplication qapp("MainFrameTextMode_test");

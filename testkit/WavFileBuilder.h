@@ -1,14 +1,14 @@
-// Builds WAVE files for the tests of every folder that reads them: format records, sample data,
-// cue/label metadata, and whole files written to a scratch folder.
+// Builds WAVE files for the tests of every folder that reads them, and for the tools that make
+// seed inputs: format records, sample data and cue/label metadata (tests write them to a scratch
+// folder with wav_test::Write, test_support.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "RiffBuilder.h"
 #include "common/LeBytes.h"
-#include "test_support.h"
+#include "testkit/RiffBuilder.h"
 
 namespace wav_test {
 
@@ -77,12 +77,6 @@ inline std::vector<int16_t> Ramp(size_t n) {
     std::vector<int16_t> out(n);
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(i * 37 - 9000);
     return out;
-}
-
-inline std::string Write(const testing_support::TempDir& dir, const std::string& name, const Bytes& bytes) {
-    const std::string path = dir.file(name);
-    testing_support::WriteFileBytes(path, bytes);
-    return path;
 }
 
 }  // namespace wav_test
