@@ -194,6 +194,8 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
         m_app.SetBuildTool(AppState::kOldBuildTool);
         RefreshTitle();
     }
+    // What the opening read and wrote is what a save compares the file with.
+    m_app.ProjectFileOnDisk().Take(m_app.GetProjectPath(AppState::kProjectFilePath));
     if (m_projectChanged) m_projectChanged();
     SetProgress(0);
     return result;
@@ -227,12 +229,43 @@ bool ProjectService::ToolProjectReadable() {
 }
 
 int ProjectService::SaveProject(int askEnforce) {
+    ClearPanes();
+    switch (CheckProjectFileOnDisk()) {
+        case pluginbase::kKeepOnDisk: return 0;
+        case pluginbase::kReloadFromDisk: return 1;
+        case pluginbase::kOverwriteDisk: break;
+    }
     const int saved = SaveProjectSteps(askEnforce);
     if (saved == 1)
         m_openRepairs.reset();
     else
         UndoOpenRepairs();
+    // Whatever got written, saved or not, is this window's own.
+    m_app.ProjectFileOnDisk().Refresh(m_app.GetProjectPath(AppState::kProjectFilePath));
     return saved;
+}
+
+pluginbase::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
+    if (!m_app.HasProject()) return pluginbase::kOverwriteDisk;
+    const QString file = m_app.GetProjectPath(AppState::kProjectFilePath);
+    if (!m_app.ProjectFileOnDisk().ChangedOnDisk(file)) return pluginbase::kOverwriteDisk;
+    const QString shown = MappedBack(file);
+    const pluginbase::E_ChangedOnDisk answer =
+        m_seams.prompt != nullptr
+            ? m_seams.prompt->AskChangedOnDisk(QStringLiteral("The project"), shown, m_app.ProgramName())
+            : pluginbase::kKeepOnDisk;
+    if (answer == pluginbase::kOverwriteDisk) return answer;
+    QString device;
+    if (answer == pluginbase::kReloadFromDisk && ReadProjectDevice(shown, &device) && CheckDeviceSupported(device)) {
+        ReopenAs(shown, device);
+        OutputRow(QStringLiteral("The project was reloaded from %1; the changes made here are dropped.").arg(shown),
+                  PLUGIN_LEVEL_WARNING);
+        return answer;
+    }
+    OutputRow(QStringLiteral("Save failed: the project file %1 was changed on disk after it was read here; it is "
+                             "kept as it is.").arg(shown),
+              PLUGIN_LEVEL_ERROR);
+    return pluginbase::kKeepOnDisk;
 }
 
 void ProjectService::UndoOpenRepairs() {
@@ -263,7 +296,6 @@ void ProjectService::RedoOpenRepairs() {
 }
 
 int ProjectService::SaveProjectSteps(int askEnforce) {
-    ClearPanes();
     // Keys written into a tool project of another kind would corrupt it: no save at all then.
     if (!ToolProjectReadable()) return 0;
     if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();

@@ -13,6 +13,7 @@
 
 #include "BuildSession.h"
 #include "interfaces/PluginInterface.h"
+#include "plugins/base/HostLog.h"
 #include "workbench/base/DialogFolder.h"
 #include "workbench/base/ShellOpener.h"
 
@@ -85,6 +86,9 @@ struct S_ProjectSeams {
     // True when another running workbench has the project file open (and was brought forward);
     // none: nobody is asked.
     std::function<bool(const QString& projectFile)> openElsewhere = nullptr;
+    // Asks what a save does with a project file changed on disk since this window read or wrote it;
+    // none: it is kept, as in command-line mode.
+    pluginbase::Prompt* prompt = nullptr;
 };
 
 // What is said when a project to open is open in another workbench.
@@ -181,6 +185,10 @@ private:
     };
     std::optional<S_OpenRepairs> m_openRepairs;
     int SaveProjectSteps(int askEnforce);
+    // Before a save: when the project file changed on disk since this window read or wrote it, the
+    // question's answer: kOverwriteDisk (also when nothing changed) goes on with the save,
+    // kReloadFromDisk has reopened the project from disk, kKeepOnDisk has left everything as it was.
+    pluginbase::E_ChangedOnDisk CheckProjectFileOnDisk();
     void UndoOpenRepairs();
     void RedoOpenRepairs();
     std::function<void()> m_projectChanged;

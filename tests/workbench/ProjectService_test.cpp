@@ -66,7 +66,7 @@ public:
     int titles = 0;
 };
 
-class ScriptedSeams : public FileChooser, public ProjectDialogs, public ShellOpener {
+class ScriptedSeams : public FileChooser, public ProjectDialogs, public ShellOpener, public pluginbase::Prompt {
 public:
     bool Choose(const S_FileDialogSpec& ask, const QString& start, QString* path) override {
         asked.push_back(ask.title);
@@ -99,6 +99,11 @@ public:
         shown << file;
         return fileManager;
     }
+    void Show(const QString&, const QString&, int32_t) override {}
+    pluginbase::E_ChangedOnDisk AskChangedOnDisk(const QString& what, const QString& path, const QString&) override {
+        changedAsked << what + QStringLiteral(": ") + path;
+        return changedAnswer;
+    }
 
     QString choice;
     QString newFile, newChip;
@@ -108,6 +113,8 @@ public:
     QString startFolder, suggested;
     QStringList shown;
     bool fileManager = true;
+    QStringList changedAsked;
+    pluginbase::E_ChangedOnDisk changedAnswer = pluginbase::kKeepOnDisk;
 };
 
 // <root>/bin/soundbench with a recording page plug-in, the chip list, the settings component and the
@@ -134,7 +141,7 @@ protected:
         frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{});
         leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
         service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                    S_ProjectSeams{&seams_, &seams_, &seams_});
+                                                    S_ProjectSeams{&seams_, &seams_, &seams_, nullptr, &seams_});
         // The boxes of setting up are not the test's.
         shownBoxes.clear();
     }
@@ -359,6 +366,69 @@ TEST_F(ProjectServiceTest, AFailedSaveLeavesTheFileAsItWasBeforeTheOpening) {
     EXPECT_EQ(GetProfileString(sbp, "OutputPath", "IOPath", ""), "../");
 }
 
+// A project file another window or program changed after this one read it: a save asks, and keeps
+// it, reloads it or overwrites it as answered. The window's own writes (the opening, saves, the
+// rebuild flag of a settings change) are no change.
+TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
+    const std::string sbp = NewProject("P").toStdString();
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    app_.WriteEnforceRebuild(1);
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    EXPECT_EQ(seams_.changedAsked, QStringList{});
+
+    // The other window chose another chip and saved.
+    std::string theirs = ReadFileText(sbp);
+    const size_t device = theirs.find("Device=KV3310");
+    ASSERT_NE(device, std::string::npos);
+    theirs.replace(device, 13, "Device=KV3320");
+    const QString kept = Q("Save failed: the project file " + sbp +
+                           " was changed on disk after it was read here; it is kept as it is.");
+    const QString reloaded = Q("The project was reloaded from " + sbp + "; the changes made here are dropped.");
+    struct Case {
+        pluginbase::E_ChangedOnDisk answer;
+        int saved;
+        bool fileIsTheirs;
+        const char* chipHere;
+        int modified;  // the title's "*"
+        bool pluginsSaved;
+        QString said;
+    };
+    const Case cases[] = {
+        {pluginbase::kKeepOnDisk, 0, true, "KV3310", 1, false, kept},
+        {pluginbase::kOverwriteDisk, 1, false, "KV3310", 0, true, {}},
+        {pluginbase::kReloadFromDisk, 1, true, "KV3320", 0, false, reloaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        WriteFileText(sbp, theirs);
+        app_.SetModified(1);
+        seams_.changedAsked.clear();
+        seams_.changedAnswer = c.answer;
+        const size_t savesBefore = Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size();
+        EXPECT_EQ(service_->SaveProject(1), c.saved);
+        EXPECT_EQ(seams_.changedAsked, QStringList{Q("The project: " + sbp)});
+        EXPECT_EQ(ReadFileText(sbp) == theirs, c.fileIsTheirs);
+        EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), c.fileIsTheirs ? "KV3320" : "KV3310");
+        EXPECT_EQ(app_.GetChipName(), c.chipHere);
+        EXPECT_EQ(app_.IsProjectModified(), c.modified);
+        EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size() > savesBefore, c.pluginsSaved);
+        EXPECT_EQ(OutputRows(), c.said.isEmpty() ? QStringList{} : QStringList{c.said});
+    }
+    // The reloaded file is what the next save compares with.
+    seams_.changedAsked.clear();
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    EXPECT_EQ(seams_.changedAsked, QStringList{});
+
+    // Without anyone to ask (command-line mode) the file is kept.
+    WriteFileText(sbp, theirs + "\n");
+    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
+                                                S_ProjectSeams{&seams_, &seams_, &seams_});
+    EXPECT_EQ(service_->SaveProject(0), 0);
+    EXPECT_EQ(ReadFileText(sbp), theirs + "\n");
+    EXPECT_EQ(OutputRows(), QStringList{kept});
+}
+
 // A tool project that is no profile text stops the save before anyone writes into it.
 TEST_F(ProjectServiceTest, SaveLeavesAToolProjectOfAnotherKindAlone) {
     NewProject("T");
@@ -412,7 +482,7 @@ TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
     fs::remove(root_.file("bin/Vexwrap.so"));
     leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
     service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                S_ProjectSeams{&seams_, &seams_, &seams_});
+                                                S_ProjectSeams{&seams_, &seams_, &seams_, nullptr, &seams_});
     app_.SetModified(1);
     EXPECT_EQ(service_->SaveProject(1), 0);
     EXPECT_EQ(OutputRows(), QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
