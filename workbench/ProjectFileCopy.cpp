@@ -2,21 +2,29 @@
 
 #include "platform/RegularFile.h"
 
+namespace {
+
+// The file's bytes, or false when it cannot be read.
+bool ReadBytes(const std::string& file, std::string* bytes) {
+    return !file.empty() && platform::ReadRegularFile(file, bytes);
+}
+
+}  // namespace
+
+// Each step reads the file under the lock: a refresh of the build's worker and one of the window
+// never store their copies in the opposite order of their reads.
 void ProjectFileCopy::Take(const QString& file) {
-    std::string bytes;
-    const bool read = !file.isEmpty() && platform::ReadRegularFile(file.toStdString(), &bytes);
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_taken = read;
-    m_file = read ? file.toStdString() : std::string();
-    m_bytes = std::move(bytes);
+    m_file = file.toStdString();
+    m_bytes.clear();
+    m_taken = ReadBytes(m_file, &m_bytes);
 }
 
 void ProjectFileCopy::Refresh(const QString& file) {
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_taken || m_file != file.toStdString()) return;
-    }
-    Take(file);
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_taken || m_file != file.toStdString()) return;
+    m_bytes.clear();
+    m_taken = ReadBytes(m_file, &m_bytes);
 }
 
 void ProjectFileCopy::Forget() {
@@ -27,8 +35,8 @@ void ProjectFileCopy::Forget() {
 }
 
 bool ProjectFileCopy::ChangedOnDisk(const QString& file) const {
-    std::string now;
-    if (file.isEmpty() || !platform::ReadRegularFile(file.toStdString(), &now)) return false;
     const std::lock_guard<std::mutex> hold(m_lock);
-    return m_taken && m_file == file.toStdString() && now != m_bytes;
+    if (!m_taken || m_file != file.toStdString()) return false;
+    std::string now;
+    return ReadBytes(m_file, &now) && now != m_bytes;
 }

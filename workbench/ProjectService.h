@@ -121,6 +121,8 @@ public:
     int OpenProjectAndReport(const QString& path, const QString& device);
     int OpenProject(const QString& device, const QString& path);
     int CloseProject();
+    // Saves the pages and the project file: 1 when saved (or reloaded from disk on the user's word).
+    // A project file changed on disk since this window read or wrote it is asked about first.
     int SaveProject(int askEnforce);
     int SaveProject() override { return SaveProject(0); }
     int WriteProjectFiles();
