@@ -231,9 +231,9 @@ bool ProjectService::ToolProjectReadable() {
 int ProjectService::SaveProject(int askEnforce) {
     ClearPanes();
     switch (CheckProjectFileOnDisk()) {
-        case pluginbase::kKeepOnDisk: return 0;
-        case pluginbase::kReloadFromDisk: return 1;
-        case pluginbase::kOverwriteDisk: break;
+        case workbench_base::kKeepOnDisk: return 0;
+        case workbench_base::kReloadFromDisk: return 1;
+        case workbench_base::kOverwriteDisk: break;
     }
     const int saved = SaveProjectSteps(askEnforce);
     if (saved == 1)
@@ -245,18 +245,17 @@ int ProjectService::SaveProject(int askEnforce) {
     return saved;
 }
 
-pluginbase::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
-    if (!m_app.HasProject()) return pluginbase::kOverwriteDisk;
+workbench_base::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
+    if (!m_app.HasProject()) return workbench_base::kOverwriteDisk;
     const QString file = m_app.GetProjectPath(AppState::kProjectFilePath);
-    if (!m_app.ProjectFileOnDisk().ChangedOnDisk(file)) return pluginbase::kOverwriteDisk;
+    if (!m_app.ProjectFileOnDisk().ChangedOnDisk(file)) return workbench_base::kOverwriteDisk;
     const QString shown = MappedBack(file);
-    const pluginbase::E_ChangedOnDisk answer =
-        m_seams.prompt != nullptr
-            ? m_seams.prompt->AskChangedOnDisk(QStringLiteral("The project"), shown, m_app.ProgramName())
-            : pluginbase::kKeepOnDisk;
-    if (answer == pluginbase::kOverwriteDisk) return answer;
+    const workbench_base::E_ChangedOnDisk answer =
+        m_seams.askChangedOnDisk ? m_seams.askChangedOnDisk(QStringLiteral("The project"), shown, m_app.ProgramName())
+                                 : workbench_base::kKeepOnDisk;
+    if (answer == workbench_base::kOverwriteDisk) return answer;
     QString device;
-    if (answer == pluginbase::kReloadFromDisk && ReadProjectDevice(shown, &device) && CheckDeviceSupported(device)) {
+    if (answer == workbench_base::kReloadFromDisk && ReadProjectDevice(shown, &device) && CheckDeviceSupported(device)) {
         ReopenAs(shown, device);
         OutputRow(QStringLiteral("The project was reloaded from %1; the changes made here are dropped.").arg(shown),
                   PLUGIN_LEVEL_WARNING);
@@ -265,7 +264,7 @@ pluginbase::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
     OutputRow(QStringLiteral("Save failed: the project file %1 was changed on disk after it was read here; it is "
                              "kept as it is.").arg(shown),
               PLUGIN_LEVEL_ERROR);
-    return pluginbase::kKeepOnDisk;
+    return workbench_base::kKeepOnDisk;
 }
 
 void ProjectService::UndoOpenRepairs() {

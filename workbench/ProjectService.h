@@ -13,7 +13,7 @@
 
 #include "BuildSession.h"
 #include "interfaces/PluginInterface.h"
-#include "plugins/base/HostLog.h"
+#include "workbench/base/ChangedOnDisk.h"
 #include "workbench/base/DialogFolder.h"
 #include "workbench/base/ShellOpener.h"
 
@@ -86,9 +86,11 @@ struct S_ProjectSeams {
     // True when another running workbench has the project file open (and was brought forward);
     // none: nobody is asked.
     std::function<bool(const QString& projectFile)> openElsewhere = nullptr;
-    // Asks what a save does with a project file changed on disk since this window read or wrote it;
-    // none: it is kept, as in command-line mode.
-    pluginbase::Prompt* prompt = nullptr;
+    // Asks what a save does with a project file changed on disk since this window read or wrote it
+    // (the pages' question, workbench_base::AskChangedOnDiskBox); none: it is kept, as in
+    // command-line mode.
+    std::function<workbench_base::E_ChangedOnDisk(const QString& what, const QString& path, const QString& title)>
+        askChangedOnDisk = nullptr;
 };
 
 // What is said when a project to open is open in another workbench.
@@ -190,7 +192,7 @@ private:
     // Before a save: when the project file changed on disk since this window read or wrote it, the
     // question's answer: kOverwriteDisk (also when nothing changed) goes on with the save,
     // kReloadFromDisk has reopened the project from disk, kKeepOnDisk has left everything as it was.
-    pluginbase::E_ChangedOnDisk CheckProjectFileOnDisk();
+    workbench_base::E_ChangedOnDisk CheckProjectFileOnDisk();
     void UndoOpenRepairs();
     void RedoOpenRepairs();
     std::function<void()> m_projectChanged;

@@ -66,7 +66,7 @@ public:
     int titles = 0;
 };
 
-class ScriptedSeams : public FileChooser, public ProjectDialogs, public ShellOpener, public pluginbase::Prompt {
+class ScriptedSeams : public FileChooser, public ProjectDialogs, public ShellOpener {
 public:
     bool Choose(const S_FileDialogSpec& ask, const QString& start, QString* path) override {
         asked.push_back(ask.title);
@@ -99,10 +99,13 @@ public:
         shown << file;
         return fileManager;
     }
-    void Show(const QString&, const QString&, int32_t) override {}
-    pluginbase::E_ChangedOnDisk AskChangedOnDisk(const QString& what, const QString& path, const QString&) override {
-        changedAsked << what + QStringLiteral(": ") + path;
-        return changedAnswer;
+    S_ProjectSeams All() {
+        S_ProjectSeams all{this, this, this};
+        all.askChangedOnDisk = [this](const QString& what, const QString& path, const QString&) {
+            changedAsked << what + QStringLiteral(": ") + path;
+            return changedAnswer;
+        };
+        return all;
     }
 
     QString choice;
@@ -114,7 +117,7 @@ public:
     QStringList shown;
     bool fileManager = true;
     QStringList changedAsked;
-    pluginbase::E_ChangedOnDisk changedAnswer = pluginbase::kKeepOnDisk;
+    workbench_base::E_ChangedOnDisk changedAnswer = workbench_base::kKeepOnDisk;
 };
 
 // <root>/bin/soundbench with a recording page plug-in, the chip list, the settings component and the
@@ -141,7 +144,7 @@ protected:
         frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{});
         leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
         service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                    S_ProjectSeams{&seams_, &seams_, &seams_, nullptr, &seams_});
+                                                    seams_.All());
         // The boxes of setting up are not the test's.
         shownBoxes.clear();
     }
@@ -386,7 +389,7 @@ TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
                            " was changed on disk after it was read here; it is kept as it is.");
     const QString reloaded = Q("The project was reloaded from " + sbp + "; the changes made here are dropped.");
     struct Case {
-        pluginbase::E_ChangedOnDisk answer;
+        workbench_base::E_ChangedOnDisk answer;
         int saved;
         bool fileIsTheirs;
         const char* chipHere;
@@ -395,9 +398,9 @@ TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
         QString said;
     };
     const Case cases[] = {
-        {pluginbase::kKeepOnDisk, 0, true, "KV3310", 1, false, kept},
-        {pluginbase::kOverwriteDisk, 1, false, "KV3310", 0, true, {}},
-        {pluginbase::kReloadFromDisk, 1, true, "KV3320", 0, false, reloaded},
+        {workbench_base::kKeepOnDisk, 0, true, "KV3310", 1, false, kept},
+        {workbench_base::kOverwriteDisk, 1, false, "KV3310", 0, true, {}},
+        {workbench_base::kReloadFromDisk, 1, true, "KV3320", 0, false, reloaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
@@ -482,7 +485,7 @@ TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
     fs::remove(root_.file("bin/Vexwrap.so"));
     leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
     service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                S_ProjectSeams{&seams_, &seams_, &seams_, nullptr, &seams_});
+                                                seams_.All());
     app_.SetModified(1);
     EXPECT_EQ(service_->SaveProject(1), 0);
     EXPECT_EQ(OutputRows(), QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});

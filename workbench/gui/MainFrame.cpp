@@ -15,7 +15,6 @@
 #include "workbench/Preferences.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedLock.h"
-#include "plugins/base/gui/HostBridge.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -75,8 +74,6 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     m_chooser = std::make_unique<QtFileChooser>(this);
     m_dialogs = std::make_unique<QtProjectDialogs>(app, this);
     m_shell = std::make_unique<DesktopShellOpener>();
-    m_prompt = std::make_unique<pluginbase::PagePrompt>(this);
-    m_prompt->SetCommandLine(m_commandLineMode);
     m_buildDialog = std::make_unique<QtBuildSettingsDialog>(app, this);
     SetProjectSeams({});
     app.SetPluginModifiedHook([this] { return m_host->IsAnyPluginModified() != 0; });
@@ -137,7 +134,8 @@ void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
     if (!all.chooser) all.chooser = m_chooser.get();
     if (!all.dialogs) all.dialogs = m_dialogs.get();
     if (!all.shell) all.shell = m_shell.get();
-    if (!all.prompt) all.prompt = m_prompt.get();
+    // In command-line mode nobody is asked: a changed project file is kept, as the pages keep theirs.
+    if (!all.askChangedOnDisk && !m_commandLineMode) all.askChangedOnDisk = workbench_base::AskChangedOnDiskBox;
     if (!all.openElsewhere && !m_commandLineMode)
         all.openElsewhere = [](const QString& path) {
             return OpenMessageServer::FindWorkbenchWith(QString::fromStdString(RuntimeFolder()), path) != 0;

@@ -41,9 +41,6 @@ class QTimer;
 class QToolBar;
 class ResumeWatch;
 class StatusIndicators;
-namespace pluginbase {
-class PagePrompt;
-}
 
 // The HTML user guide installed beside the program folder ("Doc/Soundbench GUI User Guide.html").
 QString UserGuidePath(const QString& programFolder);
@@ -165,8 +162,6 @@ private:
     std::unique_ptr<FileChooser> m_chooser;
     std::unique_ptr<ProjectDialogs> m_dialogs;
     std::unique_ptr<ShellOpener> m_shell;
-    // The question of a save whose project file changed on disk (kept unasked in command-line mode).
-    std::unique_ptr<pluginbase::PagePrompt> m_prompt;
     std::unique_ptr<BuildSettingsDialog> m_buildDialog;
     std::unique_ptr<ProjectService> m_projects;
     std::unique_ptr<BuildSession> m_build;
