@@ -31,6 +31,7 @@ void AppState::ResetProjectState() {
     m_projectFile.clear();
     m_projectAlias.clear();
     m_buildTool = kOldBuildTool;
+    m_projectFileOnDisk.Forget();
 }
 
 void AppState::SetProjectPath(const QString& path, int kind) {
@@ -66,7 +67,10 @@ int ReadEnforceRebuild(const QString& projectFile) {
 
 bool AppState::WriteEnforceRebuild(int value) {
     if (m_projectFile.isEmpty()) return false;
-    return WriteEnforceRebuildTo(GetProjectPath(kProjectFilePath), value);
+    const QString file = GetProjectPath(kProjectFilePath);
+    const bool written = WriteEnforceRebuildTo(file, value);
+    m_projectFileOnDisk.Refresh(file);
+    return written;
 }
 
 QString AppState::ProgramFolder() const { return FolderOf(m_programPath); }

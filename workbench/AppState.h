@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ProgramSettings.h"
+#include "ProjectFileCopy.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,7 +56,8 @@ public:
     bool LoadProgramSettings();
     const S_ProgramSettings& Settings() const { return m_settings; }
 
-    // Closes the project: empties chip name, tool project, project file and alias; selects the old tool.
+    // Closes the project: empties chip name, tool project, project file and alias, forgets the
+    // file's copy; selects the old tool.
     void ResetProjectState();
     // kToolProject or kProjectFile; other kinds are ignored.
     void SetProjectPath(const QString& path, int kind);
@@ -72,8 +74,10 @@ public:
     int BuildTool() const { return m_buildTool; }
     void SetBuildTool(int tool) { m_buildTool = tool; }
     // Writes [Project_Status] EnforceRebuild into the project file; false without a project or
-    // when the file cannot be written.
+    // when the file cannot be written. The write is the window's own (ProjectFileOnDisk).
     bool WriteEnforceRebuild(int value);
+    // What the open project file held when this window last read or wrote it.
+    ProjectFileCopy& ProjectFileOnDisk() { return m_projectFileOnDisk; }
 
     // Program folders (kinds above); empty for another kind.
     QString GetAppPath(int kind) const;
@@ -107,4 +111,5 @@ private:
     AliasSource m_aliasSource;
     std::function<bool()> m_pluginModified;
     std::function<void()> m_modifiedChanged;
+    ProjectFileCopy m_projectFileOnDisk;
 };

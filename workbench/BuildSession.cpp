@@ -82,6 +82,7 @@ void BuildSession::OnBuild(int id) {
         return;
     }
     if (!m_host.PrepareBuildPaths()) {
+        m_app.ProjectFileOnDisk().Refresh(m_app.GetProjectPath(AppState::kProjectFilePath));
         if (console) m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, QLatin1String(kPrepareFailed));
         return;
     }
@@ -90,6 +91,8 @@ void BuildSession::OnBuild(int id) {
     const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
     if (ReadEnforceRebuild(projectFile) != 0 && !console) m_buildKind = 0;
     else if (id == kCmdRebuild) WriteEnforceRebuildTo(projectFile, 1);
+    // What the preparation and the line above wrote is this window's own: the next save goes on unasked.
+    m_app.ProjectFileOnDisk().Refresh(projectFile);
     StartBuild();
 }
 
@@ -303,6 +306,7 @@ void BuildSession::ReportBuildEnd(const QString& kind, bool stopped, int exitCod
     } else {
         SendText(true, true, Text(E_BuildText::Clean).arg(kind, Seconds(elapsed)), Level(E_BuildText::Clean));
         WriteEnforceRebuildTo(m_projectFile, 0);
+        m_app.ProjectFileOnDisk().Refresh(m_projectFile);
         Send(UWM_BUILD_PROGRESS, 100, 0);
     }
 }

@@ -188,6 +188,8 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
         m_app.SetBuildTool(AppState::kOldBuildTool);
         RefreshTitle();
     }
+    // What the opening read and wrote is what a save compares the file with.
+    m_app.ProjectFileOnDisk().Take(m_app.GetProjectPath(AppState::kProjectFilePath));
     if (m_projectChanged) m_projectChanged();
     SetProgress(0);
     return result;
@@ -221,12 +223,42 @@ bool ProjectService::ToolProjectReadable() {
 }
 
 int ProjectService::SaveProject(int askEnforce) {
+    ClearPanes();
+    switch (CheckProjectFileOnDisk()) {
+        case workbench_base::kKeepOnDisk: return 0;
+        case workbench_base::kReloadFromDisk: return 1;
+        case workbench_base::kOverwriteDisk: break;
+    }
     const int saved = SaveProjectSteps(askEnforce);
     if (saved == 1)
         m_openRepairs.reset();
     else
         UndoOpenRepairs();
+    // Whatever got written, saved or not, is this window's own.
+    m_app.ProjectFileOnDisk().Refresh(m_app.GetProjectPath(AppState::kProjectFilePath));
     return saved;
+}
+
+workbench_base::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
+    if (!m_app.HasProject()) return workbench_base::kOverwriteDisk;
+    const QString file = m_app.GetProjectPath(AppState::kProjectFilePath);
+    if (!m_app.ProjectFileOnDisk().ChangedOnDisk(file)) return workbench_base::kOverwriteDisk;
+    const QString shown = MappedBack(file);
+    const workbench_base::E_ChangedOnDisk answer =
+        m_seams.askChangedOnDisk ? m_seams.askChangedOnDisk(QStringLiteral("The project"), shown, m_app.ProgramName())
+                                 : workbench_base::kKeepOnDisk;
+    if (answer == workbench_base::kOverwriteDisk) return answer;
+    QString device;
+    if (answer == workbench_base::kReloadFromDisk && ReadProjectDevice(shown, &device) && CheckDeviceSupported(device)) {
+        ReopenAs(shown, device);
+        OutputRow(QStringLiteral("The project was reloaded from %1; the changes made here are dropped.").arg(shown),
+                  PLUGIN_LEVEL_WARNING);
+        return answer;
+    }
+    OutputRow(QStringLiteral("Save failed: the project file %1 was changed on disk after it was read here; it is "
+                             "kept as it is.").arg(shown),
+              PLUGIN_LEVEL_ERROR);
+    return workbench_base::kKeepOnDisk;
 }
 
 void ProjectService::UndoOpenRepairs() {
@@ -257,7 +289,6 @@ void ProjectService::RedoOpenRepairs() {
 }
 
 int ProjectService::SaveProjectSteps(int askEnforce) {
-    ClearPanes();
     // Keys written into a tool project of another kind would corrupt it: no save at all then.
     if (!ToolProjectReadable()) return 0;
     if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();

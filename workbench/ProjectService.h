@@ -13,6 +13,7 @@
 
 #include "BuildSession.h"
 #include "interfaces/PluginInterface.h"
+#include "workbench/base/ChangedOnDisk.h"
 #include "workbench/base/DialogFolder.h"
 #include "workbench/base/ShellOpener.h"
 
@@ -85,6 +86,11 @@ struct S_ProjectSeams {
     // True when another running workbench has the project file open (and was brought forward);
     // none: nobody is asked.
     std::function<bool(const QString& projectFile)> openElsewhere = nullptr;
+    // Asks what a save does with a project file changed on disk since this window read or wrote it
+    // (the pages' question, workbench_base::AskChangedOnDiskBox); none: it is kept, as in
+    // command-line mode.
+    std::function<workbench_base::E_ChangedOnDisk(const QString& what, const QString& path, const QString& title)>
+        askChangedOnDisk = nullptr;
 };
 
 // What is said when a project to open is open in another workbench.
@@ -117,6 +123,8 @@ public:
     int OpenProjectAndReport(const QString& path, const QString& device);
     int OpenProject(const QString& device, const QString& path);
     int CloseProject();
+    // Saves the pages and the project file: 1 when saved (or reloaded from disk on the user's word).
+    // A project file changed on disk since this window read or wrote it is asked about first.
     int SaveProject(int askEnforce);
     int SaveProject() override { return SaveProject(0); }
     int WriteProjectFiles();
@@ -181,6 +189,10 @@ private:
     };
     std::optional<S_OpenRepairs> m_openRepairs;
     int SaveProjectSteps(int askEnforce);
+    // Before a save: when the project file changed on disk since this window read or wrote it, the
+    // question's answer: kOverwriteDisk (also when nothing changed) goes on with the save,
+    // kReloadFromDisk has reopened the project from disk, kKeepOnDisk has left everything as it was.
+    workbench_base::E_ChangedOnDisk CheckProjectFileOnDisk();
     void UndoOpenRepairs();
     void RedoOpenRepairs();
     std::function<void()> m_projectChanged;

@@ -37,7 +37,7 @@ public:
     virtual void EnablePage(bool enabled) = 0;
     // The tool project's resource list changed on disk after it was read here: what a save does.
     using E_ChangedOnDisk = pluginbase::E_ChangedOnDisk;
-    using enum pluginbase::E_ChangedOnDisk;
+    using enum workbench_base::E_ChangedOnDisk;
     virtual E_ChangedOnDisk AskChangedOnDisk(const QString& toolProject) {
         (void)toolProject;
         return kKeepOnDisk;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "interfaces/PluginInterface.h"
+#include "workbench/base/ChangedOnDisk.h"
 
 #include <QString>
 
@@ -21,7 +22,10 @@ public:
 };
 
 // What a save does with a file of the page's that changed on disk after the page read it.
-enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
+using E_ChangedOnDisk = workbench_base::E_ChangedOnDisk;
+using workbench_base::kKeepOnDisk;
+using workbench_base::kOverwriteDisk;
+using workbench_base::kReloadFromDisk;
 
 // Message boxes; the icon is one of the PLUGIN_LEVEL_ values.
 class Prompt {

@@ -197,6 +197,21 @@ TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     EXPECT_EQ(Inner(DebugRows())[3], "-R");
 }
 
+// The build's writes to the project file (the forced-rebuild flag set, then cleared at a clean end)
+// are the window's own: a save afterwards has nothing to ask about.
+TEST_F(BuildSessionTest, TheBuildsOwnWritesAreNoChangeOnDisk) {
+    const QString sbp = BuildSessionQ(sbp_);
+    app_.ProjectFileOnDisk().Take(sbp);
+    for (const char* step : {"args", "out Error: broken"}) {
+        Script({step});
+        Build(BuildSession::kCmdRebuild);
+        EXPECT_FALSE(app_.ProjectFileOnDisk().ChangedOnDisk(sbp)) << step;
+    }
+    EXPECT_EQ(GetProfileString(sbp_, "Project_Status", "EnforceRebuild", ""), "1");
+    WriteEnforceRebuildTo(sbp, 0);  // another window's build
+    EXPECT_TRUE(app_.ProjectFileOnDisk().ChangedOnDisk(sbp));
+}
+
 // A tool project named like an option reaches the tool as a path it cannot take for one.
 TEST_F(BuildSessionTest, AToolProjectNamedLikeAnOptionGoesAsAPath) {
     twp_ = root_.file("Proj/AudioRes/-Converters=1.twp");

@@ -99,6 +99,14 @@ public:
         shown << file;
         return fileManager;
     }
+    S_ProjectSeams All() {
+        S_ProjectSeams all{this, this, this};
+        all.askChangedOnDisk = [this](const QString& what, const QString& path, const QString&) {
+            changedAsked << what + QStringLiteral(": ") + path;
+            return changedAnswer;
+        };
+        return all;
+    }
 
     QString choice;
     QString newFile, newChip;
@@ -108,6 +116,8 @@ public:
     QString startFolder, suggested;
     QStringList shown;
     bool fileManager = true;
+    QStringList changedAsked;
+    workbench_base::E_ChangedOnDisk changedAnswer = workbench_base::kKeepOnDisk;
 };
 
 // <root>/bin/soundbench with a recording page plug-in, the chip list, the settings component and the
@@ -134,7 +144,7 @@ protected:
         frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{});
         leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
         service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                    S_ProjectSeams{&seams_, &seams_, &seams_});
+                                                    seams_.All());
         // The boxes of setting up are not the test's.
         shownBoxes.clear();
     }
@@ -359,6 +369,69 @@ TEST_F(ProjectServiceTest, AFailedSaveLeavesTheFileAsItWasBeforeTheOpening) {
     EXPECT_EQ(GetProfileString(sbp, "OutputPath", "IOPath", ""), "../");
 }
 
+// A project file another window or program changed after this one read it: a save asks, and keeps
+// it, reloads it or overwrites it as answered. The window's own writes (the opening, saves, the
+// rebuild flag of a settings change) are no change.
+TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
+    const std::string sbp = NewProject("P").toStdString();
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    app_.WriteEnforceRebuild(1);
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    EXPECT_EQ(seams_.changedAsked, QStringList{});
+
+    // The other window chose another chip and saved.
+    std::string theirs = ReadFileText(sbp);
+    const size_t device = theirs.find("Device=KV3310");
+    ASSERT_NE(device, std::string::npos);
+    theirs.replace(device, 13, "Device=KV3320");
+    const QString kept = Q("Save failed: the project file " + sbp +
+                           " was changed on disk after it was read here; it is kept as it is.");
+    const QString reloaded = Q("The project was reloaded from " + sbp + "; the changes made here are dropped.");
+    struct Case {
+        workbench_base::E_ChangedOnDisk answer;
+        int saved;
+        bool fileIsTheirs;
+        const char* chipHere;
+        int modified;  // the title's "*"
+        bool pluginsSaved;
+        QString said;
+    };
+    const Case cases[] = {
+        {workbench_base::kKeepOnDisk, 0, true, "KV3310", 1, false, kept},
+        {workbench_base::kOverwriteDisk, 1, false, "KV3310", 0, true, {}},
+        {workbench_base::kReloadFromDisk, 1, true, "KV3320", 0, false, reloaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        WriteFileText(sbp, theirs);
+        app_.SetModified(1);
+        seams_.changedAsked.clear();
+        seams_.changedAnswer = c.answer;
+        const size_t savesBefore = Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size();
+        EXPECT_EQ(service_->SaveProject(1), c.saved);
+        EXPECT_EQ(seams_.changedAsked, QStringList{Q("The project: " + sbp)});
+        EXPECT_EQ(ReadFileText(sbp) == theirs, c.fileIsTheirs);
+        EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), c.fileIsTheirs ? "KV3320" : "KV3310");
+        EXPECT_EQ(app_.GetChipName(), c.chipHere);
+        EXPECT_EQ(app_.IsProjectModified(), c.modified);
+        EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size() > savesBefore, c.pluginsSaved);
+        EXPECT_EQ(OutputRows(), c.said.isEmpty() ? QStringList{} : QStringList{c.said});
+    }
+    // The reloaded file is what the next save compares with.
+    seams_.changedAsked.clear();
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    EXPECT_EQ(seams_.changedAsked, QStringList{});
+
+    // Without anyone to ask (command-line mode) the file is kept.
+    WriteFileText(sbp, theirs + "\n");
+    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
+                                                S_ProjectSeams{&seams_, &seams_, &seams_});
+    EXPECT_EQ(service_->SaveProject(0), 0);
+    EXPECT_EQ(ReadFileText(sbp), theirs + "\n");
+    EXPECT_EQ(OutputRows(), QStringList{kept});
+}
+
 // A tool project that is no profile text stops the save before anyone writes into it.
 TEST_F(ProjectServiceTest, SaveLeavesAToolProjectOfAnotherKindAlone) {
     NewProject("T");
@@ -412,7 +485,7 @@ TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
     fs::remove(root_.file("bin/Vexwrap.so"));
     leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
     service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                S_ProjectSeams{&seams_, &seams_, &seams_});
+                                                seams_.All());
     app_.SetModified(1);
     EXPECT_EQ(service_->SaveProject(1), 0);
     EXPECT_EQ(OutputRows(), QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});

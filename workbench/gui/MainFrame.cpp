@@ -134,6 +134,8 @@ void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
     if (!all.chooser) all.chooser = m_chooser.get();
     if (!all.dialogs) all.dialogs = m_dialogs.get();
     if (!all.shell) all.shell = m_shell.get();
+    // In command-line mode nobody is asked: a changed project file is kept, as the pages keep theirs.
+    if (!all.askChangedOnDisk && !m_commandLineMode) all.askChangedOnDisk = workbench_base::AskChangedOnDiskBox;
     if (!all.openElsewhere && !m_commandLineMode)
         all.openElsewhere = [](const QString& path) {
             return OpenMessageServer::FindWorkbenchWith(QString::fromStdString(RuntimeFolder()), path) != 0;

@@ -1,7 +1,6 @@
 #include "HostBridge.h"
 
 #include "common/TextFunctions.h"
-#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -45,17 +44,7 @@ void PagePrompt::Show(const QString& text, const QString& title, int32_t icon) {
 }
 
 E_ChangedOnDisk PagePrompt::AskChangedOnDisk(const QString& what, const QString& path, const QString& title) {
-    if (commandLine_) return kKeepOnDisk;
-    const QString text = QStringLiteral("%1 in %2 was changed on disk after it was read here (in another window or "
-                                        "program).\n\nYes: reload it from disk (the changes made here are dropped).\n"
-                                        "No: overwrite it with what is shown here.\nCancel: do not save it now.")
-                             .arg(what, path);
-    switch (platform::ShowMessageBox(nullptr, text.toStdString(), title.toStdString(),
-                                     platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {
-    case platform::IDYES: return kReloadFromDisk;
-    case platform::IDNO: return kOverwriteDisk;
-    default: return kKeepOnDisk;
-    }
+    return commandLine_ ? kKeepOnDisk : workbench_base::AskChangedOnDiskBox(what, path, title);
 }
 
 }  // namespace pluginbase

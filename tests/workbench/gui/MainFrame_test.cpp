@@ -14,6 +14,7 @@
 #include "workbench/gui/StatusIndicators.h"
 #include "workbench/gui/ToolBarIcons.h"
 #include "platform/DynamicLoader.h"
+#include "platform/ProfileFile.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -295,6 +296,45 @@ TEST_F(MainFrameTest, TitleMarksChangesAndElidesThePath) {
     EXPECT_LE(metrics.horizontalAdvance(shown), 1200 - metrics.horizontalAdvance(rest) - 100);
     app_.SetModified(0);
     EXPECT_FALSE(frame_->windowTitle().contains("]*"));
+}
+
+// Two windows on one project: the second one's save asks instead of undoing what the first saved;
+// Cancel keeps the file and the second window's "*", Yes reloads the project from disk.
+TEST_F(MainFrameTest, ASaveAsksWhenAnotherWindowSavedTheProjectFile) {
+    const QString sbp = OpenProject("Two");
+    AppState otherApp;
+    otherApp.SetProgramPath(Q(dir_.file("bin/soundbench")));
+    otherApp.LoadProgramSettings();
+    MainFrame other(otherApp, S_ConsoleOptions{});
+    other.CreateHost();
+    otherApp.SetProjectPath(sbp, AppState::kProjectFile);
+    otherApp.SetChipName("KV3310");
+    ASSERT_EQ(other.Projects().OpenProject("KV3310", sbp), 1);
+    guitest::boxes.clear();
+
+    // The first window changes the chip and saves.
+    app_.SetChipName("KV3320");
+    app_.SetModified(1);
+    frame_->OnCommand(kCmdSaveProject);
+    ASSERT_EQ(GetProfileString(sbp.toStdString(), "Project_Info", "Device", ""), "KV3320");
+    EXPECT_TRUE(guitest::boxes.empty());
+    const std::string saved = testing_support::ReadFileText(sbp.toStdString());
+
+    otherApp.SetModified(1);
+    guitest::answers = {platform::IDCANCEL};
+    other.OnCommand(kCmdSaveProject);
+    ASSERT_EQ(guitest::boxes.size(), 1u);
+    EXPECT_EQ(guitest::boxes[0].text.rfind("The project in " + sbp.toStdString() + " was changed on disk after it "
+                                           "was read here", 0), 0u) << guitest::boxes[0].text;
+    EXPECT_EQ(testing_support::ReadFileText(sbp.toStdString()), saved);
+    EXPECT_TRUE(other.windowTitle().contains("]*")) << other.windowTitle().toStdString();
+
+    guitest::answers = {platform::IDYES};
+    other.OnCommand(kCmdSaveProject);
+    EXPECT_EQ(guitest::boxes.size(), 2u);
+    EXPECT_EQ(otherApp.GetChipName(), "KV3320");
+    EXPECT_EQ(testing_support::ReadFileText(sbp.toStdString()), saved);
+    EXPECT_FALSE(other.windowTitle().contains("]*")) << other.windowTitle().toStdString();
 }
 
 TEST_F(MainFrameTest, RecentMenuShowsElidedTextsAndFullPaths) {

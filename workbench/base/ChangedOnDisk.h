@@ -1,0 +1,18 @@
+// What a save does with a file that changed on disk after it was read here (in another window or
+// program), and the one question that asks it. The pages ask through pluginbase::Prompt, the
+// workbench through its project seams; without a window to ask in, the file is kept.
+//
+//   if (AskChangedOnDiskBox("The wave table", json, "MIDI Wave Table") == kOverwriteDisk) ...
+#pragma once
+
+#include <QString>
+
+namespace workbench_base {
+
+enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
+
+// Asks in a message box what a save does with `what` ("The resource list") in `path`: Yes
+// reloads it, No overwrites it, Cancel (or a closed box) keeps it.
+E_ChangedOnDisk AskChangedOnDiskBox(const QString& what, const QString& path, const QString& title);
+
+}  // namespace workbench_base
