@@ -16,7 +16,8 @@ root as the only include folder of the product libraries:
      file), "../" included;
   2. P as an OLD of the move list, or P from the source root;
   3. a bare P (a file of another folder, found before through that folder's own include
-     directory): the one file of the tree whose path ends in "/P". Two or more such files are an
+     directory): the one file F/P of the tree where F is a library folder (its CMakeLists.txt
+     makes a folder library, which exported its folder). Two or more such files are an
      ambiguity: nothing is written and the script fails with the candidates.
 
 An include that resolves to a file of its own folder and was written bare stays bare; every other
@@ -41,6 +42,7 @@ TEXT_EXT = SOURCE_EXT + ('.txt', '.cmake', '.md', '.sh', '.py', '.in', '.json', 
 KEPT_INCLUDE_DIRS = ('tests/support', 'tests/codecs/transform', 'tools/audiotool', 'tools/irscan',
                      'tools/transform-codec', 'tools/wtable', 'outside/Tonewright', 'outside/Voxtuner')
 INCLUDE = re.compile(r'^(\s*#\s*include\s*)"([^"]+)"(.*)$')
+LIBRARY = re.compile(r'\badd_(?:qt_)?folder_library\s*\(|target_include_directories\s*\([^)]*CMAKE_CURRENT_SOURCE_DIR')
 
 
 def read_moves(path):
@@ -86,12 +88,23 @@ class Resolver:
         self.files = set(files)
         self.forward = dict(moves)
         self.backward = {n: o for o, n in moves}
+        libraries = set()
+        for p in files:
+            if os.path.basename(p) == 'CMakeLists.txt':
+                with open(p, encoding='utf-8') as f:
+                    if LIBRARY.search(f.read()):
+                        libraries.add(os.path.dirname(p))
         self.by_suffix = {}
         for p in files:
-            if p.endswith(SOURCE_EXT):
-                parts = p.split('/')
+            if not p.endswith(SOURCE_EXT):
+                continue
+            # The file under its path now and before the move: a library folder above it answered
+            # a bare include of the rest of the path.
+            for q in {p, self.backward.get(p, p)}:
+                parts = q.split('/')
                 for i in range(1, len(parts)):
-                    self.by_suffix.setdefault('/'.join(parts[i:]), []).append(p)
+                    if '/'.join(parts[:i]) in libraries:
+                        self.by_suffix.setdefault('/'.join(parts[i:]), set()).add(p)
 
     def current(self, path):
         """The file a path of the tree names now (following the move list), or None."""
