@@ -1,4 +1,4 @@
-// The chips' 4-bit ADPCM family (not IMA; audio/ImaAdpcm.h holds that one), the rules every coder
+// The chips' 4-bit ADPCM family (not IMA; audio/model/ImaAdpcm.h holds that one), the rules every coder
 // and decoder of the family shares: the step of an index, the step-index moves of the four
 // adjustment rows, and the signed delta of a 4-bit code. A code holds a sign bit (8) and three
 // magnitude bits (4, 2, 1: the step, its half, its quarter); an eighth of the step is always added.

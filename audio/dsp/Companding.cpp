@@ -1,4 +1,4 @@
-#include "audio/Companding.h"
+#include "audio/dsp/Companding.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "audio/PitchShift.h"
+#include "audio/dsp/PitchShift.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/ProgressCallback.h"
 
 // ---- generator ----

@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-#include "audio/ResType.h"
+#include "audio/model/ResType.h"
 
 class I_ProgressCallback;
 class I_WavData;

@@ -1,8 +1,8 @@
-#include "audio/SilenceRule.h"
+#include "audio/dsp/SilenceRule.h"
 
-#include "audio/SilenceSegment.h"
-#include "audio/WavData.h"
-#include "audio/WriteWavParam.h"
+#include "audio/model/SilenceSegment.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WriteWavParam.h"
 
 S_SilencePair SilencePairOf(I_WriteWavParam* param) {
     S_SilencePair pair;

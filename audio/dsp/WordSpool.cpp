@@ -1,4 +1,4 @@
-#include "audio/WordSpool.h"
+#include "audio/dsp/WordSpool.h"
 
 #include <algorithm>
 #include <bit>

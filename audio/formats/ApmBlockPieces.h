@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 #include "common/LeBytes.h"
 #include "common/ZeroedBytes.h"
 #include "platform/Processors.h"

@@ -1,4 +1,4 @@
-#include "audio/ApmFile.h"
+#include "audio/formats/ApmFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,13 +6,13 @@
 #include <span>
 #include <type_traits>
 
-#include "audio/ADPCMEncDec6Bit.h"
-#include "audio/ApmBlockPieces.h"
-#include "audio/NewADPCMEncDec.h"
-#include "audio/SilenceRule.h"
-#include "audio/SilenceSegment.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
+#include "audio/formats/ApmBlockPieces.h"
+#include "audio/codecs/adpcm/NewADPCMEncDec.h"
+#include "audio/dsp/SilenceRule.h"
+#include "audio/model/SilenceSegment.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "platform/Processors.h"
 #include "platform/SafeReplace.h"

@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
-#include "audio/SrcFile.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/formats/SrcFile.h"
 #include "common/ZeroedBytes.h"
 
 class C_ApmFile : public C_SrcFile {

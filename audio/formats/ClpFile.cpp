@@ -1,15 +1,15 @@
-#include "audio/ClpFile.h"
+#include "audio/formats/ClpFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include "audio/ClpCodec.h"
-#include "audio/ClpDecoder.h"
-#include "audio/ClpEncoder.h"
-#include "audio/StreamFileIO.h"
-#include "audio/VcdFrameConverters.h"
+#include "audio/codecs/clp/ClpCodec.h"
+#include "audio/codecs/clp/ClpDecoder.h"
+#include "audio/codecs/clp/ClpEncoder.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/formats/VcdFrameConverters.h"
 #include "platform/TempFile.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/PcmContainerFiles.h"
+#include "audio/formats/PcmContainerFiles.h"
 
 class C_ClpFile : public C_Pc8File {
 public:

@@ -1,12 +1,12 @@
-#include "audio/CodecKitFiles.h"
+#include "audio/formats/CodecKitFiles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "audio/VcdFrameConverters.h"
-#include "audio/WavData.h"
-#include "audio/WavSlices.h"
+#include "audio/formats/VcdFrameConverters.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavSlices.h"
 #include "common/CUDllFile.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/MessageBox.h"

@@ -33,7 +33,7 @@
 #include <functional>
 #include <string>
 
-#include "audio/ClpFile.h"
+#include "audio/formats/ClpFile.h"
 
 class C_MclpFile : public C_ClpFile {
 public:

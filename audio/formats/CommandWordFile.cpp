@@ -1,10 +1,10 @@
-#include "audio/CommandWordFile.h"
+#include "audio/formats/CommandWordFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 #include "platform/MessageBox.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "audio/MpmFile.h"
-#include "audio/SilenceRule.h"
+#include "audio/formats/MpmFile.h"
+#include "audio/dsp/SilenceRule.h"
 
 class C_CommandWordFile : public C_MpmFile {
 public:

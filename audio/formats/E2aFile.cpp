@@ -1,13 +1,13 @@
-#include "audio/E2aFile.h"
+#include "audio/formats/E2aFile.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
-#include "audio/EnhancedADPCMCodec.h"
-#include "audio/SampleProcessing.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
+#include "audio/model/SampleProcessing.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 
 C_E2aFile::C_E2aFile() : C_EamFile("WE2A", 20, 1) {

@@ -12,7 +12,7 @@
 // unsigned mono with its DC offset removed; header offsets 36 and 46 hold 16.
 #pragma once
 
-#include "audio/EamFile.h"
+#include "audio/formats/EamFile.h"
 
 class C_E2aFile : public C_EamFile {
 public:

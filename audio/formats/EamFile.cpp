@@ -1,8 +1,8 @@
-#include "audio/EamFile.h"
+#include "audio/formats/EamFile.h"
 
 #include <algorithm>
 
-#include "audio/EnhancedADPCMCodec.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
 
 namespace {
 

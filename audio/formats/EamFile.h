@@ -28,7 +28,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/MpmFile.h"
+#include "audio/formats/MpmFile.h"
 
 class C_EnhancedADPCMCodec;
 

@@ -1,6 +1,6 @@
-#include "audio/EmmFile.h"
+#include "audio/formats/EmmFile.h"
 
-#include "audio/EnhancedMDPCMCodec.h"
+#include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
 
 std::unique_ptr<C_MDPCMEncDec> C_EmmFile::CreateCodec() {
     auto codec = std::make_unique<C_EnhancedMDPCMCodec>(0, 8);

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "audio/MdpcmContainerFiles.h"
+#include "audio/formats/MdpcmContainerFiles.h"
 
 class C_EmmFile : public C_MdmFile {
 public:

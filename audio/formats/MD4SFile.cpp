@@ -1,4 +1,4 @@
-#include "audio/MD4SFile.h"
+#include "audio/formats/MD4SFile.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/Companding.h"
-#include "audio/MD4SEncDec.h"
+#include "audio/dsp/Companding.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
 #include "common/LeBytes.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/EventEntries.h"
-#include "audio/MdpcmContainerFiles.h"
+#include "audio/codecs/events/EventEntries.h"
+#include "audio/formats/MdpcmContainerFiles.h"
 
 class C_MD4SFile : public C_MdFamilyFile {
 public:

@@ -1,10 +1,10 @@
-#include "audio/MdpcmContainerFiles.h"
+#include "audio/formats/MdpcmContainerFiles.h"
 
 #include <algorithm>
 
-#include "audio/MD4EncDec.h"
-#include "audio/MDPCMEncDec6Bit.h"
-#include "audio/WNMDPCMEncDec.h"
+#include "audio/codecs/md4/MD4EncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec6Bit.h"
+#include "audio/codecs/mdpcm/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/MpmFile.h"
+#include "audio/formats/MpmFile.h"
 
 // What the MDPCM family shares: the item codes, the pause and uncoded-run layouts, runs of at
 // most 256 samples, the codec frame's extra byte, events on the first frame.

@@ -1,4 +1,4 @@
-#include "audio/MpmFile.h"
+#include "audio/formats/MpmFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,11 +7,11 @@
 #include <new>
 #include <optional>
 
-#include "audio/MDPCMEncDec.h"
-#include "audio/StretchCoding.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
-#include "audio/WriteWavParam.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/dsp/StretchCoding.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WriteWavParam.h"
 #include "platform/MessageBox.h"
 #include "platform/Processors.h"
 #include "platform/SafeReplace.h"

@@ -29,11 +29,11 @@
 #include <utility>
 #include <vector>
 
-#include "audio/BamConverter.h"
-#include "audio/MFPwmHandler.h"
-#include "audio/MpmFormatBase.h"
-#include "audio/SrcFile.h"
-#include "audio/WordSpool.h"
+#include "audio/codecs/events/BamConverter.h"
+#include "audio/codecs/events/MFPwmHandler.h"
+#include "audio/formats/MpmFormatBase.h"
+#include "audio/formats/SrcFile.h"
+#include "audio/dsp/WordSpool.h"
 #include "common/LeBytes.h"
 #include "common/ZeroedBytes.h"
 

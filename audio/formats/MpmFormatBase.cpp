@@ -1,9 +1,9 @@
-#include "audio/MpmFormatBase.h"
+#include "audio/formats/MpmFormatBase.h"
 
-#include "audio/SilenceSegment.h"
-#include "audio/SrcFile.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/model/SilenceSegment.h"
+#include "audio/formats/SrcFile.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/EventEntries.h"
+#include "audio/codecs/events/EventEntries.h"
 #include "common/LeBytes.h"
 
 struct S_MpmHeader {

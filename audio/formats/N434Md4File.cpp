@@ -1,13 +1,13 @@
-#include "audio/N434Md4File.h"
+#include "audio/formats/N434Md4File.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "audio/Companding.h"
-#include "audio/SpeechKernels.h"
-#include "audio/WavData.h"
-#include "audio/WriteWavParam.h"
+#include "audio/dsp/Companding.h"
+#include "audio/kernels/SpeechKernels.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WriteWavParam.h"
 #include "platform/Processors.h"
 #include "platform/MessageBox.h"
 #include "common/LeBytes.h"

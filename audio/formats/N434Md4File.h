@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/CommandWordFile.h"
-#include "audio/N434EncDec.h"
+#include "audio/formats/CommandWordFile.h"
+#include "audio/codecs/md4/N434EncDec.h"
 
 class C_N434Md4File : public C_CommandWordFile {
 public:

@@ -1,8 +1,8 @@
-#include "audio/PamFile.h"
+#include "audio/formats/PamFile.h"
 
 #include <algorithm>
 
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 #include "platform/SafeReplace.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include <functional>
 
-#include "audio/EamFile.h"
-#include "audio/PitchShift.h"
+#include "audio/formats/EamFile.h"
+#include "audio/dsp/PitchShift.h"
 
 class C_PamFile : public C_EamFile {
 public:

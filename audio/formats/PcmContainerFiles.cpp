@@ -1,10 +1,10 @@
-#include "audio/PcmContainerFiles.h"
+#include "audio/formats/PcmContainerFiles.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "platform/SafeReplace.h"
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/MpmFile.h"
+#include "audio/formats/MpmFile.h"
 
 class C_Pc8File : public C_MpmFile {
 public:

@@ -1,9 +1,9 @@
-#include "audio/RBFFile.h"
+#include "audio/formats/RBFFile.h"
 
 #include <cstring>
 
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 
 bool C_RBFFile::ReadBlob(std::vector<uint8_t>& blob, std::unique_ptr<C_RBFDecoderBase>& decoder) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/RomBinDecoders.h"
-#include "audio/WavFile.h"
+#include "audio/formats/RomBinDecoders.h"
+#include "audio/model/WavFile.h"
 
 class C_RBFFile : public C_WavFile {
 public:

@@ -1,10 +1,10 @@
-#include "audio/RomBinDecoders.h"
+#include "audio/formats/RomBinDecoders.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "audio/ChipAdpcm.h"
+#include "audio/dsp/ChipAdpcm.h"
 #include "common/LeBytes.h"
 
 namespace {

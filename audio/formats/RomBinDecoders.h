@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/ChipAdpcm.h"
+#include "audio/dsp/ChipAdpcm.h"
 
 struct S_RomBinEvent {
     int32_t position;

@@ -1,12 +1,12 @@
-#include "audio/SamFile.h"
+#include "audio/formats/SamFile.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "audio/EamFile.h"
+#include "audio/formats/EamFile.h"
 
 class C_SamFile : public C_EamFile {
 public:

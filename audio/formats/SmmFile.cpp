@@ -1,12 +1,12 @@
-#include "audio/SmmFile.h"
+#include "audio/formats/SmmFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "audio/MDPCMEncDec.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavData.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavData.h"
 
 namespace {
 

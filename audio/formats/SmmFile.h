@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/MdpcmContainerFiles.h"
+#include "audio/formats/MdpcmContainerFiles.h"
 
 class C_SmmFile : public C_MdmFile {
 public:

@@ -1,4 +1,4 @@
-#include "audio/SrcFile.h"
+#include "audio/formats/SrcFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/SampleProcessing.h"
-#include "audio/WavData.h"
+#include "audio/model/SampleProcessing.h"
+#include "audio/model/WavData.h"
 
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"

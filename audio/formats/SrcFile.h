@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 class C_SrcFile : public C_WavFile {
 public:

@@ -1,4 +1,4 @@
-#include "audio/StreamFileIO.h"
+#include "audio/formats/StreamFileIO.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "audio/SrcFile.h"
-#include "audio/WavData.h"
+#include "audio/formats/SrcFile.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/SamplesOnFile.h"
+#include "audio/model/SamplesOnFile.h"
 
 class C_WavData;
 class I_WavData;

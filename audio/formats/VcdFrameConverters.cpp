@@ -1,8 +1,8 @@
-#include "audio/VcdFrameConverters.h"
+#include "audio/formats/VcdFrameConverters.h"
 
 #include <algorithm>
 
-#include "audio/ClpCodec.h"
+#include "audio/codecs/clp/ClpCodec.h"
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
 

@@ -27,7 +27,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/EventEntries.h"
+#include "audio/codecs/events/EventEntries.h"
 
 class C_VcdToClpFrame {
 public:

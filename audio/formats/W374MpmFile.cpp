@@ -1,4 +1,4 @@
-#include "audio/W374MpmFile.h"
+#include "audio/formats/W374MpmFile.h"
 
 #include <algorithm>
 

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/CommandWordFile.h"
-#include "audio/FreeFrameMdpcm.h"
+#include "audio/formats/CommandWordFile.h"
+#include "audio/codecs/mdpcm/FreeFrameMdpcm.h"
 
 class C_W374MpmFile : public C_CommandWordFile {
 public:

@@ -1,13 +1,13 @@
-#include "audio/WamFile.h"
+#include "audio/formats/WamFile.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
-#include "audio/ResType.h"
-#include "audio/SrcFile.h"
-#include "audio/StreamFileIO.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/model/ResType.h"
+#include "audio/formats/SrcFile.h"
+#include "audio/formats/StreamFileIO.h"
 #include "common/LeBytes.h"
 #include "platform/Processors.h"
 #include "platform/SafeReplace.h"

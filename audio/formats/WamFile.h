@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 class C_WamFile : public C_WavFile {
 public:

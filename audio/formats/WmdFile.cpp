@@ -1,13 +1,13 @@
-#include "audio/WmdFile.h"
+#include "audio/formats/WmdFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "audio/MDPCMEncDec.h"
-#include "audio/ResType.h"
-#include "audio/SrcFile.h"
-#include "audio/StreamFileIO.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/model/ResType.h"
+#include "audio/formats/SrcFile.h"
+#include "audio/formats/StreamFileIO.h"
 #include "common/LeBytes.h"
 #include "platform/Processors.h"
 #include "platform/SafeReplace.h"

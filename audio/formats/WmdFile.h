@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 class C_WmdFile : public C_WavFile {
 public:

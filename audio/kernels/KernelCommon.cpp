@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/KernelCommon.h"
-#include "audio/KernelTapLanes.h"
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/KernelCommon.h"
+#include "audio/kernels/KernelTapLanes.h"
+#include "audio/kernels/SpeechKernels.h"
 
 namespace {
 

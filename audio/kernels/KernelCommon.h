@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/SpeechKernels.h"
 
 namespace kernel_detail {
 

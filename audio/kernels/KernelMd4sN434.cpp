@@ -8,9 +8,9 @@
 #include <iterator>
 #include <memory>
 
-#include "audio/KernelCommon.h"
-#include "audio/KernelTapLanes.h"
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/KernelCommon.h"
+#include "audio/kernels/KernelTapLanes.h"
+#include "audio/kernels/SpeechKernels.h"
 
 using namespace kernel_detail;
 

@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "audio/ChipAdpcm.h"
-#include "audio/KernelCommon.h"
-#include "audio/SpeechKernels.h"
+#include "audio/dsp/ChipAdpcm.h"
+#include "audio/kernels/KernelCommon.h"
+#include "audio/kernels/SpeechKernels.h"
 
 using namespace kernel_detail;
 

@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/KernelCommon.h"
+#include "audio/kernels/KernelCommon.h"
 
 namespace kernel_detail {
 

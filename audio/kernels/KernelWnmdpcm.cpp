@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/KernelCommon.h"
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/KernelCommon.h"
+#include "audio/kernels/SpeechKernels.h"
 
 using namespace kernel_detail;
 

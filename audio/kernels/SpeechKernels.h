@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/Companding.h"
+#include "audio/dsp/Companding.h"
 
 // Bits of a kernel entry's answer.
 constexpr int kKernelAccepted = 1;  // the chunk was taken into the buffer

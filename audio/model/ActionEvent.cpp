@@ -1,4 +1,4 @@
-#include "audio/ActionEvent.h"
+#include "audio/model/ActionEvent.h"
 
 #include <climits>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "audio/AdpcmWavReaders.h"
+#include "audio/model/AdpcmWavReaders.h"
 
 #include <algorithm>
 #include <array>
 
-#include "audio/ImaAdpcm.h"
+#include "audio/model/ImaAdpcm.h"
 #include "common/CUString.h"
 #include "common/Saturate.h"
 #include "common/LeBytes.h"

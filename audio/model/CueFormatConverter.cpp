@@ -4,7 +4,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "audio/CueFormatConverter.h"
+#include "audio/model/CueFormatConverter.h"
 
 #include "common/CUDllFile.h"
 #include "common/ItemProperty.h"

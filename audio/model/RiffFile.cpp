@@ -1,4 +1,4 @@
-#include "audio/RiffFile.h"
+#include "audio/model/RiffFile.h"
 
 #include <unistd.h>
 

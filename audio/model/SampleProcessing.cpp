@@ -1,4 +1,4 @@
-#include "audio/SampleProcessing.h"
+#include "audio/model/SampleProcessing.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "audio/SamplesOnFile.h"
+#include "audio/model/SamplesOnFile.h"
 
 #include <cerrno>
 #include <algorithm>

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/SampleProcessing.h"
+#include "audio/model/SampleProcessing.h"
 #include "platform/OpenedFile.h"
 
 // Samples that were on file cannot be read back (the file shrank or the disk failed).

@@ -1,4 +1,4 @@
-#include "audio/VoiceFilters.h"
+#include "audio/model/VoiceFilters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -26,8 +26,8 @@
 #include <map>
 #include <memory>
 
-#include "audio/RiffFile.h"
-#include "audio/WavInfo.h"
+#include "audio/model/RiffFile.h"
+#include "audio/model/WavInfo.h"
 #include "common/CUElementList.h"
 #include "common/CUList.h"
 

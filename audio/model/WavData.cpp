@@ -1,4 +1,4 @@
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 
 #include <algorithm>
 #include <cstring>

@@ -22,13 +22,13 @@
 #include <memory>
 #include <mutex>
 
-#include "audio/ActionEvent.h"
-#include "audio/SampleProcessing.h"
-#include "audio/SamplesOnFile.h"
-#include "audio/SilenceSegment.h"
-#include "audio/WavChunks.h"
-#include "audio/WavInfo.h"
-#include "audio/WriteWavParam.h"
+#include "audio/model/ActionEvent.h"
+#include "audio/model/SampleProcessing.h"
+#include "audio/model/SamplesOnFile.h"
+#include "audio/model/SilenceSegment.h"
+#include "audio/model/WavChunks.h"
+#include "audio/model/WavInfo.h"
+#include "audio/model/WriteWavParam.h"
 #include "platform/MessageTarget.h"
 
 class I_ProgressCallback;

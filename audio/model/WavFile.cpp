@@ -1,4 +1,4 @@
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 #include <strings.h>
 
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/AdpcmWavReaders.h"
-#include "audio/CueFormatConverter.h"
-#include "audio/RiffFile.h"
+#include "audio/model/AdpcmWavReaders.h"
+#include "audio/model/CueFormatConverter.h"
+#include "audio/model/RiffFile.h"
 #include "common/CUDllFile.h"
 #include "common/CUString.h"
 #include "common/CipherKeys.h"

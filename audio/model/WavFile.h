@@ -35,9 +35,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "audio/AdpcmWavReaders.h"
-#include "audio/VoiceFilters.h"
-#include "audio/WavData.h"
+#include "audio/model/AdpcmWavReaders.h"
+#include "audio/model/VoiceFilters.h"
+#include "audio/model/WavData.h"
 #include "common/CUTime.h"
 #include "platform/MessageTarget.h"
 #include "platform/OpenedFile.h"

@@ -1,4 +1,4 @@
-#include "audio/WavSlices.h"
+#include "audio/model/WavSlices.h"
 
 #include <sys/types.h>
 
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "audio/RiffFile.h"
-#include "audio/WavFile.h"
-#include "audio/WavInfo.h"
+#include "audio/model/RiffFile.h"
+#include "audio/model/WavFile.h"
+#include "audio/model/WavInfo.h"
 #include "common/CUString.h"
 #include "common/LeBytes.h"
 

@@ -1,4 +1,4 @@
-#include "audio/WriteWavParam.h"
+#include "audio/model/WriteWavParam.h"
 
 int C_WriteWavParam::Reset() {
     *this = C_WriteWavParam();

@@ -22,8 +22,8 @@
 #include <span>
 #include <string>
 
-#include "audio/ResType.h"
-#include "audio/WavFile.h"
+#include "audio/model/ResType.h"
+#include "audio/model/WavFile.h"
 #include "platform/MessageTarget.h"
 
 class I_WavFileFormat {

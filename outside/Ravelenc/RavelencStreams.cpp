@@ -16,14 +16,14 @@
 #include <iterator>
 #include <memory>
 
-#include "PcmPackCodec.h"
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
-#include "audio/Companding.h"
-#include "audio/MDPCMEncDec.h"
-#include "audio/SampleProcessing.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "codecs/pcmpack/PcmPackCodec.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
+#include "audio/dsp/Companding.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/model/SampleProcessing.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "common/Saturate.h"
 #include "platform/Processors.h"

@@ -15,7 +15,7 @@
 #include "WioFileBuilder.h"
 #include "BoxRecorder.h"
 #include "WizardInfoBuilder.h"
-#include "audio/WavFileFormat.h"
+#include "audio/registry/WavFileFormat.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/MessageBox.h"
 #include "test_support.h"

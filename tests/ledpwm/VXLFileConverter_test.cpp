@@ -13,8 +13,8 @@
 
 #include "BoxRecorder.h"
 #include "WizardInfoBuilder.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/CUIniFile.h"
 #include "ledpwm/SldFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"

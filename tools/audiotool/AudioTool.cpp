@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "audio/PitchShift.h"
-#include "audio/WavChunks.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/dsp/PitchShift.h"
+#include "audio/model/WavChunks.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "outside/Ravelenc/RavelencStreams.h"
 
 namespace audiotool {

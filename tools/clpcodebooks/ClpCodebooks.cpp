@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/ClpCodec.h"
-#include "audio/ClpTables.h"
-#include "audio/WavFile.h"
+#include "audio/codecs/clp/ClpCodec.h"
+#include "audio/codecs/clp/ClpTables.h"
+#include "audio/model/WavFile.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                  "// tools/clpcodebooks/make-codebooks.sh: k-means with seed %u and %d iterations on the\n"
                  "// speech clips of tests/data/speech and a fixed list of sentences rendered with espeak-ng\n"
                  "// (%zu frames). A chip decoder holds the same values: do not edit by hand.\n"
-                 "#include \"audio/ClpTables.h\"\n\nnamespace clp {\n",
+                 "#include \"audio/codecs/clp/ClpTables.h\"\n\nnamespace clp {\n",
                  kSeed, kIterations, targets.size());
     const char* names[3] = {"kLsfCodebook1", "kLsfCodebook2", "kLsfCodebook3"};
     for (int b = 0; b < 3; ++b) {

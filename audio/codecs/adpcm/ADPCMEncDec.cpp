@@ -1,12 +1,12 @@
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "audio/ChipAdpcm.h"
+#include "audio/dsp/ChipAdpcm.h"
 
-#include "audio/StretchCoding.h"
+#include "audio/dsp/StretchCoding.h"
 
 
 namespace {

@@ -26,7 +26,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "audio/ChipAdpcm.h"
+#include "audio/dsp/ChipAdpcm.h"
 #include "common/ProgressCallback.h"
 #include "common/ZeroedBytes.h"
 

@@ -1,4 +1,4 @@
-#include "audio/ADPCMEncDec6Bit.h"
+#include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
 
 #include <emmintrin.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/StretchCoding.h"
+#include "audio/dsp/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 
 class C_ADPCMEncDec6Bit : public C_ADPCMEncDec {
 public:

@@ -2,12 +2,12 @@
 // BestTrialOf, so no vector crosses a call and the vector-ABI note does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "audio/EnhancedADPCM2Lanes.h"
+#include "audio/codecs/adpcm/EnhancedADPCM2Lanes.h"
 
 #include <limits>
 #include <utility>
 
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 
 namespace enhanced_adpcm2_lanes {
 

@@ -1,12 +1,12 @@
-#include "audio/EnhancedADPCMCodec.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
 
-#include "audio/ChipAdpcm.h"
-#include "audio/EnhancedADPCM2Lanes.h"
+#include "audio/dsp/ChipAdpcm.h"
+#include "audio/codecs/adpcm/EnhancedADPCM2Lanes.h"
 #include "common/ProgressCallback.h"
 
 namespace {

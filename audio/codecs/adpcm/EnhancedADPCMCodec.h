@@ -23,7 +23,7 @@
 // header it does not know.
 #pragma once
 
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 
 #include <functional>
 

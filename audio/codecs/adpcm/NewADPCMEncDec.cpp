@@ -1,12 +1,12 @@
-#include "audio/NewADPCMEncDec.h"
+#include "audio/codecs/adpcm/NewADPCMEncDec.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "audio/ChipAdpcm.h"
-#include "audio/SpeechKernels.h"
-#include "audio/StretchCoding.h"
+#include "audio/dsp/ChipAdpcm.h"
+#include "audio/kernels/SpeechKernels.h"
+#include "audio/dsp/StretchCoding.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
-#include "audio/SpeechKernels.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/kernels/SpeechKernels.h"
 
 class C_NewADPCMEncDec final : public C_ADPCMEncDec {
 public:

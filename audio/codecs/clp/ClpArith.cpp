@@ -1,4 +1,4 @@
-#include "audio/ClpArith.h"
+#include "audio/codecs/clp/ClpArith.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "audio/ClpCodec.h"
+#include "audio/codecs/clp/ClpCodec.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "audio/ClpDecoder.h"
-#include "audio/ClpEncoder.h"
+#include "audio/codecs/clp/ClpDecoder.h"
+#include "audio/codecs/clp/ClpEncoder.h"
 #include "platform/SafeReplace.h"
 
 size_t ClpFrameBytes(int mode) { return mode >= 1 && mode <= 3 ? 8 + 6 * static_cast<size_t>(mode) : 0; }

@@ -1,4 +1,4 @@
-#include "audio/ClpCore.h"
+#include "audio/codecs/clp/ClpCore.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "audio/ClpArith.h"
-#include "audio/ClpTables.h"
+#include "audio/codecs/clp/ClpArith.h"
+#include "audio/codecs/clp/ClpTables.h"
 
 namespace clp {
 

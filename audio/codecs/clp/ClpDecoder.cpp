@@ -1,4 +1,4 @@
-#include "audio/ClpDecoder.h"
+#include "audio/codecs/clp/ClpDecoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "audio/ClpCore.h"
+#include "audio/codecs/clp/ClpCore.h"
 
 class C_ClpDecoder : public clp::C_ClpCore {
 public:

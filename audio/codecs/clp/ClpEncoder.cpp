@@ -1,4 +1,4 @@
-#include "audio/ClpEncoder.h"
+#include "audio/codecs/clp/ClpEncoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "audio/ClpCore.h"
+#include "audio/codecs/clp/ClpCore.h"
 
 class C_ClpEncoder : public clp::C_ClpCore {
 public:

@@ -2,7 +2,7 @@
 // tools/clpcodebooks/make-codebooks.sh: k-means with seed 20261214 and 40 iterations on the
 // speech clips of tests/data/speech and a fixed list of sentences rendered with espeak-ng
 // (6231 frames). A chip decoder holds the same values: do not edit by hand.
-#include "audio/ClpTables.h"
+#include "audio/codecs/clp/ClpTables.h"
 
 namespace clp {
 

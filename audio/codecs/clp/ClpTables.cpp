@@ -1,6 +1,6 @@
 // Tables of the CLP speech coder. The window, cosine, slope and grid tables follow the formulas
 // beside them (the window within 2 units of its formula).
-#include "audio/ClpTables.h"
+#include "audio/codecs/clp/ClpTables.h"
 
 namespace clp {
 

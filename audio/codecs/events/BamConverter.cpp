@@ -1,10 +1,10 @@
-#include "audio/BamConverter.h"
+#include "audio/codecs/events/BamConverter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "audio/WriteWavParam.h"
+#include "audio/model/WriteWavParam.h"
 #include "common/LeBytes.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/EventEntries.h"
+#include "audio/codecs/events/EventEntries.h"
 
 class I_EventMethodSource;
 

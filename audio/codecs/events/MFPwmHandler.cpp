@@ -1,4 +1,4 @@
-#include "audio/MFPwmHandler.h"
+#include "audio/codecs/events/MFPwmHandler.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -16,7 +16,7 @@
 #include <map>
 #include <vector>
 
-#include "audio/EventEntries.h"
+#include "audio/codecs/events/EventEntries.h"
 
 class MFPwmHandler {
 public:

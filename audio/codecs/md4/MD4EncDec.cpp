@@ -1,4 +1,4 @@
-#include "audio/MD4EncDec.h"
+#include "audio/codecs/md4/MD4EncDec.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/SpeechKernels.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "audio/MDPCMEncDecKernel.h"
+#include "audio/codecs/mdpcm/MDPCMEncDecKernel.h"
 
 class Md4Kernel;
 

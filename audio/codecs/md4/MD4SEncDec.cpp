@@ -1,13 +1,13 @@
-#include "audio/MD4SEncDec.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
-#include "audio/BamConverter.h"
-#include "audio/Companding.h"
-#include "audio/QuarterTapStream.h"
-#include "audio/SpeechKernels.h"
+#include "audio/codecs/events/BamConverter.h"
+#include "audio/dsp/Companding.h"
+#include "audio/codecs/md4/QuarterTapStream.h"
+#include "audio/kernels/SpeechKernels.h"
 #include "common/LeBytes.h"
 #include "common/ProgressCallback.h"
 

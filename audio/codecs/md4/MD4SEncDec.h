@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 class C_BAM_Converter;
 

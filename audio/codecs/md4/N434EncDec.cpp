@@ -1,4 +1,4 @@
-#include "audio/N434EncDec.h"
+#include "audio/codecs/md4/N434EncDec.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/QuarterTapStream.h"
-#include "audio/SpeechKernels.h"
+#include "audio/codecs/md4/QuarterTapStream.h"
+#include "audio/kernels/SpeechKernels.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 class C_N434MD4EncDec : public C_MDPCMEncDec {
 public:

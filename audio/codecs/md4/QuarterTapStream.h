@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "audio/MDPCMEncDec.h"
-#include "audio/SpeechKernels.h"
-#include "audio/StretchCoding.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/kernels/SpeechKernels.h"
+#include "audio/dsp/StretchCoding.h"
 
 // What decides the frames of a chip's stream.
 struct S_QuarterTapLayout {

@@ -1,4 +1,4 @@
-#include "audio/EnhancedMDPCMCodec.h"
+#include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
 
 C_EnhancedMDPCMCodec::C_EnhancedMDPCMCodec(int guard, int resolution) : C_MDPCMEncDec(guard, resolution) {
     m_tableSize = 32;

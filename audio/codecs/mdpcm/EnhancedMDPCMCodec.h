@@ -2,7 +2,7 @@
 // steps (2, 4, 8) and then grows by 4 per entry up to 124. Stream layout as C_MDPCMEncDec.
 #pragma once
 
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 class C_EnhancedMDPCMCodec : public C_MDPCMEncDec {
 public:

@@ -1,10 +1,10 @@
-#include "audio/FreeFrameMdpcm.h"
+#include "audio/codecs/mdpcm/FreeFrameMdpcm.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/SpeechKernels.h"
 #include "common/ProgressCallback.h"
 
 namespace {

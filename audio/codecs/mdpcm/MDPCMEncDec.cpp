@@ -1,11 +1,11 @@
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "audio/ExactDivisor.h"
+#include "audio/dsp/ExactDivisor.h"
 #include "common/ProgressCallback.h"
-#include "audio/StretchCoding.h"
+#include "audio/dsp/StretchCoding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "audio/MDPCMEncDec6Bit.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec6Bit.h"
 
 C_MDPCMEncDec6Bit::C_MDPCMEncDec6Bit(int guard, int resolution) : C_MDPCMEncDec(guard, resolution) {
     m_tableSize = 32;

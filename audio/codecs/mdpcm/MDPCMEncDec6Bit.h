@@ -4,7 +4,7 @@
 // (whatever the resolution), in coder and decoder alike. Stream layout as C_MDPCMEncDec.
 #pragma once
 
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 class C_MDPCMEncDec6Bit : public C_MDPCMEncDec {
 public:

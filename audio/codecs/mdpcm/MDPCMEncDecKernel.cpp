@@ -1,8 +1,8 @@
-#include "audio/MDPCMEncDecKernel.h"
+#include "audio/codecs/mdpcm/MDPCMEncDecKernel.h"
 
 #include <algorithm>
 
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/SpeechKernels.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 class C_MDPCMEncDecKernel : public C_MDPCMEncDec {
 public:

@@ -1,6 +1,6 @@
-#include "audio/WNMDPCMEncDec.h"
+#include "audio/codecs/mdpcm/WNMDPCMEncDec.h"
 
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/SpeechKernels.h"
 #include "common/LeBytes.h"
 #include "common/ProgressCallback.h"
 

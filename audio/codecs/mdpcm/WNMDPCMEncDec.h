@@ -7,7 +7,7 @@
 // The kernel keeps process-wide state: one encoder at a time.
 #pragma once
 
-#include "audio/MDPCMEncDecKernel.h"
+#include "audio/codecs/mdpcm/MDPCMEncDecKernel.h"
 
 class C_WNMDPCMEncDec : public C_MDPCMEncDecKernel {
 public:

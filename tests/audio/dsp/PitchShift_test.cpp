@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
+#include "tests/audio/SoundBuilder.h"
 #include "WavContents.h"
-#include "audio/PitchShift.h"
+#include "audio/dsp/PitchShift.h"
 #include "test_support.h"
 
 using namespace sound_builder;

@@ -2,7 +2,7 @@
 // are those of one run from the start. A toy coder makes the cases plain: its state is a running
 // sum that only a zero in the input brings back to a known value, so the stretch coders fall in
 // step with the one run at the first zero after they start, or never.
-#include "audio/StretchCoding.h"
+#include "audio/dsp/StretchCoding.h"
 
 #include <gtest/gtest.h>
 

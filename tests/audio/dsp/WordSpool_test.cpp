@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WordSpool.h"
+#include "audio/dsp/WordSpool.h"
 #include "common/LeBytes.h"
 #include "platform/SafeReplace.h"
 #include "test_support.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/ClpFile.h"
-#include "audio/MpmFormatBase.h"
-#include "audio/WavFileFormat.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/formats/ClpFile.h"
+#include "audio/formats/MpmFormatBase.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

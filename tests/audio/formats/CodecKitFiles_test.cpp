@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "BoxRecorder.h"
-#include "FrameFileRun.h"
-#include "SoundBuilder.h"
+#include "tests/audio/FrameFileRun.h"
+#include "tests/audio/SoundBuilder.h"
 #include "WavFileBuilder.h"
-#include "audio/CodecKitFiles.h"
-#include "audio/MpmFormatBase.h"
-#include "audio/WavFile.h"
+#include "audio/formats/CodecKitFiles.h"
+#include "audio/formats/MpmFormatBase.h"
+#include "audio/model/WavFile.h"
 #include "common/CUDllFile.h"
 #include "common/LeBytes.h"
 #include "interfaces/CodecKitExports.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "SpeechLikeSignal.h"
-#include "audio/E2aFile.h"
-#include "audio/RomBinDecoders.h"
-#include "audio/WavData.h"
+#include "tests/audio/SoundBuilder.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/formats/E2aFile.h"
+#include "audio/formats/RomBinDecoders.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

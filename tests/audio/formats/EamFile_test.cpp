@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/E2aFile.h"
-#include "audio/EamFile.h"
-#include "audio/EnhancedADPCMCodec.h"
-#include "audio/PamFile.h"
-#include "audio/SamFile.h"
-#include "audio/WavData.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/formats/E2aFile.h"
+#include "audio/formats/EamFile.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
+#include "audio/formats/PamFile.h"
+#include "audio/formats/SamFile.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/EmmFile.h"
-#include "audio/EnhancedMDPCMCodec.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/formats/EmmFile.h"
+#include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

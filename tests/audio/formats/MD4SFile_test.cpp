@@ -1,6 +1,6 @@
 // The event-entry lookup the MDPCM family of containers shares, and reading the coded streams of
 // the MD4S, NM4S and N434 files back.
-#include "audio/MD4SFile.h"
+#include "audio/formats/MD4SFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
+#include "tests/audio/SoundBuilder.h"
 #include "WavContents.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "OneProcessor.h"
-#include "SoundBuilder.h"
-#include "SpeechLikeSignal.h"
-#include "audio/MD4EncDec.h"
-#include "audio/MDPCMEncDec6Bit.h"
-#include "audio/MdpcmContainerFiles.h"
-#include "audio/WNMDPCMEncDec.h"
+#include "tests/audio/SoundBuilder.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/codecs/md4/MD4EncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec6Bit.h"
+#include "audio/formats/MdpcmContainerFiles.h"
+#include "audio/codecs/mdpcm/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "FakePinSource.h"
-#include "SoundBuilder.h"
-#include "SpeechLikeSignal.h"
-#include "audio/EamFile.h"
-#include "audio/MdpcmContainerFiles.h"
-#include "audio/MpmFile.h"
-#include "audio/W374MpmFile.h"
-#include "audio/WavFileFormat.h"
+#include "tests/audio/FakePinSource.h"
+#include "tests/audio/SoundBuilder.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/formats/EamFile.h"
+#include "audio/formats/MdpcmContainerFiles.h"
+#include "audio/formats/MpmFile.h"
+#include "audio/formats/W374MpmFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/ADPCMEncDec.h"
-#include "audio/PamFile.h"
-#include "audio/PitchShift.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/formats/PamFile.h"
+#include "audio/dsp/PitchShift.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

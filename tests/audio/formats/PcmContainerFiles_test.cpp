@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/PcmContainerFiles.h"
-#include "audio/WavFileFormat.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/formats/PcmContainerFiles.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

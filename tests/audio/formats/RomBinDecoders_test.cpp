@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
+#include "tests/audio/SoundBuilder.h"
 #include "WavContents.h"
-#include "audio/E2aFile.h"
-#include "audio/MdpcmContainerFiles.h"
-#include "audio/RBFFile.h"
-#include "audio/RomBinDecoders.h"
-#include "audio/W374MpmFile.h"
+#include "audio/formats/E2aFile.h"
+#include "audio/formats/MdpcmContainerFiles.h"
+#include "audio/formats/RBFFile.h"
+#include "audio/formats/RomBinDecoders.h"
+#include "audio/formats/W374MpmFile.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "SpeechLikeSignal.h"
-#include "audio/ADPCMEncDec.h"
-#include "audio/SamFile.h"
-#include "audio/WavData.h"
+#include "tests/audio/SoundBuilder.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/formats/SamFile.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/MDPCMEncDec.h"
-#include "audio/SmmFile.h"
-#include "audio/WavData.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/formats/SmmFile.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

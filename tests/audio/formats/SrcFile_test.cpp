@@ -1,4 +1,4 @@
-#include "audio/SrcFile.h"
+#include "audio/formats/SrcFile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SoundBuilder.h"
+#include "tests/audio/SoundBuilder.h"
 #include "common/LeBytes.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"

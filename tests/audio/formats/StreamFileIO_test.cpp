@@ -1,12 +1,12 @@
 // The stream files' shared access: the 12-bit mono words a save encodes, whole and block by block.
-#include "audio/StreamFileIO.h"
+#include "audio/formats/StreamFileIO.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/WavData.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/model/WavData.h"
 
 using namespace sound_builder;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/ApmFile.h"
-#include "audio/WamFile.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
-#include "audio/WmdFile.h"
+#include "audio/formats/ApmFile.h"
+#include "audio/formats/WamFile.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
+#include "audio/formats/WmdFile.h"
 #include "OneProcessor.h"
 #include "WavContents.h"
 #include "test_support.h"

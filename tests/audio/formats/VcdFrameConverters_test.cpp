@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "FrameFileRun.h"
-#include "audio/VcdFrameConverters.h"
+#include "tests/audio/FrameFileRun.h"
+#include "audio/formats/VcdFrameConverters.h"
 
 namespace {
 

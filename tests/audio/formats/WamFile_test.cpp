@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "SpeechLikeSignal.h"
-#include "audio/ADPCMEncDec.h"
-#include "audio/WamFile.h"
+#include "tests/audio/SoundBuilder.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/formats/WamFile.h"
 #include "common/LeBytes.h"
 #include "test_support.h"
 

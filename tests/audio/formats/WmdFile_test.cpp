@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "SpeechLikeSignal.h"
-#include "audio/MDPCMEncDec.h"
-#include "audio/WmdFile.h"
+#include "tests/audio/SoundBuilder.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/formats/WmdFile.h"
 #include "test_support.h"
 
 using sound_builder::ChipSound;

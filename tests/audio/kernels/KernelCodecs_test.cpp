@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "audio/MD4EncDec.h"
-#include "audio/MD4SEncDec.h"
-#include "audio/MDPCMEncDec.h"
-#include "audio/N434EncDec.h"
-#include "audio/NewADPCMEncDec.h"
-#include "audio/SpeechKernels.h"
-#include "audio/WNMDPCMEncDec.h"
+#include "audio/codecs/md4/MD4EncDec.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/codecs/md4/N434EncDec.h"
+#include "audio/codecs/adpcm/NewADPCMEncDec.h"
+#include "audio/kernels/SpeechKernels.h"
+#include "audio/codecs/mdpcm/WNMDPCMEncDec.h"
 #include "common/LeBytes.h"
 #include "platform/Processors.h"
 #include "GoldenHash.h"

@@ -1,8 +1,8 @@
 // The analysis kernels' shared functions and skeleton: window, LPC, companding, choosers, the
 // call protocol of the kernel entries.
-#include "audio/SpeechKernels.h"
+#include "audio/kernels/SpeechKernels.h"
 
-#include "audio/KernelCommon.h"
+#include "audio/kernels/KernelCommon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The Microsoft and IMA ADPCM readers: output sizes, hand-built blocks with values worked out
 // from the published rules, refusals, and a sample-exact comparison with sox where it exists.
-#include "audio/AdpcmWavReaders.h"
+#include "audio/model/AdpcmWavReaders.h"
 
 #include <gtest/gtest.h>
 
 #include "WavFileBuilder.h"
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 using riff_test::Bytes;
 using riff_test::RiffBuilder;

@@ -1,4 +1,4 @@
-#include "audio/CueFormatConverter.h"
+#include "audio/model/CueFormatConverter.h"
 
 #include <gtest/gtest.h>
 

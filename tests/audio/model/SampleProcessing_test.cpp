@@ -1,6 +1,6 @@
 // Sample algorithms of the sound object: format conversion, channel operations, gain, DC offset,
 // silence detection and the region/segment conversions.
-#include "audio/SampleProcessing.h"
+#include "audio/model/SampleProcessing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "SoundBuilder.h"
-#include "audio/WavData.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/model/WavData.h"
 #include "common/ProgressCallback.h"
 
 namespace {

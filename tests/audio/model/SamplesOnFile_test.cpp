@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/SamplesOnFile.h"
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/SamplesOnFile.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "RiffBuilder.h"
 #include "WavFileBuilder.h"
 #include "test_support.h"

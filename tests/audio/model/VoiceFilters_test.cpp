@@ -1,12 +1,12 @@
 // The voice-effect and noise-filter processors, alone and as the wave file runs them.
-#include "audio/VoiceFilters.h"
+#include "audio/model/VoiceFilters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "audio/WavChunks.h"
+#include "audio/model/WavChunks.h"
 
 #include <gtest/gtest.h>
 

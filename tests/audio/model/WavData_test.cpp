@@ -1,11 +1,11 @@
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "SoundBuilder.h"
+#include "tests/audio/SoundBuilder.h"
 
 namespace {
 

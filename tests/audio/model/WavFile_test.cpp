@@ -1,6 +1,6 @@
 // C_WavFile: loading WAVE files with their events and regions, saving them back, the format
 // checks, enciphered inputs, loads from an opened file, and the cue-label grammar.
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "BoxRecorder.h"
-#include "SoundBuilder.h"
+#include "tests/audio/SoundBuilder.h"
 #include "WavFileBuilder.h"
-#include "audio/CueFormatConverter.h"
+#include "audio/model/CueFormatConverter.h"
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
 #include "platform/MessageBox.h"

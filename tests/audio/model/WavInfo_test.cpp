@@ -1,4 +1,4 @@
-#include "audio/WavInfo.h"
+#include "audio/model/WavInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // WAVE files written and read a slice at a time: the writer's file is the one C_WavFile::Save
 // writes, the reader gives C_WavFile's samples whatever the slices, other kinds go through
 // C_WavFile, and damaged data chunks are refused.
-#include "audio/WavSlices.h"
+#include "audio/model/WavSlices.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "WavFileBuilder.h"
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 #include "test_support.h"
 
 using namespace wav_test;

@@ -1,9 +1,9 @@
-#include "audio/WriteWavParam.h"
+#include "audio/model/WriteWavParam.h"
 
 #include <gtest/gtest.h>
 
-#include "FakePinSource.h"
-#include "audio/WavData.h"
+#include "tests/audio/FakePinSource.h"
+#include "audio/model/WavData.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "audio/WavFileFormat.h"
+#include "audio/registry/WavFileFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "RiffBuilder.h"
-#include "SoundBuilder.h"
-#include "audio/SrcFile.h"
+#include "tests/audio/SoundBuilder.h"
+#include "audio/formats/SrcFile.h"
 #include "test_support.h"
 
 using namespace sound_builder;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "WavFileBuilder.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "converter/EncoderOutput.h"
 #include "outside/Ravelenc/RavelencStreams.h"

@@ -2,8 +2,8 @@
 // meta), the duration from the tempo map, texts and signatures, and refusal of bad files.
 #include <sys/stat.h>
 
-#include "MelodyData.h"
-#include "MidiRead.h"
+#include "services/melodyio/MelodyData.h"
+#include "services/melodyio/MidiRead.h"
 #include "ModelDump.h"
 #include "SmfBuilder.h"
 #include "test_support.h"

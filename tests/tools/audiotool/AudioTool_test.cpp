@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AudioTool.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "GoldenHash.h"
 #include "WavContents.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "audio/ADPCMEncDec6Bit.h"
+#include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "SpeechLikeSignal.h"
+#include "tests/audio/SpeechLikeSignal.h"
 
 TEST(ADPCMEncDec6Bit, StepTable) {
     C_ADPCMEncDec6Bit codec;

@@ -1,4 +1,4 @@
-#include "audio/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "SpeechLikeSignal.h"
-#include "audio/ADPCMEncDec6Bit.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
 
 namespace {
 

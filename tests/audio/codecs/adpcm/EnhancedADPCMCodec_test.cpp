@@ -1,4 +1,4 @@
-#include "audio/EnhancedADPCMCodec.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GoldenHash.h"
-#include "SpeechLikeSignal.h"
+#include "tests/audio/SpeechLikeSignal.h"
 
 namespace {
 

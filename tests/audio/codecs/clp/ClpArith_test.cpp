@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/ClpArith.h"
+#include "audio/codecs/clp/ClpArith.h"
 
 using namespace clp;
 

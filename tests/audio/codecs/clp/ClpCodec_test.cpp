@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/ClpCodec.h"
-#include "audio/ClpDecoder.h"
-#include "audio/ClpEncoder.h"
-#include "audio/WavFile.h"
+#include "audio/codecs/clp/ClpCodec.h"
+#include "audio/codecs/clp/ClpDecoder.h"
+#include "audio/codecs/clp/ClpEncoder.h"
+#include "audio/model/WavFile.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "audio/ClpTables.h"
+#include "audio/codecs/clp/ClpTables.h"
 
 using namespace clp;
 

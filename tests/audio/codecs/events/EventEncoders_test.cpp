@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "FakePinSource.h"
-#include "audio/BamConverter.h"
-#include "audio/MFPwmHandler.h"
+#include "tests/audio/FakePinSource.h"
+#include "audio/codecs/events/BamConverter.h"
+#include "audio/codecs/events/MFPwmHandler.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "SpeechLikeSignal.h"
-#include "audio/MD4EncDec.h"
-#include "audio/MD4SEncDec.h"
-#include "audio/N434EncDec.h"
+#include "tests/audio/SpeechLikeSignal.h"
+#include "audio/codecs/md4/MD4EncDec.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
+#include "audio/codecs/md4/N434EncDec.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "FakePinSource.h"
-#include "audio/BamConverter.h"
-#include "audio/Companding.h"
-#include "audio/MD4SEncDec.h"
-#include "audio/WavFile.h"
+#include "tests/audio/FakePinSource.h"
+#include "audio/codecs/events/BamConverter.h"
+#include "audio/dsp/Companding.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
+#include "audio/model/WavFile.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/N434EncDec.h"
+#include "audio/codecs/md4/N434EncDec.h"
 #include "common/ProgressCallback.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/FreeFrameMdpcm.h"
+#include "audio/codecs/mdpcm/FreeFrameMdpcm.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The integer MDPCM coders: frame planning, tables, headers, filler, rounding and bounded decoding.
-#include "audio/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "audio/EnhancedMDPCMCodec.h"
-#include "audio/ExactDivisor.h"
-#include "audio/MDPCMEncDec6Bit.h"
+#include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
+#include "audio/dsp/ExactDivisor.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec6Bit.h"
 
 namespace {
 
