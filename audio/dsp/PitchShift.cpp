@@ -6,7 +6,6 @@
 
 #include "audio/model/WavData.h"
 #include "audio/model/WavFile.h"
-#include "audio/registry/WavFileFormat.h"
 #include "common/ProgressCallback.h"
 
 // ---- generator ----
@@ -244,18 +243,6 @@ int C_PCMPitchShift::Process(I_WavData* data, I_ProgressCallback* progress) {
 }
 
 // ---- drivers ----
-
-int C_PCMSimpleAlgorithm::ProcessFile(const char* sourcePath, const char* outputPath, E_ResType id,
-                                      I_ProgressCallback* progress) {
-    if (!sourcePath || !outputPath) return 0;
-    C_WavFileFormat registry;
-    I_WavFile* file = registry.Open(sourcePath, 1, 0);
-    if (!file) return 0;
-    int result = ProcessWavFile(file, progress);
-    if (result) result = file->SaveAs(id, outputPath);
-    file->Release();
-    return result;
-}
 
 int C_PCMSimpleAlgorithm::ProcessWavFile(I_WavFile* file, I_ProgressCallback* progress) {
     if (!file) return 0;

@@ -1,11 +1,12 @@
 // Pitch-period time stretching: C_PCMPitchShift cuts a mono sound into pitch periods of similar
 // shape (FindPeriods) and a C_PitchShiftPCMGenerator writes each period once, several times or
-// not at all, so that the output length follows a ratio. C_PCMSimpleAlgorithm drives it over a
-// file, a sound or a sample block.
+// not at all, so that the output length follows a ratio. C_PCMSimpleAlgorithm drives it over an
+// opened file, a sound or a sample block; over a file by its path, through the format registry,
+// PitchShiftFile (audio/registry/PitchShiftFile.h):
 //
 //   C_PCMSimpleAlgorithm shifter;
 //   shifter.SetParameters(2.0, 40, 150, 1, 5, 10, 50.0);   // twice as long
-//   shifter.ProcessFile("in.wav", "out.wav", RT_WAV, nullptr);
+//   PitchShiftFile(shifter, "in.wav", "out.wav", RT_WAV, nullptr);
 //
 // Direct use (the stretched ADPCM file does this): FindPeriods once, then one generator per ratio
 // with GeneratePeriods storing each period's copy count in its mark at an index. A long sound
@@ -98,9 +99,6 @@ private:
 class I_PCMPitchShift {
 public:
     virtual void Release() = 0;
-    // Opens the source through the format registry, processes it and saves it as `id`.
-    virtual int ProcessFile(const char* sourcePath, const char* outputPath, E_ResType id,
-                            I_ProgressCallback* progress) = 0;
     virtual int ProcessWavFile(I_WavFile* file, I_ProgressCallback* progress) = 0;
     // Replaces the sound's samples by the stretched mono samples; 0 without samples.
     virtual int Process(I_WavData* data, I_ProgressCallback* progress) = 0;
@@ -171,7 +169,6 @@ class C_PCMSimpleAlgorithm : public C_PCMPitchShift {
 public:
     ~C_PCMSimpleAlgorithm() override = default;
     void Release() override { delete this; }
-    int ProcessFile(const char* sourcePath, const char* outputPath, E_ResType id, I_ProgressCallback* progress) override;
     int ProcessWavFile(I_WavFile* file, I_ProgressCallback* progress) override;
     int ProcessSamples(const uint8_t* bytes, uint32_t size, uint32_t rate, uint16_t channels, uint16_t bits,
                        uint16_t containerBits, int isSigned, I_ProgressCallback* progress,
