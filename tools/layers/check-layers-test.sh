@@ -41,6 +41,12 @@ expect "a ../ include of an allowed folder" pass audio/formats/Planted.cpp '#inc
 expect "a link line to a forbidden folder's library" fail common/planted/CMakeLists.txt \
     'add_folder_library(planted LINK platform
   audio)' 'common/ links audio/'
+expect "a target_link_libraries line to a forbidden folder's library" fail common/planted/CMakeLists.txt \
+    'add_library(planted STATIC Planted.cpp)
+target_link_libraries(planted PUBLIC platform # the one it may use
+  PRIVATE ledpwm)' 'common/ links ledpwm/ (ledpwm)'
+expect "a file in audio/ outside its layer folders" fail audio/Planted.cpp '// no layer' \
+    'audio/Planted.cpp: in no folder of the layer table'
 expect "a deliverable's main.cpp over its folder" pass ledpwm/planted/main.cpp '#include "workbench/gui/MainFrame.h"'
 
 # The README's layer table ("| `folder/` | `a/`, `b/` |") and the script's are the same.

@@ -147,6 +147,11 @@ tops=$(sed -n 's/^\([^:/]*\)[:/].*/\1/p' <<<"$rules" | sort -u)
     /^FILE / {
         path = substr($0, 6)
         file[path] = 1
+        # A source file outside every row of a folder the table splits (a new file put straight
+        # into audio/) has no layer: give it one (tools/layers/audio-moves.txt) or a row.
+        if (mode == "check" && folder_of(path) == "") {
+            printf "%s: in no folder of the layer table\n", path; bad = 1
+        }
         base = path; sub(/.*\//, "", base)
         named[base] = named[base] " " path
         next
