@@ -170,11 +170,13 @@ def do_rewrite(moves, check):
     files = tree_files()
     resolver = Resolver(files, moves)
     forward = dict(moves)
-    # An OLD path as a whole: not the tail of a longer path or name (a "${VAR}/" before it is).
+    # An OLD path as a whole name: after a "/" too ("${CMAKE_SOURCE_DIR}/audio/X.cpp",
+    # "$root/audio/X.cpp"), where a longer OLD that ends in it ("tests/audio/X_test.cpp") matches
+    # first, from further left.
     pattern = None
     if forward:
         alternatives = '|'.join(re.escape(o) for o in sorted(forward, key=len, reverse=True))
-        pattern = re.compile(r'(?:(?<![\w.\-/])|(?<=\}/))(?:' + alternatives + r')(?![\w.\-])')
+        pattern = re.compile(r'(?<![\w.\-])(?:' + alternatives + r')(?![\w.\-])')
     problems, changed = [], []
     skip = {os.path.relpath(os.path.abspath(__file__)), 'tools/layers/audio-moves.txt'}
     for path in files:
