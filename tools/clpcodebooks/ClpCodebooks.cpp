@@ -1,5 +1,5 @@
 // clpcodebooks OUT.cpp IN.wav...: trains the CLP coder's three split LSF codebooks on 8 kHz
-// 16-bit mono speech and writes them as the source table audio/ClpLsfCodebooks.cpp.
+// 16-bit mono speech and writes them as the source table audio/codecs/clp/ClpLsfCodebooks.cpp.
 //
 // Each frame's training vector is what the quantiser codes: 8 x (LSF - mean - prediction from the
 // previous frame's LSFs). Each split is trained by k-means with a fixed seed and iteration count,

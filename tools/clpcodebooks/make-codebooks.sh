@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Trains the CLP coder's LSF codebooks and rewrites audio/ClpLsfCodebooks.cpp.
+# Trains the CLP coder's LSF codebooks and rewrites audio/codecs/clp/ClpLsfCodebooks.cpp.
 #
 #   tools/clpcodebooks/make-codebooks.sh [BUILD_DIR]   (default build; needs espeak-ng and sox)
 #

@@ -176,7 +176,7 @@ def do_rewrite(moves, check):
     pattern = None
     if forward:
         alternatives = '|'.join(re.escape(o) for o in sorted(forward, key=len, reverse=True))
-        pattern = re.compile(r'(?<![\w.\-])(?:' + alternatives + r')(?![\w.\-])')
+        pattern = re.compile(r'(?<![\w.\-])(?:' + alternatives + r')(?![\w\-]|\.\w)')
     problems, changed = [], []
     skip = {os.path.relpath(os.path.abspath(__file__)), 'tools/layers/audio-moves.txt'}
     for path in files:
