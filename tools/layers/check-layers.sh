@@ -72,7 +72,7 @@ tops=$(sed -n 's/^\([^:/]*\)[:/].*/\1/p' <<<"$rules" | sort -u)
     find $tops -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) |
         sed 's/^/FILE /'
     grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.hpp' \
-        --include='*.c' --include='*.cc' --include='*.cpp' $tops | sed 's/^/INC /'
+        --include='*.c' --include='*.cc' --include='*.cpp' --include='*.y' --include='*.l' $tops | sed 's/^/INC /'
     # Each CMake command of a product folder on one line: "CMAKE <folder of the file> <command>".
     find $tops -name CMakeLists.txt | while read -r list; do
         sed 's/#.*//' "$list" | tr '\n' ' ' |

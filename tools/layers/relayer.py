@@ -8,7 +8,7 @@ The move list (tools/layers/audio-moves.txt by default) holds one move a line, "
 from the source root; '#' starts a comment. `move` runs `git mv` for each line whose OLD is still
 there (a line already done is passed over), so it may be run again over a tree that gained files.
 
-`rewrite` reads every C/C++ file of the tree (git's files, tracked or not, ignored ones left out)
+`rewrite` reads every C/C++ and grammar file of the tree (git's files, tracked or not, ignored ones left out)
 and resolves each `#include "P"` to the file it names, the way the compiler does with the source
 root as the only include folder of the product libraries:
 
@@ -20,8 +20,9 @@ root as the only include folder of the product libraries:
      makes a folder library, which exported its folder). Two or more such files are an
      ambiguity: nothing is written and the script fails with the candidates.
 
-An include that resolves to a file of its own folder and was written bare stays bare; every other
-one is written as the file's path from the source root. An include that names no file of the tree
+An include that resolves to a file of its own folder and was written bare stays bare (but in a
+grammar file, .y or .l, whose code is compiled in the build tree); every other one is written as
+the file's path from the source root. An include that names no file of the tree
 (a system, third-party or generated header) stays as it is, and so do includes that the folders
 in KEPT_INCLUDE_DIRS (test and tool support folders that still export themselves) answer.
 
@@ -36,7 +37,10 @@ import subprocess
 import sys
 
 SOURCE_EXT = ('.h', '.hpp', '.c', '.cc', '.cpp')
-TEXT_EXT = SOURCE_EXT + ('.txt', '.cmake', '.md', '.sh', '.py', '.in', '.json', '.yml', '.yaml')
+# Grammar files: the code made from them is compiled in the build tree, where the grammar's own
+# folder is no folder of the includer, so their includes are written from the root too.
+GRAMMAR_EXT = ('.y', '.l')
+TEXT_EXT = SOURCE_EXT + GRAMMAR_EXT + ('.txt', '.cmake', '.md', '.sh', '.py', '.in', '.json', '.yml', '.yaml')
 # Folders whose own include directory a test or tool target still exports: a bare include they
 # answer is left as written (tests/ and tools/ may use everything).
 KEPT_INCLUDE_DIRS = ('tests/support', 'tests/codecs/transform', 'tools/audiotool', 'tools/irscan',
@@ -153,7 +157,8 @@ def rewrite_includes(path, text, resolver, problems):
             continue
         if target is None:
             continue
-        if '/' not in name and os.path.dirname(target) == os.path.dirname(path):
+        if '/' not in name and os.path.dirname(target) == os.path.dirname(path) and \
+                not path.endswith(GRAMMAR_EXT):
             continue
         if target != name:
             lines[i] = f'{m.group(1)}"{target}"{m.group(3)}'
@@ -188,7 +193,7 @@ def do_rewrite(moves, check):
         except UnicodeDecodeError:
             continue
         new = text
-        if path.endswith(SOURCE_EXT):
+        if path.endswith(SOURCE_EXT + GRAMMAR_EXT):
             new = rewrite_includes(path, new, resolver, problems)
         new = rewrite_mentions(new, pattern, forward)
         if new != text:
