@@ -87,16 +87,6 @@ tops=$(sed -n 's/^\([^:/]*\)[:/].*/\1/p' <<<"$rules" | sort -u)
             if (index(path "/", f "/") == 1 && length(f) > length(best)) best = f
         return best
     }
-    # What a folder of the tree may use: its row, or for a folder above several rows (a library
-    # made of them), what any of them may use.
-    function uses(dir,   f, all) {
-        f = folder_of(dir)
-        if (f != "") return rule[f]
-        all = " "
-        for (f in rule)
-            if (index(f "/", dir "/") == 1) all = all rule[f] " "
-        return all
-    }
     # a/b/../c -> a/c; "" when the path leaves the tree.
     function normal(path,   n, p, i, out, k, o) {
         n = split(path, p, "/"); k = 0
