@@ -1,26 +1,32 @@
 # Small helpers so a folder's CMakeLists.txt stays a few lines long.
 
-# add_folder_library(NAME [LINK libs...] [EXCLUDE files...] [SEPARATE files...]): a static,
-# position-independent library made of every .cpp directly in the calling folder (new files are
-# picked up without editing this). With UNITY_LIBRARIES (the sanitizer tree) the files compile in
+# add_folder_library(NAME [RECURSE] [LINK libs...] [EXCLUDE files...] [SEPARATE files...]): a
+# static, position-independent library made of every .cpp directly in the calling folder (with
+# RECURSE, in its sub-folders too; new files are picked up without editing this). Its users include
+# its headers from the source root ("folder/X.h"), the one include folder a library exports, so that
+# tools/layers/check-layers.sh sees every include of another folder. With UNITY_LIBRARIES (the sanitizer tree) the files compile in
 # batches, one translation unit a batch, so a file-local name (unnamed namespace, static) that two
 # files of the folder both define clashes there, and a file's `using namespace` or unpaired
 # diagnostic pragma reaches the files after it: SEPARATE names the files compiled on their own.
 function(add_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE;SEPARATE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "LINK;EXCLUDE;SEPARATE" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "/${ex}$")
   endforeach()
   if(NOT srcs)
     # A folder of headers only (for now).
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_LINK})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(UNITY_LIBRARIES)
     # The headers a batch shares are parsed, and the inline code they instantiate is compiled,
     # once a batch instead of once a file: about half the CPU time of a library.
@@ -37,7 +43,7 @@ function(add_folder_library name)
   endif()
 endfunction()
 
-# add_qt_folder_library(NAME [LINK libs...] [EXCLUDE files...] [SEPARATE files...]):
+# add_qt_folder_library(NAME [RECURSE] [LINK libs...] [EXCLUDE files...] [SEPARATE files...]):
 # add_folder_library for folders with Qt classes: moc runs on their headers and rcc on the folder's
 # .qrc files. The files batch as in add_folder_library; the generated moc and resource files
 # compile on their own.
@@ -157,23 +163,28 @@ ${text}")
   set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
-# add_folder_tests(LINK libs... [DEPENDS targets...] [EXCLUDE files...] [SEPARATE files...]): one
-# test program for the calling folder, <folder>_tests (in FOLDER_TESTS for the caller), made of its
-# *_test.cpp and *_helpers.cpp files; each *_test.cpp stays a CTest test of its own,
+# add_folder_tests([RECURSE] LINK libs... [DEPENDS targets...] [EXCLUDE files...] [SEPARATE files...]):
+# one test program for the calling folder, <folder>_tests (in FOLDER_TESTS for the caller), made of
+# its *_test.cpp and *_helpers.cpp files (with RECURSE, those of its sub-folders too, which mirror
+# a library's sub-folders: one program and the folder's test names all the same); each *_test.cpp stays a CTest test of its own,
 # <folder>_<file>, that runs the program on that file's cases only (--test-file, see
 # tests/support/folder_main.cpp). One link per folder instead of one per file is most of what the
 # sanitizer build saves; the test files compile in batches there (add_test_batches, SEPARATE).
 # Tests know where the built programs, the source tree and the shared test data are. EXCLUDE leaves
 # out the files a folder builds its own way.
 function(add_folder_tests)
-  cmake_parse_arguments(ARG "" "" "LINK;DEPENDS;EXCLUDE;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "LINK;DEPENDS;EXCLUDE;SEPARATE" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "/${ex}$")
   endforeach()
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  file(${glob} helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
   set(exe ${prefix}_tests)
   set(FOLDER_TESTS ${exe} PARENT_SCOPE)
   if(NOT srcs)

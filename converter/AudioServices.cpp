@@ -1,9 +1,9 @@
 #include "AudioServices.h"
 
-#include "audio/ResType.h"
-#include "audio/RiffFile.h"
-#include "audio/WavFile.h"
-#include "audio/WavInfo.h"
+#include "audio/model/ResType.h"
+#include "audio/model/RiffFile.h"
+#include "audio/model/WavFile.h"
+#include "audio/model/WavInfo.h"
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "converter/MergeROMLocator.h"

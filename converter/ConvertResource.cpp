@@ -19,10 +19,10 @@
 
 #include <json/json.h>
 
-#include "audio/ResType.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
-#include "audio/WavSlices.h"
+#include "audio/model/ResType.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
+#include "audio/model/WavSlices.h"
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "audio/ActionEvent.h"
+#include "audio/model/ActionEvent.h"
 #include "common/CUElementList.h"
 #include "common/CUString.h"
 #include "converter/PrjStatInfoBase.h"

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "audio/RiffFile.h"
-#include "audio/WavChunks.h"
+#include "audio/model/RiffFile.h"
+#include "audio/model/WavChunks.h"
 
 int SubIndexLimitForCodec(int codec) {
     switch (codec) {

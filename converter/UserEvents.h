@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 enum E_UserEventCheck : int {
     kEventsOk = 0,

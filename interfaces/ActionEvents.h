@@ -1,5 +1,5 @@
 // The action-event interfaces: user action events and silence regions of one sound as the
-// audio library keeps them (audio/ActionEvent.h, C_ActionEventMgr) and as the melody service hands
+// audio library keeps them (audio/model/ActionEvent.h, C_ActionEventMgr) and as the melody service hands
 // a track's events to its hosts. An event is a point at which the chip firmware is told something
 // (main and sub index, an optional name), kept either by time in ms or by sample position; a
 // silence region is a stretch {start, length} in samples that the user declared silent. Virtual

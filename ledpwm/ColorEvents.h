@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/ActionEvent.h"
+#include "audio/model/ActionEvent.h"
 #include "interfaces/ModuleStatInfo.h"
 #include "ledpwm/CurveAgent.h"
 #include "ledpwm/WizardInfo.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 
 C_VXLGroupUnitCtrlCurve::C_VXLGroupUnitCtrlCurve(uint32_t start, uint32_t end) {
     m_f.start = start;

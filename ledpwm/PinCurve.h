@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 #include "common/CUList.h"
 #include "ledpwm/GroupCurve.h"
 #include "ledpwm/UnitCurve.h"

@@ -6,7 +6,7 @@
 //   sound.GetWriteParam()->SetExtraObject(&method);   // borrowed: detach before it goes
 #pragma once
 
-#include "audio/WriteWavParam.h"
+#include "audio/model/WriteWavParam.h"
 #include "interfaces/ModuleStatInfo.h"
 
 class PinMapMethodSource : public I_EventMethodSource {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <map>
 
-#include "audio/ActionEvent.h"
+#include "audio/model/ActionEvent.h"
 
 class C_VXLMipsPwmTable {
 public:

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "audio/WavChunks.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavChunks.h"
+#include "audio/registry/WavFileFormat.h"
 #include "ledpwm/ColorEvents.h"
 #include "ledpwm/CurveDataHeaders.h"
 #include "ledpwm/MultipinMask.h"

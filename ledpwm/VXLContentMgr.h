@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
 #include "common/CUList.h"
 #include "interfaces/VexilonServices.h"
 #include "ledpwm/CurveAgent.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFileFormat.h"
+#include "audio/registry/WavFileFormat.h"
 #include "ledpwm/ColorMixer.h"
 #include "ledpwm/PinMapMethodSource.h"
 #include "ledpwm/PwmEventGen.h"

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 #include "interfaces/ModuleStatInfo.h"
 #include "ledpwm/CurveAgent.h"
 #include "ledpwm/PinCurve.h"

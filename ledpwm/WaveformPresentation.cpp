@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 #include "common/Saturate.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 
 namespace sound_builder {
 

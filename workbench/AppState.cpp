@@ -1,7 +1,7 @@
 #include "AppState.h"
 
 #include "Preferences.h"
-#include "base/PathParts.h"
+#include "workbench/base/PathParts.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 

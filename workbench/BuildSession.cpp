@@ -6,8 +6,8 @@
 #include "LinkManager.h"
 #include "PluginHost.h"
 #include "Preferences.h"
-#include "base/PathParts.h"
-#include "base/PipedRunner.h"
+#include "workbench/base/PathParts.h"
+#include "workbench/base/PipedRunner.h"
 
 #include <QFileInfo>
 

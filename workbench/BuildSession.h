@@ -17,7 +17,7 @@
 #pragma once
 
 #include "BuildCommand.h"
-#include "base/ManageThread.h"
+#include "workbench/base/ManageThread.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "LinkManager.h"
 
 #include "AppState.h"
-#include "base/PathCrc64.h"
-#include "base/PathParts.h"
-#include "base/TextConvert.h"
+#include "workbench/base/PathCrc64.h"
+#include "workbench/base/PathParts.h"
+#include "workbench/base/TextConvert.h"
 #include "platform/SafeReplace.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 #include "LinkManager.h"
-#include "base/PathParts.h"
+#include "workbench/base/PathParts.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/DynamicLoader.h"
 #include "platform/ProfileFile.h"

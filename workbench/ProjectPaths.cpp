@@ -2,7 +2,7 @@
 
 #include "PluginHost.h"
 #include "Preferences.h"
-#include "base/PathParts.h"
+#include "workbench/base/PathParts.h"
 
 #include <QDir>
 #include <QFileInfo>

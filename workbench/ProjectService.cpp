@@ -9,7 +9,7 @@
 #include "ProjectPaths.h"
 #include "QxIniFile.h"
 #include "VexilonSettingsBridge.h"
-#include "base/PathParts.h"
+#include "workbench/base/PathParts.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"

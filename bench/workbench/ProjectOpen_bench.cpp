@@ -2,7 +2,7 @@
 // grows with the file: a project file (.sbp) of 50 k and 100 k one-key sections read twice and
 // compared key by key as an open does when it brought the file up to date (ChangedKeys), and a
 // tool project (.twp) of 5 k and 10 k resources read with ReadToolProject.
-#include "ProfileChanges.h"
+#include "workbench/ProfileChanges.h"
 #include "ToolProject.h"
 #include "platform/ProfileFile.h"
 

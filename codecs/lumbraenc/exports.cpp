@@ -1,6 +1,6 @@
 // The exports of lumbraenc.so. The encoder is one process-wide object, as the hosts of this
 // library expect: one stream at a time per process.
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "interfaces/TransformCodecExports.h"
 #include "platform/Export.h"
 

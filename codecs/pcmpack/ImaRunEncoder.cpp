@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "audio/StretchCoding.h"
+#include "audio/dsp/StretchCoding.h"
 
 // How a sample is coded (the same arithmetic as ImaAdpcmEncodeSample, rearranged):
 //   d = |x - p|; the magnitude bits take s, s >> 1 and s >> 2 off d in turn while d holds them,

@@ -8,7 +8,7 @@
 //   ImaEncodeRun(ch, samples, kCount, codes);   // samples may be unaligned
 #pragma once
 
-#include "audio/ImaAdpcm.h"
+#include "audio/model/ImaAdpcm.h"
 
 #include <cstdint>
 

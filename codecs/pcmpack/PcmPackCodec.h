@@ -18,7 +18,7 @@
 //   int parameter = codec.Decode(container, size, pcmSink);
 #pragma once
 
-#include "audio/ImaAdpcm.h"
+#include "audio/model/ImaAdpcm.h"
 #include "interfaces/ByteSink.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The exports of quorixenc.so. The encoder is one process-wide object, as the hosts of this
 // library expect: one stream at a time per process.
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "interfaces/TransformCodecExports.h"
 #include "platform/Export.h"
 

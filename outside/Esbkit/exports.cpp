@@ -3,7 +3,7 @@
 // parameter and the flag change nothing in this coder.
 #include <string>
 
-#include "KitCoding.h"
+#include "outside/KitCoding/KitCoding.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/Export.h"
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "audio/ClpCodec.h"
-#include "audio/ClpDecoder.h"
-#include "audio/ClpEncoder.h"
-#include "audio/StreamFileIO.h"
-#include "audio/WavSlices.h"
+#include "audio/codecs/clp/ClpCodec.h"
+#include "audio/codecs/clp/ClpDecoder.h"
+#include "audio/codecs/clp/ClpEncoder.h"
+#include "audio/formats/StreamFileIO.h"
+#include "audio/model/WavSlices.h"
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"

@@ -2,7 +2,7 @@
 // frame files follow interfaces/CodecKitExports.h; what the frames hold is ours:
 //
 //   CLP kits (Mcpkit, Mvpkit)  header {u16 frame bytes, u16 192}; a frame is the byte 0x01 and one
-//                              CLP frame (audio/ClpCodec.h) of the kit's CLP mode.
+//                              CLP frame (audio/codecs/clp/ClpCodec.h) of the kit's CLP mode.
 //   Wlpckit                    header {0, u16 8 + CLP frame bytes, u16 8, u16 192}; a frame opens
 //                              with 8 bytes {'W', CLP mode, 0, 0, flags, 0, 0, 0}: flags bit 3 set
 //                              marks a quiet frame (digital silence, decoded as 0) that ends

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
 

@@ -2,7 +2,7 @@
 // The seven exports of a page plug-in over its one page, "Resources" (gui/ResourcePage), and the
 // page's model and project actions (respanelib); the plug-ins' PageModule keeps the page, the
 // support bits and the host's link manager. No exception leaves an export.
-#include "gui/ResourcePage.h"
+#include "outside/Respane/gui/ResourcePage.h"
 #include "outside/Respane/ResourceDispatch.h"
 
 #include "plugins/base/gui/PageModule.h"

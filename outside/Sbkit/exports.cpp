@@ -3,7 +3,7 @@
 // kept in no frame: this coder has nothing they could choose.
 #include <string>
 
-#include "KitCoding.h"
+#include "outside/KitCoding/KitCoding.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/Export.h"
 

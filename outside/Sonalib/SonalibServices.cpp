@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "SoxrStream.h"
-#include "audio/RiffFile.h"
-#include "audio/SamplesOnFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/RiffFile.h"
+#include "audio/model/SamplesOnFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "platform/RegularFile.h"
 #include "platform/TempFile.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 #include "interfaces/SonalibServices.h"
 
 // A sound object of the service. Besides what C_WavFile reads, it opens PCM WAV files of 17 to

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "audio/SampleProcessing.h"
+#include "audio/model/SampleProcessing.h"
 
 struct soxr;
 

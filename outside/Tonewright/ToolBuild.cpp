@@ -1,9 +1,9 @@
 #include "ToolBuild.h"
 
-#include "ConverterRunner.h"
+#include "outside/resforge-feed/ConverterRunner.h"
 #include "IncrementalBuild.h"
-#include "JobFeed.h"
-#include "JobQueueProducer.h"
+#include "outside/resforge-feed/JobFeed.h"
+#include "outside/resforge-feed/JobQueueProducer.h"
 #include "ResultRelay.h"
 #include "ToolProject.h"
 #include "common/TextFunctions.h"

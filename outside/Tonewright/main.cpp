@@ -1,7 +1,7 @@
 // Tonewright: the build tool's stand-in (ToolBuild.h). Runs the `resforge` of the delivery
 // folder, two folders above its own (bin/Tool/Tonewright_V3/Tonewright -> bin/resforge). The
 // lines it prints are also left beside the tool project (BuildLogPath) once the build has ended.
-#include "ConverterRunner.h"
+#include "outside/resforge-feed/ConverterRunner.h"
 #include "IncrementalBuild.h"
 #include "ToolBuild.h"
 #include "ToolProject.h"

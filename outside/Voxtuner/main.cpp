@@ -22,8 +22,8 @@
 
 #include <strings.h>
 
-#include "audio/ResType.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/ResType.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "common/TextFunctions.h"
 #include "converter/SpeechGain.h"

@@ -1,6 +1,6 @@
 // Wlpckit stand-in: CLP frames of 192 samples in the mode the option byte names (1..3, else 3),
 // quiet frames short (outside/KitCoding/KitCoding.h).
-#include "KitCoding.h"
+#include "outside/KitCoding/KitCoding.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/Export.h"
 

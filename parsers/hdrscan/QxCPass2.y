@@ -4,7 +4,7 @@
    its last identifier, so "unsigned long counter;" declares counter. */
 
 %code requires {
-#include "QxCPass2.h"
+#include "parsers/hdrscan/QxCPass2.h"
 }
 
 %define api.pure full

@@ -4,7 +4,7 @@
    "+" groups to the left; a count binds to one term or one parenthesised expression. */
 
 %code requires {
-#include "EquGrammar.h"
+#include "parsers/soundexpr/EquGrammar.h"
 }
 
 %define api.pure full
@@ -16,7 +16,7 @@
 %expect 0
 
 %code {
-#include "EquParser.h"
+#include "parsers/soundexpr/EquParser.h"
 
 static int equyacclex(S_EquElement* value, C_EquYacc* yacc) { return yacc->Lex(*value); }
 static void equyaccerror(C_EquYacc* yacc, const char*) { yacc->SyntaxError(); }

@@ -1,7 +1,7 @@
 // wavetabler.so: the seven exports of the wave-table page plug-in over the page (wavetablegui)
 // and its model (wavetablelib); the plug-ins' PageModule keeps the page, the support bits and the
 // host's link manager. No exception leaves an export.
-#include "gui/MainDlg.h"
+#include "plugins/wavetable/gui/MainDlg.h"
 
 #include "platform/Module.h"
 #include "plugins/base/gui/PageModule.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "MelodyLists.h"
-#include "audio/ActionEvent.h"
+#include "audio/model/ActionEvent.h"
 #include "interfaces/MelodyService.h"
 
 class C_MelodyTrack : public C_CUItem, public I_MelodyTrack {

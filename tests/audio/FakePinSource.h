@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "audio/WriteWavParam.h"
+#include "audio/model/WriteWavParam.h"
 
 class FakePinSource : public I_EventMethodSource {
 public:

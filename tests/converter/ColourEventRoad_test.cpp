@@ -16,8 +16,8 @@
 #include "converter/MsgWnd.h"
 #include "converter/PrjStatResInfo.h"
 #include "interfaces/VexilonServices.h"
-#include "WioFileBuilder.h"
-#include "WizardInfoBuilder.h"
+#include "testkit/WioFileBuilder.h"
+#include "testkit/WizardInfoBuilder.h"
 
 namespace {
 

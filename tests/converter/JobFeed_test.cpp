@@ -1,4 +1,4 @@
-#include "JobFeed.h"
+#include "outside/resforge-feed/JobFeed.h"
 
 #include <gtest/gtest.h>
 

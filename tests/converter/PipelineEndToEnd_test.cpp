@@ -17,8 +17,8 @@
 #include <set>
 #include <thread>
 
-#include "ConverterRunner.h"
-#include "JobQueueProducer.h"
+#include "outside/resforge-feed/ConverterRunner.h"
+#include "outside/resforge-feed/JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
 #include "converter/FormatTable.h"

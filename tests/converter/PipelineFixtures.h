@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "converter/ConvertResource.h"
 #include "converter/JobDocument.h"
 #include "converter/MsgWnd.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include "JobQueueProducer.h"
+#include "outside/resforge-feed/JobQueueProducer.h"
 #include "converter/JobDocument.h"
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"

@@ -8,8 +8,8 @@
 
 #include "PipelineFixtures.h"
 #include "LedChunkCipher.h"
-#include "WioFileBuilder.h"
-#include "WizardInfoBuilder.h"
+#include "testkit/WioFileBuilder.h"
+#include "testkit/WizardInfoBuilder.h"
 
 namespace {
 

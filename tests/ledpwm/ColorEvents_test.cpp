@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "BoxRecorder.h"
 #include "LedChunkCipher.h"
-#include "WioFileBuilder.h"
+#include "testkit/WioFileBuilder.h"
 #include "common/LeBytes.h"
 #include "ledpwm/CurveDataHeaders.h"
 #include "platform/MessageBox.h"

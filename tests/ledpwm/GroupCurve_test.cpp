@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/MpmFile.h"
-#include "audio/WavData.h"
+#include "audio/formats/MpmFile.h"
+#include "audio/model/WavData.h"
 #include "common/LeBytes.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "test_support.h"

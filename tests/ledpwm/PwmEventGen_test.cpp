@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "audio/ActionEvent.h"
+#include "audio/model/ActionEvent.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WizardInfoBuilder.h"
+#include "testkit/WizardInfoBuilder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BoxRecorder.h"
-#include "WizardInfoBuilder.h"
+#include "testkit/WizardInfoBuilder.h"
 #include "common/CUIniFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/MessageBox.h"

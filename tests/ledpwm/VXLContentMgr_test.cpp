@@ -12,10 +12,10 @@
 
 #include "LedChunkCipher.h"
 #include "PinMapOnlyModuleInfo.h"
-#include "WioFileBuilder.h"
+#include "testkit/WioFileBuilder.h"
 #include "BoxRecorder.h"
-#include "WizardInfoBuilder.h"
-#include "audio/WavFileFormat.h"
+#include "testkit/WizardInfoBuilder.h"
+#include "audio/registry/WavFileFormat.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/MessageBox.h"
 #include "test_support.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "BoxRecorder.h"
-#include "WizardInfoBuilder.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "testkit/WizardInfoBuilder.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/CUIniFile.h"
 #include "ledpwm/SldFile.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 
 namespace {
 

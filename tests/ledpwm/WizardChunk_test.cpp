@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LedChunkCipher.h"
-#include "WioFileBuilder.h"
+#include "testkit/WioFileBuilder.h"
 #include "PinMapOnlyModuleInfo.h"
 #include "common/LeBytes.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 
 namespace failing_project {

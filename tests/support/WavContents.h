@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 
 #include "platform/DynamicLoader.h"
 #include "platform/ProfileFile.h"
-#include "plugins/RecorderState.h"
+#include "tests/workbench/plugins/RecorderState.h"
 #include "workbench/AppState.h"
 #include "workbench/FrameController.h"
 #include "workbench/LinkManager.h"

@@ -5,7 +5,7 @@
 #include "platform/DynamicLoader.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
-#include "vexwrap_double/VexwrapDouble.h"
+#include "tests/workbench/vexwrap_double/VexwrapDouble.h"
 
 #include "BoxRecorder.h"
 #include "test_support.h"

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "audio/PitchShift.h"
-#include "audio/WavChunks.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/dsp/PitchShift.h"
+#include "audio/model/WavChunks.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/PitchShiftFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "outside/Ravelenc/RavelencStreams.h"
 
 namespace audiotool {
@@ -222,7 +223,7 @@ int Pitch(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     C_PCMSimpleAlgorithm shifter;
     shifter.SetParameters(ratio, 40, 150, 1, 5, 10, 50.0);
-    if (!shifter.ProcessFile(args[1].c_str(), args[3].c_str(), static_cast<E_ResType>(id), nullptr)) {
+    if (!PitchShiftFile(shifter, args[1].c_str(), args[3].c_str(), static_cast<E_ResType>(id), nullptr)) {
         err << "audiotool: cannot stretch " << args[1] << " into " << args[3] << "\n";
         return 1;
     }

@@ -1,5 +1,5 @@
 // clpcodebooks OUT.cpp IN.wav...: trains the CLP coder's three split LSF codebooks on 8 kHz
-// 16-bit mono speech and writes them as the source table audio/ClpLsfCodebooks.cpp.
+// 16-bit mono speech and writes them as the source table audio/codecs/clp/ClpLsfCodebooks.cpp.
 //
 // Each frame's training vector is what the quantiser codes: 8 x (LSF - mean - prediction from the
 // previous frame's LSFs). Each split is trained by k-means with a fixed seed and iteration count,
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/ClpCodec.h"
-#include "audio/ClpTables.h"
-#include "audio/WavFile.h"
+#include "audio/codecs/clp/ClpCodec.h"
+#include "audio/codecs/clp/ClpTables.h"
+#include "audio/model/WavFile.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                  "// tools/clpcodebooks/make-codebooks.sh: k-means with seed %u and %d iterations on the\n"
                  "// speech clips of tests/data/speech and a fixed list of sentences rendered with espeak-ng\n"
                  "// (%zu frames). A chip decoder holds the same values: do not edit by hand.\n"
-                 "#include \"audio/ClpTables.h\"\n\nnamespace clp {\n",
+                 "#include \"audio/codecs/clp/ClpTables.h\"\n\nnamespace clp {\n",
                  kSeed, kIterations, targets.size());
     const char* names[3] = {"kLsfCodebook1", "kLsfCodebook2", "kLsfCodebook3"};
     for (int b = 0; b < 3; ++b) {

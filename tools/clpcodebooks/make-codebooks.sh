@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Trains the CLP coder's LSF codebooks and rewrites audio/ClpLsfCodebooks.cpp.
+# Trains the CLP coder's LSF codebooks and rewrites audio/codecs/clp/ClpLsfCodebooks.cpp.
 #
 #   tools/clpcodebooks/make-codebooks.sh [BUILD_DIR]   (default build; needs espeak-ng and sox)
 #
@@ -48,6 +48,6 @@ for voice in "${voices[@]}"; do
     sox -R -D -G "$work/raw$n.wav" -r 8000 -b 16 -c 1 "$work/s$n.wav"
   done
 done
-"$build/tools/bin/clpcodebooks" "$root/audio/ClpLsfCodebooks.cpp" \
+"$build/tools/bin/clpcodebooks" "$root/audio/codecs/clp/ClpLsfCodebooks.cpp" \
   "$root"/tests/data/speech/*_8k.wav "$work"/s*.wav
-echo "wrote $root/audio/ClpLsfCodebooks.cpp"
+echo "wrote $root/audio/codecs/clp/ClpLsfCodebooks.cpp"

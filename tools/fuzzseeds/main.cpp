@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/ApmFile.h"
-#include "audio/MpmFormatBase.h"
-#include "audio/WamFile.h"
-#include "audio/WmdFile.h"
+#include "audio/formats/ApmFile.h"
+#include "audio/formats/MpmFormatBase.h"
+#include "audio/formats/WamFile.h"
+#include "audio/formats/WmdFile.h"
 #include "codecs/pcmpack/PcmPackCodec.h"
 #include "common/EncryptNewPC1.h"
 #include "common/LeBytes.h"

@@ -4,7 +4,7 @@
 // samples are mapped (read in at once), not copied, and handed to the export in one call, as a host holding the
 // sound in memory would; the container is written through a buffered file sink.
 // Exit code 0, 1 for a usage error or a library that cannot be loaded, 2 when IN or OUT fails.
-#include "audio/RiffFile.h"
+#include "audio/model/RiffFile.h"
 #include "common/LeBytes.h"
 #include "interfaces/PcmPackExports.h"
 #include "platform/SafeReplace.h"

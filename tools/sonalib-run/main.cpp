@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "audio/ResType.h"
-#include "audio/WavFile.h"
+#include "audio/model/ResType.h"
+#include "audio/model/WavFile.h"
 #include "interfaces/SonalibServices.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // encoder's fixed-point tables.
 #pragma once
 
-#include "FrameParser.h"
+#include "codecs/transform/FrameParser.h"
 
 #include <array>
 #include <cstdint>

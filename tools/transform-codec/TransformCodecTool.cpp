@@ -2,11 +2,11 @@
 
 #include "FloatDecoder.h"
 
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "platform/RegularFile.h"
 
 #include <charconv>

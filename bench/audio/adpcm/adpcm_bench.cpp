@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
-#include "audio/ADPCMEncDec6Bit.h"
-#include "audio/EnhancedADPCMCodec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
 #include "bench/support/SoxProcess.h"
 #include "testkit/SpeechLikeSignal.h"
 

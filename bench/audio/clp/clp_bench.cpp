@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/ClpCodec.h"
+#include "audio/codecs/clp/ClpCodec.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/ApmFile.h"
-#include "audio/MpmFile.h"
-#include "audio/PamFile.h"
-#include "audio/PcmContainerFiles.h"
-#include "audio/SrcFile.h"
-#include "audio/WamFile.h"
-#include "audio/WmdFile.h"
-#include "audio/WavData.h"
+#include "audio/formats/ApmFile.h"
+#include "audio/formats/MpmFile.h"
+#include "audio/formats/PamFile.h"
+#include "audio/formats/PcmContainerFiles.h"
+#include "audio/formats/SrcFile.h"
+#include "audio/formats/WamFile.h"
+#include "audio/formats/WmdFile.h"
+#include "audio/model/WavData.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "audio/EnhancedMDPCMCodec.h"
-#include "audio/FreeFrameMdpcm.h"
-#include "audio/MD4SEncDec.h"
-#include "audio/MD4EncDec.h"
-#include "audio/MDPCMEncDec.h"
-#include "audio/MDPCMEncDec6Bit.h"
-#include "audio/N434EncDec.h"
-#include "audio/NewADPCMEncDec.h"
-#include "audio/SpeechKernels.h"
-#include "audio/WNMDPCMEncDec.h"
+#include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
+#include "audio/codecs/mdpcm/FreeFrameMdpcm.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
+#include "audio/codecs/md4/MD4EncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec6Bit.h"
+#include "audio/codecs/md4/N434EncDec.h"
+#include "audio/codecs/adpcm/NewADPCMEncDec.h"
+#include "audio/kernels/SpeechKernels.h"
+#include "audio/codecs/mdpcm/WNMDPCMEncDec.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/PitchShift.h"
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
+#include "audio/dsp/PitchShift.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // by the wall clock, since the sox work happens in a child process and long sounds are coded on
 // several threads. The sample-by-sample coder is the one every IMA user shares, timed here as the
 // yardstick of the run coder; the long sound (four minutes) is long enough to be shared out.
-#include "ImaRunEncoder.h"
-#include "PcmPackCodec.h"
+#include "codecs/pcmpack/ImaRunEncoder.h"
+#include "codecs/pcmpack/PcmPackCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // at 16 kHz): frames per second, and the real-time factor (seconds of audio per second of work).
 // The encoder; our decoder, and beside it libavcodec's decoder of the same codec family on the
 // same frames (the standard's form, which it reads) when libavcodec is installed.
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "testkit/OutsideDecoder.h"
 
 #include <benchmark/benchmark.h>

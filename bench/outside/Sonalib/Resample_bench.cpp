@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/ResType.h"
-#include "audio/WavFile.h"
-#include "audio/WavSlices.h"
+#include "audio/model/ResType.h"
+#include "audio/model/WavFile.h"
+#include "audio/model/WavSlices.h"
 #include "bench/support/ChildPeak.h"
 #include "bench/support/SoxProcess.h"
 #include "converter/ConvertResource.h"

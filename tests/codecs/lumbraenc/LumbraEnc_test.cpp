@@ -1,6 +1,6 @@
 // lumbraenc.so as a host uses it: loaded with dlopen, driven through its two exports.
 #include "CodecTestSupport.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "interfaces/TransformCodecExports.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // The run encoder against the sample-by-sample IMA ADPCM encoder: the same codes and the same
 // state afterwards, for signals that drive the predictor into both clamps, sit on the edges of
 // the range where no clamp is possible, or start from any state.
-#include "ImaRunEncoder.h"
+#include "codecs/pcmpack/ImaRunEncoder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The IMA ADPCM DLL as a host uses it: loaded with dlopen, driven through its two exports.
-#include "ImaRunEncoder.h"
-#include "PcmPackCodec.h"
+#include "codecs/pcmpack/ImaRunEncoder.h"
+#include "codecs/pcmpack/PcmPackCodec.h"
 #include "interfaces/PcmPackExports.h"
 #include "GoldenHash.h"
 #include "test_support.h"

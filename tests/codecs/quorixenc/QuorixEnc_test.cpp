@@ -1,7 +1,7 @@
 // quorixenc.so as a host uses it: loaded with dlopen, driven through its exports.
 #include "CodecTestSupport.h"
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "interfaces/TransformCodecExports.h"
 #include "test_support.h"
 

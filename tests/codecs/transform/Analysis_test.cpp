@@ -1,9 +1,9 @@
 // The encoder's fixed-point transform against floating point: the window fold, the block scaling
 // rule and the fast DCT-IV.
-#include "Analysis.h"
+#include "codecs/transform/Analysis.h"
 #include "CodecTestSupport.h"
-#include "BasicOps.h"
-#include "Tables.h"
+#include "codecs/transform/BasicOps.h"
+#include "codecs/transform/Tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The fixed-point operators on their edge values, where saturation and rounding decide.
-#include "BasicOps.h"
+#include "codecs/transform/BasicOps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The 160-sample build: its geometry, its transform, frames against the reference model, and the
 // test decoder's reading of them.
-#include "Analysis.h"
-#include "Categorizer.h"
+#include "codecs/transform/Analysis.h"
+#include "codecs/transform/Categorizer.h"
 #include "CodecTestSupport.h"
 #include "FloatDecoder.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

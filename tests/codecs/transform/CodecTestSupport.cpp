@@ -1,9 +1,9 @@
 #include "CodecTestSupport.h"
 
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "test_support.h"
 
 #include <dlfcn.h>

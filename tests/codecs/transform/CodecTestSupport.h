@@ -3,7 +3,7 @@
 // segmental SNR).
 #pragma once
 
-#include "FrameGeometry.h"
+#include "codecs/transform/FrameGeometry.h"
 
 #include <cstdint>
 #include <set>

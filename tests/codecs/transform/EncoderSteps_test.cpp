@@ -1,7 +1,7 @@
 // The envelope, the categorization and the region coder on constructed coefficients.
-#include "Categorizer.h"
-#include "EncoderSteps.h"
-#include "Tables.h"
+#include "codecs/transform/Categorizer.h"
+#include "codecs/transform/EncoderSteps.h"
+#include "codecs/transform/Tables.h"
 
 #include <gtest/gtest.h>
 

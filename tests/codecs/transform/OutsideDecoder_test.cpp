@@ -20,9 +20,9 @@
 // speech clips 30-32 in 40 at 480 bits and 19-21 in 40 at 640 (the reference model's 640-bit
 // frames of them 21 and 27), of a 1 kHz tone none.
 #include "CodecTestSupport.h"
-#include "FrameParser.h"
-#include "OutsideDecoder.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/FrameParser.h"
+#include "testkit/OutsideDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
 
 #include <gtest/gtest.h>
 

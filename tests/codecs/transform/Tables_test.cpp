@@ -1,6 +1,6 @@
 // The compiled tables against the table files they were generated from, and the closed forms the
 // windows follow.
-#include "Tables.h"
+#include "codecs/transform/Tables.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The decoder against the reference model's decoded files, and the encoder and decoder together.
 #include "CodecTestSupport.h"
-#include "FrameParser.h"
-#include "TransformDecoder.h"
-#include "TransformEncoder.h"
+#include "codecs/transform/FrameParser.h"
+#include "codecs/transform/TransformDecoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The encoder against the reference model's frames, its edge cases and its frame layout.
-#include "TransformEncoder.h"
+#include "codecs/transform/TransformEncoder.h"
 #include "CodecTestSupport.h"
 
 #include <gtest/gtest.h>

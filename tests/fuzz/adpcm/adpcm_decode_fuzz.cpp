@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/ADPCMEncDec.h"
-#include "audio/ADPCMEncDec6Bit.h"
-#include "audio/EnhancedADPCMCodec.h"
-#include "audio/WavFileFormat.h"
+#include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
+#include "audio/codecs/adpcm/EnhancedADPCMCodec.h"
+#include "audio/registry/WavFileFormat.h"
 #include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 

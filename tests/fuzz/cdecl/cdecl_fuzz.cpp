@@ -1,7 +1,7 @@
 // Runs the C declaration grammar over arbitrary bytes as the file parser does: a runtime error is
 // caught, the symbols made before any failure get their texts, and every symbol reads back.
-#include "QxCPass2.h"
-#include "SourceLines.h"
+#include "parsers/hdrscan/QxCPass2.h"
+#include "parsers/hdrscan/SourceLines.h"
 #include "parsers/ParserRuntime.h"
 #include "tests/fuzz/FuzzReport.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/ClpCodec.h"
+#include "audio/codecs/clp/ClpCodec.h"
 #include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

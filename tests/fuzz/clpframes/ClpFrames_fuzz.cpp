@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/CodecKitFiles.h"
-#include "audio/VcdFrameConverters.h"
+#include "audio/formats/CodecKitFiles.h"
+#include "audio/formats/VcdFrameConverters.h"
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/fuzz/FuzzReport.h"
 

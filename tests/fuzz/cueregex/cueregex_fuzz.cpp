@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/CueFormatConverter.h"
+#include "audio/model/CueFormatConverter.h"
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/fuzz/FuzzReport.h"
 

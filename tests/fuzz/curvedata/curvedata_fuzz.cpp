@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavData.h"
+#include "audio/model/WavData.h"
 #include "ledpwm/CurveAgent.h"
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "ledpwm/WizardChunk.h"

@@ -3,8 +3,8 @@
 // the line; any other text gives its preprocessed text, and a parse gives a list whose every symbol
 // reads back (a failed one with "Fail to parse file" or the scanner's message).
 #include "tests/fuzz/FuzzReport.h"
-#include "LongLines.h"
-#include "VParser.h"
+#include "parsers/hdrscan/LongLines.h"
+#include "parsers/hdrscan/VParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // (counted here apart from the reader's own count), and every other text reaches the preprocessor
 // and comes back whole, never with the preprocessor stopped.
 #include "tests/fuzz/FuzzReport.h"
-#include "LongLines.h"
-#include "VParser.h"
+#include "parsers/hdrscan/LongLines.h"
+#include "parsers/hdrscan/VParser.h"
 #include "common/CUStringList.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/FreeFrameMdpcm.h"
-#include "audio/MD4SEncDec.h"
+#include "audio/codecs/mdpcm/FreeFrameMdpcm.h"
+#include "audio/codecs/md4/MD4SEncDec.h"
 #include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

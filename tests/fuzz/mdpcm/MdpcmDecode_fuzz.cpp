@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "audio/EnhancedMDPCMCodec.h"
-#include "audio/MD4EncDec.h"
-#include "audio/MDPCMEncDec.h"
-#include "audio/MDPCMEncDec6Bit.h"
-#include "audio/NewADPCMEncDec.h"
-#include "audio/WNMDPCMEncDec.h"
+#include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
+#include "audio/codecs/md4/MD4EncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/codecs/mdpcm/MDPCMEncDec6Bit.h"
+#include "audio/codecs/adpcm/NewADPCMEncDec.h"
+#include "audio/codecs/mdpcm/WNMDPCMEncDec.h"
 #include "tests/fuzz/FuzzReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

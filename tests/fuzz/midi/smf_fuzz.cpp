@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the MIDI reader. Whatever it accepts is written back and read again:
 // that must succeed, and where the model's times agree with its deltas (no 32-bit wrap of the
 // track time) the second model must equal the first.
-#include "MelodyData.h"
-#include "MidiRead.h"
-#include "SmfWrite.h"
+#include "services/melodyio/MelodyData.h"
+#include "services/melodyio/MidiRead.h"
+#include "services/melodyio/SmfWrite.h"
 #include "tests/support/ModelDump.h"
 #include "tests/fuzz/FuzzReport.h"
 

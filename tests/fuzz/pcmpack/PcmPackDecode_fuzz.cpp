@@ -1,6 +1,6 @@
 // Any byte string as an ADPCM container: the decoder either refuses it without writing, or writes
 // exactly the samples its trailer announces, never reading outside the given bytes.
-#include "PcmPackCodec.h"
+#include "codecs/pcmpack/PcmPackCodec.h"
 #include "tests/fuzz/FuzzReport.h"
 
 #include <cstdint>

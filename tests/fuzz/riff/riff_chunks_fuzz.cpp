@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/RiffFile.h"
-#include "audio/WavChunks.h"
+#include "audio/model/RiffFile.h"
+#include "audio/model/WavChunks.h"
 #include "tests/fuzz/FuzzReport.h"
 
 namespace {

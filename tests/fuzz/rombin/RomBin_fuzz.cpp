@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/RBFFile.h"
-#include "audio/RomBinDecoders.h"
+#include "audio/formats/RBFFile.h"
+#include "audio/formats/RomBinDecoders.h"
 #include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 

@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as a sound equation: whatever the outcome, the result reads back, stays
 // within the group limit, and an equation made from it holds the same entries.
-#include "EquParser.h"
+#include "parsers/soundexpr/EquParser.h"
 #include "tests/fuzz/FuzzReport.h"
 
 #include <cstddef>

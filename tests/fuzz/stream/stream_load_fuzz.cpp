@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/ApmFile.h"
-#include "audio/WamFile.h"
-#include "audio/WmdFile.h"
+#include "audio/formats/ApmFile.h"
+#include "audio/formats/WamFile.h"
+#include "audio/formats/WmdFile.h"
 #include "tests/fuzz/FuzzReport.h"
 
 namespace {

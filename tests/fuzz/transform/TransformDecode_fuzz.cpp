@@ -3,8 +3,8 @@
 // read may leave the frame or a table, whatever the bits say. The report names each frame's road:
 // read whole, out of bits (the rest noise-filled), concealed for a failed check, or concealed only
 // because its fill bits are not all ones.
-#include "FrameParser.h"
-#include "TransformDecoder.h"
+#include "codecs/transform/FrameParser.h"
+#include "codecs/transform/TransformDecoder.h"
 #include "tests/fuzz/FuzzReport.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFile.h"
+#include "audio/model/WavFile.h"
 #include "tests/fuzz/FuzzReport.h"
 
 namespace {

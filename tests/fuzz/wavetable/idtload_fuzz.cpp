@@ -1,6 +1,6 @@
 // Arbitrary bytes as a .idt file for the stand-in reader's parser: an answer (a document or
 // refusals with their lines) for every input, never a crash or a hang.
-#include "IdtText.h"
+#include "outside/Idtload/IdtText.h"
 #include "tests/fuzz/FuzzReport.h"
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFile.h"
-#include "audio/WavSlices.h"
+#include "audio/model/WavFile.h"
+#include "audio/model/WavSlices.h"
 #include "tests/fuzz/FuzzReport.h"
 #include "tests/fuzz/FuzzScratchFile.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "GoldenHash.h"
-#include "KitCoding.h"
-#include "audio/ClpCodec.h"
-#include "audio/WavFile.h"
+#include "outside/KitCoding/KitCoding.h"
+#include "audio/codecs/clp/ClpCodec.h"
+#include "audio/model/WavFile.h"
 #include "common/LeBytes.h"
 #include "interfaces/CodecKitExports.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
 // The stand-in reader's .idt parser: what it accepts and every refusal with its line.
-#include "IdtText.h"
+#include "outside/Idtload/IdtText.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

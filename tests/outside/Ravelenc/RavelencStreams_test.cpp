@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "GoldenHash.h"
-#include "WavFileBuilder.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "testkit/WavFileBuilder.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
 #include "converter/EncoderOutput.h"
 #include "outside/Ravelenc/RavelencStreams.h"

@@ -11,12 +11,12 @@
 
 #include <soxr.h>
 
-#include "audio/ResType.h"
-#include "audio/WavData.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/ResType.h"
+#include "audio/model/WavData.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "interfaces/SonalibServices.h"
 #include "test_support.h"
 

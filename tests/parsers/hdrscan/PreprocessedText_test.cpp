@@ -1,6 +1,6 @@
 // The line filter of the preprocessed text on hand-made preprocessor output (the shapes libmcpp
 // writes), and the definitions read from its "-K" annotations.
-#include "PreprocessedText.h"
+#include "parsers/hdrscan/PreprocessedText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // real: registration and path resolution, the preprocessed text a host reads, the symbols of a
 // parse, caching, and every error text.
 #include "HdrscanFixture.h"
-#include "LongLines.h"
-#include "QxCParser.h"
-#include "VParser.h"
+#include "parsers/hdrscan/LongLines.h"
+#include "parsers/hdrscan/QxCParser.h"
+#include "parsers/hdrscan/VParser.h"
 #include "common/CUStringList.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The C declaration grammar: its token names, what its lexer states hand the parser, and the
 // symbols that whole texts give.
-#include "QxCPass2.h"
-#include "SourceLines.h"
+#include "parsers/hdrscan/QxCPass2.h"
+#include "parsers/hdrscan/SourceLines.h"
 #include "parsers/ParserRuntime.h"
 
 #include <gtest/gtest.h>

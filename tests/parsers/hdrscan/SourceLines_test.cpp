@@ -1,6 +1,6 @@
 // Line ends, line cutting, "#line" mapping and joining, as the symbol texts and the line filter use them.
-#include "SourceLines.h"
-#include "SymbolList.h"
+#include "parsers/hdrscan/SourceLines.h"
+#include "parsers/hdrscan/SymbolList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The symbol list's cursor and lookup as a host walks it.
-#include "SymbolList.h"
+#include "parsers/hdrscan/SymbolList.h"
 
 #include <gtest/gtest.h>
 

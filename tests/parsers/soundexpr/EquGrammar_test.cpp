@@ -1,6 +1,6 @@
 // The sound-equation lexer and grammar: token names, what the three lexer states hand the parser,
 // and how "+" and counts bind.
-#include "EquGrammar.h"
+#include "parsers/soundexpr/EquGrammar.h"
 #include "parsers/ParserRuntime.h"
 
 #include <gtest/gtest.h>

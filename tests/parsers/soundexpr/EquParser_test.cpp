@@ -1,6 +1,6 @@
 // The sound-equation parser object in-process: the equations table, pooling, defaults, the chip
 // table, the printed table, equations, and the limits that keep a parse from exhausting memory.
-#include "EquParser.h"
+#include "parsers/soundexpr/EquParser.h"
 #include "EquationCases.h"
 #include "DecimalCommaLocale.h"
 

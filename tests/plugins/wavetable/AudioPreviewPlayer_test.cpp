@@ -3,7 +3,7 @@
 // without holding up its caller. tests/plugins/wavetable/sound/ hears it play through a server.
 #include "plugins/wavetable/AudioPreviewPlayer.h"
 
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "common/EncryptNewPC1.h"
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "plugins/wavetable/WaveParser.h"
 
-#include "RiffBuilder.h"
+#include "testkit/RiffBuilder.h"
 #include "WaveTableTestDoubles.h"
 #include "test_support.h"
 

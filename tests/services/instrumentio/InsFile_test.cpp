@@ -1,7 +1,7 @@
 // The instrument file service as a host uses it: instrumentio.so loaded with dlopen, the outside
 // reader Timbrekit.so beside it. The reader tells this program (through TimbrekitTraceEvent, which
 // the test program exports) when it is loaded and unloaded and when its file objects come and go.
-#include "InsFile.h"
+#include "services/instrumentio/InsFile.h"
 #include "common/CUDllFile.h"
 #include "interfaces/InstrumentService.h"
 #include "platform/Module.h"

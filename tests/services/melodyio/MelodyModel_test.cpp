@@ -1,7 +1,7 @@
 // Editing the melody model: event placement by time and by id, insert, move and remove rules of
 // the track and event lists, ids, payload copies and the text fields.
-#include "MelodyData.h"
-#include "MelodyTrack.h"
+#include "services/melodyio/MelodyData.h"
+#include "services/melodyio/MelodyTrack.h"
 #include "ModelDump.h"
 
 #include <gtest/gtest.h>

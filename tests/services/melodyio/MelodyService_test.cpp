@@ -1,8 +1,8 @@
 // The melody service as a host uses it: melodyio.so loaded with dlopen and driven through its one
 // export; and the developer tool midiinfo, which loads it the same way.
-#include "MelodyFileFormat.h"
+#include "services/melodyio/MelodyFileFormat.h"
 #include "ModelDump.h"
-#include "SmfBuilder.h"
+#include "testkit/SmfBuilder.h"
 #include "interfaces/MelodyService.h"
 #include "test_support.h"
 

@@ -2,10 +2,10 @@
 // meta), the duration from the tempo map, texts and signatures, and refusal of bad files.
 #include <sys/stat.h>
 
-#include "MelodyData.h"
-#include "MidiRead.h"
+#include "services/melodyio/MelodyData.h"
+#include "services/melodyio/MidiRead.h"
 #include "ModelDump.h"
-#include "SmfBuilder.h"
+#include "testkit/SmfBuilder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

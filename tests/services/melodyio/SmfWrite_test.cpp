@@ -1,12 +1,12 @@
 // Writing the melody model as a Standard MIDI File: exact bytes (format by track count, running
 // status, times and deltas), round trips of files built here, and failures that leave an
 // existing file alone.
-#include "MelodyData.h"
-#include "MidiBytes.h"
-#include "MidiRead.h"
+#include "services/melodyio/MelodyData.h"
+#include "services/melodyio/MidiBytes.h"
+#include "services/melodyio/MidiRead.h"
 #include "ModelDump.h"
-#include "SmfBuilder.h"
-#include "SmfWrite.h"
+#include "testkit/SmfBuilder.h"
+#include "services/melodyio/SmfWrite.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "AudioTool.h"
-#include "audio/WavFile.h"
-#include "audio/WavFileFormat.h"
+#include "audio/model/WavFile.h"
+#include "audio/registry/WavFileFormat.h"
 #include "GoldenHash.h"
 #include "WavContents.h"
 #include "test_support.h"
-#include "RiffBuilder.h"
-#include "WavFileBuilder.h"
+#include "testkit/RiffBuilder.h"
+#include "testkit/WavFileBuilder.h"
 
 using testing_support::RunProgram;
 using testing_support::RunResult;

@@ -1,5 +1,5 @@
 // wtable on the fixtures: the golden .idt, the WAV information and the encoding lines.
-#include "RiffBuilder.h"
+#include "testkit/RiffBuilder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

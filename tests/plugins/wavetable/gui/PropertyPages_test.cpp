@@ -6,7 +6,7 @@
 
 #include "OffscreenApp.h"
 #include "PageFixture.h"
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

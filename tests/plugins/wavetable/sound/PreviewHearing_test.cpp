@@ -10,7 +10,7 @@
 #include "plugins/wavetable/TreeCommands.h"
 #include "platform/PipedProcess.h"
 
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
 #include "DesktopCheck.h"
 #include "FrameBuild.h"
-#include "WavFileBuilder.h"
+#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildCommand.h"
