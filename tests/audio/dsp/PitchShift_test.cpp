@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "WavContents.h"
 #include "audio/dsp/PitchShift.h"
 #include "test_support.h"

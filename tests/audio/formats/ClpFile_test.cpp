@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/formats/ClpFile.h"
 #include "audio/formats/MpmFormatBase.h"
 #include "audio/registry/WavFileFormat.h"

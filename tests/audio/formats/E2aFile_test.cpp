@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SoundBuilder.h"
+#include "testkit/SpeechLikeSignal.h"
 #include "audio/formats/E2aFile.h"
 #include "audio/formats/RomBinDecoders.h"
 #include "audio/model/WavData.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/formats/E2aFile.h"
 #include "audio/formats/EamFile.h"
 #include "audio/codecs/adpcm/EnhancedADPCMCodec.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/formats/EmmFile.h"
 #include "audio/codecs/mdpcm/EnhancedMDPCMCodec.h"
 #include "common/LeBytes.h"

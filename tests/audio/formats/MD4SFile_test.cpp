@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "WavContents.h"
 #include "audio/model/WavFile.h"
 #include "audio/registry/WavFileFormat.h"

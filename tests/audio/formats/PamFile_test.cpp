@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/codecs/adpcm/ADPCMEncDec.h"
 #include "audio/formats/PamFile.h"
 #include "audio/dsp/PitchShift.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/formats/PcmContainerFiles.h"
 #include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/codecs/mdpcm/MDPCMEncDec.h"
 #include "audio/formats/SmmFile.h"
 #include "audio/model/WavData.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "common/LeBytes.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/model/WavData.h"
 
 using namespace sound_builder;

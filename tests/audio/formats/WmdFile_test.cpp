@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SoundBuilder.h"
+#include "testkit/SpeechLikeSignal.h"
 #include "audio/codecs/mdpcm/MDPCMEncDec.h"
 #include "audio/formats/WmdFile.h"
 #include "test_support.h"

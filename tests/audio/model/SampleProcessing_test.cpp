@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/model/WavData.h"
 #include "common/ProgressCallback.h"
 

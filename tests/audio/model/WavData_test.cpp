@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 
 namespace {
 

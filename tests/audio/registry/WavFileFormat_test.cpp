@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "testkit/RiffBuilder.h"
-#include "tests/audio/SoundBuilder.h"
+#include "testkit/SoundBuilder.h"
 #include "audio/formats/SrcFile.h"
 #include "test_support.h"
 

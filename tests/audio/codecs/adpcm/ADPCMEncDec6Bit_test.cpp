@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SpeechLikeSignal.h"
 
 TEST(ADPCMEncDec6Bit, StepTable) {
     C_ADPCMEncDec6Bit codec;

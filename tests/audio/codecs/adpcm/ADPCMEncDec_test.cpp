@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SpeechLikeSignal.h"
 #include "audio/codecs/adpcm/ADPCMEncDec6Bit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GoldenHash.h"
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SpeechLikeSignal.h"
 
 namespace {
 

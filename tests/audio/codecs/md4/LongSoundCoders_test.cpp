@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "tests/audio/SpeechLikeSignal.h"
+#include "testkit/SpeechLikeSignal.h"
 #include "audio/codecs/md4/MD4EncDec.h"
 #include "audio/codecs/md4/MD4SEncDec.h"
 #include "audio/codecs/md4/N434EncDec.h"
