@@ -34,6 +34,12 @@ void PageProjectHooks::RebuildTree() {
     if (page_->Tree() != nullptr) page_->Tree()->BuildTree();
 }
 
+void PageProjectHooks::RebuildTreeWithImages(const std::vector<int32_t>& sampleImages) {
+    if (page_->Tree() != nullptr) page_->Tree()->BuildTree(&sampleImages);
+}
+
+void PageProjectHooks::BackgroundLoadEnded() { page_->BackgroundLoadEnded(); }
+
 void PageProjectHooks::SelectInstrumentsItem() {
     CTreeIDT* tree = page_->Tree();
     if (tree == nullptr) return;

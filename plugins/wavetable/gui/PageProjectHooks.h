@@ -14,6 +14,8 @@ public:
 
     void StopPreparation() override;
     void RebuildTree() override;
+    void RebuildTreeWithImages(const std::vector<int32_t>& sampleImages) override;
+    void BackgroundLoadEnded() override;
     void SelectInstrumentsItem() override;
     void NotifyPage(int32_t code, intptr_t value) override;
     void StartPreparation() override;

@@ -4,12 +4,14 @@
 
 #include "plugins/wavetable/NoteTables.h"
 #include "plugins/wavetable/PageMessages.h"
-#include "plugins/wavetable/SearchPath.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+
+#include <memory>
 
 namespace wavetable {
 namespace {
@@ -89,10 +91,16 @@ void CTreeIDT::PaintRecordState(QTreeWidgetItem* item, int32_t enabled) {
     else item->setForeground(0, kDisabledText);
 }
 
-void CTreeIDT::BuildTree() {
+CTreeIDT::~CTreeIDT() {
+    // The look-up delivers to this tree: it is waited for before the tree goes.
+    if (lookup_.joinable()) lookup_.join();
+}
+
+void CTreeIDT::BuildTree(const std::vector<int32_t>* sampleImages) {
     sampleClipboard_ = WaveEntry{};
     copiedInstrument_ = copiedDrum_ = -1;
     anchor_ = pressed_ = nullptr;
+    ++treeBuilds_;  // a look-up running now is for the items about to go
     setUpdatesEnabled(false);
     const int scroll = verticalScrollBar()->value();
     clear();
@@ -101,18 +109,31 @@ void CTreeIDT::BuildTree() {
     groups_[2] = AddItem(nullptr, QString::fromUtf16(kInstrumentsText), kImageInstrument);
     groups_[3] = AddItem(nullptr, QString::fromUtf16(kDrumsText), kImageDrum);
     if (db_ != nullptr) {
-        auto addRecords = [this](auto& records, QTreeWidgetItem* group, int32_t image, auto itemText) {
+        const QStringList titles = SampleTitles(*db_);
+        const bool known = sampleImages != nullptr && sampleImages->size() == static_cast<size_t>(titles.size());
+        size_t next = 0;
+        // The items are made apart from the tree and go in a group at a time: an item the
+        // tree holds already tells the view of every change made to it.
+        auto addRecords = [&](auto& records, QTreeWidgetItem* group, int32_t image, auto itemText) {
+            QList<QTreeWidgetItem*> items;
+            items.reserve(static_cast<qsizetype>(records.size()));
             for (auto& record : records) {
-                QTreeWidgetItem* item = AddItem(group, itemText(record.index), image);
+                QTreeWidgetItem* item = NewItem(itemText(record.index), image);
                 record.treeItem = reinterpret_cast<TreeHandle>(item);
                 PaintRecordState(item, record.enabled);
                 for (WaveEntry& sample : record.samples) {
-                    QTreeWidgetItem* child = AddItem(item, sample.title, GetSampleImage(sample.title));
+                    const int32_t sampleImage = known ? (*sampleImages)[next] : GetSampleImage(sample.title);
+                    ++next;
+                    QTreeWidgetItem* child = NewItem(sample.title, sampleImage);
+                    item->addChild(child);
                     sample.treeItem = reinterpret_cast<TreeHandle>(child);
                     PaintRecordState(child, record.enabled);
                 }
-                item->setExpanded(record.expanded == 1);
+                items << item;
             }
+            group->addChildren(items);
+            for (const auto& record : records)
+                if (record.expanded == 1) reinterpret_cast<QTreeWidgetItem*>(record.treeItem)->setExpanded(true);
         };
         addRecords(db_->instruments, groups_[2], kImageInstrument, InstrumentItemText);
         addRecords(db_->drums, groups_[3], kImageDrum, DrumItemText);
@@ -127,16 +148,71 @@ void CTreeIDT::BuildTree() {
     if (onRebuilt) onRebuilt();
 }
 
-void CTreeIDT::RefreshSampleIcons() {
+QList<QTreeWidgetItem*> CTreeIDT::SampleItems() const {
+    QList<QTreeWidgetItem*> samples;
     for (QTreeWidgetItem* group : {groups_[2], groups_[3]}) {
         if (group == nullptr) continue;
         for (int r = 0; r < group->childCount(); ++r) {
             QTreeWidgetItem* record = group->child(r);
-            for (int s = 0; s < record->childCount(); ++s) {
-                QTreeWidgetItem* sample = record->child(s);
-                SetItemImage(sample, GetSampleImage(sample->text(0)));
-            }
+            for (int s = 0; s < record->childCount(); ++s) samples << record->child(s);
         }
+    }
+    return samples;
+}
+
+void CTreeIDT::RefreshSampleIcons() {
+    const QList<QTreeWidgetItem*> samples = SampleItems();
+    const QStringList dirs = db_ ? db_->searchDirs : QStringList();
+    if (samples.size() < kBackgroundLookups) {
+        for (QTreeWidgetItem* sample : samples) SetItemImage(sample, SampleImage(sample->text(0), dirs));
+        return;
+    }
+    // Many files: looked up on a worker, one look-up at a time; a refresh meanwhile looks again
+    // after it, as the folders may have changed since it began.
+    if (lookingUp_) {
+        lookAgain_ = true;
+        return;
+    }
+    if (lookup_.joinable()) lookup_.join();  // the last look-up, delivered already
+    lookingUp_ = true;
+    QStringList titles;
+    titles.reserve(samples.size());
+    for (const QTreeWidgetItem* sample : samples) titles << sample->text(0);
+    lookup_ = std::thread([this, titles = std::move(titles), dirs, builds = treeBuilds_] {
+        auto images = std::make_shared<std::vector<int32_t>>();
+        images->reserve(static_cast<size_t>(titles.size()));
+        for (const QString& title : titles) images->push_back(SampleImage(title, dirs));
+        QMetaObject::invokeMethod(this, [this, titles, dirs, builds, images] {
+            lookingUp_ = false;
+            if (lookAgain_) {
+                lookAgain_ = false;
+                RefreshSampleIcons();
+                return;
+            }
+            ApplySampleImages(builds, titles, dirs, *images);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CTreeIDT::ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
+                                 const std::vector<int32_t>& images) {
+    // Kept only for the tree and the folders they were looked up for (a rebuild looked its files
+    // up itself); a sample added or renamed since is looked up here.
+    if (builds != treeBuilds_ || dirs != (db_ ? db_->searchDirs : QStringList())) return;
+    QHash<QString, int32_t> byTitle;
+    byTitle.reserve(titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i) byTitle.insert(titles[i], images[static_cast<size_t>(i)]);
+    for (QTreeWidgetItem* sample : SampleItems()) {
+        const QString title = sample->text(0);
+        const auto found = byTitle.constFind(title);
+        SetItemImage(sample, found != byTitle.constEnd() ? *found : SampleImage(title, dirs));
+    }
+}
+
+void CTreeIDT::FinishSampleLookup() {
+    while (lookingUp_) {
+        if (lookup_.joinable()) lookup_.join();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
 }
 
@@ -157,9 +233,7 @@ int32_t CTreeIDT::IsItemEnabled(int32_t kind, const QTreeWidgetItem* item) const
 }
 
 int32_t CTreeIDT::GetSampleImage(const QString& title) const {
-    QString path;
-    const QStringList dirs = db_ ? db_->searchDirs : QStringList();
-    return FindSampleFile(title, dirs, &path) ? kImageSampleFound : kImageSampleMissing;
+    return SampleImage(title, db_ ? db_->searchDirs : QStringList());
 }
 
 int32_t CTreeIDT::ItemImage(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : 0; }

@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace wavetable {
 
@@ -21,6 +24,7 @@ public:
     using PageNotifier = std::function<void(uint32_t code, intptr_t lParam)>;
 
     explicit CTreeIDT(QWidget* parent);
+    ~CTreeIDT() override;
 
     void SetDatabase(WaveTableDb* db) { db_ = db; }
     void SetPageNotifier(PageNotifier notifier) { notify_ = std::move(notifier); }
@@ -31,9 +35,15 @@ public:
     void SetReaderForwarding(int32_t forward) { forwardReaderLog_ = forward; }
 
     void Initialize();
-    void BuildTree();
-    // The sample icons again (found / missing on the search path).
+    // sampleImages: each sample's picture when known already (SampleTitles' order), else the
+    // files are looked up.
+    void BuildTree(const std::vector<int32_t>* sampleImages = nullptr);
+    // The sample icons again (found / missing on the search path). With kBackgroundLookups
+    // samples or more the files are looked up on a worker and the icons set in a later turn.
     void RefreshSampleIcons();
+    // Waits for the worker's look-up, if any, and sets its icons.
+    void FinishSampleLookup();
+    bool LookingUpSamples() const { return lookingUp_; }
 
     int32_t GetItemKind(const QTreeWidgetItem* item) const;
     int32_t IsItemEnabled(int32_t kind, const QTreeWidgetItem* item) const;
@@ -87,6 +97,10 @@ private:
     void FinishClick(QTreeWidgetItem* item, Qt::KeyboardModifiers keys, bool dragged);
     bool OnExpandButton(const QTreeWidgetItem* item, const QPoint& point) const;
     void PaintRecordState(QTreeWidgetItem* item, int32_t enabled);
+    // Every sample item, the instruments' then the drums', in tree order.
+    QList<QTreeWidgetItem*> SampleItems() const;
+    void ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
+                           const std::vector<int32_t>& images);
 
     WaveTableDb* db_ = nullptr;
     PageNotifier notify_;
@@ -104,6 +118,11 @@ private:
     QTreeWidgetItem* pressed_ = nullptr;
     QPoint pressPoint_;
     Qt::KeyboardModifiers pressKeys_;
+    // The sample look-up on a worker (RefreshSampleIcons) and the tree builds it was made for.
+    std::thread lookup_;
+    bool lookingUp_ = false;
+    bool lookAgain_ = false;
+    uint64_t treeBuilds_ = 0;
 };
 
 }  // namespace wavetable
