@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -202,11 +203,15 @@ void CTreeIDT::ApplySampleImages(uint64_t builds, const QStringList& titles, con
     QHash<QString, int32_t> byTitle;
     byTitle.reserve(titles.size());
     for (qsizetype i = 0; i < titles.size(); ++i) byTitle.insert(titles[i], images[static_cast<size_t>(i)]);
+    // The view is told once: told of each item it would lay the whole tree out again each time,
+    // and a picture changes no item's size.
+    const QSignalBlocker quiet(model());
     for (QTreeWidgetItem* sample : SampleItems()) {
         const QString title = sample->text(0);
         const auto found = byTitle.constFind(title);
         SetItemImage(sample, found != byTitle.constEnd() ? *found : SampleImage(title, dirs));
     }
+    viewport()->update();
 }
 
 void CTreeIDT::FinishSampleLookup() {
