@@ -25,7 +25,7 @@ using wavetable::kImageSampleFound;
 using wavetable::kImageSampleMissing;
 
 // Instruments 0..count-1 with one sample "s<i>" each; the files of the even ones are in snd/,
-// the odd ones' in other/.
+// the odd ones' in other/, and the table searches both.
 struct LargeProject {
     LargeProject(const testing_support::TempDir& dir, int count) {
         namespace fs = std::filesystem;
@@ -44,11 +44,14 @@ struct LargeProject {
             wavetable::WaveEntry sample;
             sample.title = QStringLiteral("s%1").arg(i);
             sample.extension = ".wav";
+            sample.key = 60;
+            sample.lowPitch = 0;
+            sample.highPitch = 131;
             entry.samples.push_back(sample);
             table.instruments.push_back(entry);
             testing_support::WriteFileText(dir.file((i % 2 == 0 ? "snd/s" : "other/s") + std::to_string(i) + ".wav"), "x");
         }
-        table.searchDirs << snd;
+        table.searchDirs << snd << other;
         json = dir.file("QxTemplateIDT.json");
         EXPECT_EQ(wavetable::WriteWaveTableJson(table, QString::fromStdString(json)), 1);
         bytes = testing_support::ReadFileText(json);
@@ -76,7 +79,7 @@ std::vector<int32_t> FoundWhere(int count, int remainder) {
 
 constexpr int kCount = 300;
 
-struct BackgroundLoad : wavetable_test::PageFixture {
+struct BackgroundLoad : ::testing::Test, wavetable_test::PageFixture {
     BackgroundLoad() { page->Project().Setup().backgroundBytes = 1; }
     bool Loaded() {
         return QTest::qWaitFor([&] { return !page->Project().Loading(); }, 10000);
@@ -95,8 +98,8 @@ TEST_F(BackgroundLoad, TheTableArrivesInALaterTurnAsAnOpenWouldLeaveIt) {
     EXPECT_TRUE(page->Database().instruments.empty());
     ASSERT_TRUE(Loaded());
     ASSERT_EQ(page->Database().instruments.size(), static_cast<size_t>(kCount));
-    EXPECT_EQ(page->Database().searchDirs, QStringList{project.snd});
-    EXPECT_EQ(SampleImages(*page->Tree()), FoundWhere(kCount, 0));
+    EXPECT_EQ(page->Database().searchDirs, (QStringList{project.snd, project.other}));
+    EXPECT_EQ(SampleImages(*page->Tree()), std::vector<int32_t>(kCount, kImageSampleFound));
     EXPECT_TRUE(page->Tree()->isEnabled());
     EXPECT_EQ(page->IsModified(), 0);
     EXPECT_EQ(page->Project().Paths().waveTableJson, QString::fromStdString(project.json));
@@ -113,11 +116,11 @@ TEST_F(BackgroundLoad, ASaveOrAQuestionDuringTheReadTakesTheTableFirst) {
 
     ASSERT_EQ(page->OpenProject(project.sbp), 1);
     ASSERT_TRUE(page->Project().Loading());
-    EXPECT_EQ(page->SearchDirs(), QStringList{project.snd});
+    EXPECT_EQ(page->SearchDirs(), (QStringList{project.snd, project.other}));
 
     ASSERT_EQ(page->OpenProject(project.sbp), 1);
     ASSERT_TRUE(page->Project().Loading());
-    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1) << frame.received.join(u'\n').toStdString();
     EXPECT_EQ(testing_support::ReadFileText(project.json), project.bytes);
     EXPECT_EQ(page->Database().instruments.size(), static_cast<size_t>(kCount));
     // The worker's own delivery, coming after, changes nothing.
@@ -179,20 +182,20 @@ TEST_F(BackgroundLoad, ManySamplesAreLookedUpOnAWorkerForTheFoldersOfTheirTurn) 
 
     page->ReplaceSearchDirs({project.other});
     EXPECT_TRUE(tree.LookingUpSamples());
-    EXPECT_EQ(SampleImages(tree), FoundWhere(kCount, 0)) << "the marks change in a later turn";
+    EXPECT_EQ(SampleImages(tree), std::vector<int32_t>(kCount, kImageSampleFound)) << "the marks change in a later turn";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.LookingUpSamples(); }, 10000));
     EXPECT_EQ(SampleImages(tree), FoundWhere(kCount, 1));
 
     // Two changes in a row: the last folders decide.
-    page->ReplaceSearchDirs({project.snd});
     page->ReplaceSearchDirs({project.snd, project.other});
+    page->ReplaceSearchDirs({project.snd});
     tree.FinishSampleLookup();
-    EXPECT_EQ(SampleImages(tree), std::vector<int32_t>(kCount, kImageSampleFound));
+    EXPECT_EQ(SampleImages(tree), FoundWhere(kCount, 0));
 
     // A rebuild during a look-up looks its files up itself; the older answer is not applied.
     page->ReplaceSearchDirs({project.other});
-    page->Database().searchDirs = {project.snd};
+    page->Database().searchDirs = {project.snd, project.other};
     tree.BuildTree();
     tree.FinishSampleLookup();
-    EXPECT_EQ(SampleImages(tree), FoundWhere(kCount, 0));
+    EXPECT_EQ(SampleImages(tree), std::vector<int32_t>(kCount, kImageSampleFound));
 }
