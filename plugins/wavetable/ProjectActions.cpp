@@ -199,6 +199,8 @@ int32_t ProjectActions::ResetAll() {
     // A table still being read is dropped: its worker reads only its own copy, and its
     // outcome is no longer taken.
     loading_.reset();
+    treeBuilding_ = false;
+    ++opens_;
     paths_ = ProjectPaths{};
     unreadJson_.clear();
     diskJsonPath_.clear();
@@ -236,7 +238,10 @@ int32_t ProjectActions::OpenProject(const QString& openedPath) {
 }
 
 int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
-    loading_.reset();  // an earlier open's read is not taken over this one
+    // An earlier open's read is not taken over this one.
+    loading_.reset();
+    treeBuilding_ = false;
+    ++opens_;
     if (!Exists(toolProject)) return 0;
     paths_.toolProject = toolProject;
     QString folder, name;
@@ -292,6 +297,10 @@ void ProjectActions::StartTableRead(const QString& json) {
 
 void ProjectActions::FinishLoad() {
     if (loading_ != nullptr) EndTableRead();
+    if (!treeBuilding_) return;
+    setup_.page->FinishTreeBuild();
+    // A tree built again meanwhile holds the whole table too.
+    TreeBuilt();
 }
 
 void ProjectActions::EndTableRead() {
@@ -299,8 +308,6 @@ void ProjectActions::EndTableRead() {
     const std::shared_ptr<S_TableRead> read = std::move(loading_);
     loading_.reset();
     TakeTableRead(*read);
-    FinishOpen();
-    setup_.page->BackgroundLoadEnded();
 }
 
 void ProjectActions::ReadTableFile(const QString& json) {
@@ -328,8 +335,19 @@ void ProjectActions::TakeTableRead(S_TableRead& read) {
         if (read.loaded == 1) *state_.db = std::move(read.db);
         else unreadJson_ = read.json;
     }
-    setup_.page->RebuildTreeWithImages(read.sampleImages);
+    // The panes stay disabled until the tree is whole.
+    treeBuilding_ = true;
+    setup_.page->RebuildTreeInPieces(read.sampleImages, [this, open = opens_] {
+        if (open == opens_) TreeBuilt();
+    });
+}
+
+void ProjectActions::TreeBuilt() {
+    if (!treeBuilding_) return;
+    treeBuilding_ = false;
     TakenTable();
+    FinishOpen();
+    setup_.page->BackgroundLoadEnded();
 }
 
 void ProjectActions::TakenTable() {

@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,11 +54,15 @@ public:
     virtual void SetPreviewSubFolder(const QString& name) = 0;
     // The table was read again from its file: text mode shows it.
     virtual void TableReloaded() {}
-    // The tree again with each sample's picture known already (SampleTitles' order).
-    virtual void RebuildTreeWithImages(const std::vector<int32_t>& sampleImages) {
+    // The tree again with each sample's picture known already (SampleTitles' order), built a
+    // piece at a time in later turns; `built` runs once it is whole (not after another rebuild).
+    virtual void RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
         (void)sampleImages;
         RebuildTree();
+        built();
     }
+    // Builds what is left of that tree now (`built` runs).
+    virtual void FinishTreeBuild() {}
     // An open's table read on a worker was taken (the panes enabled, the global page shown).
     virtual void BackgroundLoadEnded() {}
 };
@@ -123,8 +128,8 @@ public:
     int32_t DuplicateProject(const DuplicateProjectRequest* request);
     int32_t CopyResourcesForDuplicate();
     int32_t PrepareBuild(int32_t* touched);
-    // Whether an open's table is being read on a worker (see backgroundBytes).
-    bool Loading() const { return loading_ != nullptr; }
+    // Whether an open's table is being read on a worker (see backgroundBytes) or its tree built.
+    bool Loading() const { return loading_ != nullptr || treeBuilding_; }
     // Waits for that read and takes the table as an open without a worker would have: whatever
     // reads, saves or changes the table calls it first. Nothing when no read runs.
     void FinishLoad();
@@ -150,6 +155,8 @@ private:
     void TakenTable();
     void StartTableRead(const QString& json);
     void EndTableRead();
+    // The open's tree is whole: the saved copy taken, the panes enabled.
+    void TreeBuilt();
     // The end of an open, after its table was taken.
     void FinishOpen();
     // Whether the table file is as it was read or last written here (a file read from elsewhere is
@@ -172,6 +179,8 @@ private:
     // The open's table read on a worker: its outcome (null when none runs) and where it is
     // delivered, on the page's thread.
     std::shared_ptr<S_TableRead> loading_;
+    bool treeBuilding_ = false;
+    uint64_t opens_ = 0;  // counts the opens and closes: a tree built for an earlier one is not taken
     std::thread reader_;
     std::unique_ptr<QObject> inbox_;
 };

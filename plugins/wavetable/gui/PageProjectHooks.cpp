@@ -34,8 +34,13 @@ void PageProjectHooks::RebuildTree() {
     if (page_->Tree() != nullptr) page_->Tree()->BuildTree();
 }
 
-void PageProjectHooks::RebuildTreeWithImages(const std::vector<int32_t>& sampleImages) {
-    if (page_->Tree() != nullptr) page_->Tree()->BuildTree(&sampleImages);
+void PageProjectHooks::RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
+    if (page_->Tree() == nullptr) return built();
+    page_->Tree()->BuildTreeInPieces(sampleImages, std::move(built));
+}
+
+void PageProjectHooks::FinishTreeBuild() {
+    if (page_->Tree() != nullptr) page_->Tree()->FinishPieces();
 }
 
 void PageProjectHooks::BackgroundLoadEnded() { page_->BackgroundLoadEnded(); }

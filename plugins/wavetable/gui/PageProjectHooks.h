@@ -14,7 +14,8 @@ public:
 
     void StopPreparation() override;
     void RebuildTree() override;
-    void RebuildTreeWithImages(const std::vector<int32_t>& sampleImages) override;
+    void RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) override;
+    void FinishTreeBuild() override;
     void BackgroundLoadEnded() override;
     void SelectInstrumentsItem() override;
     void NotifyPage(int32_t code, intptr_t value) override;

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace wavetable {
@@ -98,50 +100,115 @@ CTreeIDT::~CTreeIDT() {
 }
 
 void CTreeIDT::BuildTree(const std::vector<int32_t>* sampleImages) {
+    setUpdatesEnabled(false);
+    BeginBuild(sampleImages ? *sampleImages : std::vector<int32_t>());
+    AddRecords(std::numeric_limits<size_t>::max());
+    EndBuild();
+}
+
+void CTreeIDT::BuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
+    setUpdatesEnabled(false);
+    BeginBuild(sampleImages);
+    setUpdatesEnabled(true);
+    piecesBuilt_ = std::move(built);
+    piecesPending_ = true;
+    NextPieceLater();
+}
+
+void CTreeIDT::NextPieceLater() {
+    QMetaObject::invokeMethod(this, [this, build = treeBuilds_] {
+        if (build != treeBuilds_ || !piecesPending_) return;  // rebuilt or finished since
+        setUpdatesEnabled(false);
+        if (AddRecords(kPieceRecords)) {
+            setUpdatesEnabled(true);
+            NextPieceLater();
+            return;
+        }
+        EndPieces();
+    }, Qt::QueuedConnection);
+}
+
+void CTreeIDT::FinishPieces() {
+    if (!piecesPending_) return;
+    setUpdatesEnabled(false);
+    AddRecords(std::numeric_limits<size_t>::max());
+    EndPieces();
+}
+
+void CTreeIDT::EndPieces() {
+    piecesPending_ = false;
+    EndBuild();
+    const std::function<void()> built = std::move(piecesBuilt_);
+    piecesBuilt_ = nullptr;
+    if (built) built();
+}
+
+void CTreeIDT::BeginBuild(const std::vector<int32_t>& sampleImages) {
     sampleClipboard_ = WaveEntry{};
     copiedInstrument_ = copiedDrum_ = -1;
     anchor_ = pressed_ = nullptr;
-    ++treeBuilds_;  // a look-up running now is for the items about to go
-    setUpdatesEnabled(false);
-    const int scroll = verticalScrollBar()->value();
+    ++treeBuilds_;  // a look-up or a piece pending now is for the items about to go
+    piecesPending_ = false;
+    piecesBuilt_ = nullptr;
+    buildScroll_ = verticalScrollBar()->value();
     clear();
     groups_[0] = AddItem(nullptr, QString::fromUtf16(kGlobalSettingText), kImageGlobal);
     groups_[1] = AddItem(nullptr, QString::fromUtf16(kResourceDirText), kImageResourceDir);
     groups_[2] = AddItem(nullptr, QString::fromUtf16(kInstrumentsText), kImageInstrument);
     groups_[3] = AddItem(nullptr, QString::fromUtf16(kDrumsText), kImageDrum);
-    if (db_ != nullptr) {
-        const QStringList titles = SampleTitles(*db_);
-        const bool known = sampleImages != nullptr && sampleImages->size() == static_cast<size_t>(titles.size());
-        size_t next = 0;
-        // The items are made apart from the tree and go in a group at a time: an item the
-        // tree holds already tells the view of every change made to it.
-        auto addRecords = [&](auto& records, QTreeWidgetItem* group, int32_t image, auto itemText) {
-            QList<QTreeWidgetItem*> items;
-            items.reserve(static_cast<qsizetype>(records.size()));
-            for (auto& record : records) {
-                QTreeWidgetItem* item = NewItem(itemText(record.index), image);
-                record.treeItem = reinterpret_cast<TreeHandle>(item);
-                PaintRecordState(item, record.enabled);
-                for (WaveEntry& sample : record.samples) {
-                    const int32_t sampleImage = known ? (*sampleImages)[next] : GetSampleImage(sample.title);
-                    ++next;
-                    QTreeWidgetItem* child = NewItem(sample.title, sampleImage);
-                    item->addChild(child);
-                    sample.treeItem = reinterpret_cast<TreeHandle>(child);
-                    PaintRecordState(child, record.enabled);
-                }
-                items << item;
+    buildImages_ = sampleImages;
+    if (db_ != nullptr && buildImages_.size() != static_cast<size_t>(SampleTitles(*db_).size())) buildImages_.clear();
+    buildRecord_ = buildSample_ = 0;
+}
+
+bool CTreeIDT::AddRecords(size_t count) {
+    if (db_ == nullptr) return false;
+    // The items are made apart from the tree and go in a group at a time: an item the tree holds
+    // already tells the view of every change made to it.
+    auto addRecords = [&](auto& records, size_t first, QTreeWidgetItem* group, int32_t image, auto itemText) {
+        const size_t last = first + std::min(count, records.size() - first);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(last - first));
+        for (size_t r = first; r < last; ++r) {
+            auto& record = records[r];
+            QTreeWidgetItem* item = NewItem(itemText(record.index), image);
+            record.treeItem = reinterpret_cast<TreeHandle>(item);
+            PaintRecordState(item, record.enabled);
+            for (WaveEntry& sample : record.samples) {
+                const int32_t sampleImage =
+                    buildImages_.empty() ? GetSampleImage(sample.title) : buildImages_[buildSample_];
+                ++buildSample_;
+                QTreeWidgetItem* child = NewItem(sample.title, sampleImage);
+                item->addChild(child);
+                sample.treeItem = reinterpret_cast<TreeHandle>(child);
+                PaintRecordState(child, record.enabled);
             }
-            group->addChildren(items);
-            for (const auto& record : records)
-                if (record.expanded == 1) reinterpret_cast<QTreeWidgetItem*>(record.treeItem)->setExpanded(true);
-        };
-        addRecords(db_->instruments, groups_[2], kImageInstrument, InstrumentItemText);
-        addRecords(db_->drums, groups_[3], kImageDrum, DrumItemText);
+            items << item;
+        }
+        group->addChildren(items);
+        for (size_t r = first; r < last; ++r)
+            if (records[r].expanded == 1) reinterpret_cast<QTreeWidgetItem*>(records[r].treeItem)->setExpanded(true);
+        return last - first;
+    };
+    // The records in tree order: the instruments, then the drums.
+    const size_t instruments = db_->instruments.size();
+    if (buildRecord_ < instruments) {
+        const size_t added = addRecords(db_->instruments, buildRecord_, groups_[2], kImageInstrument, InstrumentItemText);
+        buildRecord_ += added;
+        count -= added;
+    }
+    if (count > 0 && buildRecord_ >= instruments)
+        buildRecord_ += addRecords(db_->drums, buildRecord_ - instruments, groups_[3], kImageDrum, DrumItemText);
+    return buildRecord_ < instruments + db_->drums.size();
+}
+
+void CTreeIDT::EndBuild() {
+    if (db_ != nullptr) {
         groups_[2]->setExpanded(db_->instrumentsExpanded == 1);
         groups_[3]->setExpanded(db_->drumsExpanded == 1);
     }
-    verticalScrollBar()->setValue(scroll);
+    buildImages_.clear();
+    verticalScrollBar()->setValue(buildScroll_);
     setUpdatesEnabled(true);
     ClearSelection();
     groups_[0]->setSelected(true);
@@ -184,12 +251,7 @@ void CTreeIDT::RefreshSampleIcons() {
         images->reserve(static_cast<size_t>(titles.size()));
         for (const QString& title : titles) images->push_back(SampleImage(title, dirs));
         QMetaObject::invokeMethod(this, [this, titles, dirs, builds, images] {
-            lookingUp_ = false;
-            if (lookAgain_) {
-                lookAgain_ = false;
-                RefreshSampleIcons();
-                return;
-            }
+            if (lookAgain_) return EndSampleLookup();
             ApplySampleImages(builds, titles, dirs, *images);
         }, Qt::QueuedConnection);
     });
@@ -197,21 +259,41 @@ void CTreeIDT::RefreshSampleIcons() {
 
 void CTreeIDT::ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
                                  const std::vector<int32_t>& images) {
+    auto byTitle = std::make_shared<QHash<QString, int32_t>>();
+    byTitle->reserve(titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i) byTitle->insert(titles[i], images[static_cast<size_t>(i)]);
+    ApplySampleImagesFrom(0, builds, dirs, byTitle);
+}
+
+void CTreeIDT::ApplySampleImagesFrom(qsizetype first, uint64_t builds, const QStringList& dirs,
+                                     const std::shared_ptr<const QHash<QString, int32_t>>& byTitle) {
     // Kept only for the tree and the folders they were looked up for (a rebuild looked its files
     // up itself); a sample added or renamed since is looked up here.
-    if (builds != treeBuilds_ || dirs != (db_ ? db_->searchDirs : QStringList())) return;
-    QHash<QString, int32_t> byTitle;
-    byTitle.reserve(titles.size());
-    for (qsizetype i = 0; i < titles.size(); ++i) byTitle.insert(titles[i], images[static_cast<size_t>(i)]);
-    // The view is told once: told of each item it would lay the whole tree out again each time,
-    // and a picture changes no item's size.
-    const QSignalBlocker quiet(model());
-    for (QTreeWidgetItem* sample : SampleItems()) {
-        const QString title = sample->text(0);
-        const auto found = byTitle.constFind(title);
-        SetItemImage(sample, found != byTitle.constEnd() ? *found : SampleImage(title, dirs));
+    if (builds != treeBuilds_ || dirs != (db_ ? db_->searchDirs : QStringList())) return EndSampleLookup();
+    const QList<QTreeWidgetItem*> samples = SampleItems();
+    const qsizetype last = std::min(samples.size(), first + kPieceImages);
+    {
+        // The view is told once: told of each item it would lay the whole tree out again each
+        // time, and a picture changes no item's size.
+        const QSignalBlocker quiet(model());
+        for (qsizetype i = first; i < last; ++i) {
+            const QString title = samples[i]->text(0);
+            const auto found = byTitle->constFind(title);
+            SetItemImage(samples[i], found != byTitle->constEnd() ? *found : SampleImage(title, dirs));
+        }
     }
     viewport()->update();
+    if (last == samples.size()) return EndSampleLookup();
+    QMetaObject::invokeMethod(this, [this, last, builds, dirs, byTitle] {
+        ApplySampleImagesFrom(last, builds, dirs, byTitle);
+    }, Qt::QueuedConnection);
+}
+
+void CTreeIDT::EndSampleLookup() {
+    lookingUp_ = false;
+    if (!lookAgain_) return;
+    lookAgain_ = false;
+    RefreshSampleIcons();
 }
 
 void CTreeIDT::FinishSampleLookup() {

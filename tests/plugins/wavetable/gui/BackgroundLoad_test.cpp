@@ -77,7 +77,7 @@ std::vector<int32_t> FoundWhere(int count, int remainder) {
     return images;
 }
 
-constexpr int kCount = 300;
+constexpr int kCount = 600;
 
 struct BackgroundLoad : ::testing::Test, wavetable_test::PageFixture {
     BackgroundLoad() { page->Project().Setup().backgroundBytes = 1; }
@@ -198,4 +198,38 @@ TEST_F(BackgroundLoad, ManySamplesAreLookedUpOnAWorkerForTheFoldersOfTheirTurn) 
     tree.BuildTree();
     tree.FinishSampleLookup();
     EXPECT_EQ(SampleImages(tree), std::vector<int32_t>(kCount, kImageSampleFound));
+}
+
+// A tree built in pieces is the tree BuildTree builds, its hook run once when whole; a rebuild
+// before the last piece drops the rest and the hook, and no piece adds to the new tree.
+TEST_F(BackgroundLoad, ATreeBuiltInPiecesIsWholeOnceAndARebuildDropsTheRest) {
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    ASSERT_TRUE(Loaded());
+    CTreeIDT& tree = *page->Tree();
+    const std::vector<int32_t> whole = SampleImages(tree);
+    const int records = tree.GroupItem(wavetable::kTreeInstruments)->childCount();
+    ASSERT_GT(static_cast<size_t>(records), 2 * CTreeIDT::kPieceRecords);
+
+    int built = 0;
+    tree.BuildTreeInPieces(whole, [&] { ++built; });
+    EXPECT_TRUE(tree.BuildingPieces());
+    EXPECT_LT(tree.GroupItem(wavetable::kTreeInstruments)->childCount(), records);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.BuildingPieces(); }, 10000));
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(tree.GroupItem(wavetable::kTreeInstruments)->childCount(), records);
+    EXPECT_EQ(SampleImages(tree), whole);
+    EXPECT_EQ(reinterpret_cast<QTreeWidgetItem*>(page->Database().instruments.back().treeItem),
+              tree.GroupItem(wavetable::kTreeInstruments)->child(records - 1));
+
+    tree.BuildTreeInPieces(whole, [&] { ++built; });
+    tree.FinishPieces();
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(tree.GroupItem(wavetable::kTreeInstruments)->childCount(), records);
+
+    tree.BuildTreeInPieces(whole, [&] { ++built; });
+    page->Database().instruments.resize(3);
+    tree.BuildTree();
+    QTest::qWait(100);
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(tree.GroupItem(wavetable::kTreeInstruments)->childCount(), 3);
 }
