@@ -130,6 +130,8 @@ public:
     int32_t PrepareBuild(int32_t* touched);
     // Whether an open's table is being read on a worker (see backgroundBytes) or its tree built.
     bool Loading() const { return loading_ != nullptr || treeBuilding_; }
+    // Whether that table file is still being read (its tree not begun).
+    bool Reading() const { return loading_ != nullptr; }
     // Waits for that read and takes the table as an open without a worker would have: whatever
     // reads, saves or changes the table calls it first. Nothing when no read runs.
     void FinishLoad();

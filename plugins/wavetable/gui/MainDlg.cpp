@@ -790,7 +790,10 @@ void CMainDlg::SelectPage(bool shown) {
 }
 
 QStringList CMainDlg::SearchDirs() const {
-    FinishLoad();
+    // Folders handed over meanwhile are the ones the table will have; a table read already has
+    // its own while its tree is built.
+    if (handedDirs_) return *handedDirs_;
+    if (project_ && project_->Reading()) FinishLoad();
     return db_.searchDirs;
 }
 

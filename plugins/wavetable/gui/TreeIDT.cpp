@@ -29,6 +29,9 @@ CTreeIDT::CTreeIDT(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     header()->hide();
     setIconSize(QSize(kIconSide, kIconSide));
+    // Every row is one line beside an icon of one size: the view need not measure each row when
+    // a group of thousands opens.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setExpandsOnDoubleClick(false);
 }
@@ -109,35 +112,55 @@ void CTreeIDT::BuildTree(const std::vector<int32_t>* sampleImages) {
 void CTreeIDT::BuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
     setUpdatesEnabled(false);
     BeginBuild(sampleImages);
+    // The groups open before their records come: the view then lays out each piece as it comes
+    // rather than thousands of rows in the turn a group opens.
+    if (db_ != nullptr) {
+        groups_[2]->setExpanded(db_->instrumentsExpanded == 1);
+        groups_[3]->setExpanded(db_->drumsExpanded == 1);
+    }
     setUpdatesEnabled(true);
     piecesBuilt_ = std::move(built);
     piecesPending_ = true;
+    piecesEnded_ = piecesShown_ = false;
     NextPieceLater();
 }
 
 void CTreeIDT::NextPieceLater() {
+    // A turn a piece of records, then one for the groups' expanded states and the selection (a
+    // group of thousands of records is laid out when it opens), then one for `built`.
     QMetaObject::invokeMethod(this, [this, build = treeBuilds_] {
         if (build != treeBuilds_ || !piecesPending_) return;  // rebuilt or finished since
-        setUpdatesEnabled(false);
-        if (AddRecords(kPieceRecords)) {
-            setUpdatesEnabled(true);
-            NextPieceLater();
-            return;
+        if (!piecesEnded_) {
+            setUpdatesEnabled(false);
+            if (AddRecords(kPieceRecords)) {
+                setUpdatesEnabled(true);
+            } else {
+                setUpdatesEnabled(true);
+                piecesEnded_ = true;
+            }
+        } else if (!piecesShown_) {
+            EndBuild();
+            piecesShown_ = true;
+        } else {
+            return EndPieces();
         }
-        EndPieces();
+        NextPieceLater();
     }, Qt::QueuedConnection);
 }
 
 void CTreeIDT::FinishPieces() {
     if (!piecesPending_) return;
-    setUpdatesEnabled(false);
-    AddRecords(std::numeric_limits<size_t>::max());
+    if (!piecesEnded_) {
+        setUpdatesEnabled(false);
+        AddRecords(std::numeric_limits<size_t>::max());
+        setUpdatesEnabled(true);
+    }
+    if (!piecesShown_) EndBuild();
     EndPieces();
 }
 
 void CTreeIDT::EndPieces() {
     piecesPending_ = false;
-    EndBuild();
     const std::function<void()> built = std::move(piecesBuilt_);
     piecesBuilt_ = nullptr;
     if (built) built();

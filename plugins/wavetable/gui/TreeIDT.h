@@ -151,6 +151,8 @@ private:
     size_t buildRecord_ = 0, buildSample_ = 0;
     int buildScroll_ = 0;
     bool piecesPending_ = false;
+    bool piecesEnded_ = false;  // every record added
+    bool piecesShown_ = false;  // and the groups' states set
     std::function<void()> piecesBuilt_;
 };
 
