@@ -75,6 +75,7 @@ void ResourceTable::SetProject(const S_ToolProject& project) {
     linkProblem_.clear();
     links_ = project_.folder.empty() ? std::map<std::string, std::string>() : LinkedResources(project_, &linkProblem_);
     entries_ = project.resources;
+    outputRows_.reset();
     results_.assign(entries_.size(), BuildResult{});
     found_.clear();
     for (size_t i = 0; i < entries_.size(); ++i) found_.push_back(Q(FindResource(project_, links_, entries_[i].file)));
@@ -91,6 +92,7 @@ void ResourceTable::SetEntries(const std::vector<S_ToolResource>& entries) {
     savedDepth_ = -1;
     beginResetModel();
     entries_ = entries;
+    outputRows_.reset();
     ResetRows();
     endResetModel();
     Changed();
@@ -153,6 +155,7 @@ int ResourceTable::Add(const QStringList& files, QStringList* refused) {
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
     for (const S_ToolResource& entry : added) {
         entries_.push_back(entry);
+        outputRows_.reset();
         found_.push_back(Q(FindResource(project_, links_, entry.file)));
         results_.push_back(BuildResult{});
     }
@@ -172,6 +175,7 @@ void ResourceTable::Remove(QList<int> rows) {
         if (row < 0 || row >= rowCount()) continue;
         beginRemoveRows(QModelIndex(), row, row);
         entries_.erase(entries_.begin() + row);
+        outputRows_.reset();
         found_.erase(found_.begin() + row);
         results_.erase(results_.begin() + row);
         endRemoveRows();
@@ -188,6 +192,7 @@ bool ResourceTable::Move(int row, int delta) {
     // Qt's destination is the row the moved one goes before.
     beginMoveRows(QModelIndex(), row, row, QModelIndex(), delta > 0 ? target + 1 : target);
     std::swap(entries_[row], entries_[target]);
+    outputRows_.reset();
     std::swap(found_[row], found_[target]);
     std::swap(results_[row], results_[target]);
     endMoveRows();
@@ -255,6 +260,7 @@ bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* wh
     const bool fileChanged = entry.file != entries_[row].file;
     PushUndo();
     entries_[row] = entry;
+    outputRows_.reset();
     if (fileChanged) found_[row] = Q(FindResource(project_, links_, entry.file));
     results_[row] = BuildResult{};
     emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
@@ -274,6 +280,7 @@ bool ResourceTable::Undo() {
     undo_.pop_back();
     beginResetModel();
     entries_ = std::move(rows.entries);
+    outputRows_.reset();
     found_ = std::move(rows.found);
     results_ = std::move(rows.results);
     endResetModel();
@@ -312,10 +319,15 @@ void ResourceTable::Changed() {
 QString ResourceTable::OutputWarning(int row) const {
     if (row < 0 || row >= rowCount()) return {};
     const QString output = OutputName(row);
-    QStringList others;
-    for (int other = 0; other < rowCount(); ++other) {
-        if (other != row && OutputName(other) == output) others << QStringLiteral("Res%1").arg(other);
+    // The rows of each output name, made once for the rows as they are: a long list asks for
+    // the warnings of every row in view at each paint.
+    if (!outputRows_) {
+        outputRows_.emplace();
+        for (int other = 0; other < rowCount(); ++other) (*outputRows_)[OutputName(other)].push_back(other);
     }
+    QStringList others;
+    for (const int other : outputRows_->value(output))
+        if (other != row) others << QStringLiteral("Res%1").arg(other);
     if (!others.isEmpty())
         return QStringLiteral("%1 is also the output of %2: a build converts only the first of them")
             .arg(output, others.join(QStringLiteral(", ")));

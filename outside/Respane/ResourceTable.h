@@ -14,10 +14,13 @@
 #include "outside/Tonewright/ToolProject.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,8 @@ private:
     std::map<std::string, std::string> links_;
     std::string linkProblem_;
     std::vector<S_ToolResource> entries_;
+    // The rows of each output name, in order; made when first asked for after the rows change.
+    mutable std::optional<QHash<QString, QList<int>>> outputRows_;
     std::vector<QString> found_;
     std::vector<BuildResult> results_;
     bool modified_ = false;

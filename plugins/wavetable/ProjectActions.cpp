@@ -7,7 +7,9 @@
 #include "SearchPath.h"
 #include "SharedFunctions.h"
 #include "TextModeSwitch.h"
+#include "TreeLogic.h"
 #include "WaveTableFile.h"
+#include "WaveTableJson.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 #include "platform/RegularFile.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -157,8 +160,43 @@ QString ReadIdtJsonPath(const QString& iniPath) {
     return ReadPathKeys(iniPath, toolproject::kTableSection, toolproject::kTableJsonFile, 1, kExtFileKeys);
 }
 
+// What an open's table read on a worker found: the file's bytes, the table, each sample's
+// picture and the boxes the read would have shown, shown when the page takes it.
+struct ProjectActions::S_TableRead {
+    QString json;
+    std::optional<std::string> bytes;
+    bool exists = false;
+    int32_t loaded = 0;
+    WaveTableDb db;
+    std::vector<int32_t> sampleImages;
+    struct S_Box {
+        QString text, title;
+        int32_t icon;
+    };
+    std::vector<S_Box> boxes;
+};
+
+namespace {
+
+// The boxes a read on a worker shows, kept for the page's thread.
+class BoxRecorder : public Prompt {
+public:
+    explicit BoxRecorder(std::vector<ProjectActions::S_TableRead::S_Box>* boxes) : boxes_(boxes) {}
+    void Show(const QString& text, const QString& title, int32_t icon) override { boxes_->push_back({text, title, icon}); }
+
+private:
+    std::vector<ProjectActions::S_TableRead::S_Box>* boxes_;
+};
+
+}  // namespace
+
 ProjectActions::ProjectActions(const ProjectPageState& state, const ProjectActionsSetup& setup)
-    : state_(state), setup_(setup) {}
+    : state_(state), setup_(setup), inbox_(std::make_unique<QObject>()) {}
+
+ProjectActions::~ProjectActions() {
+    // The worker delivers to the inbox: it is waited for before the inbox goes.
+    if (reader_.joinable()) reader_.join();
+}
 
 void ProjectActions::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
     supportBits_ = supportBits;
@@ -170,6 +208,11 @@ void ProjectActions::SendLine(uint32_t message, const QString& text, int32_t lev
 }
 
 int32_t ProjectActions::ResetAll() {
+    // A table still being read is dropped: its worker reads only its own copy, and its
+    // outcome is no longer taken.
+    loading_.reset();
+    treeBuilding_ = false;
+    ++opens_;
     paths_ = ProjectPaths{};
     unreadJson_.clear();
     diskJsonPath_.clear();
@@ -207,6 +250,10 @@ int32_t ProjectActions::OpenProject(const QString& openedPath) {
 }
 
 int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
+    // An earlier open's read is not taken over this one.
+    loading_.reset();
+    treeBuilding_ = false;
+    ++opens_;
     if (!Exists(toolProject)) return 0;
     paths_.toolProject = toolProject;
     QString folder, name;
@@ -223,15 +270,56 @@ int32_t ProjectActions::LoadProjectWaveTable(const QString& toolProject) {
         }
     }
 
-    ReadTableFile(json);
-
     previewSubFolder_ = PreviewService::ProjectKey(toolProject);
-    setup_.page->SetPreviewSubFolder(previewSubFolder_);
+    if (setup_.backgroundBytes > 0 && QFileInfo(json).suffix().compare(u"json", Qt::CaseInsensitive) == 0 &&
+        QFileInfo(json).size() >= setup_.backgroundBytes) {
+        StartTableRead(json);
+        return 1;
+    }
+    ReadTableFile(json);
+    FinishOpen();
+    return 1;
+}
 
+void ProjectActions::FinishOpen() {
+    setup_.page->SetPreviewSubFolder(previewSubFolder_);
     setup_.page->StartPreparation();
     setup_.page->NotifyPage(kNotifyEnablePanes, 1);
     setup_.page->NotifyPage(kNotifyGlobalPage, 0);
-    return 1;
+}
+
+void ProjectActions::StartTableRead(const QString& json) {
+    if (reader_.joinable()) reader_.join();  // a dropped read's worker
+    auto read = std::make_shared<S_TableRead>();
+    read->json = json;
+    loading_ = read;
+    reader_ = std::thread([this, read] {
+        BoxRecorder boxes(&read->boxes);
+        read->bytes = FileBytes(read->json);
+        read->exists = Exists(read->json);
+        if (read->exists) read->loaded = ReadWaveTableJson(read->json, &boxes, &read->db);
+        const QStringList titles = SampleTitles(read->db);
+        read->sampleImages.reserve(static_cast<size_t>(titles.size()));
+        for (const QString& title : titles) read->sampleImages.push_back(SampleImage(title, read->db.searchDirs));
+        QMetaObject::invokeMethod(inbox_.get(), [this, read] {
+            if (loading_ == read) EndTableRead();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ProjectActions::FinishLoad() {
+    if (loading_ != nullptr) EndTableRead();
+    if (!treeBuilding_) return;
+    setup_.page->FinishTreeBuild();
+    // A tree built again meanwhile holds the whole table too.
+    TreeBuilt();
+}
+
+void ProjectActions::EndTableRead() {
+    if (reader_.joinable()) reader_.join();
+    const std::shared_ptr<S_TableRead> read = std::move(loading_);
+    loading_.reset();
+    TakeTableRead(*read);
 }
 
 void ProjectActions::ReadTableFile(const QString& json) {
@@ -244,6 +332,37 @@ void ProjectActions::ReadTableFile(const QString& json) {
         if (LoadWaveTableFile(json, state_.db, setup_.prompt, setup_.reader) != 1) unreadJson_ = json;
     }
     setup_.page->RebuildTree();
+    TakenTable();
+}
+
+void ProjectActions::TakeTableRead(S_TableRead& read) {
+    state_.db->searchDirs.clear();
+    unreadJson_.clear();
+    diskJsonPath_ = read.json;
+    diskJson_ = std::move(read.bytes);
+    for (const S_TableRead::S_Box& box : read.boxes)
+        if (setup_.prompt != nullptr) setup_.prompt->Show(box.text, box.title, box.icon);
+    if (read.exists) {
+        paths_.waveTableJson = read.json;
+        if (read.loaded == 1) *state_.db = std::move(read.db);
+        else unreadJson_ = read.json;
+    }
+    // The panes stay disabled until the tree is whole.
+    treeBuilding_ = true;
+    setup_.page->RebuildTreeInPieces(read.sampleImages, [this, open = opens_] {
+        if (open == opens_) TreeBuilt();
+    });
+}
+
+void ProjectActions::TreeBuilt() {
+    if (!treeBuilding_) return;
+    treeBuilding_ = false;
+    TakenTable();
+    FinishOpen();
+    setup_.page->BackgroundLoadEnded();
+}
+
+void ProjectActions::TakenTable() {
     if (state_.attachedDirs != nullptr && *state_.attachedDirs != nullptr)
         FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
     *state_.savedCopy = *state_.db;

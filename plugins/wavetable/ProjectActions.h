@@ -27,8 +27,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
 
 class C_ProfileFile;
 
@@ -48,6 +54,17 @@ public:
     virtual void SetPreviewSubFolder(const QString& name) = 0;
     // The table was read again from its file: text mode shows it.
     virtual void TableReloaded() {}
+    // The tree again with each sample's picture known already (SampleTitles' order), built a
+    // piece at a time in later turns; `built` runs once it is whole (not after another rebuild).
+    virtual void RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
+        (void)sampleImages;
+        RebuildTree();
+        built();
+    }
+    // Builds what is left of that tree now (`built` runs).
+    virtual void FinishTreeBuild() {}
+    // An open's table read on a worker was taken (the panes enabled, the global page shown).
+    virtual void BackgroundLoadEnded() {}
 };
 
 // The page state the actions work on; the page owns it.
@@ -65,6 +82,9 @@ struct ProjectActionsSetup {
     Prompt* prompt = nullptr;
     HostLogSink* log = nullptr;
     ProjectPageHooks* page = nullptr;
+    // An open reads a table file of this many bytes or more on a worker and takes it in a later
+    // turn of the thread's event loop (0: never). Meanwhile the panes stay disabled.
+    qint64 backgroundBytes = 0;
 };
 
 // The five project paths; all empty after ResetAll.
@@ -90,7 +110,12 @@ QString ReadIdtJsonPath(const QString& iniPath);
 
 class ProjectActions {
 public:
+    struct S_TableRead;
+
     ProjectActions(const ProjectPageState& state, const ProjectActionsSetup& setup);
+    ~ProjectActions();
+    ProjectActions(const ProjectActions&) = delete;
+    ProjectActions& operator=(const ProjectActions&) = delete;
 
     // The host's support bits and link manager (SetSupportFunction, SetLinkManage).
     void SetHost(uint32_t supportBits, ILinkManager* linkManager);
@@ -103,6 +128,13 @@ public:
     int32_t DuplicateProject(const DuplicateProjectRequest* request);
     int32_t CopyResourcesForDuplicate();
     int32_t PrepareBuild(int32_t* touched);
+    // Whether an open's table is being read on a worker (see backgroundBytes) or its tree built.
+    bool Loading() const { return loading_ != nullptr || treeBuilding_; }
+    // Whether that table file is still being read (its tree not begun).
+    bool Reading() const { return loading_ != nullptr; }
+    // Waits for that read and takes the table as an open without a worker would have: whatever
+    // reads, saves or changes the table calls it first. Nothing when no read runs.
+    void FinishLoad();
 
     // The page's outside (log, prompt, reader) may change while the page lives.
     ProjectActionsSetup& Setup() { return setup_; }
@@ -120,6 +152,15 @@ private:
     // Reads the table file into the table (an unreadable one noted), the tree rebuilt, the saved
     // copy taken, and what was read kept for telling whether the file changes on disk.
     void ReadTableFile(const QString& json);
+    void TakeTableRead(S_TableRead& read);
+    // After a table was read: the attached folders filled and the saved copy taken.
+    void TakenTable();
+    void StartTableRead(const QString& json);
+    void EndTableRead();
+    // The open's tree is whole: the saved copy taken, the panes enabled.
+    void TreeBuilt();
+    // The end of an open, after its table was taken.
+    void FinishOpen();
     // Whether the table file is as it was read or last written here (a file read from elsewhere is
     // not compared); when not, the page asks what the save does. 1 go on, 0 stop (nothing written),
     // 2 reloaded (nothing written).
@@ -137,6 +178,13 @@ private:
     uint32_t supportBits_ = 0;
     ILinkManager* linkManager_ = nullptr;
     CParseIDTFile links_;
+    // The open's table read on a worker: its outcome (null when none runs) and where it is
+    // delivered, on the page's thread.
+    std::shared_ptr<S_TableRead> loading_;
+    bool treeBuilding_ = false;
+    uint64_t opens_ = 0;  // counts the opens and closes: a tree built for an earlier one is not taken
+    std::thread reader_;
+    std::unique_ptr<QObject> inbox_;
 };
 
 }  // namespace wavetable

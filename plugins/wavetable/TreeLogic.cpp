@@ -2,6 +2,7 @@
 
 #include "HostLog.h"
 #include "PageMessages.h"
+#include "SearchPath.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -58,6 +59,20 @@ constexpr ReaderKindRow kReaderKinds[] = {
 };
 
 }  // namespace
+
+int32_t SampleImage(const QString& title, const QStringList& dirs) {
+    QString path;
+    return FindSampleFile(title, dirs, &path) ? kImageSampleFound : kImageSampleMissing;
+}
+
+QStringList SampleTitles(const WaveTableDb& db) {
+    QStringList titles;
+    for (const InstrumentEntry& entry : db.instruments)
+        for (const WaveEntry& sample : entry.samples) titles << sample.title;
+    for (const DrumEntry& entry : db.drums)
+        for (const WaveEntry& sample : entry.samples) titles << sample.title;
+    return titles;
+}
 
 int32_t ClassifyTreeItem(const QString& text, bool topLevel, int32_t parentKind) {
     if (topLevel) {

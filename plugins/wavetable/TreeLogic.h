@@ -44,6 +44,15 @@ enum TreeImage : int32_t {
     kImageGlobal = 6,
 };
 
+// The picture of a sample item: found or missing on the search folders (FindSampleFile). Reads
+// only its arguments, so a worker thread may call it.
+int32_t SampleImage(const QString& title, const QStringList& dirs);
+// The titles of the table's samples, the instruments' then the drums', in tree order.
+QStringList SampleTitles(const WaveTableDb& db);
+// A table of this many samples or more has its sample files looked up on a worker thread: so
+// many look-ups would cost the window a turn of its own.
+inline constexpr int kBackgroundLookups = 256;
+
 // The kind of an item; parentKind is kTreeNone for top-level items (exact, case-sensitive texts).
 int32_t ClassifyTreeItem(const QString& text, bool topLevel, int32_t parentKind);
 

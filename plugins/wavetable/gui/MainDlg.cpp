@@ -721,11 +721,7 @@ void CMainDlg::ForwardReaderError(const LocateRecord* record) {
 
 void CMainDlg::StartPreparation() {
     // The worker walks a copy taken here, so edits on this thread never race it.
-    PreparationSnapshot snapshot{{}, db_.searchDirs};
-    for (const InstrumentEntry& entry : db_.instruments)
-        for (const WaveEntry& sample : entry.samples) snapshot.titles << sample.title;
-    for (const DrumEntry& entry : db_.drums)
-        for (const WaveEntry& sample : entry.samples) snapshot.titles << sample.title;
+    PreparationSnapshot snapshot{SampleTitles(db_), db_.searchDirs};
     previews_->StartPreparation(std::move(snapshot));
 }
 
@@ -745,6 +741,7 @@ ProjectActions& CMainDlg::Project() {
         ProjectPageState state{&db_, &savedCopy_, &mode_, &modified_, &attachedDirs_};
         ProjectActionsSetup setup;
         setup.tpl = &template_;
+        setup.backgroundBytes = kBackgroundLoadBytes;
         project_ = std::make_unique<ProjectActions>(state, setup);
     }
     ProjectActionsSetup& setup = project_->Setup();
@@ -765,17 +762,38 @@ void CMainDlg::ResetPageState() {
     // A closed (or replaced) project's sample stops sounding with it.
     if (previews_) previews_->StopSound();
     shownPane_ = kPaneNone;
+    handedDirs_.reset();
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
     ResetPanes();
 }
 
+// What reads, saves or changes the table takes an open's table still being read first.
 int32_t CMainDlg::ApplyToProject(const QString* projectFile, int32_t force) {
+    FinishLoad();
     return Project().ApplyToProject(projectFile, force);
 }
 
-int32_t CMainDlg::ImportProject(const QString& path, int32_t mode) { return Project().ImportProject(path, mode); }
+int32_t CMainDlg::ImportProject(const QString& path, int32_t mode) {
+    FinishLoad();
+    return Project().ImportProject(path, mode);
+}
 
-int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest& request) { return Project().DuplicateProject(&request); }
+int32_t CMainDlg::DuplicateProject(const DuplicateProjectRequest& request) {
+    FinishLoad();
+    return Project().DuplicateProject(&request);
+}
+
+void CMainDlg::FinishLoad() const {
+    if (project_) project_->FinishLoad();
+}
+
+void CMainDlg::BackgroundLoadEnded() {
+    // Folders the host handed over meanwhile replace the file's, as they would have after it.
+    if (!handedDirs_) return;
+    const QStringList dirs = std::move(*handedDirs_);
+    handedDirs_.reset();
+    ReplaceSearchDirs(dirs);
+}
 
 void CMainDlg::SelectPage(bool shown) {
     setVisible(shown);
@@ -784,13 +802,26 @@ void CMainDlg::SelectPage(bool shown) {
     if (shown && editor_->isVisible()) editor_->setFocus();
 }
 
+QStringList CMainDlg::SearchDirs() const {
+    // Folders handed over meanwhile are the ones the table will have; a table read already has
+    // its own while its tree is built.
+    if (handedDirs_) return *handedDirs_;
+    if (project_ && project_->Reading()) FinishLoad();
+    return db_.searchDirs;
+}
+
 void CMainDlg::ReplaceSearchDirs(const QStringList& dirs) {
+    if (project_ && project_->Loading()) {
+        handedDirs_ = dirs;
+        return;
+    }
     db_.searchDirs = dirs;
     RefreshDirectoryList();
     RefreshSamples();
 }
 
 void CMainDlg::HostKey(QKeyEvent* key) {
+    FinishLoad();
     if (editor_ != nullptr && mode_ == 1) {
         editor_->HandleHostKey(key);
         return;
@@ -799,7 +830,10 @@ void CMainDlg::HostKey(QKeyEvent* key) {
         dirPage_->OnCommand(CDlgResourceDir::kDelete);
 }
 
-int32_t CMainDlg::PrepareBuild(int32_t* touched) { return Project().PrepareBuild(touched); }
+int32_t CMainDlg::PrepareBuild(int32_t* touched) {
+    FinishLoad();
+    return Project().PrepareBuild(touched);
+}
 
 void CMainDlg::MarkTableChanged() {
     modified_ = 1;
@@ -816,6 +850,7 @@ int32_t CMainDlg::IsModified() {
     private:
         const CIDTSourceEditor& editor_;
     };
+    FinishLoad();
     std::unique_ptr<EditorUndo> undo;
     if (mode_ == 1 && editor_ != nullptr) undo = std::make_unique<EditorUndo>(*editor_);
     ChangeTracker tracker;

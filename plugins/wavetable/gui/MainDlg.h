@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace wavetable {
 
@@ -46,6 +47,8 @@ public:
     static constexpr int kTemplateId = 102;
     static constexpr int kRepaintTimerId = 1284;
     static constexpr int kRepaintMs = 100;
+    // An open reads a table file this large or larger on a worker (ProjectActionsSetup::backgroundBytes).
+    static constexpr qint64 kBackgroundLoadBytes = 256 * 1024;
 
     // modulePath: the plug-in's own file; the template and the layout file are named after it.
     CMainDlg(QWidget* parent, const QString& modulePath);
@@ -106,7 +109,7 @@ public:
     void SelectPage(bool shown) override;
     void AttachDirs(SearchDirBlock* block) override { attachedDirs_ = block; }
     SearchDirBlock* AttachedDirs() const { return attachedDirs_; }
-    QStringList SearchDirs() const override { return db_.searchDirs; }
+    QStringList SearchDirs() const override;
     void ReplaceSearchDirs(const QStringList& dirs) override;
     void HostKey(QKeyEvent* key) override;
     void LocateLine(const LocateRecord& record) override;
@@ -128,6 +131,10 @@ public:
     ProjectActions& Project();
     // The shown pane none, the selections -1 and the panes emptied.
     void ResetPageState();
+    // An open's table still being read on a worker is waited for and taken.
+    void FinishLoad() const;
+    // That read was taken: folders the host handed over meanwhile replace the file's.
+    void BackgroundLoadEnded();
 
     // Text mode (MainDlgTextMode.cpp).
     CIDTSourceEditor* Editor() { return editor_; }
@@ -226,6 +233,7 @@ private:
     int paneBuilds_ = 0;
     QTimer repaintTimer_;
     SearchDirBlock* attachedDirs_ = nullptr;
+    std::optional<QStringList> handedDirs_;  // handed over while an open's table was being read
 
     CTreeIDT* tree_ = nullptr;
     TreeEditor* treeEditor_ = nullptr;  // the tree's edit commands, Import and Export

@@ -34,6 +34,17 @@ void PageProjectHooks::RebuildTree() {
     if (page_->Tree() != nullptr) page_->Tree()->BuildTree();
 }
 
+void PageProjectHooks::RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
+    if (page_->Tree() == nullptr) return built();
+    page_->Tree()->BuildTreeInPieces(sampleImages, std::move(built));
+}
+
+void PageProjectHooks::FinishTreeBuild() {
+    if (page_->Tree() != nullptr) page_->Tree()->FinishPieces();
+}
+
+void PageProjectHooks::BackgroundLoadEnded() { page_->BackgroundLoadEnded(); }
+
 void PageProjectHooks::SelectInstrumentsItem() {
     CTreeIDT* tree = page_->Tree();
     if (tree == nullptr) return;

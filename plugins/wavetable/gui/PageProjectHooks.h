@@ -14,6 +14,9 @@ public:
 
     void StopPreparation() override;
     void RebuildTree() override;
+    void RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) override;
+    void FinishTreeBuild() override;
+    void BackgroundLoadEnded() override;
     void SelectInstrumentsItem() override;
     void NotifyPage(int32_t code, intptr_t value) override;
     void StartPreparation() override;

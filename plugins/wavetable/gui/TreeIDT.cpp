@@ -4,12 +4,17 @@
 
 #include "plugins/wavetable/NoteTables.h"
 #include "plugins/wavetable/PageMessages.h"
-#include "plugins/wavetable/SearchPath.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace wavetable {
 namespace {
@@ -24,6 +29,9 @@ CTreeIDT::CTreeIDT(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     header()->hide();
     setIconSize(QSize(kIconSide, kIconSide));
+    // Every row is one line beside an icon of one size: the view need not measure each row when
+    // a group of thousands opens.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setExpandsOnDoubleClick(false);
 }
@@ -89,37 +97,141 @@ void CTreeIDT::PaintRecordState(QTreeWidgetItem* item, int32_t enabled) {
     else item->setForeground(0, kDisabledText);
 }
 
-void CTreeIDT::BuildTree() {
+CTreeIDT::~CTreeIDT() {
+    // The look-up delivers to this tree: it is waited for before the tree goes.
+    if (lookup_.joinable()) lookup_.join();
+}
+
+void CTreeIDT::BuildTree(const std::vector<int32_t>* sampleImages) {
+    setUpdatesEnabled(false);
+    BeginBuild(sampleImages ? *sampleImages : std::vector<int32_t>());
+    AddRecords(std::numeric_limits<size_t>::max());
+    EndBuild();
+}
+
+void CTreeIDT::BuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
+    setUpdatesEnabled(false);
+    BeginBuild(sampleImages);
+    // The groups open before their records come: the view then lays out each piece as it comes
+    // rather than thousands of rows in the turn a group opens.
+    if (db_ != nullptr) {
+        groups_[2]->setExpanded(db_->instrumentsExpanded == 1);
+        groups_[3]->setExpanded(db_->drumsExpanded == 1);
+    }
+    setUpdatesEnabled(true);
+    piecesBuilt_ = std::move(built);
+    piecesPending_ = true;
+    piecesEnded_ = piecesShown_ = false;
+    NextPieceLater();
+}
+
+void CTreeIDT::NextPieceLater() {
+    // A turn a piece of records, then one for the groups' expanded states and the selection (a
+    // group of thousands of records is laid out when it opens), then one for `built`.
+    QMetaObject::invokeMethod(this, [this, build = treeBuilds_] {
+        if (build != treeBuilds_ || !piecesPending_) return;  // rebuilt or finished since
+        if (!piecesEnded_) {
+            setUpdatesEnabled(false);
+            if (AddRecords(kPieceRecords)) {
+                setUpdatesEnabled(true);
+            } else {
+                setUpdatesEnabled(true);
+                piecesEnded_ = true;
+            }
+        } else if (!piecesShown_) {
+            EndBuild();
+            piecesShown_ = true;
+        } else {
+            return EndPieces();
+        }
+        NextPieceLater();
+    }, Qt::QueuedConnection);
+}
+
+void CTreeIDT::FinishPieces() {
+    if (!piecesPending_) return;
+    if (!piecesEnded_) {
+        setUpdatesEnabled(false);
+        AddRecords(std::numeric_limits<size_t>::max());
+        setUpdatesEnabled(true);
+    }
+    if (!piecesShown_) EndBuild();
+    EndPieces();
+}
+
+void CTreeIDT::EndPieces() {
+    piecesPending_ = false;
+    const std::function<void()> built = std::move(piecesBuilt_);
+    piecesBuilt_ = nullptr;
+    if (built) built();
+}
+
+void CTreeIDT::BeginBuild(const std::vector<int32_t>& sampleImages) {
     sampleClipboard_ = WaveEntry{};
     copiedInstrument_ = copiedDrum_ = -1;
     anchor_ = pressed_ = nullptr;
-    setUpdatesEnabled(false);
-    const int scroll = verticalScrollBar()->value();
+    ++treeBuilds_;  // a look-up or a piece pending now is for the items about to go
+    piecesPending_ = false;
+    piecesBuilt_ = nullptr;
+    buildScroll_ = verticalScrollBar()->value();
     clear();
     groups_[0] = AddItem(nullptr, QString::fromUtf16(kGlobalSettingText), kImageGlobal);
     groups_[1] = AddItem(nullptr, QString::fromUtf16(kResourceDirText), kImageResourceDir);
     groups_[2] = AddItem(nullptr, QString::fromUtf16(kInstrumentsText), kImageInstrument);
     groups_[3] = AddItem(nullptr, QString::fromUtf16(kDrumsText), kImageDrum);
-    if (db_ != nullptr) {
-        auto addRecords = [this](auto& records, QTreeWidgetItem* group, int32_t image, auto itemText) {
-            for (auto& record : records) {
-                QTreeWidgetItem* item = AddItem(group, itemText(record.index), image);
-                record.treeItem = reinterpret_cast<TreeHandle>(item);
-                PaintRecordState(item, record.enabled);
-                for (WaveEntry& sample : record.samples) {
-                    QTreeWidgetItem* child = AddItem(item, sample.title, GetSampleImage(sample.title));
-                    sample.treeItem = reinterpret_cast<TreeHandle>(child);
-                    PaintRecordState(child, record.enabled);
-                }
-                item->setExpanded(record.expanded == 1);
+    buildImages_ = sampleImages;
+    if (db_ != nullptr && buildImages_.size() != static_cast<size_t>(SampleTitles(*db_).size())) buildImages_.clear();
+    buildRecord_ = buildSample_ = 0;
+}
+
+bool CTreeIDT::AddRecords(size_t count) {
+    if (db_ == nullptr) return false;
+    // The items are made apart from the tree and go in a group at a time: an item the tree holds
+    // already tells the view of every change made to it.
+    auto addRecords = [&](auto& records, size_t first, QTreeWidgetItem* group, int32_t image, auto itemText) {
+        const size_t last = first + std::min(count, records.size() - first);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(last - first));
+        for (size_t r = first; r < last; ++r) {
+            auto& record = records[r];
+            QTreeWidgetItem* item = NewItem(itemText(record.index), image);
+            record.treeItem = reinterpret_cast<TreeHandle>(item);
+            PaintRecordState(item, record.enabled);
+            for (WaveEntry& sample : record.samples) {
+                const int32_t sampleImage =
+                    buildImages_.empty() ? GetSampleImage(sample.title) : buildImages_[buildSample_];
+                ++buildSample_;
+                QTreeWidgetItem* child = NewItem(sample.title, sampleImage);
+                item->addChild(child);
+                sample.treeItem = reinterpret_cast<TreeHandle>(child);
+                PaintRecordState(child, record.enabled);
             }
-        };
-        addRecords(db_->instruments, groups_[2], kImageInstrument, InstrumentItemText);
-        addRecords(db_->drums, groups_[3], kImageDrum, DrumItemText);
+            items << item;
+        }
+        group->addChildren(items);
+        for (size_t r = first; r < last; ++r)
+            if (records[r].expanded == 1) reinterpret_cast<QTreeWidgetItem*>(records[r].treeItem)->setExpanded(true);
+        return last - first;
+    };
+    // The records in tree order: the instruments, then the drums.
+    const size_t instruments = db_->instruments.size();
+    if (buildRecord_ < instruments) {
+        const size_t added = addRecords(db_->instruments, buildRecord_, groups_[2], kImageInstrument, InstrumentItemText);
+        buildRecord_ += added;
+        count -= added;
+    }
+    if (count > 0 && buildRecord_ >= instruments)
+        buildRecord_ += addRecords(db_->drums, buildRecord_ - instruments, groups_[3], kImageDrum, DrumItemText);
+    return buildRecord_ < instruments + db_->drums.size();
+}
+
+void CTreeIDT::EndBuild() {
+    if (db_ != nullptr) {
         groups_[2]->setExpanded(db_->instrumentsExpanded == 1);
         groups_[3]->setExpanded(db_->drumsExpanded == 1);
     }
-    verticalScrollBar()->setValue(scroll);
+    buildImages_.clear();
+    verticalScrollBar()->setValue(buildScroll_);
     setUpdatesEnabled(true);
     ClearSelection();
     groups_[0]->setSelected(true);
@@ -127,16 +239,90 @@ void CTreeIDT::BuildTree() {
     if (onRebuilt) onRebuilt();
 }
 
-void CTreeIDT::RefreshSampleIcons() {
+QList<QTreeWidgetItem*> CTreeIDT::SampleItems() const {
+    QList<QTreeWidgetItem*> samples;
     for (QTreeWidgetItem* group : {groups_[2], groups_[3]}) {
         if (group == nullptr) continue;
         for (int r = 0; r < group->childCount(); ++r) {
             QTreeWidgetItem* record = group->child(r);
-            for (int s = 0; s < record->childCount(); ++s) {
-                QTreeWidgetItem* sample = record->child(s);
-                SetItemImage(sample, GetSampleImage(sample->text(0)));
-            }
+            for (int s = 0; s < record->childCount(); ++s) samples << record->child(s);
         }
+    }
+    return samples;
+}
+
+void CTreeIDT::RefreshSampleIcons() {
+    const QList<QTreeWidgetItem*> samples = SampleItems();
+    const QStringList dirs = db_ ? db_->searchDirs : QStringList();
+    if (samples.size() < kBackgroundLookups) {
+        for (QTreeWidgetItem* sample : samples) SetItemImage(sample, SampleImage(sample->text(0), dirs));
+        return;
+    }
+    // Many files: looked up on a worker, one look-up at a time; a refresh meanwhile looks again
+    // after it, as the folders may have changed since it began.
+    if (lookingUp_) {
+        lookAgain_ = true;
+        return;
+    }
+    if (lookup_.joinable()) lookup_.join();  // the last look-up, delivered already
+    lookingUp_ = true;
+    QStringList titles;
+    titles.reserve(samples.size());
+    for (const QTreeWidgetItem* sample : samples) titles << sample->text(0);
+    lookup_ = std::thread([this, titles = std::move(titles), dirs, builds = treeBuilds_] {
+        auto images = std::make_shared<std::vector<int32_t>>();
+        images->reserve(static_cast<size_t>(titles.size()));
+        for (const QString& title : titles) images->push_back(SampleImage(title, dirs));
+        QMetaObject::invokeMethod(this, [this, titles, dirs, builds, images] {
+            if (lookAgain_) return EndSampleLookup();
+            ApplySampleImages(builds, titles, dirs, *images);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CTreeIDT::ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
+                                 const std::vector<int32_t>& images) {
+    auto byTitle = std::make_shared<QHash<QString, int32_t>>();
+    byTitle->reserve(titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i) byTitle->insert(titles[i], images[static_cast<size_t>(i)]);
+    ApplySampleImagesFrom(0, builds, dirs, byTitle);
+}
+
+void CTreeIDT::ApplySampleImagesFrom(qsizetype first, uint64_t builds, const QStringList& dirs,
+                                     const std::shared_ptr<const QHash<QString, int32_t>>& byTitle) {
+    // Kept only for the tree and the folders they were looked up for (a rebuild looked its files
+    // up itself); a sample added or renamed since is looked up here.
+    if (builds != treeBuilds_ || dirs != (db_ ? db_->searchDirs : QStringList())) return EndSampleLookup();
+    const QList<QTreeWidgetItem*> samples = SampleItems();
+    const qsizetype last = std::min(samples.size(), first + kPieceImages);
+    {
+        // The view is told once: told of each item it would lay the whole tree out again each
+        // time, and a picture changes no item's size.
+        const QSignalBlocker quiet(model());
+        for (qsizetype i = first; i < last; ++i) {
+            const QString title = samples[i]->text(0);
+            const auto found = byTitle->constFind(title);
+            SetItemImage(samples[i], found != byTitle->constEnd() ? *found : SampleImage(title, dirs));
+        }
+    }
+    viewport()->update();
+    if (last == samples.size()) return EndSampleLookup();
+    QMetaObject::invokeMethod(this, [this, last, builds, dirs, byTitle] {
+        ApplySampleImagesFrom(last, builds, dirs, byTitle);
+    }, Qt::QueuedConnection);
+}
+
+void CTreeIDT::EndSampleLookup() {
+    lookingUp_ = false;
+    if (!lookAgain_) return;
+    lookAgain_ = false;
+    RefreshSampleIcons();
+}
+
+void CTreeIDT::FinishSampleLookup() {
+    while (lookingUp_) {
+        if (lookup_.joinable()) lookup_.join();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
 }
 
@@ -157,9 +343,7 @@ int32_t CTreeIDT::IsItemEnabled(int32_t kind, const QTreeWidgetItem* item) const
 }
 
 int32_t CTreeIDT::GetSampleImage(const QString& title) const {
-    QString path;
-    const QStringList dirs = db_ ? db_->searchDirs : QStringList();
-    return FindSampleFile(title, dirs, &path) ? kImageSampleFound : kImageSampleMissing;
+    return SampleImage(title, db_ ? db_->searchDirs : QStringList());
 }
 
 int32_t CTreeIDT::ItemImage(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : 0; }

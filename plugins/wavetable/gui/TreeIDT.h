@@ -7,10 +7,15 @@
 #include "plugins/wavetable/HostLog.h"
 #include "plugins/wavetable/TreeLogic.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace wavetable {
 
@@ -21,6 +26,7 @@ public:
     using PageNotifier = std::function<void(uint32_t code, intptr_t lParam)>;
 
     explicit CTreeIDT(QWidget* parent);
+    ~CTreeIDT() override;
 
     void SetDatabase(WaveTableDb* db) { db_ = db; }
     void SetPageNotifier(PageNotifier notifier) { notify_ = std::move(notifier); }
@@ -33,9 +39,23 @@ public:
     void SetReaderForwarding(int32_t forward) { forwardReaderLog_ = forward; }
 
     void Initialize();
-    void BuildTree();
-    // The sample icons again (found / missing on the search path).
+    // sampleImages: each sample's picture when known already (SampleTitles' order), else the
+    // files are looked up.
+    void BuildTree(const std::vector<int32_t>* sampleImages = nullptr);
+    // The same, the records kPieceRecords at a time in later turns of the event loop (groups
+    // collapsed until the last); `built` runs after the last. A rebuild meanwhile drops what is
+    // left (and `built`).
+    void BuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built);
+    static constexpr size_t kPieceRecords = 250;
+    // Builds what is left of BuildTreeInPieces' tree now.
+    void FinishPieces();
+    bool BuildingPieces() const { return piecesPending_; }
+    // The sample icons again (found / missing on the search path). With kBackgroundLookups
+    // samples or more the files are looked up on a worker and the icons set in a later turn.
     void RefreshSampleIcons();
+    // Waits for the worker's look-up, if any, and sets its icons.
+    void FinishSampleLookup();
+    bool LookingUpSamples() const { return lookingUp_; }
 
     int32_t GetItemKind(const QTreeWidgetItem* item) const;
     int32_t IsItemEnabled(int32_t kind, const QTreeWidgetItem* item) const;
@@ -89,6 +109,22 @@ private:
     void FinishClick(QTreeWidgetItem* item, Qt::KeyboardModifiers keys, bool dragged);
     bool OnExpandButton(const QTreeWidgetItem* item, const QPoint& point) const;
     void PaintRecordState(QTreeWidgetItem* item, int32_t enabled);
+    // BuildTree in steps: the groups; the next `count` records (true while more are left); the
+    // groups' expanded states, the selection and the hooks.
+    void BeginBuild(const std::vector<int32_t>& sampleImages);
+    bool AddRecords(size_t count);
+    void EndBuild();
+    void NextPieceLater();
+    void EndPieces();
+    // Every sample item, the instruments' then the drums', in tree order.
+    QList<QTreeWidgetItem*> SampleItems() const;
+    // The look-up's answer set kPieceImages items a turn; the look-up ends after the last.
+    void ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
+                           const std::vector<int32_t>& images);
+    void ApplySampleImagesFrom(qsizetype first, uint64_t builds, const QStringList& dirs,
+                               const std::shared_ptr<const QHash<QString, int32_t>>& byTitle);
+    void EndSampleLookup();
+    static constexpr qsizetype kPieceImages = 1000;
 
     WaveTableDb* db_ = nullptr;
     PageNotifier notify_;
@@ -107,6 +143,20 @@ private:
     QTreeWidgetItem* pressed_ = nullptr;
     QPoint pressPoint_;
     Qt::KeyboardModifiers pressKeys_;
+    // The sample look-up on a worker (RefreshSampleIcons) and the tree builds it was made for.
+    std::thread lookup_;
+    bool lookingUp_ = false;
+    bool lookAgain_ = false;
+    uint64_t treeBuilds_ = 0;
+    // The build under way: the samples' pictures when known, the next record and sample, the
+    // scroll position to return to; and BuildTreeInPieces' pending pieces.
+    std::vector<int32_t> buildImages_;
+    size_t buildRecord_ = 0, buildSample_ = 0;
+    int buildScroll_ = 0;
+    bool piecesPending_ = false;
+    bool piecesEnded_ = false;  // every record added
+    bool piecesShown_ = false;  // and the groups' states set
+    std::function<void()> piecesBuilt_;
 };
 
 }  // namespace wavetable
