@@ -22,8 +22,8 @@ ModuleHandle LoadDllLibrary(const char* path, const char* caption, platform::Win
     if (!module && report) {
         // The file we actually tried: "X.dll" is looked for as "X.so".
         std::string tried = platform::SharedObjectPath(path ? path : "");
-        std::string text = StringFormat("Load '%s' failed !\r\nError Code %lu: %s", tried.c_str(), error.code,
-                                        error.text.c_str());
+        std::string text =
+            StringFormat("Load '%s' failed !\r\nError Code %lu: %s", tried.c_str(), error.code, error.text.c_str());
         platform::ShowMessageBox(owner, text, caption ? caption : "Load Dll Library", platform::MB_OK);
     }
     return module;
@@ -51,7 +51,7 @@ int FileExists(const char* path) {
 
 int DirectoryExists(const char* path) {
     if (!path || !*path) return 0;
-    struct stat st{};
+    struct stat st {};
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
@@ -94,8 +94,7 @@ C_FilepropsAccess& C_FilepropsAccess::Instance() {
     return instance;
 }
 
-int C_FilepropsAccess::QueryFileTimes(const char* path, FILETIME* creation, FILETIME* lastAccess,
-                                      FILETIME* lastWrite) {
+int C_FilepropsAccess::QueryFileTimes(const char* path, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
     if (module_) {
         using Fn = int (*)(const char*, FILETIME*, FILETIME*, FILETIME*);
         auto fn = reinterpret_cast<Fn>(GetDllProcAddress(module_, "GetFileTimes", "Fileprops", nullptr, 1));

@@ -155,8 +155,8 @@ private:
         std::memcpy(&m_entries[offset + sizeof(int32_t)], static_cast<const void*>(&value), sizeof(T));
     }
 
-    std::vector<unsigned char> m_entries;   // packed {int32 id; T value} entries in list order
-    int m_cursor = 0;                       // -1: before the first entry; count: after the last
+    std::vector<unsigned char> m_entries;  // packed {int32 id; T value} entries in list order
+    int m_cursor = 0;                      // -1: before the first entry; count: after the last
     C_UniqueIDGenerator m_idGen;
 };
 

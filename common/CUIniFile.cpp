@@ -204,12 +204,12 @@ const char* C_CUIniFile::GetErrorText() {
     const char* section = m_errorSection.c_str();
     const char* key = m_errorKey.c_str();
     switch (e.args) {
-        case E_ErrorArgs::None: m_errorText = e.format; break;
-        case E_ErrorArgs::SectionFile: m_errorText = StringFormat(e.format, section, file); break;
-        case E_ErrorArgs::KeySectionFile: m_errorText = StringFormat(e.format, key, section, file); break;
-        case E_ErrorArgs::FileSectionKeyValue:
-            m_errorText = StringFormat(e.format, file, section, key, m_errorValue.c_str());
-            break;
+    case E_ErrorArgs::None: m_errorText = e.format; break;
+    case E_ErrorArgs::SectionFile: m_errorText = StringFormat(e.format, section, file); break;
+    case E_ErrorArgs::KeySectionFile: m_errorText = StringFormat(e.format, key, section, file); break;
+    case E_ErrorArgs::FileSectionKeyValue:
+        m_errorText = StringFormat(e.format, file, section, key, m_errorValue.c_str());
+        break;
     }
     return m_errorText.c_str();
 }
@@ -220,8 +220,8 @@ std::string C_CUIniFile::BaseFolder() const {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-bool C_CUIniFile::ResolvePathValue(const std::string& baseFolder, const std::string& path, int pathType,
-                                   int msgMode, std::string& resolved) {
+bool C_CUIniFile::ResolvePathValue(const std::string& baseFolder, const std::string& path, int pathType, int msgMode,
+                                   std::string& resolved) {
     std::string p = ForwardSlashes(path);
     if (IsAbsolutePath(p)) {
         resolved = p;
@@ -249,7 +249,8 @@ std::string C_CUIniFile::MakeDualPath(const std::string& baseFolder, const std::
     std::string base = ForwardSlashes(baseFolder);
     std::string relative;
     if (!p.empty() && p[0] == '/' && !base.empty() && base[0] == '/') {
-        relative = fs::path(p).lexically_normal().lexically_relative(fs::path(base).lexically_normal()).generic_string();
+        relative =
+            fs::path(p).lexically_normal().lexically_relative(fs::path(base).lexically_normal()).generic_string();
         if (relative == ".") relative = "./";
         else if (!relative.empty() && relative.rfind("..", 0) != 0) relative = "./" + relative;
     }
@@ -433,7 +434,8 @@ const char* C_CUIniFile::GetKeyName(int sectionIndex, int keyIndex) {
         return nullptr;
     }
     if (keyIndex < 0) return nullptr;
-    const uint32_t key = m_store.KeyAt(m_store.SectionAt(static_cast<size_t>(sectionIndex)), static_cast<uint32_t>(keyIndex));
+    const uint32_t key =
+        m_store.KeyAt(m_store.SectionAt(static_cast<size_t>(sectionIndex)), static_cast<uint32_t>(keyIndex));
     return key == C_IniStore::kNone ? nullptr : m_store.KeyName(key);
 }
 

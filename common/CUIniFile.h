@@ -27,11 +27,11 @@
 
 // Path types of the get operations.
 enum : int {
-    INI_PATH_NONE = 0,                // the text as stored
-    INI_PATH_FILE_SHOULD_EXIST = 3,   // resolved and tested; a missing file is reported, the value kept
-    INI_PATH_DIR_SHOULD_EXIST = 4,    // as 3, for a folder
-    INI_PATH_FILE_MUST_EXIST = 5,     // resolved and tested; a missing file is error 3
-    INI_PATH_DIR_MUST_EXIST = 6,      // resolved and tested; a missing folder is error 4
+    INI_PATH_NONE = 0,               // the text as stored
+    INI_PATH_FILE_SHOULD_EXIST = 3,  // resolved and tested; a missing file is reported, the value kept
+    INI_PATH_DIR_SHOULD_EXIST = 4,   // as 3, for a folder
+    INI_PATH_FILE_MUST_EXIST = 5,    // resolved and tested; a missing file is error 3
+    INI_PATH_DIR_MUST_EXIST = 6,     // resolved and tested; a missing folder is error 4
 };
 
 // Error codes.
@@ -109,8 +109,8 @@ public:
     double GetDouble(const char* section, const char* key, double defaultValue) override;
     int SetString(const char* section, const char* key, const char* value, int create, int storeRelative,
                   int reserved) override;
-    int SetStringList(const char* section, const char* keyPrefix, I_CUStringList* list, int create,
-                      int storeRelative, int reserved) override;
+    int SetStringList(const char* section, const char* keyPrefix, I_CUStringList* list, int create, int storeRelative,
+                      int reserved) override;
     int SetInt(const char* section, const char* key, int value, int create) override;
     int SetDouble(const char* section, const char* key, double value, int create) override;
     int GetErrorCode() override;

@@ -151,8 +151,8 @@ protected:
     static C_CUItem* AsItem(T* item) { return item; }
 
     int m_refCount = 1;
-    std::vector<T*> m_items;          // list order, never null
-    int m_cursor = 0;                 // -1: before the first item; count: after the last
+    std::vector<T*> m_items;  // list order, never null
+    int m_cursor = 0;         // -1: before the first item; count: after the last
     C_UniqueIDGenerator m_idGen;
 };
 

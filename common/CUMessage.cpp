@@ -82,17 +82,11 @@ int OutputResMessage(WindowHandle window, int type, unsigned int formatId, va_li
 
 int C_CUMsgHandler::MessageV(int mode, const char* caption, const char* format, unsigned int boxType, va_list args) {
     switch (mode) {
-    case 0:
-        return 0;
-    case 1:
-        return ShowFormattedMessageBox(m_hWnd, caption, format, boxType, args);
-    case 2:
-        return OutputCUMessage(m_hWnd, static_cast<int>(boxType), StringFormatV(format, args).c_str(), nullptr, 0);
-    case 3:
-        PrintUnchanged(MessageTypePrefix(static_cast<int>(boxType)) + StringFormatV(format, args));
-        return 1;
-    default:
-        return mode - 3;
+    case 0: return 0;
+    case 1: return ShowFormattedMessageBox(m_hWnd, caption, format, boxType, args);
+    case 2: return OutputCUMessage(m_hWnd, static_cast<int>(boxType), StringFormatV(format, args).c_str(), nullptr, 0);
+    case 3: PrintUnchanged(MessageTypePrefix(static_cast<int>(boxType)) + StringFormatV(format, args)); return 1;
+    default: return mode - 3;
     }
 }
 
@@ -107,17 +101,13 @@ int C_CUMsgHandler::Message(int mode, const char* caption, const char* format, u
 int C_CUMsgHandler::ResMessageV(int mode, unsigned int captionId, unsigned int formatId, unsigned int boxType,
                                 va_list args) {
     switch (mode) {
-    case 0:
-        return 0;
-    case 1:
-        return ShowResMessageBox(m_hWnd, captionId, formatId, boxType, args);
-    case 2:
-        return OutputResMessage(m_hWnd, static_cast<int>(boxType), formatId, args);
+    case 0: return 0;
+    case 1: return ShowResMessageBox(m_hWnd, captionId, formatId, boxType, args);
+    case 2: return OutputResMessage(m_hWnd, static_cast<int>(boxType), formatId, args);
     case 3:
         PrintUnchanged(MessageTypePrefix(static_cast<int>(boxType)) + FormatResource(LoadResource(formatId), args));
         return 1;
-    default:
-        return mode - 3;
+    default: return mode - 3;
     }
 }
 

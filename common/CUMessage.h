@@ -14,10 +14,10 @@ using platform::WindowHandle;
 
 // The message record sent to a message window; the layout is shared with the workbench.
 struct LocateRecord {
-    std::int32_t type;      // 1 information, 2 warning, 3 error, 7 a relayed line of an outside tool
-    char source[256];       // source file name, "" when none
-    std::int32_t line;      // line in the source, 0 when none
-    char text[256];         // prefix and message text, cut to 255 characters
+    std::int32_t type;  // 1 information, 2 warning, 3 error, 7 a relayed line of an outside tool
+    char source[256];   // source file name, "" when none
+    std::int32_t line;  // line in the source, 0 when none
+    char text[256];     // prefix and message text, cut to 255 characters
 };
 static_assert(sizeof(LocateRecord) == 520, "LocateRecord is a 520-byte record");
 

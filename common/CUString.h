@@ -16,8 +16,14 @@ public:
     C_CUString(C_CUString&&) = default;
     C_CUString& operator=(const C_CUString&) = default;
     C_CUString& operator=(C_CUString&&) = default;
-    C_CUString& operator=(const char* text) { Assign(text); return *this; }
-    C_CUString& operator=(const std::string& s) { std::string::operator=(s); return *this; }
+    C_CUString& operator=(const char* text) {
+        Assign(text);
+        return *this;
+    }
+    C_CUString& operator=(const std::string& s) {
+        std::string::operator=(s);
+        return *this;
+    }
     virtual ~C_CUString() = default;
 
     // Replaces the text; null gives "".

@@ -62,9 +62,7 @@ I_ChipdexService* C_ChipdexLoader::GetInstance() {
     return service_;
 }
 
-int C_ChipdexLoader::Load(platform::WindowHandle owner) {
-    return LoadFromFolder(owner, GetModuleFolder(1).c_str());
-}
+int C_ChipdexLoader::Load(platform::WindowHandle owner) { return LoadFromFolder(owner, GetModuleFolder(1).c_str()); }
 
 int C_ChipdexLoader::LoadFromFolder(platform::WindowHandle owner, const char* folder) {
     if (!folder) return 0;

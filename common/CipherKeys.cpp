@@ -16,9 +16,9 @@ constexpr std::array<const char*, 3> kKeyNames = {"Default", "Settings", "LedChu
 
 struct S_KeyCache {
     std::mutex lock;
-    std::string folder;          // set by SetCipherKeyFolder; empty: the module's folder
+    std::string folder;  // set by SetCipherKeyFolder; empty: the module's folder
     bool loaded = false;
-    std::string loadError;       // why the file could not be used, empty when it could
+    std::string loadError;  // why the file could not be used, empty when it could
     std::array<bool, 3> present{};
     std::array<std::string, 3> values;
 };
@@ -80,8 +80,8 @@ bool GetCipherKey(E_CipherKey which, std::string& key, std::string* error) {
     }
     if (!cache.present[i]) {
         if (error) {
-            *error = std::string("The cipher key '") + kKeyNames[i] + "' is missing from [" + kSection +
-                     "] in '" + FilePathLocked(cache) + "'";
+            *error = std::string("The cipher key '") + kKeyNames[i] + "' is missing from [" + kSection + "] in '" +
+                     FilePathLocked(cache) + "'";
         }
         return false;
     }

@@ -42,8 +42,7 @@ public:
     bool IsEncrypted(const char* path, int* keyCount, int* sizeFigure) override;
     // A ".wif" file without this header is deciphered in the old form (to the source path with
     // ".wmd").
-    int DecryptFile(const char* source, std::string& target, const char* key,
-                    I_ProgressCallback* progress) override;
+    int DecryptFile(const char* source, std::string& target, const char* key, I_ProgressCallback* progress) override;
     bool ReadHeader(std::FILE* file) override;
     bool WriteHeader(std::FILE* file) override;
     bool WriteKeyCount(std::FILE* file, int count) override;

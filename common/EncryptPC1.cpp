@@ -163,7 +163,7 @@ bool C_EncryptPC1::DecryptBuffer(const void* source, void* target, size_t length
 }
 
 uint64_t C_EncryptPC1::BytesLeft(std::FILE* file) {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(file), &st) != 0) return 0;
     off_t pos = ftello(file);
     if (pos < 0 || pos > st.st_size) return 0;
@@ -284,14 +284,12 @@ bool C_EncryptPC1::CheckKey(const char* key, std::string& dataKey) const {
     return true;
 }
 
-int C_EncryptPC1::EncryptFile(const char* source, const char* target, const char* key,
-                              I_ProgressCallback* progress) {
+int C_EncryptPC1::EncryptFile(const char* source, const char* target, const char* key, I_ProgressCallback* progress) {
     m_outputPath = source ? source : "";
     return RunEncrypt(source, target, key, progress);
 }
 
-int C_EncryptPC1::RunEncrypt(const char* source, const char* target, const char* key,
-                             I_ProgressCallback* progress) {
+int C_EncryptPC1::RunEncrypt(const char* source, const char* target, const char* key, I_ProgressCallback* progress) {
     FilePtr in = OpenRead(source);
     if (!in) return ENC_SOURCE_OPEN;
     if (m_currentKey.empty()) return ENC_KEY_UNUSABLE;
@@ -311,16 +309,15 @@ int C_EncryptPC1::RunEncrypt(const char* source, const char* target, const char*
     return ENC_OK;
 }
 
-int C_EncryptPC1::DecryptFile(const char* source, std::string& target, const char* key,
-                              I_ProgressCallback* progress) {
+int C_EncryptPC1::DecryptFile(const char* source, std::string& target, const char* key, I_ProgressCallback* progress) {
     bool outputKnown = false;
     int result = RunDecrypt(source, target, key, progress, outputKnown);
     if (outputKnown) target = m_outputPath;
     return result;
 }
 
-int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char* key,
-                             I_ProgressCallback* progress, bool& outputKnown) {
+int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char* key, I_ProgressCallback* progress,
+                             bool& outputKnown) {
     FilePtr in = OpenRead(source);
     if (!in) return ENC_SOURCE_OPEN;
     if (m_currentKey.empty()) return ENC_KEY_UNUSABLE;
@@ -349,7 +346,7 @@ int C_EncryptPC1::RunDecrypt(const char* source, std::string& target, const char
 
 int C_EncryptPC1::RewriteWithHeader(const std::string& givenPath, std::FILE* source, const std::string* dataKey,
                                     const std::string* newDataKey) {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(source), &st) != 0) return ENC_SOURCE_OPEN;
     platform::SafeReplace out(givenPath);
     if (!out.Ok() || !WriteHeader(out.Stream())) return ENC_TEMP_CREATE;

@@ -69,8 +69,8 @@ private:
     // The eight chained code steps of one key-stream byte; answers their combined result.
     uint16_t Assemble();
 
-    uint8_t m_mix = 0;      // what every key byte holds beyond the format's table byte
-    uint16_t m_si = 0;      // the two running words
+    uint8_t m_mix = 0;  // what every key byte holds beyond the format's table byte
+    uint16_t m_si = 0;  // the two running words
     uint16_t m_x1a2 = 0;
 };
 
@@ -86,12 +86,10 @@ public:
     // 0, 1 (cannot open) or 6 (bad header).
     virtual int GetKeyList(const char* path, std::string& keys) = 0;
     // Enciphers source into target under key (null: no key list, data under the current key).
-    virtual int EncryptFile(const char* source, const char* target, const char* key,
-                            I_ProgressCallback* progress) = 0;
+    virtual int EncryptFile(const char* source, const char* target, const char* key, I_ProgressCallback* progress) = 0;
     // Deciphers source; target holds the requested output on entry and the path actually
     // written on return (once the header was read).
-    virtual int DecryptFile(const char* source, std::string& target, const char* key,
-                            I_ProgressCallback* progress) = 0;
+    virtual int DecryptFile(const char* source, std::string& target, const char* key, I_ProgressCallback* progress) = 0;
     // Enciphers or deciphers length bytes under the current key text; source and target may be
     // the same buffer. False (target untouched) when there is no current key text.
     virtual bool EncryptBuffer(const void* source, void* target, size_t length) = 0;
@@ -128,10 +126,8 @@ public:
     void Release() override { delete this; }
     bool IsEncrypted(const char* path, int* keyCount, int* sizeFigure) override;
     int GetKeyList(const char* path, std::string& keys) override;
-    int EncryptFile(const char* source, const char* target, const char* key,
-                    I_ProgressCallback* progress) override;
-    int DecryptFile(const char* source, std::string& target, const char* key,
-                    I_ProgressCallback* progress) override;
+    int EncryptFile(const char* source, const char* target, const char* key, I_ProgressCallback* progress) override;
+    int DecryptFile(const char* source, std::string& target, const char* key, I_ProgressCallback* progress) override;
     bool EncryptBuffer(const void* source, void* target, size_t length) override;
     bool DecryptBuffer(const void* source, void* target, size_t length) override;
     int AddKey(const char* path, const char* key, const char* newKey) override;

@@ -49,15 +49,15 @@ private:
         uint32_t firstKey;
         uint32_t lastKey;
         uint32_t keyCount;
-        int32_t index;   // place in the order; -1 once deleted
+        int32_t index;  // place in the order; -1 once deleted
     };
     struct S_Key {
         const char* name;
-        char* place;     // the value's room in the arena (kept when the value is cleared)
-        uint32_t room;   // bytes the place holds, the terminating zero included
+        char* place;    // the value's room in the arena (kept when the value is cleared)
+        uint32_t room;  // bytes the place holds, the terminating zero included
         uint32_t section;
-        uint32_t next;   // the section's next key, or kNone
-        bool set;        // false: the value is null
+        uint32_t next;  // the section's next key, or kNone
+        bool set;       // false: the value is null
     };
 
     char* Keep(const char* text, size_t length);
@@ -72,6 +72,6 @@ private:
     std::vector<S_Section> m_sections;
     std::vector<S_Key> m_keys;
     std::vector<uint32_t> m_order;
-    std::vector<uint32_t> m_sectionTable;   // section ids, kNone in a free slot
-    std::vector<uint32_t> m_keyTable;       // key ids, kNone in a free slot
+    std::vector<uint32_t> m_sectionTable;  // section ids, kNone in a free slot
+    std::vector<uint32_t> m_keyTable;      // key ids, kNone in a free slot
 };

@@ -83,7 +83,7 @@ void C_ItemProperty::ResolveBases() {
     m_basesResolved = true;
     const char* isa = m_ini->GetString(m_name.c_str(), "ISA", INI_PATH_NONE, 0);
     if (!isa) return;
-    std::string bases = isa;   // the file's result buffer changes with the next question
+    std::string bases = isa;  // the file's result buffer changes with the next question
     for (const std::string& token : Tokens(bases)) {
         std::string name;
         if (ReferenceName(token, name)) m_bases.push_back(ItemNamed(name));
@@ -231,8 +231,8 @@ I_ItemProperty* C_ItemProperty::GetItem(const char* key) {
     if (cached != m_items.end()) return cached->second;
     const char* value = GetString(k.c_str());
     std::string name;
-    I_ItemProperty* item = value && ReferenceName(value, name) && m_ini ? static_cast<I_ItemProperty*>(ItemNamed(name))
-                                                                       : EmptyItem();
+    I_ItemProperty* item =
+        value && ReferenceName(value, name) && m_ini ? static_cast<I_ItemProperty*>(ItemNamed(name)) : EmptyItem();
     m_items[k] = item;
     return item;
 }

@@ -91,7 +91,7 @@ public:
     int GetIntEx(const char* key, int* ok) override;
 
 private:
-    C_ItemProperty();   // the empty item
+    C_ItemProperty();  // the empty item
     using Visited = std::set<std::string>;
 
     void ResolveBases();

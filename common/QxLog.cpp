@@ -50,9 +50,8 @@ std::string C_QxLogger::LinePrefix(int level) {
     std::string out = "[";
     char stamp[128];
     std::time_t now = std::time(nullptr);
-    std::tm local {};
-    if (localtime_r(&now, &local) && std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local) > 0)
-        out += stamp;
+    std::tm local{};
+    if (localtime_r(&now, &local) && std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local) > 0) out += stamp;
     out += "] ";
     if (level >= 0 && level <= 5) out += StringFormat("%s: ", kLevelNames[level]);
     else out += StringFormat("Lv%d: ", level);

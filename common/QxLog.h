@@ -33,9 +33,9 @@ public:
 
 // The settings location of one program: its "QxLog.ini", section and default log file.
 struct S_QxLogPlace {
-    std::string programFolder;   // with a trailing "/"
-    std::string programName;     // file name without folder and extension
-    std::string iniPath;         // programFolder + "QxLog.ini"
+    std::string programFolder;  // with a trailing "/"
+    std::string programName;    // file name without folder and extension
+    std::string iniPath;        // programFolder + "QxLog.ini"
 
     // From a program's full path; an empty path means the library's module (g_CULibModule).
     static S_QxLogPlace ForProgram(const std::string& programPath = {});

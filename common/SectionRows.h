@@ -132,7 +132,9 @@ bool SameValue(const T& a, const T& b, bool caseless) {
 template <class Owner, class Iface, auto Member, auto Get, auto Set>
 constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefault, uint8_t flags = 0) {
     using Row = S_SectionRow<Owner, Iface>;
-    return Row{key, loadDefault, flags,
+    return Row{key,
+               loadDefault,
+               flags,
                [](Owner& self, C_SectionWriter& w, const Row& row) { return SaveValue(w, row.key, self.*Member); },
                [](Owner& self, C_SectionReader& r, const Row& row) {
                    self.*Member =

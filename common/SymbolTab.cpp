@@ -34,15 +34,33 @@ uint32_t ByteAt(const unsigned char* k, size_t i, unsigned shift) {
 }
 
 void Mix(uint32_t& a, uint32_t& b, uint32_t& c) {
-    a -= b; a -= c; a ^= (c >> 13);
-    b -= c; b -= a; b ^= (a << 8);
-    c -= a; c -= b; c ^= (b >> 13);
-    a -= b; a -= c; a ^= (c >> 12);
-    b -= c; b -= a; b ^= (a << 16);
-    c -= a; c -= b; c ^= (b >> 5);
-    a -= b; a -= c; a ^= (c >> 3);
-    b -= c; b -= a; b ^= (a << 10);
-    c -= a; c -= b; c ^= (b >> 15);
+    a -= b;
+    a -= c;
+    a ^= (c >> 13);
+    b -= c;
+    b -= a;
+    b ^= (a << 8);
+    c -= a;
+    c -= b;
+    c ^= (b >> 13);
+    a -= b;
+    a -= c;
+    a ^= (c >> 12);
+    b -= c;
+    b -= a;
+    b ^= (a << 16);
+    c -= a;
+    c -= b;
+    c ^= (b >> 5);
+    a -= b;
+    a -= c;
+    a ^= (c >> 3);
+    b -= c;
+    b -= a;
+    b ^= (a << 10);
+    c -= a;
+    c -= b;
+    c ^= (b >> 15);
 }
 
 }  // namespace
@@ -160,18 +178,18 @@ uint32_t HashString(const char* name) {
     c += static_cast<uint32_t>(length);
     // The lowest byte of c carries the length: the last block's bytes 8-10 go above it.
     switch (len) {
-        case 11: c += ByteAt(k, 10, 24); [[fallthrough]];
-        case 10: c += ByteAt(k, 9, 16); [[fallthrough]];
-        case 9: c += ByteAt(k, 8, 8); [[fallthrough]];
-        case 8: b += ByteAt(k, 7, 24); [[fallthrough]];
-        case 7: b += ByteAt(k, 6, 16); [[fallthrough]];
-        case 6: b += ByteAt(k, 5, 8); [[fallthrough]];
-        case 5: b += ByteAt(k, 4, 0); [[fallthrough]];
-        case 4: a += ByteAt(k, 3, 24); [[fallthrough]];
-        case 3: a += ByteAt(k, 2, 16); [[fallthrough]];
-        case 2: a += ByteAt(k, 1, 8); [[fallthrough]];
-        case 1: a += ByteAt(k, 0, 0); break;
-        default: break;
+    case 11: c += ByteAt(k, 10, 24); [[fallthrough]];
+    case 10: c += ByteAt(k, 9, 16); [[fallthrough]];
+    case 9: c += ByteAt(k, 8, 8); [[fallthrough]];
+    case 8: b += ByteAt(k, 7, 24); [[fallthrough]];
+    case 7: b += ByteAt(k, 6, 16); [[fallthrough]];
+    case 6: b += ByteAt(k, 5, 8); [[fallthrough]];
+    case 5: b += ByteAt(k, 4, 0); [[fallthrough]];
+    case 4: a += ByteAt(k, 3, 24); [[fallthrough]];
+    case 3: a += ByteAt(k, 2, 16); [[fallthrough]];
+    case 2: a += ByteAt(k, 1, 8); [[fallthrough]];
+    case 1: a += ByteAt(k, 0, 0); break;
+    default: break;
     }
     Mix(a, b, c);
     return c;

@@ -51,7 +51,7 @@ private:
 
     bool Grow();
 
-    std::vector<Node*> m_buckets;     // chain heads; the length is a power of two
+    std::vector<Node*> m_buckets;  // chain heads; the length is a power of two
     uint32_t m_mask = 0;
     uint32_t m_count = 0;
     uint16_t m_fillFactor;

@@ -73,12 +73,9 @@ bool ParseHexNumber(const char* text, int& value) {
     if (!text || !*text) return false;
     const char* first = text;
     const char* last = text + std::strlen(text);
-    if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X'))
-        first += 2;
-    else if (last[-1] == 'h' || last[-1] == 'H')
-        --last;
-    else
-        return false;
+    if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) first += 2;
+    else if (last[-1] == 'h' || last[-1] == 'H') --last;
+    else return false;
     return Accumulate(first, last, 16, value);
 }
 

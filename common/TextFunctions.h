@@ -50,11 +50,11 @@ struct S_FieldTokenizer {
     // gives the whole text trimmed of blanks and tabs.
     C_CUString GetField(int n);
 
-    std::string text;        // the text as set
-    std::string work;        // the text with a blank before every separator and one at the end
-    int nextField = 1;       // number of the field the position stands at
-    size_t position = 0;     // offset in work where the next field starts
-    std::string whole;       // the text for "whole text" answers
+    std::string text;     // the text as set
+    std::string work;     // the text with a blank before every separator and one at the end
+    int nextField = 1;    // number of the field the position stands at
+    size_t position = 0;  // offset in work where the next field starts
+    std::string whole;    // the text for "whole text" answers
 
 private:
     void Restart();

@@ -33,8 +33,8 @@ int64_t LeadingInteger(std::string_view text, int64_t least, int64_t most) {
         magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
         if (magnitude > limit) return negative ? least : most;
     }
-    const int64_t value = negative ? (magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1)
-                                   : static_cast<int64_t>(magnitude);
+    const int64_t value =
+        negative ? (magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1) : static_cast<int64_t>(magnitude);
     return value < least ? least : value > most ? most : value;
 }
 

@@ -22,6 +22,6 @@ public:
 
 private:
     uint32_t m_next = 1;
-    std::vector<uint32_t> m_free;     // stack of released ids, last released on top
-    std::vector<bool> m_isFree;       // m_isFree[id]: id is on the stack (keeps ReleaseID O(1))
+    std::vector<uint32_t> m_free;  // stack of released ids, last released on top
+    std::vector<bool> m_isFree;    // m_isFree[id]: id is on the stack (keeps ReleaseID O(1))
 };

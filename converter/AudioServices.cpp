@@ -20,8 +20,8 @@ int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder, pla
         OutputCUMessage(report, 3, ("Cannot load " + path).c_str(), nullptr, 0);
         return 0;
     }
-    auto create = reinterpret_cast<CreateAudioServiceFn>(GetDllProcAddress(s.module, kSonalibCreateProcedure,
-                                                                           nullptr, nullptr, 0));
+    auto create = reinterpret_cast<CreateAudioServiceFn>(
+        GetDllProcAddress(s.module, kSonalibCreateProcedure, nullptr, nullptr, 0));
     s.factory = reinterpret_cast<void*>(create);
     if (!create) {
         OutputCUMessage(report, 3, ("Cannot find " + std::string(kSonalibCreateProcedure) + " in " + path).c_str(),
@@ -109,7 +109,8 @@ int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate, uint
     const bool pcm = format.formatTag == kPcmTag || format.formatTag == kFloatTag || format.formatTag == kExtensibleTag;
     const int64_t size = file.Size();
     if (!pcm || format.blockAlign == 0 || size < 0) return -1;
-    const uint64_t held = static_cast<uint64_t>(size) > data->GetOffset() ? static_cast<uint64_t>(size) - data->GetOffset() : 0;
+    const uint64_t held =
+        static_cast<uint64_t>(size) > data->GetOffset() ? static_cast<uint64_t>(size) - data->GetOffset() : 0;
     *rate = format.sampleRate;
     *frameBytes = format.blockAlign;
     return static_cast<int64_t>(std::min<uint64_t>(data->GetLength(), held) / format.blockAlign);

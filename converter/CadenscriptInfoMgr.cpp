@@ -41,7 +41,7 @@ struct S_LVDLevel {
     const char* name;
 };
 constexpr S_LVDLevel kLVDLevels[] = {
-    {0x20, "2.2V"}, {0x10, "2.4V"}, {0x01, "2.7V"}, {0x02, "3.3V"}, {0x04, "4.0V"},
+    {0x20, "2.2V"}, {0x10, "2.4V"}, {0x01, "2.7V"},  {0x02, "3.3V"},  {0x04, "4.0V"},
     {0x08, "4.7V"}, {0x40, "2.9V"}, {0x80, "2.75V"}, {0x100, "2.3V"}, {0x200, "3.0V"},
 };
 
@@ -55,8 +55,11 @@ struct S_PinType {
     int list;
 };
 constexpr S_PinType kPinTypes[] = {
-    {kPinListADC, M::kADCPins},   {kPinListKeyMatrix, M::kKeyMatrixPins}, {kPinListDirectTrigger, M::kDirectTriggerPins},
-    {kPinListOutput, M::kOutputPins}, {kPinListMode, M::kModePins},
+    {kPinListADC, M::kADCPins},
+    {kPinListKeyMatrix, M::kKeyMatrixPins},
+    {kPinListDirectTrigger, M::kDirectTriggerPins},
+    {kPinListOutput, M::kOutputPins},
+    {kPinListMode, M::kModePins},
 };
 
 // Counts read from a settings file or set by a host bound every loop over list items: a count
@@ -447,16 +450,16 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kVolumeMeterPinNum, Read<&I_Script::GetVolumeMeterPinNum>>("VolumeMeterPinNum", kCompared),
     R::Int<M::kVolumeMeterLEDOnValue, Read<&I_Script::GetVolumeMeterLEDOnValue>>("VolumeMeterLEDOnValue", kCompared, 1),
     R::Family<R::VolumeLevels>("VolumeMeterVolumeLevel%d"),
-    R::Int<M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, 2>(
-        "UserFunctionCallLevel", kCompared, 2),
+    R::Int<M::kUserFunctionCallLevel, Read<&I_Script::GetUserFunctionCallLevel>, 2>("UserFunctionCallLevel", kCompared,
+                                                                                    2),
     R::Int<M::kUserTimerType, Read<&I_Script::GetUserTimerType>>("UserTimerType", 0, 3),
     R::Int<M::kKQUsedRamSize, Read<&I_Script::GetKQUsedRamSize>>("KQUsedRamSize", kRowNoCompare),
     R::Int<M::kKQUsedStackSize, Read<&I_Script::GetKQUsedStackSize>>("KQUsedStackSize", kRowNoCompare),
     R::Int<M::kKeyPadDetectDelay, Read<&I_Script::GetKeyPadDetectDelay>>("KeyPadDetectDelay", kCopied),
     R::Int<M::kScanDelayCount, Read<&I_Script::GetScanDelayCount>, 1>("ScanDelayCount", kCopied, 1),
     R::Int<M::kEnableLVDDetect, Read<&I_Script::GetEnableLVDDetect>>("EnableLVDDetect", kCopied),
-    R::Int<M::kLVDDetectDebounceItemIndex, Read<&I_Script::GetLVDDetectDebounceItemIndex>>(
-        "LVDDetectDebounceItemIndex", kCopied),
+    R::Int<M::kLVDDetectDebounceItemIndex, Read<&I_Script::GetLVDDetectDebounceItemIndex>>("LVDDetectDebounceItemIndex",
+                                                                                           kCopied),
     R::Int<M::kLVDExternal, Read<&I_Script::GetLVDExternal>>("LVDExternal", kCopied),
     R::Int<M::kLVRCountEnteringSleep, Read<&I_Script::GetLVRCountEnteringSleep>>("LVRCountEnteringSleep", kCopied),
     R::Int<M::kUserDefinedPinInfo, Read<&I_Script::GetUserDefinedPinInfo>>("UserDefinedPinInfo", kCompared),
@@ -467,8 +470,8 @@ constexpr Row kKeyRows[] = {
     R::Family<R::Pins<M::kADCPins>>("UserDefinedADCPinInfo", kWithPins),
     R::Family<R::Pins<M::kADCChannelPins>>("ADCChannelPinInfo"),
     R::Family<R::PowerDetect>("PD_"),
-    R::Int<M::kSpeechAmplitudeTimerType, Read<&I_Script::GetSpeechAmplitudeTimerType>>(
-        "SpeechAmplitudeTimerType", kCopied, 3),
+    R::Int<M::kSpeechAmplitudeTimerType, Read<&I_Script::GetSpeechAmplitudeTimerType>>("SpeechAmplitudeTimerType",
+                                                                                       kCopied, 3),
     // Kept in memory only.
     R::Int<M::kAuxValue1, Read<&I_Script::GetAuxValue1>>(nullptr),
     R::Int<M::kAuxValue2, Read<&I_Script::GetAuxValue2>>(nullptr),
@@ -496,7 +499,8 @@ std::vector<int32_t> Values(I_CUElementList<int32_t>* list) {
 }  // namespace
 
 C_CadenscriptInfoMgr::C_CadenscriptInfoMgr(I_SynthLibConfigInfoMgr* synth, const std::string& programFolder)
-    : m_synth(synth), m_programFolder(programFolder.empty() ? std::string(GetModuleFolder(1)) : programFolder),
+    : m_synth(synth),
+      m_programFolder(programFolder.empty() ? std::string(GetModuleFolder(1)) : programFolder),
       m_powerDetect(kPowerDetectInit) {
     if (m_programFolder.back() != '/' && m_programFolder.back() != '\\') m_programFolder += '/';
     section::ResetRows(kKeyRows, *this);
@@ -583,8 +587,7 @@ int C_CadenscriptInfoMgr::PinListOfType(int type) {
 }
 
 I_UserDefinedPinList* C_CadenscriptInfoMgr::FillPins(int list, I_CUElementList<int32_t>* keyOrders,
-                                                     I_CUElementList<int32_t>* ports,
-                                                     I_CUElementList<int32_t>* pins) {
+                                                     I_CUElementList<int32_t>* ports, I_CUElementList<int32_t>* pins) {
     // Read the sources first: they may be lists this object handed out.
     const std::vector<int32_t> orders = Values(keyOrders), portValues = Values(ports), pinValues = Values(pins);
     C_PinList& target = m_pins[list];

@@ -46,17 +46,51 @@ public:
 
     // The scalar settings, by index.
     enum E_Int : int {
-        kKeyMatrixInputPinNum, kKeyMatrixOutputPinNum, kADCPinNum, kModePinNum, kDirectTriggerNum, kOutputPinNum,
-        kEventNum, kInstrumentNum, kDefaultSampleRate, kDefaultLeftVolume, kDefaultRightVolume,
-        kSystemClockFrequency, kAuxValue1, kAuxValue2, kSpeakerTypeValue, kExtIndirectJumpTableSize,
-        kOptionalFunctionFlag, kVolumeMeterLEDOnValue, kUserTimerType, kVolumeMeterPinNum, kUserFunctionCallLevel,
-        kUserDefinedPinInfo, kAuxValue3, kKQUsedRamSize, kKQUsedStackSize, kSpeechAmplitudeTimerType,
-        kKeyPadDetectDelay, kScanDelayCount, kLVDLevelMask, kEnableLVDDetect, kLVDDetectDebounceItemIndex,
-        kLVDExternal, kLVRCountEnteringSleep, kIntCount
+        kKeyMatrixInputPinNum,
+        kKeyMatrixOutputPinNum,
+        kADCPinNum,
+        kModePinNum,
+        kDirectTriggerNum,
+        kOutputPinNum,
+        kEventNum,
+        kInstrumentNum,
+        kDefaultSampleRate,
+        kDefaultLeftVolume,
+        kDefaultRightVolume,
+        kSystemClockFrequency,
+        kAuxValue1,
+        kAuxValue2,
+        kSpeakerTypeValue,
+        kExtIndirectJumpTableSize,
+        kOptionalFunctionFlag,
+        kVolumeMeterLEDOnValue,
+        kUserTimerType,
+        kVolumeMeterPinNum,
+        kUserFunctionCallLevel,
+        kUserDefinedPinInfo,
+        kAuxValue3,
+        kKQUsedRamSize,
+        kKQUsedStackSize,
+        kSpeechAmplitudeTimerType,
+        kKeyPadDetectDelay,
+        kScanDelayCount,
+        kLVDLevelMask,
+        kEnableLVDDetect,
+        kLVDDetectDebounceItemIndex,
+        kLVDExternal,
+        kLVRCountEnteringSleep,
+        kIntCount
     };
     // The lists of pins, the value-name lists and the name lists, by index.
-    enum E_PinList : int { kKeyMatrixPins, kDirectTriggerPins, kModePins, kOutputPins, kADCPins, kADCChannelPins,
-                           kPinListCount };
+    enum E_PinList : int {
+        kKeyMatrixPins,
+        kDirectTriggerPins,
+        kModePins,
+        kOutputPins,
+        kADCPins,
+        kADCChannelPins,
+        kPinListCount
+    };
     enum E_ValueNames : int { kKeyMatrixDebounce, kDirectTriggerDebounce, kADCConversionRate, kValueNamesCount };
     enum E_Names : int { kKeyMatrixNames, kDirectTriggerNames, kOutputPinNames, kNamesCount };
 

@@ -152,7 +152,10 @@ class C_ResourceConversion {
 public:
     C_ResourceConversion(const std::string& componentFolder, platform::WindowHandle window, C_MergeROMLocator* context,
                          C_PrjStatResInfo* record)
-        : m_folder(componentFolder), m_window(window), m_context(context), m_record(record),
+        : m_folder(componentFolder),
+          m_window(window),
+          m_context(context),
+          m_record(record),
           m_resource(record->GetName()) {}
 
     ~C_ResourceConversion() { RemoveIntermediates(); }
@@ -262,8 +265,8 @@ void C_ResourceConversion::SetDefaults() {
     }
     const std::string project = m_context ? m_context->GetProjectPath() : std::string();
     int32_t choice = m_context ? m_context->GetTempListChoice() : 0;
-    if (!ReadBuildInfo(&m_params, FolderOfPath(project) + kBuildInfoFileName, &m_silencePcmRange,
-                       &m_silenceLimitLength, &m_reservedWord, &m_wioPinSource, &choice))
+    if (!ReadBuildInfo(&m_params, FolderOfPath(project) + kBuildInfoFileName, &m_silencePcmRange, &m_silenceLimitLength,
+                       &m_reservedWord, &m_wioPinSource, &choice))
         m_params.alternateCodes28 = 1;
     // Word 15 decides which temp-file list the context empties when the run ends.
     if (m_context) m_context->SetTempListChoice(choice);
@@ -417,8 +420,7 @@ bool C_ResourceConversion::Resampling() {
         // when a step needs it as a file, and the steps that read its samples read the source.
         if (source && IsPlainPcm16Wave(*source, &sourceRate) && (targetRate == 0 || targetRate == sourceRate))
             m_unwrittenCopyOf = std::move(source);
-        else
-            ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
+        else ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
     }
     if (m_context) ReleaseAudioServices(m_context);
     if (sourceRate) m_record->GetConvertParams()->currentSampleRate = sourceRate;
@@ -458,8 +460,9 @@ bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::
     return true;
 }
 
-C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
-    const std::string& output, const std::function<bool(I_WavData*)>& accept, bool shifted) {
+C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(const std::string& output,
+                                                                         const std::function<bool(I_WavData*)>& accept,
+                                                                         bool shifted) {
     constexpr uint16_t kPcmTag = 1;
     WavFilePtr file = m_unwrittenCopyOf ? OpenWavEvents(m_unwrittenCopyOf) : OpenWavEvents(m_source);
     if (!file) return E_Streamed::NotStreamable;
@@ -471,8 +474,8 @@ C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(
     if (!accept(sound)) return E_Streamed::Skipped;
     // The samples from the file the sound was read from (a deciphered copy when there is one).
     C_WavSliceReader samples;
-    if (!samples.Open(file->GetOpenedFile()) || samples.Channels() != 1 || samples.Bits() != 16 || samples.Count() == 0 ||
-        uint64_t{samples.Count()} * 2 != sound->GetDataSize())
+    if (!samples.Open(file->GetOpenedFile()) || samples.Channels() != 1 || samples.Bits() != 16 ||
+        samples.Count() == 0 || uint64_t{samples.Count()} * 2 != sound->GetDataSize())
         return E_Streamed::NotStreamable;
     bool started = false;
     const int saved = file->SaveStreamed(output.c_str(), sound->GetDataSize(), [&](std::FILE* out) {
@@ -501,9 +504,8 @@ void C_ResourceConversion::PreEmphasis() {
     const std::string output = Intermediate(kPreEmphasisSuffix);
     const bool shifted = settings.shift12PCM != 0;
     if (StreamPreEmphasis(output, accept, shifted) != E_Streamed::NotStreamable) return;
-    RewriteSamples(output, accept, [&](uint8_t* samples, size_t count) {
-        ApplyPreEmphasisToLeSamples(samples, count, shifted);
-    });
+    RewriteSamples(output, accept,
+                   [&](uint8_t* samples, size_t count) { ApplyPreEmphasisToLeSamples(samples, count, shifted); });
 }
 
 void C_ResourceConversion::Gain() {
@@ -540,8 +542,8 @@ bool C_ResourceConversion::CheckEvents(int codec) {
     }
     if (codec == 7 && m_params.printEstimate == 1) {
         const uint32_t d = m_eventCheck.dataSize;
-        Post(kInformation, StringFormat("MD4 format: Estimate encoding time is %d.%d sec. !", static_cast<int>(d / 4800),
-                                        static_cast<int>((d / 480) % 10)));
+        Post(kInformation, StringFormat("MD4 format: Estimate encoding time is %d.%d sec. !",
+                                        static_cast<int>(d / 4800), static_cast<int>((d / 480) % 10)));
     }
     return true;
 }
@@ -607,13 +609,11 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     // than making a new one each time.
     const std::string draft = FolderOfPath(m_base) + kEncoderDraftStem + ExtensionOf(outputPath);
     m_encoderDraft = draft;
-    auto generate = reinterpret_cast<GenerateSpeechFn>(
-        GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
+    auto generate =
+        reinterpret_cast<GenerateSpeechFn>(GetDllProcAddress(m_encoder, kEncoderProcedure, nullptr, nullptr, 0));
     const C_DraftMark mark(draft);
-    if (!generate)
-        return fail("the encoder " + encoderPath + " has no procedure " + kEncoderProcedure);
-    if (!generate(m_source.c_str(), draft.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params,
-                  m_window))
+    if (!generate) return fail("the encoder " + encoderPath + " has no procedure " + kEncoderProcedure);
+    if (!generate(m_source.c_str(), draft.c_str(), m_silencePcmRange, m_silenceLimitLength, codec, &m_params, m_window))
         return fail("the encoder refused the sound");
     if (mark.StillMarked()) return fail("Cannot read the encoder output " + draft);
 
@@ -640,15 +640,10 @@ bool C_ResourceConversion::Publish(const std::string& draft, const std::string& 
     std::string error;
     switch (PublishEncoderOutput(draft, outputPath, &code, mode, &m_params, &error,
                                  m_context ? m_context->GetOutputCommits() : nullptr)) {
-    case E_FixResult::Fixed:
-        return true;
-    case E_FixResult::NotWritten:
-        *why = "Cannot write " + outputPath + ": " + error;
-        break;
+    case E_FixResult::Fixed: return true;
+    case E_FixResult::NotWritten: *why = "Cannot write " + outputPath + ": " + error; break;
     case E_FixResult::NotOpened:
-    case E_FixResult::Bogus:
-        *why = error.empty() ? unreadable : error;
-        break;
+    case E_FixResult::Bogus: *why = error.empty() ? unreadable : error; break;
     }
     return false;
 }
@@ -694,7 +689,8 @@ std::string C_ResourceConversion::MelodyRefusal() const {
     const platform::OpenedFilePtr file = platform::OpenedFile::Open(m_resource);
     char head[4] = {};
     if (!file) return "";
-    if (file->ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head) || std::memcmp(head, "MThd", sizeof head) != 0)
+    if (file->ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head) ||
+        std::memcmp(head, "MThd", sizeof head) != 0)
         return "not a Standard MIDI File: the melody format takes MIDI files";
     return "";
 }
@@ -709,7 +705,8 @@ void C_ResourceConversion::RemoveIntermediates() {
     // wherever it went.
     std::error_code ec;
     std::vector<std::filesystem::path> left;
-    for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec)) left.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec))
+        left.push_back(entry.path());
     for (const std::filesystem::path& path : left) {
         if (path.native() == m_encoderDraft && !std::filesystem::is_symlink(path, ec) &&
             std::filesystem::is_regular_file(path, ec))

@@ -66,15 +66,9 @@ struct S_CodeRow {
 };
 
 constexpr S_CodeRow kCodeRows[] = {
-    {6, 0, 6, 6, true, true},
-    {9, 0, 9, 9, false, true},
-    {32, 0, 32, 192, false, false},
-    {34, 0, 34, 194, true, true},
-    {128, 2, 128, 128, false, false},
-    {130, 2, 130, 130, true, false},
-    {144, 6, 176, 176, false, false},
-    {146, 6, 178, 178, true, true},
-    {160, 0, 64, 160, false, false},
+    {6, 0, 6, 6, true, true},         {9, 0, 9, 9, false, true},        {32, 0, 32, 192, false, false},
+    {34, 0, 34, 194, true, true},     {128, 2, 128, 128, false, false}, {130, 2, 130, 130, true, false},
+    {144, 6, 176, 176, false, false}, {146, 6, 178, 178, true, true},   {160, 0, 64, 160, false, false},
     {162, 0, 66, 162, true, true},
 };
 
@@ -131,8 +125,8 @@ bool CopyWithHead(platform::SafeReplace& out, const std::vector<uint8_t>& head, 
 
 // Where the fixed-up file goes: given its header and the part of the encoder's file that follows
 // it, true when written.
-using FixedWriter = std::function<bool(const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset,
-                                       uint64_t size)>;
+using FixedWriter =
+    std::function<bool(const std::vector<uint8_t>& head, std::ifstream& in, uint64_t offset, uint64_t size)>;
 
 E_FixResult FixHeader(const std::string& path, uint16_t* code, int mode, const S_EncoderParams* params,
                       std::string* error, const FixedWriter& write) {
@@ -154,8 +148,7 @@ E_FixResult FixHeader(const std::string& path, uint16_t* code, int mode, const S
         return write(out, in, 0, fileSize) ? E_FixResult::Fixed : bogus("cannot rewrite " + path);
     }
 
-    if (fileSize < kEncoderHeader)
-        return bogus("encoder output " + path + " is shorter than its 10-byte header");
+    if (fileSize < kEncoderHeader) return bogus("encoder output " + path + " is shorter than its 10-byte header");
     if (fileSize - kEncoderHeader > 0xFFFFFFFFu) return bogus("encoder output " + path + " is too large");
     uint8_t lead[kEncoderHeader];
     in.seekg(0);
@@ -185,8 +178,7 @@ E_FixResult FixHeader(const std::string& path, uint16_t* code, int mode, const S
         }
     }
     if (const S_CodeRow* row = CodeRow(newCode)) size -= row->trailer;
-    if (size < 0)
-        return bogus("encoder output " + path + " is too short for the trailing blocks its header announces");
+    if (size < 0) return bogus("encoder output " + path + " is too short for the trailing blocks its header announces");
 
     out.resize(kFinalHeader);
     le::Put16(out.data(), StoredCodeFor(newCode, p));

@@ -32,10 +32,10 @@ constexpr int kFixCodecMode = 1;
 constexpr int kPublishAsIs = 2;
 
 enum class E_FixResult {
-    Fixed,      // the output was written
-    NotOpened,  // the encoder's file could not be read: nothing happened
-    Bogus,      // its sizes do not fit its length, or it could not be read: nothing written
-    NotWritten, // PublishEncoderOutput: the target could not be replaced and holds what it held
+    Fixed,       // the output was written
+    NotOpened,   // the encoder's file could not be read: nothing happened
+    Bogus,       // its sizes do not fit its length, or it could not be read: nothing written
+    NotWritten,  // PublishEncoderOutput: the target could not be replaced and holds what it held
 };
 
 // The encoder's file at `path`, fixed up (or as it is, in kPublishAsIs mode) and followed by the

@@ -30,8 +30,9 @@ constexpr S_FormatText kTexts[] = {
     {"QXO", "transform coding of 320-sample frames, with an end record (\".evo\" and \".seg\" companions when asked)",
      nullptr, true},
     {"QXL", "transform coding of 320-sample frames, long form", nullptr, true},
-    {"QXV", "transform coding of 320-sample frames at one of three fixed rates (0.3, 0.7 or 0.8 bits a sample, each "
-            "with its own extension: .qxv, .qxv53, .qxv63)",
+    {"QXV",
+     "transform coding of 320-sample frames at one of three fixed rates (0.3, 0.7 or 0.8 bits a sample, each "
+     "with its own extension: .qxv, .qxv53, .qxv63)",
      nullptr, true},
     {"IMA", "IMA ADPCM, two codes a byte", "4 bits a sample", false},
     {"QXOS", "transform coding of 320-sample frames with an end record and \".evo\" and \".seg\" companions", nullptr,
@@ -83,9 +84,10 @@ std::string FormatDescription(int format) {
         out += StringFormat("%s; the output is \"Audio_<NAME>%s\".\n", Bits(*entry, 0.0).c_str(),
                             OutputExtensionForFormat(format, 0.0f).c_str());
     } else {
-        out += StringFormat("A build codes it at %s bits a sample, the encoder's default (a tool project names no bit "
-                            "rate); the output is \"Audio_<NAME>%s\".\n",
-                            Rate(BuildBitRate(format)).c_str(), OutputExtensionForFormat(format, 0.0f).c_str());
+        out += StringFormat(
+            "A build codes it at %s bits a sample, the encoder's default (a tool project names no bit "
+            "rate); the output is \"Audio_<NAME>%s\".\n",
+            Rate(BuildBitRate(format)).c_str(), OutputExtensionForFormat(format, 0.0f).c_str());
         if (entry->rule == E_BitRateRule::Range)
             out += StringFormat("Rates the coder takes: %s to %s bits a sample.\n", Rate(entry->low).c_str(),
                                 Rate(entry->high).c_str());

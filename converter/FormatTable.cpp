@@ -167,8 +167,9 @@ int64_t PreparedDataBytes(int64_t frames, uint32_t frameBytes, uint32_t sourceRa
 
 std::string DataSizeRangeMessage(const std::string& name, int64_t bytes) {
     if (bytes <= kMaxWaveDataBytes) return "";
-    return StringFormat("%s:\tSound data of %lld bytes is over range. (Range: at most %lld bytes, what a wave file holds)",
-                        name.c_str(), static_cast<long long>(bytes), static_cast<long long>(kMaxWaveDataBytes));
+    return StringFormat(
+        "%s:\tSound data of %lld bytes is over range. (Range: at most %lld bytes, what a wave file holds)",
+        name.c_str(), static_cast<long long>(bytes), static_cast<long long>(kMaxWaveDataBytes));
 }
 
 std::string BoostRangeMessage(const std::string& name, double dB) {

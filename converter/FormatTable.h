@@ -19,19 +19,19 @@ constexpr int kQxsFormat = 61;
 
 // How a format's bit rate is checked.
 enum class E_BitRateRule {
-    None,     // the codec has no bit rate
-    Range,    // low <= rate <= high, else the message
-    QxvFixed, // one of three fixed values, each with its own extension
+    None,      // the codec has no bit rate
+    Range,     // low <= rate <= high, else the message
+    QxvFixed,  // one of three fixed values, each with its own extension
 };
 
 struct S_FormatEntry {
     const int* formats;  // the job formats of the row
     size_t formatCount;
-    const char* name;    // what a user calls the row's format ("QXO")
+    const char* name;  // what a user calls the row's format ("QXO")
     const char* extension;
-    int codec;                // kMelodyCodec for the melody road
+    int codec;  // kMelodyCodec for the melody road
     E_BitRateRule rule;
-    size_t bitRateOffset;     // offset of the float field in S_EncoderParams
+    size_t bitRateOffset;  // offset of the float field in S_EncoderParams
     double low, high;
     // printf format of the range error: the resource name first, then low and high when the
     // text shows them.

@@ -177,7 +177,8 @@ const C_IRProtocol::S_Pin* C_IRProtocol::DefaultEntry(const S_PinList& list) {
 }
 
 bool C_IRProtocol::Holds(const S_ValueList& list, int32_t value) {
-    return std::any_of(list.entries.begin(), list.entries.end(), [value](const S_Value& e) { return e.value == value; });
+    return std::any_of(list.entries.begin(), list.entries.end(),
+                       [value](const S_Value& e) { return e.value == value; });
 }
 
 bool C_IRProtocol::Holds(const S_PinList& list, int32_t port, int32_t pin) {
@@ -188,8 +189,9 @@ bool C_IRProtocol::Holds(const S_PinList& list, int32_t port, int32_t pin) {
 int C_IRProtocol::NormalizeOptions(S_IROptionsEx* options, int mode) {
     if (!options) return 0;
     int32_t* const fields[kCategoryCount] = {
-        &options->carrierFreq, &options->timerSelection,        &options->modulation,     &options->dataBit,
-        &options->parityMethod, &options->carrierTimerSelection, &options->timerFrequency, &options->deviationPercentage,
+        &options->carrierFreq,    &options->timerSelection,      &options->modulation,
+        &options->dataBit,        &options->parityMethod,        &options->carrierTimerSelection,
+        &options->timerFrequency, &options->deviationPercentage,
     };
     int result = 1;
     for (int c = 0; c < kCategoryCount; ++c) {
@@ -218,9 +220,9 @@ int C_IRProtocol::NormalizeOptions(S_IROptionsEx* options, int mode) {
         result = 0;
     }
     if (!m_bitFormatEditable) {
-        int32_t* const formats[8] = {&options->headCarry,  &options->headNonCarry, &options->data0Carry,
-                                     &options->data0NonCarry, &options->data1Carry, &options->data1NonCarry,
-                                     &options->tailCarry,  &options->tailNonCarry};
+        int32_t* const formats[8] = {&options->headCarry,     &options->headNonCarry, &options->data0Carry,
+                                     &options->data0NonCarry, &options->data1Carry,   &options->data1NonCarry,
+                                     &options->tailCarry,     &options->tailNonCarry};
         for (int i = 0; i < 8; ++i) *formats[i] = m_bitFormat[i];
     }
     return result;
@@ -333,7 +335,8 @@ int C_IRProtocol::CheckOptions(int32_t clock, const S_IROptionsEx* options) {
         if (p.off < 3) flags |= kIRShortCarrierOff;
 
     // In double: host values may be large enough to overflow 64-bit integer products.
-    const double longer = std::max(static_cast<double>(data0.on) + data0.off, static_cast<double>(data1.on) + data1.off);
+    const double longer =
+        std::max(static_cast<double>(data0.on) + data0.off, static_cast<double>(data1.on) + data1.off);
     const double dataBits = options->dataBit;
     double parity;
     switch (options->parityMethod) {
@@ -413,7 +416,8 @@ std::vector<std::pair<std::string, int32_t>> C_IRProtocol::ReadPortMap(const std
         const char* address = ini.GetString(kIOMapSection, port.c_str(), INI_PATH_NONE, 0);
         int32_t value = address ? Number(address) : 0;
         if (i == 1) base = value;
-        uint32_t number = (static_cast<uint32_t>(i - 1) << 16) + static_cast<uint32_t>(value) - static_cast<uint32_t>(base);
+        uint32_t number =
+            (static_cast<uint32_t>(i - 1) << 16) + static_cast<uint32_t>(value) - static_cast<uint32_t>(base);
         ports.emplace_back(port, static_cast<int32_t>(number));
     }
     return ports;
@@ -472,7 +476,8 @@ int C_IRProtocolInfoMgr::Load(int32_t customerId) {
     for (fs::directory_iterator it(fs::path(m_programFolder) / kProtocolFolder, error), end; !error && it != end;
          it.increment(error)) {
         if (it->is_directory(error)) continue;
-        if (NamesEqual(it->path().extension().string().c_str(), kProtocolExtension)) paths.push_back(it->path().string());
+        if (NamesEqual(it->path().extension().string().c_str(), kProtocolExtension))
+            paths.push_back(it->path().string());
     }
     // Directory order is the file system's; name order makes the scan the same everywhere.
     std::sort(paths.begin(), paths.end());

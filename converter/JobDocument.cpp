@@ -112,9 +112,9 @@ bool ReadJobEntry(const Json::Value& entry, S_JobEntry& job, std::string& error)
         Json::ValueType kind;
     };
     static constexpr S_Member kMembers[] = {
-        {"ResFile", Json::stringValue}, {"Fmt", Json::intValue},    {"Loop", Json::booleanValue},
+        {"ResFile", Json::stringValue}, {"Fmt", Json::intValue},      {"Loop", Json::booleanValue},
         {"Eq", Json::booleanValue},     {"BitRate", Json::realValue}, {"BstVol", Json::realValue},
-        {"ReSmp", Json::intValue},      {"LocIdx", Json::uintValue}, {"ResIdx", Json::uintValue},
+        {"ReSmp", Json::intValue},      {"LocIdx", Json::uintValue},  {"ResIdx", Json::uintValue},
     };
     for (const S_Member& member : kMembers) {
         const std::string where = std::string("ResInfo[0].") + member.name;
@@ -156,7 +156,8 @@ public:
         return true;
     }
     void SkipSpace() {
-        while (!AtEnd() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r'))
+        while (!AtEnd() &&
+               (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r'))
             ++m_at;
     }
 

@@ -69,7 +69,8 @@ private:
 class C_ExtStorageInfoMgr : public I_ExtStorageInfoMgr {
 public:
     C_ExtStorageInfoMgr(I_ModuleStatInfoMgr* owner, C_ResInfoRepository& repository)
-        : m_owner(owner), m_resources(repository.ExtStorageResources()),
+        : m_owner(owner),
+          m_resources(repository.ExtStorageResources()),
           m_audioEquations(repository.ExtStorageAudioEquations()) {}
 
     int GetSubInterface(int id, void** out) override { return m_owner->GetSubInterface(id, out); }
@@ -83,7 +84,9 @@ public:
     I_PrjStatResInfoList* GetExtResInfoList() override { return m_resources; }
     I_PrjStatAudioEquInfoList* GetExtAudioEquInfoList() override { return m_audioEquations; }
     I_PrjStatAudioEquInfo* FindExtAudioEquInfo(const char* name) override { return m_audioEquations->FindByName(name); }
-    I_PrjStatAudioEquInfo* FindExtAudioEquInfoByKey(const char* key) override { return m_audioEquations->FindByKey(key); }
+    I_PrjStatAudioEquInfo* FindExtAudioEquInfoByKey(const char* key) override {
+        return m_audioEquations->FindByKey(key);
+    }
     I_PrjStatAudioEquInfo* FindExtAudioEquInfoByNameAndKey(const char* name, const char* key) override {
         return m_audioEquations->FindByNameAndKey(name, key);
     }

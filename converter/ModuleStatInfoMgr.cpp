@@ -31,8 +31,10 @@ I* View(I_PrjStatResUIDInfo* record, int id) {
 }  // namespace
 
 C_ModuleStatInfoMgr::C_ModuleStatInfoMgr(const std::string& programFolder)
-    : m_manipulator(this), m_cadenscript(&m_synthLibConfig, ProgramFolder(programFolder)),
-      m_pinMap(CreateVexilonPinMapInfoMgr()), m_extStorage(this, m_repository),
+    : m_manipulator(this),
+      m_cadenscript(&m_synthLibConfig, ProgramFolder(programFolder)),
+      m_pinMap(CreateVexilonPinMapInfoMgr()),
+      m_extStorage(this, m_repository),
       m_irProtocols(ProgramFolder(programFolder)) {
     m_versionFileResult = ReadVersionFile(ProgramFolder(programFolder) + kVersionFile, nullptr);
 }
@@ -88,15 +90,16 @@ void C_ModuleStatInfoMgr::ClearInstrumentIndexInfo() {
 I_PrjStatBinInfo* C_ModuleStatInfoMgr::AddBinInfo(const char* name, const char* alias, int32_t pair1First,
                                                   int32_t pair1Second, int32_t pair2First, int32_t pair2Second,
                                                   int32_t uidValue, int32_t value2) {
-    I_PrjStatBinInfo* record = View<I_PrjStatBinInfo>(m_repository.Binaries()->FindOrCreate(name, nullptr, 0),
-                                                      kPrjStatBinInfo);
+    I_PrjStatBinInfo* record =
+        View<I_PrjStatBinInfo>(m_repository.Binaries()->FindOrCreate(name, nullptr, 0), kPrjStatBinInfo);
     if (!record) return nullptr;
     record->SetAlias(alias);
     record->SetPair1(pair1First, pair1Second);
     record->SetPair2(pair2First, pair2Second);
     record->SetValue2(value2);
     void* uid = nullptr;
-    if (record->QueryInterface(kPrjStatUIDInfo, &uid) && uid) static_cast<I_PrjStatResUIDInfo*>(uid)->SetUidValue1(uidValue);
+    if (record->QueryInterface(kPrjStatUIDInfo, &uid) && uid)
+        static_cast<I_PrjStatResUIDInfo*>(uid)->SetUidValue1(uidValue);
     return record;
 }
 

@@ -103,7 +103,9 @@ public:
     int RemoveLabelCallSrcLine(const char* name, const char* file, int line) override {
         return m_repository.LabelCalls()->RemoveSrcFileLine(name, file, line);
     }
-    I_PrjStatLabelCallInfo* FindLabelCall(const char* name) override { return m_repository.LabelCalls()->FindByName(name); }
+    I_PrjStatLabelCallInfo* FindLabelCall(const char* name) override {
+        return m_repository.LabelCalls()->FindByName(name);
+    }
     I_PrjStatLabelCallInfoList* GetLabelCallList() override { return m_repository.LabelCalls(); }
     I_PrjStatSectionInfo* AddSection(const char* name, const char* file, int line) override;
     int RemoveSection(const char* name) override { return m_repository.Sections()->Remove(name); }

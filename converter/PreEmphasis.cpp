@@ -39,8 +39,8 @@ constexpr int kRealPole = (kOrder - 1) / 2;
 
 // The digital pole of prototype pole k after the bilinear transform z = (1 + s) / (1 - s).
 std::complex<double> DigitalPole(int k) {
-    const std::complex<double> s = kAnalogCutoff * std::exp(std::complex<double>(0.0, kPi * (2.0 * k + kOrder + 1) /
-                                                                                         (2.0 * kOrder)));
+    const std::complex<double> s =
+        kAnalogCutoff * std::exp(std::complex<double>(0.0, kPi * (2.0 * k + kOrder + 1) / (2.0 * kOrder)));
     return (1.0 + s) / (1.0 - s);
 }
 
@@ -83,7 +83,7 @@ std::array<S_LowpassSection, kLowpassSections> DesignLowpass() {
 // exact doubling followed by the addition) instead of a doubling and an addition. The chain of
 // additions is the filter's critical path: the state lives in registers while a run lasts.
 struct S_InverseTriangle {
-    double u1 = 0.0;  // 4 x - acc of the previous value: y(-1) / 16
+    double u1 = 0.0;   // 4 x - acc of the previous value: y(-1) / 16
     double y[6] = {};  // y(-1) ... y(-6)
 };
 
@@ -228,13 +228,13 @@ inline __attribute__((always_inline)) void RunTriangle(S_Wavefront& w, double* v
 }
 
 template <bool kUnitB0>
-inline __attribute__((always_inline)) void RunPart(S_Wavefront& w, E_Part part, const double* in, size_t n,
-                                                   size_t tail, double* out) {
+inline __attribute__((always_inline)) void RunPart(S_Wavefront& w, E_Part part, const double* in, size_t n, size_t tail,
+                                                   double* out) {
     switch (part) {
-        case E_Part::Whole: return RunTicks<0, kGroups, kUpsample, kUnitB0, true>(w, in, n, tail, out);
-        case E_Part::Head: return RunTicks<0, kHeadGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
-        case E_Part::Tail: return RunTicks<kHeadGroups, kGroups, 1, kUnitB0, true>(w, in, n, tail, out);
-        default: return;
+    case E_Part::Whole: return RunTicks<0, kGroups, kUpsample, kUnitB0, true>(w, in, n, tail, out);
+    case E_Part::Head: return RunTicks<0, kHeadGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
+    case E_Part::Tail: return RunTicks<kHeadGroups, kGroups, 1, kUnitB0, true>(w, in, n, tail, out);
+    default: return;
     }
 }
 
@@ -242,10 +242,10 @@ template <bool kUnitB0>
 inline __attribute__((always_inline)) void RunCutPart(S_Wavefront& w, E_Part part, const double* in, size_t n,
                                                       size_t tail, double* out) {
     switch (part) {
-        case E_Part::FirstHalf: return RunTicks<0, kHalfGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
-        case E_Part::SecondHalf: return RunTicks<kHalfGroups, kGroups, 1, kUnitB0, false>(w, in, n, tail, out);
-        case E_Part::Triangle: return RunTriangle(w, out, n);  // in place: `in` is `out`
-        default: return;
+    case E_Part::FirstHalf: return RunTicks<0, kHalfGroups, kUpsample, kUnitB0, false>(w, in, n, tail, out);
+    case E_Part::SecondHalf: return RunTicks<kHalfGroups, kGroups, 1, kUnitB0, false>(w, in, n, tail, out);
+    case E_Part::Triangle: return RunTriangle(w, out, n);  // in place: `in` is `out`
+    default: return;
     }
 }
 
@@ -253,21 +253,22 @@ inline __attribute__((always_inline)) void RunCutPart(S_Wavefront& w, E_Part par
 // those of four apart, each set in a function of its own (one function holding every loop
 // is optimised worse).
 __attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunJoinedParts(S_Wavefront& w, E_Part part,
-                                                                                         const double* in, size_t n,
-                                                                                         size_t tail, double* out) {
+                                                                                           const double* in, size_t n,
+                                                                                           size_t tail, double* out) {
     if (w.unitB0) RunPart<true>(w, part, in, n, tail, out);
     else RunPart<false>(w, part, in, n, tail, out);
 }
 
 __attribute__((target_clones("avx512f", "arch=x86-64-v3", "default"))) void RunCutParts(S_Wavefront& w, E_Part part,
-                                                                                      const double* in, size_t n,
-                                                                                      size_t tail, double* out) {
+                                                                                        const double* in, size_t n,
+                                                                                        size_t tail, double* out) {
     if (w.unitB0) RunCutPart<true>(w, part, in, n, tail, out);
     else RunCutPart<false>(w, part, in, n, tail, out);
 }
 
 void RunWavefront(S_Wavefront& w, E_Part part, const double* in, size_t n, size_t tail, double* out) {
-    if (part == E_Part::Whole || part == E_Part::Head || part == E_Part::Tail) RunJoinedParts(w, part, in, n, tail, out);
+    if (part == E_Part::Whole || part == E_Part::Head || part == E_Part::Tail)
+        RunJoinedParts(w, part, in, n, tail, out);
     else RunCutParts(w, part, in, n, tail, out);
 }
 
@@ -276,7 +277,7 @@ struct S_LowpassBlock {
     static constexpr size_t kChunk = 256 * C_OutputLimiter::kBlock;  // input samples per pass
     std::vector<double> low = std::vector<double>(kUpsample * kChunk + S_Wavefront::kLatency);
     uint64_t firstTick = 0;
-    size_t runs = 0;  // ticks in low
+    size_t runs = 0;   // ticks in low
     bool end = false;  // no pass: the input is used up
 };
 
@@ -360,13 +361,14 @@ public:
                 };
             };
             if (threads > 3)
-                RunPipelined(E_Part::FirstHalf, {onTail(E_Part::SecondHalf), [this](S_LowpassBlock& block) {
-                                                     RunWavefront(*m_triangle, E_Part::Triangle, block.low.data(),
-                                                                  block.runs, 0, block.low.data());
-                                                 }},
+                RunPipelined(E_Part::FirstHalf,
+                             {onTail(E_Part::SecondHalf),
+                              [this](S_LowpassBlock& block) {
+                                  RunWavefront(*m_triangle, E_Part::Triangle, block.low.data(), block.runs, 0,
+                                               block.low.data());
+                              }},
                              2);
-            else
-                RunPipelined(E_Part::Head, {onTail(E_Part::Tail)}, threads - 2);
+            else RunPipelined(E_Part::Head, {onTail(E_Part::Tail)}, threads - 2);
         } else {
             RunAlone();
         }
@@ -503,7 +505,7 @@ private:
     const size_t m_total;
     const size_t m_skip;
     std::unique_ptr<S_Wavefront> m_wavefront = std::make_unique<S_Wavefront>();
-    std::unique_ptr<S_Wavefront> m_tail = std::make_unique<S_Wavefront>();  // the tail's state when cut
+    std::unique_ptr<S_Wavefront> m_tail = std::make_unique<S_Wavefront>();      // the tail's state when cut
     std::unique_ptr<S_Wavefront> m_triangle = std::make_unique<S_Wavefront>();  // the triangle's, when apart
     uint64_t m_latency = S_Wavefront::kLatency;
     C_OutputLimiter m_limiter;
@@ -656,11 +658,11 @@ constexpr size_t kPipelineFrom = 16 * S_LowpassBlock::kChunk;
 
 int ThreadsFor(size_t count, E_PreEmphasisThreads threads) {
     switch (threads) {
-        case E_PreEmphasisThreads::One: return 1;
-        case E_PreEmphasisThreads::Two: return 2;
-        case E_PreEmphasisThreads::Three: return 3;
-        case E_PreEmphasisThreads::Four: return 4;
-        case E_PreEmphasisThreads::Auto: break;
+    case E_PreEmphasisThreads::One: return 1;
+    case E_PreEmphasisThreads::Two: return 2;
+    case E_PreEmphasisThreads::Three: return 3;
+    case E_PreEmphasisThreads::Four: return 4;
+    case E_PreEmphasisThreads::Auto: break;
     }
     return count >= kPipelineFrom ? std::min(platform::UsableProcessors(), 4) : 1;
 }

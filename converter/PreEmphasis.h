@@ -36,7 +36,7 @@ public:
     static constexpr int kBlock = 32;
     static constexpr int kDelayBlocks = 38;
     static constexpr int kRingValues = (kDelayBlocks + 1) * kBlock;  // 1248
-    static constexpr int kRecords = 2 * kDelayBlocks + 1;           // 77
+    static constexpr int kRecords = 2 * kDelayBlocks + 1;            // 77
 
     C_OutputLimiter();
 
@@ -55,8 +55,8 @@ private:
     void Analyse(const double* values, int n, S_BlockRecord& record) const;
     int Release(int16_t* out);
 
-    double m_slope;        // gain slope per sample
-    double m_slopeUnits;   // the same slope in sample units
+    double m_slope;       // gain slope per sample
+    double m_slopeUnits;  // the same slope in sample units
     int16_t m_started = 0;
     int16_t m_buffered = 0;
     int16_t m_lastSize = 0;
@@ -81,8 +81,7 @@ void ApplyPreEmphasis(int16_t* samples, size_t count, E_PreEmphasisThreads threa
 
 // Filters count samples as the converter does with "Shift12PCM" set: 12 zeros are appended and
 // the first 12 output samples dropped, which removes the filter's 12-sample delay.
-void ApplyPreEmphasisShifted(int16_t* samples, size_t count,
-                             E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);
+void ApplyPreEmphasisShifted(int16_t* samples, size_t count, E_PreEmphasisThreads threads = E_PreEmphasisThreads::Auto);
 
 // Either of the two over count little-endian 16-bit samples (a WAV's sample bytes), in place.
 void ApplyPreEmphasisToLeSamples(uint8_t* bytes, size_t count, bool shifted);

@@ -7,17 +7,17 @@ int C_PrjStatAudioEquInfoList::InsertSorted(I_PrjStatAudioEquInfo* item) {
     key.TrimLeft();
     key.TrimRight();
     if (GetCount() == 0 || key.empty()) return Add(record);
-    return Place(SortedInsertIndex(GetCount(),
-                                   [&](int i) { return CompareNames(key.c_str(), ItemAt(i)->GetKey()) > 0; }),
-                 record);
+    return Place(
+        SortedInsertIndex(GetCount(), [&](int i) { return CompareNames(key.c_str(), ItemAt(i)->GetKey()) > 0; }),
+        record);
 }
 
 int C_PrjStatAudioEquInfoList::InsertBetween(I_PrjStatAudioEquInfo* item, int low, int high) {
     C_PrjStatAudioEquInfo* record = Own(item);
     if (!record || low < 0 || high >= GetCount()) return 0;
-    return Place(InsertBetweenIndex(low, high,
-                                    [&](int i) { return CompareNames(record->GetKey(), ItemAt(i)->GetKey()) > 0; }),
-                 record);
+    return Place(
+        InsertBetweenIndex(low, high, [&](int i) { return CompareNames(record->GetKey(), ItemAt(i)->GetKey()) > 0; }),
+        record);
 }
 
 C_PrjStatAudioEquInfo* C_PrjStatAudioEquInfoList::FindOrCreateWithKey(const char* name, const char* key,

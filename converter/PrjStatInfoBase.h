@@ -121,7 +121,10 @@ protected:
     // Copies the values, tags, places (fresh ids) and ranges (fresh ids, empty texts) and keeps
     // the context; the free text of the copy is empty.
     C_PrjStatInfoBase(const C_PrjStatInfoBase& other)
-        : C_CUItem(), m_tag(other.m_tag), m_subTag(other.m_subTag), m_places(other.m_places),
+        : C_CUItem(),
+          m_tag(other.m_tag),
+          m_subTag(other.m_subTag),
+          m_places(other.m_places),
           m_context(other.m_context) {
         for (int i = 0; i < 5; ++i) m_uid[i] = other.m_uid[i];
         for (int i = 0; C_PrjStatAddrRange* range = other.m_ranges.ItemAt(i); ++i)
@@ -229,7 +232,9 @@ protected:
 
 private:
     auto NameGreater(T* record) {
-        return [this, record](int i) { return CompareNames(record->GetName(), this->m_items[static_cast<size_t>(i)]->GetName()) > 0; };
+        return [this, record](int i) {
+            return CompareNames(record->GetName(), this->m_items[static_cast<size_t>(i)]->GetName()) > 0;
+        };
     }
 
     C_CUString m_listName;

@@ -36,9 +36,8 @@ private:
     int32_t m_kind = 0;
 };
 
-class C_PrjStatLabelCallInfoList
-    : public C_PrjStatInfoListBase<I_PrjStatLabelCallInfoList, C_PrjStatLabelCallInfo, I_PrjStatLabelCallInfo,
-                                   C_PrjStatLabelCallInfoList> {
+class C_PrjStatLabelCallInfoList : public C_PrjStatInfoListBase<I_PrjStatLabelCallInfoList, C_PrjStatLabelCallInfo,
+                                                                I_PrjStatLabelCallInfo, C_PrjStatLabelCallInfoList> {
 public:
     using C_PrjStatInfoListBase::C_PrjStatInfoListBase;
 

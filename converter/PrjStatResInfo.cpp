@@ -17,8 +17,13 @@ C_PrjStatResInfo::C_PrjStatResInfo(const char* name, C_PrjStatSrcFileInfoList* c
     : C_PrjStatInfoBase(context), m_name(name), m_convertParams(DefaultConvertParams()) {}
 
 C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
-    : C_PrjStatInfoBase(other), m_name(other.m_name), m_extraText(other.m_extraText), m_userValue(other.m_userValue),
-      m_format(other.m_format), m_events(other.m_events), m_convertParams(DefaultConvertParams()) {
+    : C_PrjStatInfoBase(other),
+      m_name(other.m_name),
+      m_extraText(other.m_extraText),
+      m_userValue(other.m_userValue),
+      m_format(other.m_format),
+      m_events(other.m_events),
+      m_convertParams(DefaultConvertParams()) {
     m_indices.AddList(const_cast<C_CUElementList<uint32_t>*>(&other.m_indices));
     GetSrcFileLineList()->MoveFirst();
 }

@@ -37,8 +37,8 @@ int C_PrjStatRamAllocateInfoList::RemoveSrcFileLine(const char* name, const char
     return removed;
 }
 
-C_PrjStatRamAllocateInfo* C_PrjStatRamAllocateInfoList::AddAllocation(const char* name, int32_t size,
-                                                                      const char* file, int32_t line) {
+C_PrjStatRamAllocateInfo* C_PrjStatRamAllocateInfoList::AddAllocation(const char* name, int32_t size, const char* file,
+                                                                      int32_t line) {
     if (!name) return nullptr;
     C_PrjStatRamAllocateInfo* record = FindByName(name);
     if (!record) {

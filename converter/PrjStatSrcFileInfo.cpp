@@ -14,9 +14,7 @@ C_CUElementList<I_PrjStatAudioEquInfo*>& RefsOf(C_PrjStatSrcFileInfo& f, I_PrjSt
 C_CUElementList<I_PrjStatLabelCallInfo*>& RefsOf(C_PrjStatSrcFileInfo& f, I_PrjStatLabelCallInfo*) {
     return f.LabelCalls();
 }
-C_CUElementList<I_PrjStatSectionInfo*>& RefsOf(C_PrjStatSrcFileInfo& f, I_PrjStatSectionInfo*) {
-    return f.Sections();
-}
+C_CUElementList<I_PrjStatSectionInfo*>& RefsOf(C_PrjStatSrcFileInfo& f, I_PrjStatSectionInfo*) { return f.Sections(); }
 C_CUElementList<I_PrjStatRamAllocateInfo*>& RefsOf(C_PrjStatSrcFileInfo& f, I_PrjStatRamAllocateInfo*) {
     return f.RamAllocations();
 }

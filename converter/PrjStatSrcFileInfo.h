@@ -50,8 +50,8 @@ private:
     C_CUString m_name;
 };
 
-class C_PrjStatSrcFileInfoList : public C_CUCustomList<I_PrjStatSrcFileInfoList, C_PrjStatSrcFileInfo,
-                                                       I_PrjStatSrcFileInfo, 1> {
+class C_PrjStatSrcFileInfoList
+    : public C_CUCustomList<I_PrjStatSrcFileInfoList, C_PrjStatSrcFileInfo, I_PrjStatSrcFileInfo, 1> {
 public:
     // The first record of the file, or null.
     C_PrjStatSrcFileInfo* FindByName(const char* file);

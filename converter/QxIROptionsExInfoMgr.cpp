@@ -16,7 +16,9 @@ using Row = section::S_SectionRow<R, const R>;
 
 template <int32_t R::*F, int32_t Init>
 constexpr Row Field(const char* key, int32_t loadDefault) {
-    return {key, double(loadDefault), section::kRowNoCopy,
+    return {key,
+            double(loadDefault),
+            section::kRowNoCopy,
             [](R& self, section::C_SectionWriter& w, const Row& row) {
                 return w.Ini()->SetInt(C_QxIROptionsExInfoMgr::kSectionName, row.key, self.*F, 1) != 0;
             },
@@ -70,9 +72,8 @@ struct S_NamedValue {
     int32_t value;
 };
 constexpr S_NamedValue kTimerNames[] = {
-    {"eTIMER_TM0", 1},      {"eTIMER_TM1", 2},      {"eTIMER_TMG0", 32},
-    {"eTIMER_TMG1", 64},    {"eTIMER_FXF10", 128},  {"eTIMER_FXF13", 256},
-    {"eTIMER_FXF15", 512},  {"eTIMER_TMA", 8},      {"eTIMER_TMB", 16},
+    {"eTIMER_TM0", 1},     {"eTIMER_TM1", 2},     {"eTIMER_TMG0", 32}, {"eTIMER_TMG1", 64}, {"eTIMER_FXF10", 128},
+    {"eTIMER_FXF13", 256}, {"eTIMER_FXF15", 512}, {"eTIMER_TMA", 8},   {"eTIMER_TMB", 16},
 };
 constexpr S_NamedValue kModulationNames[] = {{"eIR_MODULATION_LOW", 1}, {"eIR_MODULATION_HIGH", 2}};
 constexpr S_NamedValue kParityNames[] = {
@@ -108,9 +109,7 @@ void ForceTransceivers(S_IROptionsEx& options) {
 
 }  // namespace
 
-void InitIROptions(S_IROptionsEx& options) {
-    section::ResetRows(kKeyRows, options);
-}
+void InitIROptions(S_IROptionsEx& options) { section::ResetRows(kKeyRows, options); }
 
 int IROptionsEqual(const S_IROptionsEx& a, const S_IROptionsEx& b) {
     return section::SameRows(kKeyRows, a, b, true) ? 1 : 0;
@@ -158,8 +157,7 @@ void C_QxIROptionsExInfoMgr::Pair(E_Part part, int32_t* carry, int32_t* nonCarry
 void C_QxIROptionsExInfoMgr::Ticks(E_Part part, int32_t* carry, int32_t* nonCarry) {
     int32_t on = 0, off = 0;
     Pair(part, &on, &off);
-    Out(DurationToTicks(on, m_options.timerFrequency), DurationToTicks(off, m_options.timerFrequency), carry,
-        nonCarry);
+    Out(DurationToTicks(on, m_options.timerFrequency), DurationToTicks(off, m_options.timerFrequency), carry, nonCarry);
 }
 
 int32_t C_QxIROptionsExInfoMgr::Deviated(E_Part part, int sign, int32_t* carry, int32_t* nonCarry) {

@@ -176,8 +176,7 @@ private:
     bool OpenLock() {
         std::string why;
         switch (m_lock.Open(m_mutexName, &why)) {
-        case E_NamedObjectOpen::Ok:
-            return true;
+        case E_NamedObjectOpen::Ok: return true;
         case E_NamedObjectOpen::Missing: {
             // Without the producer's lock the queue cannot be shared safely; with no block
             // either, there simply is no queue.
@@ -186,9 +185,7 @@ private:
                 Diagnose("the job queue's lock file " + NamedLockPath(m_mutexName) + " does not exist");
             return false;
         }
-        default:
-            Diagnose(why);
-            return false;
+        default: Diagnose(why); return false;
         }
     }
 
@@ -401,7 +398,8 @@ private:
         pending.format = formatCode;
         if (m_pending.empty()) m_firstPending = std::chrono::steady_clock::now();
         m_pending.push_back(std::move(pending));
-        if (m_pending.size() >= kCommitGroupJobs || std::chrono::steady_clock::now() - m_firstPending >= kLongestCommitWait)
+        if (m_pending.size() >= kCommitGroupJobs ||
+            std::chrono::steady_clock::now() - m_firstPending >= kLongestCommitWait)
             CommitPending();
         return {E_Pass::Converted, kResforgeExitOk};
     }
@@ -484,10 +482,10 @@ private:
         std::unique_ptr<C_MsgWnd> window;  // holds the job's lines
         std::string resource;
         std::string output;
-        std::string key;                   // its output key, held until the commit
+        std::string key;  // its output key, held until the commit
         uint16_t format = 0;
         bool converted = false;
-        bool inGroup = false;              // its output is a file of the group
+        bool inGroup = false;  // its output is a file of the group
     };
     platform::CommitGroup m_commits;
     std::vector<S_PendingJob> m_pending;
@@ -502,8 +500,8 @@ void ApplyRunSettings(const S_RunSettings& settings, C_ModuleStatInfoMgr& module
     auto pins = CreateVexilonPinUtil();
     pins->ReadJson(settings.vexilon);
     for (const std::string& member : pins->GetBadMembers())
-        PrintLine(2, "Job document: the \"Vexilon\" member \"" + member +
-                         "\" has the wrong type; its default is used.");
+        PrintLine(2,
+                  "Job document: the \"Vexilon\" member \"" + member + "\" has the wrong type; its default is used.");
     pins->StoreToPinMap(&moduleInfo);
 
     void* sub = nullptr;

@@ -15,9 +15,7 @@ float BlockGain(const int16_t* in, size_t n, float factor, float ceiling) {
     return std::min(factor, ceiling / static_cast<float>(peak));
 }
 
-int16_t Scale(int16_t sample, float gain) {
-    return Saturate16(static_cast<float>(sample) * gain);
-}
+int16_t Scale(int16_t sample, float gain) { return Saturate16(static_cast<float>(sample) * gain); }
 
 }  // namespace
 

@@ -24,8 +24,7 @@ struct S_GainState {
 };
 
 // Applies factor to n samples of one piece from in to out (the buffers may be the same).
-void ApplyGainBlock(int16_t* out, double factor, E_GainPieceMark mark, const int16_t* in, size_t n,
-                    S_GainState& state);
+void ApplyGainBlock(int16_t* out, double factor, E_GainPieceMark mark, const int16_t* in, size_t n, S_GainState& state);
 
 // Applies factor to count samples in place, in pieces of 65,536 samples.
 void ApplyGain(int16_t* samples, double factor, size_t count);

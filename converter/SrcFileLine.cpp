@@ -11,8 +11,7 @@ int C_SrcFileLine::Compare(const char* fileA, int32_t lineA, const char* fileB, 
 }
 
 C_SrcFileLineList::C_SrcFileLineList(const C_SrcFileLineList& other) : C_CUList() {
-    for (C_SrcFileLine* entry : other.m_items)
-        C_CUList::Add(new C_SrcFileLine(entry->GetFileName(), entry->GetLine()));
+    for (C_SrcFileLine* entry : other.m_items) C_CUList::Add(new C_SrcFileLine(entry->GetFileName(), entry->GetLine()));
 }
 
 int C_SrcFileLineList::Add(const char* file, int32_t line, int sorted) {
@@ -21,10 +20,12 @@ int C_SrcFileLineList::Add(const char* file, int32_t line, int sorted) {
         if (C_SrcFileLine::Compare(entry->GetFileName(), entry->GetLine(), file, line) == 0) return 1;
     auto* entry = new C_SrcFileLine(file, line);
     int count = GetCount();
-    int at = sorted ? SortedInsertIndex(count, [&](int i) {
-        return C_SrcFileLine::Compare(file, line, m_items[static_cast<size_t>(i)]->GetFileName(),
-                                      m_items[static_cast<size_t>(i)]->GetLine()) > 0;
-    })
+    int at = sorted ? SortedInsertIndex(count,
+                                        [&](int i) {
+                                            return C_SrcFileLine::Compare(
+                                                       file, line, m_items[static_cast<size_t>(i)]->GetFileName(),
+                                                       m_items[static_cast<size_t>(i)]->GetLine()) > 0;
+                                        })
                     : count;
     int placed = at == count ? C_CUList::Add(entry) : InsertAt(at, entry);
     if (!placed) delete entry;

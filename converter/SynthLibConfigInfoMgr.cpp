@@ -28,7 +28,7 @@ constexpr int32_t kDefaultWakeupSleepTime = 79;
 // Load defaults of the families (see the key table).
 constexpr int32_t kLoadTouchThreshold = -1;
 constexpr int32_t kLoadTouchAdvancedFallback = 10;
-constexpr int32_t kLoadI2CDevice[4] = {2, 4, 2, 5};   // SDA port, SDA pin, SCL port, SCL pin
+constexpr int32_t kLoadI2CDevice[4] = {2, 4, 2, 5};  // SDA port, SDA pin, SCL port, SCL pin
 constexpr int32_t kLoadUartDevice = 65535;
 // Keys of the list entries behind a family's count key (the count key is the family's row).
 constexpr const char* kI2CKeys[4] = {"I2C%d_SDAPort", "I2C%d_SDAPin", "I2C%d_SCLPort", "I2C%d_SCLPin"};
@@ -184,7 +184,8 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
                  [](M& self, const Base& row) {
                      self.m_int[I] = Init == kInitAsLoad ? static_cast<int32_t>(row.loadDefault) : Init;
                  }},
-                E_Slot::Int, I};
+                E_Slot::Int,
+                I};
     }
     template <int I, auto Read>
     static constexpr S_KeyRow U16(const char* key, uint8_t flags = 0) {
@@ -207,7 +208,8 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
                  [](I_Synth& from, I_Synth& to) { Self(to).m_double[I] = Read(from); },
                  [](I_Synth& a, I_Synth& b, const Base&) { return Self(a).m_double[I] == Read(b); },
                  [](M& self, const Base&) { self.m_double[I] = 0; }},
-                E_Slot::Double, I};
+                E_Slot::Double,
+                I};
     }
 
     // A text; a Path is stored relative to the INI file's folder and read back resolved, while an
@@ -217,8 +219,8 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
         return {{key, 0, flags,
                  [](M& self, W& w, const Base& row) {
                      const std::string& text = self.m_text[I];
-                     return w.Ini()->SetString(kSection, row.key, text.c_str(), 1, Path && !text.empty() ? 1 : 0,
-                                               0) != 0;
+                     return w.Ini()->SetString(kSection, row.key, text.c_str(), 1, Path && !text.empty() ? 1 : 0, 0) !=
+                            0;
                  },
                  [](M& self, Rd& r, const Base& row) {
                      const char* text = r.Ini()->GetString(kSection, row.key, INI_PATH_NONE, 0);
@@ -238,7 +240,8 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
                      return (row.flags & kRowCaseless) ? strcasecmp(mine.c_str(), text.c_str()) == 0 : mine == text;
                  },
                  [](M& self, const Base&) { self.m_text[I] = Init; }},
-                E_Slot::Text, I};
+                E_Slot::Text,
+                I};
     }
     template <int I, auto Read, const char* Init>
     static constexpr S_KeyRow Path(const char* key, uint8_t flags = 0) {
@@ -331,8 +334,7 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
         }
     };
     using LevelVelocity = IndexedCopied<&M::m_levelVelocity, 1, 0, &I_Synth::GetLevelVelocity>;
-    using MidiChannelNum =
-        IndexedCopied<&M::m_midiChannelNum, 1, kDefaultMidiChannelNum, &I_Synth::GetMidiChannelNum>;
+    using MidiChannelNum = IndexedCopied<&M::m_midiChannelNum, 1, kDefaultMidiChannelNum, &I_Synth::GetMidiChannelNum>;
     // Loaded only while the fixed channels are enabled; 0 otherwise.
     struct MidiFixCHPolyphonyNum
         : IndexedCopied<&M::m_midiFixCHPolyphonyNum, 1, 0, &I_Synth::GetMidiFixCHPolyphonyNum> {
@@ -586,14 +588,14 @@ constexpr Row kKeyRows[] = {
     R::U16<M::kChannelNum, ReadU16<&I_Synth::GetChannelNum>>("ChannelNum", kRowChecked),
     R::Family<R::SpeechFormats>("Channel%02d_SpeechFormat%02d", kRowChecked),
     R::Int<M::kSpeechPanEnable, ReadInt<&I_Synth::GetSpeechPanEnable>>("SpeechPanEnable", 0, kRowChecked),
-    R::Int<M::kNeedAdjustSpeechVolume, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>>(
-        "NeedAdjustSpeechVolume", 0, kRowChecked),
-    R::Int<M::kNeedReduceSpeechVolume, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>>(
-        "NeedReduceSpeechVolume", 0, kRowChecked),
+    R::Int<M::kNeedAdjustSpeechVolume, ReadInt<&I_Synth::GetNeedAdjustSpeechVolume>>("NeedAdjustSpeechVolume", 0,
+                                                                                     kRowChecked),
+    R::Int<M::kNeedReduceSpeechVolume, ReadInt<&I_Synth::GetNeedReduceSpeechVolume>>("NeedReduceSpeechVolume", 0,
+                                                                                     kRowChecked),
     R::U16<M::kPolyphonyNum, ReadU16<&I_Synth::GetPolyphonyNum>>("PolyphonyNum", kRowChecked),
     R::Family<R::MelodyFormats>("Channel%02d_MelodyFormat%02d", kRowChecked),
-    R::Int<M::kNeedAdjustMelodyVolume, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>>(
-        "NeedAdjustMelodyVolume", 0, kRowChecked),
+    R::Int<M::kNeedAdjustMelodyVolume, ReadInt<&I_Synth::GetNeedAdjustMelodyVolume>>("NeedAdjustMelodyVolume", 0,
+                                                                                     kRowChecked),
     R::Int<M::kOptionFunctionFlag, ReadInt<&I_Synth::GetOptionFunctionFlag>>("OptionFunctionFlag", 0, kRowChecked),
     R::U16<M::kEVONums, ReadInt<&I_Synth::GetEVONums>>("EVONums", kRowChecked),
     R::U16<M::kEVOSR, ReadInt<&I_Synth::GetEVOSR>>("EVOSR", kRowChecked | kRowNoCompare),
@@ -605,11 +607,11 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kSilenceLimitLength, ReadInt<&I_Synth::GetSilenceLimitLength>>("SilenceLimitLength", 0, kRowChecked),
     R::Int<M::kMultiChannelControl, ReadInt<&I_Synth::GetMultiChannelControl>>("MultiChannelControl", 0, kRowChecked),
     R::Int<M::kEnableSIM, ReadInt<&I_Synth::GetEnableSIM>>("EnableSIM", 0, kRowChecked),
-    R::Int<M::kEnableStdSPI, ReadInt<&I_Synth::GetEnableStdSPI>>(
-        "EnableStdSPI", 0, kRowChecked | kRowNoCopy | kRowNoCompare),
+    R::Int<M::kEnableStdSPI, ReadInt<&I_Synth::GetEnableStdSPI>>("EnableStdSPI", 0,
+                                                                 kRowChecked | kRowNoCopy | kRowNoCompare),
     R::Int<M::kSIMType, ReadInt<&I_Synth::GetSIMType>>("SIMType", 0, kRowChecked),
-    R::U16<M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>>(
-        "ExtMemoryChipSelectPinNum", kRowChecked),
+    R::U16<M::kExtMemoryChipSelectPinNum, ReadU16<&I_Synth::GetExtMemoryChipSelectPinNum>>("ExtMemoryChipSelectPinNum",
+                                                                                           kRowChecked),
     R::U16<M::kLibUsedRAMBeforeUserRAM, ReadLibRamBefore>("LibUsedRAMBeforeUserRAM", kRowChecked),
     R::U16<M::kLibUsedRAMAfterUserRAM, ReadLibRamAfter>("LibUsedRAMAfterUserRAM", kRowChecked),
     R::U16<M::kStackUsedRAM, ReadU16<&I_Synth::GetStackUsedRAM>>("StackUsedRAM", kRowChecked),
@@ -644,8 +646,8 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kMidiFixCHEnable, ReadInt<&I_Synth::GetMidiFixCHEnable>>("MidiFixCHEnable", 0),
     R::Family<R::MidiFixCHPolyphonyNum>("MidiFixCH%dPolyphonyNum"),
     R::Int<M::kEnvSharpDecayAmount, ReadInt<&I_Synth::GetEnvSharpDecayAmount>>("EnvSharpDecayAmount", 0),
-    R::Txt<M::kSPIROMSelectPin, ReadText<&I_Synth::GetSPIROMSelectPin>, kROMSelectPinInit>(
-        "SPIROMSelectPin", kRowNoCopy | kRowNoCompare),
+    R::Txt<M::kSPIROMSelectPin, ReadText<&I_Synth::GetSPIROMSelectPin>, kROMSelectPinInit>("SPIROMSelectPin",
+                                                                                           kRowNoCopy | kRowNoCompare),
     R::Txt<M::kSPIFlashSelectPin, ReadText<&I_Synth::GetSPIFlashSelectPin>, kFlashSelectPinInit>(
         "SPIFlashSelectPin", kRowNoCopy | kRowNoCompare),
     R::Int<M::kSwitchBankFlag, ReadInt<&I_Synth::GetSwitchBankFlag>>("SwitchBankFlag", 192, kRowNoCopy | kRowNoCompare),
@@ -674,8 +676,8 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kNotAdjustBaseLineWhenPlaying, ReadInt<&I_Synth::GetNotAdjustBaseLineWhenPlaying>>(
         "NotAdjustBaseLineWhenPlaying", 1),
     R::Int<M::kTouchKeyScanNumber, ReadInt<&I_Synth::GetTouchKeyScanNumber>>("TouchKeyScanNumber", 16),
-    R::Int<M::kForceDisableRTP, ReadInt<&I_Synth::GetForceDisableRTP>>(
-        "ForceDisableRTP", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kForceDisableRTP, ReadInt<&I_Synth::GetForceDisableRTP>>("ForceDisableRTP", 0,
+                                                                       kRowNoCopy | kRowNoCompare),
     R::Int<M::kTouchDebounce, ReadInt<&I_Synth::GetTouchDebounce>>("TouchDebounce", 0),
     R::Int<M::kTouchChargeMode, ReadInt<&I_Synth::GetTouchChargeMode>>("TouchChargeMode", 0),
     R::Int<M::kUserDefinedStackSize, ReadInt<&I_Synth::GetUserDefinedStackSize>>("UserDefinedStackSize", 0),
@@ -689,8 +691,8 @@ constexpr Row kKeyRows[] = {
     R::Int<M::kSPIMode, ReadInt<&I_Synth::GetSPIMode>>("SPIMode", 0),
     R::Int<M::kIsSupportI2CCommand, ReadInt<&I_Synth::GetIsSupportI2CCommand>>("IsSupportI2CCommand", 0),
     R::Family<R::I2CDevices>("I2C_DeviceNumber", kRowNoCompare),
-    R::Int<M::kProtectionPageMode, ReadInt<&I_Synth::GetProtectionPageMode>>(
-        "ProtectionPageMode", 1, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kProtectionPageMode, ReadInt<&I_Synth::GetProtectionPageMode>>("ProtectionPageMode", 1,
+                                                                             kRowNoCopy | kRowNoCompare),
     R::Int<M::kProtectionPageReservedSize, ReadInt<&I_Synth::GetProtectionPageReservedSize>>(
         "ProtectionPageReservedSize", 60, kRowNoCopy | kRowNoCompare),
     R::Family<R::UartDevices>("UartDevCount"),
@@ -702,22 +704,22 @@ constexpr Row kKeyRows[] = {
     R::Dbl<M::kBR_Quori, ReadDouble<&I_Synth::GetBR_Quori>>("BR_Quori"),
     R::Family<R::SPIUsedPort>("SPIUsedPort%d"),
     R::Family<R::SPIUsedPin>("SPIUsedPin%d"),
-    R::Int<M::kHWEngineUsedSharedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>>(
-        "HWEngineUsedSharedRAMSize", 0, kRowNoCopy),
+    R::Int<M::kHWEngineUsedSharedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize>>("HWEngineUsedSharedRAMSize",
+                                                                                           0, kRowNoCopy),
     R::Int<M::kHWEngineUsedRAMSize, ReadInt<&I_Synth::GetHWEngineUsedRAMSize>>("HWEngineUsedRAMSize", 0, kRowNoCopy),
     R::Int<M::kHWEngineUsedSharedRAMSize_Real, ReadInt<&I_Synth::GetHWEngineUsedSharedRAMSize_Real>>(
         "HWEngineUsedSharedRAMSize_Real", 0, kRowNoCopy | kRowNoCompare),
     R::Int<M::kTimbreTableLocation, ReadInt<&I_Synth::GetTimbreTableLocation>>("TimbreTableLocation", 0),
     R::Int<M::kPitchOffsetEnabled, ReadInt<&I_Synth::GetPitchOffsetEnabled>>("PitchOffsetEnabled", 0),
     R::Int<M::kEnableBootLoader, ReadInt<&I_Synth::GetEnableBootLoader>>("EnableBootLoader", 0),
-    R::Int<M::kAPPCodeOffsetFromROMCode, ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>>(
-        "APPCodeOffsetFromROMCode", 0, kRowNoCopy | kRowNoCompare),
+    R::Int<M::kAPPCodeOffsetFromROMCode, ReadInt<&I_Synth::GetAPPCodeOffsetFromROMCode>>("APPCodeOffsetFromROMCode", 0,
+                                                                                         kRowNoCopy | kRowNoCompare),
     R::Int<M::kEnableCustomizedBootLoader, ReadInt<&I_Synth::GetEnableCustomizedBootLoader>>(
         "EnableCustomizedBootLoader", 0),
     R::Path<M::kCustomizedBootLoaderFile, ReadBuffer<&I_Synth::GetCustomizedBootLoaderFile>, kNoText>(
         "CustomizedBootLoaderFile", kRowCaseless),
-    R::Txt<M::kKorvaneBootLoaderName, ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>, kNoText>(
-        "KorvaneBootLoaderName", kRowCaseless),
+    R::Txt<M::kKorvaneBootLoaderName, ReadBuffer<&I_Synth::GetKorvaneBootLoaderName>, kNoText>("KorvaneBootLoaderName",
+                                                                                               kRowCaseless),
     R::Int<M::kEnableISP, ReadInt<&I_Synth::GetEnableISP>>("EnableISP", 0),
     R::Int<M::kUserProgSizeReserved, ReadInt<&I_Synth::GetUserProgSizeReserved>>("UserProgSizeReserved", 61440),
     R::Int<M::kUserDataSizeReserved, ReadInt<&I_Synth::GetUserDataSizeReserved>>("UserDataSizeReserved", 0),
@@ -977,8 +979,7 @@ int C_SynthLibConfigInfoMgr::GetNamedEntry(int index, char* name, char* value1, 
 int C_SynthLibConfigInfoMgr::GetUsableTouchKeyCount(int set) {
     if (!InRange(set, kTouchKeySets)) return 0;
     int count = 0;
-    while (count < kTouchKeysPerSet && m_touch[set].indexPort[count] >= 0 && m_touch[set].indexPin[count] >= 0)
-        ++count;
+    while (count < kTouchKeysPerSet && m_touch[set].indexPort[count] >= 0 && m_touch[set].indexPin[count] >= 0) ++count;
     return count;
 }
 

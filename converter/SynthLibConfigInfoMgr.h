@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // C_SynthLibConfigInfoMgr: the project's synthesizer-library configuration, the object behind
 // sub-interface 7 of the module-information manager, stored as the INI section
 // "SynthLibConfigInfo". Every key of the section is one row of a single key table (in the order

@@ -7,7 +7,12 @@
 
 int SubIndexLimitForCodec(int codec) {
     switch (codec) {
-    case 7: case 8: case 32: case 47: case 144: case 160: return 255;
+    case 7:
+    case 8:
+    case 32:
+    case 47:
+    case 144:
+    case 160: return 255;
     default: return 63;
     }
 }
@@ -56,23 +61,27 @@ WavFilePtr OpenWav(const platform::OpenedFilePtr& source, const std::function<in
 WavFilePtr OpenWavWithData(const std::string& path, std::string* error, int* refusedBits) {
     const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
     if (!file)
-        return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithData(path.c_str(), 0); }, error, refusedBits);
+        return OpenWav(
+            file, [&](C_WavFile& wave) { return wave.OpenWithData(path.c_str(), 0); }, error, refusedBits);
     return OpenWavWithData(file, error, refusedBits);
 }
 
 WavFilePtr OpenWavWithData(const platform::OpenedFilePtr& file, std::string* error, int* refusedBits) {
-    return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithData(file, 0); }, error, refusedBits);
+    return OpenWav(
+        file, [&](C_WavFile& wave) { return wave.OpenWithData(file, 0); }, error, refusedBits);
 }
 
 WavFilePtr OpenWavEvents(const std::string& path, std::string* error, int* refusedBits) {
     const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
     if (!file)
-        return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithEvents(path.c_str()); }, error, refusedBits);
+        return OpenWav(
+            file, [&](C_WavFile& wave) { return wave.OpenWithEvents(path.c_str()); }, error, refusedBits);
     return OpenWavEvents(file, error, refusedBits);
 }
 
 WavFilePtr OpenWavEvents(const platform::OpenedFilePtr& file, std::string* error, int* refusedBits) {
-    return OpenWav(file, [&](C_WavFile& wave) { return wave.OpenWithEvents(file); }, error, refusedBits);
+    return OpenWav(
+        file, [&](C_WavFile& wave) { return wave.OpenWithEvents(file); }, error, refusedBits);
 }
 
 int ReadWavBitsPerSample(const std::string& path) {

@@ -23,7 +23,7 @@ struct S_VersionInfo {
 enum : int {
     kVersionOk = 0,
     kVersionMissing = 1,
-    kVersionShort = 3,   // shorter than 58 bytes (or unreadable): refused, nothing read past its end
+    kVersionShort = 3,  // shorter than 58 bytes (or unreadable): refused, nothing read past its end
     kVersionBadTag = 4,
 };
 

@@ -10,8 +10,7 @@ namespace {
 // Why the plain file was not written; `output` is where it was to go ("" when no name was known).
 std::string TargetError(const std::string& input, const std::string& requested, const std::string& output) {
     std::error_code ec;
-    if (output.empty())
-        return StringFormat("Encrypted file '%s' names no output file; give one", input.c_str());
+    if (output.empty()) return StringFormat("Encrypted file '%s' names no output file; give one", input.c_str());
     if (output != requested && std::filesystem::exists(std::filesystem::symlink_status(output, ec)))
         return StringFormat("Output file '%s' exists already; name it as the output file to replace it",
                             output.c_str());
@@ -35,25 +34,13 @@ int RunDecryptTool(const std::vector<std::string>& args, std::ostream& out) {
     C_EncryptNewPC1 cipher;
     int result = cipher.DecryptFile(input.c_str(), output, args.size() >= 2 ? key.c_str() : nullptr, nullptr);
     switch (result) {
-    case ENC_OK:
-        break;
-    case ENC_SOURCE_OPEN:
-        out << StringFormat("Open file '%s' failed !!\n", input.c_str());
-        break;
-    case ENC_WRONG_KEY:
-        out << "Incorrect encrypt key !!\n";
-        break;
-    case ENC_BAD_HEADER:
-        out << StringFormat("Encrypted file '%s' format error !!\n", input.c_str());
-        break;
-    case ENC_TARGET_CREATE:
-        out << TargetError(input, requested, output) << " !!\n";
-        break;
-    case ENC_KEY_UNUSABLE:
-        out << cipher.KeyError() << " !!\n";
-        break;
-    default:
-        break;
+    case ENC_OK: break;
+    case ENC_SOURCE_OPEN: out << StringFormat("Open file '%s' failed !!\n", input.c_str()); break;
+    case ENC_WRONG_KEY: out << "Incorrect encrypt key !!\n"; break;
+    case ENC_BAD_HEADER: out << StringFormat("Encrypted file '%s' format error !!\n", input.c_str()); break;
+    case ENC_TARGET_CREATE: out << TargetError(input, requested, output) << " !!\n"; break;
+    case ENC_KEY_UNUSABLE: out << cipher.KeyError() << " !!\n"; break;
+    default: break;
     }
     return result;
 }

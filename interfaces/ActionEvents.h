@@ -68,8 +68,7 @@ public:
     virtual int AppendEvents(I_CUList<I_ActionEvent>* list) = 0;
     // New event kept by sample position, placed before every event of equal position unless it
     // goes at the end; null when it cannot be added.
-    virtual I_ActionEvent* AddEventBySamplePos(int mainIndex, uint32_t samplePos, const char* name,
-                                               int subIndex) = 0;
+    virtual I_ActionEvent* AddEventBySamplePos(int mainIndex, uint32_t samplePos, const char* name, int subIndex) = 0;
     // The run of events at that sample position, in list order (same view as FindEventsByTime).
     virtual I_CUList<I_ActionEvent>* FindEventsBySamplePos(uint32_t samplePos) = 0;
     // Stores the rate and passes it to every event; nothing when it is the current rate.

@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // The Cadenscript settings of a chip project (section "CadenscriptInfo" of its settings file):
 // pin counts and the physical pins of key-matrix, direct-trigger, mode, output and ADC pins,
 // their names and debounce times, default sample rate and volumes, the volume meter, random

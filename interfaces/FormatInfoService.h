@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // The format-information service of the outside DLL Fmtquery ("Fmtquery.so" beside the programs),
 // as the converter asks it whether a format takes the job's bit rate. One exported procedure
 // answers the service object; its slot 4 answers the object of a format id, whose slot 10 answers

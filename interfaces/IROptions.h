@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // Infrared settings of a chip project: the options record S_IROptionsEx kept in the settings
 // section "QxIROptionsEx" (I_QxIROptionsExInfoMgr, sub-interface 13 of the module-information
 // manager), and the IR protocol library (I_IRProtocolInfoMgr, sub-interface 12), which lists the

@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // The outside .idt reader "Idtload" as the wave-table plug-in drives it: a factory export and five
 // object kinds reached through their operations. The operations sit at fixed positions in each
 // object's table (counted from 0); positions the plug-in does not use are kept as placeholders, so

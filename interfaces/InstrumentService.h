@@ -78,8 +78,8 @@ using InsCreateServiceInstanceFn = int (*)(int type, void** out);
 // on success). Values and text are valid right after a successful Open.
 class I_TimbrekitFile {
 public:
-    virtual void Release() = 0;                // deletes the object
-    virtual int Open(const char* path) = 0;    // nonzero when the file was read
+    virtual void Release() = 0;              // deletes the object
+    virtual int Open(const char* path) = 0;  // nonzero when the file was read
     virtual int GetValueA() = 0;
     virtual int GetValueB() = 0;
     virtual const char* GetText() = 0;

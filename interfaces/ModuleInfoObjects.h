@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // The small objects the module-information manager hands out besides its settings managers:
 // the build options' event-index records, the instrument index (instrument numbers 0-255 to
 // instrument files, sub-interface 5), the external-storage view of the statistics

@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // Module information: the interfaces through which a build's project statistics and settings
 // managers are reached. The converter builds one C_ModuleStatInfoMgr per run; the init-table
 // generator receives an object with the same interfaces from its host. The order of the virtual

@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // The plug-in interface of the workbench: the seven exports of a page plug-in, the records that
 // cross between host and plug-in, the action codes of DoAction, the support bits, the messages a
 // plug-in sends to the main frame, and ILinkManager, the link manager the host lends to plug-ins.

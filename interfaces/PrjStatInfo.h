@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // Project statistics: the records and lists a build keeps about its resources, binaries, audio
 // equations, label calls, sections and RAM blocks, each with the (source file, line) places that
 // name it, and the reverse index from source files to records. Outside hosts reach them through

@@ -26,9 +26,9 @@ constexpr int kResamplerVariant = 1;
 // Opens sound files.
 class I_SoundReader {
 public:
-    virtual int Release() = 0;                                                          // 0
-    virtual int GetKind() = 0;                                                          // 1
-    virtual int GetVariant() = 0;                                                       // 2
+    virtual int Release() = 0;     // 0
+    virtual int GetKind() = 0;     // 1
+    virtual int GetVariant() = 0;  // 2
     // A new sound object for the file (release it with slot 1), or null when it cannot be read.
     virtual I_WavFile* OpenSound(const char* path, int withSamples, int loadArgument) = 0;  // 3
 

@@ -1,3 +1,5 @@
+// Slot numbers and one-line accessors aligned by hand: the formatter leaves this file as it is.
+// clang-format off
 // I_SynthLibConfigInfoMgr: the project's configuration of the chip's synthesizer library, one
 // value per key of the INI section "SynthLibConfigInfo" (speech and melody channels with their
 // formats, silence detection, speech gain, LCD/SIM/SPI/I2C/UART options, capacitive touch keys,

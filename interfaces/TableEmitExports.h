@@ -21,8 +21,8 @@ extern "C" {
 // written (the earlier files stay written, the later ones untouched), and when the colour-fly
 // tables could not be built (the reason goes to the log). The output folder is followed directly
 // by the file names; a folder that exists gets its "/" when it lacks one.
-using GenerateInitTableFilesFn = int (*)(const char* chipName, I_ModuleStatInfoMgr* project,
-                                         const char* outputFolder, int mode);
+using GenerateInitTableFilesFn = int (*)(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder,
+                                         int mode);
 
 int GenerateInitTableFiles(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder, int mode);
 

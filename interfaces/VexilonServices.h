@@ -64,9 +64,8 @@ public:
     virtual int ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) = 0;
     // Writes the PWM event wave to outputPath in the format formatId (and a ".sld" file beside
     // it for serial LEDs). 0 success, 7 when no wave is loaded. May raise std::exception.
-    virtual int ConvertToEventWave(int formatId, const char* outputPath, S_PinCurveRecord* records,
-                                   int silencePcmRange, int silenceLimitLength,
-                                   I_VexilonPinMapInfoMgr* pinMap) = 0;
+    virtual int ConvertToEventWave(int formatId, const char* outputPath, S_PinCurveRecord* records, int silencePcmRange,
+                                   int silenceLimitLength, I_VexilonPinMapInfoMgr* pinMap) = 0;
 };
 
 std::unique_ptr<I_VexilonPinUtil> CreateVexilonPinUtil();

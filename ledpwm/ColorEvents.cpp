@@ -93,28 +93,24 @@ void C_VXLColorEventBuilder::InterpretGroup(RunData& run, const Group& group) {
         int bound = 0;
         m_pinMap->GetEventColorBindedPins(n, &bound);
         switch (m_pinMap->GetEventColorType(n)) {
-            case kFixedColour:
-                if (bound <= 0) run.colour = static_cast<uint32_t>(m_pinMap->GetEventColor(n));
-                break;
-            case kCurveSet: {
-                for (S_ColorCurveMapEntry& e : run.curveMaps) e.active = 0;
-                int count = 0;
-                const int32_t* set = m_pinMap->GetEventColorCurveSet(n, &count);
-                for (int i = 0; set && i < count; ++i)
-                    if (m_pinMap->GetEventColorType(set[i]) == kCurveMap) AddCurveMap(run, set[i]);
-                break;
-            }
-            case kCurveMap:
-                for (S_ColorCurveMapEntry& e : run.curveMaps) e.active = 0;
-                AddCurveMap(run, n);
-                break;
-            case kSpeed:
-                run.speed = m_pinMap->GetEventColorSpeed(n);
-                break;
-            case kLevel:
-                break;
-            default:
-                continue;  // not a colour event: it stays in the sound
+        case kFixedColour:
+            if (bound <= 0) run.colour = static_cast<uint32_t>(m_pinMap->GetEventColor(n));
+            break;
+        case kCurveSet: {
+            for (S_ColorCurveMapEntry& e : run.curveMaps) e.active = 0;
+            int count = 0;
+            const int32_t* set = m_pinMap->GetEventColorCurveSet(n, &count);
+            for (int i = 0; set && i < count; ++i)
+                if (m_pinMap->GetEventColorType(set[i]) == kCurveMap) AddCurveMap(run, set[i]);
+            break;
+        }
+        case kCurveMap:
+            for (S_ColorCurveMapEntry& e : run.curveMaps) e.active = 0;
+            AddCurveMap(run, n);
+            break;
+        case kSpeed: run.speed = m_pinMap->GetEventColorSpeed(n); break;
+        case kLevel: break;
+        default: continue;  // not a colour event: it stays in the sound
         }
         m_removals.push_back(event->GetId());
     }
@@ -199,8 +195,7 @@ void C_VXLColorEventBuilder::ApplyBoundPins(RunData& run, uint32_t p, uint32_t q
     for (std::size_t i = 0; i < run.states.size(); ++i) {
         const S_ColorEventState s = run.states[i];
         if (s.end >= q) continue;
-        if (s.type == kLevel)
-            ApplyPinLevel(run, s.end, q, s.targetLevel, s.key, s.remaining);
+        if (s.type == kLevel) ApplyPinLevel(run, s.end, q, s.targetLevel, s.key, s.remaining);
         else if (s.type == kFixedColour)
             ApplyPinColor(run, s.end, q, s.targetColour, static_cast<uint32_t>(s.key), s.remaining);
     }

@@ -28,10 +28,10 @@ struct S_ColorCurveMapEntry {
 // What one bound key (a colour LED or a level pin) has reached, so that a fade cut short by the
 // next group of events goes on from where it stopped.
 struct S_ColorEventState {
-    int32_t type;            // 1 colour, 5 level
-    int32_t key;             // colour: packed 1-based pins; level: 1-based pin number
-    uint32_t end;            // sample position up to which curves are built
-    float remaining;         // fade time (seconds) still to run from end
+    int32_t type;     // 1 colour, 5 level
+    int32_t key;      // colour: packed 1-based pins; level: 1-based pin number
+    uint32_t end;     // sample position up to which curves are built
+    float remaining;  // fade time (seconds) still to run from end
     int32_t currentLevel;
     int32_t targetLevel;
     uint32_t currentColour;

@@ -30,9 +30,8 @@ C_VXLUnitCtrlCurve* C_VXLCtrlCurveAgent::CreateLevelCurve(uint32_t pin, uint32_t
     return Drawn(pin, m_pins[pin].CreateLevel(start, end, level, inverted));
 }
 
-C_VXLUnitCtrlCurve* C_VXLCtrlCurveAgent::CreateRampCurve(uint32_t pin, uint32_t start, uint32_t end,
-                                                         uint32_t minLength, uint8_t startLevel, uint8_t endLevel,
-                                                         bool inverted) {
+C_VXLUnitCtrlCurve* C_VXLCtrlCurveAgent::CreateRampCurve(uint32_t pin, uint32_t start, uint32_t end, uint32_t minLength,
+                                                         uint8_t startLevel, uint8_t endLevel, bool inverted) {
     if (pin >= kPinCount) return nullptr;
     return Drawn(pin, m_pins[pin].CreateRamp(start, end, minLength, startLevel, endLevel, inverted));
 }
@@ -51,7 +50,7 @@ C_VXLGroupColorFlyerCtrlCurve* C_VXLCtrlCurveAgent::CreateColorGroup(C_VXLUnitCt
         C_VXLUnitCtrlCurve* curve = nullptr;
         if (pins[i] < kPinCount)
             curve = Drawn(pins[i], m_pins[pins[i]].CreateColorFlyer(start, end, phase, static_cast<uint8_t>(pins[i]),
-                                                                   index, m_groups.GetGroupVector()));
+                                                                    index, m_groups.GetGroupVector()));
         if (out) out[i] = curve;
     }
     return group;

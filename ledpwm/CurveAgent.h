@@ -100,7 +100,7 @@ private:
     uint32_t m_pinTableOffset = 0;
     uint32_t m_headerValue14 = 0;
     uint32_t m_groupOffset = 0;
-    C_CUList<C_VXLUnitCtrlCurve, C_VXLUnitCtrlCurve, 1> m_unitCurves;      // kept empty by the converter
+    C_CUList<C_VXLUnitCtrlCurve, C_VXLUnitCtrlCurve, 1> m_unitCurves;            // kept empty by the converter
     C_CUList<C_VXLGroupUnitCtrlCurve, C_VXLGroupUnitCtrlCurve, 1> m_groupUnits;  // kept empty by the converter
     C_VXLWaveformPresentationData& m_presentation;
     C_VXLGroupPinCtrlCurve m_groups;

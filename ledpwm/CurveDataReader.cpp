@@ -126,7 +126,11 @@ uint32_t ScalePointPosition(uint32_t x, double scale) { return x == 0 ? 0 : vxl:
 class C_VXLCtrlCurveAgent::Reader {
 public:
     Reader(C_VXLCtrlCurveAgent& agent, const uint8_t* payload, uint32_t size, int scaleFlag, double scale)
-        : m_agent(agent), m_payload(payload), m_size(size), m_scaled(scaleFlag != 0), m_scale(scaleFlag ? scale : 1.0) {}
+        : m_agent(agent),
+          m_payload(payload),
+          m_size(size),
+          m_scaled(scaleFlag != 0),
+          m_scale(scaleFlag ? scale : 1.0) {}
 
     // 0 or 1; m_abnormal tells whether a position was outside the payload.
     int Run(int tag);
@@ -250,8 +254,8 @@ void C_VXLCtrlCurveAgent::Reader::ReadGroup(const S_Record& rec) {
     const uint8_t inverted = rec.length > 17u + 8u * n ? rec.U8(17 + 8 * n) : 0;
     const uint32_t count = static_cast<uint32_t>(points.size());
     if (rec.kind == 1)
-        groups.AddColorFlyerGroup(rec.U8(11), rec.U8(12), rec.U8(13), start, static_cast<uint32_t>(end),
-                                  points.data(), count, inverted);
+        groups.AddColorFlyerGroup(rec.U8(11), rec.U8(12), rec.U8(13), start, static_cast<uint32_t>(end), points.data(),
+                                  count, inverted);
     else
         groups.AddColorEnvelopGroup(rec.U8(11), rec.U8(12), rec.U8(13), start, static_cast<uint32_t>(end),
                                     points.data(), count, inverted);
@@ -453,8 +457,13 @@ int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec
     if (end == -1) return 0;
     I_WavData* sound = m_agent.m_presentation.GetWavData();
     const I_WavInfo* info = sound ? sound->GetWavInfo() : nullptr;
-    const S_Unit unit{m_agent.m_pins[pin], rec, pin, start, static_cast<uint32_t>(end),
-                      info ? info->GetSampleRate() : 0, m_agent.m_presentation.GetSamples()};
+    const S_Unit unit{m_agent.m_pins[pin],
+                      rec,
+                      pin,
+                      start,
+                      static_cast<uint32_t>(end),
+                      info ? info->GetSampleRate() : 0,
+                      m_agent.m_presentation.GetSamples()};
     return (this->*kind->read)(unit);
 }
 
@@ -517,8 +526,7 @@ int C_VXLCtrlCurveAgent::Reader::Run(int tag) {
     return result;
 }
 
-int C_VXLCtrlCurveAgent::ParseCurveData(const uint8_t* payload, int tag, int scaleFlag, double scale,
-                                        uint32_t length) {
+int C_VXLCtrlCurveAgent::ParseCurveData(const uint8_t* payload, int tag, int scaleFlag, double scale, uint32_t length) {
     if (!payload) length = 0;
     return Reader(*this, payload, length, scaleFlag, scale).Run(tag);
 }

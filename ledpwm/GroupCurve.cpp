@@ -24,10 +24,9 @@ C_VXLGroupUnitCtrlCurve* C_VXLGroupUnknownCtrlCurve::Clone() const {
     return new (std::nothrow) C_VXLGroupUnknownCtrlCurve(m_f.start, m_f.end);
 }
 
-C_VXLGroupColorFlyerCtrlCurve::C_VXLGroupColorFlyerCtrlCurve(uint8_t red, uint8_t green, uint8_t blue,
-                                                             uint32_t start, uint32_t end,
-                                                             const S_VXLColorPoint* points, uint32_t count,
-                                                             uint8_t inverted)
+C_VXLGroupColorFlyerCtrlCurve::C_VXLGroupColorFlyerCtrlCurve(uint8_t red, uint8_t green, uint8_t blue, uint32_t start,
+                                                             uint32_t end, const S_VXLColorPoint* points,
+                                                             uint32_t count, uint8_t inverted)
     : C_VXLGroupUnitCtrlCurve(start, end) {
     m_f.pinCount = 3;
     m_f.pins[0] = red;
@@ -39,16 +38,14 @@ C_VXLGroupColorFlyerCtrlCurve::C_VXLGroupColorFlyerCtrlCurve(uint8_t red, uint8_
 
 C_VXLGroupUnitCtrlCurve* C_VXLGroupColorFlyerCtrlCurve::Clone() const {
     if (m_points.size() < 2) return nullptr;
-    return new (std::nothrow) C_VXLGroupColorFlyerCtrlCurve(m_f.pins[0], m_f.pins[1], m_f.pins[2], m_f.start,
-                                                            m_f.end, m_points.data(), GetPointCount(),
-                                                            m_f.inverted);
+    return new (std::nothrow) C_VXLGroupColorFlyerCtrlCurve(m_f.pins[0], m_f.pins[1], m_f.pins[2], m_f.start, m_f.end,
+                                                            m_points.data(), GetPointCount(), m_f.inverted);
 }
 
 C_VXLGroupUnitCtrlCurve* C_VXLGroupColorEnvelopCtrlCurve::Clone() const {
     if (m_points.size() < 2) return nullptr;
-    return new (std::nothrow) C_VXLGroupColorEnvelopCtrlCurve(m_f.pins[0], m_f.pins[1], m_f.pins[2], m_f.start,
-                                                              m_f.end, m_points.data(), GetPointCount(),
-                                                              m_f.inverted);
+    return new (std::nothrow) C_VXLGroupColorEnvelopCtrlCurve(m_f.pins[0], m_f.pins[1], m_f.pins[2], m_f.start, m_f.end,
+                                                              m_points.data(), GetPointCount(), m_f.inverted);
 }
 
 void C_VXLGroupColorFlyerCtrlCurve::ScaleTime(double factor) {
@@ -146,8 +143,7 @@ int C_VXLGroupColorEnvelopCtrlCurve::MoveTo(uint32_t newStart, uint32_t limit) {
 int C_VXLGroupPinCtrlCurve::Attach(I_WavData* source) {
     RemoveAll();
     m_lastSample = -1;
-    if (source && source->GetWavInfo())
-        m_lastSample = static_cast<int32_t>(source->GetWavInfo()->GetSampleCount()) - 1;
+    if (source && source->GetWavInfo()) m_lastSample = static_cast<int32_t>(source->GetWavInfo()->GetSampleCount()) - 1;
     return 0;
 }
 
@@ -161,8 +157,8 @@ int C_VXLGroupPinCtrlCurve::AddPlaceholderGroup(uint32_t start, uint32_t end) {
 namespace {
 
 template <class G>
-G* MakeGroup(uint32_t red, uint32_t green, uint32_t blue, uint32_t start, uint32_t end,
-             const S_VXLColorPoint* points, uint32_t count, uint8_t inverted) {
+G* MakeGroup(uint32_t red, uint32_t green, uint32_t blue, uint32_t start, uint32_t end, const S_VXLColorPoint* points,
+             uint32_t count, uint8_t inverted) {
     if (count > 0 && !points) return nullptr;
     try {
         return new G(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue), start, end,
@@ -174,10 +170,10 @@ G* MakeGroup(uint32_t red, uint32_t green, uint32_t blue, uint32_t start, uint32
 
 }  // namespace
 
-C_VXLGroupColorFlyerCtrlCurve* C_VXLGroupPinCtrlCurve::AddColorFlyerGroup(uint32_t red, uint32_t green,
-                                                                          uint32_t blue, uint32_t start,
-                                                                          uint32_t end, const S_VXLColorPoint* points,
-                                                                          uint32_t count, uint8_t inverted) {
+C_VXLGroupColorFlyerCtrlCurve* C_VXLGroupPinCtrlCurve::AddColorFlyerGroup(uint32_t red, uint32_t green, uint32_t blue,
+                                                                          uint32_t start, uint32_t end,
+                                                                          const S_VXLColorPoint* points, uint32_t count,
+                                                                          uint8_t inverted) {
     auto* g = MakeGroup<C_VXLGroupColorFlyerCtrlCurve>(red, green, blue, start, end, points, count, inverted);
     if (g) Add(g);
     return g;

@@ -22,11 +22,11 @@ class I_WavData;
 #pragma pack(push, 1)
 // The packed fields every group carries, in their fixed order.
 struct S_VXLGroupFields {
-    uint8_t pinCount;     // valid entries of pins
-    uint8_t pins[16];     // pin numbers; colour groups keep red, green, blue in 0, 1, 2
-    uint32_t start;       // first sample
-    uint32_t end;         // last sample
-    uint8_t inverted;     // applied by the colour unit curves to every level they render
+    uint8_t pinCount;  // valid entries of pins
+    uint8_t pins[16];  // pin numbers; colour groups keep red, green, blue in 0, 1, 2
+    uint32_t start;    // first sample
+    uint32_t end;      // last sample
+    uint8_t inverted;  // applied by the colour unit curves to every level they render
 };
 #pragma pack(pop)
 static_assert(sizeof(S_VXLGroupFields) == 26);

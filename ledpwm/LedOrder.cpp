@@ -25,10 +25,10 @@ constexpr S_ScanRule kDefaultScanRule = {false, 2};
 
 bool RunsLeftToRight(const S_ScanRule& rule, uint32_t row) {
     switch (rule.leftToRight) {
-        case 0: return row % 2 == 0;
-        case 1: return row % 2 == 1;
-        case 2: return true;
-        default: return false;
+    case 0: return row % 2 == 0;
+    case 1: return row % 2 == 1;
+    case 2: return true;
+    default: return false;
     }
 }
 
@@ -51,8 +51,7 @@ int BuildScanOrder(uint8_t columns, uint8_t rows, uint8_t scanType, LedOrder& or
     for (uint32_t k = 0; k < rows; ++k) {
         const uint32_t r = rule.bottomUp ? rows - 1 - k : k;
         const bool forward = RunsLeftToRight(rule, r);
-        for (uint32_t j = 0; j < columns; ++j)
-            order.push_back(MakeEntry(forward ? j : columns - 1 - j, r, sequence++));
+        for (uint32_t j = 0; j < columns; ++j) order.push_back(MakeEntry(forward ? j : columns - 1 - j, r, sequence++));
     }
     return 1;
 }

@@ -17,8 +17,8 @@
 struct S_LedOrderEntry {
     uint8_t column;
     uint8_t row;
-    uint32_t sequence;      // 1-based position on the chain
-    uint8_t reserved[6];    // 0 in generated orders
+    uint32_t sequence;    // 1-based position on the chain
+    uint8_t reserved[6];  // 0 in generated orders
 };
 inline constexpr uint32_t kLedOrderEntrySize = 12;
 

@@ -39,20 +39,20 @@ C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateRamp(uint32_t start, uint32_t en
     return Finish(Make<C_VXLRampCtrlCurve>(start, end, startLevel, endLevel), inverted);
 }
 
-C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateFlash(uint32_t start, uint32_t end, uint32_t phase,
-                                                      uint32_t sampleRate, uint16_t freqInt, uint32_t duty,
-                                                      uint8_t onLevel, uint8_t offLevel, uint16_t freqFrac,
-                                                      uint8_t fracDigits, bool inverted) {
+C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateFlash(uint32_t start, uint32_t end, uint32_t phase, uint32_t sampleRate,
+                                                      uint16_t freqInt, uint32_t duty, uint8_t onLevel,
+                                                      uint8_t offLevel, uint16_t freqFrac, uint8_t fracDigits,
+                                                      bool inverted) {
     uint8_t duty8 = static_cast<uint8_t>(duty);
     if (!SpanInside(start, end) || duty8 > 100) return nullptr;
-    return Finish(Make<C_VXLFlashCtrlCurve>(start, end, phase, sampleRate, freqInt, duty8, onLevel, offLevel,
-                                            freqFrac, fracDigits),
+    return Finish(Make<C_VXLFlashCtrlCurve>(start, end, phase, sampleRate, freqInt, duty8, onLevel, offLevel, freqFrac,
+                                            fracDigits),
                   inverted);
 }
 
-C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateSine(uint32_t start, uint32_t end, uint32_t phase,
-                                                     uint32_t sampleRate, uint8_t high, uint8_t low, uint16_t freqInt,
-                                                     uint16_t freqFrac, uint8_t fracDigits, bool inverted) {
+C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateSine(uint32_t start, uint32_t end, uint32_t phase, uint32_t sampleRate,
+                                                     uint8_t high, uint8_t low, uint16_t freqInt, uint16_t freqFrac,
+                                                     uint8_t fracDigits, bool inverted) {
     if (!SpanInside(start, end)) return nullptr;
     return Finish(Make<C_VXLSineCtrlCurve>(start, end, phase, sampleRate, high, low, freqInt, freqFrac, fracDigits),
                   inverted);
@@ -63,9 +63,9 @@ C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateTriangle(uint32_t start, uint32_
                                                          uint16_t freqInt, uint16_t freqFrac, uint8_t fracDigits,
                                                          bool inverted) {
     if (!SpanInside(start, end)) return nullptr;
-    return Finish(Make<C_VXLTriangleCtrlCurve>(start, end, phase, peak, sampleRate, high, low, freqInt, freqFrac,
-                                               fracDigits),
-                  inverted);
+    return Finish(
+        Make<C_VXLTriangleCtrlCurve>(start, end, phase, peak, sampleRate, high, low, freqInt, freqFrac, fracDigits),
+        inverted);
 }
 
 C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateSpline(uint32_t start, uint32_t end, uint32_t phase,
@@ -82,8 +82,8 @@ C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreatePolyline(uint32_t start, uint32_
     return Finish(Make<C_VXLPolylineCtrlCurve>(start, end, phase, points, count), inverted);
 }
 
-C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateImage(uint32_t start, uint32_t end,
-                                                      const tagVXLCurveCtrlPoint* points, uint16_t count) {
+C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateImage(uint32_t start, uint32_t end, const tagVXLCurveCtrlPoint* points,
+                                                      uint16_t count) {
     if (!SpanInside(start, end) || !PointsCover(points, count, start, end)) return nullptr;
     auto* curve = Make<C_VXLNewImageCtrlCurve>(start, end);
     if (!curve) return nullptr;
@@ -110,9 +110,9 @@ C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateColorFlyer(uint32_t start, uint3
     return curve && Insert(curve) == 0 ? curve : nullptr;
 }
 
-C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateColorEnvelop(uint32_t start, uint32_t end, uint32_t,
-                                                             uint8_t colorPin, uint32_t groupIndex,
-                                                             const VXLGroupVector* groups, const int16_t* samples) {
+C_VXLUnitCtrlCurve* C_VXLPwmPinCtrlCurve::CreateColorEnvelop(uint32_t start, uint32_t end, uint32_t, uint8_t colorPin,
+                                                             uint32_t groupIndex, const VXLGroupVector* groups,
+                                                             const int16_t* samples) {
     if (!SpanInside(start, end)) return nullptr;
     auto* curve = Make<C_VXLColorEnvelopCtrlCurve>(start, end, colorPin, groupIndex, groups, samples);
     return curve && Insert(curve) == 0 ? curve : nullptr;

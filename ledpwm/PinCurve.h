@@ -58,8 +58,8 @@ public:
     virtual C_VXLUnitCtrlCurve* CreateColorEnvelop(uint32_t start, uint32_t end, uint32_t phase, uint8_t colorPin,
                                                    uint32_t groupIndex, const VXLGroupVector* groups,
                                                    const int16_t* samples);
-    virtual C_VXLUnitCtrlCurve* CreateEnergy(uint32_t start, uint32_t end, uint16_t window, uint8_t quiet,
-                                             uint8_t loud, uint16_t threshold, bool inverted, const int16_t* samples);
+    virtual C_VXLUnitCtrlCurve* CreateEnergy(uint32_t start, uint32_t end, uint16_t window, uint8_t quiet, uint8_t loud,
+                                             uint16_t threshold, bool inverted, const int16_t* samples);
 
     // Appends a valid curve with the next id (0); deletes an invalid one (2). 2 for null.
     int Insert(C_VXLUnitCtrlCurve* curve);

@@ -5,9 +5,7 @@
 namespace {
 
 // A position moved to the nearest point of the grid.
-int32_t ToGrid(double position, int32_t unit) {
-    return static_cast<int32_t>(std::trunc(position / unit + 0.5)) * unit;
-}
+int32_t ToGrid(double position, int32_t unit) { return static_cast<int32_t>(std::trunc(position / unit + 0.5)) * unit; }
 
 }  // namespace
 

@@ -66,8 +66,7 @@ void C_VXLWizardInfo::BuildColorMaps(uint32_t modeId) {
         LedOrder order;
         if (ledCount > 0 && ::BuildGroupedScanOrder(order, ledCount))
             phase.list2 = ReorderColorList(phase.list2, order);
-        else
-            phase.list2.clear();
+        else phase.list2.clear();
         if (const S_LedOrderBlock* block = FindOrderBlock(phase.modeId))
             phase.list1 = ReorderColorList(phase.list1, block->entries);
     }

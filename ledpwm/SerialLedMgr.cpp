@@ -52,7 +52,9 @@ namespace {
 // The pin-use mode of one index as a row family member.
 template <int Index>
 constexpr LedRow PinUseRow() {
-    return {"SerialLEDPinUse_Mode%d", 0, 0,
+    return {"SerialLEDPinUse_Mode%d",
+            0,
+            0,
             [](C_Led& self, section::C_SectionWriter& w, const LedRow& row) {
                 return w.Int(section::Key(row.key, Index), self.GetPinUseMode(Index));
             },
@@ -69,7 +71,7 @@ constexpr LedRow PinUseRow() {
 // copies go through the setters.
 const LedRow C_VexilonSerialLEDMgr::kRows[] = {
     ValueRow<C_Led, I_Led, &C_Led::m_sampleFreq, &I_Led::GetSampleFreq, &I_Led::SetSampleFreq>("SerialLEDSampleFreq",
-                                                                                            30),
+                                                                                               30),
     ValueRow<C_Led, I_Led, &C_Led::m_colorType, &I_Led::GetColorType, &I_Led::SetColorType>("SerialLEDColorType", 0),
     ValueRow<C_Led, I_Led, &C_Led::m_scanType, &I_Led::GetScanType, &I_Led::SetScanType>("SerialLEDScanType", 0),
     ValueRow<C_Led, I_Led, &C_Led::m_enable, &I_Led::GetEnable, &I_Led::SetEnable>("SerialLEDEnable", 0),
@@ -90,26 +92,28 @@ const LedRow C_VexilonSerialLEDMgr::kRows[] = {
     ValueRow<C_Led, I_Led, &C_Led::m_lowLevel0Tick, &I_Led::GetLowLevel0Tick, &I_Led::SetLowLevel0Tick>(
         "SerialLEDLowLevel0Tick", 18),
     ValueRow<C_Led, I_Led, &C_Led::m_level1Tick, &I_Led::GetLevel1Tick, &I_Led::SetLevel1Tick>("SerialLEDLevel1Tick",
-                                                                                            12),
+                                                                                               12),
     ValueRow<C_Led, I_Led, &C_Led::m_brightness, &I_Led::GetBrightnessLevel, &I_Led::SetBrightnessLevel>(
         "BrightnessLevel", 31),
-    ValueRow<C_Led, I_Led, &C_Led::m_clockRateMode, &I_Led::GetClockRateMode, &I_Led::SetClockRateMode>(
-        "ClockRateMode", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_clockRateMode, &I_Led::GetClockRateMode, &I_Led::SetClockRateMode>("ClockRateMode",
+                                                                                                        0),
     ValueRow<C_Led, I_Led, &C_Led::m_orderBit, &I_Led::GetOrderBit, &I_Led::SetOrderBit>("OrderBit", 1),
     // Without its key a section supports conversion when serial LEDs are enabled.
     {"IsSupportConvertVXL", 0, 0,
-     [](C_Led& self, section::C_SectionWriter& w, const LedRow& row) { return w.Int(row.key, self.m_supportsConversion); },
+     [](C_Led& self, section::C_SectionWriter& w, const LedRow& row) {
+         return w.Int(row.key, self.m_supportsConversion);
+     },
      [](C_Led& self, section::C_SectionReader& r, const LedRow& row) {
          self.m_supportsConversion = r.Int(row.key, self.m_enable);
      },
      [](I_Led& from, I_Led& to) { to.SetIsSupportConvertVXL(from.GetIsSupportConvertVXL()); },
      [](I_Led& a, I_Led& b, const LedRow&) { return a.GetIsSupportConvertVXL() == b.GetIsSupportConvertVXL(); }},
-    ValueRow<C_Led, I_Led, &C_Led::m_spiClock, &I_Led::GetSWALEDSPIClock, &I_Led::SetSWALEDSPIClock>(
-        "SWALEDSPIClock", 0, kRowKeepOnLoad),
-    ValueRow<C_Led, I_Led, &C_Led::m_oneWireName, &I_Led::GetOneWireModeDeviceName,
-             &I_Led::SetOneWireModeDeviceName>("SLEDOneWireModeDeviceName", 0),
-    ValueRow<C_Led, I_Led, &C_Led::m_twoWireName, &I_Led::GetTwoWireModeDeviceName,
-             &I_Led::SetTwoWireModeDeviceName>("SLEDTwoWireModeDeviceName", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_spiClock, &I_Led::GetSWALEDSPIClock, &I_Led::SetSWALEDSPIClock>("SWALEDSPIClock",
+                                                                                                     0, kRowKeepOnLoad),
+    ValueRow<C_Led, I_Led, &C_Led::m_oneWireName, &I_Led::GetOneWireModeDeviceName, &I_Led::SetOneWireModeDeviceName>(
+        "SLEDOneWireModeDeviceName", 0),
+    ValueRow<C_Led, I_Led, &C_Led::m_twoWireName, &I_Led::GetTwoWireModeDeviceName, &I_Led::SetTwoWireModeDeviceName>(
+        "SLEDTwoWireModeDeviceName", 0),
     PinUseRow<0>(),
     PinUseRow<1>(),
     PinUseRow<2>(),

@@ -118,8 +118,7 @@ std::string WriteSldPieces(const std::vector<uint8_t>& image, const SldPieceWrit
     return {};
 }
 
-int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const char* path,
-                                        S_SerialLedResult* result) {
+int C_VXLWizardInfo::WriteSerialLedFile(I_VexilonPinMapInfoMgr* pinMap, const char* path, S_SerialLedResult* result) {
     S_SerialLedResult local;
     S_SerialLedResult& res = result ? *result : local;
     res = S_SerialLedResult{};

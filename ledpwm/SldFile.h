@@ -30,18 +30,18 @@ inline constexpr size_t kSldWritePiece = 65536;
 
 // What the `.sld` writer reports to the converter.
 struct S_SerialLedResult {
-    std::vector<uint32_t> framePositions;   // in frame order
-    uint32_t lastSample = 0;                // sample count - 1 of the resource's sound
+    std::vector<uint32_t> framePositions;  // in frame order
+    uint32_t lastSample = 0;               // sample count - 1 of the resource's sound
     uint8_t frameRate = 0;
     uint8_t colorType = 0;
     uint8_t scanType = 0;
-    uint32_t ledCount = 0;                  // entries of the LED order
+    uint32_t ledCount = 0;  // entries of the LED order
     uint32_t frameCount = 0;
     uint8_t wireFlag = 0;
     uint8_t brightness = 0;
     uint8_t colorByteCount = 0;
     uint32_t configuredCount = 0;
-    std::string path;                       // the file written
+    std::string path;  // the file written
 };
 
 // The header fields of a `.sld` file.

@@ -146,13 +146,9 @@ void C_VXLUnitCtrlCurve::CopyBaseTo(C_VXLUnitCtrlCurve& other) const {
 
 // ---- level ----
 
-void C_VXLLevelCtrlCurve::Render(uint16_t* out) {
-    std::fill_n(out, GetLength(), Out(m_level));
-}
+void C_VXLLevelCtrlCurve::Render(uint16_t* out) { std::fill_n(out, GetLength(), Out(m_level)); }
 
-C_VXLUnitCtrlCurve* C_VXLLevelCtrlCurve::Clone() const {
-    return NewOrNull<C_VXLLevelCtrlCurve>(*this);
-}
+C_VXLUnitCtrlCurve* C_VXLLevelCtrlCurve::Clone() const { return NewOrNull<C_VXLLevelCtrlCurve>(*this); }
 
 // ---- periodic kinds ----
 
@@ -194,9 +190,8 @@ void C_VXLFlashCtrlCurve::Render(uint16_t* out) {
 
 C_VXLUnitCtrlCurve* C_VXLFlashCtrlCurve::Clone() const { return NewOrNull<C_VXLFlashCtrlCurve>(*this); }
 
-C_VXLSineCtrlCurve::C_VXLSineCtrlCurve(uint32_t start, uint32_t end, uint32_t phase, uint32_t sampleRate,
-                                       uint8_t high, uint8_t low, uint16_t freqInt, uint16_t freqFrac,
-                                       uint8_t fracDigits)
+C_VXLSineCtrlCurve::C_VXLSineCtrlCurve(uint32_t start, uint32_t end, uint32_t phase, uint32_t sampleRate, uint8_t high,
+                                       uint8_t low, uint16_t freqInt, uint16_t freqFrac, uint8_t fracDigits)
     : C_VXLUnitCtrlCurve(start, end, phase),
       m_sampleRate(sampleRate),
       m_high(high),
@@ -301,8 +296,8 @@ void C_VXLRampCtrlCurve::MoveTo(uint32_t newStart, uint32_t limit) {
 
 // ---- spline and polyline ----
 
-void vxl::RenderSpline(const std::vector<tagVXLCurveCtrlPoint>& points, uint32_t start, uint32_t length,
-                       bool inverted, uint16_t* out) {
+void vxl::RenderSpline(const std::vector<tagVXLCurveCtrlPoint>& points, uint32_t start, uint32_t length, bool inverted,
+                       uint16_t* out) {
     std::fill_n(out, length, uint16_t{0});
     size_t n = points.size();
     if (n > 0) {
@@ -336,7 +331,8 @@ void vxl::RenderSpline(const std::vector<tagVXLCurveCtrlPoint>& points, uint32_t
                     int64_t from, to;
                     if (sink.Clip(k, dx, &from, &to))
                         for (int64_t j = from; j < to; ++j)
-                            sink.Put(k + j, ClampLevel(Trunc(prevY + (j + 1) * static_cast<double>(y - prevY) / dx + 0.5)));
+                            sink.Put(k + j,
+                                     ClampLevel(Trunc(prevY + (j + 1) * static_cast<double>(y - prevY) / dx + 0.5)));
                     k += dx;
                     prevX = x;
                     prevY = y;
@@ -388,7 +384,9 @@ int C_VXLSplineCtrlCurve::RescalePoints(uint32_t a, uint32_t b, uint32_t c, uint
     return 1;
 }
 
-void C_VXLSplineCtrlCurve::Render(uint16_t* out) { vxl::RenderSpline(GetPoints(), m_start, GetLength(), IsInverted(), out); }
+void C_VXLSplineCtrlCurve::Render(uint16_t* out) {
+    vxl::RenderSpline(GetPoints(), m_start, GetLength(), IsInverted(), out);
+}
 
 C_VXLUnitCtrlCurve* C_VXLSplineCtrlCurve::Clone() const {
     std::vector<tagVXLCurveCtrlPoint> pts = GetPoints();
@@ -574,8 +572,8 @@ C_VXLUnitCtrlCurve* C_VXLEnvelopCtrlCurve::Clone() const { return NewOrNull<C_VX
 
 // ---- colour kinds ----
 
-C_VXLColorFlyerCtrlCurve::C_VXLColorFlyerCtrlCurve(uint32_t start, uint32_t end, uint8_t colorPin,
-                                                   uint32_t groupIndex, const VXLGroupVector* groups)
+C_VXLColorFlyerCtrlCurve::C_VXLColorFlyerCtrlCurve(uint32_t start, uint32_t end, uint8_t colorPin, uint32_t groupIndex,
+                                                   const VXLGroupVector* groups)
     : C_VXLUnitCtrlCurve(start, end), m_colorPin(colorPin), m_groupIndex(groupIndex), m_groups(groups) {}
 
 bool C_VXLColorFlyerCtrlCurve::IsValid() const {

@@ -177,8 +177,8 @@ public:
 class C_VXLEnvelopCtrlCurve : public C_VXLUnitCtrlCurve {
 public:
     // Without transfer points (count 0 or null) the map is the identity (0, 0)-(255, 255).
-    C_VXLEnvelopCtrlCurve(uint32_t start, uint32_t end, uint16_t window, const int16_t* samples,
-                          uint32_t transferCount, const tagVXLCurveCtrlPoint* transfer);
+    C_VXLEnvelopCtrlCurve(uint32_t start, uint32_t end, uint16_t window, const int16_t* samples, uint32_t transferCount,
+                          const tagVXLCurveCtrlPoint* transfer);
     int GetKind() const override { return kEnvelop; }
     void Render(uint16_t* out) override;
     C_VXLUnitCtrlCurve* Clone() const override;
@@ -246,8 +246,8 @@ private:
 // Loud or quiet by the share of samples around each sample that reach a threshold.
 class C_VXLEnergyCtrlCurve : public C_VXLUnitCtrlCurve {
 public:
-    C_VXLEnergyCtrlCurve(uint32_t start, uint32_t end, uint16_t window, uint8_t quiet, uint8_t loud,
-                         uint16_t threshold, const int16_t* samples);
+    C_VXLEnergyCtrlCurve(uint32_t start, uint32_t end, uint16_t window, uint8_t quiet, uint8_t loud, uint16_t threshold,
+                         const int16_t* samples);
     int GetKind() const override { return kEnergy; }
     void Render(uint16_t* out) override;
     C_VXLUnitCtrlCurve* Clone() const override;

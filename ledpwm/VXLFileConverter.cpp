@@ -24,10 +24,10 @@ constexpr int kMethodMipsFirst = 2;
 // as one list and mark a run with pin events by event 255. A method value of no known kind
 // (one a hand-edited settings file holds) takes neither road.
 bool WritesLevelsDirectly(int method) { return method == 1 || method == 3; }
-constexpr int kPinEventBase = 253;        // 253 - pin
-constexpr int kMarkerEvent = 255;         // any pin event was generated / multipin bytes (255 - i)
+constexpr int kPinEventBase = 253;  // 253 - pin
+constexpr int kMarkerEvent = 255;   // any pin event was generated / multipin bytes (255 - i)
 constexpr int kEndEvent = 254;
-constexpr int kFirstPwmEvent = 208;       // events at or above this one belong to the PWM engine
+constexpr int kFirstPwmEvent = 208;  // events at or above this one belong to the PWM engine
 constexpr int kSerialLedStart = 203;
 constexpr int kSerialLedEnd = 202;
 constexpr int kSerialLedFrame = 201;

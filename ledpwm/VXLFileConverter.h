@@ -34,8 +34,8 @@ public:
     // 16 pins; 5 the sound cannot be saved; the `.sld` writer's result (2, 10) for serial LEDs.
     // wizardInfo may be null (no serial LEDs).
     int Convert(I_WavData* source, C_VXLCtrlCurveAgent* agent, int formatId, const char* outputPath,
-                S_PinCurveRecord* records, int silenceThreshold, int minSilenceLength,
-                I_VexilonPinMapInfoMgr* pinMap, C_VXLWizardInfo* wizardInfo);
+                S_PinCurveRecord* records, int silenceThreshold, int minSilenceLength, I_VexilonPinMapInfoMgr* pinMap,
+                C_VXLWizardInfo* wizardInfo);
 
     // Copies samples, format, write parameters and events of source into output, then adds the
     // pin events. 0, 1 or 2 as Convert.

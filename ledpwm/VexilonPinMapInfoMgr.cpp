@@ -20,9 +20,9 @@ constexpr int kGroups = 3;
 constexpr int kGroupSize = 8;
 // A list count read from a section is capped at what the list can hold in use, so a hand-edited
 // count cannot make the load (and every later save, copy and compare) walk without limit.
-constexpr int kMaxEventColors = 256;   // indexed by an event's main index, 0 .. 255
-constexpr int kMaxPerPin = kPins;      // IO expanders and HW PWM source clocks: one per output pin
-constexpr int kMaxLevelTable = 256;    // dynamic-curve colours and points over the levels 0 .. 255
+constexpr int kMaxEventColors = 256;  // indexed by an event's main index, 0 .. 255
+constexpr int kMaxPerPin = kPins;     // IO expanders and HW PWM source clocks: one per output pin
+constexpr int kMaxLevelTable = 256;   // dynamic-curve colours and points over the levels 0 .. 255
 
 int ListCount(int value, int limit) { return std::clamp(value, 0, limit); }
 
@@ -98,9 +98,8 @@ void C_VexilonPinMapInfoMgr::SetPoints(int pin, std::vector<S_CurvePoint> points
 
 // ---- pins ----------------------------------------------------------------------------------
 
-int C_VexilonPinMapInfoMgr::SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType,
-                                       uint8_t stopValue, uint8_t keepLevel, int64_t multipin,
-                                       const S_PinCurveRecord* record) {
+int C_VexilonPinMapInfoMgr::SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue,
+                                       uint8_t keepLevel, int64_t multipin, const S_PinCurveRecord* record) {
     if (pin >= kPins || !record) return 0;
     S_Pin& p = m_pins[pin];
     p.port = port;
@@ -128,8 +127,8 @@ int C_VexilonPinMapInfoMgr::SetPinInfo8(uint16_t pin, uint16_t port, uint8_t por
 }
 
 const S_PinCurveRecord* C_VexilonPinMapInfoMgr::GetPinInfo(uint16_t pin, uint16_t* port, uint8_t* portPin,
-                                                           uint8_t* pwmType, uint8_t* stopValue,
-                                                           uint8_t* keepLevel, int64_t* multipin) {
+                                                           uint8_t* pwmType, uint8_t* stopValue, uint8_t* keepLevel,
+                                                           int64_t* multipin) {
     if (pin >= kPins) return nullptr;
     const S_Pin& p = m_pins[pin];
     if (port) *port = p.port;
@@ -142,8 +141,8 @@ const S_PinCurveRecord* C_VexilonPinMapInfoMgr::GetPinInfo(uint16_t pin, uint16_
 }
 
 const S_PinCurveRecord* C_VexilonPinMapInfoMgr::GetPinInfo8(uint16_t pin, uint16_t* port, uint8_t* portPin,
-                                                            uint8_t* pwmType, uint8_t* stopValue,
-                                                            uint8_t* keepLevel, uint8_t* multipin) {
+                                                            uint8_t* pwmType, uint8_t* stopValue, uint8_t* keepLevel,
+                                                            uint8_t* multipin) {
     int64_t wide = 0;
     const S_PinCurveRecord* record = GetPinInfo(pin, port, portPin, pwmType, stopValue, keepLevel, &wide);
     if (record && multipin) *multipin = static_cast<uint8_t>(wide);
@@ -301,7 +300,9 @@ int C_VexilonPinMapInfoMgr::SetDynamicCurveTable(const S_CurvePoint* points, int
     m_dynamicTable = CopyPoints(points, count);
     return 1;
 }
-const S_CurvePoint* C_VexilonPinMapInfoMgr::GetDynamicCurveTable(int* count) { return PointsOut(m_dynamicTable, count); }
+const S_CurvePoint* C_VexilonPinMapInfoMgr::GetDynamicCurveTable(int* count) {
+    return PointsOut(m_dynamicTable, count);
+}
 
 int C_VexilonPinMapInfoMgr::GetLEDWaveLength(int* r, int* g, int* b) {
     if (r) *r = m_waveLength[0];
@@ -344,9 +345,9 @@ int C_VexilonPinMapInfoMgr::SetRuntimeEnvelopActiveHigh(int32_t value) {
 
 using section::kRowCaseless;
 using section::kRowChecked;
-using section::kRowOptional;  // the event colours: copied and compared only when asked
 using section::kRowKeepOnLoad;
 using section::kRowNoCompare;
+using section::kRowOptional;  // the event colours: copied and compared only when asked
 using section::ValueRow;
 using C_Map = C_VexilonPinMapInfoMgr;
 using I_Map = I_VexilonPinMapInfoMgr;
@@ -361,12 +362,17 @@ bool C_VexilonPinMapInfoMgr::SaveChannels(C_Map& self, section::C_SectionWriter&
 template <auto Member, const auto& Defaults>
 void C_VexilonPinMapInfoMgr::LoadChannels(C_Map& self, section::C_SectionReader& r, const Row& row) {
     for (int c = 0; c < 3; ++c)
-        (self.*Member)[c] = section::LoadValue(r, section::Key(row.key, kRgb[c]), (self.*Member)[c], Defaults[c], false);
+        (self.*Member)[c] =
+            section::LoadValue(r, section::Key(row.key, kRgb[c]), (self.*Member)[c], Defaults[c], false);
 }
 
 template <auto Member, const auto& Defaults, auto Get, auto Set>
 constexpr MapRow C_VexilonPinMapInfoMgr::ChannelRow(const char* pattern) {
-    return {pattern, 0, kRowNoCompare, SaveChannels<Member>, LoadChannels<Member, Defaults>,
+    return {pattern,
+            0,
+            kRowNoCompare,
+            SaveChannels<Member>,
+            LoadChannels<Member, Defaults>,
             [](I_Map& from, I_Map& to) {
                 double rgb[3] = {};
                 (from.*Get)(rgb);
@@ -404,8 +410,8 @@ bool SameList(const int32_t* a, int countA, const int32_t* b, int countB) {
 
 // The value keys of the event-colour types; type 2 keeps a curve-set list instead.
 constexpr const char* kEventColourTypeKey = "EventColorType%d";
-constexpr const char* kEventColourKeys[] = {nullptr, "EventColor%d", nullptr, "EventColorCurveMap%d",
-                                            "EventColorSpeed%d", "EventColorLevel%d"};
+constexpr const char* kEventColourKeys[] = {
+    nullptr, "EventColor%d", nullptr, "EventColorCurveMap%d", "EventColorSpeed%d", "EventColorLevel%d"};
 constexpr const char* kEventColourSetKey = "EventColorCurveSet%d_%d";
 constexpr const char* kEventColourPinsKey = "EventColorBindedPins%d_%d";
 constexpr int32_t kWhite = 16777215;  // a fixed colour without its key
@@ -415,8 +421,9 @@ bool SameEventColor(I_Map& a, I_Map& b, int n) {
     if (type != b.GetEventColorType(n)) return false;
     int countA = 0, countB = 0;
     switch (type) {
-    case 1: return a.GetEventColor(n) == b.GetEventColor(n) && SameList(a.GetEventColorBindedPins(n, &countA), countA,
-                                                                        b.GetEventColorBindedPins(n, &countB), countB);
+    case 1:
+        return a.GetEventColor(n) == b.GetEventColor(n) &&
+               SameList(a.GetEventColorBindedPins(n, &countA), countA, b.GetEventColorBindedPins(n, &countB), countB);
     case 2: {
         const int32_t* setA = a.GetEventColorCurveSet(n, &countA);
         const int32_t* setB = b.GetEventColorCurveSet(n, &countB);
@@ -424,9 +431,9 @@ bool SameEventColor(I_Map& a, I_Map& b, int n) {
     }
     case 3: return a.GetEventColorCurveMap(n) == b.GetEventColorCurveMap(n);
     case 4: return a.GetEventColorSpeed(n) == b.GetEventColorSpeed(n);
-    case 5: return a.GetEventColorLevel(n) == b.GetEventColorLevel(n) &&
-                   SameList(a.GetEventColorBindedPins(n, &countA), countA, b.GetEventColorBindedPins(n, &countB),
-                            countB);
+    case 5:
+        return a.GetEventColorLevel(n) == b.GetEventColorLevel(n) &&
+               SameList(a.GetEventColorBindedPins(n, &countA), countA, b.GetEventColorBindedPins(n, &countB), countB);
     default: return true;
     }
 }
@@ -508,7 +515,8 @@ void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, section::C_SectionReader& r, 
         S_PinFields fields{self.m_pins[i], self.m_records[i]};
         fields.record.convert = static_cast<uint8_t>(r.Int(section::Key(kPinConvertKey, i), 0));
         for (const S_PinKey& key : kPinKeys)
-            key.set(fields, key.wide ? r.Int64(section::Key(key.pattern, i), 0) : r.Int(section::Key(key.pattern, i), 0));
+            key.set(fields,
+                    key.wide ? r.Int64(section::Key(key.pattern, i), 0) : r.Int(section::Key(key.pattern, i), 0));
         // The point count is a 16-bit field.
         const std::string points = section::Key(kPinPointsKey, i);
         self.SetPoints(i, LoadPoints(r, points, static_cast<uint16_t>(r.Int(points + "Num", 0))));

@@ -62,10 +62,10 @@ public:
     int SaveToIni(I_CUIniFile* ini) override;
     // Reads the section with the load defaults; missing keys never fail. 1 (0 without a file).
     int LoadFromIni(I_CUIniFile* ini) override;
-    int SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue,
-                   uint8_t keepLevel, int64_t multipin, const S_PinCurveRecord* record) override;
-    int SetPinInfo8(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue,
-                    uint8_t keepLevel, uint8_t multipin, const S_PinCurveRecord* record) override;
+    int SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
+                   int64_t multipin, const S_PinCurveRecord* record) override;
+    int SetPinInfo8(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
+                    uint8_t multipin, const S_PinCurveRecord* record) override;
     const S_PinCurveRecord* GetPinInfo(uint16_t pin, uint16_t* port, uint8_t* portPin, uint8_t* pwmType,
                                        uint8_t* stopValue, uint8_t* keepLevel, int64_t* multipin) override;
     const S_PinCurveRecord* GetPinInfo8(uint16_t pin, uint16_t* port, uint8_t* portPin, uint8_t* pwmType,
@@ -291,6 +291,6 @@ struct S_PinSettings {
 };
 // Walks pins 0-31 that have a record: `edit` may change the settings and answers the record to
 // write back with them, or null to leave the pin as it is.
-using PinEdit = std::function<const S_PinCurveRecord*(uint16_t pin, S_PinSettings& settings,
-                                                      const S_PinCurveRecord* record)>;
+using PinEdit =
+    std::function<const S_PinCurveRecord*(uint16_t pin, S_PinSettings& settings, const S_PinCurveRecord* record)>;
 void RewritePins(I_VexilonPinMapInfoMgr* pinMap, const PinEdit& edit);

@@ -141,10 +141,8 @@ int C_VexilonPinUtil::ReadJson(Json::Value* v) {
     const Json::Value& a = read ? r.Array(o, "WIOCurve") : null;
     const int present = a.isArray() ? static_cast<int>(std::min<Json::ArrayIndex>(a.size(), kPins)) : 0;
     for (int i = 0; i < kPins; ++i) {
-        if (i < present)
-            ReadCurve(r, a[static_cast<Json::ArrayIndex>(i)], i, m_curves[static_cast<size_t>(i)]);
-        else
-            m_curves[static_cast<size_t>(i)].SetEnable(0);  // the pin keeps its other fields
+        if (i < present) ReadCurve(r, a[static_cast<Json::ArrayIndex>(i)], i, m_curves[static_cast<size_t>(i)]);
+        else m_curves[static_cast<size_t>(i)].SetEnable(0);  // the pin keeps its other fields
     }
     return 1;
 }

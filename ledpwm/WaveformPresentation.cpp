@@ -14,12 +14,9 @@ int Mid(int a, int b) { return (a + b) / 2; }
 // One step from v toward target (v itself when they are equal).
 int StepToward(int v, int target) { return v < target ? v + 1 : (v > target ? v - 1 : v); }
 
-
 }  // namespace
 
-uint32_t C_VXLWaveformPresentationData::GetSampleCount() const {
-    return m_info ? m_info->GetSampleCount() : 0;
-}
+uint32_t C_VXLWaveformPresentationData::GetSampleCount() const { return m_info ? m_info->GetSampleCount() : 0; }
 
 int C_VXLWaveformPresentationData::Attach(I_WavData* data) {
     if (!data || !data->GetWavInfo()) return 2;

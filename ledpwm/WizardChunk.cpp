@@ -260,8 +260,8 @@ void C_VXLWizardFileDataV1_00::WritePinRecords(uint8_t* buffer, uint32_t length)
     uint64_t r = m_pins, c = m_points;
     for (uint16_t pin = 0; pin < kPins; ++pin) {
         S_PinRecord out;
-        const S_PinCurveRecord* rec = pinMap->GetPinInfo8(pin, &out.port, &out.portPin, &out.pwmType, &out.stop,
-                                                          &out.keep, &out.multipin);
+        const S_PinCurveRecord* rec =
+            pinMap->GetPinInfo8(pin, &out.port, &out.portPin, &out.pwmType, &out.stop, &out.keep, &out.multipin);
         if (!rec || rec->convert != 1) continue;
         const uint32_t count = WrittenPoints(rec);
         if (!Inside(r, GetPinRecordSize(), length) || !Inside(c, uint64_t{count} * GetPointSize(), length)) return;

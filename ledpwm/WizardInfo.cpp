@@ -100,27 +100,27 @@ int C_VXLWizardInfo::Load(const uint8_t* data, uint32_t length) {
 
 void C_VXLWizardInfo::ApplyBlock(uint32_t type, const uint8_t* data, uint32_t length) {
     switch (type) {
-        case kTypeListA:
-            if (length < 5) return;
-            ReplaceOrAppend(m_listA, S_WizardKeyValue{data[0], le::Get32(data + 1)}, &S_WizardKeyValue::key);
-            m_hasType0 = true;
-            return;
-        case kTypeListB:
-            if (length < 13) return;
-            ReplaceOrAppend(m_listB,
-                            S_WizardKeyTriple{data[0], le::Get32(data + 1), le::Get32(data + 5), le::Get32(data + 9)},
-                            &S_WizardKeyTriple::key);
-            m_hasType1 = true;
-            return;
-        case kTypePalette:
-            if (length < 5) return;
-            ReplaceOrAppend(m_palette, S_PaletteEntry{data[0], le::Get32(data + 1)}, &S_PaletteEntry::pin);
-            return;
-        case kTypeLedMode: ApplyLedMode(data, length); return;
-        case kTypeOrder: ApplyOrderBlock(data, length); return;
-        case kTypePhase: ApplyColorPhase(data, length); return;
-        case kTypeColorTable: ApplyColorTable(data, length); return;
-        default: return;
+    case kTypeListA:
+        if (length < 5) return;
+        ReplaceOrAppend(m_listA, S_WizardKeyValue{data[0], le::Get32(data + 1)}, &S_WizardKeyValue::key);
+        m_hasType0 = true;
+        return;
+    case kTypeListB:
+        if (length < 13) return;
+        ReplaceOrAppend(m_listB,
+                        S_WizardKeyTriple{data[0], le::Get32(data + 1), le::Get32(data + 5), le::Get32(data + 9)},
+                        &S_WizardKeyTriple::key);
+        m_hasType1 = true;
+        return;
+    case kTypePalette:
+        if (length < 5) return;
+        ReplaceOrAppend(m_palette, S_PaletteEntry{data[0], le::Get32(data + 1)}, &S_PaletteEntry::pin);
+        return;
+    case kTypeLedMode: ApplyLedMode(data, length); return;
+    case kTypeOrder: ApplyOrderBlock(data, length); return;
+    case kTypePhase: ApplyColorPhase(data, length); return;
+    case kTypeColorTable: ApplyColorTable(data, length); return;
+    default: return;
     }
 }
 
@@ -141,8 +141,8 @@ void C_VXLWizardInfo::ApplyLedMode(const uint8_t* data, uint32_t length) {
     in.Bytes(m.firstRecord, sizeof m.firstRecord);
     if (m.modeId == 0 || std::memcmp(m.magic, "LEDA", 4) != 0) return;
 
-    auto same = std::find_if(m_ledModes.begin(), m_ledModes.end(),
-                             [&](const S_LedMode& x) { return x.modeId == m.modeId; });
+    auto same =
+        std::find_if(m_ledModes.begin(), m_ledModes.end(), [&](const S_LedMode& x) { return x.modeId == m.modeId; });
     if (same == m_ledModes.end()) {
         m_ledModes.push_back(m);
     } else {

@@ -59,15 +59,15 @@ struct S_PaletteEntry {
 };
 // LED mode (block type 3), as the chunk stores it.
 struct S_LedMode {
-    char magic[4];            // "LEDA"
-    uint8_t on;               // 1 = on
-    uint8_t orderKind;        // order source 1: 0 = the mode's "APHI" order, 1 = a generated scan order
-    uint32_t active;          // 1 = active
+    char magic[4];      // "LEDA"
+    uint8_t on;         // 1 = on
+    uint8_t orderKind;  // order source 1: 0 = the mode's "APHI" order, 1 = a generated scan order
+    uint32_t active;    // 1 = active
     uint32_t modeId;
     uint8_t stored[3];
-    uint32_t ledCount;        // LEDs of the grouped order (order source 0)
-    uint8_t orderSource;      // 0 = grouped order, 1 = see orderKind
-    uint8_t rows;             // of the generated scan order
+    uint32_t ledCount;    // LEDs of the grouped order (order source 0)
+    uint8_t orderSource;  // 0 = grouped order, 1 = see orderKind
+    uint8_t rows;         // of the generated scan order
     uint8_t columns;
     uint8_t firstRecord[12];  // kept from the first record of a mode id
 
@@ -99,11 +99,11 @@ struct S_LedOrderBlock {
 // u32 byte size 2; u32 count 2; u8 fade; 15 bytes}, then list 1 and list 2 of 16-byte entries.
 struct S_ColorPhase {
     uint32_t modeId = 0;
-    uint32_t time = 0;        // sample position
-    uint8_t fade = 0;         // 1 = fade into the next phase
+    uint32_t time = 0;  // sample position
+    uint8_t fade = 0;   // 1 = fade into the next phase
     uint8_t reserved[15] = {};
-    std::vector<S_ColorEntry> list1;   // in the order of the mode's "APHI" block
-    std::vector<S_ColorEntry> list2;   // in the mode's grouped order
+    std::vector<S_ColorEntry> list1;  // in the order of the mode's "APHI" block
+    std::vector<S_ColorEntry> list2;  // in the mode's grouped order
 };
 
 // One serial-LED frame: the LED colours from a sample position on.
@@ -116,7 +116,7 @@ struct S_LedFrame {
 struct S_ColorFade {
     uint32_t startPosition;
     uint32_t startColour;
-    uint32_t fading;          // 0 or 1
+    uint32_t fading;  // 0 or 1
     uint32_t endPosition;
     uint32_t endColour;
     uint32_t valid;

@@ -69,7 +69,6 @@ inline std::string InvalidTokenMessage(unsigned char c, int line, int state) {
     char text[96];
     if (c >= 0x20 && c < 0x7F)
         std::snprintf(text, sizeof text, "Invalid token '%c' at line %d (lexer state %d)", c, line, state);
-    else
-        std::snprintf(text, sizeof text, "Invalid token 0x%02X at line %d (lexer state %d)", c, line, state);
+    else std::snprintf(text, sizeof text, "Invalid token 0x%02X at line %d (lexer state %d)", c, line, state);
     return text;
 }

@@ -30,7 +30,10 @@ bool IsNotAnObject(const std::string& path) {
     unsigned char magic[4] = {};
     size_t n = std::fread(magic, 1, sizeof magic, f);
     std::fclose(f);
-    return n < 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0;
+    return n < 4 || std::memcmp(magic,
+                                "\x7f"
+                                "ELF",
+                                4) != 0;
 }
 
 }  // namespace
@@ -62,7 +65,7 @@ ModuleHandle LoadModule(const std::string& path, LoadError* error, const std::st
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* text = ::dlerror();
-        struct stat st{};
+        struct stat st {};
         bool exists = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         SetError(error, exists && IsNotAnObject(file) ? kErrorBadExeFormat : kErrorModNotFound,
                  text ? text : "cannot load module");

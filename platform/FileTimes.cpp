@@ -99,10 +99,10 @@ bool SystemTimeToFileTime(const SYSTEMTIME& st, FILETIME& ft) {
         return false;
     }
     const std::int64_t days1601 = DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kDays1601To1970;
-    const std::int64_t ticks = days1601 * kTicksPerDay +
-                               (static_cast<std::int64_t>(st.wHour) * 3600 + st.wMinute * 60 + st.wSecond) *
-                                   kTicksPerSecond +
-                               static_cast<std::int64_t>(st.wMilliseconds) * 10000;
+    const std::int64_t ticks =
+        days1601 * kTicksPerDay +
+        (static_cast<std::int64_t>(st.wHour) * 3600 + st.wMinute * 60 + st.wSecond) * kTicksPerSecond +
+        static_cast<std::int64_t>(st.wMilliseconds) * 10000;
     ft = FileTimeFromTicks(static_cast<std::uint64_t>(ticks));
     return true;
 }
@@ -114,7 +114,7 @@ FILETIME FileTimeFromTimespec(const struct timespec& ts) {
 }
 
 bool ReadFileTimes(const std::string& path, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
-    struct stat st{};
+    struct stat st {};
     int fd = OpenRegular(path, st);
     if (fd < 0) return false;
     const bool read = ReadDescriptorTimes(fd, creation, lastAccess, lastWrite);
@@ -123,10 +123,10 @@ bool ReadFileTimes(const std::string& path, FILETIME* creation, FILETIME* lastAc
 }
 
 bool ReadDescriptorTimes(int fd, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     struct timespec born = st.st_ctim;
-    struct statx sx{};
+    struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
         born.tv_sec = sx.stx_btime.tv_sec;
         born.tv_nsec = sx.stx_btime.tv_nsec;
@@ -138,7 +138,7 @@ bool ReadDescriptorTimes(int fd, FILETIME* creation, FILETIME* lastAccess, FILET
 }
 
 std::int64_t ReadFileLength(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     int fd = OpenRegular(path, st);
     if (fd < 0) return -1;
     ::close(fd);

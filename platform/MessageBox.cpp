@@ -12,12 +12,12 @@ std::atomic<MessageBoxHook> g_hook{nullptr};
 int DefaultButton(unsigned int type) {
     // Buttons of each box kind, in the order the default-button bits count them.
     static constexpr int kButtons[][3] = {
-        {IDOK, IDOK, IDOK},               // MB_OK
-        {IDOK, IDCANCEL, IDOK},           // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
-        {IDYES, IDNO, IDYES},             // MB_YESNO
-        {IDRETRY, IDCANCEL, IDRETRY},     // MB_RETRYCANCEL
+        {IDOK, IDOK, IDOK},            // MB_OK
+        {IDOK, IDCANCEL, IDOK},        // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+        {IDYES, IDNO, IDYES},          // MB_YESNO
+        {IDRETRY, IDCANCEL, IDRETRY},  // MB_RETRYCANCEL
     };
     unsigned int kind = type & 0xF;
     unsigned int index = (type >> 8) & 0xF;

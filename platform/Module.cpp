@@ -106,8 +106,6 @@ ModuleHandle ModuleFromAddress(const void* address) {
     return ModuleRegistry::Instance().ForLinkMap(map, false);
 }
 
-std::string ModuleFileName(ModuleHandle module) {
-    return module ? module->path : std::string();
-}
+std::string ModuleFileName(ModuleHandle module) { return module ? module->path : std::string(); }
 
 }  // namespace platform

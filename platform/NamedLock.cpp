@@ -32,9 +32,7 @@ std::string RuntimeFolder() {
     return "/tmp";
 }
 
-std::string NamedLockPath(const std::string& name) {
-    return RuntimeFolder() + "/" + EscapeObjectName(name) + ".lock";
-}
+std::string NamedLockPath(const std::string& name) { return RuntimeFolder() + "/" + EscapeObjectName(name) + ".lock"; }
 
 bool IsOwnedAndPrivate(int fd, std::string* why) {
     struct stat st {};
@@ -135,7 +133,7 @@ constexpr uint64_t kKeySlots = 1u << 16;
 struct flock KeyRange(const std::string& key, short type) {
     uint64_t hash = 14695981039346656037u;
     for (unsigned char c : key) hash = (hash ^ c) * 1099511628211u;
-    struct flock range{};
+    struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_start = kFirstKeySlot + static_cast<off_t>(hash % kKeySlots);
@@ -188,7 +186,7 @@ bool C_NamedLock::ReadNotes(std::string& notes, size_t from) const {
 
 bool C_NamedLock::AppendNote(const std::string& note) const {
     if (fd_ < 0 || !locked_) return false;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd_, &st) != 0 || static_cast<size_t>(st.st_size) + note.size() > kMaxNotesBytes) return false;
     size_t done = 0;
     while (done < note.size()) {

@@ -63,7 +63,7 @@ std::shared_ptr<const OpenedFile> OpenedFile::Open(const std::string& path, std:
 OpenedFile::~OpenedFile() { ::close(m_fd); }
 
 int64_t OpenedFile::Size() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(m_fd, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
@@ -75,8 +75,8 @@ bool OpenedFile::Times(FILETIME* creation, FILETIME* lastAccess, FILETIME* lastW
 int64_t OpenedFile::ReadAt(void* bytes, size_t size, uint64_t offset) const {
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(m_fd, static_cast<char*>(bytes) + done, size - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(m_fd, static_cast<char*>(bytes) + done, size - done, static_cast<off_t>(offset + done));
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -157,9 +157,9 @@ bool PipedProcess::Start(const std::string& program, const std::vector<std::stri
 
     pid_t pid = -1;
     const bool onPath = program.find('/') == std::string::npos;
-    const int rc = onPath
-        ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data())
-        : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    const int rc =
+        onPath ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data())
+               : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);

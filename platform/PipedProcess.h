@@ -25,7 +25,7 @@ namespace platform {
 struct ProcessExit {
     bool exited = false;  // a normal exit with exitCode
     int exitCode = 0;
-    int signal = 0;       // the signal that ended it otherwise
+    int signal = 0;  // the signal that ended it otherwise
     // The shell's single figure: the exit code, or 128 + the signal.
     int CombinedCode() const { return exited ? exitCode : 128 + signal; }
 };

@@ -121,7 +121,7 @@ void C_ProfileFile::Shift(size_t s, size_t line, int by) {
     for (size_t t = s + 1; t < sections_.size(); ++t) sections_[t].header += static_cast<size_t>(by);
     S_Section& section = sections_[s];
     const size_t offset = line - section.header;
-    if (offset > section.lastEntry) return;   // nothing of the section's entries moved
+    if (offset > section.lastEntry) return;  // nothing of the section's entries moved
     for (auto& [name, at] : section.keys)
         if (at >= offset + (by < 0 ? 1 : 0)) at += static_cast<size_t>(by);
     if (by > 0 || offset < section.lastEntry) {
@@ -221,9 +221,7 @@ std::string C_ProfileFile::ValueOf(const S_Line& line) {
     return v;
 }
 
-bool C_ProfileFile::HasSection(const char* section) const {
-    return FindSection(section) != std::string::npos;
-}
+bool C_ProfileFile::HasSection(const char* section) const { return FindSection(section) != std::string::npos; }
 
 bool C_ProfileFile::HasKey(const char* section, const char* key) const {
     return FindKey(FindSection(section), key) != std::string::npos;
@@ -293,8 +291,7 @@ bool C_ProfileFile::WriteString(const char* section, const char* key, const char
     std::string sectionName = Trim(section);
     if (sectionName.find(']') != std::string::npos) return false;
     std::string keyName = key ? Trim(key) : std::string();
-    if (key && (keyName.empty() || keyName.find('=') != std::string::npos || keyName[0] == ';' ||
-                keyName[0] == '['))
+    if (key && (keyName.empty() || keyName.find('=') != std::string::npos || keyName[0] == ';' || keyName[0] == '['))
         return false;
 
     const size_t s = FindSection(section);
@@ -353,8 +350,8 @@ bool C_ProfileFile::WriteString(const char* section, const char* key, const char
     return true;
 }
 
-std::string GetProfileString(const std::string& file, const char* section, const char* key,
-                             const char* defaultValue, size_t bufferChars) {
+std::string GetProfileString(const std::string& file, const char* section, const char* key, const char* defaultValue,
+                             size_t bufferChars) {
     C_ProfileFile profile;
     profile.Load(file);
     return profile.GetString(section, key, defaultValue, bufferChars);

@@ -50,8 +50,7 @@ public:
     // The value of the key, or the default (trailing blanks removed, null as "") when the key
     // is missing. A bufferChars above 0 keeps at most bufferChars - 1 bytes of the result, as a
     // fixed character buffer of that size would, without splitting a UTF-8 character.
-    std::string GetString(const char* section, const char* key, const char* defaultValue,
-                          size_t bufferChars = 0) const;
+    std::string GetString(const char* section, const char* key, const char* defaultValue, size_t bufferChars = 0) const;
     // The leading decimal integer of the value (optional blanks and sign first; 0 when it has
     // no digits), or the default when the key is missing or empty. Independent of the locale.
     int GetInt(const char* section, const char* key, int defaultValue) const;
@@ -73,19 +72,19 @@ public:
 private:
     enum class E_LineKind { Other, Blank, Comment, Section, Entry };
     struct S_Line {
-        std::string text;   // as in the file, without its line ending
+        std::string text;  // as in the file, without its line ending
         E_LineKind kind = E_LineKind::Other;
-        std::string name;   // the section name or the key name, trimmed
+        std::string name;  // the section name or the key name, trimmed
     };
     static S_Line ParseLine(const std::string& text);
     // One section header of the file (a name written twice has two) and its keys, so a lookup
     // never walks the lines: a key's first line is kept as its distance from the header, which an
     // edit in another section leaves alone.
     struct S_Section {
-        size_t header = 0;                               // line of the header
-        std::unordered_map<std::string, size_t> keys;    // folded key -> first line - header
-        size_t lastEntry = 0;                            // farthest entry line - header (0: none)
-        bool repeatedKeys = false;                       // a key has more than one line
+        size_t header = 0;                             // line of the header
+        std::unordered_map<std::string, size_t> keys;  // folded key -> first line - header
+        size_t lastEntry = 0;                          // farthest entry line - header (0: none)
+        bool repeatedKeys = false;                     // a key has more than one line
     };
     // The index of the first section of the name in sections_; npos when missing.
     size_t FindSection(const char* section) const;
@@ -103,8 +102,8 @@ private:
     std::vector<S_Section> sections_;
     std::unordered_map<std::string, size_t> sectionByName_;  // folded name -> first of sections_
     std::string eol_ = "\n";
-    bool finalEol_ = true;   // the text ends with a line ending
-    bool bom_ = false;       // a UTF-8 byte order mark precedes the first line
+    bool finalEol_ = true;  // the text ends with a line ending
+    bool bom_ = false;      // a UTF-8 byte order mark precedes the first line
     std::string loadError_;
     std::string unreadPath_;  // the file the last Load refused
 };
@@ -114,8 +113,8 @@ private:
 const char* ProfileTextProblem(std::string_view text);
 
 // Each call below reads the file afresh and, for writes, saves it at once.
-std::string GetProfileString(const std::string& file, const char* section, const char* key,
-                             const char* defaultValue, size_t bufferChars = 0);
+std::string GetProfileString(const std::string& file, const char* section, const char* key, const char* defaultValue,
+                             size_t bufferChars = 0);
 int GetProfileInt(const std::string& file, const char* section, const char* key, int defaultValue);
 std::vector<std::string> GetProfileSection(const std::string& file, const char* section);
 std::vector<std::string> GetProfileSectionNames(const std::string& file);

@@ -19,7 +19,7 @@ int OpenRegularFileDescriptor(const std::string& path, std::string* why) {
         if (why) *why = std::strerror(errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     const bool inspected = ::fstat(fd, &st) == 0;
     if (!inspected || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -70,7 +70,7 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* w
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -91,13 +91,12 @@ int ReadInStretches(int fd, void* bytes, size_t size, uint64_t offset) {
             }
         }
     };
-    ShareOut(
-        (size + kStretch - 1) / kStretch,
-        [&] {
-            readStretch(0);
-            return failure.load() == 0;
-        },
-        readStretch);
+    ShareOut((size + kStretch - 1) / kStretch,
+             [&] {
+                 readStretch(0);
+                 return failure.load() == 0;
+             },
+             readStretch);
     return failure.load();
 }
 

@@ -143,9 +143,8 @@ bool SafeReplace::NameUnnamedFile() {
             return Fail("cannot name " + Written(), errno);
         for (size_t i = 0; i < sizeof random; ++i)
             name[name.size() - sizeof random + i] = kLetters[random[i] % (sizeof kLetters - 1)];
-        if (RetryInterrupted([&] {
-                return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-            }) == 0) {
+        if (RetryInterrupted(
+                [&] { return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW); }) == 0) {
             temp_ = name;
             return true;
         }
@@ -261,8 +260,7 @@ bool SafeReplace::Seal() {
 bool SafeReplace::Sync() {
     // A file of a live temporary folder goes with the folder: the rename keeps it whole, and a
     // flush to the disk would only make the job wait.
-    if (ok_ && synced_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0)
-        Fail("cannot write " + Written(), errno);
+    if (ok_ && synced_ && RetryInterrupted([&] { return ::fsync(fd_); }) != 0) Fail("cannot write " + Written(), errno);
     return ok_ || Finish();
 }
 
@@ -289,7 +287,8 @@ bool CommitGroup::Add(std::unique_ptr<SafeReplace> guard, std::string* error) {
         files_.push_back(std::move(guard));
         return true;
     }
-    if (error) *error = !guard ? "no file" : guard->Error().empty() ? "cannot write " + guard->Target() : guard->Error();
+    if (error)
+        *error = !guard ? "no file" : guard->Error().empty() ? "cannot write " + guard->Target() : guard->Error();
     return false;
 }
 

@@ -116,11 +116,11 @@ private:
     int fd_ = -1;
     int errno_ = 0;
     std::atomic<bool> ok_ = true;
-    std::mutex failing_;       // WriteAt's threads record their first failure one at a time
-    bool synced_ = true;       // Commit syncs the file (not inside a live temporary folder)
+    std::mutex failing_;        // WriteAt's threads record their first failure one at a time
+    bool synced_ = true;        // Commit syncs the file (not inside a live temporary folder)
     bool newFileMode_ = false;  // the file was made with a new file's mode
-    uint64_t written_ = 0;     // bytes handed to Write and Stream's writes so far
-    uint64_t writtenBack_ = 0; // bytes whose writeback has been started
+    uint64_t written_ = 0;      // bytes handed to Write and Stream's writes so far
+    uint64_t writtenBack_ = 0;  // bytes whose writeback has been started
 };
 
 // Commits the files of several guards with one wait for the disk: each guard handed over is

@@ -136,8 +136,9 @@ E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& t
     C_ShmFd guard(fd);
     const size_t room = std::min(size, limit);
     if (text.size() + 1 > room) {
-        if (why) *why = "the text needs " + std::to_string(text.size() + 1) + " bytes, the block holds " +
-                        std::to_string(room);
+        if (why)
+            *why =
+                "the text needs " + std::to_string(text.size() + 1) + " bytes, the block holds " + std::to_string(room);
         return E_SharedWrite::TooLong;
     }
     C_ShmView view(fd, size, PROT_READ | PROT_WRITE);
@@ -151,8 +152,8 @@ E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& t
     return E_SharedWrite::Written;
 }
 
-E_NamedObjectOpen EditSharedText(const std::string& blockName, const std::function<size_t(char* text, size_t length)>& edit,
-                                 std::string* why) {
+E_NamedObjectOpen EditSharedText(const std::string& blockName,
+                                 const std::function<size_t(char* text, size_t length)>& edit, std::string* why) {
     return C_SharedTextEditor(blockName).Edit(edit, why);
 }
 

@@ -43,8 +43,8 @@ E_NamedObjectOpen ReadSharedText(const std::string& blockName, std::string& text
 // Result of writing a text into an existing block.
 enum class E_SharedWrite {
     Written,
-    TooLong,     // text + zero byte exceed the block (or the limit): nothing was written
-    NotOpened,   // missing, untrusted or unmappable block: nothing was written
+    TooLong,    // text + zero byte exceed the block (or the limit): nothing was written
+    NotOpened,  // missing, untrusted or unmappable block: nothing was written
 };
 
 // Writes text + a zero byte at the start of an existing block, never creating it. The text
@@ -57,7 +57,8 @@ E_SharedWrite WriteSharedText(const std::string& blockName, const std::string& t
 // gets the text (up to the first zero byte, at most the block's size) and its length, and returns
 // the new length, at most the old one; the text then ends with a zero byte there. The text is
 // never copied out, so the cost does not grow with what the edit leaves alone.
-E_NamedObjectOpen EditSharedText(const std::string& blockName, const std::function<size_t(char* text, size_t length)>& edit,
+E_NamedObjectOpen EditSharedText(const std::string& blockName,
+                                 const std::function<size_t(char* text, size_t length)>& edit,
                                  std::string* why = nullptr);
 
 // The same for a run of edits of one block: the block stays open and mapped between edits, so an

@@ -28,7 +28,7 @@ namespace platform {
 std::string TempFolder() {
     std::string dir;
     const char* env = std::getenv("TMPDIR");
-    struct stat st{};
+    struct stat st {};
     if (env && *env && ::stat(env, &st) == 0 && S_ISDIR(st.st_mode)) dir = env;
     else dir = "/tmp";
     if (dir.back() != '/') dir += '/';
@@ -48,7 +48,7 @@ std::string NamePart(std::string text) {
 }  // namespace
 
 std::optional<TempFile> TempFile::Create(const std::string& prefix, const std::string& suffix, std::string* error,
-                                        const std::string& folder) {
+                                         const std::string& folder) {
     const std::string safeSuffix = NamePart(suffix);
     std::string dir = folder.empty() ? TempFolder() : folder;
     if (dir.back() != '/') dir += '/';

@@ -1,11 +1,8 @@
 #include "tablegen/ByteTableGenerator.h"
 
 const S_ByteTableFormats C_ByteTableGeneratorBuilder_C::kFormats = {
-    "__attribute__((aligned (4))) const BYTE %s [] = {\n",
-    "\t0x%X,\n",
-    "\t0x%X \n",
-    "#include \"Platform.h\"\n#include \"SynthesizerParam_C.h\"\n",
-    "};",
+    "__attribute__((aligned (4))) const BYTE %s [] = {\n",          "\t0x%X,\n", "\t0x%X \n",
+    "#include \"Platform.h\"\n#include \"SynthesizerParam_C.h\"\n", "};",
 };
 
 void C_ByteTableGenerator::AddDword(uint32_t value) {

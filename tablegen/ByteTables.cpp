@@ -80,7 +80,8 @@ std::vector<S_CurvePoint> FullRangeTable(const std::vector<S_CurvePoint>& table)
         const int32_t x = p.x;  // a packed field binds to no reference
         p.x = std::clamp(x, 0, kTableMaxPosition);
     }
-    std::stable_sort(points.begin(), points.end(), [](const S_CurvePoint& a, const S_CurvePoint& b) { return a.x < b.x; });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const S_CurvePoint& a, const S_CurvePoint& b) { return a.x < b.x; });
     points.erase(std::unique(points.begin(), points.end(),
                              [](const S_CurvePoint& a, const S_CurvePoint& b) { return a.x == b.x; }),
                  points.end());
@@ -137,10 +138,8 @@ bool LoadRunTimeCurveGroups(I_ModuleStatInfoMgr* project, S_RunTimeCurveData& da
         data.colors[i] = static_cast<uint32_t>(pinMap->GetDynamicCurveColor(static_cast<int>(i)));
     int count = 0;
     const S_CurvePoint* table = pinMap->GetDynamicCurveTable(&count);
-    if (table && count > 0)
-        data.table.assign(table, table + count);
-    else
-        data.table.assign(std::begin(kDefaultRunTimeTable), std::end(kDefaultRunTimeTable));
+    if (table && count > 0) data.table.assign(table, table + count);
+    else data.table.assign(std::begin(kDefaultRunTimeTable), std::end(kDefaultRunTimeTable));
     data.activeHigh = pinMap->GetDynamicCurveActiveHigh();
     data.groupNum = pinMap->GetDynamicCurveGroupNum();
     if (data.enabled && data.groupNum < 1) data.groupNum = 1;
@@ -182,9 +181,9 @@ bool CheckRunTimeCurveGroups(S_RunTimeCurveData& data, I_VexilonPinMapInfoMgr* p
     for (size_t g = 0; g + kPinsPerGroup <= types.size(); g += kPinsPerGroup) {
         if (types[g] == types[g + 1] && types[g] == types[g + 2]) continue;
         const int first = static_cast<int>(g) + 1;
-        data.message = StringFormat(kGroupTypeMessage, static_cast<int>(g / kPinsPerGroup) + 1, first,
-                                    PwmTypeText(types[g]), first + 1, PwmTypeText(types[g + 1]), first + 2,
-                                    PwmTypeText(types[g + 2]));
+        data.message =
+            StringFormat(kGroupTypeMessage, static_cast<int>(g / kPinsPerGroup) + 1, first, PwmTypeText(types[g]),
+                         first + 1, PwmTypeText(types[g + 1]), first + 2, PwmTypeText(types[g + 2]));
         return false;
     }
     return true;
@@ -241,8 +240,8 @@ void WriteCurveTable(I_VexilonPinMapInfoMgr* pinMap, C_TextModeFile& file) {
         uint8_t maximum = 0;
         if (pwmType == kHardwarePwm) maximum = 255;
         if (pwmType == kSharedResolutionPwm) maximum = sharedMaximum;
-        const bool rising = record->points && record->pointCount > 0 &&
-                            record->points[0].y < record->points[record->pointCount - 1].y;
+        const bool rising =
+            record->points && record->pointCount > 0 && record->points[0].y < record->points[record->pointCount - 1].y;
         table->AddByte(static_cast<uint8_t>(253 - pin));
         table->AddByte(static_cast<uint8_t>(record->xResolution));
         table->AddByte(maximum);

@@ -39,16 +39,16 @@ struct S_RunTimeCurveData {
     explicit S_RunTimeCurveData(const std::string& configFolder = {});
 
     bool enabled = false;
-    std::vector<uint32_t> colors;          // 0x00BBGGRR
-    std::vector<S_CurvePoint> table;       // the dynamic-curve table, or the default one
+    std::vector<uint32_t> colors;     // 0x00BBGGRR
+    std::vector<S_CurvePoint> table;  // the dynamic-curve table, or the default one
     int32_t activeHigh = 0;
-    int32_t groupNum = 0;                  // raised to 1 when enabled
-    bool colorMixing = false;              // colours go through the mixer first
-    std::vector<uint8_t> levelResolutions; // at most two, in the order met
+    int32_t groupNum = 0;                   // raised to 1 when enabled
+    bool colorMixing = false;               // colours go through the mixer first
+    std::vector<uint8_t> levelResolutions;  // at most two, in the order met
     uint32_t secondResolutionMask = 0;
     C_VXLColorMixer mixer;
     std::vector<uint8_t> deltaBytes;
-    std::string message;                   // why the check failed
+    std::string message;  // why the check failed
 };
 
 // Reads the data from the project's pin map; false when the project or its pin map is missing.

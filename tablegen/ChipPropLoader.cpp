@@ -72,9 +72,7 @@ I_ItemProperty* C_ChipPropLoader::GetChipItemProperty(const char* chipName, cons
     return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str());
 }
 
-bool C_ChipPropLoader::IsCfgLoaded(const char* path) const {
-    return path && m_files.count(CanonicalPath(path)) != 0;
-}
+bool C_ChipPropLoader::IsCfgLoaded(const char* path) const { return path && m_files.count(CanonicalPath(path)) != 0; }
 
 I_ItemProperty* C_ChipPropLoader::LoadChipItemFromCfg(const char* path, const char* item) {
     const std::string file = path ? path : "";

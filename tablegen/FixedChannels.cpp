@@ -46,10 +46,12 @@ const std::array<uint8_t, kMidiChannels>& ComputeFixedChannelSettings(S_FixedCha
             total += requested;
         }
         if (total > settings.totalPolyphony) {
-            settings.overflow = StringFormat("Fixed Polyphony overflow!Ch%d accumulated fixed Polyphony:%d. Total "
-                                             "Polyphony:%d.",
-                                             i + 1, total, settings.totalPolyphony);
-            GetGlobalLogger()->LogAt("%s", kTableEmitLogError, kTableEmitLogSource, __LINE__, settings.overflow.c_str());
+            settings.overflow = StringFormat(
+                "Fixed Polyphony overflow!Ch%d accumulated fixed Polyphony:%d. Total "
+                "Polyphony:%d.",
+                i + 1, total, settings.totalPolyphony);
+            GetGlobalLogger()->LogAt("%s", kTableEmitLogError, kTableEmitLogSource, __LINE__,
+                                     settings.overflow.c_str());
             break;
         }
     }

@@ -119,8 +119,8 @@ int C_N439HwEngineRamCal::GetChannelBufSize(int channel) {
     if (channel == kMelodyChannel) {
         const int polyphony = Polyphony(m_configuration);
         if (polyphony <= 0) return 0;
-        const int voice = m_configuration->GetTimbreTableLocation() == 1 ? kVoiceSizeInternalTimbres
-                                                                          : kVoiceSizeOtherTimbres;
+        const int voice =
+            m_configuration->GetTimbreTableLocation() == 1 ? kVoiceSizeInternalTimbres : kVoiceSizeOtherTimbres;
         return polyphony * voice + kMelodyBaseSize;
     }
     if (channel < 0 || channel >= ChannelCount(m_configuration)) return 0;

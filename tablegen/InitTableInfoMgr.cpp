@@ -22,8 +22,7 @@ struct S_OutputMode {
 constexpr S_OutputMode kOutputModes[] = {
     {{"SynthesizerParam_6502.ini", "VXLCurveTable.ini", "ColorFlyIndexTable.ini", "ColorFlyDeltaTable.ini"},
      "%s\tEQU\t%XH\n"},
-    {{"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"},
-     "#define %s\t0x%X\n"},
+    {{"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"}, "#define %s\t0x%X\n"},
 };
 constexpr int kModeCount = static_cast<int>(std::size(kOutputModes));
 
@@ -115,7 +114,10 @@ std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibCon
 
 C_InitTableInfoMgr::C_InitTableInfoMgr(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder,
                                        int mode, const std::string& configFolder)
-    : m_chipName(chipName ? chipName : ""), m_mode(mode), m_project(project), m_configFolder(configFolder),
+    : m_chipName(chipName ? chipName : ""),
+      m_mode(mode),
+      m_project(project),
+      m_configFolder(configFolder),
       m_haveFolder(outputFolder != nullptr) {
     if (!outputFolder || mode < 0 || mode >= kModeCount) return;
     std::string folder = outputFolder;
@@ -143,8 +145,8 @@ int C_InitTableInfoMgr::Generate() {
     auto cannotWrite = [&](int file) { return fail("cannot write " + m_paths[file]); };
 
     C_TextModeFile params;
-    for (const S_ParamEntry& entry : BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth),
-                                                        pins, m_configFolder))
+    for (const S_ParamEntry& entry :
+         BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth), pins, m_configFolder))
         params.Print(kOutputModes[m_mode].paramLine, entry.name.c_str(), entry.value);
     if (!params.Save(m_paths[kParamFile])) return cannotWrite(kParamFile);
 

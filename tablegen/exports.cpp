@@ -30,8 +30,8 @@ void KeepError(const std::string& text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int GenerateInitTableFiles(const char* chipName,
-                                                                            I_ModuleStatInfoMgr* project,
-                                                                            const char* outputFolder, int mode) {
+                                                                             I_ModuleStatInfoMgr* project,
+                                                                             const char* outputFolder, int mode) {
     t_lastError[0] = '\0';
     try {
         C_InitTableInfoMgr tables(chipName, project, outputFolder, mode);

@@ -61,8 +61,8 @@ inline void PutBe(Bytes& out, uint32_t v, int n) {
 }
 
 // "MThd" with the given header length (6 in a good file) and the fields, then one "MTrk" per track.
-inline Bytes Smf(uint16_t format, uint16_t division, const std::vector<SmfTrack>& tracks,
-                 uint32_t headerLength = 6, int trackCount = -1) {
+inline Bytes Smf(uint16_t format, uint16_t division, const std::vector<SmfTrack>& tracks, uint32_t headerLength = 6,
+                 int trackCount = -1) {
     Bytes out = {'M', 'T', 'h', 'd'};
     PutBe(out, headerLength, 4);
     PutBe(out, format, 2);

@@ -40,8 +40,8 @@ inline Bytes ImaFmt(uint16_t channels, uint32_t rate, uint16_t blockAlign, uint1
 
 // The seven published Microsoft ADPCM coefficient pairs.
 inline const std::vector<std::pair<int16_t, int16_t>>& StandardMsCoefs() {
-    static const std::vector<std::pair<int16_t, int16_t>> coefs = {
-        {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+    static const std::vector<std::pair<int16_t, int16_t>> coefs = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                                                   {240, 0}, {460, -208}, {392, -232}};
     return coefs;
 }
 

@@ -12,9 +12,7 @@
 
 class WizardInfoBuilder {
 public:
-    explicit WizardInfoBuilder(const char* header = "WIZINFO") {
-        Name(header, 38);
-    }
+    explicit WizardInfoBuilder(const char* header = "WIZINFO") { Name(header, 38); }
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
@@ -71,7 +69,7 @@ public:
     }
     // A "CPHI" block; sizeSkew is added to the first stored byte size.
     WizardInfoBuilder& Phase(uint32_t modeId, uint32_t time, uint8_t fade, const std::vector<S_ColorEntry>& list1,
-                              const std::vector<S_ColorEntry>& list2, int32_t sizeSkew = 0) {
+                             const std::vector<S_ColorEntry>& list2, int32_t sizeSkew = 0) {
         LeWriter w;
         w.Bytes("CPHI", 4);
         w.U32(modeId);
@@ -95,7 +93,7 @@ public:
     }
     // A "PALETTEI" colour table; dataLength 0 means "the colours' size".
     WizardInfoBuilder& ColorTable(uint32_t index, const std::vector<uint32_t>& colours, uint32_t storedCount,
-                                   uint32_t dataLength = 0) {
+                                  uint32_t dataLength = 0) {
         LeWriter w;
         w.Bytes("PALETTEI", 8);
         w.U32(index);
@@ -119,7 +117,8 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-inline S_LedMode MakeMode(uint32_t modeId, uint8_t orderSource, uint32_t ledCount, uint8_t on = 1, uint32_t active = 1) {
+inline S_LedMode MakeMode(uint32_t modeId, uint8_t orderSource, uint32_t ledCount, uint8_t on = 1,
+                          uint32_t active = 1) {
     S_LedMode m{};
     std::memcpy(m.magic, "LEDA", 4);
     m.on = on;

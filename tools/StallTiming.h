@@ -33,7 +33,7 @@ constexpr qint64 kSettleMs = 4 * MainFrame::kRelayoutDelayMs;
 struct S_Delivery {
     qint64 begin = 0;  // ns on the application's clock
     qint64 spent = 0;
-    int depth = 0;     // 0 for an event the loop delivers, more for one sent while handling another
+    int depth = 0;  // 0 for an event the loop delivers, more for one sent while handling another
     QString what;
 };
 
@@ -80,7 +80,8 @@ struct S_Workbench {
     S_Workbench(const char* binFolder, const char* sbp)
         : frame(Started(app, binFolder), S_ConsoleOptions{}), project(QString::fromLocal8Bit(sbp)) {
         frame.CreateHost();
-        device = QString::fromStdString(GetProfileString(sbp, projectfile::kInfoSection, projectfile::kDevice, "", 260));
+        device =
+            QString::fromStdString(GetProfileString(sbp, projectfile::kInfoSection, projectfile::kDevice, "", 260));
     }
 
     AppState app;

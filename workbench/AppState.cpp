@@ -21,9 +21,7 @@ void AppState::SetProgramPath(const QString& programPath) {
     m_programName = title;
 }
 
-bool AppState::LoadProgramSettings() {
-    return ::LoadProgramSettings(ProgramSettingsPath(m_programPath), &m_settings);
-}
+bool AppState::LoadProgramSettings() { return ::LoadProgramSettings(ProgramSettingsPath(m_programPath), &m_settings); }
 
 void AppState::ResetProjectState() {
     m_chipName.clear();
@@ -78,15 +76,15 @@ QString AppState::ProgramFolder() const { return FolderOf(m_programPath); }
 QString AppState::GetAppPath(int kind) const {
     const QString folder = ProgramFolder();
     switch (kind) {
-        case kProgramFolder: return folder;
-        case kPluginFolder: return Join(folder, QStringLiteral("Plugins"));
-        case kTemplateFolder: return Join(FolderOf(folder), QStringLiteral("Templates"));
-        case kProgramParent: return FolderOf(folder);
-        case kToolFolder: {
-            const QString beside = Join(folder, QStringLiteral("Tool"));
-            return QFileInfo(beside).isDir() ? beside : Join(FolderOf(folder), QStringLiteral("Tool"));
-        }
-        default: return {};
+    case kProgramFolder: return folder;
+    case kPluginFolder: return Join(folder, QStringLiteral("Plugins"));
+    case kTemplateFolder: return Join(FolderOf(folder), QStringLiteral("Templates"));
+    case kProgramParent: return FolderOf(folder);
+    case kToolFolder: {
+        const QString beside = Join(folder, QStringLiteral("Tool"));
+        return QFileInfo(beside).isDir() ? beside : Join(FolderOf(folder), QStringLiteral("Tool"));
+    }
+    default: return {};
     }
 }
 
@@ -97,12 +95,12 @@ QString AppState::GetProjectPath(int kind) {
     const QString base = m_projectAlias.isEmpty() ? m_projectFile : m_projectAlias;
     const QString folder = FolderOf(base);
     switch (kind) {
-        case kResourceFolder: return Join(folder, QStringLiteral("AudioRes"));
-        case kToolProjectPath:
-            return m_toolProject.isEmpty() ? Join(folder, QStringLiteral("AudioRes/AudioRes.twp")) : m_toolProject;
-        case kProjectFilePath: return base;
-        case kProjectFolder: return Join(folder, QString());
-        default: return {};
+    case kResourceFolder: return Join(folder, QStringLiteral("AudioRes"));
+    case kToolProjectPath:
+        return m_toolProject.isEmpty() ? Join(folder, QStringLiteral("AudioRes/AudioRes.twp")) : m_toolProject;
+    case kProjectFilePath: return base;
+    case kProjectFolder: return Join(folder, QString());
+    default: return {};
     }
 }
 

@@ -105,8 +105,9 @@ int ValidateBuildCommand(const QString& typed, const BuildMacros& macros, QStrin
         if (upper.endsWith(QLatin1String(ending))) return 1;
     const QFileInfo program(ExpandBuildMacros(macros, typed.trimmed()));
     if (program.isFile() && program.isExecutable()) return 1;
-    *warning = QStringLiteral("\"Command\": Allows an executable program, .sh, .exe or .bat.\n\n%1\n\nPlease check and fix.")
-                   .arg(typed);
+    *warning =
+        QStringLiteral("\"Command\": Allows an executable program, .sh, .exe or .bat.\n\n%1\n\nPlease check and fix.")
+            .arg(typed);
     return 0;
 }
 
@@ -124,8 +125,10 @@ S_BuildSettings LoadBuildSettings(const Preferences& preferences) {
     S_BuildSettings settings;
     settings.command = preferences.Value(kBuildOptions, QStringLiteral("Command")).toString().trimmed();
     settings.argument = preferences.Value(kBuildOptions, QStringLiteral("Argument")).toString().trimmed();
-    settings.project = preferences.Value(kBuildOptions, QStringLiteral("Project"), kDefaultProject).toString().trimmed();
-    settings.initDir = preferences.Value(kBuildOptions, QStringLiteral("InitDir"), kDefaultInitDir).toString().trimmed();
+    settings.project =
+        preferences.Value(kBuildOptions, QStringLiteral("Project"), kDefaultProject).toString().trimmed();
+    settings.initDir =
+        preferences.Value(kBuildOptions, QStringLiteral("InitDir"), kDefaultInitDir).toString().trimmed();
     settings.enable = preferences.Value(kBuildOptions, QStringLiteral("Enable"), 0).toInt();
     return settings;
 }

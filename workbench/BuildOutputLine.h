@@ -34,9 +34,9 @@ enum class E_BuildCount { None, Warning, Error };
 struct S_BuildLineRoute {
     bool toOutput;
     bool toDebug;
-    int level;        // 16, 48 or 64
+    int level;  // 16, 48 or 64
     E_BuildCount counts;
-    bool mapBack;     // the text passes through the link manager's MapBack
+    bool mapBack;  // the text passes through the link manager's MapBack
 };
 // The route of a kind; Empty goes nowhere.
 S_BuildLineRoute RouteOf(E_BuildLineKind kind);

@@ -31,11 +31,13 @@ struct S_BuildTextRow {
 };
 constexpr S_BuildTextRow kBuildTexts[] = {
     {E_BuildText::Start, "========== %1 started ==========", PLUGIN_LEVEL_INFORMATION},
-    {E_BuildText::Interrupt, "==================== %1 interrupt (%2 seconds)====================", PLUGIN_LEVEL_WARNING},
+    {E_BuildText::Interrupt,
+     "==================== %1 interrupt (%2 seconds)====================", PLUGIN_LEVEL_WARNING},
     // Level 48 when there were only warnings (see RunBuildThread).
-    {E_BuildText::CompletedWith, "========== %1 completed with %2 warnings or %3 errors (%4 seconds)==========",
-     PLUGIN_LEVEL_ERROR},
-    {E_BuildText::Clean, "==================== %1 completed (%2 seconds)====================", PLUGIN_LEVEL_INFORMATION},
+    {E_BuildText::CompletedWith,
+     "========== %1 completed with %2 warnings or %3 errors (%4 seconds)==========", PLUGIN_LEVEL_ERROR},
+    {E_BuildText::Clean,
+     "==================== %1 completed (%2 seconds)====================", PLUGIN_LEVEL_INFORMATION},
     {E_BuildText::RunCmdFail, "Run Cmd Fail [%1]", PLUGIN_LEVEL_ERROR},
     {E_BuildText::ExitedWith, "Tonewright exited with code %1", PLUGIN_LEVEL_ERROR},
     {E_BuildText::ProjectMissing, "Project doesn't exist. [%1]", PLUGIN_LEVEL_ERROR},
@@ -292,15 +294,15 @@ void BuildSession::ReportBuildEnd(const QString& kind, bool stopped, int exitCod
         // The failing exit counts as the error only when no error line told of it already.
         if (errors == 0) errors = 1;
     }
-    m_outcome = stopped ? kOutcomeStopped : errors > 0 ? kOutcomeFailed : warnings > 0 ? kOutcomeWarnings : kOutcomeClean;
+    m_outcome = stopped        ? kOutcomeStopped
+                : errors > 0   ? kOutcomeFailed
+                : warnings > 0 ? kOutcomeWarnings
+                               : kOutcomeClean;
     if (stopped) {
         SendText(true, true, Text(E_BuildText::Interrupt).arg(kind, Seconds(elapsed)), Level(E_BuildText::Interrupt));
     } else if (warnings > 0 || errors > 0) {
-        const QString banner = Text(E_BuildText::CompletedWith)
-                                   .arg(kind)
-                                   .arg(warnings)
-                                   .arg(errors)
-                                   .arg(Seconds(elapsed));
+        const QString banner =
+            Text(E_BuildText::CompletedWith).arg(kind).arg(warnings).arg(errors).arg(Seconds(elapsed));
         SendText(true, true, banner, errors >= 1 ? Level(E_BuildText::CompletedWith) : PLUGIN_LEVEL_WARNING);
         if (errors == 0) Send(UWM_BUILD_PROGRESS, 100, 0);
     } else {

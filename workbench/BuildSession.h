@@ -131,12 +131,12 @@ private:
 
     std::atomic<int> m_building{0};
     std::atomic<int> m_stopRequested{0};
-    int m_buildKind = 1;  // 1 build, 0 rebuild
-    QString m_commandText;    // "\"tool\" args \"file.twp\"", for messages
+    int m_buildKind = 1;    // 1 build, 0 rebuild
+    QString m_commandText;  // "\"tool\" args \"file.twp\"", for messages
     QString m_program;
     QStringList m_arguments;  // what is actually started, the .twp name last
     QString m_workingFolder;
-    QString m_projectFile;    // where a clean end clears EnforceRebuild
+    QString m_projectFile;  // where a clean end clears EnforceRebuild
     BuildMacros m_macros;
     std::atomic<int> m_lastExitCode{-1};
     std::atomic<int> m_outcome{kOutcomeNone};

@@ -93,8 +93,7 @@ int ReadChipPinInfo(const QString& programFolder, const QString& chip, ChipPinLi
         ShowPinError(QStringLiteral("Cn't find chip item [%1] on file [%2]").arg(chip, path), "ChipItem doesn't exist");
         return 0;
     }
-    const std::string programSection =
-        file.GetString(chipName.c_str(), "ChipItemProgramInfoSection", "", kValueChars);
+    const std::string programSection = file.GetString(chipName.c_str(), "ChipItemProgramInfoSection", "", kValueChars);
     if (programSection.empty()) {
         ShowPinError(QStringLiteral("Can't find section [ChipItemProgramInfoSection] for chip item [%1] on file [%2]")
                          .arg(chip, path),
@@ -119,8 +118,8 @@ int ReadChipPinInfo(const QString& programFolder, const QString& chip, ChipPinLi
             return last >= first && static_cast<long long>(last) - first < kMaxPortPins;
         };
         if (!rangeOk(localFirst, localLast) || !rangeOk(globalFirst, globalLast)) {
-            ShowPinError(PortMessage("Output pin range is invalid.\r\nFile:%1\r\nChip:%2\r\nInformation:%3\r\n",
-                                     path, chip, value),
+            ShowPinError(PortMessage("Output pin range is invalid.\r\nFile:%1\r\nChip:%2\r\nInformation:%3\r\n", path,
+                                     chip, value),
                          "Property Invalid");
             result = 0;
             return false;

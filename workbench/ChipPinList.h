@@ -16,10 +16,10 @@
 #include <vector>
 
 struct ChipPinList {
-    std::vector<int> portIndices;            // 0-based index of the OutputPinPort entry of each pin
-    std::vector<int> localPins;              // the pin's number within its port
-    std::vector<std::string> pinNames;       // "OUT<global pin>"
-    std::vector<const char*> namePointers;   // the characters of pinNames, in order
+    std::vector<int> portIndices;           // 0-based index of the OutputPinPort entry of each pin
+    std::vector<int> localPins;             // the pin's number within its port
+    std::vector<std::string> pinNames;      // "OUT<global pin>"
+    std::vector<const char*> namePointers;  // the characters of pinNames, in order
     int count = 0;
 
     void Clear();

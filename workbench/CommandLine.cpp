@@ -33,13 +33,13 @@ constexpr S_OptionRow kOptions[] = {
 
 void SetSwitch(size_t id, S_CommandOptions* options) {
     switch (id) {
-        case 0: options->help = true; break;
-        case 1: options->build = true; break;
-        case 2: options->rebuild = true; break;
-        case 3: options->console.showDebug = true; break;
-        case 4: options->console.writeStdout = true; break;
-        case 5: options->console.appendStatus = true; break;
-        default: break;
+    case 0: options->help = true; break;
+    case 1: options->build = true; break;
+    case 2: options->rebuild = true; break;
+    case 3: options->console.showDebug = true; break;
+    case 4: options->console.writeStdout = true; break;
+    case 5: options->console.appendStatus = true; break;
+    default: break;
     }
 }
 
@@ -48,12 +48,9 @@ void SetSwitch(size_t id, S_CommandOptions* options) {
 S_CommandLine ParseCommandLine(const QStringList& arguments) {
     S_CommandLine line;
     for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1String("--")))
-            line.flags << argument.mid(2);
-        else if (argument.startsWith(QLatin1Char('-')))
-            line.flags << argument.mid(1);
-        else
-            line.parameters << argument;
+        if (argument.startsWith(QLatin1String("--"))) line.flags << argument.mid(2);
+        else if (argument.startsWith(QLatin1Char('-'))) line.flags << argument.mid(1);
+        else line.parameters << argument;
     }
     return line;
 }
@@ -129,13 +126,11 @@ int RunCommandLineProject(const QString& projectPath, const S_CommandOptions& op
     app.SetChipName(device);
     if (projects.OpenProjectAndReport(path, device) != 1) return kExitOpenFailed;
     if (console.showDebug)
-        WriteConsoleMessage(console, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Build and run Tonewright using old format"),
-                            UWM_DEBUG_LOG);
+        WriteConsoleMessage(console, PLUGIN_LEVEL_INFORMATION,
+                            QStringLiteral("Build and run Tonewright using old format"), UWM_DEBUG_LOG);
     app.SetBuildTool(AppState::kOldBuildTool);
-    if (build && options.build)
-        build->OnBuild(BuildSession::kCmdBuild);
-    else if (build && options.rebuild)
-        build->OnBuild(BuildSession::kCmdRebuild);
+    if (build && options.build) build->OnBuild(BuildSession::kCmdBuild);
+    else if (build && options.rebuild) build->OnBuild(BuildSession::kCmdRebuild);
     return 0;
 }
 

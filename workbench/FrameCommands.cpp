@@ -47,10 +47,10 @@ const std::vector<S_FrameCommand> kCommands = {
     {kCmdVexilonSettings, "Vexilon Settings", "Open Vexilon setting\nOpen Vexilon setting", R::Project, 0},
     {kCmdChangeChip, "Change Chip Name", "Change Chip Name\nChange Chip Name", R::Project, 0},
     // The LED settings component here edits the Vexilon settings only: these two stay off.
-    {kCmdPatternEvents, "Pattern Event Settings", "Open Pattern Event Setting\nOpen Pattern Event Setting",
-     R::Never, 0},
-    {kCmdRuntimeCurves, "Run-Time Curve Settings", "Open Run-Time Curve Setting\nOpen Run-Time Curve Setting",
-     R::Never, 0},
+    {kCmdPatternEvents, "Pattern Event Settings", "Open Pattern Event Setting\nOpen Pattern Event Setting", R::Never,
+     0},
+    {kCmdRuntimeCurves, "Run-Time Curve Settings", "Open Run-Time Curve Setting\nOpen Run-Time Curve Setting", R::Never,
+     0},
     {BuildSession::kCmdBuild, "&Build Project", "Build Project\nBuild Project", R::Project, 0},
     {BuildSession::kCmdRebuild, "&Rebuild Project", "Clean and build project\nRebuild project", R::Project, 0},
     {BuildSession::kCmdStopBuild, "Stop Build", "Stop build project\nStop project", R::Building, 0},
@@ -58,16 +58,22 @@ const std::vector<S_FrameCommand> kCommands = {
     {BuildSession::kCmdUseNewTool, "Use New Tonewright", "Use new Tonewright to build project", R::Project, 0},
     {BuildSession::kCmdUseOldTool, "Use Old Tonewright", "Use old Tonewright to build project", R::Project, 0},
     {kCmdUserGuide, "Open Soundbench User Guide", "Open Soundbench User Guide\nHelp", R::Always, 0},
-    {kCmdAbout, "&About Soundbench...", "Display program information, version number and copyright\nAbout",
-     R::Always, 0},
+    {kCmdAbout, "&About Soundbench...", "Display program information, version number and copyright\nAbout", R::Always,
+     0},
 };
 
 // The keys in the resource's order. The menu texts show the keys as hints; Ctrl+S beside "Save
 // Project" is such a hint only, as the table has no entry for it.
 const std::vector<S_Accelerator> kAccelerators = {
-    {Qt::CTRL | Qt::Key_C, kCmdCopy},      {Qt::CTRL | Qt::Key_X, kCmdCut},  {QKeyCombination(Qt::Key_Delete), kCmdDelete},
-    {Qt::CTRL | Qt::Key_V, kCmdPaste},     {Qt::CTRL | Qt::Key_Z, kCmdUndo}, {Qt::CTRL | Qt::Key_Y, kCmdRedo},
-    {Qt::CTRL | Qt::Key_A, kCmdSelectAll}, {Qt::CTRL | Qt::Key_F, kCmdFind}, {Qt::CTRL | Qt::Key_H, kCmdReplace},
+    {Qt::CTRL | Qt::Key_C, kCmdCopy},
+    {Qt::CTRL | Qt::Key_X, kCmdCut},
+    {QKeyCombination(Qt::Key_Delete), kCmdDelete},
+    {Qt::CTRL | Qt::Key_V, kCmdPaste},
+    {Qt::CTRL | Qt::Key_Z, kCmdUndo},
+    {Qt::CTRL | Qt::Key_Y, kCmdRedo},
+    {Qt::CTRL | Qt::Key_A, kCmdSelectAll},
+    {Qt::CTRL | Qt::Key_F, kCmdFind},
+    {Qt::CTRL | Qt::Key_H, kCmdReplace},
 };
 
 bool EditEnabled(uint32_t bit, const S_CommandInputs& in) {
@@ -106,13 +112,13 @@ S_CommandState CommandState(int id, const S_CommandInputs& in) {
     const S_FrameCommand* command = FindFrameCommand(id);
     if (!command) return state;
     switch (command->rule) {
-        case R::Always: state.enabled = true; break;
-        case R::NoBuild: state.enabled = !in.building; break;
-        case R::Project: state.enabled = in.projectFileExists && !in.building; break;
-        case R::ProjectFile: state.enabled = in.projectFileExists; break;
-        case R::Edit: state.enabled = EditEnabled(command->editBit, in); break;
-        case R::Building: state.enabled = in.building; break;
-        case R::Never: break;
+    case R::Always: state.enabled = true; break;
+    case R::NoBuild: state.enabled = !in.building; break;
+    case R::Project: state.enabled = in.projectFileExists && !in.building; break;
+    case R::ProjectFile: state.enabled = in.projectFileExists; break;
+    case R::Edit: state.enabled = EditEnabled(command->editBit, in); break;
+    case R::Building: state.enabled = in.building; break;
+    case R::Never: break;
     }
     if (id == kCmdOutputView) state.checked = in.outputVisible;
     else if (id == kCmdDebugView) state.checked = in.debugVisible;

@@ -40,11 +40,11 @@ enum : int {
 // When a command is enabled.
 enum class E_EnableRule {
     Always,
-    NoBuild,        // no build running
-    Project,        // the project file exists and no build is running
-    ProjectFile,    // the project file exists
-    Edit,           // the edit rule (the current plug-in's mode and edit bits)
-    Building,       // while a build runs
+    NoBuild,      // no build running
+    Project,      // the project file exists and no build is running
+    ProjectFile,  // the project file exists
+    Edit,         // the edit rule (the current plug-in's mode and edit bits)
+    Building,     // while a build runs
     Never,
 };
 
@@ -53,7 +53,7 @@ struct S_FrameCommand {
     const char* text;    // menu text ("&" marks the mnemonic, "\t" the shortcut shown)
     const char* prompt;  // status prompt "\n" tooltip (one text when both are the same)
     E_EnableRule rule;
-    uint32_t editBit;    // PLUGIN_EDIT_ bit of an edit command, else 0
+    uint32_t editBit;  // PLUGIN_EDIT_ bit of an edit command, else 0
 };
 // Every command with an entry in a menu, the tool bar or the accelerators.
 const std::vector<S_FrameCommand>& FrameCommands();

@@ -15,24 +15,25 @@ FrameController::FrameController(AppState& app, PluginHost* host, FrameView* vie
     for (const auto& [key, value] : kLiveValues) m_live.values.insert(key, value);
 }
 
-platform::LRESULT FrameController::HandleMessage(std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT FrameController::HandleMessage(std::uint32_t message, platform::WPARAM wParam,
+                                                 platform::LPARAM lParam) {
     switch (message) {
-        case UWM_OUTPUT_LOG: return OnLog(FrameView::Pane::Output, wParam, lParam);
-        case UWM_DEBUG_LOG: return OnLog(FrameView::Pane::Debug, wParam, lParam);
-        case UWM_QUERY_SHARED_TABLES: return OnQuerySharedTables(wParam, lParam);
-        case UWM_LOCATE: return OnLocate(wParam, lParam);
-        case UWM_REFRESH_TITLE:
-            if (m_view) m_view->RefreshTitle();
-            return 0;
-        case UWM_BUILD_STATE:
-            if (m_host) m_host->NotifyBuildState(static_cast<int>(wParam));
-            return 0;
-        case UWM_BUILD_PROGRESS:
-            if (m_view) m_view->SetProgress(static_cast<int>(wParam));
-            return 0;
-        case kOpenMessage: return lParam ? OnOpenMessage(*reinterpret_cast<const QString*>(lParam)) : 0;
-        case kPaneLines: return OnPaneLines(wParam);
-        default: return 0;
+    case UWM_OUTPUT_LOG: return OnLog(FrameView::Pane::Output, wParam, lParam);
+    case UWM_DEBUG_LOG: return OnLog(FrameView::Pane::Debug, wParam, lParam);
+    case UWM_QUERY_SHARED_TABLES: return OnQuerySharedTables(wParam, lParam);
+    case UWM_LOCATE: return OnLocate(wParam, lParam);
+    case UWM_REFRESH_TITLE:
+        if (m_view) m_view->RefreshTitle();
+        return 0;
+    case UWM_BUILD_STATE:
+        if (m_host) m_host->NotifyBuildState(static_cast<int>(wParam));
+        return 0;
+    case UWM_BUILD_PROGRESS:
+        if (m_view) m_view->SetProgress(static_cast<int>(wParam));
+        return 0;
+    case kOpenMessage: return lParam ? OnOpenMessage(*reinterpret_cast<const QString*>(lParam)) : 0;
+    case kPaneLines: return OnPaneLines(wParam);
+    default: return 0;
     }
 }
 
@@ -81,7 +82,8 @@ platform::LRESULT FrameController::OnQuerySharedTables(platform::WPARAM wParam, 
         *out = &m_live;
         return 0;
     }
-    for (auto it = m_live.values.cbegin(); it != m_live.values.cend(); ++it) m_snapshot.values.insert(it.key(), it.value());
+    for (auto it = m_live.values.cbegin(); it != m_live.values.cend(); ++it)
+        m_snapshot.values.insert(it.key(), it.value());
     m_snapshot.names = m_live.names;
     *out = &m_snapshot;
     return 0;
@@ -91,17 +93,17 @@ platform::LRESULT FrameController::OnLocate(platform::WPARAM wParam, platform::L
     auto* record = reinterpret_cast<LocateRecord*>(lParam);
     if (!record) return 0;
     switch (wParam) {
-        case 0:
-            if (m_host) m_host->LocateInPlugin(record);
-            break;
-        case 1:
-            if (m_view && !m_view->IsOutputPaneVisible()) m_view->ShowOutputPane();
-            if (m_output.AddLocate(*record)) Changed(FrameView::Pane::Output);
-            break;
-        case 2:
-            if (m_debug.AddLocate(*record)) Changed(FrameView::Pane::Debug);
-            break;
-        default: break;
+    case 0:
+        if (m_host) m_host->LocateInPlugin(record);
+        break;
+    case 1:
+        if (m_view && !m_view->IsOutputPaneVisible()) m_view->ShowOutputPane();
+        if (m_output.AddLocate(*record)) Changed(FrameView::Pane::Output);
+        break;
+    case 2:
+        if (m_debug.AddLocate(*record)) Changed(FrameView::Pane::Debug);
+        break;
+    default: break;
     }
     return 0;
 }

@@ -308,7 +308,8 @@ int32_t CLinkManager::CreateLink(const char16_t* linkPath, const char16_t* targe
     if (isFolder) {
         // Only an empty folder or a link to one gives way; a folder with files in it is never removed.
         const fs::file_status status = fs::symlink_status(link, ec);
-        if (status.type() == fs::file_type::symlink || (status.type() == fs::file_type::directory && fs::is_empty(link, ec)))
+        if (status.type() == fs::file_type::symlink ||
+            (status.type() == fs::file_type::directory && fs::is_empty(link, ec)))
             fs::remove(link, ec);
         fs::create_directory_symlink(target, link, ec);
         return Exists(link) ? 1 : 0;

@@ -9,7 +9,9 @@
 void InstallMessageQueueWakeup(QObject* context) {
     QPointer<QObject> guard(context);
     platform::SetMessageQueueWakeup([guard] {
-        if (guard) QMetaObject::invokeMethod(guard, [] { platform::DrainMessageQueue(); }, Qt::QueuedConnection);
+        if (guard)
+            QMetaObject::invokeMethod(
+                guard, [] { platform::DrainMessageQueue(); }, Qt::QueuedConnection);
     });
 }
 

@@ -76,7 +76,8 @@ bool PaneModel::LocateRecordFor(int item, LocateRecord* record) const {
 QString PaneModel::CopyText(const std::vector<int>& items) const {
     QString text;
     for (int item : items) {
-        if (item >= 0 && static_cast<size_t>(item) < m_rows.size()) text += RowText(static_cast<size_t>(item)) + QStringLiteral("\r\n");
+        if (item >= 0 && static_cast<size_t>(item) < m_rows.size())
+            text += RowText(static_cast<size_t>(item)) + QStringLiteral("\r\n");
     }
     return text;
 }

@@ -52,10 +52,15 @@ F Export(platform::ModuleHandle module, const char* name) {
 
 }  // namespace
 
-PluginHost::PluginHost(AppState& app, CLinkManager& links, TabSink* tabs, HostMessages* messages,
-                       QString pluginFolder, bool commandLineMode)
-    : m_app(app), m_links(links), m_tabs(tabs), m_messages(messages), m_pluginFolder(std::move(pluginFolder)),
-      m_commandLineMode(commandLineMode), m_dirs(std::make_unique<SearchDirBlock>()) {
+PluginHost::PluginHost(AppState& app, CLinkManager& links, TabSink* tabs, HostMessages* messages, QString pluginFolder,
+                       bool commandLineMode)
+    : m_app(app),
+      m_links(links),
+      m_tabs(tabs),
+      m_messages(messages),
+      m_pluginFolder(std::move(pluginFolder)),
+      m_commandLineMode(commandLineMode),
+      m_dirs(std::make_unique<SearchDirBlock>()) {
     std::memset(m_dirs.get(), 0, sizeof(SearchDirBlock));
 }
 
@@ -219,7 +224,8 @@ int PluginHost::SavePlugins(int force) {
     int ok = 1;
     for (size_t i = 0; i < m_modules.size(); ++i) {
         int32_t result = 1;
-        if (CallPlugin(i, PLUGIN_ACTION_SAVE_PROJECT, 0, reinterpret_cast<void*>(static_cast<intptr_t>(force)), &result) &&
+        if (CallPlugin(i, PLUGIN_ACTION_SAVE_PROJECT, 0, reinterpret_cast<void*>(static_cast<intptr_t>(force)),
+                       &result) &&
             result == 0)
             ok = 0;
     }
@@ -360,7 +366,8 @@ int PluginHost::WriteToolProjectPaths(const QString& projectFile, const QString&
     const std::string file = S(projectFile);
     if (toolProjectName.isEmpty()) {
         if (m_messages)
-            m_messages->OutputRow(QStringLiteral("No tool project (.twp) in \"%1\".").arg(resourceFolder), PLUGIN_LEVEL_ERROR);
+            m_messages->OutputRow(QStringLiteral("No tool project (.twp) in \"%1\".").arg(resourceFolder),
+                                  PLUGIN_LEVEL_ERROR);
         return 0;
     }
     *toolProjectPath = Join(resourceFolder, toolProjectName);

@@ -97,8 +97,8 @@ public:
     // Writes [TonewrightPrj] PrjPath ("relative,absolute") and the missing [OutputPath] keys into
     // the project file; 1 with the tool project's full path. Without a name, PrjPath keeps its
     // value, an error row names the folder, and the result is 0.
-    int WriteToolProjectPaths(const QString& projectFile, const QString& toolProjectName,
-                              const QString& resourceFolder, QString* toolProjectPath);
+    int WriteToolProjectPaths(const QString& projectFile, const QString& toolProjectName, const QString& resourceFolder,
+                              QString* toolProjectPath);
     // The names of the files (not folders) of a folder that match a pattern ("*.twp"; "*.*" is
     // every file), extensions compared without regard to case, in name order.
     static int FindFiles(const QString& pattern, QStringList* names, const QString& folder);

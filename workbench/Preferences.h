@@ -18,11 +18,11 @@ public:
     static constexpr const char* kOrganization = workbench_base::kSettingsOrganization;
     static constexpr const char* kApplication = workbench_base::kSettingsApplication;
     // Groups.
-    static constexpr const char* kRecentProject = "RecentProject";   // Path00 .. Path09
-    static constexpr const char* kDefault = "Default";               // Directory, ChipName
+    static constexpr const char* kRecentProject = "RecentProject";  // Path00 .. Path09
+    static constexpr const char* kDefault = "Default";              // Directory, ChipName
     static constexpr const char* kDuplicateProject = "DuplicateProject";
     static constexpr const char* kBuildOptions = "Build Options";
-    static constexpr const char* kSettings = "Settings";             // window state, ApplicationLook
+    static constexpr const char* kSettings = "Settings";  // window state, ApplicationLook
     static constexpr int kRecentSlots = 10;
 
     Preferences();

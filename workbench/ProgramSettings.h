@@ -9,12 +9,12 @@
 #include <QString>
 
 struct S_ProgramSettings {
-    QString versionText;  // "V" + [Main] Version; empty when the file or the key is missing
-    QString betaText;     // [Main] Beta unless empty or "0"
-    int copyBodyNameToTwp = 0;     // saving writes the chip name into the tool project
-    int copyToolVerToTwp = 0;      // saving copies the tool version into the tool project
-    int autoCleanVLinkData = 1;    // links and link files are removed on close and at exit
-    int showAppLookMenuItem = 1;   // 0: the "Application Look" submenu is removed
+    QString versionText;          // "V" + [Main] Version; empty when the file or the key is missing
+    QString betaText;             // [Main] Beta unless empty or "0"
+    int copyBodyNameToTwp = 0;    // saving writes the chip name into the tool project
+    int copyToolVerToTwp = 0;     // saving copies the tool version into the tool project
+    int autoCleanVLinkData = 1;   // links and link files are removed on close and at exit
+    int showAppLookMenuItem = 1;  // 0: the "Application Look" submenu is removed
 };
 
 // The settings file that belongs to a program file.

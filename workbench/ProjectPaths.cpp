@@ -41,8 +41,8 @@ QString NewProjectFullPath(const QString& baseFolder, const QString& name) {
     return AddProjectExtension(Join(Join(baseFolder, name), name));
 }
 
-S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate,
-                                      bool subFolder, const QDate& date) {
+S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate, bool subFolder,
+                                      const QDate& date) {
     QString finalName = name;
     if (appendDate) finalName += QLatin1Char('_') + date.toString(QStringLiteral("yyyyMMdd"));
     QString folder = targetFolder;
@@ -57,10 +57,11 @@ QString DuplicateSharingProblem(const QString& sourceFolder, const QString& newP
     const QString source = QFileInfo(sourceFolder).canonicalFilePath();
     const QString target = QFileInfo(QFileInfo(newProjectFile).absolutePath()).canonicalFilePath();
     if (source.isEmpty() || source != target) return {};
-    return QStringLiteral("The duplicate would share the Tonewright project and the wave table of the original, "
-                          "which live in the same folder: an edit of either would change both.\r\n"
-                          "Choose another target folder or check \"Create sub-folder with new project name\".\r\n"
-                          "Folder Path:\"%1\"")
+    return QStringLiteral(
+               "The duplicate would share the Tonewright project and the wave table of the original, "
+               "which live in the same folder: an edit of either would change both.\r\n"
+               "Choose another target folder or check \"Create sub-folder with new project name\".\r\n"
+               "Folder Path:\"%1\"")
         .arg(QFileInfo(newProjectFile).absolutePath());
 }
 

@@ -25,8 +25,8 @@ struct S_DuplicateOutput {
 };
 // Duplicate: the name with "_yyyymmdd" of `date` when asked, in the target folder (inside a
 // sub-folder of that name when asked), ".sbp" unless it has an extension.
-S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate,
-                                      bool subFolder, const QDate& date);
+S_DuplicateOutput DuplicateOutputPath(const QString& targetFolder, const QString& name, bool appendDate, bool subFolder,
+                                      const QDate& date);
 
 // Why a duplicate written to `newProjectFile` would share files with the project in
 // `sourceFolder` (the same folder holds one tool project and one wave table for both, so an edit

@@ -56,15 +56,15 @@ ProjectService::ProjectService(AppState& app, CLinkManager& links, PluginHost* h
 
 bool ProjectService::OnCommand(int id) {
     switch (id) {
-        case kCmdNewProject: OnNewProject(); return true;
-        case kCmdOpenProject: OnOpenProject(); return true;
-        case kCmdCloseProject: OnCloseProject(); return true;
-        case kCmdSaveProject: OnSaveProject(); return true;
-        case kCmdSaveProjectAs: OnSaveProjectAs(); return true;
-        case kCmdImportProject: OnImportProject(); return true;
-        case kCmdDuplicateProject: OnDuplicateProject(); return true;
-        case kCmdProjectFolder: OnOpenProjectFolder(); return true;
-        default: break;
+    case kCmdNewProject: OnNewProject(); return true;
+    case kCmdOpenProject: OnOpenProject(); return true;
+    case kCmdCloseProject: OnCloseProject(); return true;
+    case kCmdSaveProject: OnSaveProject(); return true;
+    case kCmdSaveProjectAs: OnSaveProjectAs(); return true;
+    case kCmdImportProject: OnImportProject(); return true;
+    case kCmdDuplicateProject: OnDuplicateProject(); return true;
+    case kCmdProjectFolder: OnOpenProjectFolder(); return true;
+    default: break;
     }
     if (id >= kCmdRecentFirst && id <= kCmdRecentLast) {
         OnOpenRecentProject(id);
@@ -225,15 +225,13 @@ bool ProjectService::ToolProjectReadable() {
 int ProjectService::SaveProject(int askEnforce) {
     ClearPanes();
     switch (CheckProjectFileOnDisk()) {
-        case workbench_base::kKeepOnDisk: return 0;
-        case workbench_base::kReloadFromDisk: return 1;
-        case workbench_base::kOverwriteDisk: break;
+    case workbench_base::kKeepOnDisk: return 0;
+    case workbench_base::kReloadFromDisk: return 1;
+    case workbench_base::kOverwriteDisk: break;
     }
     const int saved = SaveProjectSteps(askEnforce);
-    if (saved == 1)
-        m_openRepairs.reset();
-    else
-        UndoOpenRepairs();
+    if (saved == 1) m_openRepairs.reset();
+    else UndoOpenRepairs();
     // Whatever got written, saved or not, is this window's own.
     m_app.ProjectFileOnDisk().Refresh(m_app.GetProjectPath(AppState::kProjectFilePath));
     return saved;
@@ -249,14 +247,16 @@ workbench_base::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
                                  : workbench_base::kKeepOnDisk;
     if (answer == workbench_base::kOverwriteDisk) return answer;
     QString device;
-    if (answer == workbench_base::kReloadFromDisk && ReadProjectDevice(shown, &device) && CheckDeviceSupported(device)) {
+    if (answer == workbench_base::kReloadFromDisk && ReadProjectDevice(shown, &device) &&
+        CheckDeviceSupported(device)) {
         ReopenAs(shown, device);
         OutputRow(QStringLiteral("The project was reloaded from %1; the changes made here are dropped.").arg(shown),
                   PLUGIN_LEVEL_WARNING);
         return answer;
     }
     OutputRow(QStringLiteral("Save failed: the project file %1 was changed on disk after it was read here; it is "
-                             "kept as it is.").arg(shown),
+                             "kept as it is.")
+                  .arg(shown),
               PLUGIN_LEVEL_ERROR);
     return workbench_base::kKeepOnDisk;
 }
@@ -279,7 +279,8 @@ void ProjectService::RedoOpenRepairs() {
     for (const std::string& section : after.GetSectionNames()) {
         for (const std::string& key : after.GetKeyNames(section.c_str())) {
             const std::string value = after.GetString(section.c_str(), key.c_str(), "");
-            if (before.HasKey(section.c_str(), key.c_str()) && before.GetString(section.c_str(), key.c_str(), "") == value)
+            if (before.HasKey(section.c_str(), key.c_str()) &&
+                before.GetString(section.c_str(), key.c_str(), "") == value)
                 continue;
             changed |= file.WriteString(section.c_str(), key.c_str(), value.c_str());
         }
@@ -324,8 +325,7 @@ int ProjectService::WriteProjectFiles() {
     const int result = m_leds.ExportVexilonSettings(toolProject);
     if (result == 1)
         DebugRow(QStringLiteral("Save Vexilon Setting successfully. [%1]").arg(toolProject), PLUGIN_LEVEL_INFORMATION);
-    else
-        OutputRow(QStringLiteral("Save Vexilon Setting failed. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
+    else OutputRow(QStringLiteral("Save Vexilon Setting failed. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
     const std::string twp = S(toolProject);
     if (m_app.Settings().copyBodyNameToTwp == 1)
         WriteProfileString(twp, toolproject::kProjectSection, toolproject::kBodyName, S(m_app.GetChipName()).c_str());
@@ -364,10 +364,8 @@ bool ProjectService::ReadProjectDevice(const QString& path, QString* device) {
     const QString problem = ProjectFileProblem(path, device);
     if (problem.isEmpty()) return true;
     const QString text = QStringLiteral("The project file \"%1\" %2.").arg(path, problem);
-    if (m_frame.CommandLineMode())
-        m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, text, UWM_OUTPUT_LOG);
-    else
-        Box(text, QStringLiteral("Project Invalid"), platform::MB_OK | platform::MB_ICONWARNING);
+    if (m_frame.CommandLineMode()) m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, text, UWM_OUTPUT_LOG);
+    else Box(text, QStringLiteral("Project Invalid"), platform::MB_OK | platform::MB_ICONWARNING);
     return false;
 }
 
@@ -378,18 +376,16 @@ int ProjectService::CheckDeviceSupported(const QString& device) {
         C_QxIniFile(cfg).GetSectionNames(&sections);
         if (!device.isEmpty() && sections.contains(device, Qt::CaseInsensitive)) return 1;
     }
-    const QString text = QStringLiteral("Device [%1] is not supported so far.\n\nPlease try the other device. Thanks.")
-                             .arg(device);
-    if (m_frame.CommandLineMode())
-        m_frame.WriteConsole(PLUGIN_LEVEL_WARNING, text, UWM_OUTPUT_LOG);
-    else
-        Box(text, QString(), platform::MB_OK | platform::MB_ICONWARNING);
+    const QString text =
+        QStringLiteral("Device [%1] is not supported so far.\n\nPlease try the other device. Thanks.").arg(device);
+    if (m_frame.CommandLineMode()) m_frame.WriteConsole(PLUGIN_LEVEL_WARNING, text, UWM_OUTPUT_LOG);
+    else Box(text, QString(), platform::MB_OK | platform::MB_ICONWARNING);
     return 0;
 }
 
 QString ProjectService::MoveFolderContentsAside(const QString& folder) {
     const std::string from = S(folder);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = from + (n == 1 ? ".old" : ".old-" + std::to_string(n));
@@ -415,13 +411,11 @@ QString ProjectService::NewProjectText(const QString& chip, const QString& versi
     };
     const QString blank = QStringLiteral("\n");
     return section(kInfoSection) + key(kDevice, chip) + key(kUseToolType, QStringLiteral("1")) +
-           key(kVersion, versionText) + blank +
-           section(kToolProjectSection) + key(kToolProjectPath, QStringLiteral("AudioRes/AudioRes.twp")) + blank + blank +
-           section(kOutputPathSection) + key(kIoPath, QStringLiteral("../")) + key(kVxlPath, QStringLiteral("../")) + blank +
-           section(toolproject::kTableSection) + blank +
-           section("Audio - Internal Definition File") + blank +
-           section("Json") + blank + blank +
-           section(kStatusSection) + key(kEnforceRebuild, QStringLiteral("1"));
+           key(kVersion, versionText) + blank + section(kToolProjectSection) +
+           key(kToolProjectPath, QStringLiteral("AudioRes/AudioRes.twp")) + blank + blank +
+           section(kOutputPathSection) + key(kIoPath, QStringLiteral("../")) + key(kVxlPath, QStringLiteral("../")) +
+           blank + section(toolproject::kTableSection) + blank + section("Audio - Internal Definition File") + blank +
+           section("Json") + blank + blank + section(kStatusSection) + key(kEnforceRebuild, QStringLiteral("1"));
 }
 
 // ---- commands ----
@@ -454,7 +448,8 @@ void ProjectService::OnNewProject() {
     if (FindProjectFiles(QStringLiteral("*.sbp"), &existing, folder) > 0) {
         aside = MoveFolderContentsAside(folder);
         if (aside.isEmpty()) {
-            Box(QStringLiteral("The previous contents of the project folder could not be moved aside.\r\nFolder Path:%1")
+            Box(QStringLiteral(
+                    "The previous contents of the project folder could not be moved aside.\r\nFolder Path:%1")
                     .arg(folder),
                 QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
             return;
@@ -468,11 +463,13 @@ void ProjectService::OnNewProject() {
         m_reportRepairs = true;
     }
     if (!aside.isEmpty())
-        OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside), PLUGIN_LEVEL_WARNING);
+        OutputRow(QStringLiteral("The previous contents of %1 were moved to %2").arg(folder, aside),
+                  PLUGIN_LEVEL_WARNING);
 }
 
 bool ProjectService::ChooseFile(const S_FileDialogSpec& ask, workbench_base::S_DialogFolder* last, QString* path) {
-    const QString project = m_app.HasProject() ? MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath)) : QString();
+    const QString project =
+        m_app.HasProject() ? MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath)) : QString();
     if (!m_seams.chooser->Choose(ask, workbench_base::DialogStartFolder(*last, project), path)) return false;
     *last = workbench_base::DialogChoice(*last, *path, project);
     return true;
@@ -486,8 +483,9 @@ bool ProjectService::OpenElsewhere(const QString& path) {
 }
 
 QString OpenElsewhereText(const QString& path) {
-    return QStringLiteral("The project \"%1\" is open in another Soundbench window, which is brought forward.\n"
-                          "A project is edited in one window only.")
+    return QStringLiteral(
+               "The project \"%1\" is open in another Soundbench window, which is brought forward.\n"
+               "A project is edited in one window only.")
         .arg(QFileInfo(path).absoluteFilePath());
 }
 
@@ -609,6 +607,7 @@ void ProjectService::OnOpenProjectFolder() {
     if (!QFileInfo::exists(file) || !m_seams.shell) return;
     if (!m_seams.shell->ShowFile(file))
         OutputRow(QStringLiteral("Can't show the project folder: no file manager or folder handler answered. The "
-                                 "folder is [%1]").arg(QFileInfo(file).absolutePath()),
+                                 "folder is [%1]")
+                      .arg(QFileInfo(file).absolutePath()),
                   PLUGIN_LEVEL_WARNING);
 }

@@ -22,7 +22,9 @@ C_PitchShiftPCMGenerator::C_PitchShiftPCMGenerator(I_WavData* source, double rat
 
 C_PitchShiftPCMGenerator::C_PitchShiftPCMGenerator(uint32_t sourceCount, uint64_t dataBytes, uint32_t bytesPerSample,
                                                    double ratio)
-    : m_sourceCount(sourceCount), m_capacity(Capacity(ratio, dataBytes, bytesPerSample)), m_keep(false),
+    : m_sourceCount(sourceCount),
+      m_capacity(Capacity(ratio, dataBytes, bytesPerSample)),
+      m_keep(false),
       m_ratio(ratio) {}
 
 size_t C_PitchShiftPCMGenerator::Capacity(double ratio, uint64_t dataBytes, uint32_t bytesPerSample) {
@@ -110,13 +112,15 @@ uint32_t C_PCMPitchShift::LevelSum(uint32_t from, uint32_t to) const {
     const int32_t* x = At(from);
     uint32_t sum = 0;
     // |x| in 32 bits (2^31 for the lowest value), as the 64-bit absolute value cut to 32 bits.
-    for (uint32_t i = 0; i < to - from; ++i) sum += x[i] < 0 ? 0u - static_cast<uint32_t>(x[i]) : static_cast<uint32_t>(x[i]);
+    for (uint32_t i = 0; i < to - from; ++i)
+        sum += x[i] < 0 ? 0u - static_cast<uint32_t>(x[i]) : static_cast<uint32_t>(x[i]);
     return sum;
 }
 
 // Built for the vector units the processor has (integer sums: the same on each).
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-uint32_t C_PCMPitchShift::DifferenceSum(uint32_t a, uint32_t b, uint32_t n) const {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) uint32_t C_PCMPitchShift::DifferenceSum(uint32_t a,
+                                                                                                    uint32_t b,
+                                                                                                    uint32_t n) const {
     const int32_t* x = At(a);
     const int32_t* y = At(b);
     uint32_t sum = 0;
@@ -150,7 +154,8 @@ void C_PCMPitchShift::FindPeriods(const int32_t* samples, uint32_t n, I_Progress
 void C_PCMPitchShift::FindPeriods(std::vector<int32_t>&& samples, I_ProgressCallback* progress) {
     m_analysed = std::move(samples);
     m_analysedFirst = 0;
-    FindPeriodsIn(static_cast<uint32_t>(m_analysed.size()), [](uint32_t, uint32_t) {}, progress);
+    FindPeriodsIn(
+        static_cast<uint32_t>(m_analysed.size()), [](uint32_t, uint32_t) {}, progress);
 }
 
 void C_PCMPitchShift::FindPeriods(uint32_t count, const SampleReader& read, I_ProgressCallback* progress) {
@@ -170,7 +175,8 @@ void C_PCMPitchShift::FindPeriods(uint32_t count, const SampleReader& read, I_Pr
             m_analysed.erase(m_analysed.begin(), m_analysed.begin() + (p - m_analysedFirst));
         }
         m_analysedFirst = p;
-        const auto to = static_cast<uint32_t>(std::min<uint64_t>(count, std::max<uint64_t>(needed, uint64_t{p} + kAnalysisWindow)));
+        const auto to =
+            static_cast<uint32_t>(std::min<uint64_t>(count, std::max<uint64_t>(needed, uint64_t{p} + kAnalysisWindow)));
         m_analysed.resize(to - p);
         read(from, to - from, m_analysed.data() + (from - p));
         end = to;

@@ -184,9 +184,9 @@ public:
         for (unsigned j = 1; j < m_stretches; ++j) {
             const std::span<const Mark> seen = m_ok[j] ? std::span<const Mark>(m_marks[j]) : std::span<const Mark>();
             switch (CatchUp(*m_parts[truth], seen, m_start[j], m_start[j + 1], m_every)) {
-                case E_CatchUp::Met: truth = j; break;
-                case E_CatchUp::Through: break;
-                case E_CatchUp::GaveUp: return nullptr;
+            case E_CatchUp::Met: truth = j; break;
+            case E_CatchUp::Through: break;
+            case E_CatchUp::GaveUp: return nullptr;
             }
         }
         return m_parts[truth].get();

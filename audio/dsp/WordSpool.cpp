@@ -101,9 +101,8 @@ void C_WordSpool::Spill() {
     }
     const size_t n = m_tail.size() - kKeptWords;
     // After a failure the words are dropped (counted, so positions hold): the save fails anyway.
-    if (m_file && !PutWords(m_tail.data(), n, [this](const void* b, size_t k) {
-            return std::fwrite(b, 1, k, m_file) == k;
-        }))
+    if (m_file &&
+        !PutWords(m_tail.data(), n, [this](const void* b, size_t k) { return std::fwrite(b, 1, k, m_file) == k; }))
         Fail(std::string("cannot write a temporary file: ") + std::strerror(errno));
     m_tail.erase(m_tail.begin(), m_tail.begin() + static_cast<std::ptrdiff_t>(n));
     m_spilled += n;

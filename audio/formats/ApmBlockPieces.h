@@ -48,7 +48,7 @@ class C_BlockPieces {
 public:
     // Codecs whose decoding can resume from a state it reached decode the trace in pieces; the
     // others need the code log.
-    static constexpr bool kResumes = requires(Codec& c) { c.ResumeDecodeAt(0, 0); };
+    static constexpr bool kResumes = requires(Codec & c) { c.ResumeDecodeAt(0, 0); };
     static constexpr bool kDecodesFromState = requires(const Codec& c, int32_t& state) {
         c.DecodeFromState(nullptr, 0u, 0u, nullptr, nullptr, state, state);
     };
@@ -186,8 +186,8 @@ private:
         uint8_t* bytes = nullptr;  // 2 * kBigPiece bytes of m_slotBytes (3 with a trace made along)
         const uint8_t* data = nullptr;
         size_t size = 0;
-        size_t traceSize = 0;  // a trace made along: its bytes follow the decoded ones
-        uint32_t piece = 0;  // the piece it holds, plus one; 0 while it is being made
+        size_t traceSize = 0;     // a trace made along: its bytes follow the decoded ones
+        uint32_t piece = 0;       // the piece it holds, plus one; 0 while it is being made
         S_Checkpoint start, end;  // a decoded piece made apart from a mark: the states before and after
     };
 
@@ -453,11 +453,11 @@ private:
     std::vector<S_Checkpoint> m_checkpoints;  // the chain's state at each piece's start
     std::vector<uint8_t> m_stepStarts;        // a trace made along: each piece's first step index
     const S_Checkpoint m_resetState = ResetState();
-    const bool m_marked;                      // ... from the encoder's marks, checked in order
-    S_Checkpoint m_true = m_resetState;       // marked: the state the pieces taken so far end with
-    std::vector<uint16_t> m_again;            // marked: a piece decoded again
+    const bool m_marked;                 // ... from the encoder's marks, checked in order
+    S_Checkpoint m_true = m_resetState;  // marked: the state the pieces taken so far end with
+    std::vector<uint16_t> m_again;       // marked: a piece decoded again
     std::unique_ptr<C_ADPCMEncDec> m_againCodec;
-    std::vector<int32_t> m_sums;              // decoded apart: each piece's sum, then its start value
+    std::vector<int32_t> m_sums;  // decoded apart: each piece's sum, then its start value
     std::vector<S_Slot> m_slots;
     C_ZeroedBytes m_slotBytes;
 

@@ -183,8 +183,8 @@ int C_ApmFile::ReadSamples(const std::vector<uint8_t>& file) {
     if (!Inside(h.codes.offset, codeBytes, file.size()) || h.codes.count > 0x7FFFFFFFu) return 0;
     std::vector<uint16_t> decoded(h.codes.count);
     std::unique_ptr<C_ADPCMEncDec> codec = CreateCodec();
-    const uint32_t got = codec->Decode(file.data() + h.codes.offset, codeBytes, decoded.data(), 2 * h.codes.count,
-                                       nullptr);
+    const uint32_t got =
+        codec->Decode(file.data() + h.codes.offset, codeBytes, decoded.data(), 2 * h.codes.count, nullptr);
     std::vector<uint8_t> bytes(got);
     for (uint32_t i = 0; i < got / 2; ++i) le::Put16(bytes.data() + 2 * i, decoded[i]);
     return sound->SetData(bytes.data(), got) || got == 0 ? 1 : 0;
@@ -479,8 +479,7 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
         if (auto* newAdpcm = dynamic_cast<C_NewADPCMEncDec*>(&codec);
             newAdpcm && apm_blocks::C_BlockPieces<C_NewADPCMEncDec>::DecodesApart(*newAdpcm, log, codeCount))
             done = writeAll(*newAdpcm);
-        else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec))
-            done = writeAll(*sixBit);
+        else if (auto* sixBit = dynamic_cast<C_ADPCMEncDec6Bit*>(&codec)) done = writeAll(*sixBit);
         const uint64_t tablesAt = h.source.offset + 2 * uint64_t{count};
         if (done) return *done && out.WriteAt(tablesAt, tableBytes.data(), tableBytes.size()) && out.Commit();
     }
@@ -488,8 +487,7 @@ bool C_ApmFile::WriteFile(const char* path, const S_Header& h, C_ADPCMEncDec& co
     auto decode = [&](auto& c, bool trace) {
         if constexpr (std::is_same_v<std::decay_t<decltype(c)>, C_ADPCMEncDec>)
             return WriteDecodedByCode(out, c, codes, codeCount, trace);
-        else
-            return WriteDecoded(out, c, codes, codeCount, trace);
+        else return WriteDecoded(out, c, codes, codeCount, trace);
     };
     if (!WithCodecClass(codec, [&](auto& c) { return decode(c, false); })) return false;
     // The step index after each code, as the chip's decoder will have it: the encoder logged it

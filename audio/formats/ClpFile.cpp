@@ -112,7 +112,8 @@ void C_ClpFile::EncodeSegment(uint32_t first, uint32_t length, bool) {
     }
     const int mode = Mode();
     const bool inPieces = CodesInPieces() && frame == kClpFrameSamples && length > kPieceSamples;
-    if (inPieces ? !CodeInPieces(first, length, mode, vcd->path()) : !CodeWhole(first, length, frame, mode, vcd->path()))
+    if (inPieces ? !CodeInPieces(first, length, mode, vcd->path())
+                 : !CodeWhole(first, length, frame, mode, vcd->path()))
         return;
     if (!ConvertFrames(vcd->path().c_str(), clp->path().c_str(), mode, first, padded, events, eventCount)) {
         FailRun("the coded frames could not be converted");

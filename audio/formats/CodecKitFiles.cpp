@@ -58,8 +58,8 @@ std::vector<uint8_t> FrameMarks(uint8_t head, int countShift, const S_McmdEntry*
     while (e + n < eventCount && events[e + n].position <= end) ++n;
     if (n == 0) return {};
     const int kept = std::min(n, kMaxMarks);
-    std::vector<uint8_t> block = MarkBlock(static_cast<uint8_t>(head | (kept - 1) << countShift),
-                                           events + e, kept, position, end, padEven);
+    std::vector<uint8_t> block =
+        MarkBlock(static_cast<uint8_t>(head | (kept - 1) << countShift), events + e, kept, position, end, padEven);
     e += n;
     return block;
 }
@@ -134,9 +134,9 @@ int C_MclpFile::ConvertFrames(const char* framePath, const char* outPath, int mo
 
 void C_MclpFile::FlushPendingEvent() {
     if (!m_pending) return;
-    m_stream.insert(m_stream.end(), {kEventRecord, static_cast<uint8_t>(m_pendingLength - 1),
-                                     static_cast<uint8_t>(m_pendingValue >> 8),
-                                     static_cast<uint8_t>(((m_pendingValue & 0xFF) >> 2) & 0x3F)});
+    m_stream.insert(m_stream.end(),
+                    {kEventRecord, static_cast<uint8_t>(m_pendingLength - 1), static_cast<uint8_t>(m_pendingValue >> 8),
+                     static_cast<uint8_t>(((m_pendingValue & 0xFF) >> 2) & 0x3F)});
     m_pending = false;
 }
 
@@ -202,8 +202,8 @@ int C_WlpcFile::ConvertFrames(const char* framePath, const char* outPath, int mo
     return result;
 }
 
-int C_WlpcFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start, uint32_t,
-                           const S_McmdEntry* events, int eventCount) {
+int C_WlpcFile::CopyFrames(std::FILE* frames, std::FILE* out, int, uint32_t start, uint32_t, const S_McmdEntry* events,
+                           int eventCount) {
     uint8_t header[kWlpcHeaderSize];
     if (!platform::ReadExactly(frames, header, sizeof header)) return 0;
     const uint16_t longBytes = le::Get16(header + 1), shortBytes = le::Get16(header + 3),
@@ -320,13 +320,14 @@ int64_t C_SbdFile::DecodeThroughWav(const char* path, uint32_t wanted, const Sli
 }
 
 int C_SbdFile::EncodeToFrameFile(const int16_t* samples, uint32_t, int, const char* path) {
-    return EncodeThroughWav(m_segmentCount, [samples](uint32_t done, uint32_t) { return samples + done; }, path);
+    return EncodeThroughWav(
+        m_segmentCount, [samples](uint32_t done, uint32_t) { return samples + done; }, path);
 }
 
 int C_SbdFile::DecodeFrameFile(const char* path, int, int16_t* samples, uint32_t* count) {
     int16_t* next = samples;
     const int64_t have = DecodeThroughWav(path, std::min(*count, m_segmentCount),
-                                   [&next](const int16_t* s, uint32_t n) { next = std::copy(s, s + n, next); });
+                                          [&next](const int16_t* s, uint32_t n) { next = std::copy(s, s + n, next); });
     if (have < 0) return 0;
     const uint32_t decoded = DecodedLength(*count);
     std::fill(next, samples + decoded, int16_t{0});
@@ -441,9 +442,8 @@ void C_SbdFile::WriteEndMarker() {
         I_WavInfo* info = sound->GetWavInfo();
         const double requested = RequestedBitRate();
         const double samples = info->GetSampleCount(), channels = info->GetChannels();
-        const double actual = samples > 0 && channels > 0
-                                  ? static_cast<double>(m_rate) * m_codedBytes * 8 / samples / channels
-                                  : 0.0;
+        const double actual =
+            samples > 0 && channels > 0 ? static_cast<double>(m_rate) * m_codedBytes * 8 / samples / channels : 0.0;
         if (requested != actual) {
             char text[1024];
             std::snprintf(text, sizeof text,

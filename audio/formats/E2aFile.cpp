@@ -65,7 +65,8 @@ bool C_E2aFile::RemoveOffsetAsRead() {
     std::vector<uint16_t> buffer(kOffsetPieceWords);
     int64_t sum = 0;
     for (uint32_t first = 0; first < m_count;) {
-        const std::span<const uint16_t> got = m_read(first, std::min(kOffsetPieceWords, m_count - first), buffer.data());
+        const std::span<const uint16_t> got =
+            m_read(first, std::min(kOffsetPieceWords, m_count - first), buffer.data());
         if (got.empty()) return false;
         for (uint16_t word : got) sum += ValueOf(codec, word);
         first += static_cast<uint32_t>(got.size());

@@ -52,8 +52,8 @@ protected:
     void EncodeRun(uint32_t first, uint32_t count, int event) override;
     // Writes the items of a piece of the coder's stream (`bytes` of `out`, whole units) with its
     // step indexes and decoded words, one per code.
-    void WriteCodedPiece(const C_EnhancedADPCMCodec& codec, const uint8_t* out, uint32_t bytes,
-                         const uint8_t* steps, const uint16_t* back, uint32_t coded);
+    void WriteCodedPiece(const C_EnhancedADPCMCodec& codec, const uint8_t* out, uint32_t bytes, const uint8_t* steps,
+                         const uint16_t* back, uint32_t coded);
     virtual void EncodeAudioSegment(uint32_t first, uint32_t length);
     virtual void WriteSilenceSegment(uint32_t first, uint32_t length);
     virtual void WriteSilenceRun(uint32_t length);

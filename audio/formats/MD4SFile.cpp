@@ -26,8 +26,8 @@ const C_MdFamilyFile::ItemCodes C_MD4SFile::kItemCodes = {0, 0x40, 0xC0, 0x20, 0
 
 C_MD4SFile::C_MD4SFile(const char* tag) : C_MdFamilyFile(tag, tag, kItemCodes) {}
 
-int C_MD4SFile::GetEventEntry(const S_McmdEntry* entries, uint32_t count, uint32_t index, uint32_t first,
-                              uint32_t last, uint32_t* end, uint16_t* eventValue, int* hasEvent) {
+int C_MD4SFile::GetEventEntry(const S_McmdEntry* entries, uint32_t count, uint32_t index, uint32_t first, uint32_t last,
+                              uint32_t* end, uint16_t* eventValue, int* hasEvent) {
     if (!entries || count == 0 || index > count) return 0;
     if (index == count) {
         if (last < entries[index - 1].position) return 0;

@@ -53,10 +53,8 @@ C_MdmFile::C_MdmFile(const char* firstTag, const char* secondTag) : C_MdFamilyFi
 
 std::unique_ptr<C_MDPCMEncDec> C_MdmFile::CreateCodec() {
     std::unique_ptr<C_MDPCMEncDec> codec;
-    if (UsesScaledCodec())
-        codec = std::make_unique<C_WNMDPCMEncDec>(9);
-    else
-        codec = std::make_unique<C_MDPCMEncDec>(m_codecValue, 9);
+    if (UsesScaledCodec()) codec = std::make_unique<C_WNMDPCMEncDec>(9);
+    else codec = std::make_unique<C_MDPCMEncDec>(m_codecValue, 9);
     codec->SetEndByte(kEndByte);
     return codec;
 }

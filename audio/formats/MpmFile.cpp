@@ -113,8 +113,8 @@ bool C_MpmFile::ReadConvertedInPieces(I_WavData* sound, uint16_t bits, int isSig
     };
     // A mono sound left in its file is read from there, a piece at a time.
     if (std::shared_ptr<const C_SamplesOnFile> onFile = held->SamplesOnFile()) {
-        const S_SampleView shape = onFile->Shape(info->GetChannels(), info->GetBitsPerSample(),
-                                                 info->GetContainerBits(), info->IsSigned());
+        const S_SampleView shape =
+            onFile->Shape(info->GetChannels(), info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned());
         if (shape.HasUsableContainer() && shape.channels == 1) {
             begin();
             const bool asStored = std::endian::native == std::endian::little && bits == 16 && isSigned &&
@@ -211,7 +211,8 @@ bool C_MpmFile::BuildEntries(I_WavData* sound, std::vector<std::pair<uint32_t, u
     std::vector<S_EventIn> events;
     if (I_CUList<I_ActionEvent>* list = sound->GetActionEventMgr()->GetEventList())
         for (int i = 0; i < list->GetCount(); ++i)
-            if (I_ActionEvent* e = list->GetAt(i)) events.push_back({e->GetSamplePos(), e->GetMainIndex(), e->GetSubIndex()});
+            if (I_ActionEvent* e = list->GetAt(i))
+                events.push_back({e->GetSamplePos(), e->GetMainIndex(), e->GetSubIndex()});
 
     m_method = param->GetExtraObjectOption();
     m_entries.clear();
@@ -229,8 +230,7 @@ bool C_MpmFile::BuildEntries(I_WavData* sound, std::vector<std::pair<uint32_t, u
             return false;
         }
         m_bam.Init(1);
-        m_entries = m_bam.ConvertEvents(pins, sound->GetWavInfo()->GetSampleCount(), events,
-                                        m_rate / frameRate + 2);
+        m_entries = m_bam.ConvertEvents(pins, sound->GetWavInfo()->GetSampleCount(), events, m_rate / frameRate + 2);
         break;
     }
     default: {
@@ -283,7 +283,9 @@ int C_MpmFile::Save(const char* path) {
     }
     // The voice effect works on the private copy; without one it is off and only resets its gains.
     if (m_read) RunNveStep(nullptr, 0, m_codingCode == 5 ? 1 : 0);
-    else RunNveStep(reinterpret_cast<int16_t*>(m_work.data()), static_cast<int>(m_work.size()), m_codingCode == 5 ? 1 : 0);
+    else
+        RunNveStep(reinterpret_cast<int16_t*>(m_work.data()), static_cast<int>(m_work.size()),
+                   m_codingCode == 5 ? 1 : 0);
     m_writeMode = param->GetWriteMode();
     m_hasRange = param->HasRange() != 0;
     param->GetRange(&m_rangeA, &m_rangeB);
@@ -321,9 +323,7 @@ void C_MpmFile::BuildHeader(S_MpmHeader& h) {
     h.streamCoding = m_writeMode == 1 ? 5 : 4;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool C_MpmFile::WriteStream(platform::SafeReplace& out) { return out.Write(m_stream); }
 
@@ -402,7 +402,8 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
         t.U8(e.second);
     }
     const S_MpmBlockHeader wsil{"WSIL", kWsilHeaderSize, kWsilEntrySize,
-                                static_cast<uint32_t>(wsilOffset + kWsilHeaderSize), static_cast<uint32_t>(silences.size())};
+                                static_cast<uint32_t>(wsilOffset + kWsilHeaderSize),
+                                static_cast<uint32_t>(silences.size())};
     MpmBlockFields(t, wsil);
     for (const auto& [first, last] : silences) {
         t.U32(first);
@@ -410,11 +411,11 @@ bool C_MpmFile::WriteFile(const char* path, uint32_t rate, const std::vector<std
     }
 
     platform::SafeReplace out(path);
-    if (!out.Write(head) || !WriteStream(out) || !WriteDecoded(out) || !WriteSource(out) ||
-        !out.Write(tail) || !out.Commit()) {
+    if (!out.Write(head) || !WriteStream(out) || !WriteDecoded(out) || !WriteSource(out) || !out.Write(tail) ||
+        !out.Commit()) {
         const std::string why = !m_decoded.Error().empty() ? m_decoded.Error()
-                                : !out.Error().empty()       ? out.Error()
-                                                             : "the sound cannot be read";
+                                : !out.Error().empty()     ? out.Error()
+                                                           : "the sound cannot be read";
         m_lastError = std::string("cannot write ") + path + ": " + why;
         return false;
     }
@@ -551,7 +552,8 @@ C_ZeroedBytes C_MpmFile::CodeRun(C_MDPCMEncDec& codec, uint32_t first, uint32_t 
             codec.EncodeMoreInParallel(read, plan, [this] { return CreateCodec(); });
         } else {
             std::vector<uint16_t> buffer;
-            const uint32_t piece = std::max<uint32_t>(1, kPieceWords / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
+            const uint32_t piece =
+                std::max<uint32_t>(1, kPieceWords / static_cast<uint32_t>(L)) * static_cast<uint32_t>(L);
             const uint64_t longEnd = uint64_t{codec.LongFrames()} * static_cast<uint32_t>(L);
             for (uint32_t done = 0; done < count;) {
                 uint32_t n = std::min(piece, count - done);
@@ -584,8 +586,7 @@ void C_MpmFile::PrecodeRuns() {
         // A run whose words cannot be read is left to the writer, which reports it.
         try {
             coded[j] = CodeRun(*CreateCodec(), runs[j].first, runs[j].second, 1);
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     platform::ShareOut(
         runs.size(),
@@ -664,8 +665,7 @@ void C_MpmFile::EncodeRun(uint32_t first, uint32_t count, int event) {
                     try {
                         decode(*CreateCodec(), batch[j]);
                         decodedThere[j] = 1;
-                    } catch (const std::bad_alloc&) {
-                    }
+                    } catch (const std::bad_alloc&) {}
                 });
             for (size_t j = 1; j < batch.size(); ++j)
                 if (!decodedThere[j]) decode(*m_codec, batch[j]);

@@ -66,7 +66,7 @@ public:
 
     // The records Save walks for silence segments {first, last} over `count` samples.
     static std::vector<S_SegmentRecord> SegmentRecords(const std::vector<std::pair<uint32_t, uint32_t>>& silences,
-                                                      uint32_t count, int writeMode);
+                                                       uint32_t count, int writeMode);
 
     // ---- slots 29-48 ----
     virtual std::unique_ptr<C_MDPCMEncDec> CreateCodec();
@@ -79,7 +79,9 @@ public:
     virtual void BuildHeader(S_MpmHeader& h);
     virtual void EncodeSegment(uint32_t first, uint32_t length, bool last);
     virtual uint16_t GetPreviousSample() { return m_lastDecoded; }
-    virtual uint8_t MapFrameType(bool longFrame, bool withEvent) { return longFrame ? (withEvent ? 8 : 7) : (withEvent ? 6 : 5); }
+    virtual uint8_t MapFrameType(bool longFrame, bool withEvent) {
+        return longFrame ? (withEvent ? 8 : 7) : (withEvent ? 6 : 5);
+    }
     virtual uint32_t GetMaxRunLength() { return 65536; }
     // Bytes a codec frame of n samples takes beyond its header and n code bytes (the kernel
     // codecs store the first value in two bytes).
@@ -179,14 +181,14 @@ protected:
     uint32_t m_granularity = 1;
 
     // The save in progress.
-    std::vector<uint16_t> m_work;        // prepared sample words (interleaved by channel)
+    std::vector<uint16_t> m_work;  // prepared sample words (interleaved by channel)
     // Or the mono words read in pieces: the words [first, first + n) in `buffer` (room for n) or
     // where they lie, fewer past the end; m_work is empty then, and a file of two channels
     // repeats each word.
     std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)> m_read;
     std::unique_ptr<stream_io::C_Mono12Blocks> m_blocks;  // what m_read reads, for 12-bit words
-    std::span<const uint16_t> m_held;    // the held sound's own words, when m_read needs no converting
-    uint32_t m_count = 0;                // samples per channel
+    std::span<const uint16_t> m_held;                     // the held sound's own words, when m_read needs no converting
+    uint32_t m_count = 0;                                 // samples per channel
     uint32_t m_rate = 0;
     int m_writeMode = 0;
     int32_t m_rangeA = 0, m_rangeB = 0;
@@ -195,10 +197,10 @@ protected:
     std::vector<S_McmdEntry> m_entries;
     int m_method = 1;
     size_t m_entryCursor = 0;
-    uint32_t m_position = 0;             // next sample not yet written
+    uint32_t m_position = 0;  // next sample not yet written
     uint16_t m_lastDecoded = 2047;
-    std::vector<uint8_t> m_stream;       // coded bytes
-    C_WordSpool m_decoded;               // decoded-back words
+    std::vector<uint8_t> m_stream;  // coded bytes
+    C_WordSpool m_decoded;          // decoded-back words
     std::unique_ptr<C_MDPCMEncDec> m_codec;
     std::map<std::pair<uint32_t, uint32_t>, C_ZeroedBytes> m_precoded;  // (first, count) -> bytes
     MFPwmHandler m_pwm;

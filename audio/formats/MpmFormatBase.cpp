@@ -61,7 +61,8 @@ bool CheckLayout(uint64_t size, const ReadAt& read, const std::string& tag, S_Mp
     if (!r.Ok() || h.tag != tag) return error = "not a " + tag + " file", false;
 
     if (!ReadBlock(size, read, h.mcmdOffset, "MCMD", l.mcmd)) return error = "no MCMD block", false;
-    if (!Inside(size, l.mcmd.first, l.mcmd.count, kMcmdEntrySize)) return error = "MCMD entries outside the file", false;
+    if (!Inside(size, l.mcmd.first, l.mcmd.count, kMcmdEntrySize))
+        return error = "MCMD entries outside the file", false;
     if (!ReadBlock(size, read, h.mfrmOffset, "MFRM", l.mfrm) || !Inside(size, l.mfrm.first, l.mfrm.count, 1))
         return error = "MFRM block outside the file", false;
     if (!Inside(size, h.decodedOffset, h.decodedCount, 2)) return error = "decoded words outside the file", false;
@@ -109,7 +110,8 @@ bool ReadMpmHeader(const std::string& path, const std::string& tag, S_MpmHeader&
     struct stat st = {};
     if (!file || fstat(fileno(file.get()), &st) != 0 || st.st_size < 0) return error = "cannot open the file", false;
     const ReadAt read = [&file](uint64_t offset, size_t n, uint8_t* bytes) {
-        return fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, n, file.get()) == n;
+        return fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0 &&
+               std::fread(bytes, 1, n, file.get()) == n;
     };
     S_MpmLayout l;
     return CheckLayout(static_cast<uint64_t>(st.st_size), read, tag, header, l, error);

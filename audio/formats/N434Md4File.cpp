@@ -137,8 +137,7 @@ std::vector<C_N434Md4File::S_CodedSegment> C_N434Md4File::CodeBatch(const S_Batc
                 try {
                     code(shared[j]);
                     done[shared[j]] = 1;
-                } catch (...) {
-                }
+                } catch (...) {}
             });
     for (size_t k : shared)
         if (!done[k]) code(k);
@@ -181,8 +180,8 @@ bool C_N434Md4File::WriteData() {
     return !Failed();
 }
 
-C_N434Md4File::S_CodedSegment C_N434Md4File::CodeSegment(C_N434MD4EncDec& codec, const uint16_t* words,
-                                                         uint32_t length, uint16_t before) {
+C_N434Md4File::S_CodedSegment C_N434Md4File::CodeSegment(C_N434MD4EncDec& codec, const uint16_t* words, uint32_t length,
+                                                         uint16_t before) {
     // Room for the coder's bound, not cleared first: only the words it writes are ever touched;
     // a batch of segments keeps only those.
     const auto room = std::make_unique_for_overwrite<uint16_t[]>(4 * size_t{length});
@@ -340,8 +339,11 @@ bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t 
                 continue;
             }
             const uint16_t taps = word(i + 1);
-            items.push_back({0, std::min((w & 31) - 1, kN434TableSize - 1), SignedNibble((taps >> 6) & 15),
-                             SignedNibble((taps >> 2) & 15), {word(i + 2), word(i + 3)}});
+            items.push_back({0,
+                             std::min((w & 31) - 1, kN434TableSize - 1),
+                             SignedNibble((taps >> 6) & 15),
+                             SignedNibble((taps >> 2) & 15),
+                             {word(i + 2), word(i + 3)}});
             inFrame = true;
             i += 4;
         } else if (inFrame && !IsCommandWord(w)) {

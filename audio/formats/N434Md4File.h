@@ -99,12 +99,12 @@ private:
     // the segments still to come.
     std::vector<uint16_t> m_chip;
     uint32_t m_chipBase = 0;
-    uint32_t m_chipSize = 0;       // the chip's words in all: the sound's, then the padding
-    std::vector<uint16_t> m_piece; // words read from the sound
-    size_t m_nextEvent = 0;        // the event cursor of the coded segments
+    uint32_t m_chipSize = 0;        // the chip's words in all: the sound's, then the padding
+    std::vector<uint16_t> m_piece;  // words read from the sound
+    size_t m_nextEvent = 0;         // the event cursor of the coded segments
     bool m_headerSeen = false;
     bool m_prefixWritten = false;
-    uint32_t m_pauseBehind = 0;    // samples of the pauses so far that their words did not play
+    uint32_t m_pauseBehind = 0;  // samples of the pauses so far that their words did not play
 };
 
 class C_N434NM4File : public C_N434Md4File {

@@ -49,8 +49,7 @@ bool C_Pc8File::AdjustTo(uint16_t channels) {
     }
     // Two channels keep a stereo sound's own left and right (the first two of more); only the
     // mono forms mix down.
-    if (!m_copy || (channels == 1 && !m_copy->MixToMono()) || (channels == 2 && !m_copy->MonoToStereo()))
-        return false;
+    if (!m_copy || (channels == 1 && !m_copy->MixToMono()) || (channels == 2 && !m_copy->MonoToStereo())) return false;
     m_channels = channels;
     m_work = stream_io::SampleWords(m_copy);
     m_count = static_cast<uint32_t>(m_work.size() / channels);
@@ -81,24 +80,17 @@ int16_t C_Pc8File::Pc8Decoded(uint8_t byte) { return static_cast<int16_t>(static
 
 void C_Pc8File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const { out.push_back(Pc8Byte(sample)); }
 
-void C_P16File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const {
-    LeWriter(out).I16(sample);
-}
+void C_P16File::WriteSample(int16_t sample, std::vector<uint8_t>& out) const { LeWriter(out).I16(sample); }
 
 uint8_t C_Lp8File::Lp8Byte(int16_t sample) {
     const int m = sample == INT16_MIN ? 32767 : (sample < 0 ? -sample : sample);
     const int i = (m >> 4) + ((m & 8) ? 1 : 0);
     int b;
-    if (i > 2010)
-        b = 127;
-    else if (i >= 1020)
-        b = (i - 1019) / 32 + 96;
-    else if (i >= 253)
-        b = (i - 252) / 16 + 48;
-    else if (i < 126)
-        b = (i + 2) / 4;
-    else
-        b = (i - 125) / 8 + 32;
+    if (i > 2010) b = 127;
+    else if (i >= 1020) b = (i - 1019) / 32 + 96;
+    else if (i >= 253) b = (i - 252) / 16 + 48;
+    else if (i < 126) b = (i + 2) / 4;
+    else b = (i - 125) / 8 + 32;
     return static_cast<uint8_t>(sample < 0 ? -b : b);
 }
 
@@ -133,10 +125,11 @@ bool C_Pc8File::WriteStream(platform::SafeReplace& out) {
     if (!m_fromSource) return C_MpmFile::WriteStream(out);
     std::vector<uint8_t> bytes;
     return SourcePieces([&](const uint16_t* words, size_t n) {
-        bytes.clear();
-        for (size_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(words[i]), bytes);
-        return out.Write(bytes);
-    }) && out.Write(m_stream);
+               bytes.clear();
+               for (size_t i = 0; i < n; ++i) WriteSample(static_cast<int16_t>(words[i]), bytes);
+               return out.Write(bytes);
+           }) &&
+           out.Write(m_stream);
 }
 
 size_t C_Pc8File::DecodedWords() const { return m_fromSource ? SourceWords() : C_MpmFile::DecodedWords(); }

@@ -61,7 +61,7 @@ protected:
 
     I_WavData* m_copy = nullptr;
     I_WavData* m_source = nullptr;  // the sound PrepareSource left to AdjustTo
-    bool m_fromSource = false;  // WriteData left the samples to the file's writing (not a subclass's stream)
+    bool m_fromSource = false;      // WriteData left the samples to the file's writing (not a subclass's stream)
 };
 
 class C_S08File : public C_Pc8File {

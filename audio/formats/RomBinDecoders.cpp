@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint16_t kMid12 = sample12::kMidpoint, kMid16 = 0x8000;
 
-
 // Index moves of the 4-bit ADPCM codes by code & 7, per adjustment row.
 constexpr auto& kAdjust = kChipAdpcmIndexRows;
 
@@ -163,7 +162,8 @@ bool C_MD4Decoder::DecodeBody(const uint8_t* body, size_t size) {
                 const int nibble = (r[codes + i / 2] >> ((i % 2) * 4)) & 15;
                 const int magnitude = nibble >> 1;
                 const int prediction = HalfAway(s1 * k1) + HalfAway(s2 * k2);
-                const auto value = static_cast<int16_t>(256 * prediction + step * ((nibble & 1) ? -magnitude : magnitude));
+                const auto value =
+                    static_cast<int16_t>(256 * prediction + step * ((nibble & 1) ? -magnitude : magnitude));
                 Put(static_cast<uint16_t>((value >> 4) + kMid12));
                 s2 = s1;
                 s1 = value >> 8;
@@ -341,7 +341,7 @@ long C_E2ADecoder::DecodeShortFrame(const uint8_t* r, size_t left) {
 std::unique_ptr<C_RBFDecoderBase> C_RBFDecoder::DetectDecoder(const uint8_t* blob, size_t size) {
     if (!blob || size < 4) return nullptr;
     std::unique_ptr<C_RBFDecoderBase> candidates[] = {
-        std::make_unique<C_MDMDecoder>(), std::make_unique<C_APMDecoder>(), std::make_unique<C_E2ADecoder>(),
+        std::make_unique<C_MDMDecoder>(),     std::make_unique<C_APMDecoder>(), std::make_unique<C_E2ADecoder>(),
         std::make_unique<C_W374MPMDecoder>(), std::make_unique<C_MD4Decoder>(), std::make_unique<C_MDRDecoder>(),
     };
     const uint32_t tag = le::Get32(blob);

@@ -62,7 +62,10 @@ protected:
     virtual bool DecodeBody(const uint8_t* body, size_t size) = 0;
     // The length of the record at `at` (0 at the end marker, -1 for no record here), for the
     // byte-record kinds that walk record by record.
-    virtual long RecordLength(const uint8_t* body, size_t size, size_t at) const { (void)body, (void)size, (void)at; return -1; }
+    virtual long RecordLength(const uint8_t* body, size_t size, size_t at) const {
+        (void)body, (void)size, (void)at;
+        return -1;
+    }
 
     void Put(uint16_t sample) {
         if (m_out) m_out->push_back(sample);

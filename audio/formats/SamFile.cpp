@@ -107,7 +107,8 @@ void C_SamFile::WritePairBlocks(const std::vector<uint8_t> (&codes)[2], const st
         m_stream.push_back(static_cast<uint8_t>((l0 & 15) << 4 | (r0 & 15)));
         m_stream.push_back(static_cast<uint8_t>(l0 >> 4));
         m_stream.push_back(static_cast<uint8_t>(r0 >> 4));
-        for (uint32_t k = b + 1; k < b + n; ++k) m_stream.push_back(static_cast<uint8_t>(codes[0][k] << 4 | codes[1][k]));
+        for (uint32_t k = b + 1; k < b + n; ++k)
+            m_stream.push_back(static_cast<uint8_t>(codes[0][k] << 4 | codes[1][k]));
         for (uint32_t k = b; k < b + n; ++k) {
             m_decoded.push_back(back[0][k]);
             m_decoded.push_back(back[1][k]);

@@ -155,7 +155,8 @@ void C_SmmFile::WriteStereoRaw(const std::vector<Pair>& pairs, int event) {
             m_stream.push_back(static_cast<uint8_t>(pairs[at + i].second >> 4));
         }
         for (size_t i = 0; i < n; ++i)
-            PutPair(static_cast<uint16_t>(pairs[at + i].first >> 4 << 4), static_cast<uint16_t>(pairs[at + i].second >> 4 << 4));
+            PutPair(static_cast<uint16_t>(pairs[at + i].first >> 4 << 4),
+                    static_cast<uint16_t>(pairs[at + i].second >> 4 << 4));
     }
 }
 

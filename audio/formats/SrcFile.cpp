@@ -41,9 +41,7 @@ uint8_t C_SrcFile::UnscrambleByte(uint8_t b) {
     return static_cast<uint8_t>(kScrambleMulInverse * static_cast<uint8_t>(b - kScrambleAdd));
 }
 
-uint16_t C_SrcFile::Bandwidth(uint32_t rate) {
-    return static_cast<uint16_t>(static_cast<double>(rate / 2) * 0.85);
-}
+uint16_t C_SrcFile::Bandwidth(uint32_t rate) { return static_cast<uint16_t>(static_cast<double>(rate / 2) * 0.85); }
 
 std::vector<uint8_t> C_SrcFile::BuildHeader(uint16_t kind, uint16_t channels, uint16_t flags, uint32_t rate,
                                             uint32_t count) {

@@ -84,9 +84,9 @@ C_Mono12Blocks::C_Mono12Blocks(I_WavData* sound) {
         m_convert = !(info->GetBitsPerSample() == 12 && info->GetContainerBits() == 16 && !info->IsSigned());
         // A sound left in its file is read from there, block by block.
         m_onFile = held->SamplesOnFile();
-        const S_SampleView view = m_onFile ? m_onFile->Shape(1, info->GetBitsPerSample(), info->GetContainerBits(),
-                                                             info->IsSigned())
-                                           : held->SampleView();
+        const S_SampleView view =
+            m_onFile ? m_onFile->Shape(1, info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned())
+                     : held->SampleView();
         if (m_convert && (!view.HasUsableContainer() || info->GetSampleCount() > UINT32_MAX / 2)) return;
         // A format record claiming more samples than the block holds gets silence (0) after them.
         m_count = m_convert ? info->GetSampleCount() : std::min(info->GetDataSize(), view.size) / 2;
@@ -121,8 +121,8 @@ std::span<const uint16_t> C_Mono12Blocks::Read(uint32_t first, uint32_t n, uint1
     } else if (m_convert) {
         // Reads come from several threads at once, each a piece after another: one buffer a thread.
         thread_local std::vector<uint8_t> raw;
-        const S_SampleView part = m_onFile ? m_onFile->ReadFrames(m_shape, first, n, raw)
-                                           : m_sound->SampleView().Slice(first, n);
+        const S_SampleView part =
+            m_onFile ? m_onFile->ReadFrames(m_shape, first, n, raw) : m_sound->SampleView().Slice(first, n);
         ConvertSampleFormat(part, bytes, 2 * part.count, 12, 16, 0, nullptr);
         std::fill(words + part.count, words + n, uint16_t{0});
     } else {

@@ -68,11 +68,11 @@ public:
     std::span<const uint16_t> Read(uint32_t first, uint32_t n, uint16_t* buffer) const;
 
 private:
-    C_WavData* m_sound = nullptr;   // converted block by block; null for the whole-sound words
+    C_WavData* m_sound = nullptr;                     // converted block by block; null for the whole-sound words
     std::shared_ptr<const C_SamplesOnFile> m_onFile;  // where its samples are while left in their file
-    S_SampleView m_shape;           // and their format there
-    bool m_convert = false;         // its words are converted (else copied as they are)
-    std::vector<uint16_t> m_whole;  // the other sounds' words
+    S_SampleView m_shape;                             // and their format there
+    bool m_convert = false;                           // its words are converted (else copied as they are)
+    std::vector<uint16_t> m_whole;                    // the other sounds' words
     std::unique_ptr<uint16_t[]> m_block;
     uint32_t m_count = 0;
     uint32_t m_position = 0;

@@ -10,8 +10,8 @@ namespace {
 
 constexpr int kMaxClpMarks = 7;
 constexpr int kMaxMclpMarks = 15;
-constexpr uint32_t kWindowBefore = 32;   // a frame takes events from 32 samples before its start
-constexpr uint32_t kWindowAfter = 159;   // ... to 159 after it (the next frame's window begins at 160)
+constexpr uint32_t kWindowBefore = 32;  // a frame takes events from 32 samples before its start
+constexpr uint32_t kWindowAfter = 159;  // ... to 159 after it (the next frame's window begins at 160)
 
 bool Put(std::FILE* out, const void* data, size_t size) { return std::fwrite(data, 1, size, out) == size; }
 
@@ -43,7 +43,8 @@ std::vector<uint8_t> MarkBlock(uint8_t head, const S_McmdEntry* events, int coun
                                bool padEven) {
     std::vector<uint8_t> block{head};
     for (int k = 0; k < count; ++k)
-        block.insert(block.end(), {MarkPositionByte(events[k].position, start, end), events[k].first, events[k].second});
+        block.insert(block.end(),
+                     {MarkPositionByte(events[k].position, start, end), events[k].first, events[k].second});
     if (padEven && block.size() % 2) block.push_back(0);
     return block;
 }
@@ -109,8 +110,8 @@ int C_VcdToClpFrame::WriteFrame(std::FILE* out, const uint8_t* record, int mode,
     return 1;
 }
 
-int C_VcdToMclpFrame::ConvertStream(std::FILE* frames, std::FILE* out, int, uint32_t start,
-                                    const S_McmdEntry* events, int eventCount) {
+int C_VcdToMclpFrame::ConvertStream(std::FILE* frames, std::FILE* out, int, uint32_t start, const S_McmdEntry* events,
+                                    int eventCount) {
     uint8_t head[4];
     if (Get(frames, head, 4) != 1) return 0;
     const uint16_t frameSize = le::Get16(head), samples = le::Get16(head + 2);

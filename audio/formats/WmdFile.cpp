@@ -29,8 +29,8 @@ int FrameGroups(unsigned control) { return (control & 1) ? 4 : 1; }
 bool UnpackFile(const std::vector<uint8_t>& file, uint16_t firstControl, std::vector<uint8_t>& codec,
                 uint32_t& samples) {
     bool complete = false;
-    C_WmdFile::UnpackFrames(file.data() + C_WmdFile::kHeaderSize, file.size() - C_WmdFile::kHeaderSize,
-                            firstControl, codec, samples, complete);
+    C_WmdFile::UnpackFrames(file.data() + C_WmdFile::kHeaderSize, file.size() - C_WmdFile::kHeaderSize, firstControl,
+                            codec, samples, complete);
     return complete && samples <= 0x7FFFFFFFu;
 }
 
@@ -108,10 +108,8 @@ bool C_WmdFile::PackFrames(const uint8_t* codec, size_t size, S_PackedFrames& pa
         unsigned next = 0;
         if (!PackFrame(codec, size, pos, control, frame, next)) return false;
         packed.words.insert(packed.words.end(), frame, frame + 2 * kGroupWords * FrameGroups(control));
-        if (control & 1)
-            ++packed.longFrames;
-        else
-            ++packed.shortFrames;
+        if (control & 1) ++packed.longFrames;
+        else ++packed.shortFrames;
         pos += 1 + static_cast<size_t>(FrameLength(control));
         control = next;
     }
@@ -123,8 +121,13 @@ bool C_WmdFile::PackPlannedFrames(const uint8_t* codec, size_t size, uint32_t lo
     constexpr uint64_t kLongStream = kLongLength + 1, kShortStream = kShortLength + 1;
     const uint64_t frames = uint64_t{longFrames} + shortFrames;
     if (!codec || frames == 0 || size != longFrames * kLongStream + shortFrames * kShortStream + 1) return false;
-    auto streamAt = [&](uint64_t i) { return i < longFrames ? i * kLongStream : longFrames * kLongStream + (i - longFrames) * kShortStream; };
-    auto wordsAt = [&](uint64_t i) { return i < longFrames ? i * kLongFrameBytes : longFrames * kLongFrameBytes + (i - longFrames) * kShortFrameBytes; };
+    auto streamAt = [&](uint64_t i) {
+        return i < longFrames ? i * kLongStream : longFrames * kLongStream + (i - longFrames) * kShortStream;
+    };
+    auto wordsAt = [&](uint64_t i) {
+        return i < longFrames ? i * kLongFrameBytes
+                              : longFrames * kLongFrameBytes + (i - longFrames) * kShortFrameBytes;
+    };
     // Frames [first, end): each of the planned kind, none ending the stream early, the last
     // one followed by the end.
     auto packRange = [&](uint64_t first, uint64_t end) {
@@ -179,10 +182,8 @@ void C_WmdFile::UnpackFrames(const uint8_t* data, size_t size, uint16_t firstCon
                 codec.push_back(static_cast<uint8_t>(FromSignMagnitude((word >> 1) & 31)));
                 extra = (extra << 1) | (word & 1);
             }
-            if (g == groups - 1)
-                next = extra;
-            else
-                codec.push_back(static_cast<uint8_t>(FromSignMagnitude(extra)));
+            if (g == groups - 1) next = extra;
+            else codec.push_back(static_cast<uint8_t>(FromSignMagnitude(extra)));
         }
         samples += static_cast<uint32_t>(FrameLength(control));
         pos += bytes;
@@ -294,10 +295,12 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
     // is not so (which the coder never writes) is packed one frame after the other, which also
     // tells why it cannot be.
     S_PackedFrames packed;
-    const size_t wordBytes = size_t{encoder.LongFrames()} * kLongFrameBytes + size_t{encoder.ShortFrames()} * kShortFrameBytes;
+    const size_t wordBytes =
+        size_t{encoder.LongFrames()} * kLongFrameBytes + size_t{encoder.ShortFrames()} * kShortFrameBytes;
     auto words = std::make_unique_for_overwrite<uint8_t[]>(wordBytes);
     const uint8_t* wordsToWrite = words.get();
-    if (PackPlannedFrames(stream.get(), written, encoder.LongFrames(), encoder.ShortFrames(), words.get(), plan.threads)) {
+    if (PackPlannedFrames(stream.get(), written, encoder.LongFrames(), encoder.ShortFrames(), words.get(),
+                          plan.threads)) {
         packed.firstControl = stream[0];
         packed.longFrames = encoder.LongFrames();
         packed.shortFrames = encoder.ShortFrames();

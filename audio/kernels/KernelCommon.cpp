@@ -23,19 +23,19 @@ constexpr int kChooserGroup = 15;  // four groups of 15 over its first 60 sample
 
 }  // namespace
 
-const int32_t kMd4sSteps[kMd4sTableSize] = {
-    64,   128,  192,  256,  384,  512,  640,  768,  896,  1024, 1152, 1280, 1408, 1536, 1664, 1792,
-    1920, 2048, 2176, 2304, 2432, 2560, 2688, 2816, 2944, 3072, 3264, 3456, 3648, 3904, 4160};
+const int32_t kMd4sSteps[kMd4sTableSize] = {64,   128,  192,  256,  384,  512,  640,  768,  896,  1024, 1152,
+                                            1280, 1408, 1536, 1664, 1792, 1920, 2048, 2176, 2304, 2432, 2560,
+                                            2688, 2816, 2944, 3072, 3264, 3456, 3648, 3904, 4160};
 // Each MD4S threshold is 7.5 times its step.
 const int32_t kMd4sThresholds[kMd4sTableSize] = {
-    480, 960, 1440, 1920, 2880, 3840, 4800, 5760, 6720, 7680, 8640, 9600, 10560, 11520, 12480, 13440, 14400,
-    15360, 16320, 17280, 18240, 19200, 20160, 21120, 22080, 23040, 24480, 25920, 27360, 29280, 31200};
+    480,   960,   1440,  1920,  2880,  3840,  4800,  5760,  6720,  7680,  8640,  9600,  10560, 11520, 12480, 13440,
+    14400, 15360, 16320, 17280, 18240, 19200, 20160, 21120, 22080, 23040, 24480, 25920, 27360, 29280, 31200};
 const int32_t kN434Thresholds[kN434TableSize] = {
     883,   1765,  2648,  3531,  4414,  5296,  6179,  7062,  7945,  8827,  9710,  10593, 11476, 12358, 13241, 14124,
     15007, 15889, 16772, 17655, 18538, 19420, 20303, 21186, 22068, 22951, 23834, 24717, 25599, 26482, 27365};
-const int32_t kN434Steps[kN434TableSize] = {
-    128,  256,  384,  512,  640,  768,  896,  1024, 1152, 1280, 1408, 1536, 1664, 1792, 1920, 2048,
-    2176, 2304, 2432, 2560, 2688, 2816, 2944, 3072, 3200, 3328, 3456, 3584, 3712, 3840, 3968};
+const int32_t kN434Steps[kN434TableSize] = {128,  256,  384,  512,  640,  768,  896,  1024, 1152, 1280, 1408,
+                                            1536, 1664, 1792, 1920, 2048, 2176, 2304, 2432, 2560, 2688, 2816,
+                                            2944, 3072, 3200, 3328, 3456, 3584, 3712, 3840, 3968};
 
 void HammingWindow160(float* window) {
     for (int i = 0; i < kAnalysisWindow; ++i)
@@ -55,7 +55,8 @@ bool Autocorrelation(const float* x, int order, float* r) {
     for (__m128& sum : sums) sum = _mm_setzero_ps();
     for (int j = 0; j < kAnalysisWindow; ++j) {
         const __m128 xj = _mm_set1_ps(x[j]);
-        for (int g = 0; g < kLanes / 4; ++g) sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(xj, _mm_loadu_ps(padded + j + 4 * g)));
+        for (int g = 0; g < kLanes / 4; ++g)
+            sums[g] = _mm_add_ps(sums[g], _mm_mul_ps(xj, _mm_loadu_ps(padded + j + 4 * g)));
     }
     alignas(16) float lags[kLanes];
     for (int g = 0; g < kLanes / 4; ++g) _mm_store_ps(lags + 4 * g, sums[g]);
@@ -231,8 +232,8 @@ constexpr int kBatch = kernel_detail::KernelSkeleton::kMaxAnalyses;
 // Autocorrelation of up to kBatch windows side by side, lags 0 ... 15 of window w in r[w]: each
 // lag summed in rising j as Autocorrelation does, four windows' sums going at once so that none
 // waits on its own additions.
-__attribute__((target("avx512f"))) void WideAutocorrelations(const float (*windowed)[kAnalysisWindow + 16],
-                                                             int count, float (*r)[16]) {
+__attribute__((target("avx512f"))) void WideAutocorrelations(const float (*windowed)[kAnalysisWindow + 16], int count,
+                                                             float (*r)[16]) {
     for (int w0 = 0; w0 < count; w0 += 4) {
         __m512 sums[4];
         for (__m512& sum : sums) sum = _mm512_setzero_ps();
@@ -250,7 +251,7 @@ __attribute__((target("avx512f"))) void WideAutocorrelations(const float (*windo
 // operations in its order; a lane whose recursion fails goes on with numbers nobody reads.
 // r[k][w] is lag k of window w; answers the lanes that succeeded as bits.
 __attribute__((target_clones("avx512f", "default"))) unsigned LevinsonLanes(const float (*r)[kBatch], int order,
-                                                                           float (*a)[kBatch]) {
+                                                                            float (*a)[kBatch]) {
     float alpha[kMaxOrder + 1][kBatch] = {};
     float next[kMaxOrder + 1][kBatch] = {};
     float error[kBatch], k[kBatch];

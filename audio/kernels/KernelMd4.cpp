@@ -56,8 +56,8 @@ struct S_Md4Predict {
 };
 
 __attribute__((target("avx2"))) void RunMd4TrialsAvx2(const S_TapLaneFrame& frame, const WeightingFilter& filter,
-                                                     const S_TapLaneTrial* trials, uint16_t* runOrder,
-                                                     size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+                                                      const S_TapLaneTrial* trials, uint16_t* runOrder, size_t count,
+                                                      const int32_t* steps, S_TapLaneWinner& winner) {
     RunTapTrialsIn<8, false>(frame, filter, trials, runOrder, count, steps, winner, S_Md4Predict{});
 }
 
@@ -80,7 +80,7 @@ constexpr int kPairSlots = TapPairSlots<kMaxTap, kLanes>();
 
 // The largest prediction error of every tap pair from the input, in halves, y[-1] = 0.
 __attribute__((target_clones("avx2", "default"))) void LargestTapErrors(const float* x, int n, float first,
-                                                                          float* errors) {
+                                                                        float* errors) {
     LargestTapErrorsIn<kMaxTap, kLanes>(x, n, first, 0.0f, 2.0f, errors);
 }
 
@@ -135,8 +135,7 @@ int Md4Kernel::Analyse(int* stepIndex, int* length, int16_t* codes, int chunkLen
     const int perPair = hi - lo + 1;
     int pairOrder[kPairs];
     for (int i = 0; i < kPairs; ++i) pairOrder[i] = i;
-    std::stable_sort(pairOrder, pairOrder + kPairs,
-                     [&](int a, int b) { return tapError[a] < tapError[b]; });
+    std::stable_sort(pairOrder, pairOrder + kPairs, [&](int a, int b) { return tapError[a] < tapError[b]; });
     uint16_t runOrder[std::size(trials)];
     size_t at = 0;
     for (int pair : pairOrder) {

@@ -52,8 +52,8 @@ WideLaneChoice g_wideLanes(__builtin_cpu_supports("avx2"));
 
 template <class Predict, bool kTwins>
 __attribute__((target("avx2"))) void RunTrialsAvx2(const S_TapLaneFrame& frame, const WeightingFilter& filter,
-                                                  const S_TapLaneTrial* trials, uint16_t* runOrder,
-                                                  size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
+                                                   const S_TapLaneTrial* trials, uint16_t* runOrder, size_t count,
+                                                   const int32_t* steps, S_TapLaneWinner& winner) {
     RunTapTrialsIn<8, kTwins>(frame, filter, trials, runOrder, count, steps, winner, Predict{});
 }
 
@@ -67,8 +67,8 @@ void RunTrialsPlain(const S_TapLaneFrame& frame, const WeightingFilter& filter, 
 template <class Predict, bool kTwins>
 void RunTrials(const S_TapLaneFrame& frame, const WeightingFilter& filter, const S_TapLaneTrial* trials,
                uint16_t* runOrder, size_t count, const int32_t* steps, S_TapLaneWinner& winner) {
-    (g_wideLanes.Wide() ? RunTrialsAvx2<Predict, kTwins> : RunTrialsPlain<Predict, kTwins>)(frame, filter, trials, runOrder, count, steps,
-                                                                     winner);
+    (g_wideLanes.Wide() ? RunTrialsAvx2<Predict, kTwins>
+                        : RunTrialsPlain<Predict, kTwins>)(frame, filter, trials, runOrder, count, steps, winner);
 }
 
 // Tap pairs (c1, c2) in the order the trials take them, c1 = pair / 15 - 7 and c2 = pair % 15 - 7.
@@ -78,7 +78,7 @@ constexpr int kPairSlots = TapPairSlots<kMaxTap, kLanes>();
 
 // The largest prediction error of every tap pair from the input, in quarters.
 __attribute__((target_clones("avx2", "default"))) void LargestTapErrors(const float* x, int n, float first,
-                                                                          float before, float* errors) {
+                                                                        float before, float* errors) {
     LargestTapErrorsIn<kMaxTap, kLanes>(x, n, first, before, 4.0f, errors);
 }
 
@@ -87,8 +87,8 @@ struct QuarterTapCoder {
     int shortLength;
     int limit;  // largest magnitude of a coded value
     bool twoCodeRanges;
-    void (*run)(const S_TapLaneFrame&, const WeightingFilter&, const S_TapLaneTrial*, uint16_t*, size_t,
-                const int32_t*, S_TapLaneWinner&);
+    void (*run)(const S_TapLaneFrame&, const WeightingFilter&, const S_TapLaneTrial*, uint16_t*, size_t, const int32_t*,
+                S_TapLaneWinner&);
 };
 
 constexpr QuarterTapCoder kMd4sCoder = {17, 32767, true, RunTrials<S_Md4sPredict, true>};
@@ -121,7 +121,11 @@ QuarterTapFrame CodeFrame(KernelSkeleton& sk, int& previousHigh, const QuarterTa
         for (int c2 = -kMaxTap; c2 <= kMaxTap; ++c2)
             for (int index = lo; index <= hi; ++index)
                 for (int range = 0; range < ranges; ++range, ++count)
-                    trials[count] = {c1, c2, index, range == 0 ? (coder.twoCodeRanges ? -8 : -7) : -7, range == 0 ? 7 : 8,
+                    trials[count] = {c1,
+                                     c2,
+                                     index,
+                                     range == 0 ? (coder.twoCodeRanges ? -8 : -7) : -7,
+                                     range == 0 ? 7 : 8,
                                      range + 1 < ranges ? static_cast<int>(count) + 1 : -1};
 
     // The winner is the first trial, in this order, with the smallest cost, and a trial dropped
@@ -139,7 +143,8 @@ QuarterTapFrame CodeFrame(KernelSkeleton& sk, int& previousHigh, const QuarterTa
         runOrder[at++] = static_cast<uint16_t>(pair * perPair + (center - lo) * ranges);
         for (int d = 1; d < kTableSize; ++d)
             for (int index : {center - d, center + d})
-                if (index >= lo && index <= hi) runOrder[at++] = static_cast<uint16_t>(pair * perPair + (index - lo) * ranges);
+                if (index >= lo && index <= hi)
+                    runOrder[at++] = static_cast<uint16_t>(pair * perPair + (index - lo) * ranges);
     }
     S_TapLaneWinner winner;
     coder.run({x, n, s1, s2, first, coder.limit}, sk.Filter(), trials, runOrder, at, steps, winner);

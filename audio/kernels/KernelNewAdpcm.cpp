@@ -260,10 +260,10 @@ public:
             for (int g = 0; g < kRestLanes / 4; ++g)
                 rest[g] = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(m_coef.numRest + 4 * g), h.errors.lanes[g]),
                                      _mm_mul_ps(_mm_load_ps(m_coef.denRest + 4 * g), h.outputs.lanes[g]));
-            const __m128 terms[kOrder - 1] = {
-                Broadcast<3>(rest[2]), Broadcast<2>(rest[2]), Broadcast<1>(rest[2]), Broadcast<0>(rest[2]),
-                Broadcast<3>(rest[1]), Broadcast<2>(rest[1]), Broadcast<1>(rest[1]), Broadcast<0>(rest[1]),
-                Broadcast<3>(rest[0]), Broadcast<2>(rest[0]), Broadcast<1>(rest[0])};  // terms 1 ... 11
+            const __m128 terms[kOrder - 1] = {Broadcast<3>(rest[2]), Broadcast<2>(rest[2]), Broadcast<1>(rest[2]),
+                                              Broadcast<0>(rest[2]), Broadcast<3>(rest[1]), Broadcast<2>(rest[1]),
+                                              Broadcast<1>(rest[1]), Broadcast<0>(rest[1]), Broadcast<3>(rest[0]),
+                                              Broadcast<2>(rest[0]), Broadcast<1>(rest[0])};  // terms 1 ... 11
             // The scalar sum starts from 0 + term 0; leaving the 0 out can only turn a -0 into a
             // +0 while the sum is zero, and (x - v) + s is then the same either way.
             const __m128 num0 = _mm_set1_ps(m_coef.num0);
@@ -367,9 +367,9 @@ public:
         const __m512 outOfRange = _mm512_set1_ps(kOutOfRange);
         const __m512 d = _mm512_load_ps(kLanes.delta[h.stepIndex]);
         const __m512 v = _mm512_add_ps(_mm512_set1_ps(h.predicted), d);
-        const __mmask16 outside = static_cast<__mmask16>(
-            _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMinimum)), _CMP_LT_OS) |
-            _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMaximum)), _CMP_GT_OS));
+        const __mmask16 outside =
+            static_cast<__mmask16>(_mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMinimum)), _CMP_LT_OS) |
+                                   _mm512_cmp_ps_mask(v, _mm512_set1_ps(static_cast<float>(kMaximum)), _CMP_GT_OS));
         const __m512 err = _mm512_sub_ps(_mm512_set1_ps(h.ahead), d);
         const float xNext = (more ? m_c.x[i + 1] : 0.0f) - h.predicted;
         const __m512 out = _mm512_add_ps(err, _mm512_set1_ps(h.s));
@@ -383,8 +383,8 @@ public:
             // Read back from memory, each term broadcast by the load itself: cheaper than the
             // in-register permutes the compiler would put in its place.
             asm("" : "+m"(m_rest));
-            __m512 sum = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.num0), err),
-                                       _mm512_mul_ps(_mm512_set1_ps(h.den0), out));
+            __m512 sum =
+                _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(h.num0), err), _mm512_mul_ps(_mm512_set1_ps(h.den0), out));
             for (int k = 1; k < kOrder; ++k) sum = _mm512_add_ps(sum, _mm512_set1_ps(m_rest[16 - k]));
             _mm512_store_ps(m_laneNext, sum);
         }

@@ -37,7 +37,7 @@ inline int RoundedCode(float t) {
     return rest >= 0.5f ? whole + 1 : (rest <= -0.5f ? whole - 1 : whole);
 }
 
-constexpr int kTapLaneOrder = 10;       // weighting filter order of the two-tap coders
+constexpr int kTapLaneOrder = 10;  // weighting filter order of the two-tap coders
 constexpr int kTapLaneMaxChunk = 240 - kKernelHistory;
 
 // Vectors of W lanes: 8 where the processor has 256-bit integer vectors, else 4.
@@ -199,7 +199,8 @@ template <int W, bool kTwins, class Predict>
     // Lane l of the trial ends with `result`; l < 0 for a trial that ended on its first sample.
     const auto finish = [&](size_t t, float result, int l) {
         if constexpr (kTwins)
-            if (l >= 0 && lanes.apart[l] && trials[t].twin >= 0) runOrder[count++] = static_cast<uint16_t>(trials[t].twin);
+            if (l >= 0 && lanes.apart[l] && trials[t].twin >= 0)
+                runOrder[count++] = static_cast<uint16_t>(trials[t].twin);
         if (result >= kTrialDropped) return;
         finished = std::min(finished, result);
         if (!(result < 1e30f) || result > winner.cost || (result == winner.cost && t > winner.trial)) return;
@@ -330,8 +331,8 @@ constexpr int TapPairSlots() {
 }
 
 template <int kMaxTap, int W>
-[[gnu::always_inline]] inline void LargestTapErrorsIn(const float* x, int n, float first, float before,
-                                                      float divisor, float* errors) {
+[[gnu::always_inline]] inline void LargestTapErrorsIn(const float* x, int n, float first, float before, float divisor,
+                                                      float* errors) {
     using VF = typename S_Vec<W>::F;
     using VI = typename S_Vec<W>::I;
     constexpr int kSide = 2 * kMaxTap + 1;

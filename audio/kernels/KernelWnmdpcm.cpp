@@ -100,8 +100,10 @@ int WnmdpcmProcess(int* stepIndex, int* length, int16_t* codes, int chunkLength,
             }
         }
         int v = candidate(bestCode);
-        for (int k = 0; k < kPullBackSteps && v > kValueLimit && bestCode > -kLargestCode; ++k) v = candidate(--bestCode);
-        for (int k = 0; k < kPullBackSteps && v < -kValueLimit && bestCode < kLargestCode; ++k) v = candidate(++bestCode);
+        for (int k = 0; k < kPullBackSteps && v > kValueLimit && bestCode > -kLargestCode; ++k)
+            v = candidate(--bestCode);
+        for (int k = 0; k < kPullBackSteps && v < -kValueLimit && bestCode < kLargestCode; ++k)
+            v = candidate(++bestCode);
         filter.Step(x[i] - static_cast<float>(v));
         codes[i] = static_cast<int16_t>(first ? v : SignMagnitude5(bestCode));
         value = v;

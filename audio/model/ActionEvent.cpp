@@ -88,9 +88,7 @@ C_ActionEventMgr::~C_ActionEventMgr() {
     foundRegions_->Release();
 }
 
-C_ActionEvent* C_ActionEventMgr::EventAt(int index) {
-    return events_->ItemAt(index);
-}
+C_ActionEvent* C_ActionEventMgr::EventAt(int index) { return events_->ItemAt(index); }
 
 I_ActionEvent* C_ActionEventMgr::Place(C_ActionEvent* event, int index) {
     int ok = index >= events_->GetCount() ? events_->Add(event) : events_->InsertAt(index, event);
@@ -101,13 +99,11 @@ I_ActionEvent* C_ActionEventMgr::Place(C_ActionEvent* event, int index) {
     return event;
 }
 
-I_ActionEvent* C_ActionEventMgr::AddEventByTime(int mainIndex, int timeMs, const char* name,
-                                                int subIndex) {
+I_ActionEvent* C_ActionEventMgr::AddEventByTime(int mainIndex, int timeMs, const char* name, int subIndex) {
     auto* event = new C_ActionEvent(mainIndex, timeMs, name, subIndex, rate_);
     const uint32_t t = static_cast<uint32_t>(timeMs);
     const int count = events_->GetCount();
-    if (count == 0 || t >= static_cast<uint32_t>(EventAt(count - 1)->GetTimeMs()))
-        return Place(event, count);
+    if (count == 0 || t >= static_cast<uint32_t>(EventAt(count - 1)->GetTimeMs())) return Place(event, count);
     int lo = 0, hi = count - 1;
     while (lo != hi) {
         int mid = (lo + hi) / 2;
@@ -116,16 +112,14 @@ I_ActionEvent* C_ActionEventMgr::AddEventByTime(int mainIndex, int timeMs, const
             lo = mid;
             break;
         }
-        if (at < t)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (at < t) lo = mid + 1;
+        else hi = mid;
     }
     return Place(event, lo);
 }
 
-I_ActionEvent* C_ActionEventMgr::AddEventBySamplePos(int mainIndex, uint32_t samplePos,
-                                                     const char* name, int subIndex) {
+I_ActionEvent* C_ActionEventMgr::AddEventBySamplePos(int mainIndex, uint32_t samplePos, const char* name,
+                                                     int subIndex) {
     auto* event = new C_ActionEvent(mainIndex, 0, name, subIndex, rate_);
     event->SetSamplePos(samplePos);
     const int count = events_->GetCount();
@@ -138,10 +132,8 @@ I_ActionEvent* C_ActionEventMgr::AddEventBySamplePos(int mainIndex, uint32_t sam
             lo = mid;
             break;
         }
-        if (at < samplePos)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (at < samplePos) lo = mid + 1;
+        else hi = mid;
     }
     while (lo > 0 && EventAt(lo - 1)->GetSamplePos() == samplePos) --lo;
     return Place(event, lo);
@@ -187,10 +179,8 @@ I_CUList<I_ActionEvent>* C_ActionEventMgr::FindEventsBySamplePos(uint32_t sample
             hit = mid;
             break;
         }
-        if (at < samplePos)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
+        if (at < samplePos) lo = mid + 1;
+        else hi = mid - 1;
     }
     if (hit < 0) return found_;
     int first = hit, last = hit;
@@ -209,8 +199,7 @@ int C_ActionEventMgr::AppendEvents(I_CUList<I_ActionEvent>* list) {
     for (int i = 0; i < list->GetCount(); ++i)
         if (I_ActionEvent* e = list->GetAt(i)) source.push_back(e);
     for (I_ActionEvent* e : source)
-        if (!AddEventByTime(e->GetMainIndex(), e->GetTimeMs(), e->GetName(), e->GetSubIndex()))
-            return 0;
+        if (!AddEventByTime(e->GetMainIndex(), e->GetTimeMs(), e->GetName(), e->GetSubIndex())) return 0;
     return 1;
 }
 
@@ -233,10 +222,8 @@ I_ActionSilenceRegion* C_ActionEventMgr::AddSilenceRegion(uint32_t start, uint32
                 lo = mid;
                 break;
             }
-            if (s < start)
-                lo = mid + 1;
-            else
-                hi = mid;
+            if (s < start) lo = mid + 1;
+            else hi = mid;
         }
         at = lo;
     }
@@ -258,8 +245,7 @@ int C_ActionEventMgr::RemoveSilenceRegion(int id) {
 
 void C_ActionEventMgr::ClearSilenceRegions() {
     foundRegions_->Clear();
-    for (int i = 0; i < regions_->GetCount(); ++i)
-        delete static_cast<C_ActionSilenceRegion*>(regions_->GetAt(i));
+    for (int i = 0; i < regions_->GetCount(); ++i) delete static_cast<C_ActionSilenceRegion*>(regions_->GetAt(i));
     regions_->RemoveAll();
 }
 

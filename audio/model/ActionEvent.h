@@ -143,8 +143,7 @@ public:
     I_CUList<I_ActionEvent>* FindEventsByMainIndex(int mainIndex) override;
     I_CUList<I_ActionEvent>* GetEventList() override;
     int AppendEvents(I_CUList<I_ActionEvent>* list) override;
-    I_ActionEvent* AddEventBySamplePos(int mainIndex, uint32_t samplePos, const char* name,
-                                       int subIndex) override;
+    I_ActionEvent* AddEventBySamplePos(int mainIndex, uint32_t samplePos, const char* name, int subIndex) override;
     I_CUList<I_ActionEvent>* FindEventsBySamplePos(uint32_t samplePos) override;
     void SetSampleRate(int rate) override;
     int GetSampleRate() override { return rate_; }

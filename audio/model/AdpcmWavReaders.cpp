@@ -88,9 +88,7 @@ uint16_t C_WavFileCodecInfo::Field16(size_t offset) const {
     return offset + 2 <= m_bytes.size() ? le::Get16(m_bytes.data() + offset) : 0;
 }
 
-uint32_t C_WavFileCodecInfo::GetSampleRate() const {
-    return m_bytes.size() >= 8 ? le::Get32(m_bytes.data() + 4) : 0;
-}
+uint32_t C_WavFileCodecInfo::GetSampleRate() const { return m_bytes.size() >= 8 ? le::Get32(m_bytes.data() + 4) : 0; }
 
 uint16_t C_WavFileCodecInfo::GetCoefCount() const { return m_tag == kTagMsAdpcm ? Field16(20) : 0; }
 
@@ -102,9 +100,7 @@ int16_t C_WavFileCodecInfo::GetCoef2(int index) const {
     return static_cast<int16_t>(Field16(kMsFixedSize + 4 * static_cast<size_t>(index) + 2));
 }
 
-uint32_t C_WavFileCodecInfo::GetBlockHeaderSize() const {
-    return (m_tag == kTagMsAdpcm ? 7u : 4u) * GetChannels();
-}
+uint32_t C_WavFileCodecInfo::GetBlockHeaderSize() const { return (m_tag == kTagMsAdpcm ? 7u : 4u) * GetChannels(); }
 
 int C_WavFileCodecInfo::ReadFormat(uint16_t formatTag, std::FILE* file, uint32_t fmtOffset) {
     if (formatTag == kTagMsAdpcm) return ReadMsAdpcmFormat(file, fmtOffset);
@@ -166,8 +162,7 @@ bool C_WavFileCodecInfo::Validate(std::string* error) const {
     if (m_tag == kTagMsAdpcm && GetCoefCount() == 0) return fail("MS ADPCM format without coefficients!");
     const uint32_t header = GetBlockHeaderSize();
     if (align < header)
-        return fail(StringFormat("ADPCM block align %u cannot hold the block header of %u channels!", align,
-                                 channels));
+        return fail(StringFormat("ADPCM block align %u cannot hold the block header of %u channels!", align, channels));
     // Header samples plus two samples per data byte, shared by the channels.
     const uint32_t capacity = (m_tag == kTagMsAdpcm ? 2u : 1u) + (align - header) * 2u / channels;
     if (perBlock > capacity)
@@ -210,8 +205,7 @@ int C_MSADPCMEncDec::DecodeAll(const C_WavFileCodecInfo& info, const uint8_t* in
     uint32_t inPos = 0;
     while (inPos < inputLength && outPos < outputSize) {
         const uint32_t length = std::min(align, inputLength - inPos);
-        const uint64_t room = std::min<uint64_t>(length == align ? blockOut : outputSize - outPos,
-                                                 outputSize - outPos);
+        const uint64_t room = std::min<uint64_t>(length == align ? blockOut : outputSize - outPos, outputSize - outPos);
         if (!Decode(info, input + inPos, output + outPos, length, static_cast<uint32_t>(room))) return 0;
         inPos += length;
         outPos += room;
@@ -219,8 +213,8 @@ int C_MSADPCMEncDec::DecodeAll(const C_WavFileCodecInfo& info, const uint8_t* in
     return 1;
 }
 
-int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output,
-                            uint32_t inputLength, uint32_t outputLength) {
+int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output, uint32_t inputLength,
+                            uint32_t outputLength) {
     const uint32_t channels = info.GetChannels();
     if (channels == 0 || inputLength < info.GetBlockHeaderSize()) return 1;
 
@@ -235,8 +229,8 @@ int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
         uint8_t predictor = 0;
         in.NextByte(predictor);
         if (predictor >= info.GetCoefCount()) {
-            m_lastError = StringFormat("MS ADPCM predictor index %u beyond the %u coefficients!", predictor,
-                                       info.GetCoefCount());
+            m_lastError =
+                StringFormat("MS ADPCM predictor index %u beyond the %u coefficients!", predictor, info.GetCoefCount());
             return 0;
         }
         state[c].coef1 = info.GetCoef1(predictor);
@@ -255,8 +249,8 @@ int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
     int nibble = 0;
     for (uint32_t c = 0; !out.Full(index) && in.NextNibbleHighFirst(nibble); c = (c + 1) % channels) {
         S_Channel& s = state[c];
-        const int64_t prediction = (static_cast<int64_t>(s.sample1) * s.coef1 +
-                                    static_cast<int64_t>(s.sample2) * s.coef2) >> 8;
+        const int64_t prediction =
+            (static_cast<int64_t>(s.sample1) * s.coef1 + static_cast<int64_t>(s.sample2) * s.coef2) >> 8;
         const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
         const int16_t sample = Saturate16(prediction + signedNibble * s.delta);
         s.delta = std::clamp<int64_t>((s.delta * kMsAdaptation[nibble]) >> 8, 16, kMsMaxDelta);
@@ -267,8 +261,8 @@ int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input
     return 1;
 }
 
-int C_DVIADPCMCodec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output,
-                            uint32_t inputLength, uint32_t outputLength) {
+int C_DVIADPCMCodec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output, uint32_t inputLength,
+                            uint32_t outputLength) {
     const uint32_t channels = info.GetChannels();
     if (channels == 0 || inputLength < info.GetBlockHeaderSize()) return 1;
 

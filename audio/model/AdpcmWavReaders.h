@@ -86,8 +86,8 @@ public:
     // little-endian samples.
     // A block shorter than its header adds nothing. 0 (with the reason in LastError) for a
     // header value the tables cannot serve.
-    virtual int Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output,
-                       uint32_t inputLength, uint32_t outputLength);
+    virtual int Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output, uint32_t inputLength,
+                       uint32_t outputLength);
 
     // Walks the input block by block: every full block gets S x channels samples of room, a
     // final partial block the room that is left. 0 when a block fails to decode.

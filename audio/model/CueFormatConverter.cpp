@@ -33,8 +33,7 @@ C_CueFormatConverter::C_CueFormatConverter(const std::string& path) {
     for (int i = 0; i < count; ++i) {
         I_ItemProperty* item = items[i];
         const char* expression = item->GetString("Regex");
-        if (!expression)
-            throw C_CueRuleError(std::string(kFileName) + ": rule [" + item->GetName() + "] has no Regex");
+        if (!expression) throw C_CueRuleError(std::string(kFileName) + ": rule [" + item->GetName() + "] has no Regex");
         const char* replacement = item->GetString("Repl");
         rules_.push_back({std::regex(expression, std::regex::ECMAScript), replacement ? replacement : ""});
     }

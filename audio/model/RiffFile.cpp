@@ -20,9 +20,7 @@ bool RiffIdEquals(const char* a, const char* b) {
 
 namespace {
 
-bool WriteAll(std::FILE* fp, const void* bytes, size_t n) {
-    return n == 0 || std::fwrite(bytes, 1, n, fp) == n;
-}
+bool WriteAll(std::FILE* fp, const void* bytes, size_t n) { return n == 0 || std::fwrite(bytes, 1, n, fp) == n; }
 
 bool WriteHeader(std::FILE* fp, const char id[4], uint32_t value) {
     uint8_t header[8];
@@ -53,8 +51,7 @@ void S_RiffSource::Close() {
 
 C_RiffChunk::C_RiffChunk(const char id[4], uint32_t length) : length_(length) { CopyId(id_, id); }
 
-C_RiffChunk::C_RiffChunk(const char id[4], uint32_t length, uint32_t offset,
-                         std::shared_ptr<S_RiffSource> source)
+C_RiffChunk::C_RiffChunk(const char id[4], uint32_t length, uint32_t offset, std::shared_ptr<S_RiffSource> source)
     : length_(length), offset_(offset), source_(std::move(source)) {
     CopyId(id_, id);
 }
@@ -157,8 +154,7 @@ int C_RiffChunkList::ReadChunks(const std::shared_ptr<S_RiffSource>& source, uin
         if (at < 0 || static_cast<uint64_t>(at) > UINT32_MAX) return 1;
         // A chunk whose header was read stays, even when its data runs past the end; its
         // data then simply cannot be read.
-        Add(new C_RiffChunk(reinterpret_cast<const char*>(header), length, static_cast<uint32_t>(at),
-                            source));
+        Add(new C_RiffChunk(reinterpret_cast<const char*>(header), length, static_cast<uint32_t>(at), source));
         if (static_cast<uint64_t>(at) + length >= source->size) return 1;
         if (fseeko(fp, static_cast<off_t>(length), SEEK_CUR) != 0) return 1;
         if (static_cast<uint64_t>(n) < static_cast<uint64_t>(length) + 8) return 1;
@@ -256,8 +252,8 @@ int C_RiffFile::Write(const char* path, const char* formType) {
     char form[4];
     CopyId(form, formType);
     const uint64_t size = 4 + chunks_.GetTotalSize();
-    bool ok = size <= UINT32_MAX && WriteHeader(fp, "RIFF", static_cast<uint32_t>(size)) &&
-              WriteAll(fp, form, 4) && chunks_.Write(fp);
+    bool ok = size <= UINT32_MAX && WriteHeader(fp, "RIFF", static_cast<uint32_t>(size)) && WriteAll(fp, form, 4) &&
+              chunks_.Write(fp);
     ok = ok && out.Commit();
     Close();
     return ok ? 1 : 0;

@@ -97,7 +97,7 @@ private:
     uint32_t offset_ = 0;
     std::shared_ptr<S_RiffSource> source_;
     std::unique_ptr<uint8_t[]> data_;
-    const uint8_t* view_ = nullptr;  // borrowed data, when data_ holds none
+    const uint8_t* view_ = nullptr;           // borrowed data, when data_ holds none
     std::function<bool(std::FILE*)> writer_;  // makes the data at write time, when set
     std::unique_ptr<C_RiffChunkList> nested_;
 };

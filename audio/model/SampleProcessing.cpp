@@ -45,8 +45,8 @@ S_SampleCodec S_SampleCodec::For(uint16_t bits, uint16_t containerBits, int isSi
     return c;
 }
 
-S_SampleView S_SampleView::Of(uint8_t* bytes, uint32_t size, uint16_t channels, uint16_t bits,
-                              uint16_t containerBits, int isSigned) {
+S_SampleView S_SampleView::Of(uint8_t* bytes, uint32_t size, uint16_t channels, uint16_t bits, uint16_t containerBits,
+                              int isSigned) {
     S_SampleView v;
     v.bytes = bytes;
     v.size = bytes ? size : 0;
@@ -114,10 +114,10 @@ void DecodeRunOf(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint
 // and signedness are chosen once per run instead of once per sample.
 void DecodeRun(const S_SampleCodec& c, const uint8_t* p, uint32_t stride, uint32_t n, int32_t* out) {
     switch (c.containerBits) {
-        case 8: DecodeRunOf<1>(c, p, stride, n, out); break;
-        case 16: DecodeRunOf<2>(c, p, stride, n, out); break;
-        case 32: DecodeRunOf<4>(c, p, stride, n, out); break;
-        default: std::fill(out, out + n, c.Decode(0)); break;
+    case 8: DecodeRunOf<1>(c, p, stride, n, out); break;
+    case 16: DecodeRunOf<2>(c, p, stride, n, out); break;
+    case 32: DecodeRunOf<4>(c, p, stride, n, out); break;
+    default: std::fill(out, out + n, c.Decode(0)); break;
     }
 }
 
@@ -135,8 +135,8 @@ int32_t Rescale(int32_t value, int shift, bool down, const S_SampleCodec& target
 // n samples spaced pStride bytes apart decoded, rescaled and stored qStride bytes apart, in one
 // pass. Contiguous mono runs get their own instance so the compiler can vectorise them.
 template <int From, int To, class Wide>
-void ConvertRunOf(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride,
-                  uint8_t* q, uint32_t qStride, uint32_t n) {
+void ConvertRunOf(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride, uint8_t* q,
+                  uint32_t qStride, uint32_t n) {
     const bool down = to.bits <= from.bits;
     const int shift = down ? from.bits - to.bits : to.bits - from.bits;
     const uint32_t mid = from.midpoint, min = from.minimum, mask = to.mask, toMid = to.midpoint;
@@ -175,23 +175,21 @@ void ConvertRunOf(const S_SampleCodec& from, const S_SampleCodec& to, const uint
 }
 
 template <int From, int To>
-void ConvertRunTo(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride,
-                  uint8_t* q, uint32_t qStride, uint32_t n) {
+void ConvertRunTo(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride, uint8_t* q,
+                  uint32_t qStride, uint32_t n) {
     // A container of up to 16 bits holds magnitudes below 2^16; a move down never widens them.
-    if (From <= 2 && to.bits <= from.bits)
-        ConvertRunOf<From, To, int32_t>(from, to, p, pStride, q, qStride, n);
-    else
-        ConvertRunOf<From, To, int64_t>(from, to, p, pStride, q, qStride, n);
+    if (From <= 2 && to.bits <= from.bits) ConvertRunOf<From, To, int32_t>(from, to, p, pStride, q, qStride, n);
+    else ConvertRunOf<From, To, int64_t>(from, to, p, pStride, q, qStride, n);
 }
 
 template <int From>
-void ConvertRunFrom(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride,
-                    uint8_t* q, uint32_t qStride, uint32_t n) {
+void ConvertRunFrom(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride, uint8_t* q,
+                    uint32_t qStride, uint32_t n) {
     switch (to.containerBits) {
-        case 8: ConvertRunTo<From, 1>(from, to, p, pStride, q, qStride, n); break;
-        case 16: ConvertRunTo<From, 2>(from, to, p, pStride, q, qStride, n); break;
-        case 32: ConvertRunTo<From, 4>(from, to, p, pStride, q, qStride, n); break;
-        default: break;
+    case 8: ConvertRunTo<From, 1>(from, to, p, pStride, q, qStride, n); break;
+    case 16: ConvertRunTo<From, 2>(from, to, p, pStride, q, qStride, n); break;
+    case 32: ConvertRunTo<From, 4>(from, to, p, pStride, q, qStride, n); break;
+    default: break;
     }
 }
 
@@ -199,10 +197,10 @@ void ConvertRunFrom(const S_SampleCodec& from, const S_SampleCodec& to, const ui
 void ConvertRun(const S_SampleCodec& from, const S_SampleCodec& to, const uint8_t* p, uint32_t pStride, uint8_t* q,
                 uint32_t qStride, uint32_t n) {
     switch (from.containerBits) {
-        case 8: ConvertRunFrom<1>(from, to, p, pStride, q, qStride, n); break;
-        case 16: ConvertRunFrom<2>(from, to, p, pStride, q, qStride, n); break;
-        case 32: ConvertRunFrom<4>(from, to, p, pStride, q, qStride, n); break;
-        default: break;
+    case 8: ConvertRunFrom<1>(from, to, p, pStride, q, qStride, n); break;
+    case 16: ConvertRunFrom<2>(from, to, p, pStride, q, qStride, n); break;
+    case 32: ConvertRunFrom<4>(from, to, p, pStride, q, qStride, n); break;
+    default: break;
     }
 }
 
@@ -524,14 +522,12 @@ void DetectSilenceRuns(const S_SampleView& v, uint32_t threshold, uint32_t minLe
     // A long sound without progress to report is scanned on every processor.
     if (!progress && uint64_t{p1} - p0 >= 2 * uint64_t{kScanPart})
         ScanQuietRunsInParts(v, nullptr, t, minLength, p0, p1, c0, c1, scan, out);
-    else
-        ScanQuietRuns(v, t, minLength, p0, p1, c0, c1, progress ? &steps : nullptr, scan, out);
+    else ScanQuietRuns(v, t, minLength, p0, p1, c0, c1, progress ? &steps : nullptr, scan, out);
     if (scan.open && scan.start < p1) out.push_back({scan.start, p1});
     steps.Finish();
 }
 
-std::vector<S_SilenceRun> RegionsToRuns(const std::vector<S_SilenceSpan>& regions, uint32_t sampleCount,
-                                        bool merge) {
+std::vector<S_SilenceRun> RegionsToRuns(const std::vector<S_SilenceSpan>& regions, uint32_t sampleCount, bool merge) {
     std::vector<S_SilenceRun> runs;
     if (sampleCount == 0) return runs;
     const uint32_t last = sampleCount - 1;

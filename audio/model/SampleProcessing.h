@@ -23,33 +23,33 @@ struct S_SampleCodec {
     uint16_t bits = 0;
     uint16_t containerBits = 0;
     int isSigned = 1;
-    uint32_t midpoint = 0;   // 2^(bits-1)
-    uint32_t minimum = 0;    // -2^(bits-1) as a bit pattern
-    uint32_t mask = 0;       // the significant bits set
-    int32_t smallest = 0;    // value range of the significant bits
+    uint32_t midpoint = 0;  // 2^(bits-1)
+    uint32_t minimum = 0;   // -2^(bits-1) as a bit pattern
+    uint32_t mask = 0;      // the significant bits set
+    int32_t smallest = 0;   // value range of the significant bits
     int32_t largest = 0;
 
     static S_SampleCodec For(uint16_t bits, uint16_t containerBits, int isSigned);
 
     uint32_t ReadRaw(const uint8_t* p) const {
         switch (containerBits) {
-            case 8: return p[0];
-            case 16: return static_cast<uint32_t>(p[0] | (p[1] << 8));
-            case 32:
-                return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-            default: return 0;
+        case 8: return p[0];
+        case 16: return static_cast<uint32_t>(p[0] | (p[1] << 8));
+        case 32:
+            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        default: return 0;
         }
     }
     void WriteRaw(uint8_t* p, uint32_t raw) const {
         switch (containerBits) {
-            case 32:
-                p[3] = static_cast<uint8_t>(raw >> 24);
-                p[2] = static_cast<uint8_t>(raw >> 16);
-                [[fallthrough]];
-            case 16: p[1] = static_cast<uint8_t>(raw >> 8); [[fallthrough]];
-            case 8: p[0] = static_cast<uint8_t>(raw); break;
-            default: break;
+        case 32:
+            p[3] = static_cast<uint8_t>(raw >> 24);
+            p[2] = static_cast<uint8_t>(raw >> 16);
+            [[fallthrough]];
+        case 16: p[1] = static_cast<uint8_t>(raw >> 8); [[fallthrough]];
+        case 8: p[0] = static_cast<uint8_t>(raw); break;
+        default: break;
         }
     }
     // The signed value of a stored container.
@@ -81,8 +81,8 @@ struct S_SampleView {
     uint32_t sampleBytes = 1;  // bytes one container takes, never 0
     uint32_t count = 0;
 
-    static S_SampleView Of(uint8_t* bytes, uint32_t size, uint16_t channels, uint16_t bits,
-                           uint16_t containerBits, int isSigned);
+    static S_SampleView Of(uint8_t* bytes, uint32_t size, uint16_t channels, uint16_t bits, uint16_t containerBits,
+                           int isSigned);
     // True for containers of 8, 16 or 32 bits holding at most that many significant bits.
     bool HasUsableContainer() const;
     uint32_t FrameBytes() const { return sampleBytes * channels; }
@@ -157,8 +157,7 @@ bool DetectSilenceRunsReading(const S_SampleView& shape, const FrameReader& read
 // Turns regions sorted by start into runs: a run ends at start + length - 1 (at start for
 // length 0), cut at the last sample; with `merge`, a region that overlaps or touches the run
 // before it widens that run. Regions that start past the last sample are dropped.
-std::vector<S_SilenceRun> RegionsToRuns(const std::vector<S_SilenceSpan>& regions, uint32_t sampleCount,
-                                        bool merge);
+std::vector<S_SilenceRun> RegionsToRuns(const std::vector<S_SilenceSpan>& regions, uint32_t sampleCount, bool merge);
 
 // Stores the value 0 (the midpoint for unsigned data) at every position of every run, on every
 // channel. Runs are clipped to the block. Answers the number of runs.

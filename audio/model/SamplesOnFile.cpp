@@ -30,8 +30,10 @@ void C_SamplesOnFile::Read(uint64_t from, size_t n, uint8_t* bytes) const {
     if (from > m_size || n > m_size - from)
         throw C_SamplesOnFileError("samples asked past the data of " + m_file->Path());
     const int failure = platform::ReadInStretches(m_file->Descriptor(), bytes, n, m_offset + from);
-    if (failure > 0) throw C_SamplesOnFileError("cannot read the samples of " + m_file->Path() + ": " + std::strerror(failure));
-    if (failure < 0) throw C_SamplesOnFileError("the samples of " + m_file->Path() + " were cut short after it was opened");
+    if (failure > 0)
+        throw C_SamplesOnFileError("cannot read the samples of " + m_file->Path() + ": " + std::strerror(failure));
+    if (failure < 0)
+        throw C_SamplesOnFileError("the samples of " + m_file->Path() + " were cut short after it was opened");
 }
 
 S_SampleView C_SamplesOnFile::Shape(uint16_t channels, uint16_t bits, uint16_t containerBits, int isSigned) const {

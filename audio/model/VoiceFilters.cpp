@@ -120,8 +120,7 @@ void NveApplyBlock(const float* x, int* out, int n, int mode, float gain, S_NveF
 // ---- noise filter -------------------------------------------------------------------------
 
 constexpr float kNscTableA[] = {0.7731685f, 0.7435962f, 0.73398304f, 0.7296578f, 0.7273409f, 0.7259548f, 0.7250595f};
-constexpr float kNscTableB[] = {0.85355335f, 0.8333333f, 0.8266407f, 0.8236068f, 0.82197523f, 0.82099706f,
-                                0.8203644f};
+constexpr float kNscTableB[] = {0.85355335f, 0.8333333f, 0.8266407f, 0.8236068f, 0.82197523f, 0.82099706f, 0.8203644f};
 
 constexpr int kNscBlock = 65536;
 constexpr int kNscFrame = 64;
@@ -139,19 +138,14 @@ struct S_NscState {
     float previousFrameGain = 0;
 };
 
-
-void NscAnalyzeBlock(const int* in, int16_t* out, int n, int position, int32_t paramB, int32_t paramA,
-                     S_NscState& s) {
+void NscAnalyzeBlock(const int* in, int16_t* out, int n, int position, int32_t paramB, int32_t paramA, S_NscState& s) {
     if (position == kFirstBlock) {
         const int level = paramB & 0x0F;
         const int index = level <= 1 ? 0 : level > 8 ? 6 : level - 2;
         float c = 1.0f;
-        if (paramA == 1)
-            c = kNscTableB[index];
-        else if (paramA == 2)
-            c = (kNscTableA[index] + kNscTableB[index]) / 2;
-        else if (paramA >= 3)
-            c = kNscTableA[index];
+        if (paramA == 1) c = kNscTableB[index];
+        else if (paramA == 2) c = (kNscTableA[index] + kNscTableB[index]) / 2;
+        else if (paramA >= 3) c = kNscTableA[index];
         s.k1 = 0.4f / c;
         s.k2 = (1 - c) / c;
         s.filter = 0;
@@ -163,8 +157,8 @@ void NscAnalyzeBlock(const int* in, int16_t* out, int n, int position, int32_t p
         s.peak = std::max(s.peak, std::abs(static_cast<int>(out[i])));
     }
     if (position == kLastBlock)
-        s.overallGain = s.peak == 0 ? kNscMaxOverallGain
-                                    : std::min(32767.0f / static_cast<float>(s.peak), kNscMaxOverallGain);
+        s.overallGain =
+            s.peak == 0 ? kNscMaxOverallGain : std::min(32767.0f / static_cast<float>(s.peak), kNscMaxOverallGain);
 }
 
 float NscFrameGain(const int16_t* v, int n) {
@@ -192,10 +186,8 @@ void NscApplyBlock(int16_t* v, int n, int position, S_NscState& s) {
         for (int k = 0; k < kNscFrame; ++k) {
             const float rising = static_cast<float>(kNscFrame - k), falling = static_cast<float>(k);
             float gain;
-            if (d <= p)
-                gain = e >= d ? d : (rising * e + falling * d) / kNscFrame;
-            else
-                gain = e >= d ? (rising * d + falling * p) / kNscFrame : (rising * e + falling * p) / kNscFrame;
+            if (d <= p) gain = e >= d ? d : (rising * e + falling * d) / kNscFrame;
+            else gain = e >= d ? (rising * d + falling * p) / kNscFrame : (rising * e + falling * p) / kNscFrame;
             frame[k] = Scale(gain, frame[k]);
         }
         p = d;
@@ -260,8 +252,8 @@ int C_NVEMgr::GetRateClass(uint32_t rate) {
     return best;
 }
 
-void C_NVEMgr::Process(int16_t* samples, int count, uint32_t sampleRate, int mode, int* gain1, int* gain2,
-                       int* gain3, int is12Bit) {
+void C_NVEMgr::Process(int16_t* samples, int count, uint32_t sampleRate, int mode, int* gain1, int* gain2, int* gain3,
+                       int is12Bit) {
     int unused1, unused2, unused3;
     if (!gain1) gain1 = &unused1;
     if (!gain2) gain2 = &unused2;
@@ -308,13 +300,11 @@ void C_NSCMgr::Process(int mode, int16_t* samples, int count, int32_t paramB, in
     std::vector<int16_t> work(count);
     S_NscState state;
     const int blocks = (count + kNscBlock - 1) / kNscBlock;
-    auto position = [blocks](int b) {
-        return b == 0 ? kFirstBlock : b == blocks - 1 ? kLastBlock : kMiddleBlock;
-    };
+    auto position = [blocks](int b) { return b == 0 ? kFirstBlock : b == blocks - 1 ? kLastBlock : kMiddleBlock; };
     for (int b = 0; b < blocks; ++b) {
         const int at = b * kNscBlock;
-        NscAnalyzeBlock(in.data() + at, work.data() + at, std::min(kNscBlock, count - at), position(b), paramB,
-                        paramA, state);
+        NscAnalyzeBlock(in.data() + at, work.data() + at, std::min(kNscBlock, count - at), position(b), paramB, paramA,
+                        state);
     }
     for (int b = 0; b < blocks; ++b) {
         const int at = b * kNscBlock;

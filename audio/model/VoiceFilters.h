@@ -51,8 +51,8 @@ public:
     // unsigned 12-bit ones with the flag set. The three outputs start at 100; gain 1 is the
     // level ratio after rewriting, gains 2 and 3 the ratios the analysis found. Nothing
     // happens for a rate of 3200 Hz or less, a mode outside 0..3, or no samples.
-    virtual void Process(int16_t* samples, int count, uint32_t sampleRate, int mode, int* gain1, int* gain2,
-                         int* gain3, int is12Bit);
+    virtual void Process(int16_t* samples, int count, uint32_t sampleRate, int mode, int* gain1, int* gain2, int* gain3,
+                         int is12Bit);
 
     // The filter class of the nearest of 6400, 8000, 10000, 12000 and 16000 Hz (a tie goes to
     // the lower rate); -1 for 3200 Hz or less.

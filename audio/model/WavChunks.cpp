@@ -42,15 +42,14 @@ bool ReadU32(I_RiffChunk* chunk, uint64_t offset, uint32_t& value) {
 
 // ---- cue points ---------------------------------------------------------------------------
 
-C_WavDataCueInfo::C_CuePoint::C_CuePoint(uint32_t cuePointId, uint32_t position, uint32_t chunkId,
-                                         uint32_t chunkStart, uint32_t blockStart,
-                                         uint32_t sampleOffset, const I_WavInfo* info)
+C_WavDataCueInfo::C_CuePoint::C_CuePoint(uint32_t cuePointId, uint32_t position, uint32_t chunkId, uint32_t chunkStart,
+                                         uint32_t blockStart, uint32_t sampleOffset, const I_WavInfo* info)
     : cuePointId_(cuePointId), info_(info) {
     Set(position, chunkId, chunkStart, blockStart, sampleOffset);
 }
 
-void C_WavDataCueInfo::C_CuePoint::Set(uint32_t position, uint32_t chunkId, uint32_t chunkStart,
-                                       uint32_t blockStart, uint32_t sampleOffset) {
+void C_WavDataCueInfo::C_CuePoint::Set(uint32_t position, uint32_t chunkId, uint32_t chunkStart, uint32_t blockStart,
+                                       uint32_t sampleOffset) {
     position_ = position;
     chunkId_ = chunkId;
     le::Put32(reinterpret_cast<uint8_t*>(chunkIdText_), chunkId_);
@@ -67,9 +66,9 @@ void C_WavDataCueInfo::Clear() {
     points_.RemoveAll();
 }
 
-C_WavDataCueInfo::C_CuePoint* C_WavDataCueInfo::Append(uint32_t cuePointId, uint32_t position,
-                                                       uint32_t chunkId, uint32_t chunkStart,
-                                                       uint32_t blockStart, uint32_t sampleOffset) {
+C_WavDataCueInfo::C_CuePoint* C_WavDataCueInfo::Append(uint32_t cuePointId, uint32_t position, uint32_t chunkId,
+                                                       uint32_t chunkStart, uint32_t blockStart,
+                                                       uint32_t sampleOffset) {
     auto* point = new C_CuePoint(cuePointId, position, chunkId, chunkStart, blockStart, sampleOffset, info_);
     points_.Add(point);
     points_.byId[cuePointId] = point;  // a later point with the same id answers for it
@@ -81,13 +80,11 @@ I_WavDataCuePoint* C_WavDataCueInfo::FindById(uint32_t cuePointId) {
     return it == points_.byId.end() ? nullptr : it->second;
 }
 
-void C_WavDataCueInfo::SetCuePoint(uint32_t cuePointId, uint32_t position, const char* chunkId,
-                                   uint32_t chunkStart, uint32_t blockStart, uint32_t sampleOffset) {
+void C_WavDataCueInfo::SetCuePoint(uint32_t cuePointId, uint32_t position, const char* chunkId, uint32_t chunkStart,
+                                   uint32_t blockStart, uint32_t sampleOffset) {
     auto it = points_.byId.find(cuePointId);
-    if (it != points_.byId.end())
-        it->second->Set(position, IdValue(chunkId), chunkStart, blockStart, sampleOffset);
-    else
-        Append(cuePointId, position, IdValue(chunkId), chunkStart, blockStart, sampleOffset);
+    if (it != points_.byId.end()) it->second->Set(position, IdValue(chunkId), chunkStart, blockStart, sampleOffset);
+    else Append(cuePointId, position, IdValue(chunkId), chunkStart, blockStart, sampleOffset);
 }
 
 int C_WavDataCueInfo::Remove(C_CuePoint* point) {
@@ -114,9 +111,7 @@ int C_WavDataCueInfo::RemoveById(uint32_t cuePointId) {
     return it == points_.byId.end() ? 0 : Remove(it->second);
 }
 
-uint32_t C_WavDataCueInfo::GetChunkSize() {
-    return 4 + kCuePointSize * static_cast<uint32_t>(points_.GetCount());
-}
+uint32_t C_WavDataCueInfo::GetChunkSize() { return 4 + kCuePointSize * static_cast<uint32_t>(points_.GetCount()); }
 
 int C_WavDataCueInfo::ReadChunk(I_RiffChunk* chunk) {
     if (!chunk) return 0;
@@ -167,8 +162,8 @@ void C_WavDataSamplerInfo::ClearLoops() {
     header_[kLoopCount] = 0;
 }
 
-int C_WavDataSamplerInfo::AddLoop(uint32_t cuePointId, uint32_t type, uint32_t start, uint32_t end,
-                                  uint32_t fraction, uint32_t playCount) {
+int C_WavDataSamplerInfo::AddLoop(uint32_t cuePointId, uint32_t type, uint32_t start, uint32_t end, uint32_t fraction,
+                                  uint32_t playCount) {
     loops_.Add(new C_SampleLoop(info_, cuePointId, type, start, end, fraction, playCount));
     header_[kLoopCount] = static_cast<uint32_t>(loops_.GetCount());
     return loops_.GetCount();
@@ -218,8 +213,8 @@ int C_WavDataSamplerInfo::WriteChunk(I_RiffChunk* chunk) {
     for (uint32_t field : header_) w.U32(field);
     for (int i = 0; i < loops_.GetCount(); ++i) {
         C_SampleLoop* l = loops_.ItemAt(i);
-        for (uint32_t v : {l->GetCuePointId(), l->GetType(), l->GetStart(), l->GetEnd(), l->GetFraction(),
-                           l->GetPlayCount()})
+        for (uint32_t v :
+             {l->GetCuePointId(), l->GetType(), l->GetStart(), l->GetEnd(), l->GetFraction(), l->GetPlayCount()})
             w.U32(v);
     }
     w.Zeros(header_[kSamplerDataSize]);
@@ -231,8 +226,7 @@ int C_WavDataSamplerInfo::WriteChunk(I_RiffChunk* chunk) {
 uint32_t C_WavDataListInfo::GetChunkSize() {
     uint64_t size = 4 + uint64_t{kTextEntrySize} * texts_.GetCount();
     S_Label label;
-    for (int i = 0; labels_.GetAt(i, &label, nullptr); ++i)
-        size += 12 + LabelTextBytes(strnlen(label.text, kMaxLabel));
+    for (int i = 0; labels_.GetAt(i, &label, nullptr); ++i) size += 12 + LabelTextBytes(strnlen(label.text, kMaxLabel));
     return static_cast<uint32_t>(size);
 }
 
@@ -297,8 +291,7 @@ int C_WavDataListInfo::ReadChunk(I_RiffChunk* chunk) {
         } else if (id == IdValue("ltxt")) {
             if (size < 8) break;
             S_Text entry{};
-            if (!ReadU32(chunk, data, entry.cuePointId) || !ReadU32(chunk, data + 4, entry.sampleLength))
-                return 0;
+            if (!ReadU32(chunk, data, entry.cuePointId) || !ReadU32(chunk, data + 4, entry.sampleLength)) return 0;
             texts_.Add(entry, nullptr);
         }
         const uint64_t padded = (uint64_t{size} + 1) & ~uint64_t{1};
@@ -335,8 +328,7 @@ int C_WavDataListInfo::WriteChunk(I_RiffChunk* chunk) {
 
 // ---- extra chunks -------------------------------------------------------------------------
 
-C_WavDataExtraChunk::C_WavDataExtraChunk(const char* chunkId, std::unique_ptr<uint8_t[]> bytes,
-                                         uint32_t length)
+C_WavDataExtraChunk::C_WavDataExtraChunk(const char* chunkId, std::unique_ptr<uint8_t[]> bytes, uint32_t length)
     : bytes_(std::move(bytes)), length_(length) {
     le::Put32(reinterpret_cast<uint8_t*>(id_), IdValue(chunkId));
 }

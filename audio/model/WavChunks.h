@@ -59,8 +59,8 @@ public:
     // The point mapped to a cue point id (the latest one read or set with it), or null.
     virtual I_WavDataCuePoint* FindById(uint32_t cuePointId) = 0;
     // Replaces the fields of the point with that id, or appends a new point.
-    virtual void SetCuePoint(uint32_t cuePointId, uint32_t position, const char* chunkId,
-                             uint32_t chunkStart, uint32_t blockStart, uint32_t sampleOffset) = 0;
+    virtual void SetCuePoint(uint32_t cuePointId, uint32_t position, const char* chunkId, uint32_t chunkStart,
+                             uint32_t blockStart, uint32_t sampleOffset) = 0;
     virtual int RemoveAt(int index) = 0;
     virtual int RemoveById(uint32_t cuePointId) = 0;
     // 4 + 24 x points.
@@ -77,8 +77,8 @@ public:
     class C_CuePoint final : public C_CUItem, public I_WavDataCuePoint {
     public:
         // chunkId is the 4-byte field as stored.
-        C_CuePoint(uint32_t cuePointId, uint32_t position, uint32_t chunkId, uint32_t chunkStart,
-                   uint32_t blockStart, uint32_t sampleOffset, const I_WavInfo* info);
+        C_CuePoint(uint32_t cuePointId, uint32_t position, uint32_t chunkId, uint32_t chunkStart, uint32_t blockStart,
+                   uint32_t sampleOffset, const I_WavInfo* info);
         uint32_t GetCuePointId() override { return cuePointId_; }
         uint32_t GetPosition() override { return position_; }
         const char* GetChunkId() override { return chunkIdText_; }
@@ -90,8 +90,7 @@ public:
         // The format of the sound the point belongs to (null when unknown).
         const I_WavInfo* GetWavInfo() const { return info_; }
         // Replaces everything but the cue point id.
-        void Set(uint32_t position, uint32_t chunkId, uint32_t chunkStart, uint32_t blockStart,
-                 uint32_t sampleOffset);
+        void Set(uint32_t position, uint32_t chunkId, uint32_t chunkStart, uint32_t blockStart, uint32_t sampleOffset);
 
     private:
         uint32_t cuePointId_;
@@ -181,8 +180,8 @@ public:
     virtual void SetSmpteOffset(uint32_t value) = 0;
     virtual I_WavDataSampleLoop* GetLoopAt(int index) = 0;
     // Appends a loop; answers the number of loops.
-    virtual int AddLoop(uint32_t cuePointId, uint32_t type, uint32_t start, uint32_t end,
-                        uint32_t fraction, uint32_t playCount) = 0;
+    virtual int AddLoop(uint32_t cuePointId, uint32_t type, uint32_t start, uint32_t end, uint32_t fraction,
+                        uint32_t playCount) = 0;
     virtual int RemoveLoopAt(int index) = 0;
     // 36 + 24 x loops + sampler data size.
     virtual uint32_t GetChunkSize() = 0;
@@ -198,10 +197,15 @@ class C_WavDataSamplerInfo : public I_WavDataSamplerInfo {
 public:
     class C_SampleLoop final : public C_CUItem, public I_WavDataSampleLoop {
     public:
-        C_SampleLoop(const I_WavInfo* info, uint32_t cuePointId, uint32_t type, uint32_t start,
-                     uint32_t end, uint32_t fraction, uint32_t playCount)
-            : info_(info), cuePointId_(cuePointId), type_(type), start_(start), end_(end),
-              fraction_(fraction), playCount_(playCount) {}
+        C_SampleLoop(const I_WavInfo* info, uint32_t cuePointId, uint32_t type, uint32_t start, uint32_t end,
+                     uint32_t fraction, uint32_t playCount)
+            : info_(info),
+              cuePointId_(cuePointId),
+              type_(type),
+              start_(start),
+              end_(end),
+              fraction_(fraction),
+              playCount_(playCount) {}
         uint32_t GetCuePointId() override { return cuePointId_; }
         uint32_t GetType() override { return type_; }
         uint32_t GetStartByte() override { return ToBytes(start_); }
@@ -254,8 +258,18 @@ public:
     uint32_t GetHeaderLoopCount() const { return header_[kLoopCount]; }
 
 private:
-    enum { kManufacturer, kProduct, kSamplePeriod, kMidiUnityNote, kMidiPitchFraction, kSmpteFormat,
-           kSmpteOffset, kLoopCount, kSamplerDataSize, kHeaderFields };
+    enum {
+        kManufacturer,
+        kProduct,
+        kSamplePeriod,
+        kMidiUnityNote,
+        kMidiPitchFraction,
+        kSmpteFormat,
+        kSmpteOffset,
+        kLoopCount,
+        kSamplerDataSize,
+        kHeaderFields
+    };
 
     const I_WavInfo* info_;
     uint32_t header_[kHeaderFields] = {};

@@ -239,8 +239,8 @@ void C_WavData::SetFormatFrom(const I_WavInfo* info) {
     m_events.SetSampleRate(static_cast<int>(m_info.GetSampleRate()));
 }
 
-void C_WavData::SetFormat(uint32_t rate, uint32_t dataSize, uint16_t channels, uint16_t bits,
-                          uint16_t containerBits, int isSigned) {
+void C_WavData::SetFormat(uint32_t rate, uint32_t dataSize, uint16_t channels, uint16_t bits, uint16_t containerBits,
+                          int isSigned) {
     m_info.Set(rate, dataSize, channels, bits, containerBits, isSigned);
     RereadFormat();
     m_events.SetSampleRate(static_cast<int>(rate));
@@ -294,13 +294,10 @@ uint8_t* C_WavData::DetachData() {
 
 int C_WavData::ConvertSampleFormat(uint16_t bits, uint16_t containerBits, uint8_t* destination,
                                    uint32_t destinationSize, int isSigned, I_ProgressCallback* progress) {
-    return ::ConvertSampleFormat(View(), destination, destinationSize, bits, containerBits, isSigned, progress)
-               ? 1
-               : 0;
+    return ::ConvertSampleFormat(View(), destination, destinationSize, bits, containerBits, isSigned, progress) ? 1 : 0;
 }
 
-I_WavData* C_WavData::ConvertFormat(uint16_t bits, uint16_t containerBits, int isSigned,
-                                    I_ProgressCallback* progress) {
+I_WavData* C_WavData::ConvertFormat(uint16_t bits, uint16_t containerBits, int isSigned, I_ProgressCallback* progress) {
     const uint64_t size = (uint64_t{m_info.GetSampleCount()} * containerBits * m_info.GetChannels() + 1) / 8;
     if (size > UINT32_MAX) return nullptr;
     auto* converted = new C_WavData;
@@ -310,17 +307,16 @@ I_WavData* C_WavData::ConvertFormat(uint16_t bits, uint16_t containerBits, int i
         return nullptr;
     }
     // Only the positions the source holds are converted; the rest of the block is silence.
-    const S_SampleView out = S_SampleView::Of(bytes, static_cast<uint32_t>(size), m_info.GetChannels(), bits,
-                                              containerBits, isSigned);
+    const S_SampleView out =
+        S_SampleView::Of(bytes, static_cast<uint32_t>(size), m_info.GetChannels(), bits, containerBits, isSigned);
     const size_t filled = size_t{std::min(out.count, View().count)} * out.FrameBytes();
     std::memset(bytes + filled, 0, size - filled);
-    converted->SetFormat(m_info.GetSampleRate(), static_cast<uint32_t>(size), m_info.GetChannels(), bits,
-                         containerBits, isSigned);
+    converted->SetFormat(m_info.GetSampleRate(), static_cast<uint32_t>(size), m_info.GetChannels(), bits, containerBits,
+                         isSigned);
     return converted;
 }
 
-int C_WavData::ConvertFormatInPlace(uint16_t bits, uint16_t containerBits, int isSigned,
-                                    I_ProgressCallback* progress) {
+int C_WavData::ConvertFormatInPlace(uint16_t bits, uint16_t containerBits, int isSigned, I_ProgressCallback* progress) {
     if (m_buffer.IsAttached()) return 0;
     if (m_info.GetBitsPerSample() == bits && m_info.GetContainerBits() == containerBits &&
         m_info.IsSigned() == isSigned)
@@ -409,8 +405,8 @@ int C_WavData::SaveAs(E_ResType formatId, const char* path) {
 }
 
 S_SampleView C_WavData::FileShape(const C_SamplesOnFile& onFile) const {
-    S_SampleView shape = onFile.Shape(m_info.GetChannels(), m_info.GetBitsPerSample(), m_info.GetContainerBits(),
-                                      m_info.IsSigned());
+    S_SampleView shape =
+        onFile.Shape(m_info.GetChannels(), m_info.GetBitsPerSample(), m_info.GetContainerBits(), m_info.IsSigned());
     // As View: no more of the block than the format record claims.
     shape.count = std::min(shape.count,
                            std::min(onFile.Size(), m_info.GetDataSize()) / std::max<uint32_t>(1, shape.FrameBytes()));
@@ -421,13 +417,13 @@ I_SilenceSegmentList* C_WavData::DetectSilence(uint32_t threshold, uint32_t minL
     const std::shared_ptr<const C_SamplesOnFile> onFile = SamplesOnFile();
     const uint32_t count = onFile ? FileShape(*onFile).count : View().count;
     if (count == 0) return nullptr;
-    return DetectSilenceRange(threshold, minLength, 0, count - 1, 0,
-                              static_cast<uint16_t>(m_info.GetChannels() - 1), nullptr);
+    return DetectSilenceRange(threshold, minLength, 0, count - 1, 0, static_cast<uint16_t>(m_info.GetChannels() - 1),
+                              nullptr);
 }
 
 I_SilenceSegmentList* C_WavData::DetectSilenceRange(uint32_t threshold, uint32_t minLength, uint32_t firstPosition,
-                                                    uint32_t lastPosition, uint16_t firstChannel,
-                                                    uint16_t lastChannel, I_ProgressCallback* progress) {
+                                                    uint32_t lastPosition, uint16_t firstChannel, uint16_t lastChannel,
+                                                    I_ProgressCallback* progress) {
     if (threshold > 2047 || lastPosition <= firstPosition) return nullptr;
     m_detected->RemoveAll();
     std::vector<S_SilenceRun> runs;
@@ -437,8 +433,8 @@ I_SilenceSegmentList* C_WavData::DetectSilenceRange(uint32_t threshold, uint32_t
         const FrameReader read = [&](uint32_t first, uint32_t n, std::vector<uint8_t>& buffer) {
             return onFile->ReadFrames(shape, first, n, buffer);
         };
-        const uint16_t c1 = shape.channels && lastChannel >= shape.channels
-                                ? static_cast<uint16_t>(shape.channels - 1) : lastChannel;
+        const uint16_t c1 =
+            shape.channels && lastChannel >= shape.channels ? static_cast<uint16_t>(shape.channels - 1) : lastChannel;
         if (DetectSilenceRunsReading(shape, read, threshold, minLength, firstPosition, lastPosition, firstChannel, c1,
                                      runs)) {
             AppendRuns(m_detected, runs);
@@ -449,8 +445,7 @@ I_SilenceSegmentList* C_WavData::DetectSilenceRange(uint32_t threshold, uint32_t
     // A range reaching past the sound is scanned up to its last sample and channel only.
     if (v.count && lastPosition >= v.count) lastPosition = v.count - 1;
     if (v.channels && lastChannel >= v.channels) lastChannel = static_cast<uint16_t>(v.channels - 1);
-    DetectSilenceRuns(v, threshold, minLength, firstPosition, lastPosition, firstChannel, lastChannel, progress,
-                      runs);
+    DetectSilenceRuns(v, threshold, minLength, firstPosition, lastPosition, firstChannel, lastChannel, progress, runs);
     AppendRuns(m_detected, runs);
     return m_detected;
 }
@@ -496,12 +491,12 @@ int C_WavData::SetSilenceSegments(I_SilenceSegmentList* list) {
 int C_WavData::GetInfo(int kind, void** out) {
     if (!out) return 0;
     switch (kind) {
-        case 1: *out = static_cast<I_WavDataCueInfo*>(&m_cueInfo); return 1;
-        case 2: *out = static_cast<I_WavDataTextInfo*>(&m_textInfo); return 1;
-        case 3: *out = static_cast<I_WavDataSamplerInfo*>(&m_samplerInfo); return 1;
-        case 4: *out = static_cast<I_WavDataListInfo*>(&m_listInfo); return 1;
-        case 5: *out = static_cast<I_WavDataExtraChunkInfo*>(m_extraChunks); return 1;
-        default: *out = nullptr; return 0;
+    case 1: *out = static_cast<I_WavDataCueInfo*>(&m_cueInfo); return 1;
+    case 2: *out = static_cast<I_WavDataTextInfo*>(&m_textInfo); return 1;
+    case 3: *out = static_cast<I_WavDataSamplerInfo*>(&m_samplerInfo); return 1;
+    case 4: *out = static_cast<I_WavDataListInfo*>(&m_listInfo); return 1;
+    case 5: *out = static_cast<I_WavDataExtraChunkInfo*>(m_extraChunks); return 1;
+    default: *out = nullptr; return 0;
     }
 }
 
@@ -532,8 +527,7 @@ void C_WavData::CopySilenceSegments(I_SilenceSegmentList* source, I_SilenceSegme
     AppendRuns(target, RunsOf(source));
 }
 
-void C_WavData::RegionsToSegments(I_CUList<I_ActionSilenceRegion>* regions, I_SilenceSegmentList* segments,
-                                  int merge) {
+void C_WavData::RegionsToSegments(I_CUList<I_ActionSilenceRegion>* regions, I_SilenceSegmentList* segments, int merge) {
     C_SilenceSegmentList* target = Writable(segments);
     if (!regions || !target) return;
     std::vector<S_SilenceSpan> spans;
@@ -545,8 +539,8 @@ void C_WavData::RegionsToSegments(I_CUList<I_ActionSilenceRegion>* regions, I_Si
     AppendRuns(target, RegionsToRuns(spans, m_info.GetSampleCount(), merge != 0));
 }
 
-void C_WavData::MergeSilenceSegments(I_SilenceSegmentList* a, I_SilenceSegmentList* b,
-                                     I_SilenceSegmentList* output, int) {
+void C_WavData::MergeSilenceSegments(I_SilenceSegmentList* a, I_SilenceSegmentList* b, I_SilenceSegmentList* output,
+                                     int) {
     if (!output || (!a && !b)) return;
     // The manager sorts the segments of both lists by start.
     C_ActionEventMgr sorter;

@@ -60,8 +60,7 @@ public:
     virtual void SetSample(uint32_t position, int value, uint16_t channel) = 0;
     // The largest magnitude over both inclusive ranges; -1 without a format, or when the last
     // position or channel lies outside the sound.
-    virtual int GetPeak(uint32_t firstPosition, uint32_t lastPosition, uint16_t firstChannel,
-                        uint16_t lastChannel) = 0;
+    virtual int GetPeak(uint32_t firstPosition, uint32_t lastPosition, uint16_t firstChannel, uint16_t lastChannel) = 0;
     // A new cursor at (position, channel); owned by the buffer, and deleted when the next one is
     // created or the buffer goes.
     virtual I_WavDataBufferIterator* CreateIterator(uint32_t position, uint16_t channel) = 0;
@@ -98,8 +97,7 @@ public:
 
     int GetSample(uint32_t position, uint16_t channel) override;
     void SetSample(uint32_t position, int value, uint16_t channel) override;
-    int GetPeak(uint32_t firstPosition, uint32_t lastPosition, uint16_t firstChannel,
-                uint16_t lastChannel) override;
+    int GetPeak(uint32_t firstPosition, uint32_t lastPosition, uint16_t firstChannel, uint16_t lastChannel) override;
     I_WavDataBufferIterator* CreateIterator(uint32_t position, uint16_t channel) override;
 
     // Replaces the bytes by a new owned zeroed block; null (and no bytes) when it cannot be had.
@@ -145,7 +143,7 @@ private:
     bool m_attached = false;
     mutable std::mutex m_onFileMutex;
     mutable std::shared_ptr<const C_SamplesOnFile> m_onFile;  // under m_onFileMutex
-    mutable std::atomic<bool> m_onFileFlag{false};           // m_onFile is set
+    mutable std::atomic<bool> m_onFileFlag{false};            // m_onFile is set
     const I_WavInfo* m_info = nullptr;
     std::unique_ptr<C_WavDataBufferIterator> m_lastIterator;
 };
@@ -158,8 +156,8 @@ public:
     virtual uint8_t* GetSampleData() = 0;
     virtual uint32_t GetDataSize() = 0;
     virtual void SetFormatFrom(const I_WavInfo* info) = 0;
-    virtual void SetFormat(uint32_t rate, uint32_t dataSize, uint16_t channels, uint16_t bits,
-                           uint16_t containerBits, int isSigned) = 0;
+    virtual void SetFormat(uint32_t rate, uint32_t dataSize, uint16_t channels, uint16_t bits, uint16_t containerBits,
+                           int isSigned) = 0;
     virtual int CopyFrom(I_WavData* other) = 0;
     virtual uint8_t* AllocateData(uint32_t size) = 0;
     virtual uint8_t* SetData(const uint8_t* bytes, uint32_t length) = 0;
@@ -177,17 +175,15 @@ public:
     virtual int SaveAs(E_ResType formatId, const char* path) = 0;
     virtual I_ActionEventMgr* GetActionEventMgr() = 0;
     virtual I_SilenceSegmentList* DetectSilence(uint32_t threshold, uint32_t minLength, int unused = 0) = 0;
-    virtual I_SilenceSegmentList* DetectSilenceRange(uint32_t threshold, uint32_t minLength,
-                                                     uint32_t firstPosition, uint32_t lastPosition,
-                                                     uint16_t firstChannel, uint16_t lastChannel,
+    virtual I_SilenceSegmentList* DetectSilenceRange(uint32_t threshold, uint32_t minLength, uint32_t firstPosition,
+                                                     uint32_t lastPosition, uint16_t firstChannel, uint16_t lastChannel,
                                                      I_ProgressCallback* progress) = 0;
     virtual void AttachData(uint8_t* bytes, uint32_t length) = 0;
     virtual uint8_t* DetachData() = 0;
     virtual I_WavDataBuffer* GetBuffer() = 0;
     virtual int ApplyGainRamp(double startGain, double endGain, int unused = 0) = 0;
-    virtual int ApplyGainRampRange(double startGain, double endGain, uint32_t firstPosition,
-                                   uint32_t lastPosition, uint16_t firstChannel, uint16_t lastChannel,
-                                   I_ProgressCallback* progress) = 0;
+    virtual int ApplyGainRampRange(double startGain, double endGain, uint32_t firstPosition, uint32_t lastPosition,
+                                   uint16_t firstChannel, uint16_t lastChannel, I_ProgressCallback* progress) = 0;
     virtual int Normalize(int unused = 0) = 0;
     virtual int NormalizeRange(uint32_t firstPosition, uint32_t lastPosition, uint16_t firstChannel,
                                uint16_t lastChannel, int unused = 0) = 0;
@@ -202,8 +198,8 @@ public:
     virtual int GetSilenceRegionCount() = 0;
     virtual I_SilenceSegmentList* GetSilenceSegmentsFromRegions(int unused = 0) = 0;
     virtual void CopySilenceSegments(I_SilenceSegmentList* source, I_SilenceSegmentList* destination) = 0;
-    virtual void MergeSilenceSegments(I_SilenceSegmentList* a, I_SilenceSegmentList* b,
-                                      I_SilenceSegmentList* output, int unused = 0) = 0;
+    virtual void MergeSilenceSegments(I_SilenceSegmentList* a, I_SilenceSegmentList* b, I_SilenceSegmentList* output,
+                                      int unused = 0) = 0;
     virtual void CopyWriteParamFrom(I_WavData* other) = 0;
     virtual int InsertBytes(const uint8_t* bytes, int offset, int length) = 0;
     virtual int RemoveBytes(int offset, int length) = 0;

@@ -175,9 +175,7 @@ uint8_t* C_WavFile::SetData(const uint8_t* bytes, uint32_t length) {
 
 I_WriteWavParam* C_WavFile::GetWriteParam() { return m_sound ? m_sound->GetWriteParam() : nullptr; }
 
-int C_WavFile::SaveAs(E_ResType formatId, const char* path) {
-    return m_sound ? m_sound->SaveAs(formatId, path) : 0;
-}
+int C_WavFile::SaveAs(E_ResType formatId, const char* path) { return m_sound ? m_sound->SaveAs(formatId, path) : 0; }
 
 int C_WavFile::GetInfo(int kind, void** out) {
     if (out) *out = nullptr;
@@ -195,10 +193,8 @@ void C_WavFile::RunNscStep(int16_t* samples, I_WavInfo* info) {
     I_WriteWavParam* param = GetWriteParam();
     if (!samples || !info || !m_nsc || !param || param->GetNscEnable() == 0) return;
     int mode = 0;
-    if (!info->IsSigned() && info->GetBitsPerSample() == 12)
-        mode = 1;
-    else if (info->IsSigned() == 1 && info->GetBitsPerSample() == 16)
-        mode = 2;
+    if (!info->IsSigned() && info->GetBitsPerSample() == 12) mode = 1;
+    else if (info->IsSigned() == 1 && info->GetBitsPerSample() == 16) mode = 2;
     const uint32_t count = std::min<uint32_t>(info->GetSampleCount(), INT_MAX);
     m_nsc->Process(mode, samples, static_cast<int>(count), param->GetNscParamB(), param->GetNscParamA());
 }
@@ -358,8 +354,7 @@ int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t&
         std::string why;
         if (!file || !m_codecInfo.ReadFormat(format.formatTag, file.get(), fmtChunk->GetOffset()))
             why = "Cannot read the ADPCM format extension!";
-        else
-            m_codecInfo.Validate(&why);
+        else m_codecInfo.Validate(&why);
         if (!why.empty()) return FailFormat(why);
     }
     m_formatTag = format.formatTag;
@@ -410,8 +405,7 @@ void C_WavFile::ClearMetadata() {
         list->ClearTexts();
     }
     I_WavDataExtraChunkInfo* extra = ExtraInfoOf(m_sound);
-    if (auto* owned = dynamic_cast<C_WavDataExtraChunkInfo*>(extra))
-        owned->RemoveAll();
+    if (auto* owned = dynamic_cast<C_WavDataExtraChunkInfo*>(extra)) owned->RemoveAll();
     else if (extra)
         while (extra->GetCount() > 0 && extra->RemoveChunk(extra->GetAt(0)->GetChunkId())) {}
 }
@@ -446,8 +440,8 @@ int C_WavFile::LoadData(int) {
         const int64_t fileSize = FileSizeOf(file.get());
         if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize))
             return Fail("The data chunk runs past the end of the file!");
-        if (size > 0 && (fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 ||
-                         !ReadSampleBlock(m_sound, file.get(), size)))
+        if (size > 0 &&
+            (fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 || !ReadSampleBlock(m_sound, file.get(), size)))
             return Fail("Cannot read the samples!");
     } else if (m_formatTag == C_WavFileCodecInfo::kTagMsAdpcm || m_formatTag == C_WavFileCodecInfo::kTagImaAdpcm) {
         if (!DecodeAdpcmData(file.get())) return 0;
@@ -591,7 +585,8 @@ int C_WavFile::LoadedWithEvents() {
         const platform::OpenedFilePtr& file = LoadedFile();
         if (!file) return Fail("Cannot open the wave file!");
         const int64_t fileSize = file->Size();
-        if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + m_sound->GetDataSize() > static_cast<uint64_t>(fileSize))
+        if (fileSize < 0 ||
+            static_cast<uint64_t>(m_dataOffset) + m_sound->GetDataSize() > static_cast<uint64_t>(fileSize))
             return Fail("The data chunk runs past the end of the file!");
         BuildEventsFromCues();
     }
@@ -647,8 +642,7 @@ int C_WavFile::StampFileInfo(const char* path) {
     return m_fileSize;
 }
 
-int C_WavFile::ReadHeaderBytes(const char* path, void* buffer, uint32_t count, int64_t* fileSize,
-                               int64_t* position) {
+int C_WavFile::ReadHeaderBytes(const char* path, void* buffer, uint32_t count, int64_t* fileSize, int64_t* position) {
     if (!path || (!buffer && count > 0)) return 0;
     FilePtr file = OpenRead(path);
     if (!file) return 0;
@@ -720,8 +714,7 @@ int C_WavFile::IsSilenceLabel(const char* label) {
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return 0;
     text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-    return text.size() == std::strlen(kSilenceLabel) &&
-           strncasecmp(text.data(), kSilenceLabel, text.size()) == 0;
+    return text.size() == std::strlen(kSilenceLabel) && strncasecmp(text.data(), kSilenceLabel, text.size()) == 0;
 }
 
 // ---- saving -------------------------------------------------------------------------------
@@ -735,7 +728,8 @@ int C_WavFile::SaveStreamed(const char* path, uint32_t size, std::function<bool(
         m_lastError = "Cannot write converted samples as they come!";
         return 0;
     }
-    return SaveWave(path, size, writeData ? std::move(writeData) : [](std::FILE*) { return false; });
+    return SaveWave(
+        path, size, writeData ? std::move(writeData) : [](std::FILE*) { return false; });
 }
 
 int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData) {
@@ -756,10 +750,10 @@ int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std:
     // frame's bytes must fit the 16-bit block align.
     I_WavInfo* info = target->GetWavInfo();
     if (info->GetChannels() == 0 || info->GetBlockAlign() == 0 || info->GetBlockAlign() > UINT16_MAX) {
-        m_lastError = StringFormat("Cannot write a wave file of %u channels of %u bits: a frame of %u bytes does not "
-                                   "fit its header!(%s)",
-                                   info->GetChannels(), info->GetContainerBits(), info->GetBlockAlign(),
-                                   path ? path : "");
+        m_lastError = StringFormat(
+            "Cannot write a wave file of %u channels of %u bits: a frame of %u bytes does not "
+            "fit its header!(%s)",
+            info->GetChannels(), info->GetContainerBits(), info->GetBlockAlign(), path ? path : "");
         return 0;
     }
 

@@ -189,8 +189,7 @@ public:
     int StampFileInfo(const char* path);
     // Reads exactly count bytes from the start of a file, with the position after them and the
     // file's size; 0 when fewer are there.
-    static int ReadHeaderBytes(const char* path, void* buffer, uint32_t count, int64_t* fileSize,
-                               int64_t* position);
+    static int ReadHeaderBytes(const char* path, void* buffer, uint32_t count, int64_t* fileSize, int64_t* position);
     // Decodes the ADPCM sample data of the open file into the sound as 16-bit PCM.
     int DecodeAdpcmData(std::FILE* file);
 

@@ -37,8 +37,8 @@ public:
     virtual int IsSigned() const = 0;
     virtual void SetSampleRate(uint32_t rate) = 0;
     virtual void CopyFrom(const I_WavInfo* other) = 0;
-    virtual void Set(uint32_t rate, uint32_t dataSize, uint16_t channels, uint16_t bits,
-                     uint16_t containerBits, int isSigned) = 0;
+    virtual void Set(uint32_t rate, uint32_t dataSize, uint16_t channels, uint16_t bits, uint16_t containerBits,
+                     int isSigned) = 0;
     virtual void ToWaveFormat(S_WaveFormat* out) const = 0;
     virtual ~I_WavInfo() = default;
 };

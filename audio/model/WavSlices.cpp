@@ -95,7 +95,8 @@ bool C_WavSliceWriter::Write(const int16_t* samples, size_t n) {
     if (!Ok()) return false;
     if (n > m_left) return Fail("more samples than the wave file was started with");
     m_left -= n;
-    if (!WriteInFileOrder(samples, n, m_bytes, [this](const void* data, size_t size) { return m_out.Write(data, size); }))
+    if (!WriteInFileOrder(samples, n, m_bytes,
+                          [this](const void* data, size_t size) { return m_out.Write(data, size); }))
         return Fail(m_out.Error());
     return true;
 }

@@ -94,8 +94,8 @@ constexpr S_Format kFormats[] = {
     Format<C_W326WmdFile>("C_W326WmdFile", RT_W326WMD, 5, 4, true),
     Format<C_NewApmFile>("C_NewApmFile", RT_APM, 6, 5, true),
     Format<C_ApmFile>("C_ApmFile", RT_APM, 7, 6, false),  // id 5 is saved as C_NewApmFile
-    Format<C_MpmFile>("C_MpmFile", RT_MPM, 8, 7, true),  // built with "WMPM", "WMDM" and codec value 1
-    Format<C_Pc8File>("C_Pc8File", RT_PC8, 9, 8, true),  // built with 8 and "WPC8"
+    Format<C_MpmFile>("C_MpmFile", RT_MPM, 8, 7, true),   // built with "WMPM", "WMDM" and codec value 1
+    Format<C_Pc8File>("C_Pc8File", RT_PC8, 9, 8, true),   // built with 8 and "WPC8"
     Format<C_Lp8File>("C_Lp8File", RT_LP8, 10, 9, true),
     Format<C_P10File>("C_P10File", RT_P10, 11, 10, true),
     Format<C_Apm6BitFile>("C_Apm6BitFile", RT_APM6BIT, 12, 11, true),
@@ -226,8 +226,7 @@ int C_WavFileFormat::IsFormat(E_ResType id, const char* path) {
     return 0;
 }
 
-C_WavFile* C_WavFileFormat::RunOpenStep(const S_OpenStep& step, const char* path, int withSamples,
-                                        int loadArgument) {
+C_WavFile* C_WavFileFormat::RunOpenStep(const S_OpenStep& step, const char* path, int withSamples, int loadArgument) {
     if (!step.create || !path) return nullptr;
     C_WavFile* file = step.create();
     file->SetOwnerWindow(m_ownerWindow);

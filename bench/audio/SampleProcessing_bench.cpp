@@ -23,8 +23,8 @@ const std::vector<uint8_t>& HourOfAudio() {
             noise = noise * 1103515245u + 12345u;
             const bool talking = (i % (kRate * 3 / 2)) < kRate;
             const int dither = static_cast<int>((noise >> 16) % 9) - 4;
-            const int v = talking ? static_cast<int>(12000 * std::sin(i * 0.05) * std::sin(i * 0.0007)) + dither
-                                  : dither;
+            const int v =
+                talking ? static_cast<int>(12000 * std::sin(i * 0.05) * std::sin(i * 0.0007)) + dither : dither;
             b[2 * size_t{i}] = static_cast<uint8_t>(v);
             b[2 * size_t{i} + 1] = static_cast<uint8_t>(v >> 8);
         }

@@ -12,7 +12,7 @@ static void BM_DecryptBuffer(benchmark::State& state) {
     std::mt19937 rng(1);
     for (auto& b : source) b = static_cast<uint8_t>(rng());
     C_EncryptPC1 cipher;
-    cipher.SetCurrentKey("BenchmarkKey");   // independent of the installed key file
+    cipher.SetCurrentKey("BenchmarkKey");  // independent of the installed key file
     for (auto _ : state) {
         cipher.DecryptBuffer(source.data(), target.data(), size);
         benchmark::DoNotOptimize(target.data());

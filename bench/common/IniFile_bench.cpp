@@ -20,7 +20,8 @@ std::string SectionName(int i) { return "S" + std::to_string(i); }
 // The file, written once per run into the temporary folder (removed at exit).
 const std::string& ManySectionsFile() {
     static const std::string path = [] {
-        const std::string p = std::filesystem::temp_directory_path().string() + "/inibench" + std::to_string(getpid()) + ".ini";
+        const std::string p =
+            std::filesystem::temp_directory_path().string() + "/inibench" + std::to_string(getpid()) + ".ini";
         std::ofstream out(p, std::ios::binary);
         for (int i = 0; i < kSections; ++i) out << '[' << SectionName(i) << "]\nk=" << i % 10 << '\n';
         std::atexit([] { std::remove(ManySectionsFile().c_str()); });

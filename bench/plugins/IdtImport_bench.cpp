@@ -17,8 +17,8 @@
 namespace {
 
 std::string WriteIdt(int lines) {
-    const std::string path =
-        std::filesystem::temp_directory_path().string() + "/idtbench" + std::to_string(getpid()) + "_" + std::to_string(lines) + ".idt";
+    const std::string path = std::filesystem::temp_directory_path().string() + "/idtbench" + std::to_string(getpid()) +
+                             "_" + std::to_string(lines) + ".idt";
     std::ofstream out(path, std::ios::binary);
     out << "MIDDLE_C = C4\nINS0:\n";
     for (int i = 0; i < lines; ++i) out << "DEFROOT \"s" << i << "\" <UNOTE=C4>\n";
@@ -28,8 +28,8 @@ std::string WriteIdt(int lines) {
 bool Import(const std::string& path, size_t lines) {
     wavetable::WaveTableDb db;
     const wavetable::IdtReaderSetup setup{QString::fromUtf8(IDTLOAD_DIR), nullptr};
-    return wavetable::ImportIdtWithReader(QString::fromStdString(path), setup, &db) == 1 && db.instruments.size() == 1 &&
-           db.instruments[0].samples.size() == lines;
+    return wavetable::ImportIdtWithReader(QString::fromStdString(path), setup, &db) == 1 &&
+           db.instruments.size() == 1 && db.instruments[0].samples.size() == lines;
 }
 
 void BM_IdtImport(benchmark::State& state) {
@@ -40,7 +40,8 @@ void BM_IdtImport(benchmark::State& state) {
         if (!Import(path, static_cast<size_t>(lines))) state.SkipWithError("the file did not import");
     const int64_t peak = ChildPeakBytes([&] { return Import(path, static_cast<size_t>(lines)); });
     std::remove(path.c_str());
-    state.counters["lines/s"] = benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["file_MB"] = size / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["peak/file"] = double(peak) / size;
@@ -66,7 +67,8 @@ void BM_IdtToJson(benchmark::State& state) {
     state.counters["json_MB"] = double(std::filesystem::file_size(json)) / 1e6;
     std::remove(path.c_str());
     std::remove(json.c_str());
-    state.counters["lines/s"] = benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["file_MB"] = size / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["peak/file"] = double(peak) / size;

@@ -43,8 +43,8 @@ void BM_SbpOpenComparesKeys(benchmark::State& state) {
         if (changed.size() != 1) state.SkipWithError("the changed key was not found");
     }
     state.counters["file_MB"] = double(std::filesystem::file_size(after)) / 1e6;
-    state.counters["us/section"] =
-        benchmark::Counter(double(sections) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/section"] = benchmark::Counter(double(sections) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     std::remove(before.c_str());
     std::remove(after.c_str());
 }
@@ -64,8 +64,8 @@ void BM_ToolProjectOpen(benchmark::State& state) {
         if (!ReadToolProject(path, &project, &error, false) || project.resources.size() != size_t(resources))
             state.SkipWithError(("the tool project did not read: " + error).c_str());
     }
-    state.counters["us/resource"] =
-        benchmark::Counter(double(resources) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/resource"] = benchmark::Counter(double(resources) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ToolProjectOpen)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);

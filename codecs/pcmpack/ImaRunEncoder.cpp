@@ -70,7 +70,10 @@ constexpr int kNoClampLow = -32768 + kMaxStepEighth;
 inline int AbsDiff(int x, int p, uint8_t& below) {
     const int negated = p - x;
     int d = x;
-    asm("sub %[p], %[d]\n\tcmovl %[n], %[d]\n\tsetl %[b]" : [d] "+&r"(d), [b] "=m"(below) : [p] "r"(p), [n] "r"(negated) : "cc");
+    asm("sub %[p], %[d]\n\tcmovl %[n], %[d]\n\tsetl %[b]"
+        : [d] "+&r"(d), [b] "=m"(below)
+        : [p] "r"(p), [n] "r"(negated)
+        : "cc");
     return d;
 }
 
@@ -207,10 +210,8 @@ void EncodeGroups(S_Lane* lanes, int count) {
             }
             clampFree = clampFree && low >= kNoClampLow && high <= kNoClampHigh;
         }
-        if (clampFree)
-            CodeGroup<kLanes, false>(lanes, x, n, group);
-        else
-            CodeGroup<kLanes, true>(lanes, x, n, group);
+        if (clampFree) CodeGroup<kLanes, false>(lanes, x, n, group);
+        else CodeGroup<kLanes, true>(lanes, x, n, group);
     }
     for (int l = 0; l < kLanes; ++l)
         if (lanes[l].marks) lanes[l].marks[group] = lanes[l].state;
@@ -287,7 +288,8 @@ public:
     bool CodeTo(uint32_t at) {
         const int to = static_cast<int>(at);
         if (to > m_at)
-            EncodeGroups(m_state, m_in + static_cast<size_t>(m_at) * sizeof(int16_t), to - m_at, m_codes + m_at / 2, nullptr);
+            EncodeGroups(m_state, m_in + static_cast<size_t>(m_at) * sizeof(int16_t), to - m_at, m_codes + m_at / 2,
+                         nullptr);
         m_at = to;
         return true;
     }

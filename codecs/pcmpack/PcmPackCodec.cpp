@@ -5,7 +5,6 @@
 #include "common/LeBytes.h"
 #include "platform/Processors.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -123,12 +122,9 @@ int C_PcmPackCodec::Decode(const unsigned char* container, int length, I_ByteSin
     channel_ = {};
     if (length < 0) return 0;
     switch (CheckContainer(container, static_cast<size_t>(length))) {
-    case E_Check::Ok:
-        break;
-    case E_Check::NoData:
-        return 1;
-    default:
-        return 0;
+    case E_Check::Ok: break;
+    case E_Check::NoData: return 1;
+    default: return 0;
     }
     if (!out) return 0;
 

@@ -61,12 +61,12 @@ public:
     // Why a container is refused, checked before any of its data is read.
     enum class E_Check {
         Ok,
-        NoData,         // data-byte field 0xFFFFFFFF: a valid stream without data
-        TooShort,       // shorter than the header
-        BadTag,         // not 0x00E0
-        BadBlockSize,   // samples per block not 1..32
-        Truncated,      // header, data bytes and sample count do not fit in the length
-        SizeMismatch,   // the sample count does not need exactly the data bytes given
+        NoData,        // data-byte field 0xFFFFFFFF: a valid stream without data
+        TooShort,      // shorter than the header
+        BadTag,        // not 0x00E0
+        BadBlockSize,  // samples per block not 1..32
+        Truncated,     // header, data bytes and sample count do not fit in the length
+        SizeMismatch,  // the sample count does not need exactly the data bytes given
     };
     static E_Check CheckContainer(const unsigned char* container, size_t length);
 

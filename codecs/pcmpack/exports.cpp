@@ -8,11 +8,11 @@ C_PcmPackCodec g_codec;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void EncodeProcessDll(const int16_t* pcm, int byteLength,
-                                                                       int parameter, I_ByteSink* out) {
+                                                                        int parameter, I_ByteSink* out) {
     g_codec.Encode(pcm, byteLength, parameter, out);
 }
 
 extern "C" __attribute__((visibility("default"))) int DecodeProcessDll(const unsigned char* container,
-                                                                      int containerLength, I_ByteSink* out) {
+                                                                       int containerLength, I_ByteSink* out) {
     return g_codec.Decode(container, containerLength, out);
 }

@@ -13,13 +13,9 @@ constexpr int32_t kMax32 = INT32_MAX;
 constexpr int32_t kMin32 = INT32_MIN;
 
 // Clamps to -32768..32767.
-constexpr int16_t sat16(int32_t x) {
-    return static_cast<int16_t>(x > 32767 ? 32767 : (x < -32768 ? -32768 : x));
-}
+constexpr int16_t sat16(int32_t x) { return static_cast<int16_t>(x > 32767 ? 32767 : (x < -32768 ? -32768 : x)); }
 // Clamps to the int32 range.
-constexpr int32_t sat32(int64_t x) {
-    return static_cast<int32_t>(x > kMax32 ? kMax32 : (x < kMin32 ? kMin32 : x));
-}
+constexpr int32_t sat32(int64_t x) { return static_cast<int32_t>(x > kMax32 ? kMax32 : (x < kMin32 ? kMin32 : x)); }
 constexpr int16_t add(int16_t a, int16_t b) { return sat16(int32_t{a} + b); }
 constexpr int16_t sub(int16_t a, int16_t b) { return sat16(int32_t{a} - b); }
 // -a, except -32768 gives 32767.

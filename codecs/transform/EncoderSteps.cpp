@@ -55,7 +55,8 @@ S_Envelope ComputeEnvelope(const S_FrameGeometry& g, const int16_t* mlt, int shi
     for (int r = 1; r < regions; ++r) {
         const int d = std::max(p[r] - p[r - 1], kLargestPowerFall);
         p[r] = p[r - 1] + d;
-        const int32_t* row = tables::differential_region_power_codes + ((r - 1) * kPowerDifferences + d - kLargestPowerFall) * 2;
+        const int32_t* row =
+            tables::differential_region_power_codes + ((r - 1) * kPowerDifferences + d - kLargestPowerFall) * 2;
         env.codes[r] = {static_cast<uint32_t>(row[1]), row[0]};
         env.bits += row[0];
     }

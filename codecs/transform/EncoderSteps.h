@@ -17,9 +17,9 @@ struct S_BitField {
 };
 
 struct S_Envelope {
-    std::array<int, kMaxRegions> powerIndex{};  // as the decoder rebuilds them, -15..24
+    std::array<int, kMaxRegions> powerIndex{};    // as the decoder rebuilds them, -15..24
     std::array<S_BitField, kMaxRegions> codes{};  // region 0's 5-bit field, then the Huffman codes
-    int bits = 0;                               // sum of the code lengths
+    int bits = 0;                                 // sum of the code lengths
 };
 
 // The power index of a region of 20 coefficients before scaling correction (the rounded log2 of

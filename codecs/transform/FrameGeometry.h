@@ -14,16 +14,16 @@ enum class Halving {
 
 // The fixed facts of one build.
 struct S_FrameGeometry {
-    int frameSize;              // samples per frame = MLT coefficients
-    int regions;                // coded regions of kRegionSize coefficients
-    int sumShift;               // block scaling: sum of magnitudes shifted right by this
-    int compensationSize;       // categorization: bits above this are counted at 5/8
-    bool scaleInput;            // the export scales the caller's samples by 3/4 in place
+    int frameSize;                // samples per frame = MLT coefficients
+    int regions;                  // coded regions of kRegionSize coefficients
+    int sumShift;                 // block scaling: sum of magnitudes shifted right by this
+    int compensationSize;         // categorization: bits above this are counted at 5/8
+    bool scaleInput;              // the export scales the caller's samples by 3/4 in place
     const int16_t* analysisBias;  // added before the analysis DCT-IV, or null
-    Halving halving;            // the build's own rounding of the splitting butterflies
-    const int16_t* window;      // analysis window, frameSize entries
-    int splittingStages;        // frameSize = 10 << splittingStages
-    int maxBitsPerFrame;        // the largest budget Init accepts
+    Halving halving;              // the build's own rounding of the splitting butterflies
+    const int16_t* window;        // analysis window, frameSize entries
+    int splittingStages;          // frameSize = 10 << splittingStages
+    int maxBitsPerFrame;          // the largest budget Init accepts
 };
 
 constexpr int kRegionSize = 20;

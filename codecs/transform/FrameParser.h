@@ -19,17 +19,17 @@ struct S_NoiseSeeds {
 };
 
 enum class FillCheck {
-    kIgnore,    // ours: the bits after the last coded bit are not examined
-    kAllOnes    // the standard's: any 0 among them is a frame error
+    kIgnore,  // ours: the bits after the last coded bit are not examined
+    kAllOnes  // the standard's: any 0 among them is a frame error
 };
 
 struct S_ParsedFrame {
-    bool error = false;                          // the frame failed a check
-    bool outOfBits = false;                      // the coefficient codes ran past the budget
-    std::array<int, kMaxRegions> powerIndex{};   // as read (valid when !error or outOfBits)
+    bool error = false;                         // the frame failed a check
+    bool outOfBits = false;                     // the coefficient codes ran past the budget
+    std::array<int, kMaxRegions> powerIndex{};  // as read (valid when !error or outOfBits)
     int control = 0;
-    std::array<int, kMaxRegions> categories{};   // after any out-of-bits change to 7
-    int scaleShift = 0;                          // the decoder's scale, -1..9
+    std::array<int, kMaxRegions> categories{};          // after any out-of-bits change to 7
+    int scaleShift = 0;                                 // the decoder's scale, -1..9
     std::array<int16_t, kMaxFrameSize> coefficients{};  // frameSize values; the uncoded rest 0
 };
 

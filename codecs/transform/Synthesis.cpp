@@ -36,7 +36,8 @@ void SynthesisDct(int16_t* values) {
                 const int16_t b = in[set + 2 * p + 1];
                 if (stage == 0) {
                     out[set + p] = static_cast<int16_t>((int32_t{add(a, tables::dither[dither])} + b) >> 1);
-                    out[set + span - 1 - p] = static_cast<int16_t>((int32_t{add(a, tables::dither[dither + 1])} - b) >> 1);
+                    out[set + span - 1 - p] =
+                        static_cast<int16_t>((int32_t{add(a, tables::dither[dither + 1])} - b) >> 1);
                     dither += 2;
                 } else {
                     out[set + p] = add(a, b);

@@ -20,13 +20,13 @@ namespace transform {
 
 // What the last frame was made of, for tests and inspection.
 struct S_EncoderInspection {
-    int shift = 0;                           // block scaling shift, -1..9
+    int shift = 0;                              // block scaling shift, -1..9
     std::array<int, kMaxRegions> powerIndex{};  // as sent (-15..24)
-    int envelopeBits = 0;                    // region 0 field and differential codes
-    int availableBits = 0;                   // budget - envelope - control
-    int control = 0;                         // categorization control, 0..15
+    int envelopeBits = 0;                       // region 0 field and differential codes
+    int availableBits = 0;                      // budget - envelope - control
+    int control = 0;                            // categorization control, 0..15
     std::array<int, kMaxRegions> categories{};  // of the chosen categorization
-    int bitsUsed = 0;                        // bits written before the fill (at most the budget)
+    int bitsUsed = 0;                           // bits written before the fill (at most the budget)
 };
 
 class C_TransformEncoder {

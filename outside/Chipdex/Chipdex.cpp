@@ -121,8 +121,7 @@ public:
         bool clean = true;
         for (const std::string& series : Numbered(cfg, "Chip_Info", "ChipSeries"))
             for (const std::string& list : Numbered(cfg, series, "ChipItemList"))
-                for (const std::string& name : Numbered(cfg, list, "ChipItem"))
-                    clean = AddChip(cfg, name) && clean;
+                for (const std::string& name : Numbered(cfg, list, "ChipItem")) clean = AddChip(cfg, name) && clean;
         return clean ? 1 : 0;
     }
 

@@ -108,9 +108,7 @@ ReaderObject::ReaderObject(QObject* logTarget) : logTarget_(logTarget) {}
 
 ReaderObject::~ReaderObject() = default;
 
-void ReaderObject::Release() {
-    delete this;
-}
+void ReaderObject::Release() { delete this; }
 
 int32_t ReaderObject::Relative(int32_t note) const {
     if (note == kNoteNotGiven) return kIdtNoteNotGiven;
@@ -140,7 +138,8 @@ bool ReaderObject::Open(const char* utf8Path) {
         doc_ = IdtDocument{};
         return false;
     }
-    for (const IdtBlock& block : doc_.instruments) instruments_.push_back(std::make_unique<InstrumentObject>(block, *this));
+    for (const IdtBlock& block : doc_.instruments)
+        instruments_.push_back(std::make_unique<InstrumentObject>(block, *this));
     for (const IdtBlock& block : doc_.drums) drums_.push_back(std::make_unique<DrumObject>(block));
     return true;
 }

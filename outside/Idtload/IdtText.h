@@ -18,8 +18,8 @@ namespace idtload {
 constexpr int32_t kNoteNotGiven = -1;
 
 struct IdtSample {
-    std::string title;       // UTF-8, as quoted in the file
-    int32_t line = 0;        // 1-based line of its DEFROOT or DEFDRUM
+    std::string title;  // UTF-8, as quoted in the file
+    int32_t line = 0;   // 1-based line of its DEFROOT or DEFDRUM
     int32_t key = kNoteNotGiven;
     double cent = 0;
     int32_t lowPitch = kNoteNotGiven;
@@ -29,11 +29,11 @@ struct IdtSample {
 
 struct IdtBlock {
     int32_t index = 0;
-    int32_t line = 0;        // 1-based line of its "INS<n>:" or "DRUM<n>:"
+    int32_t line = 0;  // 1-based line of its "INS<n>:" or "DRUM<n>:"
     bool hasEnvelope = false;
     std::array<float, 4> envelope{};  // A, D, S, R
     bool hasVibrato = false;
-    std::array<float, 3> vibrato{};   // Delay, Depth, Rate
+    std::array<float, 3> vibrato{};  // Delay, Depth, Rate
     std::vector<IdtSample> samples;
 };
 

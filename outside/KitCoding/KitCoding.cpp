@@ -187,7 +187,8 @@ int ClpKitDecode(const char* path, int clpMode, int16_t* samples, int32_t capaci
     if (!path || !samples || capacity < 0 || size == 0) return 0;
     FilePtr in = OpenFrames(path, fileSize);
     uint8_t head[4];
-    if (!in || fileSize < 4 || fileSize > stream_io::kMaxFileSize || !platform::ReadExactly(in.get(), head, 4)) return 0;
+    if (!in || fileSize < 4 || fileSize > stream_io::kMaxFileSize || !platform::ReadExactly(in.get(), head, 4))
+        return 0;
     if (le::Get16(head) != size + 1 || le::Get16(head + 2) != kClpFrameSamples) return 0;
     // Whole frames, each opening with the mark: checked before a sample is stored.
     const uint64_t frames = (fileSize - 4) / (size + 1);
@@ -229,8 +230,8 @@ int WlpcEncode(const int16_t* samples, int32_t count, const char* path, int32_t 
             const auto at = static_cast<int32_t>(f) * kClpFrameSamples + i;
             if (at < count && std::abs(int{samples[at]}) > kQuietLevel) quiet = false;
         }
-        const uint8_t prefix[kWlpcPrefix] = {'W', static_cast<uint8_t>(mode), 0, 0,
-                                             static_cast<uint8_t>(quiet ? kWlpcQuiet : 0), 0, 0, 0};
+        const uint8_t prefix[kWlpcPrefix] = {
+            'W', static_cast<uint8_t>(mode), 0, 0, static_cast<uint8_t>(quiet ? kWlpcQuiet : 0), 0, 0, 0};
         out.Put(prefix, kWlpcPrefix);
         if (!quiet) out.Put(frame, size);
     });
@@ -242,7 +243,8 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
     if (!path || !samples || count < 0) return 0;
     FilePtr in = OpenFrames(path, fileSize);
     uint8_t head[7];
-    if (!in || fileSize < 7 || fileSize > stream_io::kMaxFileSize || !platform::ReadExactly(in.get(), head, 7)) return 0;
+    if (!in || fileSize < 7 || fileSize > stream_io::kMaxFileSize || !platform::ReadExactly(in.get(), head, 7))
+        return 0;
     const uint16_t longBytes = le::Get16(head + 1), shortBytes = le::Get16(head + 3);
     if (shortBytes != kWlpcPrefix || le::Get16(head + 5) != kClpFrameSamples) return 0;
     // Checked whole first; the coded frames then decode as one stream in the last frame's mode,
@@ -251,7 +253,8 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count) {
     uint8_t prefix[kWlpcPrefix];
     std::vector<uint8_t> frame;
     for (uint64_t at = 7; at < fileSize;) {
-        if (fileSize - at < kWlpcPrefix || !platform::ReadExactly(in.get(), prefix, kWlpcPrefix) || prefix[0] != 'W') return 0;
+        if (fileSize - at < kWlpcPrefix || !platform::ReadExactly(in.get(), prefix, kWlpcPrefix) || prefix[0] != 'W')
+            return 0;
         mode = prefix[1];
         const size_t size = ClpFrameBytes(mode);
         if (size == 0 || longBytes != kWlpcPrefix + size) return 0;
@@ -332,7 +335,8 @@ int32_t BlockDecode(const S_BlockLayout& layout, const char* framePath, const ch
     FilePtr in = OpenFrames(framePath, fileSize);
     std::vector<uint8_t> head(layout.headerSize);
     if (!in || fileSize < layout.headerSize || fileSize > stream_io::kMaxFileSize ||
-        !platform::ReadExactly(in.get(), head.data(), head.size()) || !std::equal(layout.tag, layout.tag + 4, head.begin()))
+        !platform::ReadExactly(in.get(), head.data(), head.size()) ||
+        !std::equal(layout.tag, layout.tag + 4, head.begin()))
         return -1;
     const uint32_t rate = le::Get32(head.data() + 4), count = le::Get32(head.data() + 8);
     const uint16_t frameSamples = le::Get16(head.data() + 16);

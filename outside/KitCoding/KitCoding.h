@@ -34,10 +34,10 @@ int WlpcDecode(const char* path, int16_t* samples, int32_t count);
 
 // How a block-coder kit lays out its files.
 struct S_BlockLayout {
-    const char* tag;           // 4 characters
-    uint32_t headerSize;       // 20 or 44
-    uint16_t frameSamples;     // 1024 or 128
-    bool byteLengths;          // ".fpt": a lead byte, then one byte per frame; else u16 per frame
+    const char* tag;        // 4 characters
+    uint32_t headerSize;    // 20 or 44
+    uint16_t frameSamples;  // 1024 or 128
+    bool byteLengths;       // ".fpt": a lead byte, then one byte per frame; else u16 per frame
 };
 
 // Codes a 16-bit mono WAV into a frame file and its frame-length file (the last frame's entry is

@@ -33,7 +33,7 @@ bool IsSysEx(I_MelodyEvent* e) { return e->GetStatus() == 0xF0 || e->GetStatus()
 
 PLATFORM_EXPORT int Initial(uint8_t* settings) {
     if (!settings) return 0;
-    settings[0] = 1;                  // block version
+    settings[0] = 1;                   // block version
     le::Put32(settings + 11, 0x0100);  // mode bits of the filter
     return 1;
 }

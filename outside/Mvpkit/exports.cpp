@@ -19,4 +19,3 @@ PLATFORM_EXPORT int32_t MVP_Encode(const int16_t* samples, int32_t count, int32_
 PLATFORM_EXPORT int32_t MVP_Decode(const char* framePath, int32_t codecMode, int16_t* samples, int32_t capacity) {
     return kitcoding::ClpKitDecode(framePath, ClpMode(codecMode), samples, capacity);
 }
-

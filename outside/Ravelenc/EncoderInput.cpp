@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint16_t kPcmTag = 1;                    // the WAVE format tag of plain PCM
-constexpr size_t kSinkBuffer = size_t{1} << 20;   // bytes the sink gathers before a write
+constexpr uint16_t kPcmTag = 1;                  // the WAVE format tag of plain PCM
+constexpr size_t kSinkBuffer = size_t{1} << 20;  // bytes the sink gathers before a write
 
 }  // namespace
 

@@ -52,7 +52,9 @@ private:
 };
 
 uint16_t To12Bit(int16_t s) { return static_cast<uint16_t>((static_cast<int>(s) + 32768) >> 4); }
-int16_t From12Bit(uint16_t v) { return static_cast<int16_t>((static_cast<int>(std::min<uint16_t>(v, 4095)) - 2048) * 16); }
+int16_t From12Bit(uint16_t v) {
+    return static_cast<int16_t>((static_cast<int>(std::min<uint16_t>(v, 4095)) - 2048) * 16);
+}
 
 bool Put(I_ByteSink& out, const std::vector<uint8_t>& bytes) {
     return out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -95,8 +97,8 @@ bool EncodeMdpcm(const C_EncoderInput& in, int, I_ByteSink& out) {
     const uint32_t count = static_cast<uint32_t>(in.Count());
     C_MDPCMEncDec codec(1, 12);
     codec.SetEndByte(kMdpcmEnd);
-    std::vector<uint8_t> coded(
-        codec.GetEncodedSizeBound(kMdpcmLong, kMdpcmShort, static_cast<uint32_t>(std::min<size_t>(count, 2 * kPieceSamples)), 0, 0));
+    std::vector<uint8_t> coded(codec.GetEncodedSizeBound(
+        kMdpcmLong, kMdpcmShort, static_cast<uint32_t>(std::min<size_t>(count, 2 * kPieceSamples)), 0, 0));
     if (!codec.BeginEncode(kMdpcmLong, kMdpcmShort, count, coded.data(), UINT32_MAX, 0, 2048)) return false;
     const uint64_t longEnd = uint64_t{codec.LongFrames()} * kMdpcmLong;
     std::vector<int16_t> buffer;
@@ -233,8 +235,8 @@ int TransformBudget(float bitsPerSample) {
 }
 
 // Companion files the converter appends to the output.
-constexpr uint8_t kEvo = 1;  // ".evo": the user events
-constexpr uint8_t kSeg = 2;  // ".seg": the silent stretches
+constexpr uint8_t kEvo = 1;                  // ".evo": the user events
+constexpr uint8_t kSeg = 2;                  // ".seg": the silent stretches
 constexpr uint8_t kOnlyWhenAlternate32 = 4;  // only when the fix-up keeps them (params offset 32 is 1)
 
 struct S_StreamCodec {
@@ -257,8 +259,14 @@ constexpr S_StreamCodec kStreamCodecs[] = {
     {128, "WIMA", {128}, nullptr, false, 0, EncodeIma, DecodeIma},
     {8, "WEVS", {9}, nullptr, false, kSeg, EncodeIma, DecodeIma},
     {47, "WQXS", {47, 32, 192}, &S_EncoderParams::bitRate47, false, 0, EncodeTransform, DecodeTransform},
-    {64, "EQXO", {65, 66, 161, 162}, &S_EncoderParams::bitRate64, true, kEvo | kSeg | kOnlyWhenAlternate32,
-     EncodeTransform, DecodeTransform},
+    {64,
+     "EQXO",
+     {65, 66, 161, 162},
+     &S_EncoderParams::bitRate64,
+     true,
+     kEvo | kSeg | kOnlyWhenAlternate32,
+     EncodeTransform,
+     DecodeTransform},
     {80, "EQXL", {81}, &S_EncoderParams::bitRate80, false, 0, EncodeTransform, DecodeTransform},
     {96, "WQXV", {96, 112}, &S_EncoderParams::bitRate96, false, 0, EncodeTransform, DecodeTransform},
     {144, "EQOS", {178}, &S_EncoderParams::bitRate144, true, kEvo | kSeg, EncodeTransform, DecodeTransform},
@@ -496,12 +504,9 @@ bool EncodeSpeechFile(const std::string& source, const std::string& output, int 
     const bool coded = WriteEncoderFile(in, codec, entry, bitsPerFrame, sink);
     const bool wrote = sink.Close();  // false once a write failed
     bool ok = coded && wrote;
-    if (in.ReadFailed())
-        SetError(error, "Cannot read the sound of " + source + ": the file ended before its samples");
-    else if (!wrote)
-        SetError(error, "Cannot write " + output);
-    else if (!coded)
-        SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
+    if (in.ReadFailed()) SetError(error, "Cannot read the sound of " + source + ": the file ended before its samples");
+    else if (!wrote) SetError(error, "Cannot write " + output);
+    else if (!coded) SetError(error, "Codec " + std::to_string(codec) + " could not encode the sound");
     if (ok && entry) ok = WriteCompanions(*entry, source, output, in, settings, written, error);
     if (!ok) {
         for (const std::string& path : written) std::remove(path.c_str());
@@ -538,7 +543,8 @@ bool DecodeEncodedResource(const std::vector<uint8_t>& file, std::vector<int16_t
     const uint16_t rate = le::Get16(file.data() + 2);
     const uint32_t size = le::Get32(file.data() + 4);
     const uint32_t count = le::Get32(file.data() + 8);
-    if (rate == 0 || size > file.size() - kFinalHeader || !entry->decode(file.data() + kFinalHeader, size, count, pcm)) {
+    if (rate == 0 || size > file.size() - kFinalHeader ||
+        !entry->decode(file.data() + kFinalHeader, size, count, pcm)) {
         SetError(error, "Resource data is damaged or shorter than its header says");
         return false;
     }

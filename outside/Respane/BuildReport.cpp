@@ -68,7 +68,8 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
     for (const QString& line : lines) {
         const QString info = AfterMarker(line, QStringLiteral("Information:"));
         const QRegularExpressionMatch progress = kProgress.match(info);
-        const QRegularExpressionMatch unchanged = progress.hasMatch() ? QRegularExpressionMatch() : kUnchanged.match(info);
+        const QRegularExpressionMatch unchanged =
+            progress.hasMatch() ? QRegularExpressionMatch() : kUnchanged.match(info);
         if (progress.hasMatch() || unchanged.hasMatch()) {
             const QString output = progress.hasMatch() ? progress.captured(4) : unchanged.captured(2);
             const QString outputName = QFileInfo(output).fileName();
@@ -82,10 +83,11 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
                 // The row's job format as the row shows it: the line's code is the coded file's
                 // own ("format 7" for every MD4 job format).
                 const int row = named->rows[named->next++];
-                results[row] = {BuildResult::kConverted,
-                                QStringLiteral("%1, %2 bytes, %3%4")
-                                    .arg(outputName, QString::number(size), FormatLabelWithRate(table.Entries()[row].format),
-                                         unchanged.hasMatch() ? QStringLiteral(", unchanged") : QString())};
+                results[row] = {
+                    BuildResult::kConverted,
+                    QStringLiteral("%1, %2 bytes, %3%4")
+                        .arg(outputName, QString::number(size), FormatLabelWithRate(table.Entries()[row].format),
+                             unchanged.hasMatch() ? QStringLiteral(", unchanged") : QString())};
             }
             continue;
         }

@@ -68,8 +68,8 @@ bool CarryProjectKeys(const QString& from, const QString& to, bool keepFolder, Q
     if (!body.empty() && target.GetString(kProjectSection, toolproject::kBodyName, "").empty())
         changed |= target.WriteString(kProjectSection, toolproject::kBodyName, body.c_str());
     const std::string firstKey = toolproject::ResourceDirectoryKey(0);
-    const QString folder =
-        pluginbase::ResolveDualPath(Q(source.GetString(kProjectSection, firstKey.c_str(), "")), pluginbase::FolderOf(from));
+    const QString folder = pluginbase::ResolveDualPath(Q(source.GetString(kProjectSection, firstKey.c_str(), "")),
+                                                       pluginbase::FolderOf(from));
     if (keepFolder && !folder.isEmpty() && QFileInfo(folder).isDir() &&
         target.GetString(kProjectSection, firstKey.c_str(), "").empty())
         changed |= target.WriteString(kProjectSection, firstKey.c_str(),
@@ -140,14 +140,16 @@ std::vector<S_ToolResource> Rebased(const S_ToolProject& from, const QString& to
             const QString source = QFileInfo(found).canonicalFilePath();
             const auto earlier = copied.find(target);
             if (earlier != copied.end() && earlier->second != source) {
-                if (notes) *notes << QStringLiteral("%1 is not copied: %2 is another file of that name.").arg(found, target);
+                if (notes)
+                    *notes << QStringLiteral("%1 is not copied: %2 is another file of that name.").arg(found, target);
             } else if (earlier != copied.end() || source == QFileInfo(target).canonicalFilePath() ||
                        SameContent(found, target)) {
                 copied[target] = source;
                 found = target;
                 copy = true;
             } else if (QFileInfo::exists(target)) {
-                if (notes) *notes << QStringLiteral("%1 is not copied: %2 is another file of that name.").arg(found, target);
+                if (notes)
+                    *notes << QStringLiteral("%1 is not copied: %2 is another file of that name.").arg(found, target);
             } else if (QFile::copy(found, target)) {
                 copied[target] = source;
                 found = target;
@@ -220,7 +222,8 @@ int32_t ResourceProject::Open(const QString& path) {
     projectFile_ = project;
     toolProject_ = ToolProjectOf(project);
     if (!Exists(toolProject_)) {
-        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Can't find the tool project of %1.").arg(project), pluginbase::kPaneOutput);
+        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Can't find the tool project of %1.").arg(project),
+            pluginbase::kPaneOutput);
         toolProject_.clear();
         return 0;
     }
@@ -228,7 +231,8 @@ int32_t ResourceProject::Open(const QString& path) {
     std::string error;
     if (!ReadToolProject(toolProject_.toStdString(), &read, &error, false)) {
         readError_ = Q(error);
-        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("The resource list is not read: %1. It is kept as it is.").arg(readError_),
+        Log(PLUGIN_LEVEL_ERROR,
+            QStringLiteral("The resource list is not read: %1. It is kept as it is.").arg(readError_),
             pluginbase::kPaneOutput);
         table_.SetProject(EmptyProject(toolProject_));
         return 0;
@@ -260,14 +264,18 @@ void ResourceProject::RefreshFoundLater() {
     rows.resources = table_.Entries();
     refresher_ = std::thread([this, ticket = ticket_, rows = std::move(rows), toolProject = toolProject_]() mutable {
         auto found = std::make_shared<S_BuildEnd>(ReadBuildEnd(std::move(rows), toolProject, QDateTime()));
-        QMetaObject::invokeMethod(inbox_.get(), [this, ticket, found] {
-            refreshing_ = false;
-            if (ticket == ticket_ && found->folder == table_.Project().folder && SameRows(found->rows, table_.Entries()))
-                table_.ApplyFound(std::move(found->found));
-            if (!refreshAgain_) return;
-            refreshAgain_ = false;
-            RefreshFoundLater();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            inbox_.get(),
+            [this, ticket, found] {
+                refreshing_ = false;
+                if (ticket == ticket_ && found->folder == table_.Project().folder &&
+                    SameRows(found->rows, table_.Entries()))
+                    table_.ApplyFound(std::move(found->found));
+                if (!refreshAgain_) return;
+                refreshAgain_ = false;
+                RefreshFoundLater();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -286,8 +294,9 @@ int32_t ResourceProject::Save(int32_t force) {
     if (toolProject_.isEmpty()) return 1;
     if (!readError_.isEmpty()) {
         if (force == 1) return 1;
-        Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: the resource list of %1 did not read (%2).")
-                                    .arg(toolProject_, readError_), pluginbase::kPaneOutput);
+        Log(PLUGIN_LEVEL_ERROR,
+            QStringLiteral("Save failed: the resource list of %1 did not read (%2).").arg(toolProject_, readError_),
+            pluginbase::kPaneOutput);
         return 0;
     }
     if (!table_.IsModified()) return 1;
@@ -298,13 +307,17 @@ int32_t ResourceProject::Save(int32_t force) {
         case ResourcePageHooks::kReloadFromDisk:
             table_.SetProject(now);
             diskRows_ = RowTexts(now.resources);
-            Log(PLUGIN_LEVEL_WARNING, QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
-                                          .arg(toolProject_), pluginbase::kPaneOutput);
+            Log(PLUGIN_LEVEL_WARNING,
+                QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
+                    .arg(toolProject_),
+                pluginbase::kPaneOutput);
             return 1;
         case ResourcePageHooks::kOverwriteDisk: break;
         default:
-            Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: the resource list of %1 was changed on disk after it was "
-                                                   "read here; it is kept as it is.").arg(toolProject_),
+            Log(PLUGIN_LEVEL_ERROR,
+                QStringLiteral("Save failed: the resource list of %1 was changed on disk after it was "
+                               "read here; it is kept as it is.")
+                    .arg(toolProject_),
                 pluginbase::kPaneOutput);
             return 0;
         }
@@ -332,8 +345,9 @@ int32_t ResourceProject::Duplicate(const DuplicateProjectRequest& request) {
     }
     S_ToolProject source = table_.Project();
     source.resources = table_.Entries();
-    const QString copyInto =
-        request.copyResources == 1 ? pluginbase::FolderOf(request.newProjectFile) + QStringLiteral("Resource") : QString();
+    const QString copyInto = request.copyResources == 1
+                                 ? pluginbase::FolderOf(request.newProjectFile) + QStringLiteral("Resource")
+                                 : QString();
     QStringList notes;
     const std::vector<S_ToolResource> rebased = Rebased(source, pluginbase::FolderOf(target), copyInto, &notes);
     for (const QString& note : notes) Log(PLUGIN_LEVEL_WARNING, note, pluginbase::kPaneOutput);
@@ -361,7 +375,8 @@ int32_t ResourceProject::Import(const QString& path, int32_t mode) {
     }
     QStringList notes;
     std::vector<S_ToolResource> rows = mode == 1 ? std::vector<S_ToolResource>() : table_.Entries();
-    for (const S_ToolResource& entry : Rebased(from, Q(table_.Project().folder), QString(), &notes)) rows.push_back(entry);
+    for (const S_ToolResource& entry : Rebased(from, Q(table_.Project().folder), QString(), &notes))
+        rows.push_back(entry);
     for (const QString& note : notes) Log(PLUGIN_LEVEL_WARNING, note, pluginbase::kPaneOutput);
     table_.SetEntries(rows);
     return 1;
@@ -370,8 +385,9 @@ int32_t ResourceProject::Import(const QString& path, int32_t mode) {
 int32_t ResourceProject::PrepareBuild(int32_t* touched) {
     if (touched != nullptr) *touched = 0;
     if (!toolProject_.isEmpty() && readError_.isEmpty() && table_.rowCount() == 0)
-        Log(PLUGIN_LEVEL_WARNING, QStringLiteral("The resource list is empty: this build converts no resources. [%1]")
-                                      .arg(toolProject_), pluginbase::kPaneOutput);
+        Log(PLUGIN_LEVEL_WARNING,
+            QStringLiteral("The resource list is empty: this build converts no resources. [%1]").arg(toolProject_),
+            pluginbase::kPaneOutput);
     return 1;
 }
 
@@ -394,13 +410,16 @@ void ResourceProject::BuildState(bool ended) {
     worker_ = std::thread([this, ticket = ticket_, rows = std::move(rows), toolProject = toolProject_,
                            buildStart = buildStart_]() mutable {
         auto end = std::make_shared<S_BuildEnd>(ReadBuildEnd(std::move(rows), toolProject, buildStart));
-        QMetaObject::invokeMethod(inbox_.get(), [this, ticket, end] {
-            if (ticket != ticket_) return;  // closed, opened or built again since
-            // Rows added, removed or edited since: worked out again for the rows as they are.
-            if (end->folder != table_.Project().folder || !SameRows(end->rows, table_.Entries()))
-                *end = ReadBuildEndNow();
-            ApplyBuildEnd(std::move(*end));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            inbox_.get(),
+            [this, ticket, end] {
+                if (ticket != ticket_) return;  // closed, opened or built again since
+                // Rows added, removed or edited since: worked out again for the rows as they are.
+                if (end->folder != table_.Project().folder || !SameRows(end->rows, table_.Entries()))
+                    *end = ReadBuildEndNow();
+                ApplyBuildEnd(std::move(*end));
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -422,7 +441,8 @@ void ResourceProject::ApplyBuildEnd(S_BuildEnd end) {
 }
 
 void ResourceProject::Locate(const LocateRecord& record) {
-    const QString text = QString::fromUtf8(record.text, static_cast<qsizetype>(strnlen(record.text, sizeof record.text)));
+    const QString text =
+        QString::fromUtf8(record.text, static_cast<qsizetype>(strnlen(record.text, sizeof record.text)));
     const int row = RowNamedBy(text, table_);
     if (row >= 0 && page_) page_->SelectRow(row);
 }

@@ -22,8 +22,8 @@ constexpr int kMelodyFormatId = kMelodyFormat;
 // and Standard MIDI Files.
 constexpr const char* kInputExtensions[] = {"wav", "wax", "wio", "mid", "midi"};
 
-constexpr const char* kHeaders[kColumnCount] = {"File",      "Found", "Format", "Resample (Hz)", "Boost (dB)",
-                                                "Loop",      "EQ",    "Output", "Build result"};
+constexpr const char* kHeaders[kColumnCount] = {"File", "Found", "Format", "Resample (Hz)", "Boost (dB)",
+                                                "Loop", "EQ",    "Output", "Build result"};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -36,7 +36,9 @@ bool IsMidi(const QString& path) {
 
 QString FormatLabel(int format) {
     const S_FormatEntry* entry = FindFormatEntry(format);
-    return QStringLiteral("%1 (%2)").arg(entry ? QString::fromLatin1(entry->name) : QStringLiteral("unknown")).arg(format);
+    return QStringLiteral("%1 (%2)")
+        .arg(entry ? QString::fromLatin1(entry->name) : QStringLiteral("unknown"))
+        .arg(format);
 }
 
 QString FormatLabelWithRate(int format) {
@@ -305,15 +307,15 @@ void ResourceTable::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     // The cells' flags changed (the check boxes are drawn as they now take clicks or not); no text
     // changed, so the columns keep their widths.
-    if (!entries_.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::CheckStateRole});
+    if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::CheckStateRole});
 }
 
 void ResourceTable::Changed() {
     SetModified(true);
     // An added or edited row may share its output with any other: every output cell is marked anew.
     if (!entries_.empty())
-        emit dataChanged(index(0, kColOutput), index(rowCount() - 1, kColOutput), {Qt::ForegroundRole, Qt::ToolTipRole});
+        emit dataChanged(index(0, kColOutput), index(rowCount() - 1, kColOutput),
+                         {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 QString ResourceTable::OutputWarning(int row) const {
@@ -387,7 +389,8 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         if (index.column() == kColFile || index.column() == kColFound)
-            return found ? found_[index.row()] : QStringLiteral("Not found. Looked for:\n") + SearchPlaces(index.row()).join(u'\n');
+            return found ? found_[index.row()]
+                         : QStringLiteral("Not found. Looked for:\n") + SearchPlaces(index.row()).join(u'\n');
         if (index.column() == kColResult) return result.text;
         if (index.column() == kColFormat) return FormatToolTip(entry.format);
         if (index.column() == kColOutput) {

@@ -345,8 +345,10 @@ int CreateSonalibService(int kind, int variant, void** out) {
     if (!out) return 0;
     *out = nullptr;
     C_WavFileFormat::InstallFormatWriter();
-    if (kind == kAudioServiceSound && variant == kSoundVariantReader) *out = static_cast<I_SoundReader*>(new C_SonalibReader);
-    else if (kind == kAudioServiceSound && variant == kSoundVariantObject) *out = static_cast<I_WavFile*>(new C_SonalibSound);
+    if (kind == kAudioServiceSound && variant == kSoundVariantReader)
+        *out = static_cast<I_SoundReader*>(new C_SonalibReader);
+    else if (kind == kAudioServiceSound && variant == kSoundVariantObject)
+        *out = static_cast<I_WavFile*>(new C_SonalibSound);
     else if (kind == kAudioServiceResampler && variant == kResamplerVariant)
         *out = static_cast<I_SoundResampler*>(new C_SonalibResampler);
     return *out ? 1 : 0;

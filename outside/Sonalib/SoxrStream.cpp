@@ -23,7 +23,9 @@ bool IsPlain16(const S_SampleCodec& c) {
 
 }  // namespace
 
-uint32_t C_SoxrStream::BlockFrames(uint16_t channels) { return std::max<uint32_t>(1, kBlockSamples / std::max<uint16_t>(channels, 1)); }
+uint32_t C_SoxrStream::BlockFrames(uint16_t channels) {
+    return std::max<uint32_t>(1, kBlockSamples / std::max<uint16_t>(channels, 1));
+}
 
 C_SoxrStream::C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels, const S_SampleCodec& codec,
                            uint64_t maxFrames)

@@ -25,8 +25,7 @@ public:
     using Sink = std::function<bool(const uint8_t* bytes, size_t frames)>;
 
     // `maxFrames`: the result ends there, however much more the converter would give.
-    C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels, const S_SampleCodec& codec,
-                 uint64_t maxFrames);
+    C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels, const S_SampleCodec& codec, uint64_t maxFrames);
     ~C_SoxrStream();
     C_SoxrStream(const C_SoxrStream&) = delete;
     C_SoxrStream& operator=(const C_SoxrStream&) = delete;

@@ -2,8 +2,7 @@
 #include "SonalibServices.h"
 #include "platform/Export.h"
 
-PLATFORM_EXPORT int CreateAudioServiceInstanceWithHwnd(platform::WindowHandle, int kind, int variant,
-                                                                  void** out) {
+PLATFORM_EXPORT int CreateAudioServiceInstanceWithHwnd(platform::WindowHandle, int kind, int variant, void** out) {
     try {
         return CreateSonalibService(kind, variant, out);
     } catch (...) {

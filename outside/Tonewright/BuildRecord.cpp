@@ -167,7 +167,8 @@ void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp&
     // Files an earlier conversion of this output wrote and this one did not stay known.
     std::vector<S_FileStamp> all = made;
     for (const S_FileStamp& old : entry.made) {
-        const bool again = std::any_of(made.begin(), made.end(), [&](const S_FileStamp& f) { return f.path == old.path; });
+        const bool again =
+            std::any_of(made.begin(), made.end(), [&](const S_FileStamp& f) { return f.path == old.path; });
         if (!again) all.push_back(old);
     }
     entry.made = std::move(all);

@@ -88,6 +88,6 @@ private:
     bool IsOurs(const S_FileStamp& file) const;
 
     std::string m_path;
-    std::string m_outputFolder;  // with a trailing "/"
+    std::string m_outputFolder;                // with a trailing "/"
     std::map<std::string, S_Entry> m_entries;  // by output path
 };

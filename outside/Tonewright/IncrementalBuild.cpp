@@ -36,7 +36,8 @@ std::string ProjectSettingsDigest(const S_ToolProject& project) {
     bool inResources = false;
     for (std::string line; std::getline(in, line);) {
         std::string trimmed = line;
-        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
+            trimmed.pop_back();
         if (!trimmed.empty() && trimmed.front() == '[') {
             std::string name = trimmed;
             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -71,8 +72,8 @@ constexpr const char* kCompanions[] = {".evo", ".seg"};
 
 }  // namespace
 
-C_IncrementalBuild::C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder,
-                                       bool rebuild, const Printer& print)
+C_IncrementalBuild::C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder, bool rebuild,
+                                       const Printer& print)
     : m_project(project),
       m_rebuild(rebuild),
       m_print(print),
@@ -109,7 +110,8 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     if (m_rebuild) {
         std::vector<std::string> removed, kept;
         m_record.RemoveMadeFiles(&removed, &kept);
-        for (const std::string& file : removed) m_print("Debug: removed " + EscapeControlCharacters(file) + ", made by an earlier build");
+        for (const std::string& file : removed)
+            m_print("Debug: removed " + EscapeControlCharacters(file) + ", made by an earlier build");
         for (const std::string& file : kept)
             m_print("Warning: " + EscapeControlCharacters(file) +
                     " is named by the build record but is not as a build left it: it is kept");
@@ -120,7 +122,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
         const S_ToolResource& res = m_project.resources[it->first];
         const S_ConversionStamp stamp = Stamp(res, it->second);
         const std::string output = ExpectedOutput(res, it->second);
-        const std::string why = m_rebuild                    ? "a rebuild"
+        const std::string why = m_rebuild                      ? "a rebuild"
                                 : !FindFormatEntry(res.format) ? "a format the converter does not convert"
                                                                : m_record.WhyNotCurrent(output, stamp);
         if (why.empty()) {

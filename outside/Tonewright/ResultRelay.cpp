@@ -69,7 +69,8 @@ void C_ResultRelay::TakeResult(size_t converter, const std::string& text) {
         return;
     }
     if (root.isObject()) TakeOne(converter, root);
-    else for (const Json::Value& one : root) TakeOne(converter, one);
+    else
+        for (const Json::Value& one : root) TakeOne(converter, one);
 }
 
 void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
@@ -97,8 +98,8 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
     }
     done.failed = done.format == 0 || done.said;
     // A resource that was not queued, or one shown already, has no place to wait for.
-    const bool waits = m_next != m_queued.end() && index >= m_next->first && m_queued.count(index) &&
-                       !m_done.count(index);
+    const bool waits =
+        m_next != m_queued.end() && index >= m_next->first && m_queued.count(index) && !m_done.count(index);
     if (!waits) {
         Show(index, done);
         return;
@@ -118,11 +119,11 @@ void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     const auto source = m_queued.find(index);
     const std::string resource = Escaped(source == m_queued.end() ? "?" : source->second);
     // A failure no error line named is one whose result came back without a format.
-    if (done.failed && !done.said) m_print("Error: " + resource + ": not converted: the converter wrote no format for it");
+    if (done.failed && !done.said)
+        m_print("Error: " + resource + ": not converted: the converter wrote no format for it");
     (done.failed ? m_failed : m_converted)[index] = done.output;
-    const std::string progress =
-        "Information: (" + std::to_string(m_converted.size() + m_failed.size()) + "/" + std::to_string(m_queued.size()) +
-        ") " + resource + " -> ";
+    const std::string progress = "Information: (" + std::to_string(m_converted.size() + m_failed.size()) + "/" +
+                                 std::to_string(m_queued.size()) + ") " + resource + " -> ";
     if (done.failed) m_print(progress + "not converted");
     else m_print(progress + Escaped(done.output) + " (format " + std::to_string(done.format) + ")");
 }

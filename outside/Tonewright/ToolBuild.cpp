@@ -96,7 +96,8 @@ bool ConvertersOption(const std::string& name, int* converters, std::string* err
     char* end = nullptr;
     const long n = value.empty() || value[0] < '0' || value[0] > '9' ? 0 : std::strtol(value.c_str(), &end, 10);
     if (n < 1 || n > kMaxConverters || *end != '\0') {
-        *error = "-Converters needs a number from 1 to " + std::to_string(kMaxConverters) + " (\"" + Escaped(name) + "\")";
+        *error =
+            "-Converters needs a number from 1 to " + std::to_string(kMaxConverters) + " (\"" + Escaped(name) + "\")";
         return false;
     }
     *converters = static_cast<int>(n);
@@ -250,10 +251,11 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         if (options.rebuild) converterArgs.push_back("-ba");
         // One converter a processor unless the command line or the tool project says otherwise,
         // never more than there are resources.
-        const int wanted = options.converters    ? options.converters
+        const int wanted = options.converters   ? options.converters
                            : project.converters ? project.converters
                                                 : platform::UsableProcessors();
-        const int converters = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), queued.size()));
+        const int converters =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), queued.size()));
         // The converters start while the job document is made: they wait at the queue's lock,
         // which is held until the document is in.
         const bool created = queue.Create(&error);

@@ -37,5 +37,4 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
 // holds), for the caller to commit together with files of its own (the build log) after one wait
 // for the disk; a record that fails there is the caller's to say (RecordNotKeptWarning).
 int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder,
-                  const std::function<void(const std::string&)>& print,
-                  platform::CommitGroup* recordCommits = nullptr);
+                  const std::function<void(const std::string&)>& print, platform::CommitGroup* recordCommits = nullptr);

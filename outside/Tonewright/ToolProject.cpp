@@ -85,10 +85,10 @@ bool ParseResourceValue(const std::string& key, const std::string& value, S_Tool
     for (size_t i = 1; i < first; ++i) file += "," + parts[i];
     res->key = key;
     res->file = Forward(Trim(file));
-    const bool ok = !res->file.empty() && StrictInt(Trim(parts[first]), &res->format) &&
-                    StrictInt(Trim(parts[first + 1]), &res->resample) &&
-                    StrictDouble(Trim(parts[first + 2]), &res->boostDb) && StrictFlag(Trim(parts[first + 3]), &res->loop) &&
-                    StrictFlag(Trim(parts[first + 4]), &res->equalizer);
+    const bool ok =
+        !res->file.empty() && StrictInt(Trim(parts[first]), &res->format) &&
+        StrictInt(Trim(parts[first + 1]), &res->resample) && StrictDouble(Trim(parts[first + 2]), &res->boostDb) &&
+        StrictFlag(Trim(parts[first + 3]), &res->loop) && StrictFlag(Trim(parts[first + 4]), &res->equalizer);
     if (!ok) *error = "[Resources] " + key + " is not \"file, format, resample rate, volume boost, loop, equalizer\"";
     return ok;
 }
@@ -222,15 +222,16 @@ std::map<std::string, std::string> LinkedResources(const S_ToolProject& project,
     const fs::path here(project.folder);
     for (const fs::path& folder : {here, here.parent_path().parent_path()}) {
         std::string refusal;
-        for (const auto& [name, origin] : ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string(), &refusal))
+        for (const auto& [name, origin] :
+             ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string(), &refusal))
             mapping.emplace(name, origin);
         if (why && why->empty()) *why = refusal;
     }
     return mapping;
 }
 
-std::vector<std::string> ResourceCandidates(const S_ToolProject& project, const std::map<std::string, std::string>& links,
-                                            const std::string& file) {
+std::vector<std::string> ResourceCandidates(const S_ToolProject& project,
+                                            const std::map<std::string, std::string>& links, const std::string& file) {
     if (file.empty()) return {};
     std::vector<std::string> candidates = {file[0] == '/' ? file : project.folder + file};
     for (const std::string& name : {FileName(file), Title(file)}) {

@@ -15,8 +15,8 @@ constexpr int kMaxConverters = 256;
 
 // One [Resources] "Res%d" entry: file, format id, resample rate, volume boost (dB), loop, equalizer.
 struct S_ToolResource {
-    std::string key;          // "Res3"
-    std::string file;         // as written: a path relative to the .twp folder, absolute, or a bare name
+    std::string key;   // "Res3"
+    std::string file;  // as written: a path relative to the .twp folder, absolute, or a bare name
     int format = 0;
     int resample = 0;
     double boostDb = 0.0;
@@ -33,9 +33,9 @@ struct S_ToolProject {
     int pcmRange = 0;               // [Build] PcmRng
     int converters = 0;             // [Build] Converters: how many converters share the queue, 0 for one a processor
     std::vector<std::string> resourceFolders;  // [Project] ResourceDirectory%d, resolved, in order
-    std::string bodyName;           // [Project] BodyName
-    std::string instrumentTable;    // [Audio - Internal Instrument Definition Table File] File1, resolved
-    Json::Value vexilon;            // [Json] Vexilon, null when absent
+    std::string bodyName;                      // [Project] BodyName
+    std::string instrumentTable;               // [Audio - Internal Instrument Definition Table File] File1, resolved
+    Json::Value vexilon;                       // [Json] Vexilon, null when absent
 };
 
 // One [Resources] value read into `res` (its key given); false with a reason when it is not
@@ -63,8 +63,8 @@ std::map<std::string, std::string> LinkedResources(const S_ToolProject& project,
 // Where a resource file is looked for, in order: relative to the .twp folder (or absolute), by
 // its name (with or without extension) through the link mapping, by its file name in the
 // resource folders in order.
-std::vector<std::string> ResourceCandidates(const S_ToolProject& project, const std::map<std::string, std::string>& links,
-                                            const std::string& file);
+std::vector<std::string> ResourceCandidates(const S_ToolProject& project,
+                                            const std::map<std::string, std::string>& links, const std::string& file);
 // The first candidate that is a file, normalised; empty when it is nowhere.
 std::string FindResource(const S_ToolProject& project, const std::map<std::string, std::string>& links,
                          const std::string& file);

@@ -53,10 +53,8 @@ int C_VexwrapUtil::NoEditor(Json::Value& settings, int mode) {
         return ReadPins(settings, &pins) ? pins.WriteJson(&settings) : 0;
     }
     const char* text = "This settings editor is not available in this stand-in.";
-    if (HaveWidgets())
-        QMessageBox::information(nullptr, QStringLiteral("Vexwrap"), QString::fromUtf8(text));
-    else
-        std::fprintf(stderr, "Vexwrap: %s\n", text);
+    if (HaveWidgets()) QMessageBox::information(nullptr, QStringLiteral("Vexwrap"), QString::fromUtf8(text));
+    else std::fprintf(stderr, "Vexwrap: %s\n", text);
     return 0;
 }
 

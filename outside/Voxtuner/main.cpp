@@ -41,8 +41,8 @@ struct S_Arguments {
 
 // Option names compare without regard to case; each value is the rest of its argument.
 bool ParseArguments(int argc, char** argv, S_Arguments& args) {
-    static constexpr const char* kOptions[] = {"/access_setting:", "/eq_index:", "/convert_source:",
-                                               "/convert_output:"};
+    static constexpr const char* kOptions[] = {
+        "/access_setting:", "/eq_index:", "/convert_source:", "/convert_output:"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (strcasecmp(arg.c_str(), "/command") == 0) {
@@ -100,11 +100,11 @@ void PeakingBand(std::vector<double>& x, double rate, double frequency, double g
 int main(int argc, char** argv) {
     S_Arguments args;
     if (!ParseArguments(argc, argv, args))
-        return Finish(1, "usage: Voxtuner /command /access_setting:<settings> /eq_index:<n> /convert_source:<wav> "
-                         "/convert_output:<wav>");
+        return Finish(1,
+                      "usage: Voxtuner /command /access_setting:<settings> /eq_index:<n> /convert_source:<wav> "
+                      "/convert_output:<wav>");
     C_ProfileFile settings;
-    if (!settings.Load(args.settings))
-        return Finish(1, "Cannot read the equalizer settings " + args.settings);
+    if (!settings.Load(args.settings)) return Finish(1, "Cannot read the equalizer settings " + args.settings);
     S_EqPreset preset;
     std::string error;
     if (!ReadEqPreset(settings, args.index, args.settings, &preset, &error)) return Finish(1, error);
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         if (frequency < rate / 2) PeakingBand(x, rate, frequency, bandDb);
     }
     std::vector<int16_t> pcm(count);
-    for (uint32_t i = 0; i < count; ++i) pcm[i] = static_cast<int16_t>(std::lround(std::clamp(x[i], -32768.0, 32767.0)));
+    for (uint32_t i = 0; i < count; ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(std::clamp(x[i], -32768.0, 32767.0)));
     ApplyGain(pcm.data(), std::pow(10.0, gainDb / 20.0), pcm.size());
     for (uint32_t i = 0; i < count; ++i) le::Put16(bytes + 2 * i, static_cast<uint16_t>(pcm[i]));
     if (!file->SaveAs(RT_WAV, args.output.c_str())) return Finish(1, "Cannot write " + args.output);

@@ -22,7 +22,7 @@
 struct S_ChildExit {
     bool exited = false;  // normal exit with exitCode
     int exitCode = 0;
-    int signal = 0;       // the signal that ended it otherwise
+    int signal = 0;  // the signal that ended it otherwise
 };
 
 // Splits a child's output into complete lines, keeping multi-line "Result:" documents together.

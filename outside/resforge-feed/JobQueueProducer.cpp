@@ -73,16 +73,15 @@ std::string ExistingQueueHint(const std::string& token) {
     if (alive)
         return "the queue of this token is in use by process " + std::to_string(pid) + "; choose another token with -t";
     return std::string("a queue of this token was left behind by ") +
-           (pid > 0 ? "process " + std::to_string(pid) + ", which is gone" : "a producer that is gone") +
-           ": remove " + lockPath + " and " + block + ", or choose another token with -t";
+           (pid > 0 ? "process " + std::to_string(pid) + ", which is gone" : "a producer that is gone") + ": remove " +
+           lockPath + " and " + block + ", or choose another token with -t";
 }
 
 // The job document into the token's queue block, its writer holding the queue's lock.
 bool WriteBlock(const std::string& token, const std::string& document, std::string* error) {
     std::string why;
     switch (WriteSharedText(QueueBlockName(token), document, kJobQueueBlockSize, nullptr, &why)) {
-    case E_SharedWrite::Written:
-        return true;
+    case E_SharedWrite::Written: return true;
     case E_SharedWrite::TooLong:
         if (error) *error = "the job document does not fit into the queue's block: " + why;
         return false;
@@ -264,7 +263,7 @@ void C_JobQueueProducer::RemoveOnSignals(const std::vector<pid_t>& converters) {
         if (pid > 0 && count < kMaxForwarded) g_converters[count++] = pid;
     }
     g_converterCount = static_cast<sig_atomic_t>(count);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = RemoveQueueAndStop;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);

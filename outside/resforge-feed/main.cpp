@@ -26,9 +26,10 @@ namespace {
 constexpr int kMaxConverters = 64;
 
 int Usage() {
-    std::fprintf(stderr, "Usage: resforge-feed [-n N] [-t TOKEN] JOB.json\n"
-                         "  -n N      start N converters (1 to %d, default 1)\n"
-                         "  -t TOKEN  the queue's token (default: one made from the process id)\n",
+    std::fprintf(stderr,
+                 "Usage: resforge-feed [-n N] [-t TOKEN] JOB.json\n"
+                 "  -n N      start N converters (1 to %d, default 1)\n"
+                 "  -t TOKEN  the queue's token (default: one made from the process id)\n",
                  kMaxConverters);
     return 2;
 }

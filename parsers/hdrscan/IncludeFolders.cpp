@@ -62,8 +62,9 @@ bool C_IncludeFolders::SameSet(I_CUStringList* folders) const {
 }
 
 std::string C_IncludeFolders::ResolveExisting(const std::string& given) const {
-    const std::string path =
-        IsAbsolutePath(given.c_str()) ? CombinePath("/", given) : CombinePath(base_.empty() ? StartupDirectory() : base_, given);
+    const std::string path = IsAbsolutePath(given.c_str())
+                                 ? CombinePath("/", given)
+                                 : CombinePath(base_.empty() ? StartupDirectory() : base_, given);
     return PathExists(path) ? path : std::string();
 }
 

@@ -50,7 +50,8 @@ std::pair<std::string, char> IncludedName(std::string_view operand) {
 
 std::string Describe(const std::string& file, const S_LongLine& found) {
     std::string where = "line " + std::to_string(found.line) + (file.empty() ? std::string() : " of " + file);
-    if (found.lines > 1) where += " (joined by backslashes with the " + std::to_string(found.lines - 1) + " lines after it)";
+    if (found.lines > 1)
+        where += " (joined by backslashes with the " + std::to_string(found.lines - 1) + " lines after it)";
     return where + " is " + std::to_string(found.length) + " bytes long; the preprocessor takes lines of at most " +
            std::to_string(kLongestPreprocessedLine) + " bytes";
 }
@@ -88,7 +89,8 @@ private:
 
     void Define(const std::string& name, std::string_view replacement) {
         const size_t first = replacement.find_first_not_of(" \t");
-        const auto [value, delimiter] = IncludedName(first == std::string_view::npos ? std::string_view() : replacement.substr(first));
+        const auto [value, delimiter] =
+            IncludedName(first == std::string_view::npos ? std::string_view() : replacement.substr(first));
         if (name.empty() || value.empty()) return;
         const std::string token = delimiter ? delimiter + value + (delimiter == '"' ? '"' : '>') : value;
         std::vector<std::string>& values = macros_[name];
@@ -108,7 +110,8 @@ private:
                 size_t end = 0;
                 while (end < rest.size() && IsNameCharacter(rest[end])) ++end;
                 // A function-like macro ("NAME(") names no file by itself.
-                if (end > 0 && (end == rest.size() || rest[end] != '(')) Define(std::string(rest.substr(0, end)), rest.substr(end));
+                if (end > 0 && (end == rest.size() || rest[end] != '('))
+                    Define(std::string(rest.substr(0, end)), rest.substr(end));
             } else if (directive == "include" || directive == "include_next" || directive == "import") {
                 const auto [name, delimiter] = IncludedName(std::string_view(line.text).substr(operand));
                 if (name.empty()) continue;
@@ -173,10 +176,10 @@ private:
 
     const std::vector<std::string>& folders_;
     std::set<std::string> seen_;
-    std::string special_;   // an included name that is there but no regular file
-    std::map<std::string, std::vector<std::string>> macros_;   // object-like macro -> its first tokens
+    std::string special_;                                     // an included name that is there but no regular file
+    std::map<std::string, std::vector<std::string>> macros_;  // object-like macro -> its first tokens
     size_t definitionCount_ = 0;
-    std::vector<S_Pending> pending_;   // includes named by a macro
+    std::vector<S_Pending> pending_;  // includes named by a macro
 };
 
 }  // namespace
@@ -228,7 +231,8 @@ std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOn
         if (directivesOnly) {
             char lead = 0;
             for (size_t p = 0; p < pieces.size() && !lead; ++p) {
-                const size_t at = text.substr(pieces[p].first, pieces[p].second - pieces[p].first).find_first_not_of(" \t");
+                const size_t at =
+                    text.substr(pieces[p].first, pieces[p].second - pieces[p].first).find_first_not_of(" \t");
                 if (at != std::string_view::npos) lead = text[pieces[p].first + at];
             }
             if (lead != '#') return true;
@@ -242,6 +246,7 @@ std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOn
 }
 
 std::string LongLineRefusal(std::string_view text, const std::string& textFolder,
-                            const std::vector<std::string>& includeFolders, const std::vector<std::string>& definitions) {
+                            const std::vector<std::string>& includeFolders,
+                            const std::vector<std::string>& definitions) {
     return C_IncludeWalk(includeFolders, definitions).Check(text, textFolder, {});
 }

@@ -149,7 +149,8 @@ std::string Stopped(int status) {
         const int signal = WTERMSIG(status);
         if (signal == SIGALRM)
             return "the preprocessor did not finish within " + std::to_string(kMcppSeconds) + " seconds";
-        return "the preprocessor stopped on this text (signal " + std::to_string(signal) + ", " + strsignal(signal) + ")";
+        return "the preprocessor stopped on this text (signal " + std::to_string(signal) + ", " + strsignal(signal) +
+               ")";
     }
     return "the preprocessor stopped on this text (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
 }
@@ -198,8 +199,7 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
         return run;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int32_t result = 0;
     size_t at = sizeof result;
     std::string errors;

@@ -147,7 +147,8 @@ I_VParser* C_QxCParser::FindFileParser(const char* path) {
         return nullptr;
     }
     if (!AddFile(resolved.c_str())) {
-        lastError_ = StringFormat("The file %s not yet be added to parser. And fail to add to parser", resolved.c_str());
+        lastError_ =
+            StringFormat("The file %s not yet be added to parser. And fail to add to parser", resolved.c_str());
         return nullptr;
     }
     I_VParser* parser = FileParser(resolved);

@@ -86,8 +86,7 @@ int QxCPass2YaccClass::Lex(S_QxCElement& element) {
     return faults_.Token([&] { return lexer_.NextToken(element); }, TK_QXCPASS2error);
 }
 
-bool QxCPass2YaccClass::AddSymbol(int kind, const S_QxCElement& name, std::initializer_list<int> lines,
-                                  int endLine) {
+bool QxCPass2YaccClass::AddSymbol(int kind, const S_QxCElement& name, std::initializer_list<int> lines, int endLine) {
     try {
         auto symbol = std::make_unique<C_SymbolInfo>(lexer_.Text(name), kind);
         size_t slot = 0;

@@ -1,6 +1,5 @@
 #include "SymbolList.h"
 
-
 I_SymbolInfo* C_SymbolList::First() {
     cursor_ = 0;
     return At(0);

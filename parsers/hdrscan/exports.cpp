@@ -20,7 +20,8 @@ S_ParserModule g_parserModule;
 
 extern "C" __attribute__((visibility("default"))) int CreateParser(I_QxParser** out) {
     if (!g_parserModule.factory) g_parserModule.factory.reset(new (std::nothrow) C_ParserFactory);
-    I_QxParser* parser = g_parserModule.factory ? new (std::nothrow) C_QxCParser(g_parserModule.factory.get()) : nullptr;
+    I_QxParser* parser =
+        g_parserModule.factory ? new (std::nothrow) C_QxCParser(g_parserModule.factory.get()) : nullptr;
     if (out) *out = parser;
     else if (parser) parser->Release();
     return 1;

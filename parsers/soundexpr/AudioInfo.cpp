@@ -17,11 +17,11 @@ I_AudioInfo* C_AudioInfo::Clone() {
 }
 
 bool C_AudioInfo::Print() {
-    if (kind == kEntrySilence)
-        std::printf("%s\t%u\n", name.c_str(), static_cast<unsigned>(silenceLength));
+    if (kind == kEntrySilence) std::printf("%s\t%u\n", name.c_str(), static_cast<unsigned>(silenceLength));
     else
         std::printf("%s\t%s\t%u\t%u\t%u\t%u\n", name.c_str(), channel.c_str(), static_cast<unsigned>(leftVolume),
-                    static_cast<unsigned>(rightVolume), static_cast<unsigned>(sampleRate), static_cast<unsigned>(repeat));
+                    static_cast<unsigned>(rightVolume), static_cast<unsigned>(sampleRate),
+                    static_cast<unsigned>(repeat));
     std::fflush(stdout);
     return true;
 }

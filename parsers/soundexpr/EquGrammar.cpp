@@ -16,26 +16,10 @@ namespace {
 
 // The token numbers are the grammar's own (EquYacc.y); the names are what hosts see.
 constexpr std::array<S_TokenName, 20> kTokenNames{{
-    {TK_SPACE, " "},
-    {TK_FILE, "file"},
-    {TK_CHAR, "char"},
-    {TK_CONST, "CONST"},
-    {TK_CH, "CH"},
-    {TK_F, "_F"},
-    {TK_FL, "_FL"},
-    {TK_LBRACKET, "["},
-    {TK_LPAREN, "("},
-    {TK_RPAREN, ")"},
-    {TK_STAR, "*"},
-    {TK_PLUS, "+"},
-    {TK_NO, "NO"},
-    {TK_RBRACKET, "]"},
-    {TK_HEX, "Hex"},
-    {TK_XDOTX, "x.x"},
-    {TK_XXX, "xxx"},
-    {TK_SEC, "SEC"},
-    {TK_MSEC, "MSEC"},
-    {TK_MIN, "MIN"},
+    {TK_SPACE, " "},   {TK_FILE, "file"}, {TK_CHAR, "char"},  {TK_CONST, "CONST"}, {TK_CH, "CH"},
+    {TK_F, "_F"},      {TK_FL, "_FL"},    {TK_LBRACKET, "["}, {TK_LPAREN, "("},    {TK_RPAREN, ")"},
+    {TK_STAR, "*"},    {TK_PLUS, "+"},    {TK_NO, "NO"},      {TK_RBRACKET, "]"},  {TK_HEX, "Hex"},
+    {TK_XDOTX, "x.x"}, {TK_XXX, "xxx"},   {TK_SEC, "SEC"},    {TK_MSEC, "MSEC"},   {TK_MIN, "MIN"},
 }};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

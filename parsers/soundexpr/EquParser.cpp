@@ -67,8 +67,7 @@ bool C_EquParser::Parse(const char* text) {
 void C_EquParser::NoteStop(const std::string& text, const char* message) {
     const size_t at = yacc_ ? std::min(yacc_->StopOffset(), text.size()) : 0;
     constexpr size_t kShown = 20;
-    if (at >= text.size())
-        stop_ = "at the end of the equation";
+    if (at >= text.size()) stop_ = "at the end of the equation";
     else
         stop_ = "at column " + std::to_string(at + 1) + " (\"" + text.substr(at, kShown) +
                 (text.size() - at > kShown ? "...\")" : "\")");

@@ -26,9 +26,7 @@ QString Resolve(const QString& part, const QString& baseFolder) {
     return QDir::cleanPath(Forward(baseFolder) + u'/' + path);
 }
 
-bool Exists(const QString& path) {
-    return !path.isEmpty() && QFileInfo::exists(path);
-}
+bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
 }  // namespace
 

@@ -15,7 +15,8 @@ void LogToHost(HostLogSink* sink, const char* prefix, int32_t level, const QStri
     if (sink == nullptr) return;
     // Names and paths come from files: a control character in one must not break the pane's line
     // or make a line of its own.
-    const QString line = QString::fromUtf8(prefix) + QString::fromStdString(EscapeControlCharacters(text.toStdString(), "\t"));
+    const QString line =
+        QString::fromUtf8(prefix) + QString::fromStdString(EscapeControlCharacters(text.toStdString(), "\t"));
     if (pane == kPaneOutput || pane == kPaneBoth) sink->Send(UWM_OUTPUT_LOG, line, level);
     if (pane == kPaneDebug || pane == kPaneBoth) sink->Send(UWM_DEBUG_LOG, line, level);
 }

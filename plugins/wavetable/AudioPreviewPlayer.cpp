@@ -16,14 +16,10 @@ constexpr uint16_t kTagExtensible = 0xFFFE;
 
 QString SinkErrorText(QAudio::Error error) {
     switch (error) {
-    case QAudio::OpenError:
-        return QStringLiteral("the audio output could not be opened");
-    case QAudio::IOError:
-        return QStringLiteral("the audio output failed while it played");
-    case QAudio::FatalError:
-        return QStringLiteral("the audio system stopped with a fatal error");
-    default:
-        return QStringLiteral("the audio system reported error %1").arg(static_cast<int>(error));
+    case QAudio::OpenError: return QStringLiteral("the audio output could not be opened");
+    case QAudio::IOError: return QStringLiteral("the audio output failed while it played");
+    case QAudio::FatalError: return QStringLiteral("the audio system stopped with a fatal error");
+    default: return QStringLiteral("the audio system reported error %1").arg(static_cast<int>(error));
     }
 }
 
@@ -56,7 +52,8 @@ bool MakePlayableSound(const WaveFormat& format, const std::vector<uint8_t>& dat
     sound->format.setChannelCount(format.numChannels);
     sound->format.setSampleRate(static_cast<int>(format.sampleRate));
     if (bits != 24) {
-        sound->samples = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(frames * frameBytes));
+        sound->samples =
+            QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(frames * frameBytes));
         return true;
     }
     // 24-bit samples go out as the top three bytes of 32-bit ones.
@@ -119,9 +116,12 @@ public:
             if (state != QAudio::StoppedState || failure == QAudio::NoError || failure == QAudio::UnderrunError) return;
             CannotPlay(path, SinkErrorText(failure));
             // The sink is not destroyed inside its own signal: it goes on the next turn.
-            QMetaObject::invokeMethod(this, [this, sink] {
-                if (sink_.get() == sink) Stop();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, sink] {
+                    if (sink_.get() == sink) Stop();
+                },
+                Qt::QueuedConnection);
         });
         sink->start(source_.get());
         if (sink->error() != QAudio::NoError && sink->error() != QAudio::UnderrunError) {
@@ -167,7 +167,8 @@ AudioPreviewPlayer::~AudioPreviewPlayer() {
 }
 
 void AudioPreviewPlayer::Play(const QString& path) {
-    QMetaObject::invokeMethod(output_, [this, path] { output_->Play(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        output_, [this, path] { output_->Play(path); }, Qt::QueuedConnection);
 }
 
 void AudioPreviewPlayer::StopAll() {
@@ -176,7 +177,8 @@ void AudioPreviewPlayer::StopAll() {
         return;
     }
     // Waits only for the player's thread, which never waits for anyone.
-    QMetaObject::invokeMethod(output_, [this] { output_->Stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        output_, [this] { output_->Stop(); }, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace wavetable

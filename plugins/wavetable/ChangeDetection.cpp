@@ -25,9 +25,7 @@ constexpr const char* kVibratoTexts[3] = {
 };
 
 // Directories compare with one trailing separator, case-sensitively.
-QString DirKey(const QString& dir) {
-    return WithoutTrailingSeparator(dir) + u'/';
-}
+QString DirKey(const QString& dir) { return WithoutTrailingSeparator(dir) + u'/'; }
 
 // The first difference of two samples' stored values; null when there is none. Drum samples
 // compare no notes (`withNotes` false): only their title, sample rate and extension are edited.
@@ -65,8 +63,7 @@ bool CompareEntryHead(const Entry& a, const Entry& b, const char* kind, int pos,
 }
 
 template <typename Entry>
-bool CompareWaveLists(const Entry& a, const Entry& b, const char* kind, int pos, bool withNotes,
-                      QString* text) {
+bool CompareWaveLists(const Entry& a, const Entry& b, const char* kind, int pos, bool withNotes, QString* text) {
     for (size_t k = 0; k < a.samples.size(); ++k) {
         if (const char* what = CompareWaves(a.samples[k], b.samples[k], withNotes)) {
             *text = QString::asprintf("%s [%d] Wave [%d] %s", kind, pos, static_cast<int>(k), what);
@@ -131,8 +128,8 @@ int32_t CompareWaveTables(const WaveTableDb& saved, const WaveTableDb& current, 
     return Differs(saved, current, &out) ? 1 : 0;
 }
 
-int32_t ChangeTracker::IsModified(const WaveTableDb& saved, const WaveTableDb& current,
-                                  const UndoState* editor, HostLogSink* log) {
+int32_t ChangeTracker::IsModified(const WaveTableDb& saved, const WaveTableDb& current, const UndoState* editor,
+                                  HostLogSink* log) {
     if (modified_ == 1) {
         LogToHost(log, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Modified flag is 1"), kPaneDebug);
         return 1;
@@ -154,4 +151,3 @@ int32_t ChangeTracker::IsModified(const WaveTableDb& saved, const WaveTableDb& c
 }
 
 }  // namespace wavetable
-

@@ -32,8 +32,7 @@ class ChangeTracker {
 public:
     // The page's answer to "is the project modified?". `editor` is the text editor when the page
     // is in text mode and the editor exists, else null. Debug lines go to `log`.
-    int32_t IsModified(const WaveTableDb& saved, const WaveTableDb& current, const UndoState* editor,
-                       HostLogSink* log);
+    int32_t IsModified(const WaveTableDb& saved, const WaveTableDb& current, const UndoState* editor, HostLogSink* log);
 
     int32_t Flag() const { return modified_; }
     void SetFlag(int32_t flag) { modified_ = flag; }

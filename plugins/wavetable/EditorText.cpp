@@ -59,7 +59,8 @@ bool EncodeEditorText(const std::string& utf8, TextEncodingKind kind, bool latin
 
 EditGuard::EditGuard()
     : clock_([] {
-          return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+              std::chrono::steady_clock::now().time_since_epoch());
       }) {}
 
 bool EditGuard::Allow() {
@@ -93,9 +94,7 @@ void AddHistory(QStringList* items, const QString& text) {
     while (items->size() > kHistorySize) items->removeLast();
 }
 
-QString HistoryKey(const char* base, int position) {
-    return QString::asprintf("%s%.2d", base, position);
-}
+QString HistoryKey(const char* base, int position) { return QString::asprintf("%s%.2d", base, position); }
 
 QStringList LoadHistory(QSettings& settings, const char* base) {
     QStringList items;

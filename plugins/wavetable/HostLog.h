@@ -9,16 +9,16 @@
 namespace wavetable {
 
 using pluginbase::ClearHostLog;
+using pluginbase::E_ChangedOnDisk;
 using pluginbase::HostLogSink;
-using pluginbase::LogPane;
+using pluginbase::kKeepOnDisk;
+using pluginbase::kOverwriteDisk;
 using pluginbase::kPaneBoth;
 using pluginbase::kPaneDebug;
 using pluginbase::kPaneOutput;
-using pluginbase::Prompt;
-using pluginbase::E_ChangedOnDisk;
-using pluginbase::kKeepOnDisk;
-using pluginbase::kOverwriteDisk;
 using pluginbase::kReloadFromDisk;
+using pluginbase::LogPane;
+using pluginbase::Prompt;
 
 // The prefix of every plug-in line in the host's panes.
 inline constexpr char kLogPrefix[] = "[MIDI Wave Table] ";

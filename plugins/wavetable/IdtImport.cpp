@@ -76,9 +76,7 @@ void TakeFloats(const float* values, std::array<double, N>* out) {
     for (size_t i = 0; i < N; ++i) (*out)[i] = values[i];
 }
 
-QString TextOf(const char* utf8) {
-    return QString::fromUtf8(utf8 != nullptr ? utf8 : "");
-}
+QString TextOf(const char* utf8) { return QString::fromUtf8(utf8 != nullptr ? utf8 : ""); }
 
 void ReadInstruments(IdtReader& reader, const NoteShift& shift, WaveTableDb* db) {
     for (int32_t index = kIndexRanges.instrumentMin; index <= kIndexRanges.instrumentMax; ++index) {
@@ -141,12 +139,14 @@ int32_t ImportIdtWithReader(const QString& idtPath, const IdtReaderSetup& setup,
     const QString fileName = QFileInfo(idtPath).fileName();
     // The reader opens the path itself: a FIFO or a device would hold it (and us) for ever.
     if (!platform::IsRegularFile(idtPath.toStdString())) {
-        ReportReaderError(QStringLiteral("Can't read [%1]: not a regular file.").arg(idtPath), setup.logTarget, fileName);
+        ReportReaderError(QStringLiteral("Can't read [%1]: not a regular file.").arg(idtPath), setup.logTarget,
+                          fileName);
         return 0;
     }
     const QString library = QDir::cleanPath(setup.readerFolder + u'/' + QLatin1String(kReaderFile));
     if (!QFileInfo(library).isFile()) {
-        ReportReaderError(QStringLiteral("Can't find Idtload library on [%1].").arg(library), setup.logTarget, fileName);
+        ReportReaderError(QStringLiteral("Can't find Idtload library on [%1].").arg(library), setup.logTarget,
+                          fileName);
         return 0;
     }
     platform::LoadError error;
@@ -156,10 +156,11 @@ int32_t ImportIdtWithReader(const QString& idtPath, const IdtReaderSetup& setup,
         return 0;
     }
     LoadedReader loaded(module);
-    auto create = reinterpret_cast<PFN_CreateIdtloadInstance>(platform::ModuleSymbol(module, "CreateIdtloadInstance", &error));
+    auto create =
+        reinterpret_cast<PFN_CreateIdtloadInstance>(platform::ModuleSymbol(module, "CreateIdtloadInstance", &error));
     if (create == nullptr) {
-        ReportReaderError(QStringLiteral("Can't find CreateIdtloadInstance function on Idtload library."), setup.logTarget,
-                          fileName);
+        ReportReaderError(QStringLiteral("Can't find CreateIdtloadInstance function on Idtload library."),
+                          setup.logTarget, fileName);
         return 0;
     }
     if (create(loaded.Slot(), setup.logTarget) != 1 || loaded.Get() == nullptr) {
@@ -185,7 +186,8 @@ int32_t ImportIdtFile(const QString& idtPath, const IdtReaderSetup& reader, Wave
 int32_t LoadWaveTableFile(const QString& path, WaveTableDb* db, Prompt* prompt, const IdtReaderSetup& reader) {
     const QFileInfo info(path);
     if (!info.exists()) return 0;
-    if (info.suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0) return ReadWaveTableJson(path, prompt, db);
+    if (info.suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
+        return ReadWaveTableJson(path, prompt, db);
     if (info.suffix().compare(QLatin1String("idt"), Qt::CaseInsensitive) == 0) return ImportIdtFile(path, reader, db);
     return 0;
 }

@@ -32,9 +32,7 @@ void AddNoteItem(const PropertyTemplate& tpl, int32_t id, int32_t note, QStringL
     }
 }
 
-QString Items(const QStringList& items) {
-    return u'<' + items.join(QStringLiteral(", ")) + u'>';
-}
+QString Items(const QStringList& items) { return u'<' + items.join(QStringLiteral(", ")) + u'>'; }
 
 QString SampleName(const CParseIDTFile& links, const WaveEntry& wave) {
     const QString link = links.LinkNameFor(wave.title);
@@ -105,8 +103,7 @@ int32_t FormatDefVbto(const PropertyTemplate& tpl, const InstrumentEntry& instru
     return text->isEmpty() ? 0 : 1;
 }
 
-int32_t FormatDefRoot(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave,
-                      QString* text) {
+int32_t FormatDefRoot(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave, QString* text) {
     text->clear();
     QStringList items;
     AddNoteItem(tpl, kPropKey, wave.key, &items);
@@ -117,8 +114,7 @@ int32_t FormatDefRoot(const PropertyTemplate& tpl, const CParseIDTFile& links, c
     return text->isEmpty() ? 0 : 1;
 }
 
-int32_t FormatDefDrum(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave,
-                      QString* text) {
+int32_t FormatDefDrum(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave, QString* text) {
     text->clear();
     QStringList items;
     AddValueItem(tpl, kPropSampleRate, wave.sampleRate, &items);
@@ -158,7 +154,8 @@ QByteArray IdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, cons
 }
 
 bool IdtCanHoldName(const QString& name) {
-    return std::none_of(name.begin(), name.end(), [](QChar c) { return c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return std::none_of(name.begin(), name.end(),
+                        [](QChar c) { return c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const QString& path,
@@ -166,9 +163,9 @@ int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, co
     // A name that could close its quotes or its line would write statements of its own.
     auto holdable = [&links](const auto& records) {
         return std::all_of(records.begin(), records.end(), [&links](const auto& record) {
-            return record.enabled != 1 || std::all_of(record.samples.begin(), record.samples.end(), [&links](const WaveEntry& wave) {
-                       return IdtCanHoldName(SampleName(links, wave));
-                   });
+            return record.enabled != 1 ||
+                   std::all_of(record.samples.begin(), record.samples.end(),
+                               [&links](const WaveEntry& wave) { return IdtCanHoldName(SampleName(links, wave)); });
         });
     };
     if (!holdable(db.instruments) || !holdable(db.drums)) {

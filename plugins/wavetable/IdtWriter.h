@@ -58,10 +58,8 @@ int32_t FormatMiddleC(const WaveTableDb& db, QString* text);
 int32_t FormatDefAdsr(const PropertyTemplate& tpl, const std::array<double, 4>& envelope,
                       const std::array<int32_t, 4>& ids, QString* text);
 int32_t FormatDefVbto(const PropertyTemplate& tpl, const InstrumentEntry& instrument, QString* text);
-int32_t FormatDefRoot(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave,
-                      QString* text);
-int32_t FormatDefDrum(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave,
-                      QString* text);
+int32_t FormatDefRoot(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave, QString* text);
+int32_t FormatDefDrum(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveEntry& wave, QString* text);
 
 // The whole text, UTF-8 with CR LF line ends.
 QByteArray IdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const WaveTableDb& db);

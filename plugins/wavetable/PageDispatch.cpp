@@ -18,7 +18,9 @@ struct Row {
 const QString* StringParam(uintptr_t param) { return reinterpret_cast<const QString*>(param); }
 
 template <typename T>
-T* DataAs(void* data) { return static_cast<T*>(data); }
+T* DataAs(void* data) {
+    return static_cast<T*>(data);
+}
 
 int32_t DataValue(void* data) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(data)); }
 
@@ -27,14 +29,26 @@ int32_t SubCode(I_WaveTablePage& page, uintptr_t param, void* data);
 // Every action that reaches the page. Codes absent here answer 1 (17 and above too), except
 // 8 and 12, which answer 0.
 constexpr Row kActions[] = {
-    {PLUGIN_ACTION_SHOW, false, [](I_WaveTablePage& p, uintptr_t, void*) { p.ShowPageMaximized(); return 0; }},
-    {PLUGIN_ACTION_MINIMIZE, false, [](I_WaveTablePage& p, uintptr_t, void*) { p.MinimizePage(); return 0; }},
+    {PLUGIN_ACTION_SHOW, false,
+     [](I_WaveTablePage& p, uintptr_t, void*) {
+         p.ShowPageMaximized();
+         return 0;
+     }},
+    {PLUGIN_ACTION_MINIMIZE, false,
+     [](I_WaveTablePage& p, uintptr_t, void*) {
+         p.MinimizePage();
+         return 0;
+     }},
     {PLUGIN_ACTION_OPEN_PROJECT, false,
      [](I_WaveTablePage& p, uintptr_t param, void*) {
          if (const QString* path = StringParam(param)) p.OpenProject(*path);
          return 0;
      }},
-    {PLUGIN_ACTION_CLOSE_PROJECT, false, [](I_WaveTablePage& p, uintptr_t, void*) { p.ResetAll(); return 0; }},
+    {PLUGIN_ACTION_CLOSE_PROJECT, false,
+     [](I_WaveTablePage& p, uintptr_t, void*) {
+         p.ResetAll();
+         return 0;
+     }},
     {PLUGIN_ACTION_SAVE_PROJECT, false,
      [](I_WaveTablePage& p, uintptr_t param, void* data) {
          return p.ApplyToProject(StringParam(param), DataValue(data));
@@ -61,7 +75,10 @@ constexpr Row kActions[] = {
 
 constexpr Row kSubCodes[] = {
     {PLUGIN_PAGE_ATTACH_DIRS, true,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { p.AttachDirs(DataAs<SearchDirBlock>(data)); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         p.AttachDirs(DataAs<SearchDirBlock>(data));
+         return 0;
+     }},
     {PLUGIN_PAGE_GET_DIRS, true,
      [](I_WaveTablePage& p, uintptr_t, void* data) {
          FillSearchDirBlock(p.SearchDirs(), DataAs<SearchDirBlock>(data));
@@ -73,25 +90,47 @@ constexpr Row kSubCodes[] = {
          return 0;
      }},
     {PLUGIN_PAGE_KEY_MESSAGE, true,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { p.HostKey(DataAs<QKeyEvent>(data)); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         p.HostKey(DataAs<QKeyEvent>(data));
+         return 0;
+     }},
     {PLUGIN_PAGE_LOCATE, true,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { p.LocateLine(*DataAs<LocateRecord>(data)); return 0; }},
-    {PLUGIN_PAGE_CLOSE_EDITOR, false, [](I_WaveTablePage& p, uintptr_t, void*) { p.CloseEditor(); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         p.LocateLine(*DataAs<LocateRecord>(data));
+         return 0;
+     }},
+    {PLUGIN_PAGE_CLOSE_EDITOR, false,
+     [](I_WaveTablePage& p, uintptr_t, void*) {
+         p.CloseEditor();
+         return 0;
+     }},
     {PLUGIN_PAGE_GET_MODE, true,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { *DataAs<int32_t>(data) = p.Mode(); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         *DataAs<int32_t>(data) = p.Mode();
+         return 0;
+     }},
     {PLUGIN_PAGE_GET_EDIT_STATE, true,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { *DataAs<int32_t>(data) = p.EditState(); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         *DataAs<int32_t>(data) = p.EditState();
+         return 0;
+     }},
     {PLUGIN_PAGE_EDIT_COMMAND, false,
      [](I_WaveTablePage& p, uintptr_t, void* data) {
          p.RunEditCommand(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
          return 0;
      }},
     {PLUGIN_PAGE_IS_MODIFIED, true,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { *DataAs<int32_t>(data) = p.IsModified(); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         *DataAs<int32_t>(data) = p.IsModified();
+         return 0;
+     }},
     {PLUGIN_PAGE_PREPARE_BUILD, true,
      [](I_WaveTablePage& p, uintptr_t, void* data) { return p.PrepareBuild(DataAs<int32_t>(data)); }},
     {PLUGIN_PAGE_ENABLE, false,
-     [](I_WaveTablePage& p, uintptr_t, void* data) { p.EnablePage(DataValue(data) != 0); return 0; }},
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         p.EnablePage(DataValue(data) != 0);
+         return 0;
+     }},
     {PLUGIN_PAGE_SHARED_TABLES, false, [](I_WaveTablePage&, uintptr_t, void*) { return 0; }},
 };
 

@@ -112,7 +112,8 @@ LayoutRect MoveSplitSide(const LayoutRect& control, int32_t orientation, bool fi
 }
 
 std::string LayoutFilePath() {
-    return (std::filesystem::path(workbench_base::UserSettingsFolder().toStdString()) / workbench_base::kWaveTableSettingsFile)
+    return (std::filesystem::path(workbench_base::UserSettingsFolder().toStdString()) /
+            workbench_base::kWaveTableSettingsFile)
         .string();
 }
 

@@ -85,8 +85,8 @@ bool IsWax(const QString& path) { return QFileInfo(path).suffix().toUpper() == Q
 }  // namespace
 
 void SilentPlayer::Play(const QString& path) {
-    LogToHost(log_, PLUGIN_LEVEL_WARNING,
-              QStringLiteral("Cannot play [%1]: no sound output is set up.").arg(path), kPaneOutput);
+    LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Cannot play [%1]: no sound output is set up.").arg(path),
+              kPaneOutput);
 }
 
 PreviewService::PreviewService(Options options) : options_(std::move(options)), silent_(options_.log) {
@@ -180,8 +180,7 @@ int32_t PreviewService::DecryptSample(const QString& source, const QString& prev
     if (StartPipedProcess(&child, options_.decryptTool,
                           {QString::fromStdString(copy), QString::fromStdString(key), preview})) {
         QString line;
-        while (ReadPipedLine(&child, &line)) {
-        }
+        while (ReadPipedLine(&child, &line)) {}
         const platform::ProcessExit exit = child.process.Wait();
         ClosePipedProcess(&child);
         if (exit.CombinedCode() != 0) {
@@ -280,7 +279,8 @@ void PreviewService::RunPlayQueueOnce() {
     if (!path.isEmpty()) options_.player->Play(path);
 }
 
-void PreviewService::RunPreparePreviews(const PreparationSnapshot& snapshot, const std::function<bool()>& stopRequested) {
+void PreviewService::RunPreparePreviews(const PreparationSnapshot& snapshot,
+                                        const std::function<bool()>& stopRequested) {
     for (const QString& title : snapshot.titles) {
         QString source;
         if (FindSampleFile(title, snapshot.dirs, &source)) {
@@ -300,7 +300,8 @@ void PreviewService::StartPlayWorker() {
 void PreviewService::StartPreparation(PreparationSnapshot snapshot) {
     prepareWorker_.Stop();
     snapshot_ = std::move(snapshot);
-    prepareWorker_.SetBody([this] { RunPreparePreviews(snapshot_, [this] { return prepareWorker_.IsRunning() == 0; }); });
+    prepareWorker_.SetBody(
+        [this] { RunPreparePreviews(snapshot_, [this] { return prepareWorker_.IsRunning() == 0; }); });
     prepareWorker_.Start();
 }
 

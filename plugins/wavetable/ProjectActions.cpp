@@ -139,7 +139,8 @@ QString MoveAside(const QString& path, QString* why) {
     constexpr int kAttempts = 1000;
     for (int n = 1; n <= kAttempts; ++n) {
         const QString target = stem + (n == 1 ? QString() : QString::number(n)) + suffix;
-        if (::renameat2(AT_FDCWD, path.toStdString().c_str(), AT_FDCWD, target.toStdString().c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, path.toStdString().c_str(), AT_FDCWD, target.toStdString().c_str(),
+                        RENAME_NOREPLACE) == 0)
             return target;
         if (errno != EEXIST) {
             *why = QString::fromLocal8Bit(std::strerror(errno));
@@ -182,7 +183,9 @@ namespace {
 class BoxRecorder : public Prompt {
 public:
     explicit BoxRecorder(std::vector<ProjectActions::S_TableRead::S_Box>* boxes) : boxes_(boxes) {}
-    void Show(const QString& text, const QString& title, int32_t icon) override { boxes_->push_back({text, title, icon}); }
+    void Show(const QString& text, const QString& title, int32_t icon) override {
+        boxes_->push_back({text, title, icon});
+    }
 
 private:
     std::vector<ProjectActions::S_TableRead::S_Box>* boxes_;
@@ -301,9 +304,12 @@ void ProjectActions::StartTableRead(const QString& json) {
         const QStringList titles = SampleTitles(read->db);
         read->sampleImages.reserve(static_cast<size_t>(titles.size()));
         for (const QString& title : titles) read->sampleImages.push_back(SampleImage(title, read->db.searchDirs));
-        QMetaObject::invokeMethod(inbox_.get(), [this, read] {
-            if (loading_ == read) EndTableRead();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            inbox_.get(),
+            [this, read] {
+                if (loading_ == read) EndTableRead();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -371,10 +377,10 @@ void ProjectActions::TakenTable() {
 int32_t ProjectActions::CheckTableOnDisk() {
     const QString json = paths_.waveTableJson;
     if (json.isEmpty() || json != diskJsonPath_ || FileBytes(json) == diskJson_) return 1;
-    const E_ChangedOnDisk answer = setup_.prompt != nullptr
-                                       ? setup_.prompt->AskChangedOnDisk(QStringLiteral("The wave table"), json,
-                                                                         QStringLiteral("MIDI Wave Table"))
-                                       : kKeepOnDisk;
+    const E_ChangedOnDisk answer =
+        setup_.prompt != nullptr
+            ? setup_.prompt->AskChangedOnDisk(QStringLiteral("The wave table"), json, QStringLiteral("MIDI Wave Table"))
+            : kKeepOnDisk;
     if (answer == kOverwriteDisk) return 1;
     if (answer == kReloadFromDisk) {
         setup_.page->StopPreparation();
@@ -448,7 +454,8 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     }
     if (!Exists(paths_.toolProject)) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
-                  QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."), kPaneOutput);
+                  QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."),
+                  kPaneOutput);
         return 0;
     }
     // Nothing names the table file: the apply stops before it writes anything.
@@ -470,11 +477,12 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         const QString aside = MoveAside(unreadJson_, &why);
         if (aside.isEmpty()) {
             LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
-            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
-                      QStringLiteral("The wave table file %1 could not be read and could not be moved aside (%2); it is "
-                                     "kept as it is.")
-                          .arg(unreadJson_, why),
-                      kPaneOutput);
+            LogToHost(
+                setup_.log, PLUGIN_LEVEL_ERROR,
+                QStringLiteral("The wave table file %1 could not be read and could not be moved aside (%2); it is "
+                               "kept as it is.")
+                    .arg(unreadJson_, why),
+                kPaneOutput);
             return 0;
         }
         LogToHost(setup_.log, PLUGIN_LEVEL_WARNING,
@@ -515,11 +523,13 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
             diskJsonPath_ = paths_.waveTableJson;
             diskJson_ = FileBytes(diskJsonPath_);
             if (Exists(paths_.projectFile)) {
-                WriteProfileString(paths_.projectFile.toStdString(), toolproject::kTableSection,
-                                   Key(toolproject::kTableJsonFile, 1).c_str(),
-                                   MakeDualPath(paths_.waveTableJson, FolderOf(paths_.projectFile)).toStdString().c_str());
+                WriteProfileString(
+                    paths_.projectFile.toStdString(), toolproject::kTableSection,
+                    Key(toolproject::kTableJsonFile, 1).c_str(),
+                    MakeDualPath(paths_.waveTableJson, FolderOf(paths_.projectFile)).toStdString().c_str());
             }
-            SendLine(UWM_DEBUG_LOG, QStringLiteral("Apply MIDI wave table setting successfully."), PLUGIN_LEVEL_INFORMATION);
+            SendLine(UWM_DEBUG_LOG, QStringLiteral("Apply MIDI wave table setting successfully."),
+                     PLUGIN_LEVEL_INFORMATION);
         } else {
             SendLine(UWM_OUTPUT_LOG, ApplyFailed(why), PLUGIN_LEVEL_ERROR);
         }
@@ -536,7 +546,8 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
 bool ProjectActions::LoadToolProject(C_ProfileFile* twp) {
     // Keys are written into the file as it was read: one that did not read is not written over.
     if (twp->Load(paths_.toolProject.toStdString())) return true;
-    SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't read Tonewright project %1.").arg(paths_.toolProject), PLUGIN_LEVEL_ERROR);
+    SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't read Tonewright project %1.").arg(paths_.toolProject),
+             PLUGIN_LEVEL_ERROR);
     return false;
 }
 
@@ -608,7 +619,8 @@ int32_t ProjectActions::CopyResourcesForDuplicate() {
         if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) continue;
         std::string why;
         if (!platform::CopyFileReplacing(source.toStdString(), target.toStdString(), &why)) {
-            SendLine(UWM_OUTPUT_LOG, QStringLiteral("Can't copy %1 to %2: %3").arg(source, target, QString::fromStdString(why)),
+            SendLine(UWM_OUTPUT_LOG,
+                     QStringLiteral("Can't copy %1 to %2: %3").arg(source, target, QString::fromStdString(why)),
                      PLUGIN_LEVEL_ERROR);
             copied = false;
         }
@@ -620,9 +632,10 @@ int32_t ProjectActions::CopyResourcesForDuplicate() {
 
 int32_t ProjectActions::CreateAndSetLinkFolder(QString* linkFolder) {
     if (linkManager_->CreateLinkFolder(paths_.toolProject, linkFolder) != 1) {
-        SendLine(UWM_OUTPUT_LOG,
-                 QStringLiteral("Can't create audio resource virtual link folder on %1").arg(FolderOf(paths_.toolProject)),
-                 PLUGIN_LEVEL_ERROR);
+        SendLine(
+            UWM_OUTPUT_LOG,
+            QStringLiteral("Can't create audio resource virtual link folder on %1").arg(FolderOf(paths_.toolProject)),
+            PLUGIN_LEVEL_ERROR);
         return 0;
     }
     linkManager_->SetLinkFolder(*linkFolder);

@@ -19,9 +19,7 @@ namespace wavetable {
 
 namespace {
 
-QString Text(const Json::Value& value) {
-    return QString::fromUtf8(value.asString());
-}
+QString Text(const Json::Value& value) { return QString::fromUtf8(value.asString()); }
 
 // Each definition key, read into its field.
 struct DefKey {
@@ -29,12 +27,9 @@ struct DefKey {
     QString PropertyDef::*field;
 };
 constexpr DefKey kDefKeys[] = {
-    {"Name", &PropertyDef::name},
-    {"Shorthand", &PropertyDef::shorthand},
-    {"UnitType", &PropertyDef::unitType},
-    {"UnitFormat", &PropertyDef::unitFormat},
-    {"UnitRange", &PropertyDef::unitRange},
-    {"ControlMode", &PropertyDef::controlMode},
+    {"Name", &PropertyDef::name},           {"Shorthand", &PropertyDef::shorthand},
+    {"UnitType", &PropertyDef::unitType},   {"UnitFormat", &PropertyDef::unitFormat},
+    {"UnitRange", &PropertyDef::unitRange}, {"ControlMode", &PropertyDef::controlMode},
     {"Explain", &PropertyDef::explain},
 };
 

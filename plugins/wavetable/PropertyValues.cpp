@@ -27,22 +27,14 @@ QLocale NumberLocale() {
 // A range bound as the C library reads it; 0 when the text does not start with a number.
 double RangeBound(const QString& text) { return LeadingReal(text.toUtf8().toStdString()); }
 
-bool IsType(const PropertyDef& def, const char* type) {
-    return def.unitType == QLatin1String(type);
-}
+bool IsType(const PropertyDef& def, const char* type) { return def.unitType == QLatin1String(type); }
 
-bool IsEdit(const PropertyDef& def) {
-    return def.controlMode == QLatin1String("Edit");
-}
+bool IsEdit(const PropertyDef& def) { return def.controlMode == QLatin1String("Edit"); }
 
 // The rows whose value is a number checked against "UnitRange".
-bool IsFloatRow(const PropertyDef& def) {
-    return IsType(def, "Float") && IsEdit(def);
-}
+bool IsFloatRow(const PropertyDef& def) { return IsType(def, "Float") && IsEdit(def); }
 
-bool IsIntegerRow(const PropertyDef& def) {
-    return IsType(def, "Integer");
-}
+bool IsIntegerRow(const PropertyDef& def) { return IsType(def, "Integer"); }
 
 // The range rule of a number row: the value (none when the text is no number of the row's kind)
 // within "UnitRange", an Integer row's bounds truncated; `why` gets the refusal.
@@ -58,7 +50,8 @@ bool CheckNumber(const PropertyDef& def, std::optional<double> value, QString* w
     }
     if (value && *value >= min && *value <= max) return true;
     *why = QStringLiteral("The value range is %1 ~ %2")
-               .arg(FormatUnitValue(def.unitFormat, def.unitType, min), FormatUnitValue(def.unitFormat, def.unitType, max));
+               .arg(FormatUnitValue(def.unitFormat, def.unitType, min),
+                    FormatUnitValue(def.unitFormat, def.unitType, max));
     return false;
 }
 
@@ -175,8 +168,8 @@ PropertyView SetupPropertyValue(double value, const PropertyDef& def) {
     return view;
 }
 
-bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QString* normalised,
-                           QString* error, int32_t id) {
+bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QString* normalised, QString* error,
+                           int32_t id) {
     QString normal, why;
     bool accepted = false;
     const PropertyDef* def = tpl.Find(id);
@@ -229,8 +222,8 @@ bool CheckHeldValue(const PropertyTemplate& tpl, int32_t id, double value, QStri
     return accepted;
 }
 
-bool StorePropertyValue(const PropertyTemplate& tpl, WaveTableDb* db, const PropertySelection& selection,
-                        int32_t id, const QString& group, const QString& text) {
+bool StorePropertyValue(const PropertyTemplate& tpl, WaveTableDb* db, const PropertySelection& selection, int32_t id,
+                        const QString& group, const QString& text) {
     if (DrumEntry* drum = selection.drum) {
         if (double* value = ValueForId(drum->envelope, drum->envelopeIds, id)) return StoreReal(value, text);
         WaveEntry* sample = SampleTitled(*drum, group);
@@ -238,7 +231,8 @@ bool StorePropertyValue(const PropertyTemplate& tpl, WaveTableDb* db, const Prop
         return false;
     }
     if (InstrumentEntry* instrument = selection.instrument) {
-        if (double* value = ValueForId(instrument->envelope, instrument->envelopeIds, id)) return StoreReal(value, text);
+        if (double* value = ValueForId(instrument->envelope, instrument->envelopeIds, id))
+            return StoreReal(value, text);
         if (double* value = ValueForId(instrument->vibrato, instrument->vibratoIds, id)) return StoreReal(value, text);
         WaveEntry* sample = SampleTitled(*instrument, group);
         if (sample == nullptr) return false;

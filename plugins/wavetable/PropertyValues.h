@@ -29,8 +29,8 @@ bool ParseWholeInteger(const QString& text, int32_t* value);
 
 // What one grid row shows for a stored value.
 struct PropertyView {
-    QString text;         // the value as shown
-    QStringList options;  // choices of a drop-down row
+    QString text;           // the value as shown
+    QStringList options;    // choices of a drop-down row
     bool editable = false;  // typed in ("Edit") rather than chosen
     QString description;
     int32_t id = 0;
@@ -47,8 +47,8 @@ struct PropertySelection {
 
 // True when the text is acceptable for the property; `normalised` gets the formatted number of a
 // "Float" or "Integer" (empty otherwise), `error` the reason of a refusal.
-bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QString* normalised,
-                           QString* error, int32_t id);
+bool ValidatePropertyValue(const PropertyTemplate& tpl, const QString& text, QString* normalised, QString* error,
+                           int32_t id);
 
 // The same rules for a value the table already holds (read from a file, typed into a sample list,
 // brought back from the .idt text): a number of an "Edit" or "Integer" row within its range (an
@@ -59,8 +59,8 @@ bool CheckHeldValue(const PropertyTemplate& tpl, int32_t id, double value, QStri
 
 // Stores an accepted text: into the selected drum or instrument (a sample's values into the sample
 // titled `group`), else into a global setting. False when nothing was stored.
-bool StorePropertyValue(const PropertyTemplate& tpl, WaveTableDb* db, const PropertySelection& selection,
-                        int32_t id, const QString& group, const QString& text);
+bool StorePropertyValue(const PropertyTemplate& tpl, WaveTableDb* db, const PropertySelection& selection, int32_t id,
+                        const QString& group, const QString& text);
 
 // The stored value of a record's property as the grid shows it; false when there is none (the
 // global settings are not read back).

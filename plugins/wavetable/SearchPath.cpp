@@ -39,9 +39,7 @@ int32_t InsertSearchDir(const QString& folder, QStringList* list, int32_t atFron
     return 1;
 }
 
-int32_t AddSearchDir(const QString& folder, QStringList* list) {
-    return InsertSearchDir(folder, list, 0);
-}
+int32_t AddSearchDir(const QString& folder, QStringList* list) { return InsertSearchDir(folder, list, 0); }
 
 namespace {
 
@@ -104,7 +102,8 @@ QString FindSampleNotRegular(const QString& title, const QStringList& dirs) {
         for (const char* extension : kSampleExtensions) {
             const QString candidate = dir.absoluteFilePath(title + QLatin1String(extension));
             const QFileInfo info(candidate);
-            if ((info.exists() || info.isSymLink()) && !platform::IsRegularFile(candidate.toStdString())) return candidate;
+            if ((info.exists() || info.isSymLink()) && !platform::IsRegularFile(candidate.toStdString()))
+                return candidate;
         }
     }
     return {};

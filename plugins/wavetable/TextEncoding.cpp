@@ -9,17 +9,11 @@ namespace wavetable {
 
 namespace {
 
-bool IsContinuation(uint8_t byte) {
-    return byte >= 0x80 && byte <= 0xBF;
-}
+bool IsContinuation(uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
 
-bool IsHighSurrogate(char32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-bool IsLowSurrogate(char32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // The detection scan: 0 invalid, 1 ASCII only, 2 valid multi-byte text (also when the buffer
 // ends inside a sequence).
@@ -123,9 +117,7 @@ char16_t UnitAt(const uint8_t* p, bool bigEndian) {
     return bigEndian ? static_cast<char16_t>((p[0] << 8) | p[1]) : static_cast<char16_t>(p[0] | (p[1] << 8));
 }
 
-bool IsBigEndian(TextEncodingKind kind) {
-    return kind == kTextUtf16Be || kind == kTextUtf16BeNoMark;
-}
+bool IsBigEndian(TextEncodingKind kind) { return kind == kTextUtf16Be || kind == kTextUtf16BeNoMark; }
 
 bool IsUtf16(TextEncodingKind kind) {
     return kind == kTextUtf16Be || kind == kTextUtf16Le || kind == kTextUtf16BeNoMark || kind == kTextUtf16LeNoMark;
@@ -302,12 +294,8 @@ bool Utf16ToUtf8(const char16_t* units, size_t count, std::string* out) {
     return true;
 }
 
-QString Utf8ToCString(const std::string& text) {
-    return ::Utf8ToUtf16(text);
-}
+QString Utf8ToCString(const std::string& text) { return ::Utf8ToUtf16(text); }
 
-std::string CStringToUtf8(const QString& text) {
-    return ::Utf16ToUtf8(text);
-}
+std::string CStringToUtf8(const QString& text) { return ::Utf16ToUtf8(text); }
 
 }  // namespace wavetable

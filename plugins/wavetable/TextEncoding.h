@@ -21,10 +21,10 @@
 namespace wavetable {
 
 enum TextEncodingKind : int {
-    kTextAnsi = 0,          // 8-bit text (UTF-8 on this system, passed on as it is)
-    kTextUtf8 = 1,          // EF BB BF
-    kTextUtf16Be = 2,       // FE FF
-    kTextUtf16Le = 3,       // FF FE
+    kTextAnsi = 0,     // 8-bit text (UTF-8 on this system, passed on as it is)
+    kTextUtf8 = 1,     // EF BB BF
+    kTextUtf16Be = 2,  // FE FF
+    kTextUtf16Le = 3,  // FF FE
     kTextUtf8NoMark = 4,
     kTextAscii = 5,
     kTextUtf16BeNoMark = 6,

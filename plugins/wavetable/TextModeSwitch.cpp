@@ -21,9 +21,7 @@ namespace wavetable {
 namespace {
 
 // A private file (0600) of our own for the one conversion; no other user can read or swap it.
-std::optional<platform::TempFile> MakeTempIdt() {
-    return platform::TempFile::Create("TempIDT_", ".idt");
-}
+std::optional<platform::TempFile> MakeTempIdt() { return platform::TempFile::Create("TempIDT_", ".idt"); }
 
 // The reader hands reals over as floats: the shortest decimal that reads back as that float is
 // the number the text shows.
@@ -105,7 +103,8 @@ InstrumentEntry MergeRecord(const PropertyTemplate& tpl, const InstrumentEntry* 
     return merged;
 }
 
-DrumEntry MergeRecord(const PropertyTemplate& tpl, const DrumEntry* kept, const DrumEntry& fromText, const QStringList& dirs) {
+DrumEntry MergeRecord(const PropertyTemplate& tpl, const DrumEntry* kept, const DrumEntry& fromText,
+                      const QStringList& dirs) {
     DrumEntry merged = kept ? *kept : fromText;
     merged.enabled = 1;
     MergeReals(tpl, merged.envelopeIds, kept ? &kept->envelope : nullptr, fromText.envelope, &merged.envelope);
@@ -140,7 +139,8 @@ std::vector<Entry> MergeRecords(const PropertyTemplate& tpl, const std::vector<E
     }
     for (size_t t = 0; t < fromText.size(); ++t) {
         if (placed[t]) continue;
-        const auto at = std::find_if(merged.begin(), merged.end(), [&](const Entry& e) { return e.index > fromText[t].index; });
+        const auto at =
+            std::find_if(merged.begin(), merged.end(), [&](const Entry& e) { return e.index > fromText[t].index; });
         merged.insert(at, MergeRecord(tpl, nullptr, fromText[t], dirs));
     }
     return merged;
@@ -164,7 +164,8 @@ public:
         if (spot.kind == nullptr) return LastStatement("middle_c", 1, End());
         const bool envelope = std::find(kEnvelopeIds.begin(), kEnvelopeIds.end(), spot.id) != kEnvelopeIds.end();
         const auto next = std::upper_bound(blocks_.begin(), blocks_.end(), spot.recordTag);
-        const int32_t line = LastStatement(envelope ? "defadsr" : "defvbto", spot.recordTag, next == blocks_.end() ? End() : *next);
+        const int32_t line =
+            LastStatement(envelope ? "defadsr" : "defvbto", spot.recordTag, next == blocks_.end() ? End() : *next);
         return line != 0 ? line : std::max(spot.recordTag, 0);
     }
 

@@ -50,8 +50,8 @@ WaveTableDb MergeEditedTable(const PropertyTemplate& tpl, const WaveTableDb& cur
 
 // Which notification shows the pane of before again when the page returns to UI mode.
 struct UiModeReturn {
-    uint32_t code = 0;             // 0: none
-    bool clearSelection = false;   // the record shown before is gone
+    uint32_t code = 0;            // 0: none
+    bool clearSelection = false;  // the record shown before is gone
 };
 UiModeReturn ReturnToUiNotify(int32_t shownPane, const WaveTableDb& db, int32_t selInstrument, int32_t selDrum);
 

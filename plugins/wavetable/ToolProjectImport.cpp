@@ -47,7 +47,8 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
     const QString base = FolderOf(twpPath);
     C_ProfileFile twp;
     if (!twp.Load(twpPath.toStdString())) {
-        LogToHost(context.log, PLUGIN_LEVEL_ERROR, QStringLiteral("Can't read the tool project %1.").arg(twpPath), kPaneOutput);
+        LogToHost(context.log, PLUGIN_LEVEL_ERROR, QStringLiteral("Can't read the tool project %1.").arg(twpPath),
+                  kPaneOutput);
         return 0;
     }
 

@@ -23,12 +23,12 @@ namespace wavetable {
 class ImportTreeHooks {
 public:
     virtual ~ImportTreeHooks() = default;
-    virtual void StopPreparation() = 0;              // the preview-preparation worker
+    virtual void StopPreparation() = 0;  // the preview-preparation worker
     virtual void RebuildTree() = 0;
-    virtual void SelectInstrumentsItem() = 0;        // the only selected item afterwards
+    virtual void SelectInstrumentsItem() = 0;                   // the only selected item afterwards
     virtual void NotifyPage(int32_t code, intptr_t value) = 0;  // UWM_MAINDLG_NOTIFY
     virtual void StartPreparation() = 0;
-    virtual void TableChanged() = 0;                 // the page's modified state and title
+    virtual void TableChanged() = 0;  // the page's modified state and title
 };
 
 struct ToolProjectImportContext {

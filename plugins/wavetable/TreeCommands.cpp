@@ -50,8 +50,9 @@ void SplitSamplePath(const QString& path, QString* folder, WaveEntry* entry) {
 }
 
 QString DrumTakenText(int32_t index) {
-    return QStringLiteral("Exist one wave file on DRUM%1. Please remove exist wave file on DRUM%1 and then add wave "
-                          "file again.")
+    return QStringLiteral(
+               "Exist one wave file on DRUM%1. Please remove exist wave file on DRUM%1 and then add wave "
+               "file again.")
         .arg(index);
 }
 
@@ -277,14 +278,16 @@ void TreeCommands::MoveSample(int direction) {
     const auto neighbourAt = at + direction;
     if (neighbourAt < 0 || neighbourAt >= static_cast<ptrdiff_t>(siblings.size())) return;
     std::vector<WaveEntry>& samples = *record.samples;
-    const auto pos = std::find_if(samples.begin(), samples.end(), [item](const WaveEntry& w) { return w.treeItem == item; })
-                     - samples.begin();
+    const auto pos =
+        std::find_if(samples.begin(), samples.end(), [item](const WaveEntry& w) { return w.treeItem == item; }) -
+        samples.begin();
     const auto newPos = pos + direction;
     if (pos >= static_cast<ptrdiff_t>(samples.size()) || newPos < 0 || newPos >= static_cast<ptrdiff_t>(samples.size()))
         return;
     const TreeHandle sibling = siblings[static_cast<size_t>(neighbourAt)];
     // Up: after the item before the previous sibling (or first); down: after the next sibling.
-    const TreeHandle after = direction < 0 ? (neighbourAt > 0 ? siblings[static_cast<size_t>(neighbourAt - 1)] : 0) : sibling;
+    const TreeHandle after =
+        direction < 0 ? (neighbourAt > 0 ? siblings[static_cast<size_t>(neighbourAt - 1)] : 0) : sibling;
     const QString text = view_.ItemText(item);
     view_.DeleteItem(item);
     const TreeHandle moved = view_.InsertItem(record.item, after, text, SampleImage(text));
@@ -345,9 +348,9 @@ void TreeCommands::AddIndex(int32_t groupKind) {
         it->treeItem = view_.InsertItem(group, after, text, image);
         return it->treeItem;
     };
-    const TreeHandle item = instruments
-                                ? place(db_.instruments, view_.InstrumentsItem(), InstrumentItemText(chosen), kImageInstrument)
-                                : place(db_.drums, view_.DrumsItem(), DrumItemText(chosen), kImageDrum);
+    const TreeHandle item =
+        instruments ? place(db_.instruments, view_.InstrumentsItem(), InstrumentItemText(chosen), kImageInstrument)
+                    : place(db_.drums, view_.DrumsItem(), DrumItemText(chosen), kImageDrum);
     SelectOnly(item);
     host_.TableChanged();
     host_.Notify(kNotifySelectSample, -1);
@@ -369,7 +372,8 @@ void TreeCommands::DeleteRecord(int32_t kind, int32_t index) {
             chosenIndex = it->index;
         }
         host_.Notify(kNotifySelectSample, -1);
-        if (chosenIndex >= 0) host_.Notify(kind == kTreeInstrument ? kNotifyInstrumentPage : kNotifyDrumPage, chosenIndex);
+        if (chosenIndex >= 0)
+            host_.Notify(kind == kTreeInstrument ? kNotifyInstrumentPage : kNotifyDrumPage, chosenIndex);
         else host_.Notify(listCode, 0);
         view_.ClearSelection();
         view_.SelectItem(chosen);
@@ -495,10 +499,22 @@ bool TreeCommands::RunMenuCommand(uint32_t id, TreeHandle clicked) {
         Row{kCmdAddDrumWave, [](TreeCommands& c, const Click& at) { c.AddWaveFiles(kTreeDrum, at.index); }},
         Row{kCmdAddInstrument, [](TreeCommands& c, const Click& at) { c.AddIndex(at.kind); }},
         Row{kCmdAddDrum, [](TreeCommands& c, const Click& at) { c.AddIndex(at.kind); }},
-        Row{kCmdImportFile, [](TreeCommands& c, const Click&) { if (c.importFile) c.importFile(); }},
-        Row{kCmdImportFile2, [](TreeCommands& c, const Click&) { if (c.importFile) c.importFile(); }},
-        Row{kCmdExportFile, [](TreeCommands& c, const Click&) { if (c.exportFile) c.exportFile(); }},
-        Row{kCmdExportFile2, [](TreeCommands& c, const Click&) { if (c.exportFile) c.exportFile(); }},
+        Row{kCmdImportFile,
+            [](TreeCommands& c, const Click&) {
+                if (c.importFile) c.importFile();
+            }},
+        Row{kCmdImportFile2,
+            [](TreeCommands& c, const Click&) {
+                if (c.importFile) c.importFile();
+            }},
+        Row{kCmdExportFile,
+            [](TreeCommands& c, const Click&) {
+                if (c.exportFile) c.exportFile();
+            }},
+        Row{kCmdExportFile2,
+            [](TreeCommands& c, const Click&) {
+                if (c.exportFile) c.exportFile();
+            }},
         Row{kCmdExpandInstruments, [](TreeCommands& c, const Click& at) { c.ExpandGroup(at.kind); }},
         Row{kCmdExpandDrums, [](TreeCommands& c, const Click& at) { c.ExpandGroup(at.kind); }},
         Row{kCmdCollapseInstruments, [](TreeCommands& c, const Click& at) { c.CollapseGroup(at.kind); }},

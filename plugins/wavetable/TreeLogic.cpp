@@ -148,10 +148,8 @@ std::vector<bool> ShiftRangeSelection(const std::vector<bool>& selected, int anc
     const int low = std::min(anchor, clicked);
     const int high = std::max(anchor, clicked);
     for (int i = 0; i < count; ++i) {
-        if (i >= low && i <= high)
-            result[static_cast<size_t>(i)] = true;
-        else if (!ctrl)
-            result[static_cast<size_t>(i)] = false;
+        if (i >= low && i <= high) result[static_cast<size_t>(i)] = true;
+        else if (!ctrl) result[static_cast<size_t>(i)] = false;
     }
     return result;
 }

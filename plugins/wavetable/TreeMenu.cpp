@@ -69,13 +69,18 @@ constexpr std::array kDrum = {
 };
 
 const std::array<MenuPopup, 6> kPopups = {
-    MenuPopup{"WaveTable", kWaveTable}, MenuPopup{"Instruments", kInstruments}, MenuPopup{"Instrument", kInstrument},
-    MenuPopup{"Sample", kSample},       MenuPopup{"Drums", kDrums},             MenuPopup{"Drum", kDrum},
+    MenuPopup{"WaveTable", kWaveTable},   MenuPopup{"Instruments", kInstruments},
+    MenuPopup{"Instrument", kInstrument}, MenuPopup{"Sample", kSample},
+    MenuPopup{"Drums", kDrums},           MenuPopup{"Drum", kDrum},
 };
 
 // Item kind -> popup position.
 constexpr std::array<std::pair<int32_t, int32_t>, 5> kKindPopups = {{
-    {kTreeInstruments, 1}, {kTreeInstrument, 2}, {kTreeSample, 3}, {kTreeDrums, 4}, {kTreeDrum, 5},
+    {kTreeInstruments, 1},
+    {kTreeInstrument, 2},
+    {kTreeSample, 3},
+    {kTreeDrums, 4},
+    {kTreeDrum, 5},
 }};
 
 }  // namespace

@@ -31,8 +31,8 @@ int32_t PopupForKind(int32_t kind);
 
 // What the enable and check rules look at.
 struct MenuContext {
-    int32_t recordEnabled = 0;     // the clicked instrument's or drum's enable flag
-    bool sampleFound = false;      // the clicked sample is on the search path
+    int32_t recordEnabled = 0;  // the clicked instrument's or drum's enable flag
+    bool sampleFound = false;   // the clicked sample is on the search path
     bool clipboardHoldsSample = false;
     int32_t copiedInstrument = -1;
     int32_t copiedDrum = -1;

@@ -2,7 +2,6 @@
 
 #include "SharedFunctions.h"
 
-
 namespace wavetable {
 
 namespace {
@@ -14,11 +13,8 @@ struct UnitKind {
 };
 
 constexpr UnitKind kUnitKinds[] = {
-    {"Float", "%.2f", "aAeEfFgG"},
-    {"Integer", "%d", "di"},
-    {"Pitch", "%s", "s"},
-    {"MiddleC", "%s", "s"},
-    {"String", "%s", "s"},
+    {"Float", "%.2f", "aAeEfFgG"}, {"Integer", "%d", "di"}, {"Pitch", "%s", "s"},
+    {"MiddleC", "%s", "s"},        {"String", "%s", "s"},
 };
 
 const UnitKind* FindKind(const QString& unitType) {

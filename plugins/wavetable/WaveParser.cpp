@@ -69,24 +69,27 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
     LogWaveParser(log_, 1, QStringLiteral("The file total length: %1").arg(length));
 
     if (length < kRiffHeaderSize) {
-        return Fail(error, kWaveTooSmall,
-                    QStringLiteral("Can't get the wave RIFF header, file size (%1) is too small than RIFF header size(%2)")
-                        .arg(length)
-                        .arg(kRiffHeaderSize));
+        return Fail(
+            error, kWaveTooSmall,
+            QStringLiteral("Can't get the wave RIFF header, file size (%1) is too small than RIFF header size(%2)")
+                .arg(length)
+                .arg(kRiffHeaderSize));
     }
     uint8_t header[kRiffHeaderSize];
     const size_t got = std::fread(header, 1, sizeof header, file.get());
     if (got != sizeof header) {
-        return Fail(error, kWaveShortRead,
-                    QStringLiteral("Can't get the wave RIFF header, fread size (%1) is not match with RIFF header size(%2)")
-                        .arg(got)
-                        .arg(kRiffHeaderSize));
+        return Fail(
+            error, kWaveShortRead,
+            QStringLiteral("Can't get the wave RIFF header, fread size (%1) is not match with RIFF header size(%2)")
+                .arg(got)
+                .arg(kRiffHeaderSize));
     }
     LeReader riff(header, sizeof header);
     riff.U32(riffTag_);
     riff.U32(riffSize_);
     riff.U32(riffForm_);
-    if (std::memcmp(header, "RIFF", 4) != 0) return Fail(error, kWaveNoRiff, QStringLiteral("Can't get the tag \"RIFF\""));
+    if (std::memcmp(header, "RIFF", 4) != 0)
+        return Fail(error, kWaveNoRiff, QStringLiteral("Can't get the tag \"RIFF\""));
     if (std::memcmp(header + 8, "WAVE", 4) != 0) {
         return Fail(error, kWaveNoWave, QStringLiteral("Can't get the format tag \"WAVE\""));
     }
@@ -96,10 +99,11 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
         uint8_t chunkHeader[kChunkHeaderSize];
         const size_t n = std::fread(chunkHeader, 1, sizeof chunkHeader, file.get());
         if (n != sizeof chunkHeader) {
-            return Fail(error, kWaveShortRead,
-                        QStringLiteral("Can't get the chunk header, fread size (%1) is not match with chunk header size(%2)")
-                            .arg(n)
-                            .arg(kChunkHeaderSize));
+            return Fail(
+                error, kWaveShortRead,
+                QStringLiteral("Can't get the chunk header, fread size (%1) is not match with chunk header size(%2)")
+                    .arg(n)
+                    .arg(kChunkHeaderSize));
         }
         left -= n;
         LeReader in(chunkHeader, sizeof chunkHeader);
@@ -108,10 +112,11 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
         in.Tag(id);
         in.U32(size);
         if (size > left) {
-            return Fail(error, kWaveShortRead,
-                        QStringLiteral("Can't get the chunk data, fread size (%1) is not match with chunk data size(%2)")
-                            .arg(left)
-                            .arg(size));
+            return Fail(
+                error, kWaveShortRead,
+                QStringLiteral("Can't get the chunk data, fread size (%1) is not match with chunk data size(%2)")
+                    .arg(left)
+                    .arg(size));
         }
         try {
             chunk_.resize(size);
@@ -120,10 +125,11 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
         }
         const size_t read = size == 0 ? 0 : std::fread(chunk_.data(), 1, size, file.get());
         if (read != size) {
-            return Fail(error, kWaveShortRead,
-                        QStringLiteral("Can't get the chunk data, fread size (%1) is not match with chunk data size(%2)")
-                            .arg(read)
-                            .arg(size));
+            return Fail(
+                error, kWaveShortRead,
+                QStringLiteral("Can't get the chunk data, fread size (%1) is not match with chunk data size(%2)")
+                    .arg(read)
+                    .arg(size));
         }
         left -= size;
         if ((size & 1) != 0 && left > 0) {
@@ -132,16 +138,17 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
         }
         if (id == "fmt ") {
             if (size < kFormatSize) {
-                return Fail(error, kWaveShortFormat, QStringLiteral("The format size is not match with chunk data size"));
+                return Fail(error, kWaveShortFormat,
+                            QStringLiteral("The format size is not match with chunk data size"));
             }
             LeReader fields(chunk_.data(), kFormatSize);
             ReadFormat(fields, format_);
-            LogWaveParser(log_, 1,
-                          QString::asprintf("Get the wave format data(AudioFormat:%d, NumChannels:%d, SampleRate:%d, "
-                                            "ByteRate:%d, BlockAlign:%d, BitsPerSample:%d)",
-                                            format_.audioFormat, format_.numChannels, static_cast<int>(format_.sampleRate),
-                                            static_cast<int>(format_.byteRate), format_.blockAlign,
-                                            format_.bitsPerSample));
+            LogWaveParser(
+                log_, 1,
+                QString::asprintf("Get the wave format data(AudioFormat:%d, NumChannels:%d, SampleRate:%d, "
+                                  "ByteRate:%d, BlockAlign:%d, BitsPerSample:%d)",
+                                  format_.audioFormat, format_.numChannels, static_cast<int>(format_.sampleRate),
+                                  static_cast<int>(format_.byteRate), format_.blockAlign, format_.bitsPerSample));
         } else if (id == "data") {
             data_.swap(chunk_);
             chunk_.clear();

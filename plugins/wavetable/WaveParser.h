@@ -31,11 +31,11 @@ struct WaveFormat {
 enum WaveParserError : int {
     kWaveOk = 0,
     kWaveCannotOpen = 1,
-    kWaveShortRead = 2,      // header, chunk header or chunk data, or a chunk longer than the file
-    kWaveTooSmall = 4,       // shorter than the 12-byte RIFF header
+    kWaveShortRead = 2,  // header, chunk header or chunk data, or a chunk longer than the file
+    kWaveTooSmall = 4,   // shorter than the 12-byte RIFF header
     kWaveNoRiff = 5,
     kWaveNoWave = 6,
-    kWaveShortFormat = 8,    // "fmt " shorter than 16 bytes
+    kWaveShortFormat = 8,  // "fmt " shorter than 16 bytes
     kWaveNoMemory = 11,
 };
 

@@ -49,8 +49,8 @@ using TreeHandle = uintptr_t;
 // One sample file, named by its title (the file name without folder and extension).
 struct WaveEntry {
     QString title;
-    QString extension;        // with its dot, as the file was added (".wav", ".wax")
-    int32_t key = -1;         // note index 0..131, -1 not set
+    QString extension;  // with its dot, as the file was added (".wav", ".wax")
+    int32_t key = -1;   // note index 0..131, -1 not set
     int32_t cent = 0;
     int32_t lowPitch = -1;
     int32_t highPitch = -1;
@@ -65,15 +65,15 @@ struct WaveEntry {
 constexpr std::array<int32_t, 4> kEnvelopeIds = {kPropAttack, kPropDecay, kPropSustain, kPropRelease};
 
 struct InstrumentEntry {
-    int32_t index = -1;       // MIDI program
+    int32_t index = -1;  // MIDI program
     int32_t readerTag = -1;
     std::array<double, 4> envelope{};  // attack s, decay s, sustain level, release s
     std::array<int32_t, 4> envelopeIds = kEnvelopeIds;
-    std::array<double, 3> vibrato{};   // delay s, depth level, rate Hz
+    std::array<double, 3> vibrato{};  // delay s, depth level, rate Hz
     std::array<int32_t, 3> vibratoIds = {kPropVibratoDelay, kPropVibratoDepth, kPropVibratoRate};
     std::array<int32_t, 4> sampleIds = {kPropKey, kPropCent, kPropLowPitch, kPropHighPitch};
     TreeHandle treeItem = 0;
-    int32_t enabled = 1;      // a disabled instrument stays in the JSON file, not in the .idt text
+    int32_t enabled = 1;  // a disabled instrument stays in the JSON file, not in the .idt text
     int32_t expanded = 1;
     std::vector<WaveEntry> samples;
 
@@ -82,7 +82,7 @@ struct InstrumentEntry {
 };
 
 struct DrumEntry {
-    int32_t index = -1;       // drum key
+    int32_t index = -1;  // drum key
     int32_t readerTag = -1;
     std::array<double, 4> envelope{};
     std::array<int32_t, 4> envelopeIds = kEnvelopeIds;
@@ -102,9 +102,8 @@ enum GlobalSetting { kSettingMiddleC = 0, kSettingIdtFormat, kSettingEnforceGene
 struct WaveTableDb {
     std::vector<InstrumentEntry> instruments;  // ascending index, one entry per index
     std::vector<DrumEntry> drums;
-    QStringList searchDirs;                    // search order; no two name one folder
-    std::array<int32_t, 4> settingIds = {kPropMiddleC, kPropIdtFormat, kPropEnforceGenerate,
-                                         kPropDefaultWaveTable};
+    QStringList searchDirs;  // search order; no two name one folder
+    std::array<int32_t, 4> settingIds = {kPropMiddleC, kPropIdtFormat, kPropEnforceGenerate, kPropDefaultWaveTable};
     std::array<double, 4> settingValues = {4.0, 0, 0, 0};  // Middle C octave, IDT format, enforce, default table
     int32_t instrumentsExpanded = 1;
     int32_t drumsExpanded = 1;

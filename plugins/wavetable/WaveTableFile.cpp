@@ -56,8 +56,10 @@ public:
         if (wave.key == -1) Problem(spot, QStringLiteral("The key is empty."));
         if (wave.lowPitch == -1) Problem(spot, QStringLiteral("The LPITCH is empty."));
         if (wave.highPitch == -1) Problem(spot, QStringLiteral("The HPITCH is empty."));
-        const std::pair<int32_t, int32_t> values[] = {
-            {kPropKey, wave.key}, {kPropCent, wave.cent}, {kPropLowPitch, wave.lowPitch}, {kPropHighPitch, wave.highPitch}};
+        const std::pair<int32_t, int32_t> values[] = {{kPropKey, wave.key},
+                                                      {kPropCent, wave.cent},
+                                                      {kPropLowPitch, wave.lowPitch},
+                                                      {kPropHighPitch, wave.highPitch}};
         for (const auto& [id, value] : values) {
             if (id == kPropCent || value != -1) Value(spot, id, value);
         }
@@ -66,7 +68,9 @@ public:
     // Every sample name goes into the .idt text between double quotes.
     void Name(const TableSpot& spot, const WaveEntry& wave) {
         if (IdtCanHoldName(wave.title)) return;
-        Problem(spot, QStringLiteral("The sample name holds a double quote or a control character, which the IDT text can't hold."));
+        Problem(spot,
+                QStringLiteral(
+                    "The sample name holds a double quote or a control character, which the IDT text can't hold."));
     }
 
     // The file check of one sample: found, or reported (naming a file that differs only in
@@ -76,13 +80,15 @@ public:
         if (FindSampleFile(wave.title, dirs, &path) == 1) return;
         const QString special = FindSampleNotRegular(wave.title, dirs);
         if (!special.isEmpty()) {
-            Problem(spot, QStringLiteral("Can't find the file from search path (%1 is not a regular file).").arg(special));
+            Problem(spot,
+                    QStringLiteral("Can't find the file from search path (%1 is not a regular file).").arg(special));
             return;
         }
         const QString near = FindSampleFileInOtherCase(wave.title, dirs);
-        Problem(spot, near.isEmpty()
-                          ? QStringLiteral("Can't find the file from search path.")
-                          : QStringLiteral("Can't find the file from search path (%1 differs in letter case).").arg(near));
+        Problem(spot,
+                near.isEmpty()
+                    ? QStringLiteral("Can't find the file from search path.")
+                    : QStringLiteral("Can't find the file from search path (%1 differs in letter case).").arg(near));
     }
 
 private:
@@ -93,9 +99,7 @@ private:
 
 }  // namespace
 
-bool CheckWaveNotes(const WaveEntry& wave) {
-    return wave.key != -1 && wave.lowPitch != -1 && wave.highPitch != -1;
-}
+bool CheckWaveNotes(const WaveEntry& wave) { return wave.key != -1 && wave.lowPitch != -1 && wave.highPitch != -1; }
 
 int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const PropertyTemplate* tpl,
                           const TableProblemReport& report) {
@@ -138,11 +142,15 @@ int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, cons
     const bool json = extension.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
     const bool idt = extension.compare(QLatin1String("idt"), Qt::CaseInsensitive) == 0;
     if (!json && !idt) {
-        if (why) *why = path.isEmpty() ? QStringLiteral("no file is named") : QStringLiteral("%1 is neither a .json nor an .idt file").arg(path);
+        if (why)
+            *why = path.isEmpty() ? QStringLiteral("no file is named")
+                                  : QStringLiteral("%1 is neither a .json nor an .idt file").arg(path);
         return 0;
     }
     if (QFileInfo::exists(path) && ClearReadOnly(path) != 1) {
-        if (why) *why = QStringLiteral("%1 cannot be made writable: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (why)
+            *why = QStringLiteral("%1 cannot be made writable: %2")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return 0;
     }
     if (json) return WriteWaveTableJson(db, path, why);

@@ -50,7 +50,8 @@ void ReadReals(const Json::Value& object, const char* member, std::array<double,
 
 const Json::Value& ArrayMember(const Json::Value& root, const char* member) {
     const Json::Value& array = root[member];
-    if (!array.isNull() && !array.isArray()) throw std::runtime_error(std::string("\"") + member + "\" is not an array");
+    if (!array.isNull() && !array.isArray())
+        throw std::runtime_error(std::string("\"") + member + "\" is not an array");
     return array;
 }
 
@@ -118,7 +119,8 @@ public:
     // Takes each piece of the text; false stops the writing.
     using Sink = std::function<bool(const std::string&)>;
 
-    explicit DocumentWriter(Sink sink) : sink_(std::move(sink)), quoter_(Json::StreamWriterBuilder().newStreamWriter()) {}
+    explicit DocumentWriter(Sink sink)
+        : sink_(std::move(sink)), quoter_(Json::StreamWriterBuilder().newStreamWriter()) {}
 
     bool Write(const WaveTableDb& db, const QString& baseFolder) {
         text_ += '{';
@@ -132,14 +134,12 @@ public:
         Array(1, db.drums.size(), [&](size_t i, int depth) { TableEntry(depth, db.drums[i], nullptr); });
         text_ += ',';
         Member(1, "IDT_Instruments");
-        Array(1, db.instruments.size(), [&](size_t i, int depth) {
-            TableEntry(depth, db.instruments[i], &db.instruments[i].vibrato);
-        });
+        Array(1, db.instruments.size(),
+              [&](size_t i, int depth) { TableEntry(depth, db.instruments[i], &db.instruments[i].vibrato); });
         text_ += ',';
         Member(1, "IDT_SearchPath");
-        Array(1, static_cast<size_t>(db.searchDirs.size()), [&](size_t i, int) {
-            Text(MakeDualPath(db.searchDirs[static_cast<qsizetype>(i)], baseFolder));
-        });
+        Array(1, static_cast<size_t>(db.searchDirs.size()),
+              [&](size_t i, int) { Text(MakeDualPath(db.searchDirs[static_cast<qsizetype>(i)], baseFolder)); });
         text_ += ',';
         Member(1, "Instruments_Expand");
         Int(db.instrumentsExpanded ? 1 : 0);
@@ -292,13 +292,14 @@ int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder,
     if (db == nullptr) return 0;
     Json::Value root;
     std::string errors;
-    const E_JsonParse parse = ParseJsonText(std::string_view(text.constData(), static_cast<size_t>(text.size())),
-                                            &root, &errors, {.stackLimit = kMaxJsonNesting});
+    const E_JsonParse parse = ParseJsonText(std::string_view(text.constData(), static_cast<size_t>(text.size())), &root,
+                                            &errors, {.stackLimit = kMaxJsonNesting});
     if (parse == E_JsonParse::TooDeep)
         errors = "A value is nested deeper than " + std::to_string(kMaxJsonNesting) + " levels.";
     if (parse != E_JsonParse::Parsed) {
-        ShowException(prompt, QStringLiteral("Exception to parse json data.\r\nFile:%1\r\n%2")
-                                  .arg(fileName, QString::fromUtf8(errors)));
+        ShowException(
+            prompt,
+            QStringLiteral("Exception to parse json data.\r\nFile:%1\r\n%2").arg(fileName, QString::fromUtf8(errors)));
         return 0;
     }
     // Read into a table of our own: a read that fails part-way leaves the caller's table whole.
@@ -318,7 +319,9 @@ int32_t ReadWaveTableJson(const QString& path, Prompt* prompt, WaveTableDb* db) 
     if (!platform::ReadRegularFile(path.toStdString(), &bytes, &why)) {
         // A missing file is no table and no news; anything else there that cannot be read is.
         if (errno != ENOENT)
-            ShowException(prompt, QStringLiteral("Can't read the wave table file %1: %2.").arg(path, QString::fromStdString(why)));
+            ShowException(
+                prompt,
+                QStringLiteral("Can't read the wave table file %1: %2.").arg(path, QString::fromStdString(why)));
         return 0;
     }
     return ReadWaveTableJsonText(QByteArray::fromStdString(bytes), FolderOf(path), path, prompt, db);

@@ -70,7 +70,8 @@ void AppendWaveTable(const WaveTableDb& imported, WaveTableDb* target) {
             if (!HasTitle(to->samples, sample.title)) to->samples.push_back(sample);
         }
     });
-    MergeEntries(imported.drums, &target->drums, [](const DrumEntry& from, DrumEntry* to) { to->samples = from.samples; });
+    MergeEntries(imported.drums, &target->drums,
+                 [](const DrumEntry& from, DrumEntry* to) { to->samples = from.samples; });
     target->searchDirs = dirs;
 }
 

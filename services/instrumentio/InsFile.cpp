@@ -16,7 +16,7 @@ constexpr const char* kReaderCaption = "instrumentio";
 bool ReadTimeAndSize(const std::string& path, FILETIME& lastWrite, int& size) {
     const int fd = platform::OpenRegularFileDescriptor(path);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!ok) return false;
@@ -55,7 +55,8 @@ int C_InsFile::Open(const char* path) {
     const std::string readerPath = GetModuleFolder(1) + kReaderFile;
     reader_ = LoadDllLibrary(readerPath.c_str(), kReaderCaption, nullptr, 1);
     if (!reader_) return 0;
-    auto create = reinterpret_cast<TimbrekitCreateFn>(GetDllProcAddress(reader_, "CreateServiceInstance", nullptr, nullptr, 1));
+    auto create =
+        reinterpret_cast<TimbrekitCreateFn>(GetDllProcAddress(reader_, "CreateServiceInstance", nullptr, nullptr, 1));
     void* object = nullptr;
     if (!create || !create(kTimbrekitFileObject, &object) || !object) {
         Close();

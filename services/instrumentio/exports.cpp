@@ -32,13 +32,8 @@ extern "C" __attribute__((visibility("default"))) int GetDllVersion() { return k
 extern "C" __attribute__((visibility("default"))) int CreateServiceInstance(int type, void** out) {
     if (!out) return 0;
     switch (type) {
-    case kInsServiceFormat:
-        *out = static_cast<I_InsFileFormat*>(new (std::nothrow) C_InsFileFormat);
-        return 1;
-    case kInsServiceFile:
-        *out = static_cast<I_InsFile*>(new (std::nothrow) C_InsFile);
-        return 1;
-    default:
-        return 0;
+    case kInsServiceFormat: *out = static_cast<I_InsFileFormat*>(new (std::nothrow) C_InsFileFormat); return 1;
+    case kInsServiceFile: *out = static_cast<I_InsFile*>(new (std::nothrow) C_InsFile); return 1;
+    default: return 0;
     }
 }

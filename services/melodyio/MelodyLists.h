@@ -50,10 +50,8 @@ public:
         size_t lo = 0, hi = m_items.size();
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
-            if (m_items[mid]->GetTime() <= t)
-                lo = mid + 1;
-            else
-                hi = mid;
+            if (m_items[mid]->GetTime() <= t) lo = mid + 1;
+            else hi = mid;
         }
         return static_cast<int>(lo);
     }

@@ -25,8 +25,8 @@ std::string ChunkIdText(const uint8_t* id) {
     std::string text;
     for (int i = 0; i < 4; ++i) {
         char piece[8];
-        std::snprintf(piece, sizeof piece, id[i] >= 0x20 && id[i] < 0x7F && id[i] != '"' && id[i] != '\\' ? "%c" : "\\x%02X",
-                      id[i]);
+        std::snprintf(piece, sizeof piece,
+                      id[i] >= 0x20 && id[i] < 0x7F && id[i] != '"' && id[i] != '\\' ? "%c" : "\\x%02X", id[i]);
         text += piece;
     }
     return text;
@@ -43,7 +43,8 @@ uint32_t SmpteMilliseconds(uint16_t division, uint32_t ticks) {
     const uint64_t fps = SmpteFramesPerSecond(division), perFrame = division & 0xFF;
     if (perFrame == 0) return 0;
     // 29 stands for the 30000/1001 frames a second of drop-frame time code.
-    const uint64_t ms = fps == 29 ? uint64_t{ticks} * 1001 / (30 * perFrame) : uint64_t{ticks} * 1000 / (fps * perFrame);
+    const uint64_t ms =
+        fps == 29 ? uint64_t{ticks} * 1001 / (30 * perFrame) : uint64_t{ticks} * 1000 / (fps * perFrame);
     return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
@@ -103,8 +104,8 @@ bool C_MidiRead::ParseHeader() {
             return reason_.KeepFormat("Track %u of %u is missing (the file ends early)", i + 1u,
                                       static_cast<unsigned>(trackCount_));
         if (std::memcmp(p + pos, "MTrk", 4) != 0)
-            return reason_.KeepFormat("Track %u does not start with MTrk (an unknown chunk \"%s\" stands there)", i + 1u,
-                                      ChunkIdText(p + pos).c_str());
+            return reason_.KeepFormat("Track %u does not start with MTrk (an unknown chunk \"%s\" stands there)",
+                                      i + 1u, ChunkIdText(p + pos).c_str());
         const uint32_t length = midi::GetBe32(p + pos + 4);
         pos += kChunkHeaderSize;
         if (length > size - pos)
@@ -192,7 +193,8 @@ bool C_MidiRead::ReadEvent(size_t index) {
     if (!track.ended) {
         uint32_t delta;
         if (!ReadVarLen(track, delta))
-            return reason_.Keep(Left(track) == 0 ? "Track ends without End of Track" : "Delta time longer than four bytes");
+            return reason_.Keep(Left(track) == 0 ? "Track ends without End of Track"
+                                                 : "Delta time longer than four bytes");
         ev.delta = delta;
         track.time += delta;
     }
@@ -224,10 +226,8 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
             case 0x01:
                 // A text ending in a line feed is text A, any other text B.
                 if (length > 0) {
-                    if (p[length - 1] == '\n')
-                        model.SetTextA(text, length);
-                    else
-                        model.SetTextB(text, length);
+                    if (p[length - 1] == '\n') model.SetTextA(text, length);
+                    else model.SetTextB(text, length);
                 }
                 break;
             case 0x02:
@@ -261,8 +261,7 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
                     seenKeySig = true;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         if (reader.Track(t).time > latestEnd) latestEnd = reader.Track(t).time;

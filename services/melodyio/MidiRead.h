@@ -27,12 +27,12 @@ class C_MelodyData;
 class C_MidiRead {
 public:
     struct S_TrackReader {
-        bool ended = false;        // empty chunk, or End of Track seen
-        uint32_t length = 0;       // data bytes of the chunk
-        size_t start = 0;          // offset of the chunk's data in the buffer
-        size_t pos = 0;            // read offset in the buffer
-        uint32_t time = 0;         // absolute ticks of the next event
-        uint8_t runningStatus = 0; // 0: none
+        bool ended = false;         // empty chunk, or End of Track seen
+        uint32_t length = 0;        // data bytes of the chunk
+        size_t start = 0;           // offset of the chunk's data in the buffer
+        size_t pos = 0;             // read offset in the buffer
+        uint32_t time = 0;          // absolute ticks of the next event
+        uint8_t runningStatus = 0;  // 0: none
     };
 
     // Reads the whole file and parses its header and track chunks. False (the reason in

@@ -54,8 +54,8 @@ TEST_F(DllFunctions, ProcedureLookupAndItsFailureText) {
     EXPECT_TRUE(testing_support::shownBoxes.empty());
     EXPECT_EQ(GetDllProcAddress(module, "CreateInstance", nullptr, nullptr, 1), nullptr);
     EXPECT_EQ(LastBox().caption, "Get Procedure Address");
-    const std::string head = "Get 'CreateInstance()' address from '" + fs::canonical(PluginDir() + "test_plugin.so").string() +
-                             "' failed !\r\nError Code 127: ";
+    const std::string head = "Get 'CreateInstance()' address from '" +
+                             fs::canonical(PluginDir() + "test_plugin.so").string() + "' failed !\r\nError Code 127: ";
     EXPECT_EQ(LastBox().text.substr(0, head.size()), head) << LastBox().text;
     EXPECT_NE(LastBox().text.find("CreateInstance", head.size()), std::string::npos) << LastBox().text;
 
@@ -76,7 +76,10 @@ TEST(FileFunctions, ExistenceOfFilesAndFolders) {
         std::string path;
         int file, folder;
     } cases[] = {
-        {"", 0, 0}, {dir.file("f.txt"), 1, 0}, {dir.path().string(), 0, 1}, {dir.file("missing"), 0, 0},
+        {"", 0, 0},
+        {dir.file("f.txt"), 1, 0},
+        {dir.path().string(), 0, 1},
+        {dir.file("missing"), 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileExists(c.path), c.file) << c.path;
@@ -122,14 +125,14 @@ TEST(ModuleFolder, FromAModulePath) {
         int trailing;
         const char* out;
     } cases[] = {
-        {"c:\\Tools\\conv.exe", 1, "c:\\Tools\\"},   // never upper-cased
+        {"c:\\Tools\\conv.exe", 1, "c:\\Tools\\"},  // never upper-cased
         {"c:\\Tools\\conv.exe", 0, "c:\\Tools"},
         {"c:\\Tools\\conv.exe", 2, "c:\\Tools\\"},
         {"/opt/kit/bin/resforge", 1, "/opt/kit/bin/"},
         {"/opt/kit/bin/resforge", 0, "/opt/kit/bin"},
-        {"/a/b:c/x.dat", 1, "/a/b:c/"},               // a colon in a folder is no drive
+        {"/a/b:c/x.dat", 1, "/a/b:c/"},  // a colon in a folder is no drive
         {"ROM:\\bin\\x.dat", 0, "ROM:\\bin"},
-        {"C:conv.exe", 0, "C:/"},                     // no folder: the drive and a separator
+        {"C:conv.exe", 0, "C:/"},  // no folder: the drive and a separator
         {"/resforge", 0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FolderOfModulePath(c.path, c.trailing), c.out) << c.path << " " << c.trailing;

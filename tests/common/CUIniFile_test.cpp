@@ -60,13 +60,25 @@ TEST_P(CUIniFileParse, SectionsAndKeysAsWritten) {
     C_CUIniFile ini(path.c_str());
     ASSERT_EQ(ini.Open(), 1);
 
-    struct Case { const char* section; const char* key; const char* value; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
     const Case found[] = {
-        {"Main", "key", "a value"}, {"main", "NAME", ""}, {"Main", "", "x"}, {"Main", "rate", "16000"},
+        {"Main", "key", "a value"},
+        {"main", "NAME", ""},
+        {"Main", "", "x"},
+        {"Main", "rate", "16000"},
         {"Main", "k", "1"},  // the repeated header reopened Main
-        {"Nested", "k", nullptr}, {" Spaced ", "k", "in spaced"}, {"Spaced", "k", nullptr},
-        {"B", "b", "1"}, {"Main", "last", "tail value"},  // the last line has no line break
-        {"Main", "stray", nullptr}, {"Main", "novalue", nullptr}, {"Main", "[Main] x", nullptr},
+        {"Nested", "k", nullptr},
+        {" Spaced ", "k", "in spaced"},
+        {"Spaced", "k", nullptr},
+        {"B", "b", "1"},
+        {"Main", "last", "tail value"},  // the last line has no line break
+        {"Main", "stray", nullptr},
+        {"Main", "novalue", nullptr},
+        {"Main", "[Main] x", nullptr},
     };
     for (const Case& c : found) {
         const char* value = ini.GetString(c.section, c.key, INI_PATH_NONE, 0);
@@ -81,7 +93,7 @@ TEST_P(CUIniFileParse, SectionsAndKeysAsWritten) {
     const char* names[] = {"Main", "Nested", " Spaced ", "B"};
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(ini.GetSectionName(i), names[i]);
     EXPECT_EQ(ini.GetSectionName(4), nullptr);
-    EXPECT_EQ(ini.GetKeyCount("MAIN"), 6);   // key, name, "", rate, k, last
+    EXPECT_EQ(ini.GetKeyCount("MAIN"), 6);  // key, name, "", rate, k, last
     EXPECT_EQ(ini.GetKeyCount("nope"), -1);
 }
 
@@ -103,7 +115,13 @@ TEST(CUIniFileErrors, CodesAndComposedTexts) {
     ini.LoadText("[A]\nk=v\nf=missing.wav\nd=missing\n");
     EXPECT_STREQ(ini.GetErrorText(), "No error.");
 
-    struct Case { const char* section; const char* key; int pathType; int code; const char* text; };
+    struct Case {
+        const char* section;
+        const char* key;
+        int pathType;
+        int code;
+        const char* text;
+    };
     const Case cases[] = {
         {"A", "k", 0, INI_OK, "No error."},
         {"Z", "k", 0, INI_NO_SECTION, "Unable to locate specified section [Z]\nin file '/cfg/set.ini'"},
@@ -178,7 +196,7 @@ TEST(CUIniFileErrors, MissingSectionReportedOnlyWhenAsked) {
     EXPECT_EQ(ini.GetString("Gone", "k", 0, 3), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No section [Gone] found!CUIniFile:305");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ini.GetString("A", "k", 0, 3), nullptr);   // a missing key is never reported
+    EXPECT_EQ(ini.GetString("A", "k", 0, 3), nullptr);  // a missing key is never reported
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -203,33 +221,46 @@ protected:
 
 TEST_F(CUIniFilePaths, DualPathResolution) {
     std::string old = P("old");
-    ini.LoadText("[P]\n"
-                 "both=sub\\x.wav," + old + "\\x.wav\n"
-                 "absOnly=sub/y.wav," + old + "/y.wav\n"
-                 "neither=sub/z.wav," + old + "/z.wav\n"
-                 "plainFile=sub/../sub/x.wav\n"
-                 "missingFile=sub/none.wav\n"
-                 "folder=snd\n"
-                 "missingFolder=nothere\n"
-                 "empty=\n"
-                 "absolute=" + old + "/x.wav\n");
-    struct Case { const char* key; int pathType; const char* expected; int code; };
+    ini.LoadText(
+        "[P]\n"
+        "both=sub\\x.wav," +
+        old +
+        "\\x.wav\n"
+        "absOnly=sub/y.wav," +
+        old +
+        "/y.wav\n"
+        "neither=sub/z.wav," +
+        old +
+        "/z.wav\n"
+        "plainFile=sub/../sub/x.wav\n"
+        "missingFile=sub/none.wav\n"
+        "folder=snd\n"
+        "missingFolder=nothere\n"
+        "empty=\n"
+        "absolute=" +
+        old + "/x.wav\n");
+    struct Case {
+        const char* key;
+        int pathType;
+        const char* expected;
+        int code;
+    };
     const std::string proj = P("proj");
     const Case cases[] = {
-        {"both", INI_PATH_FILE_MUST_EXIST, "proj/sub/x.wav", INI_OK},            // relative wins
+        {"both", INI_PATH_FILE_MUST_EXIST, "proj/sub/x.wav", INI_OK},  // relative wins
         {"absOnly", INI_PATH_FILE_MUST_EXIST, "old/y.wav", INI_OK},
         {"absOnly", INI_PATH_FILE_SHOULD_EXIST, "old/y.wav", INI_OK},
         {"neither", INI_PATH_FILE_MUST_EXIST, nullptr, INI_NOT_A_FILE},
-        {"neither", INI_PATH_FILE_SHOULD_EXIST, "old/z.wav", INI_OK},            // kept though missing
-        {"plainFile", INI_PATH_FILE_MUST_EXIST, "proj/sub/x.wav", INI_OK},       // ".." folded
+        {"neither", INI_PATH_FILE_SHOULD_EXIST, "old/z.wav", INI_OK},       // kept though missing
+        {"plainFile", INI_PATH_FILE_MUST_EXIST, "proj/sub/x.wav", INI_OK},  // ".." folded
         {"missingFile", INI_PATH_FILE_MUST_EXIST, nullptr, INI_NOT_A_FILE},
         {"folder", INI_PATH_DIR_MUST_EXIST, "proj/snd", INI_OK},
-        {"folder", INI_PATH_FILE_MUST_EXIST, nullptr, INI_NOT_A_FILE},           // a folder is no file
-        {"missingFolder", INI_PATH_DIR_MUST_EXIST, nullptr, INI_NOT_A_FOLDER},   // not the INI's folder
-        {"missingFolder", INI_PATH_DIR_SHOULD_EXIST, "proj/", INI_OK},           // empty field 2 kept as is
-        {"empty", INI_PATH_DIR_MUST_EXIST, "proj/", INI_OK},                     // the base folder itself
+        {"folder", INI_PATH_FILE_MUST_EXIST, nullptr, INI_NOT_A_FILE},          // a folder is no file
+        {"missingFolder", INI_PATH_DIR_MUST_EXIST, nullptr, INI_NOT_A_FOLDER},  // not the INI's folder
+        {"missingFolder", INI_PATH_DIR_SHOULD_EXIST, "proj/", INI_OK},          // empty field 2 kept as is
+        {"empty", INI_PATH_DIR_MUST_EXIST, "proj/", INI_OK},                    // the base folder itself
         {"absolute", INI_PATH_FILE_MUST_EXIST, "old/x.wav", INI_OK},
-        {"neither", 1, "proj/sub/z.wav", INI_OK},                                // untested types take field 1
+        {"neither", 1, "proj/sub/z.wav", INI_OK},  // untested types take field 1
         {"both", INI_PATH_NONE, nullptr, INI_OK},
     };
     for (const Case& c : cases) {
@@ -247,7 +278,10 @@ TEST_F(CUIniFilePaths, DualPathResolution) {
 
 TEST_F(CUIniFilePaths, StoreRelativeWritesDualPath) {
     ini.LoadText("[P]\n");
-    struct Case { std::string value; std::string stored; };
+    struct Case {
+        std::string value;
+        std::string stored;
+    };
     const Case cases[] = {
         {P("proj/sub/x.wav"), "./sub/x.wav," + P("proj/sub/x.wav")},
         {P("old/x.wav"), "../old/x.wav," + P("old/x.wav")},
@@ -263,8 +297,10 @@ TEST_F(CUIniFilePaths, StoreRelativeWritesDualPath) {
 }
 
 TEST_F(CUIniFilePaths, NumberedLists) {
-    ini.LoadText("[L]\nItem1=a\nItem2=b\nItem4=d\n"
-                 "File1=sub/x.wav\nFile2=sub/none.wav\nFile3=" + P("old/y.wav") + "\n");
+    ini.LoadText(
+        "[L]\nItem1=a\nItem2=b\nItem4=d\n"
+        "File1=sub/x.wav\nFile2=sub/none.wav\nFile3=" +
+        P("old/y.wav") + "\n");
     I_CUStringList* list = ini.GetStringList("L", "Item", 0, 0);
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_STREQ(list->GetAt(0), "a");
@@ -291,7 +327,6 @@ TEST(CUIniFileValues, Numbers) {
     EXPECT_EQ(ini.GetInt("N", "missing", 9), 9);
     EXPECT_DOUBLE_EQ(ini.GetDouble("N", "d", 0), 2.5);
     EXPECT_DOUBLE_EQ(ini.GetDouble("N", "missing", 1.5), 1.5);
-
 }
 
 TEST(CUIniFileValues, NumbersIgnoreTheProgramsLocale) {
@@ -307,7 +342,7 @@ TEST(CUIniFileValues, NumbersIgnoreTheProgramsLocale) {
         read = ini.GetDouble("N", "d", 0);
         stored = ini.SetDouble("N", "out", 0.25, 1);
     }
-    ASSERT_EQ(commaCheck, "2,5");   // the locale really was in force
+    ASSERT_EQ(commaCheck, "2,5");  // the locale really was in force
     EXPECT_DOUBLE_EQ(read, 2.5);
     ASSERT_EQ(stored, 1);
     EXPECT_STREQ(ini.GetString("N", "out", 0, 0), "2.500000e-01");
@@ -413,7 +448,7 @@ protected:
         return work.file("set.ini");
     }
 
-    TempDir scratch;   // the temporary folder while the test runs
+    TempDir scratch;  // the temporary folder while the test runs
     TempDir work;
     std::string savedTmp;
     bool hadTmp = false;

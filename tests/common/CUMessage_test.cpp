@@ -82,7 +82,7 @@ TEST_F(Messages, PrintedLinesWithoutAWindow) {
         {3, "bad", "x.wav", 12, false, "x.wav (12):bad\n"},
         {3, "bad", "x.wav", 12, true, "x.wav (12):E> bad\n"},
         {2, "odd", nullptr, 0, true, "W> odd\n"},
-        {1, "fine 100%d", "", 3, true, "fine 100%d\n"},       // a finished text is never a format again
+        {1, "fine 100%d", "", 3, true, "fine 100%d\n"},  // a finished text is never a format again
         {7, "tool line", nullptr, 0, true, "tool line\n"},
     };
     for (const auto& c : cases) {

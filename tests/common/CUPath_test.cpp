@@ -16,7 +16,7 @@ TEST(CUPath, SplitsIntoDriveFolderNameAndExtension) {
         {"ROM:\\bin\\x.dat", "ROM:", "\\bin\\", "x", ".dat"},
         {"ROM:x.dat", "ROM:", "", "x", ".dat"},
         {"/work/sounds/hello.wav", "", "/work/sounds/", "hello", ".wav"},
-        {"/a/b:c/x.dat", "", "/a/b:c/", "x", ".dat"},      // a colon inside a folder is no drive
+        {"/a/b:c/x.dat", "", "/a/b:c/", "x", ".dat"},  // a colon inside a folder is no drive
         {"c:relative.txt", "c:", "", "relative", ".txt"},
         {"/home/u/.profile", "", "/home/u/", "", ".profile"},
         {"sub\\dir/", "", "sub\\dir/", "", ""},
@@ -56,10 +56,10 @@ TEST(CUPath, CombineFolderPath) {
         {"C:", "\\dir\\", "C:/dir/"},
         {"", "x", "/x"},
         {"C:\\a", "..\\..\\x", "C:/x"},
-        {"C:\\a", "..\\..\\..\\x", "C:/x"},            // no separator left: the base stays
+        {"C:\\a", "..\\..\\..\\x", "C:/x"},  // no separator left: the base stays
         {"/opt/tools///", "../lib/a.so", "/opt/lib/a.so"},
         {"/opt", "./../.\\b", "/b"},
-        {"/opt", "a/../b", "/opt/a/../b"},             // only leading steps are resolved
+        {"/opt", "a/../b", "/opt/a/../b"},  // only leading steps are resolved
     };
     for (const auto& c : cases) EXPECT_EQ(CombineFolderPath(c.base, c.part), c.out) << c.base << " + " << c.part;
 }
@@ -74,7 +74,7 @@ TEST(CUPath, SplitPathParts) {
         {"tool.exe", 1, ".exe", "/", "tool"},
         {"/usr/lib/x/resforge", 1, "", "/usr/lib/x/", "resforge"},
         {"/a/b.12345678", 1, ".12345678", "/a/", "b"},
-        {"/a/b.123456789", 0, "e", "f", "n"},           // the extension does not fit: outputs unchanged
+        {"/a/b.123456789", 0, "e", "f", "n"},  // the extension does not fit: outputs unchanged
     };
     for (const auto& c : cases) {
         std::string ext = "e", folder = "f", name = "n";
@@ -102,7 +102,7 @@ TEST(CUPath, JoinPath) {
         {JoinPath("/a", "D:\\z", nullptr), "D:/z"},
         {JoinPath("/a", nullptr), "/a"},
         {JoinPath("rel", "../../x", nullptr), "../x"},
-        {JoinPath("/a", longPart.c_str(), "b", nullptr), "/a/b"},   // a part that does not fit is skipped
+        {JoinPath("/a", longPart.c_str(), "b", nullptr), "/a/b"},  // a part that does not fit is skipped
         {JoinPath(nullptr, "x", nullptr), "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.joined, c.out);

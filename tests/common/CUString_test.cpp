@@ -14,13 +14,18 @@ TEST(CUString, NullPointerIsEmpty) {
 }
 
 TEST(CUString, Trim) {
-    struct Case { const char* in; bool left; const char* out; } cases[] = {
-        {" \t\n", true, ""}, {" \t\n", false, ""}, {"ab \n", false, "ab"},
+    struct Case {
+        const char* in;
+        bool left;
+        const char* out;
+    } cases[] = {
+        {" \t\n", true, ""},      {" \t\n", false, ""},       {"ab \n", false, "ab"},
         {"  a b ", true, "a b "}, {"  a b ", false, "  a b"}, {"", true, ""},
     };
     for (const auto& c : cases) {
         C_CUString s(c.in);
-        if (c.left) s.TrimLeft(); else s.TrimRight();
+        if (c.left) s.TrimLeft();
+        else s.TrimRight();
         EXPECT_EQ(s, c.out) << '"' << c.in << '"';
     }
 }
@@ -64,11 +69,11 @@ TEST(CUString, LoadStringFromTheLibrarysModule) {
         const char* text;
     } cases[] = {
         {500, 1, "five hundred"},
-        {501, 0, ""},                               // an empty resource
-        {999, 0, ""},                               // a missing one
-        {41218, 1, "own text %s"},                  // the module's text wins over the library's
+        {501, 0, ""},                                   // an empty resource
+        {999, 0, ""},                                   // a missing one
+        {41218, 1, "own text %s"},                      // the module's text wins over the library's
         {41217, 1, "The folder '%s' does not exist."},  // the library's own text
-        {40960, 0, ""},                             // no type prefix unless a module supplies one
+        {40960, 0, ""},                                 // no type prefix unless a module supplies one
     };
     for (const auto& c : cases) {
         C_CUString t("old");

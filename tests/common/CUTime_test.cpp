@@ -66,8 +66,8 @@ TEST(CUTime, FileTimesStayInUtcWhateverTheLocalZone) {
         const char* text;
         int dayOfWeek;
     } cases[] = {
-        {platform::kFileTimeUnixEpoch + 17095972200000000ULL, "2024/03/05 AM 00:07", 2},   // 2024-03-05 00:07 UTC
-        {platform::kFileTimeUnixEpoch + 17096831999990000ULL, "2024/03/05 PM 11:59", 2},   // 2024-03-05 23:59:59.999
+        {platform::kFileTimeUnixEpoch + 17095972200000000ULL, "2024/03/05 AM 00:07", 2},  // 2024-03-05 00:07 UTC
+        {platform::kFileTimeUnixEpoch + 17096831999990000ULL, "2024/03/05 PM 11:59", 2},  // 2024-03-05 23:59:59.999
         {0, "1601/01/01 AM 00:00", 1},
     };
     for (const auto& c : cases) {

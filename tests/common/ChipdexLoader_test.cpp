@@ -89,7 +89,7 @@ TEST_F(ChipdexLoaderTest, CreateServiceInstanceIsConfiguredAndReleasedOnFolderCh
     C_ChipdexLoader::ReleaseCache();
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "get 8 " + getFolder + "/Chipdex.cfg (null)",
-                           "unload",   // the first folder's component goes; its service is not released
+                           "unload",  // the first folder's component goes; its service is not released
                            "create 1",
                            "config " + createFolder + "/Chipdex.cfg",
                            "release",

@@ -17,8 +17,13 @@ protected:
 TEST_F(CipherKeys, InstalledFileHoldsAllThreeKeys) {
     SetCipherKeyFolder(testing_support::BinDir());
     EXPECT_EQ(CipherKeyFilePath(), testing_support::BinDir() + "/Cipher.ini");
-    struct Case { E_CipherKey which; size_t length; } cases[] = {
-        {E_CipherKey::Default, 13}, {E_CipherKey::Settings, 8}, {E_CipherKey::LedChunk, 15},
+    struct Case {
+        E_CipherKey which;
+        size_t length;
+    } cases[] = {
+        {E_CipherKey::Default, 13},
+        {E_CipherKey::Settings, 8},
+        {E_CipherKey::LedChunk, 15},
     };
     for (const auto& c : cases) {
         std::string key, error;
@@ -27,7 +32,7 @@ TEST_F(CipherKeys, InstalledFileHoldsAllThreeKeys) {
     }
     std::string led;
     GetCipherKey(E_CipherKey::LedChunk, led);
-    EXPECT_NE(led.find(' '), std::string::npos);   // the blank inside the value is kept
+    EXPECT_NE(led.find(' '), std::string::npos);  // the blank inside the value is kept
 }
 
 TEST_F(CipherKeys, MissingFileOrKeyIsAnErrorThatNamesNoKey) {
@@ -38,7 +43,7 @@ TEST_F(CipherKeys, MissingFileOrKeyIsAnErrorThatNamesNoKey) {
     EXPECT_THAT(error, HasSubstr(dir.file("Cipher.ini")));
 
     testing_support::WriteFileText(dir.file("Cipher.ini"), "[keys]\ndefault = Alpha42\nSettings=\n");
-    SetCipherKeyFolder(dir.path().string());   // forgets what was read
+    SetCipherKeyFolder(dir.path().string());  // forgets what was read
     EXPECT_TRUE(GetCipherKey(E_CipherKey::Default, key, &error));
     EXPECT_EQ(key, "Alpha42");
     for (E_CipherKey which : {E_CipherKey::Settings, E_CipherKey::LedChunk}) {

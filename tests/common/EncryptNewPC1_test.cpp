@@ -13,12 +13,12 @@ using Bytes = std::vector<unsigned char>;
 namespace fs = std::filesystem;
 
 TEST(WencRecordHeader, CheckWordMakesTheWordsSumToZero) {
-    struct Case { uint16_t tag; uint32_t length; uint16_t check; } cases[] = {
-        {256, 5, 0xFEFB},
-        {257, 0x12345678, 0x9653},
-        {512, 2, 0xFDFE},
-        {513, 0xFFFFFFFF, 0xFE01},
-        {257, 0, 0xFEFF},
+    struct Case {
+        uint16_t tag;
+        uint32_t length;
+        uint16_t check;
+    } cases[] = {
+        {256, 5, 0xFEFB}, {257, 0x12345678, 0x9653}, {512, 2, 0xFDFE}, {513, 0xFFFFFFFF, 0xFE01}, {257, 0, 0xFEFF},
     };
     for (const auto& c : cases) {
         auto h = C_EncryptNewPC1::MakeRecordHeader(c.tag, c.length);
@@ -32,9 +32,19 @@ TEST(WencRecordHeader, CheckWordMakesTheWordsSumToZero) {
 }
 
 TEST(WencName, OnlyTheLastComponentOfAStoredNameCounts) {
-    struct Case { const char* stored; const char* kept; } cases[] = {
-        {"voice.wav", "voice.wav"}, {"../evil", "evil"}, {"..\\..\\evil.wav", "evil.wav"},
-        {"/etc/passwd", "passwd"}, {"", ""}, {".", ""}, {"..", ""}, {"a/..", ""}, {"dir/", ""},
+    struct Case {
+        const char* stored;
+        const char* kept;
+    } cases[] = {
+        {"voice.wav", "voice.wav"},
+        {"../evil", "evil"},
+        {"..\\..\\evil.wav", "evil.wav"},
+        {"/etc/passwd", "passwd"},
+        {"", ""},
+        {".", ""},
+        {"..", ""},
+        {"a/..", ""},
+        {"dir/", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(C_EncryptNewPC1::SafeFileName(c.stored), c.kept) << c.stored;
 }
@@ -60,7 +70,8 @@ protected:
         std::string path = In(encName);
         EXPECT_EQ(enc.EncryptFile(plain.c_str(), path.c_str(), keys.empty() ? nullptr : keys[0].c_str(), nullptr),
                   ENC_OK);
-        for (size_t i = 1; i < keys.size(); ++i) EXPECT_EQ(enc.AddKey(path.c_str(), keys[0].c_str(), keys[i].c_str()), ENC_OK);
+        for (size_t i = 1; i < keys.size(); ++i)
+            EXPECT_EQ(enc.AddKey(path.c_str(), keys[0].c_str(), keys[i].c_str()), ENC_OK);
         fs::remove_all(plainDir);
         return path;
     }
@@ -77,11 +88,11 @@ TEST_F(Wenc, GoldenContainer) {
     WriteFileBytes(plain, {'x', 'y', 'z'});
     C_EncryptNewPC1 enc;
     ASSERT_EQ(enc.EncryptFile(plain.c_str(), In("a.wenc").c_str(), "K", nullptr), ENC_OK);
-    EXPECT_EQ(ReadFileBytes(In("a.wenc")),
-              (Bytes{0x57, 0x45, 0x4E, 0x43, 0xEB, 0x9B, 0x5F, 0x4F, 0xF1, 0xB6, 0x4C, 0x19, 0x71, 0xF9, 0xB6, 0x89,
-                     0x73, 0xEE, 0x56, 0x9F, 0x7A, 0xC3, 0x5C, 0x4E, 0x20, 0x5B, 0xA5, 0xEC, 0xC4, 0xE6, 0x00, 0x1D,
-                     0x0F, 0x45, 0xA0, 0x5B, 0xA5, 0x5B, 0xEC, 0xC7, 0x9C, 0x17, 0x0A, 0xD3, 0x5C, 0x9E, 0x70, 0x84,
-                     0xE3}));
+    EXPECT_EQ(
+        ReadFileBytes(In("a.wenc")),
+        (Bytes{0x57, 0x45, 0x4E, 0x43, 0xEB, 0x9B, 0x5F, 0x4F, 0xF1, 0xB6, 0x4C, 0x19, 0x71, 0xF9, 0xB6, 0x89, 0x73,
+               0xEE, 0x56, 0x9F, 0x7A, 0xC3, 0x5C, 0x4E, 0x20, 0x5B, 0xA5, 0xEC, 0xC4, 0xE6, 0x00, 0x1D, 0x0F, 0x45,
+               0xA0, 0x5B, 0xA5, 0x5B, 0xEC, 0xC7, 0x9C, 0x17, 0x0A, 0xD3, 0x5C, 0x9E, 0x70, 0x84, 0xE3}));
     // The builder that other tests use writes the same bytes.
     EXPECT_EQ(WencBuilder().Name("a.wav").KeyCount(1).Key("K").Data({'x', 'y', 'z'}, "K").Bytes(),
               ReadFileBytes(In("a.wenc")));
@@ -122,18 +133,21 @@ TEST_F(Wenc, WrongKeyWritesNothing) {
     EXPECT_EQ(target, Out("voice.wav"));
     EXPECT_EQ(ReadFileBytes(Out("voice.wav")), (Bytes{'o', 'l', 'd'}));
     target = Out("voice.wav");
-    EXPECT_EQ(Decrypt(path, target, "B"), ENC_OK);   // any listed key; data under key 0
+    EXPECT_EQ(Decrypt(path, target, "B"), ENC_OK);  // any listed key; data under key 0
     EXPECT_EQ(ReadFileBytes(Out("voice.wav")).size(), 100u);
 }
 
 TEST_F(Wenc, OutputPathFromTarget) {
     std::string path = Make("voice.wav", {1, 2, 3}, {});
-    struct Case { std::string target; std::string written; } cases[] = {
+    struct Case {
+        std::string target;
+        std::string written;
+    } cases[] = {
         {"", In("voice.wav")},
         {Out(""), Out("voice.wav")},
         {Out("x.tmp"), Out("x.tmp")},
         {Out("x"), Out("x.wav")},
-        {(dir.path() / "out").string(), Out("voice.wav")},   // an existing folder without a slash
+        {(dir.path() / "out").string(), Out("voice.wav")},  // an existing folder without a slash
         {Out(".wav"), Out("voice.wav")},
     };
     for (const auto& c : cases) {
@@ -165,15 +179,24 @@ TEST_F(Wenc, StoredNameNeverLeavesTheTargetFolder) {
 
 TEST_F(Wenc, MalformedHeadersAreRefused) {
     Bytes data{1, 2, 3, 4};
-    struct Case { const char* what; WencBuilder file; } cases[] = {
-        {"not WENC", [] { WencBuilder b; b.Raw({0}); return b; }()},
+    struct Case {
+        const char* what;
+        WencBuilder file;
+    } cases[] = {
+        {"not WENC",
+         [] {
+             WencBuilder b;
+             b.Raw({0});
+             return b;
+         }()},
         {"empty name", WencBuilder().Name("").KeyCount(0).Data(data)},
         {"name '.'", WencBuilder().Name(".").KeyCount(0).Data(data)},
         {"name '..'", WencBuilder().Name("..").KeyCount(0).Data(data)},
         {"name over 255", WencBuilder().Name(std::string(256, 'n')).KeyCount(0).Data(data)},
         {"name beyond the file", WencBuilder().Header(C_EncryptNewPC1::TAG_NAME, 1000)},
         {"bad check word", WencBuilder().Name("a").Header(C_EncryptNewPC1::TAG_KEY_COUNT, 2, 1).Raw({0, 0}).Data(data)},
-        {"key count of 3 bytes", WencBuilder().Name("a").Header(C_EncryptNewPC1::TAG_KEY_COUNT, 3).Raw({0, 0, 0}).Data(data)},
+        {"key count of 3 bytes",
+         WencBuilder().Name("a").Header(C_EncryptNewPC1::TAG_KEY_COUNT, 3).Raw({0, 0, 0}).Data(data)},
         {"key record longer than its key", WencBuilder().Name("a").KeyCount(1).Key("K", 5).Raw({0}).Data(data)},
         {"key length over 36", WencBuilder().Name("a").KeyCount(1).Key(std::string(37, 'k')).Data(data)},
         {"key length beyond its record", WencBuilder().Name("a").KeyCount(1).Key("K", 3, 30).Data(data)},
@@ -198,7 +221,14 @@ TEST_F(Wenc, MalformedHeadersAreRefused) {
 }
 
 TEST_F(Wenc, UnknownRecordsAreSkipped) {
-    WencBuilder().Name("a.wav").Header(999, 3).Raw({7, 7, 7}).KeyCount(1).Key("K").Header(4000, 0).Data({5, 6}, "K")
+    WencBuilder()
+        .Name("a.wav")
+        .Header(999, 3)
+        .Raw({7, 7, 7})
+        .KeyCount(1)
+        .Key("K")
+        .Header(4000, 0)
+        .Data({5, 6}, "K")
         .Write(In("x.wenc"));
     std::string target = Out("");
     ASSERT_EQ(Decrypt(In("x.wenc"), target, "K"), ENC_OK);
@@ -275,7 +305,7 @@ TEST_F(Wenc, KeyChangesKeepTheStoredName) {
     Bytes data = RandomBytes(2000, 12);
     std::string path = Make("voice.wav", data, {});
     C_EncryptNewPC1 enc;
-    EXPECT_EQ(enc.AddKey(path.c_str(), nullptr, "NEW"), ENC_SOURCE_OPEN);   // re-enciphered under the new key
+    EXPECT_EQ(enc.AddKey(path.c_str(), nullptr, "NEW"), ENC_SOURCE_OPEN);  // re-enciphered under the new key
     EXPECT_EQ(enc.AddKey(path.c_str(), "NEW", "SECOND"), ENC_OK);
     EXPECT_EQ(enc.RemoveKey(path.c_str(), "NEW", "SECOND"), ENC_OK);
     std::string keys;
@@ -292,7 +322,9 @@ TEST_F(Wenc, KeyChangesKeepTheStoredName) {
 // by others when it replaces that file. A new output gets the usual mode.
 TEST_F(Wenc, DecipheredFileKeepsTheModeOfTheFileItReplaces) {
     std::string path = Make("voice.wav", {1, 2, 3}, {});
-    struct Case { mode_t existing; } cases[] = {{0600}, {0640}, {0}};
+    struct Case {
+        mode_t existing;
+    } cases[] = {{0600}, {0640}, {0}};
     for (const auto& c : cases) {
         std::string target = Out("plain.tmp");
         fs::remove(target);
@@ -302,7 +334,7 @@ TEST_F(Wenc, DecipheredFileKeepsTheModeOfTheFileItReplaces) {
         }
         ASSERT_EQ(Decrypt(path, target, nullptr), ENC_OK);
         EXPECT_EQ(ReadFileBytes(target), (Bytes{1, 2, 3}));
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         mode_t mask = ::umask(0);
         ::umask(mask);

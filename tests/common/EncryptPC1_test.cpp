@@ -32,8 +32,7 @@ class PC1Buffer : public CipherTest {};
 // the signed second byte of each key word (the unsigned reading would give 8C 77 1D AF ...).
 TEST_F(PC1Buffer, GoldenKeyStream) {
     C_EncryptPC1 pc1;
-    EXPECT_EQ(Encipher(pc1, "Hello, PC1!"),
-              (Bytes{0x58, 0x4B, 0x73, 0x59, 0xC4, 0x20, 0x79, 0x03, 0xFB, 0xBE, 0x91}));
+    EXPECT_EQ(Encipher(pc1, "Hello, PC1!"), (Bytes{0x58, 0x4B, 0x73, 0x59, 0xC4, 0x20, 0x79, 0x03, 0xFB, 0xBE, 0x91}));
     pc1.SetCurrentKey("A");
     EXPECT_EQ(Encipher(pc1, std::string(8, '\0')), (Bytes{0x63, 0x57, 0xDB, 0x32, 0x6B, 0xDD, 0xA9, 0xAC}));
 }
@@ -68,7 +67,7 @@ TEST_F(PC1Buffer, CurrentKeyIsCappedAt255Characters) {
 }
 
 TEST_F(PC1Buffer, MissingKeySettingIsAnErrorNotAFallback) {
-    SetCipherKeyFolder(dir.path().string());   // no Cipher.ini there
+    SetCipherKeyFolder(dir.path().string());  // no Cipher.ini there
     C_EncryptPC1 pc1;
     EXPECT_TRUE(pc1.CurrentKey().empty());
     EXPECT_THAT(pc1.KeyError(), testing::HasSubstr("Cipher.ini"));
@@ -120,7 +119,10 @@ TEST_F(PC1File, RoundTripsWritesWmdBesideSource) {
 
 TEST_F(PC1File, KeyListDecidesWhoMayDecipher) {
     std::string path = Make("ab.wif", {9, 8, 7}, {"A", "B"});
-    struct Case { const char* key; int result; } cases[] = {
+    struct Case {
+        const char* key;
+        int result;
+    } cases[] = {
         {"B", ENC_OK}, {"A", ENC_OK}, {"C", ENC_WRONG_KEY}, {nullptr, ENC_WRONG_KEY}, {"a", ENC_WRONG_KEY},
     };
     for (const auto& c : cases) {
@@ -160,13 +162,28 @@ TEST_F(PC1File, HeaderLengthsAreBoundedByTheFile) {
         v ^= C_EncryptPC1::kHeaderMask;
         return Bytes{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
     };
-    struct Case { const char* what; Bytes bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
         {"empty file", {}},
         {"count beyond the file", masked(1000)},
-        {"key length over 36", [&] { Bytes b = masked(1); Bytes l = masked(37); b.insert(b.end(), l.begin(), l.end());
-                                     b.resize(b.size() + 37, 'x'); return b; }()},
-        {"key length beyond the file", [&] { Bytes b = masked(1); Bytes l = masked(5); b.insert(b.end(), l.begin(), l.end());
-                                             b.push_back('x'); return b; }()},
+        {"key length over 36",
+         [&] {
+             Bytes b = masked(1);
+             Bytes l = masked(37);
+             b.insert(b.end(), l.begin(), l.end());
+             b.resize(b.size() + 37, 'x');
+             return b;
+         }()},
+        {"key length beyond the file",
+         [&] {
+             Bytes b = masked(1);
+             Bytes l = masked(5);
+             b.insert(b.end(), l.begin(), l.end());
+             b.push_back('x');
+             return b;
+         }()},
     };
     for (const auto& c : cases) {
         WriteFileBytes(dir.file("bad.wif"), c.bytes);
@@ -196,9 +213,14 @@ TEST_F(PC1File, AddAndRemoveKeyResults) {
     std::string path = Make("f.wif", data, {"A", "B"});
     C_EncryptPC1 pc1;
     const std::string longKey(37, 'k');
-    struct Step { const char* op; const char* key; const char* arg; int result; } steps[] = {
-        {"add", "B", "C", ENC_WRONG_KEY},        // only key 0 may change the list
-        {"add", "A", "B", ENC_SOURCE_OPEN},      // already listed
+    struct Step {
+        const char* op;
+        const char* key;
+        const char* arg;
+        int result;
+    } steps[] = {
+        {"add", "B", "C", ENC_WRONG_KEY},    // only key 0 may change the list
+        {"add", "A", "B", ENC_SOURCE_OPEN},  // already listed
         {"add", "A", "C", ENC_OK},
         {"remove", "A", "A", ENC_KEY_NOT_LISTED},  // key 0 stays
         {"remove", "A", "X", ENC_KEY_NOT_LISTED},
@@ -226,7 +248,7 @@ TEST_F(PC1File, AddKeyToAFileWithoutKeysReenciphersIt) {
     std::string path = Make("nokey.wif", data, {});
     chmod(path.c_str(), 0640);
     C_EncryptPC1 pc1;
-    EXPECT_EQ(pc1.AddKey(path.c_str(), nullptr, "NEW"), ENC_SOURCE_OPEN);   // the documented result
+    EXPECT_EQ(pc1.AddKey(path.c_str(), nullptr, "NEW"), ENC_SOURCE_OPEN);  // the documented result
     std::string keys;
     ASSERT_EQ(pc1.GetKeyList(path.c_str(), keys), ENC_OK);
     EXPECT_EQ(keys, std::string("NEW\0\0", 5));
@@ -235,9 +257,9 @@ TEST_F(PC1File, AddKeyToAFileWithoutKeysReenciphersIt) {
     ASSERT_EQ(pc1.DecryptFile(path.c_str(), target, "NEW", nullptr), ENC_OK);
     EXPECT_EQ(ReadFileBytes(target), data);
     EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"nokey.wif", "nokey.wmd"}));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);   // the rewritten file keeps the source's permissions
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the rewritten file keeps the source's permissions
 }
 
 TEST_F(PC1File, RewriteThatCannotCreateItsTemporaryKeepsTheSource) {
@@ -290,14 +312,18 @@ TEST_F(PC1File, EncipheringAndKeyChangesReplaceFilesSafely) {
     testing_support::TempDir sources;
     const std::string plain = sources.file("p.bin");
     WriteFileBytes(plain, RandomBytes(300, 3));
-    testing_support::ExpectSafeReplace([&](const std::string& path) {
-        C_EncryptPC1 pc1;
-        return pc1.EncryptFile(plain.c_str(), path.c_str(), "A", nullptr) == ENC_OK;
-    }, "p.wif");
+    testing_support::ExpectSafeReplace(
+        [&](const std::string& path) {
+            C_EncryptPC1 pc1;
+            return pc1.EncryptFile(plain.c_str(), path.c_str(), "A", nullptr) == ENC_OK;
+        },
+        "p.wif");
 
     const Bytes enciphered = ReadFileBytes(Make("r.wif", RandomBytes(300, 4), {"A"}));
-    testing_support::ExpectSafeReplace([](const std::string& path) {
-        C_EncryptPC1 pc1;
-        return pc1.AddKey(path.c_str(), "A", "B") == ENC_OK;
-    }, "r.wif", std::string(enciphered.begin(), enciphered.end()), false);
+    testing_support::ExpectSafeReplace(
+        [](const std::string& path) {
+            C_EncryptPC1 pc1;
+            return pc1.AddKey(path.c_str(), "A", "B") == ENC_OK;
+        },
+        "r.wif", std::string(enciphered.begin(), enciphered.end()), false);
 }

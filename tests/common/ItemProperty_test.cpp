@@ -58,13 +58,16 @@ protected:
 TEST_F(ItemPropertyTest, InheritanceThroughIsa) {
     EXPECT_TRUE(chip->Exists());
     EXPECT_STREQ(chip->GetName(), "Chip");
-    EXPECT_EQ(chip->GetInt("Rate"), 16);                  // from Base, through Mid
-    EXPECT_STREQ(chip->GetString("Name"), "mid name");    // the nearer base wins
-    EXPECT_STREQ(chip->GetString("OtherOnly"), "7");      // second base
+    EXPECT_EQ(chip->GetInt("Rate"), 16);                // from Base, through Mid
+    EXPECT_STREQ(chip->GetString("Name"), "mid name");  // the nearer base wins
+    EXPECT_STREQ(chip->GetString("OtherOnly"), "7");    // second base
     EXPECT_EQ(chip->GetString("Nothing"), nullptr);
 
-    struct Case { const char* name; bool isA; };
-    const Case cases[] = {{"Chip", true}, {"Mid", true}, {"Base", true}, {"Other", true},
+    struct Case {
+        const char* name;
+        bool isA;
+    };
+    const Case cases[] = {{"Chip", true},  {"Mid", true},    {"Base", true}, {"Other", true},
                           {"base", false}, {"Plain", false}, {"", false}};
     for (const Case& c : cases) EXPECT_EQ(chip->IsA(c.name), c.isA) << c.name;
 }
@@ -80,7 +83,7 @@ TEST_F(ItemPropertyTest, ListsOfEveryKind) {
     EXPECT_EQ(std::vector<bool>(flags, flags + n), (std::vector<bool>{false, false, true, true}));
 
     const char* const* words = chip->GetStringList("Words", &n);
-    ASSERT_EQ(n, 4);   // the empty piece is skipped, the blank one stays as ""
+    ASSERT_EQ(n, 4);  // the empty piece is skipped, the blank one stays as ""
     EXPECT_EQ(std::vector<std::string>(words, words + n), (std::vector<std::string>{"a", "b", "", "c"}));
 
     for (const char* key : {"NoBraces", "EmptyList", "Missing"}) {
@@ -106,7 +109,7 @@ TEST_F(ItemPropertyTest, ScalarsAndTheirFlags) {
 
     EXPECT_EQ(chip->GetIntEx("Rate", &flag), 16);
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(chip->GetIntEx("Text", &flag), 0);   // "x12": what the parse left behind
+    EXPECT_EQ(chip->GetIntEx("Text", &flag), 0);  // "x12": what the parse left behind
     EXPECT_EQ(flag, 0);
     EXPECT_TRUE(chip->GetBoolEx("Text", &flag));
     EXPECT_EQ(flag, 1);
@@ -117,7 +120,7 @@ TEST_F(ItemPropertyTest, ItemReferences) {
     ASSERT_NE(base, nullptr);
     EXPECT_STREQ(base->GetName(), "Base");
     EXPECT_EQ(base->GetInt("Rate"), 16);
-    EXPECT_EQ(chip->GetItem("Ref2"), base);   // one object per name
+    EXPECT_EQ(chip->GetItem("Ref2"), base);  // one object per name
 
     I_ItemProperty* empty = chip->GetItem("NotRef");
     ASSERT_NE(empty, nullptr);

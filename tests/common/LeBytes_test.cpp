@@ -69,7 +69,8 @@ TEST(LeBytes, OneFieldListReadsWhatItWrote) {
     LeWriter w;
     Fields(w, in);
     EXPECT_TRUE(w.Ok());
-    const std::vector<uint8_t> expected = {'W', 'A', 'V', 'E', 0x10, 0x01, 0, 0, 0xFD, 0xFF, 1, 2, 3, 0xD4, 0xC3, 0xB2, 0xA1};
+    const std::vector<uint8_t> expected = {'W',  'A', 'V', 'E', 0x10, 0x01, 0,    0,   0xFD,
+                                           0xFF, 1,   2,   3,   0xD4, 0xC3, 0xB2, 0xA1};
     ASSERT_EQ(w.Buffer(), expected);
 
     S_Sample out;

@@ -19,8 +19,8 @@ TEST(NameCompare, OrdersNames) {
         {"abc", "ab", 1},
         {nullptr, "", 0},
         {nullptr, "a", -1},
-        {"_x", "ax", -1},  // '_' (0x5F) before 'a' (0x61), as lower case compares
-        {"Z", "_", 1},      // 'z' after '_'
+        {"_x", "ax", -1},              // '_' (0x5F) before 'a' (0x61), as lower case compares
+        {"Z", "_", 1},                 // 'z' after '_'
         {"\xc3\x84", "\xc3\xa4", -1},  // non-ASCII letters keep their byte order: Ä before ä
         {"\xc3\xa4", "z", 1},
     };

@@ -39,7 +39,7 @@ TEST(ProgressCallback, SequencesForSmallCounts) {
         {3, 1, {"B", "33", "66", "100", "100", "E0"}},
         {1, 1, {"B", "100", "100", "E0"}},
         {0, 1, {"B", "100", "E0"}},                      // nothing to do still ends at 100
-        {10, 4, {"B", "40", "80", "100", "100", "E0"}},   // the last step overshoots and is capped
+        {10, 4, {"B", "40", "80", "100", "100", "E0"}},  // the last step overshoots and is capped
     };
     for (const auto& c : cases) EXPECT_EQ(DriveAgent(c.units, c.step), c.calls) << c.units;
 }

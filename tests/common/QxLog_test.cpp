@@ -63,9 +63,12 @@ TEST(QxLogPlace, SettingsBesideTheProgram) {
 }
 
 TEST(QxLogLine, FormatOfEveryLevel) {
-    struct Case { int level; const char* name; };
+    struct Case {
+        int level;
+        const char* name;
+    };
     const Case cases[] = {{0, "FETAL: "}, {1, "ERROR: "}, {2, "WARNING: "}, {3, "INFO: "},
-                          {4, "DEBUG: "}, {5, "TRACE: "}, {9, "Lv9: "}, {-1, "Lv-1: "}};
+                          {4, "DEBUG: "}, {5, "TRACE: "}, {9, "Lv9: "},     {-1, "Lv-1: "}};
     for (const Case& c : cases) {
         std::string rest;
         ASSERT_TRUE(StripStamp(C_QxLogger::LinePrefix(c.level), rest));
@@ -98,7 +101,7 @@ TEST(QxFileLogger, FileSettingAndFreshFileEachRun) {
     WriteFileText(logPath, "old run\n");
     {
         C_QxMultiLogger log(p.program);
-        EXPECT_EQ(ReadFileText(logPath), "");   // emptied as logging starts
+        EXPECT_EQ(ReadFileText(logPath), "");  // emptied as logging starts
         log.Log("new run", 2);
     }
     std::string text = ReadFileText(logPath);
@@ -108,7 +111,10 @@ TEST(QxFileLogger, FileSettingAndFreshFileEachRun) {
 }
 
 TEST(QxFileLogger, NothingWithoutCompleteSettings) {
-    struct Case { const char* name; const char* settings; };
+    struct Case {
+        const char* name;
+        const char* settings;
+    };
     const Case cases[] = {
         {"no QxLog.ini", nullptr},
         {"no Level", "Type=1\r\n"},

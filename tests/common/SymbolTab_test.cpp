@@ -21,10 +21,10 @@ TEST(HashString, GoldenValues) {
         {"KEY", 0x2c46e206u},
         {"Key", 0x2c46e206u},
         {"FileName", 0xe2ba14e5u},
-        {"ABCDEFGHIJK", 0xa7033404u},               // 11 bytes: all in the final block
-        {"abcdefghijkl", 0x69fc5ccau},              // exactly one full block
-        {"SampleRate_of_Channel_1", 0x2a7e2ce6u},   // one block and 11 bytes
-        {"\xC3\x84X", 0x60d30561u},                 // bytes above 127 count as negative
+        {"ABCDEFGHIJK", 0xa7033404u},              // 11 bytes: all in the final block
+        {"abcdefghijkl", 0x69fc5ccau},             // exactly one full block
+        {"SampleRate_of_Channel_1", 0x2a7e2ce6u},  // one block and 11 bytes
+        {"\xC3\x84X", 0x60d30561u},                // bytes above 127 count as negative
     };
     for (const Case& c : cases) EXPECT_EQ(HashString(c.name), c.hash) << c.name;
     EXPECT_EQ(HashString(nullptr), HashString(""));
@@ -43,9 +43,10 @@ TEST(StLHashT, SizesAndThresholds) {
         uint32_t buckets;
         uint32_t threshold;
     } cases[] = {
-        {1000, 2, 1024, 2048}, {0, 4, 2, 8},    {1, 1, 2, 2},       {2, 1, 2, 2},
-        {3, 3, 4, 12},         {1024, 1, 1024, 1024}, {1025, 1, 2048, 2048},
-        {1u << 20, 0xFFFF, 1u << 20, 0xFFFFFFFFu},  // the product stops short of overflowing
+        {1000, 2, 1024, 2048}, {0, 4, 2, 8},
+        {1, 1, 2, 2},          {2, 1, 2, 2},
+        {3, 3, 4, 12},         {1024, 1, 1024, 1024},
+        {1025, 1, 2048, 2048}, {1u << 20, 0xFFFF, 1u << 20, 0xFFFFFFFFu},  // the product stops short of overflowing
     };
     for (const Case& c : cases) {
         C_SymbolTab tab(c.initial, c.fill, nullptr);

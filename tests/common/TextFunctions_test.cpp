@@ -29,13 +29,13 @@ TEST(ParseNumber, NotationsAndTheValueLeftBehind) {
         {"0x", true, 0},    // no digits at all is 0
         {"h", true, 0},
         {"b", true, 0},
-        {"0xFFFFFFFF", true, -1},          // wraps in 32 bits
+        {"0xFFFFFFFF", true, -1},  // wraps in 32 bits
         {"4294967297", true, 1},
         {"11111111111111111111111111111111b", true, -1},
         {"99999999999999999999", true, 1661992959},  // 10^20 - 1 modulo 2^32
         {"12x", false, 12},
         {"0x1g", false, 1},
-        {"2b", false, 0},   // the binary attempt started last
+        {"2b", false, 0},  // the binary attempt started last
         {"x", false, 0},
         {"-5", false, 0},
         {" 12", false, 0},
@@ -60,13 +60,10 @@ TEST(ParseNumber, SingleNotations) {
         bool ok;
         int value;
     } cases[] = {
-        {"dec", ParseDecimalNumber, "42", true, 42},
-        {"dec", ParseDecimalNumber, "4a2", false, 4},
-        {"hex", ParseHexNumber, "42", false, kUntouched},   // neither prefix nor suffix: not started
-        {"hex", ParseHexNumber, "ffh", true, 255},
-        {"hex", ParseHexNumber, "0x", true, 0},
-        {"bin", ParseBinaryNumber, "12b", false, 1},
-        {"bin", ParseBinaryNumber, "10", false, kUntouched},
+        {"dec", ParseDecimalNumber, "42", true, 42},      {"dec", ParseDecimalNumber, "4a2", false, 4},
+        {"hex", ParseHexNumber, "42", false, kUntouched},  // neither prefix nor suffix: not started
+        {"hex", ParseHexNumber, "ffh", true, 255},        {"hex", ParseHexNumber, "0x", true, 0},
+        {"bin", ParseBinaryNumber, "12b", false, 1},      {"bin", ParseBinaryNumber, "10", false, kUntouched},
         {"bin", ParseBinaryNumber, "B", true, 0},
     };
     for (const Case& c : cases) {
@@ -82,10 +79,9 @@ TEST(GetListField, Fields) {
         int n;
         const char* field;
     } cases[] = {
-        {"a, b;c", 1, "a"},     {"a, b;c", 2, "b"},  {"a, b;c", 3, "c"},     {"a,b", 3, ""},
-        {" a,b ", 0, "a,b"},    {"a;b", -1, "a;b"},  {"a,,b", 2, ""},        {"a,,b", 3, "b"},
-        {"a,", 2, ""},          {"", 1, ""},         {nullptr, 1, ""},       {nullptr, 0, ""},
-        {"\t x y \n,z", 1, "x y"}, {",a", 1, ""},    {",a", 2, "a"},
+        {"a, b;c", 1, "a"}, {"a, b;c", 2, "b"}, {"a, b;c", 3, "c"},        {"a,b", 3, ""}, {" a,b ", 0, "a,b"},
+        {"a;b", -1, "a;b"}, {"a,,b", 2, ""},    {"a,,b", 3, "b"},          {"a,", 2, ""},  {"", 1, ""},
+        {nullptr, 1, ""},   {nullptr, 0, ""},   {"\t x y \n,z", 1, "x y"}, {",a", 1, ""},  {",a", 2, "a"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetListField(c.text, c.n), c.field) << (c.text ? c.text : "(null)") << " #" << c.n;
@@ -143,12 +139,7 @@ TEST(SplitToStringList, StopsAtTheFirstEmptyField) {
         const char* text;
         std::vector<std::string> fields;
     } cases[] = {
-        {"a, b ;c", {"a", "b", "c"}},
-        {"a,,b", {"a"}},
-        {"", {}},
-        {",a", {}},
-        {"one", {"one"}},
-        {"a,b,", {"a", "b"}},
+        {"a, b ;c", {"a", "b", "c"}}, {"a,,b", {"a"}}, {"", {}}, {",a", {}}, {"one", {"one"}}, {"a,b,", {"a", "b"}},
     };
     for (const Case& c : cases) {
         C_CUStringList list;
@@ -170,9 +161,11 @@ TEST(MessageAsOneLine, JoinsLinesAndEscapesTheRest) {
         const char* text;
         const char* line;
     } cases[] = {
-        {"Exception: Exception to parse json data.\r\nFile:/p/t.json\r\n* Line 1, Column 2\n  Syntax error: value, object "
+        {"Exception: Exception to parse json data.\r\nFile:/p/t.json\r\n* Line 1, Column 2\n  Syntax error: value, "
+         "object "
          "or array expected.\n",
-         "Exception: Exception to parse json data. File:/p/t.json * Line 1, Column 2 Syntax error: value, object or array "
+         "Exception: Exception to parse json data. File:/p/t.json * Line 1, Column 2 Syntax error: value, object or "
+         "array "
          "expected."},
         {"one line  ", "one line  "},
         {"a\r\rb", "a b"},

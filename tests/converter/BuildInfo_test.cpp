@@ -76,7 +76,8 @@ TEST(BuildInfo, MissingFileTouchesNothing) {
     EXPECT_EQ(out.Read(dir.file(kBuildInfoFileName)), 0);
     EXPECT_EQ(out.range, 0);
     EXPECT_EQ(out.length, 10);
-    EXPECT_EQ(std::memcmp(&out.encoder, &static_cast<const S_EncoderParams&>(DefaultEncoderParams()), sizeof out.encoder), 0);
+    EXPECT_EQ(
+        std::memcmp(&out.encoder, &static_cast<const S_EncoderParams&>(DefaultEncoderParams()), sizeof out.encoder), 0);
 }
 
 TEST(BuilderSettings, ReadFromTheProgramFolder) {

@@ -115,8 +115,9 @@ TEST_F(CadenscriptTest, AFileWithoutTheSectionLoadsTheLoadDefaults) {
 TEST_F(CadenscriptTest, SaveWritesKDQVersionAndDropsTheStalePinItemInMemoryAndOnDisk) {
     WriteFileText(dir_.file("Tarn.cfg"), "[IDESystem]\nKDQVersion=3.2.1\n");
     const std::string path = dir_.file("proj.cfg");
-    WriteFileText(path, "[CadenscriptInfo]\nUserDefinedKeyMatrixInfoNum=3\nUserDefinedKeyMatrixInfo3_KeyOrder=9\n"
-                        "UserDefinedKeyMatrixInfo3_PortIndex=9\nUserDefinedKeyMatrixInfo3_PinIndex=9\n");
+    WriteFileText(path,
+                  "[CadenscriptInfo]\nUserDefinedKeyMatrixInfoNum=3\nUserDefinedKeyMatrixInfo3_KeyOrder=9\n"
+                  "UserDefinedKeyMatrixInfo3_PortIndex=9\nUserDefinedKeyMatrixInfo3_PinIndex=9\n");
     C_CUIniFile ini(path.c_str());
     ASSERT_EQ(ini.Open(), 1);
     C_CUElementList<int32_t> a, b, c;
@@ -304,9 +305,10 @@ namespace {
 
 TEST(CadenscriptInfoMgr, HugeCountsInAFileAreBounded) {
     C_CUIniFile ini;
-    ini.LoadText("[CadenscriptInfo]\nRandomRangeNum=2000000000\nKeyMatrix_DebounceTimeNum=2147483647\n"
-                 "UserDefinedOutputPinInfoNum=99999999\nVolumeMeterPinNum=2147483647\n"
-                 "KeyMatrixInputPinNum=2147483647\nKeyMatrixOutputPinNum=2147483647\nOutputPinNum=2147483647\n");
+    ini.LoadText(
+        "[CadenscriptInfo]\nRandomRangeNum=2000000000\nKeyMatrix_DebounceTimeNum=2147483647\n"
+        "UserDefinedOutputPinInfoNum=99999999\nVolumeMeterPinNum=2147483647\n"
+        "KeyMatrixInputPinNum=2147483647\nKeyMatrixOutputPinNum=2147483647\nOutputPinNum=2147483647\n");
     C_SynthLibConfigInfoMgr synth;
     C_CadenscriptInfoMgr script(&synth, "/nonexistent/");
     EXPECT_EQ(script.Load(&ini), 1);

@@ -28,11 +28,11 @@ TEST(ConvertResourceNames, ExtensionByFormat) {
         bool converted;
     };
     const Case cases[] = {
-        {2, 0, ".lp8", true},  {5, 0, ".md4", true},   {47, 0, ".md4", true},  {9, 0, ".bin", true},
-        {30, 0, ".p16", true}, {45, 0, ".evo", true},  {61, 0, ".qxs", true},  {67, 0, ".qxo", true},
-        {63, 0, ".qxl", true}, {65, 0, ".ima", true},  {66, 0, ".qxos", true}, {68, 0, ".qxa", true},
+        {2, 0, ".lp8", true},    {5, 0, ".md4", true},     {47, 0, ".md4", true},      {9, 0, ".bin", true},
+        {30, 0, ".p16", true},   {45, 0, ".evo", true},    {61, 0, ".qxs", true},      {67, 0, ".qxo", true},
+        {63, 0, ".qxl", true},   {65, 0, ".ima", true},    {66, 0, ".qxos", true},     {68, 0, ".qxa", true},
         {64, 0, ".qxv63", true}, {64, 0.3f, ".qxv", true}, {64, 0.7f, ".qxv53", true}, {64, 0.5f, "", true},
-        {3, 0, ".bin", false}, {-1, 0, ".bin", false},
+        {3, 0, ".bin", false},   {-1, 0, ".bin", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -78,7 +78,8 @@ TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.path, "/p/Audio_X.md4");
     EXPECT_EQ(out.code, 0);
-    EXPECT_EQ(out.output, "Error: Cannot load " + folder + "Sonalib.so\nError: Cannot load " + folder + "Ravelenc.so\n");
+    EXPECT_EQ(out.output,
+              "Error: Cannot load " + folder + "Sonalib.so\nError: Cannot load " + folder + "Ravelenc.so\n");
 
     out = Convert("/p/tune.mid", 9);
     EXPECT_EQ(out.result, 0);
@@ -119,7 +120,8 @@ TEST(ConvertResource, DraftOfTheJobBeforeIsNeverTakenForThisJobs) {
     const Outcome second = convert(silent.path().string() + "/", "b.wav");
     EXPECT_EQ(second.result, 0);
     // The failure line, then its reason naming the draft.
-    EXPECT_NE(second.output.find("Error: Convert b.wav to target format Fail!!!\nError: b.wav: Cannot read the encoder output "),
+    EXPECT_NE(second.output.find(
+                  "Error: Convert b.wav to target format Fail!!!\nError: b.wav: Cannot read the encoder output "),
               std::string::npos)
         << second.output;
     EXPECT_FALSE(std::filesystem::exists(project.file("Audio_B.p16")));

@@ -67,17 +67,14 @@ struct FixRow {
 
 TEST(PublishEncoderOutput, TagTableRows) {
     const FixRow rows[] = {
-        {"EQXO", 0, 1, 0, 64, 162, 66, 6},      {"EQXO", 1, 0, 0, 64, 161, 161, 6},
-        {"EQXO", 0, 0, 0, 64, 65, 65, 0},       {"EQXO", 0, 1, 1, 64, 162, 162, 6},
-        {"EAPM", 1, 0, 0, 7, 34, 34, 6},        {"EAPM", 0, 1, 1, 7, 34, 194, 6},
-        {"EAPM", 0, 0, 0, 7, 7, 7, 0},          {"WAPM", 1, 0, 0, 7, 7, 7, 6},
-        {"EMDM", 0, 1, 0, 7, 6, 6, 6},          {"EMDM", 0, 0, 0, 7, 7, 7, 0},
-        {"EQXL", 0, 1, 0, 80, 81, 81, 0},       {"EQOS", 0, 1, 0, 144, 146, 178, 6},
-        {"EIMA", 0, 1, 0, 128, 130, 130, 2},    {"WEVS", 0, 1, 0, 8, 9, 9, 0},
-        {"WSTO", 0, 1, 0, 5, 0, 0, 0},          {"WP16", 0, 1, 0, 5, 5, 5, 0},
-        {"WXYZ", 0, 1, 0, 144, 144, 176, 6},    {"WXYZ", 0, 1, 0, 128, 128, 128, 2},
-        {"WXYZ", 0, 1, 1, 32, 32, 192, 0},      {"WXYZ", 0, 1, 0, 32, 32, 32, 0},
-        {"WXYZ", 0, 1, 0, 160, 160, 64, 0},     {"WXYZ", 0, 1, 1, 160, 160, 160, 0},
+        {"EQXO", 0, 1, 0, 64, 162, 66, 6},   {"EQXO", 1, 0, 0, 64, 161, 161, 6},  {"EQXO", 0, 0, 0, 64, 65, 65, 0},
+        {"EQXO", 0, 1, 1, 64, 162, 162, 6},  {"EAPM", 1, 0, 0, 7, 34, 34, 6},     {"EAPM", 0, 1, 1, 7, 34, 194, 6},
+        {"EAPM", 0, 0, 0, 7, 7, 7, 0},       {"WAPM", 1, 0, 0, 7, 7, 7, 6},       {"EMDM", 0, 1, 0, 7, 6, 6, 6},
+        {"EMDM", 0, 0, 0, 7, 7, 7, 0},       {"EQXL", 0, 1, 0, 80, 81, 81, 0},    {"EQOS", 0, 1, 0, 144, 146, 178, 6},
+        {"EIMA", 0, 1, 0, 128, 130, 130, 2}, {"WEVS", 0, 1, 0, 8, 9, 9, 0},       {"WSTO", 0, 1, 0, 5, 0, 0, 0},
+        {"WP16", 0, 1, 0, 5, 5, 5, 0},       {"WXYZ", 0, 1, 0, 144, 144, 176, 6}, {"WXYZ", 0, 1, 0, 128, 128, 128, 2},
+        {"WXYZ", 0, 1, 1, 32, 32, 192, 0},   {"WXYZ", 0, 1, 0, 32, 32, 32, 0},    {"WXYZ", 0, 1, 0, 160, 160, 64, 0},
+        {"WXYZ", 0, 1, 1, 160, 160, 160, 0},
     };
     TempDir dir;
     for (const FixRow& r : rows) {
@@ -121,10 +118,10 @@ TEST(PublishEncoderOutput, ShortOrBogusFilesAreErrorsAndWriteNothing) {
         uint16_t code;
     };
     const Case cases[] = {
-        {Bytes{'E', 'Q', 'O'}, 144},                  // shorter than the header
-        {EncoderFile("EQOS", 0, 0, 3), 144},          // 6 trailing bytes announced, 3 there
-        {EncoderFile("EIMA", 0, 0, 1), 128},          // 2 announced, 1 there
-        {EncoderFile("EQXO", 0, 0, 10, 1000), 64},    // SCNT block larger than the file
+        {Bytes{'E', 'Q', 'O'}, 144},                // shorter than the header
+        {EncoderFile("EQOS", 0, 0, 3), 144},        // 6 trailing bytes announced, 3 there
+        {EncoderFile("EIMA", 0, 0, 1), 128},        // 2 announced, 1 there
+        {EncoderFile("EQXO", 0, 0, 10, 1000), 64},  // SCNT block larger than the file
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("bad.bin");
@@ -230,11 +227,13 @@ TEST(PublishEncoderOutput, ReplacesTheOutputSafely) {
     TempDir work;
     const std::string draft = work.file("encoded.bin");
     WriteFileBytes(draft, Bytes{1, 2, 3, 4, 5, 6, 7, 8});
-    testing_support::ExpectSafeReplace([&](const std::string& path) {
-        uint16_t code = 2048;
-        const S_EncoderParams p = Params(0, 1, 0);
-        return PublishEncoderOutput(draft, path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
-    }, "m.bin", "old contents, kept on failure", true, testing_support::E_LinkWrite::ReplacesLink);
+    testing_support::ExpectSafeReplace(
+        [&](const std::string& path) {
+            uint16_t code = 2048;
+            const S_EncoderParams p = Params(0, 1, 0);
+            return PublishEncoderOutput(draft, path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
+        },
+        "m.bin", "old contents, kept on failure", true, testing_support::E_LinkWrite::ReplacesLink);
 }
 
 TEST(CompanionFiles, AppendedOnlyForTheirCodes) {

@@ -26,7 +26,8 @@ TEST(FormatDescriptionTest, EveryFormatReadsWithItsCodingBitsOutputAndChips) {
         EXPECT_TRUE(Holds(text, "Chips: ")) << text;
         EXPECT_FALSE(FormatSummary(choice.format).empty()) << choice.format;
     }
-    EXPECT_TRUE(Holds(FormatDescription(47), "Job formats 5, 6, 15, 17, 19, 20, 24, 41, 42 and 47 are converted alike"));
+    EXPECT_TRUE(
+        Holds(FormatDescription(47), "Job formats 5, 6, 15, 17, 19, 20, 24, 41, 42 and 47 are converted alike"));
     EXPECT_TRUE(Holds(FormatDescription(3), "not one the converter converts"));
     EXPECT_EQ(FormatSummary(3), "");
 }

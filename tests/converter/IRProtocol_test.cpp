@@ -306,10 +306,11 @@ TEST_F(IRProtocolTest, IOMapNumbersPortsFromTheFirstAddress) {
 TEST_F(IRProtocolTest, LoadIOMapTakesTheChipsPinGroups) {
     C_ChipdexLoader::ReleaseCache();
     std::filesystem::copy_file(testing_support::BinDir() + "/Chipdex.so", dir_.file("Chipdex.so"));
-    WriteFileText(dir_.file("Chipdex.cfg"), "[Chip_Info]\nChipSeries1=S\n[S]\nChipItemList1=L\n[L]\nChipItem1=KX1\n"
-                                            "[KX1]\nChipItemProgramInfoSection=KX1_Prog\n"
-                                            "[KX1_Prog]\nTxPinGroup1=PA, 2, 3\nTxPinGroup2=PC, 0, 1\n"
-                                            "WakeupPinGroup1=PB, 6, 6\n");
+    WriteFileText(dir_.file("Chipdex.cfg"),
+                  "[Chip_Info]\nChipSeries1=S\n[S]\nChipItemList1=L\n[L]\nChipItem1=KX1\n"
+                  "[KX1]\nChipItemProgramInfoSection=KX1_Prog\n"
+                  "[KX1_Prog]\nTxPinGroup1=PA, 2, 3\nTxPinGroup2=PC, 0, 1\n"
+                  "WakeupPinGroup1=PB, 6, 6\n");
     WriteFileText(dir_.file("IOMap.ini"), "[Register Mapping]\nIOPort=PA, PB\nPA=0x40\nPB=0x60\n");
     C_IRProtocol& p = Load(kFullProtocol);
     EXPECT_EQ(p.LoadIOMap("OTHER"), 0);

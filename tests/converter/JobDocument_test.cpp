@@ -72,7 +72,9 @@ TEST(JobDocument, EntriesReadWithDefaults) {
     EXPECT_FALSE(job.loop);
 
     ASSERT_TRUE(ReadJobEntry(Parse(R"({"ResFile": "b.wav", "Fmt": 64, "Loop": true, "Eq": 1, "BitRate": 0.7,
-        "BstVol": -3, "ReSmp": 16000, "LocIdx": 4294967295, "ResIdx": 9})"), job, error)) << error;
+        "BstVol": -3, "ReSmp": 16000, "LocIdx": 4294967295, "ResIdx": 9})"),
+                             job, error))
+        << error;
     EXPECT_EQ(job.format, 64);
     EXPECT_TRUE(job.loop);
     EXPECT_TRUE(job.eq);
@@ -89,9 +91,9 @@ TEST(JobDocument, EntriesReadWithDefaults) {
 
 TEST(JobDocument, EntryMembersOfTheWrongTypeAreRefused) {
     const char* const entries[] = {
-        R"({"ResFile": 3})",         R"({"Fmt": "five"})",     R"({"Fmt": 1e12})",
-        R"({"LocIdx": -1})",         R"({"ResIdx": [1]})",     R"({"BitRate": "1.0"})",
-        R"({"Loop": {}})",           R"("a.wav")",             R"({"ReSmp": {"x": 1}})",
+        R"({"ResFile": 3})", R"({"Fmt": "five"})", R"({"Fmt": 1e12})",
+        R"({"LocIdx": -1})", R"({"ResIdx": [1]})", R"({"BitRate": "1.0"})",
+        R"({"Loop": {}})",   R"("a.wav")",         R"({"ReSmp": {"x": 1}})",
     };
     for (const char* text : entries) {
         SCOPED_TRACE(text);

@@ -22,7 +22,10 @@ Json::Value FeedDocument(int entries) {
         Json::Value entry(Json::objectValue);
         // Brackets, commas and quotes inside names must not confuse the scan; a name that is no
         // valid UTF-8 keeps its bytes.
-        entry["ResFile"] = "/p/sounds/s" + std::to_string(i) + (i % 7 == 0 ? "[a],\"b\"}.wav" : i % 11 == 0 ? "\xe9.wav" : ".wav");
+        entry["ResFile"] = "/p/sounds/s" + std::to_string(i) +
+                           (i % 7 == 0    ? "[a],\"b\"}.wav"
+                            : i % 11 == 0 ? "\xe9.wav"
+                                          : ".wav");
         entry["Fmt"] = 5;
         entry["BitRate"] = 0.0;
         entry["ResIdx"] = i;

@@ -1,3 +1,5 @@
+// Event chains laid out one event a line: the formatter leaves this file as it is.
+// clang-format off
 // The melody road (format 9) through the Midisieve and Imfpress stand-ins: the settings block
 // they receive, the files they leave, the melody fix-up and the failure line.
 #include <gtest/gtest.h>

@@ -130,14 +130,14 @@ TEST(ModuleStatResInfoManipulator, CopiesToAndFromAHost) {
 
     Host host;
     EXPECT_EQ(manipulator->CopyResInfoTo("A", &host), 1);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"uid1=1", "uid2=1", "base=A", "uid5=5", "fmt=6",
-                                                    "name=Sound/a.wav", "uid3=3"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"uid1=1", "uid2=1", "base=A", "uid5=5", "fmt=6", "name=Sound/a.wav",
+                                                    "uid3=3"}));
     EXPECT_EQ(manipulator->CopyResInfoTo("missing", &host), 0);
     EXPECT_EQ(manipulator->CopyResInfoTo("a", nullptr), 0);
 
     EXPECT_EQ(manipulator->CopyResInfoFrom(&host, 1, 2), 1);
-    EXPECT_EQ(std::vector<int32_t>({uid->GetUidValue1(), uid->GetUidValue2(), record->GetFormat(),
-                                    uid->GetUidValue4(), uid->GetUidValue3()}),
+    EXPECT_EQ(std::vector<int32_t>({uid->GetUidValue1(), uid->GetUidValue2(), record->GetFormat(), uid->GetUidValue4(),
+                                    uid->GetUidValue3()}),
               std::vector<int32_t>({11, 12, 13, 14, 15}));
     EXPECT_EQ(manipulator->CopyResInfoFrom(&host, 9, 9), 0);
     EXPECT_EQ(manipulator->CopyResInfoFrom(nullptr, 1, 2), 0);

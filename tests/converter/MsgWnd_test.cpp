@@ -47,7 +47,8 @@ TEST(MsgWndLines, UnterminatedFieldsAreCutAt255) {
     std::memset(record.text, 't', sizeof record.text);
     std::memset(record.source, 's', sizeof record.source);
     C_MsgWnd window;
-    EXPECT_EQ(window.FormatRecordLine(record), "Information: " + std::string(255, 't') + ":" + std::string(255, 's') + "\n");
+    EXPECT_EQ(window.FormatRecordLine(record),
+              "Information: " + std::string(255, 't') + ":" + std::string(255, 's') + "\n");
 }
 
 TEST(MsgWndLines, FilterDecidesWhatIsPrinted) {

@@ -49,13 +49,15 @@ TEST(OutsideEqualizer, ArgumentsAndLineGrammar) {
     EXPECT_FALSE(ok) << "an Error: line fails the step";
     EXPECT_EQ(output,
               " [/command]\n"
-              " [/access_setting:" + settings + "]\n"
-              " [/eq_index:3]\n"
-              " [/convert_source:/s/a.wav]\n"
-              " [/convert_output:/s/a_@EQFilter@_.wav]\n"
-              "  x\n"                   // type 7: no label, the group keeps its blank
-              "Warning:  careful\n"
-              "Error:  bad\n");         // nothing after "Terminated:"
+              " [/access_setting:" +
+                  settings +
+                  "]\n"
+                  " [/eq_index:3]\n"
+                  " [/convert_source:/s/a.wav]\n"
+                  " [/convert_output:/s/a_@EQFilter@_.wav]\n"
+                  "  x\n"  // type 7: no label, the group keeps its blank
+                  "Warning:  careful\n"
+                  "Error:  bad\n");  // nothing after "Terminated:"
 }
 
 TEST(OutsideEqualizer, ProgramThatDoesNotStartFailsSilently) {

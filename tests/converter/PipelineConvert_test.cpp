@@ -65,7 +65,8 @@ TEST(PipelineFormatTable, RowsAndRanges) {
         int codec;
         double low, high;
     };
-    const Row rows[] = {{61, 47, 1.2, 3.0}, {62, 64, 0.5, 2.0}, {67, 64, 0.5, 2.0}, {63, 80, 0.5, 3.0}, {66, 144, 1.0, 3.0}};
+    const Row rows[] = {
+        {61, 47, 1.2, 3.0}, {62, 64, 0.5, 2.0}, {67, 64, 0.5, 2.0}, {63, 80, 0.5, 3.0}, {66, 144, 1.0, 3.0}};
     for (const Row& r : rows) {
         const S_FormatEntry* e = FindFormatEntry(r.format);
         ASSERT_NE(e, nullptr);
@@ -73,7 +74,8 @@ TEST(PipelineFormatTable, RowsAndRanges) {
         EXPECT_EQ(e->low, r.low);
         EXPECT_EQ(e->high, r.high);
     }
-    EXPECT_EQ(BitRateRangeMessage(*FindFormatEntry(61), "x"), "x:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)");
+    EXPECT_EQ(BitRateRangeMessage(*FindFormatEntry(61), "x"),
+              "x:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)");
     EXPECT_EQ(FindFormatEntry(3), nullptr);
     EXPECT_EQ(FindFormatEntry(9)->codec, kMelodyCodec);
     EXPECT_EQ(QxvExtension(0.299), ".qxv");
@@ -109,8 +111,9 @@ TEST(PipelineFormatTable, PreparedDataSizeRange) {
         EXPECT_EQ(PreparedDataBytes(c.frames, c.frameBytes, c.sourceRate, c.targetRate), c.bytes);
         EXPECT_EQ(DataSizeRangeMessage("x", c.bytes).empty(), c.bytes <= 4294967259);
     }
-    EXPECT_EQ(DataSizeRangeMessage("x", 4294967260),
-              "x:\tSound data of 4294967260 bytes is over range. (Range: at most 4294967259 bytes, what a wave file holds)");
+    EXPECT_EQ(
+        DataSizeRangeMessage("x", 4294967260),
+        "x:\tSound data of 4294967260 bytes is over range. (Range: at most 4294967259 bytes, what a wave file holds)");
 }
 
 TEST_F(PipelineConvert, FormatOutsideTheTableWritesNothing) {
@@ -180,8 +183,7 @@ TEST_F(PipelineConvert, QxsBitRateIsTakenOnlyWhenTheFormatInfoServiceSaysSo) {
     record.SetFormat(61);
     record.GetConvertParams()->bitRate = 9.0f;
     const Outcome out = Convert(record, components.path().string() + "/");
-    EXPECT_NE(out.errors.find("Load '" + components.file("Fmtquery.so") + "' failed"), std::string::npos)
-        << out.errors;
+    EXPECT_NE(out.errors.find("Load '" + components.file("Fmtquery.so") + "' failed"), std::string::npos) << out.errors;
     EXPECT_EQ(out.output.find("over range"), std::string::npos) << out.output;
     EXPECT_FLOAT_EQ(record.GetConvertParams()->bitRate, 9.0f);
     EXPECT_EQ(out.path, dir_.file("Audio_X.qxs"));
@@ -240,8 +242,11 @@ TEST_F(PipelineConvert, PreparationStepsShapeTheSamples) {
         float bstVol;
         const std::vector<int16_t>* expected;
     };
-    const Case cases[] = {{30, false, 0.0f, &source},  {40, false, 0.0f, &emphasised}, {40, true, 0.0f, &source},
-                          {30, false, 6.0f, &louder}, {40, false, 6.0f, &both}};
+    const Case cases[] = {{30, false, 0.0f, &source},
+                          {40, false, 0.0f, &emphasised},
+                          {40, true, 0.0f, &source},
+                          {30, false, 6.0f, &louder},
+                          {40, false, 6.0f, &both}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + (c.loop ? " loop" : "") + " gain " + std::to_string(c.bstVol));
         C_PrjStatResInfo record(wav.c_str());

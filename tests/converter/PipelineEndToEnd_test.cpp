@@ -1,3 +1,5 @@
+// Event chains laid out one event a line: the formatter leaves this file as it is.
+// clang-format off
 // The conversion pipeline end to end: real resforge under resforge-feed, with the encoder and
 // audio-service stand-ins beside it, on WAV resources built by the test.
 #include <gtest/gtest.h>

@@ -31,7 +31,8 @@ struct S_Event {
 };
 
 // A 16-bit mono WAV of a decaying two-tone sound, `count` samples at `rate`, with user events.
-inline void WriteEventWav(const std::string& path, uint32_t rate, uint32_t count, const std::vector<S_Event>& events = {}) {
+inline void WriteEventWav(const std::string& path, uint32_t rate, uint32_t count,
+                          const std::vector<S_Event>& events = {}) {
     C_WavFileFormat::InstallFormatWriter();
     std::vector<uint8_t> bytes(count * 2);
     for (uint32_t i = 0; i < count; ++i) {

@@ -212,7 +212,8 @@ TEST(PreEmphasis, OutputBytesAreGolden) {
         std::vector<int16_t> plain = pcm, shifted = pcm;
         ApplyPreEmphasis(plain.data(), plain.size(), threads);
         ApplyPreEmphasisShifted(shifted.data(), shifted.size(), threads);
-        EXPECT_EQ(testing_support::Fnv1a(plain), 0x0c96e440b7fb3b49u) << std::hex << "0x" << testing_support::Fnv1a(plain);
+        EXPECT_EQ(testing_support::Fnv1a(plain), 0x0c96e440b7fb3b49u)
+            << std::hex << "0x" << testing_support::Fnv1a(plain);
         EXPECT_EQ(testing_support::Fnv1a(shifted), 0x3310bde6bbe956bbu)
             << std::hex << "0x" << testing_support::Fnv1a(shifted);
     }
@@ -322,10 +323,10 @@ TEST(PreEmphasisStream, GivesTheSamplesOfTheInPlaceFilter) {
         for (const bool shift : {false, true}) {
             std::vector<int16_t> expected = pcm;
             (shift ? ApplyPreEmphasisShifted : ApplyPreEmphasis)(expected.data(), expected.size(),
-                                                                  E_PreEmphasisThreads::One);
+                                                                 E_PreEmphasisThreads::One);
             for (const E_PreEmphasisThreads threads : kEveryThreading) {
-                SCOPED_TRACE(::testing::Message() << count << (shift ? " shifted" : " plain") << " threads "
-                                                  << static_cast<int>(threads));
+                SCOPED_TRACE(::testing::Message()
+                             << count << (shift ? " shifted" : " plain") << " threads " << static_cast<int>(threads));
                 C_VectorStream stream(pcm);
                 EXPECT_TRUE(ApplyPreEmphasisStream(stream, pcm.size(), shift, threads));
                 EXPECT_EQ(stream.Read(), pcm.size());
@@ -342,8 +343,8 @@ TEST(PreEmphasisStream, AFailedReadOrWriteEndsTheFilterEarly) {
     const std::vector<int16_t> pcm = LoudTones(40 * 8192);
     for (const bool failWrite : {false, true}) {
         for (const E_PreEmphasisThreads threads : kEveryThreading) {
-            SCOPED_TRACE(::testing::Message() << (failWrite ? "write" : "read") << " threads "
-                                              << static_cast<int>(threads));
+            SCOPED_TRACE(::testing::Message()
+                         << (failWrite ? "write" : "read") << " threads " << static_cast<int>(threads));
             C_VectorStream stream(pcm);
             (failWrite ? stream.failWriteFrom : stream.failReadFrom) = 3 * 8192;
             EXPECT_FALSE(ApplyPreEmphasisStream(stream, pcm.size(), false, threads));

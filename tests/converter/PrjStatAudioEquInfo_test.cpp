@@ -69,7 +69,8 @@ TEST_F(AudioEquListTest, InsertSortedPlacesByTrimmedKey) {
             EXPECT_EQ(list.InsertSorted(record), 1);
         }
         std::string keys;
-        for (int i = 0; C_PrjStatAudioEquInfo* r = list.ItemAt(i); ++i) keys += (i ? "|" : "") + std::string(r->GetKey());
+        for (int i = 0; C_PrjStatAudioEquInfo* r = list.ItemAt(i); ++i)
+            keys += (i ? "|" : "") + std::string(r->GetKey());
         EXPECT_EQ(keys, c.expected) << c.name;
     }
 }

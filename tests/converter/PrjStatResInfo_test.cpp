@@ -17,7 +17,8 @@ using prjstat_dump::Names;
 std::string Indices(I_PrjStatResInfo* record) {
     std::string out;
     uint32_t v;
-    for (int i = 0; record->GetIndexList()->GetAt(i, &v, nullptr); ++i) out += (out.empty() ? "" : " ") + std::to_string(v);
+    for (int i = 0; record->GetIndexList()->GetAt(i, &v, nullptr); ++i)
+        out += (out.empty() ? "" : " ") + std::to_string(v);
     return out;
 }
 
@@ -125,8 +126,8 @@ TEST(PrjStatBinInfo, KindByExtension) {
         const char* name;
         int kind;
     } cases[] = {
-        {"out/ROM.BIN", 0}, {"a.bin", 0}, {"code.oc", 1}, {"code.OC", 1}, {"noext", -1},
-        {"a.bin.txt", -1}, {"dir.bin/file", -1}, {"a.binx", -1},
+        {"out/ROM.BIN", 0}, {"a.bin", 0},      {"code.oc", 1},       {"code.OC", 1},
+        {"noext", -1},      {"a.bin.txt", -1}, {"dir.bin/file", -1}, {"a.binx", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(C_PrjStatBinInfo(c.name, nullptr).GetKind(), c.kind) << c.name;
 }
@@ -161,7 +162,7 @@ TEST(PrjStatResInfo, FreshParameterBlockByOffset) {
     uint8_t bytes[sizeof(S_ConvertParams)];
     std::memcpy(bytes, record.GetConvertParams(), sizeof bytes);
     ASSERT_EQ(sizeof bytes, 91u);
-    EXPECT_EQ(le::Get16(bytes + 7), 100);       // percentage
+    EXPECT_EQ(le::Get16(bytes + 7), 100);           // percentage
     EXPECT_EQ(le::Get32(bytes + 25), 0x3F800000u);  // BitRate 1.0f
     for (size_t i = 0; i < sizeof bytes; ++i) {
         if ((i >= 7 && i < 9) || (i >= 25 && i < 29)) continue;
@@ -206,6 +207,5 @@ TEST(PrjStatResInfo, EventsAreClearedWithTheIndices) {
     record.ClearEventsAndIndices();
     EXPECT_EQ(record.GetActionEventMgr()->GetEventList()->GetCount(), 0);
 }
-
 
 }  // namespace

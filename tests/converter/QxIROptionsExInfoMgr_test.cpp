@@ -28,8 +28,8 @@ TEST(QxIROptionsExInfoMgr, ConstructionValuesAndLoadDefaultsDiffer) {
     o = Options(mgr);
     EXPECT_EQ(o.transceiver, 3);
     EXPECT_EQ(o.deviationPercentage, 0);
-    for (int32_t v : {o.txPort, o.txPin, o.rxPort, o.rxPin, o.wakeupPort, o.wakeupPin, o.wakeupDelayTime,
-                      o.debounceTime})
+    for (int32_t v :
+         {o.txPort, o.txPin, o.rxPort, o.rxPin, o.wakeupPort, o.wakeupPin, o.wakeupDelayTime, o.debounceTime})
         EXPECT_EQ(v, 0);
     EXPECT_EQ(o.parityMethod, -1);
     EXPECT_EQ(o.protocolImplementation, -1);
@@ -93,8 +93,8 @@ TEST(QxIROptionsExInfoMgr, TicksWithAndWithoutDeviation) {
     mgr.SetOptions(&o);
     int32_t on = 0, off = 0;
     mgr.GetBitFormatHeadTicks(&on, &off);
-    EXPECT_EQ(on, 21);  // 21.28 + 0.5 truncated
-    EXPECT_EQ(off, 64);  // 64.22 + 0.5
+    EXPECT_EQ(on, 21);                                         // 21.28 + 0.5 truncated
+    EXPECT_EQ(off, 64);                                        // 64.22 + 0.5
     EXPECT_EQ(mgr.GetBitFormatHeadTicksHigh(&on, &off), 102);  // (21 + 64) * 1.2
     EXPECT_EQ(on, 25);
     EXPECT_EQ(off, 76);

@@ -26,9 +26,14 @@ TEST(ResInfoRepository, ListsNamesAndContexts) {
          repo.ExtStorageAudioEquations()->GetContext()},
         {"binaries", repo.Binaries()->GetListName(), repo.Binaries()->GetContext()},
     };
-    const char* expected[] = {"Resource Info",  "Audio Equation Info",       "Label Call Info",
-                              "Section Info",   "RAM Allocate Info",         "Ext Storage Resource Info",
-                              "Ext Storage Audio Equation Info", "Binary Info"};
+    const char* expected[] = {"Resource Info",
+                              "Audio Equation Info",
+                              "Label Call Info",
+                              "Section Info",
+                              "RAM Allocate Info",
+                              "Ext Storage Resource Info",
+                              "Ext Storage Audio Equation Info",
+                              "Binary Info"};
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_STREQ(rows[i].listName, expected[i]) << rows[i].name;
         EXPECT_EQ(rows[i].context, index) << rows[i].name;

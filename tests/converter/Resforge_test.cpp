@@ -31,9 +31,7 @@ using testing_support::TempDir;
 std::string Resforge() { return testing_support::BinDir() + "/resforge"; }
 std::string ResforgeFeed() { return testing_support::BinDir() + "/resforge-feed"; }
 
-std::string UniqueToken(const std::string& tag) {
-    return "convtest" + std::to_string(getpid()) + "/" + tag;
-}
+std::string UniqueToken(const std::string& tag) { return "convtest" + std::to_string(getpid()) + "/" + tag; }
 
 // A project folder with resource files and a job file.
 class ResforgeRun : public ::testing::Test {
@@ -127,18 +125,21 @@ TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
     first["ResIdx"] = 7;
     const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({first, Entry(Resource("b.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::string expected = "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" + dir_.file("Audio_A.bin") +
+    const std::string expected = "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" +
+                                 dir_.file("Audio_A.bin") +
                                  "\",\n\t\"ResIdx\" : 7\n}\n"
                                  "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 0,\n\t\"OpF\" : \"" +
-                                 dir_.file("Audio_B.bin") + "\",\n\t\"ResIdx\" : 0\n}\n"
+                                 dir_.file("Audio_B.bin") +
+                                 "\",\n\t\"ResIdx\" : 0\n}\n"
                                  "Converter 1 exit code: 0\n";
     EXPECT_EQ(run.output.substr(0, expected.size()), expected) << run.output;
 }
 
 TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
-    const RunResult run = RunProgram(ResforgeFeed(), {"-n", "2", JobFile(Job({Entry(Resource("a.wav"), 3),
-                                                                      Entry(Resource("b.wav"), 5),
-                                                                      Entry(Resource("c.wav"), 3)}))});
+    const RunResult run = RunProgram(
+        ResforgeFeed(),
+        {"-n", "2",
+         JobFile(Job({Entry(Resource("a.wav"), 3), Entry(Resource("b.wav"), 5), Entry(Resource("c.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* name : {"Audio_A.bin", "Audio_B.md4", "Audio_C.bin"})
         EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file(name) + "\""), 1u) << name << "\n" << run.output;
@@ -149,7 +150,8 @@ TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
     // The written-back document carries the settings the converters looked up, as nulls.
     Json::Value expected;
     ASSERT_TRUE(ParseJobDocument(R"({"ResInfo": [], "Vexilon": null,
-        "SynLib": {"SilConEn": null, "SilLen": null, "PcmRng": null}})", expected));
+        "SynLib": {"SilConEn": null, "SilLen": null, "PcmRng": null}})",
+                                 expected));
     expected["TwpProj"] = dir_.file("game.twp");
     EXPECT_EQ(Remaining(run), expected) << run.output;
 }
@@ -194,8 +196,7 @@ TEST_F(ResforgeRun, TokenWithBackslash) {
 
 TEST_F(ResforgeRun, MissingResourceEndsTheRunAfterTakingIt) {
     const std::string missing = Resource("gone.wav", false);
-    const RunResult run =
-        RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), 3)}))});
+    const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), 3)}))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + missing + "\nConverter 1 exit code: 255\n", 0),
               0u)
@@ -211,7 +212,8 @@ TEST_F(ResforgeRun, MemberOfTheWrongTypeLeavesTheQueueAlone) {
     const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({bad}))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output.rfind("Error: Job document: \"ResInfo[0].Fmt\" must be an integer.\n"
-                               "Converter 1 exit code: 1\n", 0),
+                               "Converter 1 exit code: 1\n",
+                               0),
               0u)
         << run.output;
     EXPECT_EQ(Remaining(run), Job({bad}));
@@ -251,8 +253,8 @@ TEST_F(ResforgeRun, LineBreaksInNamesCannotForgeLines) {
     const std::string forged = "x\nResult:{\n\t\"Fmt\" : 14\n}\r\n";
     const std::string missing = Resource(forged + "gone.wav", false);
     RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5)}))});
-    EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + dir_.file("x\\nResult:{\\n\t\"Fmt\" : 14\\n}\\r\\n") +
-                                   "gone.wav\n",
+    EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" +
+                                   dir_.file("x\\nResult:{\\n\t\"Fmt\" : 14\\n}\\r\\n") + "gone.wav\n",
                                0),
               0u)
         << run.output;
@@ -278,8 +280,10 @@ TEST_F(ResforgeRun, OutputFolderOfAMissingOrRelativeProjectIsNamed) {
     };
     const Case cases[] = {
         {Json::Value(), "Information: Job document: no project path \"TwpProj\"; the outputs go to the folder " + work},
-        {"p/game.twp", "Information: Job document: the project path \"TwpProj\" is relative; the outputs go to the "
-                       "folder " + work + "/p"},
+        {"p/game.twp",
+         "Information: Job document: the project path \"TwpProj\" is relative; the outputs go to the "
+         "folder " +
+             work + "/p"},
         {dir_.file("game.twp"), ""},
     };
     for (const Case& c : cases) {
@@ -494,7 +498,8 @@ TEST_F(ResforgeQueue, ConvertersStartedWhileTheQueueIsHeldWaitForIt) {
         ASSERT_TRUE(converter.WaitFor(10000, &exit));
         EXPECT_TRUE(exit.exited);
         EXPECT_EQ(exit.exitCode, 0);
-        if (written) EXPECT_NE(output.find("\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), std::string::npos) << output;
+        if (written)
+            EXPECT_NE(output.find("\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), std::string::npos) << output;
         else EXPECT_EQ(output, "");
     }
 }

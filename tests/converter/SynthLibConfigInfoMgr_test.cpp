@@ -66,13 +66,13 @@ TEST(SynthLibConfig, CheckedIndicesAnswerZeroAndChangeNothing) {
 
 TEST(SynthLibConfig, TouchThresholdsFollowTheCapsensorMode) {
     C config;
-    ASSERT_EQ(config.SetTouchKeyThreshold(5, 31, 0), 1);     // plain, mode 0
+    ASSERT_EQ(config.SetTouchKeyThreshold(5, 31, 0), 1);  // plain, mode 0
     config.SetCapsensorMode(1);
-    ASSERT_EQ(config.SetTouchKeyThreshold(5, 31, 0), 1);     // P-threshold of set 0
+    ASSERT_EQ(config.SetTouchKeyThreshold(5, 31, 0), 1);  // P-threshold of set 0
     ASSERT_EQ(config.SetTouchPercentage(3, 50), 1);
-    EXPECT_EQ(config.GetTouchKeyThreshold(5, 3), 16);        // round(50 * 31 / 100)
+    EXPECT_EQ(config.GetTouchKeyThreshold(5, 3), 16);  // round(50 * 31 / 100)
     EXPECT_EQ(config.GetTouchKeyThreshold(5, 0), 31);
-    config.SetTouchKeyThreshold(6, 90, 2);                   // stored for set 2, not shown
+    config.SetTouchKeyThreshold(6, 90, 2);  // stored for set 2, not shown
     EXPECT_EQ(config.GetTouchKeyThreshold(6, 2), 0);
     EXPECT_EQ(SavedPThreshold(config, 2, 6), 90);
     config.SetCapsensorMode(0);
@@ -84,7 +84,7 @@ TEST(SynthLibConfig, UsableTouchKeysAndIndexPins) {
     C config;
     EXPECT_EQ(config.GetUsableTouchKeyCount(1), 0);
     for (int k = 0; k < 3; ++k) config.SetTouchKeyIndexPortPin(k, 1, 2, k);
-    config.SetTouchKeyIndexPortPin(4, 1, 2, 4);   // after a gap: not counted
+    config.SetTouchKeyIndexPortPin(4, 1, 2, 4);  // after a gap: not counted
     EXPECT_EQ(config.GetUsableTouchKeyCount(1), 3);
     EXPECT_EQ(config.GetUsableTouchKeyCount(16), 0);
     for (int k = 0; k < kTouchKeysPerSet; ++k) config.SetTouchKeyIndexPortPin(k, 2, 0, 0);
@@ -100,10 +100,10 @@ TEST(SynthLibConfig, UsableTouchKeysAndIndexPins) {
 
 TEST(SynthLibConfig, WakeupPinsAndSleepTimes) {
     C config;
-    EXPECT_EQ(config.SetTouchKeyWakeupPin(0, 1, 1), 0);   // no pins yet
+    EXPECT_EQ(config.SetTouchKeyWakeupPin(0, 1, 1), 0);  // no pins yet
     ASSERT_EQ(config.SetTouchKeyWakeupPinCount(3), 1);
     EXPECT_EQ(config.GetTouchKeyWakeupPinCount(), 3);
-    EXPECT_EQ(config.SetTouchKeyWakeupPin(0, 0x1FF, 0x102), 0);   // pin 0 answers 0 on success too
+    EXPECT_EQ(config.SetTouchKeyWakeupPin(0, 0x1FF, 0x102), 0);  // pin 0 answers 0 on success too
     EXPECT_EQ(config.SetTouchKeyWakeupPin(2, 3, 4), 2);
     EXPECT_EQ(config.SetTouchKeyWakeupPin(3, 3, 4), 0);
     int port = 0, pin = 0;
@@ -133,7 +133,7 @@ TEST(SynthLibConfig, DeviceWords) {
     ASSERT_EQ(config.GetI2CDevice(1, &v[0], &v[1], &v[2], &v[3]), 1);
     EXPECT_EQ(v[0], 0x12);
     EXPECT_EQ(v[1], 0x34);
-    EXPECT_EQ(v[2], 0x56);   // one byte each
+    EXPECT_EQ(v[2], 0x56);  // one byte each
     EXPECT_EQ(v[3], 0x78);
     ASSERT_EQ(config.GetI2CDevice(0, &v[0], &v[1], &v[2], &v[3]), 1);
     EXPECT_EQ(v[0] + v[1] + v[2] + v[3], 0);
@@ -162,7 +162,7 @@ TEST(SynthLibConfig, TextsAndNamedEntries) {
     char buffer[12];
     EXPECT_EQ(config.GetCustomizedBootLoaderFile(buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "/boot/a.bin");
-    EXPECT_EQ(config.GetCustomizedBootLoaderFile(buffer, 11), 0);   // no room for the terminator
+    EXPECT_EQ(config.GetCustomizedBootLoaderFile(buffer, 11), 0);  // no room for the terminator
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(config.GetKorvaneBootLoaderName(nullptr, 10), 0);
 
@@ -173,7 +173,7 @@ TEST(SynthLibConfig, TextsAndNamedEntries) {
     config.AddNamedEntry("chip", "other", "x");
     char one[5], two[5], name[8];
     ASSERT_EQ(config.FindNamedEntry("Chip", one, two, sizeof one), 1);
-    EXPECT_STREQ(one, "valu");   // cut to the buffer
+    EXPECT_STREQ(one, "valu");  // cut to the buffer
     EXPECT_STREQ(two, "v2");
     EXPECT_EQ(config.FindNamedEntry("CHIP", one, two, sizeof one), 0);
     ASSERT_EQ(config.GetNamedEntry(1, name, one, two, sizeof one), 1);
@@ -239,7 +239,7 @@ TEST(SynthLibConfig, CopyTakesTheValuesButNotTheChipSettings) {
     C other;
     FillSource(other);
     C config;
-    config.AddChannelSpeechFormat(1, static_cast<E_ResType>(8));   // replaced, not appended to
+    config.AddChannelSpeechFormat(1, static_cast<E_ResType>(8));  // replaced, not appended to
     config.AddChannelSpeechFormat(5, static_cast<E_ResType>(8));
     ASSERT_EQ(config.CopyFrom(0, &other), 1);
 
@@ -281,7 +281,7 @@ TEST(SynthLibConfig, CopyTakesTheValuesButNotTheChipSettings) {
     EXPECT_EQ(config.GetTouchKeyThresholdUntouched(9, 9), 44);
     config.GetTouchKeyIndexPortPin(2, 0, &a, &b);
     EXPECT_EQ(a * 10 + b, 12);
-    config.GetTouchKeyIndexPortPin(2, 1, &a, &b);   // only the first set's index pins travel
+    config.GetTouchKeyIndexPortPin(2, 1, &a, &b);  // only the first set's index pins travel
     EXPECT_EQ(a, -1);
     config.GetTouchKeyModePortPin(3, &a, &b);
     EXPECT_EQ(a * 10 + b, 67);
@@ -319,21 +319,21 @@ TEST(SynthLibConfig, CopyTakesTheValuesButNotTheChipSettings) {
 TEST(SynthLibConfig, CopyScalesThePThresholdsOfEverySet) {
     C other;
     other.SetCapsensorMode(1);
-    other.SetTouchKeyThreshold(5, 31, 0);   // P-threshold of set 0
-    other.SetTouchKeyThreshold(5, 77, 3);   // P-threshold of set 3: not what the getter shows
+    other.SetTouchKeyThreshold(5, 31, 0);  // P-threshold of set 0
+    other.SetTouchKeyThreshold(5, 77, 3);  // P-threshold of set 3: not what the getter shows
     other.SetTouchPercentage(3, 50);
     other.SetCapsensorMode(0);
-    other.SetTouchKeyThreshold(5, 12, 3);   // plain threshold
+    other.SetTouchKeyThreshold(5, 12, 3);  // plain threshold
 
     C config;
     config.CopyFrom(0, &other);
     EXPECT_EQ(config.GetCapsensorMode(), 0);
     EXPECT_EQ(other.GetCapsensorMode(), 0);
     EXPECT_EQ(config.GetTouchKeyThreshold(5, 3), 12);
-    EXPECT_EQ(SavedPThreshold(config, 3, 5), 16);   // round(50 * 31 / 100)
+    EXPECT_EQ(SavedPThreshold(config, 3, 5), 16);  // round(50 * 31 / 100)
     EXPECT_EQ(SavedPThreshold(config, 0, 5), 31);
     EXPECT_EQ(SavedPThreshold(config, 1, 5), 31);
-    EXPECT_EQ(SavedPThreshold(other, 3, 5), 77);    // the source keeps its own
+    EXPECT_EQ(SavedPThreshold(other, 3, 5), 77);  // the source keeps its own
 
     other.SetCapsensorMode(1);
     config.CopyFrom(0, &other);
@@ -346,7 +346,7 @@ TEST(SynthLibConfig, CompareIgnoresWhatTheRulesLeaveOut) {
         const char* what;
         std::function<void(C&)> change;
         int equal;
-        void (*prepare)(C&) = nullptr;   // applied to both objects first
+        void (*prepare)(C&) = nullptr;  // applied to both objects first
     };
     auto capsensor = [](C& c) { c.SetCapsensorMode(1); };
     auto plain = [](C& c) { c.SetUseAdvTouchTh(0); };
@@ -415,7 +415,8 @@ TEST(SynthLibConfig, ManagerMergeCopiesTheConfiguration) {
 TEST(SynthLibConfig, FirstPassStoresTheJobSilenceSettings) {
     Json::Value root;
     ASSERT_TRUE(ParseJobDocument(R"({"TwpProj": "/proj/game.twp",
-        "SynLib": {"SilConEn": true, "SilLen": 25, "PcmRng": 6}, "ResInfo": []})", root));
+        "SynLib": {"SilConEn": true, "SilLen": 25, "PcmRng": 6}, "ResInfo": []})",
+                                 root));
     S_RunSettings settings;
     std::string error;
     ASSERT_TRUE(ReadRunSettings(root, settings, error)) << error;
@@ -431,7 +432,7 @@ TEST(SynthLibConfig, FirstPassStoresTheJobSilenceSettings) {
     EXPECT_EQ(synth->GetSetSilenceCondition(), 1);
     EXPECT_EQ(synth->GetSilenceLimitLength(), 25);
     EXPECT_EQ(synth->GetSilencePCMRange(), 6);
-    EXPECT_EQ(synth->GetSpeechDBAdjustmentValue(), 1.5);   // the rest stays
+    EXPECT_EQ(synth->GetSpeechDBAdjustmentValue(), 1.5);  // the rest stays
 
     // An absent "SynLib" reads as off and zero.
     Json::Value bare;

@@ -302,8 +302,9 @@ TEST(SynthLibConfigIni, SaveWritesTheSpecialKeyForms) {
 }
 
 TEST(SynthLibConfigIni, ChannelFormatsEndAtZeroAndAppend) {
-    C_RecordingIni source(Section("ChannelNum=2\nChannel00_SpeechFormat00=8\nChannel00_SpeechFormat01=0\n"
-                                  "Channel00_SpeechFormat02=9\nChannel01_SpeechFormat01=5\n"));
+    C_RecordingIni source(
+        Section("ChannelNum=2\nChannel00_SpeechFormat00=8\nChannel00_SpeechFormat01=0\n"
+                "Channel00_SpeechFormat02=9\nChannel01_SpeechFormat01=5\n"));
     C_SynthLibConfigInfoMgr config;
     config.LoadFromIni(&source);
     ASSERT_EQ(config.GetChannelSpeechFormats(0)->GetCount(), 1);
@@ -339,8 +340,9 @@ TEST(SynthLibConfigIni, MidiFixedChannelsLoadOnlyWhenEnabled) {
 }
 
 TEST(SynthLibConfigIni, WakeupCountSizesTheSleepTimes) {
-    C_RecordingIni source(Section("TouchKeyWKSelPinCount=3\nTouchKeyWKSelPortPin1=131077\n"
-                                  "TouchKeyWKSelSleepTime2=40\n"));
+    C_RecordingIni source(
+        Section("TouchKeyWKSelPinCount=3\nTouchKeyWKSelPortPin1=131077\n"
+                "TouchKeyWKSelSleepTime2=40\n"));
     C_SynthLibConfigInfoMgr config;
     config.LoadFromIni(&source);
     ASSERT_EQ(config.GetTouchKeyWakeupPinCount(), 3);
@@ -358,25 +360,27 @@ TEST(SynthLibConfigIni, WakeupCountSizesTheSleepTimes) {
 }
 
 TEST(SynthLibConfigIni, UntouchedAndNoiseFilterFallBackToTheKeyOnlyForm) {
-    C_RecordingIni source(Section("TouchKeyThreshold_Untouched2_4=7\nTouchKeyThreshold_Untouched4=12\n"
-                                  "TouchKeyThreshold_NoiseFilter3=6\nTouchKeyThreshold_NoiseFilter1_3=-1\n"));
+    C_RecordingIni source(
+        Section("TouchKeyThreshold_Untouched2_4=7\nTouchKeyThreshold_Untouched4=12\n"
+                "TouchKeyThreshold_NoiseFilter3=6\nTouchKeyThreshold_NoiseFilter1_3=-1\n"));
     C_SynthLibConfigInfoMgr config;
     config.LoadFromIni(&source);
     EXPECT_EQ(config.GetTouchKeyThresholdUntouched(2, 4), 7);
     EXPECT_EQ(config.GetTouchKeyThresholdUntouched(5, 4), 12);
     EXPECT_EQ(config.GetTouchKeyThresholdUntouched(5, 5), 10);
-    EXPECT_EQ(config.GetTouchKeyThresholdNoiseFilter(1, 3), 6);   // -1 also falls back
+    EXPECT_EQ(config.GetTouchKeyThresholdNoiseFilter(1, 3), 6);  // -1 also falls back
     EXPECT_EQ(config.GetTouchKeyThresholdNoiseFilter(0, 0), 10);
 }
 
 // Values a malformed section could set out of all proportion are refused, not allocated.
 TEST(SynthLibConfigIni, OversizedCountsLoadAsEmptyLists) {
-    C_RecordingIni source(Section("ChannelNum=65537\nEVONums=70000\nTouchKeyWKSelPinCount=40\n"
-                                  "I2C_DeviceNumber=100000000\nUartDevCount=-5\nChannel00_SpeechFormat00=4\n"));
+    C_RecordingIni source(
+        Section("ChannelNum=65537\nEVONums=70000\nTouchKeyWKSelPinCount=40\n"
+                "I2C_DeviceNumber=100000000\nUartDevCount=-5\nChannel00_SpeechFormat00=4\n"));
     C_SynthLibConfigInfoMgr config;
     config.SetUartDeviceCount(3);
     config.LoadFromIni(&source);
-    EXPECT_EQ(config.GetChannelNum(), 1);   // 16 bits
+    EXPECT_EQ(config.GetChannelNum(), 1);  // 16 bits
     EXPECT_EQ(config.GetChannelSpeechFormats(0)->GetCount(), 1);
     EXPECT_EQ(config.GetEVONums(), 70000 - 65536);
     EXPECT_EQ(config.GetTouchKeyWakeupPinCount(), 0);
@@ -399,12 +403,12 @@ TEST(SynthLibConfigIni, OnlyTheFirstKeysOfTheSaveAreChecked) {
     struct Case {
         const char* failKey;
         int result;
-        const char* laterKey;   // written only when the save goes on
+        const char* laterKey;  // written only when the save goes on
     };
     const Case cases[] = {
         {"ChannelNum", 0, "SpeechPanEnable"},
         {"Channel01_SpeechFormat00", 0, "SpeechPanEnable"},
-        {"Channel00_SpeechFormat02", 1, "SpeechPanEnable"},   // a terminating entry
+        {"Channel00_SpeechFormat02", 1, "SpeechPanEnable"},  // a terminating entry
         {"Channel00_MelodyFormat00", 0, "NeedAdjustMelodyVolume"},
         {"EnableSIM", 0, "SIMType"},
         {"Capability", 0, "ToneMelodyNums"},
@@ -435,8 +439,20 @@ TEST(SynthLibConfigIni, ConstructionAndLoadDefaults) {
     using C = C_SynthLibConfigInfoMgr;
     const Case cases[] = {
         {"PWMOutputRates", [](C& c) { return c.GetPWMOutputRates(); }, 16000, 16000},
-        {"LCDWIDTH", [](C& c) { int w = 0, h = 0; c.GetLCDSize(&w, &h); return w; }, 64, 64},
-        {"LCDHIGH", [](C& c) { int w = 0, h = 0; c.GetLCDSize(&w, &h); return h; }, 32, 32},
+        {"LCDWIDTH",
+         [](C& c) {
+             int w = 0, h = 0;
+             c.GetLCDSize(&w, &h);
+             return w;
+         },
+         64, 64},
+        {"LCDHIGH",
+         [](C& c) {
+             int w = 0, h = 0;
+             c.GetLCDSize(&w, &h);
+             return h;
+         },
+         32, 32},
         {"SwitchBankFlag", [](C& c) { return c.GetSwitchBankFlag(); }, 192, 192},
         {"UserProgSizeReserved", [](C& c) { return c.GetUserProgSizeReserved(); }, 61440, 61440},
         {"MixPlaySpeechMidi", [](C& c) { return c.GetMixPlaySpeechMidi(); }, 1, 0},
@@ -457,8 +473,19 @@ TEST(SynthLibConfigIni, ConstructionAndLoadDefaults) {
         {"TouchKeyThreshold_NoiseFilter", [](C& c) { return c.GetTouchKeyThresholdNoiseFilter(2, 3); }, 0, 10},
         {"TouchPercentage", [](C& c) { return c.GetTouchPercentage(7); }, 100, 100},
         {"TouchKeyIndexPort",
-         [](C& c) { int p = 0, q = 0; c.GetTouchKeyIndexPortPin(0, 0, &p, &q); return p; }, -1, -1},
-        {"TouchKeyModePin", [](C& c) { int p = 0, q = 0; c.GetTouchKeyModePortPin(3, &p, &q); return q; }, -1, -1},
+         [](C& c) {
+             int p = 0, q = 0;
+             c.GetTouchKeyIndexPortPin(0, 0, &p, &q);
+             return p;
+         },
+         -1, -1},
+        {"TouchKeyModePin",
+         [](C& c) {
+             int p = 0, q = 0;
+             c.GetTouchKeyModePortPin(3, &p, &q);
+             return q;
+         },
+         -1, -1},
         {"sleep times", [](C& c) { return c.GetTouchKeyWakeupSleepTime(0); }, 0, 79},
         {"SPIROMSelectPin", [](C& c) { return int(std::string(c.GetSPIROMSelectPin()).size()); }, 5, 0},
         {"SPIFlashSelectPin", [](C& c) { return int(std::string(c.GetSPIFlashSelectPin()) == "BP0.1"); }, 1, 0},
@@ -484,11 +511,11 @@ TEST(SynthLibConfigIni, ConstructionAndLoadDefaults) {
 
 // The values the init-table generator reads through sub-interface 7 after the project's load.
 TEST(SynthLibConfigIni, InitTableValuesThroughTheInterface) {
-    C_RecordingIni source(Section(
-        "ChannelNum=2\nChannel00_SpeechFormat00=9\nChannel00_SpeechFormat01=61\nChannel01_SpeechFormat00=47\n"
-        "PolyphonyNum=3\nOptionFunctionFlag=544\nMidiChannelNum1=6\nEVONums=2\nMidiFixCHEnable=1\n"
-        "MidiFixCH1PolyphonyNum=3\nMidiFixCH10PolyphonyNum=2\nCH10FixedToMidi1=1\nMixPlaySpeechMidi=1\n"
-        "TimbreTableLocation=1\nPWMOutputRates=32000\n"));
+    C_RecordingIni source(
+        Section("ChannelNum=2\nChannel00_SpeechFormat00=9\nChannel00_SpeechFormat01=61\nChannel01_SpeechFormat00=47\n"
+                "PolyphonyNum=3\nOptionFunctionFlag=544\nMidiChannelNum1=6\nEVONums=2\nMidiFixCHEnable=1\n"
+                "MidiFixCH1PolyphonyNum=3\nMidiFixCH10PolyphonyNum=2\nCH10FixedToMidi1=1\nMixPlaySpeechMidi=1\n"
+                "TimbreTableLocation=1\nPWMOutputRates=32000\n"));
     C_ModuleStatInfoMgr model;
     model.SynthLibConfig().LoadFromIni(&source);
 

@@ -71,12 +71,17 @@ TEST_F(DecryptTool, FailuresPrintTheirLineWriteNothingAndExitNonZero) {
     std::string keyed = Encipher("keyed.wax", "Secret12");
     WriteFileBytes(dir.file("plain.wax"), {'R', 'I', 'F', 'F'});
     std::string missing = dir.file("missing.wax");
-    struct Case { std::vector<std::string> args; int code; std::string line; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string line;
+    } cases[] = {
         {{missing}, 1, "Open file '" + missing + "' failed !!\n"},
         {{dir.file("plain.wax"), "K"}, 6, "Encrypted file '" + dir.file("plain.wax") + "' format error !!\n"},
         {{keyed, "Wrong123", dir.file("out.wav")}, 4, "Incorrect encrypt key !!\n"},
-        {{keyed}, 4, "Incorrect encrypt key !!\n"},   // no key for a file that has keys
-        {{keyed, "Secret12", dir.file("no/such/folder/out.wav")}, 2,
+        {{keyed}, 4, "Incorrect encrypt key !!\n"},  // no key for a file that has keys
+        {{keyed, "Secret12", dir.file("no/such/folder/out.wav")},
+         2,
          "Create file '" + dir.file("no/such/folder/out.wav") + "' failed !!\n"},
     };
     auto before = std::set<fs::path>(fs::directory_iterator(dir.path()), fs::directory_iterator());
@@ -152,15 +157,18 @@ TEST_F(DecryptTool, NeverReplacesAFileThatWasNotNamed) {
     WriteFileBytes(dir.file("voice.wav"), mine);
     fs::create_directories(dir.path() / "out");
     WriteFileBytes(dir.file("out/voice.wav"), mine);
-    struct Case { std::vector<std::string> args; std::string existing; } cases[] = {
-        {{keyed, "Secret12"}, dir.file("voice.wav")},                  // stored name beside the input
-        {{keyed, "Secret12", dir.file("out")}, dir.file("out/voice.wav")},  // stored name in a folder
+    struct Case {
+        std::vector<std::string> args;
+        std::string existing;
+    } cases[] = {
+        {{keyed, "Secret12"}, dir.file("voice.wav")},                             // stored name beside the input
+        {{keyed, "Secret12", dir.file("out")}, dir.file("out/voice.wav")},        // stored name in a folder
         {{keyed, "Secret12", dir.file("out/voice")}, dir.file("out/voice.wav")},  // stored extension added
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args), 2);
-        EXPECT_EQ(out.str(), "Output file '" + c.existing +
-                                 "' exists already; name it as the output file to replace it !!\n");
+        EXPECT_EQ(out.str(),
+                  "Output file '" + c.existing + "' exists already; name it as the output file to replace it !!\n");
         EXPECT_EQ(ReadFileBytes(c.existing), mine);
     }
     // Named: replaced.

@@ -59,7 +59,9 @@ protected:
         last = samples - 1;
     }
     I_ActionEventMgr* events() { return sound.GetActionEventMgr(); }
-    void Event(int mainIndex, uint32_t pos) { ASSERT_NE(events()->AddEventBySamplePos(mainIndex, pos, nullptr, 0), nullptr); }
+    void Event(int mainIndex, uint32_t pos) {
+        ASSERT_NE(events()->AddEventBySamplePos(mainIndex, pos, nullptr, 0), nullptr);
+    }
     // A fresh event colour of that type: no bound pins, no curve set.
     void Colour(int n, int32_t type) { pinMap.SetEventColorType(n, type); }
     void Bind(int n, std::vector<int32_t> pins) {

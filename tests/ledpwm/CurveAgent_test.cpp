@@ -153,7 +153,8 @@ TEST_F(AgentFixture, FlashFrequencyFieldsFollowTheRecordLength) {
                                   w.U8(255);
                                   w.U8(0);
                                   w.U16(0x1FF);  // 17 fraction: its low byte lies inside L, 0x01 past it
-                              }), 18);
+                              }),
+                              18);
     const Bytes len25 = Short(2, 0, 79, Body([](LeWriter& w) {
                                   w.U8(0);
                                   w.U16(3);  // replaced by the fields at 20 and 22
@@ -263,7 +264,8 @@ TEST_F(AgentFixture, BadPositionsShowTheMessageAndKeepEarlierPins) {
         ASSERT_EQ(agent.Reset(1), 0);
         testing_support::shownBoxes.clear();
         EXPECT_EQ(Parse(c.payload), 0) << c.name;
-        EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Detect file data position abnormal."}) << c.name;
+        EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Detect file data position abnormal."})
+            << c.name;
         EXPECT_EQ(Levels(1), Span(0, 9, 50)) << c.name;
         EXPECT_EQ(agent.GetPinCurve(2)->GetCount(), 1) << c.name;
     }
@@ -276,9 +278,7 @@ TEST_F(AgentFixture, PinAbove31EndsThePinRecordsSilently) {
     EXPECT_EQ(agent.GetPinCurve(3)->GetCount(), 1);
 }
 
-TEST_F(AgentFixture, ACurveThatCannotBeCreatedFailsTheLoad) {
-    EXPECT_EQ(Parse(Wiod({}, {{1, {Level(5, 5, 50)}}})), 1);
-}
+TEST_F(AgentFixture, ACurveThatCannotBeCreatedFailsTheLoad) { EXPECT_EQ(Parse(Wiod({}, {{1, {Level(5, 5, 50)}}})), 1); }
 
 TEST_F(AgentFixture, EncipheredChunkIsCheckedAndParsed) {
     C_VXLInfoFile file(agent, presentation);
@@ -394,9 +394,9 @@ TEST_F(AgentFixture, FourteenByteEnvelopeRecordIsLegal) {
 TEST(CurveDataRates, EnvelopeTransferHoldsItsEndLevels) {
     const Bytes envelope = Short(4, 0, 99, Body([](LeWriter& w) {
                                      w.U8(0);
-                                     w.U16(8);   // window
-                                     w.U8(0);    // not inverted
-                                     w.U32(2);   // transfer points
+                                     w.U16(8);  // window
+                                     w.U8(0);   // not inverted
+                                     w.U32(2);  // transfer points
                                      w.U32(100);
                                      w.U8(50);
                                      w.U32(200);

@@ -35,7 +35,8 @@ TEST(PinMapMethodSource, AnswersFromThePinMapAndDrivesAPinImageSave) {
     EXPECT_FALSE(source.GetPinRecord(32, pin));
 
     std::vector<uint8_t> bytes(2 * 4000);
-    for (size_t i = 0; i < 4000; ++i) le::Put16(bytes.data() + 2 * i, static_cast<uint16_t>(2048 + 500 * std::sin(i * 0.2)));
+    for (size_t i = 0; i < 4000; ++i)
+        le::Put16(bytes.data() + 2 * i, static_cast<uint16_t>(2048 + 500 * std::sin(i * 0.2)));
     C_WavData sound;
     sound.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
     sound.SetFormat(8000, static_cast<uint32_t>(bytes.size()), 1, 12, 16, 0);

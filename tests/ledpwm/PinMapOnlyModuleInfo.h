@@ -48,7 +48,10 @@ public:
     int SaveInstrumentIndexInfo(I_CUIniFile*) override { return 0; }
     int GetValue2() override { return 0; }
     void SetValue2(int) override {}
-    I_PrjStatBinInfo* AddBinInfo(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return nullptr; }
+    I_PrjStatBinInfo* AddBinInfo(const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                 int32_t) override {
+        return nullptr;
+    }
     I_PrjStatBinInfo* FindBinInfo(const char*) override { return nullptr; }
     I_PrjStatBinInfoList* GetBinInfoList() override { return nullptr; }
     int RemoveBinInfo(const char*) override { return 0; }

@@ -23,7 +23,7 @@ struct LevelStep {
 
 struct ToggleCase {
     const char* name;
-    std::vector<LevelStep> steps;   // pin 0, mask 1, unit 4, 4 levels (period 16)
+    std::vector<LevelStep> steps;  // pin 0, mask 1, unit 4, 4 levels (period 16)
     Toggles expected;
 };
 
@@ -32,7 +32,8 @@ TEST(MipsPwmTable, TogglePositions) {
         {"full level from 0 toggles once at 0 and stays high", {{0, 3}, {99, 3}}, {{0, 1}}},
         {"half level over two whole periods", {{0, 2}, {32, 2}}, {{0, 1}, {8, 1}, {16, 1}, {24, 1}}},
         // Third period is cut at 40: fall = trunc(1/4 x 8 + 32) = 34, moved to the grid: 36.
-        {"quarter level with a cut last period", {{0, 1}, {40, 1}},
+        {"quarter level with a cut last period",
+         {{0, 1}, {40, 1}},
          {{0, 1}, {4, 1}, {16, 1}, {20, 1}, {32, 1}, {36, 1}}},
         // Cut period whose fall lands on the start of the cut: nothing toggles there.
         {"cut period too short for a fall", {{0, 1}, {16, 1}, {20, 1}}, {{0, 1}, {4, 1}}},
@@ -53,16 +54,16 @@ TEST(MipsPwmTable, StartMaskAndUsedFlag) {
     table.AddLevel(0, 0, 3, 4, 0x1);
     EXPECT_FALSE(table.IsUsed());
     table.AddLevel(0, 40, 3, 4, 0x1);
-    table.AddLevel(0, 80, 3, 4, 0x1);    // last position is no longer 0: no new start bit
+    table.AddLevel(0, 80, 3, 4, 0x1);  // last position is no longer 0: no new start bit
     table.AddLevel(5, 0, 0, 4, 0x20);
-    table.AddLevel(5, 40, 0, 4, 0x20);   // started at 0: in the start mask even without toggles
+    table.AddLevel(5, 40, 0, 4, 0x20);  // started at 0: in the start mask even without toggles
     EXPECT_TRUE(table.IsUsed());
     EXPECT_EQ(table.GetStartMask(), 0x21u);
-    table.AddLevel(40, 40, 3, 4, 0x1);   // pins beyond 31 are ignored
+    table.AddLevel(40, 40, 3, 4, 0x1);  // pins beyond 31 are ignored
     EXPECT_EQ(table.GetToggles(), (Toggles{{0, 0x1}}));
 }
 
-using Event = std::tuple<int, uint32_t, int>;   // main index, position, sub index
+using Event = std::tuple<int, uint32_t, int>;  // main index, position, sub index
 
 std::vector<Event> EventsOf(C_ActionEventMgr& mgr) {
     std::vector<Event> out;

@@ -14,7 +14,8 @@ public:
 
     int SetString(const char* section, const char* key, const char* value, int create, int storeRelative,
                   int reserved) override {
-        return Record(key, [&] { return C_CUIniFile::SetString(section, key, value, create, storeRelative, reserved); });
+        return Record(key,
+                      [&] { return C_CUIniFile::SetString(section, key, value, create, storeRelative, reserved); });
     }
     int SetInt(const char* section, const char* key, int value, int create) override {
         return Record(key, [&] { return C_CUIniFile::SetInt(section, key, value, create); });

@@ -15,7 +15,8 @@ TEST(BuildColorMaps, ReordersListsByTheModesOrdersAndSortsPhasesByTime) {
     WizardInfoBuilder b;
     b.Mode(MakeMode(1, 0, 3));
     b.Order(1, {{5, 5, 2, {}}, {6, 6, 1, {}}});
-    b.Phase(1, 500, 0, {Colour(6, 6, 0x66), Colour(9, 9, 0x99)}, {Colour(2, 0, 0x20), Colour(0, 0, 0x00A), Colour(0, 0, 0xBAD)});
+    b.Phase(1, 500, 0, {Colour(6, 6, 0x66), Colour(9, 9, 0x99)},
+            {Colour(2, 0, 0x20), Colour(0, 0, 0x00A), Colour(0, 0, 0xBAD)});
     b.Phase(2, 100, 0, {Colour(1, 1, 1)}, {Colour(1, 1, 1)});  // mode 2 has no LED mode
     LoadInto(info, b);
 
@@ -26,11 +27,11 @@ TEST(BuildColorMaps, ReordersListsByTheModesOrdersAndSortsPhasesByTime) {
     EXPECT_EQ(phases[0].list2.size(), 1u);  // other modes are left alone
     const S_ColorPhase& p = phases[1];
     ASSERT_EQ(p.list2.size(), 3u);
-    EXPECT_EQ(p.list2[0].colour, 0x00Au);   // first entry of (0,0) wins
+    EXPECT_EQ(p.list2[0].colour, 0x00Au);  // first entry of (0,0) wins
     EXPECT_EQ(p.list2[1].column, 1);
-    EXPECT_EQ(p.list2[1].colour, 0u);       // (1,0) had no colour
+    EXPECT_EQ(p.list2[1].colour, 0u);  // (1,0) had no colour
     EXPECT_EQ(p.list2[2].colour, 0x20u);
-    ASSERT_EQ(p.list1.size(), 2u);          // the "APHI" entries in stored order
+    ASSERT_EQ(p.list1.size(), 2u);  // the "APHI" entries in stored order
     EXPECT_EQ(p.list1[0].column, 5);
     EXPECT_EQ(p.list1[0].colour, 0u);
     EXPECT_EQ(p.list1[1].colour, 0x66u);

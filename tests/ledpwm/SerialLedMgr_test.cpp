@@ -11,24 +11,42 @@
 
 namespace {
 
-
 TEST(SerialLEDMgr, DefaultsAreSavedAsTheseKeysInThisOrder) {
     C_VexilonSerialLEDMgr led;
     C_RecordingIni ini;
     EXPECT_EQ(led.SaveToIni(&ini), 1);
-    const std::vector<std::string> expected = {
-        "SerialLEDSampleFreq", "SerialLEDColorType", "SerialLEDScanType", "SerialLEDEnable", "SerialLEDCount",
-        "SerialLEDWireMode", "SerialLEDHighLevel0Time", "SerialLEDHighLevel1Time", "SerialLEDLowLevel0Time",
-        "SerialLEDLowLevel1Time", "SerialLEDHighLevel0Tick", "SerialLEDHighLevel1Tick", "SerialLEDLowLevel0Tick",
-        "SerialLEDLevel1Tick", "BrightnessLevel", "ClockRateMode", "OrderBit", "IsSupportConvertVXL",
-        "SWALEDSPIClock", "SLEDOneWireModeDeviceName", "SLEDTwoWireModeDeviceName", "SerialLEDPinUse_Mode0",
-        "SerialLEDPinUse_Mode1", "SerialLEDPinUse_Mode2", "SerialLEDPinUse_Mode3"};
+    const std::vector<std::string> expected = {"SerialLEDSampleFreq",
+                                               "SerialLEDColorType",
+                                               "SerialLEDScanType",
+                                               "SerialLEDEnable",
+                                               "SerialLEDCount",
+                                               "SerialLEDWireMode",
+                                               "SerialLEDHighLevel0Time",
+                                               "SerialLEDHighLevel1Time",
+                                               "SerialLEDLowLevel0Time",
+                                               "SerialLEDLowLevel1Time",
+                                               "SerialLEDHighLevel0Tick",
+                                               "SerialLEDHighLevel1Tick",
+                                               "SerialLEDLowLevel0Tick",
+                                               "SerialLEDLevel1Tick",
+                                               "BrightnessLevel",
+                                               "ClockRateMode",
+                                               "OrderBit",
+                                               "IsSupportConvertVXL",
+                                               "SWALEDSPIClock",
+                                               "SLEDOneWireModeDeviceName",
+                                               "SLEDTwoWireModeDeviceName",
+                                               "SerialLEDPinUse_Mode0",
+                                               "SerialLEDPinUse_Mode1",
+                                               "SerialLEDPinUse_Mode2",
+                                               "SerialLEDPinUse_Mode3"};
     EXPECT_EQ(ini.written, expected);
     const std::pair<const char*, const char*> values[] = {
-        {"SerialLEDSampleFreq", "30"},    {"SerialLEDCount", "64"},         {"SerialLEDHighLevel0Tick", "6"},
-        {"SerialLEDHighLevel1Tick", "12"}, {"SerialLEDLowLevel0Tick", "18"}, {"SerialLEDLevel1Tick", "12"},
-        {"BrightnessLevel", "31"},        {"OrderBit", "1"},                {"IsSupportConvertVXL", "1"},
-        {"SLEDOneWireModeDeviceName", ""}};
+        {"SerialLEDSampleFreq", "30"},    {"SerialLEDCount", "64"},
+        {"SerialLEDHighLevel0Tick", "6"}, {"SerialLEDHighLevel1Tick", "12"},
+        {"SerialLEDLowLevel0Tick", "18"}, {"SerialLEDLevel1Tick", "12"},
+        {"BrightnessLevel", "31"},        {"OrderBit", "1"},
+        {"IsSupportConvertVXL", "1"},     {"SLEDOneWireModeDeviceName", ""}};
     for (auto [key, value] : values) EXPECT_EQ(ini.Value(key), value) << key;
     EXPECT_DOUBLE_EQ(ini.GetDouble("VexilonPinMapInfo", "SerialLEDLowLevel0Time", 0), 0.9);
 }

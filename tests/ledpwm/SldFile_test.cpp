@@ -56,20 +56,17 @@ TEST_F(SldFileTest, GoldenFileOfOneFrame) {
     EXPECT_TRUE(shownBoxes.empty());
 
     const std::vector<unsigned char> expected = {
-        'H', 'e', 'a', 'd', 'e', 'r', 'S', 'L', 'D', 0,   // tag and 0
-        30, 1, 0,                                          // frame rate, colour type, scan type
-        2, 0, 0, 0,                                        // LEDs of the order
-        1, 0, 0, 0,                                        // frames
-        1, 17, 3,                                          // wire flag, brightness, colour bytes
-        120, 0, 0, 0,                                      // configured LEDs
-        0, 0, 0, 0,
-        'D', 'a', 't', 'a', 'S', 'L', 'D', 0, 0, 0,
-        0, 0, 0, 0,                                        // frame index
-        0x34, 0x12, 0, 0,                                  // sample position
-        2, 0, 0, 0,                                        // LEDs
-        0, 0, 0, 0,
-        0x33, 0x22, 0x11, 0,                               // LED 1
-        0, 0, 0, 0,                                        // LED 2: no colour in the frame
+        'H',  'e',  'a', 'd', 'e',  'r',  'S',  'L', 'D', 0,  // tag and 0
+        30,   1,    0,                                        // frame rate, colour type, scan type
+        2,    0,    0,   0,                                   // LEDs of the order
+        1,    0,    0,   0,                                   // frames
+        1,    17,   3,                                        // wire flag, brightness, colour bytes
+        120,  0,    0,   0,                                   // configured LEDs
+        0,    0,    0,   0,   'D',  'a',  't',  'a', 'S', 'L', 'D', 0, 0, 0, 0, 0, 0, 0,  // frame index
+        0x34, 0x12, 0,   0,                                                               // sample position
+        2,    0,    0,   0,                                                               // LEDs
+        0,    0,    0,   0,   0x33, 0x22, 0x11, 0,                                        // LED 1
+        0,    0,    0,   0,  // LED 2: no colour in the frame
     };
     EXPECT_EQ(ReadFileBytes(path), expected);
     EXPECT_EQ(expected.size(), 32u + 26u + 4u * 2u);
@@ -143,8 +140,8 @@ TEST_F(SldFileTest, ReportedFailures) {
     cases.back().chunk.Mode(aphiMissing);
     cases.push_back({"no phases", WizardInfoBuilder(), "", "Can't generate any LED data information"});
     cases.back().chunk.Mode(MakeMode(1, 0, 1));
-    cases.push_back({"frame rate 0", WizardInfoBuilder(), "SerialLEDSampleFreq=0\n",
-                     "Can't generate any LED data information"});
+    cases.push_back(
+        {"frame rate 0", WizardInfoBuilder(), "SerialLEDSampleFreq=0\n", "Can't generate any LED data information"});
     cases.back().chunk.Mode(MakeMode(1, 0, 1)).Phase(1, 0, 0, {}, {Colour(0, 0, 1)});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,14 +215,15 @@ TEST(SldWritePieces, PiecesOfAtMost64KAndWriteFailures) {
         size_t size;
         std::vector<size_t> pieces;
     };
-    for (const Case& c : {Case{100, {100}}, Case{65536, {65536}}, Case{65537, {65536, 1}},
-                          Case{200000, {65536, 65536, 65536, 3392}}}) {
+    for (const Case& c :
+         {Case{100, {100}}, Case{65536, {65536}}, Case{65537, {65536, 1}}, Case{200000, {65536, 65536, 65536, 3392}}}) {
         std::vector<size_t> seen;
         std::vector<uint8_t> image(c.size);
-        EXPECT_EQ(WriteSldPieces(image, [&](const uint8_t*, size_t n) -> long long {
-                      seen.push_back(n);
-                      return static_cast<long long>(n);
-                  }),
+        EXPECT_EQ(WriteSldPieces(image,
+                                 [&](const uint8_t*, size_t n) -> long long {
+                                     seen.push_back(n);
+                                     return static_cast<long long>(n);
+                                 }),
                   "");
         EXPECT_EQ(seen, c.pieces) << c.size;
     }
@@ -234,8 +232,9 @@ TEST(SldWritePieces, PiecesOfAtMost64KAndWriteFailures) {
     EXPECT_EQ(WriteSldPieces(image, [&](const uint8_t*, size_t) -> long long { return ++calls, -1; }),
               "Write file fail!!!");
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(WriteSldPieces(image, [](const uint8_t*, size_t n) -> long long { return static_cast<long long>(n) - 1; }),
-              "Write file size not match!!!");
+    EXPECT_EQ(
+        WriteSldPieces(image, [](const uint8_t*, size_t n) -> long long { return static_cast<long long>(n) - 1; }),
+        "Write file size not match!!!");
 }
 
 TEST(SldImage, SizeFollowsFramesAndLeds) {

@@ -32,7 +32,7 @@ TEST(UnitCurveBase, SpanLengthAndValidity) {
     EXPECT_EQ(backwards.GetLength(), 1u);
     EXPECT_FALSE(backwards.IsValid());
 
-    EXPECT_TRUE(C_VXLLevelCtrlCurve(0, 2147483646u, 1).IsValid());   // 2147483647 samples
+    EXPECT_TRUE(C_VXLLevelCtrlCurve(0, 2147483646u, 1).IsValid());  // 2147483647 samples
     EXPECT_FALSE(C_VXLLevelCtrlCurve(0, 2147483647u, 1).IsValid());
 
     C_VXLLevelCtrlCurve inv(0, 2, 200);
@@ -44,7 +44,7 @@ TEST(UnitCurveBase, MoveToAndScaleTime) {
     C_VXLLevelCtrlCurve c(10, 19, 1);
     c.MoveTo(100, 100);  // not below the limit: nothing moves
     EXPECT_EQ(c.GetStart(), 10u);
-    c.MoveTo(95, 100);   // keeps 10 samples but ends at the limit
+    c.MoveTo(95, 100);  // keeps 10 samples but ends at the limit
     EXPECT_EQ(c.GetStart(), 95u);
     EXPECT_EQ(c.GetEnd(), 100u);
     C_VXLLevelCtrlCurve top(0, 100, 1);
@@ -121,7 +121,7 @@ TEST(SineCurve, AdvancesBeforeEachValue) {
         int pos = (i + 1) % 11;
         EXPECT_EQ(v[i], static_cast<int>(150 + 50 * std::sin(pos / 10.0 * 6.2831852))) << i;
     }
-    EXPECT_EQ(v[9], 149);  // pos 10: 6.2831852 is just under 2 pi, so the sine is just below 0
+    EXPECT_EQ(v[9], 149);   // pos 10: 6.2831852 is just under 2 pi, so the sine is just below 0
     EXPECT_EQ(v[10], 150);  // pos 0
 
     // Swapped levels: the same amplitude, centred on low + half the difference.
@@ -174,7 +174,8 @@ TEST(SplineCurve, TwoPointsAreAStraightLine) {
 }
 
 TEST(SplineCurve, ManyPointsPassThroughEveryPoint) {
-    tagVXLCurveCtrlPoint pts[] = {UnitCurvePt(0, 0), UnitCurvePt(20, 200), UnitCurvePt(40, 50), UnitCurvePt(60, 255), UnitCurvePt(80, 0)};
+    tagVXLCurveCtrlPoint pts[] = {UnitCurvePt(0, 0), UnitCurvePt(20, 200), UnitCurvePt(40, 50), UnitCurvePt(60, 255),
+                                  UnitCurvePt(80, 0)};
     C_VXLSplineCtrlCurve s(0, 80, 0, pts, 5);
     auto v = UnitCurveRenderOf(s);
     for (const auto& p : pts) EXPECT_EQ(v[vxl::PointPos(p)], p.y) << vxl::PointPos(p);

@@ -169,11 +169,10 @@ TEST_F(ContentMgrTest, CropKeepsTheChosenSamplesAndIgnoresCurves) {
         uint32_t count;
         int16_t firstValue;
     } cases[] = {
-        {10, 19, 10, 10},    // inclusive span
-        {90, 500, 10, 90},   // last beyond the end: up to the last sample
-        {40, 40, 100, 0},    // last <= first: the whole sound
-        {50, 20, 100, 0},
-        {-5, 9, 10, 0},      // a start before the sound starts at the first sample
+        {10, 19, 10, 10},                   // inclusive span
+        {90, 500, 10, 90},                  // last beyond the end: up to the last sample
+        {40, 40, 100, 0},                   // last <= first: the whole sound
+        {50, 20, 100, 0},  {-5, 9, 10, 0},  // a start before the sound starts at the first sample
     };
     for (const Case& c : cases) {
         C_VXLContentMgr cropped;
@@ -227,9 +226,8 @@ TEST_F(ContentMgrTest, ASecondLoadReplacesTheSoundAndItsCurves) {
     const Bytes wiod = EncipherLedChunkForTest(wio_test::WiodPayload({{3, 0, 9, 50}}));
     ASSERT_EQ(mgr.LoadWioFile(Wio({{"WIOD", wiod}}).c_str(), 0, 0, 0, nullptr), 0);
     EXPECT_EQ(Levels(mgr, 3), Span(100, 0, 9, 50));
-    ASSERT_EQ(mgr.LoadWioFile(Write(WioFile({1, 16, 22050, Samples16(40)}, {}), "second.WIO").c_str(), 0, 0, 0,
-                              nullptr),
-              0);
+    ASSERT_EQ(
+        mgr.LoadWioFile(Write(WioFile({1, 16, 22050, Samples16(40)}, {}), "second.WIO").c_str(), 0, 0, 0, nullptr), 0);
     EXPECT_EQ(mgr.GetSampleCount(), 40u);
     EXPECT_EQ(mgr.GetSampleRate(), 22050);
     EXPECT_EQ(Levels(mgr, 3), std::vector<uint16_t>(40, 0));
@@ -288,12 +286,8 @@ protected:
 };
 
 TEST_F(ColourEventRoad, ColourEventsBecomePinEventsWithoutAWiodChunk) {
-    EXPECT_EQ(Convert(SoundWithEvents()), (std::vector<Event>{{251, 0, 0},
-                                                               {252, 0, 0},
-                                                               {253, 0, 0},
-                                                               {255, 0, 0},
-                                                               {253, 100, 1},
-                                                               {7, 400, 5}}));
+    EXPECT_EQ(Convert(SoundWithEvents()),
+              (std::vector<Event>{{251, 0, 0}, {252, 0, 0}, {253, 0, 0}, {255, 0, 0}, {253, 100, 1}, {7, 400, 5}}));
 }
 
 // A "WIOD" record whose bit 7 is set still keeps its pin out of the conversion.

@@ -26,7 +26,7 @@ namespace {
 
 using testing_support::TempDir;
 
-using Event = std::tuple<int, uint32_t, int>;   // main index, position, sub index
+using Event = std::tuple<int, uint32_t, int>;  // main index, position, sub index
 
 std::vector<Event> VXLFileConverterEventsOf(I_WavData& sound) {
     std::vector<Event> out;
@@ -65,7 +65,7 @@ void MakeSound(C_WavData& sound, uint32_t rate, uint32_t n) {
 TEST(FileConverterLevelMaps, QuantisationTable) {
     struct Case {
         uint8_t yRes, levelMax;
-        std::vector<std::pair<int, int>> runs;   // (last input of the run, value)
+        std::vector<std::pair<int, int>> runs;  // (last input of the run, value)
     };
     const Case cases[] = {
         {1, 255, {{127, 0}, {255, 255}}},
@@ -97,8 +97,8 @@ TEST(FileConverterLevelMaps, FewerThanTwoTransferPointsPassLevelsThrough) {
     C_VXLPwmPinCtrlCurve pin;
     ASSERT_EQ(pin.Attach(&sound, false), 0);
     S_CurvePoint one[1] = {{0, 200}};
-    for (S_PinCurveRecord record : {S_PinCurveRecord{1, 253, 10, 255, 255, 0, nullptr},
-                                    S_PinCurveRecord{1, 253, 10, 255, 255, 1, one}}) {
+    for (S_PinCurveRecord record :
+         {S_PinCurveRecord{1, 253, 10, 255, 255, 0, nullptr}, S_PinCurveRecord{1, 253, 10, 255, 255, 1, one}}) {
         uint8_t map[256], table[256], marks[10];
         C_VXLFileConverter().BuildLevelMaps(&record, &pin, 10, map, table, marks);
         for (int x = 0; x < 256; ++x) ASSERT_EQ(map[x], x) << record.pointCount << " points";
@@ -148,7 +148,7 @@ TEST_F(PinEvents, ConstantLevelGivesOneEventAtZero) {
 
 TEST_F(PinEvents, ChangeBackToTheLastLevelEmitsNothing) {
     ASSERT_NE(pin.CreateLevel(0, 999, 100, false), nullptr);
-    ASSERT_NE(pin.CreateLevel(1000, 2999, 100, false), nullptr);   // boundary, same level
+    ASSERT_NE(pin.CreateLevel(1000, 2999, 100, false), nullptr);  // boundary, same level
     ASSERT_EQ(Run(Record(250, 30, 255, 255)), 0);
     EXPECT_EQ(VXLFileConverterEventsOf(target), (std::vector<Event>{{250, 0, 100}}));
 }
@@ -263,7 +263,7 @@ TEST_F(PwmEvents, EndEventReusesAPinEventOnTheLastSample) {
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(kept.back(), kSamples - 2);
     EXPECT_EQ(PositionsOf(output, 254), (std::vector<uint32_t>{kSamples - 1}));
-    EXPECT_EQ(events.size(), kept.size() + 2);   // + marker 255 + the relabelled event
+    EXPECT_EQ(events.size(), kept.size() + 2);  // + marker 255 + the relabelled event
 }
 
 TEST_F(PwmEvents, PinsWithoutCurvesOrOnlyTheBaseCurveGiveNothing) {
@@ -271,7 +271,7 @@ TEST_F(PwmEvents, PinsWithoutCurvesOrOnlyTheBaseCurveGiveNothing) {
     pins.SetAppendVXLEndEvent(1);
     Convertible(0, 255);
     Convertible(1, 255);
-    ASSERT_NE(agent.CreateLevelCurve(1, 0, kSamples - 1, 0, false), nullptr);   // the base curve alone
+    ASSERT_NE(agent.CreateLevelCurve(1, 0, kSamples - 1, 0, false), nullptr);  // the base curve alone
     ASSERT_EQ(Generate(), 0);
     EXPECT_TRUE(VXLFileConverterEventsOf(output).empty());
 }
@@ -281,13 +281,13 @@ TEST_F(PwmEvents, MipsFirstWritesTogglesAndMultipinMarkers) {
     pins.SetSampleAlign(4);
     Convertible(0, 3, int64_t{1} << 8);
     Convertible(9, 3, int64_t{1 << 9} << 8);
-    ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 255, false), nullptr);   // full level
+    ASSERT_NE(agent.CreateLevelCurve(0, 0, kSamples - 1, 255, false), nullptr);  // full level
     ASSERT_NE(agent.CreateLevelCurve(9, 0, kSamples - 1, 255, false), nullptr);
     ASSERT_EQ(Generate(), 0);
     const std::vector<Event> events = VXLFileConverterEventsOf(output);
     EXPECT_TRUE(Has(events, {255, 0, 1}));
     EXPECT_TRUE(Has(events, {254, 0, 2}));
-    EXPECT_TRUE(Has(events, {251, 0, 1}));   // both pins toggle on at 0 and stay high
+    EXPECT_TRUE(Has(events, {251, 0, 1}));  // both pins toggle on at 0 and stay high
     EXPECT_TRUE(Has(events, {250, 0, 2}));
     EXPECT_EQ(events.size(), 4u);
 }
@@ -300,8 +300,9 @@ TEST_F(PwmEvents, MipsFirstRefusesPinsBeyondSixteen) {
     testing_support::BoxRecorder boxes(platform::IDOK);
     const int rc = Generate();
     EXPECT_EQ(rc, 2);
-    EXPECT_EQ(testing_support::LastBox().text, " For MIPS-First PWM, only first 16 pins can be used. DEBUG : Multipin Value 0x10001"
-                     "(VXLFileConverter:358).");
+    EXPECT_EQ(testing_support::LastBox().text,
+              " For MIPS-First PWM, only first 16 pins can be used. DEBUG : Multipin Value 0x10001"
+              "(VXLFileConverter:358).");
 }
 
 TEST_F(PwmEvents, MipsFirstWithoutAGridIsRefusedNamingTheSetting) {
@@ -325,7 +326,7 @@ TEST_F(PwmEvents, ConvertSavesTheEventWave) {
     // Methods 1 and 3 copy the user events by time (whole ms): 16 samples are 1 ms.
     source.GetActionEventMgr()->AddEventBySamplePos(5, 16, "user", 7);
     source.GetActionEventMgr()->AddSilenceRegion(20, 10);
-    source.GetActionEventMgr()->AddSilenceRegion(25, 10);   // overlaps: merged into 20 .. 34
+    source.GetActionEventMgr()->AddSilenceRegion(25, 10);  // overlaps: merged into 20 .. 34
     TempDir dir;
     const std::string path = dir.file("voice@_.WAV");
     ASSERT_EQ(converter.Convert(&source, &agent, RT_WAV, path.c_str(), records, 0, 0, &pins, nullptr), 0);
@@ -405,13 +406,13 @@ TEST_F(PwmEvents, ConvertStopsAtASerialLedFailure) {
     C_VXLWizardInfo info;
     info.SetSoundSource(&sound);
     WizardInfoBuilder b;
-    b.Mode(MakeMode(7, 0, 2));   // an enabled mode without colour phases: no frames to write
+    b.Mode(MakeMode(7, 0, 2));  // an enabled mode without colour phases: no frames to write
     ASSERT_EQ(info.Load(b.Bytes().data(), static_cast<uint32_t>(b.Bytes().size())), 0);
     testing_support::BoxRecorder boxes(platform::IDOK);
     TempDir dir;
     const std::string path = dir.file("voice@_.WAV");
     const int rc = converter.Convert(&source, &agent, RT_WAV, path.c_str(), records, 0, 0, &pins, &info);
-    EXPECT_EQ(rc, 10);   // shown in a message box by the writer
+    EXPECT_EQ(rc, 10);  // shown in a message box by the writer
     EXPECT_FALSE(testing_support::LastBox().text.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -74,14 +74,44 @@ TEST(PinMap, FreshManagerIsSavedAsTheseKeysInThisOrder) {
 
     std::vector<std::string> expected;
     for (int i = 0; i < 32; ++i) expected.push_back("Pin" + std::to_string(i) + "_Convert");
-    for (auto k : {"FirmwarePWMTimer", "FirmwarePWMFrequency", "UsedRAMSize", "UsedStackSize", "VXLConvertMethod",
-                   "SampleAlign", "AppendVXLEndEvent", "MaxEventColorNumber", "EnableColorEvent", "DynamicCurveEnable",
-                   "DynamicCurveNumber", "DynamicCurveTableCPNum", "DynamicCurveActiveHigh", "DynamicCurveGroupNum",
-                   "IOExpanderNum", "UserCtrlIOExpEnable", "HwPwmSourceClkGrpNum", "WavLenColorLEDMixEn",
-                   "LEDWaveLength_R", "LEDWaveLength_G", "LEDWaveLength_B", "LEDMaxLumen_R", "LEDMaxLumen_G",
-                   "LEDMaxLumen_B", "LEDMixingScale", "ColorLEDParamSource", "ColorLEDRx", "ColorLEDGx", "ColorLEDBx",
-                   "ColorLEDRy", "ColorLEDGy", "ColorLEDBy", "ColorLEDRBigY", "ColorLEDGBigY", "ColorLEDBBigY",
-                   "ColorLEDRComp", "ColorLEDGComp", "ColorLEDBComp"})
+    for (auto k : {"FirmwarePWMTimer",
+                   "FirmwarePWMFrequency",
+                   "UsedRAMSize",
+                   "UsedStackSize",
+                   "VXLConvertMethod",
+                   "SampleAlign",
+                   "AppendVXLEndEvent",
+                   "MaxEventColorNumber",
+                   "EnableColorEvent",
+                   "DynamicCurveEnable",
+                   "DynamicCurveNumber",
+                   "DynamicCurveTableCPNum",
+                   "DynamicCurveActiveHigh",
+                   "DynamicCurveGroupNum",
+                   "IOExpanderNum",
+                   "UserCtrlIOExpEnable",
+                   "HwPwmSourceClkGrpNum",
+                   "WavLenColorLEDMixEn",
+                   "LEDWaveLength_R",
+                   "LEDWaveLength_G",
+                   "LEDWaveLength_B",
+                   "LEDMaxLumen_R",
+                   "LEDMaxLumen_G",
+                   "LEDMaxLumen_B",
+                   "LEDMixingScale",
+                   "ColorLEDParamSource",
+                   "ColorLEDRx",
+                   "ColorLEDGx",
+                   "ColorLEDBx",
+                   "ColorLEDRy",
+                   "ColorLEDGy",
+                   "ColorLEDBy",
+                   "ColorLEDRBigY",
+                   "ColorLEDGBigY",
+                   "ColorLEDBBigY",
+                   "ColorLEDRComp",
+                   "ColorLEDGComp",
+                   "ColorLEDBComp"})
         expected.push_back(k);
     size_t serialStart = expected.size();
     for (auto k : {"RuntimeEnvelopGammaCPNum", "RuntimeEnvelopSamplePerGroup", "RuntimeEnvelopEnabled",
@@ -110,10 +140,9 @@ TEST(PinMap, ConvertedPinAndListsAreSavedWithTheirKeys) {
     std::vector<std::string> pin3(at, at + 16);
     EXPECT_EQ(pin3, Keys({"Pin3_Convert", "Pin3_OutPortIndex", "Pin3_OutPortPinIndex", "Pin3_OutPinPWMType",
                           "Pin3_OutPinStopValue", "Pin3_OutPinKeepLevel", "Pin3_OutPinMultiPinValue",
-                          "Pin3_MapEventIndex", "Pin3_XResolution", "Pin3_YResolution",
-                          "Pin3_AdjustCurveCtrlPointNum", "Pin3_AdjustCurveCtrlPoint0_X",
-                          "Pin3_AdjustCurveCtrlPoint0_Y", "Pin3_AdjustCurveCtrlPoint1_X",
-                          "Pin3_AdjustCurveCtrlPoint1_Y", "Pin4_Convert"}));
+                          "Pin3_MapEventIndex", "Pin3_XResolution", "Pin3_YResolution", "Pin3_AdjustCurveCtrlPointNum",
+                          "Pin3_AdjustCurveCtrlPoint0_X", "Pin3_AdjustCurveCtrlPoint0_Y",
+                          "Pin3_AdjustCurveCtrlPoint1_X", "Pin3_AdjustCurveCtrlPoint1_Y", "Pin4_Convert"}));
     EXPECT_EQ(ini.Value("Pin3_OutPinMultiPinValue"), "1099511627776");
     EXPECT_EQ(ini.Value("Pin3_MapEventIndex"), "250");
     EXPECT_EQ(ini.Value("Pin3_AdjustCurveCtrlPoint1_X"), "200");
@@ -148,7 +177,7 @@ TEST(PinMap, HostileListCountsAreCappedAtTheirRealLimits) {
     const struct {
         const char* key;
         int limit;
-    } counts[] = {{"MaxEventColorNumber", 256}, {"DynamicCurveNumber", 256}, {"DynamicCurveTableCPNum", 256},
+    } counts[] = {{"MaxEventColorNumber", 256}, {"DynamicCurveNumber", 256},  {"DynamicCurveTableCPNum", 256},
                   {"IOExpanderNum", 32},        {"HwPwmSourceClkGrpNum", 32}, {"RuntimeEnvelopGammaCPNum", 256}};
     for (const auto& c : counts) ini.SetInt("VexilonPinMapInfo", c.key, 2000000000, 1);
     C_VexilonPinMapInfoMgr pins;
@@ -156,7 +185,7 @@ TEST(PinMap, HostileListCountsAreCappedAtTheirRealLimits) {
     int tableCount = 0, gammaCount = 0;
     pins.GetDynamicCurveTable(&tableCount);
     pins.GetRuntimeEnvelopGammaTable(&gammaCount);
-    const int got[] = {pins.GetEventColorCount(), pins.GetDynamicCurveNumber(), tableCount,
+    const int got[] = {pins.GetEventColorCount(), pins.GetDynamicCurveNumber(),  tableCount,
                        pins.GetIOExpanderNum(),   pins.GetHwPwmSourceClkCount(), gammaCount};
     for (size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(got[i], counts[i].limit) << counts[i].key;
     C_RecordingIni saved;
@@ -228,8 +257,9 @@ TEST(PinMap, LoadUsesItsOwnDefaultsAndTheOlderClockKey) {
 
 TEST(PinMap, HandEditedCountsAreBounded) {
     C_CUIniFile ini;
-    ini.LoadText("[VexilonPinMapInfo]\nIOExpanderNum=-5\nDynamicCurveNumber=2000000000\n"
-                 "Pin0_AdjustCurveCtrlPointNum=65537\nPin0_Convert=1\nPin0_OutPinMultiPinValue=-2\n");
+    ini.LoadText(
+        "[VexilonPinMapInfo]\nIOExpanderNum=-5\nDynamicCurveNumber=2000000000\n"
+        "Pin0_AdjustCurveCtrlPointNum=65537\nPin0_Convert=1\nPin0_OutPinMultiPinValue=-2\n");
     C_VexilonPinMapInfoMgr pins;
     ASSERT_EQ(pins.LoadFromIni(&ini), 1);
     EXPECT_EQ(pins.GetIOExpanderNum(), 0);
@@ -384,22 +414,31 @@ TEST(PinMap, CompareFindsEachDifferenceItLooksAt) {
         {"type-5 level, without colours", [](C_VexilonPinMapInfoMgr& p) { p.SetEventColorLevel(4, 1); }, 0, 1},
         {"timer case", [](C_VexilonPinMapInfoMgr& p) { p.SetFirmwarePWMTimer("tmr1"); }, 1, 1},
         {"expander name case", [](C_VexilonPinMapInfoMgr& p) { p.SetIOExpanderName(0, "pca9685"); }, 1, 0},
-        {"point level", [](C_VexilonPinMapInfoMgr& p) { ConvertPin(p, 0, 2, 63, Points({{0, 0}, {4800, 62}})); }, 1, 0},
-        {"unconverted pin", [](C_VexilonPinMapInfoMgr& p) {
+        {"point level",
+         [](C_VexilonPinMapInfoMgr& p) {
+             ConvertPin(p, 0, 2, 63, Points({{0, 0}, {4800, 62}}));
+         },
+         1, 0},
+        {"unconverted pin",
+         [](C_VexilonPinMapInfoMgr& p) {
              S_PinCurveRecord off{};
              p.SetPinInfo(5, 9, 9, 1, 0, 0, 0, &off);
-         }, 1, 1},
+         },
+         1, 1},
         {"stack size", [](C_VexilonPinMapInfoMgr& p) { p.SetUsedStackSize(1); }, 1, 1},
         {"dynamic curve", [](C_VexilonPinMapInfoMgr& p) { p.SetDynamicCurveEnable(0); }, 1, 1},
         {"mixing scale", [](C_VexilonPinMapInfoMgr& p) { p.SetLEDMixingScale(2.0); }, 1, 1},
         {"serial LED", [](C_VexilonPinMapInfoMgr& p) { p.GetSerialLEDMgr()->SetCount(3); }, 1, 0},
         {"second clock", [](C_VexilonPinMapInfoMgr& p) { p.SetHwPwmSourceClk(1, 13); }, 1, 0},
         {"gamma table", [](C_VexilonPinMapInfoMgr& p) { p.SetRuntimeEnvelopGammaTable(nullptr, 0); }, 1, 0},
-        {"curve set of a type-2 colour", [](C_VexilonPinMapInfoMgr& p) { p.SetEventColorCurveSet(1, nullptr, 0); }, 1, 1},
-        {"curve set emptied", [](C_VexilonPinMapInfoMgr& p) {
+        {"curve set of a type-2 colour", [](C_VexilonPinMapInfoMgr& p) { p.SetEventColorCurveSet(1, nullptr, 0); }, 1,
+         1},
+        {"curve set emptied",
+         [](C_VexilonPinMapInfoMgr& p) {
              const int32_t one[] = {1};
              p.SetEventColorCurveSet(1, one, 1);
-         }, 1, 0},
+         },
+         1, 0},
     };
     for (const Case& c : cases) {
         C_VexilonPinMapInfoMgr a, b;

@@ -182,8 +182,9 @@ TEST(PinUtil, WriteJsonWritesEveryPinAndReadsBack) {
     EXPECT_EQ(e["AdjCtp"][1]["CtpSmp"].asInt(), 960);
     EXPECT_EQ(e["AdjCtp"][1]["CtpLev"].asInt(), 40);
     EXPECT_EQ(o["WIOCurve"][31]["CuvIndex"].asInt(), 31);
-    const std::vector<std::string> members = {"AdjCtp",  "CuvEnable", "CuvIndex", "KeepValue", "LvlRes", "MultiPin",
-                                              "OtpAlias", "PWMType",  "PinIdx",   "PortIdx",   "SmplFreq", "StopValue"};
+    const std::vector<std::string> members = {"AdjCtp", "CuvEnable", "CuvIndex", "KeepValue",
+                                              "LvlRes", "MultiPin",  "OtpAlias", "PWMType",
+                                              "PinIdx", "PortIdx",   "SmplFreq", "StopValue"};
     EXPECT_EQ(e.getMemberNames(), members);
 
     C_VexilonPinUtil back;
@@ -213,12 +214,12 @@ TEST(PinUtil, MemberOfTheWrongTypeTakesItsDefaultAndIsNamed) {
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [7, {"CuvEnable": true}]}})", "WIOCurve[0]", 1},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "PortIdx": 4294967296}]}})",
          "WIOCurve[1].PortIdx", 1},
-        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "OtpAlias": 1}]}})",
-         "WIOCurve[1].OtpAlias", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "OtpAlias": 1}]}})", "WIOCurve[1].OtpAlias",
+         1},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "AdjCtp": [{"CtpSmp": [1], "CtpLev": 4}]}]}})",
          "WIOCurve[1].AdjCtp[0].CtpSmp", 1},
-        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "MultiPin": 1.5}]}})",
-         "WIOCurve[1].MultiPin", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "MultiPin": 1.5}]}})", "WIOCurve[1].MultiPin",
+         1},
     };
     for (const auto& c : cases) {
         Json::Value job = Parse(c.text);

@@ -222,8 +222,8 @@ TEST(WizardTimer, NamesAndCodes) {
         const char* text;
         uint32_t code;
     };
-    const Case cases[] = {{"TM0", 1}, {"tm1", 2}, {" TMG0\t", 3}, {"TMG1", 4}, {"fxf10", 5},
-                          {"", 0},    {"TM2", 0}, {nullptr, 0}};
+    const Case cases[] = {{"TM0", 1},   {"tm1", 2}, {" TMG0\t", 3}, {"TMG1", 4},
+                          {"fxf10", 5}, {"", 0},    {"TM2", 0},     {nullptr, 0}};
     for (const Case& c : cases) EXPECT_EQ(vxl::TimerCodeFromText(c.text), c.code) << (c.text ? c.text : "null");
     EXPECT_STREQ(vxl::TimerTextFromCode(5), "FXF10");
     EXPECT_STREQ(vxl::TimerTextFromCode(0), "");

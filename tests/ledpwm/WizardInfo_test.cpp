@@ -111,7 +111,8 @@ TEST(WizardInfoBlocks, OrderAndPhaseBlocksNeedConsistentSizes) {
     const LedOrder order = {{1, 0, 2, {}}, {0, 0, 1, {}}};
     WizardInfoBuilder b;
     b.Order(3, order, 5).Order(3, order);
-    b.Phase(3, 100, 0, {Colour(0, 0, 1)}, {}, 16).Phase(3, 200, 1, {Colour(0, 0, 1)}, {Colour(1, 0, 2), Colour(0, 0, 3)});
+    b.Phase(3, 100, 0, {Colour(0, 0, 1)}, {}, 16)
+        .Phase(3, 200, 1, {Colour(0, 0, 1)}, {Colour(1, 0, 2), Colour(0, 0, 3)});
     ASSERT_EQ(Load(info, b), 0);
     ASSERT_EQ(info.GetOrderBlocks().size(), 1u);
     EXPECT_EQ(info.GetOrderBlocks()[0].entries[0].sequence, 2u);
@@ -205,9 +206,8 @@ TEST(MakeColorFade, Table) {
     for (const FadeCase& c : cases) {
         S_ColorFade f{};
         EXPECT_EQ(MakeColorFade(&f, c.start, c.now, c.duration, c.from, c.to), 1);
-        EXPECT_EQ(std::memcmp(&f, &c.expected, sizeof f), 0)
-            << c.start << " " << c.now << " " << c.duration << ": end " << f.endPosition << " colour " << std::hex
-            << f.endColour;
+        EXPECT_EQ(std::memcmp(&f, &c.expected, sizeof f), 0) << c.start << " " << c.now << " " << c.duration << ": end "
+                                                             << f.endPosition << " colour " << std::hex << f.endColour;
     }
 }
 

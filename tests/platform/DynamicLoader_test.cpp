@@ -34,9 +34,12 @@ TEST(DynamicLoader, SharedObjectNames) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"/opt/a/Fmtquery.dll", "/opt/a/Fmtquery.so"}, {"/opt/a/Fmtquery.DLL", "/opt/a/Fmtquery.so"},
-        {"/opt/a/Fmtquery", "/opt/a/Fmtquery.so"},     {"/opt/a/Fmtquery.so", "/opt/a/Fmtquery.so"},
-        {"Midisieve", "Midisieve.so"},                   {"/opt/a.b/Tool", "/opt/a.b/Tool.so"},
+        {"/opt/a/Fmtquery.dll", "/opt/a/Fmtquery.so"},
+        {"/opt/a/Fmtquery.DLL", "/opt/a/Fmtquery.so"},
+        {"/opt/a/Fmtquery", "/opt/a/Fmtquery.so"},
+        {"/opt/a/Fmtquery.so", "/opt/a/Fmtquery.so"},
+        {"Midisieve", "Midisieve.so"},
+        {"/opt/a.b/Tool", "/opt/a.b/Tool.so"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::SharedObjectPath(c.in), c.out) << c.in;
 }

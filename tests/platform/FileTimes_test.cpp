@@ -17,11 +17,11 @@ TEST(FileTimes, KnownTicksGiveKnownDates) {
         std::uint64_t ticks;
         int y, mo, d, dow, h, mi, s, ms;
     } cases[] = {
-        {0, 1601, 1, 1, 1, 0, 0, 0, 0},                                     // the epoch, a Monday
-        {platform::kFileTimeUnixEpoch, 1970, 1, 1, 4, 0, 0, 0, 0},          // a Thursday
+        {0, 1601, 1, 1, 1, 0, 0, 0, 0},                             // the epoch, a Monday
+        {platform::kFileTimeUnixEpoch, 1970, 1, 1, 4, 0, 0, 0, 0},  // a Thursday
         {platform::kFileTimeUnixEpoch + 17095972200000000ULL, 2024, 3, 5, 2, 0, 7, 0, 0},
         {platform::kFileTimeUnixEpoch + 9518687990000000ULL + 1230000, 2000, 2, 29, 2, 23, 59, 59, 123},
-        {(1ULL << 63) - 1, 30828, 9, 14, 4, 2, 48, 5, 477},                 // the last valid value
+        {(1ULL << 63) - 1, 30828, 9, 14, 4, 2, 48, 5, 477},  // the last valid value
     };
     for (const auto& c : cases) {
         SYSTEMTIME st;
@@ -63,10 +63,17 @@ TEST(FileTimes, CalendarRoundTrip) {
 }
 
 TEST(FileTimes, OutOfRangeFieldsAreRefused) {
-    const SYSTEMTIME bad[] = {SystemTime(1600, 12, 31),     SystemTime(1900, 2, 29),         SystemTime(2023, 2, 29),
-                              SystemTime(2024, 13, 1),      SystemTime(2024, 0, 1),          SystemTime(2024, 4, 31),
-                              SystemTime(2024, 1, 0),       SystemTime(2024, 1, 1, 24),      SystemTime(2024, 1, 1, 0, 60),
-                              SystemTime(2024, 1, 1, 0, 0, 60), SystemTime(2024, 1, 1, 0, 0, 0, 1000)};
+    const SYSTEMTIME bad[] = {SystemTime(1600, 12, 31),
+                              SystemTime(1900, 2, 29),
+                              SystemTime(2023, 2, 29),
+                              SystemTime(2024, 13, 1),
+                              SystemTime(2024, 0, 1),
+                              SystemTime(2024, 4, 31),
+                              SystemTime(2024, 1, 0),
+                              SystemTime(2024, 1, 1, 24),
+                              SystemTime(2024, 1, 1, 0, 60),
+                              SystemTime(2024, 1, 1, 0, 0, 60),
+                              SystemTime(2024, 1, 1, 0, 0, 0, 1000)};
     for (const SYSTEMTIME& st : bad) {
         FILETIME ft;
         EXPECT_FALSE(platform::SystemTimeToFileTime(st, ft)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
@@ -75,7 +82,8 @@ TEST(FileTimes, OutOfRangeFieldsAreRefused) {
 
 TEST(FileTimes, TimespecConversion) {
     EXPECT_EQ(platform::FileTimeTicks(platform::FileTimeFromTimespec({0, 0})), platform::kFileTimeUnixEpoch);
-    EXPECT_EQ(platform::FileTimeTicks(platform::FileTimeFromTimespec({1, 999})), platform::kFileTimeUnixEpoch + 10000009);
+    EXPECT_EQ(platform::FileTimeTicks(platform::FileTimeFromTimespec({1, 999})),
+              platform::kFileTimeUnixEpoch + 10000009);
 }
 
 TEST(FileTimes, ReadsTheTimesAndLengthOfAFile) {

@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PipedProcessOutput, testing::ValuesIn(kOutputCas
                          [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
 
 TEST(LineCutter, GivesTheSameLinesWhicheverWayTheBytesArrive) {
-    const std::string bytes = "\n\nalpha\r\n\r\nbeta\rgamma\n\x01\x00z\n" "tail"s;
+    const std::string bytes =
+        "\n\nalpha\r\n\r\nbeta\rgamma\n\x01\x00z\n"
+        "tail"s;
     const std::vector<std::string> expected = {"alpha", "beta", "gamma", "\x01\x00z"s, "tail"};
     for (size_t piece : {size_t(1), size_t(2), size_t(5), bytes.size()}) {
         LineCutter cutter;

@@ -36,19 +36,17 @@ const char* const kSample =
 TEST(ProfileFileRead, ValuesFollowTheProfileRules) {
     C_ProfileFile p;
     p.LoadText(kSample);
-    struct Case { const char* section; const char* key; const char* expected; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"Setting", "SkipPreemphasize", "1"},
-        {"SETTING", "skippreemphasize", "1"},
-        {"Setting", "Name", "quoted value"},
-        {"Setting", "Single", "x"},
-        {"Setting", "Half", "\"open"},
-        {"Setting", "NoEquals", ""},
-        {"Setting", "Dup", "first"},
-        {"Other", "Count", "-42abc"},
-        {"Setting", "; a comment", "dflt"},
-        {"Setting", "Stray", "dflt"},            // lines above the first section belong to none
-        {"Setting", "Later", "dflt"},            // only the first section of a name is searched
+        {"Setting", "SkipPreemphasize", "1"}, {"SETTING", "skippreemphasize", "1"}, {"Setting", "Name", "quoted value"},
+        {"Setting", "Single", "x"},           {"Setting", "Half", "\"open"},        {"Setting", "NoEquals", ""},
+        {"Setting", "Dup", "first"},          {"Other", "Count", "-42abc"},         {"Setting", "; a comment", "dflt"},
+        {"Setting", "Stray", "dflt"},  // lines above the first section belong to none
+        {"Setting", "Later", "dflt"},  // only the first section of a name is searched
         {"Missing", "Name", "dflt"},
     };
     for (const Case& c : cases)
@@ -66,7 +64,7 @@ TEST(ProfileFileRead, DefaultsIntegersAndTruncation) {
     EXPECT_EQ(p.GetString("Setting", "Nope", nullptr), "");
     EXPECT_EQ(p.GetString("Setting", "Name", "", 7), "quoted");
     p.LoadText("[S]\nU=\xC3\xA9\xC3\xA9\n");
-    EXPECT_EQ(p.GetString("S", "U", "", 4), "\xC3\xA9");   // never half a character
+    EXPECT_EQ(p.GetString("S", "U", "", 4), "\xC3\xA9");  // never half a character
 
     p.LoadText(kSample);
     EXPECT_EQ(p.GetInt("Other", "Count", 7), -42);
@@ -74,7 +72,7 @@ TEST(ProfileFileRead, DefaultsIntegersAndTruncation) {
     EXPECT_EQ(p.GetInt("Other", "Missing", 7), 7);
     EXPECT_EQ(p.GetInt("Setting", "Name", 7), 0);
     EXPECT_EQ(p.GetInt("Setting", "SkipPreemphasize", 7), 1);
-    EXPECT_EQ(p.GetInt("Other", "Big", 7), -1);   // wraps as a 32-bit conversion would
+    EXPECT_EQ(p.GetInt("Other", "Big", 7), -1);  // wraps as a 32-bit conversion would
 }
 
 TEST(ProfileFileRead, ListsOfSectionsAndKeys) {
@@ -101,11 +99,11 @@ TEST(ProfileFileRead, MissingFileReadsAsEmpty) {
 // Each edit runs through the file functions and the whole file is compared byte for byte.
 struct EditCase {
     const char* name;
-    const char* before;   // nullptr: no file yet
+    const char* before;  // nullptr: no file yet
     const char* section;
     const char* key;
     const char* value;
-    const char* after;    // nullptr: no file afterwards
+    const char* after;  // nullptr: no file afterwards
 };
 
 const EditCase kEdits[] = {
@@ -197,10 +195,20 @@ TEST(ProfileFileWrite, RefusesTextThatWouldBecomeOtherLines) {
     std::string path = dir.file("r.ini");
     const std::string original = "[A]\nx=1\n";
     WriteFileText(path, original);
-    struct Case { const char* section; const char* key; const char* value; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
     const Case refused[] = {
-        {"A", "x", "1\n[Evil]\ny=2"}, {"A", "x", "1\r"}, {"A\n", "x", "1"}, {"A]", "x", "1"},
-        {"A", "k=v", "1"}, {"A", "", "1"}, {"A", ";c", "1"}, {nullptr, "x", "1"},
+        {"A", "x", "1\n[Evil]\ny=2"},
+        {"A", "x", "1\r"},
+        {"A\n", "x", "1"},
+        {"A]", "x", "1"},
+        {"A", "k=v", "1"},
+        {"A", "", "1"},
+        {"A", ";c", "1"},
+        {nullptr, "x", "1"},
     };
     for (const Case& c : refused) EXPECT_FALSE(WriteProfileString(path, c.section, c.key, c.value));
     EXPECT_EQ(ReadFileText(path), original);
@@ -272,14 +280,15 @@ TEST(ProfileFileMemory, LookupsAfterEditsMatchAFreshRead) {
         const char* key;
         const char* value;
     } edits[] = {
-        {"B", "new", "1"},  {"A", "y", nullptr}, {"A", "dup", nullptr}, {"a", "w", "3"},   {"C", "q", "4"},
-        {"A", "x", nullptr}, {"A", "DUP", nullptr}, {"B", "k", "2"},     {"B", nullptr, nullptr}, {"D", "d", "5"},
-        {"A", "v", "6"},    {"A", "w", nullptr},   {"C", "z", nullptr},  {"C", "q", nullptr}, {"C", "r", "7"},
+        {"B", "new", "1"},   {"A", "y", nullptr},   {"A", "dup", nullptr}, {"a", "w", "3"},         {"C", "q", "4"},
+        {"A", "x", nullptr}, {"A", "DUP", nullptr}, {"B", "k", "2"},       {"B", nullptr, nullptr}, {"D", "d", "5"},
+        {"A", "v", "6"},     {"A", "w", nullptr},   {"C", "z", nullptr},   {"C", "q", nullptr},     {"C", "r", "7"},
     };
     const char* const sections[] = {"A", "a", "B", "C", "D"};
     const char* const keys[] = {"x", "y", "dup", "w", "new", "k", "z", "q", "v", "r", "d"};
     for (const auto& e : edits) {
-        SCOPED_TRACE(std::string(e.section) + " " + (e.key ? e.key : "(section)") + " " + (e.value ? e.value : "(delete)"));
+        SCOPED_TRACE(std::string(e.section) + " " + (e.key ? e.key : "(section)") + " " +
+                     (e.value ? e.value : "(delete)"));
         ASSERT_TRUE(p.WriteString(e.section, e.key, e.value));
         C_ProfileFile fresh;
         fresh.LoadText(p.Text());

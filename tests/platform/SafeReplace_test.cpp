@@ -96,8 +96,8 @@ TEST(SafeReplace, LinksToNothingAreRefusedAndLinksCanBeReplaced) {
     for (const char* name : {"output", "dangling"}) {
         SCOPED_TRACE(name);
         std::string error;
-        ASSERT_TRUE(platform::ReplaceFile(dir.file(name), kNew.data(), kNew.size(), &error,
-                                          platform::E_AtLink::ReplaceLink))
+        ASSERT_TRUE(
+            platform::ReplaceFile(dir.file(name), kNew.data(), kNew.size(), &error, platform::E_AtLink::ReplaceLink))
             << error;
         EXPECT_FALSE(fs::is_symlink(dir.path() / name));
         EXPECT_EQ(ReadFileText(dir.file(name)), kNew);

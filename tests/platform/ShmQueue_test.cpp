@@ -56,11 +56,13 @@ TEST_F(SharedBlockTest, WrittenTextIsReadBackUpToTheZeroByte) {
 
     // An edit sees the text up to the zero byte and may cut it in place.
     std::string seen;
-    EXPECT_EQ(EditSharedText(name_, [&](char* data, size_t length) {
-        seen.assign(data, length);
-        data[0] = 'S';
-        return length - 2;
-    }), E_NamedObjectOpen::Ok);
+    EXPECT_EQ(EditSharedText(name_,
+                             [&](char* data, size_t length) {
+                                 seen.assign(data, length);
+                                 data[0] = 'S';
+                                 return length - 2;
+                             }),
+              E_NamedObjectOpen::Ok);
     EXPECT_EQ(seen, "short");
     EXPECT_EQ(ReadSharedText(name_, text), E_NamedObjectOpen::Ok);
     EXPECT_EQ(text, "Sho");

@@ -89,8 +89,7 @@ TEST(TempFile, IsRemovedWhenAnExceptionLeavesTheScope) {
         auto file = platform::TempFile::Create("Exc");
         path = file->path();
         throw std::runtime_error("step failed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     ASSERT_FALSE(path.empty());
     EXPECT_FALSE(fs::exists(path));
 }

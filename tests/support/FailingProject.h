@@ -16,7 +16,7 @@
 namespace failing_project {
 
 struct Resource {
-    std::string file;    // as the tool project names it (relative to AudioRes/)
+    std::string file;  // as the tool project names it (relative to AudioRes/)
     int format = 2;
     bool good = false;   // converts (its output is written)
     std::string output;  // the output's file name in AudioRes/

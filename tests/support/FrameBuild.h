@@ -21,7 +21,8 @@ inline void BuildInFrame(MainFrame& frame, int command = BuildSession::kCmdBuild
     const auto running = [&frame] {
         if (frame.Build().IsBuilding()) return true;
         const auto outcome = frame.Build().LastOutcome();
-        return outcome != BuildSession::kOutcomeFailed && outcome != BuildSession::kOutcomeStopped && frame.Progress() < 100;
+        return outcome != BuildSession::kOutcomeFailed && outcome != BuildSession::kOutcomeStopped &&
+               frame.Progress() < 100;
     };
     QElapsedTimer clock;
     clock.start();

@@ -20,8 +20,8 @@ struct EventDump {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const EventDump& e) {
-    os << "{t " << e.time << " d " << e.delta << " st " << int(e.status) << " " << int(e.data1) << " "
-       << int(e.data2) << " len " << e.length << " payload " << e.payload.size() << "}";
+    os << "{t " << e.time << " d " << e.delta << " st " << int(e.status) << " " << int(e.data1) << " " << int(e.data2)
+       << " len " << e.length << " payload " << e.payload.size() << "}";
     return os;
 }
 

@@ -29,8 +29,7 @@ inline int CountPixels(const QImage& image, const QRect& area, const std::functi
 }
 
 // `editorPixels`, when given, gets the editor's rectangle in the picture's pixels.
-inline void CheckTextModeShot(QWidget& window, QWidget& editor, const char* file,
-                              QRect* editorPixels = nullptr) {
+inline void CheckTextModeShot(QWidget& window, QWidget& editor, const char* file, QRect* editorPixels = nullptr) {
     const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     ASSERT_FALSE(shot.isNull());
     std::filesystem::create_directories(SCREENSHOT_DIR);

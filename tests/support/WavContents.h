@@ -37,8 +37,8 @@ inline WavContents ReadWavContents(const std::string& path) {
     for (uint32_t i = 0; i < count; ++i) w.samples.push_back(static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0)));
     I_CUList<I_ActionEvent>* events = sound->GetActionEventMgr()->GetEventList();
     for (int i = 0; events && i < events->GetCount(); ++i)
-        w.events.push_back({events->GetAt(i)->GetMainIndex(), events->GetAt(i)->GetSubIndex(),
-                            events->GetAt(i)->GetSamplePos()});
+        w.events.push_back(
+            {events->GetAt(i)->GetMainIndex(), events->GetAt(i)->GetSubIndex(), events->GetAt(i)->GetSamplePos()});
     I_CUList<I_ActionSilenceRegion>* regions = sound->GetActionEventMgr()->GetSilenceRegionList();
     for (int i = 0; regions && i < regions->GetCount(); ++i)
         w.regions.push_back({regions->GetAt(i)->GetStart(), regions->GetAt(i)->GetLength()});

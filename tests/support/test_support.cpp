@@ -60,8 +60,8 @@ void WriteFileText(const std::string& path, const std::string& text) {
     out << text;
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workDir, const std::vector<std::string>& extraEnv) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::vector<std::string>& extraEnv) {
     RunResult result;
     platform::PipedProcessOptions options;
     options.workingFolder = workDir;

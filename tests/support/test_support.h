@@ -41,12 +41,12 @@ std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& text);
 
 struct RunResult {
-    int exitCode = -1;      // exit status, or 128 + signal
-    std::string output;     // standard output and standard error together
+    int exitCode = -1;   // exit status, or 128 + signal
+    std::string output;  // standard output and standard error together
 };
 // Runs a program with arguments (no shell), optionally in a working folder, and collects its output.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workDir = {}, const std::vector<std::string>& extraEnv = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir = {},
+                     const std::vector<std::string>& extraEnv = {});
 
 // True when a program is found on PATH (for tests that compare against outside tools like sox).
 bool HaveProgram(const std::string& name);
@@ -93,7 +93,7 @@ inline std::string Write(const testing_support::TempDir& dir, const std::string&
 #define TESTING_SUPPORT_CAT_(a, b) a##b
 #define TESTING_SUPPORT_CAT(a, b) TESTING_SUPPORT_CAT_(a, b)
 // Counts the test file being compiled in the TestFiles `files`; at namespace scope.
-#define TESTING_SUPPORT_COUNT_FILE_IN(files)                                  \
-    namespace {                                                               \
+#define TESTING_SUPPORT_COUNT_FILE_IN(files)                                                          \
+    namespace {                                                                                       \
     const bool TESTING_SUPPORT_CAT(kCountedIn, __COUNTER__) = (files).Add(TESTING_SUPPORT_TEST_FILE); \
     }

@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<uint16_t> Words(const Bytes& bytes) {
     std::vector<uint16_t> words;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) words.push_back(static_cast<uint16_t>(bytes[i] | bytes[i + 1] << 8));
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        words.push_back(static_cast<uint16_t>(bytes[i] | bytes[i + 1] << 8));
     return words;
 }
 
@@ -38,15 +39,15 @@ TEST_F(CurveTableTest, NoConvertingPinGives32DefaultRecords) {
 
 TEST_F(CurveTableTest, RecordsOfConvertingPins) {
     const std::vector<S_CurvePoint> falling = {{0, 200}, {10, 5}};
-    SetConvertingPin(project.pins, 0, 2, 31, 0x1234);           // type 2: the largest type-2 resolution
+    SetConvertingPin(project.pins, 0, 2, 31, 0x1234);  // type 2: the largest type-2 resolution
     SetConvertingPin(project.pins, 1, 2, 63, 50, falling);
-    SetConvertingPin(project.pins, 2, 1, 10, 7);                // type 1: 255
-    SetConvertingPin(project.pins, 3, 0, 10, 7);                // type 0: 0
-    SetConvertingPin(project.pins, 4, 2, 200, 7, falling, 0);   // not converting: not counted
-    SetConvertingPin(project.pins, 5, 1, 10, 7, {});            // no transfer points
-    SetConvertingPin(project.pins, 6, 1, 10, 7, falling, 2);    // any non-zero convert byte converts
-    std::vector<unsigned> bytes = {253, 0x34, 63, 1, 252, 50, 63, 0, 251, 7, 255, 1, 250, 7, 0, 1,
-                                   0,   0,    0,  0xFF, 248, 7, 255, 0, 247, 7, 255, 0};
+    SetConvertingPin(project.pins, 2, 1, 10, 7);               // type 1: 255
+    SetConvertingPin(project.pins, 3, 0, 10, 7);               // type 0: 0
+    SetConvertingPin(project.pins, 4, 2, 200, 7, falling, 0);  // not converting: not counted
+    SetConvertingPin(project.pins, 5, 1, 10, 7, {});           // no transfer points
+    SetConvertingPin(project.pins, 6, 1, 10, 7, falling, 2);   // any non-zero convert byte converts
+    std::vector<unsigned> bytes = {253, 0x34, 63, 1, 252, 50,   63,  0, 251, 7, 255, 1, 250, 7,
+                                   0,   1,    0,  0, 0,   0xFF, 248, 7, 255, 0, 247, 7, 255, 0};
     for (int pin = 7; pin < 32; ++pin) bytes.insert(bytes.end(), {0, 0, 0, 0xFF});
     EXPECT_EQ(Table(), ConditionalTable("abyVXLCurveTable", "(1)", bytes));
 }

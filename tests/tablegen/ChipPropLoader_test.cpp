@@ -20,7 +20,6 @@ using testing_support::WriteFileText;
 
 constexpr const char* kConfig = "[KX2300]\nIsSupportMIDI=1\n[KB100]\nIsSupportMIDI=0\n";
 
-
 class ChipPropLoaderTest : public ::testing::Test {
 protected:
     // Every box the loader shows is an error box.
@@ -64,20 +63,22 @@ TEST_F(ChipPropLoaderTest, MissingFilesAndItemsShowTheirMessages) {
     EXPECT_FALSE(missing->Exists());
     EXPECT_FALSE(missing->GetBool("IsSupportMIDI"));
     EXPECT_EQ(loader.GetChipItemProperty("KX2300", dir.path().c_str()), missing);  // shown once per chip
-    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Cannot find file " + cfg + " to load chip item info[KX2300]"});
+    EXPECT_EQ(testing_support::BoxTexts(),
+              std::vector<std::string>{"Cannot find file " + cfg + " to load chip item info[KX2300]"});
 
     TempDir damaged;
     WriteFileText(damaged.file("ChipProperty.cfg"), "WENC garbage");
     testing_support::shownBoxes.clear();
     EXPECT_FALSE(loader.GetChipItemProperty("KX2300", damaged.path().c_str())->Exists());
-    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Fail to load ini from " + damaged.file("ChipProperty.cfg")});
+    EXPECT_EQ(testing_support::BoxTexts(),
+              std::vector<std::string>{"Fail to load ini from " + damaged.file("ChipProperty.cfg")});
 
     TempDir other;
     WriteFileText(other.file("ChipProperty.cfg"), kConfig);
     testing_support::shownBoxes.clear();
     EXPECT_FALSE(loader.GetChipItemProperty("KX9999", other.path().c_str())->Exists());
-    EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{"Fail to load chip item [KX9999] from file " +
-                                                other.file("ChipProperty.cfg")});
+    EXPECT_EQ(testing_support::BoxTexts(),
+              std::vector<std::string>{"Fail to load chip item [KX9999] from file " + other.file("ChipProperty.cfg")});
 }
 
 TEST_F(ChipPropLoaderTest, AFolderChangeReadsTheNewFolder) {

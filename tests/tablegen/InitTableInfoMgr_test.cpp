@@ -65,11 +65,24 @@ struct GenerationTest : ::testing::Test {
 // 4 events, 16 unfixed channels.
 std::string ParameterLines(const char* format) {
     const std::pair<const char*, unsigned> entries[] = {
-        {"UINT32_TempBufSize", 0x24}, {"UINT32_SpeechCH1BufSize", 0}, {"UINT32_SpeechCH2BufSize", 0},
-        {"UINT32_MelodyCH1BufSize", 0}, {"MelodyOption_SynchronizerSync", 0}, {"MelodyOption_Modulation", 0},
-        {"UINT32_PolyphonyNum", 0}, {"EVENT_SP1", 0}, {"EVENT_SP2", 0}, {"EVENT_Melody", 0}, {"EVENT_EVO1", 0},
-        {"EVENT_EVO2", 0}, {"FLAG_ColorFly", 0}, {"FLAG_SLED", 0}, {"FLAG_Envelope", 0},
-        {"UINT16_MaxEventCnt", 4}, {"UINT16_ColorGroupNum", 0}, {"UINT16_MixerBufSize", 0},
+        {"UINT32_TempBufSize", 0x24},
+        {"UINT32_SpeechCH1BufSize", 0},
+        {"UINT32_SpeechCH2BufSize", 0},
+        {"UINT32_MelodyCH1BufSize", 0},
+        {"MelodyOption_SynchronizerSync", 0},
+        {"MelodyOption_Modulation", 0},
+        {"UINT32_PolyphonyNum", 0},
+        {"EVENT_SP1", 0},
+        {"EVENT_SP2", 0},
+        {"EVENT_Melody", 0},
+        {"EVENT_EVO1", 0},
+        {"EVENT_EVO2", 0},
+        {"FLAG_ColorFly", 0},
+        {"FLAG_SLED", 0},
+        {"FLAG_Envelope", 0},
+        {"UINT16_MaxEventCnt", 4},
+        {"UINT16_ColorGroupNum", 0},
+        {"UINT16_MixerBufSize", 0},
         {"UINT16_PWMOutputRate", 0},
     };
     std::string text;
@@ -89,16 +102,17 @@ std::string ParameterLines(const char* format) {
 
 std::string DisabledColorFlyTable(const std::string& name) {
     return "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (FLAG_ColorFly)\r\n"
-           "__attribute__((aligned (4))) const BYTE " + name + " [] = {\r\n};\r\n#else\r\n#define " + name +
-           "\tNULL\r\n#endif\r\n";
+           "__attribute__((aligned (4))) const BYTE " +
+           name + " [] = {\r\n};\r\n#else\r\n#define " + name + "\tNULL\r\n#endif\r\n";
 }
 
 std::string DefaultCurveTable() {
     std::string items;
-    for (int pin = 0; pin < 32; ++pin) items += "\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n" + std::string(pin < 31 ? "\t0xFF,\r\n" : "\t0xFF \r\n");
+    for (int pin = 0; pin < 32; ++pin)
+        items += "\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n" + std::string(pin < 31 ? "\t0xFF,\r\n" : "\t0xFF \r\n");
     return "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (1)\r\n"
-           "__attribute__((aligned (4))) const BYTE abyVXLCurveTable [] = {\r\n" + items +
-           "};\r\n#else\r\n#define abyVXLCurveTable\tNULL\r\n#endif\r\n";
+           "__attribute__((aligned (4))) const BYTE abyVXLCurveTable [] = {\r\n" +
+           items + "};\r\n#else\r\n#define abyVXLCurveTable\tNULL\r\n#endif\r\n";
 }
 
 TEST_F(GenerationTest, GoldenFilesOfAnEmptyProjectInBothModes) {
@@ -108,9 +122,11 @@ TEST_F(GenerationTest, GoldenFilesOfAnEmptyProjectInBothModes) {
         const char* names[4];
     };
     const Mode modes[] = {
-        {kInitTableModeAsm, "%s\tEQU\t%XH\n",
+        {kInitTableModeAsm,
+         "%s\tEQU\t%XH\n",
          {"SynthesizerParam_6502.ini", "VXLCurveTable.ini", "ColorFlyIndexTable.ini", "ColorFlyDeltaTable.ini"}},
-        {kInitTableModeC, "#define %s\t0x%X\n",
+        {kInitTableModeC,
+         "#define %s\t0x%X\n",
          {"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"}},
     };
     for (const Mode& m : modes) {
@@ -144,7 +160,8 @@ TEST_F(GenerationTest, ParameterRules) {
          },
          {{"UINT16_MaxEventCnt", 34}, {"FLAG_SLED", 1}}},
         {"convert byte 2 is no event",
-         [](S_EmptyProject& p) { SetConvertingPin(p.pins, 0, 2, 63, 100, {}, 2); }, {{"UINT16_MaxEventCnt", 4}}},
+         [](S_EmptyProject& p) { SetConvertingPin(p.pins, 0, 2, 63, 100, {}, 2); },
+         {{"UINT16_MaxEventCnt", 4}}},
         {"serial-LED enable 2",
          [](S_EmptyProject& p) { p.pins->GetSerialLEDMgr()->SetEnable(2); },
          {{"UINT16_MaxEventCnt", 4}, {"FLAG_SLED", 1}}},
@@ -166,7 +183,8 @@ TEST_F(GenerationTest, ParameterRules) {
              p.synth.SetEVONums(2);
          },
          {{"EVENT_SP1", 1}, {"EVENT_SP2", 1}, {"EVENT_EVO1", 1}, {"EVENT_EVO2", 1}}},
-        {"dynamic curve off", [](S_EmptyProject& p) { p.pins->SetDynamicCurveGroupNum(3); },
+        {"dynamic curve off",
+         [](S_EmptyProject& p) { p.pins->SetDynamicCurveGroupNum(3); },
          {{"FLAG_ColorFly", 0}, {"UINT16_ColorGroupNum", 0}}},
         {"dynamic curve on",
          [](S_EmptyProject& p) {
@@ -209,7 +227,11 @@ TEST_F(GenerationTest, EntrySizesAndFixedChannels) {
     std::string sizes;
     for (const S_ParamEntry& e : list) sizes += static_cast<char>('0' + e.size);
     // four buffers, two options, polyphony, eight flags, four 16-bit values, sixteen channels
-    EXPECT_EQ(sizes, "4444" "11" "4" + std::string(8, '1') + "2222" + std::string(16, '1'));
+    EXPECT_EQ(sizes,
+              "4444"
+              "11"
+              "4" +
+                  std::string(8, '1') + "2222" + std::string(16, '1'));
     EXPECT_EQ(list[19].name, "MelodyFixedChannelSetting01");
     EXPECT_EQ(list[19].value, 3u);
     EXPECT_EQ(list[20].value, 2u);
@@ -224,11 +246,13 @@ TEST_F(GenerationTest, RefusalsOpenNoFile) {
     };
     EXPECT_EQ(refusal({"KX2300", &project.info, Folder().c_str(), -1, chip.path()}),
               "mode -1 is neither 0 (assembler) nor 1 (C)");
-    EXPECT_EQ(refusal({"KX2300", &project.info, Folder().c_str(), 2, chip.path()}), "mode 2 is neither 0 (assembler) nor 1 (C)");
+    EXPECT_EQ(refusal({"KX2300", &project.info, Folder().c_str(), 2, chip.path()}),
+              "mode 2 is neither 0 (assembler) nor 1 (C)");
     EXPECT_EQ(refusal({"KX2300", nullptr, Folder().c_str(), 1, chip.path()}), "no project was given");
     EXPECT_EQ(refusal({"KX2300", &project.info, nullptr, 1, chip.path()}), "no output folder was given");
     C_ProjectWithout noSynth(kSubSynthLibConfig), noPins(kSubVexilonPinMap);
-    EXPECT_EQ(refusal({"KX2300", &noSynth, Folder().c_str(), 1, chip.path()}), "the project has no synthesizer library settings");
+    EXPECT_EQ(refusal({"KX2300", &noSynth, Folder().c_str(), 1, chip.path()}),
+              "the project has no synthesizer library settings");
     EXPECT_EQ(refusal({"KX2300", &noPins, Folder().c_str(), 1, chip.path()}), "the project has no pin map");
     EXPECT_TRUE(fs::is_empty(out.path()));
 }

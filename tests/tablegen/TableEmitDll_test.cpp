@@ -78,9 +78,9 @@ TEST(TableEmitDll, WritesTheFourFilesOfAProjectBuiltInCode) {
     testing_support::TempDir dll, library;
     S_ChipFolder chip;
     EXPECT_EQ(generate("KX2300", &project.info, dll.path().c_str(), kInitTableModeC), 1);
-    EXPECT_EQ(C_InitTableInfoMgr("KX2300", &project.info, library.path().c_str(), kInitTableModeC, chip.path())
-                  .Generate(),
-              1);
+    EXPECT_EQ(
+        C_InitTableInfoMgr("KX2300", &project.info, library.path().c_str(), kInitTableModeC, chip.path()).Generate(),
+        1);
     ExpectSameFiles(dll.path().string(), library.path().string());
     EXPECT_NE(ReadFileText(dll.file("SynthesizerParam_C.h")).find("#define MelodyFixedChannelSetting01\t0x0\r\n"),
               std::string::npos);
@@ -114,9 +114,9 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
         "Pin0_AdjustCurveCtrlPoint1_X=255\nPin0_AdjustCurveCtrlPoint1_Y=255\n";
     testing_support::TempDir work, tool, library;
     testing_support::WriteFileText(work.file("Game.twp"), projectText);
-    const testing_support::RunResult run = testing_support::RunProgram(
-        std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
-        {work.file("Game.twp"), "KX2300", tool.path().string(), "1"});
+    const testing_support::RunResult run =
+        testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+                                    {work.file("Game.twp"), "KX2300", tool.path().string(), "1"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("result 1\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(tool.file("ColorFlyDeltaTable.h")), std::string::npos) << run.output;
@@ -137,8 +137,9 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
     EXPECT_EQ(testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run", {"x"}).exitCode, 2);
 
     // A refusal comes with the generator's reason.
-    const testing_support::RunResult refused = testing_support::RunProgram(
-        std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run", {work.file("Game.twp"), "KX2300", tool.path().string(), "7"});
+    const testing_support::RunResult refused =
+        testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+                                    {work.file("Game.twp"), "KX2300", tool.path().string(), "7"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.output.find("result 0\n"), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("tableemit-run: mode 7 is neither 0 (assembler) nor 1 (C)\n"), std::string::npos)
@@ -159,7 +160,8 @@ TEST(TableEmitDll, ToolReadsAMarkedProjectAndRefusesUtf16) {
     for (char c : projectText) utf16 += std::string{c, '\0'};
     testing_support::WriteFileText(work.file("Wide.twp"), utf16);
 
-    ASSERT_EQ(testing_support::RunProgram(run, {work.file("Plain.twp"), "KX2300", plain.path().string(), "1"}).exitCode, 0);
+    ASSERT_EQ(testing_support::RunProgram(run, {work.file("Plain.twp"), "KX2300", plain.path().string(), "1"}).exitCode,
+              0);
     const testing_support::RunResult fromMarked =
         testing_support::RunProgram(run, {work.file("Marked.twp"), "KX2300", marked.path().string(), "1"});
     ASSERT_EQ(fromMarked.exitCode, 0) << fromMarked.output;

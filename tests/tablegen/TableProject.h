@@ -19,8 +19,8 @@ inline void SetConvertingPin(I_VexilonPinMapInfoMgr* pinMap, int pin, uint8_t pw
                              uint16_t xResolution = 100,
                              std::vector<S_CurvePoint> points = {std::begin(kRisingPoints), std::end(kRisingPoints)},
                              uint8_t convert = 1) {
-    S_PinCurveRecord record{convert, static_cast<uint8_t>(253 - pin), xResolution, yResolution, 0,
-                            static_cast<uint32_t>(points.size()), points.data()};
+    S_PinCurveRecord record{convert, static_cast<uint8_t>(253 - pin),      xResolution,  yResolution,
+                            0,       static_cast<uint32_t>(points.size()), points.data()};
     pinMap->SetPinInfo(static_cast<uint16_t>(pin), 0, 0, pwmType, 0, 0, 0, &record);
 }
 

@@ -52,10 +52,14 @@ TEST(BuildCommand, MacroValuesFollowTheApplication) {
     const QString r = QString::fromStdString(root.path().string());
     const BuildMacros macros = FillBuildMacros(app);
     const BuildMacros expected = {
-        {"$(CHIP_NAME)", "KV3310"},           {"$(PROJECT_NAME)", "Demo"},
-        {"$(PROJECT_DIRECTORY)", "/work/Demo/"}, {"$(PROJECT_PATH)", "/work/Demo/Demo.sbp"},
-        {"$(TEMPLATE_DIRECTORY)", r + "/Templates"}, {"$(TOOL_DIRECTORY)", r + "/bin/Tool"},
-        {"$(EXE_DIRECTORY)", r},              {"$(EXE_DIRECTORY_BIN)", r + "/bin"},
+        {"$(CHIP_NAME)", "KV3310"},
+        {"$(PROJECT_NAME)", "Demo"},
+        {"$(PROJECT_DIRECTORY)", "/work/Demo/"},
+        {"$(PROJECT_PATH)", "/work/Demo/Demo.sbp"},
+        {"$(TEMPLATE_DIRECTORY)", r + "/Templates"},
+        {"$(TOOL_DIRECTORY)", r + "/bin/Tool"},
+        {"$(EXE_DIRECTORY)", r},
+        {"$(EXE_DIRECTORY_BIN)", r + "/bin"},
     };
     EXPECT_EQ(macros, expected);
     EXPECT_EQ(BuildMacroValue("$(NOPE)", app), "(ERROR)");
@@ -65,7 +69,8 @@ TEST(BuildCommand, MacroValuesFollowTheApplication) {
 }
 
 TEST(BuildCommand, ExpandBuildMacros) {
-    const BuildMacros macros = Macros({{"$(PROJECT_DIRECTORY)", "/p/Proj/"}, {"$(EXE_DIRECTORY)", "/opt/sb"},
+    const BuildMacros macros = Macros({{"$(PROJECT_DIRECTORY)", "/p/Proj/"},
+                                       {"$(EXE_DIRECTORY)", "/opt/sb"},
                                        {"$(TOOL_DIRECTORY)", "/opt/sb/bin/Tool"}});
     struct Case {
         const char* text;
@@ -99,8 +104,13 @@ TEST(BuildCommand, ValidateBuildCommand) {
         int result;
     };
     const Case cases[] = {
-        {"C:\\Tools\\make.bat", 1}, {"c:\\x.exe.dir\\run.exe", 1}, {"./build.sh", 1}, {QString::fromStdString(script), 1},
-        {"C:\\Tools\\make.cmd", 0}, {"abc", 0}, {QString::fromStdString(dir.file("plain")), 0},
+        {"C:\\Tools\\make.bat", 1},
+        {"c:\\x.exe.dir\\run.exe", 1},
+        {"./build.sh", 1},
+        {QString::fromStdString(script), 1},
+        {"C:\\Tools\\make.cmd", 0},
+        {"abc", 0},
+        {QString::fromStdString(dir.file("plain")), 0},
     };
     for (const Case& c : cases) {
         QString warning;

@@ -114,7 +114,8 @@ protected:
     BuildSession session_{app_, links_, host_, frame_, &saver_, nullptr};
 };
 
-const QRegularExpression kCleanBanner(R"(^==================== Build completed \(\d+\.\d\d seconds\)====================$)");
+const QRegularExpression kCleanBanner(
+    R"(^==================== Build completed \(\d+\.\d\d seconds\)====================$)");
 
 }  // namespace
 
@@ -126,7 +127,8 @@ TEST_F(BuildSessionTest, TheGrammarTableEndToEnd) {
         Build();
         // A pane keeps the first PaneModel::kMessageLimit characters of a line.
         const std::string shown = QString::fromStdString(c.text).left(PaneModel::kMessageLimit).toStdString();
-        const std::vector<std::string> expected = c.level ? std::vector<std::string>{shown} : std::vector<std::string>{};
+        const std::vector<std::string> expected =
+            c.level ? std::vector<std::string>{shown} : std::vector<std::string>{};
         EXPECT_EQ(Inner(OutputRows()), c.toOutput ? expected : std::vector<std::string>{}) << c.name;
         EXPECT_EQ(Inner(DebugRows()), c.toDebug ? expected : std::vector<std::string>{}) << c.name;
         if (c.level && (c.toOutput || c.toDebug)) {
@@ -140,12 +142,10 @@ TEST_F(BuildSessionTest, TheGrammarTableEndToEnd) {
         EXPECT_EQ(view_.progress, progress) << c.name;
         const QString banner = frame_.OutputPane().Rows().back().message;
         if (c.warnings || c.errors)
-            EXPECT_TRUE(banner.startsWith(QString("========== Build completed with %1 warnings or %2 errors (")
-                                              .arg(c.warnings)
-                                              .arg(c.errors)))
+            EXPECT_TRUE(banner.startsWith(
+                QString("========== Build completed with %1 warnings or %2 errors (").arg(c.warnings).arg(c.errors)))
                 << c.name << ": " << banner.toStdString();
-        else
-            EXPECT_TRUE(kCleanBanner.match(banner).hasMatch()) << c.name << ": " << banner.toStdString();
+        else EXPECT_TRUE(kCleanBanner.match(banner).hasMatch()) << c.name << ": " << banner.toStdString();
     }
 }
 
@@ -171,8 +171,11 @@ TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     Script({"out Warning: careful"});
     Build();
     const OutputRow& banner = frame_.OutputPane().Rows().back();
-    EXPECT_TRUE(QRegularExpression(R"(^========== Build completed with 1 warnings or 0 errors \(\d+\.\d\d seconds\)==========$)")
-                    .match(banner.message).hasMatch()) << banner.message.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    R"(^========== Build completed with 1 warnings or 0 errors \(\d+\.\d\d seconds\)==========$)")
+                    .match(banner.message)
+                    .hasMatch())
+        << banner.message.toStdString();
     EXPECT_EQ(banner.kind, PaneModel::kKindWarning);
     EXPECT_EQ(view_.progress.back(), 100);
     EXPECT_EQ(frame_.OutputPane().Rows().front().message, "========== Build started ==========");
@@ -219,7 +222,8 @@ TEST_F(BuildSessionTest, AToolProjectNamedLikeAnOptionGoesAsAPath) {
     Script({"args"});
     Build();
     EXPECT_EQ(Inner(DebugRows()), (std::vector<std::string>{"args", "-Hide", "-Build", "./-Converters=1.twp"}));
-    EXPECT_TRUE(session_.CommandText().endsWith(" -Hide -Build \"./-Converters=1.twp\"")) << session_.CommandText().toStdString();
+    EXPECT_TRUE(session_.CommandText().endsWith(" -Hide -Build \"./-Converters=1.twp\""))
+        << session_.CommandText().toStdString();
 }
 
 TEST_F(BuildSessionTest, ExitCodesArePassedOnAndAFailingToolFailsTheBuild) {
@@ -270,7 +274,8 @@ TEST_F(BuildSessionTest, ABurstOfLinesArrivesWholeAndInOrder) {
     Build();
     EXPECT_EQ(Inner(DebugRows()), debug);
     EXPECT_EQ(Inner(OutputRows()), output);
-    EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith("========== Build completed with 6 warnings or 0 errors ("));
+    EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith(
+        "========== Build completed with 6 warnings or 0 errors ("));
     ASSERT_GE(view_.progress.size(), 3u);
     EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
     EXPECT_EQ(view_.progress.back(), 100);
@@ -283,7 +288,8 @@ TEST_F(BuildSessionTest, AStopEndsAHungToolAndItsChildQuickly) {
     for (int i = 0; i < 1000 && pids.empty(); ++i) {
         platform::DrainMessageQueue();
         for (const std::string& row : DebugRows())
-            if (row.rfind("pids ", 0) == 0) pids = {row.substr(5, row.find(' ', 5) - 5), row.substr(row.find(' ', 5) + 1)};
+            if (row.rfind("pids ", 0) == 0)
+                pids = {row.substr(5, row.find(' ', 5) - 5), row.substr(row.find(' ', 5) + 1)};
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(pids.size(), 2u);
@@ -301,7 +307,8 @@ TEST_F(BuildSessionTest, AStopEndsAHungToolAndItsChildQuickly) {
         std::string content;
         std::getline(stat, content);
         const size_t close = content.rfind(')');
-        EXPECT_TRUE(!stat || (close != std::string::npos && content.substr(close + 2, 1) == "Z")) << pid << ": " << content;
+        EXPECT_TRUE(!stat || (close != std::string::npos && content.substr(close + 2, 1) == "Z"))
+            << pid << ": " << content;
     }
 }
 

@@ -113,8 +113,8 @@ TEST(ProjectPaths, DialogChoicesAreRemembered) {
         ASSERT_TRUE(prefs.Sync());
     }
     const std::string text = testing_support::ReadFileText(config.file("Korvane/Soundbench.ini"));
-    for (const char* line : {"AppendDateString=1", "DuplicateResource=0", "CreateSubFolder=0", "LocateOutputProject=1",
-                             "ChipName=KV3320"})
+    for (const char* line :
+         {"AppendDateString=1", "DuplicateResource=0", "CreateSubFolder=0", "LocateOutputProject=1", "ChipName=KV3320"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     Preferences again;
     EXPECT_EQ(LoadNewProjectDefaults(again).directory, "/home/me/Work");

@@ -27,7 +27,8 @@ protected:
                       "[Chip_Info]\nChipSeries1=S1\nChipSeries2=S2\n"
                       "[S1]\nChipItemList1=L1\n[L1]\nChipItem1=KX2300\n"
                       "[S2]\nChipItemList1=L2\nChipItemList2=L3\n[L2]\nChipItem1=KV3300\n[L3]\nChipItem1=KV3310\n"
-                      "[KV3310]\nChipItemProgramInfoSection=Prog\n[KX2300]\n[Prog]\n" + ports);
+                      "[KV3310]\nChipItemProgramInfoSection=Prog\n[KX2300]\n[Prog]\n" +
+                          ports);
     }
     int Read(const char* chip) { return ReadChipPinInfo(Folder(), QString::fromUtf8(chip), &pins_); }
     QString Folder() const { return QString::fromStdString(dir_.path().string()); }
@@ -80,7 +81,8 @@ TEST_F(ChipPinListTest, EachRefusalHasItsMessageAndCaption) {
          "Extract Output Pin Information Fail\r\nFile:" + path + "\r\nChip:KV3310\r\nInformation:PB, 1, 2, 3\r\n",
          "Property doesn't exist", 2},
         {"KV3310", "OutputPinPort1=PA, 1, 4, 1, 5\n",
-         "Local pin count is not equal to gloal pin count.\r\nFile:" + path + "\r\nChip:KV3310\r\nInformation:PA, 1, 4, 1, 5\r\n",
+         "Local pin count is not equal to gloal pin count.\r\nFile:" + path +
+             "\r\nChip:KV3310\r\nInformation:PA, 1, 4, 1, 5\r\n",
          "Property Invalid", 0},
         {"KV3310", "OutputPinPort1=PA, 4, 1, 4, 1\n",
          "Output pin range is invalid.\r\nFile:" + path + "\r\nChip:KV3310\r\nInformation:PA, 4, 1, 4, 1\r\n",
@@ -89,7 +91,8 @@ TEST_F(ChipPinListTest, EachRefusalHasItsMessageAndCaption) {
          "Output pin range is invalid.\r\nFile:" + path + "\r\nChip:KV3310\r\nInformation:PA, 0, 256, 0, 256\r\n",
          "Property Invalid", 0},
         {"KV3310", "OutputPinPort1=PA, -2147483648, 2147483647, 0, 1\n",
-         "Output pin range is invalid.\r\nFile:" + path + "\r\nChip:KV3310\r\nInformation:PA, -2147483648, 2147483647, 0, 1\r\n",
+         "Output pin range is invalid.\r\nFile:" + path +
+             "\r\nChip:KV3310\r\nInformation:PA, -2147483648, 2147483647, 0, 1\r\n",
          "Property Invalid", 0},
     };
     for (const auto& c : cases) {

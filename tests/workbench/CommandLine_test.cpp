@@ -99,7 +99,8 @@ TEST(CommandLine, AFailedOpenIsReportedWithItsPrefixAndGivesSix) {
     // A host whose view has no window: the open fails.
     ProjectService projects(app, links, nullptr, frame, nullptr, leds, {});
     testing::internal::CaptureStdout();
-    const int result = RunCommandLineProject(QString::fromStdString(dir.file("p.sbp")), options, app, projects, nullptr);
+    const int result =
+        RunCommandLineProject(QString::fromStdString(dir.file("p.sbp")), options, app, projects, nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, kExitOpenFailed);
     EXPECT_EQ(out, "Error: Open project fail: \"" + dir.file("p.sbp") + "\"\n");

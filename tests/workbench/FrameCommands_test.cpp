@@ -9,16 +9,24 @@
 
 namespace {
 
-const std::vector<int> kProjectCommands = {
-    kCmdImportProject, kCmdCloseProject, kCmdSaveProject, kCmdSaveProjectAs, kCmdDuplicateProject,
-    kCmdProjectFolder, kCmdVexilonSettings, kCmdChangeChip, BuildSession::kCmdBuild, BuildSession::kCmdRebuild,
-    BuildSession::kCmdUseNewTool, BuildSession::kCmdUseOldTool};
+const std::vector<int> kProjectCommands = {kCmdImportProject,
+                                           kCmdCloseProject,
+                                           kCmdSaveProject,
+                                           kCmdSaveProjectAs,
+                                           kCmdDuplicateProject,
+                                           kCmdProjectFolder,
+                                           kCmdVexilonSettings,
+                                           kCmdChangeChip,
+                                           BuildSession::kCmdBuild,
+                                           BuildSession::kCmdRebuild,
+                                           BuildSession::kCmdUseNewTool,
+                                           BuildSession::kCmdUseOldTool};
 // Settings editors the LED settings component here does not have.
 const std::vector<int> kNeverOn = {kCmdPatternEvents, kCmdRuntimeCurves, kCmdLookPlaceholder};
-const std::vector<int> kEditCommands = {kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
+const std::vector<int> kEditCommands = {kCmdUndo,   kCmdRedo,      kCmdCut,  kCmdCopy,   kCmdPaste,
                                         kCmdDelete, kCmdSelectAll, kCmdFind, kCmdReplace};
-const std::vector<int> kAlwaysOn = {kCmdRecentFirst, kCmdRecentFirst + 10, kCmdOutputView, kCmdDebugView, 209, 214,
-                                    219, kCmdResetLayout, kCmdUserGuide, kCmdAbout, kCmdExit};
+const std::vector<int> kAlwaysOn = {kCmdRecentFirst, kCmdRecentFirst + 10, kCmdOutputView, kCmdDebugView, 209, 214, 219,
+                                    kCmdResetLayout, kCmdUserGuide,        kCmdAbout,      kCmdExit};
 
 bool Enabled(int id, const S_CommandInputs& in) { return CommandState(id, in).enabled; }
 
@@ -67,8 +75,7 @@ TEST(FrameCommands, EditRule) {
     in.projectFileExists = true;
     in.pluginMode = 1;
     in.editBits = 8 | 64;  // copy, select all
-    for (int id : kEditCommands)
-        EXPECT_EQ(Enabled(id, in), id == kCmdCopy || id == kCmdSelectAll) << id;
+    for (int id : kEditCommands) EXPECT_EQ(Enabled(id, in), id == kCmdCopy || id == kCmdSelectAll) << id;
     in.pluginMode = 0;
     for (int id : kEditCommands) EXPECT_FALSE(Enabled(id, in)) << id;
     in.pluginMode = 2;

@@ -58,8 +58,10 @@ TEST(FrameController, ABatchOfLinesFillsBothPanesInOrderWithOneChangeEach) {
     AppState app;
     RecordingView view;
     FrameController frame(app, nullptr, &view, {});
-    const std::vector<S_PaneLine> lines = {
-        {"started", 64, true, true}, {"(1/2) a", 64, false, true}, {"bad", 48, true, true}, {"(2/2) b", 64, false, true}};
+    const std::vector<S_PaneLine> lines = {{"started", 64, true, true},
+                                           {"(1/2) a", 64, false, true},
+                                           {"bad", 48, true, true},
+                                           {"(2/2) b", 64, false, true}};
     frame.HandleMessage(FrameController::kPaneLines, reinterpret_cast<platform::WPARAM>(&lines), 0);
     EXPECT_EQ(view.changes, 2);
     ASSERT_EQ(frame.OutputPane().Rows().size(), 2u);

@@ -43,7 +43,8 @@ TEST_F(LinkManagerTest, LinkFolderBesideTheProject) {
 }
 
 TEST_F(LinkManagerTest, FileLinksAndTheMappingFileByteForByte) {
-    std::vector<FileLinkRecord> records = {{Sample("drums/Kick Drum.wav"), "K1", {}}, {Sample("Snare.wav"), "S1.bin", {}}};
+    std::vector<FileLinkRecord> records = {{Sample("drums/Kick Drum.wav"), "K1", {}},
+                                           {Sample("Snare.wav"), "S1.bin", {}}};
     QString error;
     ASSERT_EQ(links_.CreateFileLinks(&records, &error), 1) << error.toStdString();
     EXPECT_EQ(records[0].linkFullPath, folder_ + "K1.wav");
@@ -57,17 +58,30 @@ TEST_F(LinkManagerTest, FileLinksAndTheMappingFileByteForByte) {
 
     ASSERT_EQ(links_.WriteMappingFile("FileMapping.txt"), 1);
     const std::string f = folder_.toStdString(), s = dir_.file("samples/");
-    const std::string expected = "\xEF\xBB\xBF"
-        "Info000_OriginFileFullPath=\"" + s + "drums/Kick Drum.wav\"\r\n"
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "Info000_OriginFileFullPath=\"" +
+        s +
+        "drums/Kick Drum.wav\"\r\n"
         "Info000_VResName=\"K1\"\r\n"
-        "Info000_VResFullPath=\"" + f + "K1.wav\"\r\n"
+        "Info000_VResFullPath=\"" +
+        f +
+        "K1.wav\"\r\n"
         "\r\n"
-        "Info001_OriginFileFullPath=\"" + s + "Snare.wav\"\r\n"
+        "Info001_OriginFileFullPath=\"" +
+        s +
+        "Snare.wav\"\r\n"
         "Info001_VResName=\"S1.bin\"\r\n"
-        "Info001_VResFullPath=\"" + f + "S1.bin\"\r\n"
+        "Info001_VResFullPath=\"" +
+        f +
+        "S1.bin\"\r\n"
         "\r\n"
-        "Info000_OriginFolderPath=\"" + s + "drums\"\r\n"
-        "Info000_VirtualFolderPath=\"" + s + "drums\"\r\n"
+        "Info000_OriginFolderPath=\"" +
+        s +
+        "drums\"\r\n"
+        "Info000_VirtualFolderPath=\"" +
+        s +
+        "drums\"\r\n"
         "\r\n";
     EXPECT_EQ(testing_support::ReadFileText(f + "FileMapping.txt"), expected);
     EXPECT_EQ(links_.WrittenFiles().size(), 1u);
@@ -94,8 +108,11 @@ TEST_F(LinkManagerTest, UnsafeLinkNamesAndValuesAreRefused) {
         QString name;
     };
     const Case refused[] = {
-        {Sample("Snare.wav"), ""},          {Sample("Snare.wav"), "."},   {Sample("Snare.wav"), ".."},
-        {Sample("Snare.wav"), "a\"b"},      {Sample("Snare.wav"), "a\r\nInfo009_VResName=\"x"},
+        {Sample("Snare.wav"), ""},
+        {Sample("Snare.wav"), "."},
+        {Sample("Snare.wav"), ".."},
+        {Sample("Snare.wav"), "a\"b"},
+        {Sample("Snare.wav"), "a\r\nInfo009_VResName=\"x"},
         {Sample("Sn\"are.wav"), "ok"},
     };
     for (const Case& c : refused) {
@@ -155,8 +172,11 @@ TEST(LinkManager, MapBackTable) {
     };
     const Case cases[] = {
         {"NoAlias", {{"/long/folder", "/L", 0}}, "nothing here", 0, ""},
-        {"LongerAliasWins", {{"/Long Folder", "/LF", 0}, {"/Long Folder/Sub Folder", "/LF/SF", 0}},
-         "open /LF/SF/a.wav and /LF/b.wav", 1, "open /Long Folder/Sub Folder/a.wav and /Long Folder/b.wav"},
+        {"LongerAliasWins",
+         {{"/Long Folder", "/LF", 0}, {"/Long Folder/Sub Folder", "/LF/SF", 0}},
+         "open /LF/SF/a.wav and /LF/b.wav",
+         1,
+         "open /Long Folder/Sub Folder/a.wav and /Long Folder/b.wav"},
         {"ExpansionHoldingItsAlias", {{"kick.v2", "kick", 1}}, "kick kick", 1, "kick.v2 kick.v2"},
         {"ExpansionHoldingItsAliasChained", {{"kick.v2", "kick", 0}}, "kick", 1, "kick.v2"},
         {"ChainResolvedWhenRegistered", {{"/very/long/a", "/m", 0}, {"/m", "/s", 0}}, "/s/x", 1, "/very/long/a/x"},

@@ -32,7 +32,8 @@ TEST(MessagePump, TheEventLoopDeliversAWorkersMessage) {
     platform::LRESULT answer = 0;
     std::thread worker([&] {
         answer = platform::SendMessage(&target, platform::WM_USER + 5, 41, 0);
-        QMetaObject::invokeMethod(&application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     });
     QTimer::singleShot(10000, &application, [] { QCoreApplication::exit(1); });  // a guard, not a measurement
     EXPECT_EQ(application.exec(), 0);

@@ -23,7 +23,10 @@ TEST(PaneModel, LevelsKindsAndColours) {
         int kind;
         uint32_t colour;
     };
-    const Case cases[] = {{16, 3, 0x0000C0}, {48, 2, 0x004EC4}, {64, 1, 0x006000}, {0, 7, PaneModel::kSystemTextColour},
+    const Case cases[] = {{16, 3, 0x0000C0},
+                          {48, 2, 0x004EC4},
+                          {64, 1, 0x006000},
+                          {0, 7, PaneModel::kSystemTextColour},
                           {32, 7, PaneModel::kSystemTextColour}};
     for (const Case& c : cases) {
         EXPECT_EQ(PaneModel::KindOfLevel(c.level), c.kind) << c.level;
@@ -92,8 +95,12 @@ TEST(PaneModel, FieldsAreCutWithoutSplittingACharacter) {
     char field[8];
     CopyUtf8Field(field, sizeof field, "abcdef\xC3\xA4xyz");  // the a-umlaut would straddle the end
     EXPECT_STREQ(field, "abcdef");
-    CopyUtf8Field(field, sizeof field, "ab\xE2\x82\xAC" "cd");  // fits: 7 bytes
-    EXPECT_STREQ(field, "ab\xE2\x82\xAC" "cd");
+    CopyUtf8Field(field, sizeof field,
+                  "ab\xE2\x82\xAC"
+                  "cd");  // fits: 7 bytes
+    EXPECT_STREQ(field,
+                 "ab\xE2\x82\xAC"
+                 "cd");
     LocateRecord back;
     PaneModel pane;
     pane.AddRow(1, QString(200, QChar(0x20AC)), QString(), 0);  // 600 bytes of euro signs

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 TEST(PluginHostEvents, APluginsOutputLogReachesTheFrame) {
     testing_support::TempDir root;
     fs::create_directories(root.path() / "bin/Plugins");
-    fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/sender.so", root.file("bin/Plugins/Sender.so"));
+    fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/sender.so",
+                  root.file("bin/Plugins/Sender.so"));
     AppState app;
     app.SetProgramPath(QString::fromStdString(root.file("bin/soundbench")));
     CLinkManager links;

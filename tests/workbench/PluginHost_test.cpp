@@ -56,7 +56,8 @@ public:
 class PluginHostTest : public testing::Test {
 protected:
     PluginHostTest() {
-        for (const char* folder : {"bin/Plugins", "Templates/AudioRes", "Proj"}) fs::create_directories(root_.path() / folder);
+        for (const char* folder : {"bin/Plugins", "Templates/AudioRes", "Proj"})
+            fs::create_directories(root_.path() / folder);
         WriteFileText(root_.file("Templates/AudioRes/AudioRes.twp"), "[Resources]\n");
         WriteFileText(root_.file("Templates/AudioRes/notes.txt"), "template notes");
         app_.SetProgramPath(PluginHostQ(root_.file("bin/soundbench")));
@@ -72,7 +73,8 @@ protected:
         return *host_;
     }
     RecorderState& State(size_t module) {
-        auto state = reinterpret_cast<PFN_RecorderState>(platform::ModuleSymbol(host_->Modules().at(module), "RecorderState_"));
+        auto state =
+            reinterpret_cast<PFN_RecorderState>(platform::ModuleSymbol(host_->Modules().at(module), "RecorderState_"));
         EXPECT_NE(state, nullptr);
         return *state();
     }
@@ -160,7 +162,8 @@ TEST_F(PluginHostTest, WithOnePreferredPluginModuleZeroGetsThePageRequests) {
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].data, reinterpret_cast<intptr_t>(&press));
     EXPECT_EQ(State(0).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_LOCATE).size(), 1u);
-    EXPECT_EQ(State(0).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND).at(0).data, static_cast<intptr_t>(PLUGIN_EDIT_COPY));
+    EXPECT_EQ(State(0).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND).at(0).data,
+              static_cast<intptr_t>(PLUGIN_EDIT_COPY));
     for (uint32_t sub : {PLUGIN_PAGE_KEY_MESSAGE, PLUGIN_PAGE_LOCATE, PLUGIN_PAGE_EDIT_COMMAND, PLUGIN_PAGE_GET_MODE})
         EXPECT_TRUE(State(1).Of(PLUGIN_ACTION_PAGE, sub).empty()) << sub;
 }
@@ -299,12 +302,17 @@ TEST_F(PluginHostTest, WithoutAToolProjectPrjPathKeepsItsValue) {
     fs::remove(root_.file("Templates/AudioRes/AudioRes.twp"));
     WriteFileText(ProjectFile(), "[TonewrightPrj]\nPrjPath=old/value.twp\n");
     QString name, path = "untouched";
-    EXPECT_EQ(host.PrepareResourceFolder(PluginHostQ(root_.file("Proj/AudioRes")), PluginHostQ(root_.file("Templates/AudioRes")), "", &name), 0);
-    EXPECT_EQ(host.WriteToolProjectPaths(PluginHostQ(ProjectFile()), name, PluginHostQ(root_.file("Proj/AudioRes")), &path), 0);
+    EXPECT_EQ(host.PrepareResourceFolder(PluginHostQ(root_.file("Proj/AudioRes")),
+                                         PluginHostQ(root_.file("Templates/AudioRes")), "", &name),
+              0);
+    EXPECT_EQ(
+        host.WriteToolProjectPaths(PluginHostQ(ProjectFile()), name, PluginHostQ(root_.file("Proj/AudioRes")), &path),
+        0);
     EXPECT_EQ(GetProfileString(ProjectFile(), "TonewrightPrj", "PrjPath", ""), "old/value.twp");
     EXPECT_EQ(path, "untouched");
     ASSERT_EQ(messages_.rows.size(), 1);
-    EXPECT_TRUE(messages_.rows[0].startsWith("16 ") && messages_.rows[0].contains(PluginHostQ(root_.file("Proj/AudioRes"))));
+    EXPECT_TRUE(messages_.rows[0].startsWith("16 ") &&
+                messages_.rows[0].contains(PluginHostQ(root_.file("Proj/AudioRes"))));
 }
 
 TEST_F(PluginHostTest, SaveAndBuildPreparationAskEveryPlugin) {
@@ -335,7 +343,8 @@ TEST_F(PluginHostTest, SaveAndBuildPreparationAskEveryPlugin) {
     EXPECT_EQ(State(1).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE).back().data, 0);
     FrameSharedTables tables;
     EXPECT_EQ(host.LendSharedTables(&tables), 1);
-    EXPECT_EQ(State(1).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_SHARED_TABLES).back().data, reinterpret_cast<intptr_t>(&tables));
+    EXPECT_EQ(State(1).Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_SHARED_TABLES).back().data,
+              reinterpret_cast<intptr_t>(&tables));
     EXPECT_EQ(host.ImportIntoPlugins("/x/Other.twp", 1), 1);
     EXPECT_EQ(State(0).Of(PLUGIN_ACTION_IMPORT_PROJECT).back().text, "/x/Other.twp");
 }
@@ -346,7 +355,8 @@ TEST_F(PluginHostTest, SearchFolderBlocksSurviveTheHandOver) {
     PluginHost& host = MakeHost();
     ASSERT_TRUE(host.Create());
     QStringList full;
-    for (int i = 0; i < kSearchDirSlots; ++i) full << QString(kSearchDirChars - 2, QChar('a' + i % 26)) + QString::number(i % 10);
+    for (int i = 0; i < kSearchDirSlots; ++i)
+        full << QString(kSearchDirChars - 2, QChar('a' + i % 26)) + QString::number(i % 10);
     for (const QStringList& dirs : {QStringList{}, full}) {
         State(0).dirsToGive = dirs;
         State(1).dirsTaken = {"stale"};

@@ -25,16 +25,46 @@ public:
     void DeleteWrittenFiles() override { *log_ << "DeleteWrittenFiles"; }
     void SetLinkFolder(QString) override { *log_ << "SetLinkFolder"; }
     void SortSubstitutions() override { *log_ << "SortSubstitutions"; }
-    QString GetLinkFolder() override { *log_ << "GetLinkFolder"; return {}; }
-    QString MakeLinkName(QString) override { *log_ << "MakeLinkName"; return {}; }
-    int32_t GetShortAlias(QString, QString*, QString) override { *log_ << "GetShortAlias"; return 0; }
-    int32_t CreateLinkFolder(QString, QString*) override { *log_ << "CreateLinkFolder"; return 0; }
-    int32_t CreateFileLinks(std::vector<FileLinkRecord>*, QString*) override { *log_ << "CreateFileLinks"; return 0; }
-    int32_t CreateFileLink(QString, QString, FileLinkRecord*) override { *log_ << "CreateFileLink"; return 0; }
-    int32_t CreateFolderAliases(std::vector<FolderAliasPair>*, QString*) override { *log_ << "CreateFolderAliases"; return 0; }
-    int32_t WriteMappingFile(QString) override { *log_ << "WriteMappingFile"; return 0; }
-    int32_t MapBack(QString, QString*) override { *log_ << "MapBack"; return 0; }
-    int32_t CreateLink(const char16_t*, const char16_t*, int32_t) override { *log_ << "CreateLink"; return 0; }
+    QString GetLinkFolder() override {
+        *log_ << "GetLinkFolder";
+        return {};
+    }
+    QString MakeLinkName(QString) override {
+        *log_ << "MakeLinkName";
+        return {};
+    }
+    int32_t GetShortAlias(QString, QString*, QString) override {
+        *log_ << "GetShortAlias";
+        return 0;
+    }
+    int32_t CreateLinkFolder(QString, QString*) override {
+        *log_ << "CreateLinkFolder";
+        return 0;
+    }
+    int32_t CreateFileLinks(std::vector<FileLinkRecord>*, QString*) override {
+        *log_ << "CreateFileLinks";
+        return 0;
+    }
+    int32_t CreateFileLink(QString, QString, FileLinkRecord*) override {
+        *log_ << "CreateFileLink";
+        return 0;
+    }
+    int32_t CreateFolderAliases(std::vector<FolderAliasPair>*, QString*) override {
+        *log_ << "CreateFolderAliases";
+        return 0;
+    }
+    int32_t WriteMappingFile(QString) override {
+        *log_ << "WriteMappingFile";
+        return 0;
+    }
+    int32_t MapBack(QString, QString*) override {
+        *log_ << "MapBack";
+        return 0;
+    }
+    int32_t CreateLink(const char16_t*, const char16_t*, int32_t) override {
+        *log_ << "CreateLink";
+        return 0;
+    }
     ~RecordingLinks() override { *log_ << "destructor"; }
 
 private:
@@ -85,11 +115,11 @@ TEST(PluginInterface, AnObjectBuiltApartReachesEachOperationThroughItsSlot) {
     QString report;
     client.callAll(&report);
     client.destroy(recording);
-    EXPECT_EQ(log, (QStringList{"SetCleanupOnExit", "ClearAll", "ClearAliasCache", "ClearLinkLists", "DiscardPath",
-                                "DeleteWrittenFiles", "SetLinkFolder", "SortSubstitutions", "GetLinkFolder",
-                                "MakeLinkName", "GetShortAlias", "CreateLinkFolder", "CreateFileLinks",
-                                "CreateFileLink", "CreateFolderAliases", "WriteMappingFile", "MapBack", "CreateLink",
-                                "destructor"}));
+    EXPECT_EQ(log,
+              (QStringList{"SetCleanupOnExit", "ClearAll", "ClearAliasCache", "ClearLinkLists", "DiscardPath",
+                           "DeleteWrittenFiles", "SetLinkFolder", "SortSubstitutions", "GetLinkFolder", "MakeLinkName",
+                           "GetShortAlias", "CreateLinkFolder", "CreateFileLinks", "CreateFileLink",
+                           "CreateFolderAliases", "WriteMappingFile", "MapBack", "CreateLink", "destructor"}));
 
     // The real manager answers the same calls with its own results.
     CLinkManager links;

@@ -18,8 +18,9 @@ TEST(ProgramSettings, ReadsValuesAndKeepsDefaultsForMissingOnes) {
     EXPECT_EQ(settings.autoCleanVLinkData, 1);
     EXPECT_EQ(settings.showAppLookMenuItem, 1);
 
-    testing_support::WriteFileText(path.toStdString(), "[Main]\nVersion=2.3.1\nBeta=rc2\n"
-                                                       "[Setting]\nCopyToolVerToTWP=1\nShowAppLookMenuItem=0\n");
+    testing_support::WriteFileText(path.toStdString(),
+                                   "[Main]\nVersion=2.3.1\nBeta=rc2\n"
+                                   "[Setting]\nCopyToolVerToTWP=1\nShowAppLookMenuItem=0\n");
     ASSERT_TRUE(LoadProgramSettings(path, &settings));
     EXPECT_EQ(settings.versionText, "V2.3.1");
     EXPECT_EQ(settings.betaText, "rc2");

@@ -143,8 +143,7 @@ protected:
         EXPECT_TRUE(host_->Create());
         frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{});
         leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
-        service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                    seams_.All());
+        service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_, seams_.All());
         // The boxes of setting up are not the test's.
         shownBoxes.clear();
     }
@@ -156,7 +155,8 @@ protected:
         app_.LoadProgramSettings();
     }
     RecorderState& Page() {
-        auto state = reinterpret_cast<PFN_RecorderState>(platform::ModuleSymbol(host_->Modules().at(0), "RecorderState_"));
+        auto state =
+            reinterpret_cast<PFN_RecorderState>(platform::ModuleSymbol(host_->Modules().at(0), "RecorderState_"));
         return *state();
     }
     std::string Work(const std::string& name) const { return root_.file("work/" + name); }
@@ -250,7 +250,8 @@ TEST_F(ProjectServiceTest, NewProjectMovesAsideOnlyAFolderThatHeldAProject) {
     EXPECT_EQ(fs::status(Work("Old")).permissions(), fs::perms(0750));
     EXPECT_EQ(GetProfileString(Work("Old/Old.sbp"), "Project_Status", "EnforceRebuild", ""), "1");
     EXPECT_EQ(OpenProjectFile(), Q(Work("Old/Old.sbp")));
-    EXPECT_TRUE(OutputRows().contains(Q("The previous contents of " + Work("Old") + " were moved to " + Work("Old.old-2"))))
+    EXPECT_TRUE(
+        OutputRows().contains(Q("The previous contents of " + Work("Old") + " were moved to " + Work("Old.old-2"))))
         << OutputRows().join("\n").toStdString();
 }
 
@@ -365,7 +366,8 @@ TEST_F(ProjectServiceTest, AFailedSaveLeavesTheFileAsItWasBeforeTheOpening) {
 
     Page().saveResult = 1;
     ASSERT_EQ(service_->SaveProject(0), 1);
-    EXPECT_EQ(GetProfileString(sbp, "TonewrightPrj", "PrjPath", ""), "AudioRes/AudioRes.twp," + Work("F/AudioRes/AudioRes.twp"));
+    EXPECT_EQ(GetProfileString(sbp, "TonewrightPrj", "PrjPath", ""),
+              "AudioRes/AudioRes.twp," + Work("F/AudioRes/AudioRes.twp"));
     EXPECT_EQ(GetProfileString(sbp, "OutputPath", "IOPath", ""), "../");
 }
 
@@ -385,8 +387,8 @@ TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
     const size_t device = theirs.find("Device=KV3310");
     ASSERT_NE(device, std::string::npos);
     theirs.replace(device, 13, "Device=KV3320");
-    const QString kept = Q("Save failed: the project file " + sbp +
-                           " was changed on disk after it was read here; it is kept as it is.");
+    const QString kept =
+        Q("Save failed: the project file " + sbp + " was changed on disk after it was read here; it is kept as it is.");
     const QString reloaded = Q("The project was reloaded from " + sbp + "; the changes made here are dropped.");
     struct Case {
         workbench_base::E_ChangedOnDisk answer;
@@ -441,7 +443,8 @@ TEST_F(ProjectServiceTest, SaveLeavesAToolProjectOfAnotherKindAlone) {
     app_.SetModified(1);
     EXPECT_EQ(service_->SaveProject(0), 0);
     EXPECT_EQ(ReadFileText(twp), utf16);
-    EXPECT_EQ(OutputRows(), QStringList{Q("The Tonewright project \"" + twp + "\" is UTF-16 text, not UTF-8; nothing is written to it.")});
+    EXPECT_EQ(OutputRows(), QStringList{Q("The Tonewright project \"" + twp +
+                                          "\" is UTF-16 text, not UTF-8; nothing is written to it.")});
     EXPECT_TRUE(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).empty());
 }
 
@@ -471,21 +474,22 @@ TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
     app_.SetModified(1);
     fs::remove(Work("P/AudioRes/AudioRes.twp"));
     EXPECT_EQ(service_->SaveProject(1), 0);
-    EXPECT_EQ(OutputRows(), QStringList{"Can't find Tonewright project path. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
+    EXPECT_EQ(OutputRows(),
+              QStringList{"Can't find Tonewright project path. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
     EXPECT_EQ(app_.IsProjectModified(), 1);
 
     WriteFileText(Work("P/AudioRes/AudioRes.twp"), "[Project]\n");
     EXPECT_EQ(service_->SaveProject(1), 1);
     EXPECT_EQ(app_.IsProjectModified(), 0);
-    EXPECT_EQ(frame_->DebugPane().RowText(0), "Save Vexilon Setting successfully. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]");
+    EXPECT_EQ(frame_->DebugPane().RowText(0),
+              "Save Vexilon Setting successfully. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]");
     EXPECT_EQ(GetProfileString(file.toStdString(), "Project_Info", "UseTonewrightType", ""), "1");
     EXPECT_EQ(GetProfileString(Work("P/AudioRes/AudioRes.twp"), "Project", "BodyName", "-"), "-");
 
     // Without the settings component the export fails, and with it the save.
     fs::remove(root_.file("bin/Vexwrap.so"));
     leds_ = std::make_unique<VexilonSettingsBridge>(app_.GetAppPath(AppState::kProgramFolder));
-    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                seams_.All());
+    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_, seams_.All());
     app_.SetModified(1);
     EXPECT_EQ(service_->SaveProject(1), 0);
     EXPECT_EQ(OutputRows(), QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
@@ -507,7 +511,8 @@ TEST_F(ProjectServiceTest, APluginThatRefusesToSaveAsksBeforeForcing) {
     boxAnswers = {platform::IDCANCEL};
     EXPECT_EQ(service_->SaveProject(1), 0);
     EXPECT_EQ(shownBoxes.back().caption, "Error Handling");
-    EXPECT_EQ(shownBoxes.back().text.rfind("Save current project failed.\nDo you want to enforce saving project?\n", 0), 0u);
+    EXPECT_EQ(shownBoxes.back().text.rfind("Save current project failed.\nDo you want to enforce saving project?\n", 0),
+              0u);
     EXPECT_EQ(service_->SaveProject(0), 0);
     EXPECT_EQ(shownBoxes.back().text, "Save current project failed.\nPlease fix all of the errors and try again.\n");
 }
@@ -579,7 +584,8 @@ TEST_F(ProjectServiceTest, SaveAsContinuesWithTheNewFileAndOntoItselfSaves) {
     EXPECT_EQ(app_.IsProjectModified(), 0);
     EXPECT_EQ(GetProfileString(Work("P/Copy.sbp"), "Project_Info", "Device", ""), "KV3310");
     EXPECT_EQ(GetProfileString(Work("P/Copy.sbp"), "TonewrightPrj", "PrjPath", ""),
-              GetProfileString(before, "TonewrightPrj", "PrjPath", "")) << "not emptied first";
+              GetProfileString(before, "TonewrightPrj", "PrjPath", ""))
+        << "not emptied first";
     EXPECT_TRUE(fs::exists(original.toStdString()));
 }
 
@@ -679,8 +685,7 @@ TEST_F(ProjectServiceTest, CloseAndProjectFolder) {
 
 TEST_F(ProjectServiceTest, CommandLineReportsTheOpen) {
     frame_ = std::make_unique<FrameController>(app_, host_.get(), &view_, S_ConsoleOptions{true});
-    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_,
-                                                S_ProjectSeams{});
+    service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_, S_ProjectSeams{});
     WriteFileText(Work("a.sbp"), "[Project_Info]\nDevice=KV3310\n");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -692,4 +697,3 @@ TEST_F(ProjectServiceTest, CommandLineReportsTheOpen) {
     EXPECT_NE(out.find("Device [ZZ1] is not supported so far."), std::string::npos) << out;
     EXPECT_TRUE(shownBoxes.empty());
 }
-

@@ -9,14 +9,15 @@ namespace {
 class QxIniFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        testing_support::WriteFileText(path_, "[CHIP_A]\r\n"
-                                              "Name=abc ;comment\r\n"
-                                              "Pair=ab;cd\r\n"
-                                              "Rates=8000, 16000 ,,32000,\r\n"
-                                              "Empty=\r\n"
-                                              "Only=;nothing before\r\n"
-                                              "[chip_b]\r\n"
-                                              "Plain=  spaced value  \r\n");
+        testing_support::WriteFileText(path_,
+                                       "[CHIP_A]\r\n"
+                                       "Name=abc ;comment\r\n"
+                                       "Pair=ab;cd\r\n"
+                                       "Rates=8000, 16000 ,,32000,\r\n"
+                                       "Empty=\r\n"
+                                       "Only=;nothing before\r\n"
+                                       "[chip_b]\r\n"
+                                       "Plain=  spaced value  \r\n");
     }
     testing_support::TempDir dir_;
     std::string path_ = dir_.file("ChipProperty.cfg");
@@ -33,8 +34,8 @@ TEST_F(QxIniFileTest, ReadValueCutsTheCommentAndTrims) {
         const char* value;
     };
     const Case cases[] = {
-        {"CHIP_A", "Name", 1, "abc"},   {"chip_a", "pair", 1, "ab"},  {"CHIP_A", "Empty", 0, ""},
-        {"CHIP_A", "Only", 0, ""},      {"CHIP_A", "Missing", 0, ""}, {"CHIP_B", "Plain", 1, "spaced value"},
+        {"CHIP_A", "Name", 1, "abc"}, {"chip_a", "pair", 1, "ab"},  {"CHIP_A", "Empty", 0, ""},
+        {"CHIP_A", "Only", 0, ""},    {"CHIP_A", "Missing", 0, ""}, {"CHIP_B", "Plain", 1, "spaced value"},
         {"NoSuch", "Name", 0, ""},
     };
     for (const Case& c : cases) {

@@ -43,9 +43,7 @@ TEST(VexilonJsonText, TooDeepIsARefusal) {
 
 class BridgeTest : public testing::Test {
 protected:
-    BridgeTest() {
-        fs::create_directories(dir_.path() / "bin");
-    }
+    BridgeTest() { fs::create_directories(dir_.path() / "bin"); }
     ~BridgeTest() override {
         if (module_) platform::FreeModule(module_);
     }
@@ -110,8 +108,7 @@ TEST_F(BridgeTest, EachLoadFailureShowsItsMessageAtEveryAttempt) {
     const std::vector<Case> cases = {
         {"missing", [] {}, "Can't find the dll file.\n" + path},
         {"not a shared object", [&] { WriteFileText(path, "not an object"); }, "Can't load Vexwrap from " + path},
-        {"no factory",
-         [&] { fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/plugins/link_client.so", path); },
+        {"no factory", [&] { fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/plugins/link_client.so", path); },
          "Can't find CreateVXLUtilWrapInterface function from " + path},
         {"factory answers 0", [&] { InstallDouble().factoryMode = 1; },
          "Run CreateVXLUtilWrapInterface function fail\n" + path},
@@ -222,8 +219,8 @@ TEST_F(BridgeTest, DialogKindsReachTheirSlotsAndReportChangesOnly) {
     const struct {
         int kind;
         const char* call;
-    } kinds[] = {{kVexilonDialogPatternEvents, "5:0"}, {kVexilonDialogRuntimeCurves, "6:0"},
-                 {kVexilonDialogFurther, "7:0"}};
+    } kinds[] = {
+        {kVexilonDialogPatternEvents, "5:0"}, {kVexilonDialogRuntimeCurves, "6:0"}, {kVexilonDialogFurther, "7:0"}};
     for (const auto& k : kinds) {
         state.calls.clear();
         int changed = 1;
@@ -272,8 +269,8 @@ TEST_F(BridgeTest, IOSettingsGetTheChipsPinsOrNoDialog) {
 TEST_F(BridgeTest, ExportSendsTheExchangeDocumentAndImportTakesItsMembers) {
     VexwrapDoubleState& state = InstallDouble();
     VexilonSettingsBridge bridge(BinFolder());
-    bridge.LoadVexilonJson(QString::fromStdString(
-        Project("p.sbp", "[Json]\nVexilon={\"Other\":7,\"SLEDInfoMgr\":{\"S\":1}}\n")));
+    bridge.LoadVexilonJson(
+        QString::fromStdString(Project("p.sbp", "[Json]\nVexilon={\"Other\":7,\"SLEDInfoMgr\":{\"S\":1}}\n")));
     const std::string twp = dir_.file("AudioRes.twp");
     EXPECT_EQ(bridge.ExportVexilonSettings(QString::fromStdString(twp)), 1);
     EXPECT_EQ(state.calls.back(), "8:" + twp);
@@ -306,5 +303,6 @@ TEST_F(BridgeTest, AnImportReplacesSettingsThatFailedToLoad) {
     state.toImport = Parse("{\"VexilonInfoMgr\":{\"SLEDInfoMgr\":{\"T\":2},\"VexilonWrapInfoMgr\":{}}}");
     EXPECT_EQ(bridge.ImportVexilonSettings(QString::fromStdString(dir_.file("a.twp"))), 1);
     EXPECT_TRUE(bridge.SaveVexilonJson(QString::fromStdString(project)));
-    EXPECT_EQ(GetProfileString(project, "Json", "Vexilon", ""), "{\"SLEDInfoMgr\":{\"T\":2},\"VexilonWrapInfoMgr\":{}}");
+    EXPECT_EQ(GetProfileString(project, "Json", "Vexilon", ""),
+              "{\"SLEDInfoMgr\":{\"T\":2},\"VexilonWrapInfoMgr\":{}}");
 }

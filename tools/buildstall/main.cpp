@@ -111,10 +111,14 @@ int main(int argc, char** argv) {
     }
 
     std::sort(gaps.begin(), gaps.end());
-    const auto at = [&](double share) { return gaps.empty() ? 0.0 : gaps[static_cast<size_t>(share * (gaps.size() - 1))]; };
+    const auto at = [&](double share) {
+        return gaps.empty() ? 0.0 : gaps[static_cast<size_t>(share * (gaps.size() - 1))];
+    };
     const long over = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50.0; });
-    std::printf("seconds=%.2f start_ms=%.1f rows=%d timer_median_ms=%.1f timer_p99_ms=%.1f longest_stall_ms=%.1f turns_over_50ms=%ld\n",
-                seconds, startMs, frame.PaneList(FrameView::Pane::Output)->count(), at(0.5), at(0.99),
-                gaps.empty() ? 0.0 : gaps.back(), over);
+    std::printf(
+        "seconds=%.2f start_ms=%.1f rows=%d timer_median_ms=%.1f timer_p99_ms=%.1f longest_stall_ms=%.1f "
+        "turns_over_50ms=%ld\n",
+        seconds, startMs, frame.PaneList(FrameView::Pane::Output)->count(), at(0.5), at(0.99),
+        gaps.empty() ? 0.0 : gaps.back(), over);
     return 0;
 }

@@ -27,7 +27,8 @@ std::vector<int16_t> ReadSpeech(const std::string& path) {
     if (!file.OpenWithData(path.c_str(), 0)) return {};
     I_WavData* sound = file.GetWavData();
     std::vector<int16_t> samples(sound->GetWavInfo()->GetSampleCount());
-    for (uint32_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0));
+    for (uint32_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0));
     return samples;
 }
 
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     for (int b = 0; b < 3; ++b) {
         const clp::S_LsfSplit& split = clp::kLsfSplits[b];
         std::vector<Vector> part;
-        for (const Vector& t : targets) part.emplace_back(t.begin() + split.first, t.begin() + split.first + split.width);
+        for (const Vector& t : targets)
+            part.emplace_back(t.begin() + split.first, t.begin() + split.first + split.width);
         const std::vector<Vector> centres = Train(part, random);
         std::fprintf(out, "\nconst int16_t %s[%d * kCodebookSize] = {", names[b], split.width);
         int column = 0;

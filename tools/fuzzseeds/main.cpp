@@ -1,3 +1,5 @@
+// Event chains laid out one event a line: the formatter leaves this file as it is.
+// clang-format off
 // fuzzseeds OUTDIR: writes seed inputs for the fuzz targets of the readers outside the LED/PWM
 // engine (ledseeds writes those) into OUTDIR/<target folder>, built with the test builders, so a
 // short fuzzing run starts inside the readers instead of at their first checks:

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
             if (parser->GetPreprocessedText(file.c_str(), &text)) {
                 std::fputs(text, stdout);
             } else {
-                std::fprintf(stderr, "%s: %s\n", Escaped(file.c_str()).c_str(), Escaped(parser->GetLastError()).c_str());
+                std::fprintf(stderr, "%s: %s\n", Escaped(file.c_str()).c_str(),
+                             Escaped(parser->GetLastError()).c_str());
                 status = 2;
             }
             continue;

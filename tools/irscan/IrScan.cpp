@@ -9,9 +9,9 @@ namespace {
 
 constexpr const char* kUsage = "usage: irscan FOLDER [CUSTOMER [CHIP]]\n";
 
-constexpr const char* kCategoryNames[] = {"CarrierFreq", "TimerSelection", "Modulation",
-                                          "DataBit",     "ParityMethod",   "CarrierTimerSelection",
-                                          "TimerFrequency", "BitFormatDeviationPercentage"};
+constexpr const char* kCategoryNames[] = {
+    "CarrierFreq",  "TimerSelection",        "Modulation",     "DataBit",
+    "ParityMethod", "CarrierTimerSelection", "TimerFrequency", "BitFormatDeviationPercentage"};
 constexpr const char* kPinNames[] = {"TxPin", "RxPin", "IRWakeupPin"};
 constexpr const char* kPartNames[] = {"Head", "Data0", "Data1", "Tailer"};
 

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(out / "curvedata", "vxlw-cut-options", Prefixed({50, 0}, Bytes(vxlw.begin(), vxlw.end() - 4)));
     ok &= WriteSeed(out / "ledset", "section.ini", Text(kPinMapSection));
     ok &= WriteSeed(out / "ledset", "pins.json", Text(PinSettingsJson()));
-    ok &= WriteSeed(out / "ledset", "bad-member.json",
-                    Text("{\"VexilonWrapInfoMgr\": {\"FWPwmFrequency\": \"fast\"}}"));
+    ok &=
+        WriteSeed(out / "ledset", "bad-member.json", Text("{\"VexilonWrapInfoMgr\": {\"FWPwmFrequency\": \"fast\"}}"));
     ok &= WriteSeed(out / "wizardinfo", "vxli", vxli);
     // The 38-byte header block alone: a payload that reads but holds no LED mode.
     ok &= WriteSeed(out / "wizardinfo", "no-led-mode", Bytes(vxli.begin(), vxli.begin() + 38));

@@ -45,8 +45,7 @@ void Print(I_MelodyData& model) {
     if (division & 0x8000)
         std::printf("division: %u (SMPTE: %d frames per second, %u ticks per frame)\n", division,
                     -static_cast<int>(static_cast<int8_t>(division >> 8)), division & 0xFF);
-    else
-        std::printf("division: %u\n", division);
+    else std::printf("division: %u\n", division);
     std::printf("duration: %u ms\n", model.GetDuration());
     std::printf("file length: %u\n", model.GetFileLength());
     std::printf("copyright: %s\n", Shown(model.GetCopyright()).c_str());

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
 
     const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0) return Fail(std::string("cannot open ") + argv[1] + ": " + std::strerror(errno));
+    if (fd < 0 || fstat(fd, &info) != 0)
+        return Fail(std::string("cannot open ") + argv[1] + ": " + std::strerror(errno));
     S_SampleSpan span;
     std::string error;
     if (!FindSamples(argv[1], static_cast<uint64_t>(info.st_size), span, error)) return Fail(error);

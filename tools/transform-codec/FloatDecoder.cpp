@@ -28,13 +28,15 @@ bool C_FloatDecoder::Init(int bitsPerFrame) {
 
 bool C_FloatDecoder::DecodeFrame(const uint16_t* words, int16_t* out) {
     if (!bitsPerFrame_ || !words || !out) return false;
-    last_ = transform::ParseFrame(transform::Geometry160(), words, bitsPerFrame_, transform::FillCheck::kIgnore, seeds_);
+    last_ =
+        transform::ParseFrame(transform::Geometry160(), words, bitsPerFrame_, transform::FillCheck::kIgnore, seeds_);
     std::array<double, kN> y{};
     if (!last_.error) {
         const double scale = std::ldexp(kLevel, -last_.scaleShift);
         for (int n = 0; n < kN; ++n) {
             double s = 0;
-            for (int k = 0; k < kN; ++k) s += last_.coefficients[k] * std::cos(std::numbers::pi / kN * (n + 0.5) * (k + 0.5));
+            for (int k = 0; k < kN; ++k)
+                s += last_.coefficients[k] * std::cos(std::numbers::pi / kN * (n + 0.5) * (k + 0.5));
             y[n] = s * scale;
         }
     }

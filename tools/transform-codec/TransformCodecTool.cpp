@@ -113,7 +113,8 @@ int Decode(const S_Command& c, std::ostream& out, std::ostream& err) {
     platform::FilePtr f(platform::OpenRegularFile(c.in, &why));
     std::vector<unsigned char> bytes;
     unsigned char block[65536];
-    for (size_t got; f && (got = std::fread(block, 1, sizeof block, f.get())) > 0;) bytes.insert(bytes.end(), block, block + got);
+    for (size_t got; f && (got = std::fread(block, 1, sizeof block, f.get())) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
     if (!f || std::ferror(f.get())) {
         err << "transform-codec: cannot read " << c.in << ": " << (f ? "read error" : why) << "\n";
         return 1;
@@ -134,7 +135,8 @@ int Decode(const S_Command& c, std::ostream& out, std::ostream& err) {
     uint16_t words[transform::kMaxFrameSize];
     int16_t samples[transform::kMaxFrameSize];
     for (size_t at = 0; at < bytes.size(); at += frameBytes) {
-        for (size_t i = 0; i < frameBytes / 2; ++i) words[i] = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
+        for (size_t i = 0; i < frameBytes / 2; ++i)
+            words[i] = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
         if (c.size == 160) {
             decoder160.DecodeFrame(words, samples);
             errors += decoder160.LastFrame().error ? 1 : 0;

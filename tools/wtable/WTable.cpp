@@ -58,9 +58,7 @@ public:
     }
 };
 
-IdtReaderSetup ReaderSetup(QObject* printer) {
-    return {QStringLiteral(WTABLE_DELIVERY_DIR), printer};
-}
+IdtReaderSetup ReaderSetup(QObject* printer) { return {QStringLiteral(WTABLE_DELIVERY_DIR), printer}; }
 
 PropertyTemplate ShippedTemplate(ConsoleLog* log) {
     PropertyTemplate tpl;
@@ -111,8 +109,14 @@ int Encoding(const char* path) {
         std::fprintf(stderr, "wtable: cannot read %s: %s\n", EscapeControlCharacters(path).c_str(), why.c_str());
         return 1;
     }
-    static const char* const kNames[] = {"ANSI", "UTF-8", "UTF-16 BE", "UTF-16 LE", "UTF-8 without mark", "ASCII",
-                                         "UTF-16 BE without mark", "UTF-16 LE without mark"};
+    static const char* const kNames[] = {"ANSI",
+                                         "UTF-8",
+                                         "UTF-16 BE",
+                                         "UTF-16 LE",
+                                         "UTF-8 without mark",
+                                         "ASCII",
+                                         "UTF-16 BE without mark",
+                                         "UTF-16 LE without mark"};
     int mark = 0;
     const TextEncodingKind kind =
         DetectTextEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &mark);

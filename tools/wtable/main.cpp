@@ -1,5 +1,3 @@
 #include "WTable.h"
 
-int main(int argc, char** argv) {
-    return RunWTable(argc, argv);
-}
+int main(int argc, char** argv) { return RunWTable(argc, argv); }

@@ -5,9 +5,10 @@
 namespace workbench_base {
 
 E_ChangedOnDisk AskChangedOnDiskBox(const QString& what, const QString& path, const QString& title) {
-    const QString text = QStringLiteral("%1 in %2 was changed on disk after it was read here (in another window or "
-                                        "program).\n\nYes: reload it from disk (the changes made here are dropped).\n"
-                                        "No: overwrite it with what is shown here.\nCancel: do not save it now.")
+    const QString text = QStringLiteral(
+                             "%1 in %2 was changed on disk after it was read here (in another window or "
+                             "program).\n\nYes: reload it from disk (the changes made here are dropped).\n"
+                             "No: overwrite it with what is shown here.\nCancel: do not save it now.")
                              .arg(what, path);
     switch (platform::ShowMessageBox(nullptr, text.toStdString(), title.toStdString(),
                                      platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {

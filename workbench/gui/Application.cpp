@@ -50,7 +50,8 @@ QStringList RestartArguments(const QString& projectPath) {
 
 void ResetSavedLayout(const AppState& app) {
     Preferences preferences;
-    for (const char* key : kLayoutKeys) preferences.SetValue(Preferences::kSettings, QString::fromUtf8(key), QVariant());
+    for (const char* key : kLayoutKeys)
+        preferences.SetValue(Preferences::kSettings, QString::fromUtf8(key), QVariant());
     const QString layout = app.GetAppPath(AppState::kProgramFolder) + QStringLiteral("/SoundbenchLayout.ini");
     if (QFileInfo(layout).isFile()) {
         for (const std::string& entry : GetProfileSection(layout.toStdString(), "Settings")) {
@@ -95,14 +96,14 @@ int RunSoundbench(int argc, char** argv) {
 
     if (commandLine) {
         if (line.parameters.isEmpty()) {
-            frame.Controller().WriteConsole(PLUGIN_LEVEL_WARNING, QStringLiteral("Please pass the project path as parameter."));
+            frame.Controller().WriteConsole(PLUGIN_LEVEL_WARNING,
+                                            QStringLiteral("Please pass the project path as parameter."));
             return kExitNoProject;
         }
         frame.Build().StopOnSignals();
-        const int startup = RunCommandLineProject(line.parameters.constFirst(), options, app, frame.Projects(),
-                                                  &frame.Build());
-        return CommandLineExitCode(frame.Build().LastToolExitCode(), startup,
-                                   options.build || options.rebuild);
+        const int startup =
+            RunCommandLineProject(line.parameters.constFirst(), options, app, frame.Projects(), &frame.Build());
+        return CommandLineExitCode(frame.Build().LastToolExitCode(), startup, options.build || options.rebuild);
     }
 
     {

@@ -39,7 +39,8 @@ QPalette PaletteOf(const S_Look& look, const QPalette& base) {
     palette.setColor(QPalette::Button, window);
     palette.setColor(QPalette::Highlight, QColor(QRgb(look.highlight)));
     if (look.dark) {
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, Qt::white);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, Qt::white);
         palette.setColor(QPalette::Base, QColor(0x25, 0x25, 0x25));
         palette.setColor(QPalette::AlternateBase, window);
     }
@@ -61,7 +62,8 @@ bool ApplyLook(int id) {
 }
 
 int StoredLook() {
-    const int id = Preferences().Value(Preferences::kSettings, QStringLiteral("ApplicationLook"), kCmdLookDefault).toInt();
+    const int id =
+        Preferences().Value(Preferences::kSettings, QStringLiteral("ApplicationLook"), kCmdLookDefault).toInt();
     return id >= kCmdLookFirst && id <= kCmdLookLast ? id : kCmdLookDefault;
 }
 

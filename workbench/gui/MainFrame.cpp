@@ -47,9 +47,7 @@ constexpr const char* kWindowStateKey = "WindowState";
 }  // namespace
 
 MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
-    : m_app(app),
-      m_commandLineMode(console.commandLineMode),
-      m_leds(app.GetAppPath(AppState::kProgramFolder)) {
+    : m_app(app), m_commandLineMode(console.commandLineMode), m_leds(app.GetAppPath(AppState::kProgramFolder)) {
     setObjectName(QStringLiteral("SoundbenchWindow"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setWindowIcon(style()->standardIcon(QStyle::SP_MediaVolume));
@@ -142,8 +140,8 @@ void MainFrame::SetProjectSeams(const S_ProjectSeams& seams) {
         };
     m_build.reset();
     m_projects = std::make_unique<ProjectService>(m_app, m_links, m_host.get(), *m_controller, this, m_leds, all);
-    m_build = std::make_unique<BuildSession>(m_app, m_links, *m_host, *m_controller, m_projects.get(),
-                                             m_buildDialog.get());
+    m_build =
+        std::make_unique<BuildSession>(m_app, m_links, *m_host, *m_controller, m_projects.get(), m_buildDialog.get());
     m_projects->SetProjectChangedHook([this] {
         m_build->ForgetOutcome();
         UpdateProgressState();
@@ -174,9 +172,13 @@ QAction* MainFrame::Action(int id) const {
     return found == m_actions.end() ? nullptr : found->second;
 }
 
-PaneView* MainFrame::PaneList(FrameView::Pane pane) const { return pane == FrameView::Pane::Output ? m_outputView : m_debugView; }
+PaneView* MainFrame::PaneList(FrameView::Pane pane) const {
+    return pane == FrameView::Pane::Output ? m_outputView : m_debugView;
+}
 
-QDockWidget* MainFrame::Dock(FrameView::Pane pane) const { return pane == FrameView::Pane::Output ? m_outputDock : m_debugDock; }
+QDockWidget* MainFrame::Dock(FrameView::Pane pane) const {
+    return pane == FrameView::Pane::Output ? m_outputDock : m_debugDock;
+}
 
 // ---- commands ----
 
@@ -203,20 +205,20 @@ void MainFrame::UpdateProgressState() {
     QColor chunk;
     if (!m_build->IsBuilding()) {
         switch (m_build->LastOutcome()) {
-            case BuildSession::kOutcomeNone: format = QStringLiteral("Idle"); break;
-            case BuildSession::kOutcomeClean: format = QStringLiteral("Done"); break;
-            case BuildSession::kOutcomeWarnings:
-                format = QStringLiteral("Done, with warnings");
-                chunk = QColor(220, 160, 30);
-                break;
-            case BuildSession::kOutcomeFailed:
-                format = QStringLiteral("Failed");
-                chunk = QColor(200, 50, 45);
-                break;
-            case BuildSession::kOutcomeStopped:
-                format = QStringLiteral("Stopped at %p%");
-                chunk = QColor(110, 110, 110);  // dark enough for the bar's white text
-                break;
+        case BuildSession::kOutcomeNone: format = QStringLiteral("Idle"); break;
+        case BuildSession::kOutcomeClean: format = QStringLiteral("Done"); break;
+        case BuildSession::kOutcomeWarnings:
+            format = QStringLiteral("Done, with warnings");
+            chunk = QColor(220, 160, 30);
+            break;
+        case BuildSession::kOutcomeFailed:
+            format = QStringLiteral("Failed");
+            chunk = QColor(200, 50, 45);
+            break;
+        case BuildSession::kOutcomeStopped:
+            format = QStringLiteral("Stopped at %p%");
+            chunk = QColor(110, 110, 110);  // dark enough for the bar's white text
+            break;
         }
     }
     if (m_progressBar->format() == format) return;
@@ -248,27 +250,27 @@ void MainFrame::OnCommand(int id) {
     }
     if (id >= kCmdLookFirst && id <= kCmdLookLast) return OnApplicationLook(id);
     switch (id) {
-        case BuildSession::kCmdBuild:
-        case BuildSession::kCmdRebuild: m_build->OnBuild(id); break;
-        case BuildSession::kCmdStopBuild: m_build->OnStopBuild(); break;
-        case BuildSession::kCmdConfigBuildTool: m_build->OnConfigBuildTool(); break;
-        case BuildSession::kCmdUseNewTool:
-        case BuildSession::kCmdUseOldTool: m_build->OnSelectBuildTool(id); break;
-        case kCmdOutputView: TogglePane(FrameView::Pane::Output); break;
-        case kCmdDebugView: TogglePane(FrameView::Pane::Debug); break;
-        case kCmdResetLayout: OnResetWindowLayout(); break;
-        case kCmdVexilonSettings: OnSettingsChanged(kVexilonDialogIO); break;
-        case kCmdPatternEvents: OnSettingsChanged(kVexilonDialogPatternEvents); break;
-        case kCmdRuntimeCurves: OnSettingsChanged(kVexilonDialogRuntimeCurves); break;
-        case kCmdChangeChip: OnChangeChip(); break;
-        case kCmdUserGuide: OnUserGuide(); break;
-        case kCmdAbout: {
-            CAboutDlg about(m_app.Settings().versionText, m_app.Settings().betaText, this);
-            about.exec();
-            break;
-        }
-        case kCmdExit: close(); break;
-        default: break;
+    case BuildSession::kCmdBuild:
+    case BuildSession::kCmdRebuild: m_build->OnBuild(id); break;
+    case BuildSession::kCmdStopBuild: m_build->OnStopBuild(); break;
+    case BuildSession::kCmdConfigBuildTool: m_build->OnConfigBuildTool(); break;
+    case BuildSession::kCmdUseNewTool:
+    case BuildSession::kCmdUseOldTool: m_build->OnSelectBuildTool(id); break;
+    case kCmdOutputView: TogglePane(FrameView::Pane::Output); break;
+    case kCmdDebugView: TogglePane(FrameView::Pane::Debug); break;
+    case kCmdResetLayout: OnResetWindowLayout(); break;
+    case kCmdVexilonSettings: OnSettingsChanged(kVexilonDialogIO); break;
+    case kCmdPatternEvents: OnSettingsChanged(kVexilonDialogPatternEvents); break;
+    case kCmdRuntimeCurves: OnSettingsChanged(kVexilonDialogRuntimeCurves); break;
+    case kCmdChangeChip: OnChangeChip(); break;
+    case kCmdUserGuide: OnUserGuide(); break;
+    case kCmdAbout: {
+        CAboutDlg about(m_app.Settings().versionText, m_app.Settings().betaText, this);
+        about.exec();
+        break;
+    }
+    case kCmdExit: close(); break;
+    default: break;
     }
     UpdateCommandStates();
 }
@@ -293,12 +295,12 @@ void MainFrame::OnResumed() {
 
 void MainFrame::OnResetWindowLayout() {
     m_resetLayout = true;
-    const int answer = platform::ShowMessageBox(
-        nullptr,
-        "Window layout will be reset to its initial status after restart. \n\n"
-        "Press Yes to restart Soundbench automatically right now. \n"
-        "Press No to reopen Soundbench manually later. \n",
-        m_app.ProgramName().toStdString(), platform::MB_YESNO | platform::MB_ICONQUESTION);
+    const int answer =
+        platform::ShowMessageBox(nullptr,
+                                 "Window layout will be reset to its initial status after restart. \n\n"
+                                 "Press Yes to restart Soundbench automatically right now. \n"
+                                 "Press No to reopen Soundbench manually later. \n",
+                                 m_app.ProgramName().toStdString(), platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer != platform::IDYES) {
         m_restartProject.clear();
         return;
@@ -334,8 +336,7 @@ void MainFrame::OnChangeChip() {
 void MainFrame::OnUserGuide() {
     const QString guide = UserGuidePath(m_app.GetAppPath(AppState::kProgramFolder));
     QString problem;
-    if (!QFileInfo(guide).isFile())
-        problem = QStringLiteral("The user guide is missing.");
+    if (!QFileInfo(guide).isFile()) problem = QStringLiteral("The user guide is missing.");
     else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
         problem = QStringLiteral("No web browser could open the user guide.");
     if (problem.isEmpty()) return;
@@ -363,12 +364,14 @@ void MainFrame::UpdateTitle() {
     QString mapped;
     if (m_links.MapBack(path, &mapped) && !mapped.isEmpty()) path = mapped;
     const QString mark = m_app.IsProjectModified() ? QStringLiteral("*") : QString();
-    const QString rest = QStringLiteral("%1 - [%2] - %3 %4").arg(mark, m_app.GetChipName(), program, settings.versionText) + beta;
+    const QString rest =
+        QStringLiteral("%1 - [%2] - %3 %4").arg(mark, m_app.GetChipName(), program, settings.versionText) + beta;
     const QFontMetrics metrics(font());
     const int available = width() - metrics.horizontalAdvance(rest) - kTitleMargin;
     const QString shortPath = metrics.elidedText(path, Qt::ElideMiddle, std::max(available, 0));
-    setWindowTitle(QStringLiteral("[%1]%2 - [%3] - %4 %5").arg(shortPath, mark, m_app.GetChipName(), program,
-                                                               settings.versionText) + beta);
+    setWindowTitle(QStringLiteral("[%1]%2 - [%3] - %4 %5")
+                       .arg(shortPath, mark, m_app.GetChipName(), program, settings.versionText) +
+                   beta);
 }
 
 // ---- host view ----

@@ -34,41 +34,95 @@ struct S_Popup {
 const std::vector<S_Popup>& MenuBar() {
     static const std::vector<S_Popup> menus = {
         {"&Project",
-         {{kCmdNewProject}, {kCmdOpenProject}, {kCmdImportProject}, {kCmdCloseProject}, {0, "Recent Project"},
-          {kSeparator}, {kCmdSaveProject}, {kCmdSaveProjectAs}, {kCmdDuplicateProject}, {kSeparator},
-          {kCmdProjectFolder}, {kSeparator}, {kCmdExit}}},
+         {{kCmdNewProject},
+          {kCmdOpenProject},
+          {kCmdImportProject},
+          {kCmdCloseProject},
+          {0, "Recent Project"},
+          {kSeparator},
+          {kCmdSaveProject},
+          {kCmdSaveProjectAs},
+          {kCmdDuplicateProject},
+          {kSeparator},
+          {kCmdProjectFolder},
+          {kSeparator},
+          {kCmdExit}}},
         {"Edit",
-         {{kCmdUndo}, {kCmdRedo}, {kSeparator}, {kCmdCut}, {kCmdCopy}, {kCmdPaste}, {kCmdDelete}, {kSeparator},
-          {kCmdSelectAll}, {kSeparator}, {kCmdFind}, {kCmdReplace}}},
+         {{kCmdUndo},
+          {kCmdRedo},
+          {kSeparator},
+          {kCmdCut},
+          {kCmdCopy},
+          {kCmdPaste},
+          {kCmdDelete},
+          {kSeparator},
+          {kCmdSelectAll},
+          {kSeparator},
+          {kCmdFind},
+          {kCmdReplace}}},
         {"&View",
          {{kCmdOutputView},
           {kCmdDebugView},
           {kSeparator},
           {0,
            "Application Look",
-           {{209}, {210}, {211}, {212}, {213}, {214},
+           {{209},
+            {210},
+            {211},
+            {212},
+            {213},
+            {214},
             {0, "Office 200&7", {{215}, {216}, {217}, {218}}},
-            {kCmdLookPlaceholder}, {kSeparator}, {219}}},
+            {kCmdLookPlaceholder},
+            {kSeparator},
+            {219}}},
           {kCmdResetLayout}}},
-        {"Option",
-         {{kCmdVexilonSettings}, {kCmdChangeChip}, {kSeparator}, {kCmdPatternEvents}, {kCmdRuntimeCurves}}},
+        {"Option", {{kCmdVexilonSettings}, {kCmdChangeChip}, {kSeparator}, {kCmdPatternEvents}, {kCmdRuntimeCurves}}},
         {"&Build",
-         {{BuildSession::kCmdBuild}, {BuildSession::kCmdRebuild}, {BuildSession::kCmdStopBuild}, {kSeparator},
-          {BuildSession::kCmdConfigBuildTool}, {BuildSession::kCmdUseNewTool}, {BuildSession::kCmdUseOldTool}}},
+         {{BuildSession::kCmdBuild},
+          {BuildSession::kCmdRebuild},
+          {BuildSession::kCmdStopBuild},
+          {kSeparator},
+          {BuildSession::kCmdConfigBuildTool},
+          {BuildSession::kCmdUseNewTool},
+          {BuildSession::kCmdUseOldTool}}},
         {"&Help", {{kCmdUserGuide}, {kCmdAbout}}},
     };
     return menus;
 }
 
 // Tool bar 337, a separator as 0.
-constexpr int kToolBar[] = {
-    kCmdNewProject, kCmdOpenProject, kCmdImportProject, kCmdCloseProject, kCmdSaveProject, kCmdSaveProjectAs,
-    kCmdDuplicateProject, kCmdProjectFolder, kCmdExit, 0, kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
-    kCmdDelete, kCmdSelectAll, kCmdFind, kCmdReplace, 0, kCmdVexilonSettings, kCmdChangeChip, 0,
-    BuildSession::kCmdBuild, BuildSession::kCmdRebuild, BuildSession::kCmdStopBuild, 0, kCmdUserGuide, kCmdAbout};
+constexpr int kToolBar[] = {kCmdNewProject,
+                            kCmdOpenProject,
+                            kCmdImportProject,
+                            kCmdCloseProject,
+                            kCmdSaveProject,
+                            kCmdSaveProjectAs,
+                            kCmdDuplicateProject,
+                            kCmdProjectFolder,
+                            kCmdExit,
+                            0,
+                            kCmdUndo,
+                            kCmdRedo,
+                            kCmdCut,
+                            kCmdCopy,
+                            kCmdPaste,
+                            kCmdDelete,
+                            kCmdSelectAll,
+                            kCmdFind,
+                            kCmdReplace,
+                            0,
+                            kCmdVexilonSettings,
+                            kCmdChangeChip,
+                            0,
+                            BuildSession::kCmdBuild,
+                            BuildSession::kCmdRebuild,
+                            BuildSession::kCmdStopBuild,
+                            0,
+                            kCmdUserGuide,
+                            kCmdAbout};
 
-void AddEntries(MainFrame* frame, QMenu* menu, const std::vector<S_MenuEntry>& items, QMenu** recent,
-                QMenu** looks) {
+void AddEntries(MainFrame* frame, QMenu* menu, const std::vector<S_MenuEntry>& items, QMenu** recent, QMenu** looks) {
     for (const S_MenuEntry& entry : items) {
         if (entry.submenu) {
             QMenu* sub = menu->addMenu(QString::fromUtf8(entry.submenu));
@@ -94,8 +148,9 @@ QAction* MainFrame::MakeAction(int id) {
     action->setStatusTip(CommandPrompt(*command));
     action->setToolTip(CommandTooltip(*command));
     if (id == kCmdPatternEvents || id == kCmdRuntimeCurves)
-        action->setToolTip(QStringLiteral("Not available: the LED settings component of this installation edits the "
-                                          "Vexilon settings only."));
+        action->setToolTip(
+            QStringLiteral("Not available: the LED settings component of this installation edits the "
+                           "Vexilon settings only."));
     action->setIcon(CommandIcon(id));
     if (id == kCmdOutputView || id == kCmdDebugView || (id >= kCmdLookFirst && id <= kCmdLookLast) ||
         id == BuildSession::kCmdUseNewTool || id == BuildSession::kCmdUseOldTool)

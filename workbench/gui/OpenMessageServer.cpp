@@ -19,7 +19,8 @@ constexpr qint64 kMaxLine = 64 * 1024;
 // Removes the sockets that workbenches which are gone left in the folder (a killed workbench
 // cannot remove its own); clients would otherwise be refused by each of them again and again.
 void RemoveStaleSockets(const QString& folder) {
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = static_cast<pid_t>(name.toLongLong(&number));
         if (!number || pid <= 0 || pid == ::getpid()) continue;
@@ -88,7 +89,8 @@ bool OpenMessageServer::Start(const QString& runtimeFolder, QString* error) {
 qint64 OpenMessageServer::FindWorkbenchWith(const QString& runtimeFolder, const QString& projectPath, int timeoutMs) {
     const QString folder = FolderIn(runtimeFolder);
     if (projectPath.isEmpty() || !IsPrivateFolder(folder)) return 0;
-    for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         QDir(folder).entryList(QDir::System | QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = name.toLongLong(&number);
         if (!number || pid <= 0 || pid == ::getpid()) continue;
@@ -97,8 +99,7 @@ qint64 OpenMessageServer::FindWorkbenchWith(const QString& runtimeFolder, const 
         if (!socket.waitForConnected(timeoutMs)) continue;
         socket.write(projectPath.toUtf8() + '\n');
         if (!socket.waitForBytesWritten(timeoutMs)) continue;
-        while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
-        }
+        while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {}
         if (!socket.canReadLine()) continue;
         if (socket.readLine(16).trimmed() == "1") return pid;
     }

@@ -63,7 +63,8 @@ constexpr int kSmallDialogMinWidth = 360;
 void FitSmallDialog(QDialog* dialog) {
     dialog->adjustSize();
     const int titleWidth = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 120;
-    dialog->resize(std::max({dialog->sizeHint().width(), kSmallDialogMinWidth, titleWidth}), dialog->sizeHint().height());
+    dialog->resize(std::max({dialog->sizeHint().width(), kSmallDialogMinWidth, titleWidth}),
+                   dialog->sizeHint().height());
 }
 
 QString WithoutTrailingSlash(QString folder) {
@@ -129,7 +130,8 @@ void CNewProjectDlg::accept() {
     // of its folder) somewhere else.
     const qsizetype cut = fullPath.lastIndexOf(QLatin1Char('/'));
     if (!IsValidProjectName(m_name->text()) || cut <= 0) {
-        Box(QStringLiteral("File path is invalid.\nPath:%1").arg(fullPath), platform::MB_OK | platform::MB_ICONINFORMATION);
+        Box(QStringLiteral("File path is invalid.\nPath:%1").arg(fullPath),
+            platform::MB_OK | platform::MB_ICONINFORMATION);
         return;
     }
     const QString folder = fullPath.left(cut);
@@ -180,7 +182,7 @@ void ChangeChipDlg::accept() {
 // ---- Project Duplicator ----
 
 CDuplicateProjectDlg::CDuplicateProjectDlg(Preferences& preferences, const QString& suggestedName,
-                                               const QString& startFolder, QWidget* parent)
+                                           const QString& startFolder, QWidget* parent)
     : QDialog(parent), m_preferences(preferences), m_sourceFolder(startFolder) {
     setWindowTitle(QStringLiteral("Project Duplicator"));
     setWindowIcon(ToolBarIcon(kDuplicateImage));
@@ -206,7 +208,8 @@ CDuplicateProjectDlg::CDuplicateProjectDlg(Preferences& preferences, const QStri
     layout->addLayout(targetRow);
     auto* nameGroup = new QGroupBox(QStringLiteral("New Project Name"), this);
     auto* nameLayout = new QVBoxLayout(nameGroup);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_appendDate, m_subFolder, m_resources}) nameLayout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_appendDate, m_subFolder, m_resources})
+        nameLayout->addWidget(w);
     layout->addWidget(nameGroup);
     auto* outputGroup = new QGroupBox(QStringLiteral("Output Path"), this);
     auto* outputLayout = new QVBoxLayout(outputGroup);

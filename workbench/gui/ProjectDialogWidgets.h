@@ -50,7 +50,7 @@ private:
 class CDuplicateProjectDlg : public QDialog {
 public:
     CDuplicateProjectDlg(Preferences& preferences, const QString& suggestedName, const QString& startFolder,
-                           QWidget* parent = nullptr);
+                         QWidget* parent = nullptr);
     void UpdateOutputPath();
     void OnTargetFolder();
     void accept() override;

@@ -20,19 +20,25 @@ struct S_Kind {
 constexpr S_Kind kKinds[] = {
     {{{QMessageBox::Ok, platform::IDOK}}, 1},
     {{{QMessageBox::Ok, platform::IDOK}, {QMessageBox::Cancel, platform::IDCANCEL}}, 2},
-    {{{QMessageBox::Abort, platform::IDABORT}, {QMessageBox::Retry, platform::IDRETRY}, {QMessageBox::Ignore, platform::IDIGNORE}}, 3},
-    {{{QMessageBox::Yes, platform::IDYES}, {QMessageBox::No, platform::IDNO}, {QMessageBox::Cancel, platform::IDCANCEL}}, 3},
+    {{{QMessageBox::Abort, platform::IDABORT},
+      {QMessageBox::Retry, platform::IDRETRY},
+      {QMessageBox::Ignore, platform::IDIGNORE}},
+     3},
+    {{{QMessageBox::Yes, platform::IDYES},
+      {QMessageBox::No, platform::IDNO},
+      {QMessageBox::Cancel, platform::IDCANCEL}},
+     3},
     {{{QMessageBox::Yes, platform::IDYES}, {QMessageBox::No, platform::IDNO}}, 2},
     {{{QMessageBox::Retry, platform::IDRETRY}, {QMessageBox::Cancel, platform::IDCANCEL}}, 2},
 };
 
 QMessageBox::Icon IconOf(unsigned int type) {
     switch (type & 0xF0) {
-        case platform::MB_ICONERROR: return QMessageBox::Critical;
-        case platform::MB_ICONQUESTION: return QMessageBox::Question;
-        case platform::MB_ICONWARNING: return QMessageBox::Warning;
-        case platform::MB_ICONINFORMATION: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+    case platform::MB_ICONERROR: return QMessageBox::Critical;
+    case platform::MB_ICONQUESTION: return QMessageBox::Question;
+    case platform::MB_ICONWARNING: return QMessageBox::Warning;
+    case platform::MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
     }
 }
 

@@ -58,6 +58,5 @@ void CQxListCtrl::resizeEvent(QResizeEvent* event) {
     const int total = std::accumulate(m_shares.begin(), m_shares.end(), 0);
     if (total <= 0) return;
     const int width = viewport()->width() - verticalScrollBar()->sizeHint().width();
-    for (size_t i = 0; i < m_shares.size(); ++i)
-        setColumnWidth(static_cast<int>(i), width * m_shares[i] / total);
+    for (size_t i = 0; i < m_shares.size(); ++i) setColumnWidth(static_cast<int>(i), width * m_shares[i] / total);
 }

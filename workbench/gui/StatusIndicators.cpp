@@ -40,7 +40,8 @@ S_LockKeys ReadLockKeys() {
     static Display* known = nullptr;
     static Atom atoms[3] = {};
     if (known != display) {
-        for (size_t i = 0; i < std::size(kIndicators); ++i) atoms[i] = XInternAtom(display, kIndicators[i].light, False);
+        for (size_t i = 0; i < std::size(kIndicators); ++i)
+            atoms[i] = XInternAtom(display, kIndicators[i].light, False);
         known = display;
     }
     keys.readable = true;
@@ -73,8 +74,8 @@ void StatusIndicators::Update() {
         QLabel* label = m_labels[i];
         const bool on = keys.*kIndicators[i].state;
         if (label->isEnabled() != on) label->setEnabled(on);
-        const QString tip = keys.readable ? QString()
-                                          : QStringLiteral("This display does not tell the keyboard's lock state.");
+        const QString tip =
+            keys.readable ? QString() : QStringLiteral("This display does not tell the keyboard's lock state.");
         if (label->toolTip() != tip) label->setToolTip(tip);
     }
 }

@@ -50,10 +50,8 @@ void Folder(QPainter& p, bool open) {
     p.setBrush(kFolder.darker(110));
     p.drawPolygon(QPolygonF({{3, 8}, {12, 8}, {15, 11}, {29, 11}, {29, 26}, {3, 26}}));
     p.setBrush(kFolder);
-    if (open)
-        p.drawPolygon(QPolygonF({{3, 26}, {8, 15}, {31, 15}, {27, 26}}));
-    else
-        p.drawRect(QRectF(3, 14, 26, 12));
+    if (open) p.drawPolygon(QPolygonF({{3, 26}, {8, 15}, {31, 15}, {27, 26}}));
+    else p.drawRect(QRectF(3, 14, 26, 12));
 }
 
 void Floppy(QPainter& p) {
@@ -285,9 +283,10 @@ const S_Icon kIcons[] = {
 };
 
 // The strip indices the dialogs name.
-constexpr int kStrip[] = {kCmdNewProject, kCmdOpenProject, kCmdSaveProject, kCmdCloseProject, kCmdProjectFolder,
-                          kCmdDuplicateProject, BuildSession::kCmdBuild, BuildSession::kCmdRebuild,
-                          BuildSession::kCmdStopBuild, kCmdChangeChip, kCmdVexilonSettings, kCmdAbout};
+constexpr int kStrip[] = {kCmdNewProject,          kCmdOpenProject,           kCmdSaveProject,
+                          kCmdCloseProject,        kCmdProjectFolder,         kCmdDuplicateProject,
+                          BuildSession::kCmdBuild, BuildSession::kCmdRebuild, BuildSession::kCmdStopBuild,
+                          kCmdChangeChip,          kCmdVexilonSettings,       kCmdAbout};
 
 // The first two pictures of the host view's page strip, in colour: a style's own pictures for
 // them (a loudspeaker, a disc) are grey and read as disabled on the tab that is current.
@@ -321,8 +320,14 @@ constexpr Drawing kDrawnPages[] = {nullptr, SpeakerPage, WaveTablePage};
 
 // The page strip of the host view beyond the drawn pictures.
 constexpr QStyle::StandardPixmap kPages[] = {
-    QStyle::SP_FileDialogDetailedView, QStyle::SP_MediaVolume, QStyle::SP_DriveCDIcon, QStyle::SP_DirHomeIcon,
-    QStyle::SP_DesktopIcon,            QStyle::SP_DriveNetIcon, QStyle::SP_FileLinkIcon, QStyle::SP_DirLinkIcon,
+    QStyle::SP_FileDialogDetailedView,
+    QStyle::SP_MediaVolume,
+    QStyle::SP_DriveCDIcon,
+    QStyle::SP_DirHomeIcon,
+    QStyle::SP_DesktopIcon,
+    QStyle::SP_DriveNetIcon,
+    QStyle::SP_FileLinkIcon,
+    QStyle::SP_DirLinkIcon,
 };
 
 // A faint light rim one pixel round the drawing: lost on a light bar, it keeps the dark strokes

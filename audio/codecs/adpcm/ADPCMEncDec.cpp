@@ -8,7 +8,6 @@
 
 #include "audio/dsp/StretchCoding.h"
 
-
 namespace {
 
 // Codes appended once the state sits at +1 or -1 with step index 0 on a 4-code boundary; with a

@@ -30,7 +30,6 @@
 #include "common/ProgressCallback.h"
 #include "common/ZeroedBytes.h"
 
-
 class C_PlainADPCMEncDec;
 
 class C_ADPCMEncDec {
@@ -55,8 +54,8 @@ public:
     // Codes the samples into `out` (at most `capacity` bytes); answers the bytes written. Stops
     // early (a count short of GetEncodedSize) when a sample has no acceptable code or the
     // buffer is full.
-    virtual uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity,
-                            int flags, I_ProgressCallback* progress);
+    virtual uint32_t Encode(uint32_t sampleCount, const uint16_t* samples, uint8_t* out, uint32_t capacity, int flags,
+                            I_ProgressCallback* progress);
     // Encode of the words `read` hands out: the same bytes and code log. Codecs that take the
     // words piece by piece need no whole sample array; this one gathers them first.
     virtual uint32_t EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity,
@@ -236,10 +235,10 @@ public:
     // reader's own memory; fewer only past the end. Called from several threads at once.
     using SampleReader = std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)>;
     struct S_Parallel {
-        int threads = 1;                     // coders side by side, at most
-        uint32_t minPart = 1u << 20;         // samples a part holds at least
-        uint32_t checkpointEvery = 64;       // samples between checkpoints (even)
-        uint32_t window = 1u << 16;          // samples at a part's start that have checkpoints
+        int threads = 1;                // coders side by side, at most
+        uint32_t minPart = 1u << 20;    // samples a part holds at least
+        uint32_t checkpointEvery = 64;  // samples between checkpoints (even)
+        uint32_t window = 1u << 16;     // samples at a part's start that have checkpoints
     };
     // EncodeMore over `count` samples of `read`, in parts coded side by side (see above).
     bool EncodeMoreInParallel(uint32_t count, const SampleReader& read, const S_Parallel& plan);
@@ -314,7 +313,9 @@ struct S_PlainSteps {
         return raw < m_minimum ? m_minimum : (raw > m_maximum ? m_maximum : raw);
     }
     bool LastOutOfRange() const { return m_outOfRange; }
-    static int NextRunState(int state, int code, int codeMask) { return C_ADPCMEncDec::NextRunState(state, code, codeMask); }
+    static int NextRunState(int state, int code, int codeMask) {
+        return C_ADPCMEncDec::NextRunState(state, code, codeMask);
+    }
     void CommitValue(int) {}
 };
 
@@ -359,10 +360,8 @@ inline int C_ADPCMEncDec::PutCode(uint8_t* out, uint32_t capacity, uint32_t code
     const uint32_t byte = codeIndex / 2;
     m_lastBytePos = static_cast<int32_t>(byte);
     if (byte >= capacity) return 0;
-    if ((codeIndex & 1) == 0)
-        out[byte] = static_cast<uint8_t>((code & 15) << 4);
-    else
-        out[byte] = static_cast<uint8_t>(out[byte] | (code & 15));
+    if ((codeIndex & 1) == 0) out[byte] = static_cast<uint8_t>((code & 15) << 4);
+    else out[byte] = static_cast<uint8_t>(out[byte] | (code & 15));
     return 1;
 }
 
@@ -385,8 +384,8 @@ inline bool C_ADPCMEncDec::EncodeRunOf(Self& self, const uint16_t* samples, uint
     if constexpr (std::is_same_v<Self, C_PlainADPCMEncDec>) {
         // The plain codec reads nothing of the running state between codes, so the run keeps it,
         // the tables and the output position in locals and hands the state back at the end.
-        adpcm_detail::S_PlainSteps steps{self.m_half,           self.m_minimum,     self.m_maximum,
-                                         self.m_stepCount,      self.m_stepTable.data(), self.m_indexTable};
+        adpcm_detail::S_PlainSteps steps{self.m_half,      self.m_minimum,          self.m_maximum,
+                                         self.m_stepCount, self.m_stepTable.data(), self.m_indexTable};
         S_RunState st{self.m_predicted, self.m_stepIndex, self.m_runState};
         uint8_t* const out = self.m_out;
         const uint32_t capacity = self.m_capacity;

@@ -36,7 +36,8 @@ constexpr uint32_t kBlockWords = 16384;
 C_ADPCMEncDec6Bit::C_ADPCMEncDec6Bit() : C_ADPCMEncDec(12, 64) {
     m_indexTable = kIndexTable6;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) m_stepTable[static_cast<std::size_t>(8 * i + j)] = static_cast<int16_t>(((j + 8) << i) + 8);
+        for (int j = 0; j < 8; ++j)
+            m_stepTable[static_cast<std::size_t>(8 * i + j)] = static_cast<int16_t>(((j + 8) << i) + 8);
     m_codeBits = 6;
 }
 
@@ -79,8 +80,8 @@ uint32_t C_ADPCMEncDec6Bit::Encode(uint32_t sampleCount, const uint16_t* samples
     return EncodeWords(sampleCount, ArrayReader(samples), out, capacity, flags, progress);
 }
 
-uint32_t C_ADPCMEncDec6Bit::EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out,
-                                        uint32_t capacity, int flags, I_ProgressCallback* progress) {
+uint32_t C_ADPCMEncDec6Bit::EncodeWords(uint32_t sampleCount, const WordReader& read, uint8_t* out, uint32_t capacity,
+                                        int flags, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(sampleCount);
     Init(sampleCount, flags);
@@ -160,8 +161,7 @@ const C_ADPCMEncDec6Bit::S_StepTables& C_ADPCMEncDec6Bit::StepTables() {
     return tables;
 }
 
-void C_ADPCMEncDec6Bit::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
-                                   uint8_t* steps) {
+void C_ADPCMEncDec6Bit::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps) {
     const S_StepTables& t = StepTables();
     int predicted = m_predicted;
     int index = m_stepIndex;
@@ -210,8 +210,8 @@ int C_ADPCMEncDec6Bit::EncodeSample(const S_StepTables& t, int sample, int& outC
 // part, and a line shared with it would be handed between processors at every sample.
 class alignas(64) C_ADPCMEncDec6Bit::C_Part {
 public:
-    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const WordReader& read, uint32_t count,
-           uint32_t origin, uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
+    C_Part(C_ADPCMEncDec6Bit& owner, C_ADPCMEncDec6Bit* coder, const WordReader& read, uint32_t count, uint32_t origin,
+           uint32_t keepFrom, uint8_t* out, uint32_t firstCode)
         : m_coder(coder ? coder : &m_own),
           m_read(read),
           m_count(count),
@@ -249,24 +249,24 @@ private:
     C_ADPCMEncDec6Bit* m_coder;
     const S_StepTables& m_tables = StepTables();
     const WordReader& m_read;
-    uint32_t m_count;  // samples in the stream
+    uint32_t m_count;                           // samples in the stream
     std::array<uint16_t, kBlockWords> m_words;  // words [m_wordsFirst, m_wordsFirst + m_wordsCount)
     uint32_t m_wordsFirst = 0, m_wordsCount = 0;
     uint32_t m_at, m_keepFrom;
     uint8_t* m_out;
     uint32_t m_firstCode;
-    uint8_t* m_log;        // the owner's code log (LogStep)
+    uint8_t* m_log;  // the owner's code log (LogStep)
     size_t m_logSize;
     S_DecodeMark* m_marks;  // the owner's decode marks, one past each multiple of kDecodeMarkEvery
 };
 
-bool C_ADPCMEncDec6Bit::EncodeStretches(const WordReader& read, uint32_t sampleCount, uint8_t* out,
-                                        uint32_t firstCode, unsigned stretches) {
+bool C_ADPCMEncDec6Bit::EncodeStretches(const WordReader& read, uint32_t sampleCount, uint8_t* out, uint32_t firstCode,
+                                        unsigned stretches) {
     return CodeInStretches(
         sampleCount, stretches, 1, kWarmUp, kMarkEvery,
         [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
             return std::make_unique<C_Part>(*this, j == 0 ? this : nullptr, read, sampleCount, origin, keepFrom, out,
-                                     firstCode);
+                                            firstCode);
         },
         [&](const C_Part& end) {
             m_predicted = end.Coder().m_predicted;

@@ -73,8 +73,8 @@ LANES_INLINE S_Weight<W> WeightLanes(const uint8_t* bytes) {
 
 template <int W>
 LANES_INLINE Vec<int32_t, W> Weigh(const Vec<int32_t, W>& v, const S_Weight<W>& w) {
-    const Vec<int32_t, W> sum = (v & w.bit[0]) + ((v >> 1) & w.bit[1]) + ((v >> 2) & w.bit[2]) +
-                                ((v >> 3) & w.bit[3]) + ((v >> 4) & w.bit[4]);
+    const Vec<int32_t, W> sum =
+        (v & w.bit[0]) + ((v >> 1) & w.bit[1]) + ((v >> 2) & w.bit[2]) + ((v >> 3) & w.bit[3]) + ((v >> 4) & w.bit[4]);
     return (sum ^ w.negate) - w.negate;
 }
 

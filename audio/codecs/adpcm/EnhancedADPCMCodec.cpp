@@ -269,8 +269,7 @@ uint32_t C_EnhancedADPCMCodec::ReadFrameHeader(const uint8_t* data, uint32_t len
         m_read.codes = 1 + count;
         m_read.bytes = 2 + m_segmentHeaderBytes + count;
         return m_read.codes;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

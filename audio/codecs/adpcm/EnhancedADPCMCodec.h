@@ -103,10 +103,10 @@ protected:
     void SelectTable(int choice);
     // Where code `codeIndex` of the encoder's layout lies; see PutCode.
     struct S_Place {
-        uint32_t byte = 0;          // the code byte
-        int64_t unitHeader = -1;    // frame or piece header before it, if it opens one
+        uint32_t byte = 0;        // the code byte
+        int64_t unitHeader = -1;  // frame or piece header before it, if it opens one
         int unitHeaderValue = 0;
-        int64_t segmentHeader = -1; // segment header before it, if it opens one
+        int64_t segmentHeader = -1;  // segment header before it, if it opens one
         bool singleCodePiece = false;
     };
     S_Place PlaceOf(uint32_t codeIndex) const;
@@ -126,8 +126,8 @@ protected:
                                int64_t limit);
     // TrySegment for a codec of static type Self (see SearchEncodeOf).
     template <class Self>
-    static int64_t TrySegmentOf(Self& self, const uint16_t* samples, uint8_t* codes, uint8_t* stepLog,
-                                uint32_t count, int64_t limit);
+    static int64_t TrySegmentOf(Self& self, const uint16_t* samples, uint8_t* codes, uint8_t* stepLog, uint32_t count,
+                                int64_t limit);
     // Encodes the block once per trial, each from the same start state after `choose(trial)` set
     // the trial's parameters, and keeps the trial with the smallest squared error: its codes,
     // step log and end state, with `choose(best trial)` applied again. With `prune` a trial stops
@@ -141,8 +141,8 @@ protected:
     // Codes from the running code index up to `codeEnd` (a frame boundary or the end), the
     // segments' samples taken from samples[codeIndex - lead - sampleBase]; PutCode places each
     // code at its stream byte less m_pieceBase.
-    bool EncodeCodes(const uint16_t* samples, uint32_t sampleBase, uint32_t codeEnd, uint8_t* out,
-                     uint32_t capacity, uint8_t* stepLog, C_ProgressCallbackAgent* agent);
+    bool EncodeCodes(const uint16_t* samples, uint32_t sampleBase, uint32_t codeEnd, uint8_t* out, uint32_t capacity,
+                     uint8_t* stepLog, C_ProgressCallbackAgent* agent);
 
     int32_t m_adaptiveCap;
     int32_t m_tableSearch;
@@ -175,7 +175,7 @@ private:
         uint32_t firstCode = 0;  // code index of its first code
         uint32_t codes = 0;      // 0: not read yet
         uint32_t bytes = 0;
-        bool segments = false;   // kind 3: full segments follow
+        bool segments = false;  // kind 3: full segments follow
     };
     S_ReadUnit m_read;
 };

@@ -139,10 +139,8 @@ private:
 
 // Code k of a stream of nibbles, two to a byte with the even code high, as PutCode stores it.
 void PutNibble(uint8_t* out, uint32_t k, int code) {
-    if ((k & 1) == 0)
-        out[k / 2] = static_cast<uint8_t>((code & 15) << 4);
-    else
-        out[k / 2] = static_cast<uint8_t>(out[k / 2] | (code & 15));
+    if ((k & 1) == 0) out[k / 2] = static_cast<uint8_t>((code & 15) << 4);
+    else out[k / 2] = static_cast<uint8_t>(out[k / 2] | (code & 15));
 }
 
 int NibbleAt(const uint8_t* data, uint32_t k) { return (k & 1) ? data[k / 2] & 15 : data[k / 2] >> 4; }
@@ -197,9 +195,8 @@ uint32_t WalksMeet(const uint8_t* nibbles, uint32_t from, uint32_t to, int& step
 // timing. A part whose walks never meet is walked whole in order. `marks[k / every]` and
 // `stepMarks[k / every]` receive the value and the step index before code k for every k in
 // (first, first + count] that is a multiple of `every`.
-void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, unsigned parts, int& step,
-                      int32_t& value, uint8_t* log, uint32_t every, std::vector<int32_t>& marks,
-                      std::vector<uint8_t>& stepMarks) {
+void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, unsigned parts, int& step, int32_t& value,
+                      uint8_t* log, uint32_t every, std::vector<int32_t>& marks, std::vector<uint8_t>& stepMarks) {
     struct S_Mark {
         uint32_t k = 0;
         int64_t sum = 0;  // from met to code k
@@ -222,8 +219,9 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
         int at = 0;
         const uint32_t met = WalksMeet(nibbles, p.start, p.end, at);
         if (met == p.end) return;
-        p.sum = WalkStepsMarked(nibbles, met, p.end, at, log, every,
-                                [&](uint32_t k, int64_t sum, int at) { p.marks.push_back({k, sum, at}); });
+        p.sum = WalkStepsMarked(nibbles, met, p.end, at, log, every, [&](uint32_t k, int64_t sum, int at) {
+            p.marks.push_back({k, sum, at});
+        });
         p.endStep = at;
         p.met = met;
     };
@@ -234,8 +232,9 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
         [&] {
             S_Part& p0 = part[0];
             int at = step;
-            p0.sum = WalkStepsMarked(nibbles, p0.start, p0.end, at, log, every,
-                                     [&](uint32_t k, int64_t sum, int at) { p0.marks.push_back({k, sum, at}); });
+            p0.sum = WalkStepsMarked(nibbles, p0.start, p0.end, at, log, every, [&](uint32_t k, int64_t sum, int at) {
+                p0.marks.push_back({k, sum, at});
+            });
             p0.endStep = at;
             p0.met = p0.start;
             return true;
@@ -252,10 +251,9 @@ void WalkStepsInParts(const uint8_t* nibbles, uint32_t first, uint32_t count, un
     uint64_t total = static_cast<uint32_t>(value);
     for (const S_Part& p : part) {
         const uint64_t before = total;
-        total += static_cast<uint64_t>(WalkStepsMarked(nibbles, p.start, p.met, step, log, every,
-                                                       [&](uint32_t k, int64_t sum, int at) {
-                                                           mark(k, before + static_cast<uint64_t>(sum), at);
-                                                       }));
+        total += static_cast<uint64_t>(WalkStepsMarked(
+            nibbles, p.start, p.met, step, log, every,
+            [&](uint32_t k, int64_t sum, int at) { mark(k, before + static_cast<uint64_t>(sum), at); }));
         for (const S_Mark& m : p.marks) mark(m.k, total + static_cast<uint64_t>(m.sum), m.step);
         if (p.met < p.end) {
             total += static_cast<uint64_t>(p.sum);
@@ -301,10 +299,8 @@ public:
             if (dueA && dueB)
                 NewAdpcmKernel::CodeSideBySide(a.m_run.Kernel(), &stepA, &lengthA, codesA, b.m_run.Kernel(), &stepB,
                                                &lengthB, codesB);
-            else if (dueA)
-                a.m_run.Kernel().Code(&stepA, &lengthA, codesA);
-            else if (dueB)
-                b.m_run.Kernel().Code(&stepB, &lengthB, codesB);
+            else if (dueA) a.m_run.Kernel().Code(&stepA, &lengthA, codesA);
+            else if (dueB) b.m_run.Kernel().Code(&stepB, &lengthB, codesB);
             if (dueA) a.m_run.Deliver(codesA, lengthA, [&](const int16_t* c, uint32_t n) { return a.Put(c, n); });
             if (dueB) b.m_run.Deliver(codesB, lengthB, [&](const int16_t* c, uint32_t n) { return b.Put(c, n); });
         }
@@ -345,13 +341,12 @@ bool C_NewADPCMEncDec::RunKernel(NewAdpcmKernel& kernel, const WordReader& read,
 
 bool C_NewADPCMEncDec::EncodeStretches(NewAdpcmKernel& kernel, const WordReader& read, uint32_t sampleCount,
                                        uint8_t* out, uint32_t firstCode, unsigned stretches) {
-    return CodeInStretches(sampleCount, stretches, kNewAdpcmMaxChunk, kWarmUp, kMarkEvery,
-                           [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
-                               return j == 0 ? std::make_unique<KernelPart>(&kernel, read, sampleCount, 0, 0, out,
-                                                                            firstCode)
-                                             : std::make_unique<KernelPart>(read, sampleCount, origin, keepFrom,
-                                                                            out, firstCode);
-                           });
+    return CodeInStretches(
+        sampleCount, stretches, kNewAdpcmMaxChunk, kWarmUp, kMarkEvery,
+        [&](unsigned j, uint32_t origin, uint32_t keepFrom) {
+            return j == 0 ? std::make_unique<KernelPart>(&kernel, read, sampleCount, 0, 0, out, firstCode)
+                          : std::make_unique<KernelPart>(read, sampleCount, origin, keepFrom, out, firstCode);
+        });
 }
 
 void C_NewADPCMEncDec::Analyse(const uint16_t* samples, uint32_t sampleCount) {
@@ -418,8 +413,8 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
         const uint64_t end = uint64_t{codeIndex} + sampleCount;
         uint8_t* log = m_codeLog.size() >= end ? m_codeLog.data() : nullptr;
         int step = m_blockStep;
-        WalkStepsInParts(out, codeIndex, sampleCount, stretches, step, m_blockValue, log, kValueMarkEvery,
-                         m_valueMarks, m_stepMarks);
+        WalkStepsInParts(out, codeIndex, sampleCount, stretches, step, m_blockValue, log, kValueMarkEvery, m_valueMarks,
+                         m_stepMarks);
         m_blockStep = step;
         codeIndex += sampleCount;
         m_lastBytePos = static_cast<int32_t>((codeIndex - 1) / 2);
@@ -435,8 +430,7 @@ uint32_t C_NewADPCMEncDec::EncodeWords(uint32_t sampleCount, const WordReader& r
     return codeIndex == 0 ? 0 : static_cast<uint32_t>(m_lastBytePos) + 1;
 }
 
-void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out,
-                                  uint8_t* steps) {
+void C_NewADPCMEncDec::DecodeFrom(const uint8_t* data, uint32_t first, uint32_t count, uint16_t* out, uint8_t* steps) {
     DecodeFromState(data, first, count, out, steps, m_blockStep, m_blockValue);
 }
 

@@ -23,7 +23,7 @@ int MinIndex(const int16_t* values, int n, int stride) {
 // Taps outer, outputs inner: the inner loop runs over consecutive samples for wide vectors. Every
 // product fits 32 bits and the sums are exact, so the order does not change a result.
 __attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactConvolve(const int16_t* x, const int16_t* h,
-                                                                              int64_t* y, int count) {
+                                                                               int64_t* y, int count) {
     for (int n = 0; n < count; ++n) y[n] = 0;
     for (int i = 0; i < count; ++i) {
         const int32_t tap = h[i];
@@ -33,7 +33,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactConvolve(c
 }
 
 __attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactCorrelate(const int16_t* x, const int16_t* c,
-                                                                               int taps, int64_t* y, int count) {
+                                                                                int taps, int64_t* y, int count) {
     for (int n = 0; n < count; ++n) y[n] = 0;
     for (int k = 0; k < taps; ++k) {
         const int32_t tap = c[k];
@@ -43,7 +43,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void ExactCorrelate(
 }
 
 __attribute__((target_clones("arch=x86-64-v3", "default"))) int64_t ExactDotLong(const int16_t* p, const int16_t* q,
-                                                                                int n) {
+                                                                                 int n) {
     int64_t sum = 0;
     for (int i = 0; i < n; ++i) sum += int32_t{p[i]} * q[i];
     return sum;
@@ -66,10 +66,8 @@ int16_t C_ClpArith::Divide(int32_t a, int16_t b) {
     const int64_t half = a >> 1;
     for (int i = 0; i < 14; ++i) {
         step >>= 1;
-        if (half < int64_t{b} * q)
-            q -= step;
-        else
-            q += step;
+        if (half < int64_t{b} * q) q -= step;
+        else q += step;
     }
     return static_cast<int16_t>(q);
 }

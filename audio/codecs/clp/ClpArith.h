@@ -163,8 +163,7 @@ public:
     // and saturated once.
     int32_t Dot32x16(const int32_t* x, const int16_t* y, int n) {
         int64_t sum = 0;
-        for (int i = 0; i < n; ++i)
-            sum += ((int64_t{x[i] & 0xFFFE} * y[i]) >> 16) + int64_t{y[i]} * (x[i] >> 16);
+        for (int i = 0; i < n; ++i) sum += ((int64_t{x[i] & 0xFFFE} * y[i]) >> 16) + int64_t{y[i]} * (x[i] >> 16);
         return Saturate(sum * 2);
     }
 
@@ -197,7 +196,9 @@ private:
         }
         return static_cast<int32_t>(v);
     }
-    int32_t SaturateOutside(int64_t v) { return v > INT32_MAX || v < INT32_MIN ? Saturate(v) : static_cast<int32_t>(v); }
+    int32_t SaturateOutside(int64_t v) {
+        return v > INT32_MAX || v < INT32_MIN ? Saturate(v) : static_cast<int32_t>(v);
+    }
     // Reports a shift count out of range on standard error.
     [[gnu::cold]] static void ReportShift(int n);
 };

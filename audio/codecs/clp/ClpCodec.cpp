@@ -16,7 +16,8 @@ bool ClpEncode(const int16_t* samples, size_t count, int mode, std::vector<uint8
     auto encoder = std::make_unique<C_ClpEncoder>(mode);
     const size_t total = count / kClpFrameSamples;
     frames.assign(total * frameBytes, 0);
-    for (size_t f = 0; f < total; ++f) encoder->EncodeFrame(samples + f * kClpFrameSamples, frames.data() + f * frameBytes);
+    for (size_t f = 0; f < total; ++f)
+        encoder->EncodeFrame(samples + f * kClpFrameSamples, frames.data() + f * frameBytes);
     return true;
 }
 
@@ -31,10 +32,8 @@ int ClpDecode(const uint8_t* frames, size_t bytes, int mode, int16_t* samples, s
     for (size_t at = 0; at + frameBytes <= bytes; at += frameBytes) {
         decoder->DecodeFrame(frames + at, block);
         for (int16_t v : block) {
-            if (stored < capacity)
-                samples[stored++] = v;
-            else
-                fitted = false;
+            if (stored < capacity) samples[stored++] = v;
+            else fitted = false;
         }
     }
     if (produced) *produced = stored;
@@ -63,7 +62,8 @@ int ClpDecodeFile(const char* path, int mode, int16_t* samples, uint32_t capacit
     if (!file) return 0;
     std::vector<uint8_t> frames;
     uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) frames.insert(frames.end(), chunk, chunk + got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        frames.insert(frames.end(), chunk, chunk + got);
     std::fclose(file);
     return ClpDecode(frames.data(), frames.size(), mode, samples, capacity, nullptr);
 }

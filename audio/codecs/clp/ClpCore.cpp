@@ -43,8 +43,7 @@ void C_ClpCore::DequantiseLsf(const int16_t previous[kOrder], const int index[3]
         const S_LsfSplit& split = kLsfSplits[b];
         for (int m = 0; m < split.width; ++m) {
             const int k = split.first + m;
-            const int16_t predicted =
-                Round16(Product32(kLsfPrediction[k], Sub16(previous[k], kMeanLsf[k])));
+            const int16_t predicted = Round16(Product32(kLsfPrediction[k], Sub16(previous[k], kMeanLsf[k])));
             const int16_t code = static_cast<int16_t>(split.values[m * kCodebookSize + index[b]] >> 3);
             lsf[k] = Add16(Add16(kMeanLsf[k], predicted), code);
         }
@@ -85,7 +84,9 @@ void LspPolynomial(const int16_t* lsp, int first, int64_t f[6]) {
     }
 }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, C_ClpArith::kMin32, C_ClpArith::kMax32)); }
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, C_ClpArith::kMin32, C_ClpArith::kMax32));
+}
 
 }  // namespace
 

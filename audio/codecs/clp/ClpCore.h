@@ -47,8 +47,8 @@ public:
     // Swaps neighbours out of order once, then keeps every LSF 205 above the one below it.
     static void Stabilise(int16_t lsf[kOrder]);
     // The LSFs of a subframe between the previous frame's and this frame's.
-    void InterpolateLsf(const int16_t previous[kOrder], const int16_t current[kOrder], int subframe,
-                               bool firstFrame, int16_t lsf[kOrder]);
+    void InterpolateLsf(const int16_t previous[kOrder], const int16_t current[kOrder], int subframe, bool firstFrame,
+                        int16_t lsf[kOrder]);
     // Q12 coefficients a0..a10 (a0 = 4096) of the LSFs.
     void LsfToLpc(const int16_t lsf[kOrder], int16_t a[kOrder + 1]);
     // 1/A(z) at half amplitude over n samples; memory holds the 10 outputs before x (oldest

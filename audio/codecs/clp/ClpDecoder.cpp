@@ -21,10 +21,8 @@ void C_ClpDecoder::DecodeFrame(const uint8_t* bytes, int16_t* samples) {
             InterpolateLsf(prevLsf_, lsf, j, firstFrame_, sub);
             LsfToLpc(sub, a);
             int lag = 0, frac = 0;
-            if (j == 0)
-                DecodeLag0(frame.Lag0Code(), lag, frac);
-            else
-                DecodeLagDelta(frame.DeltaCode(j), prevLag_, lag, frac);
+            if (j == 0) DecodeLag0(frame.Lag0Code(), lag, frac);
+            else DecodeLagDelta(frame.DeltaCode(j), prevLag_, lag, frac);
             prevLag_ = lag;
             const int16_t gain = kPitchGain[frame.PitchGainIndex(j)];
             AdaptiveVector(cur, lag, frac);

@@ -18,7 +18,9 @@ constexpr int16_t kHighThreshold = 2048;
 constexpr int16_t kMaxExponent = 6;
 constexpr int16_t kMaxPitchGain = 22937;  // 1.4 in Q14
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, C_ClpArith::kMin32, C_ClpArith::kMax32)); }
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, C_ClpArith::kMin32, C_ClpArith::kMax32));
+}
 
 // Index of the first table value nearest to v.
 int Nearest(const int16_t* table, int n, int v) {
@@ -30,8 +32,8 @@ int Nearest(const int16_t* table, int n, int v) {
 
 // Adds each codebook entry's weighted squared error for one LSF to its running sum.
 __attribute__((target_clones("arch=x86-64-v3", "default"))) void AddWeightedErrors(int16_t error[kCodebookSize],
-                                                                                  const int16_t* column,
-                                                                                  int16_t target, int16_t weight) {
+                                                                                   const int16_t* column,
+                                                                                   int16_t target, int16_t weight) {
     for (int entry = 0; entry < kCodebookSize; ++entry) {
         const int16_t e = MultTrunc(Sub16(target, column[entry]), weight);
         error[entry] = Add16(error[entry], MultTrunc(e, e));
@@ -435,10 +437,8 @@ void C_ClpEncoder::Subframe(int j, const int16_t qlsf[kOrder]) {
         frame_.w[0] = static_cast<uint16_t>(frame_.w[0] | (Lag0Code(lag, frac) << 1));
     } else {
         const int code = LagDeltaCode(lag, frac, prevLag_);
-        if (j == 1)
-            frame_.w[0] = static_cast<uint16_t>(frame_.w[0] | (code << 10));
-        else
-            frame_.w[2] = static_cast<uint16_t>(frame_.w[2] | (code << 8));
+        if (j == 1) frame_.w[0] = static_cast<uint16_t>(frame_.w[0] | (code << 10));
+        else frame_.w[2] = static_cast<uint16_t>(frame_.w[2] | (code << 8));
     }
     frame_.w[3] = static_cast<uint16_t>(frame_.w[3] | (gainIndex << (5 * j)));
     prevLag_ = lag;

@@ -1,3 +1,5 @@
+// Hand-laid tables, ten values a line: the formatter leaves this file as it is.
+// clang-format off
 // The CLP coder's split LSF codebooks (8 x LSF units, component-major), trained by
 // tools/clpcodebooks/make-codebooks.sh: k-means with seed 20261214 and 40 iterations on the
 // speech clips of tests/data/speech and a fixed list of sentences rendered with espeak-ng

@@ -1,3 +1,5 @@
+// Hand-laid tables, ten values a line: the formatter leaves this file as it is.
+// clang-format off
 // Tables of the CLP speech coder. The window, cosine, slope and grid tables follow the formulas
 // beside them (the window within 2 units of its formula).
 #include "audio/codecs/clp/ClpTables.h"

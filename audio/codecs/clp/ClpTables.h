@@ -8,15 +8,15 @@
 
 namespace clp {
 
-inline constexpr int kFrame = 192;            // samples per frame
-inline constexpr int kSubframe = 64;          // three subframes per frame
-inline constexpr int kOrder = 10;             // LPC order
-inline constexpr int kAnalysis = 240;         // analysis buffer: 48 kept + 192 new
+inline constexpr int kFrame = 192;     // samples per frame
+inline constexpr int kSubframe = 64;   // three subframes per frame
+inline constexpr int kOrder = 10;      // LPC order
+inline constexpr int kAnalysis = 240;  // analysis buffer: 48 kept + 192 new
 inline constexpr int kKept = kAnalysis - kFrame;
-inline constexpr int kCodedStart = 18;        // the coded segment is buffer samples 18..209
+inline constexpr int kCodedStart = 18;  // the coded segment is buffer samples 18..209
 inline constexpr int kMinLag = 16;
 inline constexpr int kMaxLag = 142;
-inline constexpr int kPastExcitation = 158;   // excitation history (lag + half the filter)
+inline constexpr int kPastExcitation = 158;  // excitation history (lag + half the filter)
 inline constexpr int kWeightedHistory = 142;
 inline constexpr int kFracTaps = 31;
 inline constexpr int kCodebookSize = 256;
@@ -48,7 +48,6 @@ struct S_LsfSplit {
     int first;
     int width;
 };
-inline constexpr S_LsfSplit kLsfSplits[3] = {
-    {kLsfCodebook1, 0, 3}, {kLsfCodebook2, 3, 3}, {kLsfCodebook3, 6, 4}};
+inline constexpr S_LsfSplit kLsfSplits[3] = {{kLsfCodebook1, 0, 3}, {kLsfCodebook2, 3, 3}, {kLsfCodebook3, 6, 4}};
 
 }  // namespace clp

@@ -55,7 +55,8 @@ void C_BAM_Converter::AnalysePinMasks(I_EventMethodSource* pins) {
         pinBit_[pin] = position;
         used_[group] = static_cast<uint8_t>(used_[group] | (1 << bit));
         for (uint8_t& image : current_[group])
-            image = record.initialHigh ? static_cast<uint8_t>(image | (1 << bit)) : static_cast<uint8_t>(image & ~(1 << bit));
+            image = record.initialHigh ? static_cast<uint8_t>(image | (1 << bit))
+                                       : static_cast<uint8_t>(image & ~(1 << bit));
     }
     std::memcpy(emitted_, current_, sizeof current_);
 }
@@ -100,7 +101,8 @@ std::vector<S_McmdEntry> C_BAM_Converter::ConvertEvents(I_EventMethodSource* pin
             }
             for (int k = 0; k < 8; ++k) {
                 uint8_t& image = current_[group][k];
-                image = (e.sub >> k) & 1 ? static_cast<uint8_t>(image | (1 << bit)) : static_cast<uint8_t>(image & ~(1 << bit));
+                image = (e.sub >> k) & 1 ? static_cast<uint8_t>(image | (1 << bit))
+                                         : static_cast<uint8_t>(image & ~(1 << bit));
             }
         } else if (e.main >= 0 && e.main <= kLastPlainEvent) {
             S_Record plain;

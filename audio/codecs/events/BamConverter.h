@@ -76,8 +76,8 @@ public:
     // The entries of the records built from the events (in list order) for a sound of `total`
     // samples; pins and their image bits come from `pins`. Throws std::runtime_error ("The order
     // of event list is incorrect!") for a pin event before the current frame.
-    std::vector<S_McmdEntry> ConvertEvents(I_EventMethodSource* pins, uint32_t total, const std::vector<S_EventIn>& events,
-                                           uint32_t frameLength);
+    std::vector<S_McmdEntry> ConvertEvents(I_EventMethodSource* pins, uint32_t total,
+                                           const std::vector<S_EventIn>& events, uint32_t frameLength);
 
     // Writes an event value and, for a 204 value, the pin data of record `recordNumber` - 1
     // (entry i is record number i + 1; 0 writes the value alone). Writing the last record sets

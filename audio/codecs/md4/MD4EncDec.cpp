@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr MdpcmStepPair kMd4Pairs[16] = {
-    {440, 64},     {882, 128},    {1765, 256},   {2648, 384},   {3531, 512},   {4415, 640},
-    {5739, 832},   {7064, 1024},  {8831, 1280},  {10597, 1536}, {12363, 1792}, {15013, 2176},
-    {17663, 2560}, {20754, 3008}, {24287, 3520}, {30027, 4352}};
+constexpr MdpcmStepPair kMd4Pairs[16] = {{440, 64},     {882, 128},    {1765, 256},   {2648, 384},
+                                         {3531, 512},   {4415, 640},   {5739, 832},   {7064, 1024},
+                                         {8831, 1280},  {10597, 1536}, {12363, 1792}, {15013, 2176},
+                                         {17663, 2560}, {20754, 3008}, {24287, 3520}, {30027, 4352}};
 
 // Halves a tap product, rounding half away from zero, as the chip does.
 int64_t HalfRounded(int64_t p) { return p >= 0 ? (p + 1) / 2 : (p - 1) / 2; }
@@ -68,35 +68,36 @@ int C_MD4EncDec::CallKernel(int chunkLength, const int32_t* chunk) {
     return flags;
 }
 
-uint32_t C_MD4EncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
-                             uint16_t* out, uint32_t outCapacity, int, I_ProgressCallback* progress) {
+uint32_t C_MD4EncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
+                             uint32_t outCapacity, int, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(dataLength);
     uint32_t written = 0;
     // A damaged stream can predict beyond the 12-bit range; the output stays inside it.
     auto emit = [&](int v) { out[written++] = static_cast<uint16_t>(v < 0 ? 0 : (v > 4095 ? 4095 : v)); };
-    WalkFrames(longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
-               [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
-                   const int step = m_steps[static_cast<size_t>(index)].step;
-                   const uint8_t taps = frame[1];
-                   const int c1 = Md4TapFromCode(taps & 15);
-                   const int c2 = Md4TapFromCode(taps >> 4);
-                   const uint8_t firstByte = frame[2];
-                   int s1 = (firstByte & 0x80) ? -(firstByte - 128) : firstByte;
-                   int s2 = 0;
-                   emit(s1 * 16 + 2048);
-                   for (int k = 1; k < n && written < outCapacity; ++k) {
-                       const uint8_t code = frame[2 + k];
-                       int t = code >> 1;
-                       if (code & 1) t = -t;
-                       const int u = Saturated(int64_t{t} * step + HalfRounded(int64_t{c2} * s2) * 256 +
-                                               HalfRounded(int64_t{c1} * s1) * 256);
-                       emit((u >> 4) + 2048);
-                       s2 = s1;
-                       s1 = u >> 8;
-                   }
-                   agent.Step(bytes);
-               });
+    WalkFrames(
+        longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
+        [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
+            const int step = m_steps[static_cast<size_t>(index)].step;
+            const uint8_t taps = frame[1];
+            const int c1 = Md4TapFromCode(taps & 15);
+            const int c2 = Md4TapFromCode(taps >> 4);
+            const uint8_t firstByte = frame[2];
+            int s1 = (firstByte & 0x80) ? -(firstByte - 128) : firstByte;
+            int s2 = 0;
+            emit(s1 * 16 + 2048);
+            for (int k = 1; k < n && written < outCapacity; ++k) {
+                const uint8_t code = frame[2 + k];
+                int t = code >> 1;
+                if (code & 1) t = -t;
+                const int u = Saturated(int64_t{t} * step + HalfRounded(int64_t{c2} * s2) * 256 +
+                                        HalfRounded(int64_t{c1} * s1) * 256);
+                emit((u >> 4) + 2048);
+                s2 = s1;
+                s1 = u >> 8;
+            }
+            agent.Step(bytes);
+        });
     agent.Finish(0);
     return written;
 }

@@ -46,8 +46,8 @@ uint32_t C_MD4SEncDec::Encode(int longLength, int shortLength, uint32_t n, const
 
 namespace {
 
-const S_QuarterTapLayout kLayout = {QuarterTapKernel::E_Chip::Md4s, kShort, kLong, true, false, kMd4sThresholds, kMd4sSteps,
-                                    Md4sChooseFrameLength};
+const S_QuarterTapLayout kLayout = {
+    QuarterTapKernel::E_Chip::Md4s, kShort, kLong, true, false, kMd4sThresholds, kMd4sSteps, Md4sChooseFrameLength};
 
 // Where the frames go: each at its place in `out` (the first one carrying the event record), as
 // far as `capacity` reaches; the stream's size is counted on past it.
@@ -127,7 +127,8 @@ uint32_t C_MD4SEncDec::EncodeFrom(int longLength, int shortLength, uint32_t n, c
         if (size < capacity) out[size] = b;
         ++size;
     };
-    const uint32_t covered = m_longWritten * static_cast<uint32_t>(kLong) + m_shortWritten * static_cast<uint32_t>(kShort);
+    const uint32_t covered =
+        m_longWritten * static_cast<uint32_t>(kLong) + m_shortWritten * static_cast<uint32_t>(kShort);
     if (covered < n) {
         C_QuarterTapSamples samples(read, n);
         put(kRawBlock);
@@ -157,8 +158,8 @@ uint32_t C_MD4SEncDec::Decode(int longLength, int shortLength, const uint8_t* da
     return DecodeFrom(longLength, shortLength, data, length, out, capacity, nullptr, progress);
 }
 
-uint32_t C_MD4SEncDec::DecodeFrom(int longLength, int shortLength, const uint8_t* data, uint32_t length,
-                                  uint16_t* out, uint32_t capacity, uint32_t* consumed, I_ProgressCallback* progress) {
+uint32_t C_MD4SEncDec::DecodeFrom(int longLength, int shortLength, const uint8_t* data, uint32_t length, uint16_t* out,
+                                  uint32_t capacity, uint32_t* consumed, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(length);
     uint32_t written = 0, at = 0;

@@ -64,7 +64,8 @@ struct S_N434Sink {
         // previous frame's last output.
         const int s2 = f.length > shortLength ? Expand8(static_cast<uint8_t>(f.codes[0])) >> 8 : previousHigh;
         // A frame not kept (a part's lead-in) places the later ones whatever its check says.
-        const bool passed = N434CheckFrame(f.codes, f.length, f.tap1, f.tap2, kN434Steps[f.stepIndex], s2, &previousHigh);
+        const bool passed =
+            N434CheckFrame(f.codes, f.length, f.tap1, f.tap2, kN434Steps[f.stepIndex], s2, &previousHigh);
         if (!passed && keep) return false;
         if (keep) Write(f);
         Skip(f.length);
@@ -99,8 +100,14 @@ uint32_t C_N434MD4EncDec::EncodeWithAnalysis(int longLength, int shortLength, ui
     if (!out || (n && !samples) || capacity < uint64_t{4} * n) return 0;
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(n);
-    const S_QuarterTapLayout layout = {QuarterTapKernel::E_Chip::N434, shortLength, static_cast<uint32_t>(longLength),
-                                       false, true, kN434Thresholds, kN434Steps, N434ChooseFrameLength};
+    const S_QuarterTapLayout layout = {QuarterTapKernel::E_Chip::N434,
+                                       shortLength,
+                                       static_cast<uint32_t>(longLength),
+                                       false,
+                                       true,
+                                       kN434Thresholds,
+                                       kN434Steps,
+                                       N434ChooseFrameLength};
     const SampleReader read = [samples, n](uint32_t first, uint32_t count, uint16_t*) {
         return std::span<const uint16_t>(samples + first, std::min(count, n - first));
     };

@@ -86,7 +86,8 @@ inline int QuarterTapFrameLength(const S_QuarterTapLayout& layout, C_QuarterTapS
     if (!layout.framesToTheEnd && (count < kQuarterTapLong || left < static_cast<uint32_t>(layout.shortLength)))
         return 0;
     if (first && layout.firstLong) return kQuarterTapLong;
-    if (left >= layout.chooseFrom) return layout.choose(samples.InsideAt(at), static_cast<int>(std::min<uint32_t>(left, kQuarterTapLong)));
+    if (left >= layout.chooseFrom)
+        return layout.choose(samples.InsideAt(at), static_cast<int>(std::min<uint32_t>(left, kQuarterTapLong)));
     return static_cast<int>(std::min<uint32_t>(left, static_cast<uint32_t>(layout.shortLength)));
 }
 
@@ -132,9 +133,9 @@ public:
         auto call = [&](int length, const int32_t* chunk) {
             S_Frame frame;
             frame.codes = m_codes;
-            const int flags = m_kernel.Analyse(&frame.stepIndex, &frame.length, m_codes, length, chunk,
-                                               m_layout.thresholds, m_layout.steps, &frame.tap1, &frame.tap2,
-                                               &frame.zeroCodeSign);
+            const int flags =
+                m_kernel.Analyse(&frame.stepIndex, &frame.length, m_codes, length, chunk, m_layout.thresholds,
+                                 m_layout.steps, &frame.tap1, &frame.tap2, &frame.zeroCodeSign);
             if (flags & kKernelFrame) {
                 frame.start = m_next;
                 m_next += static_cast<uint32_t>(frame.length);
@@ -197,7 +198,8 @@ public:
                      uint32_t from, uint32_t keepFrom, const Sink& sink)
         : m_stream(layout, read, count, from), m_keepFrom(keepFrom), m_sink(sink) {}
     bool CodeTo(uint32_t at) {
-        return m_stream.CodeTo(at, [&](const C_QuarterTapStream::S_Frame& f) { return m_sink.Put(f, f.start >= m_keepFrom); });
+        return m_stream.CodeTo(
+            at, [&](const C_QuarterTapStream::S_Frame& f) { return m_sink.Put(f, f.start >= m_keepFrom); });
     }
     struct S_Mark {
         C_QuarterTapStream::S_Mark stream;

@@ -106,8 +106,8 @@ uint32_t C_MdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sampl
     return static_cast<uint32_t>(out.size() - start);
 }
 
-uint32_t C_MdpcmCodecFreeFrameSize::Decode(const uint8_t* units, uint32_t byteLength, uint16_t* out,
-                                           uint32_t capacity, int initial, I_ProgressCallback* progress) const {
+uint32_t C_MdpcmCodecFreeFrameSize::Decode(const uint8_t* units, uint32_t byteLength, uint16_t* out, uint32_t capacity,
+                                           int initial, I_ProgressCallback* progress) const {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(byteLength);
     int value = initial;
@@ -165,8 +165,7 @@ uint32_t C_WNMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
         at += n;
         agent.Step(n);
     }
-    while (call(0, nullptr) & kKernelFrame) {
-    }
+    while (call(0, nullptr) & kKernelFrame) {}
     m_value = running / kKernelDomain + kMidpoint;
     if (toMidpoint && running != 0) WriteTail(out);
     agent.Finish(0);

@@ -14,8 +14,6 @@ using sample12::kFullScale;
 using sample12::kMidpoint;
 constexpr int kGuardIndex = 14;  // with the guard: never chosen, and the written code of index 0
 
-
-
 }  // namespace
 
 C_MDPCMEncDec::C_MDPCMEncDec(int guard, int resolution)
@@ -46,9 +44,7 @@ uint32_t C_MDPCMEncDec::GetEncodedSizeBound(int longLength, int shortLength, uin
     return sampleCount + 2 * (m_fillerCount + m_shortFrames + m_longFrames) + kPlainSlack;
 }
 
-bool C_MDPCMEncDec::LengthsUsable(int longLength, int shortLength) const {
-    return longLength > 0 && shortLength > 0;
-}
+bool C_MDPCMEncDec::LengthsUsable(int longLength, int shortLength) const { return longLength > 0 && shortLength > 0; }
 
 int C_MDPCMEncDec::GuardedIndex(int index) const { return (m_guard && index == kGuardIndex) ? index + 1 : index; }
 
@@ -181,8 +177,8 @@ uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t sampleC
     return written;
 }
 
-bool C_MDPCMEncDec::BeginEncode(int longLength, int shortLength, uint32_t sampleCount, uint8_t* out,
-                                uint32_t capacity, int fillMode, int initialPredicted) {
+bool C_MDPCMEncDec::BeginEncode(int longLength, int shortLength, uint32_t sampleCount, uint8_t* out, uint32_t capacity,
+                                int fillMode, int initialPredicted) {
     m_pieceOk = false;
     if (!LengthsUsable(longLength, shortLength) || out == nullptr) return false;
     BeginStream(longLength, shortLength);
@@ -250,29 +246,30 @@ uint32_t C_MDPCMEncDec::FinishEncode() {
 
 uint32_t C_MDPCMEncDec::CountSamples(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength) {
     uint32_t count = 0;
-    WalkFrames(longLength, shortLength, data, dataLength, [] { return false; },
-               [&](const uint8_t*, int n, int, uint32_t) { count += static_cast<uint32_t>(n); });
+    WalkFrames(
+        longLength, shortLength, data, dataLength, [] { return false; },
+        [&](const uint8_t*, int n, int, uint32_t) { count += static_cast<uint32_t>(n); });
     return count;
 }
 
-uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
-                               uint16_t* out, uint32_t outCapacity, int initialPredicted,
-                               I_ProgressCallback* progress) {
+uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
+                               uint32_t outCapacity, int initialPredicted, I_ProgressCallback* progress) {
     C_ProgressCallbackAgent agent(progress);
     agent.Begin(dataLength);
     uint32_t written = 0;
     int value = initialPredicted;
-    WalkFrames(longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
-               [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
-                   const int step = m_steps[static_cast<size_t>(index)].step;
-                   for (int k = 0; k < n && written < outCapacity; ++k) {
-                       value += static_cast<int8_t>(frame[1 + k]) * step;
-                       if (k == 0) value = RoundFirstValue(value);
-                       value = Saturate12(value);
-                       out[written++] = static_cast<uint16_t>(value);
-                   }
-                   agent.Step(bytes);
-               });
+    WalkFrames(
+        longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
+        [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
+            const int step = m_steps[static_cast<size_t>(index)].step;
+            for (int k = 0; k < n && written < outCapacity; ++k) {
+                value += static_cast<int8_t>(frame[1 + k]) * step;
+                if (k == 0) value = RoundFirstValue(value);
+                value = Saturate12(value);
+                out[written++] = static_cast<uint16_t>(value);
+            }
+            agent.Step(bytes);
+        });
     agent.Finish(0);
     return written;
 }
@@ -304,8 +301,9 @@ public:
         : m_own(std::move(own)), m_coder(m_own ? *m_own : coder), m_read(read), m_ok(ok) {}
     bool CodeTo(uint32_t frame) {
         if (!m_ok) return false;
-        return m_coder.EncodeUpTo(m_read, frame >= m_coder.m_longFrames ? m_coder.m_pieceCount
-                                                                      : frame * static_cast<uint32_t>(m_coder.m_pieceLong));
+        return m_coder.EncodeUpTo(m_read, frame >= m_coder.m_longFrames
+                                              ? m_coder.m_pieceCount
+                                              : frame * static_cast<uint32_t>(m_coder.m_pieceLong));
     }
     struct S_Mark {
         int16_t predicted = 0;
@@ -332,8 +330,8 @@ bool C_MDPCMEncDec::EncodeMoreInParallel(const SampleReader& read, const S_Paral
     if (!m_pieceOk || m_pieceDone != 0) return false;
     const auto longLength = static_cast<uint32_t>(m_pieceLong);
     const uint32_t framesPerPart = std::max<uint32_t>(1, plan.minPart / longLength);
-    const uint32_t parts =
-        std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)), std::max<uint32_t>(1, m_longFrames / framesPerPart));
+    const uint32_t parts = std::min<uint32_t>(static_cast<uint32_t>(std::max(1, plan.threads)),
+                                              std::max<uint32_t>(1, m_longFrames / framesPerPart));
     // The parts are laid out in long frames; the last one also codes the rest.
     const S_StretchPlan frames{.window = plan.windowFrames};
     if (parts <= 1 || StretchStarts(m_longFrames, parts, frames).empty()) return EncodeUpTo(read, m_pieceCount);

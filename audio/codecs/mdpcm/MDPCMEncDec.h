@@ -81,9 +81,9 @@ public:
     // only past the end. Called from several threads at once.
     using SampleReader = std::function<std::span<const uint16_t>(uint32_t first, uint32_t n, uint16_t* buffer)>;
     struct S_Parallel {
-        int threads = 1;                // coders side by side, at most
-        uint32_t minPart = 1u << 20;    // samples a part holds at least
-        uint32_t windowFrames = 1024;   // frames at a part's start where the coders may meet
+        int threads = 1;               // coders side by side, at most
+        uint32_t minPart = 1u << 20;   // samples a part holds at least
+        uint32_t windowFrames = 1024;  // frames at a part's start where the coders may meet
     };
     // `makeCoder` makes a coder of this one's kind and settings (the parts' coders).
     bool EncodeMoreInParallel(const SampleReader& read, const S_Parallel& plan,
@@ -97,8 +97,8 @@ public:
     virtual bool FramesDecodeAlone() const { return false; }
     // Decodes frames up to the end byte (or the end of the data, or of `outCapacity` samples);
     // answers the samples written.
-    virtual uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
-                            uint16_t* out, uint32_t outCapacity, int initialPredicted, I_ProgressCallback* progress);
+    virtual uint32_t Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
+                            uint32_t outCapacity, int initialPredicted, I_ProgressCallback* progress);
     // Plans the frames and answers an output size that always suffices.
     virtual uint32_t GetEncodedSizeBound(int longLength, int shortLength, uint32_t sampleCount, int lastSample,
                                          int fillMode);
@@ -108,8 +108,8 @@ public:
     virtual void PlanFrames(uint32_t sampleCount, int ignored, int longLength, int shortLength, int ignored2);
     // Codes one frame of `length` samples from samples[start] (positions at or beyond
     // sampleCount are filler) at the output position.
-    virtual void EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length,
-                             int frameType, int fillMode);
+    virtual void EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length, int frameType,
+                             int fillMode);
 
     uint32_t LongFrames() const { return m_longFrames; }
     uint32_t ShortFrames() const { return m_shortFrames; }
@@ -165,8 +165,7 @@ protected:
     // frame that runs past the data. Hands each whole frame to frame(frameStart, sampleCount,
     // tableIndex, frameBytes), frameStart pointing at its header.
     template <class Stop, class Frame>
-    void WalkFrames(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, Stop stop,
-                    Frame frame) {
+    void WalkFrames(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, Stop stop, Frame frame) {
         m_streamComplete = false;
         uint32_t pos = 0;
         while (data != nullptr && pos < dataLength) {

@@ -18,8 +18,7 @@ bool C_MDPCMEncDecKernel::LengthsUsable(int longLength, int shortLength) const {
     return longLength > 0 && shortLength > 0 && longLength <= kWnmdpcmMaxChunk && shortLength <= kWnmdpcmMaxChunk;
 }
 
-uint32_t C_MDPCMEncDecKernel::GetEncodedSizeBound(int longLength, int shortLength, uint32_t sampleCount, int,
-                                                  int) {
+uint32_t C_MDPCMEncDecKernel::GetEncodedSizeBound(int longLength, int shortLength, uint32_t sampleCount, int, int) {
     PlanFrames(sampleCount, 0, longLength, shortLength, 0);
     return sampleCount + 3 * (m_fillerCount + m_shortFrames + m_longFrames);
 }
@@ -41,13 +40,12 @@ void C_MDPCMEncDecKernel::FinishStream() {
         if (!(CallKernel(0, nullptr) & kKernelFrame)) break;
 }
 
-void C_MDPCMEncDecKernel::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length,
-                                      int, int) {
+void C_MDPCMEncDecKernel::EncodeFrame(const uint16_t* samples, uint32_t sampleCount, uint32_t start, int length, int,
+                                      int) {
     std::vector<int32_t> chunk(static_cast<size_t>(length), 0);
     for (int i = 0; i < length; ++i) {
         const uint32_t pos = start + static_cast<uint32_t>(i);
-        if (pos < sampleCount)
-            chunk[static_cast<size_t>(i)] = (std::min<int32_t>(samples[pos], 4095) - 2048) * 16;
+        if (pos < sampleCount) chunk[static_cast<size_t>(i)] = (std::min<int32_t>(samples[pos], 4095) - 2048) * 16;
     }
     // When the buffer has no room, its oldest chunk is coded early (without the full window
     // behind it) and the new chunk goes in on the next call.

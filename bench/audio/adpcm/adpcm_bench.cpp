@@ -101,7 +101,8 @@ void BM_EncodePlainPieces(benchmark::State& state) {
     constexpr uint32_t kPiece = 16 * 1024;
     for (auto _ : state) {
         codec.BeginEncode(out.data(), static_cast<uint32_t>(out.size()), 0);
-        for (uint32_t at = 0; at < kSamples; at += kPiece) codec.EncodeMore(audio.data() + at, std::min(kPiece, kSamples - at));
+        for (uint32_t at = 0; at < kSamples; at += kPiece)
+            codec.EncodeMore(audio.data() + at, std::min(kPiece, kSamples - at));
         const uint32_t bytes = codec.FinishEncode();
         benchmark::DoNotOptimize(bytes);
         if (bytes == 0) state.SkipWithError("encode failed");

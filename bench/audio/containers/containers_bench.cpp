@@ -36,7 +36,8 @@ C_WavData* OneMinute() {
         double v = 0.0;
         for (int h = 1; h <= 12; ++h) v += std::sin(h * phase) / h;
         const bool pause = std::fmod(t, 4.0) > 3.5;
-        const auto s = static_cast<int16_t>(pause ? 0 : std::lround(6000.0 * v * (0.6 + 0.4 * std::sin(2 * M_PI * 4 * t))));
+        const auto s =
+            static_cast<int16_t>(pause ? 0 : std::lround(6000.0 * v * (0.6 + 0.4 * std::sin(2 * M_PI * 4 * t))));
         bytes[2 * i] = static_cast<uint8_t>(s);
         bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
     }

@@ -49,8 +49,8 @@ void EncodeMdpcm(benchmark::State& state) {
             codec.Encode(65, 17, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr);
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(n) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void EncodeNewAdpcm(benchmark::State& state) {
@@ -62,8 +62,8 @@ void EncodeNewAdpcm(benchmark::State& state) {
         const uint32_t bytes = codec.Encode(n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, nullptr);
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(n) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // The same with 128-bit vectors, as on processors without 512-bit ones.
@@ -74,7 +74,9 @@ void EncodeNewAdpcmNarrow(benchmark::State& state) {
 }
 
 // The first five seconds: the analysis-driven MD4S and N434 coders search taps and steps per frame.
-std::vector<uint16_t> FiveSeconds() { return std::vector<uint16_t>(OneMinute().begin(), OneMinute().begin() + 16000 * 5); }
+std::vector<uint16_t> FiveSeconds() {
+    return std::vector<uint16_t>(OneMinute().begin(), OneMinute().begin() + 16000 * 5);
+}
 
 void SetRate(benchmark::State& state, size_t samples) {
     state.counters["samples/s"] =
@@ -86,7 +88,8 @@ void Md4sOn(benchmark::State& state, const std::vector<uint16_t>& in) {
     const auto n = static_cast<uint32_t>(in.size());
     std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(codec.Encode(65, 17, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+        benchmark::DoNotOptimize(
+            codec.Encode(65, 17, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
     SetRate(state, in.size());
 }
 
@@ -95,8 +98,8 @@ void N434On(benchmark::State& state, const std::vector<uint16_t>& in) {
     const auto n = static_cast<uint32_t>(in.size());
     std::vector<uint16_t> out(codec.GetEncodedSizeBound(65, 15, n, 0, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            codec.EncodeWithAnalysis(65, 15, n, in.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+        benchmark::DoNotOptimize(codec.EncodeWithAnalysis(65, 15, n, in.data(), out.data(),
+                                                          static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
     SetRate(state, in.size());
 }
 

@@ -26,7 +26,8 @@ public:
     std::vector<uint8_t>* keep = nullptr;
     bool Write(const void* data, uint32_t size) override {
         bytes += size;
-        if (keep) keep->insert(keep->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        if (keep)
+            keep->insert(keep->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
         return true;
     }
 };

@@ -21,7 +21,8 @@ const std::vector<int16_t>& Audio() {
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<int16_t> once(bytes.size() / 2);
         for (size_t i = 0; i < once.size(); ++i) {
-            once[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+            once[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                           (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
         }
         std::vector<int16_t> s;
         for (int k = 0; k < 5; ++k) s.insert(s.end(), once.begin(), once.end());

@@ -122,8 +122,9 @@ struct S_Services {
                   create(nullptr, kAudioServiceResampler, kResamplerVariant, &resampler) &&
                   create(nullptr, kAudioServiceSound, kSoundVariantObject, &second);
         I_WavFile* sound = ok ? static_cast<I_SoundReader*>(reader)->OpenSound(in.c_str(), 1, 1) : nullptr;
-        ok = sound && static_cast<I_SoundResampler*>(resampler)->Resample(2, sound, static_cast<I_WavFile*>(second),
-                                                                          rate, 100.0, 0) &&
+        ok = sound &&
+             static_cast<I_SoundResampler*>(resampler)->Resample(2, sound, static_cast<I_WavFile*>(second), rate, 100.0,
+                                                                 0) &&
              static_cast<I_WavFile*>(second)->SaveAs(RT_WAV, out.c_str());
         if (sound) sound->Release();
         if (second) static_cast<I_WavFile*>(second)->Release();
@@ -143,7 +144,8 @@ std::string VeryHighReference(int64_t seconds) {
     static std::map<int64_t, std::string> made;
     if (auto it = made.find(seconds); it != made.end()) return it->second;
     const std::string out = Folder() + "/sox-v" + std::to_string(seconds) + ".wav";
-    if (!bench_support::Run({"sox", "-D", SpeechWav(seconds), "-b", "16", out, "rate", "-v", std::to_string(kTargetRate)}))
+    if (!bench_support::Run(
+            {"sox", "-D", SpeechWav(seconds), "-b", "16", out, "rate", "-v", std::to_string(kTargetRate)}))
         return "";
     return made[seconds] = out;
 }
@@ -232,7 +234,8 @@ void BM_ConverterJob(benchmark::State& state) {
         std::ofstream out(job);
         out << "{ \"TwpProj\" : \"" << Folder() << "/bench.twp\", \"ResInfo\" : [ { \"ResFile\" : \"" << in
             << "\", \"Fmt\" : " << state.range(1) << ", \"ReSmp\" : " << state.range(0)
-            << ", \"BitRate\" : 0.0, \"BstVol\" : 0.0, \"Loop\" : false, \"Eq\" : false, \"LocIdx\" : 0, \"ResIdx\" : 0 } ] }\n";
+            << ", \"BitRate\" : 0.0, \"BstVol\" : 0.0, \"Loop\" : false, \"Eq\" : false, \"LocIdx\" : 0, \"ResIdx\" : "
+               "0 } ] }\n";
     }
     int64_t peak = 0;
     for (auto _ : state) {
@@ -264,9 +267,9 @@ BENCHMARK(BM_ConverterJob)
 void BM_ChannelHeaderRefused(benchmark::State& state) {
     const std::string wav = Folder() + "/many.wav";
     {
-        std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                      1, 0, 0xFF, 0xFF, 0x80, 0x3E, 0, 0, 0, 0, 0, 0, 0xFE, 0xFF, 16, 0,
-                                      'd', 'a', 't', 'a', 0, 8, 0, 0};
+        std::vector<uint8_t> bytes = {'R', 'I', 'F',  'F',  0,  0, 0,   0,    'W',  'A',  'V',  'E', 'f', 'm', 't',
+                                      ' ', 16,  0,    0,    0,  1, 0,   0xFF, 0xFF, 0x80, 0x3E, 0,   0,   0,   0,
+                                      0,   0,   0xFE, 0xFF, 16, 0, 'd', 'a',  't',  'a',  0,    8,   0,   0};
         bytes.resize(bytes.size() + 2048, 0x11);
         const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
         for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(riff >> (8 * i));

@@ -26,7 +26,8 @@ class FormatDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         if (index.column() != kColFormat) return QStyledItemDelegate::createEditor(parent, option, index);
         auto* box = new QComboBox(parent);
         for (const S_FormatChoice& choice : FormatChoices()) {
@@ -88,8 +89,8 @@ bool ResourcePage::OnInitDialog() {
     // the results a build fills in.
     QHeaderView* header = view_->horizontalHeader();
     for (int column = 0; column < kColumnCount; ++column)
-        header->setSectionResizeMode(column, column == kColFile || column == kColResult ? QHeaderView::Stretch
-                                                                                        : QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(
+            column, column == kColFile || column == kColResult ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     // Those columns hold short values of a few kinds: the rows in view decide their widths. Measuring
     // every row (the view's default takes up to a thousand) costs a long list a turn of the window
     // each time it is shown or changes.
@@ -136,7 +137,9 @@ bool ResourcePage::OnInitDialog() {
     return true;
 }
 
-void ResourcePage::SetHost(uint32_t supportBits, ILinkManager* linkManager) { project_.SetHost(supportBits, linkManager); }
+void ResourcePage::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
+    project_.SetHost(supportBits, linkManager);
+}
 
 void ResourcePage::SetCommandLine(bool commandLine) {
     commandLine_ = commandLine;
@@ -261,11 +264,13 @@ void ResourcePage::OnDoubleClick(const QModelIndex& index) {
     const int row = index.row();
     if (table_.FoundPath(row).isEmpty()) {
         QStringList places;
-        for (const QString& place : table_.SearchPlaces(row)) places << QStringLiteral("%1. %2").arg(places.size() + 1).arg(place);
-        prompt_.Show(QStringLiteral("Res%1: \"%2\" was not found.\n\nThe build tool looks for it here, in this order:\n%3")
-                         .arg(row)
-                         .arg(QString::fromStdString(table_.Entries()[row].file), places.join(u'\n')),
-                     kTitle, PLUGIN_LEVEL_WARNING);
+        for (const QString& place : table_.SearchPlaces(row))
+            places << QStringLiteral("%1. %2").arg(places.size() + 1).arg(place);
+        prompt_.Show(
+            QStringLiteral("Res%1: \"%2\" was not found.\n\nThe build tool looks for it here, in this order:\n%3")
+                .arg(row)
+                .arg(QString::fromStdString(table_.Entries()[row].file), places.join(u'\n')),
+            kTitle, PLUGIN_LEVEL_WARNING);
         return;
     }
     if (table_.flags(index) & Qt::ItemIsEditable) view_->edit(index);

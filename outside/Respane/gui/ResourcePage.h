@@ -79,7 +79,7 @@ private:
     QPushButton* down_ = nullptr;
     QLabel* summary_ = nullptr;
     bool enabled_ = true;
-    bool commandLine_ = false;  // a page on the command line never shows
+    bool commandLine_ = false;                   // a page on the command line never shows
     static constexpr int kRefreshDelayMs = 200;  // a burst of folder changes is looked up once
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer refresh_;

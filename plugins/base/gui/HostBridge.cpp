@@ -23,10 +23,8 @@ void FrameLogSink::Send(uint32_t message, const QString& text, int32_t level) {
     auto deliver = [page, message, text, level] {
         SendToHost(page, message, text.isEmpty() ? 0 : reinterpret_cast<uintptr_t>(&text), level);
     };
-    if (QThread::currentThread() == page->thread())
-        deliver();
-    else
-        QMetaObject::invokeMethod(page, deliver, Qt::QueuedConnection);
+    if (QThread::currentThread() == page->thread()) deliver();
+    else QMetaObject::invokeMethod(page, deliver, Qt::QueuedConnection);
 }
 
 void PagePrompt::Show(const QString& text, const QString& title, int32_t icon) {

@@ -139,12 +139,12 @@ private:
 
 // Six of the seven exports of a one-page plug-in, answered by its PageModule (`module` names a
 // function that returns it); the plug-in writes DoAction itself.
-#define PLUGINBASE_PAGE_EXPORTS(module)                                                                     \
-    PLATFORM_EXPORT int32_t GetType(int32_t) { return PLUGIN_TYPE_PAGE; }                                 \
-    PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) { return module().CreateUI(info); }           \
-    PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) { return module().GetPageInfo(pageNames); } \
-    PLATFORM_EXPORT int32_t CreateUIEx(QWidget* hostTabs, QStringList* pageNames, PluginPageInfo* info) {  \
-        return module().CreateUIEx(hostTabs, pageNames, info);                                            \
-    }                                                                                                     \
+#define PLUGINBASE_PAGE_EXPORTS(module)                                                                           \
+    PLATFORM_EXPORT int32_t GetType(int32_t) { return PLUGIN_TYPE_PAGE; }                                         \
+    PLATFORM_EXPORT QWidget* CreateUI(PluginPageInfo* info) { return module().CreateUI(info); }                   \
+    PLATFORM_EXPORT int32_t GetPageInfo(QStringList* pageNames) { return module().GetPageInfo(pageNames); }       \
+    PLATFORM_EXPORT int32_t CreateUIEx(QWidget* hostTabs, QStringList* pageNames, PluginPageInfo* info) {         \
+        return module().CreateUIEx(hostTabs, pageNames, info);                                                    \
+    }                                                                                                             \
     PLATFORM_EXPORT int32_t SetSupportFunction(uint32_t supportBits) { return module().SetSupport(supportBits); } \
     PLATFORM_EXPORT int32_t SetLinkManage(ILinkManager* linkManager) { return module().SetLinks(linkManager); }

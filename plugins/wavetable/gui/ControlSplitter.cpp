@@ -23,7 +23,9 @@ void CControlSplitter::SetOrientation(int32_t orientation) {
 void CControlSplitter::AddFirstSide(const QString& id, int flags) { firstById_.push_back({id, flags & 0xFF}); }
 void CControlSplitter::AddFirstSide(QWidget* control, int flags) { firstByWidget_.push_back({control, flags & 0xFF}); }
 void CControlSplitter::AddSecondSide(const QString& id, int flags) { secondById_.push_back({id, flags & 0xFF}); }
-void CControlSplitter::AddSecondSide(QWidget* control, int flags) { secondByWidget_.push_back({control, flags & 0xFF}); }
+void CControlSplitter::AddSecondSide(QWidget* control, int flags) {
+    secondByWidget_.push_back({control, flags & 0xFF});
+}
 
 void CControlSplitter::UpdateDragLimits() {
     if (QWidget* parent = parentWidget()) limits_ = SplitterDragLimits(parent->width(), parent->height());
@@ -58,11 +60,12 @@ void CControlSplitter::mouseMoveEvent(QMouseEvent* event) {
     setGeometry(bar);
 }
 
-void CControlSplitter::MoveSide(const std::vector<ById>& byId, const std::vector<ByWidget>& byWidget,
-                                bool firstSide, int delta) {
+void CControlSplitter::MoveSide(const std::vector<ById>& byId, const std::vector<ByWidget>& byWidget, bool firstSide,
+                                int delta) {
     auto move = [&](QWidget* control, int flags) {
         if (control == nullptr) return;
-        control->setGeometry(ToQRect(MoveSplitSide(ToLayout(control->geometry()), orientation_, firstSide, flags, delta)));
+        control->setGeometry(
+            ToQRect(MoveSplitSide(ToLayout(control->geometry()), orientation_, firstSide, flags, delta)));
     };
     for (const ById& entry : byId) move(FindControl(entry.id), entry.flags);
     for (const ByWidget& entry : byWidget) move(entry.control.data(), entry.flags);

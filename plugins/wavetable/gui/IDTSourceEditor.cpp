@@ -22,25 +22,77 @@ namespace {
 
 // The control's messages, by number.
 enum SciMessage : unsigned int {
-    kClearAll = 2004, kGetLength = 2006, kGetCurrentPos = 2008, kGetAnchor = 2009, kRedo = 2011,
-    kSelectAll = 2013, kSetSavePoint = 2014, kCanRedo = 2016, kGotoLine = 2024, kGotoPos = 2025,
-    kSetAnchor = 2026, kSetTabWidth = 2036, kSetCodePage = 2037, kMarkerDefine = 2040, kMarkerSetFore = 2041,
-    kMarkerSetBack = 2042, kStyleClearAll = 2050, kStyleSetFore = 2051, kStyleSetBack = 2052, kStyleSetBold = 2053,
-    kStyleSetSize = 2055, kStyleSetFont = 2056, kSetCaretLineVisible = 2096, kSetCaretLineBack = 2098,
-    kAutoCSetSeparator = 2106, kAutoCSetIgnoreCase = 2115, kAutoCSetAutoHide = 2118, kSetReadOnly = 2171,
-    kGetReadOnly = 2140, kSetCurrentPos = 2141, kSetSelectionEnd = 2144, kGetSelectionStart = 2143,
-    kGetSelectionEnd = 2145, kGetLine = 2153, kLineFromPosition = 2166, kPositionFromLine = 2167,
-    kScrollCaret = 2169, kReplaceSel = 2170, kCanPaste = 2173, kCanUndo = 2174, kEmptyUndoBuffer = 2175,
-    kUndo = 2176, kCut = 2177, kCopy = 2178, kPaste = 2179, kSetTargetStart = 2190, kSetTargetEnd = 2192,
-    kGetTargetEnd = 2193, kReplaceTarget = 2194, kReplaceTargetRe = 2195, kSearchInTarget = 2197,
-    kSetSearchFlags = 2198, kEnsureVisible = 2232, kAppendText = 2282, kSetFoldMarginColour = 2290,
-    kSetFoldMarginHiColour = 2291, kMarkerSetBackSelected = 2292, kUsePopup = 2371, kGetStatus = 2383,
-    kPositionAfter = 2418, kAllocate = 2446, kGetCharacterPointer = 2520, kColourise = 4003, kSetProperty = 4004,
-    kSetKeywords = 4005, kSetLexerLanguage = 4006, kSetCaretFore = 2069,
+    kClearAll = 2004,
+    kGetLength = 2006,
+    kGetCurrentPos = 2008,
+    kGetAnchor = 2009,
+    kRedo = 2011,
+    kSelectAll = 2013,
+    kSetSavePoint = 2014,
+    kCanRedo = 2016,
+    kGotoLine = 2024,
+    kGotoPos = 2025,
+    kSetAnchor = 2026,
+    kSetTabWidth = 2036,
+    kSetCodePage = 2037,
+    kMarkerDefine = 2040,
+    kMarkerSetFore = 2041,
+    kMarkerSetBack = 2042,
+    kStyleClearAll = 2050,
+    kStyleSetFore = 2051,
+    kStyleSetBack = 2052,
+    kStyleSetBold = 2053,
+    kStyleSetSize = 2055,
+    kStyleSetFont = 2056,
+    kSetCaretLineVisible = 2096,
+    kSetCaretLineBack = 2098,
+    kAutoCSetSeparator = 2106,
+    kAutoCSetIgnoreCase = 2115,
+    kAutoCSetAutoHide = 2118,
+    kSetReadOnly = 2171,
+    kGetReadOnly = 2140,
+    kSetCurrentPos = 2141,
+    kSetSelectionEnd = 2144,
+    kGetSelectionStart = 2143,
+    kGetSelectionEnd = 2145,
+    kGetLine = 2153,
+    kLineFromPosition = 2166,
+    kPositionFromLine = 2167,
+    kScrollCaret = 2169,
+    kReplaceSel = 2170,
+    kCanPaste = 2173,
+    kCanUndo = 2174,
+    kEmptyUndoBuffer = 2175,
+    kUndo = 2176,
+    kCut = 2177,
+    kCopy = 2178,
+    kPaste = 2179,
+    kSetTargetStart = 2190,
+    kSetTargetEnd = 2192,
+    kGetTargetEnd = 2193,
+    kReplaceTarget = 2194,
+    kReplaceTargetRe = 2195,
+    kSearchInTarget = 2197,
+    kSetSearchFlags = 2198,
+    kEnsureVisible = 2232,
+    kAppendText = 2282,
+    kSetFoldMarginColour = 2290,
+    kSetFoldMarginHiColour = 2291,
+    kMarkerSetBackSelected = 2292,
+    kUsePopup = 2371,
+    kGetStatus = 2383,
+    kPositionAfter = 2418,
+    kAllocate = 2446,
+    kGetCharacterPointer = 2520,
+    kColourise = 4003,
+    kSetProperty = 4004,
+    kSetKeywords = 4005,
+    kSetLexerLanguage = 4006,
+    kSetCaretFore = 2069,
 };
-constexpr unsigned long kLastStyle = 39;        // the lexer's styles and the control's own (32 on)
+constexpr unsigned long kLastStyle = 39;  // the lexer's styles and the control's own (32 on)
 constexpr unsigned long kLineNumberStyle = 33;
-constexpr int kDarkLightness = 128;             // a palette whose paper is darker than this is dark
+constexpr int kDarkLightness = 128;  // a palette whose paper is darker than this is dark
 
 struct Row {
     unsigned int message;
@@ -50,19 +102,31 @@ struct Row {
 
 // Set-up after creation, in order (colours as 0x00BBGGRR); the font rows are sent apart.
 constexpr Row kCreateRowsBeforeFont[] = {
-    {2240, 2, 1},           // margin 2: line numbers
-    {2240, 3, 0},           // margin 3: symbols
+    {2240, 2, 1},                              // margin 2: line numbers
+    {2240, 3, 0},                              // margin 3: symbols
     {2244, 3, static_cast<long>(0xFE000000)},  // margin 3: the folding markers
-    {2242, 2, 12},          {2242, 3, 12},
-    {kSetCaretLineVisible, 1, 0}, {kSetCaretLineBack, 0xE0F0E0, 0},
-    {kUsePopup, 0, 0},      // the control's own context menu off
+    {2242, 2, 12},
+    {2242, 3, 12},
+    {kSetCaretLineVisible, 1, 0},
+    {kSetCaretLineBack, 0xE0F0E0, 0},
+    {kUsePopup, 0, 0},  // the control's own context menu off
 };
 constexpr Row kCreateRowsAfterFont[] = {
-    {kStyleSetSize, 32, 13}, {kStyleSetBack, 32, 0xFFFFFF}, {kStyleSetFore, 32, 0xFFFFFF}, {kStyleClearAll, 0, 0},
-    {kSetTabWidth, 4, 0},    {2080, 31, 8},                 {2082, 31, 0x00C0C0},          {2523, 31, 50},
-    {2558, 31, 255},         {2510, 31, 1},                 {2264, 500, 0},                {2233, 16, 0},
+    {kStyleSetSize, 32, 13},
+    {kStyleSetBack, 32, 0xFFFFFF},
+    {kStyleSetFore, 32, 0xFFFFFF},
+    {kStyleClearAll, 0, 0},
     {kSetTabWidth, 4, 0},
-    {2274, 1, 0}, {2516, 1, 0},  // scroll width tracked: a scroll bar only when a shown line is wider than the view
+    {2080, 31, 8},
+    {2082, 31, 0x00C0C0},
+    {2523, 31, 50},
+    {2558, 31, 255},
+    {2510, 31, 1},
+    {2264, 500, 0},
+    {2233, 16, 0},
+    {kSetTabWidth, 4, 0},
+    {2274, 1, 0},
+    {2516, 1, 0},  // scroll width tracked: a scroll bar only when a shown line is wider than the view
 };
 
 // The .idt words: list 0 the item names, list 1 the block keywords (the lexer lowers words first).
@@ -82,7 +146,7 @@ struct StyleColour {
 // Style 7 is the lexer's style of keyword list 1 (DEFROOT and the other block keywords): without
 // a colour of its own it would keep the default white on white, so it takes the directives' red.
 constexpr StyleColour kStyles[] = {
-    {0, 0xFF00FF}, {1, 0x008000}, {2, 0x0080FF}, {3, 0x808080}, {4, 0x800000}, {5, 0x000000},
+    {0, 0xFF00FF}, {1, 0x008000}, {2, 0x0080FF}, {3, 0x808080}, {4, 0x800000},  {5, 0x000000},
     {6, 0x606060}, {7, 0x0000FF}, {8, 0x0000FF}, {9, 0x0000FF}, {10, 0xFF0000}, {33, 0xAF912B},
 };
 
@@ -304,9 +368,7 @@ bool CIDTSourceEditor::CanPaste() const {
     return Send(kCanPaste) != 0 && data != nullptr && data->hasText();
 }
 
-bool CIDTSourceEditor::SelectionEmpty() const {
-    return Send(kGetSelectionEnd) == Send(kGetSelectionStart);
-}
+bool CIDTSourceEditor::SelectionEmpty() const { return Send(kGetSelectionEnd) == Send(kGetSelectionStart); }
 
 uint32_t CIDTSourceEditor::GetEditState() const {
     uint32_t state = kAlwaysOffered;
@@ -331,7 +393,8 @@ bool CIDTSourceEditor::RunEdit(uint32_t bit) {
     case kEditDelete: {
         // One character, not one byte: a UTF-8 character is never cut in half.
         const long start = Send(kGetSelectionStart);
-        if (Send(kGetSelectionEnd) == start) Send(kSetSelectionEnd, static_cast<unsigned long>(Send(kPositionAfter, start)));
+        if (Send(kGetSelectionEnd) == start)
+            Send(kSetSelectionEnd, static_cast<unsigned long>(Send(kPositionAfter, start)));
         SendText(kReplaceSel, 0, "");
         break;
     }

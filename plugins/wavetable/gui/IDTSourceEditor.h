@@ -28,8 +28,15 @@ class CIDTSourceEditor : public QsciScintilla, public TextEditorFiles {
 public:
     // The edit-command bits of the host (and of the edit state).
     enum EditBit : uint32_t {
-        kEditUndo = 1, kEditRedo = 2, kEditCut = 4, kEditCopy = 8, kEditPaste = 16,
-        kEditDelete = 32, kEditSelectAll = 64, kEditFind = 128, kEditReplace = 256,
+        kEditUndo = 1,
+        kEditRedo = 2,
+        kEditCut = 4,
+        kEditCopy = 8,
+        kEditPaste = 16,
+        kEditDelete = 32,
+        kEditSelectAll = 64,
+        kEditFind = 128,
+        kEditReplace = 256,
     };
     static constexpr uint32_t kAlwaysOffered = kEditDelete | kEditSelectAll | kEditFind | kEditReplace;  // 0x1E0
     static constexpr int kContextMenuId = 160;
@@ -71,7 +78,8 @@ public:
     int FindNext(const std::string& find, int32_t flags, bool down, bool wrap, bool restore, std::string* result);
     void ReplaceOne(const std::string& find, const std::string& replacement, int32_t flags, bool regex, bool down,
                     bool wrap, std::string* result);
-    int ReplaceAll(const std::string& find, const std::string& replacement, int32_t flags, bool regex, std::string* result);
+    int ReplaceAll(const std::string& find, const std::string& replacement, int32_t flags, bool regex,
+                   std::string* result);
 
     // The context menu with its enable rules (the caller owns it); a chosen id runs here.
     QMenu* BuildContextMenu();

@@ -44,9 +44,12 @@ struct PaneRow {
     int32_t pane;
 };
 constexpr PaneRow kPaneRows[] = {
-    {kNotifyInstrumentPage, kPaneInstrumentPage}, {kNotifyDrumPage, kPaneDrumPage},
-    {kNotifyResourceDirPage, kPaneResourceDir},   {kNotifyInstrumentList, kPaneInstrumentList},
-    {kNotifyDrumList, kPaneDrumList},             {kNotifyGlobalPage, kPaneGlobalPage},
+    {kNotifyInstrumentPage, kPaneInstrumentPage},
+    {kNotifyDrumPage, kPaneDrumPage},
+    {kNotifyResourceDirPage, kPaneResourceDir},
+    {kNotifyInstrumentList, kPaneInstrumentList},
+    {kNotifyDrumList, kPaneDrumList},
+    {kNotifyGlobalPage, kPaneGlobalPage},
 };
 
 LayoutSize SizeOf(const QWidget* w) {
@@ -108,8 +111,9 @@ bool CMainDlg::OnInitDialog() {
     };
     for (const auto& [widget, id] : ids) widget->setObjectName(QString::fromLatin1(id));
 
-    template_.Load(QFileInfo(modulePath_).path() + u'/' + QFileInfo(modulePath_).completeBaseName() + QStringLiteral(".json"),
-                   &Boxes());
+    template_.Load(
+        QFileInfo(modulePath_).path() + u'/' + QFileInfo(modulePath_).completeBaseName() + QStringLiteral(".json"),
+        &Boxes());
     storeLayout_ = template_.StoreLayoutFlag();
     // `decrypt` and Cipher.ini are installed beside the programs, one folder above the plug-in.
     const QString programs = QFileInfo(QFileInfo(modulePath_).path()).path();
@@ -188,8 +192,9 @@ void CMainDlg::BuildPanes() {
 }
 
 void CMainDlg::ResetPanes() {
-    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(numberEdit_),
-                       static_cast<QWidget*>(noteCombo_), static_cast<QWidget*>(list_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(grid_), static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(numberEdit_),
+          static_cast<QWidget*>(noteCombo_), static_cast<QWidget*>(list_)})
         w->hide();
     tree_->show();
     LoadLayout();
@@ -219,9 +224,9 @@ void CMainDlg::SaveLayout() {
 
 void CMainDlg::LayoutControls() {
     if (tree_ == nullptr) return;
-    const PageGeometry g = wavetable::LayoutControls(LayoutInput{width(), height(), SizeOf(textModeButton_), SizeOf(uiModeButton_),
-                                                      SizeOf(importButton_), SizeOf(exportButton_),
-                                                      splitter_->Percentage(), textModeAvailable_ == 1});
+    const PageGeometry g = wavetable::LayoutControls(
+        LayoutInput{width(), height(), SizeOf(textModeButton_), SizeOf(uiModeButton_), SizeOf(importButton_),
+                    SizeOf(exportButton_), splitter_->Percentage(), textModeAvailable_ == 1});
     tree_->setGeometry(ToQRect(g.tree));
     splitter_->setGeometry(ToQRect(g.splitter));
     textModeButton_->setGeometry(ToQRect(g.textMode));
@@ -326,10 +331,10 @@ void CMainDlg::RefreshSamples() {
 }
 
 void CMainDlg::EnablePanes(bool enabled) {
-    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_),
-                       static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(importButton_),
-                       static_cast<QWidget*>(exportButton_), static_cast<QWidget*>(textModeButton_),
-                       static_cast<QWidget*>(uiModeButton_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(list_),
+          static_cast<QWidget*>(dirPage_), static_cast<QWidget*>(importButton_), static_cast<QWidget*>(exportButton_),
+          static_cast<QWidget*>(textModeButton_), static_cast<QWidget*>(uiModeButton_)})
         w->setEnabled(enabled);
 }
 
@@ -390,8 +395,8 @@ double SampleValue(const WaveEntry& sample, int32_t id) {
 }  // namespace
 
 template <typename Entry>
-void CMainDlg::ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title,
-                              int32_t& selected, int storedWidth, const RecordRows<Entry>& rows) {
+void CMainDlg::ShowRecordPage(const std::vector<Entry>& records, int32_t index, const QString& title, int32_t& selected,
+                              int storedWidth, const RecordRows<Entry>& rows) {
     selInstrument_ = selDrum_ = -1;
     BeginGridPage(title);
     QTreeWidgetItem* current = nullptr;
@@ -399,7 +404,8 @@ void CMainDlg::ShowRecordPage(const std::vector<Entry>& records, int32_t index, 
         if (entry.index != index) continue;
         selected = index;
         current = grid_->AddGroup(nullptr, QStringLiteral("Volume Envelop"));
-        for (size_t i = 0; i < entry.envelope.size(); ++i) AddDefinedProperty(current, entry.envelopeIds[i], entry.envelope[i]);
+        for (size_t i = 0; i < entry.envelope.size(); ++i)
+            AddDefinedProperty(current, entry.envelopeIds[i], entry.envelope[i]);
         if (rows.extraGroups) rows.extraGroups(entry);
         for (size_t s = 0; s < entry.samples.size(); ++s) {
             const WaveEntry& sample = entry.samples[s];
@@ -417,7 +423,8 @@ void CMainDlg::ShowInstrumentPage(int32_t index) {
     RecordRows<InstrumentEntry> rows;
     rows.extraGroups = [this](const InstrumentEntry& entry) {
         QTreeWidgetItem* vibrato = grid_->AddGroup(nullptr, QStringLiteral("Vibrato"));
-        for (size_t i = 0; i < entry.vibrato.size(); ++i) AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
+        for (size_t i = 0; i < entry.vibrato.size(); ++i)
+            AddDefinedProperty(vibrato, entry.vibratoIds[i], entry.vibrato[i]);
     };
     rows.sampleRows = [this](QTreeWidgetItem* group, const InstrumentEntry& entry, const WaveEntry& sample) {
         for (int32_t id : entry.sampleIds) AddDefinedProperty(group, id, SampleValue(sample, id));
@@ -431,13 +438,15 @@ void CMainDlg::ShowDrumPage(int32_t index) {
     rows.sampleRows = [this](QTreeWidgetItem* group, const DrumEntry& entry, const WaveEntry& sample) {
         AddDefinedProperty(group, entry.sampleId, sample.sampleRate);
     };
-    ShowRecordPage(db_.drums, index, QStringLiteral("Drum %1 Property").arg(index), selDrum_, layout_.drumNameWidth, rows);
+    ShowRecordPage(db_.drums, index, QStringLiteral("Drum %1 Property").arg(index), selDrum_, layout_.drumNameWidth,
+                   rows);
 }
 
 void CMainDlg::ShowGlobalPage() {
     selInstrument_ = selDrum_ = selSample_ = -1;
     BeginGridPage(QStringLiteral("Global Setting"));
-    for (size_t i = 0; i < db_.settingIds.size(); ++i) AddDefinedProperty(nullptr, db_.settingIds[i], db_.settingValues[i]);
+    for (size_t i = 0; i < db_.settingIds.size(); ++i)
+        AddDefinedProperty(nullptr, db_.settingIds[i], db_.settingValues[i]);
     FinishGridPage(layout_.globalNameWidth, nullptr);
 }
 
@@ -453,7 +462,8 @@ void CMainDlg::OnPropertyChanged(QTreeWidgetItem* property) {
             text = normalised;
         }
         if (!StorePropertyValue(template_, &db_, Selection(), id, group, text))
-            LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Store the change value to database fail"), kPaneOutput);
+            LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Store the change value to database fail"),
+                      kPaneOutput);
     } else {
         QString last;
         if (GetStoredPropertyValue(template_, Selection(), id, group, &last)) {
@@ -551,22 +561,23 @@ void CMainDlg::StartListColumns(const QStringList& headers, const std::vector<in
     list_->clear();
     list_->setColumnCount(static_cast<int>(headers.size()));
     list_->setHeaderLabels(headers);
-    for (int c = kFirstValueColumn; c < headers.size(); ++c)
-        list_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+    for (int c = kFirstValueColumn; c < headers.size(); ++c) list_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
 }
 
 void CMainDlg::FinishListColumns(const std::vector<int>& stored) {
     for (int c = 0; c < list_->columnCount(); ++c) {
-        if (storeLayout_ == 1 && c < static_cast<int>(stored.size())) list_->setColumnWidth(c, stored[static_cast<size_t>(c)]);
+        if (storeLayout_ == 1 && c < static_cast<int>(stored.size()))
+            list_->setColumnWidth(c, stored[static_cast<size_t>(c)]);
         else list_->resizeColumnToContents(c);
     }
     list_->setUpdatesEnabled(true);
 }
 
 void CMainDlg::ShowInstrumentList() {
-    StartListColumns({QStringLiteral("Instruments"), QStringLiteral("Sample Name"), QStringLiteral("   Key   "),
-                      QStringLiteral("   Cent   "), QStringLiteral("Low Pitch"), QStringLiteral("High Pitch"), QString()},
-                     layout_.instrumentListWidths);
+    StartListColumns(
+        {QStringLiteral("Instruments"), QStringLiteral("Sample Name"), QStringLiteral("   Key   "),
+         QStringLiteral("   Cent   "), QStringLiteral("Low Pitch"), QStringLiteral("High Pitch"), QString()},
+        layout_.instrumentListWidths);
     for (size_t r = 0; r < db_.instruments.size(); ++r) {
         const InstrumentEntry& entry = db_.instruments[r];
         auto* first = new QTreeWidgetItem(list_, QStringList{InstrumentItemText(entry.index)});
@@ -589,8 +600,9 @@ void CMainDlg::ShowInstrumentList() {
 }
 
 void CMainDlg::ShowDrumList() {
-    StartListColumns({QStringLiteral("Drums   "), QStringLiteral("Sample Name"), QStringLiteral("Sample Rate"), QString()},
-                     layout_.drumListWidths);
+    StartListColumns(
+        {QStringLiteral("Drums   "), QStringLiteral("Sample Name"), QStringLiteral("Sample Rate"), QString()},
+        layout_.drumListWidths);
     for (size_t r = 0; r < db_.drums.size(); ++r) {
         const DrumEntry& entry = db_.drums[r];
         auto* first = new QTreeWidgetItem(list_, QStringList{DrumItemText(entry.index)});
@@ -617,7 +629,8 @@ WaveEntry* CMainDlg::EditedSample(int row) {
     auto pick = [&](auto& records) -> WaveEntry* {
         if (record < 0 || record >= static_cast<int>(records.size())) return nullptr;
         auto& samples = records[static_cast<size_t>(record)].samples;
-        return sample >= 0 && sample < static_cast<int>(samples.size()) ? &samples[static_cast<size_t>(sample)] : nullptr;
+        return sample >= 0 && sample < static_cast<int>(samples.size()) ? &samples[static_cast<size_t>(sample)]
+                                                                        : nullptr;
     };
     if (shownPane_ == kPaneInstrumentList && item->data(0, kInstrumentRole).toInt() >= 0) return pick(db_.instruments);
     if (shownPane_ == kPaneDrumList && item->data(0, kInstrumentRole).toInt() == -1) return pick(db_.drums);
@@ -714,8 +727,9 @@ void CMainDlg::ForwardReaderError(const LocateRecord* record) {
     copy.type = record->type;
     copy.line = record->line;
     const QByteArray text(record->text, static_cast<qsizetype>(strnlen(record->text, sizeof record->text)));
-    CopyCut(copy.text, sizeof copy.text,
-            record->line != 0 ? QStringLiteral("(%1) %2").arg(record->line).arg(QString::fromUtf8(text)).toUtf8() : text);
+    CopyCut(
+        copy.text, sizeof copy.text,
+        record->line != 0 ? QStringLiteral("(%1) %2").arg(record->line).arg(QString::fromUtf8(text)).toUtf8() : text);
     FrameLogSink::SendToHost(this, UWM_LOCATE, 1, reinterpret_cast<intptr_t>(&copy));
 }
 
@@ -745,7 +759,8 @@ ProjectActions& CMainDlg::Project() {
         project_ = std::make_unique<ProjectActions>(state, setup);
     }
     ProjectActionsSetup& setup = project_->Setup();
-    setup.reader = {readerFolder_.isEmpty() ? QFileInfo(modulePath_).absolutePath() + QStringLiteral("/..") : readerFolder_, tree_};
+    setup.reader = {
+        readerFolder_.isEmpty() ? QFileInfo(modulePath_).absolutePath() + QStringLiteral("/..") : readerFolder_, tree_};
     setup.prompt = &Boxes();
     setup.log = log_;
     setup.page = &projectHooks_;

@@ -77,7 +77,8 @@ int32_t CMainDlg::SwitchToUIMode(WaveTableDb* target, int32_t clearLog) {
     int32_t done = 0;
     if (editor_ != nullptr) {
         if (readerRelay_ == nullptr) readerRelay_ = new ReaderLogRelay(this, tree_);
-        const QString folder = readerFolder_.isEmpty() ? QFileInfo(modulePath_).path() + QStringLiteral("/..") : readerFolder_;
+        const QString folder =
+            readerFolder_.isEmpty() ? QFileInfo(modulePath_).path() + QStringLiteral("/..") : readerFolder_;
         done = EditorToTable(template_, *editor_, target, &Boxes(), IdtReaderSetup{folder, readerRelay_});
         if (done) editor_->HideFindReplace();
     }
@@ -122,9 +123,10 @@ void CMainDlg::OnUIModeClicked() {
     } else {
         const QString text = QString::fromLatin1(kErrorCheckingText);
         const QString title = QString::fromLatin1(kErrorCheckingTitle);
-        const bool retry = askRetry ? askRetry(text, title)
-                                    : QMessageBox::question(this, title, text, QMessageBox::Retry | QMessageBox::Cancel) ==
-                                          QMessageBox::Retry;
+        const bool retry = askRetry
+                               ? askRetry(text, title)
+                               : QMessageBox::question(this, title, text, QMessageBox::Retry | QMessageBox::Cancel) ==
+                                     QMessageBox::Retry;
         if (retry) return;
         ClearHostLog(log_);
         // The text's edits are gone: the table is as changed as it was before text mode.
@@ -141,7 +143,9 @@ void CMainDlg::OnUIModeClicked() {
         else selDrum_ = -1;
         selSample_ = -1;
     }
-    const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_ : shownPane_ == kPaneDrumPage ? selDrum_ : 0;
+    const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_
+                          : shownPane_ == kPaneDrumPage     ? selDrum_
+                                                            : 0;
     if (back.code != 0) ShowNotifiedPane(back.code, index);
     // A rebuilt tree selects "Global Setting": it selects what the pane shows again.
     SelectTreeItemForPane();

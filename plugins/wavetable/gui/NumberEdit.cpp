@@ -15,7 +15,9 @@ bool CMyNumberEdit::Accepts(char16_t code, int decimal) {
 
 void CMyNumberEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (commit_) QMetaObject::invokeMethod(this, [commit = commit_] { commit(); }, Qt::QueuedConnection);
+        if (commit_)
+            QMetaObject::invokeMethod(
+                this, [commit = commit_] { commit(); }, Qt::QueuedConnection);
         return;
     }
     const QString text = event->text();

@@ -52,7 +52,9 @@ void PageProjectHooks::SelectInstrumentsItem() {
     if (QTreeWidgetItem* item = tree->GroupItem(kTreeInstruments)) tree->OnTreeSelect(1, item);
 }
 
-void PageProjectHooks::NotifyPage(int32_t code, intptr_t value) { page_->OnPluginNotify(static_cast<uint32_t>(code), value); }
+void PageProjectHooks::NotifyPage(int32_t code, intptr_t value) {
+    page_->OnPluginNotify(static_cast<uint32_t>(code), value);
+}
 
 void PageProjectHooks::ResetPage() { page_->ResetPageState(); }
 

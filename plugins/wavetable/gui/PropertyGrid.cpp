@@ -25,7 +25,8 @@ constexpr int kDescriptionRows = 5;
 class ValueDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         const QStringList options = index.siblingAtColumn(0).data(kOptionsRole).toStringList();
         if (!options.isEmpty()) {
             auto* combo = new QComboBox(parent);
@@ -74,7 +75,9 @@ CMyPropertyGridCtrl::CMyPropertyGridCtrl(QWidget* parent)
     });
 }
 
-void CMyPropertyGridCtrl::SetHeader(const QString& name, const QString& value) { tree_->setHeaderLabels({name, value}); }
+void CMyPropertyGridCtrl::SetHeader(const QString& name, const QString& value) {
+    tree_->setHeaderLabels({name, value});
+}
 QString CMyPropertyGridCtrl::HeaderName() const { return tree_->headerItem()->text(0); }
 
 void CMyPropertyGridCtrl::BeginUpdate() { tree_->setUpdatesEnabled(false); }
@@ -88,7 +91,8 @@ void CMyPropertyGridCtrl::RemoveAll() {
     settingValue_ = false;
 }
 
-QTreeWidgetItem* CMyPropertyGridCtrl::AddGroup(QTreeWidgetItem* parent, const QString& name, const QString& description) {
+QTreeWidgetItem* CMyPropertyGridCtrl::AddGroup(QTreeWidgetItem* parent, const QString& name,
+                                               const QString& description) {
     settingValue_ = true;
     auto* item = new QTreeWidgetItem(QStringList{name});
     item->setToolTip(0, name);
@@ -105,7 +109,8 @@ QTreeWidgetItem* CMyPropertyGridCtrl::AddGroup(QTreeWidgetItem* parent, const QS
     return item;
 }
 
-QTreeWidgetItem* CMyPropertyGridCtrl::AddProperty(QTreeWidgetItem* parent, const QString& name, const PropertyView& view) {
+QTreeWidgetItem* CMyPropertyGridCtrl::AddProperty(QTreeWidgetItem* parent, const QString& name,
+                                                  const PropertyView& view) {
     settingValue_ = true;
     auto* item = new QTreeWidgetItem(QStringList{name, view.text});
     item->setToolTip(0, name);
@@ -121,11 +126,15 @@ QTreeWidgetItem* CMyPropertyGridCtrl::AddProperty(QTreeWidgetItem* parent, const
 }
 
 bool CMyPropertyGridCtrl::IsGroup(const QTreeWidgetItem* item) { return item && item->data(0, kGroupRole).toBool(); }
-int32_t CMyPropertyGridCtrl::PropertyId(const QTreeWidgetItem* item) { return item ? item->data(0, kIdRole).toInt() : 0; }
+int32_t CMyPropertyGridCtrl::PropertyId(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kIdRole).toInt() : 0;
+}
 QStringList CMyPropertyGridCtrl::Options(const QTreeWidgetItem* item) {
     return item ? item->data(0, kOptionsRole).toStringList() : QStringList();
 }
-bool CMyPropertyGridCtrl::Editable(const QTreeWidgetItem* item) { return item && item->data(0, kEditableRole).toBool(); }
+bool CMyPropertyGridCtrl::Editable(const QTreeWidgetItem* item) {
+    return item && item->data(0, kEditableRole).toBool();
+}
 
 QString CMyPropertyGridCtrl::Value(const QTreeWidgetItem* item) const { return item ? item->text(1) : QString(); }
 
@@ -194,7 +203,10 @@ void CMyPropertyGridCtrl::ClickAt(QTreeWidgetItem* item, int column) {
         // Reported after the click has been handled, as the page reads the row later.
         if (IsGroup(item))
             QMetaObject::invokeMethod(
-                this, [this, item, generation = generation_] { if (generation == generation_) emit nameClicked(item); },
+                this,
+                [this, item, generation = generation_] {
+                    if (generation == generation_) emit nameClicked(item);
+                },
                 Qt::QueuedConnection);
         return;
     }

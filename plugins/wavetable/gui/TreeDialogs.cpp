@@ -51,12 +51,15 @@ void CDlgAddIndex::showEvent(QShowEvent* event) {
 
 void CDlgAddIndex::accept() {
     const int position = choices_->currentIndex();
-    if (position >= 0 && position < static_cast<int>(indexes_.size())) chosen_ = indexes_[static_cast<size_t>(position)];
+    if (position >= 0 && position < static_cast<int>(indexes_.size()))
+        chosen_ = indexes_[static_cast<size_t>(position)];
     QDialog::accept();
 }
 
 CDlgImportMethod::CDlgImportMethod(QWidget* parent)
-    : QDialog(parent), replace_(new QRadioButton(QStringLiteral("Replace"))), append_(new QRadioButton(QStringLiteral("Append"))) {
+    : QDialog(parent),
+      replace_(new QRadioButton(QStringLiteral("Replace"))),
+      append_(new QRadioButton(QStringLiteral("Append"))) {
     setWindowTitle(QStringLiteral("Import Method"));
     setWindowIcon(ButtonImage(ButtonIcon::Import));
     replace_->setObjectName(QStringLiteral("1024"));

@@ -267,7 +267,8 @@ QStringList TreeEditor::ChooseWaveFiles(bool multiple) {
     QStringList chosen;
     if (multiple) {
         chosen = QFileDialog::getOpenFileNames(setup_.tree, QString(), start, filter);
-    } else if (const QString one = QFileDialog::getOpenFileName(setup_.tree, QString(), start, filter); !one.isEmpty()) {
+    } else if (const QString one = QFileDialog::getOpenFileName(setup_.tree, QString(), start, filter);
+               !one.isEmpty()) {
         chosen << one;
     }
     if (!chosen.isEmpty()) waveFolder_ = workbench_base::DialogChoice(waveFolder_, chosen.front(), project);
@@ -291,9 +292,7 @@ void TreeEditor::PlaySample(const QString& title) {
     if (setup_.playSample) setup_.playSample(title);
 }
 
-bool TreeEditor::ShowFileLocation(const QString& path) {
-    return DesktopShellOpener().ShowFile(path);
-}
+bool TreeEditor::ShowFileLocation(const QString& path) { return DesktopShellOpener().ShowFile(path); }
 
 QString TreeEditor::ChooseOpenFile(const QString& filter) { return ChooseTableFile(filter, false); }
 QString TreeEditor::ChooseSaveFile(const QString& filter) { return ChooseTableFile(filter, true); }

@@ -128,24 +128,27 @@ void CTreeIDT::BuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::
 void CTreeIDT::NextPieceLater() {
     // A turn a piece of records, then one for the groups' expanded states and the selection (a
     // group of thousands of records is laid out when it opens), then one for `built`.
-    QMetaObject::invokeMethod(this, [this, build = treeBuilds_] {
-        if (build != treeBuilds_ || !piecesPending_) return;  // rebuilt or finished since
-        if (!piecesEnded_) {
-            setUpdatesEnabled(false);
-            if (AddRecords(kPieceRecords)) {
-                setUpdatesEnabled(true);
+    QMetaObject::invokeMethod(
+        this,
+        [this, build = treeBuilds_] {
+            if (build != treeBuilds_ || !piecesPending_) return;  // rebuilt or finished since
+            if (!piecesEnded_) {
+                setUpdatesEnabled(false);
+                if (AddRecords(kPieceRecords)) {
+                    setUpdatesEnabled(true);
+                } else {
+                    setUpdatesEnabled(true);
+                    piecesEnded_ = true;
+                }
+            } else if (!piecesShown_) {
+                EndBuild();
+                piecesShown_ = true;
             } else {
-                setUpdatesEnabled(true);
-                piecesEnded_ = true;
+                return EndPieces();
             }
-        } else if (!piecesShown_) {
-            EndBuild();
-            piecesShown_ = true;
-        } else {
-            return EndPieces();
-        }
-        NextPieceLater();
-    }, Qt::QueuedConnection);
+            NextPieceLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void CTreeIDT::FinishPieces() {
@@ -216,7 +219,8 @@ bool CTreeIDT::AddRecords(size_t count) {
     // The records in tree order: the instruments, then the drums.
     const size_t instruments = db_->instruments.size();
     if (buildRecord_ < instruments) {
-        const size_t added = addRecords(db_->instruments, buildRecord_, groups_[2], kImageInstrument, InstrumentItemText);
+        const size_t added =
+            addRecords(db_->instruments, buildRecord_, groups_[2], kImageInstrument, InstrumentItemText);
         buildRecord_ += added;
         count -= added;
     }
@@ -273,10 +277,13 @@ void CTreeIDT::RefreshSampleIcons() {
         auto images = std::make_shared<std::vector<int32_t>>();
         images->reserve(static_cast<size_t>(titles.size()));
         for (const QString& title : titles) images->push_back(SampleImage(title, dirs));
-        QMetaObject::invokeMethod(this, [this, titles, dirs, builds, images] {
-            if (lookAgain_) return EndSampleLookup();
-            ApplySampleImages(builds, titles, dirs, *images);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, titles, dirs, builds, images] {
+                if (lookAgain_) return EndSampleLookup();
+                ApplySampleImages(builds, titles, dirs, *images);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -307,9 +314,9 @@ void CTreeIDT::ApplySampleImagesFrom(qsizetype first, uint64_t builds, const QSt
     }
     viewport()->update();
     if (last == samples.size()) return EndSampleLookup();
-    QMetaObject::invokeMethod(this, [this, last, builds, dirs, byTitle] {
-        ApplySampleImagesFrom(last, builds, dirs, byTitle);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, last, builds, dirs, byTitle] { ApplySampleImagesFrom(last, builds, dirs, byTitle); },
+        Qt::QueuedConnection);
 }
 
 void CTreeIDT::EndSampleLookup() {
@@ -393,8 +400,8 @@ void CTreeIDT::NotifySelection(QTreeWidgetItem* item) {
     if (item == nullptr || db_ == nullptr || !notify_) return;
     const int32_t kind = GetItemKind(item);
     const QTreeWidgetItem* parent = item->parent();
-    for (const PageNotify& n : SelectionNotifications(*db_, kind, item->text(0), GetItemKind(parent),
-                                                      parent ? parent->text(0) : QString()))
+    for (const PageNotify& n :
+         SelectionNotifications(*db_, kind, item->text(0), GetItemKind(parent), parent ? parent->text(0) : QString()))
         notify_(n.code, n.lParam);
 }
 

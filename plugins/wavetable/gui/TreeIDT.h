@@ -77,7 +77,8 @@ public:
     QRect LabelRect(const QTreeWidgetItem* item) const;
 
     // An item made as BuildTree makes them, under `parent` right after `after` (null: first child).
-    QTreeWidgetItem* InsertItemAfter(QTreeWidgetItem* parent, QTreeWidgetItem* after, const QString& text, int32_t image);
+    QTreeWidgetItem* InsertItemAfter(QTreeWidgetItem* parent, QTreeWidgetItem* after, const QString& text,
+                                     int32_t image);
     void SetItemImage(QTreeWidgetItem* item, int32_t image);
     // Greys the instrument, drum and sample items of disabled records again.
     void RepaintRecordStates();

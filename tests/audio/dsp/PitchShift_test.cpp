@@ -200,9 +200,9 @@ TEST(PitchShift, ProcessSamplesHandsTheSamplesBack) {
     C_PCMSimpleAlgorithm shifter;
     shifter.SetParameters(2.0, 40, 150, 1, 5, 10, 50.0);
     std::vector<uint8_t> out;
-    ASSERT_EQ(shifter.ProcessSamples(block.data(), static_cast<uint32_t>(block.size()), 16000, 1, 16, 16, 1, nullptr,
-                                     &out),
-              1);
+    ASSERT_EQ(
+        shifter.ProcessSamples(block.data(), static_cast<uint32_t>(block.size()), 16000, 1, 16, 16, 1, nullptr, &out),
+        1);
     EXPECT_GT(out.size(), block.size() * 17 / 10);
     // The stretched sound begins with the source's first samples (the first period is copied).
     EXPECT_TRUE(std::equal(block.begin(), block.begin() + 80, out.begin()));

@@ -63,14 +63,13 @@ TEST(ApmFileLayout, HeaderBytes) {
     h.tablesOffset = 119;
     h.silenceThreshold = 1;
     h.minSilence = 64;
-    const Bytes expected{
-        'W', 'A', 'P', 'M', 0x10, 0x01, 76, 0, 1, 0, 4, 0, 0x40, 0x1F, 0x48, 0x0D,  // 0-15
-        4, 3, 2, 1, 0, 0, 0x00, 0x08,                                                // 16-23
-        4, 0, 76, 0, 0, 0, 10, 0, 0, 0,                                              // 24: codes
-        12, 0, 81, 0, 0, 0, 10, 0, 0, 0,                                             // 34: decoded
-        6, 0, 101, 0, 0, 0, 10, 0, 0, 0,                                             // 44: trace
-        12, 0, 111, 0, 0, 0, 4, 0, 0, 0,                                             // 54: source
-        1, 0, 119, 0, 0, 0, 1, 0, 64, 0, 3, 0};                                      // 64-75
+    const Bytes expected{'W', 'A', 'P', 'M', 0x10, 0x01, 76,   0,    1,  0, 4, 0, 0x40, 0x1F, 0x48, 0x0D,  // 0-15
+                         4,   3,   2,   1,   0,    0,    0x00, 0x08,                                       // 16-23
+                         4,   0,   76,  0,   0,    0,    10,   0,    0,  0,                                // 24: codes
+                         12,  0,   81,  0,   0,    0,    10,   0,    0,  0,         // 34: decoded
+                         6,   0,   101, 0,   0,    0,    10,   0,    0,  0,         // 44: trace
+                         12,  0,   111, 0,   0,    0,    4,    0,    0,  0,         // 54: source
+                         1,   0,   119, 0,   0,    0,    1,    0,    64, 0, 3, 0};  // 64-75
     const std::vector<uint8_t> built = C_ApmFile::BuildHeader(h);
     EXPECT_EQ(Bytes(built.begin(), built.end()), expected);
     const C_ApmFile::S_Header back = HeaderOf(expected);
@@ -87,13 +86,13 @@ TEST(ApmFileLayout, TableBytes) {
     // WSIL right after the 24-byte WCMD header (1024), its entries at 1040, the event block at
     // 1048 and its entries at 1076.
     const Bytes expected{
-        'W', 'C', 'M', 'D', 0x00, 0x01, 24, 0, 0x16, 0x08, 0, 0,        // 256, 24, 2070
-        0x00, 0x04, 0, 0, 1, 0, 0x18, 0x04, 0, 0, 1, 0,                 // 1024, 1, 1048, 1
-        'W', 'S', 'I', 'L', 16, 0, 8, 0, 0x10, 0x04, 0, 0, 1, 0, 0, 0,  // 16, 8, 1040, 1 entry
-        10, 0, 0, 0, 20, 0, 0, 0,                                       // {10, 20}
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                 // 16 zero bytes
-        28, 0, 8, 0, 0x34, 0x04, 0, 0, 1, 0, 0, 0,                      // 28, 8, 1076, 1 event
-        100, 0, 0, 0, 3, 0, 7, 0};
+        'W',  'C',  'M', 'D', 0x00, 0x01, 24,   0,    0x16, 0x08, 0, 0,              // 256, 24, 2070
+        0x00, 0x04, 0,   0,   1,    0,    0x18, 0x04, 0,    0,    1, 0,              // 1024, 1, 1048, 1
+        'W',  'S',  'I', 'L', 16,   0,    8,    0,    0x10, 0x04, 0, 0, 1, 0, 0, 0,  // 16, 8, 1040, 1 entry
+        10,   0,    0,   0,   20,   0,    0,    0,                                   // {10, 20}
+        0,    0,    0,   0,   0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0,  // 16 zero bytes
+        28,   0,    8,   0,   0x34, 0x04, 0,    0,    1,    0,    0, 0,              // 28, 8, 1076, 1 event
+        100,  0,    0,   0,   3,    0,    7,    0};
     EXPECT_EQ(Bytes(built.begin(), built.end()), expected);
 
     // Read back from a file that has them at offset 1000.

@@ -32,7 +32,8 @@ std::vector<uint8_t> StreamOf(const std::vector<uint8_t>& file) {
 
 std::vector<int32_t> ClpFileTone(uint32_t count) {
     std::vector<int32_t> v(count);
-    for (uint32_t i = 0; i < count; ++i) v[i] = static_cast<int32_t>(8000 * std::sin(i * 0.3) + 3000 * std::sin(i * 0.05));
+    for (uint32_t i = 0; i < count; ++i)
+        v[i] = static_cast<int32_t>(8000 * std::sin(i * 0.3) + 3000 * std::sin(i * 0.05));
     return v;
 }
 
@@ -63,10 +64,8 @@ struct PrivateTemp {
         setenv("TMPDIR", dir.path().c_str(), 1);
     }
     ~PrivateTemp() {
-        if (had)
-            setenv("TMPDIR", old.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        if (had) setenv("TMPDIR", old.c_str(), 1);
+        else unsetenv("TMPDIR");
     }
     bool Empty() const { return std::filesystem::is_empty(dir.path()); }
 };

@@ -56,9 +56,9 @@ struct Owner : platform::MessageTarget {
 // Opens the protected steps of each class for the tests.
 template <class File>
 struct Probe : File {
-    using File::File;
     using C_MpmFile::m_entries;
     using C_MpmFile::m_stream;
+    using File::File;
     using File::FlushPendingEvent;
 };
 
@@ -139,11 +139,11 @@ TEST(CodecKitFiles, PauseMarksAndPendingEvents) {
 
 TEST(CodecKitFiles, WlpcCopiesShortAndLongFramesWithMarkBlocks) {
     Bytes frames = {0};
-    Append16(frames, 10);   // long frame bytes
-    Append16(frames, 6);    // short frame bytes
-    Append16(frames, 192);  // samples per frame
-    const Bytes shortFrame = {1, 1, 1, 1, 0x08, 1};                     // bit 3 of byte 4 set: short
-    const Bytes longFrame = {2, 2, 2, 2, 0x00, 2, 2, 2, 2, 2};           // clear: long
+    Append16(frames, 10);                                       // long frame bytes
+    Append16(frames, 6);                                        // short frame bytes
+    Append16(frames, 192);                                      // samples per frame
+    const Bytes shortFrame = {1, 1, 1, 1, 0x08, 1};             // bit 3 of byte 4 set: short
+    const Bytes longFrame = {2, 2, 2, 2, 0x00, 2, 2, 2, 2, 2};  // clear: long
     for (const Bytes* f : {&shortFrame, &longFrame, &shortFrame}) frames.insert(frames.end(), f->begin(), f->end());
     const std::vector<S_McmdEntry> events = {{10, 1, 1},  {192, 2, 1}, {200, 2, 2}, {384, 3, 1},
                                              {390, 3, 2}, {400, 3, 3}, {401, 3, 4}};
@@ -160,7 +160,7 @@ TEST(CodecKitFiles, WlpcCopiesShortAndLongFramesWithMarkBlocks) {
 
     EXPECT_EQ(Copy(file, {0, 10, 0}, 0, 0, {}).first, 0);  // a header cut short
     Bytes cut = frames;
-    cut.resize(cut.size() - 3);                              // the file ends inside a frame: the copy ends
+    cut.resize(cut.size() - 3);  // the file ends inside a frame: the copy ends
     EXPECT_EQ(Copy(file, cut, 0, 576, {}).first, 1);
 }
 
@@ -174,9 +174,8 @@ TEST(CodecKitFiles, SbdCopiesFramesByTheirLengthFile) {
     WriteFileBytes(framePath + ".fpt", fpt);
     Bytes frames(20, 0xEE);  // codec header, not copied
     for (uint8_t b = 1; b <= 14; ++b) frames.push_back(b);
-    const std::vector<S_McmdEntry> events = {{100, 1, 1}, {1024, 2, 1}, {1030, 2, 2},
-                                             {2048, 3, 1}, {2049, 3, 2}, {2050, 3, 3},
-                                             {2051, 3, 4}, {2052, 3, 5}};
+    const std::vector<S_McmdEntry> events = {{100, 1, 1},  {1024, 2, 1}, {1030, 2, 2}, {2048, 3, 1},
+                                             {2049, 3, 2}, {2050, 3, 3}, {2051, 3, 4}, {2052, 3, 5}};
     auto [result, out] = Copy(file, frames, 0, 3072, events);
     ASSERT_EQ(result, 1);
     // The codec header {16000, 13, 0} once, then marks and frames; positions scaled by 4.
@@ -219,7 +218,8 @@ TEST(CodecKitFiles, AMissingKitOrProcedureFailsTheSaveWithItsBox) {
         ASSERT_FALSE(shownBoxes.empty());
         EXPECT_EQ(shownBoxes[0].caption, "WaveFileUtil");
         EXPECT_EQ(shownBoxes[0].text.rfind("Load '", 0), 0u) << shownBoxes[0].text;
-        EXPECT_NE(shownBoxes[0].text.find("Mcpkit.so' failed !\r\nError Code "), std::string::npos) << shownBoxes[0].text;
+        EXPECT_NE(shownBoxes[0].text.find("Mcpkit.so' failed !\r\nError Code "), std::string::npos)
+            << shownBoxes[0].text;
     }
     {
         // A kit without the procedure: another kit under Mcpkit's name.
@@ -304,11 +304,10 @@ TEST(CodecKitFiles, BlockKitRunsLongerThanAWavSliceComeBackWhole) {
         ModuleHandle kit = platform::LoadModule(BuiltKit(c.kit));
         ASSERT_NE(kit, nullptr);
         const std::string frames = dir.file("frames"), back = dir.file("back.wav");
-        const int32_t coded =
-            c.esb ? reinterpret_cast<EsbEncodeFn>(platform::ModuleSymbol(kit, "ESB_Encode"))(
-                        input.c_str(), frames.c_str(), (frames + ".fpt").c_str(), 16000, 0.0f, 0.0f)
-                  : reinterpret_cast<SbEncodeFn>(platform::ModuleSymbol(kit, "EncodeByBitRate"))(
-                        input.c_str(), frames.c_str(), 16000, 13, 0);
+        const int32_t coded = c.esb ? reinterpret_cast<EsbEncodeFn>(platform::ModuleSymbol(kit, "ESB_Encode"))(
+                                          input.c_str(), frames.c_str(), (frames + ".fpt").c_str(), 16000, 0.0f, 0.0f)
+                                    : reinterpret_cast<SbEncodeFn>(platform::ModuleSymbol(kit, "EncodeByBitRate"))(
+                                          input.c_str(), frames.c_str(), 16000, 13, 0);
         ASSERT_GE(coded, 0);
         ASSERT_GE(reinterpret_cast<SbDecodeFn>(platform::ModuleSymbol(kit, c.esb ? "ESB_Decode" : "Decode"))(
                       frames.c_str(), back.c_str(), 0),

@@ -40,7 +40,7 @@ std::vector<uint16_t> CommandWordFileTone(uint32_t n, uint32_t phase = 0) {
 
 struct Saved {
     std::vector<uint8_t> file;
-    WordList words;   // the coded stream as 16-bit words
+    WordList words;  // the coded stream as 16-bit words
     std::vector<uint8_t> bytes;
     uint32_t entries = 0;
 };
@@ -61,7 +61,9 @@ Saved Save(I_WavData* sound, const std::string& path) {
 bool Contains(const WordList& words, const WordList& part) {
     return std::search(words.begin(), words.end(), part.begin(), part.end()) != words.end();
 }
-size_t Count(const WordList& words, uint16_t w) { return static_cast<size_t>(std::count(words.begin(), words.end(), w)); }
+size_t Count(const WordList& words, uint16_t w) {
+    return static_cast<size_t>(std::count(words.begin(), words.end(), w));
+}
 
 // The file classes with their streams open to the test.
 template <class File>
@@ -86,7 +88,8 @@ C_WavData* Framed(uint32_t lead, uint32_t tone, uint32_t tail = 0) {
 // The boxes shown, each as "caption|text".
 std::vector<std::string> CaptionedBoxes() {
     std::vector<std::string> boxes;
-    for (const testing_support::ShownBox& box : testing_support::shownBoxes) boxes.push_back(box.caption + "|" + box.text);
+    for (const testing_support::ShownBox& box : testing_support::shownBoxes)
+        boxes.push_back(box.caption + "|" + box.text);
     return boxes;
 }
 
@@ -98,8 +101,8 @@ TEST(CommandWordFile, EventCodeWords) {
         uint8_t code;
         int w374, n434;  // -1: no word
     } cases[] = {
-        {0, 0x0000, 0x0100}, {1, 0x0001, 0x0101}, {5, 0x0020, 0x0120},  {35, 0x0070, 0x0170},
-        {36, -1, -1},        {100, -1, -1},       {217, -1, -1},        {218, 0x0270, 0x0270},
+        {0, 0x0000, 0x0100},   {1, 0x0001, 0x0101},   {5, 0x0020, 0x0120},   {35, 0x0070, 0x0170},
+        {36, -1, -1},          {100, -1, -1},         {217, -1, -1},         {218, 0x0270, 0x0270},
         {252, 0x0201, 0x0201}, {253, 0x0200, 0x0200}, {254, 0x0300, 0x0300}, {255, 0x0100, 0x0000},
     };
     // Within a set, no two codes share a word (255 stays apart from code 0).
@@ -143,7 +146,8 @@ TEST(CommandWordFile, W374StreamsBeginAndEndAsTheChipExpects) {
 
     Saved r = Save<C_W374PcrFile>(sound.get(), dir.file("a.w74r"));
     EXPECT_EQ(WordList(r.words.begin(), r.words.begin() + 5), (WordList{0x0208, 0x0100, 0x0201, 8, 0x0201}));
-    EXPECT_EQ(WordList(r.words.end() - 8, r.words.end()), (WordList{0x0202, 0x0000, 0x0100, 0x0202, last, last, last, 0x0208}));
+    EXPECT_EQ(WordList(r.words.end() - 8, r.words.end()),
+              (WordList{0x0202, 0x0000, 0x0100, 0x0202, last, last, last, 0x0208}));
 
     Saved np = Save<C_N434HPcmFile>(sound.get(), dir.file("a.n34p"));
     EXPECT_EQ(WordList(np.words.begin(), np.words.begin() + 4), (WordList{0x0100, 0x0237, 9, 256}));
@@ -251,8 +255,10 @@ TEST(N434Md4File, PausesAndTheFiveSampleGrid) {
     std::vector<uint16_t> padded = tone;
     padded.insert(padded.end(), 2, tone.back());
     for (bool nm4 : {false, true}) {
-        Saved s = nm4 ? Save<C_N434NM4File>(sound.get(), dir.file("t.w74n")) : Save<C_N434Md4File>(sound.get(), dir.file("t.w74d"));
-        std::unique_ptr<C_N434MD4EncDec> codec = nm4 ? std::make_unique<C_N434NM4EncDec>(8) : std::make_unique<C_N434MD4EncDec>(8);
+        Saved s = nm4 ? Save<C_N434NM4File>(sound.get(), dir.file("t.w74n"))
+                      : Save<C_N434Md4File>(sound.get(), dir.file("t.w74d"));
+        std::unique_ptr<C_N434MD4EncDec> codec =
+            nm4 ? std::make_unique<C_N434NM4EncDec>(8) : std::make_unique<C_N434MD4EncDec>(8);
         WordList expected(4 * padded.size());
         expected.resize(codec->EncodeWithAnalysis(65, 15, 65, padded.data(), expected.data(),
                                                   static_cast<uint32_t>(expected.size()), 0, 2048, nullptr));
@@ -264,7 +270,8 @@ TEST(N434Md4File, PausesAndTheFiveSampleGrid) {
         EXPECT_EQ(s.words, expected) << nm4;
         // No decoded-back words: the file opens with its source words at full length.
         EXPECT_EQ(le::Get32(s.file.data() + 52), 0u);
-        std::unique_ptr<C_N434Md4File> back = nm4 ? std::make_unique<C_N434NM4File>() : std::make_unique<C_N434Md4File>();
+        std::unique_ptr<C_N434Md4File> back =
+            nm4 ? std::make_unique<C_N434NM4File>() : std::make_unique<C_N434Md4File>();
         ASSERT_TRUE(back->OpenWithData(dir.file(nm4 ? "t.w74n" : "t.w74d").c_str(), 0)) << back->GetLastError();
         EXPECT_EQ(back->GetWavData()->GetWavInfo()->GetSampleCount(), 63u);
     }
@@ -298,7 +305,8 @@ TEST(N434Md4File, SilencesAroundTheGridArePinned) {
                                     : Save<C_N434Md4File>(s->get(), dir.file("g.w74d"));
             EXPECT_GT(Count(saved.words, 0x0237), 0u);  // long pauses
             EXPECT_EQ(Count(saved.words, 0x0227), 2u);
-            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x6af40101a8328333ull : 0x69d47f04282d3063ull) << nm4 << (s == &wide);
+            EXPECT_EQ(testing_support::Fnv1a(saved.words), nm4 ? 0x6af40101a8328333ull : 0x69d47f04282d3063ull)
+                << nm4 << (s == &wide);
         }
     }
 }
@@ -316,7 +324,8 @@ TEST(N434Md4File, EventsOffTheGridInASilenceKeepLaterSamplesInPlace) {
             const std::string path = dir.file(nm4 ? "e.w74n" : "e.w74d");
             const Saved saved = nm4 ? Save<C_N434NM4File>(sound.get(), path) : Save<C_N434Md4File>(sound.get(), path);
             EXPECT_GE(Count(saved.words, 0x0227), 1u);
-            std::unique_ptr<C_N434Md4File> back = nm4 ? std::make_unique<C_N434NM4File>() : std::make_unique<C_N434Md4File>();
+            std::unique_ptr<C_N434Md4File> back =
+                nm4 ? std::make_unique<C_N434NM4File>() : std::make_unique<C_N434Md4File>();
             EXPECT_TRUE(back->OpenWithData(path.c_str(), 0)) << back->GetLastError();
             const std::vector<uint16_t> played = Words(back->GetWavData());
             EXPECT_EQ(played.size(), source.size());
@@ -324,7 +333,8 @@ TEST(N434Md4File, EventsOffTheGridInASilenceKeepLaterSamplesInPlace) {
         };
         const double onGrid = playedSnr(12005);
         EXPECT_GT(onGrid, 5.0) << nm4;
-        for (uint32_t at = 12001; at <= 12004; ++at) EXPECT_NEAR(playedSnr(at), onGrid, 1.0) << nm4 << " event at " << at;
+        for (uint32_t at = 12001; at <= 12004; ++at)
+            EXPECT_NEAR(playedSnr(at), onGrid, 1.0) << nm4 << " event at " << at;
     }
 }
 

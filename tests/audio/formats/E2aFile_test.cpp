@@ -86,15 +86,17 @@ TEST(E2aFile, SoundsReadInPiecesGiveTheWholeCopyFile) {
         const char* what;
         int32_t offset;
         double gain;
-    } const cases[] = {{"no offset", 0, 1.0}, {"offset", 1234, 1.0}, {"offset that clamps", -9000, 3.0},
+    } const cases[] = {{"no offset", 0, 1.0},
+                       {"offset", 1234, 1.0},
+                       {"offset that clamps", -9000, 3.0},
                        {"offset too small to take", 0, 0.5}};
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<int32_t> values(speech.size());
         for (size_t i = 0; i < speech.size(); ++i)
-            values[i] = std::clamp(static_cast<int32_t>(std::lround((speech[i] - 32768.0) * c.gain)) + c.offset,
-                                   -32768, 32767);
+            values[i] =
+                std::clamp(static_cast<int32_t>(std::lround((speech[i] - 32768.0) * c.gain)) + c.offset, -32768, 32767);
         if (std::string(c.what) == "offset too small to take") values[0] += 1;  // mean 1 / count: 0
         SoundRef sound(FromValues(Mono16(), values));
         sound->GetActionEventMgr()->AddEventBySamplePos(1, 70001, nullptr, 1);

@@ -158,10 +158,16 @@ TEST(EamFile, EventInsideASilenceIsABlockHeaderTakingASilentSample) {
     const std::string path = dir.file("e.eam");
     ASSERT_TRUE(SaveWith<C_EamFile>(sound.get(), path));
     const S_Container f = ReadContainer(path);
-    const std::vector<uint8_t> expected = {0x90, 0x04,                     // 100 samples
-                                           (2 << 2) | 2, 1, 0x00, 0x80,  // event 1/2, sample 0x8000
-                                           0x1C, 0x0C,                     // 199 = 3 x 64 + 7
-                                           0, 0};
+    const std::vector<uint8_t> expected = {0x90,
+                                           0x04,  // 100 samples
+                                           (2 << 2) | 2,
+                                           1,
+                                           0x00,
+                                           0x80,  // event 1/2, sample 0x8000
+                                           0x1C,
+                                           0x0C,  // 199 = 3 x 64 + 7
+                                           0,
+                                           0};
     EXPECT_EQ(f.stream, expected);
     ASSERT_EQ(f.decoded.size(), 300u);
     EXPECT_EQ(f.decoded[100], 2048);  // the block's sample 0x8000, as 12 bits
@@ -212,8 +218,13 @@ TEST(EamFile, EventsInUncodedAudioAreKeptAsSilenceBlockHeaders) {
     const std::string path = dir.file("u.eam");
     ASSERT_TRUE(SaveWith<C_EamFile>(sound.get(), path));
     const S_Container f = ReadContainer(path);
-    const std::vector<uint8_t> expected = {0x90, 0x04,                     // 100 samples of silence
-                                           (1 << 2) | 2, 6, 0x00, 0x80,  // event 6/1
-                                           0, 0};
+    const std::vector<uint8_t> expected = {0x90,
+                                           0x04,  // 100 samples of silence
+                                           (1 << 2) | 2,
+                                           6,
+                                           0x00,
+                                           0x80,  // event 6/1
+                                           0,
+                                           0};
     EXPECT_EQ(f.stream, expected);
 }

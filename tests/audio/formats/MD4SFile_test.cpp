@@ -27,14 +27,13 @@ TEST(MD4SFile, GetEventEntry) {
         uint16_t value;
         int has;
     } const cases[] = {
-        {0, 0, 1000, 1, 100, 0, 0},           // index 0 never reports an event
-        {1, 0, 1000, 1, 200, 0x050C, 1},      // entry 0's event, the run ends at entry 1
-        {1, 0, 150, 1, 150, 0x050C, 1},       // clipped to the run
-        {1, 101, 1000, 1, 200, 0, 0},         // entry 0 lies before the run
-        {2, 150, 250, 1, 250, 0x0904, 1},
-        {3, 250, 1000, 1, 1000, 0x0700, 1},   // past the final entry: the run's end
-        {3, 0, 299, 0, 0, 0, 0},              // ... but not when the run ends before it
-        {4, 0, 1000, 0, 0, 0, 0},             // past the count
+        {0, 0, 1000, 1, 100, 0, 0},       // index 0 never reports an event
+        {1, 0, 1000, 1, 200, 0x050C, 1},  // entry 0's event, the run ends at entry 1
+        {1, 0, 150, 1, 150, 0x050C, 1},   // clipped to the run
+        {1, 101, 1000, 1, 200, 0, 0},     // entry 0 lies before the run
+        {2, 150, 250, 1, 250, 0x0904, 1}, {3, 250, 1000, 1, 1000, 0x0700, 1},  // past the final entry: the run's end
+        {3, 0, 299, 0, 0, 0, 0},   // ... but not when the run ends before it
+        {4, 0, 1000, 0, 0, 0, 0},  // past the count
     };
     for (const Case& c : cases) {
         uint32_t end = 0;

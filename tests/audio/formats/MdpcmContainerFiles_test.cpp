@@ -270,8 +270,8 @@ TEST(MdpcmContainerFiles, Mdm6ShortFrameBytes) {
     const MdpcmContainerFilesSaved s = MdpcmContainerFilesSave<C_Mdm6BitFile>(sound.get(), dir.file("hand.wmd6"));
     // byte 0: short frame (2) | index 3 << 3; 2060 = 0x80C: 0x80, bits 2-3 (3) over code 1 (-5: 0x25);
     // the group (25, -25, 5, -22): 25 << 2 | 0b11, 57 << 2 | 0b01, 5 << 2 | 0b10 (-22 is 0b110110).
-    const std::vector<uint8_t> golden = {0x1A, 0x80, 0xE5, 0x67, 0xE5, 0x16, 0x01, 0x04, 0x85,
-                                         0xC5, 0x27, 0xA6, 0xF8, 0x39, 0x8A};
+    const std::vector<uint8_t> golden = {0x1A, 0x80, 0xE5, 0x67, 0xE5, 0x16, 0x01, 0x04,
+                                         0x85, 0xC5, 0x27, 0xA6, 0xF8, 0x39, 0x8A};
     ASSERT_GE(s.stream.size(), golden.size());
     EXPECT_EQ(std::vector<uint8_t>(s.stream.begin(), s.stream.begin() + 15), golden);
     ASSERT_GE(s.decoded.size(), 18u);

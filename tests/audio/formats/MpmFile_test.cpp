@@ -77,12 +77,27 @@ TEST(MpmFile, HeaderAndBlocks) {
         int size;
         uint32_t want;
     } const fields[] = {
-        {4, 2, 0x0110}, {6, 2, 62}, {8, 2, 1}, {10, 2, 5}, {12, 2, 8000}, {14, 2, 3400},
+        {4, 2, 0x0110},
+        {6, 2, 62},
+        {8, 2, 1},
+        {10, 2, 5},
+        {12, 2, 8000},
+        {14, 2, 3400},
         {24, 4, 14},  // no events: an "MCMD" block of its header only
-        {28, 4, 62}, {32, 4, 14 + coded}, {36, 2, 12}, {38, 4, 76 + coded + 2 * decoded}, {42, 4, 200},
-        {46, 2, 12}, {48, 4, 76 + coded}, {56, 2, 7}, {58, 2, 800}, {60, 2, 4},
-        {20, 4, 76 + coded + 2 * decoded + 400}, {16, 4, 76 + coded + 2 * decoded + 400 + 14},
-        {66, 2, 14}, {68, 4, 76},  // "MFRM": size, offset of the coded bytes
+        {28, 4, 62},
+        {32, 4, 14 + coded},
+        {36, 2, 12},
+        {38, 4, 76 + coded + 2 * decoded},
+        {42, 4, 200},
+        {46, 2, 12},
+        {48, 4, 76 + coded},
+        {56, 2, 7},
+        {58, 2, 800},
+        {60, 2, 4},
+        {20, 4, 76 + coded + 2 * decoded + 400},
+        {16, 4, 76 + coded + 2 * decoded + 400 + 14},
+        {66, 2, 14},
+        {68, 4, 76},  // "MFRM": size, offset of the coded bytes
     };
     for (const Field& x : fields) EXPECT_EQ(x.size == 2 ? U16(f, x.offset) : U32(f, x.offset), x.want) << x.offset;
     EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "WMPM");
@@ -114,9 +129,18 @@ TEST(MpmFile, FramePacking) {
     Probe probe;
     probe.WriteFrame(frame, 16, -1);
     const std::vector<uint8_t> want = {
-        (5 << 4) | 5, 2047 >> 4,
-        0b01001010, 0x11 /* 1, -1 */, 0x77 /* 7, -7 */, 0xF0 /* 0, 15 */, 0x2F /* -15, 2 */,
-        0x00, 0x33, 0x33, 0x33, 0x33,
+        (5 << 4) | 5,
+        2047 >> 4,
+        0b01001010,
+        0x11 /* 1, -1 */,
+        0x77 /* 7, -7 */,
+        0xF0 /* 0, 15 */,
+        0x2F /* -15, 2 */,
+        0x00,
+        0x33,
+        0x33,
+        0x33,
+        0x33,
     };
     EXPECT_EQ(probe.m_stream, want);
 }
@@ -324,7 +348,8 @@ void MpmFileCheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> wr
     // of some writers looks at the sound itself).
     std::vector<uint16_t> words = speech_like::Make(1200000, 16000);
     const std::vector<uint16_t> tone = MpmFileTone(static_cast<uint32_t>(words.size()), 300.0);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(std::clamp(words[i] + tone[i] - 2048, 0, 4095));
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(std::clamp(words[i] + tone[i] - 2048, 0, 4095));
     std::vector<int32_t> values(words.size());
     for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
     SoundRef wide(FromValues(Mono16(), values));
@@ -393,9 +418,9 @@ TEST(MpmFile, LoadTrustsNoOffset) {
         size_t at;
         uint32_t value;
     } const cases[] = {
-        {"MCMD offset", 20, 0xFFFFFFF0u},   {"MCMD count", mcmd + 10, 0x40000000u},
-        {"MFRM count", 72, 0x7FFFFFFFu},    {"decoded count", 52, 0x7FFFFFFFu},
-        {"source count", 42, 0x7FFFFFFFu},  {"source offset", 38, 0xFFFFFFFFu},
+        {"MCMD offset", 20, 0xFFFFFFF0u},       {"MCMD count", mcmd + 10, 0x40000000u},
+        {"MFRM count", 72, 0x7FFFFFFFu},        {"decoded count", 52, 0x7FFFFFFFu},
+        {"source count", 42, 0x7FFFFFFFu},      {"source offset", 38, 0xFFFFFFFFu},
         {"WSIL count", wsil + 12, 0x10000000u},
     };
     for (const Case& c : cases) {

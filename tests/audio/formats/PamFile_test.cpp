@@ -115,8 +115,8 @@ TEST(PamFile, ItemsDecodeFromTheirFirstSampleAndStep) {
     // A voiced stretch of 100-sample periods between two quiet stretches.
     std::vector<uint16_t> samples(3000, 2048);
     for (size_t i = 600; i < 2400; ++i)
-        samples[i] = static_cast<uint16_t>(2048 + std::lround(900 * std::sin(2 * M_PI * i / 100.0) +
-                                                              400 * std::sin(2 * M_PI * i / 50.0)));
+        samples[i] = static_cast<uint16_t>(
+            2048 + std::lround(900 * std::sin(2 * M_PI * i / 100.0) + 400 * std::sin(2 * M_PI * i / 50.0)));
     SoundRef sound(ChipSound(samples));
     sound->GetActionEventMgr()->AddEventBySamplePos(7, 1000, nullptr, 3);
     TempDir dir;
@@ -160,7 +160,8 @@ TEST(PamFile, ALongSoundGivesTheWordsAndPeriodsOfTheWholeSound) {
 
     C_ADPCMEncDec codec(12, 63);
     std::vector<uint8_t> coded(codec.GetEncodedSize(n, 2));
-    const uint32_t bytes = codec.Encode(n, pam.source.data(), coded.data(), static_cast<uint32_t>(coded.size()), 2, nullptr);
+    const uint32_t bytes =
+        codec.Encode(n, pam.source.data(), coded.data(), static_cast<uint32_t>(coded.size()), 2, nullptr);
     std::vector<uint16_t> whole(2 * size_t{bytes});
     ASSERT_EQ(codec.Decode(coded.data(), bytes, whole.data(), 4 * bytes, nullptr), 4 * bytes);
     whole.resize(n);

@@ -37,7 +37,8 @@ std::vector<uint8_t> Saved(const std::vector<int32_t>& values, const std::string
     Format f = Mono16();
     f.rate = 8000;
     SoundRef sound(FromValues(f, values));
-    for (const auto& [position, main] : events) sound->GetActionEventMgr()->AddEventBySamplePos(main, position, nullptr, 0x25);
+    for (const auto& [position, main] : events)
+        sound->GetActionEventMgr()->AddEventBySamplePos(main, position, nullptr, 0x25);
     EXPECT_TRUE(SaveWith<File>(sound.get(), path));
     return ReadFileBytes(path);
 }
@@ -64,9 +65,9 @@ TEST(PcmContainerFiles, EightBitLogarithmic) {
         {0, 0, 0},
         {32767, 127, 32448},
         {-32768, uint8_t(-127), -32448},
-        {1000, 16, 1024},                // i = 62 + 1 (bit 3 set) = 63 < 126: (63 + 2) / 4 = 16
-        {5000, 51, 4928},                // i = 313: (313 - 252) / 16 + 48 = 51; 51 x 4 - 127 = 77 -> x 64
-        {-2500, uint8_t(-35), -2432},    // i = 156: (156 - 125) / 8 + 32 = 35; 35 x 2 - 32 = 38 -> x 64
+        {1000, 16, 1024},              // i = 62 + 1 (bit 3 set) = 63 < 126: (63 + 2) / 4 = 16
+        {5000, 51, 4928},              // i = 313: (313 - 252) / 16 + 48 = 51; 51 x 4 - 127 = 77 -> x 64
+        {-2500, uint8_t(-35), -2432},  // i = 156: (156 - 125) / 8 + 32 = 35; 35 x 2 - 32 = 38 -> x 64
     };
     for (const Row& r : rows) {
         EXPECT_EQ(C_Lp8File::Lp8Byte(r.sample), r.byte) << r.sample;
@@ -95,11 +96,11 @@ TEST(PcmContainerFiles, TenBitGroupsAndEventMarks) {
     // its last value.
     const auto f = Saved<C_P10File>({64, 128, 192, 256, 320, 384}, dir.file("a.p10"), {{5, 7}, {6, 9}});
     const std::vector<uint8_t> want = {
-        0b01101100, 0, 0, 0, 1,           // 1, 2, 3, 4: low bits 01 10 11 00
-        0x80, 0x80 | 0x25, 7,             // event at 5 -> boundary 4
-        0b01101010, 1, 1, 1, 1,           // 5, 6, 6, 6
-        0x80, 0x80 | 0x25, 9,             // event at 6 -> boundary 8
-        0x80, 0x00, 0x00,
+        0b01101100, 0,           0,    0, 1,  // 1, 2, 3, 4: low bits 01 10 11 00
+        0x80,       0x80 | 0x25, 7,           // event at 5 -> boundary 4
+        0b01101010, 1,           1,    1, 1,  // 5, 6, 6, 6
+        0x80,       0x80 | 0x25, 9,           // event at 6 -> boundary 8
+        0x80,       0x00,        0x00,
     };
     EXPECT_EQ(PcmContainerFilesStreamOf(f), want);
     EXPECT_EQ(DecodedOf(f).size(), 8u);
@@ -202,18 +203,40 @@ TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
         std::vector<uint8_t> endMark;
         int channels;
     } const cases[] = {
-        {"pc8", &Saved<C_Pc8File>, [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
-         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); }, {0x80, 0, 0}, 1},
-        {"s08", &Saved<C_S08File>, [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
-         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); }, {}, 2},
-        {"lp8", &Saved<C_Lp8File>, [](int16_t v) { return std::vector<uint8_t>{C_Lp8File::Lp8Byte(v)}; },
-         [](int16_t v) { return C_Lp8File::Lp8Decoded(C_Lp8File::Lp8Byte(v)); }, {0x80, 0, 0}, 1},
-        {"p16", &Saved<C_P16File>,
-         [](int16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; },
-         [](int16_t v) { return v; }, {}, 1},
-        {"s16", &Saved<C_S16File>,
-         [](int16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; },
-         [](int16_t v) { return v; }, {}, 2},
+        {"pc8",
+         &Saved<C_Pc8File>,
+         [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
+         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); },
+         {0x80, 0, 0},
+         1},
+        {"s08",
+         &Saved<C_S08File>,
+         [](int16_t v) { return std::vector<uint8_t>{C_Pc8File::Pc8Byte(v)}; },
+         [](int16_t v) { return C_Pc8File::Pc8Decoded(C_Pc8File::Pc8Byte(v)); },
+         {},
+         2},
+        {"lp8",
+         &Saved<C_Lp8File>,
+         [](int16_t v) { return std::vector<uint8_t>{C_Lp8File::Lp8Byte(v)}; },
+         [](int16_t v) { return C_Lp8File::Lp8Decoded(C_Lp8File::Lp8Byte(v)); },
+         {0x80, 0, 0},
+         1},
+        {"p16",
+         &Saved<C_P16File>,
+         [](int16_t v) {
+             return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+         },
+         [](int16_t v) { return v; },
+         {},
+         1},
+        {"s16",
+         &Saved<C_S16File>,
+         [](int16_t v) {
+             return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+         },
+         [](int16_t v) { return v; },
+         {},
+         2},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> f = c.save(values, dir.file(c.name), {});

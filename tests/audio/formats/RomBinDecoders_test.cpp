@@ -68,7 +68,7 @@ TEST(RomBinDecoders, MdmRecords) {
     Bytes body = {5, 0x0C, 9, 10, 0};
     Bytes frame = {static_cast<uint8_t>(1 | 2 << 3 | 0x80), 100, 0x04, 4};  // first 100 x 16 + 8 = 1608
     for (int g = 0; g < 8; ++g) {
-        frame.push_back(g == 0 ? 0x02 : 0x00);  // code 1 of the first group negative
+        frame.push_back(g == 0 ? 0x02 : 0x00);              // code 1 of the first group negative
         for (int k = 0; k < 4; ++k) frame.push_back(0x11);  // magnitudes 1
     }
     ASSERT_EQ(frame.size(), 44u);
@@ -92,7 +92,7 @@ TEST(RomBinDecoders, MdmRecords) {
     EXPECT_TRUE(DecodeBlob(Blob("WMdM", {255})).ok);
     EXPECT_TRUE(DecodeBlob(Blob("WMdM", {255})).samples.empty());
     EXPECT_FALSE(DecodeBlob(Blob("WMdM", Bytes(frame.begin(), frame.begin() + 30))).ok);
-    EXPECT_FALSE(DecodeBlob(Blob("WMdM", {4, 10, 0})).ok);  // no end byte
+    EXPECT_FALSE(DecodeBlob(Blob("WMdM", {4, 10, 0})).ok);         // no end byte
     EXPECT_FALSE(DecodeBlob(Blob("WMdM", {6, 1, 200, 1, 2})).ok);  // a raw run past the body
 }
 
@@ -112,8 +112,8 @@ TEST(RomBinDecoders, Md4ApmW374AndE2aRecords) {
     // W374: 0x0210, 0x0211, 0x0212 select steps 16, 32 and 2; a code pair (1, -1) moves by
     // step x 8 each; 0x0201 n is 2n samples of the value; 0x0202 S K an event; 0x0208 ends.
     const uint16_t pair = 1 | (31 << 5);
-    Decoded w = DecodeBlob(Blob("W74M", Words({0x0210, pair, 0x0211, pair, 0x0212, 1, 0x0201, 2, 0x0202, 0x0C, 0x0110,
-                                                0x0208})));
+    Decoded w = DecodeBlob(
+        Blob("W74M", Words({0x0210, pair, 0x0211, pair, 0x0212, 1, 0x0201, 2, 0x0202, 0x0C, 0x0110, 0x0208})));
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.samples, (std::vector<uint16_t>{2048 + 128, 2048, 2048 + 256, 2048, 2048 + 16, 2048 + 16, 2064, 2064,
                                                 2064, 2064}));
@@ -122,8 +122,7 @@ TEST(RomBinDecoders, Md4ApmW374AndE2aRecords) {
     EXPECT_FALSE(DecodeBlob(Blob("W74M", Words({0x0201}))).ok);
 
     // E2A: a silence resets the predictor, so a frame after it decodes as it does at the start.
-    const Bytes frame = {static_cast<uint8_t>(1 | 4 << 2), 0x05 | 0x40, 0x90, 0x00 | 63 << 2, 0x04 | 0x20,
-                         0x12, 0x9A};
+    const Bytes frame = {static_cast<uint8_t>(1 | 4 << 2), 0x05 | 0x40, 0x90, 0x00 | 63 << 2, 0x04 | 0x20, 0x12, 0x9A};
     Bytes fresh = frame, later = {0x02, 7, 0x34, 0x12, 0x04, 0x00};
     fresh.insert(fresh.end(), {0, 0});
     later.insert(later.end(), frame.begin(), frame.end());
@@ -146,7 +145,7 @@ TEST(RBFFile, OpensEveryTagAsFormat15) {
         Bytes body;
         int bits;
     } cases[] = {
-        {"WMdM", {255}, 12}, {"NMDR", {255}, 12}, {"WMD4", {1, 4, 0, 0}, 12},
+        {"WMdM", {255}, 12},           {"NMDR", {255}, 12},  {"WMD4", {1, 4, 0, 0}, 12},
         {"W74M", Words({0x0208}), 12}, {"WADM", {0, 0}, 12}, {"WE2A", {0x08, 0, 0, 0}, 16},
     };
     for (const Case& c : cases) {
@@ -243,9 +242,8 @@ TEST(RBFFile, OurContainerStreamsDecodeBehindThePreamble) {
 TEST(RBFFile, BlobsCutFromOurWritersPlayTheSound) {
     TempDir dir;
     std::vector<uint16_t> samples;
-    for (const int16_t s : testing_support::ReadWavContents(testing_support::SourceDir() +
-                                                            "/tests/data/speech/speech2_8k.wav")
-                               .samples)
+    for (const int16_t s :
+         testing_support::ReadWavContents(testing_support::SourceDir() + "/tests/data/speech/speech2_8k.wav").samples)
         samples.push_back(static_cast<uint16_t>((s + 32768) >> 4));
     std::fill(samples.begin() + 4000, samples.begin() + 4800, 2048);  // a pause inside the speech
     SoundRef sound(ChipSound(samples));

@@ -32,7 +32,8 @@ S_Saved SamFileSave(I_WavData* sound, const std::string& path) {
     s.file = ReadFileBytes(path);
     const uint32_t n = le::Get32(s.file.data() + 72), at = le::Get32(s.file.data() + 48);
     s.stream.assign(s.file.begin() + 76, s.file.begin() + 76 + n);
-    for (uint32_t i = 0; i < le::Get32(s.file.data() + 52); ++i) s.decoded.push_back(le::Get16(s.file.data() + at + 2 * i));
+    for (uint32_t i = 0; i < le::Get32(s.file.data() + 52); ++i)
+        s.decoded.push_back(le::Get16(s.file.data() + at + 2 * i));
     return s;
 }
 
@@ -145,7 +146,8 @@ TEST(SamFile, AMonoSoundReadInPiecesGivesTheFileOfItsStereoCopy) {
     for (uint32_t i = 0; i < kPairs; ++i) words[i] = le::Get16(a.file.data() + from + 4 * i);
     C_ADPCMEncDec whole(12, 64);
     std::vector<uint8_t> out(whole.GetEncodedSize(kPairs, 2));
-    ASSERT_EQ(whole.Encode(kPairs, words.data(), out.data(), static_cast<uint32_t>(out.size()), 2, nullptr), kPairs / 2);
+    ASSERT_EQ(whole.Encode(kPairs, words.data(), out.data(), static_cast<uint32_t>(out.size()), 2, nullptr),
+              kPairs / 2);
     for (uint32_t k = 0; k < kBlocks; ++k) {
         const uint8_t* block = a.stream.data() + 1028 * k;
         ASSERT_EQ(block[0], (whole.GetCodeLog()[1024 * k] << 2) | 3) << k;

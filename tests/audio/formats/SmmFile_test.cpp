@@ -102,8 +102,9 @@ TEST(SmmFile, StereoFramesDecodeAndTheInnerHeaderLeads) {
     for (uint32_t i = 0; i < le::Get32(f.data() + 52); ++i) decoded.push_back(le::Get16(f.data() + at0 + 2 * i));
     ASSERT_GE(decoded.size(), raw.size());
 
-    const std::vector<uint8_t> inner = {'W', 'S', 'P', 'C', 99, 0, 22, 0, 2, 0, 12, 0, 4, 0,
-                                        0x80, 0x3E, 0x90, 0x1A, 0x09, 0x01, 0, 0};  // 16000 Hz, 6800, 265 pairs
+    const std::vector<uint8_t> inner = {
+        'W', 'S', 'P', 'C',  99,   0,    22,   0,    2,    0, 12,
+        0,   4,   0,   0x80, 0x3E, 0x90, 0x1A, 0x09, 0x01, 0, 0};  // 16000 Hz, 6800, 265 pairs
     EXPECT_EQ(std::vector<uint8_t>(s.begin(), s.begin() + 22), inner);
     const S_Parsed p = Walk(s, decoded);
     EXPECT_GE(p.longFrames, 3);

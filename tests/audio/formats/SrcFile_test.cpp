@@ -40,7 +40,8 @@ std::vector<uint8_t> SrcBytes(const std::vector<uint16_t>& words, uint16_t flags
 // The names of the files in a folder, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -55,8 +56,8 @@ TEST(SrcFile, SavesTheExactHeader) {
     ASSERT_EQ(file.Save(dir.file("a.src").c_str()), 1);
     file.DetachWavData();
     const std::vector<uint8_t> expected = {
-        'W', 'P', 'C', 'M', 1, 0, 22, 0, 1, 0, 12, 0, 4, 0, 0x40, 0x1F, 0x48, 0x0D, 3, 0, 0, 0,  // 3400 Hz
-        0, 0, 0x00, 0x08, 0xFF, 0x0F,
+        'W', 'P', 'C',  'M',  1,    0,    22, 0, 1, 0, 12, 0, 4, 0, 0x40, 0x1F, 0x48, 0x0D, 3, 0, 0, 0,  // 3400 Hz
+        0,   0,   0x00, 0x08, 0xFF, 0x0F,
     };
     EXPECT_EQ(ReadFileBytes(dir.file("a.src")), expected);
 }
@@ -231,12 +232,14 @@ TEST(SrcFile, SaveReplacesOnlyItsTarget) {
 }
 
 TEST(SrcFile, SaveReplacesTheFileSafely) {
-    testing_support::ExpectSafeReplace([](const std::string& path) {
-        SoundRef sound(FromRaw(Format{12, 16, 0, 1, 8000}, {1, 2, 3, 4}));
-        C_SrcFile file;
-        file.AttachWavData(sound.get());
-        const bool saved = file.Save(path.c_str()) == 1;
-        file.DetachWavData();
-        return saved;
-    }, "s.src");
+    testing_support::ExpectSafeReplace(
+        [](const std::string& path) {
+            SoundRef sound(FromRaw(Format{12, 16, 0, 1, 8000}, {1, 2, 3, 4}));
+            C_SrcFile file;
+            file.AttachWavData(sound.get());
+            const bool saved = file.Save(path.c_str()) == 1;
+            file.DetachWavData();
+            return saved;
+        },
+        "s.src");
 }

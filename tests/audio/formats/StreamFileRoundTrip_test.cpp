@@ -74,17 +74,17 @@ TEST(StreamFileRoundTrip, ConvertThenDecodeKeepsLengthEventsSilenceAndQuality) {
 
     struct Case {
         int id;
-        uint32_t extra;    // samples the format may add: end sequence or frame padding
+        uint32_t extra;  // samples the format may add: end sequence or frame padding
         bool carriesTables;
-        double snrFloor;   // dB over the original length
+        double snrFloor;  // dB over the original length
     } cases[] = {
         // Floors a few dB under the measured values (20.0, 27.2, 21.7, 14.6, 25.2 dB); "WMD5"
         // loses some to its raised upper half, NewADPCM to its noise weighting.
-        {3, 135, false, 17.0},   // "WADM", 4-bit ADPCM
-        {4, 62, false, 24.0},    // "WMDM", 5-bit MDPCM
-        {7, 62, false, 19.0},    // "WMD5"
-        {5, 135, true, 12.0},    // "WAPM", NewADPCM
-        {14, 264, true, 22.0},   // "WAP6", 6-bit ADPCM
+        {3, 135, false, 17.0},  // "WADM", 4-bit ADPCM
+        {4, 62, false, 24.0},   // "WMDM", 5-bit MDPCM
+        {7, 62, false, 19.0},   // "WMD5"
+        {5, 135, true, 12.0},   // "WAPM", NewADPCM
+        {14, 264, true, 22.0},  // "WAP6", 6-bit ADPCM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format id " + std::to_string(c.id));
@@ -235,8 +235,8 @@ TEST(StreamFileRoundTrip, ClpFamilyThroughTheCodecKits) {
     const Wav original = ReadWav(input);
     struct Case {
         int id;
-        size_t lag;        // the decoded-back samples lag the source (the CLP coder's 30)
-        double snrFloor;   // dB outside the silence regions
+        size_t lag;       // the decoded-back samples lag the source (the CLP coder's 30)
+        double snrFloor;  // dB outside the silence regions
     } cases[] = {
         // Floors a few dB under the measured values (9.5, 6.0, 8.5, 6.0, 8.5, 9.5, 8.0, 10.1 dB).
         {16, 30, 7.0},  // "WCP3"
@@ -318,7 +318,8 @@ TEST(StreamFileRoundTrip, LongSoundsCodedInPartsGiveTheBytesOfOneCoder) {
     C_WamFile wam;
     C_WmdFile wmd;
     C_W326WmdFile wmd5;
-    for (C_WavFile* file : {static_cast<C_WavFile*>(&wam), static_cast<C_WavFile*>(&wmd), static_cast<C_WavFile*>(&wmd5)}) {
+    for (C_WavFile* file :
+         {static_cast<C_WavFile*>(&wam), static_cast<C_WavFile*>(&wmd), static_cast<C_WavFile*>(&wmd5)}) {
         const std::vector<uint8_t> single = save(*file, true, "single");
         EXPECT_EQ(save(*file, false, "parts"), single) << file->GetFormatId();
     }

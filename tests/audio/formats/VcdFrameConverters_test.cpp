@@ -31,7 +31,8 @@ Bytes Repeat(const Bytes& record, int times) {
 
 // A converter's ConvertStream over the bytes: its result and what it wrote.
 template <class Converter>
-std::pair<int, Bytes> VcdFrameConvertersConvert(const Bytes& frames, int mode, uint32_t start, const std::vector<S_McmdEntry>& events) {
+std::pair<int, Bytes> VcdFrameConvertersConvert(const Bytes& frames, int mode, uint32_t start,
+                                                const std::vector<S_McmdEntry>& events) {
     return RunOverFrames(frames, [&](std::FILE* in, std::FILE* out) {
         return Converter().ConvertStream(in, out, mode, start, events.data(), static_cast<int>(events.size()));
     });
@@ -62,14 +63,15 @@ TEST(VcdToClpFrame, EventsGoToTheFrameWhoseWindowHoldsThem) {
     // Frames start at 1000, 1192 and 1384 (the last). Windows: [968, 1159], [1160, 1351],
     // [1352, 1575].
     const std::vector<S_McmdEntry> events = {
-        McmdEvent(900, 9, 9),    // before the first window: not written
-        McmdEvent(980, 1, 2),    // 20 before frame 0: slot (12 / 64) = 0
-        McmdEvent(1150, 3, 4),   // 150 after frame 0: slot (182 / 64) = 2
-        McmdEvent(1170, 5, 6),   // 170 after frame 0: frame 1, slot (10 / 64) = 0
+        McmdEvent(900, 9, 9),      // before the first window: not written
+        McmdEvent(980, 1, 2),      // 20 before frame 0: slot (12 / 64) = 0
+        McmdEvent(1150, 3, 4),     // 150 after frame 0: slot (182 / 64) = 2
+        McmdEvent(1170, 5, 6),     // 170 after frame 0: frame 1, slot (10 / 64) = 0
         McmdEvent(1575, 7, 0x48),  // 191 after the last frame's start: slot min(223 / 64, 2) = 2, sub 6 bits
-        McmdEvent(1576, 9, 9),   // past the last window: not written
+        McmdEvent(1576, 9, 9),     // past the last window: not written
     };
-    auto [result, out] = VcdFrameConvertersConvert<C_VcdToClpFrame>(Repeat(ClpRecord(1, 1, 0, 0, 0), 3), 1, 1000, events);
+    auto [result, out] =
+        VcdFrameConvertersConvert<C_VcdToClpFrame>(Repeat(ClpRecord(1, 1, 0, 0, 0), 3), 1, 1000, events);
     ASSERT_EQ(result, 1);
     // CLP1 frames are 14 bytes and 2 per mark word.
     ASSERT_EQ(out.size(), 3 * 14u + 4 * 2u);
@@ -105,8 +107,8 @@ TEST(VcdToClpFrame, EndsAndFailures) {
 
 TEST(VcdToMclpFrame, CopiesFramesWithMarkBlocks) {
     Bytes frames;
-    Append16(frames, 6);    // frame size
-    Append16(frames, 192);  // samples per frame
+    Append16(frames, 6);                                  // frame size
+    Append16(frames, 192);                                // samples per frame
     const Bytes longFrame = {0x15, 1, 2, 3, 4, 5, 6, 7};  // low nibble 5: two bytes more
     const Bytes plainFrame = {0x01, 9, 9, 9, 9, 9};
     for (const Bytes* f : {&longFrame, &plainFrame}) frames.insert(frames.end(), f->begin(), f->end());
@@ -134,7 +136,7 @@ TEST(VcdToMclpFrame, FifteenMarksAtMostAndBrokenFiles) {
     EXPECT_EQ(out[0], 0xF3);
 
     EXPECT_EQ(VcdFrameConvertersConvert<C_VcdToMclpFrame>({6, 0}, 0, 0, {}).first, 0);  // no samples-per-frame word
-    frames.push_back(0x05);                                           // a frame cut short
+    frames.push_back(0x05);                                                             // a frame cut short
     EXPECT_EQ(VcdFrameConvertersConvert<C_VcdToMclpFrame>(frames, 0, 0, {}).first, 0);
 }
 

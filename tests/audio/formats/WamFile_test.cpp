@@ -23,7 +23,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-
 }  // namespace
 
 TEST(WamFile, HeaderAndCodesAreTheCodecsStream) {
@@ -37,8 +36,8 @@ TEST(WamFile, HeaderAndCodesAreTheCodecsStream) {
 
         C_ADPCMEncDec codec(12, 64);
         std::vector<uint8_t> codes(codec.GetEncodedSize(801, mode));
-        const uint32_t n = codec.Encode(801, source.data(), codes.data(), static_cast<uint32_t>(codes.size()), mode,
-                                        nullptr);
+        const uint32_t n =
+            codec.Encode(801, source.data(), codes.data(), static_cast<uint32_t>(codes.size()), mode, nullptr);
         codes.resize(n);
 
         const Bytes file = ReadFileBytes(path);

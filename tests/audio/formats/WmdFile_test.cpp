@@ -43,8 +43,8 @@ TEST(WmdFileLayout, HeaderBytes) {
     h.bandwidth = 3400;
     h.valueCount = 80;
     h.firstControl = 0x1D;
-    const std::vector<uint8_t> expected{'W', 'M', 'D', '5', 2, 0, 24, 0, 1, 0, 12, 0, 5, 0,
-                                        0x40, 0x1F, 0x48, 0x0D, 80, 0, 0, 0, 0x1D, 0};
+    const std::vector<uint8_t> expected{'W', 'M', 'D',  '5',  2,    0,    24, 0, 1, 0, 12,   0,
+                                        5,   0,   0x40, 0x1F, 0x48, 0x0D, 80, 0, 0, 0, 0x1D, 0};
     EXPECT_EQ(C_WmdFile::BuildHeader(h), expected);
     C_WmdFile::S_Header back;
     ASSERT_TRUE(C_WmdFile::ParseHeader(expected.data(), expected.size(), back));
@@ -132,8 +132,8 @@ TEST(WmdFileLayout, PlannedFramesPackSideBySideAsOneAfterTheOther) {
     ASSERT_TRUE(C_WmdFile::PackFrames(stream.data(), stream.size(), packed));
     for (int threads : {1, 4}) {
         std::vector<uint8_t> words(packed.words.size());
-        ASSERT_TRUE(C_WmdFile::PackPlannedFrames(stream.data(), stream.size(), longFrames, shortFrames, words.data(),
-                                                 threads));
+        ASSERT_TRUE(
+            C_WmdFile::PackPlannedFrames(stream.data(), stream.size(), longFrames, shortFrames, words.data(), threads));
         EXPECT_EQ(words, packed.words) << threads;
     }
     struct Case {
@@ -155,8 +155,10 @@ TEST(WmdFileLayout, PlannedFramesPackSideBySideAsOneAfterTheOther) {
             << c.name;
     }
     std::vector<uint8_t> words(packed.words.size());
-    EXPECT_FALSE(C_WmdFile::PackPlannedFrames(stream.data(), stream.size() - 1, longFrames, shortFrames, words.data(), 4));
-    EXPECT_FALSE(C_WmdFile::PackPlannedFrames(stream.data(), stream.size(), longFrames + 1, shortFrames, words.data(), 4));
+    EXPECT_FALSE(
+        C_WmdFile::PackPlannedFrames(stream.data(), stream.size() - 1, longFrames, shortFrames, words.data(), 4));
+    EXPECT_FALSE(
+        C_WmdFile::PackPlannedFrames(stream.data(), stream.size(), longFrames + 1, shortFrames, words.data(), 4));
 }
 
 TEST(WmdFile, SaveWritesHeaderAndFramesThatDecodeLikeTheCodec) {
@@ -189,8 +191,8 @@ TEST(WmdFile, SaveWritesHeaderAndFramesThatDecodeLikeTheCodec) {
     // The same samples through the codec directly decode identically.
     C_MDPCMEncDec codec(1, 16);
     std::vector<uint8_t> stream(codec.GetEncodedSizeBound(63, 15, 1000, 0, 0));
-    const uint32_t n = codec.Encode(63, 15, 1000, source.data(), stream.data(), static_cast<uint32_t>(stream.size()),
-                                    0, 2047, nullptr);
+    const uint32_t n = codec.Encode(63, 15, 1000, source.data(), stream.data(), static_cast<uint32_t>(stream.size()), 0,
+                                    2047, nullptr);
     std::vector<uint16_t> expected(1005);
     ASSERT_EQ(codec.Decode(63, 15, stream.data(), n, expected.data(), 1005, 2047, nullptr), 1005u);
     EXPECT_EQ(decoded, expected);
@@ -250,8 +252,8 @@ TEST(WmdFile, LoadRefusesForeignAndDamagedFiles) {
         uint8_t value;
         bool truncate;
     } cases[] = {
-        {"tag", 3, 'X', false},       {"version", 4, 3, false},       {"header size", 6, 62, false},
-        {"channels 0", 8, 0, false},  {"cut in a frame", 0, 0, true},
+        {"tag", 3, 'X', false},      {"version", 4, 3, false},       {"header size", 6, 62, false},
+        {"channels 0", 8, 0, false}, {"cut in a frame", 0, 0, true},
     };
     for (const Case& c : cases) {
         Bytes bad(good.begin(), good.end() - (c.truncate ? 3 : 0));

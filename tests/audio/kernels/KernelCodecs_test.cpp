@@ -37,7 +37,8 @@ std::vector<uint16_t> LoadSpeech12(const std::string& name) {
         if (tag == "data") {
             std::vector<uint16_t> out;
             int16_t v = 0;
-            for (uint32_t i = 0; i + 1 < size && r.I16(v); i += 2) out.push_back(static_cast<uint16_t>((v >> 4) + 2048));
+            for (uint32_t i = 0; i + 1 < size && r.I16(v); i += 2)
+                out.push_back(static_cast<uint16_t>((v >> 4) + 2048));
             return out;
         }
         if (!r.Skip(size + (size & 1))) break;
@@ -79,8 +80,8 @@ std::vector<uint16_t> SpeechFixture::speech;
 std::vector<uint8_t> EncodeMdpcm(C_MDPCMEncDec& codec, const std::vector<uint16_t>& samples) {
     const uint32_t n = static_cast<uint32_t>(samples.size());
     std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
-    out.resize(codec.Encode(65, 17, n, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048,
-                            nullptr));
+    out.resize(
+        codec.Encode(65, 17, n, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
     return out;
 }
 
@@ -202,10 +203,12 @@ TEST_F(SpeechFixture, NewAdpcmQualityLayoutAndDeterminism) {
         C_NewADPCMEncDec codec;
         const uint32_t n = static_cast<uint32_t>(speech.size());
         std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
-        const uint32_t bytes = codec.Encode(n, speech.data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr);
+        const uint32_t bytes =
+            codec.Encode(n, speech.data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr);
         ASSERT_GE(bytes, n / 2) << flags;
         std::vector<uint8_t> again(out.size());
-        EXPECT_EQ(codec.Encode(n, speech.data(), again.data(), static_cast<uint32_t>(again.size()), flags, nullptr), bytes);
+        EXPECT_EQ(codec.Encode(n, speech.data(), again.data(), static_cast<uint32_t>(again.size()), flags, nullptr),
+                  bytes);
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + bytes, again.begin())) << flags;
         if (flags == 2) {
             EXPECT_EQ(bytes % 2, 0u) << "padded to a 2-byte boundary";
@@ -214,7 +217,8 @@ TEST_F(SpeechFixture, NewAdpcmQualityLayoutAndDeterminism) {
         // Decode with a fresh object (no code log to lean on).
         C_NewADPCMEncDec decoder;
         std::vector<uint16_t> back(2 * bytes);
-        back.resize(decoder.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(back.size() * 2), nullptr) / 2);
+        back.resize(decoder.Decode(out.data(), bytes, back.data(), static_cast<uint32_t>(back.size() * 2), nullptr) /
+                    2);
         const size_t lead = (flags & 1) ? 6 : 0;
         ASSERT_GE(back.size(), lead + n);
         if (flags == 0) {
@@ -319,12 +323,10 @@ TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
         bool n434;
         const std::vector<uint16_t>& samples;
         uint64_t hash;
-    } cases[] = {{"MD4S noise", false, noise, 0x03c55a5c9108a198u},
-                 {"MD4S sawtooth", false, saw, 0xc6358ecfd4ceed74u},
-                 {"N434 noise", true, noise, 0x2755e5d215dea443u},
-                 {"N434 sawtooth", true, saw, 0xf675c99871bdf23eu},
-                 {"MD4S speech", false, speech, 0xf3090eb879c4c5e2u},
-                 {"N434 speech", true, speech, 0xa4ac6501ebdb100cu}};
+    } cases[] = {
+        {"MD4S noise", false, noise, 0x03c55a5c9108a198u},   {"MD4S sawtooth", false, saw, 0xc6358ecfd4ceed74u},
+        {"N434 noise", true, noise, 0x2755e5d215dea443u},    {"N434 sawtooth", true, saw, 0xf675c99871bdf23eu},
+        {"MD4S speech", false, speech, 0xf3090eb879c4c5e2u}, {"N434 speech", true, speech, 0xa4ac6501ebdb100cu}};
     for (const auto& c : cases)
         for (bool wide : {false, true}) {
             if (Md4sN434WideLanes(wide) != wide) continue;  // no 256-bit vectors here
@@ -339,8 +341,8 @@ TEST(KernelCoders, Md4sAndN434BytesAreGoldenInBothVectorWidths) {
             } else {
                 C_MD4SEncDec codec;
                 std::vector<uint8_t> out(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
-                out.resize(codec.Encode(65, 17, n, c.samples.data(), out.data(),
-                                        static_cast<uint32_t>(out.size()), 0, 2048, nullptr));
+                out.resize(codec.Encode(65, 17, n, c.samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0,
+                                        2048, nullptr));
                 hash = testing_support::Fnv1a(out);
             }
             EXPECT_EQ(hash, c.hash) << c.name << ", wide " << wide << std::hex << " 0x" << hash;
@@ -359,8 +361,8 @@ TEST(KernelCoders, Md4sSoundsLongerThanAReadWindowAreGolden) {
     const uint32_t n = static_cast<uint32_t>(samples.size());
     C_MD4SEncDec codec;
     std::vector<uint8_t> held(codec.GetEncodedSizeBound(65, 17, n, 0, 0));
-    held.resize(codec.Encode(65, 17, n, samples.data(), held.data(), static_cast<uint32_t>(held.size()), 0, 2048,
-                             nullptr));
+    held.resize(
+        codec.Encode(65, 17, n, samples.data(), held.data(), static_cast<uint32_t>(held.size()), 0, 2048, nullptr));
     EXPECT_EQ(testing_support::Fnv1a(held), 0xd93c68c7dbecb6b1ull) << std::hex << testing_support::Fnv1a(held);
     const C_MDPCMEncDec::SampleReader pieces = [&](uint32_t first, uint32_t count, uint16_t* buffer) {
         count = std::min(count, n - first);
@@ -384,7 +386,8 @@ TEST(KernelCoders, Md4sAndN434StretchesGiveTheBytesOfOneRun) {
     for (size_t i = 0; i < samples.size(); ++i) {
         noise = noise * 1664525u + 1013904223u;
         samples[i] = speech[i % speech.size()];
-        if (i >= 60'000 && i < 160'000) samples[i] = static_cast<uint16_t>(2048 + std::lround(1500 * std::sin(i * 0.13)));
+        if (i >= 60'000 && i < 160'000)
+            samples[i] = static_cast<uint16_t>(2048 + std::lround(1500 * std::sin(i * 0.13)));
         if (i >= 170'000 && i < 190'000) samples[i] = 2048;
         if (i >= 200'000 && i < 215'000) samples[i] = static_cast<uint16_t>(noise >> 20);
     }
@@ -465,46 +468,46 @@ TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
     const auto [noise, tone, speechLike] = MakeTestSounds(n);
     // On one processor the two stretches go side by side on one thread.
     for (bool pinned : {false, true})
-    for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike})
-        for (int flags : {0, 1}) {
-            std::optional<testing_support::OneProcessor> pin;
-            if (pinned) pin.emplace();
-            C_NewADPCMEncDec codec;
-            std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
-            const uint32_t bytes =
-                codec.Encode(n, sound->data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr);
-            ASSERT_GT(bytes, n / 2);
+        for (const std::vector<uint16_t>* sound : {&noise, &tone, &speechLike})
+            for (int flags : {0, 1}) {
+                std::optional<testing_support::OneProcessor> pin;
+                if (pinned) pin.emplace();
+                C_NewADPCMEncDec codec;
+                std::vector<uint8_t> out(codec.GetEncodedSize(n, flags));
+                const uint32_t bytes =
+                    codec.Encode(n, sound->data(), out.data(), static_cast<uint32_t>(out.size()), flags, nullptr);
+                ASSERT_GT(bytes, n / 2);
 
-            // One run of the process-wide kernel, the lead-in first.
-            C_NewADPCMEncDec oneRun;
-            oneRun.Reset();
-            const uint32_t lead = (flags & 1) ? 6 : 0;
-            const uint16_t fullScale[6] = {4095, 4095, 4095, 4095, 4095, 4095};
-            if (lead) oneRun.Analyse(fullScale, lead);
-            oneRun.Analyse(sound->data(), n);
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint32_t at = lead + k;
-                const int nibble = (at & 1) ? out[at / 2] & 15 : out[at / 2] >> 4;
-                ASSERT_EQ(nibble, oneRun.Codes()[k] & 15) << "sample " << k << ", flags " << flags;
-                ASSERT_EQ(codec.GetCodeLog()[at], oneRun.StepIndexes()[k]) << "sample " << k << ", flags " << flags;
+                // One run of the process-wide kernel, the lead-in first.
+                C_NewADPCMEncDec oneRun;
+                oneRun.Reset();
+                const uint32_t lead = (flags & 1) ? 6 : 0;
+                const uint16_t fullScale[6] = {4095, 4095, 4095, 4095, 4095, 4095};
+                if (lead) oneRun.Analyse(fullScale, lead);
+                oneRun.Analyse(sound->data(), n);
+                for (uint32_t k = 0; k < n; ++k) {
+                    const uint32_t at = lead + k;
+                    const int nibble = (at & 1) ? out[at / 2] & 15 : out[at / 2] >> 4;
+                    ASSERT_EQ(nibble, oneRun.Codes()[k] & 15) << "sample " << k << ", flags " << flags;
+                    ASSERT_EQ(codec.GetCodeLog()[at], oneRun.StepIndexes()[k]) << "sample " << k << ", flags " << flags;
+                }
+                // The values and step indexes the walk marked are the block decoder's before those codes.
+                EXPECT_FALSE(codec.ValueMarks().empty());
+                ASSERT_EQ(codec.StepMarks().size(), codec.ValueMarks().size());
+                int32_t step = 0, value = 0;
+                uint32_t at = 0;
+                for (size_t m = 0; m < codec.ValueMarks().size(); ++m) {
+                    const auto k = static_cast<uint32_t>(m * C_NewADPCMEncDec::kValueMarkEvery);
+                    codec.DecodeFromState(out.data(), at, k - at, nullptr, nullptr, step, value);
+                    at = k;
+                    ASSERT_EQ(codec.ValueMarks()[m], value) << "code " << k << ", flags " << flags;
+                    ASSERT_EQ(codec.StepMarks()[m], step) << "code " << k << ", flags " << flags;
+                }
+                C_NewADPCMEncDec decoder;
+                std::vector<uint16_t> back(2 * bytes);
+                ASSERT_EQ(decoder.Decode(out.data(), bytes, back.data(), 4 * bytes, nullptr), 4 * bytes);
+                EXPECT_EQ(back.back(), 2048) << "flags " << flags;
             }
-            // The values and step indexes the walk marked are the block decoder's before those codes.
-            EXPECT_FALSE(codec.ValueMarks().empty());
-            ASSERT_EQ(codec.StepMarks().size(), codec.ValueMarks().size());
-            int32_t step = 0, value = 0;
-            uint32_t at = 0;
-            for (size_t m = 0; m < codec.ValueMarks().size(); ++m) {
-                const auto k = static_cast<uint32_t>(m * C_NewADPCMEncDec::kValueMarkEvery);
-                codec.DecodeFromState(out.data(), at, k - at, nullptr, nullptr, step, value);
-                at = k;
-                ASSERT_EQ(codec.ValueMarks()[m], value) << "code " << k << ", flags " << flags;
-                ASSERT_EQ(codec.StepMarks()[m], step) << "code " << k << ", flags " << flags;
-            }
-            C_NewADPCMEncDec decoder;
-            std::vector<uint16_t> back(2 * bytes);
-            ASSERT_EQ(decoder.Decode(out.data(), bytes, back.data(), 4 * bytes, nullptr), 4 * bytes);
-            EXPECT_EQ(back.back(), 2048) << "flags " << flags;
-        }
 }
 
 // The search in 512-bit vectors, where the processor has them, must pick the codes of the one in
@@ -540,7 +543,7 @@ TEST(KernelDecoders, NewAdpcmKernelsSideBySideCodeAsAlone) {
         int chunk;  // samples per call
     };
     // Codes the runs' sounds, a chunk a call, the due frames of both side by side when `together`.
-    auto code = [](const S_Run (&runs)[2], bool together) {
+    auto code = [](const S_Run(&runs)[2], bool together) {
         NewAdpcmKernel kernels[2];
         std::vector<int16_t> codes[2];
         size_t fed[2] = {};
@@ -570,9 +573,8 @@ TEST(KernelDecoders, NewAdpcmKernelsSideBySideCodeAsAlone) {
         }
         return std::vector<std::vector<int16_t>>{codes[0], codes[1]};
     };
-    const S_Run cases[][2] = {{{&speechLike, 512}, {&noise, 300}},
-                              {{&tone, 100}, {&speechLike, 512}},
-                              {{&noise, 512}, {&tone, 512}}};
+    const S_Run cases[][2] = {
+        {{&speechLike, 512}, {&noise, 300}}, {{&tone, 100}, {&speechLike, 512}}, {{&noise, 512}, {&tone, 512}}};
     for (bool wide : {false, true}) {
         if (wide && !NewAdpcmWideLanes(true)) continue;
         NewAdpcmWideLanes(wide);

@@ -87,8 +87,8 @@ TEST(Companding, GoldenValues) {
         uint8_t code;
         int expanded;
     } cases[] = {
-        {0, 0, 0},         {1000, 15, 960},       {20000, 107, 20224},   {-1000, 0x80 | 15, -960},
-        {2047, 31, 1984},  {2048, 32, 2112},      {6144, 64, 6272},      {14336, 96, 14592},
+        {0, 0, 0},           {1000, 15, 960},     {20000, 107, 20224},    {-1000, 0x80 | 15, -960},
+        {2047, 31, 1984},    {2048, 32, 2112},    {6144, 64, 6272},       {14336, 96, 14592},
         {26624, 120, 27008}, {32767, 127, 32384}, {-32768, 0xFF, -32384},
     };
     for (const Case& c : cases) {
@@ -198,7 +198,8 @@ TEST(KernelProtocol, QuarterTapKernelsCodeWithinTheirRanges) {
         if (flags & kKernelFrame) {
             ++n434Frames;
             for (int i = 1; i < length; ++i) EXPECT_LE(std::abs(codes[i]), 7);
-            EXPECT_TRUE(N434CheckFrame(codes, length, a, b, kN434Steps[step], Expand8(static_cast<uint8_t>(codes[0])) >> 8));
+            EXPECT_TRUE(
+                N434CheckFrame(codes, length, a, b, kN434Steps[step], Expand8(static_cast<uint8_t>(codes[0])) >> 8));
         }
     }
     EXPECT_EQ(md4sFrames, 4);

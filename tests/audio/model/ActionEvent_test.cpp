@@ -49,17 +49,16 @@ TEST_P(ActionEventConversion, DerivesTheOtherValueFromTheRate) {
     EXPECT_EQ(e->GetSamplePos(), c.expectedPos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, ActionEventConversion,
-    testing::Values(ConversionCase{8000, false, 1000, 1000, 8000},
-                    ConversionCase{16000, false, 1000, 1000, 16000},
-                    ConversionCase{8000, true, 8001, 1000, 8001},        // 1000.125 truncated
-                    ConversionCase{16000, true, 335, 20, 335},           // 20.9375 truncated
-                    ConversionCase{8000, false, 1, 1, 8},
-                    ConversionCase{16000, true, 15, 0, 15},              // under one ms
-                    ConversionCase{8000, false, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF},  // clamps
-                    ConversionCase{0, true, 500, 0, 500},                // no rate: no time
-                    ConversionCase{0, false, 500, 500, 0}));
+INSTANTIATE_TEST_SUITE_P(Rates, ActionEventConversion,
+                         testing::Values(ConversionCase{8000, false, 1000, 1000, 8000},
+                                         ConversionCase{16000, false, 1000, 1000, 16000},
+                                         ConversionCase{8000, true, 8001, 1000, 8001},  // 1000.125 truncated
+                                         ConversionCase{16000, true, 335, 20, 335},     // 20.9375 truncated
+                                         ConversionCase{8000, false, 1, 1, 8},
+                                         ConversionCase{16000, true, 15, 0, 15},  // under one ms
+                                         ConversionCase{8000, false, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF},  // clamps
+                                         ConversionCase{0, true, 500, 0, 500},  // no rate: no time
+                                         ConversionCase{0, false, 500, 500, 0}));
 
 TEST(ActionEvent, ChangingTheRateChangesOnlyTheDerivedValue) {
     C_ActionEventMgr mgr;
@@ -260,7 +259,7 @@ TEST(ActionEventMgr, CopyTakesEventsWithFreshIdsButNoRegionsOrRate) {
     source.AddEventByTime(1, 100, "a", 2);
     source.AddEventBySamplePos(3, 1600, "b", 4);  // 200 ms
     source.RemoveEvent(1);
-    source.AddEventByTime(5, 300, "c", 6);        // reuses id 1
+    source.AddEventByTime(5, 300, "c", 6);  // reuses id 1
     source.AddSilenceRegion(10, 10);
 
     C_ActionEventMgr copy(source);
@@ -282,7 +281,7 @@ TEST(ActionEventMgr, CopyTakesEventsWithFreshIdsButNoRegionsOrRate) {
 TEST(ActionEventMgr, AppendAddsByTime) {
     C_ActionEventMgr source;
     source.SetSampleRate(8000);
-    source.AddEventBySamplePos(1, 800, "x", 2);   // 100 ms
+    source.AddEventBySamplePos(1, 800, "x", 2);  // 100 ms
     source.AddEventByTime(3, 50, "y", 4);
 
     C_ActionEventMgr target;

@@ -244,8 +244,8 @@ TEST(ImaAdpcmAgainstSox, PartialLastBlocksDecodeSampleExact) {
     const std::string source = testing_support::SourceDir() + "/tests/data/speech/speech2_8k.wav";
     for (const size_t channels : {1u, 2u}) {
         const std::string encoded = dir.file("encoded.wav");
-        testing_support::RunResult r = testing_support::RunProgram(
-            "sox", {source, "-c", std::to_string(channels), "-e", "ima-adpcm", encoded});
+        testing_support::RunResult r =
+            testing_support::RunProgram("sox", {source, "-c", std::to_string(channels), "-e", "ima-adpcm", encoded});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         C_RiffFile riff;
         ASSERT_EQ(riff.Read(encoded.c_str(), "WAVE"), 1);
@@ -256,11 +256,12 @@ TEST(ImaAdpcmAgainstSox, PartialLastBlocksDecodeSampleExact) {
         const size_t align = 256 * channels;
         ASSERT_GT(data.size(), 3 * align);
         // Rests inside the header, at and around whole groups of each channel, and the longest.
-        for (const size_t rest : {size_t{1}, size_t{3}, 4 * channels, 4 * channels + 3, 8 * channels,
-                                  8 * channels + 5, 16 * channels, 16 * channels + 1, size_t{100}, align - 1}) {
+        for (const size_t rest : {size_t{1}, size_t{3}, 4 * channels, 4 * channels + 3, 8 * channels, 8 * channels + 5,
+                                  16 * channels, 16 * channels + 1, size_t{100}, align - 1}) {
             const std::string name = std::to_string(channels) + " channel(s), rest " + std::to_string(rest);
             const Bytes cutData(data.begin(), data.begin() + static_cast<long>(2 * align + rest));
-            const std::string cut = Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", fmt).Chunk("data", cutData).Build());
+            const std::string cut =
+                Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", fmt).Chunk("data", cutData).Build());
             const std::string decoded = dir.file("decoded.wav");
             r = testing_support::RunProgram("sox", {cut, "-e", "signed-integer", "-b", "16", decoded});
             ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -84,18 +84,17 @@ TEST_P(ReplacementFormat, UsesTheEcmaScriptCodes) {
     EXPECT_EQ(Convert(converter, c.label, 1), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, ReplacementFormat,
-    testing::Values(FormatCase{"b+", "[$&]", "abbc", {"[bb]"}},
-                    FormatCase{"b", "$`|$'", "abc", {"a|c"}},
-                    FormatCase{"(x)", "$$1=$1", "x", {"$1=x"}},
-                    FormatCase{"(\\d)", "$2", "7", {""}},
-                    // Without "Repl" every match gives an empty string.
-                    FormatCase{"\\d", nullptr, "12", {"", ""}},
-                    // Case matters.
-                    FormatCase{"[a-z]+", "<$&>", "ABCdef", {"<def>"}},
-                    // A rewrite without parentheses is handed on as it is; the caller refuses it.
-                    FormatCase{"(\\d+)", "$1", "a5", {"5"}}));
+INSTANTIATE_TEST_SUITE_P(Codes, ReplacementFormat,
+                         testing::Values(FormatCase{"b+", "[$&]", "abbc", {"[bb]"}},
+                                         FormatCase{"b", "$`|$'", "abc", {"a|c"}},
+                                         FormatCase{"(x)", "$$1=$1", "x", {"$1=x"}},
+                                         FormatCase{"(\\d)", "$2", "7", {""}},
+                                         // Without "Repl" every match gives an empty string.
+                                         FormatCase{"\\d", nullptr, "12", {"", ""}},
+                                         // Case matters.
+                                         FormatCase{"[a-z]+", "<$&>", "ABCdef", {"<def>"}},
+                                         // A rewrite without parentheses is handed on as it is; the caller refuses it.
+                                         FormatCase{"(\\d+)", "$1", "a5", {"5"}}));
 
 TEST(CueFormatConverter, BadRulesFailTheConstruction) {
     TempDir dir;

@@ -65,9 +65,9 @@ TEST(RiffFile, ViewedDataIsWrittenFromTheCallersBytes) {
     ASSERT_EQ(riff.GetAt(0)->ReadData(read, 5, 0), 1);
     EXPECT_EQ(std::string(read, 5), "Abcde");
     ASSERT_EQ(riff.Write(dir.file("out.wav").c_str(), "WAVE"), 1);
-    EXPECT_EQ(ReadFileBytes(dir.file("out.wav")), Concat({Text("RIFF"), U32s({30}), Text("WAVE"), Text("data"), U32s({5}),
-                                                           Text("Abcde"), Bytes{0}, Text("copy"), U32s({4}),
-                                                           Text("wxyz")}));
+    EXPECT_EQ(ReadFileBytes(dir.file("out.wav")),
+              Concat({Text("RIFF"), U32s({30}), Text("WAVE"), Text("data"), U32s({5}), Text("Abcde"), Bytes{0},
+                      Text("copy"), U32s({4}), Text("wxyz")}));
 }
 
 struct DirectoryCase {
@@ -92,33 +92,49 @@ TEST_P(RiffDirectory, ReadsTheChunkDirectory) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RiffDirectory,
     testing::Values(
-        DirectoryCase{"Padded", RiffBuilder().Chunk("odd ", Text("abc")).Chunk("next", Text("12")).Build(),
-                      "WAVE", 1, {{"odd ", 3, 20}, {"next", 2, 32}}},
+        DirectoryCase{"Padded",
+                      RiffBuilder().Chunk("odd ", Text("abc")).Chunk("next", Text("12")).Build(),
+                      "WAVE",
+                      1,
+                      {{"odd ", 3, 20}, {"next", 2, 32}}},
         DirectoryCase{"Unpadded",
-                      RiffBuilder().Chunk("odd ", Text("abc"), false).Chunk("next", Text("12")).Build(), "WAVE",
-                      1, {{"odd ", 3, 20}, {"next", 2, 31}}},
-        DirectoryCase{"LowerCaseHeader", RiffBuilder("wave").Chunk("data", Text("ab")).Build(std::nullopt, "riff"),
-                      "WAVE", 1, {{"data", 2, 20}}},
+                      RiffBuilder().Chunk("odd ", Text("abc"), false).Chunk("next", Text("12")).Build(),
+                      "WAVE",
+                      1,
+                      {{"odd ", 3, 20}, {"next", 2, 31}}},
+        DirectoryCase{"LowerCaseHeader",
+                      RiffBuilder("wave").Chunk("data", Text("ab")).Build(std::nullopt, "riff"),
+                      "WAVE",
+                      1,
+                      {{"data", 2, 20}}},
         DirectoryCase{"ZeroFillingBeforeAChunk",
                       RiffBuilder().Chunk("a   ", Text("1")).Raw(Bytes(6, 0)).Chunk("b   ", Text("2")).Build(),
-                      "WAVE", 1, {{"a   ", 1, 20}, {"b   ", 1, 36}}},
+                      "WAVE",
+                      1,
+                      {{"a   ", 1, 20}, {"b   ", 1, 36}}},
         // The size field covers the form type and the first chunk only.
         DirectoryCase{"SizeFieldStopsTheWalk",
                       RiffBuilder().Chunk("one ", Text("1234")).Chunk("two ", Text("5678")).Build(4 + 12),
-                      "WAVE", 1, {{"one ", 4, 20}}},
+                      "WAVE",
+                      1,
+                      {{"one ", 4, 20}}},
         // A chunk whose length runs past the file stays, and is the last one.
         DirectoryCase{"LengthBeyondTheFile",
                       RiffBuilder().Chunk("fmt ", Text("ab")).RawChunk("data", 0x7FFFFFF0, Text("xy")).Build(),
-                      "WAVE", 1, {{"fmt ", 2, 20}, {"data", 0x7FFFFFF0, 30}}},
-        DirectoryCase{"HeaderCutShort", Concat({RiffBuilder().Chunk("fmt ", Text("ab")).Build(), Text("dat")}),
-                      "WAVE", 1, {{"fmt ", 2, 20}}},
+                      "WAVE",
+                      1,
+                      {{"fmt ", 2, 20}, {"data", 0x7FFFFFF0, 30}}},
+        DirectoryCase{"HeaderCutShort",
+                      Concat({RiffBuilder().Chunk("fmt ", Text("ab")).Build(), Text("dat")}),
+                      "WAVE",
+                      1,
+                      {{"fmt ", 2, 20}}},
         DirectoryCase{"NoChunks", RiffBuilder().Build(), "WAVE", 1, {}},
         // A size field below 4 leaves the file's own end as the limit.
-        DirectoryCase{"SizeFieldBelowFour", RiffBuilder().Chunk("data", Text("ab")).Build(0), "WAVE", 1,
-                      {{"data", 2, 20}}},
+        DirectoryCase{
+            "SizeFieldBelowFour", RiffBuilder().Chunk("data", Text("ab")).Build(0), "WAVE", 1, {{"data", 2, 20}}},
         DirectoryCase{"WrongForm", RiffBuilder("AVI ").Chunk("data", Text("ab")).Build(), "WAVE", 0, {}},
-        DirectoryCase{"WrongMagic", RiffBuilder().Chunk("data", Text("ab")).Build(std::nullopt, "RIFX"), "WAVE",
-                      0, {}},
+        DirectoryCase{"WrongMagic", RiffBuilder().Chunk("data", Text("ab")).Build(std::nullopt, "RIFX"), "WAVE", 0, {}},
         DirectoryCase{"ShorterThanTheHeader", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}, "WAVE", 0, {}},
         DirectoryCase{"Empty", Bytes{}, "WAVE", 0, {}}),
     [](const testing::TestParamInfo<DirectoryCase>& info) { return info.param.name; });
@@ -179,11 +195,8 @@ TEST(RiffFile, RewritesTheFileItWasReadFrom) {
     // The rewritten file keeps the old one's permissions: a private file stays private.
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // Chunks nobody read were copied from the old file; the odd one got its pad byte.
-    EXPECT_EQ(ReadFileBytes(path), RiffBuilder()
-                                       .Chunk("fmt ", Text("format"))
-                                       .Chunk("data", Text("abc"))
-                                       .Chunk("note", Text("hi"))
-                                       .Build());
+    EXPECT_EQ(ReadFileBytes(path),
+              RiffBuilder().Chunk("fmt ", Text("format")).Chunk("data", Text("abc")).Chunk("note", Text("hi")).Build());
 }
 
 TEST(RiffFile, FailedWriteKeepsWhatWasThere) {
@@ -232,9 +245,11 @@ TEST(RiffFile, NestedChunksStandInForMissingData) {
 }
 
 TEST(RiffFile, WriteReplacesTheFileSafely) {
-    testing_support::ExpectSafeReplace([](const std::string& path) {
-        C_RiffFile riff;
-        riff.AddChunk("data", 8)->SetData("12345678");
-        return riff.Write(path.c_str(), "WAVE") == 1;
-    }, "out.wav");
+    testing_support::ExpectSafeReplace(
+        [](const std::string& path) {
+            C_RiffFile riff;
+            riff.AddChunk("data", 8)->SetData("12345678");
+            return riff.Write(path.c_str(), "WAVE") == 1;
+        },
+        "out.wav");
 }

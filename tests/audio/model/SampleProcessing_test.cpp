@@ -63,7 +63,10 @@ TEST(ConvertFormat, ValuesMoveByTheBitDifferenceRoundingTowardZero) {
     const Format s16 = Mono16(), u12 = Chip12(), u8 = Unsigned8(), s24in32{24, 32, 1, 1, 16000};
     const ConversionCase cases[] = {
         // 32767, -32768, -15, -1, 16, 0
-        {"16 signed to 12 unsigned", s16, {0x7FFF, 0x8000, 0xFFF1, 0xFFFF, 0x0010, 0}, u12,
+        {"16 signed to 12 unsigned",
+         s16,
+         {0x7FFF, 0x8000, 0xFFF1, 0xFFFF, 0x0010, 0},
+         u12,
          {4095, 0, 2048, 2048, 2049, 2048}},
         {"8 unsigned to 16 signed", u8, {0xFF, 0x00, 0x80, 0x81}, s16, {32512, 0x8000, 0, 256}},
         {"12 unsigned to 16 signed", u12, {0x0FFF, 0x0000, 0x0800}, s16, {32752, 0x8000, 0}},
@@ -119,8 +122,8 @@ std::vector<uint8_t> ConvertOneByOne(const S_SampleView& from, const S_SampleCod
         for (uint32_t c = 0; c < from.channels; ++c) {
             const int64_t v = from.codec.Get(from.At(p, c));
             const int64_t m = v < 0 ? -v : v;
-            const int64_t moved = to.bits <= from.codec.bits ? m >> (from.codec.bits - to.bits)
-                                                             : m << (to.bits - from.codec.bits);
+            const int64_t moved =
+                to.bits <= from.codec.bits ? m >> (from.codec.bits - to.bits) : m << (to.bits - from.codec.bits);
             to.Put(&out[(size_t{p} * from.channels + c) * toBytes], to.Clamp(v < 0 ? -moved : moved));
         }
     }
@@ -141,11 +144,11 @@ TEST(ConvertFormat, EveryContainerPairMatchesTheRuleSampleBySample) {
     for (uint16_t channels : {1, 3}) {
         for (const Kind& f : kinds) {
             for (const Kind& t : kinds) {
-                SCOPED_TRACE(testing::Message() << channels << " ch, " << f.bits << "/" << f.container << "/"
-                                                << f.isSigned << " to " << t.bits << "/" << t.container << "/"
-                                                << t.isSigned);
-                const S_SampleView from = S_SampleView::Of(source.data(), 700 * channels * f.container / 8,
-                                                           channels, f.bits, f.container, f.isSigned);
+                SCOPED_TRACE(testing::Message()
+                             << channels << " ch, " << f.bits << "/" << f.container << "/" << f.isSigned << " to "
+                             << t.bits << "/" << t.container << "/" << t.isSigned);
+                const S_SampleView from = S_SampleView::Of(source.data(), 700 * channels * f.container / 8, channels,
+                                                           f.bits, f.container, f.isSigned);
                 const S_SampleCodec to = S_SampleCodec::For(t.bits, t.container, t.isSigned);
                 const std::vector<uint8_t> expected = ConvertOneByOne(from, to);
                 std::vector<uint8_t> got(expected.size());
@@ -158,8 +161,7 @@ TEST(ConvertFormat, EveryContainerPairMatchesTheRuleSampleBySample) {
                 for (uint32_t first = 0; first < from.count; first += 251) {
                     const S_SampleView part = from.Slice(first, 251);
                     ASSERT_TRUE(ConvertSampleFormat(part, pieces.data() + size_t{first} * frameBytes,
-                                                    part.count * frameBytes, t.bits, t.container, t.isSigned,
-                                                    nullptr));
+                                                    part.count * frameBytes, t.bits, t.container, t.isSigned, nullptr));
                 }
                 EXPECT_EQ(pieces, expected);
             }
@@ -304,8 +306,7 @@ TEST(GainRamp, MovesLinearlyFromStartToEndGain) {
     // a gain stepped by a rounded slope lands an ulp low and truncates to 23404.
     SoundRef fadeIn(FromValues(Mono16(), std::vector<int32_t>(8, 32767)));
     EXPECT_EQ(fadeIn->ApplyGainRamp(0.0, 1.0), 1);
-    EXPECT_EQ(Values(fadeIn.get()),
-              (std::vector<int32_t>{0, 4681, 9362, 14043, 18724, 23405, 28086, 32767}));
+    EXPECT_EQ(Values(fadeIn.get()), (std::vector<int32_t>{0, 4681, 9362, 14043, 18724, 23405, 28086, 32767}));
 }
 
 TEST(GainRamp, RangeTouchesOnlyItsPositionsAndChannels) {
@@ -398,7 +399,12 @@ TEST(DetectSilence, ThresholdsAndMinimumLengths) {
         {"100 quiet then loud, minimum 100: kept", Mono16(), quiet100ThenLoud, 0, 100, {{0, 99}}},
         {"99 quiet to the end, minimum 100: kept", Mono16(), loudThenQuiet99, 0, 100, {{1, 99}}},
         {"a run opened at the last position gives nothing", Mono16(), {900, 900, 0}, 0, 0, {}},
-        {"frames are judged by their channel average", Stereo16(), {100, -100, 900, 900, 3, -4, 0, 0}, 0, 0, {{0, 0}, {2, 3}}},
+        {"frames are judged by their channel average",
+         Stereo16(),
+         {100, -100, 900, 900, 3, -4, 0, 0},
+         0,
+         0,
+         {{0, 0}, {2, 3}}},
     };
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,11 +455,11 @@ TEST(DetectSilence, ALongScanInPartsGivesTheRunsOfOneScan) {
         for (size_t j = 0; j < length && i < pcm.size(); ++j, ++i) pcm[i] = static_cast<int16_t>(quiet ? 0 : 3000);
     }
     const auto quietBetween = [&](size_t first, size_t end) { std::fill(pcm.begin() + first, pcm.begin() + end, 0); };
-    quietBetween(kPart - 100, kPart + 50);                // a run across the first border
-    quietBetween(2 * kPart - 30, 2 * kPart);              // a quiet end of a part...
-    pcm[2 * kPart + 20] = 3000;                           // ...then a lead of 20 quiet positions
+    quietBetween(kPart - 100, kPart + 50);    // a run across the first border
+    quietBetween(2 * kPart - 30, 2 * kPart);  // a quiet end of a part...
+    pcm[2 * kPart + 20] = 3000;               // ...then a lead of 20 quiet positions
     quietBetween(2 * kPart, 2 * kPart + 20);
-    quietBetween(3 * kPart - 7, 4 * kPart + 10);          // a part quiet throughout, and the end
+    quietBetween(3 * kPart - 7, 4 * kPart + 10);  // a part quiet throughout, and the end
     quietBetween(pcm.size() - 5000, pcm.size());
     pcm[3 * kPart - 8] = 3000;
 
@@ -490,8 +496,7 @@ TEST(MuteSilenceSegments, SilencesEveryChannelWithinTheSound) {
     SegmentList outside({{1, 1}, {3, 50}, {60, 70}});
     EXPECT_EQ(sound->SetSilenceSegments(outside.list), 3);
     EXPECT_EQ(sound->MuteSilenceSegments(), 3);
-    EXPECT_EQ(RawContainers(sound.get()),
-              (std::vector<uint32_t>{2057, 2057, 2048, 2048, 2057, 2057, 2048, 2048}));
+    EXPECT_EQ(RawContainers(sound.get()), (std::vector<uint32_t>{2057, 2057, 2048, 2048, 2057, 2057, 2048, 2048}));
 }
 
 // ---- segments and regions --------------------------------------------------------------------

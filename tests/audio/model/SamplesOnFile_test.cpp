@@ -65,9 +65,20 @@ TEST(SamplesOnFile, TheSoundIsTheOneReadWholeAndIsReadOnFirstAsking) {
         bool leftOnFile;  // ADPCM is decoded at once: only that gives its size
     } cases[] = {
         {"speech with events", speech, true},
-        {"8-bit", Write(dir, "8.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", Bytes(777, 0x90)).Build()), true},
-        {"16-bit stereo", Write(dir, "st.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(Ramp(600))).Build()), true},
-        {"IMA ADPCM", Write(dir, "ima.wav", riff_test::RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 256, 505)).Chunk("data", imaBlock).Build()), false},
+        {"8-bit",
+         Write(
+             dir, "8.wav",
+             riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", Bytes(777, 0x90)).Build()),
+         true},
+        {"16-bit stereo",
+         Write(
+             dir, "st.wav",
+             riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(Ramp(600))).Build()),
+         true},
+        {"IMA ADPCM",
+         Write(dir, "ima.wav",
+               riff_test::RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 256, 505)).Chunk("data", imaBlock).Build()),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +91,8 @@ TEST(SamplesOnFile, TheSoundIsTheOneReadWholeAndIsReadOnFirstAsking) {
         EXPECT_EQ(b->GetSampleCount(), a->GetSampleCount());
         EXPECT_EQ(b->GetChannels(), a->GetChannels());
         EXPECT_EQ(b->GetBitsPerSample(), a->GetBitsPerSample());
-        EXPECT_EQ(left.sound()->GetActionEventMgr()->GetEventList()->GetCount(), whole.sound()->GetActionEventMgr()->GetEventList()->GetCount());
+        EXPECT_EQ(left.sound()->GetActionEventMgr()->GetEventList()->GetCount(),
+                  whole.sound()->GetActionEventMgr()->GetEventList()->GetCount());
         EXPECT_EQ(left.sound()->GetSilenceRegionCount(), whole.sound()->GetSilenceRegionCount());
         EXPECT_EQ(Block(left.sound()), Block(whole.sound()));
         EXPECT_EQ(left.sound()->SamplesOnFile(), nullptr);  // held from the first asking on
@@ -89,8 +101,9 @@ TEST(SamplesOnFile, TheSoundIsTheOneReadWholeAndIsReadOnFirstAsking) {
 
 TEST(SamplesOnFile, ThreadsAskingAtOnceShareOneRead) {
     TempDir dir;
-    const std::string path =
-        Write(dir, "ramp.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(50000))).Build());
+    const std::string path = Write(
+        dir, "ramp.wav",
+        riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(50000))).Build());
     Opened left(path, true);
     ASSERT_EQ(left.ok, 1);
     std::vector<const uint8_t*> seen(6);
@@ -112,15 +125,21 @@ TEST(SamplesOnFile, EveryWriterGivesTheBytesOfASoundReadWhole) {
     C_WavFileFormat::InstallFormatWriter();
     const std::string speech = SpeechWithEvents(dir);
     Bytes eight(4001);  // an odd length: no whole number of speech frames
-    for (size_t i = 0; i < eight.size(); ++i) eight[i] = static_cast<uint8_t>(128 + 100 * ((i / 40) % 2 ? 1 : -1) + i % 17);
+    for (size_t i = 0; i < eight.size(); ++i)
+        eight[i] = static_cast<uint8_t>(128 + 100 * ((i / 40) % 2 ? 1 : -1) + i % 17);
     const std::string eightBit =
-        Write(dir, "eight.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", eight).Build());
+        Write(dir, "eight.wav",
+              riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", eight).Build());
     // 16-bit words ending loud, off a frame's end (the pad fades from there), longer than a block.
-    const std::string loud =
-        Write(dir, "loud.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(40001))).Build());
+    const std::string loud = Write(
+        dir, "loud.wav",
+        riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(40001))).Build());
     // Stereo, over several of the large blocks the source-file writers go through.
-    const std::string wide =
-        Write(dir, "wide.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(Ramp(2 * 150001))).Build());
+    const std::string wide = Write(dir, "wide.wav",
+                                   riff_test::RiffBuilder()
+                                       .Chunk("fmt ", FmtRecord(1, 2, 8000, 16))
+                                       .Chunk("data", Pcm16(Ramp(2 * 150001)))
+                                       .Build());
     const std::vector<int> every = {1, 3, 4, 5, 7, 8, 12, 13, 14, 16, 20, 21, 22, 30, 39, 40};
     const struct {
         std::string input;
@@ -143,16 +162,20 @@ TEST(SamplesOnFile, EveryWriterGivesTheBytesOfASoundReadWhole) {
 TEST(SamplesOnFile, ALongSoundsSilenceIsFoundWithoutReadingTheBlock) {
     TempDir dir;
     std::vector<int16_t> pcm(4'500'000, 2000);
-    for (size_t i = 0; i < pcm.size(); i += 97'003) std::fill(pcm.begin() + i, pcm.begin() + std::min(pcm.size(), i + 40'000), 0);
+    for (size_t i = 0; i < pcm.size(); i += 97'003)
+        std::fill(pcm.begin() + i, pcm.begin() + std::min(pcm.size(), i + 40'000), 0);
     std::fill(pcm.end() - 3000, pcm.end(), 0);  // and it ends quiet
-    const std::string path = Write(dir, "long.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 16000, 16)).Chunk("data", Pcm16(pcm)).Build());
+    const std::string path =
+        Write(dir, "long.wav",
+              riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 16000, 16)).Chunk("data", Pcm16(pcm)).Build());
     Opened whole(path, false), left(path, true);
     ASSERT_EQ(whole.ok, 1);
     ASSERT_EQ(left.ok, 1);
     const auto segments = [](C_WavData* sound) {
         std::vector<std::pair<uint32_t, uint32_t>> found;
         I_SilenceSegmentList* list = sound->DetectSilence(16, 100);
-        for (int i = 0; list && i < list->GetCount(); ++i) found.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            found.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
         return found;
     };
     const auto expected = segments(whole.sound());
@@ -164,13 +187,18 @@ TEST(SamplesOnFile, ALongSoundsSilenceIsFoundWithoutReadingTheBlock) {
 TEST(SamplesOnFile, AReplacedFileGivesTheOldSamplesACutOneFailsAndWritesNothing) {
     TempDir dir;
     C_WavFileFormat::InstallFormatWriter();
-    const Bytes wav = riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(40000))).Build();
+    const Bytes wav =
+        riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(40000))).Build();
     const std::string path = Write(dir, "in.wav", wav);
 
     // Saved over its own path (a new file renamed into place) after opening.
     Opened replaced(path, true);
     ASSERT_EQ(replaced.ok, 1);
-    const std::string other = Write(dir, "other.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(std::vector<int16_t>(40000, 7))).Build());
+    const std::string other = Write(dir, "other.wav",
+                                    riff_test::RiffBuilder()
+                                        .Chunk("fmt ", FmtRecord(1, 1, 8000, 16))
+                                        .Chunk("data", Pcm16(std::vector<int16_t>(40000, 7)))
+                                        .Build());
     std::filesystem::rename(other, path);
     const std::string out = dir.file("out.p16");
     ASSERT_EQ(replaced.sound()->SaveAs(RT_P16, out.c_str()), 1);

@@ -37,8 +37,8 @@ TEST(VoiceEffect, SoftLimiter) {
         int mode;
         float out;
     };
-    const Case cases[] = {{20000, 1, 18191.5f}, {-20000, 3, -18191.5f}, {16383, 2, 16383}, {16382, 2, 16382},
-                          {20000, 0, 20000}};
+    const Case cases[] = {
+        {20000, 1, 18191.5f}, {-20000, 3, -18191.5f}, {16383, 2, 16383}, {16382, 2, 16382}, {20000, 0, 20000}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(NveLimitSample(c.in, c.mode), c.out) << c.in << " mode " << c.mode;
 }
 

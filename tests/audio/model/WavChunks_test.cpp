@@ -37,14 +37,10 @@ struct ChunkReaders {
     void ReadAll(C_RiffFile& riff) {
         for (int i = 0; i < riff.GetCount(); ++i) {
             C_RiffChunk* c = riff.GetAt(i);
-            if (c->IdEquals("cue "))
-                cues.ReadChunk(c);
-            else if (c->IdEquals("smpl"))
-                sampler.ReadChunk(c);
-            else if (c->IdEquals("LIST"))
-                list.ReadChunk(c);
-            else if (c->IdEquals("WIOD"))
-                extra->AddChunkFromRiff("WIOD", c);
+            if (c->IdEquals("cue ")) cues.ReadChunk(c);
+            else if (c->IdEquals("smpl")) sampler.ReadChunk(c);
+            else if (c->IdEquals("LIST")) list.ReadChunk(c);
+            else if (c->IdEquals("WIOD")) extra->AddChunkFromRiff("WIOD", c);
         }
     }
 };
@@ -76,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CueCountCase{"FewerAnnounced", CuePayload({{1, 1, "data", 0, 0, 1}, {2, 2, "data", 0, 0, 2}}, 1),
                                  1},
                     CueCountCase{"PointCutShort", Concat({CuePayload({}, 2), Bytes(23, 1)}), 0},
-                    CueCountCase{"NoCount", Bytes{1, 0}, 0},
-                    CueCountCase{"Empty", Bytes{}, 0}),
+                    CueCountCase{"NoCount", Bytes{1, 0}, 0}, CueCountCase{"Empty", Bytes{}, 0}),
     [](const testing::TestParamInfo<CueCountCase>& info) { return info.param.name; });
 
 TEST(WavDataCueInfo, WritesEveryPointInListOrder) {
@@ -91,8 +86,8 @@ TEST(WavDataCueInfo, WritesEveryPointInListOrder) {
 
     C_RiffChunk chunk("cue ", cues.GetChunkSize());
     ASSERT_EQ(cues.WriteChunk(&chunk), 1);
-    EXPECT_EQ(Written(chunk), Concat({U32s({2, 7, 900}), Text("data"), U32s({4, 5, 6, 3, 100}),
-                                      Bytes{'d', 'a', 0, 0}, U32s({1, 2, 3})}));
+    EXPECT_EQ(Written(chunk), Concat({U32s({2, 7, 900}), Text("data"), U32s({4, 5, 6, 3, 100}), Bytes{'d', 'a', 0, 0},
+                                      U32s({1, 2, 3})}));
     C_RiffChunk wrongSize("cue ", 4);
     EXPECT_EQ(cues.WriteChunk(&wrongSize), 0);
 
@@ -109,8 +104,8 @@ TEST(WavDataCueInfo, WritesEveryPointInListOrder) {
 }
 
 TEST(WavDataCueInfo, DuplicateIdsAndRemoval) {
-    auto chunk = ChunkOf("cue ", CuePayload({{5, 10, "data", 0, 0, 10}, {5, 20, "data", 0, 0, 20},
-                                             {9, 30, "data", 0, 0, 30}}));
+    auto chunk =
+        ChunkOf("cue ", CuePayload({{5, 10, "data", 0, 0, 10}, {5, 20, "data", 0, 0, 20}, {9, 30, "data", 0, 0, 30}}));
     C_WavDataCueInfo cues;
     cues.ReadChunk(chunk.get());
     EXPECT_EQ(cues.GetCount(), 3);
@@ -180,10 +175,10 @@ TEST_P(SamplerRead, ReadsOnlyWhatTheChunkHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Chunks, SamplerRead,
     testing::Values(
-        SamplerCase{"OneLoopAndData", Concat({U32s({0, 0, 0, 60, 0, 0, 0, 1, 3}), U32s({1, 0, 5, 9, 0, 0}), Bytes(3, 7)}),
-                    1, 3},
-        SamplerCase{"ThousandLoopsClaimed", Concat({U32s({0, 0, 0, 60, 0, 0, 0, 1000, 0}), U32s({1, 0, 5, 9, 0, 0})}), 1,
-                    0},
+        SamplerCase{"OneLoopAndData",
+                    Concat({U32s({0, 0, 0, 60, 0, 0, 0, 1, 3}), U32s({1, 0, 5, 9, 0, 0}), Bytes(3, 7)}), 1, 3},
+        SamplerCase{"ThousandLoopsClaimed", Concat({U32s({0, 0, 0, 60, 0, 0, 0, 1000, 0}), U32s({1, 0, 5, 9, 0, 0})}),
+                    1, 0},
         SamplerCase{"HugeDataSizeClaimed", Concat({U32s({0, 0, 0, 60, 0, 0, 0, 0, 0xFFFFFFF0}), Bytes(4, 0)}), 0, 4},
         SamplerCase{"ShortHeader", U32s({1, 2, 3}), 0, 0}),
     [](const testing::TestParamInfo<SamplerCase>& info) { return info.param.name; });
@@ -222,8 +217,8 @@ TEST(WavDataListInfo, LabelsAreAtMost63Characters) {
     EXPECT_EQ(list.AddLabel(1, std::string(63, 'x').c_str()), 1);
 
     // Read back: an 80-character label from another tool reads as its first 63.
-    auto chunk = ChunkOf("LIST", Concat({Text("adtl"), Label(2, std::string(80, 'y')), Label(3, "SILENCE"),
-                                         LabelText(3, 500)}));
+    auto chunk =
+        ChunkOf("LIST", Concat({Text("adtl"), Label(2, std::string(80, 'y')), Label(3, "SILENCE"), LabelText(3, 500)}));
     ASSERT_EQ(list.ReadChunk(chunk.get()), 1);
     ASSERT_EQ(list.GetLabelCount(), 2);
     uint32_t id = 0;
@@ -260,20 +255,36 @@ TEST_P(ListRead, WalksOnlyWhatIsThere) {
 INSTANTIATE_TEST_SUITE_P(
     Chunks, ListRead,
     testing::Values(
-        ListCase{"InfoListChangesNothing", Concat({Text("INFO"), SubChunk("INAM", 4, Text("abc"))}), 1,
-                 {"kept unless read"}, 0},
+        ListCase{"InfoListChangesNothing",
+                 Concat({Text("INFO"), SubChunk("INAM", 4, Text("abc"))}),
+                 1,
+                 {"kept unless read"},
+                 0},
         ListCase{"OtherSubChunksPassedOver",
-                 Concat({Text("adtl"), SubChunk("note", 5, Concat({U32s({1}), Text("z"), Bytes{0}})), Label(1, "a")}), 1,
-                 {"a"}, 0},
-        ListCase{"OddSizeWithoutPadAtTheEnd", Concat({Text("adtl"), SubChunk("labl", 5, Concat({U32s({1}), Text("q")}))}),
-                 1, {"q"}, 0},
+                 Concat({Text("adtl"), SubChunk("note", 5, Concat({U32s({1}), Text("z"), Bytes{0}})), Label(1, "a")}),
+                 1,
+                 {"a"},
+                 0},
+        ListCase{"OddSizeWithoutPadAtTheEnd",
+                 Concat({Text("adtl"), SubChunk("labl", 5, Concat({U32s({1}), Text("q")}))}),
+                 1,
+                 {"q"},
+                 0},
         ListCase{"SubChunkLongerThanTheList",
-                 Concat({Text("adtl"), Label(1, "ok"), SubChunk("labl", 1000, Concat({U32s({2}), Text("zz")}))}), 1,
-                 {"ok"}, 0},
-        ListCase{"LabelShorterThanItsId", Concat({Text("adtl"), Label(1, "ok"), SubChunk("labl", 2, Bytes{1, 0})}), 1,
-                 {"ok"}, 0},
+                 Concat({Text("adtl"), Label(1, "ok"), SubChunk("labl", 1000, Concat({U32s({2}), Text("zz")}))}),
+                 1,
+                 {"ok"},
+                 0},
+        ListCase{"LabelShorterThanItsId",
+                 Concat({Text("adtl"), Label(1, "ok"), SubChunk("labl", 2, Bytes{1, 0})}),
+                 1,
+                 {"ok"},
+                 0},
         ListCase{"TextShorterThanItsFields",
-                 Concat({Text("adtl"), LabelText(1, 9), SubChunk("ltxt", 4, U32s({2})), LabelText(3, 9)}), 1, {}, 1},
+                 Concat({Text("adtl"), LabelText(1, 9), SubChunk("ltxt", 4, U32s({2})), LabelText(3, 9)}),
+                 1,
+                 {},
+                 1},
         ListCase{"HeaderOnly", Text("adtl"), 1, {}, 0},
         ListCase{"NoListType", Bytes{'a', 'd'}, 1, {"kept unless read"}, 0}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
@@ -304,11 +315,9 @@ TEST(WavDataExtraChunkInfo, KeepsRawChunksByExactId) {
 
 TEST(WavDataExtraChunkInfo, CopiesRiffChunksTheFileReallyHolds) {
     TempDir dir;
-    WriteFileBytes(dir.file("in"), RiffBuilder()
-                                       .Chunk("VXLI", Text("light"))
-                                       .Chunk("VXLW", {})
-                                       .RawChunk("WIOD", 0x7FFFFFF0, Text("cut"))
-                                       .Build());
+    WriteFileBytes(
+        dir.file("in"),
+        RiffBuilder().Chunk("VXLI", Text("light")).Chunk("VXLW", {}).RawChunk("WIOD", 0x7FFFFFF0, Text("cut")).Build());
     C_RiffFile riff;
     ASSERT_EQ(riff.Read(dir.file("in").c_str(), "WAVE"), 1);
     ASSERT_EQ(riff.GetCount(), 3);
@@ -326,9 +335,8 @@ TEST(WavDataExtraChunkInfo, CopiesRiffChunksTheFileReallyHolds) {
 
 TEST(WavChunks, ChunksLongerThanTheirFileReadAsNothing) {
     TempDir dir;
-    WriteFileBytes(dir.file("in"), RiffBuilder()
-                                       .RawChunk("LIST", 1000, Concat({Text("adtl"), Label(1, "(1,2)")}))
-                                       .Build());
+    WriteFileBytes(dir.file("in"),
+                   RiffBuilder().RawChunk("LIST", 1000, Concat({Text("adtl"), Label(1, "(1,2)")})).Build());
     C_RiffFile riff;
     ASSERT_EQ(riff.Read(dir.file("in").c_str(), "WAVE"), 1);
     ASSERT_EQ(riff.GetCount(), 1);

@@ -105,7 +105,7 @@ TEST(WavDataBuffer, AccessOutsideTheSamplesIsHarmless) {
 TEST(WavDataBuffer, PeakCoversBothRangesInclusively) {
     SoundRef sound(FromValues(Stereo16(), {1, -2, 3, 4, -5, 9}));
     I_WavDataBuffer* buffer = sound->GetBuffer();
-    EXPECT_EQ(buffer->GetPeak(0, 2, 0, 1), 9);   // the last sample counts
+    EXPECT_EQ(buffer->GetPeak(0, 2, 0, 1), 9);  // the last sample counts
     EXPECT_EQ(buffer->GetPeak(0, 2, 0, 0), 5);
     EXPECT_EQ(buffer->GetPeak(0, 1, 0, 1), 4);
     EXPECT_EQ(buffer->GetPeak(0, 3, 0, 1), -1);  // last position outside
@@ -261,8 +261,7 @@ TEST(WavData, RemoveBytesStaysInsideTheData) {
         uint32_t sizeAfter;
     };
     const Case cases[] = {
-        {10, 5, 0, 12}, {-1, 1, 0, 12}, {4, -1, 0, 12}, {12, 0, 0, 12},
-        {10, 2, 1, 10}, {0, 12, 1, 0},  {3, 0, 1, 12},
+        {10, 5, 0, 12}, {-1, 1, 0, 12}, {4, -1, 0, 12}, {12, 0, 0, 12}, {10, 2, 1, 10}, {0, 12, 1, 0}, {3, 0, 1, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " length " << c.length);

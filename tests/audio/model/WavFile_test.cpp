@@ -135,12 +135,10 @@ TEST(WavFileSave, EventsAndRegionsBecomeNumberedCuesWithLabelsAndLengths) {
         EXPECT_EQ(c->ReadData(b.data(), c->GetLength(), 0), 1);
         return b;
     };
-    EXPECT_EQ(bytesOf(riff.FindChunk("cue ")), CuePayload({{1, 100, "data", 0, 0, 100},
-                                                           {2, 800, "data", 0, 0, 800},
-                                                           {3, 1200, "data", 0, 0, 1200}}));
-    EXPECT_EQ(bytesOf(riff.FindChunk("LIST")),
-              LabelList({SavedLabel(1, "(12,5)"), SavedLabel(2, "(3,7)"), SavedLabel(3, "SILENCE"),
-                         LabelText(3, 300)}));
+    EXPECT_EQ(bytesOf(riff.FindChunk("cue ")),
+              CuePayload({{1, 100, "data", 0, 0, 100}, {2, 800, "data", 0, 0, 800}, {3, 1200, "data", 0, 0, 1200}}));
+    EXPECT_EQ(bytesOf(riff.FindChunk("LIST")), LabelList({SavedLabel(1, "(12,5)"), SavedLabel(2, "(3,7)"),
+                                                          SavedLabel(3, "SILENCE"), LabelText(3, 300)}));
 
     // And it reads back as the same events and region.
     FileRef again;
@@ -171,7 +169,8 @@ TEST(WavFileSave, OnlyHeadersTheReaderTakesAreWritten) {
             EXPECT_EQ(saved, 0);
             EXPECT_EQ(std::string(f->GetLastError()),
                       "Cannot write a wave file of 32768 channels of 16 bits: a frame of 65536 bytes does not fit its "
-                      "header!(" + path + ")");
+                      "header!(" +
+                          path + ")");
             EXPECT_FALSE(std::filesystem::exists(path));
             continue;
         }
@@ -220,8 +219,8 @@ TEST(WavFileLoad, FormatsAndChunkOrder) {
     };
     const Bytes pcm16 = Pcm16({1, 2, 3, 4});
     const Case cases[] = {
-        {"data before fmt", RiffBuilder().Chunk("data", pcm16).Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Build(), 16,
-         16, 1},
+        {"data before fmt", RiffBuilder().Chunk("data", pcm16).Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Build(), 16, 16,
+         1},
         {"8-bit is unsigned", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", {1, 2, 3}).Build(), 8,
          8, 0},
         {"12-bit lives in 16-bit containers",
@@ -263,7 +262,8 @@ TEST(WavFileLoad, TwelveBitSamplesLowOrLeftJustified) {
     testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, 2)).Chunk("data", Pcm16(c.words)).Build();
+        const Bytes file =
+            RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, 2)).Chunk("data", Pcm16(c.words)).Build();
         FileRef f;
         ASSERT_EQ(f->OpenWithData(Write(dir, "twelve.wav", file).c_str(), 0), 1) << f->GetLastError();
         EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
@@ -287,8 +287,7 @@ TEST(WavFileLoad, FormatChunksItCannotServeRaiseTheirTexts) {
         {"float", FmtRecord(3, 1, 8000, 32), "Unsupported wave format!(%s)"},
         {"block align 0", FmtRecord(1, 1, 8000, 16, 0), "Wave format with block align 0!(%s)"},
         {"no channels", FmtRecord(1, 0, 8000, 16, 2), "Wave format with 0 channels!(%s)"},
-        {"IMA without samples per block", ImaFmt(1, 8000, 256, 0),
-         "ADPCM format with 0 samples per block!(%s)"},
+        {"IMA without samples per block", ImaFmt(1, 8000, 256, 0), "ADPCM format with 0 samples per block!(%s)"},
         {"IMA block too small for its samples", ImaFmt(1, 8000, 256, 600),
          "ADPCM format with 600 samples per block in blocks of 256 bytes!(%s)"},
         {"MS without coefficients", MsFmt(1, 8000, 256, 500, {}), "MS ADPCM format without coefficients!(%s)"},
@@ -343,7 +342,8 @@ TEST(WavFileLoad, EventsWithoutTheSamples) {
 
     FileRef cut;
     const std::string cutPath =
-        Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Bytes(64, 0)).Build());
+        Write(dir, "cut.wav",
+              RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Bytes(64, 0)).Build());
     EXPECT_EQ(cut->OpenWithEvents(cutPath.c_str()), 0);
     EXPECT_EQ(cut->GetLastError(), "The data chunk runs past the end of the file!(" + cutPath + ")");
 
@@ -351,7 +351,8 @@ TEST(WavFileLoad, EventsWithoutTheSamples) {
     Bytes block = {0x10, 0x00, 0x00, 0x00};
     block.resize(36, 0x00);
     FileRef ima;
-    const std::string imaPath = Write(dir, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", block).Build());
+    const std::string imaPath =
+        Write(dir, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", block).Build());
     ASSERT_EQ(ima->OpenWithEvents(imaPath.c_str()), 1) << ima->GetLastError();
     EXPECT_EQ(ima->GetWavData()->GetWavInfo()->GetSampleCount(), 65u);
 }
@@ -503,9 +504,15 @@ TEST(WavFileLabels, EventLabelGrammar) {
         int ok, main, sub;
     };
     const Case cases[] = {
-        {"(3,7)", 1, 3, 7},         {"x(1,2)y", 1, 1, 2},     {"( 12 , -4 )", 1, 12, -4},
-        {"(+5,abc)", 1, 5, 0},      {"(3,7", 0, 0, 0},        {"3,7)", 0, 0, 0},
-        {")(,", 0, 0, 0},           {"(3)(,7)", 1, 3, 7},     {"", 0, 0, 0},
+        {"(3,7)", 1, 3, 7},
+        {"x(1,2)y", 1, 1, 2},
+        {"( 12 , -4 )", 1, 12, -4},
+        {"(+5,abc)", 1, 5, 0},
+        {"(3,7", 0, 0, 0},
+        {"3,7)", 0, 0, 0},
+        {")(,", 0, 0, 0},
+        {"(3)(,7)", 1, 3, 7},
+        {"", 0, 0, 0},
         {"(99999999999,1)", 1, 2147483647, 1},
     };
     for (const Case& c : cases) {
@@ -575,12 +582,14 @@ TEST(WavFileSave, SamplesWrittenAsTheFileIsWrittenGiveTheFileSaveWrites) {
         return f->SaveStreamed(out.c_str(), static_cast<uint32_t>(pcm.size()), write);
     };
     const std::string out = dir.file("streamed.wav");
-    ASSERT_EQ(streamed(out, [&](std::FILE* fp) {
-                  // In uneven pieces, as a filter hands them on.
-                  for (size_t at = 0; at < pcm.size(); at += 998)
-                      if (std::fwrite(pcm.data() + at, 1, std::min<size_t>(998, pcm.size() - at), fp) == 0) return false;
-                  return true;
-              }),
+    ASSERT_EQ(streamed(out,
+                       [&](std::FILE* fp) {
+                           // In uneven pieces, as a filter hands them on.
+                           for (size_t at = 0; at < pcm.size(); at += 998)
+                               if (std::fwrite(pcm.data() + at, 1, std::min<size_t>(998, pcm.size() - at), fp) == 0)
+                                   return false;
+                           return true;
+                       }),
               1);
     EXPECT_EQ(testing_support::ReadFileBytes(out), testing_support::ReadFileBytes(whole));
 
@@ -634,7 +643,8 @@ TEST(WavFileOpened, AnOpenedFileGivesWhatItsPathGives) {
         enciphered,
         Write(dir, "8.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", {1, 2, 3}).Build()),
         Write(dir, "ima.wav", RiffBuilder().Chunk("fmt ", ImaFmt(1, 8000, 36, 65)).Chunk("data", ima).Build()),
-        Write(dir, "cut.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Bytes(64, 0)).Build()),
+        Write(dir, "cut.wav",
+              RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 100000, Bytes(64, 0)).Build()),
         Write(dir, "24.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 24)).Chunk("data", {0, 0, 0}).Build()),
         Write(dir, "rifx.wav", Text("RIFX0000WAVEfmt ")),
     };
@@ -710,14 +720,18 @@ TEST(WavFileOpened, AnOpenedFileGivesWhatItsPathGives) {
 TEST(WavFileOpened, AFileReplacedUnderItsNameAfterTheOpenReadsAsTheFirst) {
     testing_support::TempDir dir;
     const std::string path = Write(dir, "voice.wav", FileWithCues());
-    const Bytes other = RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(std::vector<int16_t>(9000, 7))).Build();
+    const Bytes other = RiffBuilder()
+                            .Chunk("fmt ", FmtRecord(1, 2, 8000, 16))
+                            .Chunk("data", Pcm16(std::vector<int16_t>(9000, 7)))
+                            .Build();
     struct Case {
         const char* name;
         std::function<int(C_WavFile&, const platform::OpenedFilePtr&)> open;
     };
     const Case cases[] = {
         {"with data", [](C_WavFile& f, const platform::OpenedFilePtr& file) { return f.OpenWithData(file, 0); }},
-        {"leaving samples", [](C_WavFile& f, const platform::OpenedFilePtr& file) { return f.OpenLeavingSamples(file); }},
+        {"leaving samples",
+         [](C_WavFile& f, const platform::OpenedFilePtr& file) { return f.OpenLeavingSamples(file); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

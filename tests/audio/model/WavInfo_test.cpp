@@ -23,12 +23,12 @@ struct FigureCase {
 TEST(WavInfo, DerivedFigures) {
     const FigureCase cases[] = {
         {16000, 32000, 1, 16, 16, 16000, 1000, 2, 2, 32000},
-        {16000, 3, 1, 16, 16, 1, 0, 2, 2, 32000},            // a partial container does not count
-        {8000, 100, 2, 8, 8, 50, 6, 1, 2, 16000},            // 6.25 ms truncates
-        {16000, 64000, 2, 12, 16, 16000, 1000, 2, 4, 64000}, // chip samples in 16-bit containers
-        {0, 100, 1, 16, 16, 50, 0, 2, 2, 0},                 // no rate, no duration
-        {16000, 100, 1, 16, 0, 0, 0, 0, 0, 0},               // no container, no samples
-        {16000, 100, 0, 16, 16, 0, 0, 2, 0, 0},              // no channels, no samples
+        {16000, 3, 1, 16, 16, 1, 0, 2, 2, 32000},                              // a partial container does not count
+        {8000, 100, 2, 8, 8, 50, 6, 1, 2, 16000},                              // 6.25 ms truncates
+        {16000, 64000, 2, 12, 16, 16000, 1000, 2, 4, 64000},                   // chip samples in 16-bit containers
+        {0, 100, 1, 16, 16, 50, 0, 2, 2, 0},                                   // no rate, no duration
+        {16000, 100, 1, 16, 0, 0, 0, 0, 0, 0},                                 // no container, no samples
+        {16000, 100, 0, 16, 16, 0, 0, 2, 0, 0},                                // no channels, no samples
         {16000, 0xF0000000u, 1, 16, 16, 0x78000000u, 125829120, 2, 2, 32000},  // beyond 512 MB
     };
     for (const FigureCase& c : cases) {

@@ -102,18 +102,18 @@ TEST(WavSlices, OtherKindsComeThroughCWavFile) {
     TempDir dir;
     // Stereo 16-bit PCM is read from the file, 8-bit PCM through C_WavFile (as 8-bit).
     const std::vector<int16_t> pairs = Ramp(1000);
-    const std::string stereo = Write(
-        dir, "stereo.wav",
-        riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(pairs)).Build());
+    const std::string stereo =
+        Write(dir, "stereo.wav",
+              riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 2, 8000, 16)).Chunk("data", Pcm16(pairs)).Build());
     C_WavSliceReader in;
     ASSERT_TRUE(in.Open(stereo.c_str())) << in.Error();
     EXPECT_EQ(in.Channels(), 2);
     ASSERT_EQ(in.Count(), 500u);
     EXPECT_EQ(ReadInSlices(in, 77), pairs);
 
-    const std::string narrow = Write(
-        dir, "8bit.wav",
-        riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", Bytes(300, 0x80)).Build());
+    const std::string narrow =
+        Write(dir, "8bit.wav",
+              riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 8)).Chunk("data", Bytes(300, 0x80)).Build());
     ASSERT_TRUE(in.Open(narrow.c_str())) << in.Error();
     EXPECT_EQ(in.Bits(), 8);
     EXPECT_EQ(in.Count(), 300u);
@@ -156,10 +156,13 @@ TEST(WavSlices, DamagedFilesAreRefusedWithAReason) {
 TEST(WavSlices, AnOpenedFileIsReadEvenWhenItsNameHoldsAnotherLater) {
     TempDir dir;
     const std::vector<int16_t> sound = LongSound(70001);
-    const std::string path = Write(dir, "in.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 16000, 16)).Chunk("data", Pcm16(sound)).Build());
+    const std::string path =
+        Write(dir, "in.wav",
+              riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 16000, 16)).Chunk("data", Pcm16(sound)).Build());
     const platform::OpenedFilePtr file = platform::OpenedFile::Open(path);
     ASSERT_TRUE(file);
-    Write(dir, "other.wav", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(10))).Build());
+    Write(dir, "other.wav",
+          riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).Chunk("data", Pcm16(Ramp(10))).Build());
     std::filesystem::rename(dir.file("other.wav"), path);
     C_WavSliceReader in;
     ASSERT_TRUE(in.Open(file)) << in.Error();

@@ -68,8 +68,9 @@ std::vector<int16_t> Signal(const std::string& kind, size_t count) {
 }  // namespace
 
 TEST(ImaRunEncoder, GivesTheSampleBySampleCodesAndState) {
-    const char* kinds[] = {"full-scale square",          "full-scale noise", "loud sine with steps to the ends",
-                           "edges of the clamp-free range", "quiet sine",       "silence"};
+    const char* kinds[] = {
+        "full-scale square", "full-scale noise", "loud sine with steps to the ends", "edges of the clamp-free range",
+        "quiet sine",        "silence"};
     const S_ImaAdpcmChannel starts[] = {{0, 0}, {32767, 88}, {-32768, 88}, {-20000, 40}, {123, 1}};
     for (const char* kind : kinds)
         for (const S_ImaAdpcmChannel& start : starts)
@@ -96,10 +97,10 @@ TEST(ImaRunEncoder, ClampsOnePastTheEnd) {
         uint8_t code;
     };
     const Case cases[] = {
-        {{-28668, 88}, 28673, 32767, 0x07},    // 28673 + 4095 = 32768
-        {{28667, 88}, -28674, -32768, 0x0F},   // -28674 - 4095 = -32769
-        {{-28669, 88}, 28672, 32767, 0x07},    // the last sample inside: 28672 + 4095, no clamp needed
-        {{28668, 88}, -28673, -32768, 0x0F},   // -28673 - 4095, no clamp needed
+        {{-28668, 88}, 28673, 32767, 0x07},   // 28673 + 4095 = 32768
+        {{28667, 88}, -28674, -32768, 0x0F},  // -28674 - 4095 = -32769
+        {{-28669, 88}, 28672, 32767, 0x07},   // the last sample inside: 28672 + 4095, no clamp needed
+        {{28668, 88}, -28673, -32768, 0x0F},  // -28673 - 4095, no clamp needed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);

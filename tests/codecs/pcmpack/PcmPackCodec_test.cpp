@@ -82,8 +82,7 @@ protected:
         result = decode_(container.data(), static_cast<int>(container.size()), &sink);
         Bytes raw = sink.All();
         std::vector<int16_t> pcm(raw.size() / 2);
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
         return pcm;
     }
 
@@ -102,16 +101,16 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 // in order, knowing nothing of blocks.
 std::vector<int16_t> ReferenceDecode(const Bytes& container) {
     static const int kSteps[89] = {
-        7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60,
-        66, 73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371,
-        408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878,
-        2066, 2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845,
-        8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086,
-        29794, 32767};
+        7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+        31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+        130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+        544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+        2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
     static const int kIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
     auto u32 = [&](size_t at) {
-        return uint32_t(container.at(at)) | uint32_t(container.at(at + 1)) << 8 |
-               uint32_t(container.at(at + 2)) << 16 | uint32_t(container.at(at + 3)) << 24;
+        return uint32_t(container.at(at)) | uint32_t(container.at(at + 1)) << 8 | uint32_t(container.at(at + 2)) << 16 |
+               uint32_t(container.at(at + 3)) << 24;
     };
     const uint32_t dataBytes = u32(4);
     const uint32_t count = u32(12 + dataBytes);
@@ -172,8 +171,8 @@ std::vector<int16_t> WavSamples(const std::string& path) {
 }  // namespace
 
 TEST_F(PcmPackDll, OneSampleGivesTheHandCheckedContainer) {
-    const Bytes golden = {0xE0, 0x00, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,
-                          0x07, 0x01, 0x00, 0x00, 0x00};
+    const Bytes golden = {0xE0, 0x00, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00, 0x20,
+                          0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00};
     RecordingSink sink;
     const int16_t one = 1000;
     encode_(&one, 2, 0x1234, &sink);
@@ -272,7 +271,8 @@ TEST_F(PcmPackDll, LongSoundKeepsTheCodesAndTheWrites) {
 
     Bytes want((count + 1) / 2);
     S_ImaAdpcmChannel ch;
-    for (size_t i = 0; i < count; ++i) want[i / 2] |= static_cast<uint8_t>(ImaAdpcmEncodeSample(ch, pcm[i]) << (i % 2 * 4));
+    for (size_t i = 0; i < count; ++i)
+        want[i / 2] |= static_cast<uint8_t>(ImaAdpcmEncodeSample(ch, pcm[i]) << (i % 2 * 4));
     const Bytes all = sink.All();
     EXPECT_TRUE(Bytes(all.begin() + 12, all.end() - 4) == want);
 }
@@ -284,7 +284,8 @@ TEST(PcmPackPieces, PiecesGiveTheWholeSoundsBytes) {
     const size_t count = C_PcmPackCodec::kLongSoundSamples + 32 * 40 + 7;
     std::vector<int16_t> pcm(count);
     for (size_t i = 0; i < count; ++i)
-        pcm[i] = static_cast<int16_t>(12000.0 * std::sin(static_cast<double>(i) * 0.031) * std::sin(static_cast<double>(i) * 0.0007));
+        pcm[i] = static_cast<int16_t>(12000.0 * std::sin(static_cast<double>(i) * 0.031) *
+                                      std::sin(static_cast<double>(i) * 0.0007));
     RecordingSink whole;
     C_PcmPackCodec().Encode(pcm.data(), static_cast<int>(count * 2), 0x3E80, &whole);
 

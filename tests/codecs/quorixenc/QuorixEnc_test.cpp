@@ -216,9 +216,9 @@ TEST_F(QuorixEncDll, PreDecodeRefusesWhatInitRefuses) {
 
 TEST(QuorixEncExports, OnlyTheExportsAreDynamic) {
     if (!testing_support::HaveProgram("nm")) GTEST_SKIP() << "nm not installed";
-    EXPECT_EQ(codec_test::DynamicExports("quorixenc.so"),
-              (std::set<std::string>{"QuorixCodec_Encode_Init", "QuorixCodec_Encode_Main",
-                                     "QuorixCodec_PreDecodeFrame0"}));
+    EXPECT_EQ(
+        codec_test::DynamicExports("quorixenc.so"),
+        (std::set<std::string>{"QuorixCodec_Encode_Init", "QuorixCodec_Encode_Main", "QuorixCodec_PreDecodeFrame0"}));
 }
 
 }  // namespace

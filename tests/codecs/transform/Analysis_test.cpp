@@ -74,8 +74,8 @@ TEST(Analysis, WindowFoldsBothFramesAsTheFloatingPointFormula) {
 TEST(Analysis, BlockScalingShift) {
     struct Case {
         const char* what;
-        int largest;    // one value of this magnitude
-        int others;     // every other value
+        int largest;  // one value of this magnitude
+        int others;   // every other value
         int shift;
     };
     const Case cases[] = {

@@ -43,8 +43,8 @@ std::vector<uint8_t> WordsToBytes(const uint16_t* words, int count) {
     return bytes;
 }
 
-std::vector<uint8_t> EncodeAll(const transform::S_FrameGeometry& geometry, transform::S_CodecOptions options,
-                               int bits, const std::vector<int16_t>& pcm) {
+std::vector<uint8_t> EncodeAll(const transform::S_FrameGeometry& geometry, transform::S_CodecOptions options, int bits,
+                               const std::vector<int16_t>& pcm) {
     transform::C_TransformEncoder encoder(geometry, options);
     std::vector<uint8_t> out;
     if (!encoder.Init(bits)) return out;
@@ -69,7 +69,8 @@ std::vector<S_SingleCoefficient> SingleCoefficients(const std::vector<uint8_t>& 
     const size_t bytes = kSingleBits / 8;
     for (size_t at = 0; at + bytes <= sequence.size(); at += bytes) {
         uint16_t words[kSingleBits / 16];
-        for (size_t i = 0; i < kSingleBits / 16; ++i) words[i] = static_cast<uint16_t>(sequence[at + 2 * i] | (sequence[at + 2 * i + 1] << 8));
+        for (size_t i = 0; i < kSingleBits / 16; ++i)
+            words[i] = static_cast<uint16_t>(sequence[at + 2 * i] | (sequence[at + 2 * i + 1] << 8));
         int16_t out[320];
         decoder.DecodeFrame(words, out);
         const transform::S_ParsedFrame& f = decoder.LastFrame();
@@ -119,7 +120,8 @@ std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& frames, int bits, boo
     uint16_t words[transform::kMaxFrameSize];
     int16_t samples[transform::kSynthesisSize];
     for (size_t at = 0; at + frameBytes <= frames.size(); at += frameBytes) {
-        for (int i = 0; i < bits / 16; ++i) words[i] = static_cast<uint16_t>(frames[at + 2 * i] | (frames[at + 2 * i + 1] << 8));
+        for (int i = 0; i < bits / 16; ++i)
+            words[i] = static_cast<uint16_t>(frames[at + 2 * i] | (frames[at + 2 * i + 1] << 8));
         decoder.DecodeFrame(words, samples);
         out.insert(out.end(), samples, samples + transform::kSynthesisSize);
     }
@@ -130,7 +132,8 @@ std::vector<double> ToDouble(const std::vector<int16_t>& samples) {
     return std::vector<double>(samples.begin(), samples.end());
 }
 
-S_Alignment Align(const std::vector<double>& reference, const std::vector<double>& decoded, int minDelay, int maxDelay) {
+S_Alignment Align(const std::vector<double>& reference, const std::vector<double>& decoded, int minDelay,
+                  int maxDelay) {
     S_Alignment best;
     double bestCorrelation = -2;
     for (int delay = minDelay; delay <= maxDelay; ++delay) {
@@ -149,8 +152,8 @@ S_Alignment Align(const std::vector<double>& reference, const std::vector<double
     return best;
 }
 
-double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<double>& decoded,
-                      const S_Alignment& a, int segment) {
+double SegmentalSnrDb(const std::vector<double>& reference, const std::vector<double>& decoded, const S_Alignment& a,
+                      int segment) {
     double sum = 0;
     int counted = 0;
     for (size_t start = 0; start + segment <= reference.size() && start + segment + a.delay <= decoded.size();
@@ -192,7 +195,8 @@ C_LoadedLibrary::~C_LoadedLibrary() {
 void* C_LoadedLibrary::RawSymbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
 std::set<std::string> DynamicExports(const std::string& fileName) {
-    const auto run = testing_support::RunProgram("nm", {"-D", "--defined-only", testing_support::BinDir() + "/" + fileName});
+    const auto run =
+        testing_support::RunProgram("nm", {"-D", "--defined-only", testing_support::BinDir() + "/" + fileName});
     std::set<std::string> names;
     if (run.exitCode != 0) return names;
     std::istringstream lines(run.output);

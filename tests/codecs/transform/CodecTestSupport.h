@@ -17,8 +17,8 @@ std::vector<int16_t> ReadPcm(const std::string& name);
 // The model's frames <name>.<mode>.<bits>.frames; empty when missing.
 std::vector<uint8_t> ReadFrames(const std::string& name, const std::string& mode, int bits);
 // Encodes every whole frame of pcm with a fresh encoder; the frames' words as little-endian bytes.
-std::vector<uint8_t> EncodeAll(const transform::S_FrameGeometry& geometry, transform::S_CodecOptions options,
-                               int bits, const std::vector<int16_t>& pcm);
+std::vector<uint8_t> EncodeAll(const transform::S_FrameGeometry& geometry, transform::S_CodecOptions options, int bits,
+                               const std::vector<int16_t>& pcm);
 // The words of one frame as little-endian bytes.
 std::vector<uint8_t> WordsToBytes(const uint16_t* words, int count);
 // The model's decoded samples <name>.<mode>.<bits>.decoded (or any file of that folder).

@@ -72,7 +72,7 @@ TEST(EncoderSteps, RescaleBringsLoudRegionsIntoTheTables) {
     EXPECT_EQ(index[0], 40);
     EXPECT_EQ(mlt[0], 15);    // floor((1000 + 0.5) / 64)
     EXPECT_EQ(mlt[20], -16);  // floor((-1000 + 0.5) / 64)
-    EXPECT_EQ(index[2], 13);   // -15 + 28, left alone
+    EXPECT_EQ(index[2], 13);  // -15 + 28, left alone
     EXPECT_EQ(mlt[40], 3);
 }
 

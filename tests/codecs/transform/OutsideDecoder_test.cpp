@@ -145,7 +145,8 @@ TEST(OutsideDecoder, ItsSynthesisIsTheTextbookBasisWithAlternateSigns) {
     EXPECT_EQ(run.rejected, 0);
     double worstResidual = 0;
     for (const S_SingleCoefficient& s : singles) {
-        SCOPED_TRACE(::testing::Message() << "frame " << s.frame << ": X[" << s.k << "] = " << s.value << ", d = " << s.scaleShift);
+        SCOPED_TRACE(::testing::Message()
+                     << "frame " << s.frame << ": X[" << s.k << "] = " << s.value << ", d = " << s.scaleShift);
         ASSERT_LT(s.k, 320);
         const std::vector<double> block(run.samples.begin() + 320 * s.frame, run.samples.begin() + 320 * s.frame + 640);
         std::vector<double> textbook(640), ours(640);
@@ -207,7 +208,8 @@ TEST(OutsideDecoder, UnderTheMappingItAgreesWithOurDecoder) {
         const std::vector<uint8_t> frames = EncodeAll(transform::Geometry320(), {true}, bits, backwards);
         const size_t bytes = bits / 8, count = frames.size() / bytes;
         std::vector<uint8_t> mapped;
-        for (size_t t = count; t-- > 0;) mapped.insert(mapped.end(), frames.begin() + t * bytes, frames.begin() + (t + 1) * bytes);
+        for (size_t t = count; t-- > 0;)
+            mapped.insert(mapped.end(), frames.begin() + t * bytes, frames.begin() + (t + 1) * bytes);
         for (size_t t = 0; t < count; ++t) FlipEvenSigns(mapped.data() + t * bytes, bits);
 
         const S_OutsideRun theirs = DecodeOutside(mapped, bits);
@@ -230,7 +232,8 @@ TEST(OutsideDecoder, UnderTheMappingItAgreesWithOurDecoder) {
         // Each against the input: ours on the frames of the clip itself, delay 320; theirs on the
         // mapped frames, delay 0.
         const std::vector<double> input = ToDouble(pcm);
-        const std::vector<double> forwards = ToDouble(DecodeAll(EncodeAll(transform::Geometry320(), {true}, bits, pcm), bits, true));
+        const std::vector<double> forwards =
+            ToDouble(DecodeAll(EncodeAll(transform::Geometry320(), {true}, bits, pcm), bits, true));
         const double oursSnr = SegmentalSnrDb(input, forwards, Align(input, forwards, 320, 320), 320);
         const S_Alignment ta = Align(input, theirs.samples, 0, 640);
         const double theirsSnr = SegmentalSnrDb(input, theirs.samples, ta, 320);

@@ -53,7 +53,8 @@ TEST(TransformCodecTool, EncodeThenDecodeAnEightKilohertzClip) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const size_t frames = (input.size() + 159) / 160;
     EXPECT_EQ(testing_support::ReadFileBytes(dir.file("clip.frames")).size(), frames * 30);
-    run = testing_support::RunProgram(tool, {"dec", "--size", "160", dir.file("clip.frames"), "240", dir.file("back.wav")});
+    run = testing_support::RunProgram(tool,
+                                      {"dec", "--size", "160", dir.file("clip.frames"), "240", dir.file("back.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<int16_t> back = ReadWav(dir.file("back.wav"));
     ASSERT_EQ(back.size(), frames * 160);

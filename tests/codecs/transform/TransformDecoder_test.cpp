@@ -27,7 +27,8 @@ constexpr Mode kModes[] = {{"part", false}, {"std", true}};
 void ExpectSameSamples(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "sample " << i << " (frame " << i / 320 << ")";
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "sample " << i << " (frame " << i / 320 << ")";
 }
 
 TEST(TransformDecoder, EncoderFramesDecodeAsTheModelDoes) {
@@ -51,9 +52,9 @@ TEST(TransformDecoder, HandBuiltFramesDecodeAsTheModelDoes) {
         const char* name;
         int bits;
     };
-    const Case cases[] = {{"hand_noise", 640},    {"hand_cut15", 640},    {"hand_envelope", 640}, {"hand_badindex", 640},
-                          {"hand_fewbits", 640},  {"hand_zerofill", 640}, {"hand_saturation", 960},
-                          {"hand_single", 320}};
+    const Case cases[] = {{"hand_noise", 640},      {"hand_cut15", 640},   {"hand_envelope", 640},
+                          {"hand_badindex", 640},   {"hand_fewbits", 640}, {"hand_zerofill", 640},
+                          {"hand_saturation", 960}, {"hand_single", 320}};
     for (const Case& c : cases) {
         const std::string frames = std::string(c.name) + "." + std::to_string(c.bits);
         const std::vector<uint8_t> bytes = testing_support::ReadFileBytes(
@@ -77,7 +78,8 @@ TEST(TransformDecoder, AFrameOfOneCoefficientGivesTheLappedBasis) {
     const std::vector<double> out = ToDouble(DecodeAll(sequence, kSingleBits, true));
     const double g = 18096.0 / 32768 * 4 * 0.5 * 0.9 * std::pow(2 * 18427.0 / 32768, 5);
     for (const S_SingleCoefficient& s : singles) {
-        SCOPED_TRACE(::testing::Message() << "frame " << s.frame << ": X[" << s.k << "] = " << s.value << ", d = " << s.scaleShift);
+        SCOPED_TRACE(::testing::Message()
+                     << "frame " << s.frame << ": X[" << s.k << "] = " << s.value << ", d = " << s.scaleShift);
         ASSERT_LT(s.k, 320);
         std::vector<double> block(out.begin() + 320 * s.frame, out.begin() + 320 * s.frame + 640), basis(640);
         for (int n = 0; n < 640; ++n) basis[n] = LappedBasis(n, s.k, kOurPhase);
@@ -101,7 +103,8 @@ std::vector<S_ParsedFrame> ParseSequence(const std::string& name, int bits, Fill
     int16_t out[320];
     for (size_t at = 0; at + bits / 8 <= bytes.size(); at += bits / 8) {
         uint16_t words[60];
-        for (int i = 0; i < bits / 16; ++i) words[i] = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
+        for (int i = 0; i < bits / 16; ++i)
+            words[i] = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
         decoder.DecodeFrame(words, out);
         parsed.push_back(decoder.LastFrame());
     }
@@ -156,7 +159,8 @@ TEST(TransformDecoder, ASecondErrorInARowGivesSilence) {
     int16_t samples[320];
     for (int f = 0; f < 3; ++f) {
         uint16_t words[40];
-        for (int i = 0; i < 40; ++i) words[i] = static_cast<uint16_t>(four[80 * f + 2 * i] | (four[80 * f + 2 * i + 1] << 8));
+        for (int i = 0; i < 40; ++i)
+            words[i] = static_cast<uint16_t>(four[80 * f + 2 * i] | (four[80 * f + 2 * i + 1] << 8));
         decoder.DecodeFrame(words, samples);
     }
     // Zero coefficients leave only the transform's bias and dither in the overlap.
@@ -199,10 +203,10 @@ TEST(TransformCodec, RoundTripQuality) {
         {"speech1 640", ReadPcm("speech1_cut"), 640, 14.0},  // 17.1
         {"speech2 480", ReadPcm("speech2_cut"), 480, 14.0},  // 16.8
         {"speech2 640", ReadPcm("speech2_cut"), 640, 14.5},  // 17.4
-        {"tone 1 kHz 480", tone, 480, 28.0, 16},              // 31.3
-        {"tone 1 kHz 640", tone, 640, 28.0, 16},              // 31.3
-        {"sweep 480", sweep, 480, 18.0},                       // 21.3
-        {"sweep 640", sweep, 640, 18.0},                       // 21.3
+        {"tone 1 kHz 480", tone, 480, 28.0, 16},             // 31.3
+        {"tone 1 kHz 640", tone, 640, 28.0, 16},             // 31.3
+        {"sweep 480", sweep, 480, 18.0},                     // 21.3
+        {"sweep 640", sweep, 640, 18.0},                     // 21.3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,8 +10,8 @@
 
 using namespace transform;
 using codec_test::EncodeAll;
-using codec_test::ReadPcm;
 using codec_test::ReadFrames;
+using codec_test::ReadPcm;
 
 namespace {
 
@@ -22,7 +22,8 @@ struct ModeCase {
     bool standard;
     int bits;
 };
-constexpr ModeCase kTransformEncoderModes[] = {{"part", false, 480}, {"part", false, 640}, {"std", true, 480}, {"std", true, 640}};
+constexpr ModeCase kTransformEncoderModes[] = {
+    {"part", false, 480}, {"part", false, 640}, {"std", true, 480}, {"std", true, 640}};
 
 TEST(TransformEncoder, FramesMatchTheReferenceModel) {
     for (const char* name : kCases) {
@@ -37,7 +38,8 @@ TEST(TransformEncoder, FramesMatchTheReferenceModel) {
             const size_t frameBytes = m.bits / 8;
             for (size_t f = 0; f < got.size() / frameBytes; ++f) {
                 const std::vector<uint8_t> a(got.begin() + f * frameBytes, got.begin() + (f + 1) * frameBytes);
-                const std::vector<uint8_t> b(expected.begin() + f * frameBytes, expected.begin() + (f + 1) * frameBytes);
+                const std::vector<uint8_t> b(expected.begin() + f * frameBytes,
+                                             expected.begin() + (f + 1) * frameBytes);
                 ASSERT_EQ(a, b) << "frame " << f;
             }
         }

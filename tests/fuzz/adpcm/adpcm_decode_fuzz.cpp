@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto length = static_cast<uint32_t>(size - 2);
 
     std::unique_ptr<C_ADPCMEncDec> codecs[] = {
-        std::make_unique<C_ADPCMEncDec>(12, 64), std::make_unique<C_ADPCMEncDec>(12, 63),
-        std::make_unique<C_ADPCMEncDec6Bit>(), std::make_unique<C_EnhancedADPCMCodec>(12, 1, 1),
+        std::make_unique<C_ADPCMEncDec>(12, 64),
+        std::make_unique<C_ADPCMEncDec>(12, 63),
+        std::make_unique<C_ADPCMEncDec6Bit>(),
+        std::make_unique<C_EnhancedADPCMCodec>(12, 1, 1),
         std::make_unique<C_EnhancedADPCM2Codec>(16, 1, 1, 1),
     };
     std::vector<uint16_t> out(samples);

@@ -16,13 +16,13 @@ namespace {
 
 const char* KindName(E_BuildLineKind kind) {
     switch (kind) {
-        case E_BuildLineKind::Empty: return "Empty";
-        case E_BuildLineKind::Progress: return "Progress";
-        case E_BuildLineKind::Information: return "Information";
-        case E_BuildLineKind::Warning: return "Warning";
-        case E_BuildLineKind::Error: return "Error";
-        case E_BuildLineKind::Debug: return "Debug";
-        case E_BuildLineKind::Plain: return "Plain";
+    case E_BuildLineKind::Empty: return "Empty";
+    case E_BuildLineKind::Progress: return "Progress";
+    case E_BuildLineKind::Information: return "Information";
+    case E_BuildLineKind::Warning: return "Warning";
+    case E_BuildLineKind::Error: return "Error";
+    case E_BuildLineKind::Debug: return "Debug";
+    case E_BuildLineKind::Plain: return "Plain";
     }
     std::abort();
 }

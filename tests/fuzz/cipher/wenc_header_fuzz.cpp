@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string target = folder + "/out/";
     std::filesystem::create_directories(target);
     static const char* const kResults[] = {"deciphered", "source not opened", "target not written", "no temporary file",
-                                           "wrong key", "key not listed", "bad header", "key unusable"};
+                                           "wrong key",  "key not listed",    "bad header",         "key unusable"};
     const int result = cipher.DecryptFile(input.c_str(), target, nullptr, nullptr);
-    fuzz_report::Report(result >= 0 && result <= ENC_KEY_UNUSABLE ? kResults[result] : "result " + std::to_string(result));
+    fuzz_report::Report(result >= 0 && result <= ENC_KEY_UNUSABLE ? kResults[result]
+                                                                  : "result " + std::to_string(result));
     // Whatever the header said, nothing may appear outside the scratch folder's "out" and input.
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         std::string name = e.path().filename().string();

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = text.find("\n#labels\n");
     const std::string rules = text.substr(0, split);
     if (rules.size() > kMaxRules) return 0;
-    const std::string path =
-        fuzz_files::Write(C_CueFormatConverter::kFileName, reinterpret_cast<const uint8_t*>(rules.data()), rules.size());
+    const std::string path = fuzz_files::Write(C_CueFormatConverter::kFileName,
+                                               reinterpret_cast<const uint8_t*>(rules.data()), rules.size());
     try {
         C_CueFormatConverter converter(path);
         fuzz_report::Report("rules read: " + std::to_string(converter.GetRuleCount()));

@@ -61,10 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_box.clear();
         const auto length = static_cast<uint32_t>(wiod.size());
         const int result = agent.ParseCurveData(wiod.data(), 0, scaled ? 1 : 0, scaled ? 1.5 : 1.0, length);
-        if (result != 0)
-            fuzz_report::Report("curves: a curve could not be made");
-        else
-            fuzz_report::Report(g_box.empty() ? "curves: read" : "curves: " + g_box);
+        if (result != 0) fuzz_report::Report("curves: a curve could not be made");
+        else fuzz_report::Report(g_box.empty() ? "curves: read" : "curves: " + g_box);
     }
 
     std::vector<uint8_t> vxlw = WithMagic(data, size, "VXL");

@@ -70,34 +70,35 @@ bool AddShape(FuzzedDataProvider& in, std::string* text, bool mayNameHeader, int
     // A directive starts on a line of its own whatever the text before it continued.
     const std::string fresh = "\n\n";
     switch (in.ConsumeIntegralInRange(0, 4)) {
-        case 0: {  // a run of continued lines
-            const std::string unit = Filler(in, 12) + (in.ConsumeBool() ? "\\\r\n" : "\\\n");
-            *text += Repeated(unit, in.ConsumeIntegralInRange<size_t>(0, 9000)) + ";\n";
-            return false;
+    case 0: {  // a run of continued lines
+        const std::string unit = Filler(in, 12) + (in.ConsumeBool() ? "\\\r\n" : "\\\n");
+        *text += Repeated(unit, in.ConsumeIntegralInRange<size_t>(0, 9000)) + ";\n";
+        return false;
+    }
+    case 1: {  // a string literal continued over many lines
+        std::string unit = in.ConsumeBool() ? "0123456789" : "a\\\"b";
+        unit += in.ConsumeBool() ? "\\\r\n" : "\\\n";
+        *text += "char s[] = \"" + Repeated(unit, in.ConsumeIntegralInRange<size_t>(0, 8000)) + "\";\n";
+        return false;
+    }
+    case 2:  // one plain line
+        *text += "int " + std::string(in.ConsumeIntegralInRange<size_t>(0, 70000), 'x') + ";\n";
+        return false;
+    case 3: {
+        if (!mayNameHeader) return false;
+        const std::string macro = "H" + std::to_string((*macros)++);
+        switch (in.ConsumeIntegralInRange(0, 3)) {
+        case 0: *text += fresh + "#define " + macro + " \"inc.h\"\n#include " + macro + "\n"; break;
+        case 1:
+            *text += fresh + "#define " + macro + "x <inc.h>\n#define " + macro + " " + macro + "x\n#include " + macro +
+                     "\n";
+            break;
+        case 2: *text += fresh + "#define " + macro + " \\\n \"inc.h\"\n#  include " + macro + "\n"; break;
+        default: *text += fresh + "#if 0\n#include " + macro + "\n#endif\n#define " + macro + " \"inc.h\"\n"; break;
         }
-        case 1: {  // a string literal continued over many lines
-            std::string unit = in.ConsumeBool() ? "0123456789" : "a\\\"b";
-            unit += in.ConsumeBool() ? "\\\r\n" : "\\\n";
-            *text += "char s[] = \"" + Repeated(unit, in.ConsumeIntegralInRange<size_t>(0, 8000)) + "\";\n";
-            return false;
-        }
-        case 2:  // one plain line
-            *text += "int " + std::string(in.ConsumeIntegralInRange<size_t>(0, 70000), 'x') + ";\n";
-            return false;
-        case 3: {
-            if (!mayNameHeader) return false;
-            const std::string macro = "H" + std::to_string((*macros)++);
-            switch (in.ConsumeIntegralInRange(0, 3)) {
-                case 0: *text += fresh + "#define " + macro + " \"inc.h\"\n#include " + macro + "\n"; break;
-                case 1: *text += fresh + "#define " + macro + "x <inc.h>\n#define " + macro + " " + macro + "x\n#include " + macro + "\n"; break;
-                case 2: *text += fresh + "#define " + macro + " \\\n \"inc.h\"\n#  include " + macro + "\n"; break;
-                default: *text += fresh + "#if 0\n#include " + macro + "\n#endif\n#define " + macro + " \"inc.h\"\n"; break;
-            }
-            return true;
-        }
-        default:
-            *text += Filler(in, 64);
-            return false;
+        return true;
+    }
+    default: *text += Filler(in, 64); return false;
     }
 }
 
@@ -106,7 +107,8 @@ int FirstLongLine(const std::string& text) {
     int line = 1, first = 1;
     size_t length = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const bool splice = text[i] == '\\' && (text.compare(i + 1, 1, "\n") == 0 || text.compare(i + 1, 2, "\r\n") == 0);
+        const bool splice =
+            text[i] == '\\' && (text.compare(i + 1, 1, "\n") == 0 || text.compare(i + 1, 2, "\r\n") == 0);
         if (splice) {
             i += text[i + 1] == '\r' ? 2 : 1;
             ++line;
@@ -150,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int own = FirstLongLine(text);
     const int included = named ? FirstLongLine(header) : 0;
     if (own || included) {
-        const std::string where = own ? "line " + std::to_string(own) + " " : "line " + std::to_string(included) + " of " + headerPath;
-        if (got != 0 || error.rfind(where, 0) != 0 || error.find("bytes long; the preprocessor takes lines of at most") == std::string::npos)
+        const std::string where =
+            own ? "line " + std::to_string(own) + " " : "line " + std::to_string(included) + " of " + headerPath;
+        if (got != 0 || error.rfind(where, 0) != 0 ||
+            error.find("bytes long; the preprocessor takes lines of at most") == std::string::npos)
             std::abort();
         fuzz_report::Report(own ? "refused: a line of the text" : "refused: a line of the named header");
     } else {

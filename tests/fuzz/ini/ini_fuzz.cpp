@@ -15,12 +15,12 @@ namespace {
 void ReportLookup(C_CUIniFile& ini) {
     if (!fuzz_report::Enabled()) return;
     switch (ini.GetErrorCode()) {
-        case INI_OK: break;
-        case INI_NO_SECTION: fuzz_report::Report("lookup refused: no section"); break;
-        case INI_NO_KEY: fuzz_report::Report("lookup refused: no key"); break;
-        case INI_NOT_A_FILE: fuzz_report::Report("lookup refused: not a file"); break;
-        case INI_NOT_A_FOLDER: fuzz_report::Report("lookup refused: not a folder"); break;
-        default: fuzz_report::Report("lookup refused: another code"); break;
+    case INI_OK: break;
+    case INI_NO_SECTION: fuzz_report::Report("lookup refused: no section"); break;
+    case INI_NO_KEY: fuzz_report::Report("lookup refused: no key"); break;
+    case INI_NOT_A_FILE: fuzz_report::Report("lookup refused: not a file"); break;
+    case INI_NOT_A_FOLDER: fuzz_report::Report("lookup refused: not a folder"); break;
+    default: fuzz_report::Report("lookup refused: another code"); break;
     }
 }
 

@@ -65,7 +65,8 @@ void FuzzJson(const std::string& text) {
     C_VexilonPinUtil util;
     util.ReadJson(&v);
     // Members of the wrong type keep their defaults and are listed.
-    fuzz_report::Report(util.GetBadMembers().empty() ? "pin settings: read" : "pin settings: a member of the wrong type");
+    fuzz_report::Report(util.GetBadMembers().empty() ? "pin settings: read"
+                                                     : "pin settings: a member of the wrong type");
     if (!util.WriteJson(&v)) return;
     C_VexilonPinUtil back;
     if (!back.ReadJson(&v)) std::abort();  // what we wrote must read back

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 5) {
         C_NewADPCMEncDec codec;
         std::vector<uint16_t> out(2 * stream.size() + 1);
-        const uint32_t bytes = codec.Decode(stream.data(), length, out.data(), static_cast<uint32_t>(out.size() * 2), nullptr);
+        const uint32_t bytes =
+            codec.Decode(stream.data(), length, out.data(), static_cast<uint32_t>(out.size() * 2), nullptr);
         if (bytes != 4 * length) std::abort();
         for (uint32_t i = 0; i < bytes / 2; ++i)
             if (out[i] > 4095) std::abort();
@@ -38,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::unique_ptr<C_MDPCMEncDec> codec;
     switch (kind) {
-        case 0: codec = std::make_unique<C_MDPCMEncDec>(1, 9); break;
-        case 1: codec = std::make_unique<C_MDPCMEncDec6Bit>(); break;
-        case 2: codec = std::make_unique<C_EnhancedMDPCMCodec>(); break;
-        case 3: codec = std::make_unique<C_WNMDPCMEncDec>(9); break;
-        default: codec = std::make_unique<C_MD4EncDec>(8); break;
+    case 0: codec = std::make_unique<C_MDPCMEncDec>(1, 9); break;
+    case 1: codec = std::make_unique<C_MDPCMEncDec6Bit>(); break;
+    case 2: codec = std::make_unique<C_EnhancedMDPCMCodec>(); break;
+    case 3: codec = std::make_unique<C_WNMDPCMEncDec>(9); break;
+    default: codec = std::make_unique<C_MD4EncDec>(8); break;
     }
     codec->SetEndByte(255);
     const uint32_t count = codec->CountSamples(longLength, shortLength, stream.data(), length);

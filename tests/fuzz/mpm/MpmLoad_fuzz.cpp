@@ -81,10 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = scratch.path().c_str();
     for (int sourceFlag = 0; sourceFlag < 2; ++sourceFlag) {
         std::unique_ptr<C_MpmFile> file(row.make());
-        if (!file->Load(path, 1, nullptr))
-            fuzz_report::Report("refused: " + file->GetLastError());
-        else
-            fuzz_report::Report(file->LoadData(sourceFlag) ? "loaded" : "data refused: " + file->GetLastError());
+        if (!file->Load(path, 1, nullptr)) fuzz_report::Report("refused: " + file->GetLastError());
+        else fuzz_report::Report(file->LoadData(sourceFlag) ? "loaded" : "data refused: " + file->GetLastError());
         std::unique_ptr<C_MpmFile> probe(row.make());
         probe->LoadHeader(path, nullptr);
     }

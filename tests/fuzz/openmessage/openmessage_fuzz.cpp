@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!reply.isEmpty()) std::abort();
         fuzz_report::Report("no line, no answer");
     } else {
-        const bool open = QString::fromUtf8(bytes.left(lineEnd + 1)).trimmed().compare(kOpenProject, Qt::CaseInsensitive) == 0;
+        const bool open =
+            QString::fromUtf8(bytes.left(lineEnd + 1)).trimmed().compare(kOpenProject, Qt::CaseInsensitive) == 0;
         if (reply != (open ? "1\n" : "0\n")) std::abort();
         fuzz_report::Report(open ? "answered 1" : "answered 0");
     }

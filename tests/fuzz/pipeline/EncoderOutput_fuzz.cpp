@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string fixed = path + ".out";
         if (PublishEncoderOutput(path, fixed, &code, kFixCodecMode, &params, &error) == E_FixResult::Fixed)
             fuzz_report::Report("header fixed");
-        else
-            fuzz_report::Report(error);
+        else fuzz_report::Report(error);
         std::remove(path.c_str());
         std::remove(fixed.c_str());
     }

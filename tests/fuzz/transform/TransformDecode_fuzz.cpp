@@ -22,16 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t at = 1; at + frameBytes <= size; at += frameBytes) {
             // An exact-size copy of the frame's words, so any read past the end is caught.
             std::vector<uint16_t> words(frameBytes / 2);
-            for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(data[at + 2 * i] | (data[at + 2 * i + 1] << 8));
+            for (size_t i = 0; i < words.size(); ++i)
+                words[i] = static_cast<uint16_t>(data[at + 2 * i] | (data[at + 2 * i + 1] << 8));
             if (!decoder.DecodeFrame(words.data(), out)) std::abort();
             const transform::S_ParsedFrame& f = decoder.LastFrame();
             if (fuzz_report::Enabled()) {
                 transform::S_NoiseSeeds scratch;
                 const bool fillOnly = f.error && !transform::ParseFrame(transform::Geometry320(), words.data(), bits,
                                                                         transform::FillCheck::kIgnore, scratch)
-                                                       .error;
-                fuzz_report::Report(fillOnly     ? "frame: concealed, fill bits not all ones"
-                                    : f.error    ? "frame: concealed, a check failed"
+                                                      .error;
+                fuzz_report::Report(fillOnly      ? "frame: concealed, fill bits not all ones"
+                                    : f.error     ? "frame: concealed, a check failed"
                                     : f.outOfBits ? "frame: out of bits"
                                                   : "frame: read whole");
             }

@@ -82,12 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int wholeOk = -1, leftOk = -1;
     try {
         wholeOk = whole->OpenWithData(scratch.input.c_str(), 0);
-    } catch (const C_WavFormatError&) {
-    }
+    } catch (const C_WavFormatError&) {}
     try {
         leftOk = left->OpenLeavingSamples(scratch.input.c_str());
-    } catch (const C_WavFormatError&) {
-    }
+    } catch (const C_WavFormatError&) {}
     Check(wholeOk == leftOk);
     if (wholeOk == 1) {
         auto* a = static_cast<C_WavData*>(whole->GetWavData());
@@ -98,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t n = a->UsableDataSize();
         if (auto onFile = b->SamplesOnFile()) {
             I_WavInfo* info = b->GetWavInfo();
-            const S_SampleView shape =
-                onFile->Shape(info->GetChannels(), info->GetBitsPerSample(), info->GetContainerBits(), info->IsSigned());
+            const S_SampleView shape = onFile->Shape(info->GetChannels(), info->GetBitsPerSample(),
+                                                     info->GetContainerBits(), info->IsSigned());
             std::vector<uint8_t> raw;
             const uint32_t step = 1 + static_cast<uint32_t>(size % 97);
             for (uint32_t f = 0; f < shape.count; f += step) {
                 const S_SampleView part = onFile->ReadFrames(shape, f, step, raw);
-                Check(part.size == 0 || std::memcmp(part.bytes, a->GetSampleData() + size_t{f} * shape.FrameBytes(),
-                                                    part.size) == 0);
+                Check(part.size == 0 ||
+                      std::memcmp(part.bytes, a->GetSampleData() + size_t{f} * shape.FrameBytes(), part.size) == 0);
             }
         }
         Check(b->UsableDataSize() == n);

@@ -59,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (uint16_t c = 0; c < in.Channels(); ++c)
                     Check(buffer->GetSample(f, c) == slices[size_t{f} * in.Channels() + c]);
         }
-    } catch (const C_WavFormatError&) {
-    }
+    } catch (const C_WavFormatError&) {}
     whole->Release();
     return 0;
 }

@@ -39,14 +39,14 @@ std::string ScratchFolder() {
 // The engine's result codes as the content manager's load answers them.
 std::string Meaning(int result) {
     switch (result) {
-        case 0: return "loaded";
-        case 1: return "refused: nothing to read, no memory or a curve that cannot be made";
-        case 2: return "refused: the curves cannot attach to the sound";
-        case 4: return "refused: not a sound";
-        case 6: return "refused: not a version 1.00 payload or a block outside it";
-        case 7: return "refused: no samples";
-        case 13: return "refused: not wizard information";
-        default: return "refused: code " + std::to_string(result);
+    case 0: return "loaded";
+    case 1: return "refused: nothing to read, no memory or a curve that cannot be made";
+    case 2: return "refused: the curves cannot attach to the sound";
+    case 4: return "refused: not a sound";
+    case 6: return "refused: not a version 1.00 payload or a block outside it";
+    case 7: return "refused: no samples";
+    case 13: return "refused: not wizard information";
+    default: return "refused: code " + std::to_string(result);
     }
 }
 

@@ -47,7 +47,7 @@ extern "C" __attribute__((visibility("default"))) int GetServiceInstance(int kin
                                                                          const char* name, void** service) {
     Record("get " + std::to_string(kind) + " " + (cfgPath ? cfgPath : "(null)") + " " + (name ? name : "(null)"));
     if (Refuse()) return 0;
-    static C_FakeService kept;   // the component keeps what it hands out
+    static C_FakeService kept;  // the component keeps what it hands out
     *service = static_cast<I_ChipdexService*>(&kept);
     return 1;
 }

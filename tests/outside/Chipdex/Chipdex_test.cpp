@@ -43,8 +43,8 @@ const char* const kCfg =
     "[KX2301]\r\n"
     "ChipItemProgramInfoSection=KX2301_Prog\r\n"
     "[KX2301_Prog]\r\n"
-    "TxPinGroup1=PA, 0\r\n"          // malformed: skipped
-    "TxPinGroup2=PA, 7, 3\r\n"       // malformed: first above last
+    "TxPinGroup1=PA, 0\r\n"     // malformed: skipped
+    "TxPinGroup2=PA, 7, 3\r\n"  // malformed: first above last
     "RxPinGroup1=PD, 1, 2\r\n";
 
 struct S_Group {
@@ -70,9 +70,7 @@ protected:
         C_ChipdexLoader::ReleaseCache();
         std::filesystem::copy_file(BinDir() + "/Chipdex.so", dir.file("Chipdex.so"));
     }
-    void TearDown() override {
-        C_ChipdexLoader::ReleaseCache();
-    }
+    void TearDown() override { C_ChipdexLoader::ReleaseCache(); }
     TempDir dir;
     testing_support::BoxRecorder boxes{platform::IDOK};
 };
@@ -121,10 +119,10 @@ TEST_F(ChipdexStandIn, ExportsOnlyTheFactoryAndRefusesWhatItCannotServe) {
 
     void* service = reinterpret_cast<void*>(1);
     std::string cfg = dir.file("Chipdex.cfg");
-    EXPECT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &service), 0);   // no file yet
+    EXPECT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &service), 0);  // no file yet
     EXPECT_EQ(service, nullptr);
     WriteFileText(cfg, "[Other]\nx=1\n");
-    EXPECT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &service), 0);   // not a chip list
+    EXPECT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &service), 0);  // not a chip list
     WriteFileText(cfg, kCfg);
     EXPECT_EQ(get(3, cfg.c_str(), nullptr, &service), 0);
     EXPECT_EQ(get(CHIPDEX_KIND_GET_SERVICE, nullptr, nullptr, &service), 0);
@@ -132,7 +130,7 @@ TEST_F(ChipdexStandIn, ExportsOnlyTheFactoryAndRefusesWhatItCannotServe) {
     ASSERT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &service), 1);
     void* again = nullptr;
     ASSERT_EQ(get(CHIPDEX_KIND_GET_SERVICE, cfg.c_str(), nullptr, &again), 1);
-    EXPECT_EQ(again, service);   // kept by the component
+    EXPECT_EQ(again, service);  // kept by the component
     dlclose(so);
 }
 

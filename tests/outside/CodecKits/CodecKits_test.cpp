@@ -154,10 +154,10 @@ TEST(CodecKits, BlockCodersHonourTheBitRateAndWriteTheirLengthFiles) {
         Loaded kit(c.kit);
         ASSERT_NE(kit.so, nullptr) << dlerror();
         const std::string lengths = frames + ".fpt";
-        const int32_t result = std::string(c.kit) == "Sbkit"
-                                   ? kit.Get<SbEncodeFn>(c.encode)(wav.c_str(), frames.c_str(), 32000, 13, 0)
-                                   : kit.Get<EsbEncodeFn>(c.encode)(wav.c_str(), frames.c_str(), lengths.c_str(),
-                                                                    32000, 0.0f, 0.0f);
+        const int32_t result =
+            std::string(c.kit) == "Sbkit"
+                ? kit.Get<SbEncodeFn>(c.encode)(wav.c_str(), frames.c_str(), 32000, 13, 0)
+                : kit.Get<EsbEncodeFn>(c.encode)(wav.c_str(), frames.c_str(), lengths.c_str(), 32000, 0.0f, 0.0f);
         ASSERT_GE(result, 0);
         const auto bytes = ReadFileBytes(frames);
         const auto fpt = ReadFileBytes(lengths);

@@ -9,11 +9,12 @@ using namespace idtload;
 TEST(IdtText, AcceptsTheWritersTextAndHandWrittenForms) {
     IdtDocument doc;
     std::vector<IdtMessage> messages;
-    ASSERT_TRUE(ParseIdtText(";====\r\n; generated\r\n\r\nMIDDLE_C = C3\r\n\r\nINS0:\t\t;INS0\r\n"
-                             "\tDEFADSR <A=0.10, D=0.20, S=0.80, R=0.50>\r\n\tDEFVBTO <Delay=0.10, Depth=0.50, Rate=5.00>\r\n"
-                             "\tDEFROOT \"piano\" <UNOTE=C4, CENT=-12, LPITCH=C-1, HPITCH=B9>\r\n\r\n"
-                             "drum36 :\r\n\tdefadsr <r=1>\r\n\tDEFDRUM \"kick\" <SR=22050>\r\n\tDEFDRUM \"kick2\" <SR=8000>",
-                             &doc, &messages));
+    ASSERT_TRUE(
+        ParseIdtText(";====\r\n; generated\r\n\r\nMIDDLE_C = C3\r\n\r\nINS0:\t\t;INS0\r\n"
+                     "\tDEFADSR <A=0.10, D=0.20, S=0.80, R=0.50>\r\n\tDEFVBTO <Delay=0.10, Depth=0.50, Rate=5.00>\r\n"
+                     "\tDEFROOT \"piano\" <UNOTE=C4, CENT=-12, LPITCH=C-1, HPITCH=B9>\r\n\r\n"
+                     "drum36 :\r\n\tdefadsr <r=1>\r\n\tDEFDRUM \"kick\" <SR=22050>\r\n\tDEFDRUM \"kick2\" <SR=8000>",
+                     &doc, &messages));
     EXPECT_EQ(doc.middleCOctave, 3);
     ASSERT_EQ(doc.instruments.size(), 1u);
     const IdtBlock& ins = doc.instruments[0];
@@ -89,5 +90,6 @@ TEST(IdtText, NoteNames) {
 }
 
 TEST(IdtloadLibrary, ExportsOnlyTheFactory) {
-    EXPECT_EQ(testing_support::DefinedDynamicSymbols(testing_support::BinDir() + "/Idtload.so"), "CreateIdtloadInstance ");
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(testing_support::BinDir() + "/Idtload.so"),
+              "CreateIdtloadInstance ");
 }

@@ -67,9 +67,9 @@ TEST(RavelencStreams, RoundTripThroughTheFinalFileOfEachCodec) {
         int code, stored;
         double minSnr;
     };
-    const Row rows[] = {{5, "WP16", 5, 5, 200.0},      {14, "WLP8", 14, 14, 25.0},    {7, "WMD4", 7, 7, 25.0},
-                        {128, "WIMA", 128, 128, 18.0}, {224, "", 224, 224, 18.0},     {8, "WEVS", 8, 9, 18.0},
-                        {47, "WQXS", 47, 47, 20.0},    {64, "EQXO", 160, 66, 20.0},   {80, "EQXL", 80, 81, 20.0},
+    const Row rows[] = {{5, "WP16", 5, 5, 200.0},      {14, "WLP8", 14, 14, 25.0},   {7, "WMD4", 7, 7, 25.0},
+                        {128, "WIMA", 128, 128, 18.0}, {224, "", 224, 224, 18.0},    {8, "WEVS", 8, 9, 18.0},
+                        {47, "WQXS", 47, 47, 20.0},    {64, "EQXO", 160, 66, 20.0},  {80, "EQXL", 80, 81, 20.0},
                         {96, "WQXV", 112, 112, 20.0},  {144, "EQOS", 144, 178, 20.0}};
     const std::vector<int16_t> pcm = Speechlike(4001);
     for (const Row& r : rows) {
@@ -136,10 +136,11 @@ TEST(RavelencStreams, CompanionFilesBesideTheOutput) {
     testing_support::TempDir dir;
     std::vector<int16_t> pcm = Speechlike(4000);
     std::fill(pcm.begin() + 1000, pcm.begin() + 1500, int16_t{0});
-    const std::string source = wav_test::Write(dir, "in.wav", riff_test::RiffBuilder()
-                                                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
-                                                        .Chunk("data", wav_test::Pcm16(pcm))
-                                                        .Build());
+    const std::string source = wav_test::Write(dir, "in.wav",
+                                               riff_test::RiffBuilder()
+                                                   .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                                                   .Chunk("data", wav_test::Pcm16(pcm))
+                                                   .Build());
     S_EncoderJob job;
     job.silenceLimitLength = 100;
     std::string error;
@@ -175,10 +176,11 @@ TEST(RavelencStreams, CompanionFilesBesideTheOutput) {
 // output holds this job's bytes alone, whether the old file was longer or shorter.
 TEST(RavelencStreams, OutputWrittenOverAnOldFileHoldsTheNewBytesAlone) {
     testing_support::TempDir dir;
-    const std::string source = wav_test::Write(dir, "in.wav", riff_test::RiffBuilder()
-                                                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
-                                                        .Chunk("data", wav_test::Pcm16(Speechlike(4000)))
-                                                        .Build());
+    const std::string source = wav_test::Write(dir, "in.wav",
+                                               riff_test::RiffBuilder()
+                                                   .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                                                   .Chunk("data", wav_test::Pcm16(Speechlike(4000)))
+                                                   .Build());
     std::string error;
     ASSERT_TRUE(EncodeSpeechFile(source, dir.file("fresh.md4"), 7, &error)) << error;
     const std::vector<unsigned char> fresh = testing_support::ReadFileBytes(dir.file("fresh.md4"));
@@ -208,18 +210,12 @@ TEST(RavelencStreams, LongSoundsKeepTheirGoldenBytes) {
         uint64_t golden;
     };
     const Row rows[] = {
-        {2142077, 5, ".p16", 0xae6ed653baf42be2ull},
-        {2142077, 14, ".lp8", 0x27e79524d2dbb512ull},
-        {2142077, 7, ".md4", 0xc69afc7086d73d03ull},
-        {2142077, 128, ".ima", 0x833ec118275f85a1ull},
-        {2142077, 224, ".qxa", 0x348c4a284d5f2a75ull},
-        {2142077, 8, ".evs", 0x8fe4be2ce9511f08ull},
-        {2142077, 47, ".qxs", 0x645a1b3cfedb57a8ull},
-        {2142077, 64, ".qxo", 0x52d547a217b0ecf6ull},
-        {2142077, 80, ".qxl", 0x84b65f0d478e87a8ull},
-        {2142077, 96, ".qxv", 0xb62e509a7a525275ull},
-        {2142077, 144, ".qxos", 0x49d5214581c84029ull},
-        {4300001, 8, ".evs", 0x196be1c245b37cf8ull},
+        {2142077, 5, ".p16", 0xae6ed653baf42be2ull},    {2142077, 14, ".lp8", 0x27e79524d2dbb512ull},
+        {2142077, 7, ".md4", 0xc69afc7086d73d03ull},    {2142077, 128, ".ima", 0x833ec118275f85a1ull},
+        {2142077, 224, ".qxa", 0x348c4a284d5f2a75ull},  {2142077, 8, ".evs", 0x8fe4be2ce9511f08ull},
+        {2142077, 47, ".qxs", 0x645a1b3cfedb57a8ull},   {2142077, 64, ".qxo", 0x52d547a217b0ecf6ull},
+        {2142077, 80, ".qxl", 0x84b65f0d478e87a8ull},   {2142077, 96, ".qxv", 0xb62e509a7a525275ull},
+        {2142077, 144, ".qxos", 0x49d5214581c84029ull}, {4300001, 8, ".evs", 0x196be1c245b37cf8ull},
         {4300001, 224, ".qxa", 0x6384b8797768b539ull},
     };
     testing_support::TempDir dir;
@@ -231,10 +227,11 @@ TEST(RavelencStreams, LongSoundsKeepTheirGoldenBytes) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.samples << " samples, codec " << r.codec);
         if (made != r.samples) {
-            source = wav_test::Write(dir, "long.wav", riff_test::RiffBuilder()
-                                                          .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))
-                                                          .Chunk("data", wav_test::Pcm16(sound(r.samples)))
-                                                          .Build());
+            source = wav_test::Write(dir, "long.wav",
+                                     riff_test::RiffBuilder()
+                                         .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))
+                                         .Chunk("data", wav_test::Pcm16(sound(r.samples)))
+                                         .Build());
             made = r.samples;
         }
         const std::string output = dir.file(std::string("Audio") + r.extension);
@@ -328,8 +325,9 @@ TEST(RavelencStreams, EncodesWhatTheLibraryReadsFromEachKindOfWav) {
         const std::vector<unsigned char> got = testing_support::ReadFileBytes(dir.file("out.bin"));
         EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()));
     }
-    const std::string cut = Write(
-        dir, "cut.wav", RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, Pcm16(mono)).Build());
+    const std::string cut =
+        Write(dir, "cut.wav",
+              RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 16)).RawChunk("data", 4000, Pcm16(mono)).Build());
     std::string error;
     EXPECT_FALSE(EncodeSpeechFile(cut, dir.file("cut.bin"), 5, &error));
     EXPECT_NE(error.find("The data chunk runs past the end of the file!"), std::string::npos) << error;

@@ -18,7 +18,8 @@ void FifoMake(const fs::path& path) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
 }
 
-testing_support::RunResult FifoRunWithin(const std::string& program, std::vector<std::string> args, const std::string& folder = {}) {
+testing_support::RunResult FifoRunWithin(const std::string& program, std::vector<std::string> args,
+                                         const std::string& folder = {}) {
     args.insert(args.begin(), {"30", program});
     return testing_support::RunProgram("/usr/bin/timeout", args, folder);
 }
@@ -48,7 +49,7 @@ TEST(FifoReaders, EveryReaderRefusesAFifoAndNamesIt) {
 
     // The build tool names both and fails rather than hanging.
     const auto build = FifoRunWithin(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright",
-                                 {"-Hide", "-Build", "AudioRes.twp"}, audioRes.string());
+                                     {"-Hide", "-Build", "AudioRes.twp"}, audioRes.string());
     EXPECT_NE(build.exitCode, 124) << build.output;
     EXPECT_NE(build.exitCode, 0) << build.output;
     EXPECT_NE(build.output.find("the link list " + mapping.string() + " cannot be read: not a regular file"),
@@ -63,7 +64,8 @@ TEST(FifoReaders, EveryReaderRefusesAFifoAndNamesIt) {
     FifoMake(sample);
     const auto info = FifoRunWithin(std::string(TEST_BUILD_DIR) + "/tools/bin/wtable", {"wavinfo", sample.string()});
     EXPECT_EQ(info.exitCode, 1) << info.output;
-    EXPECT_NE(info.output.find("Can't open the file (read mode): " + sample.string()), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Can't open the file (read mode): " + sample.string()), std::string::npos)
+        << info.output;
     EXPECT_NE(info.output.find(sample.string() + ": not a regular file"), std::string::npos) << info.output;
 
     const auto decode = FifoRunWithin(FifoAudioTool(), {"decode", sample.string(), (dir.path() / "out.wav").string()});

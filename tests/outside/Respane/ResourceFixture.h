@@ -29,7 +29,9 @@ struct Line {
 
 class RecordingLog : public pluginbase::HostLogSink {
 public:
-    void Send(uint32_t message, const QString& text, int32_t level) override { lines.push_back({message, text, level}); }
+    void Send(uint32_t message, const QString& text, int32_t level) override {
+        lines.push_back({message, text, level});
+    }
     std::string Joined() const {
         std::string all;
         for (const Line& line : lines) all += line.text.toStdString() + "\n";
@@ -61,14 +63,17 @@ inline std::string MakeProject(const fs::path& root, const std::string& name, co
     fs::create_directories(folder / "AudioRes");
     fs::create_directories(folder / "sounds");
     const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
-    for (const char* clip : kClips) fs::copy_file(speech + clip, folder / "sounds" / clip, fs::copy_options::overwrite_existing);
+    for (const char* clip : kClips)
+        fs::copy_file(speech + clip, folder / "sounds" / clip, fs::copy_options::overwrite_existing);
     const std::string sbp = (folder / (name + ".sbp")).string();
-    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
-                                            (folder / "AudioRes/AudioRes.twp").string() + "\n");
-    testing_support::WriteFileText((folder / "AudioRes/AudioRes.twp").string(),
-                                   "; the example's tool project\n[Project]\nBodyName=KV3310\nResourceDirectory0=../sounds," +
-                                       (folder / "sounds").string() + "\n\n[Resources]\n" + resources +
-                                       "\n[Build]\nSilConEn=0\nSilLen=10\n" + extraTwp);
+    testing_support::WriteFileText(sbp,
+                                   "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
+                                       (folder / "AudioRes/AudioRes.twp").string() + "\n");
+    testing_support::WriteFileText(
+        (folder / "AudioRes/AudioRes.twp").string(),
+        "; the example's tool project\n[Project]\nBodyName=KV3310\nResourceDirectory0=../sounds," +
+            (folder / "sounds").string() + "\n\n[Resources]\n" + resources + "\n[Build]\nSilConEn=0\nSilLen=10\n" +
+            extraTwp);
     return sbp;
 }
 
@@ -87,7 +92,8 @@ inline void AttachWaveTable(const std::string& sbp, const fs::path& folder, cons
     testing_support::WriteFileText((folder / file).string(), json);
     testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
                                             "[Audio - Internal Instrument Definition Table File]\n"
-                                            "ExtFile1=" + file + "\n");
+                                            "ExtFile1=" +
+                                            file + "\n");
 }
 
 // What the host does for Save As / Duplicate before the plug-ins: the new project file naming its
@@ -98,8 +104,9 @@ inline std::string MakeTarget(const fs::path& root, const std::string& name) {
     fs::copy_file(std::string(TEST_BUILD_DIR) + "/Templates/AudioRes/AudioRes.twp", folder / "AudioRes/AudioRes.twp",
                   fs::copy_options::overwrite_existing);
     const std::string sbp = (folder / (name + ".sbp")).string();
-    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
-                                            (folder / "AudioRes/AudioRes.twp").string() + "\n");
+    testing_support::WriteFileText(sbp,
+                                   "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
+                                       (folder / "AudioRes/AudioRes.twp").string() + "\n");
     return sbp;
 }
 

@@ -81,9 +81,9 @@ TEST_F(ResourceProjectTest, AListChangedOnDiskIsNeverOverwrittenUnasked) {
 
 // The LED/PWM text is the host's: one that is not JSON does not keep the list from reading.
 TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse) {
-    const std::string sbp = MakeProject(dir_.path(), "Demo",
-                                        "Res2=speech3_8k.wav, 2, 0, 0, 0, 0\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n",
-                                        "[Json]\nVexilon={ not json\n");
+    const std::string sbp = MakeProject(
+        dir_.path(), "Demo", "Res2=speech3_8k.wav, 2, 0, 0, 0, 0\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n",
+        "[Json]\nVexilon={ not json\n");
     const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
     ASSERT_EQ(project_.Open(Q(sbp)), 1);
     ASSERT_EQ(table_.rowCount(), 2);
@@ -102,22 +102,25 @@ TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 1);
     EXPECT_FALSE(table_.IsModified());
-    EXPECT_EQ(ReadFileText(twp), "; the example's tool project\n[Project]\nBodyName=KV3310\nResourceDirectory0=../sounds," +
-                                     (dir_.path() / "Demo/sounds").string() +
-                                     "\n\n[Resources]\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n"
-                                     "Res1=speech3_8k.wav, 2, 0, -2.5, 0, 0\nRes2=../sounds/speech2_16k.wav, 2, 0, 0, 0, 0\n"
-                                     "\n[Build]\nSilConEn=0\nSilLen=10\n[Json]\nVexilon={ not json\n");
+    EXPECT_EQ(ReadFileText(twp),
+              "; the example's tool project\n[Project]\nBodyName=KV3310\nResourceDirectory0=../sounds," +
+                  (dir_.path() / "Demo/sounds").string() +
+                  "\n\n[Resources]\nNote=kept\nRes0=speech1_8k.wav, 30, 8000, 0, 0, 0\n"
+                  "Res1=speech3_8k.wav, 2, 0, -2.5, 0, 0\nRes2=../sounds/speech2_16k.wav, 2, 0, 0, 0, 0\n"
+                  "\n[Build]\nSilConEn=0\nSilLen=10\n[Json]\nVexilon={ not json\n");
     EXPECT_EQ(table_.Entries()[1].key, "Res1");
 }
 
 TEST_F(ResourceProjectTest, AListThatDidNotReadIsNeverOverwritten) {
-    const std::string sbp = MakeProject(dir_.path(), "Demo", "Res0=speech1_8k.wav, 30\nRes1=speech2_16k.wav, 2, 0, 0, 0, 0\n");
+    const std::string sbp =
+        MakeProject(dir_.path(), "Demo", "Res0=speech1_8k.wav, 30\nRes1=speech2_16k.wav, 2, 0, 0, 0, 0\n");
     const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
     const std::string before = ReadFileText(twp);
     EXPECT_EQ(project_.Open(Q(sbp)), 0);
     EXPECT_EQ(table_.rowCount(), 0);
     EXPECT_NE(log_.Joined().find("[Resources] The resource list is not read: [Resources] Res0 needs file"),
-              std::string::npos) << log_.Joined();
+              std::string::npos)
+        << log_.Joined();
     EXPECT_EQ(table_.Add({Q((dir_.path() / "Demo/sounds/speech2_16k.wav").string())}), 1);
     EXPECT_EQ(project_.Save(0), 0);
     EXPECT_EQ(project_.Save(1), 1);
@@ -140,10 +143,11 @@ TEST_F(ResourceProjectTest, SaveAsKeepsEveryResourceFoundFromTheNewPlace) {
             fs::create_directories(resource);
             WriteFileText((resource / "speech3_8k.wav").string(), "mine");
         }
-        DuplicateProjectRequest request{Q((dir_.path() / "Demo/").string()), Q((dir_.path() / "other/deeper" / name).string()),
-                                        Q(target), copy, 0};
+        DuplicateProjectRequest request{Q((dir_.path() / "Demo/").string()),
+                                        Q((dir_.path() / "other/deeper" / name).string()), Q(target), copy, 0};
         EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_DUPLICATE_PROJECT,
-                                         reinterpret_cast<uintptr_t>(&request), nullptr), 1)
+                                         reinterpret_cast<uintptr_t>(&request), nullptr),
+                  1)
             << log_.Joined();
         const std::string newTwp = (dir_.path() / "other/deeper" / name / "AudioRes/AudioRes.twp").string();
         const std::vector<std::string> found = FoundFiles(newTwp);
@@ -151,7 +155,8 @@ TEST_F(ResourceProjectTest, SaveAsKeepsEveryResourceFoundFromTheNewPlace) {
         const std::string text = ReadFileText(newTwp);
         if (copy == 0) {
             EXPECT_EQ(found, original);
-            EXPECT_NE(text.find("Res0=../../../../Demo/sounds/speech1_8k.wav, 30, 8000, 0, 0, 0\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("Res0=../../../../Demo/sounds/speech1_8k.wav, 30, 8000, 0, 0, 0\n"), std::string::npos)
+                << text;
         } else {
             for (size_t i = 0; i < 5; ++i) {
                 const fs::path copied = resource / fs::path(original[i]).filename();
@@ -170,13 +175,15 @@ TEST_F(ResourceProjectTest, SaveAsKeepsEveryResourceFoundFromTheNewPlace) {
 }
 
 TEST_F(ResourceProjectTest, ImportAppendsOrReplaces) {
-    const std::string other = MakeProject(dir_.path() / "x", "Other", "Res0=speech3_8k.wav, 61, 0, 0, 1, 0\nRes1=lost.wav, 2, 0, 0, 0, 0\n");
+    const std::string other =
+        MakeProject(dir_.path() / "x", "Other", "Res0=speech3_8k.wav, 61, 0, 0, 1, 0\nRes1=lost.wav, 2, 0, 0, 0, 0\n");
     const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
     ASSERT_EQ(project_.Open(Q(sbp)), 1);
     const QString otherTwp = Q((dir_.path() / "x/Other/AudioRes/AudioRes.twp").string());
 
     ASSERT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_IMPORT_PROJECT, reinterpret_cast<uintptr_t>(&otherTwp),
-                                     reinterpret_cast<void*>(intptr_t{0})), 1);
+                                     reinterpret_cast<void*>(intptr_t{0})),
+              1);
     ASSERT_EQ(table_.rowCount(), 7);
     EXPECT_EQ(table_.Entries()[5].file, "../../x/Other/sounds/speech3_8k.wav");
     EXPECT_TRUE(table_.Entries()[5].loop);
@@ -199,7 +206,8 @@ TEST_F(ResourceProjectTest, AnEmptyListIsABuildWarning) {
     ASSERT_EQ(log_.lines.size(), 1u);
     EXPECT_EQ(log_.lines[0].message, UWM_OUTPUT_LOG);
     EXPECT_EQ(log_.lines[0].level, PLUGIN_LEVEL_WARNING);
-    EXPECT_TRUE(log_.lines[0].text.startsWith("[Resources] The resource list is empty: this build converts no resources."));
+    EXPECT_TRUE(
+        log_.lines[0].text.startsWith("[Resources] The resource list is empty: this build converts no resources."));
 
     ASSERT_EQ(table_.Add({Q((dir_.path() / "Demo/sounds/speech1_8k.wav").string())}), 1);
     EXPECT_EQ(project_.PrepareBuild(&touched), 1);
@@ -218,10 +226,12 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
     EXPECT_FALSE(hooks_.enabled);
     WriteFileText(audioRes + "AudioRes.build.log",
                   "Information: Tonewright stand-in: building AudioRes.twp, 5 resources\n"
-                  "Information: (1/5) " + sounds + "speech1_8k.wav -> " + audioRes + "Audio_SPEECH1_8K.p16 (format 6)\n"
-                  "Error: AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found\n"
-                  "Error: speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)\n"
-                  "Information: Tonewright stand-in: 1 of 5 resources converted, 4 errors\n");
+                  "Information: (1/5) " +
+                      sounds + "speech1_8k.wav -> " + audioRes +
+                      "Audio_SPEECH1_8K.p16 (format 6)\n"
+                      "Error: AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found\n"
+                      "Error: speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)\n"
+                      "Information: Tonewright stand-in: 1 of 5 resources converted, 4 errors\n");
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
     EXPECT_FALSE(table_.IsReadOnly());
     EXPECT_TRUE(hooks_.enabled);
@@ -229,12 +239,14 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
     const std::vector<BuildResult>& results = table_.Results();
     ASSERT_EQ(results.size(), 5u);
     EXPECT_EQ(results[0].kind, BuildResult::kConverted);
-    EXPECT_EQ(results[0].text, "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)");  // the row's job format, not the file's code
+    EXPECT_EQ(results[0].text,
+              "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)");  // the row's job format, not the file's code
     EXPECT_EQ(results[1].kind, BuildResult::kFailed);
     EXPECT_TRUE(results[1].text.startsWith("speech2_16k:\tResample rate 99999")) << results[1].text.toStdString();
     EXPECT_EQ(results[2].text, "AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found");
     EXPECT_EQ(results[3].text, "not converted");
-    EXPECT_EQ(results[4].text.toStdString(), "speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)");
+    EXPECT_EQ(results[4].text.toStdString(),
+              "speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)");
 
     const auto locate = [&](const char* text) {
         LocateRecord record{};

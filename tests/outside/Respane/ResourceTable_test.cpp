@@ -45,7 +45,8 @@ TEST_F(ResourceTableTest, EditsFollowTheConvertersRules) {
         {kColFormat, "x", false, "is not one the converter converts"},
         {kColResample, 16000, true, "16000"},
         {kColResample, 0, true, "as recorded"},
-        {kColResample, 70000, false, "speech1_8k: Resample rate 70000 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)"},
+        {kColResample, 70000, false,
+         "speech1_8k: Resample rate 70000 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)"},
         {kColResample, -1, false, "(Range:1 ~ 65535, 0 keeps the rate)"},
         {kColResample, "4e9", false, "whole number"},
         {kColBoost, "1.5", true, "1.5"},
@@ -133,9 +134,8 @@ TEST_F(ResourceTableTest, AnUnchangedOutputReadsAsSuch) {
 // none did (a view sized to its contents measures every row again for each change).
 TEST_F(ResourceTableTest, RefreshFoundTellsOfTheRowsThatChanged) {
     std::vector<std::pair<int, int>> told;
-    QObject::connect(&table_, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
-        told.emplace_back(from.row(), to.row());
-    });
+    QObject::connect(&table_, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { told.emplace_back(from.row(), to.row()); });
     table_.RefreshFound();
     EXPECT_TRUE(told.empty());
 
@@ -143,7 +143,8 @@ TEST_F(ResourceTableTest, RefreshFoundTellsOfTheRowsThatChanged) {
     table_.RefreshFound();
     EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{0, 0}, {3, 3}}));
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(table_.data(table_.index(row, kColFound)).toString(), row == 0 || row == 3 ? "missing" : "found") << row;
+        EXPECT_EQ(table_.data(table_.index(row, kColFound)).toString(), row == 0 || row == 3 ? "missing" : "found")
+            << row;
 }
 
 TEST_F(ResourceTableTest, MoveRemoveAndAdd) {

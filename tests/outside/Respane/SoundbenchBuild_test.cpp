@@ -91,11 +91,13 @@ TEST_F(SoundbenchBuildTest, AnEmptyListBuildsWithAWarning) {
 // build from the command line never opens the audio system (a server that cannot be reached
 // would be said on the console).
 TEST_F(SoundbenchBuildTest, AFailedBuildExitsWithOneAndOpensNoAudio) {
-    const std::string sbp = MakeProject(dir_.path(), "Failing", "Res0=speech1_8k.wav, 30, 0, 0, 0, 0\nRes1=noise.wav, 2, 0, 0, 0, 0\n");
+    const std::string sbp =
+        MakeProject(dir_.path(), "Failing", "Res0=speech1_8k.wav, 30, 0, 0, 0, 0\nRes1=noise.wav, 2, 0, 0, 0, 0\n");
     testing_support::WriteFileText(dir_.file("Failing/sounds/noise.wav"), std::string(2000, '\x5A'));
-    const RunResult run = testing_support::RunProgram(
-        (bin_ / "soundbench").string(), {sbp, "-build"}, {},
-        {"XDG_CONFIG_HOME=" + dir_.file("config"), "QT_QPA_PLATFORM=offscreen", "PULSE_SERVER=unix:" + dir_.file("no-server")});
+    const RunResult run =
+        testing_support::RunProgram((bin_ / "soundbench").string(), {sbp, "-build"}, {},
+                                    {"XDG_CONFIG_HOME=" + dir_.file("config"), "QT_QPA_PLATFORM=offscreen",
+                                     "PULSE_SERVER=unix:" + dir_.file("no-server")});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(Has(run, "Convert noise.wav to target format Fail!!!")) << run.output;
     EXPECT_TRUE(Has(run, "noise.wav: Not a RIFF WAVE file!")) << run.output;
@@ -108,10 +110,12 @@ TEST_F(SoundbenchBuildTest, AFailedBuildExitsWithOneAndOpensNoAudio) {
 // removes its queue and its converters their work folders, and the exit code tells the signal.
 TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
     std::string resources;
-    for (int i = 0; i < 8; ++i) resources += "Res" + std::to_string(i) + "=long" + std::to_string(i) + ".wav, 5, 16000, 3, 0, 0\n";
+    for (int i = 0; i < 8; ++i)
+        resources += "Res" + std::to_string(i) + "=long" + std::to_string(i) + ".wav, 5, 16000, 3, 0, 0\n";
     const std::string sbp = MakeProject(dir_.path(), "Long", resources);
     std::string wav = testing_support::ReadFileText(dir_.file("Long/sounds/speech2_16k.wav"));
-    for (int i = 0; i < 8; ++i) testing_support::WriteFileText(dir_.file("Long/sounds/long" + std::to_string(i) + ".wav"), wav);
+    for (int i = 0; i < 8; ++i)
+        testing_support::WriteFileText(dir_.file("Long/sounds/long" + std::to_string(i) + ".wav"), wav);
     testing_support::TempDir tmp;
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -120,7 +124,8 @@ TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
                             "TMPDIR=" + tmp.path().string()};
         platform::PipedProcess workbench;
         std::string error;
-        ASSERT_TRUE(workbench.Start((bin_ / "soundbench").string(), {sbp, "-rebuild", "-show_debug_message"}, options, &error))
+        ASSERT_TRUE(
+            workbench.Start((bin_ / "soundbench").string(), {sbp, "-rebuild", "-show_debug_message"}, options, &error))
             << error;
         // Once a converter works (its folder is there), the signal.
         const auto folders = [&] {

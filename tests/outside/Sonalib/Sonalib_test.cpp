@@ -33,7 +33,8 @@ protected:
         create_ = reinterpret_cast<CreateAudioServiceFn>(dlsym(lib_, kSonalibCreateProcedure));
         ASSERT_NE(create_, nullptr);
         ASSERT_EQ(create_(nullptr, kAudioServiceSound, kSoundVariantReader, reinterpret_cast<void**>(&reader_)), 1);
-        ASSERT_EQ(create_(nullptr, kAudioServiceResampler, kResamplerVariant, reinterpret_cast<void**>(&resampler_)), 1);
+        ASSERT_EQ(create_(nullptr, kAudioServiceResampler, kResamplerVariant, reinterpret_cast<void**>(&resampler_)),
+                  1);
     }
     void TearDown() override {
         if (reader_) reader_->Release();
@@ -50,7 +51,8 @@ protected:
         const std::string path = dir_.file("sine.wav");
         std::vector<uint8_t> bytes(count * 2);
         for (uint32_t i = 0; i < count; ++i)
-            le::Put16(&bytes[2 * i], static_cast<uint16_t>(static_cast<int16_t>(16000 * std::sin(2 * M_PI * hz * i / rate))));
+            le::Put16(&bytes[2 * i],
+                      static_cast<uint16_t>(static_cast<int16_t>(16000 * std::sin(2 * M_PI * hz * i / rate))));
         auto* sound = new C_WavData;
         sound->SetFormat(rate, 0, 1, 16, 16, 1);
         sound->SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -154,7 +156,6 @@ TEST_F(SonalibServices, WideSamplesAreReadResampledAndSavedAtTheirWidth) {
     sound->Release();
 }
 
-
 // What the resampler gave before it worked a block at a time, the reference for the road it takes
 // now: the whole sound as floats scaled by the full scale, one soxr call at high quality, the
 // result rounded half away from zero and held in range.
@@ -174,7 +175,8 @@ std::vector<int32_t> WholeSoundResampled(const std::vector<int32_t>& samples, ui
               nullptr);
     std::vector<int32_t> result(done * channels);
     for (size_t i = 0; i < result.size(); ++i)
-        result[i] = static_cast<int32_t>(std::clamp(std::round(static_cast<double>(output[i]) * scale), -scale, scale - 1));
+        result[i] =
+            static_cast<int32_t>(std::clamp(std::round(static_cast<double>(output[i]) * scale), -scale, scale - 1));
     return result;
 }
 
@@ -193,8 +195,8 @@ std::string TonesWav(const std::string& path, uint32_t rate, uint16_t channels, 
             const double t = static_cast<double>(f) / rate;
             const double v = 0.6 * std::sin(2 * M_PI * (300.0 + 97 * c) * t) + 0.3 * std::sin(2 * M_PI * 3100.0 * t) +
                              0.15 * (static_cast<double>(noise >> 8) / (1 << 24) - 0.5);
-            const int32_t value = static_cast<int32_t>(std::clamp(std::lround(v * full), -std::lround(full),
-                                                                  std::lround(full) - 1));
+            const int32_t value =
+                static_cast<int32_t>(std::clamp(std::lround(v * full), -std::lround(full), std::lround(full) - 1));
             values->push_back(value);
             // 8-bit WAV samples are unsigned, the wider ones two's complement.
             const uint32_t stored = bits == 8 ? static_cast<uint32_t>(value + 128) : static_cast<uint32_t>(value);
@@ -202,8 +204,10 @@ std::string TonesWav(const std::string& path, uint32_t rate, uint16_t channels, 
                 data[(size_t{f} * channels + c) * bytesPerSample + b] = static_cast<uint8_t>(stored >> (8 * b));
         }
     }
-    testing_support::WriteFileBytes(
-        path, riff_test::RiffBuilder().Chunk("fmt ", wav_test::FmtRecord(1, channels, rate, bits)).Chunk("data", data).Build());
+    testing_support::WriteFileBytes(path, riff_test::RiffBuilder()
+                                              .Chunk("fmt ", wav_test::FmtRecord(1, channels, rate, bits))
+                                              .Chunk("data", data)
+                                              .Build());
     return path;
 }
 
@@ -223,8 +227,8 @@ TEST_F(SonalibServices, BlockByBlockResamplingEqualsTheWholeSoundConversion) {
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.from << " -> " << k.to << ", " << k.channels << " x " << k.bits);
         std::vector<int32_t> values;
-        I_WavFile* source =
-            reader_->OpenSound(TonesWav(dir_.file("tones.wav"), k.from, k.channels, k.bits, k.frames, &values).c_str(), 1, 1);
+        I_WavFile* source = reader_->OpenSound(
+            TonesWav(dir_.file("tones.wav"), k.from, k.channels, k.bits, k.frames, &values).c_str(), 1, 1);
         ASSERT_NE(source, nullptr);
         I_WavFile* target = NewSound();
         ASSERT_EQ(resampler_->Resample(2, source, target, static_cast<int>(k.to), 100.0, 0), 1);
@@ -237,8 +241,8 @@ TEST_F(SonalibServices, BlockByBlockResamplingEqualsTheWholeSoundConversion) {
         I_WavDataBuffer* buffer = target->GetWavData()->GetBuffer();
         size_t differing = 0;
         for (size_t i = 0; i < expected.size(); ++i)
-            differing += buffer->GetSample(static_cast<uint32_t>(i / k.channels), static_cast<uint16_t>(i % k.channels)) !=
-                         expected[i];
+            differing += buffer->GetSample(static_cast<uint32_t>(i / k.channels),
+                                           static_cast<uint16_t>(i % k.channels)) != expected[i];
         EXPECT_EQ(differing, 0u);
         target->Release();
         source->Release();

@@ -26,8 +26,8 @@ FailedBuild RunTool(const std::string& folder, const std::vector<std::string>& e
     std::vector<std::string> args = {"-Hide", "-Build"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("AudioRes.twp");
-    const auto run = testing_support::RunProgram(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args,
-                                                 folder);
+    const auto run =
+        testing_support::RunProgram(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args, folder);
     FailedBuild build{run.exitCode, {}, run.output};
     std::string line;
     for (const char c : run.output) {
@@ -79,15 +79,16 @@ TEST(FailedResources, TheSummaryAndTheExitCodeTellEveryFailureWithItsReason) {
                                       std::to_string(total) + " resources converted, " + std::to_string(total - good) +
                                       " errors");
     // The reason follows the converter's own failure line.
-    const auto fail = std::find(build.lines.begin(), build.lines.end(),
-                                "Error: Convert daw24.wav to target format Fail!!!");
+    const auto fail =
+        std::find(build.lines.begin(), build.lines.end(), "Error: Convert daw24.wav to target format Fail!!!");
     ASSERT_NE(fail, build.lines.end()) << build.text;
     ASSERT_NE(fail + 1, build.lines.end());
     EXPECT_EQ(fail[1].rfind("Error: daw24.wav: 24 bits per sample", 0), 0u) << fail[1];
     // A name a chip's firmware may not take is converted as named, with a warning.
-    EXPECT_NE(build.text.find("Warning: AudioRes.twp: Res8: resource \"../sounds/x=y.wav\": the output name Audio_X=Y.lp8 "
-                              "holds characters other than plain letters, digits and underscores"),
-              std::string::npos)
+    EXPECT_NE(
+        build.text.find("Warning: AudioRes.twp: Res8: resource \"../sounds/x=y.wav\": the output name Audio_X=Y.lp8 "
+                        "holds characters other than plain letters, digits and underscores"),
+        std::string::npos)
         << build.text;
 
     EXPECT_EQ(testing_support::ReadFileText(layout.keptOutput), layout.keptText);
@@ -105,12 +106,14 @@ TEST(FailedResources, AFullDiskFailsTheResourceThatDidNotFit) {
     testing_support::WriteFileBytes(dir.file("small.wav"), failing_project::SpeechWav(800));
     testing_support::WriteFileBytes(dir.file("long.wav"), failing_project::SpeechWav(200000));
     testing_support::WriteFileText(dir.file("AudioRes/AudioRes.twp"),
-                                   "[Resources]\nRes0=" + dir.file("long.wav") + ", 30, 0, 0, 0, 0\nRes1=" +
-                                       dir.file("small.wav") + ", 30, 0, 0, 0, 0\n");
+                                   "[Resources]\nRes0=" + dir.file("long.wav") +
+                                       ", 30, 0, 0, 0, 0\nRes1=" + dir.file("small.wav") + ", 30, 0, 0, 0, 0\n");
     const std::string tool = testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright";
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs AudioRes 2>/dev/null || exit 77; "
-                               "cp " + dir.file("twp.copy") + " AudioRes/AudioRes.twp && cd AudioRes && \"" + tool +
-                               "\" -Hide -Build -Converters=1 AudioRes.twp; echo \"exit $?\"; ls";
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs AudioRes 2>/dev/null || exit 77; "
+        "cp " +
+        dir.file("twp.copy") + " AudioRes/AudioRes.twp && cd AudioRes && \"" + tool +
+        "\" -Hide -Build -Converters=1 AudioRes.twp; echo \"exit $?\"; ls";
     fs::copy_file(dir.file("AudioRes/AudioRes.twp"), dir.file("twp.copy"));
     const auto run = testing_support::RunProgram("/usr/bin/unshare", {"-rm", "sh", "-c", script}, dir.path().string());
     if (run.exitCode == 77 || run.output.find("unshare:") != std::string::npos)
@@ -133,9 +136,9 @@ TEST(FailedResources, AnOutputReplacesALinkAtItsNameNeverItsTarget) {
     fs::create_symlink(outside.file("victim.txt"), dir.path() / "AudioRes" / "Audio_CHIME.ima");
     fs::create_symlink(outside.file("nothing.txt"), dir.path() / "AudioRes" / "Audio_BELL.ima");
     fs::create_symlink(outside.file("log.txt"), dir.path() / "AudioRes" / "AudioRes.build.log");
-    testing_support::WriteFileText(dir.file("AudioRes/AudioRes.twp"), "[Resources]\nRes0=" + dir.file("chime.wav") +
-                                                                          ", 65, 0, 0, 0, 0\nRes1=" +
-                                                                          dir.file("bell.wav") + ", 65, 0, 0, 0, 0\n");
+    testing_support::WriteFileText(dir.file("AudioRes/AudioRes.twp"),
+                                   "[Resources]\nRes0=" + dir.file("chime.wav") +
+                                       ", 65, 0, 0, 0, 0\nRes1=" + dir.file("bell.wav") + ", 65, 0, 0, 0, 0\n");
     const FailedBuild build = RunTool(dir.file("AudioRes"));
     EXPECT_EQ(build.exitCode, 0) << build.text;
     for (const char* output : {"Audio_CHIME.ima", "Audio_BELL.ima", "AudioRes.build.log"}) {

@@ -97,10 +97,23 @@ TEST_F(IncrementalBuildTest, BuildConvertsOnlyWhatChanged) {
         QStringList converted;
     };
     const Case cases[] = {
-        {"a new source", [&] { fs::copy_file(dir_.file("sounds/c.wav"), dir_.file("sounds/a.wav"), fs::copy_options::overwrite_existing); },
+        {"a new source",
+         [&] {
+             fs::copy_file(dir_.file("sounds/c.wav"), dir_.file("sounds/a.wav"), fs::copy_options::overwrite_existing);
+         },
          {"a.wav"}},
-        {"a row's boost", [&] { rows_[1] = "../sounds/b.wav, 2, 0, 1.5, 0, 0"; WriteProject(); }, {"b.wav"}},
-        {"a row's format", [&] { rows_[2] = "../sounds/c.wav, 65, 0, 0, 0, 0"; WriteProject(); }, {"c.wav"}},
+        {"a row's boost",
+         [&] {
+             rows_[1] = "../sounds/b.wav, 2, 0, 1.5, 0, 0";
+             WriteProject();
+         },
+         {"b.wav"}},
+        {"a row's format",
+         [&] {
+             rows_[2] = "../sounds/c.wav, 65, 0, 0, 0, 0";
+             WriteProject();
+         },
+         {"c.wav"}},
         {"a removed output", [&] { fs::remove(Out("Audio_B.lp8")); }, {"b.wav"}},
         {"an output changed by hand", [&] { WriteFileText(Out("Audio_A.md4"), "mine"); }, {"a.wav"}},
     };
@@ -159,7 +172,8 @@ TEST_F(IncrementalBuildTest, ARecordDecidesNothingOutsideTheOutputs) {
     WriteFileText(record, "{ not json");
     IncrementalRun damaged = Run(true);
     EXPECT_EQ(damaged.exitCode, 0) << damaged.Text();
-    EXPECT_EQ(damaged.Count("Warning: " + QString::fromStdString(record) + " is not a build record"), 1) << damaged.Text();
+    EXPECT_EQ(damaged.Count("Warning: " + QString::fromStdString(record) + " is not a build record"), 1)
+        << damaged.Text();
     EXPECT_EQ(Converted(damaged).size(), 3);
     EXPECT_TRUE(fs::exists(Out("Audio_A.md4")));
 
@@ -190,7 +204,8 @@ TEST_F(IncrementalBuildTest, ARecordThatCannotBeKeptIsSaidAndLogged) {
     EXPECT_TRUE(fs::is_directory(record));
     const std::string log = testing_support::ReadFileText(Out("AudioRes.build.log"));
     EXPECT_NE(log.find("Warning: cannot keep the record of this build"), std::string::npos) << log;
-    EXPECT_NE(log.find("Information: Tonewright stand-in: 3 of 3 resources converted, 0 errors"), std::string::npos) << log;
+    EXPECT_NE(log.find("Information: Tonewright stand-in: 3 of 3 resources converted, 0 errors"), std::string::npos)
+        << log;
 
     // Once it can be kept again, the next Build writes it and converts everything once more.
     fs::remove(record);

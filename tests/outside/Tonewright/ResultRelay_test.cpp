@@ -28,7 +28,8 @@ TEST(ResultRelay, ResourcesFinishedOutOfOrderComeOutInResourceOrder) {
     EXPECT_TRUE(out.lines.empty());  // d waits for a and b
     relay.Take(0, "Information: about a\n");
     relay.Take(0, Result(0, "A.out"));
-    EXPECT_EQ(out.lines, (std::vector<std::string>{"Information: about a", "Information: (1/3) a.wav -> A.out (format 5)"}));
+    EXPECT_EQ(out.lines,
+              (std::vector<std::string>{"Information: about a", "Information: (1/3) a.wav -> A.out (format 5)"}));
     relay.Take(1, Result(1, "B.out"));
     relay.Take(1, "Error: \x1b after the last result\n");
     relay.Finish();
@@ -73,7 +74,7 @@ TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
     C_ResultRelay relay(out.print, kQueued, 2);
     relay.Take(1, Result(1, "B.out"));
     relay.Take(0, "Cannot find resource file to convert:a.wav\n");  // its converter ends without a result
-    relay.Take(1, Result(7, "X.out"));                                // never queued: shown at once
+    relay.Take(1, Result(7, "X.out"));                              // never queued: shown at once
     relay.Take(1, "Result:{ not json\n");
     EXPECT_EQ(out.lines, (std::vector<std::string>{"Information: (1/3) ? -> X.out (format 5)"}));
     relay.Finish();
@@ -92,7 +93,8 @@ TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
 // about something else (a setting) fails no resource.
 TEST(ResultRelay, FailedResultsAreNeverShownConverted) {
     Relayed out;
-    const std::map<Json::UInt, std::string> queued = {{0, "/p/a.wav"}, {1, "/p/b.mid"}, {2, "/p/c.wav"}, {3, "/p/d.wav"}};
+    const std::map<Json::UInt, std::string> queued = {
+        {0, "/p/a.wav"}, {1, "/p/b.mid"}, {2, "/p/c.wav"}, {3, "/p/d.wav"}};
     C_ResultRelay relay(out.print, queued, 1);
     relay.Take(0, "Error: Convert a.wav to target format Fail!!!\n");
     relay.Take(0, "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav)\n");

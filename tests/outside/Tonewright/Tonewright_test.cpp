@@ -76,10 +76,13 @@ std::string OutputOf(const QString& line) {
 }  // namespace
 
 TEST_F(TonewrightTest, ConvertsEveryResourceOfTheToolProject) {
-    WriteTwp("[Project]\nResourceDirectory0=../lib," + dir_.file("lib") + "\n"
+    WriteTwp("[Project]\nResourceDirectory0=../lib," + dir_.file("lib") +
+             "\n"
              "[Resources]\n"
              "Res0=../sounds/speech1_8k.wav, 5, 0, 0, 0, 0\n"
-             "Res1=" + dir_.file("sounds/speech2_16k.wav") + ", 30, 8000, 0, 0, 0\n"
+             "Res1=" +
+             dir_.file("sounds/speech2_16k.wav") +
+             ", 30, 8000, 0, 0, 0\n"
              "Res2=speech3_8k.wav, 2, 0, 1.5, 0, 0\n"
              "[Build]\nSilConEn=0\nSilLen=10\nPcmRng=0\n");
     const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
@@ -126,10 +129,12 @@ TEST_F(TonewrightTest, LinkedAndMissingResourcesAndTheRebuildOption) {
 
 TEST_F(TonewrightTest, MissingSamplesOfTheInstrumentTable) {
     WriteFileText(dir_.file("lib/kick.wav"), "RIFF");
-    WriteFileText(dir_.file("AudioRes/Bank.idt"), "INS0:\n\tDEFROOT \"kick\" <UNOTE=C4>\n\nDRUM0:\n"
-                                                  "\tDEFDRUM \"snare\" <SR=22050>\n");
-    WriteTwp("[Project]\nResourceDirectory0=../lib\n"
-             "[Audio - Internal Instrument Definition Table File]\nFile1=Bank.idt\n");
+    WriteFileText(dir_.file("AudioRes/Bank.idt"),
+                  "INS0:\n\tDEFROOT \"kick\" <UNOTE=C4>\n\nDRUM0:\n"
+                  "\tDEFDRUM \"snare\" <SR=22050>\n");
+    WriteTwp(
+        "[Project]\nResourceDirectory0=../lib\n"
+        "[Audio - Internal Instrument Definition Table File]\nFile1=Bank.idt\n");
     const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.Has("Error: " + Q(dir_.file("AudioRes/Bank.idt")) + "(5): sample \"snare\" not found"));
@@ -167,11 +172,13 @@ TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
     WriteTwp("[Resources]\nRes0=a.wav, 5, 0, 0, 0, 0\n[Build]\nConverters=-1\n");
     const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.Has("Error: [Build] Converters is not a number from 0 to 256")) << run.lines.join("\n").toStdString();
+    EXPECT_TRUE(run.Has("Error: [Build] Converters is not a number from 0 to 256"))
+        << run.lines.join("\n").toStdString();
     // A tool project that is no profile text is refused, not built as an empty one.
     const std::string utf16 = std::string("\xFF\xFE[\0R\0e\0s\0]\0\n\0", 14);
     const std::string binary = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
-    for (const auto& [bytes, why] : {std::pair{utf16, "is UTF-16 text, not UTF-8"}, std::pair{binary, "is not a text file"}}) {
+    for (const auto& [bytes, why] :
+         {std::pair{utf16, "is UTF-16 text, not UTF-8"}, std::pair{binary, "is not a text file"}}) {
         WriteTwp(bytes);
         const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
         EXPECT_EQ(run.exitCode, 2) << why;
@@ -180,7 +187,6 @@ TEST_F(TonewrightTest, BadCommandLinesAndProjects) {
         EXPECT_EQ(testing_support::ReadFileText(dir_.file("AudioRes/AudioRes.twp")), bytes);
     }
 }
-
 
 // Several converters on one queue: each resource converted once, the lines in resource order as
 // one converter prints them, and the same output files, byte for byte.
@@ -273,7 +279,8 @@ TEST_F(TonewrightTest, TenThousandResourcesBuildEachOnce) {
 // file before it ends, as the job-queue feed does.
 TEST_F(TonewrightTest, InterruptedBuildRemovesItsQueue) {
     std::string resources = "[Resources]\n";
-    for (int i = 0; i < 20; ++i) resources += "Res" + std::to_string(i) + "=../sounds/speech2_16k.wav, 5, 8000, 0, 0, 0\n";
+    for (int i = 0; i < 20; ++i)
+        resources += "Res" + std::to_string(i) + "=../sounds/speech2_16k.wav, 5, 8000, 0, 0, 0\n";
     WriteTwp(resources);
     platform::PipedProcessOptions options;
     options.workingFolder = dir_.file("AudioRes");
@@ -303,9 +310,9 @@ TEST_F(TonewrightTest, InterruptedBuildRemovesItsQueue) {
 // A resource with user events: the converter reports them in a document of their own before the
 // result, which is no incomplete result.
 TEST_F(TonewrightTest, ResourcesWithUserEventsConvertWithoutWarnings) {
-    const auto added = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool",
-                                                   {"events", dir_.file("sounds/speech1_8k.wav"),
-                                                    dir_.file("sounds/cued.wav"), "800:1:0", "1600:2:1"});
+    const auto added = testing_support::RunProgram(
+        std::string(TEST_BUILD_DIR) + "/tools/bin/audiotool",
+        {"events", dir_.file("sounds/speech1_8k.wav"), dir_.file("sounds/cued.wav"), "800:1:0", "1600:2:1"});
     ASSERT_EQ(added.exitCode, 0) << added.output;
     WriteTwp("[Resources]\nRes0=../sounds/cued.wav, 5, 0, 0, 0, 0\n[Build]\nSilConEn=0\nSilLen=10\nPcmRng=0\n");
     const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});

@@ -37,7 +37,9 @@ void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
 class VexwrapTest : public testing::Test {
 protected:
     VexwrapTest() { fs::create_directories(dir_.path() / "AudioRes"); }
-    ~VexwrapTest() override { EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{}) << "unexpected boxes"; }
+    ~VexwrapTest() override {
+        EXPECT_EQ(testing_support::BoxTexts(), std::vector<std::string>{}) << "unexpected boxes";
+    }
 
     QString Project(const std::string& text) {
         WriteFileText(dir_.file("p.sbp"), text);
@@ -116,8 +118,8 @@ TEST_F(VexwrapTest, TheExportReachesTheBuildToolsJobAndImportsBack) {
     fs::copy_file(speech, dir_.file("AudioRes/speech1_8k.wav"));
     const std::string twp = dir_.file("AudioRes/AudioRes.twp");
     WriteFileText(twp, "[Project]\nBodyName=\n[Resources]\nRes0=speech1_8k.wav, 5, 0, 0, 0, 0\n");
-    bridge_.LoadVexilonJson(Project(
-        "[Json]\nVexilon={\"SLEDInfoMgr\":{\"Strips\":3},\"VexilonWrapInfoMgr\":{\"FWPwmFrequency\":75}}\n"));
+    bridge_.LoadVexilonJson(
+        Project("[Json]\nVexilon={\"SLEDInfoMgr\":{\"Strips\":3},\"VexilonWrapInfoMgr\":{\"FWPwmFrequency\":75}}\n"));
     const Json::Value exported = bridge_.Settings();
     ASSERT_EQ(exported["VexilonWrapInfoMgr"]["FWPwmFrequency"].asInt(), 75);
     EXPECT_EQ(bridge_.ExportVexilonSettings(QString::fromStdString(twp)), 1);

@@ -61,7 +61,8 @@ inline std::string DumpSymbols(I_SymbolList* list) {
             else if (*p == '\n') text += "\\n";
             else text += *p;
         }
-        out += std::to_string(s->GetKind()) + " " + std::to_string(s->GetValue()) + " " + s->GetName() + " " + text + "\n";
+        out +=
+            std::to_string(s->GetKind()) + " " + std::to_string(s->GetValue()) + " " + s->GetName() + " " + text + "\n";
     }
     return out;
 }

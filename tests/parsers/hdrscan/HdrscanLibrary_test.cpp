@@ -121,8 +121,8 @@ TEST_F(HdrscanLibrary, DumpTool) {
     EXPECT_EQ(RunProgram(tool, {}).exitCode, 1);
     // A FIFO is refused at once instead of holding the preprocessor for ever.
     ASSERT_EQ(mkfifo(Base("pipe.c").c_str(), 0600), 0);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-b", Base(), "pipe.c"},
-                                                 std::vector<std::string>{"-b", Base(), "-E", "pipe.c"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-b", Base(), "pipe.c"}, std::vector<std::string>{"-b", Base(), "-E", "pipe.c"}}) {
         const auto fifo = RunProgram(tool, args);
         EXPECT_EQ(fifo.exitCode, 2);
         EXPECT_EQ(fifo.output, "pipe.c: The file " + Base("pipe.c") + " is not a regular file\n");

@@ -6,13 +6,13 @@
 
 TEST(PreprocessedText, MarkersBeforeDefinitions) {
     const std::string source =
-        "#define A 1\n"           // 1
-        "  #  define LONG(x) \\\n"  // 2
+        "#define A 1\n"                   // 1
+        "  #  define LONG(x) \\\n"        // 2
         "  #define NOT_A_DIRECTIVE \\\n"  // 3: continues line 2
-        "  (x)\n"                  // 4
-        "#defined\n"               // 5: not a definition
-        "int a;\n"                 // 6
-        "#define\tLAST";          // 7: no line end
+        "  (x)\n"                         // 4
+        "#defined\n"                      // 5: not a definition
+        "int a;\n"                        // 6
+        "#define\tLAST";                  // 7: no line end
     const S_MarkedSource marked = MarkDefines(source);
     ASSERT_EQ(marked.defines.size(), 3u);
     EXPECT_EQ(marked.defines[0].first, 1);
@@ -27,8 +27,9 @@ TEST(PreprocessedText, MarkersBeforeDefinitions) {
 
     // Only the markers the preprocessor let through count; a damaged or unknown one does not.
     const std::vector<S_DefineRange> seen =
-        ProcessedDefines(marked, "#line 1 \"f\"\n__hdrscan_define_0__\n__hdrscan_define_2__ __hdrscan_define_9__\n"
-                                 "__hdrscan_define_1\n__hdrscan_define___\n");
+        ProcessedDefines(marked,
+                         "#line 1 \"f\"\n__hdrscan_define_0__\n__hdrscan_define_2__ __hdrscan_define_9__\n"
+                         "__hdrscan_define_1\n__hdrscan_define___\n");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].first, 1);
     EXPECT_EQ(seen[1].first, 7);
@@ -46,30 +47,50 @@ TEST(PreprocessedText, LineFilter) {
     };
     const Case cases[] = {
         {"line directives go, with the empty line before them",
-         "int a;\nint b;\n", "#line 1 \"f\"\r\nint a;\r\n\r\n#line 2 \"f\"\r\nint b;\r\n", {}, "int a;\r\nint b;\r\n"},
+         "int a;\nint b;\n",
+         "#line 1 \"f\"\r\nint a;\r\n\r\n#line 2 \"f\"\r\nint b;\r\n",
+         {},
+         "int a;\r\nint b;\r\n"},
         {"an include on the first line comes back as itself, without the empty line before it",
-         "#include \"h.h\"\nint a;\n", "#line 1 \"f\"\r\n\r\n#include \"/inc/h.h\"\r\n\r\n#line 2 \"f\"\r\nint a;\r\n", {},
+         "#include \"h.h\"\nint a;\n",
+         "#line 1 \"f\"\r\n\r\n#include \"/inc/h.h\"\r\n\r\n#line 2 \"f\"\r\nint a;\r\n",
+         {},
          "#include \"h.h\"\nint a;\r\n"},
         {"an include further down maps right",
          "int a;\n#  include <h.h>\nint b;\n",
-         "#line 1 \"f\"\r\nint a;\r\n#line 2 \"f\"\r\n#include \"/inc/h.h\"\r\n\r\n#line 3 \"f\"\r\nint b;\r\n", {},
+         "#line 1 \"f\"\r\nint a;\r\n#line 2 \"f\"\r\n#include \"/inc/h.h\"\r\n\r\n#line 3 \"f\"\r\nint b;\r\n",
+         {},
          "int a;\r\n#  include <h.h>\nint b;\r\n"},
         {"definitions go back where the preprocessor left empty lines or skipped lines",
          "#define A 1\n#define LONG(x) \\\n  (x)\nint a;\n#define LAST\n",
-         "#line 1 \"f\"\r\n\r\n\r\n\r\nint a;\r\n\r\n", {{1, 1}, {2, 3}, {5, 5}},
+         "#line 1 \"f\"\r\n\r\n\r\n\r\nint a;\r\n\r\n",
+         {{1, 1}, {2, 3}, {5, 5}},
          "#define A 1\n#define LONG(x) \\\n  (x)\nint a;\r\n#define LAST\n"},
         {"a definition on a skipped line comes before the next line",
-         "int a;\n#define B \\\n 2\n\n\nint b;\n", "#line 1 \"f\"\r\nint a;\r\n#line 6 \"f\"\r\nint b;\r\n", {{2, 3}},
+         "int a;\n#define B \\\n 2\n\n\nint b;\n",
+         "#line 1 \"f\"\r\nint a;\r\n#line 6 \"f\"\r\nint b;\r\n",
+         {{2, 3}},
          "int a;\r\n#define B \\\n 2\nint b;\r\n"},
         {"a preprocessor that keeps its define lines: the source's directive replaces it",
-         "#define X \\\n  1\nint x;\n", "#line 1 \"f\"\r\n\r\n#define X 1\r\nint x;\r\n", {},
+         "#define X \\\n  1\nint x;\n",
+         "#line 1 \"f\"\r\n\r\n#define X 1\r\nint x;\r\n",
+         {},
          "\r\n#define X \\\n  1\nint x;\r\n"},
         {"an empty line right after a comment line is dropped",
-         "// c\n\nint a;\n", "#line 1 \"f\"\r\n// c\r\n\r\nint a;\r\n", {}, "// c\r\nint a;\r\n"},
+         "// c\n\nint a;\n",
+         "#line 1 \"f\"\r\n// c\r\n\r\nint a;\r\n",
+         {},
+         "// c\r\nint a;\r\n"},
         {"a last source line without a line end still ends its line",
-         "int a;\n#define Z 1", "#line 1 \"f\"\r\nint a;\r\n", {{2, 2}}, "int a;\r\n#define Z 1\r\n"},
+         "int a;\n#define Z 1",
+         "#line 1 \"f\"\r\nint a;\r\n",
+         {{2, 2}},
+         "int a;\r\n#define Z 1\r\n"},
         {"a directive outside the source is dropped",
-         "int a;\n", "#line 40 \"f\"\r\n#include \"/x.h\"\r\nint a;\r\n", {}, "int a;\r\n"},
+         "int a;\n",
+         "#line 40 \"f\"\r\n#include \"/x.h\"\r\nint a;\r\n",
+         {},
+         "int a;\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FilterPreprocessedText(c.source, c.preprocessed, c.defines), c.expected) << c.name;

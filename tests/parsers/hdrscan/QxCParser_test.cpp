@@ -197,8 +197,7 @@ TEST_F(QxCParser, ErrorTexts) {
 
     ASSERT_EQ(parser_->AddFile(Base("main.c").c_str()), 1);
     EXPECT_EQ(parser_->GetPreprocessedText(Base("main.c").c_str(), nullptr), 0);
-    EXPECT_STREQ(parser_->GetLastError(),
-                 "Invalid argument : GetPreprocessedText(LPCTSTR* pResult) : pResult is NULL");
+    EXPECT_STREQ(parser_->GetLastError(), "Invalid argument : GetPreprocessedText(LPCTSTR* pResult) : pResult is NULL");
 }
 
 TEST_F(QxCParser, TemporaryFileThatCannotBeWritten) {
@@ -397,9 +396,11 @@ TEST_F(QxCParser, JoinedLinesAreRefusedWhereTheyStart) {
         std::string text;
         std::string refusal;
     } cases[] = {
-        {"int x;\n" + joined + ";\n", "line 2 (joined by backslashes with the 20000 lines after it) is 200001 bytes long"},
+        {"int x;\n" + joined + ";\n",
+         "line 2 (joined by backslashes with the 20000 lines after it) is 200001 bytes long"},
         {"int x;\n\n" + literal, "line 3 (joined by backslashes with the 7000 lines after it) is 70014 bytes long"},
-        {"#define H \"long.h\"\n#include H\n", "line 2 of " + header + " (joined by backslashes with the 20000 lines after it)"},
+        {"#define H \"long.h\"\n#include H\n",
+         "line 2 of " + header + " (joined by backslashes with the 20000 lines after it)"},
         {"#define H2 <long.h>\n#define H1 H2\n#include H1\n", "line 2 of " + header},
         {"#define H \\\n  \"long.h\"\n#include H\n", "line 2 of " + header},
         // A name defined after its use in the text is still followed.
@@ -439,7 +440,9 @@ TEST_F(QxCParser, APreprocessorFaultStaysOutOfTheHost) {
     for (int i = 0; i < 20000; ++i) joined += "int a = 1 \\\n";
     WriteFileText(Base("sub/inc/long.h"), joined + ";\n");
     const std::string path = Base("main.c");
-    ASSERT_EQ(parser_->AddFileText(path.c_str(), "#define STR(x) #x\n#define NAME(x) STR(x)\n#include NAME(long.h)\nint y;\n"), 1);
+    ASSERT_EQ(parser_->AddFileText(path.c_str(),
+                                   "#define STR(x) #x\n#define NAME(x) STR(x)\n#include NAME(long.h)\nint y;\n"),
+              1);
     const char* text = nullptr;
     if (parser_->GetPreprocessedText(path.c_str(), &text) == 0) {
         EXPECT_STRNE(parser_->GetLastError(), "");

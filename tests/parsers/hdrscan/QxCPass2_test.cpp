@@ -63,11 +63,27 @@ void CheckParse(const std::string& text, bool accepted, const std::vector<Expect
 
 TEST(QxCPass2, TokenNames) {
     const std::pair<int, const char*> names[] = {
-        {51, "ID"},         {57, "ENUM"},        {58, "STRUCT"},     {59, "UNION"},     {60, "TYPEDEF"},
-        {61, "EOL"},        {62, "EOF"},         {69, "SEMICOLON"},  {70, "OPENBRANCE"}, {71, "CLOSEBRANCE"},
-        {72, "OPENPAREN"},  {73, "CLOSEPAREN"},  {74, "OPENBRACKET"}, {75, "CLOSEBRACKET"}, {76, "EQU"},
-        {77, "COMMA"},      {-2, "%error"},      {-1, "eof"},        {0, "SSLexTokenNotFound"},
-        {52, "SSLexTokenNotFound"}, {78, "SSLexTokenNotFound"},
+        {51, "ID"},
+        {57, "ENUM"},
+        {58, "STRUCT"},
+        {59, "UNION"},
+        {60, "TYPEDEF"},
+        {61, "EOL"},
+        {62, "EOF"},
+        {69, "SEMICOLON"},
+        {70, "OPENBRANCE"},
+        {71, "CLOSEBRANCE"},
+        {72, "OPENPAREN"},
+        {73, "CLOSEPAREN"},
+        {74, "OPENBRACKET"},
+        {75, "CLOSEBRACKET"},
+        {76, "EQU"},
+        {77, "COMMA"},
+        {-2, "%error"},
+        {-1, "eof"},
+        {0, "SSLexTokenNotFound"},
+        {52, "SSLexTokenNotFound"},
+        {78, "SSLexTokenNotFound"},
     };
     for (const auto& [number, name] : names) EXPECT_STREQ(QxCPass2LexClass::TokenName(number), name) << number;
 }
@@ -106,7 +122,9 @@ TEST(QxCPass2, LexerStates) {
         {"#line 5 \"x.c\"\nint a;\n", "ID ID SEMICOLON EOL"},
         {"#pragma pack(1) // ;\nint a;", "ID ID SEMICOLON"},
         {"#define X /* two\nlines */ 1\nint a;", "ID ID SEMICOLON"},
-        {"#if 0\x1a" "int a;", "ID ID SEMICOLON"},
+        {"#if 0\x1a"
+         "int a;",
+         "ID ID SEMICOLON"},
         // 0x1A is EOF between declarations and ignored inside one.
         {"int a;\x1a", "ID ID SEMICOLON EOF"},
         {"int\x1a a;", "ID ID SEMICOLON"},
@@ -123,7 +141,8 @@ TEST(QxCPass2, TokenLinesAndStates) {
     std::vector<std::pair<std::string, int>> ids;
     EXPECT_EQ(lexer.State(), 0);
     while (int token = lexer.NextToken(element)) {
-        if (std::string(QxCPass2LexClass::TokenName(token)) == "ID") ids.emplace_back(lexer.Text(element), element.line);
+        if (std::string(QxCPass2LexClass::TokenName(token)) == "ID")
+            ids.emplace_back(lexer.Text(element), element.line);
         if (std::string(QxCPass2LexClass::TokenName(token)) == "OPENPAREN") {
             EXPECT_EQ(lexer.State(), 6);
         }
@@ -141,9 +160,7 @@ TEST(QxCPass2, InvalidCharactersRaiseTheRuntimeError) {
     for (const char* text : texts) {
         QxCPass2LexClass lexer(text);
         S_QxCElement element;
-        EXPECT_THROW(
-            while (lexer.NextToken(element)) {}, C_ParserRuntimeError)
-            << text;
+        EXPECT_THROW(while (lexer.NextToken(element)){}, C_ParserRuntimeError) << text;
     }
     try {
         Tokens("int a;\n  x @");

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(SymbolList, FindReturnsTheFirstOfTwoNamesakes) {
     C_SymbolList list;
     list.Add(new C_SymbolInfo("x", kSymbolDeclaration));

@@ -29,10 +29,31 @@ std::string Tokens(const std::string& text, bool states = false) {
 
 TEST(EquGrammar, TokenNames) {
     const std::pair<int, const char*> names[] = {
-        {51, " "},   {52, "file"}, {53, "char"}, {54, "CONST"}, {55, "CH"},  {56, "_F"},   {57, "_FL"},
-        {58, "["},   {59, "("},    {60, ")"},    {61, "*"},     {62, "+"},   {63, "SSLexTokenNotFound"},
-        {64, "NO"},  {65, "]"},    {66, "Hex"},  {67, "x.x"},   {68, "xxx"}, {69, "SEC"},  {70, "MSEC"},
-        {71, "MIN"}, {72, "SSLexTokenNotFound"}, {-2, "%error"}, {-1, "eof"}, {50, "SSLexTokenNotFound"},
+        {51, " "},
+        {52, "file"},
+        {53, "char"},
+        {54, "CONST"},
+        {55, "CH"},
+        {56, "_F"},
+        {57, "_FL"},
+        {58, "["},
+        {59, "("},
+        {60, ")"},
+        {61, "*"},
+        {62, "+"},
+        {63, "SSLexTokenNotFound"},
+        {64, "NO"},
+        {65, "]"},
+        {66, "Hex"},
+        {67, "x.x"},
+        {68, "xxx"},
+        {69, "SEC"},
+        {70, "MSEC"},
+        {71, "MIN"},
+        {72, "SSLexTokenNotFound"},
+        {-2, "%error"},
+        {-1, "eof"},
+        {50, "SSLexTokenNotFound"},
     };
     for (const auto& [number, name] : names) EXPECT_STREQ(C_EquLex::TokenName(number), name) << number;
 }

@@ -139,12 +139,14 @@ TEST_F(EquParser, EntryBeingBuiltSurvivesClearAndParse) {
 TEST_F(EquParser, PrintedTable) {
     C_KQEquParser parser;
     ASSERT_TRUE(parser.Parse("intro + [1sec]"));
-    EXPECT_EQ(Printed(&parser), kDashes + "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n"
-                                          "intro\t\t8\t8\t6000\t1\nSilence\t1000\n");
+    EXPECT_EQ(Printed(&parser), kDashes +
+                                    "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n"
+                                    "intro\t\t8\t8\t6000\t1\nSilence\t1000\n");
     parser.SetDefaultLeftVolume(-1);
     ASSERT_TRUE(parser.Parse("intro"));
-    EXPECT_EQ(Printed(&parser), kDashes + "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n"
-                                          "intro\t\t4294967295\t8\t6000\t1\n");
+    EXPECT_EQ(Printed(&parser), kDashes +
+                                    "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n"
+                                    "intro\t\t4294967295\t8\t6000\t1\n");
     parser.Clear();
     EXPECT_EQ(Printed(&parser), kDashes + "\nName\tChannel\tL_Vol\tR_Vol\tS_Rate\tRepeat\n");
 }

@@ -48,7 +48,8 @@ TEST(SoundexprLibrary, DefaultsSetAtLoadAndSharedByParsers) {
 
 TEST(SoundexprLibrary, OnlyCreateInstance) {
     if (!HaveProgram("nm")) GTEST_SKIP() << "nm is not installed";
-    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/soundexpr.so"), "CreateInstance GetEquationParseStop ");
+    EXPECT_EQ(testing_support::DefinedDynamicSymbols(BinDir() + "/soundexpr.so"),
+              "CreateInstance GetEquationParseStop ");
 }
 
 TEST(SoundexprLibrary, EvalTool) {

@@ -24,17 +24,17 @@ std::string Unescape(const char* text) {
         }
         ++p;
         switch (*p) {
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case '0': out += '\0'; break;
-            case 'x': {
-                const char hex[3] = {p[1], p[1] ? p[2] : '\0', '\0'};
-                out += static_cast<char>(std::strtol(hex, nullptr, 16));
-                p += 2;
-                break;
-            }
-            default: out += *p; break;
+        case 'r': out += '\r'; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case '0': out += '\0'; break;
+        case 'x': {
+            const char hex[3] = {p[1], p[1] ? p[2] : '\0', '\0'};
+            out += static_cast<char>(std::strtol(hex, nullptr, 16));
+            p += 2;
+            break;
+        }
+        default: out += *p; break;
         }
     }
     return out;

@@ -62,11 +62,11 @@ TEST(AudioPreviewPlayer, PlayableSoundsKeepTheirSamplesAndRefuseTheRest) {
         {Format(1, 1, 48000, 32), 8, QAudioFormat::Int32, 8},
         {Format(0xFFFE, 2, 48000, 16), 8, QAudioFormat::Int16, 8},
         {Format(3, 1, 48000, 32), 8, QAudioFormat::Float, 8},
-        {Format(3, 1, 48000, 64), 8, QAudioFormat::Unknown, 0},   // double samples
-        {Format(2, 1, 8000, 4), 8, QAudioFormat::Unknown, 0},     // MS ADPCM
+        {Format(3, 1, 48000, 64), 8, QAudioFormat::Unknown, 0},  // double samples
+        {Format(2, 1, 8000, 4), 8, QAudioFormat::Unknown, 0},    // MS ADPCM
         {Format(1, 1, 8000, 12), 8, QAudioFormat::Unknown, 0},
-        {Format(1, 0, 8000, 16), 8, QAudioFormat::Unknown, 0},    // no channels
-        {Format(1, 1, 0, 16), 8, QAudioFormat::Unknown, 0},       // no rate
+        {Format(1, 0, 8000, 16), 8, QAudioFormat::Unknown, 0},  // no channels
+        {Format(1, 1, 0, 16), 8, QAudioFormat::Unknown, 0},     // no rate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.format.audioFormat << ", " << c.format.bitsPerSample << " bits");
@@ -104,10 +104,10 @@ TEST(AudioPreviewPlayer, APlayThatCannotSoundSaysWhyWithoutHoldingTheCaller) {
     (void)app;
 
     const std::string wav = wav_test::Write(dir, "tone.wav",
-        riff_test::RiffBuilder()
-            .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
-            .Chunk("data", wav_test::Pcm16(wav_test::Ramp(800)))
-            .Build());
+                                            riff_test::RiffBuilder()
+                                                .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 16))
+                                                .Chunk("data", wav_test::Pcm16(wav_test::Ramp(800)))
+                                                .Build());
     const std::string notWav = dir.file("notes.wav");
     testing_support::WriteFileText(notWav, "these are notes, not a sound");
 
@@ -124,13 +124,15 @@ TEST(AudioPreviewPlayer, APlayThatCannotSoundSaysWhyWithoutHoldingTheCaller) {
     }
     const QStringList lines = sink.Lines();
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("%1 [MIDI Wave Table] Cannot play [%2]: it is not a readable WAV file (reader error %3).")
-                            .arg(PLUGIN_LEVEL_WARNING)
-                            .arg(QString::fromStdString(notWav))
-                            .arg(kWaveNoRiff));
-    EXPECT_EQ(lines[1], QStringLiteral("%1 [MIDI Wave Table] Cannot play [%2]: the audio system has no output device (no "
-                                       "sound server is reachable).")
-                            .arg(PLUGIN_LEVEL_WARNING)
-                            .arg(QString::fromStdString(wav)));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("%1 [MIDI Wave Table] Cannot play [%2]: it is not a readable WAV file (reader error %3).")
+                  .arg(PLUGIN_LEVEL_WARNING)
+                  .arg(QString::fromStdString(notWav))
+                  .arg(kWaveNoRiff));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("%1 [MIDI Wave Table] Cannot play [%2]: the audio system has no output device (no "
+                             "sound server is reachable).")
+                  .arg(PLUGIN_LEVEL_WARNING)
+                  .arg(QString::fromStdString(wav)));
     unsetenv("PULSE_SERVER");
 }

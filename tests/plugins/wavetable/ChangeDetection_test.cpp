@@ -24,7 +24,8 @@ WaveEntry Wave(const char* title, int32_t key) {
 
 WaveTableDb Sample() {
     WaveTableDb db;
-    db.searchDirs << "/snd/a" << "/snd/b";
+    db.searchDirs << "/snd/a"
+                  << "/snd/b";
     InstrumentEntry ins;
     ins.index = 0;
     ins.envelope = {0.1, 0.2, 0.8, 0.5};
@@ -58,27 +59,39 @@ TEST(CompareWaveTables, FirstDifferenceOfEachStep) {
         {"Instrument [0] index value are not the same", [](WaveTableDb& d) { d.instruments[0].index = 1; }},
         {"Instrument [0] enable value are not the same", [](WaveTableDb& d) { d.instruments[0].enabled = 0; }},
         {"Instrument [0] wave count are not the same", [](WaveTableDb& d) { d.instruments[0].samples.pop_back(); }},
-        {"Instrument [0] volume envelop attack are not the same", [](WaveTableDb& d) { d.instruments[0].envelope[0] = 0.11; }},
-        {"Instrument [0] volume envelop decay are not the same", [](WaveTableDb& d) { d.instruments[0].envelope[1] = 0; }},
-        {"Instrument [0] volume envelop sustain are not the same", [](WaveTableDb& d) { d.instruments[0].envelope[2] = 0; }},
-        {"Instrument [0] volume envelop release are not the same", [](WaveTableDb& d) { d.instruments[0].envelope[3] = 0; }},
+        {"Instrument [0] volume envelop attack are not the same",
+         [](WaveTableDb& d) { d.instruments[0].envelope[0] = 0.11; }},
+        {"Instrument [0] volume envelop decay are not the same",
+         [](WaveTableDb& d) { d.instruments[0].envelope[1] = 0; }},
+        {"Instrument [0] volume envelop sustain are not the same",
+         [](WaveTableDb& d) { d.instruments[0].envelope[2] = 0; }},
+        {"Instrument [0] volume envelop release are not the same",
+         [](WaveTableDb& d) { d.instruments[0].envelope[3] = 0; }},
         {"Instrument [0] vibrator delay are not the same", [](WaveTableDb& d) { d.instruments[0].vibrato[0] = 0; }},
         {"Instrument [0] vibrator depth are not the same", [](WaveTableDb& d) { d.instruments[0].vibrato[1] = 0; }},
         {"Instrument [0] vibrator frequency are not the same", [](WaveTableDb& d) { d.instruments[0].vibrato[2] = 0; }},
-        {"Instrument [0] Wave [1] file name are not the same", [](WaveTableDb& d) { d.instruments[0].samples[1].title = "Piano_hi"; }},
+        {"Instrument [0] Wave [1] file name are not the same",
+         [](WaveTableDb& d) { d.instruments[0].samples[1].title = "Piano_hi"; }},
         {"Instrument [0] Wave [1] key are not the same", [](WaveTableDb& d) { d.instruments[0].samples[1].key = 71; }},
         {"Instrument [0] Wave [0] cent are not the same", [](WaveTableDb& d) { d.instruments[0].samples[0].cent = 3; }},
-        {"Instrument [0] Wave [0] LPITCH are not the same", [](WaveTableDb& d) { d.instruments[0].samples[0].lowPitch = 1; }},
-        {"Instrument [0] Wave [0] HPITCH are not the same", [](WaveTableDb& d) { d.instruments[0].samples[0].highPitch = 1; }},
-        {"Instrument [0] Wave [0] sample rate are not the same", [](WaveTableDb& d) { d.instruments[0].samples[0].sampleRate = 8000; }},
-        {"Instrument [0] Wave [0] extension are not the same", [](WaveTableDb& d) { d.instruments[0].samples[0].extension = ".wax"; }},
+        {"Instrument [0] Wave [0] LPITCH are not the same",
+         [](WaveTableDb& d) { d.instruments[0].samples[0].lowPitch = 1; }},
+        {"Instrument [0] Wave [0] HPITCH are not the same",
+         [](WaveTableDb& d) { d.instruments[0].samples[0].highPitch = 1; }},
+        {"Instrument [0] Wave [0] sample rate are not the same",
+         [](WaveTableDb& d) { d.instruments[0].samples[0].sampleRate = 8000; }},
+        {"Instrument [0] Wave [0] extension are not the same",
+         [](WaveTableDb& d) { d.instruments[0].samples[0].extension = ".wax"; }},
         {"Drum [0] index value are not the same", [](WaveTableDb& d) { d.drums[0].index = 35; }},
         {"Drum [0] enable value are not the same", [](WaveTableDb& d) { d.drums[0].enabled = 0; }},
-        {"Drum [0] wave count are not the same", [](WaveTableDb& d) { d.drums[0].samples.push_back(Wave("snare", -1)); }},
+        {"Drum [0] wave count are not the same",
+         [](WaveTableDb& d) { d.drums[0].samples.push_back(Wave("snare", -1)); }},
         {"Drum [0] volume envelop release are not the same", [](WaveTableDb& d) { d.drums[0].envelope[3] = 1; }},
         {"Drum [0] Wave [0] file name are not the same", [](WaveTableDb& d) { d.drums[0].samples[0].title = "KICK"; }},
-        {"Drum [0] Wave [0] sample rate are not the same", [](WaveTableDb& d) { d.drums[0].samples[0].sampleRate = 11025; }},
-        {"Drum [0] Wave [0] extension are not the same", [](WaveTableDb& d) { d.drums[0].samples[0].extension = ".wax"; }},
+        {"Drum [0] Wave [0] sample rate are not the same",
+         [](WaveTableDb& d) { d.drums[0].samples[0].sampleRate = 11025; }},
+        {"Drum [0] Wave [0] extension are not the same",
+         [](WaveTableDb& d) { d.drums[0].samples[0].extension = ".wax"; }},
     };
     const WaveTableDb saved = Sample();
     for (const auto& c : cases) {

@@ -24,8 +24,15 @@ TEST(EditorText, KindsDecodeAndEncodeBack) {
         {"ascii kept as 0", "INS0\r\n", kTextAnsi, false, "INS0\r\n"},
         {"latin1", "caf\xE9", kTextAnsi, true, "caf\xC3\xA9"},
         {"utf8 without mark", "caf\xC3\xA9", kTextUtf8NoMark, false, "caf\xC3\xA9"},
-        {"utf8 mark", "\xEF\xBB\xBF" "a", kTextUtf8, false, "a"},
-        {"utf16 le mark", QByteArray("\xFF\xFE" "a\0\xE9\0", 6), kTextUtf16Le, false, "a\xC3\xA9"},
+        {"utf8 mark",
+         "\xEF\xBB\xBF"
+         "a",
+         kTextUtf8, false, "a"},
+        {"utf16 le mark",
+         QByteArray("\xFF\xFE"
+                    "a\0\xE9\0",
+                    6),
+         kTextUtf16Le, false, "a\xC3\xA9"},
         {"utf16 be mark", QByteArray("\xFE\xFF\0a", 4), kTextUtf16Be, false, "a"},
     };
     for (const auto& c : cases) {
@@ -105,8 +112,9 @@ TEST(TextModeSwitch, ReturnToTheShownPane) {
         uint32_t code;
         bool clear;
     } cases[] = {
-        {kPaneInstrumentPage, 3, -1, 7, false}, {kPaneInstrumentPage, 4, -1, 10, true}, {kPaneDrumPage, -1, 35, 11, true},
-        {kPaneInstrumentList, -1, -1, 10, false}, {kPaneDrumList, -1, -1, 11, false}, {kPaneResourceDir, -1, -1, 9, false},
+        {kPaneInstrumentPage, 3, -1, 7, false}, {kPaneInstrumentPage, 4, -1, 10, true},
+        {kPaneDrumPage, -1, 35, 11, true},      {kPaneInstrumentList, -1, -1, 10, false},
+        {kPaneDrumList, -1, -1, 11, false},     {kPaneResourceDir, -1, -1, 9, false},
         {kPaneGlobalPage, -1, -1, 12, false},   {kPaneNone, -1, -1, 0, false},
     };
     for (const auto& c : cases) {

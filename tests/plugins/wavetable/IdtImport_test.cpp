@@ -14,9 +14,9 @@
 #include <cmath>
 
 using namespace wavetable;
+using testing_support::TempDir;
 using wavetable_test::MakeWave;
 using wavetable_test::ShippedTemplate;
-using testing_support::TempDir;
 
 namespace {
 
@@ -176,14 +176,24 @@ TEST_F(IdtImportTest, HandWrittenFiles) {
         int32_t firstKey;  // key of the first instrument's first sample
     } cases[] = {
         {"comments and blank lines",
-         "; my table\n\n   \nMIDDLE_C = C4 ; middle\nINS5:\n\tDEFROOT \"a;b\" <UNOTE=C4> ; the name keeps its ;\n", 4,
-         {{5, 1}}, {}, 60},
+         "; my table\n\n   \nMIDDLE_C = C4 ; middle\nINS5:\n\tDEFROOT \"a;b\" <UNOTE=C4> ; the name keeps its ;\n",
+         4,
+         {{5, 1}},
+         {},
+         60},
         {"keywords in other letter case",
          "middle_c=c5\r\nins1:\r\n defadsr <a=1, D=2, s=0.5, r=3>\r\n DefRoot \"x\" <unote=d5, Cent=-3, lpitch=C-1, "
          "HPITCH=b9>\r\nDrum40:\r\n defdrum \"k\" <sr=8000>\r\n",
-         5, {{1, 1}}, {40}, 74},
-        {"extra blanks", "  MIDDLE_C   =   C6  \n  INS  2 :  \n\tDEFROOT   \"y\"   <  UNOTE = C6 ,  CENT = 1  >  \n", 6,
-         {{2, 1}}, {}, 84},
+         5,
+         {{1, 1}},
+         {40},
+         74},
+        {"extra blanks",
+         "  MIDDLE_C   =   C6  \n  INS  2 :  \n\tDEFROOT   \"y\"   <  UNOTE = C6 ,  CENT = 1  >  \n",
+         6,
+         {{2, 1}},
+         {},
+         84},
         {"no Middle C line, empty blocks", "INS0:\nINS127:\nDRUM35:\nDRUM81:\n", 5, {{0, 0}, {127, 0}}, {35, 81}, -2},
     };
     for (const auto& c : cases) {
@@ -209,8 +219,9 @@ TEST_F(IdtImportTest, HandWrittenFiles) {
 TEST_F(IdtImportTest, MiddleCShift) {
     // The stand-in reports a sample written as C6 under "MIDDLE_C = C6" as 60; it comes back as 84.
     WaveTableDb db;
-    ASSERT_EQ(ImportIdtWithReader(Write("m.idt", "MIDDLE_C = C6\nINS0:\n\tDEFROOT \"s\" <UNOTE=C6, LPITCH=C-1, "
-                                                 "HPITCH=B9>\n"),
+    ASSERT_EQ(ImportIdtWithReader(Write("m.idt",
+                                        "MIDDLE_C = C6\nINS0:\n\tDEFROOT \"s\" <UNOTE=C6, LPITCH=C-1, "
+                                        "HPITCH=B9>\n"),
                                   Setup(), &db),
               1);
     EXPECT_EQ(db.settingValues[kSettingMiddleC], 6);

@@ -9,10 +9,10 @@
 #include <functional>
 
 using namespace wavetable;
-using wavetable_test::MakeWave;
-using wavetable_test::ShippedTemplate;
 using testing_support::TempDir;
+using wavetable_test::MakeWave;
 using wavetable_test::RecordingSink;
+using wavetable_test::ShippedTemplate;
 
 namespace {
 
@@ -66,10 +66,24 @@ TEST(IdtWriter, Cases) {
         std::string body;  // after the header
     } cases[] = {
         {"empty table", [](WaveTableDb& db) { db.Reset(); }, &shipped, "MIDDLE_C = C4\r\n"},
-        {"middle C 6", [](WaveTableDb& db) { db.Reset(); db.settingValues[0] = 6; }, &shipped, "MIDDLE_C = C6\r\n"},
-        {"no setting with id 13", [](WaveTableDb& db) { db.Reset(); db.settingIds[0] = 99; }, &shipped,
-         "MIDDLE_C = C5\r\n"},
-        {"middle C without a name", [](WaveTableDb& db) { db.Reset(); db.settingValues[0] = 9; }, &shipped, ""},
+        {"middle C 6",
+         [](WaveTableDb& db) {
+             db.Reset();
+             db.settingValues[0] = 6;
+         },
+         &shipped, "MIDDLE_C = C6\r\n"},
+        {"no setting with id 13",
+         [](WaveTableDb& db) {
+             db.Reset();
+             db.settingIds[0] = 99;
+         },
+         &shipped, "MIDDLE_C = C5\r\n"},
+        {"middle C without a name",
+         [](WaveTableDb& db) {
+             db.Reset();
+             db.settingValues[0] = 9;
+         },
+         &shipped, ""},
         {"zero envelope and vibrato",
          [](WaveTableDb& db) {
              db.instruments[0].envelope = {};

@@ -16,8 +16,14 @@ class RecordingPage : public I_WaveTablePage {
 public:
     void ShowPageMaximized() override { calls << "show"; }
     void MinimizePage() override { calls << "minimize"; }
-    int32_t OpenProject(const QString& file) override { calls << "open " + file; return 1; }
-    int32_t ResetAll() override { calls << "reset"; return 1; }
+    int32_t OpenProject(const QString& file) override {
+        calls << "open " + file;
+        return 1;
+    }
+    int32_t ResetAll() override {
+        calls << "reset";
+        return 1;
+    }
     int32_t ApplyToProject(const QString*, int32_t force) override {
         calls << QString("apply %1").arg(force);
         return applyResult;
@@ -26,11 +32,17 @@ public:
         calls << QString("import %1 %2").arg(path).arg(mode);
         return 7;
     }
-    int32_t DuplicateProject(const DuplicateProjectRequest&) override { calls << "duplicate"; return 1; }
+    int32_t DuplicateProject(const DuplicateProjectRequest&) override {
+        calls << "duplicate";
+        return 1;
+    }
     void SelectPage(bool shown) override { calls << (shown ? "select shown" : "select hidden"); }
     void AttachDirs(SearchDirBlock* block) override { attached = block; }
     QStringList SearchDirs() const override { return dirs; }
-    void ReplaceSearchDirs(const QStringList& d) override { dirs = d; calls << "set dirs"; }
+    void ReplaceSearchDirs(const QStringList& d) override {
+        dirs = d;
+        calls << "set dirs";
+    }
     void HostKey(QKeyEvent*) override { calls << "key"; }
     void LocateLine(const LocateRecord& r) override { calls << QString("locate %1").arg(r.line); }
     void CloseEditor() override { calls << "close editor"; }
@@ -38,7 +50,10 @@ public:
     int32_t EditState() override { return 0; }
     void RunEditCommand(uint32_t command) override { calls << QString("edit %1").arg(command); }
     int32_t IsModified() override { return 1; }
-    int32_t PrepareBuild(int32_t* touched) override { *touched = 1; return prepareResult; }
+    int32_t PrepareBuild(int32_t* touched) override {
+        *touched = 1;
+        return prepareResult;
+    }
     void EnablePage(bool enabled) override { calls << (enabled ? "enable" : "disable"); }
 
     QStringList calls;
@@ -109,7 +124,8 @@ TEST(PageDispatch, SubCodesNeedTheirDataAndAnswerZeroAboveTwelve) {
         EXPECT_EQ(DispatchAction(&page, PLUGIN_ACTION_PAGE, sub, nullptr), 0) << sub;
     }
     EXPECT_TRUE(page.calls.isEmpty()) << page.calls.join("|").toStdString();
-    for (uint32_t sub : {5u, 8u, 11u, 12u, 13u, 40u}) EXPECT_EQ(DispatchAction(&page, PLUGIN_ACTION_PAGE, sub, nullptr), 0);
+    for (uint32_t sub : {5u, 8u, 11u, 12u, 13u, 40u})
+        EXPECT_EQ(DispatchAction(&page, PLUGIN_ACTION_PAGE, sub, nullptr), 0);
     EXPECT_EQ(page.calls.join("|"), "close editor|edit 0|disable");
 
     int32_t value = -5;

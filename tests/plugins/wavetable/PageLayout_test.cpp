@@ -22,20 +22,48 @@ TEST(PageLayout, ControlsForClientSizes) {
     };
     const Case cases[] = {
         // L = 25 % of (820 - 20) = 200; C = 600 - 30 - 12 = 558; R = 820 - 200 - 20 = 600.
-        {820, 600, 25, true,
-         {{4, 4, 200, 558}, {206, 4, 8, 558}, {4, 566, 90, 30}, {4, 566, 80, 30}, {98, 566, 70, 28},
-          {172, 566, 72, 26}, {216, 4, 600, 566}, {4, 4, 800, 558}}},
-        {820, 600, 25, false,
-         {{4, 4, 200, 558}, {206, 4, 8, 558}, {}, {}, {4, 566, 70, 28}, {78, 566, 72, 26}, {216, 4, 600, 566},
+        {820,
+         600,
+         25,
+         true,
+         {{4, 4, 200, 558},
+          {206, 4, 8, 558},
+          {4, 566, 90, 30},
+          {4, 566, 80, 30},
+          {98, 566, 70, 28},
+          {172, 566, 72, 26},
+          {216, 4, 600, 566},
+          {4, 4, 800, 558}}},
+        {820,
+         600,
+         25,
+         false,
+         {{4, 4, 200, 558},
+          {206, 4, 8, 558},
+          {},
+          {},
+          {4, 566, 70, 28},
+          {78, 566, 72, 26},
+          {216, 4, 600, 566},
           {4, 4, 800, 558}}},
         // L = 33 % of 400 = 132 (truncated).
-        {420, 300, 33, true,
-         {{4, 4, 132, 258}, {138, 4, 8, 258}, {4, 266, 90, 30}, {4, 266, 80, 30}, {98, 266, 70, 28},
-          {172, 266, 72, 26}, {148, 4, 268, 266}, {4, 4, 400, 258}}},
+        {420,
+         300,
+         33,
+         true,
+         {{4, 4, 132, 258},
+          {138, 4, 8, 258},
+          {4, 266, 90, 30},
+          {4, 266, 80, 30},
+          {98, 266, 70, 28},
+          {172, 266, 72, 26},
+          {148, 4, 268, 266},
+          {4, 4, 400, 258}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " text " << c.textMode);
-        const PageGeometry g = LayoutControls({c.width, c.height, text, ui, import, exportButton, c.percent, c.textMode});
+        const PageGeometry g =
+            LayoutControls({c.width, c.height, text, ui, import, exportButton, c.percent, c.textMode});
         EXPECT_EQ(g.tree, c.expected.tree);
         EXPECT_EQ(g.splitter, c.expected.splitter);
         EXPECT_EQ(g.importButton, c.expected.importButton);
@@ -51,7 +79,7 @@ TEST(PageLayout, ControlsForClientSizes) {
 
 TEST(PageLayout, SplitterPercentageAndLimits) {
     EXPECT_EQ(SplitterPercentage(kSplitVertical, {4, 4, 200, 500}, {216, 4, 588, 500}), 25);  // 200*100/800
-    EXPECT_EQ(SplitterPercentage(kSplitHorizontal, {0, 10, 50, 30}, {0, 50, 50, 60}), 30);   // 30*100/100
+    EXPECT_EQ(SplitterPercentage(kSplitHorizontal, {0, 10, 50, 30}, {0, 50, 50, 60}), 30);    // 30*100/100
     EXPECT_EQ(SplitterPercentage(kSplitNone, {4, 4, 200, 500}, {216, 4, 588, 500}), std::nullopt);
     // A span of zero (or less) computes nothing instead of dividing by zero.
     EXPECT_EQ(SplitterPercentage(kSplitVertical, {10, 0, 0, 10}, {0, 0, 10, 10}), std::nullopt);

@@ -48,7 +48,7 @@ riff_test::Bytes WavBytes(uint16_t channels, uint32_t rate, size_t samples) {
 }
 
 struct PreviewFixture : ::testing::Test {
-    testing_support::TempDir temp;    // stands for the system's temporary folder
+    testing_support::TempDir temp;  // stands for the system's temporary folder
     testing_support::TempDir samples;
     wavetable_test::RecordingSink sink;
     RecordingPlayer player;
@@ -98,7 +98,8 @@ TEST_F(PreviewFixture, NamesCountFromZeroAndPlaysReuseTheirPreview) {
     testing_support::WriteFileText(samples.file("noise.wav"), "not a wave");
     WaveFormat format;
     int32_t size = 0;
-    for (int i = 0; i < 1000; ++i) EXPECT_EQ(previews.PreparePreview(QString::fromStdString(samples.file("noise.wav")), &format, &size), 0);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(previews.PreparePreview(QString::fromStdString(samples.file("noise.wav")), &format, &size), 0);
     EXPECT_TRUE(fs::exists(fs::symlink_status(previews.TempFolder().toStdString() + "/PlayFile1000.wav")));
 }
 
@@ -195,8 +196,8 @@ TEST_F(PreviewFixture, TheWorkerPlaysInOrder) {
     previews.PlaySample("a", dirs);
     previews.PlaySample("b", dirs);
     for (int i = 0; i < 100 && player.Played().size() < 2; ++i) QThread::msleep(20);
-    EXPECT_EQ(player.Played(), (QStringList{previews.TempFolder() + "/PlayFile000.wav",
-                                            previews.TempFolder() + "/PlayFile001.wav"}));
+    EXPECT_EQ(player.Played(),
+              (QStringList{previews.TempFolder() + "/PlayFile000.wav", previews.TempFolder() + "/PlayFile001.wav"}));
 }
 
 TEST_F(PreviewFixture, PreparationWorkerAndTheEndOfTheService) {
@@ -256,7 +257,6 @@ TEST(SilentPlayer, EveryPlayIsAWarningLine) {
     SilentPlayer player(&sink);
     player.Play("/tmp/x/PlayFile000.wav");
     ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_EQ(sink.lines[0].text,
-              "[MIDI Wave Table] Cannot play [/tmp/x/PlayFile000.wav]: no sound output is set up.");
+    EXPECT_EQ(sink.lines[0].text, "[MIDI Wave Table] Cannot play [/tmp/x/PlayFile000.wav]: no sound output is set up.");
     EXPECT_EQ(sink.lines[0].level, 48);
 }

@@ -125,7 +125,9 @@ protected:
     std::string Twp(const char* section, const char* key) { return GetProfileString(twp(), section, key, "<none>"); }
 
     ProjectActions& Actions() {
-        if (!actions_) actions_ = std::make_unique<ProjectActions>(ProjectPageState{&db_, &saved_, &mode_, &modified_, &attached_}, setup_);
+        if (!actions_)
+            actions_ = std::make_unique<ProjectActions>(ProjectPageState{&db_, &saved_, &mode_, &modified_, &attached_},
+                                                        setup_);
         return *actions_;
     }
 
@@ -166,10 +168,8 @@ TEST_F(ProjectActionsTest, SettingKeysFollowTheSupportedProperties) {
         const char *idtFormat, *wtblGen, *defaultWaveTable;
     };
     const Case cases[] = {
-        {"14,15,16", 0, 1, 3, "14", "1", "3"},
-        {"14,15,16", 1, 0, 0, "2", "0", "0"},
-        {"14,15,16", 2, 7, -2, "<none>", "0", "-2"},
-        {"15,16", 0, 1, 5, "<none>", "1", "5"},
+        {"14,15,16", 0, 1, 3, "14", "1", "3"},       {"14,15,16", 1, 0, 0, "2", "0", "0"},
+        {"14,15,16", 2, 7, -2, "<none>", "0", "-2"}, {"15,16", 0, 1, 5, "<none>", "1", "5"},
         {"14", 1, 1, 5, "2", "<none>", "<none>"},
     };
     for (const Case& c : cases) {
@@ -203,7 +203,8 @@ TEST_F(ProjectActionsTest, FirstApplyWritesFile1AndTheSecondExtFile1) {
     EXPECT_EQ(Twp("Project", "Name"), "Game");
     EXPECT_TRUE(fs::exists(root() / "Audio" / "QxTemplateIDT.idt"));
     EXPECT_TRUE(fs::exists(root() / "QxTemplateIDT.json"));
-    EXPECT_EQ(GetProfileString(sbp(), kTable, "ExtFile1", ""), "QxTemplateIDT.json," + (root() / "QxTemplateIDT.json").string());
+    EXPECT_EQ(GetProfileString(sbp(), kTable, "ExtFile1", ""),
+              "QxTemplateIDT.json," + (root() / "QxTemplateIDT.json").string());
     EXPECT_EQ(modified_, 0);
     EXPECT_EQ(saved_, db_);
     EXPECT_TRUE(HasLine("Apply MIDI wave table setting successfully."));
@@ -228,8 +229,9 @@ TEST_F(ProjectActionsTest, TheFirstResourceFolderIsNotWrittenTwice) {
     AddPiano();
     fs::create_directories(root() / "More");
     const WaveTableDb table = db_;
-    for (const std::string& first : {"../Sounds," + (root() / "Sounds").string(), std::string("../Sounds/"),
-                                     (root() / "Audio" / ".." / "Sounds").string() + "/," + (root() / "Sounds").string()}) {
+    for (const std::string& first :
+         {"../Sounds," + (root() / "Sounds").string(), std::string("../Sounds/"),
+          (root() / "Audio" / ".." / "Sounds").string() + "/," + (root() / "Sounds").string()}) {
         SCOPED_TRACE(first);
         testing_support::WriteFileText(twp(), "[Project]\nResourceDirectory0=" + first + "\nResourceDirectory1=x\n");
         actions_.reset();
@@ -280,8 +282,7 @@ std::string AsUnprivilegedUser(const fs::path& fixture, const std::function<std:
             answer = std::string("skip:cannot become user 65534: ") + std::strerror(errno);
         else if (::access(fixture.c_str(), R_OK | W_OK | X_OK) != 0)
             answer = "skip:user 65534 cannot reach " + fixture.string() + ": " + std::strerror(errno);
-        else
-            answer = "ran:" + body();
+        else answer = "ran:" + body();
         for (size_t at = 0; at < answer.size();) {
             const ssize_t n = ::write(pipeFds[1], answer.data() + at, answer.size() - at);
             if (n <= 0) break;
@@ -307,7 +308,8 @@ std::string AsUnprivilegedUser(const fs::path& fixture, const std::function<std:
 // Gives the fixture below `top` to user 65534, `top`'s own folder included; the reason when it cannot.
 std::string GiveToUnprivilegedUser(const fs::path& top) {
     constexpr uid_t kNobody = 65534;
-    if (::chown(top.c_str(), kNobody, kNobody) != 0) return "cannot give " + top.string() + " away: " + std::strerror(errno);
+    if (::chown(top.c_str(), kNobody, kNobody) != 0)
+        return "cannot give " + top.string() + " away: " + std::strerror(errno);
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
         if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0)
             return "cannot give " + entry.path().string() + " away: " + std::strerror(errno);
@@ -321,22 +323,29 @@ TEST_F(ProjectActionsTest, ApplyFailuresNameTheFileAndTheReason) {
     const std::string link = (root() / "link").string();
     const struct {
         const char* name;
-        bool needsPermissions;   // root writes into read-only folders
-        bool toolProjectKept;    // refused before the tool project is written
+        bool needsPermissions;  // root writes into read-only folders
+        bool toolProjectKept;   // refused before the tool project is written
         std::function<void()> arrange;
-        std::function<std::string()> reason;   // after "Apply MIDI wave table setting failed. "
+        std::function<std::string()> reason;  // after "Apply MIDI wave table setting failed. "
     } cases[] = {
-        {"read-only tool project folder", true, true, [&] { fs::permissions(root() / "Audio", fs::perms::owner_write, fs::perm_options::remove); },
+        {"read-only tool project folder", true, true,
+         [&] { fs::permissions(root() / "Audio", fs::perms::owner_write, fs::perm_options::remove); },
          [&] { return "Can't write the file (cannot create a file beside " + twp() + ": Permission denied)."; }},
-        {"the JSON's name is a folder", false, false, [&] { fs::create_directories(root() / "link" / "QxTemplateIDT.json"); },
+        {"the JSON's name is a folder", false, false,
+         [&] { fs::create_directories(root() / "link" / "QxTemplateIDT.json"); },
          [&] { return "Can't write the file (cannot replace " + link + "/QxTemplateIDT.json: Is a directory)."; }},
-        {"the link folder holding the project and its JSON is gone", false, true, [&] { fs::remove_all(root() / "link"); },
+        {"the link folder holding the project and its JSON is gone", false, true,
+         [&] { fs::remove_all(root() / "link"); },
          [&] {
              return "Can't write the file (cannot write " + link + "/QxTemplateIDT.json: the project file " + link +
                     "/Game.sbp is gone: No such file or directory).";
          }},
-        {"the .idt's name is a folder", false, false, [&] { fs::create_directories(root() / "Audio" / "QxTemplateIDT.idt"); },
-         [&] { return "Can't write the file (cannot replace " + (root() / "Audio" / "QxTemplateIDT.idt").string() + ": Is a directory)."; }},
+        {"the .idt's name is a folder", false, false,
+         [&] { fs::create_directories(root() / "Audio" / "QxTemplateIDT.idt"); },
+         [&] {
+             return "Can't write the file (cannot replace " + (root() / "Audio" / "QxTemplateIDT.idt").string() +
+                    ": Is a directory).";
+         }},
     };
     std::string skipped;
     for (const auto& c : cases) {
@@ -361,7 +370,7 @@ TEST_F(ProjectActionsTest, ApplyFailuresNameTheFileAndTheReason) {
         if (c.needsPermissions && ::geteuid() == 0) {
             std::string skip = GiveToUnprivilegedUser(dir_.path());
             if (skip.empty()) lines = AsUnprivilegedUser(dir_.path(), apply, &skip);
-            ASSERT_EQ(::chown(dir_.path().c_str(), 0, 0), 0);   // the folder the fixture removes is root's again
+            ASSERT_EQ(::chown(dir_.path().c_str(), 0, 0), 0);  // the folder the fixture removes is root's again
             if (!skip.empty()) {
                 skipped += std::string(c.name) + ": " + skip + "\n";
                 continue;
@@ -516,7 +525,8 @@ TEST_F(ProjectActionsTest, AnUnreadableTableFileIsNeverOverwritten) {
         EXPECT_EQ(prompt.boxes.size(), 1u) << "the reader said why";
 
         EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 0);
-        EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(Q(json))));
+        EXPECT_TRUE(
+            HasLine(QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(Q(json))));
         if (!c.text.empty()) {
             EXPECT_EQ(testing_support::ReadFileText(json.string()), c.text);
         }
@@ -524,7 +534,8 @@ TEST_F(ProjectActionsTest, AnUnreadableTableFileIsNeverOverwritten) {
         AddPiano();
         EXPECT_EQ(Actions().ApplyToProject(nullptr, 1), 1);
         const fs::path aside = root() / "QxTemplateIDT.unread2.json";
-        EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 could not be read; it is kept as %2.").arg(Q(json), Q(aside))));
+        EXPECT_TRUE(HasLine(
+            QStringLiteral("The wave table file %1 could not be read; it is kept as %2.").arg(Q(json), Q(aside))));
         if (c.text.empty()) {
             EXPECT_TRUE(fs::is_fifo(aside));
         } else {
@@ -548,7 +559,8 @@ TEST_F(ProjectActionsTest, ATableFileChangedOnDiskIsNotWrittenOverUnasked) {
     AddPiano();
     const WaveTableDb table = db_;
     const std::string json = (root() / "QxTemplateIDT.json").string();
-    for (const pluginbase::E_ChangedOnDisk answer : {pluginbase::kKeepOnDisk, pluginbase::kOverwriteDisk, pluginbase::kReloadFromDisk}) {
+    for (const pluginbase::E_ChangedOnDisk answer :
+         {pluginbase::kKeepOnDisk, pluginbase::kOverwriteDisk, pluginbase::kReloadFromDisk}) {
         SCOPED_TRACE(static_cast<int>(answer));
         fs::remove(json);
         wavetable_test::RecordingPrompt prompt;
@@ -579,10 +591,15 @@ TEST_F(ProjectActionsTest, ATableFileChangedOnDiskIsNotWrittenOverUnasked) {
         EXPECT_EQ(testing_support::ReadFileText(json), theirs);
         EXPECT_EQ(testing_support::ReadFileText(twp()), twpBefore);
         if (answer == pluginbase::kKeepOnDisk) {
-            EXPECT_TRUE(HasLine(QStringLiteral("The wave table file %1 was changed on disk after it was read here; it is kept as it is.").arg(Q(json))));
+            EXPECT_TRUE(
+                HasLine(QStringLiteral(
+                            "The wave table file %1 was changed on disk after it was read here; it is kept as it is.")
+                            .arg(Q(json))));
             EXPECT_EQ(db_.instruments, table.instruments);
         } else {
-            EXPECT_TRUE(HasLine(QStringLiteral("The wave table was reloaded from %1; the changes made here are dropped.").arg(Q(json))));
+            EXPECT_TRUE(
+                HasLine(QStringLiteral("The wave table was reloaded from %1; the changes made here are dropped.")
+                            .arg(Q(json))));
             EXPECT_EQ(db_.instruments, other.instruments);
             EXPECT_EQ(saved_, db_);
             EXPECT_EQ(modified_, 0);
@@ -632,8 +649,10 @@ TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
 
     EXPECT_EQ(testing_support::ReadFileText((copy / "Resource" / "piano.wav").string()), "RIFF");
     const std::string copyTwp = (copy / "Audio" / "Copy.twp").string();
-    EXPECT_EQ(GetProfileString(copyTwp, kTable, "File1", ""), "QxTemplateIDT.idt," + (copy / "Audio" / "QxTemplateIDT.idt").string());
-    EXPECT_EQ(GetProfileString(copyTwp, "Project", "ResourceDirectory1", ""), "../Resource/," + (copy / "Resource").string() + "/");
+    EXPECT_EQ(GetProfileString(copyTwp, kTable, "File1", ""),
+              "QxTemplateIDT.idt," + (copy / "Audio" / "QxTemplateIDT.idt").string());
+    EXPECT_EQ(GetProfileString(copyTwp, "Project", "ResourceDirectory1", ""),
+              "../Resource/," + (copy / "Resource").string() + "/");
     EXPECT_TRUE(fs::exists(copy / "QxTemplateIDT.json"));
     WaveTableDb duplicate;
     ASSERT_EQ(ReadWaveTableJson(Q(copy / "QxTemplateIDT.json"), nullptr, &duplicate), 1);
@@ -652,7 +671,8 @@ TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
     fs::remove(copy / "Resource" / "piano.wav");
     fs::create_directories(copy / "Resource" / "piano.wav" / "inside");
     EXPECT_EQ(Actions().DuplicateProject(&request), 0);
-    EXPECT_TRUE(HasLine("Can't copy " + Q(root() / "Sounds" / "piano.wav") + " to " + Q(copy / "Resource" / "piano.wav")));
+    EXPECT_TRUE(
+        HasLine("Can't copy " + Q(root() / "Sounds" / "piano.wav") + " to " + Q(copy / "Resource" / "piano.wav")));
     EXPECT_TRUE(fs::is_directory(copy / "Resource" / "piano.wav" / "inside"));
     EXPECT_EQ(db_.searchDirs, table.searchDirs);
 }
@@ -660,7 +680,8 @@ TEST_F(ProjectActionsTest, DuplicateWithResourcesGetsItsOwnFiles) {
 TEST_F(ProjectActionsTest, ImportBySbpLoadsItsTable) {
     AddPiano();
     ASSERT_EQ(WriteWaveTableJson(db_, Q(root() / "Other.json")), 1);
-    testing_support::WriteFileText((root() / "Other.sbp").string(), std::string("[") + kTable + "]\nExtFile1=Other.json\n");
+    testing_support::WriteFileText((root() / "Other.sbp").string(),
+                                   std::string("[") + kTable + "]\nExtFile1=Other.json\n");
     db_.Reset();
     EXPECT_EQ(Actions().ImportProject(Q(root() / "Other.sbp"), 0), 1);
     EXPECT_EQ(db_.instruments.size(), 1u);

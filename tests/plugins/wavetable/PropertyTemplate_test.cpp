@@ -44,9 +44,7 @@ constexpr Row kShipped[] = {
     {16, "Default Wave Table", "", "String", "%s", "None,Small,Middle,Large", "Combobox"},
 };
 
-QByteArray Doc(const char* text) {
-    return QByteArray(text);
-}
+QByteArray Doc(const char* text) { return QByteArray(text); }
 
 }  // namespace
 
@@ -86,7 +84,8 @@ TEST(PropertyTemplate, ShippedTemplateHoldsTheSixteenRows) {
     EXPECT_TRUE(text.endsWith("}\r\n"));
     EXPECT_EQ(text.count("\n"), text.count("\r\n"));
     const auto installed = testing_support::ReadFileBytes(testing_support::BinDir() + "/Plugins/wavetabler.json");
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(installed.data()), static_cast<qsizetype>(installed.size())), text);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(installed.data()), static_cast<qsizetype>(installed.size())),
+              text);
 }
 
 TEST(PropertyTemplate, MissingFileIsWrittenFromTheShippedText) {
@@ -133,8 +132,11 @@ TEST(PropertyTemplate, ProblemsAreShownAndWhatWasReadStays) {
         {R"({"SupportProperty" : "x,,5"})", "Unsupported Property ID", "Unsupported Property ID: 0", {5}, 0},
         {R"({"AllProperty" : []})", nullptr, "", {}, 0},
         {R"({"AllProperty" : [ {"ID" : 1} ], )", "Exception", "Exception to parse json data.\r\n", {}, 0},
-        {R"({"AllProperty" : [ {"ID" : 2}, {"ID" : [1]} ], "SupportProperty" : "2"})", "Exception",
-         "Exception to parse json data.\r\n", {}, 1},
+        {R"({"AllProperty" : [ {"ID" : 2}, {"ID" : [1]} ], "SupportProperty" : "2"})",
+         "Exception",
+         "Exception to parse json data.\r\n",
+         {},
+         1},
         {R"([1, 2])", "Exception", "Exception to parse json data.\r\n", {}, 0},
     };
     // Nesting beyond the JSON reader's depth limit is a refusal in the same box, not a crash.
@@ -200,11 +202,11 @@ TEST(UnitFormat, WhatFitsWhichType) {
         const char* type;
         bool fits;
     } cases[] = {
-        {"%.2f", "Float", true},  {"%-08.3e", "Float", true}, {"%g s", "Float", true},  {"%d", "Float", false},
-        {"%s%s", "Float", false}, {"%f%f", "Float", false},   {"%Lf", "Float", false},  {"%*f", "Float", false},
-        {"%.9999f", "Float", false}, {"abc", "Float", false}, {"%", "Float", false},    {"%%", "Float", false},
-        {"%d", "Integer", true},  {"%5i%%", "Integer", true}, {"%x", "Integer", false}, {"%ld", "Integer", false},
-        {"%s", "Pitch", true},    {"%s", "String", true},     {"%n", "Pitch", false},   {"%s", "Other", false},
+        {"%.2f", "Float", true},     {"%-08.3e", "Float", true}, {"%g s", "Float", true},  {"%d", "Float", false},
+        {"%s%s", "Float", false},    {"%f%f", "Float", false},   {"%Lf", "Float", false},  {"%*f", "Float", false},
+        {"%.9999f", "Float", false}, {"abc", "Float", false},    {"%", "Float", false},    {"%%", "Float", false},
+        {"%d", "Integer", true},     {"%5i%%", "Integer", true}, {"%x", "Integer", false}, {"%ld", "Integer", false},
+        {"%s", "Pitch", true},       {"%s", "String", true},     {"%n", "Pitch", false},   {"%s", "Other", false},
     };
     for (const auto& c : cases) EXPECT_EQ(UnitFormatFits(c.format, c.type), c.fits) << c.format << " " << c.type;
     EXPECT_EQ(FormatUnitValue("%.2f", "Float", 1.5), "1.50");

@@ -13,9 +13,9 @@ TEST(PropertyValues, ParseRange) {
         bool ok;
         double min, max;
     } cases[] = {
-        {"0,255", true, 0, 255},     {" -99~99 ", true, -99, 99}, {"0.5,1.5", true, 0.5, 1.5},
-        {"10,96000", true, 10, 96000}, {"", false, 0, 0},         {"5", false, 0, 0},
-        {"LP8,uLaw", false, 0, 0},   {"1,2,3", false, 0, 0},
+        {"0,255", true, 0, 255},       {" -99~99 ", true, -99, 99}, {"0.5,1.5", true, 0.5, 1.5},
+        {"10,96000", true, 10, 96000}, {"", false, 0, 0},           {"5", false, 0, 0},
+        {"LP8,uLaw", false, 0, 0},     {"1,2,3", false, 0, 0},
     };
     for (const auto& c : cases) {
         double min = -1, max = -1;

@@ -33,7 +33,7 @@ TEST(SearchPath, FindSampleFilePrecedence) {
                              two / "COUNT.WAV", two / "tom.txt", one / "ride", two / ".wav"}) {
         testing_support::WriteFileText(file.string(), "x");
     }
-    std::filesystem::create_directories(one / "crash.wav");  // a folder is no sample
+    std::filesystem::create_directories(one / "crash.wav");    // a folder is no sample
     ASSERT_EQ(::mkfifo((one / "pipe.wav").c_str(), 0600), 0);  // nor is a FIFO
 
     const QStringList dirs{QString::fromStdString(one.string()), QString::fromStdString(two.string()) + "/"};
@@ -47,13 +47,13 @@ TEST(SearchPath, FindSampleFilePrecedence) {
         {"KICK", {}, one / "kick.wav"},
         {"count", {}, two / "COUNT.WAV"},
         {"hat", {}, two / "Hat.Wav"},
-        {"Hat", {}, two / "Hat.Wav"},      // the extension is matched exactly too
+        {"Hat", {}, two / "Hat.Wav"},  // the extension is matched exactly too
         {"tom", {}, {}},
         {"ride", {}, {}},
         {"crash", {}, {}},
         {"pipe", {}, {}},
         {"", {}, {}},
-        {"../one/kick", {}, {}},           // no folder parts
+        {"../one/kick", {}, {}},  // no folder parts
     };
     for (const auto& c : cases) {
         QString path = "stale";

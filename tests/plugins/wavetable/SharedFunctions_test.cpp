@@ -31,7 +31,13 @@ TEST(SharedFunctions, LeadingInt) {
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{"12", 12}, {" -7x", -7}, {"+3", 3}, {"x1", 0}, {"", 0}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    } cases[] = {{"12", 12},
+                 {" -7x", -7},
+                 {"+3", 3},
+                 {"x1", 0},
+                 {"", 0},
+                 {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases) EXPECT_EQ(LeadingInt(c.text), c.value) << c.text;
     EXPECT_EQ(TruncateToInt(-1.9), -1);
     EXPECT_EQ(TruncateToInt(1e20), 2147483647);

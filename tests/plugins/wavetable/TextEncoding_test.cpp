@@ -46,11 +46,15 @@ TEST(TextEncoding, DetectionAndConversionTable) {
         {{'a', 'b', 0xC3}, kTextUtf8NoMark, 0, "ab\xC3"},
         {{'a', 0x00, 'b', 'c', 'd'}, kTextAnsi, 0, std::string("a\0bcd", 5)},
         {{0xEF, 0xBB, 0xBF, 'h', 'i'}, kTextUtf8, 3, "hi"},
-        {{0xF0, 0x9F, 0x8E, 0xB9}, kTextUtf8NoMark, 0, "\xF0\x9F\x8E\xB9"},      // 4-byte UTF-8
-        {{0xF5, 0x80, 0x80, 0x80}, kTextAnsi, 0, "\xF5\x80\x80\x80"},           // above U+10FFFF
+        {{0xF0, 0x9F, 0x8E, 0xB9}, kTextUtf8NoMark, 0, "\xF0\x9F\x8E\xB9"},  // 4-byte UTF-8
+        {{0xF5, 0x80, 0x80, 0x80}, kTextAnsi, 0, "\xF5\x80\x80\x80"},        // above U+10FFFF
         {{0xC0, 0x80}, kTextAnsi, 0, "\xC0\x80"},
         {{0xFF, 0xFE, 0x3C, 0xD8, 0xB9, 0xDF}, kTextUtf16Le, 2, "\xF0\x9F\x8E\xB9"},  // a surrogate pair
-        {{0xFF, 0xFE, 0x3C, 0xD8, 0x41, 0x00}, kTextUtf16Le, 2, "\xED\xA0\xBC" "A"},   // an unpaired half kept
+        {{0xFF, 0xFE, 0x3C, 0xD8, 0x41, 0x00},
+         kTextUtf16Le,
+         2,
+         "\xED\xA0\xBC"
+         "A"},                                                                               // an unpaired half kept
         {{0x41, 0x00, 0x00, 0x00, 0x42, 0x00}, kTextAnsi, 0, std::string("A\0\0\0B\0", 6)},  // zero unit inside
         {{}, kTextAscii, 0, ""},
     };

@@ -86,7 +86,8 @@ TEST_F(TextModeSwitchTest, EditsTakeTheTextsValuesAndKeepTheRest) {
     });
     ASSERT_EQ(back.instruments.size(), 4u);
     const InstrumentEntry& piano = back.instruments[0];
-    EXPECT_EQ(piano.envelope, (std::array<double, 4>{0.03, 0.1, 1.0 / 3, 2})) << "the edited real is 0.03, not a float's noise";
+    EXPECT_EQ(piano.envelope, (std::array<double, 4>{0.03, 0.1, 1.0 / 3, 2}))
+        << "the edited real is 0.03, not a float's noise";
     EXPECT_EQ(piano.vibrato, table_.instruments[0].vibrato);
     ASSERT_EQ(piano.samples.size(), 1u);
     EXPECT_EQ(piano.samples[0], table_.instruments[0].samples[0]) << "extension and rate kept";

@@ -63,9 +63,9 @@ protected:
 TEST_F(ToolProjectImportTest, EmptyFile1WarnsAndChangesOnlyTheSettings) {
     WaveTableDb db;
     db.instruments.resize(1);
-    const QString twp = Twp(
-        "[Audio - Internal Instrument Definition Table File]\nFile1=\n"
-        "[DefaultCodecSettings]\nIDTFormat=2\nWTBL_GEN=1\n[SynthLibConfigInfo]\nDefaultWaveTable=3\n");
+    const QString twp =
+        Twp("[Audio - Internal Instrument Definition Table File]\nFile1=\n"
+            "[DefaultCodecSettings]\nIDTFormat=2\nWTBL_GEN=1\n[SynthLibConfigInfo]\nDefaultWaveTable=3\n");
     EXPECT_EQ(ImportToolProject(twp, 1, &db, context_), 0);
     EXPECT_EQ(db.settingValues, (std::array<double, 4>{4, 1, 1, 3}));
     EXPECT_EQ(db.instruments.size(), 1u);
@@ -102,8 +102,9 @@ TEST_F(ToolProjectImportTest, CodecSettings) {
 
 TEST_F(ToolProjectImportTest, ReplaceTakesTheTableAndTheProjectFolders) {
     WriteTable("table.json");
-    std::string twp = "[Audio - Internal Instrument Definition Table File]\nFile1=Sounds/table.json,/gone/table.json\n"
-                      "[Project]\n";
+    std::string twp =
+        "[Audio - Internal Instrument Definition Table File]\nFile1=Sounds/table.json,/gone/table.json\n"
+        "[Project]\n";
     QStringList want;
     for (int n = 1; n <= 30; ++n) {
         const std::string folder = "Res/d" + std::to_string(n);
@@ -133,11 +134,13 @@ TEST_F(ToolProjectImportTest, ReplaceTakesTheTableAndTheProjectFolders) {
 
 TEST_F(ToolProjectImportTest, AppendKeepsTheTableAndAddsNewFolders) {
     WriteTable("table.json");
-    const QString twp = Twp("[Audio - Internal Instrument Definition Table File]\nFile1=Sounds/table.json\n"
-                            "[Project]\nResourceDirectory1=Res\nResourceDirectory45=" +
-                            base_.toStdString() + "/Sounds\n[DefaultCodecSettings]\nWTBL_GEN=1\n");
+    const QString twp =
+        Twp("[Audio - Internal Instrument Definition Table File]\nFile1=Sounds/table.json\n"
+            "[Project]\nResourceDirectory1=Res\nResourceDirectory45=" +
+            base_.toStdString() + "/Sounds\n[DefaultCodecSettings]\nWTBL_GEN=1\n");
     WaveTableDb db;
-    db.searchDirs << base_ + "/Res/" << "/mine";
+    db.searchDirs << base_ + "/Res/"
+                  << "/mine";
     InstrumentEntry ins;
     ins.index = 7;
     db.instruments.push_back(ins);
@@ -150,16 +153,15 @@ TEST_F(ToolProjectImportTest, AppendKeepsTheTableAndAddsNewFolders) {
 }
 
 TEST_F(ToolProjectImportTest, FailedLoadReportsAndLeavesTheTable) {
-    const struct {
-        const char* file1;
-    } cases[] = {{"Sounds/missing.json"}, {"Sounds/table.txt"}};
+    const struct { const char* file1; } cases[] = {{"Sounds/missing.json"}, {"Sounds/table.txt"}};
     testing_support::WriteFileText(base_.toStdString() + "/Sounds/table.txt", "{}");
     for (const auto& c : cases) {
         sink_.lines.clear();
         WaveTableDb db;
         db.instruments.resize(1);
         const WaveTableDb before = db;
-        const QString twp = Twp(std::string("[Audio - Internal Instrument Definition Table File]\nFile1=") + c.file1 + "\n");
+        const QString twp =
+            Twp(std::string("[Audio - Internal Instrument Definition Table File]\nFile1=") + c.file1 + "\n");
         EXPECT_EQ(ImportToolProject(twp, 1, &db, context_), 0);
         EXPECT_EQ(db, before);
         ASSERT_EQ(sink_.lines.size(), 1u);

@@ -261,7 +261,8 @@ TEST_F(TreeCommandsTest, CopyAndPasteSamples) {
     db.instruments[0].samples[0].cent = 33;
     commands.CopySample(db.instruments[0].samples[0].treeItem);
     commands.PasteSampleInto(kTreeInstrument, 2);
-    EXPECT_EQ(Lines(), std::vector<QString>{"[MIDI Wave Table] Can't paste sample [a] on INS2. Sample name is already exist."});
+    EXPECT_EQ(Lines(),
+              std::vector<QString>{"[MIDI Wave Table] Can't paste sample [a] on INS2. Sample name is already exist."});
     commands.PasteSampleInto(kTreeDrum, 41);
     ASSERT_EQ(db.drums[1].samples.size(), 1u);
     EXPECT_EQ(db.drums[1].samples[0].cent, 33);
@@ -303,7 +304,8 @@ TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {
     host.chosenFiles = {"/new/b.wav"};
     commands.ReplaceSample(tree.Find("z"));
     EXPECT_EQ(Titles(db.instruments[0].samples), QStringList({"z", "b"}));
-    EXPECT_EQ(Lines(), std::vector<QString>{"[MIDI Wave Table] Can't replace sample [b] on INS4. Sample name is already exist."});
+    EXPECT_EQ(Lines(), std::vector<QString>{
+                           "[MIDI Wave Table] Can't replace sample [b] on INS4. Sample name is already exist."});
 }
 
 TEST_F(TreeCommandsTest, MovingSamples) {
@@ -355,7 +357,8 @@ TEST_F(TreeCommandsTest, HiddenSelectedSamplesAreLeftAlone) {
 }
 
 TEST_F(TreeCommandsTest, DeleteKeyTakesSamplesThenRecords) {
-    db.instruments = {TreeCommandsInstrument(1, {"a"}), TreeCommandsInstrument(2, {"b", "c"}), TreeCommandsInstrument(3)};
+    db.instruments = {TreeCommandsInstrument(1, {"a"}), TreeCommandsInstrument(2, {"b", "c"}),
+                      TreeCommandsInstrument(3)};
     Build();
     tree.SelectItem(tree.Find("b"));
     tree.SelectItem(tree.Find("INS1"));
@@ -579,8 +582,8 @@ TEST(TreeMenuTest, PopupsAndRules) {
     for (size_t i = 0; i < popups.size(); ++i) EXPECT_STREQ(popups[i].title, titles[i]);
     EXPECT_EQ(popups[3].entries[5].id, kCmdDeleteSample);
     EXPECT_STREQ(popups[3].entries[5].text, "Delete wave file\t(Del)");
-    const int32_t kinds[] = {kTreeInstruments, kTreeInstrument, kTreeSample, kTreeDrums, kTreeDrum,
-                             kTreeGlobal,      kTreeResourceDir, kTreeNone};
+    const int32_t kinds[] = {kTreeInstruments, kTreeInstrument, kTreeSample,      kTreeDrums,
+                             kTreeDrum,        kTreeGlobal,     kTreeResourceDir, kTreeNone};
     const int32_t expected[] = {1, 2, 3, 4, 5, -1, -1, -1};
     for (size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(PopupForKind(kinds[i]), expected[i]) << kinds[i];
 

@@ -113,8 +113,7 @@ TEST(TreeLogic, ShiftRangesEitherWay) {
               (std::vector<bool>{false, false, true, true, true, false, false}));
     EXPECT_EQ(ShiftRangeSelection(before, 4, 2, false),
               (std::vector<bool>{false, false, true, true, true, false, false}));
-    EXPECT_EQ(ShiftRangeSelection(before, 2, 4, true),
-              (std::vector<bool>{true, false, true, true, true, false, true}));
+    EXPECT_EQ(ShiftRangeSelection(before, 2, 4, true), (std::vector<bool>{true, false, true, true, true, false, true}));
 }
 
 TEST(TreeLogic, ReaderRecordsBecomeLines) {
@@ -126,12 +125,9 @@ TEST(TreeLogic, ReaderRecordsBecomeLines) {
         int32_t pane;
     };
     const Case cases[] = {
-        {1, 4, "game.idt(4): read", 64, 2},
-        {1, 0, "game.idt: read", 64, 2},
-        {2, 7, "game.idt(7): warning :read", 48, 1},
-        {2, 0, "game.idt: warning :read", 48, 1},
-        {3, 9, "game.idt(9): error :read", 16, 1},
-        {3, 0, "game.idt: error :read", 16, 1},
+        {1, 4, "game.idt(4): read", 64, 2},          {1, 0, "game.idt: read", 64, 2},
+        {2, 7, "game.idt(7): warning :read", 48, 1}, {2, 0, "game.idt: warning :read", 48, 1},
+        {3, 9, "game.idt(9): error :read", 16, 1},   {3, 0, "game.idt: error :read", 16, 1},
     };
     for (const Case& c : cases) {
         LocateRecord record{};

@@ -59,7 +59,8 @@ TEST(WaveParser, FixturesBuiltInCode) {
         Outcome want;
     } cases[] = {
         {"18-byte fmt", RiffBuilder().Chunk("fmt ", Fmt(2)).Chunk("data", data).Build(), {true, 0, 6}},
-        {"odd LIST before data", RiffBuilder().Chunk("fmt ", Fmt()).Chunk("LIST", Bytes(7, 'x')).Chunk("data", data).Build(),
+        {"odd LIST before data",
+         RiffBuilder().Chunk("fmt ", Fmt()).Chunk("LIST", Bytes(7, 'x')).Chunk("data", data).Build(),
          {true, 0, 6}},
         {"no data chunk", RiffBuilder().Chunk("fmt ", Fmt()).Build(), {true, 0, 0}},
         {"header alone", header12, {true, 0, 0}},
@@ -67,9 +68,11 @@ TEST(WaveParser, FixturesBuiltInCode) {
         {"11 bytes", Bytes(header12.begin(), header12.end() - 1), {false, 4, 0}},
         {"RIFF but not WAVE", RiffBuilder("AVI ").Chunk("data", data).Build(), {false, 6, 0}},
         {"14-byte fmt", shortFmt, {false, 8, 0}},
-        {"chunk longer than the file", RiffBuilder().Chunk("fmt ", Fmt()).RawChunk("data", 1000, data).Build(),
+        {"chunk longer than the file",
+         RiffBuilder().Chunk("fmt ", Fmt()).RawChunk("data", 1000, data).Build(),
          {false, 2, 0}},
-        {"cut chunk header", [&] {
+        {"cut chunk header",
+         [&] {
              Bytes b = RiffBuilder().Chunk("fmt ", Fmt()).Build();
              b.insert(b.end(), {'d', 'a', 't'});
              return b;
@@ -91,7 +94,8 @@ TEST(WaveParser, FixturesBuiltInCode) {
 TEST(WaveParser, DataAndFormatAreKept) {
     TempDir dir;
     const std::string path = dir.file("s.wav");
-    testing_support::WriteFileBytes(path, RiffBuilder().Chunk("fmt ", Fmt(2)).Chunk("data", {9, 8, 7}).Chunk("junk", {1}).Build());
+    testing_support::WriteFileBytes(
+        path, RiffBuilder().Chunk("fmt ", Fmt(2)).Chunk("data", {9, 8, 7}).Chunk("junk", {1}).Build());
     WaveParser parser;
     int error = -1;
     ASSERT_TRUE(parser.ReadWaveInfo(path, &error));
@@ -111,9 +115,10 @@ TEST(WaveParser, LogLinesAndLevels) {
     EXPECT_EQ(sink.lines[0].text, "[MIDI Wave Table] Start to extract wave information (format and data)");
     EXPECT_TRUE(sink.lines[1].text.startsWith("[MIDI Wave Table] Open the file (read mode): /"));
     EXPECT_EQ(sink.lines[2].text, "[MIDI Wave Table] The file total length: 46");
-    EXPECT_EQ(sink.lines[3].text,
-              "[MIDI Wave Table] Get the wave format data(AudioFormat:1, NumChannels:1, SampleRate:8000, ByteRate:16000, "
-              "BlockAlign:2, BitsPerSample:16)");
+    EXPECT_EQ(
+        sink.lines[3].text,
+        "[MIDI Wave Table] Get the wave format data(AudioFormat:1, NumChannels:1, SampleRate:8000, ByteRate:16000, "
+        "BlockAlign:2, BitsPerSample:16)");
     EXPECT_EQ(sink.lines[4].text, "[MIDI Wave Table] Get the wave PCM data, data size is 2");
     for (const auto& line : sink.lines) {
         EXPECT_EQ(line.message, UWM_DEBUG_LOG);

@@ -12,8 +12,8 @@ TEST(NoteTables, NamesAndIndexes) {
         const char16_t* name;
         int32_t index;
     } cases[] = {
-        {u"C-1", 0}, {u"C#-1", 1}, {u"B-1", 11}, {u"C0", 12}, {u"C4", 60}, {u"A#4", 70}, {u"B9", 131},
-        {u"c4", -1}, {u"Db4", -1}, {u" C4", -1}, {u"C4 ", -1}, {u"", -1}, {u"C10", -1}, {u"C-2", -1},
+        {u"C-1", 0}, {u"C#-1", 1}, {u"B-1", 11}, {u"C0", 12},  {u"C4", 60}, {u"A#4", 70}, {u"B9", 131},
+        {u"c4", -1}, {u"Db4", -1}, {u" C4", -1}, {u"C4 ", -1}, {u"", -1},   {u"C10", -1}, {u"C-2", -1},
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf16(c.name);

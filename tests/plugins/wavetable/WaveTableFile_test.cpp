@@ -13,8 +13,8 @@
 #include <map>
 
 using namespace wavetable;
-using wavetable_test::MakeWave;
 using testing_support::TempDir;
+using wavetable_test::MakeWave;
 using wavetable_test::RecordingSink;
 
 namespace {
@@ -124,8 +124,8 @@ TEST(WaveTableFile, SampleRefusalsSayWhatStandsAtTheName) {
     TempDir dir;
     const struct {
         const char* name;
-        std::function<void(const std::string&)> make;   // lays out what stands at <folder>/count.wav
-        std::string refusal;                            // after "[INS2][count]: "
+        std::function<void(const std::string&)> make;  // lays out what stands at <folder>/count.wav
+        std::string refusal;                           // after "[INS2][count]: "
     } cases[] = {
         {"link to /dev/zero", [](const std::string& at) { std::filesystem::create_symlink("/dev/zero", at); },
          "Can't find the file from search path (%s is not a regular file)."},
@@ -133,7 +133,8 @@ TEST(WaveTableFile, SampleRefusalsSayWhatStandsAtTheName) {
          "Can't find the file from search path (%s is not a regular file)."},
         {"folder", [](const std::string& at) { std::filesystem::create_directory(at); },
          "Can't find the file from search path (%s is not a regular file)."},
-        {"other letter case", [](const std::string& at) { testing_support::WriteFileText(at.substr(0, at.size() - 9) + "Count.wav", "x"); },
+        {"other letter case",
+         [](const std::string& at) { testing_support::WriteFileText(at.substr(0, at.size() - 9) + "Count.wav", "x"); },
          "Can't find the file from search path (%S differs in letter case)."},
         {"nothing", [](const std::string&) {}, "Can't find the file from search path."},
     };
@@ -146,12 +147,14 @@ TEST(WaveTableFile, SampleRefusalsSayWhatStandsAtTheName) {
         c.make(at);
         std::string refusal = c.refusal;
         if (const size_t mark = refusal.find("%s"); mark != std::string::npos) refusal.replace(mark, 2, at);
-        if (const size_t mark = refusal.find("%S"); mark != std::string::npos) refusal.replace(mark, 2, folder + "/Count.wav");
+        if (const size_t mark = refusal.find("%S"); mark != std::string::npos)
+            refusal.replace(mark, 2, folder + "/Count.wav");
         WaveTableDb db = InstrumentTable(dir, 2, {MakeWave("count", 60, 0, 0, 131)});
         db.searchDirs = {QString::fromStdString(folder)};
         RecordingSink sink;
         EXPECT_EQ(ValidateWaveTable(db, 1, nullptr, &sink), 0);
-        EXPECT_EQ(Texts(sink), (std::vector<QString>{QString::fromStdString("[MIDI Wave Table] [INS2][count]: " + refusal)}));
+        EXPECT_EQ(Texts(sink),
+                  (std::vector<QString>{QString::fromStdString("[MIDI Wave Table] [INS2][count]: " + refusal)}));
     }
 }
 
@@ -185,14 +188,17 @@ TEST(WaveTableFile, NamesTheIdtTextCannotHoldAreRefused) {
             EXPECT_EQ(WriteIdtText(tpl, CParseIDTFile{}, QString::fromStdString(dir.file("w.idt")), db), 0);
             EXPECT_FALSE(std::filesystem::exists(dir.file("w.idt")));
             ASSERT_FALSE(sink.lines.empty());
-            EXPECT_TRUE(sink.lines[0].text.startsWith(drum ? "[MIDI Wave Table] [DRUM36][" : "[MIDI Wave Table] [INS5]["));
-            EXPECT_TRUE(sink.lines[0].text.endsWith("]: The sample name holds a double quote or a control character, "
-                                                     "which the IDT text can't hold."));
+            EXPECT_TRUE(
+                sink.lines[0].text.startsWith(drum ? "[MIDI Wave Table] [DRUM36][" : "[MIDI Wave Table] [INS5]["));
+            EXPECT_TRUE(
+                sink.lines[0].text.endsWith("]: The sample name holds a double quote or a control character, "
+                                            "which the IDT text can't hold."));
             EXPECT_FALSE(sink.lines[0].text.contains(u'\n') || sink.lines[0].text.contains(u'\r') ||
                          sink.lines[0].text.contains(QChar(7)));
         }
     }
-    const QString expected = QStringLiteral("[MIDI Wave Table] [INS5][x\" <UNOTE=C4>\\r\\nDRUM40:\\r\\n\tDEFDRUM \"y]: ");
+    const QString expected =
+        QStringLiteral("[MIDI Wave Table] [INS5][x\" <UNOTE=C4>\\r\\nDRUM40:\\r\\n\tDEFDRUM \"y]: ");
     RecordingSink sink;
     WaveTableDb db;
     InstrumentEntry entry;
@@ -203,7 +209,8 @@ TEST(WaveTableFile, NamesTheIdtTextCannotHoldAreRefused) {
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_TRUE(sink.lines[0].text.startsWith(expected)) << sink.lines[0].text.toStdString();
     // Names the grammar holds pass: blanks, semicolons, angle brackets, other scripts.
-    for (const char* name : {"grand piano", "a;b", "<x>", "\xC3\xA9t\xC3\xA9"}) EXPECT_TRUE(IdtCanHoldName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"grand piano", "a;b", "<x>", "\xC3\xA9t\xC3\xA9"})
+        EXPECT_TRUE(IdtCanHoldName(QString::fromUtf8(name))) << name;
 }
 
 TEST(WaveTableFile, SaveChecksFirstAndDispatchesByExtension) {

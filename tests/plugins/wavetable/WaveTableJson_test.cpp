@@ -62,9 +62,9 @@ TEST(WaveTableJson, MemberCases) {
         const char* text;
         std::function<void(const WaveTableDb&)> check;
     } cases[] = {
-        {"empty root", "{}",
-         [](const WaveTableDb& db) { EXPECT_EQ(db, WaveTableDb{}); }},
-        {"sample without cent and notes", R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_FileName":"a","Wave_ExtName":".wav"}]}]})",
+        {"empty root", "{}", [](const WaveTableDb& db) { EXPECT_EQ(db, WaveTableDb{}); }},
+        {"sample without cent and notes",
+         R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_FileName":"a","Wave_ExtName":".wav"}]}]})",
          [](const WaveTableDb& db) {
              ASSERT_EQ(db.instruments.size(), 1u);
              const InstrumentEntry& ins = db.instruments[0];
@@ -86,21 +86,25 @@ TEST(WaveTableJson, MemberCases) {
              EXPECT_EQ(db.instruments[0].envelope, (std::array<double, 4>{1.5, 2, 0, 0}));
              EXPECT_EQ(db.instruments[0].vibrato, (std::array<double, 3>{0.5, 0, 0}));
          }},
-        {"flags as booleans", R"({"Instruments_Expand":false,"Drums_Expand":7,"IDT_Instruments":[{"Instrument_Enable":0,"Instrument_Expand":true}]})",
+        {"flags as booleans",
+         R"({"Instruments_Expand":false,"Drums_Expand":7,"IDT_Instruments":[{"Instrument_Enable":0,"Instrument_Expand":true}]})",
          [](const WaveTableDb& db) {
              EXPECT_EQ(db.instrumentsExpanded, 0);
              EXPECT_EQ(db.drumsExpanded, 1);
              EXPECT_EQ(db.instruments[0].enabled, 0);
              EXPECT_EQ(db.instruments[0].expanded, 1);
          }},
-        {"file order kept, no range check", R"({"IDT_Instruments":[{"Instrument_Index":9},{"Instrument_Index":300},{"Instrument_Index":9}]})",
+        {"file order kept, no range check",
+         R"({"IDT_Instruments":[{"Instrument_Index":9},{"Instrument_Index":300},{"Instrument_Index":9}]})",
          [](const WaveTableDb& db) {
              ASSERT_EQ(db.instruments.size(), 3u);
              EXPECT_EQ(db.instruments[0].index, 9);
              EXPECT_EQ(db.instruments[1].index, 300);
          }},
         {"content by position", R"({"IDT_Content":[5,1]})",
-         [](const WaveTableDb& db) { EXPECT_EQ(db.settingValues, (std::array<double, 4>{5, 1, 0, 0})); }},
+         [](const WaveTableDb& db) {
+             EXPECT_EQ(db.settingValues, (std::array<double, 4>{5, 1, 0, 0}));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +123,8 @@ TEST(WaveTableJson, FailuresLeaveTheTableAsItWas) {
         const char* boxStart;
     } cases[] = {
         {R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_ExtName":".wav"}]}]})", "Exception to parse json data.\r\n\""},
-        {R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_FileName":5,"Wave_ExtName":".wav"}]}]})", "Exception to parse json data.\r\n\""},
+        {R"({"IDT_Instruments":[{"WaveInfo":[{"Wave_FileName":5,"Wave_ExtName":".wav"}]}]})",
+         "Exception to parse json data.\r\n\""},
         {R"({"IDT_Instruments":[{"Instrument_Index":"five"}]})", "Exception to parse json data.\r\n"},
         {R"({"IDT_Drums":[{}],"IDT_SearchPath":[3]})", "Exception to parse json data.\r\n"},
         {R"({"IDT_Instruments":{"a":1}})", "Exception to parse json data.\r\n"},
@@ -207,12 +212,12 @@ TEST(WaveTableJson, SearchPathsAsDualPaths) {
         QString stored;
         QString want;
     } cases[] = {
-        {"near," + elsewhere, base + "near"},                             // an existing relative folder wins
-        {"gone," + elsewhere, elsewhere},                                 // a missing one falls back
-        {"gone,/no/such/folder", "/no/such/folder"},                      // whether or not it exists
-        {"near\\..\\near," + elsewhere, base + "near"},                   // Windows separators
-        {elsewhere, elsewhere},                                           // one part
-        {"a,b," + base + "a,b", base + "a,b"},                            // a folder name with a comma
+        {"near," + elsewhere, base + "near"},            // an existing relative folder wins
+        {"gone," + elsewhere, elsewhere},                // a missing one falls back
+        {"gone,/no/such/folder", "/no/such/folder"},     // whether or not it exists
+        {"near\\..\\near," + elsewhere, base + "near"},  // Windows separators
+        {elsewhere, elsewhere},                          // one part
+        {"a,b," + base + "a,b", base + "a,b"},           // a folder name with a comma
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ResolveDualPath(c.stored, base), c.want) << c.stored.toStdString();
@@ -281,8 +286,8 @@ TEST(WaveTableJson, RealsInShortestExactForm) {
     const QString path = QString::fromStdString(dir.file("t.json"));
     ASSERT_EQ(WriteWaveTableJson(table, path), 1);
     const std::string text = testing_support::ReadFileText(path.toStdString());
-    for (const char* number : {"0.1,", "0.01,", "2.0,", "1e-07", "0.3333333333333333,", "0.3,", "5.5", "\"Instrument_Index\" : 5,",
-                               "\"Wave_Cent\" : -12,"})
+    for (const char* number : {"0.1,", "0.01,", "2.0,", "1e-07", "0.3333333333333333,", "0.3,", "5.5",
+                               "\"Instrument_Index\" : 5,", "\"Wave_Cent\" : -12,"})
         EXPECT_NE(text.find(number), std::string::npos) << number << "\n" << text;
     EXPECT_EQ(text.find("0.10000000000000001"), std::string::npos);
 
@@ -297,14 +302,14 @@ TEST(WaveTableJson, RealsInShortestExactForm) {
     EXPECT_NE(WaveTableJsonText(table, "/").toStdString().find(R"("-12.50e3 \"1\"")"), std::string::npos);
 }
 
-
 // The whole document, byte for byte: members in name order, a tab a level, " : " after a name
 // (with the space kept before a line break), each value of a non-empty array on its own line,
 // "[]" for an empty one, characters outside ASCII as \u escapes, no line end after the last "}".
 TEST(WaveTableJson, DocumentLayout) {
     WaveTableDb table = FullTable("/p/samples");
     table.drums[0].samples.clear();
-    const char* expected = "{\n"
+    const char* expected =
+        "{\n"
         "\t\"Drums_Expand\" : 1,\n"
         "\t\"IDT_Content\" : \n"
         "\t[\n"

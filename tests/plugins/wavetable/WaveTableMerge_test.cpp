@@ -36,7 +36,8 @@ DrumEntry WaveTableMergeDrum(int32_t index, double release, std::vector<WaveEntr
 // Target: instruments 0 and 10, drum 36, two folders, its own settings.
 WaveTableDb Target() {
     WaveTableDb db;
-    db.instruments = {WaveTableMergeInstrument(0, 0.1, {WaveTableMergeWave("piano", 60)}), WaveTableMergeInstrument(10, 0.2, {WaveTableMergeWave("glock", 72)})};
+    db.instruments = {WaveTableMergeInstrument(0, 0.1, {WaveTableMergeWave("piano", 60)}),
+                      WaveTableMergeInstrument(10, 0.2, {WaveTableMergeWave("glock", 72)})};
     db.drums = {WaveTableMergeDrum(36, 0.5, {WaveTableMergeWave("kick", -1)})};
     db.searchDirs = {"/snd/a", "/snd/b"};
     db.settingValues = {5, 1, 0, 2};
@@ -47,12 +48,14 @@ WaveTableDb Target() {
 // Imported: instrument 0 again (new values, one known and one new sample), 5 (new), drum 36 and 40.
 WaveTableDb Imported() {
     WaveTableDb db;
-    InstrumentEntry zero = WaveTableMergeInstrument(0, 0.9, {WaveTableMergeWave("piano", 48), WaveTableMergeWave("piano_hi", 84)});
+    InstrumentEntry zero =
+        WaveTableMergeInstrument(0, 0.9, {WaveTableMergeWave("piano", 48), WaveTableMergeWave("piano_hi", 84)});
     zero.vibrato = {0.1, 0.2, 3};
     zero.enabled = 0;
     zero.readerTag = 12;
     db.instruments = {zero, WaveTableMergeInstrument(5, 0.3, {WaveTableMergeWave("strings", 55)})};
-    db.drums = {WaveTableMergeDrum(40, 0.7, {WaveTableMergeWave("snare", -1)}), WaveTableMergeDrum(36, 0.6, {WaveTableMergeWave("kick2", -1), WaveTableMergeWave("kick3", -1)})};
+    db.drums = {WaveTableMergeDrum(40, 0.7, {WaveTableMergeWave("snare", -1)}),
+                WaveTableMergeDrum(36, 0.6, {WaveTableMergeWave("kick2", -1), WaveTableMergeWave("kick3", -1)})};
     db.searchDirs = {"/snd/a/", "/snd/c"};
     db.settingValues = {3, 0, 1, 0};
     db.instrumentsExpanded = 0;

@@ -75,9 +75,9 @@ TEST(MelodyTrack, RemoveFreesIdsForReuse) {
     for (uint32_t t = 0; t < 4; ++t) Add(&track, t);  // ids 1..4
     EXPECT_EQ(track.RemoveEvent(2), 1);
     EXPECT_EQ(track.RemoveEvent(2), 0);
-    EXPECT_EQ(track.RemoveEventAt(0), 1);   // id 1
+    EXPECT_EQ(track.RemoveEventAt(0), 1);  // id 1
     EXPECT_EQ(track.RemoveEventAt(5), 0);
-    EXPECT_EQ(Add(&track, 9), 1);           // the last released id comes back first
+    EXPECT_EQ(Add(&track, 9), 1);  // the last released id comes back first
     EXPECT_EQ(Add(&track, 9), 2);
     EXPECT_EQ(Add(&track, 9), 5);
     track.RemoveAllEvents();
@@ -162,7 +162,7 @@ TEST(MelodyData, TrackListEditing) {
     I_MelodyTrack* first = model.InsertTrackAt(0);  // an empty list takes index 0
     ASSERT_NE(first, nullptr);
     model.AddTrack();
-    model.AddTrack();  // ids 1, 2, 3
+    model.AddTrack();                            // ids 1, 2, 3
     EXPECT_EQ(model.InsertTrackAt(3), nullptr);  // index == count is not an insert
     EXPECT_EQ(model.InsertTrackAt(-1), nullptr);
     I_MelodyTrack* four = model.InsertTrackBefore(2);

@@ -1,3 +1,5 @@
+// Event chains laid out one event a line: the formatter leaves this file as it is.
+// clang-format off
 // The melody service as a host uses it: melodyio.so loaded with dlopen and driven through its one
 // export; and the developer tool midiinfo, which loads it the same way.
 #include "services/melodyio/MelodyFileFormat.h"

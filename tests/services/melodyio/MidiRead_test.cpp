@@ -1,3 +1,5 @@
+// Event chains laid out one event a line: the formatter leaves this file as it is.
+// clang-format off
 // Reading Standard MIDI Files into the melody model: event decoding (running status, SysEx,
 // meta), the duration from the tempo map, texts and signatures, and refusal of bad files.
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Event chains laid out one event a line: the formatter leaves this file as it is.
+// clang-format off
 // Writing the melody model as a Standard MIDI File: exact bytes (format by track count, running
 // status, times and deltas), round trips of files built here, and failures that leave an
 // existing file alone.

@@ -71,8 +71,8 @@ TEST(AudioTool, InfoListsFormatEventsAndRegions) {
     const RunResult r = RunProgram(Tool(), {"info", path});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const char* line : {"format id: 2 (opened as id 2)", "sample format: 8000 Hz, 1 channel(s), 16 bits",
-                             "events: 1", "(3,7) at sample 800 (100 ms)", "silence regions: 1",
-                             "start 100, length 50", "chunks: cue 2, labels 2, ltxt 1"})
+                             "events: 1", "(3,7) at sample 800 (100 ms)", "silence regions: 1", "start 100, length 50",
+                             "chunks: cue 2, labels 2, ltxt 1"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
@@ -108,21 +108,51 @@ TEST(AudioTool, ConvertedBytesAreGolden) {
         int id;
         uint64_t hash;
     } cases[] = {
-        {1, 0xc18cf77251b6556d},  {2, 0x863b3a78daaf3394}, {3, 0x408cd3287ba18107},
-        {4, 0xf017d298c7d2b2b6},  {5, 0x20d1c198804f9204}, {7, 0x27a30114a40f8cae},
-        {13, 0x85addca7eb8c9943}, {14, 0x8383a03a8a21c9f5},
+        {1, 0xc18cf77251b6556d},
+        {2, 0x863b3a78daaf3394},
+        {3, 0x408cd3287ba18107},
+        {4, 0xf017d298c7d2b2b6},
+        {5, 0x20d1c198804f9204},
+        {7, 0x27a30114a40f8cae},
+        {13, 0x85addca7eb8c9943},
+        {14, 0x8383a03a8a21c9f5},
         // The CLP files, and the files coded through the codec kit stand-ins.
-        {16, 0x8eeb886b4eaa7124}, {22, 0x93a5ce7833514424}, {23, 0x9147bbb063fd014c},
-        {27, 0x7a69b565cb091add}, {28, 0xbfb9ef99463f4fbe}, {29, 0x6169f48e6ba7e60f},
-        {37, 0x459f100522fe74fa}, {46, 0x2d195a2e4533cea1},
+        {16, 0x8eeb886b4eaa7124},
+        {22, 0x93a5ce7833514424},
+        {23, 0x9147bbb063fd014c},
+        {27, 0x7a69b565cb091add},
+        {28, 0xbfb9ef99463f4fbe},
+        {29, 0x6169f48e6ba7e60f},
+        {37, 0x459f100522fe74fa},
+        {46, 0x2d195a2e4533cea1},
         // The containers: PCM packings, MDPCM and ADPCM families, two-channel and command-word files.
-        {6, 0x98fb43416bad2103},  {8, 0xbe78595c6cf8ae0c},  {12, 0x2c9a464f44c0d8c7}, {15, 0x8203881304ae5281},
-        {17, 0x4325cea83dacb77c}, {18, 0x34b96c7d31f7be32}, {19, 0xa13f6fef7fba2bbc}, {20, 0x82c6c2f24b4f3c8c},
-        {21, 0xf04d7598c0a93ea7}, {24, 0xe604ef68133be2f0}, {30, 0xba266a88fa8dffb0}, {39, 0x0ce8c8b38154d526},
-        {40, 0xacd010561c6117e3}, {41, 0xa39910024bcf692a}, {42, 0xe52bde6c7ef182a4}, {43, 0x738c189e8c0269a4},
-        {44, 0x5bb33b8c75f2104c}, {47, 0xc5a9c70d4aec9676}, {48, 0xa53ba20115b76376}, {49, 0xf74f91494ca3ca94},
-        {50, 0x53bd2b01cf8ea116}, {51, 0xf124322f2694bd82}, {52, 0xc6171959b7892062}, {53, 0x69fd64c648eafdaf},
-        {56, 0x14fb33f8661eac94}, {57, 0x7e468b91b07e0554}, {58, 0xf22f31ba2acde2f6},
+        {6, 0x98fb43416bad2103},
+        {8, 0xbe78595c6cf8ae0c},
+        {12, 0x2c9a464f44c0d8c7},
+        {15, 0x8203881304ae5281},
+        {17, 0x4325cea83dacb77c},
+        {18, 0x34b96c7d31f7be32},
+        {19, 0xa13f6fef7fba2bbc},
+        {20, 0x82c6c2f24b4f3c8c},
+        {21, 0xf04d7598c0a93ea7},
+        {24, 0xe604ef68133be2f0},
+        {30, 0xba266a88fa8dffb0},
+        {39, 0x0ce8c8b38154d526},
+        {40, 0xacd010561c6117e3},
+        {41, 0xa39910024bcf692a},
+        {42, 0xe52bde6c7ef182a4},
+        {43, 0x738c189e8c0269a4},
+        {44, 0x5bb33b8c75f2104c},
+        {47, 0xc5a9c70d4aec9676},
+        {48, 0xa53ba20115b76376},
+        {49, 0xf74f91494ca3ca94},
+        {50, 0x53bd2b01cf8ea116},
+        {51, 0xf124322f2694bd82},
+        {52, 0xc6171959b7892062},
+        {53, 0x69fd64c648eafdaf},
+        {56, 0x14fb33f8661eac94},
+        {57, 0x7e468b91b07e0554},
+        {58, 0xf22f31ba2acde2f6},
     };
     for (const Case& c : cases) {
         const std::string out = dir.file("out" + std::to_string(c.id));

@@ -22,7 +22,8 @@ TEST(WTable, ToIdtWritesTheGoldenText) {
     TempDir dir;
     const auto run = RunProgram(Tool(), {"to-idt", Fixture("example.json"), dir.file("out.idt")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("out.idt")), testing_support::ReadFileBytes(Fixture("example.idt")));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("out.idt")),
+              testing_support::ReadFileBytes(Fixture("example.idt")));
 
     EXPECT_EQ(RunProgram(Tool(), {"to-idt", dir.file("missing.json"), dir.file("x.idt")}).exitCode, 1);
     EXPECT_EQ(RunProgram(Tool(), {"to-idt"}).exitCode, 2);
@@ -55,17 +56,20 @@ TEST(WTable, WavInfoAndEncoding) {
     w.U32(88200);
     w.U16(4);
     w.U16(16);
-    testing_support::WriteFileBytes(dir.file("a.wav"), riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2, 3, 4}).Build());
+    testing_support::WriteFileBytes(dir.file("a.wav"),
+                                    riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2, 3, 4}).Build());
     auto run = RunProgram(Tool(), {"wavinfo", dir.file("a.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("format 1, channels 2, rate 22050, byte rate 88200, block 4, bits 16, data 4"), std::string::npos)
+    EXPECT_NE(run.output.find("format 1, channels 2, rate 22050, byte rate 88200, block 4, bits 16, data 4"),
+              std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("debug 64: [MIDI Wave Table] Get the wave PCM data, data size is 4"), std::string::npos);
 
     testing_support::WriteFileText(dir.file("t.wav"), "not a wave");
     run = RunProgram(Tool(), {"wavinfo", dir.file("t.wav")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("output 16: [MIDI Wave Table] Can't get the wave RIFF header"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("output 16: [MIDI Wave Table] Can't get the wave RIFF header"), std::string::npos)
+        << run.output;
 
     testing_support::WriteFileBytes(dir.file("u.txt"), {0xFF, 0xFE, 0x41, 0x00});
     run = RunProgram(Tool(), {"encoding", dir.file("u.txt")});
@@ -79,7 +83,8 @@ TEST(WTable, FromIdtAndImportTwp) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     run = RunProgram(Tool(), {"to-idt", dir.file("back.json"), dir.file("again.idt")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("again.idt")), testing_support::ReadFileBytes(Fixture("example.idt")))
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.file("again.idt")),
+              testing_support::ReadFileBytes(Fixture("example.idt")))
         << "the .idt survives the reader";
 
     testing_support::WriteFileText(dir.file("bad.idt"), "INS0:\nDEFVBTO <Rate=x>\n");

@@ -35,7 +35,8 @@ TEST(DialogFolder, StartFolderByProjectAndLastUse) {
         {{}, QString(), QDir::homePath()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DialogStartFolder(c.last, c.project), c.start) << c.last.folder.toStdString() << " | " << c.project.toStdString();
+        EXPECT_EQ(DialogStartFolder(c.last, c.project), c.start)
+            << c.last.folder.toStdString() << " | " << c.project.toStdString();
 }
 
 TEST(DialogFolder, AChoiceRemembersItsFolderAndTheProject) {

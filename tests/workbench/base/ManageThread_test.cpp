@@ -63,7 +63,10 @@ TEST(ManageThread, StartStopsTheRunningThreadFirst) {
     std::atomic<int> runs{0};
     CManageThread thread;
     thread.SetRepeat(&repeat);
-    thread.SetBody([&] { ++runs; std::this_thread::sleep_for(1ms); });
+    thread.SetBody([&] {
+        ++runs;
+        std::this_thread::sleep_for(1ms);
+    });
     ASSERT_EQ(thread.Start(), 1);
     ASSERT_EQ(thread.Start(), 1);  // joins the first one: two would race on the counter's pace
     EXPECT_EQ(thread.IsRunning(), 1);

@@ -20,7 +20,8 @@ const ChildCase kChildCases[] = {
     {"CrLfTwiceThenALastLine", {"o:first\\r\\n\\r\\nsecond"}, {"first", "second"}},
     {"NoLineEndAtAll", {"o:only"}, {"only"}},
     {"A3000ByteLine", {"r:3000", "o:\\r\\n"}, {QString(3000, 'x')}},
-    {"Utf8SplitAcrossReads", {"o:Gr\\xc3", "s:60", "o:\\xbc\\xc3\\x9f\\xe2\\x82", "s:60", "o:\\xac\\n"},
+    {"Utf8SplitAcrossReads",
+     {"o:Gr\\xc3", "s:60", "o:\\xbc\\xc3\\x9f\\xe2\\x82", "s:60", "o:\\xac\\n"},
      {QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC")}},
     {"ErrorsAndOutputInterleaved", {"e:warn\\n", "o:info\\n", "e:fail"}, {"warn", "info", "fail"}},
     {"NulInsideALine", {"o:left\\0right\\n"}, {QString("left") + QChar(0) + QString("right")}},
@@ -59,8 +60,7 @@ TEST(PipedRunner, ExitCodeAndTheSignalOfAKilledChild) {
     PipedProcess child;
     ASSERT_EQ(StartPipedProcess(&child, kChild, {"o:done", "x:7"}), 1);
     QString line;
-    while (ReadPipedLine(&child, &line)) {
-    }
+    while (ReadPipedLine(&child, &line)) {}
     platform::ProcessExit exit = child.process.Wait();
     EXPECT_TRUE(exit.exited);
     EXPECT_EQ(exit.exitCode, 7);

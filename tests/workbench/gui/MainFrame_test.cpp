@@ -118,24 +118,25 @@ TEST_F(MainFrameTest, MenusAndToolBarFollowTheCommandTable) {
     EXPECT_EQ(Texts(menu(1)), (QStringList{"Undo\t(Ctrl+Z)", "Redo\t(Ctrl+Y)", "-", "Cut\t(Ctrl+X)", "Copy\t(Ctrl+C)",
                                            "Paste\t(Ctrl+V)", "Delete\t(Del)", "-", "Select All\t(Ctrl+A)", "-",
                                            "Find\t(Ctrl+F)", "Replace\t(Ctrl+H)"}));
-    EXPECT_EQ(Texts(menu(2)), (QStringList{"Output View", "Debug View", "-", "Application Look>", "Reset Window Layout"}));
+    EXPECT_EQ(Texts(menu(2)),
+              (QStringList{"Output View", "Debug View", "-", "Application Look>", "Reset Window Layout"}));
     QMenu* looks = menu(2)->actions()[3]->menu();
-    EXPECT_EQ(Texts(looks), (QStringList{"Windows &2000", "Office &XP", "&Windows XP", "Office 200&3",
-                                         "Visual Studio 200&5", "Visual Studio 200&8", "Office 200&7>", "Default", "-",
-                                         "Windows &7"}));
+    EXPECT_EQ(Texts(looks),
+              (QStringList{"Windows &2000", "Office &XP", "&Windows XP", "Office 200&3", "Visual Studio 200&5",
+                           "Visual Studio 200&8", "Office 200&7>", "Default", "-", "Windows &7"}));
     EXPECT_EQ(Texts(looks->actions()[6]->menu()),
               (QStringList{"&Blue Style", "B&lack Style", "&Silver Style", "&Aqua Style"}));
     EXPECT_EQ(Texts(menu(3)), (QStringList{"Vexilon Settings", "Change Chip Name", "-", "Pattern Event Settings",
                                            "Run-Time Curve Settings"}));
-    EXPECT_EQ(Texts(menu(4)), (QStringList{"&Build Project", "&Rebuild Project", "Stop Build", "-",
-                                           "Build Settings...", "Use New Tonewright", "Use Old Tonewright"}));
+    EXPECT_EQ(Texts(menu(4)), (QStringList{"&Build Project", "&Rebuild Project", "Stop Build", "-", "Build Settings...",
+                                           "Use New Tonewright", "Use Old Tonewright"}));
     EXPECT_EQ(Texts(menu(5)), (QStringList{"Open Soundbench User Guide", "&About Soundbench..."}));
 
     QList<int> tools;
     for (QAction* action : frame_->ToolBar()->actions()) tools << (action->isSeparator() ? 0 : action->data().toInt());
-    EXPECT_EQ(tools, (QList<int>{57600, 57601, 32804, 57602, 57603, 57604, 32785, 206, 57665, 0, 57643, 57644, 57635,
-                                 57634, 57637, 32809, 57642, 57636, 57641, 0, 32782, 32821, 0, 225, 226, 32827, 0,
-                                 32824, 57664}));
+    EXPECT_EQ(tools, (QList<int>{57600, 57601, 32804, 57602, 57603, 57604, 32785, 206,   57665, 0,
+                                 57643, 57644, 57635, 57634, 57637, 32809, 57642, 57636, 57641, 0,
+                                 32782, 32821, 0,     225,   226,   32827, 0,     32824, 57664}));
     EXPECT_EQ(frame_->Action(kCmdSaveProject)->statusTip(), "Save current project");
     EXPECT_EQ(frame_->objectName(), "SoundbenchWindow");
     ASSERT_EQ(frame_->Tabs()->count(), 1);
@@ -217,7 +218,8 @@ TEST_F(MainFrameTest, ABuildFillsTheOutputPaneAndTheProgress) {
     for (int i = 0; i < output->count(); ++i)
         green = green || output->item(i)->foreground().color() == QColor(0x00, 0x60, 0x00);
     EXPECT_TRUE(green) << "information rows";
-    EXPECT_TRUE(output->item(output->count() - 1)->text().contains("Rebuild completed")) << output->item(output->count() - 1)->text().toStdString();
+    EXPECT_TRUE(output->item(output->count() - 1)->text().contains("Rebuild completed"))
+        << output->item(output->count() - 1)->text().toStdString();
 }
 
 // Every row of a pane has one size, and it is that of the widest row, wherever that row is.
@@ -244,7 +246,8 @@ TEST_F(MainFrameTest, BatchedLinesReachThePaneViewsWholeAndInOrder) {
         std::vector<S_PaneLine> batch;
         for (int i = first; i < first + 1000; ++i) {
             const bool warning = i % 250 == 0;
-            const QString text = i == 1500 ? "job document: " + QString(100000, QChar('j')) : QStringLiteral("(%1/3000) r%1").arg(i + 1);
+            const QString text =
+                i == 1500 ? "job document: " + QString(100000, QChar('j')) : QStringLiteral("(%1/3000) r%1").arg(i + 1);
             batch.push_back({text, warning ? 48 : 64, warning, true});
             debug << text.left(PaneModel::kMessageLimit);
             if (warning) output << text.left(PaneModel::kMessageLimit);
@@ -324,8 +327,12 @@ TEST_F(MainFrameTest, ASaveAsksWhenAnotherWindowSavedTheProjectFile) {
     guitest::answers = {platform::IDCANCEL};
     other.OnCommand(kCmdSaveProject);
     ASSERT_EQ(guitest::boxes.size(), 1u);
-    EXPECT_EQ(guitest::boxes[0].text.rfind("The project in " + sbp.toStdString() + " was changed on disk after it "
-                                           "was read here", 0), 0u) << guitest::boxes[0].text;
+    EXPECT_EQ(guitest::boxes[0].text.rfind("The project in " + sbp.toStdString() +
+                                               " was changed on disk after it "
+                                               "was read here",
+                                           0),
+              0u)
+        << guitest::boxes[0].text;
     EXPECT_EQ(testing_support::ReadFileText(sbp.toStdString()), saved);
     EXPECT_TRUE(other.windowTitle().contains("]*")) << other.windowTitle().toStdString();
 
@@ -381,7 +388,8 @@ TEST_F(MainFrameTest, MinimumSizeAndLayoutReset) {
     frame_->OnCommand(kCmdResetLayout);
     // The first box; closing may ask next about what opening filled into the project file.
     ASSERT_FALSE(guitest::boxes.empty());
-    EXPECT_EQ(guitest::boxes.front().text.rfind("Window layout will be reset to its initial status after restart.", 0), 0u);
+    EXPECT_EQ(guitest::boxes.front().text.rfind("Window layout will be reset to its initial status after restart.", 0),
+              0u);
     EXPECT_TRUE(frame_->ResetLayoutRequested());
     EXPECT_TRUE(frame_->RestartRequested());
     EXPECT_EQ(frame_->RestartProject(), sbp);

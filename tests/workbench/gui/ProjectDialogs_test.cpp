@@ -57,7 +57,8 @@ protected:
         app_.SetProgramPath(ProjectDialogsQ(dir_.file("bin/soundbench")));
         Preferences prefs;
         for (const char* group : {Preferences::kDefault, Preferences::kDuplicateProject, Preferences::kBuildOptions})
-            for (const QString& key : {QStringLiteral("Directory"), QStringLiteral("ChipName")}) prefs.SetValue(group, key, QVariant());
+            for (const QString& key : {QStringLiteral("Directory"), QStringLiteral("ChipName")})
+                prefs.SetValue(group, key, QVariant());
         prefs.Sync();
     }
 
@@ -141,7 +142,8 @@ TEST_F(DialogTest, NewProjectPreviewsAndChecks) {
     ASSERT_EQ(guitest::boxes.size(), 1u);
     EXPECT_EQ(guitest::boxes[0].text,
               "The project file already exists on specified folder.\r\nAll previous information could be cleaned on "
-              "this folder.\r\nWould you like to continue anyway?\r\nFolder Path:\"" + dir_.file("Demo") + "\"");
+              "this folder.\r\nWould you like to continue anyway?\r\nFolder Path:\"" +
+                  dir_.file("Demo") + "\"");
     EXPECT_EQ(platform::DefaultButton(guitest::boxes[0].type), platform::IDNO);  // Return keeps the folder
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     guitest::answers = {platform::IDYES};
@@ -201,8 +203,9 @@ TEST_F(DialogTest, DuplicatorOutputPathAndRequest) {
     guitest::answers = {platform::IDNO};
     again.accept();
     ASSERT_EQ(guitest::boxes.size(), 1u);
-    EXPECT_EQ(guitest::boxes[0].text, "The project file already exists. All previous information could be overwritten "
-                                      "and lost. Would you like to clean it anyway?");
+    EXPECT_EQ(guitest::boxes[0].text,
+              "The project file already exists. All previous information could be overwritten "
+              "and lost. Would you like to clean it anyway?");
     EXPECT_NE(again.result(), QDialog::Accepted);
 
     // A target that cannot hold the folder.
@@ -362,7 +365,8 @@ TEST(UserGuide, IsInstalledBesideTheProgramFolderWithItsPictures) {
         const QRegularExpressionMatch match = it.next();
         if (match.captured(2).contains("onerror")) continue;
         ++pictures;
-        EXPECT_TRUE(QFileInfo(QFileInfo(guide).dir().filePath(match.captured(1))).isFile()) << match.captured(1).toStdString();
+        EXPECT_TRUE(QFileInfo(QFileInfo(guide).dir().filePath(match.captured(1))).isFile())
+            << match.captured(1).toStdString();
     }
     EXPECT_GE(pictures, 2);
 }

@@ -25,7 +25,8 @@ protected:
             config.toStdString(),
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:path=" + socket.toStdString() +
+            "<busconfig><type>session</type><listen>unix:path=" +
+                socket.toStdString() +
                 "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
                 "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         daemon_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
@@ -46,9 +47,9 @@ protected:
         return QDBusConnection::connectToBus(address_, name);
     }
     static void Announce(QDBusConnection& from, bool start) {
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(ResumeWatch::kPath),
-                                                         QString::fromLatin1(ResumeWatch::kInterface),
-                                                         QStringLiteral("PrepareForSleep"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QString::fromLatin1(ResumeWatch::kPath),
+                                       QString::fromLatin1(ResumeWatch::kInterface), QStringLiteral("PrepareForSleep"));
         signal << start;
         ASSERT_TRUE(from.send(signal));
     }
@@ -88,7 +89,8 @@ TEST(ResumeWatchTest, ABusThatCannotBeReachedSaysWhy) {
     {
         ResumeWatch watch(QDBusConnection::connectToBus(address, QStringLiteral("nowhere")));
         EXPECT_FALSE(watch.IsWatching());
-        EXPECT_TRUE(watch.Reason().startsWith("Resume from suspend is not heard: no system bus")) << watch.Reason().toStdString();
+        EXPECT_TRUE(watch.Reason().startsWith("Resume from suspend is not heard: no system bus"))
+            << watch.Reason().toStdString();
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }

@@ -50,7 +50,8 @@ protected:
         if (fs::exists(root)) fs::remove_all(root);
         fs::create_directories(bin / "Plugins");
         const std::string from = testing_support::BinDir();
-        for (const char* file : {"soundbench", "soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
+        for (const char* file :
+             {"soundbench", "soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
             fs::copy_file(from + "/" + file, bin / file);
         fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/recorder.so", bin / "Plugins/Respane.so");
         if (tool == kRealTool) {
@@ -76,7 +77,8 @@ TEST_F(SoundbenchTest, HelpShowsTheExamplesAndNeverBuilds) {
         EXPECT_TRUE(Has(run, "Get command string: [h]\n"));
         EXPECT_TRUE(Has(run, "\r\n=======================\r\nExample to use command:\r\n====================\r\n"));
         EXPECT_TRUE(Has(run, "\n@ Open project and run build\r\nEx. \"soundbench\" \"C:\\Proj\\Proj.sbp\" -Build\r\n"));
-        EXPECT_TRUE(Has(run, "\n@ Open project and run rebuild\r\nEx. \"soundbench\" \"C:\\Proj\\Proj.sbp\" -ReBuild\r\n"));
+        EXPECT_TRUE(
+            Has(run, "\n@ Open project and run rebuild\r\nEx. \"soundbench\" \"C:\\Proj\\Proj.sbp\" -ReBuild\r\n"));
         EXPECT_FALSE(Has(run, "Please pass the project path")) << run.output;
     }
 }
@@ -89,14 +91,15 @@ TEST_F(SoundbenchTest, OptionsAndProjectChecksGiveTheirExitCodes) {
     const std::string utf16 = dir_.file("utf16.sbp");
     WriteFileText(utf16, std::string("\xFF\xFE[\0P\0]\0", 8));
     const std::string binary = dir_.file("binary.sbp");
-    WriteFileText(binary, std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 11));
+    WriteFileText(binary, std::string("\x7F"
+                                      "ELF\x02\x01\x01\0\0\0",
+                                      11));
     const struct {
         std::vector<std::string> args;
         int exitCode;
         std::string line;
     } cases[] = {
-        {{"-Project:/a.sbp"}, 2,
-         "Can't support the param string: \"Project\". Please use /h to show how to use it."},
+        {{"-Project:/a.sbp"}, 2, "Can't support the param string: \"Project\". Please use /h to show how to use it."},
         {{"-build"}, 4, "Please pass the project path as parameter."},
         {{"-show_debug_message", "-Build=x"}, 4, "Get command string: [build]"},
         {{"-build", dir_.file("missing.sbp")}, 4, "Project path is not exist: \"" + dir_.file("missing.sbp") + "\""},

@@ -33,7 +33,8 @@ PLATFORM_EXPORT void LinkClientCallAll(QString* report) {
     *report += QString::number(m.GetShortAlias(QStringLiteral("/"), &text, QString())) + text + QLatin1Char('|');
     *report += QString::number(m.CreateLinkFolder(QStringLiteral("/no/such.sbp"), &folder)) + QLatin1Char('|');
     *report += QString::number(m.CreateFileLinks(&links, &error)) + QLatin1Char('|');
-    *report += QString::number(m.CreateFileLink(QStringLiteral("n"), QStringLiteral("/no/such.wav"), &one)) + QLatin1Char('|');
+    *report +=
+        QString::number(m.CreateFileLink(QStringLiteral("n"), QStringLiteral("/no/such.wav"), &one)) + QLatin1Char('|');
     *report += QString::number(m.CreateFolderAliases(&aliases, &error)) + QLatin1Char('|');
     *report += QString::number(m.WriteMappingFile(QStringLiteral("FileMapping.txt"))) + QLatin1Char('|');
     *report += QString::number(m.MapBack(QStringLiteral("plain"), &text)) + QLatin1Char('|');

@@ -58,7 +58,8 @@ TEST(ADPCMEncDec6Bit, RoundTripKeepsSpeech) {
     const auto samples = speech_like::Make(16000);
     C_ADPCMEncDec6Bit codec;
     std::vector<uint8_t> out(codec.GetEncodedSize(16000, 0));
-    const uint32_t size = codec.Encode(16000, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0, nullptr);
+    const uint32_t size =
+        codec.Encode(16000, samples.data(), out.data(), static_cast<uint32_t>(out.size()), 0, nullptr);
     ASSERT_GE(size, 16000u);
     C_ADPCMEncDec6Bit decoder;
     std::vector<uint16_t> back(size);
@@ -106,9 +107,9 @@ TEST(ADPCMEncDec6Bit, OwnEncodeAndPiecewiseDecodeMatchTheSharedLoops) {
             C_ADPCMEncDec6Bit own, shared;
             std::vector<uint8_t> a(own.GetEncodedSize(n, flags)), b(a.size());
             const uint32_t bytes = own.Encode(n, in.data(), a.data(), static_cast<uint32_t>(a.size()), flags, nullptr);
-            ASSERT_EQ(shared.C_ADPCMEncDec::Encode(n, in.data(), b.data(), static_cast<uint32_t>(b.size()), flags,
-                                                   nullptr),
-                      bytes)
+            ASSERT_EQ(
+                shared.C_ADPCMEncDec::Encode(n, in.data(), b.data(), static_cast<uint32_t>(b.size()), flags, nullptr),
+                bytes)
                 << "signal " << s << ", flags " << flags;
             ASSERT_GT(bytes, 0u);
             EXPECT_EQ(a, b) << "signal " << s << ", flags " << flags;

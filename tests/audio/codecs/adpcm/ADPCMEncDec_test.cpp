@@ -69,8 +69,8 @@ TEST(ADPCMEncDec, EncodedSizeFollowsTheOptions) {
         int flags;
         uint32_t size;
     } cases[] = {
-        {100, 0, 50 + 132}, {100, 1, 50 + 132 + 3}, {100, 2, 50 + 4},
-        {100, 3, 50 + 4 + 3}, {101, 4, 50 + 132},   {0, 2, 4},
+        {100, 0, 50 + 132},   {100, 1, 50 + 132 + 3}, {100, 2, 50 + 4},
+        {100, 3, 50 + 4 + 3}, {101, 4, 50 + 132},     {0, 2, 4},
     };
     C_ADPCMEncDec codec;
     for (const Case& c : cases) {
@@ -134,8 +134,9 @@ TEST(ADPCMEncDec, EveryStreamEndsHomeOnABoundary) {
 
             C_ADPCMEncDec decoder;
             std::vector<uint16_t> out(e.size * 2);
-            ASSERT_EQ(decoder.Decode(e.bytes.data(), e.size, out.data(), static_cast<uint32_t>(out.size() * 2), nullptr),
-                      e.size * 4);
+            ASSERT_EQ(
+                decoder.Decode(e.bytes.data(), e.size, out.data(), static_cast<uint32_t>(out.size() * 2), nullptr),
+                e.size * 4);
             if (flags == 0) {
                 EXPECT_EQ(decoder.Predicted(), 0) << "round " << round;
                 EXPECT_EQ(decoder.StepIndex(), 0) << "round " << round;
@@ -352,8 +353,8 @@ TEST(ADPCMEncDec, PiecesWriteWhatOneEncodeWrites) {
             const uint32_t size =
                 whole.Encode(static_cast<uint32_t>(samples.size()), samples.data(), out.data(), room, flags, nullptr);
             for (const auto& sizes : splits) {
-                SCOPED_TRACE(testing::Message() << "flags " << flags << ", room " << room << ", pieces "
-                                                << testing::PrintToString(sizes));
+                SCOPED_TRACE(testing::Message()
+                             << "flags " << flags << ", room " << room << ", pieces " << testing::PrintToString(sizes));
                 C_PlainADPCMEncDec plain;
                 const Encoded pieces = EncodeInPieces(plain, samples, flags, room, sizes);
                 ASSERT_EQ(pieces.size, size);

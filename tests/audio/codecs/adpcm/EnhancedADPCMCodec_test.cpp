@@ -125,8 +125,7 @@ TEST(EnhancedADPCMCodec, FirstCodeOfEachFrameIsCoarse) {
     C_EnhancedADPCMCodec decoder(12, 1, 1);
     const auto out = DecodeAll(decoder, s, samples.size());
     ASSERT_EQ(out.size(), samples.size());
-    for (size_t frame = 0; frame < 4; ++frame)
-        EXPECT_EQ((out[frame * 4097] - 2048) % 4, 0) << frame;
+    for (size_t frame = 0; frame < 4; ++frame) EXPECT_EQ((out[frame * 4097] - 2048) % 4, 0) << frame;
 
     const auto wide = speech_like::Make(4097 + 10, 16000, 16);
     C_EnhancedADPCM2Codec codec2(16, 1, 1, 0);
@@ -214,11 +213,12 @@ TEST(EnhancedADPCM2Codec, WeightsInSixteenths) {
     struct Case {
         int value, weightByte, expected;
     } cases[] = {
-        {160, 8, 80},     {160, 16, 160},   {160, 22, 220}, {160, 136, -80}, {160, 130, -20},
-        {160, 0, 0},      {-160, 12, -120}, {-17, 8, -9},   {1, 2, 0},
+        {160, 8, 80}, {160, 16, 160},   {160, 22, 220}, {160, 136, -80}, {160, 130, -20},
+        {160, 0, 0},  {-160, 12, -120}, {-17, 8, -9},   {1, 2, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(C_EnhancedADPCM2Codec::ApplyWeight(c.value, c.weightByte), c.expected) << c.value << " " << c.weightByte;
+        EXPECT_EQ(C_EnhancedADPCM2Codec::ApplyWeight(c.value, c.weightByte), c.expected)
+            << c.value << " " << c.weightByte;
 }
 
 TEST(EnhancedADPCMCodec, DecoderStopsAtBadOrShortData) {

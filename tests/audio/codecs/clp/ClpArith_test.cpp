@@ -102,11 +102,8 @@ TEST(ClpArith, ShiftCountsOutsideTheRangeAreReportedOnStandardError) {
         const char* report;
     };
     const Case cases[] = {
-        {15, 1, 32768, ""},
-        {16, 1, 65536, "Shift Overflow 16\n"},
-        {17, 1, 131072, "Shift Overflow 17\n"},
-        {-16, -65536, -2, ""},
-        {-17, 1 << 20, 8, "Shift Overflow -17\n"},
+        {15, 1, 32768, ""},    {16, 1, 65536, "Shift Overflow 16\n"},     {17, 1, 131072, "Shift Overflow 17\n"},
+        {-16, -65536, -2, ""}, {-17, 1 << 20, 8, "Shift Overflow -17\n"},
     };
     for (const Case& c : cases) {
         C_ClpArith ops;
@@ -122,10 +119,10 @@ TEST(ClpArith, HalvingDivision) {
         const char* report;
     };
     const Case cases[] = {
-        {1000, 1, 501, ""},                 // a / 2b, found from above
+        {1000, 1, 501, ""},  // a / 2b, found from above
         {0x20000000, 0x4000, 16385, ""},
-        {0x3FFFFFFF, 16384, 32767, ""},     // the largest quotient
-        {0, 5, 1, ""},                      // the smallest quotient
+        {0x3FFFFFFF, 16384, 32767, ""},  // the largest quotient
+        {0, 5, 1, ""},                   // the smallest quotient
         {-1, 5, 0, "rDiv : Negative Argument\n"},
         {5, 0, 0x7FFF, "rDiv : Zero Denominator\n"},
     };
@@ -145,7 +142,7 @@ TEST(ClpArith, DotProducts) {
     EXPECT_EQ(ops.Dot(p, 1, q, 1, 4, 0, 3), 300 * 16);
     EXPECT_EQ(ops.DotSub(p, 1, q, 1, 4, 0, -2), -150);
     const int16_t one = 1, three = 3;
-    EXPECT_EQ(ops.Dot(&one, 1, &three, 1, 1, 0, -2), 1);       // truncated toward zero
+    EXPECT_EQ(ops.Dot(&one, 1, &three, 1, 1, 0, -2), 1);  // truncated toward zero
     EXPECT_EQ(ops.DotSub(&one, 1, &three, 1, 1, 0, -2), -1);
     EXPECT_FALSE(ops.overflow);
 
@@ -165,8 +162,8 @@ TEST(ClpArith, DotProducts) {
 
 TEST(ClpArith, ExtremesAndDoubleConversions) {
     const int16_t values[6] = {1, 9, 5, 0, 5, 9};
-    EXPECT_EQ(MaxIndex(values, 6), 1);           // the first maximum wins
-    EXPECT_EQ(MaxIndex(values, 3, 2), 1);        // 1, 5, 5
+    EXPECT_EQ(MaxIndex(values, 6), 1);     // the first maximum wins
+    EXPECT_EQ(MaxIndex(values, 3, 2), 1);  // 1, 5, 5
     EXPECT_EQ(MinIndex(values + 1, 5), 2);
     EXPECT_EQ(C_ClpArith::DoubleTo16(65536.0 * 3.5), 3);
     EXPECT_EQ(C_ClpArith::DoubleTo16(-1.0), -1);
@@ -195,7 +192,8 @@ TEST(ClpArith, BatchedSumsEqualTermByTermSums) {
         {"all -32768", [](int, int) -> int16_t { return -32768; }},
         {"-32768 against 32767", [](int, int which) -> int16_t { return which ? 32767 : -32768; }},
         {"alternating extremes", [](int i, int which) -> int16_t { return (i + which) % 2 ? 32767 : -32768; }},
-        {"pseudo-random", [](int i, int which) -> int16_t {
+        {"pseudo-random",
+         [](int i, int which) -> int16_t {
              uint32_t s = static_cast<uint32_t>(i * 7919 + which * 104729 + 1);
              s ^= s << 13, s ^= s >> 17, s ^= s << 5;
              return static_cast<int16_t>(s & 0xFFFF);
@@ -220,7 +218,9 @@ TEST(ClpArith, BatchedSumsEqualTermByTermSums) {
             // The saturating dot product saturates the exact sum once.
             C_ClpArith ops;
             const int64_t doubled = 2 * forward;
-            const int32_t want = doubled > kMax32 ? kMax32 : doubled < INT32_MIN ? INT32_MIN : static_cast<int32_t>(doubled);
+            const int32_t want = doubled > kMax32      ? kMax32
+                                 : doubled < INT32_MIN ? INT32_MIN
+                                                       : static_cast<int32_t>(doubled);
             EXPECT_EQ(ops.Dot(p, 1, q, 1, n), want) << what;
             EXPECT_EQ(ops.overflow, doubled != want) << what;
         }

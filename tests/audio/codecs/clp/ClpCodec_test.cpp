@@ -27,7 +27,8 @@ std::vector<int16_t> LoadSpeech(const std::string& name) {
     if (!file.OpenWithData((testing_support::SourceDir() + "/tests/data/speech/" + name).c_str(), 0)) return {};
     I_WavData* sound = file.GetWavData();
     std::vector<int16_t> samples(sound->GetWavInfo()->GetSampleCount());
-    for (uint32_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0));
+    for (uint32_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(sound->GetBuffer()->GetSample(i, 0));
     return samples;
 }
 

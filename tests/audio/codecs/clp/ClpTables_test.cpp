@@ -13,7 +13,8 @@ namespace {
 
 TEST(ClpTables, LpcWindowFollowsItsFormula) {
     for (int n = 0; n < kAnalysis; ++n) {
-        const double w = n < 200 ? 0.54 - 0.46 * std::cos(2 * M_PI * n / 399.0) : std::cos(2 * M_PI * (n - 200) / 159.0);
+        const double w =
+            n < 200 ? 0.54 - 0.46 * std::cos(2 * M_PI * n / 399.0) : std::cos(2 * M_PI * (n - 200) / 159.0);
         EXPECT_NEAR(kLpcWindow[n], w * 32768.0, 2.0) << n;
     }
     EXPECT_EQ(kLpcWindow[0], 2621);
@@ -31,7 +32,7 @@ TEST(ClpTables, LagWindow) {
 }
 
 TEST(ClpTables, CosineSlopeAndRootGrid) {
-    EXPECT_EQ(kCosine[0], 32767);   // clamped
+    EXPECT_EQ(kCosine[0], 32767);  // clamped
     EXPECT_EQ(kCosine[32], 0);
     EXPECT_EQ(kCosine[64], -32768);  // clamped
     for (int i = 1; i < 64; ++i) EXPECT_EQ(kCosine[i], std::lround(32768.0 * std::cos(M_PI * i / 64))) << i;

@@ -57,8 +57,8 @@ TEST(BamConverter, RecordsFromEvents) {
 TEST(BamConverter, ImagesFollowTheSubIndexBitsAndTheInitialLevels) {
     FakePinSource pins(3);
     pins.UsePin(0, 0);
-    pins.UsePin(1, 1, true);    // starts high in all 8 image bytes
-    pins.UsePin(5, 10);         // group 1, bit 2
+    pins.UsePin(1, 1, true);  // starts high in all 8 image bytes
+    pins.UsePin(5, 10);       // group 1, bit 2
     C_BAM_Converter bam(1);
     bam.ConvertEvents(&pins, 5000, {{1000, kPin0, 0x0F}, {1010, 253 - 5, 0x80}}, 100);
     ASSERT_EQ(bam.Records().size(), 2u);
@@ -117,12 +117,14 @@ TEST(BamConverter, PinDataAfterA204ValueAreThatRecordsGroups) {
 TEST(MFPwmHandler, DutyPairs) {
     MFPwmHandler pwm;
     const std::vector<S_McmdEntry> entries = pwm.ConvertEvents({
-        {0, 255, 0x12}, {0, 254, 0x34},       // key 0: both bytes
-        {10, 251, 0x0F},                      // key 1 high and the running high value
-        {500, 247, 0x0C},                     // 0x0C ^ 0x0F = 0x03
-        {600, 247, 0x01},                     // 0x01 ^ 0x03 = 0x02
-        {700, 246, 0x05},                     // low only: 0x05 ^ 0
-        {800, 10, 3}, {900, 300, 4},          // plain entries
+        {0, 255, 0x12},
+        {0, 254, 0x34},    // key 0: both bytes
+        {10, 251, 0x0F},   // key 1 high and the running high value
+        {500, 247, 0x0C},  // 0x0C ^ 0x0F = 0x03
+        {600, 247, 0x01},  // 0x01 ^ 0x03 = 0x02
+        {700, 246, 0x05},  // low only: 0x05 ^ 0
+        {800, 10, 3},
+        {900, 300, 4},  // plain entries
     });
     ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].first, 0x34);

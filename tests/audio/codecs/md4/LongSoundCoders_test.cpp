@@ -40,8 +40,8 @@ TEST(LongSoundCoders, Md4sCodesEverySample) {
     const std::vector<uint16_t>& s = LongSound();
     C_MD4SEncDec codec;
     std::vector<uint8_t> bytes(codec.GetEncodedSizeBound(65, 17, kCount, 0, 0));
-    const uint32_t size = codec.Encode(65, 17, kCount, s.data(), bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                       0, 2048, nullptr);
+    const uint32_t size =
+        codec.Encode(65, 17, kCount, s.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 2048, nullptr);
     ASSERT_GT(size, 0u);
     EXPECT_GT(codec.LongFramesWritten() + codec.ShortFramesWritten(), kRounds);
     std::vector<uint16_t> back(kCount + 100);

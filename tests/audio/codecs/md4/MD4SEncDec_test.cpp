@@ -52,7 +52,8 @@ TEST(MD4SEncDec, HundredSamplesGiveOneLongTwoShortFramesAndARawBlock) {
     EXPECT_EQ(bytes[59], 0) << "one sample: count - 1";
 
     std::vector<uint16_t> back(200);
-    EXPECT_EQ(codec.Decode(65, 17, bytes.data(), static_cast<uint32_t>(bytes.size()), back.data(), 200, 2048, nullptr), 100u);
+    EXPECT_EQ(codec.Decode(65, 17, bytes.data(), static_cast<uint32_t>(bytes.size()), back.data(), 200, 2048, nullptr),
+              100u);
     // Too small a capacity writes nothing.
     std::vector<uint8_t> small(299, 0xEE);
     EXPECT_EQ(codec.Encode(65, 17, 100, s.data(), small.data(), 299, 0, 2048, nullptr), 0u);
@@ -87,8 +88,10 @@ TEST(MD4SEncDec, TheFirstFrameCarriesTheEventRecords) {
     C_MD4SEncDec plain;
     const std::vector<uint8_t> without = Encode(plain, s);
     std::vector<uint16_t> a(300), b(300);
-    const uint32_t na = codec.Decode(65, 17, bytes.data(), static_cast<uint32_t>(bytes.size()), a.data(), 300, 0, nullptr);
-    const uint32_t nb = plain.Decode(65, 17, without.data(), static_cast<uint32_t>(without.size()), b.data(), 300, 0, nullptr);
+    const uint32_t na =
+        codec.Decode(65, 17, bytes.data(), static_cast<uint32_t>(bytes.size()), a.data(), 300, 0, nullptr);
+    const uint32_t nb =
+        plain.Decode(65, 17, without.data(), static_cast<uint32_t>(without.size()), b.data(), 300, 0, nullptr);
     EXPECT_EQ(na, 200u);
     EXPECT_EQ(nb, 200u);
     EXPECT_EQ(a, b);

@@ -69,8 +69,8 @@ TEST(N434EncDec, SpeechLikeSoundIsCodedWhole) {
         s[i] = static_cast<uint16_t>(2048 + std::lround(800 * std::sin(i * 0.07) * (0.5 + 0.5 * std::sin(i * 0.003))));
     C_N434NM4EncDec codec;
     std::vector<uint16_t> words(codec.GetEncodedSizeBound(65, 15, 3000, 0, 0));
-    const uint32_t count =
-        codec.EncodeWithAnalysis(65, 15, 3000, s.data(), words.data(), static_cast<uint32_t>(words.size()), 0, 2048, nullptr);
+    const uint32_t count = codec.EncodeWithAnalysis(65, 15, 3000, s.data(), words.data(),
+                                                    static_cast<uint32_t>(words.size()), 0, 2048, nullptr);
     ASSERT_GT(count, 0u) << codec.LastError();
     // Chunks of 65 and 15 samples (3000 is a multiple of 5): 2 header words a frame and two code
     // words for every 5 samples, so all 3000 samples are in the stream.

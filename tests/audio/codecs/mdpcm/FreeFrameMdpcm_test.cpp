@@ -21,7 +21,8 @@ struct FreeFrameMdpcmProbe : C_MdpcmCodecFreeFrameSize {
     }
 };
 
-std::vector<uint16_t> FreeFrameMdpcmDecode(const C_MdpcmCodecFreeFrameSize& codec, const std::vector<uint8_t>& units, int initial) {
+std::vector<uint16_t> FreeFrameMdpcmDecode(const C_MdpcmCodecFreeFrameSize& codec, const std::vector<uint8_t>& units,
+                                           int initial) {
     std::vector<uint16_t> out(units.size() / 2);
     out.resize(codec.Decode(units.data(), static_cast<uint32_t>(units.size()), out.data(),
                             static_cast<uint32_t>(out.size()), initial, nullptr));

@@ -16,20 +16,19 @@
 namespace {
 
 std::vector<uint8_t> MDPCMEncDecEncodeAll(C_MDPCMEncDec& codec, const std::vector<uint16_t>& samples, int longLength,
-                               int shortLength, int fillMode, int initial) {
-    std::vector<uint8_t> out(codec.GetEncodedSizeBound(longLength, shortLength,
-                                                       static_cast<uint32_t>(samples.size()), 0, fillMode));
-    const uint32_t bytes = codec.Encode(longLength, shortLength, static_cast<uint32_t>(samples.size()),
-                                        samples.data(), out.data(), static_cast<uint32_t>(out.size()), fillMode,
-                                        initial, nullptr);
+                                          int shortLength, int fillMode, int initial) {
+    std::vector<uint8_t> out(
+        codec.GetEncodedSizeBound(longLength, shortLength, static_cast<uint32_t>(samples.size()), 0, fillMode));
+    const uint32_t bytes = codec.Encode(longLength, shortLength, static_cast<uint32_t>(samples.size()), samples.data(),
+                                        out.data(), static_cast<uint32_t>(out.size()), fillMode, initial, nullptr);
     out.resize(bytes);
     return out;
 }
 
 std::vector<uint16_t> MDPCMEncDecDecodeAll(C_MDPCMEncDec& codec, const std::vector<uint8_t>& data, int longLength,
-                                int shortLength, int initial) {
-    std::vector<uint16_t> out(codec.CountSamples(longLength, shortLength, data.data(),
-                                                 static_cast<uint32_t>(data.size())));
+                                           int shortLength, int initial) {
+    std::vector<uint16_t> out(
+        codec.CountSamples(longLength, shortLength, data.data(), static_cast<uint32_t>(data.size())));
     out.resize(codec.Decode(longLength, shortLength, data.data(), static_cast<uint32_t>(data.size()), out.data(),
                             static_cast<uint32_t>(out.size()), initial, nullptr));
     return out;
@@ -44,10 +43,7 @@ TEST(MDPCMPlanFrames, LongThenShortWithFiller) {
         {100, 64, 16, 1, 3, 12},  // 64 + 3 * 16 = 112
         {10, 64, 16, 0, 1, 6},    // fewer than a short frame: one short frame
         {16, 64, 16, 0, 1, 0},    // exactly a short frame is still "not more than short"
-        {128, 64, 16, 2, 0, 0},
-        {130, 65, 17, 2, 0, 0},
-        {131, 65, 17, 2, 1, 16},
-        {0, 65, 17, 0, 1, 17},
+        {128, 64, 16, 2, 0, 0},  {130, 65, 17, 2, 0, 0}, {131, 65, 17, 2, 1, 16}, {0, 65, 17, 0, 1, 17},
     };
     for (const Case& c : cases) {
         C_MDPCMEncDec codec;
@@ -262,7 +258,8 @@ TEST(MDPCMEnhanced, FineStepsForQuietSound) {
 TEST(MDPCMEncode, PiecesWriteWhatOneEncodeWrites) {
     // Counts around the frame lengths: no long frame, one, several with and without a rest.
     std::vector<uint16_t> speech;
-    for (int i = 0; i < 4000; ++i) speech.push_back(static_cast<uint16_t>(2048 + 1500 * std::sin(i * 0.05) + (i * 37) % 200));
+    for (int i = 0; i < 4000; ++i)
+        speech.push_back(static_cast<uint16_t>(2048 + 1500 * std::sin(i * 0.05) + (i * 37) % 200));
     for (uint32_t count : {0u, 5u, 15u, 63u, 64u, 3u * 63 + 7, 4000u}) {
         for (uint32_t piece : {63u, 2u * 63}) {
             SCOPED_TRACE(testing::Message() << count << " samples in pieces of " << piece);
@@ -319,7 +316,8 @@ TEST(MDPCMEncode, PartsCodedSideBySideWriteWhatOneCoderWrites) {
     for (int i = 0; i < 90000; ++i) {
         noise = noise * 1664525u + 1013904223u;
         const bool loud = i > 30000 && i < 45000;
-        signal.push_back(static_cast<uint16_t>(loud ? noise >> 20 : 2048 + 1500 * std::sin(i * 0.031) * std::sin(i * 0.0007)));
+        signal.push_back(
+            static_cast<uint16_t>(loud ? noise >> 20 : 2048 + 1500 * std::sin(i * 0.031) * std::sin(i * 0.0007)));
     }
     struct Case {
         const char* name;

@@ -26,8 +26,9 @@ protected:
         page_.SetCommandLine(true);
         EXPECT_EQ(page_.CreatePluginWindow(), 1);
         sbp_ = dir_.file("Demo.sbp");
-        testing_support::WriteFileText(sbp_, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
-                                                 layout_.twp + "\n");
+        testing_support::WriteFileText(
+            sbp_,
+            "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," + layout_.twp + "\n");
         EXPECT_EQ(page_.Project().Open(respane_test::Q(sbp_)), 1);
     }
 
@@ -81,7 +82,8 @@ TEST_F(FailedBuildRowsTest, RowsOfOneOutputNameAreMarkedAsTheSecondComes) {
     // Added again, at first in another format (another output), then edited into the first's.
     int changedRow = -1;
     QObject::connect(&table, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
-        if (from.column() <= respane::kColOutput && to.column() >= respane::kColOutput && from.row() <= 1 && to.row() >= 1)
+        if (from.column() <= respane::kColOutput && to.column() >= respane::kColOutput && from.row() <= 1 &&
+            to.row() >= 1)
             changedRow = 1;
     });
     ASSERT_EQ(table.Add({respane_test::Q(dir_.file("sounds/sub2/hello.wav"))}), 1);

@@ -88,8 +88,9 @@ std::vector<QString> Cells(const ResourceTable& table) {
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column < kColumnCount; ++column) {
             for (int role : {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole})
-                cells.push_back(table.data(table.index(row, column), role).toString() + u'|' +
-                                QString::number(table.data(table.index(row, column), role).value<QBrush>().color().rgb()));
+                cells.push_back(
+                    table.data(table.index(row, column), role).toString() + u'|' +
+                    QString::number(table.data(table.index(row, column), role).value<QBrush>().color().rgb()));
         }
     }
     return cells;

@@ -42,8 +42,8 @@ TEST(FailedBuildDesktop, EachFailedRowShowsItsReason) {
     const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
     const failing_project::Layout layout = failing_project::Write(root);
     const std::string sbp = root.file("Demo.sbp");
-    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," +
-                                            layout.twp + "\n");
+    testing_support::WriteFileText(
+        sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," + layout.twp + "\n");
 
     AppState app;
     desktop_check::StartAs(app, bin);

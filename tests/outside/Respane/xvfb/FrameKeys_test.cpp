@@ -168,7 +168,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             Press(key);
             // A loaded machine may take a while over the clipboard's round trips to the server.
             EXPECT_TRUE(QTest::qWaitFor(step->second.done, 5000)) << "text mode: key of " << key.id << "; text now:\n"
-                                             << editor->text().left(80).toStdString();
+                                                                  << editor->text().left(80).toStdString();
             if (editor->text() != history.back()) history << editor->text();
             editor->setFocus();
         }

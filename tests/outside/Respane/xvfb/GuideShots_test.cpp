@@ -48,8 +48,9 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
     // The keys an opening fills in, as the bundled example has them: the pictures show a project
     // that opens as it is.
-    testing_support::WriteFileText(sbp, testing_support::ReadFileText(sbp) +
-                                            "[OutputPath]\nIOPath=../\nVXLPath=../\n[Project_Status]\nEnforceRebuild=1\n");
+    testing_support::WriteFileText(sbp,
+                                   testing_support::ReadFileText(sbp) +
+                                       "[OutputPath]\nIOPath=../\nVXLPath=../\n[Project_Status]\nEnforceRebuild=1\n");
     const fs::path project = root.path() / "Demo";
     respane_test::AttachWaveTable(
         sbp, project, "WaveTable.json",

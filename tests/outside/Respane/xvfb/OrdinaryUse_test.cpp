@@ -99,9 +99,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         return frame;
     }
-    bool Open(MainFrame& frame, const std::string& sbp) {
-        return desktop_check::OpenProject(app, frame, Q(sbp)) == 1;
-    }
+    bool Open(MainFrame& frame, const std::string& sbp) { return desktop_check::OpenProject(app, frame, Q(sbp)) == 1; }
     static void Settle(int ms = 300) { desktop_check::Settle(ms); }
 
     static desktop_check::NamedApplication* app_;
@@ -113,15 +111,21 @@ protected:
 };
 desktop_check::NamedApplication* OrdinaryUse::app_ = nullptr;
 
-QWidget* ResourcePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources")); }
-QWidget* WaveTablePage(MainFrame& frame) { return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window")); }
+QWidget* ResourcePage(MainFrame& frame) {
+    return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+}
+QWidget* WaveTablePage(MainFrame& frame) {
+    return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
+}
 
 // The page area as the X server shows it against the shown page drawn on its own: where another
 // page shows through, the two differ. The share of pixels that differ; the screenshot is kept.
 double ShowThroughShare(MainFrame& frame, QWidget* shown, const char* name) {
     const QRect rect(shown->mapTo(&frame, QPoint(0, 0)), shown->size());
-    const QImage screen =
-        frame.screen()->grabWindow(frame.winId(), rect.x(), rect.y(), rect.width(), rect.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = frame.screen()
+                              ->grabWindow(frame.winId(), rect.x(), rect.y(), rect.width(), rect.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
     const QImage own = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
     frame.screen()->grabWindow(frame.winId()).save(QStringLiteral(SCREENSHOT_DIR "/") + name);
     if (screen.size() != own.size() || screen.isNull()) return 1.0;
@@ -129,7 +133,8 @@ double ShowThroughShare(MainFrame& frame, QWidget* shown, const char* name) {
     for (int y = 0; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x) {
             const QColor a(screen.pixel(x, y)), b(own.pixel(x, y));
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24) ++differ;
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                ++differ;
         }
     return static_cast<double>(differ) / (static_cast<double>(screen.width()) * screen.height());
 }
@@ -219,7 +224,8 @@ TEST_F(OrdinaryUse, TheBundledExampleOpensUnmodified) {
     EXPECT_EQ(testing_support::ReadFileText(twp), twpText);
     const PaneModel& output = frame->Controller().OutputPane();
     for (size_t row = 0; row < output.Rows().size(); ++row)
-        EXPECT_FALSE(output.RowText(row).contains(QStringLiteral("brought up to date"))) << output.RowText(row).toStdString();
+        EXPECT_FALSE(output.RowText(row).contains(QStringLiteral("brought up to date")))
+            << output.RowText(row).toStdString();
     EXPECT_FALSE(frame->windowTitle().contains(u'*')) << frame->windowTitle().toStdString();
     EXPECT_EQ(app.IsProjectModified(), 0);
 }
@@ -409,8 +415,7 @@ TEST_F(OrdinaryUse, ASecondSoundbenchOnAnOpenProjectBringsTheFirstForward) {
     bool said = false;
     while (!said && clock.elapsed() < 30000 && second.state() == QProcess::Running) {
         QThread::msleep(200);
-        for (const Window& window : WindowsTitled(QStringLiteral("soundbench")))
-            said |= !window.title.contains(title);
+        for (const Window& window : WindowsTitled(QStringLiteral("soundbench"))) said |= !window.title.contains(title);
     }
     QThread::msleep(1000);
     EXPECT_TRUE(said);

@@ -65,8 +65,8 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
 
         // The Add dialog opens in the project's resource folder (the recordings); both are chosen there.
         // The answer watches for the dialog until it shows, however long a loaded machine takes.
-        const QString startFolder =
-            desktop_check::AnswerFileDialog(page->findChild<QPushButton*>(QStringLiteral("Add")), [&](QFileDialog* dialog) {
+        const QString startFolder = desktop_check::AnswerFileDialog(
+            page->findChild<QPushButton*>(QStringLiteral("Add")), [&](QFileDialog* dialog) {
                 dialog->setDirectory(Q((project / "sounds").string()));
                 dialog->selectFile(QStringLiteral("\"speech1_8k.wav\" \"speech2_16k.wav\""));
                 QMetaObject::invokeMethod(dialog, "accept");

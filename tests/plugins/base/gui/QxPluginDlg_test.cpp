@@ -66,13 +66,15 @@ TEST(QxPluginDlg, AFileChangedOnDiskIsReloadedOverwrittenOrKept) {
     const struct {
         int button;
         E_ChangedOnDisk answer;
-    } cases[] = {{platform::IDYES, kReloadFromDisk}, {platform::IDNO, kOverwriteDisk}, {platform::IDCANCEL, kKeepOnDisk}};
+    } cases[] = {
+        {platform::IDYES, kReloadFromDisk}, {platform::IDNO, kOverwriteDisk}, {platform::IDCANCEL, kKeepOnDisk}};
     for (const auto& c : cases) {
         testing_support::boxAnswers = {c.button};
         EXPECT_EQ(prompt.AskChangedOnDisk("The wave table", "/p/QxTemplateIDT.json", "MIDI Wave Table"), c.answer);
         const testing_support::ShownBox box = testing_support::LastBox();
         EXPECT_EQ(box.caption, "MIDI Wave Table");
-        EXPECT_EQ(box.text.rfind("The wave table in /p/QxTemplateIDT.json was changed on disk after it was read here", 0), 0u)
+        EXPECT_EQ(
+            box.text.rfind("The wave table in /p/QxTemplateIDT.json was changed on disk after it was read here", 0), 0u)
             << box.text;
     }
     prompt.SetCommandLine(true);

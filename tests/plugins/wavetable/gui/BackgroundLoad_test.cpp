@@ -49,7 +49,8 @@ struct LargeProject {
             sample.highPitch = 131;
             entry.samples.push_back(sample);
             table.instruments.push_back(entry);
-            testing_support::WriteFileText(dir.file((i % 2 == 0 ? "snd/s" : "other/s") + std::to_string(i) + ".wav"), "x");
+            testing_support::WriteFileText(dir.file((i % 2 == 0 ? "snd/s" : "other/s") + std::to_string(i) + ".wav"),
+                                           "x");
         }
         table.searchDirs << snd << other;
         json = dir.file("QxTemplateIDT.json");
@@ -66,7 +67,8 @@ std::vector<int32_t> SampleImages(CTreeIDT& tree) {
     std::vector<int32_t> images;
     QTreeWidgetItem* group = tree.GroupItem(wavetable::kTreeInstruments);
     for (int r = 0; r < group->childCount(); ++r)
-        for (int s = 0; s < group->child(r)->childCount(); ++s) images.push_back(CTreeIDT::ItemImage(group->child(r)->child(s)));
+        for (int s = 0; s < group->child(r)->childCount(); ++s)
+            images.push_back(CTreeIDT::ItemImage(group->child(r)->child(s)));
     return images;
 }
 
@@ -182,7 +184,8 @@ TEST_F(BackgroundLoad, ManySamplesAreLookedUpOnAWorkerForTheFoldersOfTheirTurn) 
 
     page->ReplaceSearchDirs({project.other});
     EXPECT_TRUE(tree.LookingUpSamples());
-    EXPECT_EQ(SampleImages(tree), std::vector<int32_t>(kCount, kImageSampleFound)) << "the marks change in a later turn";
+    EXPECT_EQ(SampleImages(tree), std::vector<int32_t>(kCount, kImageSampleFound))
+        << "the marks change in a later turn";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.LookingUpSamples(); }, 10000));
     EXPECT_EQ(SampleImages(tree), FoundWhere(kCount, 1));
 

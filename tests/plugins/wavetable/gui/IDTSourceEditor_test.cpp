@@ -78,12 +78,12 @@ TEST_F(EditorFixture, LoadShowsTheIdtWithTheAssemblerLexerAndFolding) {
     EXPECT_EQ(editor.Send(kGetLexer), CIDTSourceEditor::kKeywordLexer);
     const long defroot = editor.text().toUtf8().indexOf("DEFROOT");
     EXPECT_EQ(editor.Send(kGetStyleAt, static_cast<unsigned long>(defroot)), 7);  // keyword list 1
-    EXPECT_EQ(editor.Send(kGetStyleAt, 0), 1);                                   // comment
-    EXPECT_EQ(editor.Send(kGetMarginTypeN, 2), 1);                               // line numbers
+    EXPECT_EQ(editor.Send(kGetStyleAt, 0), 1);                                    // comment
+    EXPECT_EQ(editor.Send(kGetMarginTypeN, 2), 1);                                // line numbers
     EXPECT_EQ(editor.Send(kMarkerSymbolDefined, 30), 18);
     EXPECT_EQ(editor.Send(kMarkerSymbolDefined, 28), 16);
     EXPECT_EQ(editor.EncodingKind(), kTextAnsi);  // 7-bit text kept as 0
-    EXPECT_EQ(editor.GetEditState(), 0x1E0u);      // loaded, unmodified, no selection
+    EXPECT_EQ(editor.GetEditState(), 0x1E0u);     // loaded, unmodified, no selection
     EXPECT_EQ(editor.LoadFile(QString::fromStdString(dir.file("missing.idt"))), -2);
 }
 
@@ -252,7 +252,7 @@ TEST_F(EditorFixture, ReplaceAllAlwaysEnds) {
         {"abc", "b", "B", false, 1, "aBc", "1 string was replaced"},
         {"abc", "q", "Q", false, 0, "abc", "No string found!"},
         {"a1b22", "[0-9]+", "#", true, 2, "a#b#", "2 strings were replaced."},
-        {"a(b", "(", "x", true, 0, "a(b", "No string found!"},  // a broken expression finds nothing
+        {"a(b", "(", "x", true, 0, "a(b", "No string found!"},           // a broken expression finds nothing
         {"ab", "", "-", false, 3, "-a-b-", "3 strings were replaced."},  // an empty text moves on too
     };
     for (const auto& c : cases) {

@@ -69,7 +69,8 @@ struct PageFixture {
     explicit PageFixture(const char* storeWidth = nullptr, const char* layout = nullptr) {
         if (storeWidth) {
             QByteArray text = wavetable::ShippedTemplateText();
-            text.replace("\"StorePropertyWidth\" : \"1\"", QByteArray("\"StorePropertyWidth\" : \"") + storeWidth + "\"");
+            text.replace("\"StorePropertyWidth\" : \"1\"",
+                         QByteArray("\"StorePropertyWidth\" : \"") + storeWidth + "\"");
             testing_support::WriteFileText(dir.file("wavetabler.json"), text.toStdString());
         }
         if (layout) {
@@ -90,7 +91,9 @@ struct PageFixture {
         page->OnPluginNotify(wavetable::kNotifyEnablePanes, 1);
     }
     template <typename W = QWidget>
-    W* Control(const char* id) { return page->findChild<W*>(id); }
+    W* Control(const char* id) {
+        return page->findChild<W*>(id);
+    }
 };
 
 }  // namespace wavetable_test

@@ -39,8 +39,8 @@ TEST(SampleLists, ColumnsAndRowsOfATwoInstrumentTable) {
     f.page->OnPluginNotify(kNotifyInstrumentList, 0);
     QTreeWidget* list = f.page->List();
     EXPECT_TRUE(list->isVisible());
-    EXPECT_EQ(Headers(list), (QStringList{"Instruments", "Sample Name", "   Key   ", "   Cent   ", "Low Pitch",
-                                          "High Pitch", ""}));
+    EXPECT_EQ(Headers(list),
+              (QStringList{"Instruments", "Sample Name", "   Key   ", "   Cent   ", "Low Pitch", "High Pitch", ""}));
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(Row(list, 0), (QStringList{"INS2", "low", "C4", "-5", "C-1", "B9", ""}));
     EXPECT_EQ(Row(list, 1), (QStringList{"", "high", "C4", "-5", "C-1", "B9", ""}));

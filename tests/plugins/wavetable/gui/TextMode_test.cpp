@@ -31,14 +31,17 @@ public:
         auto* message = e->type() == PluginFrameEvent::kType ? static_cast<PluginFrameEvent*>(e) : nullptr;
         if (message == nullptr || message->message != UWM_LOCATE) return RecordingFrame::event(e);
         const auto* record = reinterpret_cast<const LocateRecord*>(message->lParam);
-        rows << QString("%1 [%2] %3").arg(message->wParam).arg(QString::fromUtf8(record->source)).arg(QString::fromUtf8(record->text));
+        rows << QString("%1 [%2] %3")
+                    .arg(message->wParam)
+                    .arg(QString::fromUtf8(record->source))
+                    .arg(QString::fromUtf8(record->text));
         return true;
     }
     QStringList rows;
 };
 
-constexpr unsigned kTextModeGetLexer = 4002, kTextModeGetStyleAt = 2010, kTextModeMarkerSymbolDefined = 2529, kTextModeGetSelectionStart = 2143,
-                   kTextModeGetSelectionEnd = 2145, kPositionFromLine = 2167;
+constexpr unsigned kTextModeGetLexer = 4002, kTextModeGetStyleAt = 2010, kTextModeMarkerSymbolDefined = 2529,
+                   kTextModeGetSelectionStart = 2143, kTextModeGetSelectionEnd = 2145, kPositionFromLine = 2167;
 
 struct TextModeFixture : testing::Test {
     TextModeFixture() {
@@ -116,7 +119,8 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
     page->Editor()->setText(text.replace(QStringLiteral("DEFROOT"), QStringLiteral("DEFWHAT")));
     page->OnUIModeClicked();  // Retry: stays in text mode
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Error Checking|Some error occurred from text mode to UI mode.\r\n")));
+    EXPECT_TRUE(
+        questions[0].startsWith(QStringLiteral("Error Checking|Some error occurred from text mode to UI mode.\r\n")));
     EXPECT_EQ(page->Mode(), 1);
     ASSERT_FALSE(frame.rows.isEmpty());
     EXPECT_TRUE(frame.rows[0].startsWith(QStringLiteral("1 [] (%1) ").arg(line))) << frame.rows[0].toStdString();
@@ -126,7 +130,8 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
     record.line = line;
     page->LocateLine(record);
     CIDTSourceEditor* editor = page->Editor();
-    EXPECT_EQ(editor->Send(kTextModeGetSelectionStart), editor->Send(kPositionFromLine, static_cast<unsigned long>(line - 1)));
+    EXPECT_EQ(editor->Send(kTextModeGetSelectionStart),
+              editor->Send(kPositionFromLine, static_cast<unsigned long>(line - 1)));
     EXPECT_GT(editor->Send(kTextModeGetSelectionEnd), editor->Send(kTextModeGetSelectionStart));
 
     // Cancel: back to UI mode with the table as it was before text mode.
@@ -173,7 +178,8 @@ TEST_F(TextModeFixture, ValuesTheGridRefusesAreRefusedOnTheirLine) {
         page->OnUIModeClicked();
         EXPECT_EQ(questions.size(), 1) << c.to;
         EXPECT_EQ(page->Mode(), 1) << c.to;
-        EXPECT_EQ(frame.rows, QStringList{QStringLiteral("1 [] (%1) %2").arg(line).arg(QString::fromLatin1(c.row))}) << c.to;
+        EXPECT_EQ(frame.rows, QStringList{QStringLiteral("1 [] (%1) %2").arg(line).arg(QString::fromLatin1(c.row))})
+            << c.to;
         retry = false;
         page->OnUIModeClicked();
         EXPECT_EQ(page->Database(), before) << c.to;
@@ -213,7 +219,8 @@ TEST_F(TextModeFixture, HostEditActionsMatchTheEditor) {
         return static_cast<uint32_t>(bits);
     };
     const auto command = [this](uint32_t bit) {
-        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND, reinterpret_cast<void*>(uintptr_t{bit}));
+        DispatchAction(page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND,
+                       reinterpret_cast<void*>(uintptr_t{bit}));
     };
     EXPECT_EQ(mode(), 0);
     EXPECT_EQ(state(), 0u);  // UI mode
@@ -262,7 +269,8 @@ struct ProjectOnDisk {
         namespace fs = std::filesystem;
         fs::create_directories(dir.path() / "Audio");
         fs::create_directories(dir.path() / "snd");
-        for (const char* file : {"low.wav", "high.wav", "kick.wax"}) testing_support::WriteFileText(dir.file(std::string("snd/") + file), "x");
+        for (const char* file : {"low.wav", "high.wav", "kick.wax"})
+            testing_support::WriteFileText(dir.file(std::string("snd/") + file), "x");
         testing_support::WriteFileText(dir.file("Audio/Game.twp"), "[Project]\n");
         sbp = QString::fromStdString(dir.file("Game.sbp"));
         testing_support::WriteFileText(sbp.toStdString(), "[TonewrightPrj]\nPrjPath=Audio/Game.twp\n");
@@ -283,7 +291,8 @@ struct ProjectOnDisk {
 };
 
 int TitleRefreshes(const testing_support::RecordingFrame& frame) {
-    return static_cast<int>(frame.received.filter(QRegularExpression("^" + QString::number(UWM_REFRESH_TITLE) + " ")).size());
+    return static_cast<int>(
+        frame.received.filter(QRegularExpression("^" + QString::number(UWM_REFRESH_TITLE) + " ")).size());
 }
 
 }  // namespace
@@ -358,7 +367,8 @@ TEST_F(TextModeFixture, SavingInTextModeRefusesWhatTheGridRefuses) {
     EXPECT_EQ(page->ApplyToProject(nullptr, 0), 0);
     EXPECT_EQ(testing_support::ReadFileText(project.json), project.bytes);
     ASSERT_FALSE(frame.rows.isEmpty());
-    EXPECT_TRUE(frame.rows[0].endsWith(QStringLiteral("[INS2][low]: CENT = 500: The value range is -99 ~ 99"))) << frame.rows[0].toStdString();
+    EXPECT_TRUE(frame.rows[0].endsWith(QStringLiteral("[INS2][low]: CENT = 500: The value range is -99 ~ 99")))
+        << frame.rows[0].toStdString();
     EXPECT_EQ(page->Mode(), 1);
 }
 

@@ -308,7 +308,8 @@ TEST(TreeEditor, ReaderErrorsOfAnImportReachThePanes) {
     for (const auto& line : f.sink.lines)
         readerError |= line.text.contains("bad.idt(2): error :") && line.level == PLUGIN_LEVEL_ERROR;
     EXPECT_TRUE(readerError);
-    EXPECT_TRUE(f.sink.lines.back().text.contains("Import file failed. [") && f.sink.lines.back().text.endsWith("bad.idt]"));
+    EXPECT_TRUE(f.sink.lines.back().text.contains("Import file failed. [") &&
+                f.sink.lines.back().text.endsWith("bad.idt]"));
 }
 
 }  // namespace

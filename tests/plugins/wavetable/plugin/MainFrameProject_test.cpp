@@ -51,8 +51,9 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
         "Wave_HPitch" : 72 } ] } ], "IDT_SearchPath" : [ "sounds" ] })");
     const std::string sbp = (project / "Demo.sbp").string();
     const std::string twp = (project / "AudioRes/AudioRes.twp").string();
-    testing_support::WriteFileText(sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
-                                            kTable + "]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(
+        sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") + kTable +
+                 "]\nExtFile1=QxTemplateIDT.json\n");
     testing_support::WriteFileText(twp, "[Project]\nBodyName=KV3310\n");
 
     AppState app;
@@ -85,7 +86,8 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
         EXPECT_EQ(testing_support::shownBoxes[0].text, "Do you want to save all modifications to the current project?");
         const std::string json = testing_support::ReadFileText((project / "QxTemplateIDT.json").string());
         EXPECT_NE(json.find("more"), std::string::npos) << json;
-        EXPECT_EQ(GetProfileString(twp, kTable, "ExtFile1", ""), "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
+        EXPECT_EQ(GetProfileString(twp, kTable, "ExtFile1", ""),
+                  "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
         EXPECT_FALSE(TreeTexts(frame.PageArea()).contains("INS53"));
         EXPECT_FALSE(app.HasProject());
     }

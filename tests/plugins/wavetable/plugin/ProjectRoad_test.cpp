@@ -56,12 +56,13 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     const fs::path project = root.path() / "demo";
     fs::create_directories(project / "AudioRes");
     fs::create_directories(project / "sounds");
-    for (const char* name : {"welcome.wav", "count.wav"}) testing_support::WriteFileText((project / "sounds" / name).string(), "RIFF");
+    for (const char* name : {"welcome.wav", "count.wav"})
+        testing_support::WriteFileText((project / "sounds" / name).string(), "RIFF");
     testing_support::WriteFileText((project / "QxTemplateIDT.json").string(), kJson);
     const std::string sbp = (project / "demo.sbp").string();
     const std::string twp = (project / "AudioRes/AudioRes.twp").string();
-    testing_support::WriteFileText(sbp, std::string("[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") + kProjectRoadTable +
-                                            "]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(sbp, std::string("[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
+                                            kProjectRoadTable + "]\nExtFile1=QxTemplateIDT.json\n");
     testing_support::WriteFileText(twp, "[Project]\nBodyName=KV3310\nResourceDirectory4=gone\n");
 
     AppState app;
@@ -84,7 +85,8 @@ TEST(WavetablerProject, OpenSavePrepareBuildAndClose) {
     // Save: the table file and the tool project's keys; the build input waits for the build.
     ASSERT_EQ(host.SavePlugins(0), 1);
     auto key = [&](const char* section, const char* name) { return GetProfileString(twp, section, name, "<none>"); };
-    EXPECT_EQ(key(kProjectRoadTable, "File1"), "QxTemplateIDT.idt," + (project / "AudioRes/QxTemplateIDT.idt").string());
+    EXPECT_EQ(key(kProjectRoadTable, "File1"),
+              "QxTemplateIDT.idt," + (project / "AudioRes/QxTemplateIDT.idt").string());
     EXPECT_EQ(key(kProjectRoadTable, "ExtFile1"), "../QxTemplateIDT.json," + (project / "QxTemplateIDT.json").string());
     // The shipped template supports 16 but not 14 and 15.
     EXPECT_EQ(key("DefaultCodecSettings", "IDTFormat"), "<none>");
@@ -121,9 +123,11 @@ TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     testing_support::WriteFileText((project / "QxTemplateIDT.json").string(), kJson);
     const std::string sbp = (project / "Demo.sbp").string();
     const std::string twp = (project / "AudioRes/AudioRes.twp").string();
-    testing_support::WriteFileText(sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
-                                            kProjectRoadTable + "]\nExtFile1=QxTemplateIDT.json\n");
-    testing_support::WriteFileText(twp, "[Project]\nResourceDirectory0=../sounds\n[Resources]\nRes0=welcome.wav, 5, 0, 0, 0, 0\n");
+    testing_support::WriteFileText(
+        sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") +
+                 kProjectRoadTable + "]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(
+        twp, "[Project]\nResourceDirectory0=../sounds\n[Resources]\nRes0=welcome.wav, 5, 0, 0, 0, 0\n");
     auto build = [&] {
         return testing_support::RunProgram(testing_support::BinDir() + "/soundbench", {"-build", sbp}, {},
                                            {"XDG_CONFIG_HOME=" + dir.file("config"), "QT_QPA_PLATFORM=offscreen"});
@@ -147,8 +151,9 @@ TEST(WavetablerProject, CommandLineBuildChecksTheTableSamples) {
     fs::rename(project / "sounds/count.wav", project / "sounds/COUNT.WAV");
     run = build();
     EXPECT_EQ(run.exitCode, 7) << run.output;
-    EXPECT_TRUE(has(run, "[DRUM36][count]: Can't find the file from search path (" + (project / "sounds/COUNT.WAV").string() +
-                             " differs in letter case).")) << run.output;
+    EXPECT_TRUE(has(run, "[DRUM36][count]: Can't find the file from search path (" +
+                             (project / "sounds/COUNT.WAV").string() + " differs in letter case)."))
+        << run.output;
     EXPECT_FALSE(has(run, "Build started")) << run.output;
 
     // A sample gone from disk stops the build at the save, with the page's line naming it.

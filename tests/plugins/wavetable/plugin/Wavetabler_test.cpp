@@ -121,11 +121,14 @@ TEST(Wavetabler, ActionsThroughTheLoadedPlugin) {
     // Save answers the apply's own result: without a tool project it fails and says why.
     frame.received.clear();
     EXPECT_EQ(plugin.doAction(PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 0);
-    EXPECT_EQ(frame.received,
-              QStringList{"3045 [MIDI Wave Table] Apply MIDI wave table setting failed. Can't find Tonewright project path. 16"});
+    EXPECT_EQ(
+        frame.received,
+        QStringList{
+            "3045 [MIDI Wave Table] Apply MIDI wave table setting failed. Can't find Tonewright project path. 16"});
     int32_t touched = 0;
     EXPECT_EQ(plugin.doAction(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_PREPARE_BUILD, &touched), 0);
-    for (uint32_t action : {2u, 3u, 5u, 9u, 10u, 15u, 17u, 99u}) EXPECT_EQ(plugin.doAction(action, 0, nullptr), 1) << action;
+    for (uint32_t action : {2u, 3u, 5u, 9u, 10u, 15u, 17u, 99u})
+        EXPECT_EQ(plugin.doAction(action, 0, nullptr), 1) << action;
     for (uint32_t action : {8u, 12u}) EXPECT_EQ(plugin.doAction(action, 0, nullptr), 0) << action;
     EXPECT_EQ(plugin.doAction(PLUGIN_ACTION_PAGE, 13, &touched), 0);
 
@@ -229,7 +232,6 @@ TEST(Wavetabler, ThePageGoesWhenTheApplicationQuits) {
 }
 
 TEST(Wavetabler, PageInsideTheWorkbenchHost) {
-
     testing_support::TempDir root;
     InstallCopy(root.path() / "bin/Plugins");
     AppState app;

@@ -54,17 +54,17 @@ struct SoundServer : testing::Environment {
                                               "XDG_CONFIG_HOME=" + dir.file("config")};
         std::string error;
         ASSERT_TRUE(server.Start("pulseaudio",
-                                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                  "--disallow-exit", "-L", "module-null-sink sink_name=hear rate=16000 channels=1",
-                                  "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+                                  "-L", "module-null-sink sink_name=hear rate=16000 channels=1", "-L",
+                                  "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
                                  {{}, env, true}, &error))
             << error;
         for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(fs::exists(socket)) << server.ReadAll();
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        ASSERT_TRUE(keepAlive.Start("pacat", {"--playback", "--raw", "--rate=16000", "--channels=1", "--format=s16le",
-                                              "/dev/zero"},
-                                    {}, &error))
+        ASSERT_TRUE(keepAlive.Start(
+            "pacat", {"--playback", "--raw", "--rate=16000", "--channels=1", "--format=s16le", "/dev/zero"}, {},
+            &error))
             << error;
     }
     void TearDown() override {
@@ -110,8 +110,9 @@ struct Recording {
 
     explicit Recording(const testing_support::TempDir& dir) : file(dir.file("heard.raw")) {
         std::string error;
-        EXPECT_TRUE(recorder.Start("parecord", {"--device=hear.monitor", "--raw", "--rate=16000", "--channels=1",
-                                                "--format=s16le", "--latency-msec=10", file},
+        EXPECT_TRUE(recorder.Start("parecord",
+                                   {"--device=hear.monitor", "--raw", "--rate=16000", "--channels=1", "--format=s16le",
+                                    "--latency-msec=10", file},
                                    {}, &error))
             << error;
         // Wait until it streams, then take the tightest bound on when its first sample was made.
@@ -223,7 +224,8 @@ TEST_F(HearingFixture, ThePlayedSampleIsHeardWholeAtItsLength) {
     const Span span = Audible(heard);
     ASSERT_LT(span.begin, heard.size()) << "nothing was heard; pane lines:\n" << OutputLines().join('\n').toStdString();
     const double correlation = Correlation(chirp, heard, span.begin, chirp.size());
-    const double delayMs = (static_cast<double>(span.begin) - static_cast<double>(recording.SampleAt(clicked))) * 1000 / kRate;
+    const double delayMs =
+        (static_cast<double>(span.begin) - static_cast<double>(recording.SampleAt(clicked))) * 1000 / kRate;
     std::printf("heard: correlation %.4f, length %.3f s (sample %.3f s), click to first sample %.1f ms\n", correlation,
                 span.Seconds(), static_cast<double>(chirp.size()) / kRate, delayMs);
     EXPECT_GT(correlation, 0.9);
@@ -282,14 +284,17 @@ namespace {
 std::string HearingProject(const testing_support::TempDir& root, const std::string& name, const std::string& sounds) {
     const fs::path folder = root.path() / name;
     fs::create_directories(folder / "AudioRes");
-    testing_support::WriteFileText((folder / "AudioRes/AudioRes.twp").string(), "[Project]\nBodyName=KV3310\n[Resources]\n");
+    testing_support::WriteFileText((folder / "AudioRes/AudioRes.twp").string(),
+                                   "[Project]\nBodyName=KV3310\n[Resources]\n");
     testing_support::WriteFileText(
         (folder / "QxTemplateIDT.json").string(),
         R"({ "IDT_Instruments" : [ { "Instrument_Index" : 2, "WaveInfo" : [ { "Wave_FileName" : "low", "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 0, "Wave_HPitch" : 127 } ] } ], "IDT_SearchPath" : [ ")" +
             sounds + R"(" ] })");
     const std::string sbp = (folder / (name + ".sbp")).string();
-    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n"
-                                        "[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(
+        sbp,
+        "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n"
+        "[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json\n");
     return sbp;
 }
 

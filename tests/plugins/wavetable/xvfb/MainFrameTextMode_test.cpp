@@ -56,16 +56,18 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         return std::string(R"({ "Wave_FileName" : ")") + file + R"(", "Wave_ExtName" : ".wav", "Wave_Key" : )" +
                std::to_string(key) + R"(, "Wave_LPitch" : 48, "Wave_HPitch" : 72 })";
     };
-    testing_support::WriteFileText(
-        (project / "QxTemplateIDT.json").string(),
-        R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ )" + wave("piano", 60) +
-            R"( ] }, { "Instrument_Index" : 24, "WaveInfo" : [ )" + wave("guitar", 60) +
-            R"( ] } ], "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ )" + wave("kick", 36) +
-            R"( ] }, { "Instrument_Index" : 38, "WaveInfo" : [ )" + wave("snare", 38) +
-            R"( ] } ], "IDT_SearchPath" : [ "sounds" ] })");
+    testing_support::WriteFileText((project / "QxTemplateIDT.json").string(),
+                                   R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ )" +
+                                       wave("piano", 60) + R"( ] }, { "Instrument_Index" : 24, "WaveInfo" : [ )" +
+                                       wave("guitar", 60) +
+                                       R"( ] } ], "IDT_Drums" : [ { "Instrument_Index" : 36, "WaveInfo" : [ )" +
+                                       wave("kick", 36) + R"( ] }, { "Instrument_Index" : 38, "WaveInfo" : [ )" +
+                                       wave("snare", 38) + R"( ] } ], "IDT_SearchPath" : [ "sounds" ] })");
     const std::string sbp = (project / "Demo.sbp").string();
-    testing_support::WriteFileText(sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n"
-                                        "[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json\n");
+    testing_support::WriteFileText(
+        sbp,
+        "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n"
+        "[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json\n");
     testing_support::WriteFileText((project / "AudioRes/AudioRes.twp").string(), "[Project]\nBodyName=KV3310\n");
 
     AppState app;

@@ -41,7 +41,10 @@ TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     for (int32_t program : {0, 24, 40}) {
         InstrumentEntry ins;
         ins.index = program;
-        ins.samples = {wavetable_test::MakeWave(program == 0 ? "piano" : program == 24 ? "guitar" : "violin", 60, 0, 0, 127)};
+        ins.samples = {wavetable_test::MakeWave(program == 0    ? "piano"
+                                                : program == 24 ? "guitar"
+                                                                : "violin",
+                                                60, 0, 0, 127)};
         db.instruments.push_back(ins);
     }
     for (int32_t key : {36, 38, 42}) {

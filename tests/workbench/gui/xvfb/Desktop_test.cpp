@@ -54,7 +54,8 @@ protected:
         fs::create_directories(dir_.path() / "bin/Plugins");
         fs::create_directories(dir_.path() / "Templates/AudioRes");
         const std::string bin = testing_support::BinDir();
-        for (const char* file : {"soundbench", "soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
+        for (const char* file :
+             {"soundbench", "soundbench.ini", "ChipProperty.cfg", "Chipdex.cfg", "Vexwrap.so", "Cipher.ini"})
             fs::copy_file(bin + "/" + file, dir_.file(std::string("bin/") + file));
         fs::create_directory_symlink(bin + "/Tool", dir_.path() / "bin/Tool");
         fs::copy_file(std::string(TEST_BUILD_DIR) + "/tests/workbench-plugins/recorder.so",
@@ -65,15 +66,18 @@ protected:
         const struct {
             const char* clip;
             const char* name;
-        } sounds[] = {{"speech1_16k.wav", "welcome.wav"}, {"speech2_16k.wav", "battery.wav"},
-                      {"speech3_8k.wav", "count.wav"}, {"speech2_8k.wav", "chime.wav"}};
+        } sounds[] = {{"speech1_16k.wav", "welcome.wav"},
+                      {"speech2_16k.wav", "battery.wav"},
+                      {"speech3_8k.wav", "count.wav"},
+                      {"speech2_8k.wav", "chime.wav"}};
         for (const auto& s : sounds) fs::copy_file(speech + s.clip, dir_.file(std::string("demo/AudioRes/") + s.name));
         WriteFileText(dir_.file("demo/AudioRes/AudioRes.twp"),
                       "[Project]\nBodyName=KV3310\n[Resources]\nRes0=welcome.wav, 30, 8000, 0, 0, 0\n"
                       "Res1=battery.wav, 5, 8000, 3, 0, 0\nRes2=count.wav, 2, 0, 0, 0, 0\n"
                       "Res3=chime.wav, 65, 0, -2, 0, 0\nRes4=welcome.wav, 68, 12000, 0, 0, 0\n");
-        WriteFileText(dir_.file("demo/demo.sbp"), "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\n"
-                                                  "PrjPath=AudioRes/AudioRes.twp\n");
+        WriteFileText(dir_.file("demo/demo.sbp"),
+                      "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\n"
+                      "PrjPath=AudioRes/AudioRes.twp\n");
         fs::create_directories(SCREENSHOT_DIR);
     }
 
@@ -163,8 +167,8 @@ TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
     EXPECT_NEAR(window.height, 800, 60);
     QThread::msleep(500);  // let it paint
     const std::string png = dir_.file("window.png");
-    const auto shot = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/xshot",
-                                                  {window.id.toStdString(), png});
+    const auto shot =
+        testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/xshot", {window.id.toStdString(), png});
     program.kill();
     program.waitForFinished(5000);
     ASSERT_EQ(shot.exitCode, 0) << shot.output;
@@ -186,8 +190,10 @@ TEST_F(DesktopTest, TheSmallDialogsShowTheirTitlesAndLabels) {
     CNewProjectDlg create(app, preferences);
     const BuildMacros macros = FillBuildMacros(app);
     CBuildConfigDlg settings(app, macros);
-    const std::pair<QDialog*, const char*> dialogs[] = {{&chip, "change-chip"}, {&import, "import-type"},
-                                                        {&about, "about"}, {&create, "new-project"},
+    const std::pair<QDialog*, const char*> dialogs[] = {{&chip, "change-chip"},
+                                                        {&import, "import-type"},
+                                                        {&about, "about"},
+                                                        {&create, "new-project"},
                                                         {&settings, "build-settings"}};
     for (const auto& [dialog, name] : dialogs) {
         SCOPED_TRACE(name);
@@ -242,7 +248,8 @@ TEST_F(DesktopTest, AFailedAndAStoppedBuildSayHowTheyEnded) {
 
     // Ten minutes of sound last: the four before it are done long before it is.
     std::vector<int16_t> samples(16000 * 600);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05) * std::sin(i * 0.0003));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05) * std::sin(i * 0.0003));
     testing_support::WriteFileBytes(dir_.file("demo/AudioRes/chime.wav"),
                                     riff_test::RiffBuilder()
                                         .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))

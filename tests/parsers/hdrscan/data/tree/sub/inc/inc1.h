@@ -1,2 +1,4 @@
 #define INC1 1
-typedef struct { int a; } S1;
+typedef struct {
+    int a;
+} S1;
