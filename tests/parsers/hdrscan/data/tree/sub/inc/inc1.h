@@ -1,4 +1,2 @@
 #define INC1 1
-typedef struct {
-    int a;
-} S1;
+typedef struct { int a; } S1;
