@@ -1,9 +1,10 @@
 // CMainDlg: the one page of the wave-table plug-in ("MIDI WaveTable Window"). It owns the tree,
 // the splitter, the property grid, the sample list with its in-place editors, the
-// resource-directory page and the buttons; lays them out; answers the page notifications
-// (UWM_MAINDLG_NOTIFY) that the tree and the other parts send; keeps the pane widths in the
-// layout file beside the plug-in; and answers the host's actions (I_WaveTablePage). Its icon
-// buttons CButtonST (Import, Export, Text Mode, UI Mode) are push buttons with the page's icons.
+// resource-directory page and the buttons; lays them out; follows the tree's reports
+// (TreePageReports) and answers the numbered page notifications (UWM_MAINDLG_NOTIFY) that arrive
+// from outside; keeps the pane widths in the layout file beside the plug-in; and answers the
+// host's actions (I_WaveTablePage). Its icon buttons CButtonST (Import, Export, Text Mode, UI
+// Mode) are push buttons with the page's icons.
 #pragma once
 
 #include "ControlSplitter.h"

@@ -34,7 +34,7 @@ public:
     void SetLogSink(HostLogSink* sink) { log_ = sink; }
     // Starts the play worker at the end of every BuildTree (the preview fills it in).
     void SetPlayWorkerStarter(std::function<void()> start) { startPlayWorker_ = std::move(start); }
-    // 1 while the page converts text: reader records then go to the page as notify 17.
+    // 1 while the page converts text: reader records then go to the reader-record sink.
     void SetReaderForwarding(int32_t forward) { forwardReaderLog_ = forward; }
 
     void Initialize();
