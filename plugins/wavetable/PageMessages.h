@@ -2,6 +2,8 @@
 // In the widgets they are direct or queued calls; the numbers keep the tables readable.
 #pragma once
 
+#include "plugins/wavetable/PaneKind.h"
+
 #include <cstdint>
 
 namespace wavetable {
@@ -30,17 +32,6 @@ enum PageNotifyCode : uint32_t {
     kNotifyImportFile = 19,
     kNotifyExportFile = 20,
     kNotifyEnablePanes = 21,
-};
-
-// The kinds of pane the right-hand side shows.
-enum PaneKind : int32_t {
-    kPaneNone = 0,
-    kPaneInstrumentPage = 1,
-    kPaneDrumPage = 2,
-    kPaneInstrumentList = 3,
-    kPaneDrumList = 4,
-    kPaneResourceDir = 5,
-    kPaneGlobalPage = 6,
 };
 
 }  // namespace wavetable

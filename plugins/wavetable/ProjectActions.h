@@ -44,6 +44,8 @@ namespace wavetable {
 // preview workers); the tool-project import's hooks are part of it.
 class ProjectPageHooks : public ImportTreeHooks {
 public:
+    // UWM_MAINDLG_NOTIFY to the page (the panes enabled or disabled, the global page shown).
+    virtual void NotifyPage(int32_t code, intptr_t value) = 0;
     // The shown pane none, the selections -1 and the panes emptied.
     virtual void ResetPage() = 0;
     // Text mode: the editor's text as a table; false when it does not convert.

@@ -96,8 +96,8 @@ void ShowSwappedTable(ImportTreeHooks* tree) {
     tree->TableChanged();
     tree->RebuildTree();
     tree->SelectInstrumentsItem();
-    tree->NotifyPage(13, -1);
-    tree->NotifyPage(10, 0);
+    tree->OnSampleSelected(-1);
+    tree->OnPaneChanged(kPaneInstrumentList, 0, true);
     tree->StartPreparation();
 }
 

@@ -12,6 +12,7 @@
 #include "IdtImport.h"
 #include "PropertyTemplate.h"
 #include "WaveTableDb.h"
+#include "plugins/wavetable/TreePageReports.h"
 
 #include <QString>
 
@@ -19,14 +20,12 @@
 
 namespace wavetable {
 
-// What the tree does around a table swap.
-class ImportTreeHooks {
+// What the tree does around a table swap, and what it then tells the page.
+class ImportTreeHooks : public TreePageReports {
 public:
-    virtual ~ImportTreeHooks() = default;
     virtual void StopPreparation() = 0;  // the preview-preparation worker
     virtual void RebuildTree() = 0;
-    virtual void SelectInstrumentsItem() = 0;                   // the only selected item afterwards
-    virtual void NotifyPage(int32_t code, intptr_t value) = 0;  // UWM_MAINDLG_NOTIFY
+    virtual void SelectInstrumentsItem() = 0;  // the only selected item afterwards
     virtual void StartPreparation() = 0;
     virtual void TableChanged() = 0;  // the page's modified state and title
 };
@@ -39,8 +38,9 @@ struct ToolProjectImportContext {
     ImportTreeHooks* tree = nullptr;
 };
 
-// After the table was swapped: the tree rebuilt with "Instruments" selected, the page told (13 with
-// -1, 10 with 0), the preparation worker started again. Nothing without a tree.
+// After the table was swapped: the tree rebuilt with "Instruments" selected, the page told (no
+// sample selected, the instrument list built again), the preparation worker started again.
+// Nothing without a tree.
 void ShowSwappedTable(ImportTreeHooks* tree);
 
 // "<verb> file successfully. [<path>]" to the debug pane (64) when result is 1, else

@@ -1,6 +1,5 @@
 #include "TreeCommands.h"
 
-#include "PageMessages.h"
 #include "SearchPath.h"
 
 #include "workbench/base/PathParts.h"
@@ -22,7 +21,7 @@ struct TreeCommands::RecordRef {
     TreeHandle item = 0;
     explicit operator bool() const { return samples != nullptr; }
     const char* Prefix() const { return kind == kTreeInstrument ? "INS" : "DRUM"; }
-    uint32_t PageCode() const { return kind == kTreeInstrument ? kNotifyInstrumentPage : kNotifyDrumPage; }
+    PaneKind Page() const { return kind == kTreeInstrument ? kPaneInstrumentPage : kPaneDrumPage; }
     int32_t Position(const QString& title) const {
         for (size_t i = 0; i < samples->size(); ++i)
             if ((*samples)[i].title == title) return static_cast<int32_t>(i);
@@ -153,8 +152,8 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
     }
     if (lastItem != 0 || foldersAdded) host_.TableChanged();
     if (lastItem != 0) {
-        host_.Notify(kNotifySelectSample, lastPosition);
-        host_.Notify(kNotifyInstrumentPage, index);
+        host_.OnSampleSelected(lastPosition);
+        host_.OnPaneChanged(kPaneInstrumentPage, index, false);
         SelectOnly(lastItem);
     }
     if (!duplicates.isEmpty())
@@ -180,8 +179,8 @@ void TreeCommands::AddDrumSample(int32_t index, const QStringList& paths) {
     if (host_.PrepareSampleRate(paths.front(), &rate)) entry.sampleRate = rate;
     const TreeHandle item = AppendSampleItem(record, entry);
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, 0);
-    host_.Notify(kNotifyDrumPage, index);
+    host_.OnSampleSelected(0);
+    host_.OnPaneChanged(kPaneDrumPage, index, false);
     SelectOnly(item);
 }
 
@@ -216,8 +215,8 @@ void TreeCommands::PasteSampleTo(const RecordRef& record) {
     }
     const TreeHandle item = AppendSampleItem(record, clipboard_);
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, static_cast<intptr_t>(record.samples->size()) - 1);
-    host_.Notify(record.PageCode(), record.index);
+    host_.OnSampleSelected(static_cast<int32_t>(record.samples->size()) - 1);
+    host_.OnPaneChanged(record.Page(), record.index, false);
     SelectOnly(item);
 }
 
@@ -228,8 +227,8 @@ void TreeCommands::DeleteSample(TreeHandle sampleItem) {
     view_.DeleteItem(sampleItem);
     record.samples->erase(record.samples->begin() + pos);
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, pos);
-    host_.Notify(record.PageCode(), record.index);
+    host_.OnSampleSelected(pos);
+    host_.OnPaneChanged(record.Page(), record.index, false);
     view_.ClearSelection();
     if (static_cast<size_t>(pos) < record.samples->size())
         view_.SelectItem((*record.samples)[static_cast<size_t>(pos)].treeItem);
@@ -256,8 +255,8 @@ void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     view_.SetItemText(sampleItem, parts.title);
     AddSearchDir(folder, &db_.searchDirs);
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, pos);
-    host_.Notify(record.PageCode() + kNotifyForcedOffset, record.index);
+    host_.OnSampleSelected(pos);
+    host_.OnPaneChanged(record.Page(), record.index, true);
     RefreshSampleIcons();
 }
 
@@ -297,8 +296,8 @@ void TreeCommands::MoveSample(int direction) {
     samples[static_cast<size_t>(newPos)].treeItem = moved;
     samples[static_cast<size_t>(pos)].treeItem = sibling;
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, newPos);
-    host_.Notify(record.PageCode(), record.index);
+    host_.OnSampleSelected(newPos);
+    host_.OnPaneChanged(record.Page(), record.index, false);
 }
 
 void TreeCommands::RefreshSampleIcons() {
@@ -353,12 +352,12 @@ void TreeCommands::AddIndex(int32_t groupKind) {
                     : place(db_.drums, view_.DrumsItem(), DrumItemText(chosen), kImageDrum);
     SelectOnly(item);
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, -1);
-    host_.Notify(instruments ? kNotifyInstrumentPage : kNotifyDrumPage, chosen);
+    host_.OnSampleSelected(-1);
+    host_.OnPaneChanged(instruments ? kPaneInstrumentPage : kPaneDrumPage, chosen, false);
 }
 
 void TreeCommands::DeleteRecord(int32_t kind, int32_t index) {
-    auto erase = [&](auto& records, TreeHandle group, uint32_t listCode) {
+    auto erase = [&](auto& records, TreeHandle group, PaneKind list) {
         auto it = std::find_if(records.begin(), records.end(), [index](const auto& r) { return r.index == index; });
         if (it == records.end()) return;
         view_.DeleteItem(it->treeItem);
@@ -371,15 +370,15 @@ void TreeCommands::DeleteRecord(int32_t kind, int32_t index) {
             chosen = it->treeItem;
             chosenIndex = it->index;
         }
-        host_.Notify(kNotifySelectSample, -1);
+        host_.OnSampleSelected(-1);
         if (chosenIndex >= 0)
-            host_.Notify(kind == kTreeInstrument ? kNotifyInstrumentPage : kNotifyDrumPage, chosenIndex);
-        else host_.Notify(listCode, 0);
+            host_.OnPaneChanged(kind == kTreeInstrument ? kPaneInstrumentPage : kPaneDrumPage, chosenIndex, false);
+        else host_.OnPaneChanged(list, 0, false);
         view_.ClearSelection();
         view_.SelectItem(chosen);
     };
-    if (kind == kTreeInstrument) erase(db_.instruments, view_.InstrumentsItem(), kNotifyInstrumentList);
-    else if (kind == kTreeDrum) erase(db_.drums, view_.DrumsItem(), kNotifyDrumList);
+    if (kind == kTreeInstrument) erase(db_.instruments, view_.InstrumentsItem(), kPaneInstrumentList);
+    else if (kind == kTreeDrum) erase(db_.drums, view_.DrumsItem(), kPaneDrumList);
 }
 
 void TreeCommands::PasteRecord(int32_t kind, int32_t source, int32_t target) {
@@ -418,8 +417,8 @@ void TreeCommands::PasteRecord(int32_t kind, int32_t source, int32_t target) {
     const TreeHandle item = instrument ? paste(db_.instruments) : paste(db_.drums);
     if (item == 0) return;
     host_.TableChanged();
-    host_.Notify(kNotifySelectSample, -1);
-    host_.Notify((instrument ? kNotifyInstrumentPage : kNotifyDrumPage) + kNotifyForcedOffset, target);
+    host_.OnSampleSelected(-1);
+    host_.OnPaneChanged(instrument ? kPaneInstrumentPage : kPaneDrumPage, target, true);
     view_.SetExpanded(item, true);
 }
 

@@ -1,18 +1,19 @@
 // The edit commands of the wave-table tree: adding, copying, pasting, replacing, deleting and
 // moving samples; adding, pasting, deleting, enabling and disabling instruments and drums;
 // expanding and collapsing; showing a sample's file. Each command edits the one WaveTableDb and
-// the tree's items together, then tells the page which view to refresh (UWM_MAINDLG_NOTIFY).
+// the tree's items together, then tells the page which view to refresh (TreePageReports).
 // The tree is reached through TreeView, the page, dialogs and desktop through TreeCommandHost, so
 // every command runs without widgets.
 //
 //   TreeCommands commands(db, treeView, host, log, prompt);
-//   commands.AddInstrumentSamples(5, {"/snd/a.wav", "/snd/b.wav"});  // notify 13 (last position), 1 (5)
+//   commands.AddInstrumentSamples(5, {"/snd/a.wav", "/snd/b.wav"});  // sample (last position), instrument page 5
 //   commands.RunMenuCommand(kCmdDeleteInstrument, clickedItem);
 #pragma once
 
 #include "HostLog.h"
 #include "NoteTables.h"
 #include "TreeLogic.h"
+#include "plugins/wavetable/TreePageReports.h"
 #include "WaveTableDb.h"
 #include "WaveTableFile.h"
 
@@ -49,12 +50,9 @@ public:
     virtual void RedrawAll() = 0;
 };
 
-// The page, the dialogs and the desktop the commands use.
-class TreeCommandHost {
+// The page (its reports, synchronously), the dialogs and the desktop the commands use.
+class TreeCommandHost : public TreePageReports {
 public:
-    virtual ~TreeCommandHost() = default;
-    // UWM_MAINDLG_NOTIFY to the page, synchronously.
-    virtual void Notify(uint32_t code, intptr_t lParam) = 0;
     // The sample file chooser ("Wave File (*.wav *.wax)", existing files only); empty: cancelled.
     virtual QStringList ChooseWaveFiles(bool multiple) = 0;
     // The "Add Index" dialog over the free indexes; false: cancelled.

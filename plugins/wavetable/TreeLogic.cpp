@@ -1,7 +1,6 @@
 #include "TreeLogic.h"
 
 #include "HostLog.h"
-#include "PageMessages.h"
 #include "SearchPath.h"
 
 #include <QFileInfo>
@@ -32,17 +31,17 @@ QString FixedText(const char* text, size_t capacity) {
     return QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, capacity)));
 }
 
-// Page notification of each record kind: the record page and the list of its group.
+// The pane each group shows, and whether the sample selection is cleared first.
 struct KindRow {
     int32_t kind;
-    bool sendsSampleFirst;  // code 13 with -1 goes first
-    uint32_t code;
+    bool clearsSample;
+    PaneKind pane;
 };
 constexpr KindRow kGroupRows[] = {
-    {kTreeInstruments, true, kNotifyInstrumentList},
-    {kTreeDrums, true, kNotifyDrumList},
-    {kTreeResourceDir, false, kNotifyResourceDirPage},
-    {kTreeGlobal, true, kNotifyGlobalPage},
+    {kTreeInstruments, true, kPaneInstrumentList},
+    {kTreeDrums, true, kPaneDrumList},
+    {kTreeResourceDir, false, kPaneResourceDir},
+    {kTreeGlobal, true, kPaneGlobalPage},
 };
 
 // Reader record kinds: the word after the location, the level and the pane.
@@ -123,23 +122,26 @@ int32_t IsRecordEnabled(const WaveTableDb& db, int32_t kind, int32_t index) {
     return 0;
 }
 
-std::vector<PageNotify> SelectionNotifications(const WaveTableDb& db, int32_t kind, const QString& text,
-                                               int32_t parentKind, const QString& parentText) {
+std::optional<SelectionReport> SelectionReportFor(const WaveTableDb& db, int32_t kind, const QString& text,
+                                                  int32_t parentKind, const QString& parentText) {
     for (const KindRow& row : kGroupRows) {
-        if (row.kind != kind) continue;
-        if (!row.sendsSampleFirst) return {{row.code, 0}};
-        return {{kNotifySelectSample, -1}, {row.code, 0}};
+        if (row.kind == kind) return SelectionReport{row.clearsSample, -1, row.pane, 0};
     }
     const int32_t recordKind = kind == kTreeSample ? parentKind : kind;
     const QString& recordText = kind == kTreeSample ? parentText : text;
-    if (recordKind != kTreeInstrument && recordKind != kTreeDrum) return {};
+    if (recordKind != kTreeInstrument && recordKind != kTreeDrum) return std::nullopt;
     const int32_t index = ParseItemIndex(recordKind, recordText);
-    if (index == -1) return {};
+    if (index == -1) return std::nullopt;
     const bool instrument = recordKind == kTreeInstrument;
-    intptr_t position = -1;
+    int32_t position = -1;
     if (kind == kTreeSample)
         position = instrument ? FindInstrumentWavePos(db, index, text) : FindDrumWavePos(db, index, text);
-    return {{kNotifySelectSample, position}, {instrument ? kNotifyInstrumentPage : kNotifyDrumPage, index}};
+    return SelectionReport{true, position, instrument ? kPaneInstrumentPage : kPaneDrumPage, index};
+}
+
+void SendSelectionReport(const SelectionReport& report, TreePageReports& page) {
+    if (report.selectsSample) page.OnSampleSelected(report.samplePosition);
+    page.OnPaneChanged(report.pane, report.index, false);
 }
 
 std::vector<bool> ShiftRangeSelection(const std::vector<bool>& selected, int anchor, int clicked, bool ctrl) {

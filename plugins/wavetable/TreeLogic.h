@@ -9,10 +9,12 @@
 #include "WaveTableDb.h"
 
 #include "common/CUMessage.h"
+#include "plugins/wavetable/TreePageReports.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace wavetable {
@@ -73,17 +75,20 @@ int32_t FindDrumWavePos(const WaveTableDb& db, int32_t index, const QString& tit
 // missing or for other kinds.
 int32_t IsRecordEnabled(const WaveTableDb& db, int32_t kind, int32_t index);
 
-// One UWM_MAINDLG_NOTIFY the tree sends to the page.
-struct PageNotify {
-    uint32_t code;
-    intptr_t lParam;
-    bool operator==(const PageNotify&) const = default;
+// What selecting an item tells the page: the sample selected (when selectsSample), then the pane.
+struct SelectionReport {
+    bool selectsSample = false;
+    int32_t samplePosition = -1;
+    PaneKind pane = kPaneNone;
+    int32_t index = 0;
+    bool operator==(const SelectionReport&) const = default;
 };
 
-// What selecting an item tells the page. For a sample, kind is kTreeSample and parentKind/index
-// name its record; title is the sample's title.
-std::vector<PageNotify> SelectionNotifications(const WaveTableDb& db, int32_t kind, const QString& text,
-                                               int32_t parentKind, const QString& parentText);
+// The report of selecting an item; none for items that show no pane. For a sample, kind is
+// kTreeSample and parentKind/index name its record; title is the sample's title.
+std::optional<SelectionReport> SelectionReportFor(const WaveTableDb& db, int32_t kind, const QString& text,
+                                                  int32_t parentKind, const QString& parentText);
+void SendSelectionReport(const SelectionReport& report, TreePageReports& page);
 
 // Selection states after a Shift click over the visible items from anchor to clicked (both
 // included, either direction); with Ctrl the items outside the range keep their state.

@@ -41,7 +41,7 @@ public:
 // The pane each notify code 1..6 builds and shows.
 struct PaneRow {
     uint32_t code;
-    int32_t pane;
+    PaneKind pane;
 };
 constexpr PaneRow kPaneRows[] = {
     {kNotifyInstrumentPage, kPaneInstrumentPage},
@@ -124,7 +124,7 @@ bool CMainDlg::OnInitDialog() {
     tree_->SetPlayWorkerStarter([this] { previews_->StartPlayWorker(); });
     tree_->SetDatabase(&db_);
     tree_->SetLogSink(log_);
-    tree_->SetPageNotifier([this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); });
+    tree_->SetPageReports(this);
     tree_->SetReaderRecordSink([this](const LocateRecord* record) { ForwardReaderError(record); });
     TreeEditorSetup edit;
     edit.tree = tree_;
@@ -134,7 +134,7 @@ bool CMainDlg::OnInitDialog() {
     edit.reader = IdtReaderSetup{programs, tree_};
     edit.importButton = importButton_;
     edit.exportButton = exportButton_;
-    edit.notify = [this](uint32_t code, intptr_t lParam) { OnPluginNotify(code, lParam); };
+    edit.page = this;
     edit.mode = [this] { return mode_; };
     edit.importText = [this](const QString& path) { ImportIntoEditor(&path); };
     edit.exportText = [this](const QString& path) { ExportFromEditor(&path); };
@@ -271,15 +271,15 @@ void CMainDlg::ShowPane(int32_t kind, bool force) {
     else if (kind == kPaneResourceDir) dirPage_->show();
 }
 
-// The page notifications (UWM_MAINDLG_NOTIFY) as they arrive from the host and the tree's
-// commands; each goes to the typed method that does its work.
+// The page notifications (UWM_MAINDLG_NOTIFY) as they arrive from outside the page; each goes
+// to the typed method that does its work.
 int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
     if (code >= kNotifyInstrumentPage && code <= kNotifyGlobalPage + kNotifyForcedOffset) {
         ShowNotifiedPane(code, static_cast<int32_t>(lParam));
         return 0;
     }
     switch (code) {
-    case kNotifySelectSample: selSample_ = static_cast<int32_t>(lParam); break;
+    case kNotifySelectSample: OnSampleSelected(static_cast<int32_t>(lParam)); break;
     case kNotifyRefreshSamples: RefreshSamples(); break;
     case kNotifyTemplateIdtPath:
         if (auto* path = reinterpret_cast<QString*>(lParam)) *path = Project().Paths().templateIdt;
@@ -300,7 +300,10 @@ int32_t CMainDlg::OnPluginNotify(uint32_t code, intptr_t lParam) {
 void CMainDlg::ShowNotifiedPane(uint32_t code, int32_t index) {
     const bool forced = code > kNotifyGlobalPage;
     const uint32_t base = forced ? code - kNotifyForcedOffset : code;
-    const int32_t pane = kPaneRows[base - 1].pane;
+    OnPaneChanged(kPaneRows[base - 1].pane, index, forced);
+}
+
+void CMainDlg::OnPaneChanged(PaneKind pane, int32_t index, bool forced) {
     if (!forced && shownPane_ == pane) {
         // A record page is built again for another record or when a sample was selected.
         const bool samePage = (pane == kPaneInstrumentPage && selInstrument_ == index && selSample_ == -1) ||

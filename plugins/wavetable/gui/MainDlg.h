@@ -1,9 +1,10 @@
 // CMainDlg: the one page of the wave-table plug-in ("MIDI WaveTable Window"). It owns the tree,
 // the splitter, the property grid, the sample list with its in-place editors, the
-// resource-directory page and the buttons; lays them out; answers the page notifications
-// (UWM_MAINDLG_NOTIFY) that the tree and the other parts send; keeps the pane widths in the
-// layout file beside the plug-in; and answers the host's actions (I_WaveTablePage). Its icon
-// buttons CButtonST (Import, Export, Text Mode, UI Mode) are push buttons with the page's icons.
+// resource-directory page and the buttons; lays them out; follows the tree's reports
+// (TreePageReports) and answers the numbered page notifications (UWM_MAINDLG_NOTIFY) that arrive
+// from outside; keeps the pane widths in the layout file beside the plug-in; and answers the
+// host's actions (I_WaveTablePage). Its icon buttons CButtonST (Import, Export, Text Mode, UI
+// Mode) are push buttons with the page's icons.
 #pragma once
 
 #include "ControlSplitter.h"
@@ -23,6 +24,7 @@
 #include "plugins/wavetable/AudioPreviewPlayer.h"
 #include "plugins/wavetable/PreviewService.h"
 #include "plugins/wavetable/PropertyTemplate.h"
+#include "plugins/wavetable/TreePageReports.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
 #include <QComboBox>
@@ -41,7 +43,7 @@ using pluginbase::CQxPluginDlg;
 using pluginbase::FrameLogSink;
 using pluginbase::PagePrompt;
 
-class CMainDlg : public CQxPluginDlg, public I_WaveTablePage {
+class CMainDlg : public CQxPluginDlg, public I_WaveTablePage, public TreePageReports {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 102;
@@ -61,12 +63,15 @@ public:
     void SetLogSink(HostLogSink* sink);
     HostLogSink* LogSink() { return log_; }
 
-    // UWM_MAINDLG_NOTIFY, as the host and the tree's commands send it; always 0. The page's own
-    // widgets call the typed methods below.
+    // UWM_MAINDLG_NOTIFY, as it arrives from outside the page; always 0. The page's own widgets
+    // call the typed methods below.
     int32_t OnPluginNotify(uint32_t code, intptr_t lParam);
     // A pane notification (kNotifyInstrumentPage .. kNotifyGlobalPage, + kNotifyForcedOffset to
-    // build it again when shown): builds and shows the pane of record `index`.
+    // build it again when shown): OnPaneChanged with its pane.
     void ShowNotifiedPane(uint32_t code, int32_t index);
+    // TreePageReports: the tree's selection and its commands' results.
+    void OnSampleSelected(int32_t position) override { selSample_ = position; }
+    void OnPaneChanged(PaneKind pane, int32_t index, bool forced) override;
     // The tree's sample icons again, and the previews prepared for the samples now found.
     void RefreshSamples();
     // Enables or disables the tree, the panes and the buttons.

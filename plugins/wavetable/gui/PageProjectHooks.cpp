@@ -56,6 +56,12 @@ void PageProjectHooks::NotifyPage(int32_t code, intptr_t value) {
     page_->OnPluginNotify(static_cast<uint32_t>(code), value);
 }
 
+void PageProjectHooks::OnSampleSelected(int32_t position) { page_->OnSampleSelected(position); }
+
+void PageProjectHooks::OnPaneChanged(PaneKind pane, int32_t index, bool forced) {
+    page_->OnPaneChanged(pane, index, forced);
+}
+
 void PageProjectHooks::ResetPage() { page_->ResetPageState(); }
 
 void PageProjectHooks::TableChanged() { page_->MarkTableChanged(); }

@@ -19,6 +19,8 @@ public:
     void BackgroundLoadEnded() override;
     void SelectInstrumentsItem() override;
     void NotifyPage(int32_t code, intptr_t value) override;
+    void OnSampleSelected(int32_t position) override;
+    void OnPaneChanged(PaneKind pane, int32_t index, bool forced) override;
     void StartPreparation() override;
     void TableChanged() override;
     void ResetPage() override;

@@ -248,9 +248,13 @@ TableFileContext TreeEditor::FileContext() {
 int32_t TreeEditor::ImportFile() { return ImportTableFile(FileContext()); }
 int32_t TreeEditor::ExportFile() { return ExportTableFile(FileContext()); }
 
-void TreeEditor::Notify(uint32_t code, intptr_t lParam) {
-    if (code >= kNotifyInstrumentPage && code <= kNotifyGlobalPage + kNotifyForcedOffset) paneShown_ = true;
-    if (setup_.notify) setup_.notify(code, lParam);
+void TreeEditor::OnSampleSelected(int32_t position) {
+    if (setup_.page != nullptr) setup_.page->OnSampleSelected(position);
+}
+
+void TreeEditor::OnPaneChanged(PaneKind pane, int32_t index, bool forced) {
+    paneShown_ = true;
+    if (setup_.page != nullptr) setup_.page->OnPaneChanged(pane, index, forced);
 }
 
 void TreeEditor::TableChanged() {

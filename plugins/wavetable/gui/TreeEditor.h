@@ -63,8 +63,8 @@ struct TreeEditorSetup {
     IdtReaderSetup reader;
     QAbstractButton* importButton = nullptr;
     QAbstractButton* exportButton = nullptr;
-    // UWM_MAINDLG_NOTIFY to the page.
-    std::function<void(uint32_t code, intptr_t lParam)> notify;
+    // Where the commands' results are reported (the page).
+    TreePageReports* page = nullptr;
     // The page's mode (0 UI, 1 text; unset: 0), and the text-mode editor's Import and Export.
     std::function<int32_t()> mode;
     std::function<void(const QString& path)> importText;
@@ -121,8 +121,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // TreePageReports (of TreeCommandHost and ImportTreeHooks): to the page.
+    void OnSampleSelected(int32_t position) override;
+    void OnPaneChanged(PaneKind pane, int32_t index, bool forced) override;
     // TreeCommandHost
-    void Notify(uint32_t code, intptr_t lParam) override;
     QStringList ChooseWaveFiles(bool multiple) override;
     bool ChooseIndex(int32_t groupKind, const std::vector<int32_t>& freeIndexes, int32_t* chosen) override;
     bool PrepareSampleRate(const QString& path, int32_t* sampleRate) override;
@@ -142,7 +144,6 @@ private:
     void StopPreparation() override;
     void RebuildTree() override;
     void SelectInstrumentsItem() override;
-    void NotifyPage(int32_t code, intptr_t value) override { Notify(static_cast<uint32_t>(code), value); }
     void StartPreparation() override;
     // HostLogSink: the page's current sink (it may be replaced after the editor is made).
     void Send(uint32_t message, const QString& text, int32_t level) override;
@@ -161,7 +162,7 @@ private:
     QPointer<QTreeWidget> treeGuard_;
     QObject* viewport_;
     QTreeWidgetItem* dropItem_ = nullptr;
-    bool paneShown_ = false;  // a notification since the context menu opened showed a pane
+    bool paneShown_ = false;  // a report since the context menu opened showed a pane
     // Where the wave-file and the table-file dialogs were last used (DialogStartFolder).
     workbench_base::S_DialogFolder waveFolder_;
     workbench_base::S_DialogFolder tableFolder_;

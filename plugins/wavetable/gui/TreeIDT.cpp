@@ -397,12 +397,12 @@ void CTreeIDT::SetFocused(QTreeWidgetItem* item) {
 }
 
 void CTreeIDT::NotifySelection(QTreeWidgetItem* item) {
-    if (item == nullptr || db_ == nullptr || !notify_) return;
+    if (item == nullptr || db_ == nullptr || page_ == nullptr) return;
     const int32_t kind = GetItemKind(item);
     const QTreeWidgetItem* parent = item->parent();
-    for (const PageNotify& n :
-         SelectionNotifications(*db_, kind, item->text(0), GetItemKind(parent), parent ? parent->text(0) : QString()))
-        notify_(n.code, n.lParam);
+    const std::optional<SelectionReport> report =
+        SelectionReportFor(*db_, kind, item->text(0), GetItemKind(parent), parent ? parent->text(0) : QString());
+    if (report) SendSelectionReport(*report, *page_);
 }
 
 QRect CTreeIDT::LabelRect(const QTreeWidgetItem* item) const {

@@ -6,6 +6,7 @@
 
 #include "plugins/wavetable/HostLog.h"
 #include "plugins/wavetable/TreeLogic.h"
+#include "plugins/wavetable/TreePageReports.h"
 
 #include <QHash>
 #include <QPointer>
@@ -22,20 +23,18 @@ namespace wavetable {
 class CTreeIDT : public QTreeWidget {
     Q_OBJECT
 public:
-    // Receives one UWM_MAINDLG_NOTIFY (code, lParam) synchronously.
-    using PageNotifier = std::function<void(uint32_t code, intptr_t lParam)>;
-
     explicit CTreeIDT(QWidget* parent);
     ~CTreeIDT() override;
 
     void SetDatabase(WaveTableDb* db) { db_ = db; }
-    void SetPageNotifier(PageNotifier notifier) { notify_ = std::move(notifier); }
+    // Where a selection is reported (the page).
+    void SetPageReports(TreePageReports* page) { page_ = page; }
     // Where the reader's records go while forwarding is on (the page's error list).
     void SetReaderRecordSink(std::function<void(const LocateRecord*)> sink) { readerSink_ = std::move(sink); }
     void SetLogSink(HostLogSink* sink) { log_ = sink; }
     // Starts the play worker at the end of every BuildTree (the preview fills it in).
     void SetPlayWorkerStarter(std::function<void()> start) { startPlayWorker_ = std::move(start); }
-    // 1 while the page converts text: reader records then go to the page as notify 17.
+    // 1 while the page converts text: reader records then go to the reader-record sink.
     void SetReaderForwarding(int32_t forward) { forwardReaderLog_ = forward; }
 
     void Initialize();
@@ -128,7 +127,7 @@ private:
     static constexpr qsizetype kPieceImages = 1000;
 
     WaveTableDb* db_ = nullptr;
-    PageNotifier notify_;
+    TreePageReports* page_ = nullptr;
     std::function<void(const LocateRecord*)> readerSink_;
     HostLogSink* log_ = nullptr;
     std::function<void()> startPlayWorker_;

@@ -39,6 +39,10 @@ public:
     void NotifyPage(int32_t code, intptr_t value) override {
         calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
     }
+    void OnSampleSelected(int32_t position) override { calls.push_back(wavetable_test::SampleReport(position)); }
+    void OnPaneChanged(PaneKind pane, int32_t index, bool forced) override {
+        calls.push_back(wavetable_test::PaneReport(pane, index, forced));
+    }
     void StartPreparation() override { calls.push_back("start"); }
     void TableChanged() override { ++changes; }
     void ResetPage() override { calls.push_back("reset page"); }

@@ -101,8 +101,8 @@ protected:
     TableFileContext c;
 };
 
-const std::vector<std::string> kSwap = {"stop",         "rebuild",     "select Instruments",
-                                        "notify 13 -1", "notify 10 0", "start"};
+const std::vector<std::string> kSwap = {
+    "stop", "rebuild", "select Instruments", "sample -1", "instrument list 0 forced", "start"};
 
 TEST_F(TableFileCommandsTest, ImportJsonReplaces) {
     dialogs.path = WriteImported("in.json");

@@ -124,8 +124,8 @@ TEST_F(ToolProjectImportTest, ReplaceTakesTheTableAndTheProjectFolders) {
     EXPECT_EQ(db.instruments[0].index, 3);
     EXPECT_EQ(db.settingValues, (std::array<double, 4>{6, 0, 0, 0})) << "the file's settings replace the project's";
     EXPECT_EQ(db.searchDirs, want) << "30 resource folders, then the project's folder";
-    EXPECT_EQ(tree_.calls, (std::vector<std::string>{"stop", "rebuild", "select Instruments", "notify 13 -1",
-                                                     "notify 10 0", "start"}));
+    EXPECT_EQ(tree_.calls, (std::vector<std::string>{"stop", "rebuild", "select Instruments", "sample -1",
+                                                     "instrument list 0 forced", "start"}));
     ASSERT_EQ(sink_.lines.size(), 1u);
     EXPECT_EQ(sink_.lines[0].message, UWM_DEBUG_LOG);
     EXPECT_EQ(sink_.lines[0].level, 64);

@@ -122,7 +122,10 @@ public:
 
 class FakeHost : public TreeCommandHost {
 public:
-    void Notify(uint32_t code, intptr_t lParam) override { notified.push_back({code, lParam}); }
+    void OnSampleSelected(int32_t position) override { notified.push_back(wavetable_test::SampleReport(position)); }
+    void OnPaneChanged(PaneKind pane, int32_t index, bool forced) override {
+        notified.push_back(wavetable_test::PaneReport(pane, index, forced));
+    }
     QStringList ChooseWaveFiles(bool multiple) override {
         multipleAsked = multiple;
         return chosenFiles;
@@ -143,7 +146,7 @@ public:
     }
     void TableChanged() override { ++changes; }
 
-    std::vector<PageNotify> notified;
+    std::vector<std::string> notified;
     QStringList chosenFiles, played, shownFiles;
     std::vector<int32_t> offered;
     int32_t chosenIndex = -1;
@@ -203,7 +206,7 @@ TEST_F(TreeCommandsTest, AddingSamplesToAnInstrument) {
     EXPECT_EQ(a.sampleRate, 10);
     EXPECT_EQ(tree.Texts(db.instruments[0].treeItem), QStringList({"b", "a"}));
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"a"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 1}, {1, 7}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 1", "instrument page 7"}));
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0].text, "[MIDI Wave Table] Exist file name on INS7. Add sample fail.[b]");
     EXPECT_EQ(sink.lines[0].level, PLUGIN_LEVEL_ERROR);
@@ -215,7 +218,7 @@ TEST_F(TreeCommandsTest, DuplicatesAreJoinedAndThreeNewFilesSelectTheFifth) {
     commands.AddInstrumentSamples(2, {"/s/x.wav", "/s/c.wav", "/s/y.wax", "/s/d.wav", "/s/e.wav"});
     EXPECT_EQ(Titles(db.instruments[0].samples), QStringList({"x", "y", "c", "d", "e"}));
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"e"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 4}, {1, 2}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 4", "instrument page 2"}));
     EXPECT_EQ(Lines(), std::vector<QString>{"[MIDI Wave Table] Exist file name on INS2. Add sample fail.[x ,y]"});
 }
 
@@ -250,7 +253,7 @@ TEST_F(TreeCommandsTest, DrumsHoldOneSample) {
     ASSERT_EQ(db.drums[0].samples.size(), 1u);
     EXPECT_EQ(db.drums[0].samples[0].sampleRate, 22050);
     EXPECT_EQ(db.drums[0].samples[0].key, -1);  // record defaults, not the template's notes
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 0}, {2, 36}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 0", "drum page 36"}));
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"kick"}));
 }
 
@@ -267,7 +270,7 @@ TEST_F(TreeCommandsTest, CopyAndPasteSamples) {
     ASSERT_EQ(db.drums[1].samples.size(), 1u);
     EXPECT_EQ(db.drums[1].samples[0].cent, 33);
     EXPECT_NE(db.drums[1].samples[0].treeItem, 0u);
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 0}, {2, 41}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 0", "drum page 41"}));
     // A drum that has a sample takes no second one.
     sink.lines.clear();
     commands.PasteSample(db.drums[0].samples[0].treeItem);
@@ -283,7 +286,7 @@ TEST_F(TreeCommandsTest, DeleteSampleSelectsTheNextOne) {
     EXPECT_EQ(Titles(db.instruments[0].samples), QStringList({"a", "c"}));
     EXPECT_EQ(tree.Texts(db.instruments[0].treeItem), QStringList({"a", "c"}));
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"c"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 1}, {1, 4}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 1", "instrument page 4"}));
 }
 
 TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {
@@ -299,7 +302,7 @@ TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {
     EXPECT_EQ(z.key, 60);
     EXPECT_EQ(tree.items[z.treeItem].text, "z");
     EXPECT_TRUE(db.searchDirs.contains("/new"));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 0}, {7, 4}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 0", "instrument page 4 forced"}));
 
     host.chosenFiles = {"/new/b.wav"};
     commands.ReplaceSample(tree.Find("z"));
@@ -325,14 +328,15 @@ TEST_F(TreeCommandsTest, MovingSamples) {
     EXPECT_EQ(db.instruments[0].samples[0].cent, 5);
     for (const WaveEntry& w : db.instruments[0].samples) EXPECT_EQ(tree.items[w.treeItem].text, w.title);
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"b"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 0}, {1, 4}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 0", "instrument page 4"}));
 
     host.notified.clear();
     commands.OnKeyUp(Qt::Key_PageDown);
     commands.OnKeyUp(Qt::Key_PageDown);
     EXPECT_EQ(Titles(db.instruments[0].samples), QStringList({"a", "c", "b"}));
     EXPECT_EQ(tree.Texts(db.instruments[0].treeItem), QStringList({"a", "c", "b"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, 1}, {1, 4}, {13, 2}, {1, 4}}));
+    EXPECT_EQ(host.notified,
+              (std::vector<std::string>{"sample 1", "instrument page 4", "sample 2", "instrument page 4"}));
 
     tree.SelectItem(tree.Find("a"));
     commands.MoveSampleUp();
@@ -385,7 +389,7 @@ TEST_F(TreeCommandsTest, AddIndex) {
     EXPECT_EQ(tree.Texts(tree.instruments), QStringList({"INS3", "INS5", "INS9"}));
     EXPECT_EQ(tree.items[db.instruments[1].treeItem].text, "INS5");
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"INS5"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, -1}, {1, 5}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample -1", "instrument page 5"}));
 
     host.chosenIndex = 81;
     commands.AddIndex(kTreeDrums);
@@ -400,18 +404,18 @@ TEST_F(TreeCommandsTest, DeletingRecordsChoosesTheNextSelection) {
     Build();
     commands.DeleteInstrument(3);
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"INS2"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, -1}, {1, 2}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample -1", "instrument page 2"}));
     commands.DeleteInstrument(1);
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"INS2"}));
     host.notified.clear();
     commands.DeleteDrum(40);
     EXPECT_TRUE(db.drums.empty());
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"Drums"}));
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, -1}, {5, 0}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample -1", "drum list 0"}));
     host.notified.clear();
     commands.DeleteInstrument(2);
     EXPECT_EQ(tree.Find("s"), 0u);
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, -1}, {4, 0}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample -1", "instrument list 0"}));
     EXPECT_TRUE(tree.items[tree.instruments].selected);
     commands.DeleteInstrument(2);  // gone: nothing
     EXPECT_EQ(host.notified.size(), 2u);
@@ -440,7 +444,7 @@ TEST_F(TreeCommandsTest, PastingAnInstrument) {
     EXPECT_EQ(tree.Texts(target.treeItem), QStringList({"a", "b"}));
     EXPECT_NE(target.samples[0].treeItem, db.instruments[0].samples[0].treeItem);
     EXPECT_TRUE(tree.items[target.treeItem].expanded);
-    EXPECT_EQ(host.notified, (std::vector<PageNotify>{{13, -1}, {7, 2}}));
+    EXPECT_EQ(host.notified, (std::vector<std::string>{"sample -1", "instrument page 2 forced"}));
 }
 
 TEST_F(TreeCommandsTest, MenuCommandsCopyAndPasteDrums) {
@@ -451,7 +455,7 @@ TEST_F(TreeCommandsTest, MenuCommandsCopyAndPasteDrums) {
     EXPECT_EQ(commands.CopiedInstrument(), -1);
     EXPECT_TRUE(commands.RunMenuCommand(kCmdPasteDrum, tree.Find("DRUM41")));
     EXPECT_EQ(Titles(db.drums[1].samples), QStringList({"tom"}));
-    EXPECT_EQ(host.notified.back(), (PageNotify{8, 41}));
+    EXPECT_EQ(host.notified.back(), "drum page 41 forced");
     EXPECT_TRUE(commands.RunMenuCommand(kCmdDisableDrum, tree.Find("DRUM41")));
     EXPECT_EQ(db.drums[1].enabled, 0);
     EXPECT_EQ(tree.redraws, 1);

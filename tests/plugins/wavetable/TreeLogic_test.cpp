@@ -72,27 +72,23 @@ WaveTableDb TwoRecords() {
 
 }  // namespace
 
-TEST(TreeLogic, SelectionNotificationsPerKind) {
+TEST(TreeLogic, SelectionReportPerKind) {
     const WaveTableDb db = TwoRecords();
-    using V = std::vector<PageNotify>;
-    EXPECT_EQ(SelectionNotifications(db, kTreeInstruments, "Instruments", kTreeNone, ""),
-              (V{{kNotifySelectSample, -1}, {kNotifyInstrumentList, 0}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeDrums, "Drums", kTreeNone, ""),
-              (V{{kNotifySelectSample, -1}, {kNotifyDrumList, 0}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeResourceDir, "Resource Directory", kTreeNone, ""),
-              (V{{kNotifyResourceDirPage, 0}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeGlobal, "Global Setting", kTreeNone, ""),
-              (V{{kNotifySelectSample, -1}, {kNotifyGlobalPage, 0}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeInstrument, "INS3", kTreeInstruments, "Instruments"),
-              (V{{kNotifySelectSample, -1}, {kNotifyInstrumentPage, 3}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeSample, "high", kTreeInstrument, "INS3"),
-              (V{{kNotifySelectSample, 1}, {kNotifyInstrumentPage, 3}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeSample, "kick", kTreeDrum, "DRUM36"),
-              (V{{kNotifySelectSample, 0}, {kNotifyDrumPage, 36}}));
-    EXPECT_EQ(SelectionNotifications(db, kTreeSample, "gone", kTreeDrum, "DRUM36"),
-              (V{{kNotifySelectSample, -1}, {kNotifyDrumPage, 36}}));
-    EXPECT_TRUE(SelectionNotifications(db, kTreeInstrument, "xINS", kTreeInstruments, "Instruments").empty());
-    EXPECT_TRUE(SelectionNotifications(db, kTreeNone, "?", kTreeNone, "").empty());
+    using R = SelectionReport;
+    EXPECT_EQ(SelectionReportFor(db, kTreeInstruments, "Instruments", kTreeNone, ""),
+              (R{true, -1, kPaneInstrumentList, 0}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeDrums, "Drums", kTreeNone, ""), (R{true, -1, kPaneDrumList, 0}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeResourceDir, "Resource Directory", kTreeNone, ""),
+              (R{false, -1, kPaneResourceDir, 0}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeGlobal, "Global Setting", kTreeNone, ""), (R{true, -1, kPaneGlobalPage, 0}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeInstrument, "INS3", kTreeInstruments, "Instruments"),
+              (R{true, -1, kPaneInstrumentPage, 3}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeSample, "high", kTreeInstrument, "INS3"),
+              (R{true, 1, kPaneInstrumentPage, 3}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeSample, "kick", kTreeDrum, "DRUM36"), (R{true, 0, kPaneDrumPage, 36}));
+    EXPECT_EQ(SelectionReportFor(db, kTreeSample, "gone", kTreeDrum, "DRUM36"), (R{true, -1, kPaneDrumPage, 36}));
+    EXPECT_FALSE(SelectionReportFor(db, kTreeInstrument, "xINS", kTreeInstruments, "Instruments").has_value());
+    EXPECT_FALSE(SelectionReportFor(db, kTreeNone, "?", kTreeNone, "").has_value());
 }
 
 TEST(TreeLogic, WavePositionsAndEnableFlags) {

@@ -6,6 +6,7 @@
 #include "plugins/wavetable/HostLog.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/ToolProjectImport.h"
+#include "plugins/wavetable/TreePageReports.h"
 #include "plugins/wavetable/WaveTableDb.h"
 
 #include "QStringPrinter.h"
@@ -34,6 +35,24 @@ public:
     std::vector<SentLine> lines;
 };
 
+// The tree's reports to the page as text: "sample 1", "instrument page 7", "drum list 0 forced".
+inline std::string SampleReport(int32_t position) { return "sample " + std::to_string(position); }
+inline std::string PaneReport(wavetable::PaneKind pane, int32_t index, bool forced) {
+    static const char* const kNames[] = {"no pane",   "instrument page", "drum page",  "instrument list",
+                                         "drum list", "folders",         "global page"};
+    const bool known = pane >= wavetable::kPaneNone && pane <= wavetable::kPaneGlobalPage;
+    return std::string(known ? kNames[pane] : "pane ?") + ' ' + std::to_string(index) + (forced ? " forced" : "");
+}
+
+class RecordingPageReports : public wavetable::TreePageReports {
+public:
+    void OnSampleSelected(int32_t position) override { reports.push_back(SampleReport(position)); }
+    void OnPaneChanged(wavetable::PaneKind pane, int32_t index, bool forced) override {
+        reports.push_back(PaneReport(pane, index, forced));
+    }
+    std::vector<std::string> reports;
+};
+
 struct Box {
     QString text;
     QString title;
@@ -60,8 +79,9 @@ public:
     void StopPreparation() override { calls.push_back("stop"); }
     void RebuildTree() override { calls.push_back("rebuild"); }
     void SelectInstrumentsItem() override { calls.push_back("select Instruments"); }
-    void NotifyPage(int32_t code, intptr_t value) override {
-        calls.push_back("notify " + std::to_string(code) + " " + std::to_string(value));
+    void OnSampleSelected(int32_t position) override { calls.push_back(SampleReport(position)); }
+    void OnPaneChanged(wavetable::PaneKind pane, int32_t index, bool forced) override {
+        calls.push_back(PaneReport(pane, index, forced));
     }
     void StartPreparation() override { calls.push_back("start"); }
     void TableChanged() override { ++changes; }

@@ -80,6 +80,31 @@ TEST(MainDlg, NotifyBuildsAPaneOnceUnlessForced) {
     EXPECT_EQ(f.page->OnPluginNotify(22, 0), 0);
 }
 
+// The tree reports to the page directly: a selection and a command's result show their panes.
+TEST(MainDlg, TheTreesSelectionsAndCommandsShowTheirPanes) {
+    PageFixture f;
+    f.LoadSmallTable();
+    CTreeIDT* tree = f.page->Tree();
+    const auto click = [&](const char* text) {
+        QTreeWidgetItem* item =
+            tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        ASSERT_NE(item, nullptr) << text;
+        tree->OnTreeSelect(1, item);  // shown
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->LabelRect(item).center());
+    };
+    click("high");
+    EXPECT_EQ(f.page->ShownPane(), kPaneInstrumentPage);
+    EXPECT_EQ(f.page->SelectedInstrument(), 2);
+    EXPECT_EQ(f.page->Grid()->Current()->text(0), "high");  // the selected sample's group
+    click("Resource Directory");
+    EXPECT_EQ(f.page->ShownPane(), kPaneResourceDir);
+    click("DRUM36");
+    EXPECT_EQ(f.page->ShownPane(), kPaneDrumPage);
+    EXPECT_EQ(f.page->SelectedDrum(), 36);
+    f.page->TreeEdits()->Commands().DeleteDrum(36);
+    EXPECT_EQ(f.page->ShownPane(), kPaneDrumList);
+}
+
 TEST(MainDlg, NotifyTwentyOneEnablesAndDisablesThePanes) {
     PageFixture f;
     const char* ids[] = {"1006", "1008", "1018", "136", "1020", "1021", "1022", "1024"};

@@ -31,7 +31,8 @@ struct TreeEditorFixture {
     wavetable_test::RecordingSink sink;
     wavetable_test::RecordingPrompt prompt;
     QPushButton importButton, exportButton;
-    std::vector<PageNotify> notified;
+    wavetable_test::RecordingPageReports page;
+    std::vector<std::string>& notified = page.reports;
     std::unique_ptr<TreeEditor> editor;
     QStringList menuShown;       // titles of the popups shown
     uint32_t chooseCommand = 0;  // what the user picks from a shown popup (0: nothing)
@@ -61,10 +62,7 @@ struct TreeEditorFixture {
         setup.importButton = &importButton;
         setup.exportButton = &exportButton;
         setup.reader = {QString::fromStdString(testing_support::BinDir()), &tree};
-        setup.notify = [this](uint32_t code, intptr_t lParam) {
-            if (code == kNotifyGetMode) return;  // UI mode (0)
-            notified.push_back({code, lParam});
-        };
+        setup.page = &page;
         editor = std::make_unique<TreeEditor>(setup, nullptr);
         editor->execMenu = [this](QMenu* menu, const QPoint&) -> QAction* {
             menuShown << menu->title();
@@ -192,7 +190,7 @@ TEST(TreeEditor, AMenuCommandLeavesOneSelectionThePageFollows) {
     f.RightPress(f.Find("INS3"));
     ASSERT_NE(f.Find("b"), nullptr);
     EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("b")});
-    EXPECT_EQ(f.notified.back(), (PageNotify{kNotifyInstrumentPage, 3}));
+    EXPECT_EQ(f.notified.back(), "instrument page 3");
 
     f.notified.clear();
     f.chooseCommand = kCmdCopyInstrument;
@@ -260,7 +258,7 @@ TEST(TreeEditor, ImportButtonReplacesAndRebuilds) {
     EXPECT_NE(f.Find("INS11"), nullptr);
     EXPECT_EQ(f.Find("INS3"), nullptr);
     EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("Instruments")});
-    EXPECT_EQ(f.notified, (std::vector<PageNotify>{{13, -1}, {10, 0}}));
+    EXPECT_EQ(f.notified, (std::vector<std::string>{"sample -1", "instrument list 0 forced"}));
     EXPECT_FALSE(QGuiApplication::overrideCursor());
 
     const QString out = QString::fromStdString((dir.path() / "out.json").string());

@@ -21,13 +21,14 @@ struct TreeFixture {
     WaveTableDb db;
     CTreeIDT tree{nullptr};
     wavetable_test::RecordingSink sink;
-    std::vector<PageNotify> notified;
+    wavetable_test::RecordingPageReports page;
+    std::vector<std::string>& notified = page.reports;
     int playStarts = 0;
 
     TreeFixture() {
         tree.SetDatabase(&db);
         tree.SetLogSink(&sink);
-        tree.SetPageNotifier([this](uint32_t code, intptr_t lParam) { notified.push_back({code, lParam}); });
+        tree.SetPageReports(&page);
         tree.SetPlayWorkerStarter([this] { ++playStarts; });
         tree.resize(400, 900);
         tree.show();
@@ -121,10 +122,10 @@ TEST(TreeIDT, ClicksCountOnlyOnLabels) {
 
     f.Click(ins3);
     EXPECT_EQ(f.Selected(), QStringList{"INS3"});
-    EXPECT_EQ(f.notified, (std::vector<PageNotify>{{kNotifySelectSample, -1}, {kNotifyInstrumentPage, 3}}));
+    EXPECT_EQ(f.notified, (std::vector<std::string>{"sample -1", "instrument page 3"}));
     f.notified.clear();
     f.Click(f.Find("Resource Directory"));
-    EXPECT_EQ(f.notified, (std::vector<PageNotify>{{kNotifyResourceDirPage, 0}}));
+    EXPECT_EQ(f.notified, (std::vector<std::string>{"folders 0"}));
 }
 
 TEST(TreeIDT, ShiftSelectsTheVisibleRangeAndCtrlKeepsTheOthers) {
@@ -152,7 +153,7 @@ TEST(TreeIDT, CtrlClickOnASelectedSampleClearsOnlyIt) {
     f.notified.clear();
     f.Click(f.Find("b"), Qt::ControlModifier);
     EXPECT_EQ(f.Selected(), (QStringList{"a", "c"}));
-    EXPECT_EQ(f.notified, (std::vector<PageNotify>{{kNotifySelectSample, 1}, {kNotifyInstrumentPage, 3}}));
+    EXPECT_EQ(f.notified, (std::vector<std::string>{"sample 1", "instrument page 3"}));
 }
 
 TEST(TreeIDT, KeysAreSwallowedAndTreeSelectSelectsOneItem) {
@@ -177,7 +178,7 @@ TEST(TreeIDT, ExpandButtonToggleNotifiesAndSelects) {
     QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier, button);
     EXPECT_TRUE(ins3->isExpanded());
     EXPECT_EQ(f.Selected(), QStringList{"INS3"});
-    EXPECT_EQ(f.notified.back(), (PageNotify{kNotifyInstrumentPage, 3}));
+    EXPECT_EQ(f.notified.back(), "instrument page 3");
 }
 
 // One selection: a sample selected before its record was collapsed is not highlighted beside the
