@@ -237,8 +237,11 @@ int32_t ResourceProject::Open(const QString& path) {
         table_.SetProject(EmptyProject(toolProject_));
         return 0;
     }
-    table_.SetProject(read);
-    diskRows_ = RowTexts(read.resources);
+    // With a window a long list shows at once and its files are looked up on the worker: their
+    // found marks come in a later turn.
+    table_.SetProject(read, !background_ || read.resources.size() < kLookUpLaterFrom);
+    diskRows_ = read.resources;
+    if (table_.FoundPending()) RefreshFoundLater();
     if (!table_.LinkProblem().empty())
         Log(PLUGIN_LEVEL_WARNING, QStringLiteral("Linked resources are not found: %1.").arg(Q(table_.LinkProblem())),
             pluginbase::kPaneOutput);
@@ -271,6 +274,9 @@ void ResourceProject::RefreshFoundLater() {
                 if (ticket == ticket_ && found->folder == table_.Project().folder &&
                     SameRows(found->rows, table_.Entries()))
                     table_.ApplyFound(std::move(found->found));
+                // Rows still waiting for their first marks (this look-up was for rows since
+                // changed, or dropped by a build) are looked up again as they are now.
+                else if (table_.FoundPending() && !toolProject_.isEmpty()) refreshAgain_ = true;
                 if (!refreshAgain_) return;
                 refreshAgain_ = false;
                 RefreshFoundLater();
@@ -302,11 +308,12 @@ int32_t ResourceProject::Save(int32_t force) {
     if (!table_.IsModified()) return 1;
     S_ToolProject now;
     std::string error;
-    if (ReadToolProject(toolProject_.toStdString(), &now, &error, false) && RowTexts(now.resources) != diskRows_) {
+    if (ReadToolProject(toolProject_.toStdString(), &now, &error, false) &&
+        RowTexts(now.resources) != RowTexts(diskRows_)) {
         switch (page_ != nullptr ? page_->AskChangedOnDisk(toolProject_) : ResourcePageHooks::kKeepOnDisk) {
         case ResourcePageHooks::kReloadFromDisk:
             table_.SetProject(now);
-            diskRows_ = RowTexts(now.resources);
+            diskRows_ = now.resources;
             Log(PLUGIN_LEVEL_WARNING,
                 QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
                     .arg(toolProject_),
@@ -328,7 +335,7 @@ int32_t ResourceProject::Save(int32_t force) {
         return 0;
     }
     table_.MarkSaved();
-    diskRows_ = RowTexts(table_.Entries());
+    diskRows_ = table_.Entries();
     RefreshFound();
     Log(PLUGIN_LEVEL_INFORMATION, QStringLiteral("%1 resources saved. [%2]").arg(table_.rowCount()).arg(toolProject_),
         pluginbase::kPaneDebug);

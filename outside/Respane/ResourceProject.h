@@ -76,6 +76,9 @@ S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QD
 
 class ResourceProject {
 public:
+    // A list this long is looked up on the worker at open (a few hundred look-ups take a few ms).
+    static constexpr size_t kLookUpLaterFrom = 256;
+
     ResourceProject(ResourceTable& table, pluginbase::HostLogSink* log, ResourcePageHooks* page);
     ~ResourceProject();
     ResourceProject(const ResourceProject&) = delete;
@@ -92,6 +95,10 @@ public:
     void SetHost(uint32_t supportBits, ILinkManager* linkManager);
     void SetLog(pluginbase::HostLogSink* log) { log_ = log; }
 
+    // With the build's end read in the background, the files of a list of kLookUpLaterFrom rows or
+    // more are looked up as by RefreshFoundLater: the rows show first and take their found marks in
+    // a later turn (looked up again for the rows as they are when they changed meanwhile or a
+    // build started). A shorter list is looked up at once.
     int32_t Open(const QString& path);
     int32_t Close();
     // 0 when the list could not be written, or when the tool project's list did not read at open
@@ -139,7 +146,8 @@ private:
     QString projectFile_;
     QString toolProject_;
     QString readError_;
-    std::vector<std::string> diskRows_;  // the list as last read from or written to the tool project
+    // The list as last read from or written to the tool project (compared as the file spells it).
+    std::vector<S_ToolResource> diskRows_;
     QDateTime buildStart_;
     bool background_ = false;
     // Counts the builds started and ended, opens and closes: a build's end read in the

@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <set>
 
 namespace respane {
 
@@ -71,7 +72,7 @@ int DefaultFormatFor(const QString& path) { return IsMidi(path) ? kMelodyFormatI
 
 ResourceTable::ResourceTable(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResourceTable::SetProject(const S_ToolProject& project) {
+void ResourceTable::SetProject(const S_ToolProject& project, bool lookUp) {
     beginResetModel();
     project_ = project;
     linkProblem_.clear();
@@ -80,7 +81,10 @@ void ResourceTable::SetProject(const S_ToolProject& project) {
     outputRows_.reset();
     results_.assign(entries_.size(), BuildResult{});
     found_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i) found_.push_back(Q(FindResource(project_, links_, entries_[i].file)));
+    foundPending_ = !lookUp && !entries_.empty();
+    if (foundPending_) found_.resize(entries_.size());
+    else
+        for (const S_ToolResource& entry : entries_) found_.push_back(Q(FindResource(project_, links_, entry.file)));
     endResetModel();
     undo_.clear();
     savedDepth_ = 0;
@@ -102,6 +106,7 @@ void ResourceTable::SetEntries(const std::vector<S_ToolResource>& entries) {
 
 void ResourceTable::ResetRows() {
     results_.assign(entries_.size(), BuildResult{});
+    foundPending_ = false;
     found_.clear();
     for (const S_ToolResource& entry : entries_) found_.push_back(Q(FindResource(project_, links_, entry.file)));
 }
@@ -120,6 +125,14 @@ void ResourceTable::ApplyFound(S_FoundRows rows) {
     project_.resourceFolders = std::move(rows.resourceFolders);
     links_ = std::move(rows.links);
     rows.found.resize(entries_.size());
+    if (foundPending_) {  // every Found cell shows its mark for the first time
+        foundPending_ = false;
+        found_ = std::move(rows.found);
+        if (!entries_.empty())
+            emit dataChanged(index(0, kColFile), index(rowCount() - 1, kColFound),
+                             {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
+        return;
+    }
     // Only the rows whose file is now found elsewhere (or no longer, or again) are told of: after
     // a build that is usually none, and a view that sizes its columns to their contents measures
     // the rows again for each change it hears of.
@@ -273,7 +286,7 @@ bool ResourceTable::Edit(int row, int column, const QVariant& value, QString* wh
 void ResourceTable::PushUndo() {
     // The rows as on disk lie in the steps undone and now dropped: no undo reaches them again.
     if (savedDepth_ > static_cast<ptrdiff_t>(undo_.size())) savedDepth_ = -1;
-    undo_.push_back({entries_, found_, results_});
+    undo_.push_back({entries_, found_, results_, foundPending_});
 }
 
 bool ResourceTable::Undo() {
@@ -285,6 +298,9 @@ bool ResourceTable::Undo() {
     outputRows_.reset();
     found_ = std::move(rows.found);
     results_ = std::move(rows.results);
+    // Rows kept before their files were looked up: looked up now, unless that is still to come.
+    if (rows.foundPending && !foundPending_)
+        for (size_t i = 0; i < entries_.size(); ++i) found_[i] = Q(FindResource(project_, links_, entries_[i].file));
     endResetModel();
     SetModified(static_cast<ptrdiff_t>(undo_.size()) != savedDepth_);
     return true;
@@ -349,6 +365,18 @@ QStringList ResourceTable::SearchPlaces(int row) const {
     return places;
 }
 
+QStringList ResourceTable::SearchFolders() const {
+    // Rows mostly share their folders: each folder is worked out once.
+    std::set<std::string> seen;
+    QStringList folders;
+    for (const S_ToolResource& entry : entries_)
+        for (const std::string& candidate : ResourceCandidates(project_, links_, entry.file))
+            if (seen.insert(candidate.substr(0, candidate.rfind('/') + 1)).second)
+                folders << QFileInfo(QDir::cleanPath(Q(candidate))).absolutePath();
+    folders.removeDuplicates();
+    return folders;
+}
+
 QString ResourceTable::OutputName(int row) const {
     if (row < 0 || row >= rowCount()) return {};
     const S_ToolResource& entry = entries_[row];
@@ -374,6 +402,10 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
     const S_ToolResource& entry = entries_[index.row()];
     const bool found = !found_[index.row()].isEmpty();
     const BuildResult& result = results_[index.row()];
+    // Not looked up yet: the Found cell stays empty and the file has no tooltip of its own.
+    if (foundPending_ && (index.column() == kColFound || (index.column() == kColFile && role == Qt::ToolTipRole)) &&
+        role != Qt::EditRole)
+        return {};
     if (role == Qt::CheckStateRole) {
         if (index.column() == kColLoop) return entry.loop ? Qt::Checked : Qt::Unchecked;
         if (index.column() == kColEqualizer) return entry.equalizer ? Qt::Checked : Qt::Unchecked;

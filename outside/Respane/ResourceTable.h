@@ -78,7 +78,11 @@ public:
     explicit ResourceTable(QObject* parent = nullptr);
 
     // The tool project the rows belong to and its resources as the rows; unmodified afterwards.
-    void SetProject(const S_ToolProject& project);
+    // Without `lookUp` the rows' files are not looked up here: their found marks are left open
+    // (the Found cells empty) until ApplyFound or RefreshFound brings them.
+    void SetProject(const S_ToolProject& project, bool lookUp = true);
+    // True while the found marks of the rows are left open.
+    bool FoundPending() const { return foundPending_; }
     // Why the project's link list was not read at the last SetProject ("" when it was, or is missing).
     const std::string& LinkProblem() const { return linkProblem_; }
     // No project: no rows, no folder.
@@ -114,6 +118,8 @@ public:
     QString FoundPath(int row) const;
     // Where the build tool looks for the row's file, in its order.
     QStringList SearchPlaces(int row) const;
+    // The folders of every row's search places, each once.
+    QStringList SearchFolders() const;
     // The output file's name ("Audio_WELCOME.p16"), as the converter names it.
     QString OutputName(int row) const;
     // What is wrong with the row's output name: another row has it (a build converts only the
@@ -152,6 +158,7 @@ private:
         std::vector<S_ToolResource> entries;
         std::vector<QString> found;
         std::vector<BuildResult> results;
+        bool foundPending = false;
     };
     std::vector<S_Rows> undo_;
     // How many steps the undo list held when the rows were last as on disk; -1: never again.
@@ -167,6 +174,7 @@ private:
     std::vector<BuildResult> results_;
     bool modified_ = false;
     bool readOnly_ = false;
+    bool foundPending_ = false;
 };
 
 }  // namespace respane

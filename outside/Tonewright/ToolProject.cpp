@@ -72,10 +72,14 @@ std::string Title(const std::string& path) {
 // "file, format, resample, boost, loop, eq": the file is everything before the last five commas,
 // so a file name may hold commas.
 bool ParseResourceValue(const std::string& key, const std::string& value, S_ToolResource* res, std::string* error) {
+    // The fields between the commas (a comma at the end leaves an empty last field); a long list
+    // is read at every open, so no stream is made for each value.
     std::vector<std::string> parts;
-    std::stringstream in(value);
-    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
-    if (!value.empty() && value.back() == ',') parts.push_back("");
+    for (size_t from = 0; !value.empty() && from <= value.size();) {
+        const size_t comma = std::min(value.find(',', from), value.size());
+        parts.push_back(value.substr(from, comma - from));
+        from = comma + 1;
+    }
     if (parts.size() < kResourceFields) {
         *error = "[Resources] " + key + " needs file, format, resample rate, volume boost, loop and equalizer";
         return false;

@@ -198,8 +198,7 @@ void ResourcePage::WatchFolders() {
     const S_ToolProject& project = table_.Project();
     if (!project.folder.empty()) folders << QString::fromStdString(project.folder);
     for (const std::string& folder : project.resourceFolders) folders << QString::fromStdString(folder);
-    for (int row = 0; row < table_.rowCount(); ++row)
-        for (const QString& place : table_.SearchPlaces(row)) folders << QFileInfo(place).absolutePath();
+    folders << table_.SearchFolders();
     folders.removeDuplicates();
     QStringList existing;
     for (const QString& folder : folders)
@@ -251,8 +250,9 @@ void ResourcePage::UpdateButtons() {
     remove_->setEnabled(enabled_ && !rows.isEmpty());
     up_->setEnabled(enabled_ && rows.size() == 1 && rows.front() > 0);
     down_->setEnabled(enabled_ && rows.size() == 1 && rows.front() + 1 < table_.rowCount());
-    int missing = 0;
-    for (int row = 0; row < table_.rowCount(); ++row) missing += table_.FoundPath(row).isEmpty() ? 1 : 0;
+    int missing = 0;  // none told before the files are looked up
+    for (int row = 0; row < table_.rowCount() && !table_.FoundPending(); ++row)
+        missing += table_.FoundPath(row).isEmpty() ? 1 : 0;
     QString text = QStringLiteral("%1 resources").arg(table_.rowCount());
     if (missing > 0) text += QStringLiteral(", %1 missing").arg(missing);
     if (!enabled_) text += QStringLiteral(" (building)");
@@ -262,7 +262,7 @@ void ResourcePage::UpdateButtons() {
 void ResourcePage::OnDoubleClick(const QModelIndex& index) {
     if (!index.isValid()) return;
     const int row = index.row();
-    if (table_.FoundPath(row).isEmpty()) {
+    if (!table_.FoundPending() && table_.FoundPath(row).isEmpty()) {
         QStringList places;
         for (const QString& place : table_.SearchPlaces(row))
             places << QStringLiteral("%1. %2").arg(places.size() + 1).arg(place);

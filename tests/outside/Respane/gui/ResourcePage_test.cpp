@@ -158,4 +158,85 @@ TEST_F(ResourcePageTest, AMissingFileSaysWhereItWasLookedFor) {
     EXPECT_NE(box.find("1. " + demo + "/AudioRes/gone.wav 2. " + demo + "/sounds/gone.wav"), std::string::npos) << box;
 }
 
+// A long list shows at open before its files are looked up (the Found cells empty, no count of
+// missing files) and takes its found marks in a later turn; an edit, a build, a save, an undo or a
+// close meanwhile loses nothing and leaves no stale mark: the rows end as a project without a
+// window shows them.
+TEST_F(ResourcePageTest, ALongListTakesItsFoundMarksLaterAndNoneStale) {
+    std::string rows;
+    const int count = static_cast<int>(ResourceProject::kLookUpLaterFrom) + 2;
+    for (int i = 0; i < count; ++i)  // every other file is missing
+        rows += "Res" + std::to_string(i) + "=" + (i % 2 ? "gone" + std::to_string(i) + ".wav" : "speech1_8k.wav") +
+                ", 2, 0, 0, 0, 0\n";
+    const QString sbp = Q(MakeProject(dir_.path(), "Long", rows));
+    const std::string twp = (dir_.path() / "Long/AudioRes/AudioRes.twp").string();
+    ResourceTable atOnceTable;
+    ResourceProject atOnce(atOnceTable, nullptr, nullptr);
+    const auto settle = [&] {  // a look-up dropped for changed rows starts again for the rows as they are
+        for (int round = 0; round < 5 && page_.Table().FoundPending(); ++round) page_.Project().FinishBuildEnd();
+        EXPECT_FALSE(page_.Table().FoundPending());
+        page_.Project().FinishBuildEnd();
+    };
+    const auto summary = [&] { return page_.findChild<QLabel*>("Summary")->text().toStdString(); };
+
+    struct S_Meanwhile {
+        const char* what;
+        std::function<void()> page, atOnce;
+    };
+    const std::vector<S_Meanwhile> cases = {
+        {"nothing", [] {}, [] {}},
+        {"a missing row's file edited to one found",
+         [&] { ASSERT_TRUE(page_.Table().Edit(1, kColFile, "speech2_16k.wav", nullptr)); },
+         [&] { atOnceTable.Edit(1, kColFile, "speech2_16k.wav", nullptr); }},
+        {"a row removed", [&] { page_.Table().Remove({0}); }, [&] { atOnceTable.Remove({0}); }},
+        {"a build started",
+         [&] {
+             page_.Project().BuildState(false);
+             EXPECT_TRUE(page_.Table().IsReadOnly());
+         },
+         [] {}},
+        {"an edit saved",
+         [&] {
+             ASSERT_TRUE(page_.Table().Edit(1, kColFile, "speech2_16k.wav", nullptr));
+             ASSERT_EQ(page_.Project().Save(0), 1);
+         },
+         [&] { ASSERT_EQ(atOnce.Open(sbp), 1); }},
+    };
+    for (const S_Meanwhile& meanwhile : cases) {
+        SCOPED_TRACE(meanwhile.what);
+        ASSERT_EQ(page_.Project().Open(sbp), 1);
+        ASSERT_EQ(atOnce.Open(sbp), 1);
+        ASSERT_EQ(page_.Table().rowCount(), count);
+        EXPECT_TRUE(page_.Table().FoundPending());
+        EXPECT_EQ(page_.Table().data(page_.Table().index(1, kColFound)).toString(), "");
+        EXPECT_EQ(summary(), std::to_string(count) + " resources");
+        meanwhile.page();
+        meanwhile.atOnce();
+        settle();
+        if (page_.Table().IsReadOnly()) {
+            page_.Project().BuildState(true);
+            page_.Project().FinishBuildEnd();
+        }
+        EXPECT_EQ(Cells(page_.Table()), Cells(atOnceTable));
+        EXPECT_NE(summary().find("missing"), std::string::npos) << summary();
+    }
+    EXPECT_EQ(page_.Table().FoundPath(1), Q((dir_.path() / "Long/sounds/speech2_16k.wav").string()));
+    EXPECT_NE(testing_support::ReadFileText(twp).find("Res1=speech2_16k.wav"), std::string::npos);
+
+    // Undone to rows kept before the look-up came: those rows are looked up as they come back.
+    ASSERT_EQ(page_.Project().Open(sbp), 1);
+    ASSERT_TRUE(page_.Table().Edit(3, kColFile, "speech3_8k.wav", nullptr));
+    settle();
+    ASSERT_TRUE(page_.Project().Undo());
+    ASSERT_EQ(atOnce.Open(sbp), 1);
+    EXPECT_EQ(Cells(page_.Table()), Cells(atOnceTable));
+
+    // Closed meanwhile: nothing comes after.
+    ASSERT_EQ(page_.Project().Open(sbp), 1);
+    page_.Project().Close();
+    page_.Project().FinishBuildEnd();
+    EXPECT_EQ(page_.Table().rowCount(), 0);
+    EXPECT_FALSE(page_.Table().FoundPending());
+}
+
 }  // namespace
