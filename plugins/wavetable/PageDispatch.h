@@ -31,7 +31,7 @@ public:
     virtual void SelectPage(bool shown) = 0;
     virtual void AttachDirs(SearchDirBlock* block) = 0;
     virtual QStringList SearchDirs() const = 0;
-    // Replaces the list, refreshes the directory page and sends notify 14.
+    // Replaces the list, refreshes the directory page and the samples' found marks.
     virtual void ReplaceSearchDirs(const QStringList& dirs) = 0;
     // A key the host received: to a visible editor; Delete to a visible directory page.
     virtual void HostKey(QKeyEvent* key) = 0;

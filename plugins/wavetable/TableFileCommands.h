@@ -1,5 +1,5 @@
 // The Import and Export commands of the wave-table page. In text mode they only pick the file and
-// hand it to the page (notify 19 / 20); in UI mode Import loads a .idt or .json file into a
+// hand it to the page (its text-mode paths); in UI mode Import loads a .idt or .json file into a
 // temporary table and replaces the current table with it or merges it in (the "Import Method"),
 // Export writes the current table in the form its extension names. Both report
 // "Import file %s. [%s]" / "Export file %s. [%s]" in the host's panes.
@@ -32,7 +32,7 @@ public:
     virtual void SetBusyCursor(bool busy) = 0;
 };
 
-// The page's side: its mode (notify 18: 0 UI, 1 text) and the paths of text mode (19, 20).
+// The page's side: its mode (0 UI, 1 text) and the paths of text mode.
 class TableFilePage {
 public:
     virtual ~TableFilePage() = default;
