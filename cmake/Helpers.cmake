@@ -256,7 +256,10 @@ function(add_xvfb_test file)
   add_test(NAME ${prefix}_${stem}
     COMMAND ${XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${exe}> --test-file=${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set_tests_properties(${prefix}_${stem} PROPERTIES LABELS xvfb ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  # `xvfb-run -a` takes the first display number without a lock file: two checks started at the same
+  # moment can pick the same one and one of them fails to connect. The lock keeps them one at a time.
+  set_tests_properties(${prefix}_${stem} PROPERTIES LABELS xvfb ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+    RESOURCE_LOCK xvfb_display)
   if(ARG_ENVIRONMENT)
     set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
   endif()
