@@ -806,6 +806,7 @@ void CMainDlg::FinishLoad() const {
 }
 
 void CMainDlg::BackgroundLoadEnded() {
+    FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0);
     // Folders the host handed over meanwhile replace the file's, as they would have after it.
     if (!handedDirs_) return;
     const QStringList dirs = std::move(*handedDirs_);
@@ -868,7 +869,9 @@ int32_t CMainDlg::IsModified() {
     private:
         const CIDTSourceEditor& editor_;
     };
-    FinishLoad();
+    // A table still being read or built cannot have been edited (the panes are off until it is
+    // whole): the answer is the flag, and the title is asked again once the load has ended.
+    if (project_ && project_->Loading()) return modified_;
     std::unique_ptr<EditorUndo> undo;
     if (mode_ == 1 && editor_ != nullptr) undo = std::make_unique<EditorUndo>(*editor_);
     ChangeTracker tracker;

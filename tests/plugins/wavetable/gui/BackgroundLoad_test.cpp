@@ -108,13 +108,16 @@ TEST_F(BackgroundLoad, TheTableArrivesInALaterTurnAsAnOpenWouldLeaveIt) {
 }
 
 // What reads or writes the table while it is read takes it first: a save writes the file's own
-// table (byte for byte), the modified state and the folders are the loaded table's.
+// table (byte for byte), the folders are the loaded table's. Whether it is modified is answered
+// without waiting (nothing can be edited before the table is whole) and asked again at the end.
 TEST_F(BackgroundLoad, ASaveOrAQuestionDuringTheReadTakesTheTableFirst) {
     ASSERT_EQ(page->OpenProject(project.sbp), 1);
     ASSERT_TRUE(page->Project().Loading());
     EXPECT_EQ(page->IsModified(), 0);
-    EXPECT_FALSE(page->Project().Loading());
+    EXPECT_TRUE(page->Project().Loading());
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(page->Database().instruments.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(page->IsModified(), 0);
 
     ASSERT_EQ(page->OpenProject(project.sbp), 1);
     ASSERT_TRUE(page->Project().Loading());
