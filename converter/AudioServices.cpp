@@ -1,5 +1,6 @@
 #include "AudioServices.h"
 
+#include "audio/model/AdpcmWavReaders.h"
 #include "audio/model/ResType.h"
 #include "audio/model/RiffFile.h"
 #include "audio/model/WavFile.h"
@@ -59,7 +60,6 @@ int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const
 }
 
 bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate) {
-    constexpr uint16_t kPcmTag = 1;
     C_RiffFile riff;
     if (!riff.ReadStream(file.Stream(), "WAVE") || riff.GetCount() != 2) return false;
     C_RiffChunk* fmt = riff.FindChunk("fmt ");
@@ -67,8 +67,8 @@ bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate) {
     uint8_t record[S_WaveFormat::kSize];
     if (!fmt || !data || fmt->GetLength() != sizeof record || !fmt->ReadData(record, sizeof record, 0)) return false;
     const S_WaveFormat format = S_WaveFormat::FromBytes(record);
-    if (format.formatTag != kPcmTag || format.bitsPerSample != 16 || format.channels == 0 || format.blockAlign == 0 ||
-        format.sampleRate == 0)
+    if (format.formatTag != C_WavFileCodecInfo::kTagPcm || format.bitsPerSample != 16 || format.channels == 0 ||
+        format.blockAlign == 0 || format.sampleRate == 0)
         return false;
     const int64_t size = file.Size();
     if (size < 0 || uint64_t{data->GetOffset()} + data->GetLength() > static_cast<uint64_t>(size)) return false;
@@ -100,13 +100,14 @@ int WaveChannelCount(const platform::OpenedFile& file) {
 }
 
 int64_t WavePcmFrameCount(const platform::OpenedFile& file, uint32_t* rate, uint32_t* frameBytes) {
-    constexpr uint16_t kPcmTag = 1, kFloatTag = 3, kExtensibleTag = 0xFFFE;
     C_RiffFile riff;
     S_WaveFormat format;
     if (!riff.ReadStream(file.Stream(), "WAVE") || !LastFormatRecord(riff, &format)) return -1;
     C_RiffChunk* data = riff.FindChunk("data");
     if (!data) return -1;
-    const bool pcm = format.formatTag == kPcmTag || format.formatTag == kFloatTag || format.formatTag == kExtensibleTag;
+    using T_Tags = C_WavFileCodecInfo;
+    const bool pcm = format.formatTag == T_Tags::kTagPcm || format.formatTag == T_Tags::kTagFloat ||
+                     format.formatTag == T_Tags::kTagExtensible;
     const int64_t size = file.Size();
     if (!pcm || format.blockAlign == 0 || size < 0) return -1;
     const uint64_t held =

@@ -19,6 +19,7 @@
 
 #include <json/json.h>
 
+#include "audio/model/AdpcmWavReaders.h"
 #include "audio/model/ResType.h"
 #include "audio/model/WavFile.h"
 #include "audio/registry/WavFileFormat.h"
@@ -463,13 +464,12 @@ bool C_ResourceConversion::RewriteSamples(const std::string& output, const std::
 C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(const std::string& output,
                                                                          const std::function<bool(I_WavData*)>& accept,
                                                                          bool shifted) {
-    constexpr uint16_t kPcmTag = 1;
     WavFilePtr file = m_unwrittenCopyOf ? OpenWavEvents(m_unwrittenCopyOf) : OpenWavEvents(m_source);
     if (!file) return E_Streamed::NotStreamable;
     I_WavData* sound = file->GetWavData();
     I_WavInfo* info = sound->GetWavInfo();
-    if (file->GetFormatTag() != kPcmTag || info->GetChannels() != 1 || info->GetBitsPerSample() != 16 ||
-        info->GetContainerBits() != 16 || !info->IsSigned())
+    if (file->GetFormatTag() != C_WavFileCodecInfo::kTagPcm || info->GetChannels() != 1 ||
+        info->GetBitsPerSample() != 16 || info->GetContainerBits() != 16 || !info->IsSigned())
         return E_Streamed::NotStreamable;
     if (!accept(sound)) return E_Streamed::Skipped;
     // The samples from the file the sound was read from (a deciphered copy when there is one).

@@ -33,6 +33,8 @@ public:
     static constexpr uint16_t kTagPcm = 1;
     static constexpr uint16_t kTagMsAdpcm = 2;
     static constexpr uint16_t kTagImaAdpcm = 17;
+    static constexpr uint16_t kTagFloat = 3;
+    static constexpr uint16_t kTagExtensible = 0xFFFE;
 
     // Reads the extension for the tag from the file at the offset of the "fmt " data; 0 for
     // other tags or when a seek or read fails.

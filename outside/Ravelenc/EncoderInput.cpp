@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "audio/model/AdpcmWavReaders.h"
 #include "audio/model/WavFile.h"
 #include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint16_t kPcmTag = 1;                  // the WAVE format tag of plain PCM
 constexpr size_t kSinkBuffer = size_t{1} << 20;  // bytes the sink gathers before a write
 
 }  // namespace
@@ -45,7 +45,8 @@ bool C_EncoderInput::OpenPlainPcm(const std::string& path) {
         return false;
     }
     I_WavInfo* info = file->GetWavInfo();
-    if (file->GetFormatTag() != kPcmTag || !info || info->GetChannels() != 1 || info->GetBitsPerSample() != 16)
+    if (file->GetFormatTag() != C_WavFileCodecInfo::kTagPcm || !info || info->GetChannels() != 1 ||
+        info->GetBitsPerSample() != 16)
         return false;
     const int fd = platform::OpenRegularFileDescriptor(file->GetPath());
     if (fd < 0) return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SoxrStream.h"
+#include "audio/model/AdpcmWavReaders.h"
 #include "audio/model/RiffFile.h"
 #include "audio/model/SamplesOnFile.h"
 #include "audio/registry/WavFileFormat.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kPcmTag = 1;
-constexpr uint16_t kExtensibleTag = 0xFFFE;
 // Bytes a piece of a copy or a packing moves at a time.
 constexpr uint32_t kPieceBytes = 1 << 20;
 
@@ -135,8 +134,8 @@ int C_SonalibSound::LoadWidePcm(const char* path) {
     uint8_t record[S_WaveFormat::kSize];
     if (!fmt->ReadData(record, sizeof record, 0)) return 0;
     const S_WaveFormat format = S_WaveFormat::FromBytes(record);
-    if ((format.formatTag != kPcmTag && format.formatTag != kExtensibleTag) || format.bitsPerSample <= 16 ||
-        format.bitsPerSample > 32 || format.channels == 0 || format.sampleRate == 0)
+    if ((format.formatTag != C_WavFileCodecInfo::kTagPcm && format.formatTag != C_WavFileCodecInfo::kTagExtensible) ||
+        format.bitsPerSample <= 16 || format.bitsPerSample > 32 || format.channels == 0 || format.sampleRate == 0)
         return 0;
     const uint32_t bytesPerSample = (format.bitsPerSample + 7u) / 8u;
     const uint32_t frameBytes = bytesPerSample * format.channels;
@@ -166,7 +165,7 @@ int C_SonalibSound::LoadWidePcm(const char* path) {
         }
     }
     m_formatId = kWavFormatId;
-    m_formatTag = kPcmTag;
+    m_formatTag = C_WavFileCodecInfo::kTagPcm;
     StampFileInfo(path);
     sound->GetActionEventMgr()->SetSampleRate(static_cast<int>(format.sampleRate));
     return 1;
@@ -208,7 +207,7 @@ int C_SonalibSound::SaveWidePcm(const char* path) {
     const uint64_t size = uint64_t{frames.Count()} * channels * bytesPerSample;
     if (size > 0xFFFFFFFFu - 36) return 0;
     S_WaveFormat format;
-    format.formatTag = kPcmTag;
+    format.formatTag = C_WavFileCodecInfo::kTagPcm;
     format.channels = channels;
     format.sampleRate = info->GetSampleRate();
     format.blockAlign = static_cast<uint16_t>(bytesPerSample * channels);
