@@ -209,12 +209,22 @@ function(add_folder_tests)
   endforeach()
 endfunction()
 
+# The desktop checks need Xvfb and xauth (tests/support/xvfb-session.sh starts a server a check).
+find_program(XVFB Xvfb)
+find_program(XAUTH xauth)
+if(XVFB AND XAUTH)
+  set(XVFB_SESSION_READY TRUE)
+else()
+  set(XVFB_SESSION_READY FALSE)
+endif()
+
 # add_xvfb_test(FILE [SCREEN WxH] [LINK libs...] [DEPENDS targets...] [DEFINES defs...]
 #               [ENVIRONMENT vars...]): a desktop check that needs a real X server. Every such file
 # is compiled into one program, xvfb_tests (it links the whole workbench once, not once a check);
-# the CTest test <folder>_<file> runs it under `xvfb-run -a` with the xcb platform on that file's
-# cases only, with the screen's size (1280x900 when not given) and the environment given. The
-# caller makes sure xvfb-run exists (XVFB_RUN). Screenshots go to SCREENSHOT_DIR.
+# the CTest test <folder>_<file> runs it on an X server of its own (tests/support/xvfb-session.sh)
+# with the xcb platform on that file's cases only, with the screen's size (1280x900 when not given)
+# and the environment given. The caller registers it only when XVFB_SESSION_READY is true.
+# Screenshots go to SCREENSHOT_DIR.
 function(add_xvfb_test file)
   cmake_parse_arguments(ARG "" "SCREEN" "LINK;DEPENDS;DEFINES;ENVIRONMENT" ${ARGN})
   set(exe xvfb_tests)
@@ -254,12 +264,12 @@ function(add_xvfb_test file)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
   add_test(NAME ${prefix}_${stem}
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24" $<TARGET_FILE:${exe}> --test-file=${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/xvfb-session.sh ${ARG_SCREEN}x24 $<TARGET_FILE:${exe}> --test-file=${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # `xvfb-run -a` takes the first display number without a lock file: two checks started at the same
-  # moment can pick the same one and one of them fails to connect. The lock keeps them one at a time.
+  # Each check has a server of its own; they still run one at a time, as each starts whole workbenches
+  # and waits for their windows within time limits that a machine busy with the rest stretches.
   set_tests_properties(${prefix}_${stem} PROPERTIES LABELS xvfb ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-    RESOURCE_LOCK xvfb_display)
+    RESOURCE_LOCK desktop_checks)
   if(ARG_ENVIRONMENT)
     set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
   endif()

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
   bison flex sox
   libavcodec-dev
-  xvfb x11-utils libx11-dev
+  xvfb xauth x11-utils libx11-dev
   pulseaudio pulseaudio-utils
 )
 case "${1:-run}" in

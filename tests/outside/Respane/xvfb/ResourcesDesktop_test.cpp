@@ -1,4 +1,4 @@
-// The resource page in the workbench's main frame on a real X server (run by xvfb-run), with the
+// The resource page in the workbench's main frame on a real X server (xvfb-session.sh), with the
 // real plug-ins and build tool: a project with an empty resource list is opened, two WAVs are
 // added through the page's Add dialog, the project is saved and built, and both outputs are
 // there, each row showing its converted file. The frame is grabbed for the README.

@@ -1,4 +1,4 @@
-// The workbench's main frame on a real X server (run by xvfb-run) with the real wave-table plug-in:
+// The workbench's main frame on a real X server (xvfb-session.sh) with the real wave-table plug-in:
 // a project whose table holds instruments and drums is opened, "Text Mode" pressed on the page, and
 // the frame grabbed from the X server. The editor area must show line numbers (digits in the
 // margin) and the block keywords' red; in the black look it turns dark; Close Project leaves

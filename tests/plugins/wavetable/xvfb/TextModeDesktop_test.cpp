@@ -1,4 +1,4 @@
-// The wave-table page on a real X server (run by xvfb-run): a table with instruments and drums,
+// The wave-table page on a real X server (xvfb-session.sh): a table with instruments and drums,
 // "Text Mode" pressed, the window grabbed from the X server. The editor area must show line
 // numbers (digits in the margin) and the block keywords' red. The screenshot is kept in
 // build-test/screenshots/.

@@ -1,4 +1,4 @@
-// The workbench on a real X server (run by xvfb-run): the built program's window found by its title
+// The workbench on a real X server (xvfb-session.sh): the built program's window found by its title
 // and grabbed from outside with xshot, and the main frame in this process building a project and
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
 #include "DesktopCheck.h"
