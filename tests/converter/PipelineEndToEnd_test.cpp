@@ -233,6 +233,19 @@ TEST_F(PipelineRun, SourceWithoutSamplesIsRefusedWithTheReason) {
     EXPECT_EQ(results[3]["Fmt"].asInt(), 5);
 }
 
+// A file named in another encoding than UTF-8 (Latin-1 here, as a project copied from another
+// system may bring): the result names its output with the same bytes as the file on disk.
+TEST_F(PipelineRun, ResultNamesAnOutputOfAnotherEncodingByItsBytes) {
+    const std::string latin1 = Wav("caf\xE9.wav");
+    const RunResult run = Convert({{latin1, 30}});
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 1u) << run.output;
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 5);
+    const std::string output = results[0]["OpF"].asString();
+    EXPECT_EQ(output, dir_.file("Audio_CAF\xE9.p16"));
+    EXPECT_TRUE(std::filesystem::exists(output));
+}
+
 // Format 30 encodes the source as it is; 40 encodes the pre-emphasised copy, which carries the
 // events on.
 TEST_F(PipelineRun, UserEventsAreReportedBeforeTheResult) {
