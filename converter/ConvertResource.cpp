@@ -664,7 +664,11 @@ std::string C_ResourceConversion::SourceRefusal(const std::string& refusal, int 
     if (m_source != m_resource) {
         std::string own;
         int ownBits = 0;
-        if (!OpenWavEvents(m_resource, &own, &ownBits)) return ownBits > 16 ? WideSamplesReason(ownBits) : own;
+        const WavFilePtr resource = OpenWavEvents(m_resource, &own, &ownBits);
+        if (!resource) return ownBits > 16 ? WideSamplesReason(ownBits) : own;
+        // A sound of no samples reads, but no step writes a file of it for the next to read.
+        if (resource->GetWavData()->GetWavInfo()->GetSampleCount() == 0)
+            return "the sound holds no samples: there is nothing to convert";
     }
     return refusal.empty() ? "the sound cannot be read" : refusal;
 }

@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include "common/JsonText.h"
 #include "common/TextFunctions.h"
 
 namespace {
@@ -88,7 +89,8 @@ std::string C_MsgWnd::FormatResultLine(const Json::Value& value) const {
     try {
         copy["LocIdx"] = Json::UInt(m_locIdx);
         copy["ResIdx"] = Json::UInt(m_resIdx);
-        out << copy;
+        // Texts keep their bytes: an output named in another encoding than UTF-8 comes back as it is.
+        out << WriteJsonText(copy, true);
     } catch (const Json::Exception&) {
         // What the writer produced so far is printed.
     }

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "common/CUMessage.h"
+#include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
 #include "converter/JobDocument.h"
@@ -95,9 +96,7 @@ std::string OutputNote(const std::string& output, const std::string& resource) {
     Json::Value note(Json::arrayValue);
     note.append(output);
     note.append(resource);
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, note) + "\n";
+    return WriteJsonText(note, false) + "\n";
 }
 
 // The outputs noted in the lock file so far, output -> the resource that wrote it last. Each job

@@ -10,10 +10,6 @@
 namespace wavetable {
 namespace {
 
-constexpr uint16_t kTagPcm = 1;
-constexpr uint16_t kTagFloat = 3;
-constexpr uint16_t kTagExtensible = 0xFFFE;
-
 QString SinkErrorText(QAudio::Error error) {
     switch (error) {
     case QAudio::OpenError: return QStringLiteral("the audio output could not be opened");
@@ -26,9 +22,12 @@ QString SinkErrorText(QAudio::Error error) {
 }  // namespace
 
 bool MakePlayableSound(const WaveFormat& format, const std::vector<uint8_t>& data, PlayableSound* sound,
-                       QString* reason) {
-    const bool integer = format.audioFormat == kTagPcm || format.audioFormat == kTagExtensible;
-    const bool real = format.audioFormat == kTagFloat;
+                       QString* reason, uint16_t subFormat) {
+    // An extensible record stands for the coding of its sub-format.
+    const bool extensible = format.audioFormat == kWaveTagExtensible;
+    const uint16_t coding = extensible && subFormat != 0 ? subFormat : extensible ? kWaveTagPcm : format.audioFormat;
+    const bool integer = coding == kWaveTagPcm;
+    const bool real = coding == kWaveTagFloat;
     const int bits = format.bitsPerSample;
     QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
     if (integer && bits == 8) sampleFormat = QAudioFormat::UInt8;
@@ -36,9 +35,10 @@ bool MakePlayableSound(const WaveFormat& format, const std::vector<uint8_t>& dat
     if (integer && (bits == 24 || bits == 32)) sampleFormat = QAudioFormat::Int32;
     if (real && bits == 32) sampleFormat = QAudioFormat::Float;
     if (sampleFormat == QAudioFormat::Unknown) {
-        *reason = QStringLiteral("format tag %1 with %2-bit samples is not a PCM sound the preview plays")
-                      .arg(format.audioFormat)
-                      .arg(bits);
+        const QString tag = extensible ? QStringLiteral("%1 (sub-format %2)").arg(format.audioFormat).arg(subFormat)
+                                       : QString::number(format.audioFormat);
+        *reason =
+            QStringLiteral("format tag %1 with %2-bit samples is not a PCM sound the preview plays").arg(tag).arg(bits);
         return false;
     }
     if (format.numChannels == 0 || format.sampleRate == 0) {
@@ -88,7 +88,7 @@ public:
         }
         PlayableSound sound;
         QString reason;
-        if (!MakePlayableSound(parser.GetFormat(), parser.Data(), &sound, &reason)) {
+        if (!MakePlayableSound(parser.GetFormat(), parser.Data(), &sound, &reason, parser.SubFormat())) {
             CannotPlay(path, reason);
             return;
         }

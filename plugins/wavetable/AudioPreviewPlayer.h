@@ -33,9 +33,11 @@ struct PlayableSound {
 };
 
 // Turns a WAV read by WaveParser into samples an output takes; false with the reason when the
-// format is not one a preview can play (compressed, an odd width, no channels or rate).
+// format is not one a preview can play (compressed, an odd width, no channels or rate). An
+// extensible record's samples are of the coding its sub-format names (WaveParser::SubFormat;
+// 0, a record that names none, is taken as integer PCM).
 bool MakePlayableSound(const WaveFormat& format, const std::vector<uint8_t>& data, PlayableSound* sound,
-                       QString* reason);
+                       QString* reason, uint16_t subFormat = 0);
 
 class AudioPreviewPlayer : public PreviewPlayer {
 public:

@@ -15,6 +15,8 @@ namespace {
 constexpr int kRiffHeaderSize = 12;
 constexpr int kChunkHeaderSize = 8;
 constexpr size_t kFormatSize = 16;
+// An extensible record: the 16 bytes, extension size, valid bits, channel mask, sub-format GUID.
+constexpr size_t kSubFormatOffset = 24;
 
 // The one field list of the format bytes.
 void ReadFormat(LeReader& in, WaveFormat& f) {
@@ -50,6 +52,7 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
     *error = kWaveOk;
     LogWaveParser(log_, 1, QStringLiteral("Start to extract wave information (format and data)"));
     format_ = WaveFormat{};
+    subFormat_ = 0;
     riffTag_ = riffSize_ = riffForm_ = 0;
     data_.clear();
 
@@ -143,6 +146,9 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
             }
             LeReader fields(chunk_.data(), kFormatSize);
             ReadFormat(fields, format_);
+            subFormat_ = 0;
+            if (format_.audioFormat == kWaveTagExtensible && size >= kSubFormatOffset + 2)
+                subFormat_ = static_cast<uint16_t>(chunk_[kSubFormatOffset] | (chunk_[kSubFormatOffset + 1] << 8));
             LogWaveParser(
                 log_, 1,
                 QString::asprintf("Get the wave format data(AudioFormat:%d, NumChannels:%d, SampleRate:%d, "

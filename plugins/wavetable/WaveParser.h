@@ -15,6 +15,11 @@
 
 namespace wavetable {
 
+// The format tags the preview tells apart.
+constexpr uint16_t kWaveTagPcm = 1;
+constexpr uint16_t kWaveTagFloat = 3;
+constexpr uint16_t kWaveTagExtensible = 0xFFFE;  // the coding is the record's sub-format
+
 // The first 16 bytes of a "fmt " chunk.
 struct WaveFormat {
     uint16_t audioFormat = 0;
@@ -53,6 +58,9 @@ public:
     bool ReadWaveInfo(const std::string& path, int* error);
 
     const WaveFormat& GetFormat() const { return format_; }
+    // The coding an extensible "fmt " record names by its sub-format (the GUID's first two bytes:
+    // 1 integer PCM, 3 floating point); 0 for any other record or one too short to name it.
+    uint16_t SubFormat() const { return subFormat_; }
     const std::vector<uint8_t>& Data() const { return data_; }
     int32_t DataSize() const { return static_cast<int32_t>(data_.size()); }
 
@@ -64,6 +72,7 @@ private:
     uint32_t riffSize_ = 0;
     uint32_t riffForm_ = 0;
     WaveFormat format_;
+    uint16_t subFormat_ = 0;
     std::vector<uint8_t> data_;
     std::vector<uint8_t> chunk_;
 };

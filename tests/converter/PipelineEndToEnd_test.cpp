@@ -211,6 +211,41 @@ TEST_F(PipelineRun, SourceOfMoreThan16BitsIsRefusedWithTwoLinesAndTheReason) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("Audio_DEEP.p16")));
 }
 
+// A WAV of no samples (an empty "data" chunk, or none) reads, but no step writes a file of it:
+// the job names the resource and why, not the missing intermediate file.
+TEST_F(PipelineRun, SourceWithoutSamplesIsRefusedWithTheReason) {
+    const riff_test::Bytes fmt = wav_test::FmtRecord(1, 1, 16000, 16);
+    const std::string empty = dir_.file("empty.wav"), bare = dir_.file("bare.wav");
+    testing_support::WriteFileBytes(empty, riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {}).Build());
+    testing_support::WriteFileBytes(bare, riff_test::RiffBuilder().Chunk("fmt ", fmt).Build());
+    const std::string a = Wav("a.wav");
+    // As recorded, resampled, and through an encoder; the sound after them still converts.
+    const RunResult run = Convert({{empty, 30}, {empty, 65, 0.0, 0.0, 8000}, {bare, 5}, {a, 30}});
+    const std::string reason = ": the sound holds no samples: there is nothing to convert";
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{"Error: Convert empty.wav to target format Fail!!!", "Error: empty.wav" + reason,
+                                        "Error: Convert empty.wav to target format Fail!!!", "Error: empty.wav" + reason,
+                                        "Error: Convert bare.wav to target format Fail!!!", "Error: bare.wav" + reason}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 4u) << run.output;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(results[i]["Fmt"].asInt(), 0) << i;
+    EXPECT_EQ(results[3]["Fmt"].asInt(), 5);
+}
+
+// A file named in another encoding than UTF-8 (Latin-1 here, as a project copied from another
+// system may bring): the result names its output with the same bytes as the file on disk.
+TEST_F(PipelineRun, ResultNamesAnOutputOfAnotherEncodingByItsBytes) {
+    const std::string latin1 = Wav("caf\xE9.wav");
+    const RunResult run = Convert({{latin1, 30}});
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 1u) << run.output;
+    EXPECT_EQ(results[0]["Fmt"].asInt(), 5);
+    const std::string output = results[0]["OpF"].asString();
+    EXPECT_EQ(output, dir_.file("Audio_CAF\xE9.p16"));
+    EXPECT_TRUE(std::filesystem::exists(output));
+}
+
 // Format 30 encodes the source as it is; 40 encodes the pre-emphasised copy, which carries the
 // events on.
 TEST_F(PipelineRun, UserEventsAreReportedBeforeTheResult) {

@@ -92,6 +92,46 @@ TEST(AudioPreviewPlayer, PlayableSoundsKeepTheirSamplesAndRefuseTheRest) {
     EXPECT_EQ(sound.samples, expected);
 }
 
+// An extensible record (what editors write for samples over 16 bits) plays as the coding of
+// its sub-format: a 32-bit float file is no 32-bit integer one, which would sound as noise.
+TEST(AudioPreviewPlayer, ExtensibleRecordsPlayAsTheCodingOfTheirSubFormat) {
+    struct Case {
+        const char* name;
+        uint16_t bits;
+        int subFormat;  // -1: a record of 16 bytes that names none
+        QAudioFormat::SampleFormat expected;
+    };
+    const Case cases[] = {
+        {"float", 32, 3, QAudioFormat::Float},  {"integer", 32, 1, QAudioFormat::Int32},
+        {"integer", 24, 1, QAudioFormat::Int32}, {"integer", 16, 1, QAudioFormat::Int16},
+        {"A-law", 8, 6, QAudioFormat::Unknown}, {"no sub-format", 16, -1, QAudioFormat::Int16},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.bits << " bits");
+        riff_test::Bytes fmt = wav_test::FmtRecord(0xFFFE, 1, 48000, c.bits);
+        if (c.subFormat >= 0) {
+            const uint8_t tail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            fmt.insert(fmt.end(), {22, 0, static_cast<uint8_t>(c.bits), 0, 4, 0, 0, 0});  // size, valid bits, mask
+            fmt.insert(fmt.end(), {static_cast<uint8_t>(c.subFormat), 0});
+            fmt.insert(fmt.end(), std::begin(tail), std::end(tail));
+        }
+        const std::string path = dir.file("extensible.wav");
+        testing_support::WriteFileBytes(
+            path, riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", riff_test::Bytes(c.bits, 0)).Build());
+        WaveParser parser;
+        int error = -1;
+        ASSERT_TRUE(parser.ReadWaveInfo(path, &error));
+        EXPECT_EQ(parser.SubFormat(), c.subFormat < 0 ? 0 : c.subFormat);
+        PlayableSound sound;
+        QString reason;
+        const bool ok = MakePlayableSound(parser.GetFormat(), parser.Data(), &sound, &reason, parser.SubFormat());
+        EXPECT_EQ(ok, c.expected != QAudioFormat::Unknown) << reason.toStdString();
+        if (ok) EXPECT_EQ(sound.format.sampleFormat(), c.expected);
+        else EXPECT_TRUE(reason.contains(QStringLiteral("sub-format 6"))) << reason.toStdString();
+    }
+}
+
 TEST(AudioPreviewPlayer, APlayThatCannotSoundSaysWhyWithoutHoldingTheCaller) {
     testing_support::TempDir dir;
     // A server that does not exist: the audio system finds no output.
