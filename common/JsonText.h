@@ -51,12 +51,14 @@ inline E_JsonParse ParseJsonText(std::string_view text, Json::Value* out, std::s
 
 // Writes a value as the converter's job documents are written: texts keep their bytes (with the
 // writer's default escaping a text that is not valid UTF-8, a file name in another encoding, would
-// come back changed), in the writer's default styled form or, compact, on one line without any
+// come back changed), styled with `indentation` a level or, compact, on one line without any
 // whitespace or comments.
-inline std::string WriteJsonText(const Json::Value& value, bool styled) {
+inline std::string WriteJsonText(const Json::Value& value, bool styled, const char* indentation = "\t") {
     Json::StreamWriterBuilder builder;
     builder["emitUTF8"] = true;
-    if (!styled) {
+    if (styled) {
+        builder["indentation"] = indentation;
+    } else {
         builder["indentation"] = "";
         builder["commentStyle"] = "None";
     }

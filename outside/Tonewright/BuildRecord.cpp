@@ -133,9 +133,7 @@ std::unique_ptr<platform::SafeReplace> C_BuildRecord::Written(std::string* error
         for (const S_FileStamp& file : entry.made) item["Made"].append(StampJson(file));
         root["Outputs"].append(item);
     }
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = " ";
-    const std::string text = Json::writeString(writer, root) + "\n";
+    const std::string text = WriteJsonText(root, true, " ") + "\n";
     auto out = std::make_unique<platform::SafeReplace>(m_path);
     if (out->Write(text.data(), text.size())) return out;
     if (error) *error = out->Error();

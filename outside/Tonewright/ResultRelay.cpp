@@ -21,12 +21,6 @@ bool HasMarkerAtStart(const std::string& line) {
 
 }  // namespace
 
-std::string CompactJsonText(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, value);
-}
-
 C_ResultRelay::C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters)
     : m_print(print), m_queued(queued), m_next(m_queued.begin()), m_held(converters), m_started(converters) {}
 
@@ -78,7 +72,7 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
     // result; they change nothing of what was built.
     if (result.isObject() && result["Evts"].isArray() && !result.isMember("OpF")) return;
     if (!result.isObject() || !result["ResIdx"].isUInt() || !result["OpF"].isString()) {
-        Hold(converter, "Warning: resforge printed an incomplete result: " + Escaped(CompactJsonText(result)));
+        Hold(converter, "Warning: resforge printed an incomplete result: " + Escaped(WriteJsonText(result, false)));
         return;
     }
     const Json::UInt index = result["ResIdx"].asUInt();

@@ -26,9 +26,6 @@
 #include <string>
 #include <vector>
 
-// A JSON value on one line.
-std::string CompactJsonText(const Json::Value& value);
-
 class C_ResultRelay {
 public:
     using Printer = std::function<void(const std::string&)>;

@@ -6,6 +6,7 @@
 #include "outside/resforge-feed/JobQueueProducer.h"
 #include "ResultRelay.h"
 #include "ToolProject.h"
+#include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
 #include "converter/FormatTable.h"
@@ -234,7 +235,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             entry["ResIdx"] = index;
             job["ResInfo"].append(entry);
         }
-        print("Debug: job document: " + Escaped(CompactJsonText(job)));
+        print("Debug: job document: " + Escaped(WriteJsonText(job, false)));
         return job;
     };
 

@@ -137,6 +137,22 @@ TEST_F(IncrementalBuildTest, BuildConvertsOnlyWhatChanged) {
     EXPECT_EQ(Converted(Run()).size(), 3);
 }
 
+// A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so
+// the next Build finds its output unchanged rather than converting it again every time.
+TEST_F(IncrementalBuildTest, ANameOfAnotherEncodingIsUnchangedOnTheNextBuild) {
+    const std::string latin1 = "sounds/caf\xE9.wav";
+    fs::rename(dir_.file("sounds/c.wav"), dir_.file(latin1));
+    rows_[2] = "../" + latin1 + ", 30, 0, 0, 0, 0";
+    WriteProject();
+    const IncrementalRun first = Run();
+    ASSERT_EQ(first.exitCode, 0) << first.Text();
+    ASSERT_EQ(Converted(first).size(), 3) << first.Text();
+    const IncrementalRun again = Run();
+    EXPECT_EQ(again.exitCode, 0) << again.Text();
+    EXPECT_TRUE(Converted(again).isEmpty()) << again.Text();
+    EXPECT_EQ(again.Count("Information: Tonewright stand-in: 3 of 3 resources unchanged since the last build"), 1);
+}
+
 TEST_F(IncrementalBuildTest, RebuildRemovesOnlyWhatEarlierBuildsMade) {
     ASSERT_EQ(Run().exitCode, 0);
     // Every row to another format: the old outputs stay beside the new ones after a Build.
