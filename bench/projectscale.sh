@@ -111,10 +111,10 @@ add() { rows+=("$1|$2|$3|$4"); }  # what, wall seconds, per resource or job in m
 # one processor a copy, and no build scales past it).
 loops() {  # copies -> wall seconds
     local start end i
-    start=$(date +%s%N)
+    bench_now start
     for ((i = 0; i < $1; ++i)); do awk 'BEGIN { for (i = 0; i < 2e7; ++i) s += i }' & done
     wait
-    end=$(date +%s%N)
+    bench_now end
     bench_seconds "$start" "$end"
 }
 for k in 4 "$processors"; do
@@ -293,9 +293,9 @@ with open(os.path.join(folder, "job%d.json" % fmt), "w") as out:
     json.dump({"TwpProj": os.path.join(folder, "h.twp"), "ResInfo": [entry]}, out)
 EOF
         rm -f "$work/hourjob"/Audio_*
-        start=$(date +%s%N)
+        bench_now start
         /usr/bin/time -f %M -o "$work/peak.txt" "$bin/resforge-feed" -n 1 "$work/hourjob/job$fmt.json" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
+        bench_now end
         wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
         opens=""
         if command -v strace >/dev/null; then
