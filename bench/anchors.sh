@@ -40,13 +40,13 @@ sox "$work/hour.wav" "$work/minute.wav" trim 0 60
 # One run of a command under /usr/bin/time -v: "wall-seconds peak-kib"; ends the script when it fails.
 measured() {
     local start end
-    start=$(date +%s%N)
+    bench_now start
     /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || {
         echo "anchors.sh: failed: $*" >&2
         cat "$work/err.txt" >&2
         exit 1
     }
-    end=$(date +%s%N)
+    bench_now end
     printf '%s %s\n' "$(bench_seconds "$start" "$end")" "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")"
 }
 # Runs ffmpeg's IMA encoder (A) and the command (B) in turn, `runs` times each; prints "median-wall

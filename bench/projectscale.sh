@@ -20,6 +20,7 @@
 #                                          # ./run.sh); BASE: another one to compare with (optional)
 #   SCALE_RUNS=5 SCALE_LARGE=1000 SCALE_HUGE=20000 SCALE_QUEUE=4000 SCALE_SECONDS=3600 bench/projectscale.sh
 #   SCALE_SECONDS=0 SCALE_HUGE=0 bench/projectscale.sh    # without the hour-long coders and the huge project
+#   (SCALE_FIXED_RUNS, 21 by default: runs a side of the short builds that give the fixed cost)
 #
 # Needs sox, ffmpeg (for the hour), python3 and /usr/bin/time.
 set -euo pipefail
@@ -111,10 +112,10 @@ add() { rows+=("$1|$2|$3|$4"); }  # what, wall seconds, per resource or job in m
 # one processor a copy, and no build scales past it).
 loops() {  # copies -> wall seconds
     local start end i
-    start=$(date +%s%N)
+    bench_now start
     for ((i = 0; i < $1; ++i)); do awk 'BEGIN { for (i = 0; i < 2e7; ++i) s += i }' & done
     wait
-    end=$(date +%s%N)
+    bench_now end
     bench_seconds "$start" "$end"
 }
 for k in 4 "$processors"; do
@@ -141,18 +142,28 @@ dir="$work/p$large"
 # The fixed cost of a build: one resource (A) against 17 (B), one converter; the 16 more jobs give
 # the cost of a job, and what one resource takes beyond it is the fixed part (the tool's and the
 # converter's start, loading the encoder and audio service, the first job's own set-up).
+# A run of either is a fraction of a second, while the figure sought is a few milliseconds: the
+# pair takes at least SCALE_FIXED_RUNS (21) runs a side, so one run held up by the machine's other
+# work moves neither median.
+fixed_runs=$((runs > ${SCALE_FIXED_RUNS:-21} ? runs : ${SCALE_FIXED_RUNS:-21}))
 one=$(project 1)
 seventeen=$(project 17)
-read -r a b < <(bench_pair "$runs" "once $one/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp" \
+read -r a b < <(bench_pair "$fixed_runs" "once $one/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp" \
     "once $seventeen/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp")
 job=$(awk -v a="$a" -v b="$b" 'BEGIN { print (b - a) / 16 }')
 # The same pair in processor time: on a machine other programs share, the wall figures wait for
 # the processors and the disk as much as for the build.
-read -r ca cb < <(bench_pair "$runs" "cpu_once $one/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp" \
+read -r ca cb < <(bench_pair "$fixed_runs" "cpu_once $one/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp" \
     "cpu_once $seventeen/AudioRes $tool -Hide -Build -Converters=1 AudioRes.twp")
 cpu_note=$(awk -v a="$ca" -v b="$cb" 'BEGIN { j = (b - a) / 16; printf "processor time %.1f ms, of it fixed %.1f ms", a * 1000, (a - j) * 1000 }')
 add "console build, 1 resource (A)" "$a" "$(per "$a" 1)" "fixed part $(awk -v a="$a" -v j="$job" 'BEGIN { printf "%.1f", (a - j) * 1000 }') ms (goal 8 ms); $cpu_note"
 add "console build, 17 resources (B)" "$b" "$(per "$b" 17)" "a job $(awk -v j="$job" 'BEGIN { printf "%.2f", j * 1000 }') ms; processor time a job $(awk -v a="$ca" -v b="$cb" 'BEGIN { printf "%.2f", (b - a) / 16 * 1000 }') ms"
+# The floor under the fixed part: the converter program started and ended with nothing to do (it
+# prints its usage) against a program that does nothing at all. A build starts two such programs,
+# the build tool and one converter, one after the other.
+read -r a b < <(bench_pair "$fixed_runs" "bench_wall $bin/resforge" "bench_wall /bin/true")
+add "converter started and ended, no work (A)" "$a" "$(per "$a" 1)" "a program's start and end, as the build tool's and the converter's own"
+add "/bin/true started and ended (B)" "$b" "$(per "$b" 1)" "the shell's own part of it"
 
 # Against the base tree: its one-converter build (A) and this tree's default build (B), then its
 # one converter (A) and this tree's (B).
@@ -293,9 +304,9 @@ with open(os.path.join(folder, "job%d.json" % fmt), "w") as out:
     json.dump({"TwpProj": os.path.join(folder, "h.twp"), "ResInfo": [entry]}, out)
 EOF
         rm -f "$work/hourjob"/Audio_*
-        start=$(date +%s%N)
+        bench_now start
         /usr/bin/time -f %M -o "$work/peak.txt" "$bin/resforge-feed" -n 1 "$work/hourjob/job$fmt.json" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
+        bench_now end
         wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
         opens=""
         if command -v strace >/dev/null; then

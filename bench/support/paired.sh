@@ -12,16 +12,29 @@ bench_load() { cut -d' ' -f1-3 /proc/loadavg; }
 # The median of the numbers on standard input (one a line); nothing when there are none.
 bench_median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 
-# Wall seconds between two `date +%s%N` readings.
+# bench_now VAR: the wall clock in nanoseconds into the variable VAR. Read from the shell's own
+# clock ($EPOCHREALTIME, bash 5), which starts no process: a `$(date +%s%N)` on each side of a run
+# adds the start of two programs (about 3 ms on a busy machine) to every figure, as much as the
+# whole fixed cost of a small build. Older shells fall back to date.
+bench_now() {
+    if [ -n "${EPOCHREALTIME:-}" ]; then
+        # Seconds and microseconds, the point as the locale writes it.
+        printf -v "$1" '%s000' "${EPOCHREALTIME//[!0-9]/}"
+    else
+        printf -v "$1" '%s' "$(date +%s%N)"
+    fi
+}
+
+# Wall seconds between two bench_now readings.
 bench_seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b - a) / 1e9 }'; }
 
 # Wall seconds of one run of the command (its output to $BENCH_OUT, /dev/null by default); prints
 # nothing and fails when the command fails.
 bench_wall() {
     local start end
-    start=$(date +%s%N)
+    bench_now start
     "$@" >"${BENCH_OUT:-/dev/null}" 2>&1 || return 1
-    end=$(date +%s%N)
+    bench_now end
     bench_seconds "$start" "$end"
 }
 
