@@ -61,6 +61,9 @@ project() {
 import os, sys
 work, count = sys.argv[1], int(sys.argv[2])
 folder = os.path.join(work, "p%d" % count)
+if os.path.exists(os.path.join(folder, "P.sbp")):  # two rows of one size share their project
+    print(folder)
+    sys.exit(0)
 os.makedirs(os.path.join(folder, "AudioRes"), exist_ok=True)
 os.makedirs(os.path.join(folder, "sounds"), exist_ok=True)
 with open(os.path.join(folder, "P.sbp"), "w") as out:
