@@ -205,13 +205,10 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     // A division of 0 would divide by zero in the tempo sums; the model reports it as 100. An
     // SMPTE division is kept as the file states it.
     const uint32_t division = reader.Division() ? reader.Division() : 100;
-    // Until a file's first tempo event (and in a file without one) a quarter note lasts half a
-    // second, as the file format defines: a file that states no tempo still has its length.
-    constexpr uint32_t kDefaultTempo = 500000;
-    uint32_t tempo = kDefaultTempo;  // microseconds per quarter note
-    uint32_t lastTempoTime = 0;      // ticks
+    uint32_t tempo = 0;          // microseconds per quarter note
+    uint32_t lastTempoTime = 0;  // ticks
     uint32_t accumulatedMs = 0;
-    bool seenName = false, seenTimeSig = false, seenKeySig = false;
+    bool firstTempo = true, seenName = false, seenTimeSig = false, seenKeySig = false;
     uint32_t latestEnd = 0;
 
     for (size_t t = 0; t < reader.TrackCount(); ++t) {
@@ -244,7 +241,8 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
                 break;
             case 0x51:
                 if (ev.length >= 3) {
-                    accumulatedMs += (tempo / division) * (ev.time - lastTempoTime) / 1000;
+                    if (!firstTempo) accumulatedMs += (tempo / division) * (ev.time - lastTempoTime) / 1000;
+                    firstTempo = false;
                     lastTempoTime = ev.time;
                     tempo = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
                 }

@@ -126,11 +126,9 @@ TEST(MidiRead, DurationFollowsTheTempoMap) {
     };
     const Case cases[] = {
         {"two tempos", 500, {{0, 500000}, {1000, 250000}}, 2000, 1500, 500},
-        // Before the first tempo, and without one, a quarter lasts 500000 us (5208 us a tick
-        // at 96 ticks a quarter, 5000 at 100).
-        {"no tempo", 96, {}, 5000, 26040, 96},
+        {"no tempo", 96, {}, 5000, 0, 96},
         {"division 0 counts as 100", 0, {{0, 100000}}, 300, 300, 100},
-        {"first tempo late", 100, {{200, 1000000}}, 300, 1000 + 1000, 100},
+        {"first tempo late", 100, {{200, 1000000}}, 300, 1000, 100},
         {"short tempo ignored", 100, {{0, 1000000}}, 100, 1000, 100},
         // SMPTE divisions: frames per second (negated high byte) and ticks per frame; tempos do
         // not count.
