@@ -105,9 +105,10 @@ public:
     // a later turn (looked up again for the rows as they are when they changed meanwhile or a
     // build started). A shorter list is looked up at once.
     // 0 when the project or its tool project is missing, or the list did not read (the reason is
-    // logged, ReadError tells it and the rows are empty). A tool project of kReadLaterFromBytes or
-    // more is read on a worker then, and the open gives 1 as soon as the read started: the rows,
-    // or that same error, come in a later turn of the event loop (Reading meanwhile).
+    // logged, ReadError tells it and the rows are empty). With the build's end read in the
+    // background (a window), a tool project of kReadLaterFromBytes or more is read on a worker: the
+    // open gives 1 as soon as the read started, and the rows, or that same error, come in a later
+    // turn of the event loop (Reading meanwhile).
     int32_t Open(const QString& path);
     // True while the list of the project just opened is being read on the worker: no rows yet.
     bool Reading() const { return reading_ != nullptr; }

@@ -47,8 +47,8 @@ struct S_FoundRows {
     std::vector<QString> found;
 };
 
-// The rows of each output name, in order ("Audio_WELCOME.p16" -> 0, 4): what tells a row whose output
-// another row has too.
+// The rows of each output name, in order ("Audio_WELCOME.p16" -> 0, 4): OutputWarning tells a row
+// which others write its output too.
 using OutputRows = QHash<QString, QList<int>>;
 OutputRows OutputRowsOf(const std::vector<S_ToolResource>& entries);
 
