@@ -211,7 +211,7 @@ add "workbench build, $large resources (B)" "${wall:-0}" "$(per "${wall:-0}" "$l
 # Browsing a large project in the workbench's window: opening it, switching its tabs back and
 # forth and scrolling every list through (browsestall), SCALE_BROWSE resources and SCALE_INSTRUMENTS
 # instruments in its wave table; the longest turn of each step, medians of the runs (goal: none
-# over 50 ms).
+# over 50 ms). With a base tree, its workbench (A) and this tree's (B) in turn.
 browse=${SCALE_BROWSE:-10000}
 instruments=${SCALE_INSTRUMENTS:-5000}
 if ((browse > 0)); then
@@ -230,24 +230,35 @@ with open(table, "w") as out:
     json.dump({"Instruments_Expand": 1, "Drums_Expand": 1, "IDT_Instruments": instruments, "IDT_Drums": [],
                "IDT_SearchPath": ["sounds," + sounds], "IDT_Content": [5.0, 0.0, 0.0, 0.0]}, out, indent=1)
 EOF
-    opens=() switches=() scrolls=()
+    sides=(B)
+    if [ -n "$base" ]; then
+        bench_need "$base" tools/bin/browsestall:browsestall bin/soundbench:soundbench \
+            bin/Plugins/Respane.so:Respane bin/Plugins/wavetabler.so:wavetabler bin/Vexwrap.so:Vexwrap \
+            bin/Chipdex.so:Chipdex
+        sides=(A B)
+    fi
+    declare -A turns=()  # "side step" -> the longest turns of its runs
     for ((i = 0; i < runs; ++i)); do
-        figures=$(XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "$build/tools/bin/browsestall" "$bin" \
-            "$browsedir/P.sbp" 2>"$work/browse.txt" | tail -n 1) || true
-        opens+=("$(sed -n 's/.*open_ms=\([0-9.]*\).*/\1/p' <<<"$figures")")
-        switches+=("$(sed -n 's/.*switch_ms=\([0-9.]*\).*/\1/p' <<<"$figures")")
-        scrolls+=("$(sed -n 's/.*scroll_ms=\([0-9.]*\).*/\1/p' <<<"$figures")")
+        for side in "${sides[@]}"; do
+            tree=$([ "$side" = A ] && echo "$base" || echo "$build")
+            figures=$(XDG_CONFIG_HOME="$work/config-$side" QT_QPA_PLATFORM=offscreen "$tree/tools/bin/browsestall" \
+                "$tree/bin" "$browsedir/P.sbp" 2>"$work/browse-$side.txt" | tail -n 1) || true
+            for step in open switch scroll; do
+                turns["$side $step"]+=" $(sed -n "s/.*${step}_ms=\([0-9.]*\).*/\1/p" <<<"$figures")"
+            done
+        done
     done
-    browse_row() {  # step, its longest turns...
-        local what=$1 median
-        shift
-        median=$(printf '%s\n' "$@" | bench_median)
-        add "workbench, $browse resources, $instruments instruments: $what" \
+    browse_row() {  # side, step, what
+        local median
+        median=$(printf '%s\n' ${turns["$1 $2"]} | bench_median)
+        add "$([ "$1" = A ] && echo "base ")workbench, $browse resources, $instruments instruments: $3 ($1)" \
             "$(awk -v m="${median:-0}" 'BEGIN { print m / 1000 }')" "-" "longest turn ${median:-?} ms (goal 50 ms)"
     }
-    browse_row opening "${opens[@]}"
-    browse_row "switching tabs" "${switches[@]}"
-    browse_row scrolling "${scrolls[@]}"
+    for side in "${sides[@]}"; do
+        browse_row "$side" open opening
+        browse_row "$side" switch "switching tabs"
+        browse_row "$side" scroll scrolling
+    done
 fi
 
 # The queue's cost per job: one converter on 64 and on 4,000 jobs of the one-second sound.
@@ -329,11 +340,14 @@ for row in "${rows[@]}"; do
     awk -v n="$name" -v w="$wall" -v e="$each" -v o="$note" \
         'BEGIN { printf "| %-42s | %9.2f | %12s | %s\n", n, w, (e == "-" ? "-" : sprintf("%.2f", e)), o }'
 done
-if grep -q '^stall at' "$work/browse.txt" 2>/dev/null; then
-    echo
-    echo "workbench browsing, the turns of its event loop over 50 ms and what ran in them (last run):"
-    grep -v '^QStandardPaths\|^PulseAudio' "$work/browse.txt"
-fi
+for side in A B; do
+    if grep -q '^stall at' "$work/browse-$side.txt" 2>/dev/null; then
+        echo
+        echo "$([ "$side" = A ] && echo "base ")workbench browsing ($side), the turns of its event loop over 50 ms and what" \
+            "ran in them (last run):"
+        grep -v '^QStandardPaths\|^PulseAudio' "$work/browse-$side.txt"
+    fi
+done
 if grep -q '^stall at' "$work/stall.txt" 2>/dev/null; then
     echo
     echo "workbench build, the turns of its event loop over 50 ms and what ran in them:"

@@ -178,7 +178,7 @@ S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QD
     end.rows = rows.resources;
     end.folder = rows.folder;
     ResourceTable table;  // the rows looked up again, as the page's table would
-    table.SetProject(rows);
+    table.SetProject(std::move(rows));
     end.found = table.FoundRows();
     if (toolProject.isEmpty() || !buildStart.isValid()) return end;
     QFile log(Q(BuildLogPath(toolProject.toStdString())));
@@ -197,6 +197,7 @@ ResourceProject::~ResourceProject() {
     // delivered and was not taken yet) goes.
     if (worker_.joinable()) worker_.join();
     if (refresher_.joinable()) refresher_.join();
+    if (reader_.joinable()) reader_.join();
 }
 
 void ResourceProject::SetHost(uint32_t supportBits, ILinkManager* linkManager) {
@@ -227,28 +228,66 @@ int32_t ResourceProject::Open(const QString& path) {
         toolProject_.clear();
         return 0;
     }
-    S_ToolProject read;
-    std::string error;
-    if (!ReadToolProject(toolProject_.toStdString(), &read, &error, false)) {
-        readError_ = Q(error);
+    // With a window a long list is read on a worker: reading 10,000 resources would keep the
+    // window's turn waiting for tens of ms.
+    if (background_ && QFileInfo(toolProject_).size() >= kReadLaterFromBytes) {
+        StartRead();
+        return 1;
+    }
+    S_ListRead read;
+    read.read = ReadToolProject(toolProject_.toStdString(), &read.project, &read.error, false);
+    read.diskRows = read.project.resources;
+    return TakeRead(read) ? 1 : 0;
+}
+
+void ResourceProject::StartRead() {
+    if (reader_.joinable()) reader_.join();  // a dropped read's worker
+    auto read = std::make_shared<S_ListRead>();
+    reading_ = read;
+    reader_ = std::thread([this, read, toolProject = toolProject_.toStdString()] {
+        read->read = ReadToolProject(toolProject, &read->project, &read->error, false);
+        read->diskRows = read->project.resources;
+        read->outputs = OutputRowsOf(read->project.resources);
+        QMetaObject::invokeMethod(
+            inbox_.get(),
+            [this, read] {
+                if (reading_ == read) FinishRead();  // else closed, or taken already
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ResourceProject::FinishRead() {
+    if (reading_ == nullptr) return;
+    reader_.join();  // the worker of this read: a new one starts only after the last was joined
+    const std::shared_ptr<S_ListRead> read = std::move(reading_);
+    reading_.reset();
+    TakeRead(*read);
+}
+
+bool ResourceProject::TakeRead(S_ListRead& read) {
+    if (!read.read) {
+        readError_ = Q(read.error);
         Log(PLUGIN_LEVEL_ERROR,
             QStringLiteral("The resource list is not read: %1. It is kept as it is.").arg(readError_),
             pluginbase::kPaneOutput);
         table_.SetProject(EmptyProject(toolProject_));
-        return 0;
+        return false;
     }
     // With a window a long list shows at once and its files are looked up on the worker: their
     // found marks come in a later turn.
-    table_.SetProject(read, !background_ || read.resources.size() < kLookUpLaterFrom);
-    diskRows_ = read.resources;
+    const bool lookUp = !background_ || read.project.resources.size() < kLookUpLaterFrom;
+    table_.SetProject(std::move(read.project), lookUp, std::move(read.outputs));
+    diskRows_ = std::move(read.diskRows);
     if (table_.FoundPending()) RefreshFoundLater();
     if (!table_.LinkProblem().empty())
         Log(PLUGIN_LEVEL_WARNING, QStringLiteral("Linked resources are not found: %1.").arg(Q(table_.LinkProblem())),
             pluginbase::kPaneOutput);
-    return 1;
+    return true;
 }
 
 void ResourceProject::RefreshFound() {
+    if (Reading()) return;  // the rows being read come with their marks
     S_ToolProject now;
     std::string error;
     const bool read = !toolProject_.isEmpty() && ReadToolProject(toolProject_.toStdString(), &now, &error, false);
@@ -256,6 +295,7 @@ void ResourceProject::RefreshFound() {
 }
 
 void ResourceProject::RefreshFoundLater() {
+    if (Reading()) return;
     if (!background_ || toolProject_.isEmpty()) return RefreshFound();
     if (refreshing_) {
         refreshAgain_ = true;
@@ -287,6 +327,7 @@ void ResourceProject::RefreshFoundLater() {
 
 int32_t ResourceProject::Close() {
     ++ticket_;
+    reading_.reset();  // dropped: its worker is joined before the next read starts
     projectFile_.clear();
     toolProject_.clear();
     readError_.clear();
@@ -297,6 +338,7 @@ int32_t ResourceProject::Close() {
 }
 
 int32_t ResourceProject::Save(int32_t force) {
+    FinishRead();
     if (toolProject_.isEmpty()) return 1;
     if (!readError_.isEmpty()) {
         if (force == 1) return 1;
@@ -343,6 +385,7 @@ int32_t ResourceProject::Save(int32_t force) {
 }
 
 int32_t ResourceProject::Duplicate(const DuplicateProjectRequest& request) {
+    FinishRead();
     if (toolProject_.isEmpty()) return 0;
     const QString target = ToolProjectOf(request.newProjectFile);
     if (!Exists(target)) {
@@ -370,6 +413,7 @@ int32_t ResourceProject::Duplicate(const DuplicateProjectRequest& request) {
 }
 
 int32_t ResourceProject::Import(const QString& path, int32_t mode) {
+    FinishRead();
     if (toolProject_.isEmpty() || table_.IsReadOnly()) return 0;
     const QString ext = QFileInfo(path).suffix().toLower();
     const QString twp = ext == u"sbp" ? ToolProjectOf(path) : ext == u"twp" ? path : QString();
@@ -390,6 +434,7 @@ int32_t ResourceProject::Import(const QString& path, int32_t mode) {
 }
 
 int32_t ResourceProject::PrepareBuild(int32_t* touched) {
+    FinishRead();
     if (touched != nullptr) *touched = 0;
     if (!toolProject_.isEmpty() && readError_.isEmpty() && table_.rowCount() == 0)
         Log(PLUGIN_LEVEL_WARNING,
@@ -399,6 +444,7 @@ int32_t ResourceProject::PrepareBuild(int32_t* touched) {
 }
 
 void ResourceProject::BuildState(bool ended) {
+    FinishRead();
     ++ticket_;
     table_.SetReadOnly(!ended);
     if (page_) page_->EnablePage(ended);
@@ -431,8 +477,10 @@ void ResourceProject::BuildState(bool ended) {
 }
 
 void ResourceProject::FinishBuildEnd() {
+    FinishRead();
     if (worker_.joinable()) worker_.join();
     if (refresher_.joinable()) refresher_.join();
+    if (reader_.joinable()) reader_.join();  // a read dropped by a close: what it sent is not taken
     QCoreApplication::sendPostedEvents(inbox_.get(), QEvent::MetaCall);
 }
 
@@ -448,6 +496,7 @@ void ResourceProject::ApplyBuildEnd(S_BuildEnd end) {
 }
 
 void ResourceProject::Locate(const LocateRecord& record) {
+    FinishRead();
     const QString text =
         QString::fromUtf8(record.text, static_cast<qsizetype>(strnlen(record.text, sizeof record.text)));
     const int row = RowNamedBy(text, table_);

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,9 @@ class ResourceProject {
 public:
     // A list this long is looked up on the worker at open (a few hundred look-ups take a few ms).
     static constexpr size_t kLookUpLaterFrom = 256;
+    // A tool project this large is read on a worker at open (about 1,500 resources: reading them
+    // takes several ms, 10,000 take tens).
+    static constexpr qint64 kReadLaterFromBytes = 64 * 1024;
 
     ResourceProject(ResourceTable& table, pluginbase::HostLogSink* log, ResourcePageHooks* page);
     ~ResourceProject();
@@ -89,7 +93,8 @@ public:
     // without, it is done at once. A close, an open or another build in between drops it; rows
     // changed in between have it worked out again for them.
     void SetBuildEndInBackground(bool background) { background_ = background; }
-    // Waits for a build's end being read in the background and takes it now, when still current.
+    // Waits for what the workers read in the background (a build's end, a look-up of the files, the
+    // list of the project opened) and takes it now, when still current.
     void FinishBuildEnd();
 
     void SetHost(uint32_t supportBits, ILinkManager* linkManager);
@@ -99,7 +104,17 @@ public:
     // more are looked up as by RefreshFoundLater: the rows show first and take their found marks in
     // a later turn (looked up again for the rows as they are when they changed meanwhile or a
     // build started). A shorter list is looked up at once.
+    // 0 when the project or its tool project is missing, or the list did not read (the reason is
+    // logged, ReadError tells it and the rows are empty). With the build's end read in the
+    // background (a window), a tool project of kReadLaterFromBytes or more is read on a worker: the
+    // open gives 1 as soon as the read started, and the rows, or that same error, come in a later
+    // turn of the event loop (Reading meanwhile).
     int32_t Open(const QString& path);
+    // True while the list of the project just opened is being read on the worker: no rows yet.
+    bool Reading() const { return reading_ != nullptr; }
+    // Waits for that read and takes it now, as the open takes a list read at once. Every action on
+    // the list (save, import, Save As, a build, a locate) does so first.
+    void FinishRead();
     int32_t Close();
     // 0 when the list could not be written, or when the tool project's list did not read at open
     // and force is 0 (a forced save keeps that list as it is). A list changed on disk since it was
@@ -116,6 +131,7 @@ public:
     void Locate(const LocateRecord& record);
     // The found marks with the tool project's resource folders as they are now on disk (the
     // wave-table page rewrites them when it saves and before a build); also when the page is shown.
+    // Nothing while Reading: the rows come with theirs.
     void RefreshFound();
     // The same when the page is shown: with the build's end read in the background, the files are
     // looked up on a worker thread and the rows take them in a later turn (dropped after a close,
@@ -133,6 +149,18 @@ public:
     const QString& ReadError() const { return readError_; }
 
 private:
+    // A read of the tool project's list at open; on a worker, what the rows need of a long list
+    // is worked out there too.
+    struct S_ListRead {
+        bool read = false;
+        S_ToolProject project;
+        std::string error;
+        std::vector<S_ToolResource> diskRows;  // a copy of project.resources
+        std::optional<OutputRows> outputs;
+    };
+    void StartRead();
+    // The rows of a read, or its error logged and no rows; false for the error.
+    bool TakeRead(S_ListRead& read);
     void Log(int32_t level, const QString& text, int32_t pane);
     QString MappedBack(const QString& path) const;
     S_BuildEnd ReadBuildEndNow() const;
@@ -156,6 +184,8 @@ private:
     std::unique_ptr<QObject> inbox_;  // where the worker's outcome is delivered, on the table's thread
     std::thread worker_;
     std::thread refresher_;  // RefreshFoundLater's look-up
+    std::shared_ptr<S_ListRead> reading_;  // the open's read on reader_ still to take; null when none
+    std::thread reader_;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
 };

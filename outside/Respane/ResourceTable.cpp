@@ -70,15 +70,29 @@ QString InputFileProblem(const QString& path) {
 
 int DefaultFormatFor(const QString& path) { return IsMidi(path) ? kMelodyFormatId : FormatChoices().front().format; }
 
+namespace {
+
+QString OutputNameOf(const S_ToolResource& entry) { return Q(OutputFileName(entry.file, entry.format)); }
+
+}  // namespace
+
+OutputRows OutputRowsOf(const std::vector<S_ToolResource>& entries) {
+    OutputRows rows;
+    rows.reserve(static_cast<qsizetype>(entries.size()));
+    for (size_t row = 0; row < entries.size(); ++row) rows[OutputNameOf(entries[row])].push_back(static_cast<int>(row));
+    return rows;
+}
+
 ResourceTable::ResourceTable(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResourceTable::SetProject(const S_ToolProject& project, bool lookUp) {
+void ResourceTable::SetProject(S_ToolProject project, bool lookUp, std::optional<OutputRows> outputs) {
     beginResetModel();
-    project_ = project;
+    entries_ = std::move(project.resources);
+    project.resources.clear();
+    project_ = std::move(project);
     linkProblem_.clear();
     links_ = project_.folder.empty() ? std::map<std::string, std::string>() : LinkedResources(project_, &linkProblem_);
-    entries_ = project.resources;
-    outputRows_.reset();
+    outputRows_ = std::move(outputs);
     results_.assign(entries_.size(), BuildResult{});
     found_.clear();
     foundPending_ = !lookUp && !entries_.empty();
@@ -339,10 +353,7 @@ QString ResourceTable::OutputWarning(int row) const {
     const QString output = OutputName(row);
     // The rows of each output name, made once for the rows as they are: a long list asks for
     // the warnings of every row in view at each paint.
-    if (!outputRows_) {
-        outputRows_.emplace();
-        for (int other = 0; other < rowCount(); ++other) (*outputRows_)[OutputName(other)].push_back(other);
-    }
+    if (!outputRows_) outputRows_ = OutputRowsOf(entries_);
     QStringList others;
     for (const int other : outputRows_->value(output))
         if (other != row) others << QStringLiteral("Res%1").arg(other);
@@ -379,8 +390,7 @@ QStringList ResourceTable::SearchFolders() const {
 
 QString ResourceTable::OutputName(int row) const {
     if (row < 0 || row >= rowCount()) return {};
-    const S_ToolResource& entry = entries_[row];
-    return Q(OutputFileName(entry.file, entry.format));
+    return OutputNameOf(entries_[row]);
 }
 
 void ResourceTable::SetResults(const std::vector<BuildResult>& results) {

@@ -47,6 +47,11 @@ struct S_FoundRows {
     std::vector<QString> found;
 };
 
+// The rows of each output name, in order ("Audio_WELCOME.p16" -> 0, 4): OutputWarning tells a row
+// which others write its output too.
+using OutputRows = QHash<QString, QList<int>>;
+OutputRows OutputRowsOf(const std::vector<S_ToolResource>& entries);
+
 // A resource's result in the last build.
 struct BuildResult {
     enum Kind { kNone, kConverted, kFailed };
@@ -77,10 +82,12 @@ class ResourceTable : public QAbstractTableModel {
 public:
     explicit ResourceTable(QObject* parent = nullptr);
 
-    // The tool project the rows belong to and its resources as the rows; unmodified afterwards.
-    // Without `lookUp` the rows' files are not looked up here: their found marks are left open
-    // (the Found cells empty) until ApplyFound or RefreshFound brings them.
-    void SetProject(const S_ToolProject& project, bool lookUp = true);
+    // The tool project the rows belong to and its resources as the rows (Project keeps the rest of
+    // it: its resources are Entries); unmodified afterwards. Without `lookUp` the rows' files are
+    // not looked up here: their found marks are left open (the Found cells empty) until ApplyFound
+    // or RefreshFound brings them. `outputs`: the resources' OutputRowsOf when worked out already
+    // (a long list read on a worker), else they are worked out when first asked for.
+    void SetProject(S_ToolProject project, bool lookUp = true, std::optional<OutputRows> outputs = std::nullopt);
     // True while the found marks of the rows are left open.
     bool FoundPending() const { return foundPending_; }
     // Why the project's link list was not read at the last SetProject ("" when it was, or is missing).
@@ -169,7 +176,7 @@ private:
     std::string linkProblem_;
     std::vector<S_ToolResource> entries_;
     // The rows of each output name, in order; made when first asked for after the rows change.
-    mutable std::optional<QHash<QString, QList<int>>> outputRows_;
+    mutable std::optional<OutputRows> outputRows_;
     std::vector<QString> found_;
     std::vector<BuildResult> results_;
     bool modified_ = false;

@@ -293,7 +293,10 @@ void PreviewService::RunPreparePreviews(const PreparationSnapshot& snapshot,
 }
 
 void PreviewService::StartPlayWorker() {
-    wake_.release();  // a running worker is stopped first: it must not finish its rest
+    // A running worker is stopped first: told to stop before it is woken, it ends the round it is
+    // in rather than beginning another and resting in it.
+    playWorker_.RequestStop();
+    wake_.release();
     playWorker_.Start();
 }
 
@@ -308,6 +311,7 @@ void PreviewService::StartPreparation(PreparationSnapshot snapshot) {
 void PreviewService::StopPreparation() { prepareWorker_.Stop(); }
 
 void PreviewService::StopWorkers() {
+    playWorker_.RequestStop();
     wake_.release();
     playWorker_.Stop();
     prepareWorker_.Stop();

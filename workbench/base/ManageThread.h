@@ -33,6 +33,9 @@ public:
     virtual int Stop();
     virtual int IsRunning();
     virtual int GetRepeat();
+    // Clears the running flag only: a repeating body ends after the round it is in. A body that
+    // waits to be woken is woken after this, so it cannot begin another round before Stop joins.
+    void RequestStop() { m_running = 0; }
 
     // The function the thread runs; set before Start.
     void SetBody(std::function<void()> body) { m_body = std::move(body); }

@@ -161,6 +161,7 @@ void ResourcePage::MoveSelected(int delta) {
 }
 
 void ResourcePage::AddFiles(const QStringList& files) {
+    project_.FinishRead();  // added after the rows of the list being read, not in place of them
     if (!enabled_ || project_.ToolProject().isEmpty()) return;
     QStringList refused;
     const int first = table_.rowCount();
@@ -176,6 +177,7 @@ void ResourcePage::AddFiles(const QStringList& files) {
 }
 
 void ResourcePage::ChooseAndAddFiles() {
+    project_.FinishRead();  // the dialog starts in the resource folders the list names
     if (!enabled_ || project_.ToolProject().isEmpty()) return;
     QFileDialog dialog(this, QStringLiteral("Add Resources"), AddStartFolder(table_.Project()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <semaphore>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -71,6 +72,27 @@ TEST(ManageThread, StartStopsTheRunningThreadFirst) {
     ASSERT_EQ(thread.Start(), 1);  // joins the first one: two would race on the counter's pace
     EXPECT_EQ(thread.IsRunning(), 1);
     EXPECT_EQ(thread.Stop(), 1);
+}
+
+// A repeating body that rests until it is woken: asked to stop before the wake, it ends the round
+// it is in, so stopping never waits out a second rest.
+TEST(ManageThread, ABodyWokenAfterAStopRequestBeginsNoOtherRound) {
+    const int repeat = 1;
+    std::atomic<int> rounds{0};
+    std::binary_semaphore wake{0};
+    CManageThread thread;
+    thread.SetRepeat(&repeat);
+    thread.SetBody([&] {
+        ++rounds;
+        (void)wake.try_acquire_for(10s);
+    });
+    ASSERT_EQ(thread.Start(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return rounds == 1; }));
+    thread.RequestStop();
+    EXPECT_EQ(thread.IsRunning(), 0);
+    wake.release();
+    EXPECT_EQ(thread.Stop(), 1);
+    EXPECT_EQ(rounds, 1);
 }
 
 TEST(ManageThread, AStartThatMakesNoThreadLeavesItStopped) {

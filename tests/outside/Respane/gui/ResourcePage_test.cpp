@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace respane;
 using namespace respane_test;
@@ -237,6 +239,111 @@ TEST_F(ResourcePageTest, ALongListTakesItsFoundMarksLaterAndNoneStale) {
     page_.Project().FinishBuildEnd();
     EXPECT_EQ(page_.Table().rowCount(), 0);
     EXPECT_FALSE(page_.Table().FoundPending());
+}
+
+// A tool project of kReadLaterFromBytes or more: its resources, the first three found, the rest
+// missing, Res3 sharing Res0's output; `bad` ends it with a row that does not read.
+std::string LongList(bool bad, int* count) {
+    std::string rows;
+    int i = 0;
+    for (; rows.size() < static_cast<size_t>(ResourceProject::kReadLaterFromBytes); ++i)
+        rows += "Res" + std::to_string(i) + "=" + (i < 3 ? kClips[i] : i == 3 ? kClips[0] : "s" + std::to_string(i) + ".wav") +
+                ", 2, 0, 0, 0, 0\n";
+    if (bad) rows += "Res" + std::to_string(i) + "=speech1_8k.wav, 30\n";
+    *count = i;
+    return rows;
+}
+
+// A long list is read on a worker: the open answers at once without rows, and the rows, or the
+// reason they did not read, come in a later turn of the event loop as a project without a window
+// has them at open. A list that did not read is never written over.
+TEST_F(ResourcePageTest, ALongListComesInALaterTurnAsAtOnce) {
+    RecordingLog log;
+    page_.Project().SetLog(&log);
+    const auto taken = [&] {  // the turns the worker's outcome comes in
+        for (int i = 0; i < 20000 && page_.Project().Reading(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(page_.Project().Reading());
+        for (int round = 0; round < 5 && page_.Table().FoundPending(); ++round) page_.Project().FinishBuildEnd();
+    };
+    for (const bool bad : {false, true}) {
+        SCOPED_TRACE(bad ? "a row that does not read" : "every row reads");
+        int count = 0;
+        const std::string name = bad ? "Bad" : "Long";
+        const QString sbp = Q(MakeProject(dir_.path(), name, LongList(bad, &count)));
+        const std::string twp = (dir_.path() / name / "AudioRes/AudioRes.twp").string();
+        const std::string onDisk = testing_support::ReadFileText(twp);
+        ResourceTable atOnceTable;
+        RecordingLog atOnceLog;
+        ResourceProject atOnce(atOnceTable, &atOnceLog, nullptr);
+        ASSERT_EQ(atOnce.Open(sbp), bad ? 0 : 1);
+
+        log.lines.clear();
+        ASSERT_EQ(page_.Project().Open(sbp), 1);
+        EXPECT_TRUE(page_.Project().Reading());
+        EXPECT_EQ(page_.Table().rowCount(), 0);
+        EXPECT_TRUE(log.lines.empty()) << log.Joined();
+        taken();
+        EXPECT_EQ(page_.Table().rowCount(), bad ? 0 : count);
+        EXPECT_EQ(Cells(page_.Table()), Cells(atOnceTable));
+        EXPECT_EQ(page_.Project().ReadError(), atOnce.ReadError());
+        EXPECT_EQ(log.Joined(), atOnceLog.Joined());
+        EXPECT_FALSE(page_.Table().IsModified());
+        if (bad) {
+            EXPECT_NE(log.Joined().find("The resource list is not read: [Resources] Res" + std::to_string(count) +
+                                        " needs file"),
+                      std::string::npos)
+                << log.Joined();
+            EXPECT_EQ(page_.Project().Save(0), 0);
+            EXPECT_EQ(page_.Project().Save(1), 1);
+        } else {
+            EXPECT_EQ(page_.findChild<QLabel*>("Summary")->text().toStdString(),
+                      std::to_string(count) + " resources, " + std::to_string(count - 4) + " missing");
+            EXPECT_NE(page_.Table().OutputWarning(3).indexOf(QStringLiteral("also the output of Res0")), -1);
+            EXPECT_EQ(page_.Project().Save(0), 1);
+        }
+        EXPECT_EQ(testing_support::ReadFileText(twp), onDisk);
+    }
+}
+
+// What acts on the list while a long one is being read takes the read first: nothing it does is
+// lost to the rows coming later, and a close drops the read.
+TEST_F(ResourcePageTest, WhatActsOnAListBeingReadTakesItFirst) {
+    int count = 0;
+    const QString sbp = Q(MakeProject(dir_.path(), "Long", LongList(false, &count)));
+    const std::string twp = (dir_.path() / "Long/AudioRes/AudioRes.twp").string();
+    const QString sound = Q((dir_.path() / "Long/sounds/speech2_16k.wav").string());
+    struct S_Meanwhile {
+        const char* what;
+        std::function<void()> act;
+        int rows;
+    };
+    const std::vector<S_Meanwhile> cases = {
+        {"files dropped", [&] { Drop({sound}); }, count + 1},
+        {"a short list imported", [&] { EXPECT_EQ(page_.Project().Import(Q(sbp_), 0), 1); }, count + 2},
+        {"a save", [&] { EXPECT_EQ(page_.Project().Save(0), 1); }, count},
+        {"a build started",
+         [&] {
+             page_.Project().BuildState(false);
+             EXPECT_TRUE(page_.Table().IsReadOnly());
+         },
+         count},
+        {"a close", [&] { page_.Project().Close(); }, 0},
+    };
+    for (const S_Meanwhile& meanwhile : cases) {
+        SCOPED_TRACE(meanwhile.what);
+        ASSERT_EQ(page_.Project().Open(sbp), 1);
+        ASSERT_TRUE(page_.Project().Reading());
+        meanwhile.act();
+        EXPECT_FALSE(page_.Project().Reading());
+        EXPECT_EQ(page_.Table().rowCount(), meanwhile.rows);
+        page_.Project().FinishBuildEnd();  // the turns after: nothing of the read comes again
+        EXPECT_EQ(page_.Table().rowCount(), meanwhile.rows);
+        if (page_.Table().IsReadOnly()) page_.Project().BuildState(true);
+    }
+    EXPECT_NE(testing_support::ReadFileText(twp).find("Res" + std::to_string(count - 1) + "="), std::string::npos);
 }
 
 }  // namespace
