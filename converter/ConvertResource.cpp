@@ -1,6 +1,7 @@
 #include "ConvertResource.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -80,6 +81,43 @@ private:
     C_WavSliceReader& m_in;
     std::FILE* m_out;
 };
+
+// The pre-emphasis step's file is written over in place from one job of a thread to the next
+// rather than made anew each time: making a file costs the file system far more than writing over
+// one (it looks past every file lately removed near it). Between jobs it waits in the job's folder
+// under this name, which no intermediate file has (theirs all end in a suffix with a dot).
+constexpr const char* kSpareFileName = "spare";
+
+// Opens `path` in `folder` to be written over from its start: the folder's spare file renamed to it
+// when there is one, else a new file. Null when neither opens.
+std::FILE* OpenWrittenOver(const std::string& folder, const std::string& path) {
+    const std::string spare = folder + kSpareFileName;
+    int fd = -1;
+    if (::rename(spare.c_str(), path.c_str()) == 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+        std::error_code ec;
+        if (fd < 0) std::filesystem::remove_all(path, ec);
+    }
+    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* out = ::fdopen(fd, "wb");  // keeps the file's bytes: nothing is emptied
+    if (!out) ::close(fd);
+    return out;
+}
+
+// Ends a file written over by OpenWrittenOver at what was written (the bytes of a longer file
+// before it go); false when any write failed.
+bool CloseWrittenOver(std::FILE* out) {
+    bool ok = std::fflush(out) == 0 && !std::ferror(out);
+    const off_t end = ok ? ::ftello(out) : -1;
+    ok = ok && end >= 0 && ::ftruncate(::fileno(out), end) == 0;
+    return std::fclose(out) == 0 && ok;
+}
 
 // The encoder component, loaded at the first job that needs it and kept for the process's later
 // jobs, which would otherwise each map and link it afresh. Null when it does not load (tried again
@@ -235,6 +273,8 @@ private:
     ModuleHandle m_encoder = nullptr;
     // The encoder's file, kept (empty) for the thread's next job when this one ends.
     std::string m_encoderDraft;
+    // The file this job wrote over in place, kept as the folder's spare file when the job ends.
+    std::string m_writtenOver;
     bool m_melodyDone = false;
 };
 
@@ -478,11 +518,14 @@ C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(const s
         samples.Count() == 0 || uint64_t{samples.Count()} * 2 != sound->GetDataSize())
         return E_Streamed::NotStreamable;
     bool started = false;
-    const int saved = file->SaveStreamed(output.c_str(), sound->GetDataSize(), [&](std::FILE* out) {
+    std::FILE* written = OpenWrittenOver(FolderOfPath(m_base), output);
+    if (written) m_writtenOver = output;
+    bool saved = written && file->SaveStreamedTo(written, sound->GetDataSize(), [&](std::FILE* out) {
         started = true;
         C_PreEmphasisFiles files(samples, out);
         return ApplyPreEmphasisStream(files, samples.Count(), shifted);
     });
+    if (written && !CloseWrittenOver(written)) saved = false;
     if (!saved) {
         std::remove(output.c_str());
         // Refused before any sample was filtered: the whole sound in memory may still do.
@@ -707,13 +750,20 @@ void C_ResourceConversion::RemoveIntermediates() {
     // and made anew, or one emptied (which some flush to the disk when next closed). A draft is
     // read only after the encoder has written it in the same job. The serial-LED file goes
     // wherever it went.
+    // So does the spare file of the steps that write over one in place, and a file this job wrote
+    // so becomes the spare.
     std::error_code ec;
+    const std::string spare = FolderOfPath(m_base) + kSpareFileName;
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec))
         left.push_back(entry.path());
+    const auto keep = [&](const std::filesystem::path& path) {
+        return !std::filesystem::is_symlink(path, ec) && std::filesystem::is_regular_file(path, ec);
+    };
     for (const std::filesystem::path& path : left) {
-        if (path.native() == m_encoderDraft && !std::filesystem::is_symlink(path, ec) &&
-            std::filesystem::is_regular_file(path, ec))
+        if ((path.native() == m_encoderDraft || path.native() == spare) && keep(path)) continue;
+        if (path.native() == m_writtenOver && keep(path) && !std::filesystem::exists(spare, ec) &&
+            ::rename(path.c_str(), spare.c_str()) == 0)
             continue;
         std::filesystem::remove_all(path, ec);
     }
