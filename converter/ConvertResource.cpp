@@ -1,7 +1,6 @@
 #include "ConvertResource.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -39,6 +38,7 @@
 #include "converter/PreEmphasis.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
+#include "converter/WrittenOverFile.h"
 #include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
 #include "platform/TempFile.h"
@@ -81,43 +81,6 @@ private:
     C_WavSliceReader& m_in;
     std::FILE* m_out;
 };
-
-// The pre-emphasis step's file is written over in place from one job of a thread to the next
-// rather than made anew each time: making a file costs the file system far more than writing over
-// one (it looks past every file lately removed near it). Between jobs it waits in the job's folder
-// under this name, which no intermediate file has (theirs all end in a suffix with a dot).
-constexpr const char* kSpareFileName = "spare";
-
-// Opens `path` in `folder` to be written over from its start: the folder's spare file renamed to it
-// when there is one, else a new file. Null when neither opens.
-std::FILE* OpenWrittenOver(const std::string& folder, const std::string& path) {
-    const std::string spare = folder + kSpareFileName;
-    int fd = -1;
-    if (::rename(spare.c_str(), path.c_str()) == 0) {
-        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-        std::error_code ec;
-        if (fd < 0) std::filesystem::remove_all(path, ec);
-    }
-    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* out = ::fdopen(fd, "wb");  // keeps the file's bytes: nothing is emptied
-    if (!out) ::close(fd);
-    return out;
-}
-
-// Ends a file written over by OpenWrittenOver at what was written (the bytes of a longer file
-// before it go); false when any write failed.
-bool CloseWrittenOver(std::FILE* out) {
-    bool ok = std::fflush(out) == 0 && !std::ferror(out);
-    const off_t end = ok ? ::ftello(out) : -1;
-    ok = ok && end >= 0 && ::ftruncate(::fileno(out), end) == 0;
-    return std::fclose(out) == 0 && ok;
-}
 
 // The encoder component, loaded at the first job that needs it and kept for the process's later
 // jobs, which would otherwise each map and link it afresh. Null when it does not load (tried again
@@ -762,9 +725,7 @@ void C_ResourceConversion::RemoveIntermediates() {
     };
     for (const std::filesystem::path& path : left) {
         if ((path.native() == m_encoderDraft || path.native() == spare) && keep(path)) continue;
-        if (path.native() == m_writtenOver && keep(path) && !std::filesystem::exists(spare, ec) &&
-            ::rename(path.c_str(), spare.c_str()) == 0)
-            continue;
+        if (path.native() == m_writtenOver && KeepAsSpare(FolderOfPath(m_base), path.native())) continue;
         std::filesystem::remove_all(path, ec);
     }
     const std::string led = m_record->GetSerialLedPath();
