@@ -38,6 +38,7 @@
 #include "converter/PreEmphasis.h"
 #include "converter/SpeechGain.h"
 #include "converter/UserEvents.h"
+#include "converter/WrittenOverFile.h"
 #include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
 #include "platform/TempFile.h"
@@ -235,6 +236,8 @@ private:
     ModuleHandle m_encoder = nullptr;
     // The encoder's file, kept (empty) for the thread's next job when this one ends.
     std::string m_encoderDraft;
+    // The file this job wrote over in place, kept as the folder's spare file when the job ends.
+    std::string m_writtenOver;
     bool m_melodyDone = false;
 };
 
@@ -478,11 +481,14 @@ C_ResourceConversion::E_Streamed C_ResourceConversion::StreamPreEmphasis(const s
         samples.Count() == 0 || uint64_t{samples.Count()} * 2 != sound->GetDataSize())
         return E_Streamed::NotStreamable;
     bool started = false;
-    const int saved = file->SaveStreamed(output.c_str(), sound->GetDataSize(), [&](std::FILE* out) {
+    std::FILE* written = OpenWrittenOver(FolderOfPath(m_base), output);
+    if (written) m_writtenOver = output;
+    bool saved = written && file->SaveStreamedTo(written, sound->GetDataSize(), [&](std::FILE* out) {
         started = true;
         C_PreEmphasisFiles files(samples, out);
         return ApplyPreEmphasisStream(files, samples.Count(), shifted);
     });
+    if (written && !CloseWrittenOver(written)) saved = false;
     if (!saved) {
         std::remove(output.c_str());
         // Refused before any sample was filtered: the whole sound in memory may still do.
@@ -707,14 +713,19 @@ void C_ResourceConversion::RemoveIntermediates() {
     // and made anew, or one emptied (which some flush to the disk when next closed). A draft is
     // read only after the encoder has written it in the same job. The serial-LED file goes
     // wherever it went.
+    // So does the spare file of the steps that write over one in place, and a file this job wrote
+    // so becomes the spare.
     std::error_code ec;
+    const std::string spare = FolderOfPath(m_base) + kSpareFileName;
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(FolderOfPath(m_base), ec))
         left.push_back(entry.path());
+    const auto keep = [&](const std::filesystem::path& path) {
+        return !std::filesystem::is_symlink(path, ec) && std::filesystem::is_regular_file(path, ec);
+    };
     for (const std::filesystem::path& path : left) {
-        if (path.native() == m_encoderDraft && !std::filesystem::is_symlink(path, ec) &&
-            std::filesystem::is_regular_file(path, ec))
-            continue;
+        if ((path.native() == m_encoderDraft || path.native() == spare) && keep(path)) continue;
+        if (path.native() == m_writtenOver && KeepAsSpare(FolderOfPath(m_base), path.native())) continue;
         std::filesystem::remove_all(path, ec);
     }
     const std::string led = m_record->GetSerialLedPath();

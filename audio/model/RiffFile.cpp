@@ -249,12 +249,18 @@ int C_RiffFile::Write(const char* path, const char* formType) {
         Close();
         return 0;
     }
+    const bool ok = WriteTo(fp, formType) && out.Commit();
+    Close();
+    return ok ? 1 : 0;
+}
+
+int C_RiffFile::WriteTo(std::FILE* fp, const char* formType) {
+    if (!fp) return 0;
     char form[4];
     CopyId(form, formType);
     const uint64_t size = 4 + chunks_.GetTotalSize();
-    bool ok = size <= UINT32_MAX && WriteHeader(fp, "RIFF", static_cast<uint32_t>(size)) && WriteAll(fp, form, 4) &&
-              chunks_.Write(fp);
-    ok = ok && out.Commit();
-    Close();
-    return ok ? 1 : 0;
+    return size <= UINT32_MAX && WriteHeader(fp, "RIFF", static_cast<uint32_t>(size)) && WriteAll(fp, form, 4) &&
+                   chunks_.Write(fp)
+               ? 1
+               : 0;
 }

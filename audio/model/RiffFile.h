@@ -132,6 +132,10 @@ public:
     // Writes "RIFF", the size, the form type and every chunk. The file is replaced only when
     // the whole write succeeded; on failure what was there before stays and 0 is answered.
     int Write(const char* path, const char* formType);
+    // The same written from the stream's position on, in order (no seeks), into a stream the
+    // caller keeps: for a file of a private folder that is written over in place rather than
+    // replaced. 0 when a write fails; what the stream held past the written bytes stays.
+    int WriteTo(std::FILE* fp, const char* formType);
     void Close();
 
     C_RiffChunkList& GetChunks() { return chunks_; }

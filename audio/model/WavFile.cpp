@@ -722,6 +722,19 @@ int C_WavFile::IsSilenceLabel(const char* label) {
 int C_WavFile::Save(const char* path) { return SaveWave(path, 0, nullptr); }
 
 int C_WavFile::SaveStreamed(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData) {
+    return SaveStreamedInto(path, nullptr, size, std::move(writeData));
+}
+
+int C_WavFile::SaveStreamedTo(std::FILE* out, uint32_t size, std::function<bool(std::FILE*)> writeData) {
+    if (!out) {
+        m_lastError = "No stream to write the wave file to!";
+        return 0;
+    }
+    return SaveStreamedInto("", out, size, std::move(writeData));
+}
+
+int C_WavFile::SaveStreamedInto(const char* path, std::FILE* out, uint32_t size,
+                                std::function<bool(std::FILE*)> writeData) {
     uint16_t bits = 0, containerBits = 0;
     int isSigned = 0;
     if (m_sound && m_sound->GetWavInfo() && SavesConverted(bits, containerBits, isSigned)) {
@@ -729,10 +742,14 @@ int C_WavFile::SaveStreamed(const char* path, uint32_t size, std::function<bool(
         return 0;
     }
     return SaveWave(
-        path, size, writeData ? std::move(writeData) : [](std::FILE*) { return false; });
+        path, out, size, writeData ? std::move(writeData) : [](std::FILE*) { return false; });
 }
 
 int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData) {
+    return SaveWave(path, nullptr, size, std::move(writeData));
+}
+
+int C_WavFile::SaveWave(const char* path, std::FILE* out, uint32_t size, std::function<bool(std::FILE*)> writeData) {
     m_lastError.clear();
     if (!m_sound || !m_sound->GetWavInfo()) {
         m_lastError = "No sound to save!";
@@ -763,7 +780,7 @@ int C_WavFile::SaveWave(const char* path, uint32_t size, std::function<bool(std:
         m_lastError = "Cannot build the metadata chunks!";
         return 0;
     }
-    const int result = riff.Write(path, "WAVE");
+    const int result = out ? riff.WriteTo(out, "WAVE") : riff.Write(path, "WAVE");
     if (!result) m_lastError = StringFormat("Cannot write the wave file!(%s)", path ? path : "");
     return result;
 }

@@ -167,6 +167,9 @@ public:
     // would first convert the sound, or when `writeData` fails or writes any other number of
     // bytes; the file at path changes only when the whole file was written.
     int SaveStreamed(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData);
+    // The same file written into `out` from its position on, in order, for a caller that writes
+    // over a file of its own in place (a failure leaves `out` partly written: the caller drops it).
+    int SaveStreamedTo(std::FILE* out, uint32_t size, std::function<bool(std::FILE*)> writeData);
     // Load with format setting, StampFileInfo, LoadData; answers LoadData's result.
     int OpenWithData(const char* path, int loadArgument);
     int OpenWithData(platform::OpenedFilePtr file, int loadArgument);
@@ -270,6 +273,10 @@ private:
     I_WavData* SoundToSave();
     // Save, with the data chunk made by `writeData` (of `size` bytes) when it is set.
     int SaveWave(const char* path, uint32_t size, std::function<bool(std::FILE*)> writeData);
+    // SaveStreamed into `out` when it is set, else into a file at path.
+    int SaveStreamedInto(const char* path, std::FILE* out, uint32_t size, std::function<bool(std::FILE*)> writeData);
+    // The same into `out` in place of a file at path when `out` is set (path names it in messages).
+    int SaveWave(const char* path, std::FILE* out, uint32_t size, std::function<bool(std::FILE*)> writeData);
     // The format, data and metadata chunks of `target` (the data chunk made by `writeData` when
     // set); false when a metadata chunk fails.
     bool AddChunks(C_RiffFile& riff, I_WavData* target, uint32_t size, std::function<bool(std::FILE*)> writeData);

@@ -499,6 +499,33 @@ TEST_F(PipelineRun, ParallelJobsOnOneResourceKeepTheirOwnIntermediates) {
     EXPECT_EQ(FolderListing(dir_.path().string()), expected);
 }
 
+// One converter's jobs write the pre-emphasis step's file over the one the job before left: a
+// short sound after a long one, and after a job without the step, converts to the bytes it
+// converts to alone.
+TEST_F(PipelineRun, JobAfterALongerOneConvertsAsItDoesAlone) {
+    const std::string longer = Wav("long.wav", 8000, 24000, {{100, 1, 2}});
+    const std::string shorter = Wav("short.wav", 8000, 3001);
+    const std::string other = Wav("other.wav", 8000, 5000);
+    const RunResult together = Convert({{longer, 2}, {other, 30}, {shorter, 2}, {other, 5}, {longer, 5}});
+    ASSERT_EQ(together.exitCode, 0) << together.output;
+    EXPECT_TRUE(LinesStartingWith(together.output, "Error:").empty()) << together.output;
+    const std::map<std::string, std::vector<unsigned char>> outputs = {
+        {"Audio_SHORT.lp8", ReadFileBytes(dir_.file("Audio_SHORT.lp8"))},
+        {"Audio_OTHER.md4", ReadFileBytes(dir_.file("Audio_OTHER.md4"))},
+        {"Audio_LONG.md4", ReadFileBytes(dir_.file("Audio_LONG.md4"))},
+    };
+    for (const auto& [name, bytes] : outputs) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(bytes.size(), 12u);
+        std::filesystem::remove(dir_.file(name));
+    }
+    for (const S_Job& job : std::vector<S_Job>{{shorter, 2}, {other, 5}, {longer, 5}}) {
+        const RunResult alone = Convert({job});
+        ASSERT_EQ(alone.exitCode, 0) << alone.output;
+    }
+    for (const auto& [name, bytes] : outputs) EXPECT_EQ(ReadFileBytes(dir_.file(name)), bytes) << name;
+}
+
 // The converters commit their outputs several at a time, but a job's result line comes only
 // once its output is in place: whenever a result is read, the file it names is there, whole.
 // Each result's lines come with it (the warning of a replaced output stays with its own job).
