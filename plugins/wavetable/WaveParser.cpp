@@ -148,7 +148,7 @@ bool WaveParser::ReadWaveInfo(const std::string& path, int* error) {
             ReadFormat(fields, format_);
             subFormat_ = 0;
             if (format_.audioFormat == kWaveTagExtensible && size >= kSubFormatOffset + 2)
-                subFormat_ = static_cast<uint16_t>(chunk_[kSubFormatOffset] | (chunk_[kSubFormatOffset + 1] << 8));
+                LeReader(chunk_.data() + kSubFormatOffset, 2).U16(subFormat_);
             LogWaveParser(
                 log_, 1,
                 QString::asprintf("Get the wave format data(AudioFormat:%d, NumChannels:%d, SampleRate:%d, "
