@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, in one apt-get call (nothing is asked of apt when
-# all are there). `install-deps.sh test` (./test.sh, CI): what the build and the tests need;
+# all are there). `install-deps.sh test` (./test.sh, CI): what the build and the tests need, with
+# clang-format (14 on Debian 12, which the ctest `formatting` holds the tree to);
 # `install-deps.sh run` (./run.sh, the default): also the example's speech voice (espeak-ng) and
 # ffmpeg, which bench/anchors.sh times the encoders against.
 set -euo pipefail
@@ -15,7 +16,7 @@ packages=(
   pulseaudio pulseaudio-utils
 )
 case "${1:-run}" in
-  test) ;;
+  test) packages+=(clang-format) ;;
   run) packages+=(espeak-ng ffmpeg) ;;
   *) echo "usage: install-deps.sh [test|run]" >&2; exit 2 ;;
 esac

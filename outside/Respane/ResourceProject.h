@@ -183,7 +183,7 @@ private:
     uint64_t ticket_ = 0;
     std::unique_ptr<QObject> inbox_;  // where the worker's outcome is delivered, on the table's thread
     std::thread worker_;
-    std::thread refresher_;  // RefreshFoundLater's look-up
+    std::thread refresher_;                // RefreshFoundLater's look-up
     std::shared_ptr<S_ListRead> reading_;  // the open's read on reader_ still to take; null when none
     std::thread reader_;
     bool refreshing_ = false;

@@ -102,9 +102,9 @@ TEST(AudioPreviewPlayer, ExtensibleRecordsPlayAsTheCodingOfTheirSubFormat) {
         QAudioFormat::SampleFormat expected;
     };
     const Case cases[] = {
-        {"float", 32, 3, QAudioFormat::Float},  {"integer", 32, 1, QAudioFormat::Int32},
+        {"float", 32, 3, QAudioFormat::Float},   {"integer", 32, 1, QAudioFormat::Int32},
         {"integer", 24, 1, QAudioFormat::Int32}, {"integer", 16, 1, QAudioFormat::Int16},
-        {"A-law", 8, 6, QAudioFormat::Unknown}, {"no sub-format", 16, -1, QAudioFormat::Int16},
+        {"A-law", 8, 6, QAudioFormat::Unknown},  {"no sub-format", 16, -1, QAudioFormat::Int16},
     };
     testing_support::TempDir dir;
     for (const Case& c : cases) {

@@ -246,9 +246,10 @@ TEST_F(ResourcePageTest, ALongListTakesItsFoundMarksLaterAndNoneStale) {
 std::string LongList(bool bad, int* count) {
     std::string rows;
     int i = 0;
-    for (; rows.size() < static_cast<size_t>(ResourceProject::kReadLaterFromBytes); ++i)
-        rows += "Res" + std::to_string(i) + "=" + (i < 3 ? kClips[i] : i == 3 ? kClips[0] : "s" + std::to_string(i) + ".wav") +
-                ", 2, 0, 0, 0, 0\n";
+    for (; rows.size() < static_cast<size_t>(ResourceProject::kReadLaterFromBytes); ++i) {
+        const std::string clip = i < 3 ? kClips[i] : i == 3 ? kClips[0] : "s" + std::to_string(i) + ".wav";
+        rows += "Res" + std::to_string(i) + "=" + clip + ", 2, 0, 0, 0, 0\n";
+    }
     if (bad) rows += "Res" + std::to_string(i) + "=speech1_8k.wav, 30\n";
     *count = i;
     return rows;
