@@ -11,13 +11,13 @@
 // Where the intermediate files live: in the job's folder, a private folder (mode 0700) in the
 // temporary folder named kWorkFolderPrefix + the converter's pid + "-XXXXXX". Each thread that
 // converts has its own, made at its first job and removed with the thread (the main thread's
-// when the process ends, or on SIGINT, SIGTERM, SIGHUP and SIGPIPE). No step writes beside the resource or the
-// output; the serial-LED file of a .WIO source's event wave is made in the job's folder too.
-// When a job ends, whatever way it ends, its folder is emptied but for two regular files kept for
-// the thread's next job to write over, since writing over a file costs the file system far less
-// than making one: the encoder's draft ("encoded" + the output's extension), and "spare", the
-// pre-emphasis file the job wrote over in place (WrittenOverFile.h). The folders of a converter
-// that was killed are swept by the build tool at its next build
+// when the process ends, or on SIGINT, SIGTERM, SIGHUP and SIGPIPE). No step writes beside the
+// resource or the output; the serial-LED file of a .WIO source's event wave is made in the job's
+// folder too. When a job ends, whatever way it ends, its folder is emptied but for two regular
+// files kept for the thread's next job to write over, since writing over a file costs the file
+// system far less than making one: the encoder's draft ("encoded" + the output's extension), and
+// "spare", the pre-emphasis file the job wrote over in place (WrittenOverFile.h). The folders of
+// a converter that was killed are swept by the build tool at its next build
 // (platform::RemoveTempDirectoriesOfGoneProcesses, by the pid in their names).
 //
 //   std::string output;
