@@ -210,8 +210,9 @@ add "workbench build, $large resources (B)" "${wall:-0}" "$(per "${wall:-0}" "$l
 
 # Browsing a large project in the workbench's window: opening it, switching its tabs back and
 # forth and scrolling every list through (browsestall), SCALE_BROWSE resources and SCALE_INSTRUMENTS
-# instruments in its wave table; the longest turn of each step, medians of the runs (goal: none
-# over 50 ms). With a base tree, its workbench (A) and this tree's (B) in turn.
+# instruments in its wave table; the longest turn of each step, the median of the runs and beside
+# it the worst run (goal: no run with a turn over 50 ms). With a base tree, its workbench (A) and
+# this tree's (B) in turn.
 browse=${SCALE_BROWSE:-10000}
 instruments=${SCALE_INSTRUMENTS:-5000}
 if ((browse > 0)); then
@@ -242,17 +243,19 @@ EOF
         for side in "${sides[@]}"; do
             tree=$([ "$side" = A ] && echo "$base" || echo "$build")
             figures=$(XDG_CONFIG_HOME="$work/config-$side" QT_QPA_PLATFORM=offscreen "$tree/tools/bin/browsestall" \
-                "$tree/bin" "$browsedir/P.sbp" 2>"$work/browse-$side.txt" | tail -n 1) || true
+                "$tree/bin" "$browsedir/P.sbp" 2>"$work/browse-$side-$i.txt" | tail -n 1) || true
             for step in open switch scroll; do
                 turns["$side $step"]+=" $(sed -n "s/.*${step}_ms=\([0-9.]*\).*/\1/p" <<<"$figures")"
             done
         done
     done
     browse_row() {  # side, step, what
-        local median
+        local median worst
         median=$(printf '%s\n' ${turns["$1 $2"]} | bench_median)
+        worst=$(printf '%s\n' ${turns["$1 $2"]} | bench_worst)
         add "$([ "$1" = A ] && echo "base ")workbench, $browse resources, $instruments instruments: $3 ($1)" \
-            "$(awk -v m="${median:-0}" 'BEGIN { print m / 1000 }')" "-" "longest turn ${median:-?} ms (goal 50 ms)"
+            "$(awk -v m="${median:-0}" 'BEGIN { print m / 1000 }')" "-" \
+            "longest turn: median ${median:-?} ms, worst of $runs runs ${worst:-?} ms (goal 50 ms in every run)"
     }
     for side in "${sides[@]}"; do
         browse_row "$side" open opening
@@ -340,13 +343,16 @@ for row in "${rows[@]}"; do
     awk -v n="$name" -v w="$wall" -v e="$each" -v o="$note" \
         'BEGIN { printf "| %-42s | %9.2f | %12s | %s\n", n, w, (e == "-" ? "-" : sprintf("%.2f", e)), o }'
 done
+# Every run's long turns, as the worst run is the one to mend.
 for side in A B; do
-    if grep -q '^stall at' "$work/browse-$side.txt" 2>/dev/null; then
-        echo
-        echo "$([ "$side" = A ] && echo "base ")workbench browsing ($side), the turns of its event loop over 50 ms and what" \
-            "ran in them (last run):"
-        grep -v '^QStandardPaths\|^PulseAudio' "$work/browse-$side.txt"
-    fi
+    for ((i = 0; i < runs; ++i)); do
+        if grep -q '^stall at' "$work/browse-$side-$i.txt" 2>/dev/null; then
+            echo
+            echo "$([ "$side" = A ] && echo "base ")workbench browsing ($side), run $((i + 1)) of $runs: the turns of" \
+                "its event loop over 50 ms and what ran in them:"
+            grep -v '^QStandardPaths\|^PulseAudio' "$work/browse-$side-$i.txt"
+        fi
+    done
 done
 if grep -q '^stall at' "$work/stall.txt" 2>/dev/null; then
     echo

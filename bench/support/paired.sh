@@ -12,6 +12,9 @@ bench_load() { cut -d' ' -f1-3 /proc/loadavg; }
 # The median of the numbers on standard input (one a line); nothing when there are none.
 bench_median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 
+# The largest of the numbers on standard input (one a line); nothing when there are none.
+bench_worst() { sort -g | awk 'NF { v = $1 } END { if (v != "") print v }'; }
+
 # bench_now VAR: the wall clock in nanoseconds into the variable VAR. Read from the shell's own
 # clock ($EPOCHREALTIME, bash 5), which starts no process: a `$(date +%s%N)` on each side of a run
 # adds the start of two programs (about 3 ms on a busy machine) to every figure, as much as the
