@@ -214,13 +214,27 @@ private:
     sigset_t m_before;
 };
 
-void RemoveTempDirectoriesOnSignals() {
+namespace {
+
+void InstallRemoval(bool onlyDefault) {
     struct sigaction action {};
     action.sa_handler = RemoveFoldersAndStop;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction before {};
+        if (onlyDefault && (sigaction(signal, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) ||
+                            before.sa_handler != SIG_DFL))
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
+
+}  // namespace
+
+void RemoveTempDirectoriesOnSignals() { InstallRemoval(false); }
+
+void RemoveTempDirectoriesOnDefaultSignals() { InstallRemoval(true); }
 
 std::vector<std::string> RemoveTempDirectoriesOfGoneProcesses(const std::string& prefix) {
     std::vector<std::string> removed;

@@ -54,6 +54,11 @@ bool IsInLiveTempDirectory(const std::string& path);
 // as it would have, so an interrupted program leaves no work folder behind.
 void RemoveTempDirectoriesOnSignals();
 
+// The same from a library, which must leave the host's own signal handling alone: only the
+// signals whose action is still the default (ending the process) get the removal; a signal the
+// host handles or ignores stays as it is.
+void RemoveTempDirectoriesOnDefaultSignals();
+
 // The folders in TempFolder() named `prefix` + a process id + "-" + anything whose process is gone:
 // what a program that made its folders with TempDirectory::Create(prefix + its pid + "-") left
 // when it was killed. Removes them and answers their paths.

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libmcpp-dev libsoxr-dev
   qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
-  bison flex sox
+  bison flex sox midicsv
   libavcodec-dev
   xvfb xauth x11-utils libx11-dev
   pulseaudio pulseaudio-utils

@@ -25,6 +25,8 @@ namespace {
 
 // Bytes a piece of a copy or a packing moves at a time.
 constexpr uint32_t kPieceBytes = 1 << 20;
+// The narrowest samples the resampler gives.
+constexpr uint16_t kResultBits = 16;
 
 uint32_t ScalePosition(uint32_t position, double ratio) {
     return static_cast<uint32_t>(std::llround(static_cast<double>(position) * ratio));
@@ -283,16 +285,23 @@ int C_SonalibResampler::ResampleSound(int, I_WavFile* source, I_WavFile* target,
     const uint16_t containerBits = info->GetContainerBits();
     const int isSigned = info->IsSigned();
     const double ratio = static_cast<double>(targetRate) / rate;
+    // The steps after the resampler work on 16-bit samples: a narrower source is resampled into
+    // them, not into its own width (an 8-bit result made every later sample a multiple of 256).
+    // Wider samples keep their width.
+    const uint16_t resultBits = std::max<uint16_t>(bits, kResultBits);
+    const uint16_t resultContainer = bits > kResultBits ? containerBits : kResultBits;
+    const int resultSigned = bits > kResultBits ? isSigned : 1;
     C_SoundFrames frames(in);
     const uint64_t outFrames = static_cast<uint64_t>(std::llround(frames.Count() * ratio));
-    const uint32_t frameBytes = ContainerBytes(containerBits) * channels;
+    const uint32_t frameBytes = ContainerBytes(resultContainer) * channels;
     // The result must fit a WAV data chunk, whose size is 32 bits.
     if (static_cast<double>(outFrames) * frameBytes > 0xFFFFFFFFu) return 0;
 
     // The source a block at a time through the converter into a file, so that neither side is
     // ever held whole, whatever the rates.
     C_SoxrStream stream(rate, static_cast<uint32_t>(targetRate), channels,
-                        S_SampleCodec::For(bits, containerBits, isSigned), outFrames);
+                        S_SampleCodec::For(bits, containerBits, isSigned), outFrames,
+                        S_SampleCodec::For(resultBits, resultContainer, resultSigned));
     C_ResultSpill spill;
     if (!stream.Ok() || !spill.Open()) return 0;
     const C_SoxrStream::Sink write = [&](const uint8_t* bytes, size_t n) { return spill.Write(bytes, n * frameBytes); };
@@ -306,13 +315,14 @@ int C_SonalibResampler::ResampleSound(int, I_WavFile* source, I_WavFile* target,
     if (!result) return 0;
 
     I_WavData* out = target->GetWavData();
-    out->SetFormat(static_cast<uint32_t>(targetRate), 0, channels, bits, containerBits, isSigned);
+    out->SetFormat(static_cast<uint32_t>(targetRate), 0, channels, resultBits, resultContainer, resultSigned);
     if (size > 0) {
         std::string why;
         std::shared_ptr<const C_SamplesOnFile> onFile = C_SamplesOnFile::Open(result, 0, size, &why);
         if (!onFile) return 0;
         if (auto* known = dynamic_cast<C_WavData*>(out)) {
-            out->SetFormat(static_cast<uint32_t>(targetRate), size, channels, bits, containerBits, isSigned);
+            out->SetFormat(static_cast<uint32_t>(targetRate), size, channels, resultBits, resultContainer,
+                           resultSigned);
             known->LeaveSamplesOnFile(std::move(onFile));
         } else {
             uint8_t* bytes = out->AllocateData(size);

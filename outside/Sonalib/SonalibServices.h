@@ -1,7 +1,8 @@
 // The services behind Sonalib.so: a sound reader for WAV files (PCM up to 32 bits, and every
 // WAV the audio library reads), sound objects that keep samples wider than 16 bits as they are,
 // and a high-quality resampler over libsoxr that carries the user events and silence regions
-// along with their positions scaled to the new rate.
+// along with their positions scaled to the new rate. The resampler gives 16-bit samples for a
+// source of 16 bits or fewer (the steps after it work on 16-bit samples), wider ones at their width.
 //
 // No step holds a whole sound for itself: the reader leaves PCM samples in their file until
 // something asks for the block, the resampler reads the source a block at a time and writes its

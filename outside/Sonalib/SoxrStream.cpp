@@ -28,8 +28,13 @@ uint32_t C_SoxrStream::BlockFrames(uint16_t channels) {
 }
 
 C_SoxrStream::C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels, const S_SampleCodec& codec,
-                           uint64_t maxFrames)
-    : m_channels(channels), m_codec(codec), m_scale(FullScale(codec.bits)), m_maxFrames(maxFrames) {
+                           uint64_t maxFrames, const S_SampleCodec& resultCodec)
+    : m_channels(channels),
+      m_codec(codec),
+      m_scale(FullScale(codec.bits)),
+      m_resultCodec(resultCodec.bits ? resultCodec : codec),
+      m_resultScale(FullScale(m_resultCodec.bits)),
+      m_maxFrames(maxFrames) {
     if (fromRate == 0 || toRate == 0 || channels == 0) return;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -46,7 +51,7 @@ C_SoxrStream::C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels
     const double ratio = static_cast<double>(toRate) / fromRate;
     const size_t outFrames = std::max<size_t>(frames, static_cast<size_t>(std::ceil(frames * ratio)) + 64);
     m_out.resize(outFrames * channels);
-    m_bytes.resize(m_out.size() * std::max<uint32_t>(1, (codec.containerBits + 7u) / 8u));
+    m_bytes.resize(m_out.size() * std::max<uint32_t>(1, (m_resultCodec.containerBits + 7u) / 8u));
 }
 
 C_SoxrStream::~C_SoxrStream() {
@@ -107,8 +112,8 @@ bool C_SoxrStream::Deliver(size_t frames, const Sink& write) {
     const size_t samples = frames * m_channels;
     const float* from = m_out.data();
     uint8_t* to = m_bytes.data();
-    const double low = -m_scale, high = m_scale - 1;
-    if (IsPlain16(m_codec)) {
+    const double low = -m_resultScale, high = m_resultScale - 1;
+    if (IsPlain16(m_resultCodec)) {
         for (size_t i = 0; i < samples; ++i) {
             // Half away from zero (exact: a float's value at this scale keeps its bits in a double).
             const double v = static_cast<double>(from[i]) * 32768.0;
@@ -116,10 +121,10 @@ bool C_SoxrStream::Deliver(size_t frames, const Sink& write) {
             std::memcpy(to + 2 * i, &s, 2);
         }
     } else {
-        const uint32_t step = std::max<uint32_t>(1, (m_codec.containerBits + 7u) / 8u);
+        const uint32_t step = std::max<uint32_t>(1, (m_resultCodec.containerBits + 7u) / 8u);
         for (size_t i = 0; i < samples; ++i) {
-            const double v = static_cast<double>(from[i]) * m_scale;
-            m_codec.Put(to + i * step, static_cast<int32_t>(std::clamp(v + (v < 0 ? -0.5 : 0.5), low, high)));
+            const double v = static_cast<double>(from[i]) * m_resultScale;
+            m_resultCodec.Put(to + i * step, static_cast<int32_t>(std::clamp(v + (v < 0 ? -0.5 : 0.5), low, high)));
         }
     }
     m_framesOut += frames;

@@ -2,7 +2,8 @@
 // libsoxr, a block at a time. A sound of any length passes with memory for one block on each
 // side and the converter's own state, and the result holds the same bytes one call over the
 // whole sound gives: samples scaled to floats by their full scale (2^(bits-1)), converted at
-// high quality (20 bits), scaled back, rounded half away from zero and held in the format's range.
+// high quality (20 bits), scaled back by the result's full scale, rounded half away from zero and
+// held in the result format's range.
 //
 //   C_SoxrStream stream(16000, 8000, 1, S_SampleCodec::For(16, 16, 1), 8000);
 //   if (!stream.Ok()) return 0;
@@ -21,11 +22,13 @@ struct soxr;
 
 class C_SoxrStream {
 public:
-    // Takes the bytes of result frames, in the source's format; false stops the stream.
+    // Takes the bytes of result frames, in the result's format; false stops the stream.
     using Sink = std::function<bool(const uint8_t* bytes, size_t frames)>;
 
-    // `maxFrames`: the result ends there, however much more the converter would give.
-    C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels, const S_SampleCodec& codec, uint64_t maxFrames);
+    // `maxFrames`: the result ends there, however much more the converter would give. The result
+    // is in the source's format, or in `resultCodec` when one is given (`bits` 0: none).
+    C_SoxrStream(uint32_t fromRate, uint32_t toRate, uint16_t channels, const S_SampleCodec& codec, uint64_t maxFrames,
+                 const S_SampleCodec& resultCodec = {});
     ~C_SoxrStream();
     C_SoxrStream(const C_SoxrStream&) = delete;
     C_SoxrStream& operator=(const C_SoxrStream&) = delete;
@@ -55,6 +58,8 @@ private:
     uint16_t m_channels;
     S_SampleCodec m_codec;
     double m_scale;
+    S_SampleCodec m_resultCodec;
+    double m_resultScale;
     uint64_t m_maxFrames;
     uint64_t m_framesOut = 0;
     std::vector<float> m_in;

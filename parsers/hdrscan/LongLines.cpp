@@ -1,5 +1,7 @@
 #include "LongLines.h"
 
+#include "SourceLines.h"
+
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -243,6 +245,27 @@ std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOn
         return true;
     });
     return out;
+}
+
+std::string LongExpansionRefusal(std::string_view preprocessed) {
+    // Lines are looked at in place; the lines are cut and mapped to the source only for a refusal.
+    size_t start = 0;
+    while (start < preprocessed.size()) {
+        size_t end = preprocessed.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = preprocessed.size();
+        if (end - start > kLongestPreprocessedLine) {
+            const std::string whole(preprocessed);
+            const std::vector<std::string> lines = SplitLines(whole.c_str());
+            const int index = static_cast<int>(
+                std::count(preprocessed.begin(), preprocessed.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+            const int source = MapToSourceLine(lines, index + 1);
+            const std::string where = source > 0 ? "line " + std::to_string(source) : std::string("a line");
+            return where + ": a macro expansion makes it longer than the preprocessor takes (lines of at most " +
+                   std::to_string(kLongestPreprocessedLine) + " bytes), and the preprocessor cut it";
+        }
+        start = end + 1;
+    }
+    return "";
 }
 
 std::string LongLineRefusal(std::string_view text, const std::string& textFolder,

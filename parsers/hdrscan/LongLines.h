@@ -34,6 +34,12 @@ struct S_LogicalLine {
 };
 std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOnly = false);
 
+// The refusal for a preprocessed text (the preprocessor's output) with a line longer than
+// kLongestPreprocessedLine: with every source line shorter, only a macro expansion makes one, and
+// the preprocessor cuts such a line where its buffer ends. Names the source line it came from.
+// "" when no line is too long.
+std::string LongExpansionRefusal(std::string_view preprocessed);
+
 // The refusal for a text whose own lines or whose included files' lines are too long: the text
 // first, then every file an "#include" names ("name" looked up in the text's folder and the
 // include folders, <name> in the include folders and the system folders; every candidate that

@@ -9,10 +9,14 @@
 #include "parsers/ParserRuntime.h"
 #include "platform/RegularFile.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -42,6 +46,29 @@ std::vector<std::string> OptionArguments(const std::vector<std::string>& argumen
 std::string NamedForTheSource(const std::string& message, const std::string& tempPath) {
     if (tempPath.empty() || message.compare(0, tempPath.size() + 1, tempPath + ":") != 0) return message;
     return "line " + message.substr(tempPath.size() + 1);
+}
+
+// The process's folder of "vps" copies, shared by its file parsers and removed with the last
+// (see kScratchFolderPrefix); null, with why, when it cannot be made. The first folder a process
+// makes first removes those of hosts that are gone, and asks for the removal on signals.
+std::shared_ptr<platform::TempDirectory> ScratchFolder(std::string* why) {
+    static std::mutex mutex;
+    static std::weak_ptr<platform::TempDirectory> shared;
+    static bool swept = false;
+    const std::lock_guard<std::mutex> hold(mutex);
+    std::shared_ptr<platform::TempDirectory> folder = shared.lock();
+    if (folder) return folder;
+    if (!swept) {
+        swept = true;
+        platform::RemoveTempDirectoriesOfGoneProcesses(kScratchFolderPrefix);
+        platform::RemoveTempDirectoriesOnDefaultSignals();
+    }
+    std::optional<platform::TempDirectory> made =
+        platform::TempDirectory::Create(kScratchFolderPrefix + std::to_string(::getpid()) + "-", why);
+    if (!made) return nullptr;
+    folder = std::make_shared<platform::TempDirectory>(std::move(*made));
+    shared = folder;
+    return folder;
 }
 
 }  // namespace
@@ -176,9 +203,13 @@ I_SymbolList* C_VParser::Parse() {
 bool C_VParser::Preprocess(int mode) {
     if (!stale_ && cachedMode_ == mode) return true;
     if (!temp_) {
-        temp_ = platform::TempFile::Create("vps");
+        std::string why;
+        folder_ = ScratchFolder(&why);
+        if (folder_) temp_ = platform::TempFile::Create("vps", ".tmp", &why, folder_->path());
         if (!temp_) {
-            lastError_ = StringFormat("Error saving temporarily file : %s", (platform::TempFolder() + "vps").c_str());
+            const std::string place = (folder_ ? folder_->path() : platform::TempFolder()) + "vps";
+            lastError_ = StringFormat("Error saving temporarily file : %s (%s)", place.c_str(), why.c_str());
+            folder_.reset();
             return false;
         }
     }
@@ -190,8 +221,9 @@ bool C_VParser::Preprocess(int mode) {
     const bool ran = error.empty();
     if (ran) {
         S_McppRun run = RunMcpp(lastArguments_);
-        text = NormaliseLineEnds(run.output);
         error = NamedForTheSource(run.error, temp_->path());
+        if (error.empty()) error = LongExpansionRefusal(run.output);
+        text = NormaliseLineEnds(run.output);
     }
     std::vector<S_DefineRange> defines;
     if (mode == kModeText && error.empty()) {

@@ -61,6 +61,13 @@ public:
     I_VParser* CreateVParser() override;
 };
 
+// The "vps" copies a file parser hands the preprocessor live in one folder a process, named
+// kScratchFolderPrefix + the process id + "-" + a unique part, in the temporary folder: made for
+// the first copy and removed with the last one. A host ended by a signal it leaves at its default
+// action (SIGINT, SIGTERM, SIGHUP, SIGPIPE) takes the folder with it; what a host killed otherwise
+// left is removed when a later one makes its folder.
+inline constexpr char kScratchFolderPrefix[] = "hdrscan-";
+
 // The preprocessing modes: 0 for the text a host reads (comments kept), 1 for parsing.
 inline constexpr int kModeText = 0;
 inline constexpr int kModeParse = 1;
@@ -110,6 +117,8 @@ private:
     // False when the text was refused before the preprocessor saw it.
     bool cachedRan_ = false;
     std::string output_;
+    // The process's folder of copies, held while this parser's copy is in it.
+    std::shared_ptr<platform::TempDirectory> folder_;
     std::optional<platform::TempFile> temp_;
     std::set<std::string> defines_;
     // The last parse: the text the lexer reads, the lexer, and the parser with its symbol list.

@@ -173,6 +173,8 @@ bool C_MidiRead::ReadEvent(size_t index) {
     } else if (b == 0xF0 || b == 0xF7 || b == 0xFF) {
         const bool meta = b == 0xFF;
         ev.status = b;
+        // The running status is kept across SysEx and meta events, though the standard cancels
+        // it there: files our writer made before it stated the status again still read.
         if (meta && !ReadByte(track, ev.data1)) return reason_.Keep("Event truncated");
         uint32_t length;
         if (!ReadVarLen(track, length))

@@ -19,6 +19,9 @@ bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
         const uint32_t length = ev.GetLength();
         const uint8_t* payload = ev.GetPayload();
         if (length && !payload) return false;
+        // The standard has SysEx and meta events cancel running status: the channel message
+        // after one states its status again, or other readers take its first data byte for one.
+        running = 0;
         out.push_back(status);
         if (status == 0xFF) out.push_back(bytes[1]);
         if (!midi::PutVarLen(out, length)) return false;

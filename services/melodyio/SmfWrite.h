@@ -1,7 +1,8 @@
 // Writing a melody model as a Standard MIDI File: "MThd" (format 1 for several tracks, else 0,
 // the track count and the division), then per track an "MTrk" chunk of its events in list order:
 // the first event's time, then each event followed by its delta (none after the last). Channel
-// messages use running status; SysEx and meta events leave it alone. Nothing is added that the
+// messages use running status between one another; a SysEx or meta event cancels it, as the
+// standard says, so the next channel message carries its status byte. Nothing is added that the
 // model does not hold (no End of Track of the writer's own).
 #pragma once
 

@@ -614,6 +614,11 @@ void ProjectFileSeeds() {
     SeedText("hdrscan", "deep-if.c", deepIf + "int deep;\n");
     SeedText("hdrscan", "rejected.c", "int a;\ntypedef int T;\nint late;\n");
     SeedText("hdrscan", "long-line.c", "int x;\nint " + std::string(65536, 'a') + ";\n");
+    std::string longExpansion = "#define A v";
+    for (int i = 0; i < 300; ++i) longExpansion += " + v";
+    longExpansion += "\n#define B";
+    for (int i = 0; i < 150; ++i) longExpansion += " A";
+    SeedText("hdrscan", "long-expansion.c", longExpansion + "\nint a = B;\nint after;\n");
     // A name in the same hash bucket as a shorter defined macro's name (see the target's ASan options).
     SeedText("hdrscan", "macro-bucket.c", "#define N\n" + std::string(52, 'a') + "f");
 

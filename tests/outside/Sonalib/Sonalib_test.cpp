@@ -160,8 +160,8 @@ TEST_F(SonalibServices, WideSamplesAreReadResampledAndSavedAtTheirWidth) {
 // now: the whole sound as floats scaled by the full scale, one soxr call at high quality, the
 // result rounded half away from zero and held in range.
 std::vector<int32_t> WholeSoundResampled(const std::vector<int32_t>& samples, uint16_t channels, uint16_t bits,
-                                         uint32_t fromRate, uint32_t toRate) {
-    const double scale = std::ldexp(1.0, bits - 1);
+                                         uint32_t fromRate, uint32_t toRate, uint16_t resultBits) {
+    const double scale = std::ldexp(1.0, bits - 1), resultScale = std::ldexp(1.0, resultBits - 1);
     const size_t frames = samples.size() / channels;
     std::vector<float> input(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) input[i] = static_cast<float>(samples[i] / scale);
@@ -175,8 +175,8 @@ std::vector<int32_t> WholeSoundResampled(const std::vector<int32_t>& samples, ui
               nullptr);
     std::vector<int32_t> result(done * channels);
     for (size_t i = 0; i < result.size(); ++i)
-        result[i] =
-            static_cast<int32_t>(std::clamp(std::round(static_cast<double>(output[i]) * scale), -scale, scale - 1));
+        result[i] = static_cast<int32_t>(
+            std::clamp(std::round(static_cast<double>(output[i]) * resultScale), -resultScale, resultScale - 1));
     return result;
 }
 
@@ -212,7 +212,8 @@ std::string TonesWav(const std::string& path, uint32_t rate, uint16_t channels, 
 }
 
 // Sounds several blocks long, down and up, mono and wider, of every sample width the reader
-// takes: each sample of the result is the one the whole-sound conversion gives.
+// takes: each sample of the result is the one the whole-sound conversion gives, in 16 bits for
+// the narrower sources and at their own width for the wider ones.
 TEST_F(SonalibServices, BlockByBlockResamplingEqualsTheWholeSoundConversion) {
     struct Case {
         uint32_t from, to;
@@ -232,11 +233,12 @@ TEST_F(SonalibServices, BlockByBlockResamplingEqualsTheWholeSoundConversion) {
         ASSERT_NE(source, nullptr);
         I_WavFile* target = NewSound();
         ASSERT_EQ(resampler_->Resample(2, source, target, static_cast<int>(k.to), 100.0, 0), 1);
-        const std::vector<int32_t> expected = WholeSoundResampled(values, k.channels, k.bits, k.from, k.to);
+        const uint16_t resultBits = std::max<uint16_t>(k.bits, 16);
+        const std::vector<int32_t> expected = WholeSoundResampled(values, k.channels, k.bits, k.from, k.to, resultBits);
         I_WavInfo* info = target->GetWavInfo();
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetSampleRate(), k.to);
-        EXPECT_EQ(info->GetBitsPerSample(), k.bits);
+        EXPECT_EQ(info->GetBitsPerSample(), resultBits);
         ASSERT_EQ(size_t{info->GetSampleCount()} * k.channels, expected.size());
         I_WavDataBuffer* buffer = target->GetWavData()->GetBuffer();
         size_t differing = 0;
@@ -246,6 +248,66 @@ TEST_F(SonalibServices, BlockByBlockResamplingEqualsTheWholeSoundConversion) {
         EXPECT_EQ(differing, 0u);
         target->Release();
         source->Release();
+    }
+}
+
+// The samples of a sound as 16-bit values (narrower ones scaled up), all channels interleaved.
+std::vector<double> Samples16(I_WavFile* sound) {
+    I_WavInfo* info = sound->GetWavInfo();
+    I_WavDataBuffer* buffer = sound->GetWavData()->GetBuffer();
+    const double scale = std::ldexp(1.0, 16 - info->GetBitsPerSample());
+    std::vector<double> out;
+    for (uint32_t i = 0; i < info->GetSampleCount(); ++i)
+        for (uint16_t c = 0; c < info->GetChannels(); ++c) out.push_back(buffer->GetSample(i, c) * scale);
+    return out;
+}
+
+// The signal-to-noise ratio of `ours` against `reference` in dB, over their common length less
+// the edges, where the two filters' start and end differ most.
+double SnrDb(const std::vector<double>& ours, const std::vector<double>& reference) {
+    const size_t edge = 64, n = std::min(ours.size(), reference.size());
+    double signal = 0.0, noise = 0.0;
+    for (size_t i = edge; i + edge < n; ++i) {
+        signal += reference[i] * reference[i];
+        noise += (ours[i] - reference[i]) * (ours[i] - reference[i]);
+    }
+    return 10.0 * std::log10(signal / std::max(noise, 1e-9));
+}
+
+// An 8-bit source is resampled into 16-bit samples, as the steps after the resampler take them:
+// against sox's resampling of the same file into 16 bits it reaches the quality a 16-bit source
+// of the same sound does (an 8-bit result, every sample a multiple of 256 once widened, stayed
+// near 33 dB where 16-bit sources reach 57).
+TEST_F(SonalibServices, EightBitSourcesAreResampledInto16BitsAsWellAs16BitSources) {
+    if (!testing_support::HaveProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    struct Case {
+        uint32_t from, to;
+    };
+    for (const Case k : {Case{22050, 8000}, Case{11025, 16000}}) {
+        SCOPED_TRACE(::testing::Message() << k.from << " -> " << k.to);
+        double snr[2] = {};
+        for (const uint16_t bits : {uint16_t{16}, uint16_t{8}}) {
+            std::vector<int32_t> values;
+            const std::string source =
+                TonesWav(dir_.file("tones" + std::to_string(bits) + ".wav"), k.from, 1, bits, 40000, &values);
+            const std::string soxOut = dir_.file("sox" + std::to_string(bits) + ".wav");
+            const testing_support::RunResult sox =
+                testing_support::RunProgram("sox", {"-D", source, "-b", "16", soxOut, "rate", std::to_string(k.to)});
+            ASSERT_EQ(sox.exitCode, 0) << sox.output;
+            I_WavFile* reference = reader_->OpenSound(soxOut.c_str(), 1, 1);
+            I_WavFile* sound = reader_->OpenSound(source.c_str(), 1, 1);
+            ASSERT_NE(reference, nullptr);
+            ASSERT_NE(sound, nullptr);
+            I_WavFile* target = NewSound();
+            ASSERT_EQ(resampler_->Resample(2, sound, target, static_cast<int>(k.to), 100.0, 0), 1);
+            EXPECT_EQ(target->GetWavInfo()->GetBitsPerSample(), 16) << bits;
+            snr[bits == 8] = SnrDb(Samples16(target), Samples16(reference));
+            target->Release();
+            sound->Release();
+            reference->Release();
+        }
+        EXPECT_GT(snr[0], 50.0);
+        EXPECT_GT(snr[1], snr[0] - 3.0) << "16-bit source: " << snr[0] << " dB";
     }
 }
 

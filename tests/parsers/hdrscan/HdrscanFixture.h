@@ -32,10 +32,18 @@ protected:
     }
 
     std::string Base(const std::string& name = {}) const { return name.empty() ? base_ : base_ + "/" + name; }
-    // The parser's temporary files in the private folder.
+    // The parser's temporary files in the private folder (in the process's folder of copies there).
     std::vector<std::string> TempFiles() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(tmp_)) names.push_back(entry.path().string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_))
+            if (!entry.is_directory()) names.push_back(entry.path().string());
+        return names;
+    }
+    // Everything in the private folder, folders included.
+    std::vector<std::string> TempEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_))
+            names.push_back(entry.path().string());
         return names;
     }
     std::string Golden(const std::string& name) const {

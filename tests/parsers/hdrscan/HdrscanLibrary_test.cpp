@@ -2,11 +2,15 @@
 // its one export, the dump tool over it, and every prefix of a real header through the whole road.
 #include "HdrscanFixture.h"
 #include "common/CUStringList.h"
+#include "parsers/hdrscan/VParser.h"
+#include "platform/PipedProcess.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using testing_support::BinDir;
@@ -127,4 +131,61 @@ TEST_F(HdrscanLibrary, DumpTool) {
         EXPECT_EQ(fifo.exitCode, 2);
         EXPECT_EQ(fifo.output, "pipe.c: The file " + Base("pipe.c") + " is not a regular file\n");
     }
+}
+
+// A host ended while its parser's copy of the source is in the temporary folder (it says "parsed"
+// only then): by a signal it leaves at its default action, it takes the copy and its folder with
+// it; killed outright, it leaves them, and the next host to make its folder removes them.
+TEST_F(HdrscanLibrary, AnEndedHostLeavesNoCopyBehind) {
+    constexpr int kDeadlineMs = 120000;
+    const std::string host = testing_support::HelperProgram("hdrscan_host");
+    const std::vector<std::string> env = {"TMPDIR=" + tmp_};
+    struct S_Host {
+        platform::PipedProcess process;
+        ~S_Host() {
+            if (process.Started()) process.Terminate(SIGKILL);
+            process.Wait();
+        }
+    };
+    const auto start = [&](S_Host& h) {
+        std::string error, line;
+        ASSERT_TRUE(h.process.Start(host, {Base("main.c")}, {{}, env, true}, &error)) << error;
+        ASSERT_EQ(h.process.ReadLine(&line, kDeadlineMs), platform::PipedRead::Line)
+            << "no line from the host within " << kDeadlineMs << " ms";
+        ASSERT_EQ(line, "parsed") << line;
+    };
+    const auto end = [&](S_Host& h, int signal) {
+        ASSERT_TRUE(h.process.Terminate(signal));
+        platform::ProcessExit exit;
+        ASSERT_TRUE(h.process.WaitFor(kDeadlineMs, &exit)) << "the host did not end within " << kDeadlineMs << " ms";
+        EXPECT_FALSE(exit.exited);
+        EXPECT_EQ(exit.signal, signal);
+    };
+    const auto copiesOf = [&](const platform::PipedProcess& p) {
+        std::vector<std::string> copies;
+        const std::string folder = kScratchFolderPrefix + std::to_string(p.Pid()) + "-";
+        for (const std::string& file : TempFiles())
+            if (std::filesystem::path(file).parent_path().filename().string().rfind(folder, 0) == 0)
+                copies.push_back(file);
+        return copies;
+    };
+
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        S_Host h;
+        ASSERT_NO_FATAL_FAILURE(start(h));
+        EXPECT_EQ(copiesOf(h.process).size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(end(h, signal));
+        EXPECT_TRUE(TempEntries().empty());
+    }
+
+    S_Host killed;
+    ASSERT_NO_FATAL_FAILURE(start(killed));
+    ASSERT_NO_FATAL_FAILURE(end(killed, SIGKILL));
+    const std::vector<std::string> left = copiesOf(killed.process);
+    ASSERT_EQ(left.size(), 1u);
+    S_Host next;
+    ASSERT_NO_FATAL_FAILURE(start(next));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(left[0]).parent_path()));
+    EXPECT_EQ(TempFiles(), copiesOf(next.process));
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -286,10 +288,16 @@ TEST_F(QxCParser, ReleaseRemovesEveryTemporaryFile) {
     ASSERT_EQ(parser_->AddFile(Base("main.c").c_str()), 1);
     ASSERT_NE(parser_->Parse(Base("main.c").c_str()), nullptr);
     ASSERT_NE(parser_->Parse("inc1.h"), nullptr);
-    EXPECT_EQ(TempFiles().size(), 2u);
+    const std::vector<std::string> files = TempFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // Both copies in the one folder of the process's copies.
+    const std::filesystem::path folder = std::filesystem::path(files[0]).parent_path();
+    EXPECT_EQ(std::filesystem::path(files[1]).parent_path(), folder);
+    EXPECT_EQ(folder.filename().string().rfind(kScratchFolderPrefix + std::to_string(::getpid()) + "-", 0), 0u)
+        << folder;
     parser_->Release();
     parser_ = nullptr;
-    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_TRUE(TempEntries().empty());
 }
 
 TEST_F(QxCParser, RelativeBaseFolderIsTakenFromTheModuleFolder) {
@@ -313,6 +321,14 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
         for (int i = 0; i < 300; ++i) s += "#endif\n";
         return s;
     }();
+    // Short lines whose macro expands to a line of about 92 KB, which the preprocessor cuts.
+    const std::string longExpansion = [] {
+        std::string s = "#define A v";
+        for (int i = 0; i < 300; ++i) s += " + v";
+        s += "\n#define B";
+        for (int i = 0; i < 150; ++i) s += " A";
+        return s + "\nint x;\nint a = B;\nint y;\n";
+    }();
     struct Case {
         std::string text;
         const char* symbols;
@@ -320,6 +336,9 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
     };
     const Case cases[] = {
         {"int a;\n#error stop here\nint b;\n", "2 1 a int a;\n2 3 b int b;\n", "line 2: error: #error stop here"},
+        {longExpansion, nullptr,
+         "line 4: a macro expansion makes it longer than the preprocessor takes (lines of at most 65000 bytes), "
+         "and the preprocessor cut it"},
         {"#include \"nothere.h\"\nint b;\n", "2 2 b int b;\n", "line 1: error: Can't open include file \"nothere.h\""},
         {"#include \"main.c\"\nint c;\n", "", "More than 256 nesting of #include"},
         {deepIf, "", "More than 256 nesting of #if"},
@@ -330,7 +349,7 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
         ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
         I_SymbolList* symbols = parser_->Parse(path.c_str());
         ASSERT_NE(symbols, nullptr);
-        EXPECT_EQ(DumpSymbols(symbols), c.symbols);
+        if (c.symbols) EXPECT_EQ(DumpSymbols(symbols), c.symbols);
         EXPECT_TRUE(File(path)->ParseFailed());
         EXPECT_NE(std::string(parser_->GetLastError()).find(std::string("Fail to parse file: ")), std::string::npos);
         EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();

@@ -6,6 +6,7 @@
 #include "services/melodyio/MelodyData.h"
 #include "services/melodyio/MidiBytes.h"
 #include "services/melodyio/MidiRead.h"
+#include "MidiCsv.h"
 #include "ModelDump.h"
 #include "testkit/SmfBuilder.h"
 #include "services/melodyio/SmfWrite.h"
@@ -96,7 +97,9 @@ TEST(SmfWrite, FormatFollowsTheTrackCount) {
     }
 }
 
-TEST(SmfWrite, RunningStatusSurvivesMetaAndSysExButNotHighDataBytes) {
+// Running status holds between channel messages only: a SysEx or meta event cancels it (as the
+// standard says), and so does a data byte with bit 7 set.
+TEST(SmfWrite, RunningStatusEndsAtMetaSysExAndHighDataBytes) {
     C_MelodyData model;
     model.SetDivision(96);
     I_MelodyTrack* t = model.AddTrack();
@@ -104,18 +107,30 @@ TEST(SmfWrite, RunningStatusSurvivesMetaAndSysExButNotHighDataBytes) {
     MidiEventRecord events[] = {
         Record(0, 0xFF, 0x01, 0, &text),
         Record(0, 0x90, 0x3C, 0x64),  // first channel message: status written
+        Record(0, 0x90, 0x3B, 0x64),  // running status
         Record(0, 0xFF, 0x01, 0, &text),
-        Record(0, 0x90, 0x3D, 0x64),  // running status across the meta event
+        Record(0, 0x90, 0x3D, 0x64),  // after the meta event: status again
         Record(0, 0xF0, 0, 0, &sysex),
-        Record(0, 0x90, 0x3E, 0x64),  // and across the SysEx event
+        Record(0, 0x90, 0x3E, 0x64),  // after the SysEx event: status again
+        Record(0, 0xF7, 0, 0, &sysex),
+        Record(0, 0x90, 0x3F, 0x64),  // after a SysEx continuation: status again
         Record(0, 0x90, 0x85, 0x64),  // a data byte with bit 7 set keeps its status
         Record(0, 0xC0, 0x01),        // one data byte
         Record(0, 0xFF, 0x2F, 0, &none),
     };
     for (MidiEventRecord& r : events) t->AddEvent(&r);
-    const Bytes body = {0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x02, 'h', 'i',
-                        0x00, 0x3D, 0x64, 0x00, 0xF0, 0x02, 0x01, 0xF7, 0x00, 0x3E, 0x64, 0x00, 0x90, 0x85, 0x64,
-                        0x00, 0xC0, 0x01, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes body = {0x00, 0xFF, 0x01, 0x02, 'h', 'i',
+                        0x00, 0x90, 0x3C, 0x64,
+                        0x00, 0x3B, 0x64,
+                        0x00, 0xFF, 0x01, 0x02, 'h', 'i',
+                        0x00, 0x90, 0x3D, 0x64,
+                        0x00, 0xF0, 0x02, 0x01, 0xF7,
+                        0x00, 0x90, 0x3E, 0x64,
+                        0x00, 0xF7, 0x02, 0x01, 0xF7,
+                        0x00, 0x90, 0x3F, 0x64,
+                        0x00, 0x90, 0x85, 0x64,
+                        0x00, 0xC0, 0x01,
+                        0x00, 0xFF, 0x2F, 0x00};
     const Bytes out = Build(model);
     ASSERT_EQ(out.size(), 22u + body.size());
     EXPECT_EQ(midi::GetBe32(&out[18]), body.size());
@@ -126,6 +141,21 @@ TEST(SmfWrite, RunningStatusSurvivesMetaAndSysExButNotHighDataBytes) {
     EXPECT_EQ(DumpTracks(back), DumpTracks(model));
 }
 
+// Files written before the writer stated the status after SysEx and meta events still read as
+// the model they were written from, and are written back in the standard's form.
+TEST(SmfWrite, FilesWithRunningStatusAcrossMetaAndSysExStillRead) {
+    SmfTrack old, standard;
+    old.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0).MetaText(0x06, "m").Delta(0).Put({0x3D, 0x64})
+        .Delta(10).SysEx(0xF0, {0x7E, 0xF7}).Delta(0).Put({0x3E, 0x00}).Delta(0).EndOfTrack();
+    standard.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0).MetaText(0x06, "m").Delta(0).Put({0x90, 0x3D, 0x64})
+        .Delta(10).SysEx(0xF0, {0x7E, 0xF7}).Delta(0).Put({0x90, 0x3E, 0x00}).Delta(0).EndOfTrack();
+    C_MelodyData fromOld, fromStandard;
+    ASSERT_TRUE(Load(Smf(0, 96, {old}), fromOld));
+    ASSERT_TRUE(Load(Smf(0, 96, {standard}), fromStandard));
+    EXPECT_EQ(DumpTracks(fromOld), DumpTracks(fromStandard));
+    EXPECT_EQ(Build(fromOld), Smf(0, 96, {standard}));
+}
+
 // Files written the way the writer writes them come back byte for byte, and their models match.
 TEST(SmfWrite, RoundTripsFilesBuiltHere) {
     SmfTrack conductor;
@@ -134,8 +164,8 @@ TEST(SmfWrite, RoundTripsFilesBuiltHere) {
         .Delta(480).Tempo(400000).Delta(1440).EndOfTrack();
     SmfTrack piano;
     piano.Delta(0).Put({0xC0, 0x00}).Delta(0).Put({0x90, 0x3C, 0x50}).Delta(240).Put({0x3C, 0x00})
-        .Delta(0).MetaText(0x01, "mid").Delta(0).Put({0x40, 0x50}).Delta(240).SysEx(0xF0, {0x43, 0x10, 0xF7})
-        .Delta(0).Put({0x40, 0x00}).Delta(0).Put({0xE0, 0x00, 0x40}).Delta(0).SysEx(0xF7, {0x01})
+        .Delta(0).MetaText(0x01, "mid").Delta(0).Put({0x90, 0x40, 0x50}).Delta(240).SysEx(0xF0, {0x43, 0x10, 0xF7})
+        .Delta(0).Put({0x90, 0x40, 0x00}).Delta(0).Put({0xE0, 0x00, 0x40}).Delta(0).SysEx(0xF7, {0x01})
         .Delta(960).EndOfTrack();
     SmfTrack drums;
     drums.Delta(120).Put({0x99, 0x24, 0x7F}).Delta(120).Put({0x89, 0x24, 0x00}).Delta(0).EndOfTrack();
@@ -160,6 +190,111 @@ TEST(SmfWrite, RoundTripsFilesBuiltHere) {
         ASSERT_TRUE(Load(written, back)) << c.name;
         EXPECT_EQ(DumpTracks(back), DumpTracks(model)) << c.name;
         EXPECT_EQ(DumpProperties(back), DumpProperties(model)) << c.name;
+    }
+}
+
+// The model's events in the lines an independent reader's events are brought to.
+std::vector<std::string> ModelEvents(I_MelodyData& model) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < model.GetTrackCount(); ++i)
+        for (const EventDump& e : DumpTrack(model.GetTrack(i)))
+            lines.push_back(midicsv::Line(i + 1, e.time, e.status, e.data1, e.data2, e.length));
+    return lines;
+}
+
+// A song as sequencers write them, from a seed: a conductor track of name, signatures and tempo
+// changes, then instrument tracks, each on its own channel, whose notes, controllers, aftertouch
+// and pitch bends use running status, with lyrics, markers and SysEx events between them. The
+// file keeps running status across those events too, as files our writer made before did.
+Bytes Song(uint32_t seed, uint16_t format, int instruments, int eventsPerTrack) {
+    uint32_t state = seed;
+    const auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    std::vector<SmfTrack> tracks;
+    SmfTrack conductor;
+    conductor.Delta(0).MetaText(0x03, "Song " + std::to_string(seed)).Delta(0).Meta(0x58, {4, 2, 24, 8})
+        .Delta(0).Meta(0x59, {0xFE, 1}).Delta(0).Tempo(500000);
+    for (int bar = 1; bar < 8; ++bar) conductor.Delta(1920).Tempo(400000 + 10000 * bar);
+    conductor.Delta(0).EndOfTrack();
+    if (format == 1) tracks.push_back(conductor);
+    for (int track = 0; track < instruments; ++track) {
+        SmfTrack t;
+        const uint8_t channel = static_cast<uint8_t>(format == 1 ? track : 0);
+        uint8_t running = 0;
+        const auto put = [&](uint8_t status, std::initializer_list<uint8_t> data) {
+            if (status != running) t.Put({status});
+            running = status;
+            t.data.insert(t.data.end(), data);
+        };
+        t.Delta(0).MetaText(0x04, "Instrument " + std::to_string(track));
+        t.Delta(0);
+        put(static_cast<uint8_t>(0xC0 | channel), {static_cast<uint8_t>(next(128))});
+        for (int i = 0; i < eventsPerTrack; ++i) {
+            // Format 0 mixes the channels in its one track.
+            const uint8_t ch = format == 1 ? channel : static_cast<uint8_t>(next(16));
+            const uint8_t a = static_cast<uint8_t>(next(128)), b = static_cast<uint8_t>(next(128));
+            t.Delta(next(4) == 0 ? 0 : next(300));
+            switch (next(20)) {
+            case 0: t.MetaText(0x05, "la"); break;
+            case 1: t.MetaText(0x06, "(" + std::to_string(a) + "," + std::to_string(b) + ")"); break;
+            case 2: t.SysEx(0xF0, {0x43, 0x10, a, b, 0xF7}); break;
+            case 3: put(static_cast<uint8_t>(0xB0 | ch), {a, b}); break;
+            case 4: put(static_cast<uint8_t>(0xE0 | ch), {a, b}); break;
+            case 5: put(static_cast<uint8_t>(0xD0 | ch), {a}); break;
+            case 6: put(static_cast<uint8_t>(0xA0 | ch), {a, b}); break;
+            case 7: put(static_cast<uint8_t>(0x80 | ch), {a, b}); break;
+            default: put(static_cast<uint8_t>(0x90 | ch), {a, next(3) == 0 ? uint8_t{0} : b}); break;
+            }
+        }
+        t.Delta(0).EndOfTrack();
+        tracks.push_back(t);
+    }
+    return Smf(format, 480, tracks);
+}
+
+// What we write reads in an independent reader (midicsv) as the same events our reader gives, and
+// its writer (csvmidi), which keeps running status between channel messages only, writes the same
+// bytes back. Songs built here with meta and SysEx events between their channel messages, read and
+// written again, keep every event; so does a file of one track of each kind of event.
+TEST(SmfWrite, AnIndependentReaderReadsTheSameEvents) {
+    if (!testing_support::HaveProgram("midicsv") || !testing_support::HaveProgram("csvmidi"))
+        GTEST_SKIP() << "midicsv is not installed (tools/install-deps.sh test installs it)";
+    SmfTrack mixed;
+    mixed.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0).MetaText(0x01, "hi").Delta(0).Put({0x3D, 0x64})
+        .Delta(5).SysEx(0xF0, {0x01, 0xF7}).Delta(0).Put({0x3E, 0x00}).Delta(0).SysEx(0xF7, {0x05})
+        .Delta(0).Put({0x3F, 0x10}).Delta(0).Put({0xE0, 0x00, 0x40}).Delta(0).Put({0xC3, 0x07})
+        .Delta(0).Meta(0x7F, {0x00, 0x01}).Delta(0).Put({0x08}).Delta(0).EndOfTrack();
+    struct Case {
+        const char* name;
+        Bytes file;
+        size_t events;
+    };
+    const Case cases[] = {
+        {"one track of every kind", Smf(0, 96, {mixed}), 12},
+        {"format 1, a conductor and three instruments", Song(1, 1, 3, 2500), 12 + 3 * (2500 + 3)},
+        {"format 0, sixteen channels in one track", Song(2, 0, 1, 3000), 3000 + 3},
+        {"format 1, a conductor and twelve instruments", Song(3, 1, 12, 400), 12 + 12 * (400 + 3)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_MelodyData model;
+        ASSERT_TRUE(Load(c.file, model));
+        const std::vector<std::string> ours = ModelEvents(model);
+        EXPECT_EQ(ours.size(), c.events);
+        const std::string path = dir.file("written.mid");
+        ASSERT_EQ(model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0), 1);
+        const midicsv::S_Read theirs = midicsv::Events(path);
+        ASSERT_TRUE(theirs.ok) << theirs.problem;
+        EXPECT_EQ(theirs.events, ours);
+        EXPECT_EQ(midicsv::Rewritten(path, dir.path().string()), ReadFileBytes(path));
+
+        C_MelodyData back;
+        ASSERT_TRUE(Load(ReadFileBytes(path), back));
+        EXPECT_EQ(DumpTracks(back), DumpTracks(model));
+        EXPECT_EQ(DumpProperties(back), DumpProperties(model));
     }
 }
 
