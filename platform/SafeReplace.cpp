@@ -53,7 +53,74 @@ int RetryInterrupted(Call call) {
     return rc;
 }
 
+// The kinds of file a new file never takes the place of, as messages name them.
+struct S_FileKind {
+    mode_t type;
+    const char* name;
+};
+constexpr S_FileKind kFileKinds[] = {
+    {S_IFREG, "a regular file"}, {S_IFDIR, "a folder"},  {S_IFIFO, "a FIFO"},          {S_IFCHR, "a character device"},
+    {S_IFBLK, "a block device"}, {S_IFSOCK, "a socket"}, {S_IFLNK, "a symbolic link"},
+};
+
 }  // namespace
+
+const char* FileKindName(mode_t mode) {
+    for (const S_FileKind& kind : kFileKinds) {
+        if ((mode & S_IFMT) == kind.type) return kind.name;
+    }
+    return "no regular file";
+}
+
+namespace {
+
+// Why a new file cannot take the place of `path`, and the errno that goes with it (0 when it is
+// no system error); "" when it can.
+std::string Refusal(const std::string& path, E_AtLink atLink, int* err) {
+    *err = 0;
+    if (path.empty()) return "no file name given";
+    const std::string target = atLink == E_AtLink::ReplaceLink ? path : ResolveWriteTarget(path);
+    struct stat st {};
+    const bool there = ::lstat(target.c_str(), &st) == 0;
+    if (target != path) {
+        // A link: its end must be a regular file that is there.
+        if (!there) return "cannot write " + path + ": it is a link to " + target + ", which does not exist";
+        if (!S_ISREG(st.st_mode))
+            return "cannot write " + path + ": it is a link to " + target + ", which is " + FileKindName(st.st_mode);
+        return "";
+    }
+    if (NameOf(target).empty() || (there && S_ISDIR(st.st_mode))) {
+        *err = EISDIR;
+        return "cannot replace " + target;
+    }
+    // A device, a FIFO or a socket holds no file's contents: the rename would put a file in its
+    // place, and writing into it would lose the bytes or wait for a reader that never comes.
+    if (there && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return "cannot write " + target + ": it is " + FileKindName(st.st_mode);
+    return "";
+}
+
+}  // namespace
+
+std::string ReplaceRefusal(const std::string& path, E_AtLink atLink) {
+    int err = 0;
+    const std::string why = Refusal(path, atLink, &err);
+    return err ? why + ": " + std::strerror(err) : why;
+}
+
+std::string OutputOverInput(const std::string& input, const std::string& output) {
+    struct stat in {};
+    struct stat out {};
+    if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return "";
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return "";
+    return "cannot write " + output + ": it is the input " + input + " itself";
+}
+
+std::string OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+    std::string why = ReplaceRefusal(output);
+    for (size_t i = 0; why.empty() && i < inputs.size(); ++i) why = OutputOverInput(inputs[i], output);
+    return why;
+}
 
 std::string ResolveWriteTarget(const std::string& path) {
     std::string current = path;
@@ -83,25 +150,10 @@ mode_t NewFileMode() {
 }
 
 SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
-    if (path.empty()) {
-        Fail("no file name given", 0);
-        return;
-    }
     target_ = atLink == E_AtLink::ReplaceLink ? path : ResolveWriteTarget(path);
-    const std::string name = NameOf(target_);
-    struct stat st {};
-    if (target_ != path) {
-        // A link: its end must be a regular file that is there.
-        const bool there = ::lstat(target_.c_str(), &st) == 0;
-        if (!there || !S_ISREG(st.st_mode)) {
-            Fail("cannot write " + path + ": it is a link to " + target_ +
-                     (there ? ", which is not a regular file" : ", which does not exist"),
-                 0);
-            return;
-        }
-    }
-    if (name.empty() || (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        Fail("cannot replace " + target_, EISDIR);
+    int err = 0;
+    if (const std::string why = Refusal(path, atLink, &err); !why.empty()) {
+        Fail(why, err);
         return;
     }
     synced_ = !IsInLiveTempDirectory(target_);

@@ -13,6 +13,12 @@
 //   end is missing or no regular file is refused with both paths: writing would make or change a
 //   file wherever the link points. A build's output replaces a link at its name by the new file
 //   instead (E_AtLink::ReplaceLink), never writing what the link points to.
+// - Only a regular file is replaced. A folder, a device, a FIFO or a socket at the name (or at
+//   the end of a link written through) is refused with its kind named and left as it is: a
+//   rename would put a file in its place, and writing into it would lose the bytes or wait.
+// - A tool that reads files and writes one refuses, before it writes anything, an output that is
+//   one of its inputs (OutputRefusal): the same file by device and inode, so the input's own
+//   name, a hard link to it and a symbolic link to it are all caught.
 // - The new file keeps the old file's permission bits; a new file gets 0666 minus the umask.
 // - The temp file is created exclusively next to the target (same folder, so the rename is atomic)
 //   and removed on `Discard`, on a failed `Commit` and when the guard ends without a commit. Where
@@ -49,6 +55,22 @@ enum class E_AtLink {
     WriteTarget,  // the regular file at the end of the link's chain
     ReplaceLink,  // the link itself: the new file takes its place
 };
+
+// The kind of file a mode is, as messages name it: "a FIFO", "a character device", "a folder", ...
+const char* FileKindName(mode_t mode);
+
+// Why a new file cannot take the place of `path` as SafeReplace would write it ("" when it can):
+// a folder, a device, a FIFO or a socket at the name, or a link written through whose end is
+// missing or no regular file. SafeReplace refuses with the same reason.
+std::string ReplaceRefusal(const std::string& path, E_AtLink atLink = E_AtLink::WriteTarget);
+
+// Why `output` must not be written by a step that reads `input` ("" when it may): both name one
+// file, the same device and inode (the same name, a hard link or a symbolic link to it).
+std::string OutputOverInput(const std::string& input, const std::string& output);
+
+// What a tool checks before it reads anything: ReplaceRefusal of its output, then
+// OutputOverInput against each of its inputs; "" when the output may be written.
+std::string OutputRefusal(const std::string& output, const std::vector<std::string>& inputs);
 
 class SafeReplace {
 public:

@@ -4,6 +4,7 @@
 #include "converter/FormatTable.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 #include "plugins/base/DualPath.h"
 
 #include <QCoreApplication>
@@ -181,9 +182,12 @@ S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QD
     table.SetProject(std::move(rows));
     end.found = table.FoundRows();
     if (toolProject.isEmpty() || !buildStart.isValid()) return end;
-    QFile log(Q(BuildLogPath(toolProject.toStdString())));
-    if (QFileInfo(log).lastModified() < buildStart || !log.open(QIODevice::ReadOnly)) return end;
-    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const std::string log = BuildLogPath(toolProject.toStdString());
+    std::string bytes;
+    // Only a regular file is read: a FIFO at the log's name would hold the page for ever.
+    if (QFileInfo(Q(log)).lastModified() < buildStart || !platform::ReadRegularFile(log, &bytes)) return end;
+    const QStringList lines =
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).split(u'\n', Qt::SkipEmptyParts);
     end.results = ResultsFromBuildLines(lines, table);
     end.hasResults = true;
     return end;

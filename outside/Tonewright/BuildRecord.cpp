@@ -134,7 +134,8 @@ std::unique_ptr<platform::SafeReplace> C_BuildRecord::Written(std::string* error
         root["Outputs"].append(item);
     }
     const std::string text = WriteJsonText(root, true, " ") + "\n";
-    auto out = std::make_unique<platform::SafeReplace>(m_path);
+    // A link planted at the record's name is replaced, never written through.
+    auto out = std::make_unique<platform::SafeReplace>(m_path, platform::E_AtLink::ReplaceLink);
     if (out->Write(text.data(), text.size())) return out;
     if (error) *error = out->Error();
     return nullptr;

@@ -37,14 +37,20 @@ int main(int argc, char** argv) {
         log->Write(lines.data(), lines.size());
         return log;
     };
-    bool logWritten = !logPath.empty() && commits.Add(logGuard());
+    std::string logError;
+    bool logWritten = !logPath.empty() && commits.Add(logGuard(), &logError);
     const std::vector<std::string> outcome = commits.Commit();
-    logWritten = logWritten && outcome.back().empty();
+    if (logWritten && !outcome.back().empty()) {
+        logWritten = false;
+        logError = outcome.back();
+    }
     if (recordPending && !outcome.front().empty()) {
         // Said after the summary, and the log written again to hold it too.
         print(RecordNotKeptWarning(outcome.front()));
         if (logWritten) logWritten = logGuard()->Commit();
     }
-    if (!logPath.empty() && !logWritten) std::fprintf(stderr, "Warning: cannot write %s\n", logPath.c_str());
+    if (!logPath.empty() && !logWritten)
+        std::fprintf(stderr, "Warning: %s\n",
+                     logError.empty() ? ("cannot write " + logPath).c_str() : logError.c_str());
     return code;
 }

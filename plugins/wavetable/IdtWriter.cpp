@@ -159,7 +159,7 @@ bool IdtCanHoldName(const QString& name) {
 }
 
 int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const QString& path,
-                     const WaveTableDb& db, QString* why) {
+                     const WaveTableDb& db, QString* why, platform::E_AtLink atLink) {
     // A name that could close its quotes or its line would write statements of its own.
     auto holdable = [&links](const auto& records) {
         return std::all_of(records.begin(), records.end(), [&links](const auto& record) {
@@ -174,7 +174,8 @@ int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, co
     }
     const QByteArray text = IdtText(tpl, links, db);
     std::string error;
-    if (platform::ReplaceFile(path.toStdString(), text.constData(), static_cast<size_t>(text.size()), &error)) return 1;
+    if (platform::ReplaceFile(path.toStdString(), text.constData(), static_cast<size_t>(text.size()), &error, atLink))
+        return 1;
     if (why) *why = QString::fromStdString(error);
     return 0;
 }
@@ -211,7 +212,7 @@ int32_t ExportWithFileLinks(const PropertyTemplate& tpl, ILinkManager* linkManag
     }
     if (result != 1) return result;
     links->links = records;
-    return WriteIdtText(tpl, *links, path, copy);
+    return WriteIdtText(tpl, *links, path, copy, nullptr, platform::E_AtLink::ReplaceLink);
 }
 
 }  // namespace wavetable

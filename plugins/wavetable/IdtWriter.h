@@ -24,6 +24,7 @@
 #include "PropertyTemplate.h"
 #include "WaveTableDb.h"
 #include "interfaces/PluginInterface.h"
+#include "platform/SafeReplace.h"
 
 #include <QString>
 
@@ -66,15 +67,17 @@ QByteArray IdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, cons
 
 // Writes the text through a temporary file renamed over `path`: 1 when written, 0 (nothing
 // changed) when it could not be or a sample name written would not pass IdtCanHoldName, with
-// `why` (when given) telling which.
+// `why` (when given) telling which. The page's own .idt replaces a link at its name
+// (E_AtLink::ReplaceLink); a file the user names is written through one.
 int32_t WriteIdtText(const PropertyTemplate& tpl, const CParseIDTFile& links, const QString& path,
-                     const WaveTableDb& db, QString* why = nullptr);
+                     const WaveTableDb& db, QString* why = nullptr,
+                     platform::E_AtLink atLink = platform::E_AtLink::WriteTarget);
 
 // Every instrument sample, then every drum sample, whose file the search path finds: (title, path).
 std::vector<std::pair<QString, QString>> CollectSampleFiles(const WaveTableDb& db);
 
 // The build's .idt: links for every found sample through the host's link manager, then the text
-// with link names. 0 without a link manager; the manager's error goes to the output pane.
+// with link names, replacing a link at its name. 0 without a link manager; the manager's error goes to the output pane.
 int32_t ExportWithFileLinks(const PropertyTemplate& tpl, ILinkManager* linkManager, CParseIDTFile* links,
                             const QString& path, const WaveTableDb& db, HostLogSink* log);
 

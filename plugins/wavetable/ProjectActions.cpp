@@ -514,7 +514,9 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, ApplyFailed(why), kPaneOutput);
         return 0;
     }
-    if (!linked) result = SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, db, setup_.log, &why);
+    if (!linked)
+        result =
+            SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, db, setup_.log, &why, platform::E_AtLink::ReplaceLink);
 
     if (result == 1) {
         result = SaveWaveTableFile(*setup_.tpl, paths_.waveTableJson, db, setup_.log, &why);
@@ -682,7 +684,8 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
         folders << (Exists(pair.aliasFolder) ? pair.aliasFolder : pair.originFolder);
     WriteResourceDirectories(twp, folders, twpFolder);
     if (!SaveProfile(twp, paths_.toolProject)) return 0;
-    return SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, *state_.db, setup_.log);
+    return SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, *state_.db, setup_.log, nullptr,
+                             platform::E_AtLink::ReplaceLink);
 }
 
 }  // namespace wavetable

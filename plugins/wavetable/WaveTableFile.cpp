@@ -136,7 +136,7 @@ int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const Prope
 }
 
 int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log,
-                          QString* why) {
+                          QString* why, platform::E_AtLink atLink) {
     if (ValidateWaveTable(db, 0, &tpl, log) != 1) return 0;
     const QString extension = QFileInfo(path).suffix();
     const bool json = extension.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
@@ -147,7 +147,9 @@ int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, cons
                                   : QStringLiteral("%1 is neither a .json nor an .idt file").arg(path);
         return 0;
     }
-    if (QFileInfo::exists(path) && ClearReadOnly(path) != 1) {
+    // A link that the new file replaces is no file of ours to make writable: its target is left.
+    const bool replacesLink = atLink == platform::E_AtLink::ReplaceLink && QFileInfo(path).isSymLink();
+    if (!replacesLink && QFileInfo::exists(path) && ClearReadOnly(path) != 1) {
         if (why)
             *why = QStringLiteral("%1 cannot be made writable: %2")
                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -155,7 +157,7 @@ int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, cons
     }
     if (json) return WriteWaveTableJson(db, path, why);
     // The plain .idt names the samples by their titles: no link names.
-    return WriteIdtText(tpl, CParseIDTFile{}, path, db, why);
+    return WriteIdtText(tpl, CParseIDTFile{}, path, db, why, atLink);
 }
 
 void StoreExpandState(WaveTableDb* db, const TreeExpandState& tree) {

@@ -7,6 +7,7 @@
 #include "HostLog.h"
 #include "PropertyTemplate.h"
 #include "WaveTableDb.h"
+#include "platform/SafeReplace.h"
 
 #include <QString>
 
@@ -45,9 +46,10 @@ int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const Prope
 
 // Validates (without the file check), makes an existing target writable, then writes JSON or the
 // .idt text by the extension (without regard to case). 1 when written; 0 for a failed check, an
-// unknown extension or a failed write, and the target is then untouched.
+// unknown extension or a failed write, and the target is then untouched. The page's generated
+// .idt replaces a link at its name (E_AtLink::ReplaceLink), leaving what it points to as it was.
 int32_t SaveWaveTableFile(const PropertyTemplate& tpl, const QString& path, const WaveTableDb& db, HostLogSink* log,
-                          QString* why = nullptr);
+                          QString* why = nullptr, platform::E_AtLink atLink = platform::E_AtLink::WriteTarget);
 
 // What StoreExpandState asks of the tree.
 class TreeExpandState {

@@ -10,6 +10,7 @@
 #include "common/LeBytes.h"
 #include "converter/EncoderOutput.h"
 #include "converter/PrjStatResInfo.h"
+#include "platform/SafeReplace.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"
 
@@ -234,6 +235,29 @@ TEST(PublishEncoderOutput, ReplacesTheOutputSafely) {
             return PublishEncoderOutput(draft, path, &code, kFixMelodyMode, &p) == E_FixResult::Fixed;
         },
         "m.bin", "old contents, kept on failure", true, testing_support::E_LinkWrite::ReplacesLink);
+}
+
+// A device, a FIFO or a socket at the output's name is refused with its kind named, and left as it
+// was; a link to a device is replaced by the output, as any link at an output's name is.
+TEST(PublishEncoderOutput, RefusesSpecialFilesAtTheOutputsName) {
+    TempDir work;
+    const std::string draft = work.file("encoded.bin");
+    WriteFileBytes(draft, Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    platform::CommitGroup commits;
+    for (platform::CommitGroup* group : {static_cast<platform::CommitGroup*>(nullptr), &commits}) {
+        SCOPED_TRACE(group ? "in a commit group" : "alone");
+        testing_support::ExpectRefusesSpecialTargets(
+            [&](const std::string& path) {
+                uint16_t code = 2048;
+                std::string error;
+                const S_EncoderParams p = Params(0, 1, 0);
+                bool ok =
+                    PublishEncoderOutput(draft, path, &code, kFixMelodyMode, &p, &error, group) == E_FixResult::Fixed;
+                if (ok && group) ok = group->Commit().front().empty();
+                return testing_support::WriterAnswer{ok, error};
+            },
+            "Audio_M.bin", testing_support::E_LinkWrite::ReplacesLink);
+    }
 }
 
 TEST(CompanionFiles, AppendedOnlyForTheirCodes) {

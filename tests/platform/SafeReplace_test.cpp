@@ -127,6 +127,55 @@ TEST(SafeReplace, RefusesWhatCannotBeReplaced) {
     EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"folder"});
 }
 
+// A device, a FIFO or a socket at the name (or where a written-through link ends) is never
+// replaced or opened: the refusal names its kind, before any temp file is made. A build's output
+// replaces a link to one and leaves the device as it was.
+TEST(SafeReplace, RefusesSpecialFilesNamingTheirKind) {
+    const auto answer = [](const std::string& path, platform::E_AtLink atLink) {
+        std::string error;
+        const bool ok = platform::ReplaceFile(path, kNew.data(), kNew.size(), &error, atLink);
+        // The check the tools make first gives the same reason as the guard.
+        if (!ok) EXPECT_EQ(platform::ReplaceRefusal(path, atLink), error);
+        return testing_support::WriterAnswer{ok, error};
+    };
+    {
+        SCOPED_TRACE("writing through links");
+        testing_support::ExpectRefusesSpecialTargets(
+            [&](const std::string& path) { return answer(path, platform::E_AtLink::WriteTarget); });
+    }
+    {
+        SCOPED_TRACE("replacing links");
+        testing_support::ExpectRefusesSpecialTargets(
+            [&](const std::string& path) { return answer(path, platform::E_AtLink::ReplaceLink); }, "target.bin",
+            testing_support::E_LinkWrite::ReplacesLink);
+    }
+    TempDir dir;
+    WriteFileText(dir.file("plain"), "old");
+    EXPECT_EQ(platform::ReplaceRefusal(dir.file("plain")), "");
+    EXPECT_EQ(platform::ReplaceRefusal(dir.file("new")), "");
+    EXPECT_EQ(platform::ReplaceRefusal(dir.path().string()),
+              "cannot replace " + dir.path().string() + ": Is a directory");
+}
+
+// An output is refused when it is one of the inputs: by name, through a hard or a symbolic link.
+TEST(SafeReplace, OutputRefusalCatchesTheInputUnderAnyName) {
+    TempDir dir;
+    const std::string input = dir.file("in.json"), other = dir.file("other.json");
+    WriteFileText(input, "input");
+    WriteFileText(other, "other");
+    testing_support::ExpectRefusesItsInput(
+        [&](const std::string& output) {
+            const std::string why = platform::OutputRefusal(output, {other, input});
+            return testing_support::WriterAnswer{why.empty(), why};
+        },
+        input);
+    EXPECT_EQ(platform::OutputRefusal(other, {input}), "");
+    EXPECT_EQ(platform::OutputRefusal(dir.file("new.json"), {input}), "");
+    EXPECT_EQ(platform::OutputRefusal(input, {dir.file("missing.json")}), "");
+    EXPECT_EQ(platform::OutputOverInput(input, input),
+              "cannot write " + input + ": it is the input " + input + " itself");
+}
+
 TEST(SafeReplace, AFailedWriteFailsTheCommitWithAReason) {
     TempDir dir;
     const std::string target = dir.file("big.bin");

@@ -10,6 +10,7 @@
 #include "audio/registry/PitchShiftFile.h"
 #include "audio/registry/WavFileFormat.h"
 #include "outside/Ravelenc/RavelencStreams.h"
+#include "platform/SafeReplace.h"
 
 namespace audiotool {
 namespace {
@@ -33,6 +34,14 @@ bool ParseId(const std::string& text, int& id) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, id);
     return ec == std::errc() && p == end && id > 0;
+}
+
+// An output that cannot be replaced (a device, a FIFO, a socket, a folder) or that is the input
+// itself is refused before anything is read or written.
+bool OutputRefused(const std::string& in, const std::string& outPath, std::ostream& err) {
+    const std::string why = platform::OutputRefusal(outPath, {in});
+    if (!why.empty()) err << "audiotool: " << why << "\n";
+    return !why.empty();
 }
 
 I_WavFile* OpenWithSamples(C_WavFileFormat& registry, const std::string& path, std::ostream& err) {
@@ -126,6 +135,7 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
         err << "audiotool: format id " << id << " cannot be written\n";
         return 1;
     }
+    if (OutputRefused(in, outPath, err)) return 1;
     C_WavFileFormat registry;
     FileRef ref{OpenForSaving(registry, in, err)};
     if (!ref.file) return 1;
@@ -145,6 +155,7 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
 // A converter output (the fixed 12-byte header files) is not a registry format; it is read back
 // through the encoder stand-in's own stream reader.
 int Decode(const std::string& in, const std::string& outPath, std::ostream& out, std::ostream& err) {
+    if (OutputRefused(in, outPath, err)) return 1;
     C_WavFileFormat registry;
     if (registry.DetectFormat(in.c_str())) return Save(in, RT_WAV, outPath, out, err);
     // ROM-bin blobs have no header test of their own; the registry's open steps still read them.
@@ -185,6 +196,7 @@ bool ParseEvent(const std::string& text, unsigned long& pos, long& mainIndex, lo
 
 // Copies a WAV with user events added; they travel as cue labels.
 int AddEvents(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (OutputRefused(args[1], args[2], err)) return 1;
     C_WavFileFormat registry;
     FileRef ref{OpenWithSamples(registry, args[1], err)};
     if (!ref.file) return 1;
@@ -221,6 +233,7 @@ int Pitch(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         err << "audiotool: not a format id: " << args[4] << "\n";
         return 2;
     }
+    if (OutputRefused(args[1], args[3], err)) return 1;
     C_PCMSimpleAlgorithm shifter;
     shifter.SetParameters(ratio, 40, 150, 1, 5, 10, 50.0);
     if (!PitchShiftFile(shifter, args[1].c_str(), args[3].c_str(), static_cast<E_ResType>(id), nullptr)) {

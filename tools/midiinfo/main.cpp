@@ -10,6 +10,7 @@
 #include "common/TextFunctions.h"
 #include "interfaces/MelodyService.h"
 #include "platform/Module.h"
+#include "platform/SafeReplace.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
     if (input.empty()) {
         Usage();
         return 1;
+    }
+
+    // A copy that cannot replace what is at its name, or that would replace the file read, is
+    // refused before anything is read.
+    if (const std::string why = output.empty() ? "" : platform::OutputRefusal(output, {input}); !why.empty()) {
+        std::fprintf(stderr, "%s\n", EscapeControlCharacters(why).c_str());
+        return 4;
     }
 
     const std::string libPath = ProgramFolder() + "/melodyio.so";

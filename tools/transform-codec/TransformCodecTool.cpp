@@ -8,9 +8,9 @@
 #include "audio/model/WavFile.h"
 #include "audio/registry/WavFileFormat.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeReplace.h"
 
 #include <charconv>
-#include <fstream>
 
 namespace transform_tool {
 namespace {
@@ -98,10 +98,9 @@ int Encode(const S_Command& c, std::ostream& out, std::ostream& err) {
             bytes.push_back(static_cast<char>(words[i] >> 8));
         }
     }
-    std::ofstream f(c.outPath, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f.flush()) {
-        err << "transform-codec: cannot write " << c.outPath << "\n";
+    std::string why;
+    if (!platform::ReplaceFile(c.outPath, bytes.data(), bytes.size(), &why)) {
+        err << "transform-codec: " << why << "\n";
         return 1;
     }
     out << "wrote " << c.outPath << " (" << pcm.size() / g.frameSize << " frames of " << c.bits << " bits)\n";
@@ -176,6 +175,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (c.size != 320 && c.size != 160) {
         err << "transform-codec: frame size " << c.size << " is not supported\n";
         return 2;
+    }
+    // Refused before the input is read: an output that cannot be replaced, or the input itself.
+    if (const std::string why = platform::OutputRefusal(c.outPath, {c.in}); !why.empty()) {
+        err << "transform-codec: " << why << "\n";
+        return 1;
     }
     return c.verb == "enc" ? Encode(c, out, err) : Decode(c, out, err);
 }

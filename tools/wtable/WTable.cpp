@@ -11,6 +11,7 @@
 #include "plugins/wavetable/WaveTableFile.h"
 #include "plugins/wavetable/WaveTableJson.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeReplace.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,6 +59,14 @@ public:
     }
 };
 
+// An output that cannot be replaced, or that is the road's input itself, is refused before
+// anything is read.
+bool OutputRefused(const char* input, const char* output) {
+    const std::string why = platform::OutputRefusal(output, {input});
+    if (!why.empty()) std::fprintf(stderr, "wtable: %s\n", EscapeControlCharacters(why).c_str());
+    return !why.empty();
+}
+
 IdtReaderSetup ReaderSetup(QObject* printer) { return {QStringLiteral(WTABLE_DELIVERY_DIR), printer}; }
 
 PropertyTemplate ShippedTemplate(ConsoleLog* log) {
@@ -67,6 +76,7 @@ PropertyTemplate ShippedTemplate(ConsoleLog* log) {
 }
 
 int ToIdt(const char* jsonPath, const char* idtPath) {
+    if (OutputRefused(jsonPath, idtPath)) return 1;
     ConsoleLog log;
     WaveTableDb db;
     if (!ReadWaveTableJson(QString::fromUtf8(jsonPath), &log, &db)) {
@@ -125,6 +135,7 @@ int Encoding(const char* path) {
 }
 
 int FromIdt(const char* idtPath, const char* jsonPath) {
+    if (OutputRefused(idtPath, jsonPath)) return 1;
     RecordPrinter printer;
     WaveTableDb db;
     if (!ImportIdtWithReader(QString::fromUtf8(idtPath), ReaderSetup(&printer), &db)) {
@@ -139,6 +150,7 @@ int FromIdt(const char* idtPath, const char* jsonPath) {
 }
 
 int ImportTwp(const char* twpPath, const char* jsonPath, bool replace) {
+    if (OutputRefused(twpPath, jsonPath)) return 1;
     ConsoleLog log;
     RecordPrinter printer;
     const QString table = QString::fromUtf8(jsonPath);

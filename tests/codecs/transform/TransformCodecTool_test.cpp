@@ -1,11 +1,13 @@
 // The developer tool end to end: a speech clip through `transform-codec enc` and `dec`.
 #include "CodecTestSupport.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,30 @@ TEST(TransformCodecTool, EncodeThenDecodeAnEightKilohertzClip) {
     const S_Alignment a = Align(ToDouble(input), ToDouble(back), 0, 320);
     EXPECT_EQ(a.delay, 160);
     EXPECT_GT(SegmentalSnrDb(ToDouble(input), ToDouble(back), a, 160), 10.0);
+}
+
+// Neither verb writes into a device, a FIFO (enc once waited on one for ever), a socket or a link
+// to a device, nor over its own input: refused with the reason, exit 1, and left as it was.
+TEST(TransformCodecTool, RefusesSpecialOutputsAndItsOwnInput) {
+    const std::string tool = std::string(TEST_BUILD_DIR) + "/tools/bin/transform-codec";
+    testing_support::TempDir dir;
+    const std::string clip = dir.file("clip.wav"), frames = dir.file("clip.frames");
+    std::filesystem::copy_file(testing_support::SourceDir() + "/tests/data/speech/speech2_16k.wav", clip);
+    testing_support::WriteFileBytes(frames, std::vector<unsigned char>(80, 0x55));
+    const struct {
+        const char* verb;
+        std::string input;
+    } verbs[] = {{"enc", clip}, {"dec", frames}};
+    for (const auto& v : verbs) {
+        SCOPED_TRACE(v.verb);
+        const auto run = [&](const std::string& out) {
+            const auto r = testing_support::RunWithin(tool, {v.verb, v.input, "640", out});
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            return testing_support::WriterAnswer{r.exitCode == 0, r.output};
+        };
+        testing_support::ExpectRefusesSpecialTargets(run, "out.bin");
+        testing_support::ExpectRefusesItsInput(run, v.input);
+    }
 }
 
 TEST(TransformCodecTool, RefusesBadArguments) {

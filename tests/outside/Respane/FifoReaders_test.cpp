@@ -75,4 +75,16 @@ TEST(FifoReaders, EveryReaderRefusesAFifoAndNamesIt) {
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
 }
 
+// The page reads the build's results from the log the build leaves; a FIFO at the log's name
+// gives no results at once instead of holding the page until a writer comes.
+TEST(FifoReaders, AFifoAtTheBuildLogsNameGivesNoResults) {
+    testing_support::TempDir dir;
+    MakeProject(dir.path(), "Demo", kFive);
+    const fs::path twp = dir.path() / "Demo/AudioRes/AudioRes.twp";
+    FifoMake(dir.path() / "Demo/AudioRes/AudioRes.build.log");
+    const respane::S_BuildEnd end = respane::ReadBuildEnd(S_ToolProject{}, QString::fromStdString(twp.string()),
+                                                          QDateTime::currentDateTime().addDays(-1));
+    EXPECT_FALSE(end.hasResults);
+}
+
 }  // namespace

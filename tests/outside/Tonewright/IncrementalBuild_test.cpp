@@ -5,6 +5,7 @@
 // wrote; a damaged record converts everything and removes nothing.
 #include "outside/Tonewright/BuildRecord.h"
 #include "PipedTool.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,52 @@ TEST_F(IncrementalBuildTest, ARecordThatCannotBeKeptIsSaidAndLogged) {
     EXPECT_EQ(Converted(next).size(), 3);
     EXPECT_TRUE(fs::is_regular_file(record));
     EXPECT_TRUE(Converted(Run()).isEmpty());
+}
+
+// The files a build leaves beside the tool project, its record and its log, replace a link
+// planted at their names: what the link points to, outside the project, is left as it was.
+TEST_F(IncrementalBuildTest, TheRecordAndTheLogReplaceALinkAtTheirNames) {
+    testing_support::TempDir outside;
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp")), log = Out("AudioRes.build.log");
+    WriteFileText(outside.file("record.txt"), "outside record");
+    WriteFileText(outside.file("log.txt"), "outside log");
+    fs::create_symlink(outside.file("record.txt"), record);
+    fs::create_symlink(outside.file("log.txt"), log);
+    const IncrementalRun run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(Converted(run).size(), 3);
+    for (const std::string& path : {record, log}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_TRUE(fs::is_regular_file(path));
+    }
+    EXPECT_EQ(testing_support::ReadFileText(outside.file("record.txt")), "outside record");
+    EXPECT_EQ(testing_support::ReadFileText(outside.file("log.txt")), "outside log");
+    EXPECT_EQ(testing_support::FolderEntries(outside.path()), (std::set<std::string>{"log.txt", "record.txt"}));
+    // The record kept is this build's own: the next Build converts nothing.
+    EXPECT_TRUE(Converted(Run()).isEmpty());
+}
+
+// A device, a FIFO or a socket at the log's name is neither replaced nor written into: the build
+// says why the log is not written and leaves the thing as it was. (A link there is replaced, above.)
+TEST_F(IncrementalBuildTest, ALogNameThatIsNoFileIsLeftAsItWas) {
+    const std::string log = Out("AudioRes.build.log");
+    for (const testing_support::SpecialTarget& target : testing_support::kSpecialTargets) {
+        if (target.kind == testing_support::E_Special::LinkToDevice) continue;
+        SCOPED_TRACE(target.name);
+        testing_support::TempDir scratch;
+        if (const std::string why = testing_support::MakeSpecial(target.kind, log, scratch); !why.empty()) {
+            std::cout << "[  SKIPPED ] " << target.name << ": " << why << "\n";
+            continue;
+        }
+        const std::string state = testing_support::SpecialState(log);
+        const IncrementalRun run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        EXPECT_EQ(run.Count(QString::fromStdString("Warning: cannot write " + log + ": " + target.said)), 1)
+            << run.Text();
+        EXPECT_EQ(testing_support::SpecialState(log), state);
+        fs::remove(log);
+    }
 }
 
 }  // namespace

@@ -436,6 +436,38 @@ TEST_F(ProjectActionsTest, FolderAliasesLeaveTheBuildInputToPrepareBuild) {
     EXPECT_EQ(Twp("Project", "ResourceDirectory1"), "<none>");
 }
 
+// The .idt the page generates, at an apply and before a build, replaces a link planted at its
+// name: the file the link points to, outside the project, keeps its bytes and its mode.
+TEST_F(ProjectActionsTest, TheGeneratedIdtReplacesALinkAtItsName) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    testing_support::TempDir outside;
+    const std::string victim = outside.file("victim.idt");
+    const fs::path idt = root() / "Audio" / "QxTemplateIDT.idt";
+    testing_support::WriteFileText(victim, "victim");
+    fs::permissions(victim, fs::perms::owner_read);
+    TestLinkManager links;
+    const std::function<int32_t()> writers[] = {
+        [&] { return Actions().ApplyToProject(nullptr, 0); },
+        [&] {
+            Actions().SetHost(PLUGIN_SUPPORT_GUI_MODE, &links);  // folder aliases: the build's .idt
+            int32_t touched = 0;
+            return Actions().PrepareBuild(&touched);
+        },
+    };
+    for (const auto& write : writers) {
+        fs::remove(idt);
+        fs::create_symlink(victim, idt);
+        ASSERT_EQ(write(), 1);
+        EXPECT_FALSE(fs::is_symlink(idt));
+        EXPECT_NE(testing_support::ReadFileText(idt.string()).find("INS"), std::string::npos);
+        EXPECT_EQ(testing_support::ReadFileText(victim), "victim");
+        EXPECT_EQ(fs::status(victim).permissions(), fs::perms::owner_read);
+    }
+}
+
 TEST_F(ProjectActionsTest, PrepareBuildWithoutToolProjectFails) {
     int32_t touched = -1;
     EXPECT_EQ(Actions().PrepareBuild(&touched), 0);

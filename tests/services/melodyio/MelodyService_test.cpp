@@ -4,6 +4,7 @@
 // export; and the developer tool midiinfo, which loads it the same way.
 #include "services/melodyio/MelodyFileFormat.h"
 #include "ModelDump.h"
+#include "ReplaceChecks.h"
 #include "testkit/SmfBuilder.h"
 #include "interfaces/MelodyService.h"
 #include "test_support.h"
@@ -212,6 +213,21 @@ TEST(MelodyService, OpenWithoutAFile) {
     EXPECT_EQ(format->Open(bad.c_str(), 1), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reference to missing running status.");
     format->Release();
+}
+
+// The copy is never written into a device, a FIFO, a socket or a link to a device, nor over the
+// file read: refused with the reason, exit 4, and left as it was.
+TEST(MidiInfo, RefusesSpecialOutputsAndItsOwnInput) {
+    TempDir dir;
+    const std::string in = dir.file("in.mid");
+    WriteFileBytes(in, TwoTrackFile());
+    const auto run = [&](const std::string& out) {
+        const auto r = testing_support::RunWithin(BinDir() + "/midiinfo", {in, "-o", out});
+        EXPECT_EQ(r.exitCode, 4) << r.output;
+        return testing_support::WriterAnswer{r.exitCode == 0, r.output};
+    };
+    testing_support::ExpectRefusesSpecialTargets(run, "out.mid");
+    testing_support::ExpectRefusesItsInput(run, in);
 }
 
 TEST(MidiInfo, PrintsTheFileAndWritesItBack) {

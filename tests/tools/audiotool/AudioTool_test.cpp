@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "audio/model/WavFile.h"
 #include "audio/registry/WavFileFormat.h"
 #include "GoldenHash.h"
+#include "ReplaceChecks.h"
 #include "WavContents.h"
 #include "test_support.h"
 #include "testkit/RiffBuilder.h"
@@ -186,6 +188,38 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// An output that is no regular file (a device, a FIFO, a socket, a link to a device) or that is
+// the input itself is refused with the reason, exit 1, and left as it was, by every command.
+TEST(AudioTool, RefusesSpecialOutputsAndItsOwnInput) {
+    TempDir dir;
+    const std::string input = dir.file("in.wav");
+    std::filesystem::copy_file(Speech(), input);
+    const std::function<std::vector<std::string>(const std::string&)> commands[] = {
+        [&](const std::string& out) {
+            return std::vector<std::string>{"convert", input, "2", out};
+        },
+        [&](const std::string& out) {
+            return std::vector<std::string>{"decode", input, out};
+        },
+        [&](const std::string& out) {
+            return std::vector<std::string>{"events", input, out, "10:1:0"};
+        },
+        [&](const std::string& out) {
+            return std::vector<std::string>{"pitch", input, "1.5", out};
+        },
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command("OUT")[0]);
+        const auto run = [&](const std::string& out) {
+            const RunResult r = testing_support::RunWithin(Tool(), command(out));
+            EXPECT_NE(r.exitCode, 2) << r.output;
+            return testing_support::WriterAnswer{r.exitCode == 0, r.output};
+        };
+        testing_support::ExpectRefusesSpecialTargets(run, "out.wav");
+        testing_support::ExpectRefusesItsInput(run, input);
     }
 }
 

@@ -1,4 +1,5 @@
 // wtable on the fixtures: the golden .idt, the WAV information and the encoding lines.
+#include "ReplaceChecks.h"
 #include "testkit/RiffBuilder.h"
 #include "test_support.h"
 
@@ -136,4 +137,28 @@ TEST(WTable, RefusesWhatItCannotRead) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("A value is nested deeper than 1000 levels."), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(dir.file("deep.idt")));
+}
+
+// The file a road writes is never a device, a FIFO, a socket or a link to a device, nor the
+// file it reads: each is refused with the reason, exit 1, and left as it was.
+TEST(WTable, RefusesSpecialOutputsAndItsOwnInput) {
+    TempDir dir;
+    const std::string table = dir.file("T.json"), idt = dir.file("T.idt");
+    std::filesystem::copy_file(Fixture("example.json"), table);
+    std::filesystem::copy_file(Fixture("example.idt"), idt);
+    const struct {
+        const char* command;
+        std::string input;
+        const char* output;
+    } roads[] = {{"to-idt", table, "out.idt"}, {"from-idt", idt, "out.json"}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.command);
+        const auto run = [&](const std::string& out) {
+            const auto r = testing_support::RunWithin(Tool(), {road.command, road.input, out});
+            EXPECT_NE(r.exitCode, 2) << r.output;
+            return testing_support::WriterAnswer{r.exitCode == 0, r.output};
+        };
+        testing_support::ExpectRefusesSpecialTargets(run, road.output);
+        testing_support::ExpectRefusesItsInput(run, road.input);
+    }
 }
