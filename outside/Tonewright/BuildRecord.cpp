@@ -14,7 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRecordVersion = 1;
+// 2: the output folder and each converter version once, entries naming theirs by its place.
+// 1: no folder, every entry with the whole converter version text.
+constexpr int kRecordVersion = 2;
+constexpr int kRepeatedConverterVersion = 1;
 
 Json::Value StampJson(const S_FileStamp& file) {
     Json::Value value(Json::objectValue);
@@ -39,6 +42,16 @@ bool StampFile(const std::string& path, S_FileStamp* stamp) {
     *stamp = {path, static_cast<uint64_t>(info.st_size),
               static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     return true;
+}
+
+bool StampSource(const std::string& path, S_FileStamp* stamp) {
+    *stamp = {path, 0, 0};
+    std::error_code ec;
+    const fs::path resolved = path.empty() ? fs::path() : fs::canonical(path, ec);
+    if (resolved.empty() || ec) return false;
+    if (StampFile(resolved.string(), stamp)) return true;
+    *stamp = {path, 0, 0};
+    return false;
 }
 
 std::string ConverterVersion(const std::string& deliveryFolder) {
@@ -69,6 +82,7 @@ C_BuildRecord::C_BuildRecord(std::string path, std::string outputFolder)
 
 bool C_BuildRecord::Load(std::string* warning) {
     m_entries.clear();
+    m_converters.clear();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(m_path, ec))) return true;
     std::string text, error;
@@ -79,35 +93,72 @@ bool C_BuildRecord::Load(std::string* warning) {
         return false;
     }
     if (ParseJsonText(text, &root, &reason, {.collectComments = false, .stackLimit = 20}) != E_JsonParse::Parsed ||
-        !root.isObject() || root["Version"] != kRecordVersion || !root["Outputs"].isArray()) {
+        !root.isObject() || (root["Version"] != kRecordVersion && root["Version"] != kRepeatedConverterVersion) ||
+        !root["Outputs"].isArray()) {
         reason = reason.substr(0, reason.find('\n'));
         *warning = m_path + " is not a build record" + (reason.empty() ? "" : " (" + reason + ")");
         return false;
     }
+    if (!LoadEntries(root, warning)) {
+        m_entries.clear();
+        m_converters.clear();
+        return false;
+    }
+    // A project copied with its record (cp -a) holds the record of the original's folder: its
+    // outputs are not this folder's, so it is no record here. The earlier layout names no folder:
+    // there, an output elsewhere tells.
+    std::string folder = m_outputFolder;
+    if (root["Folder"].isString()) folder = root["Folder"].asString();
+    for (auto it = m_entries.begin(); !root["Folder"].isString() && it != m_entries.end(); ++it) {
+        folder = fs::path(it->first).parent_path().string() + "/";
+        if (folder != m_outputFolder) break;
+    }
+    if (folder == m_outputFolder) return true;
+    m_entries.clear();
+    m_converters.clear();
+    *warning = m_path + " is the record of builds in " + fs::path(folder).parent_path().string() +
+               ", not of this folder (a project copied with its record?)";
+    return false;
+}
+
+bool C_BuildRecord::LoadEntries(const Json::Value& root, std::string* warning) {
+    *warning = m_path + " is not a build record: a damaged entry";
+    const bool repeated = root["Version"] == kRepeatedConverterVersion;
+    if (!repeated) {
+        if (!root["Folder"].isString() || !root["Converters"].isArray()) return false;
+        for (const Json::Value& version : root["Converters"]) {
+            if (!version.isString()) return false;
+            m_converters.push_back(version.asString());
+        }
+    }
     for (const Json::Value& item : root["Outputs"]) {
         S_Entry entry;
-        S_FileStamp source;
-        if (!item.isObject() || !item["Output"].isString() || !StampFromJson(item["Source"], &source) ||
-            !item["Settings"].isString() || !item["Converter"].isString() || !item["Current"].isBool() ||
-            !item["Made"].isArray()) {
-            m_entries.clear();
-            *warning = m_path + " is not a build record: a damaged entry";
+        const Json::Value& converter = item.isObject() ? item["Converter"] : Json::Value::nullSingleton();
+        const bool named =
+            repeated ? converter.isString() : converter.isUInt64() && converter.asUInt64() < m_converters.size();
+        if (!item.isObject() || !item["Output"].isString() || !StampFromJson(item["Source"], &entry.source) ||
+            !item["Settings"].isString() || !named || !item["Current"].isBool() || !item["Made"].isArray())
             return false;
-        }
-        entry.stamp = {source, item["Settings"].asString(), item["Converter"].asString()};
+        entry.settings = item["Settings"].asString();
+        entry.converter = repeated ? ConverterIndex(converter.asString()) : converter.asUInt64();
         entry.current = item["Current"].asBool();
         for (const Json::Value& made : item["Made"]) {
             S_FileStamp file;
-            if (!StampFromJson(made, &file)) {
-                m_entries.clear();
-                *warning = m_path + " is not a build record: a damaged entry";
-                return false;
-            }
+            if (!StampFromJson(made, &file)) return false;
             entry.made.push_back(file);
         }
         m_entries[item["Output"].asString()] = std::move(entry);
     }
+    warning->clear();
     return true;
+}
+
+size_t C_BuildRecord::ConverterIndex(std::string_view version) {
+    // Most builds ran the one converter: the last version is the one looked for.
+    for (size_t i = m_converters.size(); i-- > 0;)
+        if (m_converters[i] == version) return i;
+    m_converters.emplace_back(version);
+    return m_converters.size() - 1;
 }
 
 bool C_BuildRecord::Save(std::string* error) const {
@@ -121,13 +172,21 @@ bool C_BuildRecord::Save(std::string* error) const {
 std::unique_ptr<platform::SafeReplace> C_BuildRecord::Written(std::string* error) const {
     Json::Value root(Json::objectValue);
     root["Version"] = kRecordVersion;
+    root["Folder"] = m_outputFolder;
+    root["Converters"] = Json::Value(Json::arrayValue);
     root["Outputs"] = Json::Value(Json::arrayValue);
+    // Only the versions an entry still names are kept, each once, renumbered in order of use.
+    std::vector<Json::UInt64> place(m_converters.size(), Json::UInt64(-1));
     for (const auto& [output, entry] : m_entries) {
+        if (place[entry.converter] == Json::UInt64(-1)) {
+            place[entry.converter] = root["Converters"].size();
+            root["Converters"].append(m_converters[entry.converter]);
+        }
         Json::Value item(Json::objectValue);
         item["Output"] = output;
-        item["Source"] = StampJson(entry.stamp.source);
-        item["Settings"] = entry.stamp.settings;
-        item["Converter"] = entry.stamp.converter;
+        item["Source"] = StampJson(entry.source);
+        item["Settings"] = entry.settings;
+        item["Converter"] = place[entry.converter];
         item["Current"] = entry.current;
         item["Made"] = Json::Value(Json::arrayValue);
         for (const S_FileStamp& file : entry.made) item["Made"].append(StampJson(file));
@@ -147,9 +206,9 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
         return "no earlier build made it";
     const S_Entry& entry = found->second;
     if (!entry.current) return "its last conversion failed";
-    if (!(entry.stamp.source == stamp.source)) return "the source changed";
-    if (entry.stamp.settings != stamp.settings) return "its settings changed";
-    if (entry.stamp.converter != stamp.converter) return "the converter changed";
+    if (!(entry.source == stamp.source)) return "the source changed";
+    if (entry.settings != stamp.settings) return "its settings changed";
+    if (m_converters[entry.converter] != stamp.converter) return "the converter changed";
     for (const S_FileStamp& file : entry.made) {
         S_FileStamp now;
         if (!StampFile(file.path, &now)) return file.path + " is gone";
@@ -161,7 +220,9 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
 void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp& stamp,
                              const std::vector<S_FileStamp>& made) {
     S_Entry& entry = m_entries[output];
-    entry.stamp = stamp;
+    entry.source = stamp.source;
+    entry.settings = stamp.settings;
+    entry.converter = ConverterIndex(stamp.converter);
     entry.current = true;
     // Files an earlier conversion of this output wrote and this one did not stay known.
     std::vector<S_FileStamp> all = made;

@@ -1,11 +1,13 @@
 // What the builds of a tool project made, kept beside it (RecordPath: "AudioRes.build.record" for
-// "AudioRes.twp", JSON): for each output file the resource it came from (path, size and time),
-// the row's and the project's settings it was converted with, the files the conversion wrote
-// (the output and its companions, each with its size and time) and the converter it was converted
-// by. A Build converts only the resources whose output is missing or stale; a Rebuild first
-// removes the files earlier builds wrote (only those still as the build left them, and only
-// "Audio_*" files of the output folder: the record is a file anyone can edit, so it never decides
-// what else is removed).
+// "AudioRes.twp", JSON): the output folder the builds wrote into, the versions of the converters
+// they ran (each text once), and for each output file the resource it came from (the file it
+// resolves to, with its size and time), the row's and the project's settings it was converted
+// with, the files the conversion wrote (the output and its companions, each with its size and
+// time) and which of those converters converted it. A Build converts only the resources whose
+// output is missing or stale; a Rebuild first removes the files earlier builds wrote (only those
+// still as the build left them, and only "Audio_*" files of the output folder: the record is a
+// file anyone can edit, so it never decides what else is removed). A record of another folder (a
+// project copied with its record) counts as no record.
 //
 //   C_BuildRecord record(RecordPath(twp));
 //   record.Load(&warning);
@@ -20,7 +22,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace Json {
+class Value;
+}
 
 // A file as the build saw it.
 struct S_FileStamp {
@@ -31,12 +38,19 @@ struct S_FileStamp {
 };
 // The stamp of a regular file (not following a symbolic link); false when there is none.
 bool StampFile(const std::string& path, S_FileStamp* stamp);
+// The stamp of what a source path resolves to, through every symbolic link on the way (of the
+// file itself and of its folders): the resolved path, with that file's size and time. A source
+// given as a link is then converted again when the link is pointed elsewhere or what it points
+// to changes. False when it resolves to no regular file (`stamp` then holds the path alone).
+bool StampSource(const std::string& path, S_FileStamp* stamp);
 
 // What decides a resource's output: its source, the settings and the converter.
 struct S_ConversionStamp {
     S_FileStamp source;
-    std::string settings;   // the row's job entry and the project's settings, one text
-    std::string converter;  // the converter's version (ConverterVersion)
+    std::string settings;  // the row's job entry and the project's settings, one text
+    // The converter's version (ConverterVersion), over 1 KB: one text the caller keeps for the
+    // whole build, viewed by every resource's stamp rather than copied into each.
+    std::string_view converter;
     bool operator==(const S_ConversionStamp&) const = default;
 };
 
@@ -52,7 +66,9 @@ public:
     explicit C_BuildRecord(std::string path, std::string outputFolder);
 
     // Reads the record; a missing one is an empty record. False with a warning when it cannot be
-    // read (the record is then empty: everything converts, nothing is removed).
+    // read or is the record of another output folder (the record is then empty: everything
+    // converts, nothing is removed). A record of the earlier layout, which repeated the converter's
+    // version in every entry, is read as well.
     bool Load(std::string* warning);
     bool Save(std::string* error) const;
     // The record written into its guard, not yet in place (Commit it, or add it to a commit
@@ -81,13 +97,18 @@ public:
 
 private:
     struct S_Entry {
-        S_ConversionStamp stamp;
+        S_FileStamp source;
+        std::string settings;
+        size_t converter = 0;  // into m_converters
         bool current = false;
         std::vector<S_FileStamp> made;
     };
+    bool LoadEntries(const Json::Value& root, std::string* warning);
     bool IsOurs(const S_FileStamp& file) const;
+    size_t ConverterIndex(std::string_view version);
 
     std::string m_path;
     std::string m_outputFolder;                // with a trailing "/"
+    std::vector<std::string> m_converters;     // every converter version the entries name, once
     std::map<std::string, S_Entry> m_entries;  // by output path
 };

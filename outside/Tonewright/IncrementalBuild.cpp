@@ -88,17 +88,17 @@ std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const 
     return OutputPrefix(m_outputFolder, found) + OutputExtensionForFormat(res.format, 0.0f);
 }
 
-S_ConversionStamp C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found) const {
-    S_ConversionStamp stamp;
-    StampFile(fs::absolute(found).lexically_normal().string(), &stamp.source);
-    stamp.source.path = fs::absolute(found).lexically_normal().string();
+bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const {
+    // What the source resolves to: a link pointed elsewhere, or a file behind it that changed,
+    // is a changed source.
+    const bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
     // The row as the converter gets it (the key and the place in the list do not matter).
     S_ToolResource row = res;
     row.key.clear();
-    stamp.settings = ResourceValueText(row) + "|" + m_projectSettings;
-    if (res.format == kMelodyFormat) stamp.settings += "|table " + TableDigest(m_project);
-    stamp.converter = m_converter;
-    return stamp;
+    stamp->settings = ResourceValueText(row) + "|" + m_projectSettings;
+    if (res.format == kMelodyFormat) stamp->settings += "|table " + TableDigest(m_project);
+    stamp->converter = m_converter;
+    return stamped;
 }
 
 void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
@@ -120,10 +120,12 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     }
     for (auto it = queued->begin(); it != queued->end();) {
         const S_ToolResource& res = m_project.resources[it->first];
-        const S_ConversionStamp stamp = Stamp(res, it->second);
+        S_ConversionStamp stamp;
+        const bool stamped = Stamp(res, it->second, &stamp);
         const std::string output = ExpectedOutput(res, it->second);
         const std::string why = m_rebuild                      ? "a rebuild"
                                 : !FindFormatEntry(res.format) ? "a format the converter does not convert"
+                                : !stamped                     ? "its source cannot be looked at"
                                                                : m_record.WhyNotCurrent(output, stamp);
         if (why.empty()) {
             m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +

@@ -3,8 +3,9 @@
 // current out of the queue, saying so ("Information: (unchanged) <resource> -> <output>"), or, for
 // a Rebuild, removes the files earlier builds made; after the converters ended, Finish records what
 // each conversion wrote. A resource's output is current when the record holds it made from the same
-// source (path, size and time), the same row and project settings and the same converter, and every
-// file that conversion wrote is still as it was left.
+// source (the file it resolves to through any symbolic link, its size and time), the same row and
+// project settings and the same converter, and every file that conversion wrote is still as it was
+// left.
 //
 //   C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
 //   incremental.Prepare(&queued);
@@ -45,14 +46,15 @@ public:
     std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
 
 private:
-    S_ConversionStamp Stamp(const S_ToolResource& res, const std::string& found) const;
+    // False when the source resolves to no file that can be stamped: it is converted.
+    bool Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const;
 
     const S_ToolProject& m_project;
     bool m_rebuild;
     const Printer& m_print;
     std::string m_outputFolder;
     std::string m_projectSettings;  // what every resource's conversion depends on besides its row
-    std::string m_converter;
+    std::string m_converter;        // every stamp views this one text
     C_BuildRecord m_record;
     bool m_recordRead = true;
     int64_t m_start = 0;  // when the build started (file-time nanoseconds)

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <sstream>
 #include <map>
+#include <optional>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -136,6 +137,256 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
     return error->empty();
 }
 
+namespace {
+
+// One build of a tool project, along its steps: what it starts with, where each resource is, the
+// converters fed from one queue, and the summary. It counts the errors of every step.
+class C_ToolRun {
+public:
+    C_ToolRun(const S_ToolArgs& options, const S_ToolProject& project, const std::string& deliveryFolder,
+              const Printer& print)
+        : m_options(options), m_project(project), m_delivery(deliveryFolder), m_print(print) {}
+
+    void Announce() const;
+    // The links, the instrument table and the resources; those found are queued.
+    void FindResources();
+    std::map<Json::UInt, std::string>& Queued() { return m_queued; }
+    // Converts what is queued; resource index -> output of each conversion.
+    std::map<Json::UInt, std::string> Convert();
+    int Summary(size_t converted) const;
+
+private:
+    void RemoveLeftovers() const;
+    Json::Value JobDocument() const;
+    int Converters() const;
+    // Starts the converters at the new queue's lock, makes the job document meanwhile (`feed`) and
+    // puts its first piece in; true when the converters run and the queue holds it.
+    bool FillQueue(C_JobQueueProducer& queue, C_ConverterRunner& runner, int converters,
+                   const std::vector<std::string>& converterArgs, std::optional<C_JobFeed>* feed);
+    // Relays the converters' output until they end, putting the rest of the document in as they
+    // take entries (and starting converters again should every one have found the queue dry).
+    void Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_JobFeed& feed, C_ResultRelay& relay,
+               bool feeding, int converters, const std::vector<std::string>& converterArgs);
+    void CountExits(const std::vector<S_ChildExit>& exits);
+    void CountResults(const C_ResultRelay& relay);
+
+    const S_ToolArgs& m_options;
+    const S_ToolProject& m_project;
+    const std::string& m_delivery;
+    const Printer& m_print;
+    std::map<Json::UInt, std::string> m_queued;
+    int m_errors = 0;
+};
+
+void C_ToolRun::Announce() const {
+    m_print("Information: Tonewright stand-in: " + std::string(m_options.rebuild ? "rebuilding " : "building ") +
+            Escaped(FileName(m_project.path)) + ", " + std::to_string(m_project.resources.size()) + " resources");
+    if (m_options.newFormat) m_print("Warning: -NewFormat: this build tool writes the classic output layout only");
+}
+
+// What builds and converters that were killed left: their queues and work folders. Their names
+// hold the process ids of the gone processes, never one of this build's: the folder is looked
+// through once the converters have their first jobs (they convert while it is), or when none runs.
+void C_ToolRun::RemoveLeftovers() const {
+    for (const std::string& left : RemoveQueuesOfGoneProducers())
+        m_print("Debug: removed " + Escaped(left) + ", the job queue of a build tool that is gone");
+    for (const std::string& left : platform::RemoveTempDirectoriesOfGoneProcesses(kWorkFolderPrefix))
+        m_print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
+}
+
+void C_ToolRun::FindResources() {
+    std::string linkProblem;
+    const std::map<std::string, std::string> links = LinkedResources(m_project, &linkProblem);
+    if (!linkProblem.empty()) {
+        m_print("Error: " + Escaped(linkProblem));
+        ++m_errors;
+    }
+    const std::string& table = m_project.instrumentTable;
+    if (table.size() > 4 && strcasecmp(table.c_str() + table.size() - 4, ".idt") == 0)
+        m_errors += CheckInstrumentTable(m_project, links, m_print);
+    // The ones not found, of a format the converter does not convert, or of an output name an
+    // earlier resource has (its output would replace that one's) are said in the project's order
+    // and not queued.
+    const std::string twpName = Escaped(FileName(m_project.path));
+    std::map<std::string, size_t> outputOwners;
+    for (size_t i = 0; i < m_project.resources.size(); ++i) {
+        const S_ToolResource& res = m_project.resources[i];
+        const std::string found = FindResource(m_project, links, res.file);
+        const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
+        std::string refusal, output;
+        if (found.empty()) {
+            refusal = " not found";
+        } else if (!FindFormatEntry(res.format)) {
+            refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
+        } else {
+            output = OutputFileName(found, res.format);
+            const auto [owner, first] = outputOwners.emplace(output, i);
+            const S_ToolResource& earlier = m_project.resources[owner->second];
+            if (!first)
+                refusal = ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
+                          Escaped(earlier.file) + "\"); not converted, so that one is not replaced";
+        }
+        if (!refusal.empty()) {
+            m_print("Error: " + where + refusal);
+            ++m_errors;
+            continue;
+        }
+        if (!IsPlainOutputName(found))
+            m_print("Warning: " + where + ": the output name " + Escaped(output) +
+                    " holds characters other than plain letters, digits and underscores");
+        m_queued[static_cast<Json::UInt>(i)] = found;
+    }
+}
+
+Json::Value C_ToolRun::JobDocument() const {
+    Json::Value job(Json::objectValue);
+    job["TwpProj"] = fs::absolute(m_project.path).lexically_normal().generic_string();
+    if (!m_project.vexilon.isNull()) job["Vexilon"] = m_project.vexilon;
+    job["SynLib"]["SilConEn"] = m_project.silenceCondition;
+    job["SynLib"]["SilLen"] = m_project.silenceLength;
+    job["SynLib"]["PcmRng"] = m_project.pcmRange;
+    job["ResInfo"] = Json::Value(Json::arrayValue);
+    for (const auto& [index, found] : m_queued) {
+        const S_ToolResource& res = m_project.resources[index];
+        Json::Value entry(Json::objectValue);
+        entry["ResFile"] = found;
+        entry["Fmt"] = res.format;
+        entry["ReSmp"] = res.resample;
+        entry["BitRate"] = 0.0;
+        entry["BstVol"] = res.boostDb;
+        entry["Loop"] = res.loop;
+        entry["Eq"] = res.equalizer;
+        entry["LocIdx"] = 0;
+        entry["ResIdx"] = index;
+        job["ResInfo"].append(entry);
+    }
+    m_print("Debug: job document: " + Escaped(WriteJsonText(job, false)));
+    return job;
+}
+
+// One converter a processor unless the command line or the tool project says otherwise, never
+// more than there are resources.
+int C_ToolRun::Converters() const {
+    const int wanted = m_options.converters   ? m_options.converters
+                       : m_project.converters ? m_project.converters
+                                              : platform::UsableProcessors();
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), m_queued.size()));
+}
+
+bool C_ToolRun::FillQueue(C_JobQueueProducer& queue, C_ConverterRunner& runner, int converters,
+                          const std::vector<std::string>& converterArgs, std::optional<C_JobFeed>* feed) {
+    std::string error, startError;
+    const bool created = queue.Create(&error);
+    if (created) queue.RemoveOnSignals({});
+    const bool held = created && queue.Hold(&error);
+    const bool started = held && runner.Start(m_delivery + "/resforge", converterArgs, converters, &startError);
+    if (created) queue.RemoveOnSignals(runner.Pids());
+    // The document goes into the queue's block in pieces: the first now, the next ones behind the
+    // entries left whenever the converters have taken enough of them.
+    feed->emplace(JobDocument());
+    std::string argText;
+    for (const std::string& a : converterArgs) argText += " " + a;
+    m_print("Debug: resforge arguments:" + argText);
+    m_print("Debug: resforge converters: " + std::to_string(converters));
+    const bool written = held && queue.Write((*feed)->FirstPiece(), &error);
+    // Converters already started find no queue once it is gone and end without a word.
+    if (!written) queue.Remove();
+    queue.Release();
+    if (!written || !started) {
+        m_print("Error: cannot run the converter: " + Escaped(written ? startError : error));
+        ++m_errors;
+    }
+    return written && started;
+}
+
+void C_ToolRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_JobFeed& feed, C_ResultRelay& relay,
+                      bool feeding, int converters, const std::vector<std::string>& converterArgs) {
+    const auto refill = [&] {
+        if (!feeding || feed.Pending() == 0) return;
+        std::string why;
+        if (queue.Refill(feed, &why)) return;
+        m_print("Error: cannot put the rest of the queue in: " + Escaped(why));
+        ++m_errors;
+        feeding = false;
+    };
+    for (;;) {
+        // Only a queue with entries still to go in is looked at while the converters run.
+        runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); },
+                         feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
+        if (!feeding || feed.Pending() == 0 || !queue.RanDry()) return;
+        // Every converter found the queue empty before the rest went in (this process was held
+        // up that long): more converters take the rest.
+        m_print("Debug: resforge converters started again for the " + std::to_string(feed.Pending()) +
+                " resources not queued yet");
+        refill();
+        std::string startError;
+        if (!feeding || !runner.Start(m_delivery + "/resforge", converterArgs, converters, &startError)) {
+            if (feeding) m_print("Error: cannot run the converter: " + Escaped(startError));
+            ++m_errors;
+            return;
+        }
+        queue.RemoveOnSignals(runner.Pids());
+    }
+}
+
+void C_ToolRun::CountExits(const std::vector<S_ChildExit>& exits) {
+    for (const S_ChildExit& exit : exits) {
+        if (!exit.exited) {
+            m_print("Error: resforge ended by signal " + std::to_string(exit.signal));
+            ++m_errors;
+            continue;
+        }
+        m_print("Debug: resforge exit code: " + std::to_string(exit.exitCode));
+        if (exit.exitCode != 0) {
+            m_print("Error: resforge ended with exit code " + std::to_string(exit.exitCode));
+            ++m_errors;
+        }
+    }
+}
+
+void C_ToolRun::CountResults(const C_ResultRelay& relay) {
+    m_errors += static_cast<int>(relay.Failed().size());
+    for (const auto& [index, file] : m_queued) {
+        if (relay.Converted().count(index) || relay.Failed().count(index)) continue;
+        m_print("Error: " + Escaped(file) + " was not converted");
+        ++m_errors;
+    }
+}
+
+std::map<Json::UInt, std::string> C_ToolRun::Convert() {
+    if (m_queued.empty()) {
+        RemoveLeftovers();
+        JobDocument();
+        return {};
+    }
+    // The runner before the queue: should the queue go out of scope still held, it is removed and
+    // let go before the runner waits for its converters.
+    C_ConverterRunner runner;
+    C_JobQueueProducer queue(MakeProducerToken());
+    std::vector<std::string> converterArgs = {"--shm_tok=" + queue.Token()};
+    if (m_options.rebuild) converterArgs.push_back("-ba");
+    const int converters = Converters();
+    std::optional<C_JobFeed> feed;
+    const bool feeding = FillQueue(queue, runner, converters, converterArgs, &feed);
+    RemoveLeftovers();
+    C_ResultRelay relay(m_print, m_queued, static_cast<size_t>(converters));
+    Relay(queue, runner, *feed, relay, feeding, converters, converterArgs);
+    relay.Finish();
+    CountExits(runner.Wait());
+    queue.Remove();
+    CountResults(relay);
+    return relay.Converted();
+}
+
+int C_ToolRun::Summary(size_t converted) const {
+    m_print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " +
+            std::to_string(m_project.resources.size()) + " resources converted, " + std::to_string(m_errors) +
+            " errors");
+    return m_errors == 0 ? kToolExitOk : kToolExitFailed;
+}
+
+}  // namespace
+
 int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print,
                   platform::CommitGroup* recordCommits) {
     S_ToolArgs options;
@@ -150,189 +401,13 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         print("Error: " + Escaped(error));
         return kToolExitUsage;
     }
-    const std::string twpName = FileName(project.path);
-    const size_t total = project.resources.size();
-    print("Information: Tonewright stand-in: " + std::string(options.rebuild ? "rebuilding " : "building ") +
-          Escaped(twpName) + ", " + std::to_string(total) + " resources");
-    if (options.newFormat) print("Warning: -NewFormat: this build tool writes the classic output layout only");
-    // What builds and converters that were killed left: their queues and work folders. Their names
-    // hold the process ids of the gone processes, never one of this build's: the folder is looked
-    // through once the converters have their first jobs (they convert while it is), or when none runs.
-    const auto removeLeftovers = [&print] {
-        for (const std::string& left : RemoveQueuesOfGoneProducers())
-            print("Debug: removed " + Escaped(left) + ", the job queue of a build tool that is gone");
-        for (const std::string& left : platform::RemoveTempDirectoriesOfGoneProcesses(kWorkFolderPrefix))
-            print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
-    };
-
-    int errors = 0;
-    std::string linkProblem;
-    const std::map<std::string, std::string> links = LinkedResources(project, &linkProblem);
-    if (!linkProblem.empty()) {
-        print("Error: " + Escaped(linkProblem));
-        ++errors;
-    }
-    if (!project.instrumentTable.empty() && project.instrumentTable.size() > 4 &&
-        strcasecmp(project.instrumentTable.c_str() + project.instrumentTable.size() - 4, ".idt") == 0)
-        errors += CheckInstrumentTable(project, links, print);
-
-    // Where each resource is; the ones not found, of a format the converter does not convert, or
-    // of an output name an earlier resource has (its output would replace that one's) are said in
-    // the project's order and not queued.
-    std::map<Json::UInt, std::string> queued;
-    std::map<std::string, size_t> outputOwners;
-    for (size_t i = 0; i < total; ++i) {
-        const S_ToolResource& res = project.resources[i];
-        const std::string found = FindResource(project, links, res.file);
-        const std::string where = Escaped(twpName) + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
-        if (found.empty()) {
-            print("Error: " + where + " not found");
-            ++errors;
-            continue;
-        }
-        if (!FindFormatEntry(res.format)) {
-            print("Error: " + where + ": format " + std::to_string(res.format) + " is not one the converter converts");
-            ++errors;
-            continue;
-        }
-        const std::string output = OutputFileName(found, res.format);
-        const auto [owner, first] = outputOwners.emplace(output, i);
-        if (!first) {
-            const S_ToolResource& earlier = project.resources[owner->second];
-            print("Error: " + where + ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
-                  Escaped(earlier.file) + "\"); not converted, so that one is not replaced");
-            ++errors;
-            continue;
-        }
-        if (!IsPlainOutputName(found))
-            print("Warning: " + where + ": the output name " + Escaped(output) +
-                  " holds characters other than plain letters, digits and underscores");
-        queued[static_cast<Json::UInt>(i)] = found;
-    }
+    C_ToolRun run(options, project, deliveryFolder, print);
+    run.Announce();
+    run.FindResources();
     // A Build converts what changed; a Rebuild first removes what earlier builds made.
     C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
-    incremental.Prepare(&queued);
-    std::map<Json::UInt, std::string> convertedOutputs;
-    const auto jobDocument = [&] {
-        Json::Value job(Json::objectValue);
-        job["TwpProj"] = fs::absolute(project.path).lexically_normal().generic_string();
-        if (!project.vexilon.isNull()) job["Vexilon"] = project.vexilon;
-        job["SynLib"]["SilConEn"] = project.silenceCondition;
-        job["SynLib"]["SilLen"] = project.silenceLength;
-        job["SynLib"]["PcmRng"] = project.pcmRange;
-        job["ResInfo"] = Json::Value(Json::arrayValue);
-        for (const auto& [index, found] : queued) {
-            const S_ToolResource& res = project.resources[index];
-            Json::Value entry(Json::objectValue);
-            entry["ResFile"] = found;
-            entry["Fmt"] = res.format;
-            entry["ReSmp"] = res.resample;
-            entry["BitRate"] = 0.0;
-            entry["BstVol"] = res.boostDb;
-            entry["Loop"] = res.loop;
-            entry["Eq"] = res.equalizer;
-            entry["LocIdx"] = 0;
-            entry["ResIdx"] = index;
-            job["ResInfo"].append(entry);
-        }
-        print("Debug: job document: " + Escaped(WriteJsonText(job, false)));
-        return job;
-    };
-
-    size_t converted = 0;
-    if (queued.empty()) {
-        removeLeftovers();
-        jobDocument();
-    } else {
-        // The runner before the queue: should the queue go out of scope still held, it is
-        // removed and let go before the runner waits for its converters.
-        C_ConverterRunner runner;
-        C_JobQueueProducer queue(MakeProducerToken());
-        std::vector<std::string> converterArgs = {"--shm_tok=" + queue.Token()};
-        if (options.rebuild) converterArgs.push_back("-ba");
-        // One converter a processor unless the command line or the tool project says otherwise,
-        // never more than there are resources.
-        const int wanted = options.converters   ? options.converters
-                           : project.converters ? project.converters
-                                                : platform::UsableProcessors();
-        const int converters =
-            static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), queued.size()));
-        // The converters start while the job document is made: they wait at the queue's lock,
-        // which is held until the document is in.
-        const bool created = queue.Create(&error);
-        if (created) queue.RemoveOnSignals({});
-        const bool held = created && queue.Hold(&error);
-        std::string startError;
-        const bool started = held && runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &startError);
-        if (created) queue.RemoveOnSignals(runner.Pids());
-        // The document goes into the queue's block in pieces: the first now, the next ones behind
-        // the entries left whenever the converters have taken enough of them.
-        C_JobFeed feed(jobDocument());
-        std::string argText;
-        for (const std::string& a : converterArgs) argText += " " + a;
-        print("Debug: resforge arguments:" + argText);
-        print("Debug: resforge converters: " + std::to_string(converters));
-        const bool written = held && queue.Write(feed.FirstPiece(), &error);
-        // Converters already started find no queue once it is gone and end without a word.
-        if (!written) queue.Remove();
-        queue.Release();
-        if (!written || !started) {
-            print("Error: cannot run the converter: " + Escaped(written ? startError : error));
-            ++errors;
-        }
-        removeLeftovers();
-        C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
-        bool feeding = written && started;
-        const auto refill = [&] {
-            if (!feeding || feed.Pending() == 0) return;
-            std::string why;
-            if (queue.Refill(feed, &why)) return;
-            print("Error: cannot put the rest of the queue in: " + Escaped(why));
-            ++errors;
-            feeding = false;
-        };
-        for (;;) {
-            // Only a queue with entries still to go in is looked at while the converters run.
-            runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); },
-                             feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
-            if (!feeding || feed.Pending() == 0 || !queue.RanDry()) break;
-            // Every converter found the queue empty before the rest went in (this process was held
-            // up that long): more converters take the rest.
-            print("Debug: resforge converters started again for the " + std::to_string(feed.Pending()) +
-                  " resources not queued yet");
-            refill();
-            if (!feeding || !runner.Start(deliveryFolder + "/resforge", converterArgs, converters, &startError)) {
-                if (feeding) print("Error: cannot run the converter: " + Escaped(startError));
-                ++errors;
-                break;
-            }
-            queue.RemoveOnSignals(runner.Pids());
-        }
-        relay.Finish();
-        for (const S_ChildExit& exit : runner.Wait()) {
-            if (exit.exited) {
-                print("Debug: resforge exit code: " + std::to_string(exit.exitCode));
-                if (exit.exitCode != 0) {
-                    print("Error: resforge ended with exit code " + std::to_string(exit.exitCode));
-                    ++errors;
-                }
-            } else {
-                print("Error: resforge ended by signal " + std::to_string(exit.signal));
-                ++errors;
-            }
-        }
-        queue.Remove();
-        errors += static_cast<int>(relay.Failed().size());
-        for (const auto& [index, file] : queued) {
-            if (relay.Converted().count(index) || relay.Failed().count(index)) continue;
-            print("Error: " + Escaped(file) + " was not converted");
-            ++errors;
-        }
-        converted = relay.Converted().size();
-        convertedOutputs = relay.Converted();
-    }
-    incremental.Finish(queued, convertedOutputs, recordCommits);
-    print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " + std::to_string(total) +
-          " resources converted, " + std::to_string(errors) + " errors");
-    return errors == 0 ? kToolExitOk : kToolExitFailed;
+    incremental.Prepare(&run.Queued());
+    const std::map<Json::UInt, std::string> converted = run.Convert();
+    incremental.Finish(run.Queued(), converted, recordCommits);
+    return run.Summary(converted.size());
 }

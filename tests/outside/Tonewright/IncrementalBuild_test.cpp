@@ -8,7 +8,11 @@
 #include "ReplaceChecks.h"
 #include "test_support.h"
 
+#include "common/JsonText.h"
+
 #include <gtest/gtest.h>
+
+#include <json/json.h>
 
 #include <chrono>
 #include <filesystem>
@@ -136,6 +140,149 @@ TEST_F(IncrementalBuildTest, BuildConvertsOnlyWhatChanged) {
         text.replace(at, 9, "resforgE:");
     WriteFileText(record, text);
     EXPECT_EQ(Converted(Run()).size(), 3);
+}
+
+// A source given through a symbolic link (of the file, or of a folder on its way) is stamped as
+// what it resolves to: pointing the link elsewhere, or changing what it points to, converts it
+// again, even when the new file has the old one's size and time.
+TEST_F(IncrementalBuildTest, ALinkedSourceIsConvertedWhenWhatItResolvesToChanges) {
+    // A copy with the same bytes and the same time: only where it lies tells it apart.
+    const auto twin = [this](const std::string& from, const std::string& to) {
+        fs::copy_file(dir_.file(from), dir_.file(to), fs::copy_options::overwrite_existing);
+        fs::last_write_time(dir_.file(to), fs::last_write_time(dir_.file(from)));
+    };
+    fs::create_directories(dir_.path() / "takes");
+    fs::create_directories(dir_.path() / "setA");
+    fs::create_directories(dir_.path() / "setB");
+    fs::rename(dir_.file("sounds/a.wav"), dir_.file("takes/one.wav"));
+    twin("takes/one.wav", "takes/two.wav");
+    fs::create_symlink("../takes/one.wav", dir_.file("sounds/a.wav"));
+    fs::rename(dir_.file("sounds/c.wav"), dir_.file("setA/c.wav"));
+    twin("setA/c.wav", "setB/c.wav");
+    fs::create_directory_symlink("setA", dir_.file("linked"));
+    rows_[2] = "../linked/c.wav, 30, 0, 0, 0, 0";
+    WriteProject();
+    const IncrementalRun first = Run();
+    ASSERT_EQ(first.exitCode, 0) << first.Text();
+    ASSERT_EQ(Converted(first), (QStringList{"a.wav", "b.wav", "c.wav"})) << first.Text();
+    const IncrementalRun again = Run();
+    EXPECT_TRUE(Converted(again).isEmpty()) << "links left as they were\n" << again.Text();
+
+    const auto retarget = [this](const char* link, const char* target) {
+        fs::remove(dir_.file(link));
+        fs::create_symlink(target, dir_.file(link));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QStringList converted;
+    };
+    const Case cases[] = {
+        {"the source link pointed at another file", [&] { retarget("sounds/a.wav", "../takes/two.wav"); }, {"a.wav"}},
+        {"the file the source link points to edited",
+         [&] {
+             const auto time = fs::last_write_time(dir_.file("takes/two.wav"));
+             fs::copy_file(dir_.file("sounds/b.wav"), dir_.file("takes/two.wav"), fs::copy_options::overwrite_existing);
+             fs::last_write_time(dir_.file("takes/two.wav"), time + std::chrono::seconds(1));
+         },
+         {"a.wav"}},
+        {"the linked folder pointed at another", [&] { retarget("linked", "setB"); }, {"c.wav"}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const IncrementalRun run = Run();
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.Text();
+        EXPECT_EQ(Converted(run), c.converted) << c.what << "\n" << run.Text();
+        EXPECT_TRUE(Converted(Run()).isEmpty()) << c.what << ": converted again on the next Build";
+    }
+}
+
+// A project copied with its outputs and its record (cp -a): the record names the original's
+// folder. It is said once to be another folder's and the copy builds as with no record, its
+// Rebuild touching nothing of the original's; from then on the copy has a record of its own.
+TEST_F(IncrementalBuildTest, ACopiedProjectBuildsAsWithNoRecord) {
+    ASSERT_EQ(Run().exitCode, 0);
+    const testing_support::TempDir copies;
+    const std::string original = dir_.path().string();
+    for (const char* copy : {"built", "rebuilt"}) {
+        const auto cp = testing_support::RunProgram("/bin/cp", {"-a", original, copies.file(copy)});
+        ASSERT_EQ(cp.exitCode, 0) << cp.output;
+    }
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "Rebuild" : "Build");
+        const std::string copy = copies.file(rebuild ? "rebuilt" : "built");
+        const QString tool = QString::fromStdString(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright");
+        const QStringList args = rebuild ? QStringList{"-Hide", "-Build", "-R", "AudioRes.twp"}
+                                         : QStringList{"-Hide", "-Build", "AudioRes.twp"};
+        IncrementalRun run;
+        run.exitCode = tonewright_test::RunPiped(QString::fromStdString(copy + "/AudioRes"), tool, args, &run.lines);
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        EXPECT_EQ(Converted(run).size(), 3) << run.Text();
+        EXPECT_EQ(run.Count("Warning:"), 1) << run.Text();
+        EXPECT_EQ(run.Count("Warning: " + QString::fromStdString(RecordPath(copy + "/AudioRes/AudioRes.twp")) +
+                            " is the record of builds in " + QString::fromStdString(original + "/AudioRes")),
+                  1)
+            << run.Text();
+        for (const char* output : {"Audio_A.md4", "Audio_B.lp8", "Audio_C.p16"})
+            EXPECT_TRUE(fs::exists(Out(output))) << "the original's " << output;
+        IncrementalRun next;
+        next.exitCode = tonewright_test::RunPiped(QString::fromStdString(copy + "/AudioRes"), tool,
+                                                  {"-Hide", "-Build", "AudioRes.twp"}, &next.lines);
+        EXPECT_TRUE(Converted(next).isEmpty()) << next.Text();
+        EXPECT_EQ(next.Count("Warning:"), 0) << next.Text();
+    }
+}
+
+// The record keeps the converter's version (the name, size and time of every file beside it) once,
+// not once a resource; a record of the earlier layout, which did, is still read.
+TEST_F(IncrementalBuildTest, TheRecordKeepsTheConverterOnceAndReadsTheEarlierLayout) {
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    const std::string text = testing_support::ReadFileText(record);
+    size_t versions = 0;
+    for (size_t at = text.find("resforge:"); at != std::string::npos; at = text.find("resforge:", at + 1)) ++versions;
+    EXPECT_EQ(versions, 1u) << text;
+
+    // The same record as the earlier layout writes it: no folder, every entry with the whole text.
+    Json::Value root;
+    std::string reason;
+    ASSERT_EQ(ParseJsonText(text, &root, &reason), E_JsonParse::Parsed) << reason;
+    ASSERT_EQ(root["Converters"].size(), 1u) << text;
+    const Json::Value converter = root["Converters"][0];
+    Json::Value earlier(Json::objectValue);
+    earlier["Version"] = 1;
+    earlier["Outputs"] = root["Outputs"];
+    for (Json::Value& item : earlier["Outputs"]) item["Converter"] = converter;
+    WriteFileText(record, WriteJsonText(earlier, true));
+    const IncrementalRun run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(Converted(run).isEmpty()) << run.Text();
+    EXPECT_EQ(run.Count("Warning:"), 0) << run.Text();
+    EXPECT_EQ(run.Count("Information: Tonewright stand-in: 3 of 3 resources unchanged since the last build"), 1);
+
+    // Damaged ones of either layout are no record, said as such.
+    struct Case {
+        const char* what;
+        const Json::Value& layout;
+        std::function<void(Json::Value&)> damage;
+    };
+    const Case cases[] = {
+        {"an entry's converter text missing", earlier,
+         [](Json::Value& r) { r["Outputs"][0].removeMember("Converter"); }},
+        {"a converter numbered past the list", root, [](Json::Value& r) { r["Outputs"][0]["Converter"] = 7; }},
+        {"the list of converters missing", root, [](Json::Value& r) { r.removeMember("Converters"); }},
+        {"a version of the future", root, [](Json::Value& r) { r["Version"] = 3; }},
+    };
+    for (const Case& c : cases) {
+        Json::Value damaged = c.layout;
+        c.damage(damaged);
+        WriteFileText(record, WriteJsonText(damaged, true));
+        const IncrementalRun broken = Run();
+        EXPECT_EQ(broken.Count("Warning: " + QString::fromStdString(record) + " is not a build record"), 1)
+            << c.what << "\n"
+            << broken.Text();
+        EXPECT_EQ(Converted(broken).size(), 3) << c.what;
+    }
 }
 
 // A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so

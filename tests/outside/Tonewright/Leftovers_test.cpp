@@ -1,7 +1,9 @@
 // What a killed build leaves: a build stopped by a signal it can catch removes its job queue and
 // its converters' work folders itself; after a kill no program can catch, the next build removes
-// what the dead processes left and names it in its debug lines.
+// what the dead processes left and names it in its debug lines. Each signal comes while the test
+// holds the build's queue with jobs in it (QueueGate.h): the build it stops has work queued.
 #include "FailingProject.h"
+#include "QueueGate.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NamedLock.h"
@@ -22,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A project of long resources (each takes the converter a while) and a private temporary folder.
+// A project of long resources, each of an output name of its own, and a private temporary folder.
 class LeftoversTest : public testing::Test {
 protected:
     // The lock files in a folder of the test's own (as a user's runtime folder): builds of other
@@ -35,8 +40,11 @@ protected:
         fs::create_directories(dir_.path() / "AudioRes");
         testing_support::WriteFileBytes(dir_.file("long.wav"), failing_project::SpeechWav(400000));
         std::string twp = "[Resources]\n";
-        for (int i = 0; i < 12; ++i)
-            twp += "Res" + std::to_string(i) + "=" + dir_.file("long.wav") + ", 5, 16000, 3, 0, 0\n";
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = dir_.file("long" + std::to_string(i) + ".wav");
+            fs::create_hard_link(dir_.file("long.wav"), name);
+            twp += "Res" + std::to_string(i) + "=" + name + ", 5, 16000, 3, 0, 0\n";
+        }
         testing_support::WriteFileText(dir_.file("AudioRes/AudioRes.twp"), twp);
     }
     ~LeftoversTest() override {
@@ -64,23 +72,34 @@ protected:
         return found;
     }
 
-    // Waits until the converters work (a work folder is there); false after 20 s.
-    bool WaitForWork() const {
-        for (int i = 0; i < 2000; ++i) {
-            if (!WorkFolders().empty()) return true;
-            usleep(10000);
+    // Waits until a converter works (its work folder, kept while it runs, is there) and then
+    // holds the queue with the jobs left in it; false, with a test failure saying what it waited
+    // for, when either does not come.
+    bool HoldWhileWorking(tonewright_test::QueueGate& gate) const {
+        if (!WaitFor([this] { return !WorkFolders().empty(); })) {
+            ADD_FAILURE() << "no converter made its work folder within 60 s";
+            return false;
         }
-        return false;
+        size_t jobs = 0;
+        std::string why;
+        const bool held = gate.HoldWithJobs(&jobs, &why);
+        EXPECT_TRUE(held) << why;
+        return held;
+    }
+    // Polls `done` until it answers true; false after 60 s.
+    static bool WaitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
     static std::string Block(pid_t pid) {
-        const std::string token = "resforgeRVB" + std::to_string(pid) + "/ResFileList/Proc" + std::to_string(pid);
-        return "/dev/shm" + PosixShmName(QueueBlockName(token));
+        return "/dev/shm" + PosixShmName(QueueBlockName(tonewright_test::QueueToken(pid)));
     }
-    static std::string Lock(pid_t pid) {
-        const std::string token = "resforgeRVB" + std::to_string(pid) + "/ResFileList/Proc" + std::to_string(pid);
-        return NamedLockPath(QueueMutexName(token));
-    }
+    static std::string Lock(pid_t pid) { return NamedLockPath(QueueMutexName(tonewright_test::QueueToken(pid))); }
 
     testing_support::TempDir runtime_;
     std::string oldRuntime_;
@@ -95,25 +114,29 @@ TEST_F(LeftoversTest, ACatchableSignalLeavesNoQueueAndNoWorkFolder) {
         SCOPED_TRACE(signal);
         platform::PipedProcess tool;
         ASSERT_TRUE(Start(tool));
-        ASSERT_TRUE(WaitForWork());
+        tonewright_test::QueueGate gate(tool.Pid());
+        ASSERT_TRUE(HoldWhileWorking(gate));
         ::kill(tool.Pid(), signal);
         const std::string output = tool.ReadAll();
         EXPECT_EQ(tool.Wait().CombinedCode(), 128 + signal) << output;
+        gate.Release();
+        EXPECT_EQ(output.find(" resources converted, "), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(Block(tool.Pid())));
         EXPECT_FALSE(fs::exists(Lock(tool.Pid())));
-        // The converters got the signal too; give the last of them a moment to end.
-        for (int i = 0; i < 500 && !WorkFolders().empty(); ++i) usleep(10000);
-        EXPECT_TRUE(WorkFolders().empty()) << testing::PrintToString(WorkFolders());
+        // The converters got the signal too; the last of them may still be ending.
+        EXPECT_TRUE(WaitFor([this] { return WorkFolders().empty(); })) << testing::PrintToString(WorkFolders());
     }
 }
 
 TEST_F(LeftoversTest, TheNextBuildRemovesWhatKilledProcessesLeft) {
     platform::PipedProcess tool;
     ASSERT_TRUE(Start(tool));
-    ASSERT_TRUE(WaitForWork());
+    tonewright_test::QueueGate gate(tool.Pid());
+    ASSERT_TRUE(HoldWhileWorking(gate));
     tool.Terminate(SIGKILL);  // the tool and its converters
     tool.ReadAll();
     tool.Wait();
+    gate.Release();
     const std::vector<std::string> left = WorkFolders();
     ASSERT_FALSE(left.empty());
     ASSERT_TRUE(fs::exists(Block(tool.Pid())));

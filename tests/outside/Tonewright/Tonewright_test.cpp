@@ -5,6 +5,7 @@
 #include "workbench/base/PipedRunner.h"
 
 #include "PipedTool.h"
+#include "QueueGate.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -276,11 +277,15 @@ TEST_F(TonewrightTest, TenThousandResourcesBuildEachOnce) {
 }
 
 // A build stopped by a termination signal removes the job queue's shared-memory block and lock
-// file before it ends, as the job-queue feed does.
+// file before it ends, as the job-queue feed does. The signal comes while the test holds the queue
+// with jobs in it, so the build it stops still has work queued, whatever the converters' speed.
 TEST_F(TonewrightTest, InterruptedBuildRemovesItsQueue) {
     std::string resources = "[Resources]\n";
-    for (int i = 0; i < 20; ++i)
-        resources += "Res" + std::to_string(i) + "=../sounds/speech2_16k.wav, 5, 8000, 0, 0, 0\n";
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".wav";  // an output name of its own
+        fs::create_hard_link(dir_.file("sounds/speech2_16k.wav"), dir_.file("sounds/" + name));
+        resources += "Res" + std::to_string(i) + "=../sounds/" + name + ", 5, 8000, 0, 0, 0\n";
+    }
     WriteTwp(resources);
     platform::PipedProcessOptions options;
     options.workingFolder = dir_.file("AudioRes");
@@ -288,21 +293,22 @@ TEST_F(TonewrightTest, InterruptedBuildRemovesItsQueue) {
     platform::PipedProcess tool;
     std::string error;
     ASSERT_TRUE(tool.Start(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright",
-                           {"-Hide", "-Build", "AudioRes.twp"}, options, &error))
+                           {"-Hide", "-Build", "-Converters=2", "AudioRes.twp"}, options, &error))
         << error;
-    const std::string pid = std::to_string(tool.Pid());
-    const std::string token = "resforgeRVB" + pid + "/ResFileList/Proc" + pid;
+    const std::string token = tonewright_test::QueueToken(tool.Pid());
     const std::string block = "/dev/shm" + PosixShmName(QueueBlockName(token));
     const std::string lock = NamedLockPath(QueueMutexName(token));
-    for (int i = 0; i < 5000 && !fs::exists(block); ++i) usleep(2000);
-    ASSERT_TRUE(fs::exists(block));
-    usleep(100000);
+    tonewright_test::QueueGate gate(tool.Pid());
+    size_t jobs = 0;
+    ASSERT_TRUE(gate.HoldWithJobs(&jobs, &error)) << error;
     tool.Terminate(SIGTERM);
     const std::string output = tool.ReadAll();
     EXPECT_EQ(tool.Wait().CombinedCode(), 128 + SIGTERM) << output;
+    gate.Release();
     EXPECT_NE(output.find("Tonewright: interrupted; the queue's shared-memory block and lock file were removed"),
               std::string::npos)
         << output;
+    EXPECT_EQ(output.find(" resources converted, "), std::string::npos) << jobs << " jobs were queued\n" << output;
     EXPECT_FALSE(fs::exists(block));
     EXPECT_FALSE(fs::exists(lock));
 }
