@@ -36,27 +36,40 @@ int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder, pla
 }
 
 int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const std::string& output, int targetRate,
-                    int* sourceRate) {
+                    int* sourceRate, std::string* why) {
+    const auto fail = [why](const std::string& text) {
+        if (why) *why = text;
+        return 0;
+    };
     C_MergeROMLocator::S_AudioServices& s = context->AudioServices();
     auto* reader = static_cast<I_SoundReader*>(s.reader);
     auto* resampler = static_cast<I_SoundResampler*>(s.resampler);
     auto* second = static_cast<I_WavFile*>(s.writer);
-    if (!reader || !resampler || !second) return 0;
+    if (!reader || !resampler || !second) return fail("the audio services are not loaded");
     I_WavFile* sound = reader->OpenSound(source.c_str(), 1, 1);
     if (!sound) return 0;
-    const int rate = sound->GetWavInfo() ? static_cast<int>(sound->GetWavInfo()->GetSampleRate()) : 0;
+    I_WavInfo* info = sound->GetWavInfo();
+    const int rate = info ? static_cast<int>(info->GetSampleRate()) : 0;
+    const uint32_t count = info ? info->GetSampleCount() : 0;
     if (sourceRate) *sourceRate = rate;
     I_WavFile* result = sound;
     if (targetRate != 0 && targetRate != rate) {
+        const std::string change = std::to_string(rate) + " Hz to " + std::to_string(targetRate) + " Hz";
         if (!resampler->Resample(2, sound, second, targetRate, 100.0, 0)) {
             sound->Release();
-            return 0;
+            return fail("resampling from " + change + " failed");
+        }
+        I_WavInfo* resampled = second->GetWavInfo();
+        if (count > 0 && (!resampled || resampled->GetSampleCount() == 0)) {
+            sound->Release();
+            return fail("resampling its " + std::to_string(count) + (count == 1 ? " sample" : " samples") + " from " +
+                        change + " leaves no sample: the sound is too short for that rate");
         }
         result = second;
     }
     const int saved = result->SaveAs(RT_WAV, output.c_str());
     sound->Release();
-    return saved ? 1 : 0;
+    return saved ? 1 : fail("the resampled sound cannot be written to " + output);
 }
 
 bool IsPlainPcm16Wave(const platform::OpenedFile& file, int* rate) {

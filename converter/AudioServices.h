@@ -24,9 +24,12 @@ int LoadAudioServices(C_MergeROMLocator* context, const std::string& folder = ""
                       platform::WindowHandle window = nullptr);
 
 // Opens source, stores its sample rate in *sourceRate, resamples it to targetRate (0 or its own
-// rate: no change) and saves the result as WAV at output. 1 on success; 0 writes nothing.
+// rate: no change) and saves the result as WAV at output. 1 on success; 0 writes nothing, with why
+// in `why` where the step itself knows it (a source the services do not open leaves it empty: the
+// reader's own refusal of the file says more). A sound too short to leave a sample at the new rate
+// is refused so.
 int ResampleWavFile(C_MergeROMLocator* context, const std::string& source, const std::string& output, int targetRate,
-                    int* sourceRate);
+                    int* sourceRate, std::string* why = nullptr);
 
 // True when the file is a WAVE of nothing but a "fmt " record of 16-bit PCM and its
 // "data" (all inside the file), with its sample rate in *rate: what ResampleWavFile would copy

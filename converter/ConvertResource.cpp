@@ -200,7 +200,7 @@ private:
     static std::string WideSamplesReason(int bits);
     // Why the current source does not open as a sound, from the reader's refusal of it.
     std::string SourceRefusal(const std::string& refusal, int refusedBits) const;
-    // Why the melody road refused the resource, where its own lines cannot have said it.
+    // Why the melody road refused the resource when it is no MIDI file at all; "" otherwise.
     std::string MelodyRefusal() const;
     // Opens the current source; when `accept` agrees, mixes it to 16-bit mono, lets `process`
     // change the samples (little-endian 16-bit, in the sound's own buffer), saves the result as
@@ -239,6 +239,8 @@ private:
     // The file this job wrote over in place, kept as the folder's spare file when the job ends.
     std::string m_writtenOver;
     bool m_melodyDone = false;
+    // Why the resampling step wrote no copy, where it knows ("" otherwise).
+    std::string m_resampleRefusal;
 };
 
 I_SynthLibConfigInfoMgr* C_ResourceConversion::SynthConfig() const {
@@ -424,7 +426,7 @@ bool C_ResourceConversion::Resampling() {
         // when a step needs it as a file, and the steps that read its samples read the source.
         if (source && IsPlainPcm16Wave(*source, &sourceRate) && (targetRate == 0 || targetRate == sourceRate))
             m_unwrittenCopyOf = std::move(source);
-        else ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate);
+        else ResampleWavFile(m_context, m_source, output, targetRate, &sourceRate, &m_resampleRefusal);
     }
     if (m_context) ReleaseAudioServices(m_context);
     if (sourceRate) m_record->GetConvertParams()->currentSampleRate = sourceRate;
@@ -675,6 +677,8 @@ std::string C_ResourceConversion::SourceRefusal(const std::string& refusal, int 
         // A sound of no samples reads, but no step writes a file of it for the next to read.
         if (resource->GetWavData()->GetWavInfo()->GetSampleCount() == 0)
             return "the sound holds no samples: there is nothing to convert";
+        // The resampling step says why it wrote no copy better than the copy's missing file.
+        if (!m_resampleRefusal.empty()) return m_resampleRefusal;
     }
     return refusal.empty() ? "the sound cannot be read" : refusal;
 }
@@ -684,18 +688,19 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
     m_record->ClearEventsAndIndices();
     const std::string draft = Draft(outputPath);
     std::string why;
-    if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource)) {
+    if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource, &why)) {
         uint16_t code = kMelodyFormatCode;
         m_melodyDone = Publish(draft, outputPath, code, kFixMelodyMode, "Cannot read the melody output " + draft, &why);
         if (m_melodyDone) return;
-    } else {
-        why = MelodyRefusal();
+    } else if (const std::string refusal = MelodyRefusal(); !refusal.empty()) {
+        why = refusal;
     }
     if (m_window) PostFailure("Convert " + ResourceFileName(m_resource) + " to IMF format Fail!!!", why);
 }
 
 std::string C_ResourceConversion::MelodyRefusal() const {
-    // A MIDI file the road failed on, or one that does not open: the road's own lines say why.
+    // A file of another kind says more than the step of the road that stopped on it; a MIDI file
+    // the road failed on, or one that does not open, has the road's reason.
     const platform::OpenedFilePtr file = platform::OpenedFile::Open(m_resource);
     char head[4] = {};
     if (!file) return "";

@@ -6,6 +6,7 @@
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"
 #include "converter/EncoderOutput.h"
+#include "interfaces/MelodyService.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr const char* kConverterFile = "Imfpress.so";
 constexpr const char* kConverterCaption = "VB42AudioConvertor";
 constexpr const char* kChipName = "W357D";
 constexpr const char* kConverterChip = "W357D000";
+constexpr const char* kServiceFile = "melodyio.so";
+constexpr const char* kServiceProcedure = "CreateServiceInstance";
 constexpr double kTimeInterval = 4.0;
 
 constexpr size_t kChipOffset = 33;
@@ -69,36 +72,85 @@ std::string FilteredMidiPath(const std::string& source) { return PathWithoutExte
 std::string RomBinPath(const std::string& source) { return source + ".rbf"; }
 
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
-                          platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source) {
+                          platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source,
+                          std::string* why) {
+    std::string reason;
+    const auto fail = [&](const std::string& text) {
+        if (why) *why = text;
+        return 0;
+    };
+    // A component that could not read its MIDI file says why only on the standard error stream:
+    // the melody service is asked the same, for the job's reason line.
+    const auto unread = [&](const std::string& file, const std::string& otherwise) {
+        const std::string refusal = MelodyServiceRefusal(componentFolder, file);
+        return fail(refusal.empty() ? otherwise : "cannot be read as a MIDI file: " + refusal);
+    };
     const std::string filtered = FilteredMidiPath(source);
     MelodySettings settings = InitialMelodySettings();
     {
-        C_Component filter(componentFolder + kFilterFile, kFilterCaption, window);
-        if (!filter.Get()) return 0;
+        const std::string filterPath = componentFolder + kFilterFile;
+        C_Component filter(filterPath, kFilterCaption, window);
+        if (!filter.Get()) return fail("Cannot load " + filterPath);
+        const auto missing = [&](const char* procedure) {
+            return fail("Cannot find " + std::string(procedure) + " in " + filterPath);
+        };
         // "Initial" is looked up without an owner window.
         auto initial = filter.Procedure<MidisieveInitialFn>("Initial", kProcedureCaption, nullptr, 1);
-        if (!initial || !initial(settings.data())) return 0;
+        if (!initial) return missing("Initial");
+        if (!initial(settings.data())) return fail("the MIDI filter " + filterPath + " refused its settings");
         AdjustMelodySettings(settings);
         auto sieve = filter.Procedure<MidisieveFilterFn>("Midisieve", kProcedureCaption, window, 1);
-        if (!sieve || sieve(window, source.c_str(), filtered.c_str(), settings.data()) != 0) return 0;
+        if (!sieve) return missing("Midisieve");
+        if (sieve(window, source.c_str(), filtered.c_str(), settings.data()) != 0)
+            return unread(source, "the MIDI filter did not write " + filtered);
         auto toBinary = filter.Procedure<MidisieveToBinaryFn>("ConvertResourceToBinary", kProcedureCaption, window, 1);
         if (!toBinary) {
             std::remove(filtered.c_str());
-            return 0;
+            return missing("ConvertResourceToBinary");
         }
-        if (!toBinary(window, settings.data(), filtered.c_str(), RomBinPath(source).c_str(), record)) return 0;
+        if (!toBinary(window, settings.data(), filtered.c_str(), RomBinPath(source).c_str(), record))
+            return unread(filtered, "the MIDI filter did not write " + RomBinPath(source));
     }
     // The two texts differ in the letter case of "Dll", as the users of the road know them.
-    C_Component converter(componentFolder + kConverterFile, kConverterCaption, window);
+    const std::string converterPath = componentFolder + kConverterFile;
+    C_Component converter(converterPath, kConverterCaption, window);
     if (!converter.Get()) {
         OutputCUMessage(window, 3, "Get process address of Imfpress.dll failed !!", nullptr, 0);
-        return 0;
+        return fail("Cannot load " + converterPath);
     }
     auto convert =
         converter.Procedure<ImfpressConvertFn>("ConvertMelodyToIMFByFXFTimeInterval", kConverterCaption, window, 1);
     if (!convert) {
         OutputCUMessage(window, 3, "Get process address of Imfpress.Dll failed !!", nullptr, 0);
-        return 0;
+        return fail("Cannot find ConvertMelodyToIMFByFXFTimeInterval in " + converterPath);
     }
-    return convert(kConverterChip, kTimeInterval, filtered.c_str(), outputPath.c_str()) ? 1 : 0;
+    if (!convert(kConverterChip, kTimeInterval, filtered.c_str(), outputPath.c_str()))
+        return unread(filtered, "the melody converter did not write " + outputPath);
+    return 1;
+}
+
+std::string MelodyServiceRefusal(const std::string& componentFolder, const std::string& path) {
+    const ModuleHandle module = LoadDllLibrary((componentFolder + kServiceFile).c_str(), nullptr, nullptr, 0);
+    if (!module) return "";
+    std::string refusal;
+    auto create = reinterpret_cast<MelodyCreateServiceInstanceFn>(
+        GetDllProcAddress(module, kServiceProcedure, nullptr, nullptr, 0));
+    void* object = nullptr;
+    if (create && create(kMelodyServiceFormat, &object) == 1 && object) {
+        auto* format = static_cast<I_MelodyFileFormat*>(object);
+        if (I_MelodyFile* file = format->Open(path.c_str(), 1)) {
+            file->Release();
+        } else {
+            const char* text = format->GetFailReason();
+            refusal = text ? text : "";
+            // The service writes some of its reasons on the standard error stream without a line
+            // end: the line is ended there, so the next line any stream gets starts whole.
+            if (!refusal.empty() && refusal.back() != '\n') std::fputc('\n', stderr);
+            while (!refusal.empty() && refusal.back() == '\n') refusal.pop_back();
+            if (refusal.empty()) refusal = "the melody service gave no reason";
+        }
+        format->Release();
+    }
+    FreeDllLibrary(module);
+    return refusal;
 }

@@ -40,6 +40,13 @@ std::string FilteredMidiPath(const std::string& source);
 std::string RomBinPath(const std::string& source);
 
 // Runs the road; 1 when the output was written, 0 otherwise (the two Imfpress failures post
-// their error lines; missing components and procedures show the library's failure boxes).
+// their error lines; missing components and procedures show the library's failure boxes), with
+// why in `why` when given: the component or procedure that is missing, the melody service's
+// reason for a MIDI file a component could not read, or the file a component did not write.
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
-                          platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source);
+                          platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source,
+                          std::string* why = nullptr);
+
+// Why the melody service (melodyio.so of the folder) refuses the MIDI file at path, in its own
+// words; "" when it reads the file or cannot be loaded.
+std::string MelodyServiceRefusal(const std::string& componentFolder, const std::string& path);

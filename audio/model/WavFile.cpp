@@ -272,6 +272,24 @@ int C_WavFile::Fail(const std::string& message) {
     return 0;
 }
 
+int C_WavFile::FailDataPastEnd() {
+    Fail("The data chunk runs past the end of the file!");
+    const std::string hint = StreamedWavHint(m_sound ? m_sound->GetDataSize() : 0);
+    if (!hint.empty()) m_lastError += " " + hint;
+    return 0;
+}
+
+std::string StreamedWavHint(uint32_t dataSize) {
+    static constexpr uint32_t kPlaceholderSizes[] = {0x7FFFF000u, 0xFFFFFFFFu};
+    for (const uint32_t placeholder : kPlaceholderSizes)
+        if (dataSize == placeholder)
+            return StringFormat(
+                "It is a streamed WAV (written to a pipe) whose data size was never filled in "
+                "(0x%08X): rewrite it as a whole file, e.g. with `sox in.wav out.wav`.",
+                dataSize);
+    return "";
+}
+
 int C_WavFile::FailFormat(const std::string& message) { return RaiseFormatError(message + "(" + m_path + ")"); }
 
 int C_WavFile::Load(const char* path, int setFormat, void*) {
@@ -439,7 +457,7 @@ int C_WavFile::LoadData(int) {
         const uint32_t size = m_sound->GetDataSize();
         const int64_t fileSize = FileSizeOf(file.get());
         if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + size > static_cast<uint64_t>(fileSize))
-            return Fail("The data chunk runs past the end of the file!");
+            return FailDataPastEnd();
         if (size > 0 &&
             (fseeko(file.get(), m_dataOffset, SEEK_SET) != 0 || !ReadSampleBlock(m_sound, file.get(), size)))
             return Fail("Cannot read the samples!");
@@ -469,7 +487,7 @@ int C_WavFile::DecodeAdpcmData(std::FILE* file) {
     const uint32_t length = m_sound->GetDataSize();
     const int64_t fileSize = FileSizeOf(file);
     if (fileSize < 0 || static_cast<uint64_t>(m_dataOffset) + length > static_cast<uint64_t>(fileSize))
-        return Fail("The data chunk runs past the end of the file!");
+        return FailDataPastEnd();
     std::vector<uint8_t> input(length);
     if (fseeko(file, m_dataOffset, SEEK_SET) != 0 || std::fread(input.data(), 1, length, file) != length)
         return Fail("Cannot read the samples!");
@@ -587,7 +605,7 @@ int C_WavFile::LoadedWithEvents() {
         const int64_t fileSize = file->Size();
         if (fileSize < 0 ||
             static_cast<uint64_t>(m_dataOffset) + m_sound->GetDataSize() > static_cast<uint64_t>(fileSize))
-            return Fail("The data chunk runs past the end of the file!");
+            return FailDataPastEnd();
         BuildEventsFromCues();
     }
     m_sound->GetActionEventMgr()->SetSampleRate(static_cast<int>(m_sound->GetWavInfo()->GetSampleRate()));

@@ -46,6 +46,13 @@
 class C_CueFormatConverter;
 class C_RiffFile;
 
+// A WAV written to a pipe (a speech synthesiser's --stdout, say) cannot go back to fill in its
+// sizes once the samples are known: its writer leaves a placeholder in the "data" chunk's size
+// (0x7FFFF000 or 0xFFFFFFFF), which then runs past the end of the file. Such a file is refused as
+// any other whose data runs past its end; for a placeholder size this gives the sentence that
+// says so and how to rewrite the file, "" for any other size.
+std::string StreamedWavHint(uint32_t dataSize);
+
 // A WAVE format chunk this reader cannot serve; the text names the problem and the path.
 class C_WavFormatError : public std::runtime_error {
 public:
@@ -254,6 +261,8 @@ private:
     void ReleaseOwnedSound();
     // Sets the last error to the message followed by "(path)"; answers 0.
     int Fail(const std::string& message);
+    // Fail for a "data" chunk that runs past the end of the file, with StreamedWavHint's sentence.
+    int FailDataPastEnd();
     // RaiseFormatError with the message followed by "(path)".
     int FailFormat(const std::string& message);
     // The "fmt " and "data" chunks (and the ADPCM extension) of a load: format tag, offsets and

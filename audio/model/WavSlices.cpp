@@ -174,8 +174,11 @@ bool C_WavSliceReader::Open(platform::OpenedFilePtr file) {
     off_t fileSize = -1;
     if (fseeko(m_file, 0, SEEK_END) == 0) fileSize = ftello(m_file);
     if (fileSize < 0) return Fail("cannot read the wave file " + std::string(path));
-    if (uint64_t{dataOffset} + dataSize > static_cast<uint64_t>(fileSize))
-        return Fail("the data chunk runs past the end of the wave file " + std::string(path));
+    if (uint64_t{dataOffset} + dataSize > static_cast<uint64_t>(fileSize)) {
+        const std::string hint = StreamedWavHint(dataSize);
+        return Fail("the data chunk runs past the end of the wave file " + std::string(path) +
+                    (hint.empty() ? "" : ". " + hint));
+    }
     if (dataSize % format.blockAlign != 0)
         return Fail("the data chunk of the wave file " + std::string(path) + " holds no whole number of samples");
     if (fseeko(m_file, dataOffset, SEEK_SET) != 0) return Fail("cannot read the wave file " + std::string(path));

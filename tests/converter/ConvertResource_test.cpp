@@ -85,8 +85,10 @@ TEST(ConvertResource, ConversionsReportFailureWithoutTheOutsideComponents) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.path, "/p/Audio_TUNE.bin");
     EXPECT_EQ(out.code, 2048);
-    // A missing filter shows the library's failure box (standard error), then the job's line.
-    EXPECT_EQ(out.output, "Error: Convert tune.mid to IMF format Fail!!!\n");
+    // A missing filter shows the library's failure box (standard error), then the job's line and
+    // its reason.
+    EXPECT_EQ(out.output, "Error: Convert tune.mid to IMF format Fail!!!\nError: tune.mid: Cannot load " + folder +
+                              "Midisieve.so\n");
 }
 
 // The jobs of a thread share the encoder's draft, which stays in the job's folder for the next job's

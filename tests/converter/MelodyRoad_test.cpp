@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MidiCsv.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
 #include "converter/ConvertResource.h"
@@ -30,6 +31,15 @@ std::vector<uint8_t> Tune() {
     SmfTrack t;
     t.Delta(0).Put({0xC0, 0x05}).Delta(0).MetaText(0x06, "(3,4)").Delta(0).Put({0xF0, 0x02, 0x7E, 0xF7});
     t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x00}).Delta(0).EndOfTrack();
+    return Smf(0, 96, {t});
+}
+
+// A song whose notes keep their running status across the lyrics and SysEx events between them.
+std::vector<uint8_t> Song() {
+    SmfTrack t;
+    t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0).MetaText(0x05, "la").Delta(0).Put({0x3E, 0x64});
+    t.Delta(48).Put({0xF0, 0x02, 0x7E, 0xF7}).Delta(0).Put({0x3C, 0x00}).Delta(48).Put({0x3E, 0x00});
+    t.Delta(0).EndOfTrack();
     return Smf(0, 96, {t});
 }
 
@@ -57,21 +67,30 @@ TEST(MelodyRoad, Format9EndToEnd) {
     testing_support::WriteFileBytes(tune, Tune());
     const std::string bad = dir.file("bad.mid");
     testing_support::WriteFileText(bad, "not a MIDI file");
+    // A MIDI file whose first event is a data byte: no running status to take it with.
+    SmfTrack broken;
+    broken.Delta(0).Put({0x3C, 0x64}).Delta(0).EndOfTrack();
+    const std::string cut = dir.file("cut.mid");
+    testing_support::WriteFileBytes(cut, Smf(0, 96, {broken}));
     const std::string job = dir.file("job.json");
-    testing_support::WriteFileText(job,
-                                   StyledDocumentText(JobDocument(dir.file("game.twp"), {{tune, 9}, {bad, 9}})));
+    testing_support::WriteFileText(
+        job, StyledDocumentText(JobDocument(dir.file("game.twp"), {{tune, 9}, {bad, 9}, {cut, 9}})));
     const RunResult run = RunProgram(testing_support::BinDir() + "/resforge-feed", {job});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               (std::vector<std::string>{"Error: Convert bad.mid to IMF format Fail!!!",
-                                        "Error: bad.mid: not a Standard MIDI File: the melody format takes MIDI files"}))
+                                        "Error: bad.mid: not a Standard MIDI File: the melody format takes MIDI files",
+                                        "Error: Convert cut.mid to IMF format Fail!!!",
+                                        "Error: cut.mid: cannot be read as a MIDI file: Reference to missing running status."}))
         << run.output;
     const std::vector<Json::Value> results = ResultDocuments(run.output);
-    ASSERT_EQ(results.size(), 2u) << run.output;
+    ASSERT_EQ(results.size(), 3u) << run.output;
     EXPECT_EQ(results[0]["Fmt"].asInt(), 2048);
     EXPECT_EQ(results[0]["OpF"].asString(), dir.file("Audio_TUNE.bin"));
     EXPECT_EQ(results[1]["Fmt"].asInt(), 2048);
+    EXPECT_EQ(results[2]["Fmt"].asInt(), 2048);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_BAD.bin")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Audio_CUT.bin")));
 
     const std::vector<unsigned char> out = ReadFileBytes(dir.file("Audio_TUNE.bin"));
     ASSERT_GE(out.size(), 20u);
@@ -130,8 +149,26 @@ TEST(MelodyRoad, MissingMelodyConverterIsNamed) {
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.code, 2048);
     EXPECT_EQ(out.output, "Error: Get process address of Imfpress.dll failed !!\n"
-                          "Error: Convert tune.mid to IMF format Fail!!!\n");
+                          "Error: Convert tune.mid to IMF format Fail!!!\n"
+                          "Error: tune.mid: Cannot load " + components.file("Imfpress.so") + "\n");
     EXPECT_NE(out.errors.find("Imfpress.so"), std::string::npos) << out.errors;
+}
+
+// The filtered file the road leaves beside the song reads in an independent reader (midicsv) with
+// every event of the song but its SysEx, though the song kept its running status across them.
+TEST(MelodyRoad, FilteredFileReadsInAnIndependentReader) {
+    if (!testing_support::HaveProgram("midicsv")) GTEST_SKIP() << "midicsv is not installed";
+    TempDir dir;
+    const std::string song = dir.file("song.mid");
+    testing_support::WriteFileBytes(song, Song());
+    C_PrjStatResInfo record(song.c_str());
+    record.SetFormat(9);
+    const S_DirectConversion out = ConvertDirectly(record, dir.path().string() + "/", nullptr);
+    ASSERT_EQ(out.result, 1) << out.output << out.errors;
+    const midicsv::S_Read read = midicsv::Events(dir.file("song__filter__.mid"));
+    ASSERT_TRUE(read.ok) << read.problem;
+    EXPECT_EQ(read.events, (std::vector<std::string>{"1 0 90 3C 64", "1 0 FF 05", "1 0 90 3E 64", "1 48 90 3C 00",
+                                                     "1 96 90 3E 00", "1 96 FF 2F"}));
 }
 
 }  // namespace

@@ -380,7 +380,10 @@ TEST_F(PipelineRun, SoundLongerThanAWaveFileHoldsEndsTheJobAtTheHeader) {
               (std::vector<std::string>{"Error: big:\tSound data of 4294967294 bytes is over range. (Range: at most "
                                         "4294967259 bytes, what a wave file holds)",
                                         "Error: Convert claims.wav to target format Fail!!!",
-                                        "Error: claims.wav: The data chunk runs past the end of the file!(" + claims + ")"}))
+                                        "Error: claims.wav: The data chunk runs past the end of the file!(" + claims +
+                                            ") It is a streamed WAV (written to a pipe) whose data size was never "
+                                            "filled in (0xFFFFFFFF): rewrite it as a whole file, e.g. with "
+                                            "`sox in.wav out.wav`."}))
         << run.output;
     const std::vector<Json::Value> results = ResultDocuments(run.output);
     ASSERT_EQ(results.size(), 3u) << run.output;
@@ -388,6 +391,46 @@ TEST_F(PipelineRun, SoundLongerThanAWaveFileHoldsEndsTheJobAtTheHeader) {
     EXPECT_EQ(results[1]["Fmt"].asInt(), 0);
     EXPECT_EQ(results[2]["Fmt"].asInt(), 14);
     std::filesystem::remove(big);
+}
+
+// A failed job names the resource and the true reason on the line after its failure line: a
+// sound of one sample that resampling leaves with none (not the intermediate file it could not
+// open), and a WAV written to a pipe, whose placeholder data size runs past its end (with how
+// to rewrite it); a sound of one sample that keeps one converts, and so does the next job.
+TEST_F(PipelineRun, RefusalsNameTheResourceAndTheTrueReason) {
+    const auto streamed = [&](const std::string& name, uint32_t placeholder) {
+        riff_test::Bytes data(3200);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+        return wav_test::Write(dir_, name, riff_test::RiffBuilder()
+                                               .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))
+                                               .RawChunk("data", placeholder, data)
+                                               .Build());
+    };
+    const std::string one = Wav("one.wav", 16000, 1);
+    const std::string piped = streamed("piped.wav", 0x7FFFF000);
+    const std::string cut = streamed("cut.wav", 0x00010000);
+    const std::string a = Wav("a.wav", 16000, 8000);
+    const RunResult run = Convert({{one, 30, 0.0, 0.0, 4000}, {piped, 30, 0.0, 0.0, 8000}, {piped, 30}, {cut, 30},
+                                   {one, 30, 0.0, 0.0, 8000}, {a, 30, 0.0, 0.0, 8000}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string pipedReason = "Error: piped.wav: The data chunk runs past the end of the file!(" + piped +
+                                    ") It is a streamed WAV (written to a pipe) whose data size was never filled in "
+                                    "(0x7FFFF000): rewrite it as a whole file, e.g. with `sox in.wav out.wav`.";
+    EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
+              (std::vector<std::string>{
+                  "Error: Convert one.wav to target format Fail!!!",
+                  "Error: one.wav: resampling its 1 sample from 16000 Hz to 4000 Hz leaves no sample: the sound "
+                  "is too short for that rate",
+                  "Error: Convert piped.wav to target format Fail!!!", pipedReason,
+                  "Error: Convert piped.wav to target format Fail!!!", pipedReason,
+                  "Error: Convert cut.wav to target format Fail!!!",
+                  "Error: cut.wav: The data chunk runs past the end of the file!(" + cut + ")"}))
+        << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 6u) << run.output;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i]["Fmt"].asInt(), 0) << i;
+    EXPECT_EQ(results[4]["Fmt"].asInt(), 5);
+    EXPECT_EQ(results[5]["Fmt"].asInt(), 5);
 }
 
 // A volume boost beyond the 16-bit sample's dynamic range ends its job with the range; the

@@ -357,6 +357,37 @@ TEST(WavFileLoad, EventsWithoutTheSamples) {
     EXPECT_EQ(ima->GetWavData()->GetWavInfo()->GetSampleCount(), 65u);
 }
 
+// A WAV written to a pipe keeps its writer's placeholder data size, which runs past its end: it
+// is refused as any such file, and the reason says what it is and how to rewrite it; on every
+// load road, with the samples and without.
+TEST(WavFileLoad, StreamedWavIsRefusedWithItsReason) {
+    testing_support::TempDir dir;
+    const struct {
+        uint32_t dataSize;
+        std::string hint;
+    } cases[] = {
+        {0x7FFFF000, " It is a streamed WAV (written to a pipe) whose data size was never filled in (0x7FFFF000): "
+                     "rewrite it as a whole file, e.g. with `sox in.wav out.wav`."},
+        {0xFFFFFFFF, " It is a streamed WAV (written to a pipe) whose data size was never filled in (0xFFFFFFFF): "
+                     "rewrite it as a whole file, e.g. with `sox in.wav out.wav`."},
+        {0x7FFFF001, ""},
+        {100000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataSize);
+        const std::string path = Write(
+            dir, "piped.wav",
+            RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 22050, 16)).RawChunk("data", c.dataSize, Bytes(640, 1)).Build());
+        const std::string refusal = "The data chunk runs past the end of the file!(" + path + ")" + c.hint;
+        FileRef events, samples;
+        EXPECT_EQ(events->OpenWithEvents(path.c_str()), 0);
+        EXPECT_EQ(events->GetLastError(), refusal);
+        EXPECT_EQ(samples->OpenWithData(path.c_str(), 0), 0);
+        EXPECT_EQ(samples->GetLastError(), refusal);
+        EXPECT_EQ(StreamedWavHint(c.dataSize), c.hint.empty() ? "" : c.hint.substr(1));
+    }
+}
+
 TEST(WavFileLoad, BrokenFilesFailWithoutTouchingMemoryTheyDoNotHave) {
     testing_support::TempDir dir;
     struct Case {
