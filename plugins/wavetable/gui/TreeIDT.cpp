@@ -20,6 +20,8 @@ namespace wavetable {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
+// The WalkSampleItems that has walked the item.
+constexpr int kWalkRole = Qt::UserRole + 2;
 constexpr int kIconSide = 24;
 const QColor kDisabledText(192, 192, 192);
 
@@ -255,9 +257,55 @@ QList<QTreeWidgetItem*> CTreeIDT::SampleItems() const {
     return samples;
 }
 
+struct CTreeIDT::S_SampleWalk {
+    uint64_t mark = 0;
+    uint64_t builds = 0;
+    std::function<bool()> still;
+    std::function<void(QTreeWidgetItem*)> each;
+    std::function<void(bool)> done;
+};
+
+void CTreeIDT::WalkSampleItems(std::function<bool()> still, std::function<void(QTreeWidgetItem*)> each,
+                               std::function<void(bool whole)> done) {
+    auto walk = std::make_shared<S_SampleWalk>();
+    walk->mark = ++sampleWalks_;
+    walk->builds = treeBuilds_;
+    walk->still = std::move(still);
+    walk->each = std::move(each);
+    walk->done = std::move(done);
+    WalkSamplePiece(walk);
+}
+
+void CTreeIDT::WalkSamplePiece(const std::shared_ptr<S_SampleWalk>& walk) {
+    if (walk->builds != treeBuilds_ || (walk->still && !walk->still())) return walk->done(false);
+    // The items walked already carry the walk's mark: a position would slip past an item when
+    // one before it is taken out between two pieces.
+    qsizetype walked = 0;
+    bool more = false;
+    {
+        // The view is told once: told of each item it would lay the whole tree out again each
+        // time, and neither a mark nor a picture changes an item's size.
+        const QSignalBlocker quiet(model());
+        for (QTreeWidgetItem* item : SampleItems()) {
+            if (item->data(0, kWalkRole).toULongLong() == walk->mark) continue;
+            if (walked == kPieceImages) {
+                more = true;
+                break;
+            }
+            item->setData(0, kWalkRole, QVariant::fromValue<qulonglong>(walk->mark));
+            walk->each(item);
+            ++walked;
+        }
+    }
+    viewport()->update();
+    if (!more) return walk->done(true);
+    QMetaObject::invokeMethod(
+        this, [this, walk] { WalkSamplePiece(walk); }, Qt::QueuedConnection);
+}
+
 void CTreeIDT::RefreshSampleIcons() {
-    const QList<QTreeWidgetItem*> samples = SampleItems();
     const QStringList dirs = db_ ? db_->searchDirs : QStringList();
+    const QList<QTreeWidgetItem*> samples = SampleItems();
     if (samples.size() < kBackgroundLookups) {
         for (QTreeWidgetItem* sample : samples) SetItemImage(sample, SampleImage(sample->text(0), dirs));
         return;
@@ -270,53 +318,48 @@ void CTreeIDT::RefreshSampleIcons() {
     }
     if (lookup_.joinable()) lookup_.join();  // the last look-up, delivered already
     lookingUp_ = true;
-    QStringList titles;
-    titles.reserve(samples.size());
-    for (const QTreeWidgetItem* sample : samples) titles << sample->text(0);
-    lookup_ = std::thread([this, titles = std::move(titles), dirs, builds = treeBuilds_] {
-        auto images = std::make_shared<std::vector<int32_t>>();
-        images->reserve(static_cast<size_t>(titles.size()));
-        for (const QString& title : titles) images->push_back(SampleImage(title, dirs));
+    // The titles are taken a piece a turn, as the answer is set.
+    auto titles = std::make_shared<QStringList>();
+    titles->reserve(samples.size());
+    WalkSampleItems([this] { return !lookAgain_; }, [titles](QTreeWidgetItem* sample) { *titles << sample->text(0); },
+                    [this, titles, dirs, builds = treeBuilds_](bool whole) {
+                        if (whole) LookUpOnWorker(builds, std::move(*titles), dirs);
+                        else EndSampleLookup();
+                    });
+}
+
+void CTreeIDT::LookUpOnWorker(uint64_t builds, QStringList titles, const QStringList& dirs) {
+    if (lookup_.joinable()) lookup_.join();
+    lookup_ = std::thread([this, builds, titles = std::move(titles), dirs] {
+        auto byTitle = std::make_shared<QHash<QString, int32_t>>();
+        byTitle->reserve(titles.size());
+        for (const QString& title : titles) byTitle->insert(title, SampleImage(title, dirs));
         QMetaObject::invokeMethod(
             this,
-            [this, titles, dirs, builds, images] {
+            [this, builds, dirs, byTitle] {
                 if (lookAgain_) return EndSampleLookup();
-                ApplySampleImages(builds, titles, dirs, *images);
+                ApplySampleImages(builds, dirs, byTitle);
             },
             Qt::QueuedConnection);
     });
 }
 
-void CTreeIDT::ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
-                                 const std::vector<int32_t>& images) {
-    auto byTitle = std::make_shared<QHash<QString, int32_t>>();
-    byTitle->reserve(titles.size());
-    for (qsizetype i = 0; i < titles.size(); ++i) byTitle->insert(titles[i], images[static_cast<size_t>(i)]);
-    ApplySampleImagesFrom(0, builds, dirs, byTitle);
-}
-
-void CTreeIDT::ApplySampleImagesFrom(qsizetype first, uint64_t builds, const QStringList& dirs,
-                                     const std::shared_ptr<const QHash<QString, int32_t>>& byTitle) {
+void CTreeIDT::ApplySampleImages(uint64_t builds, const QStringList& dirs,
+                                 const std::shared_ptr<const QHash<QString, int32_t>>& byTitle) {
     // Kept only for the tree and the folders they were looked up for (a rebuild looked its files
     // up itself); a sample added or renamed since is looked up here.
-    if (builds != treeBuilds_ || dirs != (db_ ? db_->searchDirs : QStringList())) return EndSampleLookup();
-    const QList<QTreeWidgetItem*> samples = SampleItems();
-    const qsizetype last = std::min(samples.size(), first + kPieceImages);
-    {
-        // The view is told once: told of each item it would lay the whole tree out again each
-        // time, and a picture changes no item's size.
-        const QSignalBlocker quiet(model());
-        for (qsizetype i = first; i < last; ++i) {
-            const QString title = samples[i]->text(0);
+    const auto current = [this, builds, dirs] {
+        return builds == treeBuilds_ && dirs == (db_ ? db_->searchDirs : QStringList());
+    };
+    if (!current()) return EndSampleLookup();
+    WalkSampleItems(
+        current,
+        [this, dirs, byTitle](QTreeWidgetItem* sample) {
+            const QString title = sample->text(0);
             const auto found = byTitle->constFind(title);
-            SetItemImage(samples[i], found != byTitle->constEnd() ? *found : SampleImage(title, dirs));
-        }
-    }
-    viewport()->update();
-    if (last == samples.size()) return EndSampleLookup();
-    QMetaObject::invokeMethod(
-        this, [this, last, builds, dirs, byTitle] { ApplySampleImagesFrom(last, builds, dirs, byTitle); },
-        Qt::QueuedConnection);
+            SetItemImage(sample, found != byTitle->constEnd() ? *found : SampleImage(title, dirs));
+        },
+        [this](bool) { EndSampleLookup(); });
 }
 
 void CTreeIDT::EndSampleLookup() {

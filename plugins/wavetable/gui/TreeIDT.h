@@ -50,8 +50,10 @@ public:
     void FinishPieces();
     bool BuildingPieces() const { return piecesPending_; }
     // The sample icons again (found / missing on the search path). With kBackgroundLookups
-    // samples or more the files are looked up on a worker and the icons set in a later turn.
+    // samples or more the titles are taken and the icons set kPieceImages items a turn, the files
+    // looked up on a worker between: no turn walks every item.
     void RefreshSampleIcons();
+    static constexpr qsizetype kPieceImages = 1000;
     // Waits for the worker's look-up, if any, and sets its icons.
     void FinishSampleLookup();
     bool LookingUpSamples() const { return lookingUp_; }
@@ -118,13 +120,21 @@ private:
     void EndPieces();
     // Every sample item, the instruments' then the drums', in tree order.
     QList<QTreeWidgetItem*> SampleItems() const;
-    // The look-up's answer set kPieceImages items a turn; the look-up ends after the last.
-    void ApplySampleImages(uint64_t builds, const QStringList& titles, const QStringList& dirs,
-                           const std::vector<int32_t>& images);
-    void ApplySampleImagesFrom(qsizetype first, uint64_t builds, const QStringList& dirs,
-                               const std::shared_ptr<const QHash<QString, int32_t>>& byTitle);
+    // Calls `each` on every sample item, kPieceImages items a turn (the first piece at once), then
+    // `done(true)`. The walk goes by item, not by position: an item put in between two pieces is
+    // walked too and one taken out moves none past the walk. It ends with `done(false)` when the
+    // tree is built again, or `still` answers false, before a piece.
+    struct S_SampleWalk;
+    void WalkSampleItems(std::function<bool()> still, std::function<void(QTreeWidgetItem*)> each,
+                         std::function<void(bool whole)> done);
+    void WalkSamplePiece(const std::shared_ptr<S_SampleWalk>& walk);
+    // The files of `titles` looked up on the worker; the answer goes to ApplySampleImages.
+    void LookUpOnWorker(uint64_t builds, QStringList titles, const QStringList& dirs);
+    // The look-up's answer (images by title), set kPieceImages items a turn; the look-up ends
+    // after the last.
+    void ApplySampleImages(uint64_t builds, const QStringList& dirs,
+                           const std::shared_ptr<const QHash<QString, int32_t>>& byTitle);
     void EndSampleLookup();
-    static constexpr qsizetype kPieceImages = 1000;
 
     WaveTableDb* db_ = nullptr;
     TreePageReports* page_ = nullptr;
@@ -148,6 +158,7 @@ private:
     bool lookingUp_ = false;
     bool lookAgain_ = false;
     uint64_t treeBuilds_ = 0;
+    uint64_t sampleWalks_ = 0;  // the mark of the last WalkSampleItems on the items it walked
     // The build under way: the samples' pictures when known, the next record and sample, the
     // scroll position to return to; and BuildTreeInPieces' pending pieces.
     std::vector<int32_t> buildImages_;

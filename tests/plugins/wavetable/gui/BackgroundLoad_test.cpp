@@ -10,6 +10,7 @@
 #include "plugins/wavetable/TreeLogic.h"
 #include "plugins/wavetable/WaveTableJson.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "OffscreenApp.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -238,4 +241,88 @@ TEST_F(BackgroundLoad, ATreeBuiltInPiecesIsWholeOnceAndARebuildDropsTheRest) {
     QTest::qWait(100);
     EXPECT_EQ(built, 2);
     EXPECT_EQ(tree.GroupItem(wavetable::kTreeInstruments)->childCount(), 3);
+}
+
+namespace {
+
+// Turns the event loop a pass at a time (each pass delivers one piece of a walk) until `state`
+// holds; false when it does not within 10 s.
+bool TurnUntil(const std::function<bool()>& state) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!state()) {
+        if (clock.elapsed() > 10000) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Every sample item of the tree shows the picture its own title has on the table's folders now.
+void ExpectEveryIconCurrent(wavetable::CMainDlg& page) {
+    const QStringList dirs = page.Database().searchDirs;
+    int checked = 0;
+    for (const auto& instrument : page.Database().instruments)
+        for (const auto& sample : instrument.samples) {
+            auto* item = reinterpret_cast<QTreeWidgetItem*>(sample.treeItem);
+            ASSERT_NE(item, nullptr);
+            ASSERT_EQ(item->text(0), sample.title);
+            EXPECT_EQ(CTreeIDT::ItemImage(item), wavetable::SampleImage(sample.title, dirs))
+                << sample.title.toStdString() << " shows a stale picture";
+            ++checked;
+        }
+    EXPECT_EQ(checked, page.Tree()->GroupItem(wavetable::kTreeInstruments)->childCount());
+}
+
+// Enough samples for three pieces of a refresh.
+constexpr int kPiecesCount = 2 * CTreeIDT::kPieceImages + 100;
+
+struct PieceRefresh : ::testing::Test, wavetable_test::PageFixture {
+    PieceRefresh() { page->Project().Setup().backgroundBytes = 1; }
+    LargeProject project{dir, kPiecesCount};
+};
+
+}  // namespace
+
+// A refresh of many samples takes their titles and sets their pictures a piece a turn, and ends
+// with every item's picture for the folders of its end: records taken out or pasted over between
+// two pieces neither leave an item behind nor are undone, and folders changed between two pieces
+// decide.
+TEST_F(PieceRefresh, EveryItemEndsRefreshedWhateverWasEditedBetweenThePieces) {
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Project().Loading(); }, 10000)) << "the table was not read";
+    CTreeIDT& tree = *page->Tree();
+    tree.FinishSampleLookup();
+    ASSERT_EQ(SampleImages(tree), std::vector<int32_t>(kPiecesCount, kImageSampleFound));
+    const auto itemOf = [&](int index) {
+        for (const auto& instrument : page->Database().instruments)
+            if (instrument.index == index) return reinterpret_cast<QTreeWidgetItem*>(instrument.samples[0].treeItem);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+
+    // Folders changed between two pieces of the titles' walk: the last ones decide.
+    page->ReplaceSearchDirs({project.other});
+    ASSERT_TRUE(tree.LookingUpSamples());
+    page->ReplaceSearchDirs({project.snd});
+    tree.FinishSampleLookup();
+    EXPECT_EQ(SampleImages(tree), FoundWhere(kPiecesCount, 0));
+
+    // With only other/ searched the even instruments' samples go missing. Once the first piece of
+    // pictures is set (instrument 0's) and before the last (instrument 2098's), the record before
+    // them all is taken out and instrument 1 pasted over instrument 1500.
+    page->ReplaceSearchDirs({project.other});
+    QTreeWidgetItem* last = itemOf(kPiecesCount - 2);
+    ASSERT_TRUE(TurnUntil([&] { return CTreeIDT::ItemImage(itemOf(0)) == kImageSampleMissing; }))
+        << "no piece of pictures came";
+    ASSERT_EQ(CTreeIDT::ItemImage(last), kImageSampleFound) << "the refresh came in one piece";
+    page->TreeEdits()->Commands().DeleteInstrument(0);
+    page->TreeEdits()->Commands().PasteInstrument(1, 1500);
+    ASSERT_TRUE(TurnUntil([&] { return !tree.LookingUpSamples(); })) << "the refresh did not end";
+
+    ASSERT_EQ(page->Database().instruments.size(), static_cast<size_t>(kPiecesCount - 1));
+    EXPECT_EQ(page->Database().instruments.front().index, 1);
+    EXPECT_EQ(itemOf(1500)->text(0), QStringLiteral("s1"));
+    ExpectEveryIconCurrent(*page);
+    EXPECT_EQ(CTreeIDT::ItemImage(itemOf(1000)), kImageSampleMissing);
+    EXPECT_EQ(CTreeIDT::ItemImage(itemOf(1500)), kImageSampleFound);
 }
