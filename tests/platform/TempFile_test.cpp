@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -140,4 +141,37 @@ TEST(TempDirectory, KnowsItsFilesWhileItLives) {
     EXPECT_TRUE(platform::IsInLiveTempDirectory(folder + "a.wav"));
     moved.Remove();
     EXPECT_FALSE(platform::IsInLiveTempDirectory(folder + "a.wav"));
+}
+
+// What a library asks for leaves the host's own signal handling alone: a handled and an ignored
+// signal stay so, and only a signal at its default action gets the removal.
+TEST(TempDirectory, RemovalOnDefaultSignalsKeepsTheHostsHandlers) {
+    // Every signal the call may touch is given back as it was.
+    struct sigaction saved[4] = {};
+    const int signals[4] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(sigaction(signals[i], nullptr, &saved[i]), 0);
+    struct sigaction own {};
+    own.sa_handler = [](int) {};
+    sigemptyset(&own.sa_mask);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ASSERT_EQ(sigaction(SIGTERM, &own, nullptr), 0);
+    ASSERT_EQ(sigaction(SIGHUP, &ignored, nullptr), 0);
+    ASSERT_EQ(sigaction(SIGINT, &standard, nullptr), 0);
+
+    platform::RemoveTempDirectoriesOnDefaultSignals();
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, own.sa_handler);
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+    EXPECT_NE(now.sa_handler, SIG_DFL);
+    EXPECT_NE(now.sa_handler, SIG_IGN);
+
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], &saved[i], nullptr);
 }

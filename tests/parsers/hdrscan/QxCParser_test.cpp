@@ -349,7 +349,10 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
         ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
         I_SymbolList* symbols = parser_->Parse(path.c_str());
         ASSERT_NE(symbols, nullptr);
-        if (c.symbols) EXPECT_EQ(DumpSymbols(symbols), c.symbols);
+        // What a cut expansion declares is the preprocessor's affair: only the refusal is checked.
+        if (c.symbols) {
+            EXPECT_EQ(DumpSymbols(symbols), c.symbols);
+        }
         EXPECT_TRUE(File(path)->ParseFailed());
         EXPECT_NE(std::string(parser_->GetLastError()).find(std::string("Fail to parse file: ")), std::string::npos);
         EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
