@@ -135,7 +135,9 @@ TEST(SafeReplace, RefusesSpecialFilesNamingTheirKind) {
         std::string error;
         const bool ok = platform::ReplaceFile(path, kNew.data(), kNew.size(), &error, atLink);
         // The check the tools make first gives the same reason as the guard.
-        if (!ok) EXPECT_EQ(platform::ReplaceRefusal(path, atLink), error);
+        if (!ok) {
+            EXPECT_EQ(platform::ReplaceRefusal(path, atLink), error);
+        }
         return testing_support::WriterAnswer{ok, error};
     };
     {
