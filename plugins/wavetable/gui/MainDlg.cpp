@@ -330,7 +330,17 @@ void CMainDlg::OnPaneChanged(PaneKind pane, int32_t index, bool forced) {
 
 void CMainDlg::RefreshSamples() {
     tree_->RefreshSampleIcons();
-    StartPreparation();
+    // The preview preparation starts again in a turn of its own, not in the one that changed the
+    // folders (a tab switch, an open's end): it copies every sample's title and waits for the
+    // worker it replaces. Refreshes before it share it; a stop meanwhile drops it.
+    if (preparationDue_) return;
+    preparationDue_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (preparationDue_) StartPreparation();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainDlg::EnablePanes(bool enabled) {
@@ -737,12 +747,14 @@ void CMainDlg::ForwardReaderError(const LocateRecord* record) {
 }
 
 void CMainDlg::StartPreparation() {
+    preparationDue_ = false;
     // The worker walks a copy taken here, so edits on this thread never race it.
     PreparationSnapshot snapshot{SampleTitles(db_), db_.searchDirs};
     previews_->StartPreparation(std::move(snapshot));
 }
 
 void CMainDlg::StopPreparation() {
+    preparationDue_ = false;
     if (previews_) previews_->StopPreparation();
 }
 

@@ -72,7 +72,8 @@ public:
     // TreePageReports: the tree's selection and its commands' results.
     void OnSampleSelected(int32_t position) override { selSample_ = position; }
     void OnPaneChanged(PaneKind pane, int32_t index, bool forced) override;
-    // The tree's sample icons again, and the previews prepared for the samples now found.
+    // The tree's sample icons again (a piece a turn), and the previews prepared for the samples
+    // now found (from a later turn).
     void RefreshSamples();
     // Enables or disables the tree, the panes and the buttons.
     void EnablePanes(bool enabled);
@@ -239,6 +240,7 @@ private:
     QTimer repaintTimer_;
     SearchDirBlock* attachedDirs_ = nullptr;
     std::optional<QStringList> handedDirs_;  // handed over while an open's table was being read
+    bool preparationDue_ = false;            // RefreshSamples' start of the preparation is still to come
 
     CTreeIDT* tree_ = nullptr;
     TreeEditor* treeEditor_ = nullptr;  // the tree's edit commands, Import and Export

@@ -273,7 +273,10 @@ void CTreeIDT::WalkSampleItems(std::function<bool()> still, std::function<void(Q
     walk->still = std::move(still);
     walk->each = std::move(each);
     walk->done = std::move(done);
-    WalkSamplePiece(walk);
+    // Not even the first piece in the caller's turn, which may have much else to do (a tab
+    // switch, an open's end).
+    QMetaObject::invokeMethod(
+        this, [this, walk] { WalkSamplePiece(walk); }, Qt::QueuedConnection);
 }
 
 void CTreeIDT::WalkSamplePiece(const std::shared_ptr<S_SampleWalk>& walk) {

@@ -120,7 +120,7 @@ private:
     void EndPieces();
     // Every sample item, the instruments' then the drums', in tree order.
     QList<QTreeWidgetItem*> SampleItems() const;
-    // Calls `each` on every sample item, kPieceImages items a turn (the first piece at once), then
+    // Calls `each` on every sample item, kPieceImages items a turn from the next one, then
     // `done(true)`. The walk goes by item, not by position: an item put in between two pieces is
     // walked too and one taken out moves none past the walk. It ends with `done(false)` when the
     // tree is built again, or `still` answers false, before a piece.

@@ -300,7 +300,7 @@ TEST_F(PieceRefresh, EveryItemEndsRefreshedWhateverWasEditedBetweenThePieces) {
         return static_cast<QTreeWidgetItem*>(nullptr);
     };
 
-    // Folders changed between two pieces of the titles' walk: the last ones decide.
+    // Folders changed again while the titles are taken: the last ones decide.
     page->ReplaceSearchDirs({project.other});
     ASSERT_TRUE(tree.LookingUpSamples());
     page->ReplaceSearchDirs({project.snd});
