@@ -40,4 +40,9 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return g_hook.exchange(hook); }
 
+MessageBoxHook SetMessageBoxHookIfNone(MessageBoxHook hook) {
+    MessageBoxHook expected = nullptr;
+    return g_hook.compare_exchange_strong(expected, hook) ? hook : expected;
+}
+
 }  // namespace platform

@@ -35,6 +35,9 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
 // Installs a hook (null restores the default); answers the previous one.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
+// Installs a hook only where none is installed; answers the hook in force afterwards.
+MessageBoxHook SetMessageBoxHookIfNone(MessageBoxHook hook);
+
 // The default hook: "caption: text" on standard error, answers DefaultButton(type).
 int ConsoleMessageBox(WindowHandle owner, const std::string& text, const std::string& caption, unsigned int type);
 

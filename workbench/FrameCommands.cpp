@@ -62,8 +62,9 @@ const std::vector<S_FrameCommand> kCommands = {
      0},
 };
 
-// The keys in the resource's order. The menu texts show the keys as hints; Ctrl+S beside "Save
-// Project" is such a hint only, as the table has no entry for it.
+// The keys in the resource's order, then Ctrl+S: every key a menu text shows runs its item, and
+// "Save Project" shows Ctrl+S, which the resource's table lacks (a designer who pressed it would
+// believe the project saved).
 const std::vector<S_Accelerator> kAccelerators = {
     {Qt::CTRL | Qt::Key_C, kCmdCopy},
     {Qt::CTRL | Qt::Key_X, kCmdCut},
@@ -74,6 +75,7 @@ const std::vector<S_Accelerator> kAccelerators = {
     {Qt::CTRL | Qt::Key_A, kCmdSelectAll},
     {Qt::CTRL | Qt::Key_F, kCmdFind},
     {Qt::CTRL | Qt::Key_H, kCmdReplace},
+    {Qt::CTRL | Qt::Key_S, kCmdSaveProject},
 };
 
 bool EditEnabled(uint32_t bit, const S_CommandInputs& in) {

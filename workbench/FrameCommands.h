@@ -63,7 +63,8 @@ const S_FrameCommand* FindFrameCommand(int id);
 QString CommandPrompt(const S_FrameCommand& command);
 QString CommandTooltip(const S_FrameCommand& command);
 
-// The accelerator table of the frame's resource: a key and the command it runs, no more.
+// The accelerator table of the frame's resource and the key "Save Project" shows (Ctrl+S): a key
+// and the command it runs, no more.
 struct S_Accelerator {
     QKeyCombination key;
     int id;

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "LinkManager.h"
 #include "workbench/base/PathParts.h"
+#include "workbench/base/SharedMessageBox.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/DynamicLoader.h"
 #include "platform/ProfileFile.h"
@@ -65,6 +66,8 @@ PluginHost::PluginHost(AppState& app, CLinkManager& links, TabSink* tabs, HostMe
 }
 
 PluginHost::~PluginHost() = default;
+
+void PluginHost::LendMessageBox(platform::MessageBoxHook box) { workbench_base::ShareMessageBox(box); }
 
 bool PluginHost::Create() {
     m_names.clear();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "interfaces/PluginInterface.h"
+#include "platform/MessageBox.h"
 #include "platform/Module.h"
 
 #include <QString>
@@ -61,6 +62,11 @@ public:
     ~PluginHost();
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
+
+    // Lends the plug-ins the frame's message box (null takes it back): every question a plug-in
+    // asks through platform::ShowMessageBox is shown in it (workbench/base/SharedMessageBox.h).
+    // It holds for plug-ins loaded before or after.
+    static void LendMessageBox(platform::MessageBoxHook box);
 
     // Finds and loads the plug-ins and selects the first tab; false when none was found.
     bool Create();

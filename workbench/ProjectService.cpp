@@ -135,7 +135,7 @@ int ProjectService::AskSaveModified() {
     const int answer = Box(QStringLiteral("Do you want to save all modifications to the current project?"),
                            QStringLiteral("Message"), platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer == platform::IDYES) return SaveProject(1) == 1 ? 1 : 0;
-    return 1;
+    return answer == platform::IDNO ? 1 : 0;
 }
 
 int ProjectService::OpenProjectAndReport(const QString& path, const QString& device) {

@@ -118,7 +118,8 @@ public:
     // Called whenever a project was opened or closed (the frame's status starts over).
     void SetProjectChangedHook(std::function<void()> hook) { m_projectChanged = std::move(hook); }
 
-    // 1 when the caller may go on; 0 when the user chose to save and the save failed.
+    // 1 when the caller may go on (Yes saved, No drops the changes); 0 when the user chose to save
+    // and the save failed, or put the question off (Escape, the box closed): nothing is done now.
     int AskSaveModified();
     int OpenProjectAndReport(const QString& path, const QString& device);
     int OpenProject(const QString& device, const QString& path);

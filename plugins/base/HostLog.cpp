@@ -1,5 +1,6 @@
 #include "HostLog.h"
 
+#include "workbench/base/SharedMessageBox.h"
 #include "common/TextFunctions.h"
 
 #include <cerrno>
@@ -26,6 +27,8 @@ void ClearHostLog(HostLogSink* sink) {
     sink->Send(UWM_OUTPUT_LOG, QString(), 0);
     sink->Send(UWM_DEBUG_LOG, QString(), 0);
 }
+
+void AskInFrameBoxes() { workbench_base::AskThroughSharedMessageBox(); }
 
 QString GetSystemErrorText() {
     const int code = errno;

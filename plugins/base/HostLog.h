@@ -42,6 +42,11 @@ public:
     }
 };
 
+// Makes the frame's message box the calling plug-in's: every question its code asks through
+// platform::ShowMessageBox reaches the box the user sees, or, with no window to show it in, the
+// console's answer (workbench/base/SharedMessageBox.h). Each plug-in calls it as it starts.
+void AskInFrameBoxes();
+
 // Which pane a LogToHost line goes to.
 enum LogPane : int32_t { kPaneOutput = 1, kPaneDebug = 2, kPaneBoth = 3 };
 

@@ -5,7 +5,11 @@
 #include "workbench/BuildSession.h"
 #include "workbench/ProjectService.h"
 
+#include <QKeySequence>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -103,4 +107,32 @@ TEST(FrameCommands, ChecksAndTexts) {
     const S_FrameCommand* output = FindFrameCommand(kCmdOutputView);
     EXPECT_EQ(CommandPrompt(*output), "Display Output Window");
     EXPECT_EQ(CommandTooltip(*FindFrameCommand(BuildSession::kCmdRebuild)), "Rebuild project");
+}
+
+// Every key a menu text shows ("Undo\t(Ctrl+Z)", "Delete\t(Del)", "&Save Project\tCtrl+S") is the
+// accelerator of that item's command, and every accelerator is shown beside its item: no key the
+// menu promises does nothing.
+TEST(FrameCommands, EachKeyAMenuShowsRunsItsItem) {
+    std::map<int, QKeySequence> shown;
+    for (const S_FrameCommand& command : FrameCommands()) {
+        QString key = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 1);
+        if (key.isEmpty()) continue;
+        if (key.startsWith(QLatin1Char('(')) && key.endsWith(QLatin1Char(')'))) key = key.mid(1, key.size() - 2);
+        if (key == QLatin1String("Del")) key = QStringLiteral("Delete");
+        const QKeySequence sequence = QKeySequence::fromString(key, QKeySequence::PortableText);
+        ASSERT_EQ(sequence.count(), 1) << command.text;
+        shown[command.id] = sequence;
+    }
+    std::map<int, QKeySequence> accelerators;
+    for (const S_Accelerator& accelerator : Accelerators()) {
+        EXPECT_TRUE(accelerators.emplace(accelerator.id, QKeySequence(accelerator.key)).second)
+            << "two keys for " << accelerator.id;
+    }
+    for (const auto& [id, key] : shown) {
+        ASSERT_TRUE(accelerators.count(id)) << FindFrameCommand(id)->text << ": the key shown does nothing";
+        EXPECT_EQ(accelerators[id], key) << FindFrameCommand(id)->text;
+    }
+    for (const auto& [id, key] : accelerators)
+        EXPECT_TRUE(shown.count(id)) << key.toString().toStdString() << " is not shown beside its item";
+    EXPECT_EQ(accelerators[kCmdSaveProject], QKeySequence(Qt::CTRL | Qt::Key_S));
 }

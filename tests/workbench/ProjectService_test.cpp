@@ -456,11 +456,16 @@ TEST_F(ProjectServiceTest, OpeningAReadOnlyProjectMakesItWritable) {
     EXPECT_NE(fs::status(Work("ro.sbp")).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
-TEST_F(ProjectServiceTest, AskSaveModifiedSavesOnYes) {
+// Yes saves, No goes on without saving; a question put off (Escape or the box closed answers
+// Cancel) stops the caller with the changes unsaved.
+TEST_F(ProjectServiceTest, AskSaveModifiedSavesOnYesAndStopsWhenPutOff) {
     NewProject("P");
     app_.SetModified(1);
     boxAnswers = {platform::IDNO};
     EXPECT_EQ(service_->AskSaveModified(), 1);
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+    boxAnswers = {platform::IDCANCEL};
+    EXPECT_EQ(service_->AskSaveModified(), 0);
     EXPECT_EQ(app_.IsProjectModified(), 1);
     boxAnswers = {platform::IDYES};
     EXPECT_EQ(service_->AskSaveModified(), 1);

@@ -10,8 +10,9 @@ E_ChangedOnDisk AskChangedOnDiskBox(const QString& what, const QString& path, co
                              "program).\n\nYes: reload it from disk (the changes made here are dropped).\n"
                              "No: overwrite it with what is shown here.\nCancel: do not save it now.")
                              .arg(what, path);
+    // Cancel is the default: where no box can be shown, the file and the edits both stay.
     switch (platform::ShowMessageBox(nullptr, text.toStdString(), title.toStdString(),
-                                     platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {
+                                     platform::MB_YESNOCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON3)) {
     case platform::IDYES: return kReloadFromDisk;
     case platform::IDNO: return kOverwriteDisk;
     default: return kKeepOnDisk;

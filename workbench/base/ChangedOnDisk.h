@@ -12,7 +12,7 @@ namespace workbench_base {
 enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
 
 // Asks in a message box what a save does with `what` ("The resource list") in `path`: Yes
-// reloads it, No overwrites it, Cancel (or a closed box) keeps it.
+// reloads it, No overwrites it, Cancel (the default button, Escape or a closed box) keeps it.
 E_ChangedOnDisk AskChangedOnDiskBox(const QString& what, const QString& path, const QString& title);
 
 }  // namespace workbench_base

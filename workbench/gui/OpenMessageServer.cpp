@@ -1,5 +1,6 @@
 #include "OpenMessageServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,12 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
 constexpr const char* kFolderName = "Soundbench_OpenMessage";
 constexpr qint64 kMaxLine = 64 * 1024;
+constexpr qsizetype kAnswerBytes = 2;  // "1\n" or "0\n"
+
+// What is left of the deadline for one wait; 0 once it has passed, never "forever".
+int Remaining(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+}
 
 // Removes the sockets that workbenches which are gone left in the folder (a killed workbench
 // cannot remove its own); clients would otherwise be refused by each of them again and again.
@@ -89,19 +97,27 @@ bool OpenMessageServer::Start(const QString& runtimeFolder, QString* error) {
 qint64 OpenMessageServer::FindWorkbenchWith(const QString& runtimeFolder, const QString& projectPath, int timeoutMs) {
     const QString folder = FolderIn(runtimeFolder);
     if (projectPath.isEmpty() || !IsPrivateFolder(folder)) return 0;
+    // One deadline for the whole question: a peer that answers a byte at a time, or never, holds
+    // the asking workbench's start no longer than that, however many there are.
+    const QDeadlineTimer deadline(timeoutMs);
     for (const QString& name :
          QDir(folder).entryList(QDir::System | QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (deadline.hasExpired()) break;
         bool number = false;
         const qint64 pid = name.toLongLong(&number);
         if (!number || pid <= 0 || pid == ::getpid()) continue;
         QLocalSocket socket;
         socket.connectToServer(folder + QLatin1Char('/') + name);
-        if (!socket.waitForConnected(timeoutMs)) continue;
+        if (!socket.waitForConnected(Remaining(deadline))) continue;
         socket.write(projectPath.toUtf8() + '\n');
-        if (!socket.waitForBytesWritten(timeoutMs)) continue;
-        while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {}
-        if (!socket.canReadLine()) continue;
-        if (socket.readLine(16).trimmed() == "1") return pid;
+        if (!socket.waitForBytesWritten(Remaining(deadline))) continue;
+        // The answer is "1\n" or "0\n": no more of a peer's bytes are read.
+        QByteArray answer;
+        while (answer.size() < kAnswerBytes && !answer.contains('\n')) {
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) break;
+            answer += socket.read(kAnswerBytes - answer.size());
+        }
+        if (answer == "1\n") return pid;
     }
     return 0;
 }

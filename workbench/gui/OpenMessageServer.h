@@ -27,7 +27,8 @@ public:
     void SetClientTimeout(int milliseconds) { m_clientTimeoutMs = milliseconds; }
     static QString FolderIn(const QString& runtimeFolder);
     // Asks every other workbench listening in the folder whether it has the project open; the
-    // process id of the first that answers 1, else 0. Each gets `timeoutMs` to answer.
+    // process id of the first that answers 1, else 0. `timeoutMs` is the deadline of the whole
+    // question, all peers together; of each peer at most its two answer bytes are read.
     static qint64 FindWorkbenchWith(const QString& runtimeFolder, const QString& projectPath, int timeoutMs = 2000);
     // True when the folder belongs to this user and nobody else may write into or list it.
     static bool IsPrivateFolder(const QString& folder);

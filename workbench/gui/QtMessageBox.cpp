@@ -1,7 +1,12 @@
 #include "QtMessageBox.h"
 
+#include "workbench/PluginHost.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <iterator>
 
 namespace {
@@ -42,19 +47,49 @@ QMessageBox::Icon IconOf(unsigned int type) {
     }
 }
 
-int QtBox(platform::WindowHandle, const std::string& text, const std::string& caption, unsigned int type) {
+// A box whose Escape and title-bar x put the question off. Qt takes them for the No of a Yes/No
+// box (the one button that rejects), so a "save the changes?" closed that way would drop them;
+// here the question closes unanswered and the caller does nothing now.
+class QuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool PutOff() const { return putOff_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            putOff_ = true;
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (clickedButton() == nullptr) putOff_ = true;
+        QDialog::closeEvent(event);
+    }
+
+private:
+    bool putOff_ = false;
+};
+
+int QtBox(platform::WindowHandle owner, const std::string& text, const std::string& caption, unsigned int type) {
+    // A box belongs to the window's thread: a question from a worker is answered as on a console.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return platform::ConsoleMessageBox(owner, text, caption, type);
     const unsigned int kind = type & 0xF;
     if (kind >= std::size(kKinds)) return platform::IDOK;
     const S_Kind& row = kKinds[kind];
-    QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::NoButton,
+    QuestionBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::NoButton,
                     g_owner.data());
     for (int i = 0; i < row.count; ++i) box.addButton(row.buttons[i].button);
     const int defaultIndex = static_cast<int>((type >> 8) & 0xF);
     box.setDefaultButton(row.buttons[defaultIndex < row.count ? defaultIndex : 0].button);
     const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
+    // Put off: the box's Cancel, or its only button.
+    if (box.PutOff()) return row.count == 1 ? row.buttons[0].answer : platform::IDCANCEL;
     for (int i = 0; i < row.count; ++i)
         if (row.buttons[i].button == chosen) return row.buttons[i].answer;
-    // Closed without a button: the box's cancel or its only button.
     return row.count == 1 ? row.buttons[0].answer : platform::IDCANCEL;
 }
 
@@ -63,4 +98,5 @@ int QtBox(platform::WindowHandle, const std::string& text, const std::string& ca
 void InstallQtMessageBoxes(QWidget* owner) {
     g_owner = owner;
     platform::SetMessageBoxHook(owner ? QtBox : nullptr);
+    PluginHost::LendMessageBox(owner ? QtBox : nullptr);
 }

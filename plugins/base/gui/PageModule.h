@@ -1,10 +1,10 @@
-// PageModule: the exports of a one-page plug-in, answered alike for every such plug-in. It keeps
-// the page (made once by the plug-in's factory), hands the host's support bits and link manager to
-// the page whenever either is known, places the page in the host's area (filling it; shown unless
-// the host runs on the command line), gives the host the page's caption, icon and name, and
-// destroys the page when the application is about to quit, never by a static destructor after Qt
-// has gone. No exception leaves it. Page is a CQxPluginDlg with SetHost(uint32_t, ILinkManager*)
-// and SetCommandLine(bool).
+// PageModule: the exports of a one-page plug-in, answered alike for every such plug-in. It sends
+// the plug-in's message boxes to the frame's box (AskInFrameBoxes), keeps the page (made once by
+// the plug-in's factory), hands the host's support bits and link manager to the page whenever
+// either is known, places the page in the host's area (filling it; shown unless the host runs on
+// the command line), gives the host the page's caption, icon and name, and destroys the page when
+// the application is about to quit, never by a static destructor after Qt has gone. No exception
+// leaves it. Page is a CQxPluginDlg with SetHost(uint32_t, ILinkManager*) and SetCommandLine(bool).
 //
 //   MyPage* Make(QWidget* owner, bool oldForm) { return new MyPage(owner); }
 //   pluginbase::PageModule<MyPage>& Module() { static pluginbase::PageModule<MyPage> m("My Page", Make); return m; }
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/Export.h"
+#include "plugins/base/HostLog.h"
 #include "plugins/base/gui/QxPluginDlg.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,8 @@ public:
     // editor, never the command line).
     using Factory = Page* (*)(QWidget* owner, bool oldForm);
 
-    PageModule(const char* pageName, Factory factory) : pageName_(pageName), factory_(factory) {}
+    // The plug-in's questions go to the frame's box from here on.
+    PageModule(const char* pageName, Factory factory) : pageName_(pageName), factory_(factory) { AskInFrameBoxes(); }
 
     Page* GetPage() const { return page_.data(); }
     uint32_t SupportBits() const { return supportBits_; }

@@ -152,7 +152,8 @@ public:
     void OnUIModeClicked();
     // The folder holding the .idt reader (the plug-in's parent folder unless set).
     void SetReaderFolder(const QString& folder) { readerFolder_ = folder; }
-    // The Retry/Cancel question after a failed return to UI mode: true for Retry. Tests answer it.
+    // The Retry/Cancel question after a failed return to UI mode: true for Retry, Escape or the box
+    // closed (only Cancel drops the text). Tests answer it.
     std::function<bool(const QString& text, const QString& title)> askRetry;
 
     // The three grid pages, the grid's change notification and the tree item of a grid row.

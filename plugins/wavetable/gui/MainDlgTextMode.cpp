@@ -33,6 +33,14 @@ private:
     CTreeIDT* tree_;
 };
 
+// Retry (stay in text mode and mend the text) or Cancel (leave it, dropping the text's edits).
+// Escape and the close button stay: only Cancel itself drops the edits.
+bool AskRetryTextMode(QWidget* parent, const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Retry | QMessageBox::Cancel, parent);
+    box.setEscapeButton(QMessageBox::Retry);
+    return box.exec() != QMessageBox::Cancel;
+}
+
 }  // namespace
 
 void CMainDlg::SetTextModeAvailable(int32_t available) {
@@ -123,10 +131,7 @@ void CMainDlg::OnUIModeClicked() {
     } else {
         const QString text = QString::fromLatin1(kErrorCheckingText);
         const QString title = QString::fromLatin1(kErrorCheckingTitle);
-        const bool retry = askRetry
-                               ? askRetry(text, title)
-                               : QMessageBox::question(this, title, text, QMessageBox::Retry | QMessageBox::Cancel) ==
-                                     QMessageBox::Retry;
+        const bool retry = askRetry ? askRetry(text, title) : AskRetryTextMode(this, text, title);
         if (retry) return;
         ClearHostLog(log_);
         // The text's edits are gone: the table is as changed as it was before text mode.

@@ -479,8 +479,8 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
 }
 
 // Every key of the accelerator table runs its command (the edit command reaches the page with the
-// command's bit) while the page allows it, and nothing while it does not; no other key is the
-// frame's (Ctrl+S, shown beside "Save Project", is a hint of the menu only).
+// command's bit) while the page allows it, and nothing while it does not; Ctrl+S, shown beside
+// "Save Project", saves.
 TEST_F(MainFrameTest, EachAcceleratorKeyRunsItsCommand) {
     frame_->show();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
@@ -493,11 +493,12 @@ TEST_F(MainFrameTest, EachAcceleratorKeyRunsItsCommand) {
     frame_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
     const std::vector<S_Accelerator>& keys = Accelerators();
-    ASSERT_EQ(keys.size(), 9u);
+    ASSERT_EQ(keys.size(), 10u);
     for (const bool allowed : {true, false}) {
         Page().mode = 1;  // text mode, every edit bit set or none
         Page().editState = allowed ? 0x1FF : 0;
         for (const S_Accelerator& key : keys) {
+            if (FindFrameCommand(key.id)->editBit == 0) continue;
             Page().calls.clear();
             QTest::keyClick(frame_.get(), key.key.key(), key.key.keyboardModifiers());
             const std::vector<RecordedCall> edits = Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND);
@@ -511,6 +512,8 @@ TEST_F(MainFrameTest, EachAcceleratorKeyRunsItsCommand) {
     }
 
     app_.SetModified(1);
+    Page().calls.clear();
     QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(app_.IsProjectModified(), 1) << "Ctrl+S is no key of the table";
+    EXPECT_EQ(app_.IsProjectModified(), 0) << "Ctrl+S saves";
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), 1u) << "the pages saved with the project";
 }

@@ -1,7 +1,7 @@
 // The workbench's keys on a real X server with the real plug-ins: every key of the accelerator
 // table reaches its command with the focus on the Resources page and on the wave-table page, and
 // in the wave-table page's text mode each key does its edit in the editor (the page takes the edit
-// keys first, as the host hands it every key). The status bar's CAP and NUM indicators follow the
+// keys first, as the host hands it every key) and Ctrl+S saves. The status bar's CAP and NUM indicators follow the
 // keyboard's locks.
 #include "platform/MessageBox.h"
 #include "workbench/AppState.h"
@@ -159,6 +159,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             {kCmdSelectAll, {cursorAtStart, [&] { return editor->selectedText() == editor->text(); }}},
             {kCmdFind, {[] {}, [&] { return findDialog() && findDialog()->windowTitle() == "Find Window"; }}},
             {kCmdReplace, {[] {}, [&] { return findDialog() && findDialog()->windowTitle() == "Replace Window"; }}},
+            {kCmdSaveProject, {[&] { app.SetModified(1); }, [&] { return app.IsProjectModified() == 0; }}},
         };
         for (const S_Accelerator& key : Accelerators()) {
             const auto step = steps.find(key.id);

@@ -9,16 +9,21 @@
 
 #include "plugins/wavetable/WaveTableJson.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "OffscreenApp.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace wavetable;
 
@@ -140,6 +145,42 @@ TEST_F(TextModeFixture, ASyntaxErrorAsksAndPointsAtItsLine) {
     EXPECT_EQ(page->Mode(), 0);
     EXPECT_EQ(page->Database(), before);
     EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("low"), Qt::MatchRecursive).isEmpty());
+}
+
+// The question's own box: Escape and the close button keep the text in text mode; only Cancel
+// leaves it with the text's edits dropped.
+TEST_F(TextModeFixture, OnlyCancelOfTheErrorQuestionDropsTheText) {
+    page->askRetry = nullptr;
+    page->OnTextModeClicked();
+    const QString broken = EditorText().replace(QStringLiteral("DEFROOT"), QStringLiteral("DEFWHAT"));
+    page->Editor()->setText(broken);
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> act;
+        int mode;
+    } answers[] = {
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+        {"close", [](QMessageBox* box) { box->close(); }, 1},
+        {"Cancel", [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); }, 0},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.how);
+        bool asked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                watch.stop();
+                asked = true;
+                a.act(box);
+            }
+        });
+        watch.start(10);
+        page->OnUIModeClicked();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(page->Mode(), a.mode);
+        if (a.mode == 1) EXPECT_EQ(EditorText(), broken);
+    }
+    EXPECT_EQ(page->Database(), before);
 }
 
 // The way back holds the text's values to the grid's rules: every value out of its row's range or

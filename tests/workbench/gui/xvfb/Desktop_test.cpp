@@ -10,6 +10,7 @@
 #include "workbench/Preferences.h"
 #include "workbench/gui/BuildConfigDlg.h"
 #include "workbench/gui/MainFrame.h"
+#include "workbench/gui/OpenMessageServer.h"
 #include "workbench/gui/ProjectDialogWidgets.h"
 #include "workbench/gui/PaneView.h"
 #include "platform/MessageBox.h"
@@ -18,12 +19,19 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +186,51 @@ TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
     EXPECT_EQ(image.height(), window.height);
     EXPECT_TRUE(NotOneColour(image));
     fs::copy_file(png, std::string(SCREENSHOT_DIR) + "/soundbench-window.png", fs::copy_options::overwrite_existing);
+}
+
+// A peer in the folder of the one-window question that answers a byte at a time and never a line
+// holds no start: the program asks it, gives up on it, and its window is up with the project.
+TEST_F(DesktopTest, APeerThatDripsItsAnswerHoldsNoStart) {
+    testing_support::TempDir runtime;
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+    const QString folder = OpenMessageServer::FolderIn(Q(runtime.path().string()));
+    ASSERT_EQ(::mkdir(folder.toLocal8Bit().constData(), 0700), 0);
+    // Named after this process, which lives: the program keeps the socket and asks it.
+    QLocalServer dripper;
+    ASSERT_TRUE(dripper.listen(folder + QStringLiteral("/%1").arg(::getpid()))) << dripper.errorString().toStdString();
+    int asked = 0;
+    QObject::connect(&dripper, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = dripper.nextPendingConnection()) {
+            ++asked;
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            auto* drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket] {
+                socket->write("1");
+                socket->flush();
+            });
+            drip->start(100);
+        }
+    });
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("XDG_RUNTIME_DIR", Q(runtime.path().string()));
+    program.setProcessEnvironment(env);
+    program.start(Q(dir_.file("bin/soundbench")), {Q(dir_.file("demo/demo.sbp"))});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The dripper is served while the check waits; the deadline is far above the question's own.
+    S_Window window;
+    QElapsedTimer clock;
+    clock.start();
+    while (window.id.isEmpty() && clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+        QTest::qWait(200);
+        window = FindWindow(QStringLiteral("- [KV3310] - soundbench"));
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    EXPECT_FALSE(window.id.isEmpty()) << "no window titled with the project within 60 s";
+    EXPECT_GE(asked, 1) << "the program never asked the dripping peer";
 }
 
 TEST_F(DesktopTest, TheSmallDialogsShowTheirTitlesAndLabels) {

@@ -1,0 +1,269 @@
+// The questions of the workbench and its plug-ins in the main frame on a real X server, with both
+// real plug-ins loaded as the program loads them (each shared object with its own copy of the
+// platform library): a save over a resource list and a wave table both changed on disk asks each
+// page's question in the frame's box, and each answer does what it says; with no box to show, the
+// files and the edits both stay. The question before a close or an exit is put off by Escape and
+// by the box's close button: the project stays open with its changes.
+#include "workbench/AppState.h"
+#include "workbench/FrameCommands.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/QtMessageBox.h"
+
+#include "tests/outside/Respane/ResourceFixture.h"
+
+#include "DesktopCheck.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using respane_test::Q;
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
+constexpr int kBoxDeadlineMs = 30000;
+
+const char kTable[] =
+    R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
+    R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] } ],)"
+    R"( "IDT_Drums" : [], "IDT_SearchPath" : [ "sounds" ] })";
+
+// The first wave's value of `key` in a wave-table file; -1 when the file does not hold one.
+int WaveValue(const fs::path& json, const char* key) {
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFileText(json.string())));
+    const QJsonValue value =
+        doc.object()["IDT_Instruments"].toArray().at(0).toObject()["WaveInfo"].toArray().at(0).toObject()[key];
+    return value.isDouble() ? value.toInt() : -1;
+}
+
+// Answers every message box the frame shows with `answer` while it lives, and keeps their texts.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::function<void(QMessageBox*)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == answered_) return;
+            answered_ = box;
+            texts << box->text();
+            answer_(box);
+        });
+        watch_.start(20);
+    }
+    QStringList texts;
+
+private:
+    std::function<void(QMessageBox*)> answer_;
+    QTimer watch_;
+    QPointer<QMessageBox> answered_;
+};
+
+std::function<void(QMessageBox*)> Click(QMessageBox::StandardButton button) {
+    return [button](QMessageBox* box) { box->button(button)->click(); };
+}
+void PressEscape(QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }
+void CloseBox(QMessageBox* box) { box->close(); }  // what the title bar's x asks of the window
+
+class QuestionsDesktop : public testing::Test {
+protected:
+    static void SetUpTestSuite() { app_ = new desktop_check::NamedApplication("QuestionsDesktop_test"); }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    QuestionsDesktop() {
+        bin_ = desktop_check::InstallIn(root_, respane_test::InstallWorkbench);
+        desktop_check::StartAs(app, bin_);
+        frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
+        // The program's boxes, as soundbench installs them for its window.
+        InstallQtMessageBoxes(frame.get());
+        frame->resize(1100, 760);
+    }
+    ~QuestionsDesktop() override {
+        InstallQtMessageBoxes(nullptr);
+        app.SetModified(0);
+        frame.reset();
+    }
+
+    // A project of the example's five resources and a wave table, open in the frame.
+    bool OpenNew(const std::string& name) {
+        sbp_ = respane_test::MakeProject(root_.path(), name, respane_test::kFive);
+        folder_ = root_.path() / name;
+        respane_test::AttachWaveTable(sbp_, folder_, "QxTemplateIDT.json", kTable);
+        if (app.HasProject()) frame->Projects().CloseProject();
+        return desktop_check::OpenProject(app, *frame, Q(sbp_)) == 1;
+    }
+    fs::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
+    fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
+
+    QTableView* Resources() {
+        QWidget* page = desktop_check::PageTitled(frame->PageArea(), QStringLiteral("Resources"));
+        return page ? page->findChild<QTableView*>(QStringLiteral("Resources")) : nullptr;
+    }
+    // Removes the second resource on the Resources page.
+    void RemoveResource() {
+        frame->Tabs()->setCurrentIndex(0);
+        Resources()->selectRow(1);
+        QWidget* page = desktop_check::PageTitled(frame->PageArea(), QStringLiteral("Resources"));
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Remove")), Qt::LeftButton);
+    }
+    // The wave-table page in text mode with the first wave's high pitch set to its key (60).
+    QsciScintilla* EditWaveTable() {
+        frame->Tabs()->setCurrentIndex(1);
+        QWidget* page = desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
+        if (page == nullptr) return nullptr;
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("1022")), Qt::LeftButton);
+        auto* editor = qobject_cast<QsciScintilla*>(page->findChild<QWidget*>(QStringLiteral("Editor")));
+        if (editor == nullptr) return nullptr;
+        // DEFROOT "name" <KEY=note, ..., HIGH=note>: the last note becomes the first.
+        static const QRegularExpression root(QStringLiteral("(DEFROOT \"[^\"]*\" <\\w+=)([^,>]+)(.*, \\w+=)([^,>]+)>"));
+        QString text = editor->text();
+        const QRegularExpressionMatch m = root.match(text);
+        if (!m.hasMatch()) return nullptr;
+        text.replace(m.capturedStart(4), m.capturedLength(4), m.captured(2));
+        editor->setText(text);
+        edited_ = text;
+        return editor;
+    }
+
+    static desktop_check::NamedApplication* app_;
+    testing_support::TempDir root_;
+    fs::path bin_;
+    AppState app;
+    std::unique_ptr<MainFrame> frame;
+    std::string sbp_;
+    fs::path folder_;
+    QString edited_;
+};
+desktop_check::NamedApplication* QuestionsDesktop::app_ = nullptr;
+
+// Both pages edited, both files changed on disk (another resource value, another low pitch), then
+// Save: each page asks in the frame's box. Cancel keeps the file and the edits, Yes reloads the
+// file, No writes the edits over it; with no box to show, the file and the edits both stay.
+TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    enum Outcome { kKept, kReloaded, kOverwritten };
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool boxShown;
+        Outcome outcome;
+    } cases[] = {
+        {"Cancel", Click(QMessageBox::Cancel), true, kKept}, {"Escape", PressEscape, true, kKept},
+        {"Yes", Click(QMessageBox::Yes), true, kReloaded},   {"No", Click(QMessageBox::No), true, kOverwritten},
+        {"NoBox", Click(QMessageBox::Yes), false, kKept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenNew(c.name));
+        RemoveResource();
+        ASSERT_EQ(Resources()->model()->rowCount(), 4);
+        QsciScintilla* editor = EditWaveTable();
+        ASSERT_NE(editor, nullptr) << "no DEFROOT line to edit";
+        // Changed behind the window's back.
+        std::string twp = ReadFileText(Twp().string());
+        twp.replace(twp.find("speech1_8k.wav, 30"), 18, "speech1_8k.wav, 31");
+        WriteFileText(Twp().string(), twp);
+        std::string json = kTable;
+        json.replace(json.find("\"Wave_LPitch\" : 48"), 18, "\"Wave_LPitch\" : 50");
+        WriteFileText(Json().string(), json);
+
+        if (!c.boxShown) InstallQtMessageBoxes(nullptr);
+        BoxAnswerer boxes(c.answer);
+        frame->OnCommand(kCmdSaveProject);
+        desktop_check::Settle(100);
+        if (!c.boxShown) InstallQtMessageBoxes(frame.get());
+
+        if (c.boxShown) {
+            // A page that kept its file failed its save: the frame then asks whether to force it.
+            ASSERT_EQ(boxes.texts.size(), c.outcome == kKept ? 3 : 2) << boxes.texts.join(" | ").toStdString();
+            EXPECT_TRUE(boxes.texts[0].startsWith("The resource list in " + Q(Twp().string())))
+                << boxes.texts[0].toStdString();
+            EXPECT_TRUE(boxes.texts[1].startsWith("The wave table in ")) << boxes.texts[1].toStdString();
+            if (c.outcome == kKept) EXPECT_TRUE(boxes.texts[2].startsWith("Save current project failed."));
+        } else {
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
+        }
+        const std::string twpNow = ReadFileText(Twp().string());
+        const int rows = Resources()->model()->rowCount();
+        switch (c.outcome) {
+        case kKept:
+            EXPECT_EQ(twpNow, twp);
+            EXPECT_EQ(rows, 4) << "the removal is kept on the page";
+            EXPECT_EQ(ReadFileText(Json().string()), json);
+            EXPECT_EQ(editor->text(), edited_) << "the wave-table edit is kept on the page";
+            EXPECT_EQ(app.IsProjectModified(), 1);
+            break;
+        case kReloaded:
+            EXPECT_EQ(twpNow, twp);
+            EXPECT_EQ(rows, 5);
+            EXPECT_EQ(ReadFileText(Json().string()), json);
+            EXPECT_NE(editor->text(), edited_) << "the page shows the table from disk";
+            break;
+        case kOverwritten:
+            EXPECT_EQ(rows, 4);
+            EXPECT_EQ(twpNow.find("speech1_8k.wav, 31"), std::string::npos) << twpNow;
+            EXPECT_EQ(twpNow.find("Res4="), std::string::npos) << "four resources written\n" << twpNow;
+            EXPECT_EQ(WaveValue(Json(), "Wave_HPitch"), 60) << ReadFileText(Json().string());
+            break;
+        }
+        app.SetModified(0);
+    }
+}
+
+// Close Project and Exit over a changed project ask whether to save; Escape and the box's close
+// button put the question off: nothing is saved, closed or dropped.
+TEST_F(QuestionsDesktop, EscapeAndTheBoxsCloseButtonPutTheCloseQuestionOff) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    ASSERT_TRUE(OpenNew("Kept"));
+    RemoveResource();
+    ASSERT_EQ(app.IsProjectModified(), 1);
+    const std::string twp = ReadFileText(Twp().string());
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+    } answers[] = {{"Escape", PressEscape}, {"close button", CloseBox}};
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } commands[] = {{"Close Project", [&] { frame->OnCommand(kCmdCloseProject); }},
+                    {"Exit", [&] { frame->OnCommand(kCmdExit); }}};
+    for (const auto& command : commands) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(command.name) + " answered by " + a.name);
+            BoxAnswerer boxes(a.answer);
+            command.run();
+            desktop_check::Settle(100);
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_EQ(boxes.texts[0], "Do you want to save all modifications to the current project?");
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_TRUE(app.HasProject());
+            EXPECT_EQ(app.IsProjectModified(), 1);
+            EXPECT_EQ(Resources()->model()->rowCount(), 4);
+            EXPECT_EQ(ReadFileText(Twp().string()), twp);
+        }
+    }
+}
+
+}  // namespace
