@@ -20,8 +20,10 @@ struct S_FormatText {
 
 constexpr S_FormatText kTexts[] = {
     {"LP8", "8-bit piecewise-logarithmic (companded) PCM, one byte a sample", "8 bits a sample", false},
-    {"MD4", "MDPCM speech coding: frames of a step, two predictor taps and 4-bit codes, 12-bit samples",
-     "about 4 bits a sample", false},
+    {"MD4",
+     "MDPCM speech coding of 12-bit samples: frames of 65 samples (17 at the end), each a step byte and one code "
+     "byte a sample",
+     "about 8 bits a sample", false},
     {"Melody", "a Standard MIDI melody: the melody data of the filtered MIDI file and its ROM-bin file",
      "no samples (the notes play on the wave table)", false},
     {"P16", "16-bit linear PCM, uncompressed", "16 bits a sample", false},

@@ -24,7 +24,9 @@
 namespace toolproject {
 
 inline constexpr char kProjectSection[] = "Project";
-// ResourceDirectory1, ResourceDirectory2, ...: the wave-table page writes up to 50.
+// ResourceDirectory0 is the resource page's (the designer's own folder); ResourceDirectory1,
+// ResourceDirectory2, ... are the wave-table page's, deleted and written again by each of its
+// applies and builds (up to 50).
 inline constexpr char kResourceDirectory[] = "ResourceDirectory";
 inline constexpr int kResourceDirectoryKeys = 50;
 inline constexpr char kBodyName[] = "BodyName";

@@ -122,6 +122,7 @@ private:
         auto& blocks = drum ? doc_->drums : doc_->instruments;
         block_ = nullptr;
         blockIsDrum_ = drum;
+        refusedBlock_ = true;  // until the block is taken below
         if (index < min || index > max) {
             Error(std::string(drum ? "DRUM" : "INS") + " index " + std::to_string(index) + " is outside " +
                   std::to_string(min) + " to " + std::to_string(max) + ".");
@@ -138,6 +139,7 @@ private:
         block.line = line_;
         blocks.push_back(block);
         block_ = &blocks.back();
+        refusedBlock_ = false;
         return true;
     }
 
@@ -199,6 +201,8 @@ private:
     // The block a statement belongs to; null (reported) when it is outside one or in the wrong kind.
     IdtBlock* Owner(const char* keyword, bool drumOnly, bool instrumentOnly) {
         if (block_ == nullptr) {
+            // The statements of a refused header's block were refused with it, in its one record.
+            if (refusedBlock_) return nullptr;
             Error(std::string(keyword) + " stands outside an INS or DRUM block.");
             return nullptr;
         }
@@ -300,6 +304,7 @@ private:
     std::vector<IdtMessage>* messages_;
     IdtBlock* block_ = nullptr;
     bool blockIsDrum_ = false;
+    bool refusedBlock_ = false;  // the statements since the last header belong to a refused block
     int32_t line_ = 0;
     bool ok_ = true;
 };

@@ -3,11 +3,14 @@
 #include "converter/FormatDescription.h"
 #include "converter/FormatTable.h"
 #include "interfaces/ProjectFileKeys.h"
+#include "interfaces/ReadableInk.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QLocale>
 
 #include <algorithm>
@@ -422,11 +425,16 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::ForegroundRole) {
-        if (index.column() == kColFound) return QBrush(found ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
-        if (index.column() == kColOutput && !OutputWarning(index.row()).isEmpty())
-            return QBrush(QColor(0xC0, 0x00, 0x00));
+        // Green and red as the look's background lets them read.
+        const QColor base = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::palette().color(QPalette::Base)
+                                : QColor(Qt::white);
+        const QBrush good(ReadableInk(QColor(0x00, 0x60, 0x00), base)),
+            bad(ReadableInk(QColor(0xC0, 0x00, 0x00), base));
+        if (index.column() == kColFound) return found ? good : bad;
+        if (index.column() == kColOutput && !OutputWarning(index.row()).isEmpty()) return bad;
         if (index.column() == kColResult && result.kind != BuildResult::kNone)
-            return QBrush(result.kind == BuildResult::kConverted ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
+            return result.kind == BuildResult::kConverted ? good : bad;
         return {};
     }
     if (role == Qt::ToolTipRole) {

@@ -47,9 +47,63 @@ void WritePath(C_ProfileFile& ini, const char* section, const char* key, const Q
     ini.WriteString(section, key, value.toStdString().c_str());
 }
 
-void DeleteResourceDirectories(C_ProfileFile& twp) {
-    for (int n = 1; n <= toolproject::kResourceDirectoryKeys; ++n)
-        twp.DeleteKey(toolproject::kProjectSection, toolproject::ResourceDirectoryKey(n).c_str());
+// The folder the workbench links a build's samples in, beside the project file.
+constexpr char kLinkFolderName[] = "AudioResVLink";
+
+// The file names of the tool project's resources ([Resources] Res<n> = "file, format, resample,
+// boost, loop, eq"; the file may hold commas) found in the folder by name, as the build looks
+// for a resource that is not found beside the tool project.
+QStringList ResourcesFoundIn(const C_ProfileFile& twp, const QString& folder, const QString& twpFolder) {
+    constexpr int kNumberFields = 5;
+    QStringList found;
+    const QDir dir(folder);
+    for (const std::string& key : twp.GetKeyNames(toolproject::kResourcesSection)) {
+        if (key.rfind(toolproject::kResource, 0) != 0) continue;
+        QStringList parts = Value(twp, toolproject::kResourcesSection, key.c_str()).split(u',');
+        if (parts.size() <= kNumberFields) continue;
+        parts.resize(parts.size() - kNumberFields);
+        const QString file = parts.join(u',').trimmed();
+        if (file.isEmpty() || QFileInfo(QDir(twpFolder).absoluteFilePath(file)).isFile()) continue;
+        const QString name = QFileInfo(QString(file).replace(u'\\', u'/')).fileName();
+        if (QFileInfo(dir.absoluteFilePath(name)).isFile() && !found.contains(name)) found << name;
+    }
+    return found;
+}
+
+// Deletes ResourceDirectory1..50, which are the page's to write. A folder there that is none of
+// the table's search folders, a link folder or ResourceDirectory0's was listed by hand: the build
+// will no longer look there, so each such key is answered with a warning naming the resources it
+// served.
+QStringList DeleteResourceDirectories(C_ProfileFile& twp, const QString& twpFolder, const QStringList& searchDirs,
+                                      const QString& linkFolder) {
+    const QString first = Value(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(0).c_str());
+    QStringList candidates = searchDirs;
+    candidates << linkFolder << QDir(twpFolder).absoluteFilePath(QLatin1String(kLinkFolderName));
+    if (!first.isEmpty()) candidates << ResolveDualPath(first, twpFolder);
+    QStringList pageFolders;
+    for (const QString& dir : candidates) {
+        const QString canonical = dir.isEmpty() ? QString() : QFileInfo(dir).canonicalFilePath();
+        if (!canonical.isEmpty()) pageFolders << canonical;
+    }
+    QStringList warnings;
+    for (int n = 1; n <= toolproject::kResourceDirectoryKeys; ++n) {
+        const std::string key = toolproject::ResourceDirectoryKey(n);
+        const QString text = Value(twp, toolproject::kProjectSection, key.c_str());
+        twp.DeleteKey(toolproject::kProjectSection, key.c_str());
+        if (text.isEmpty()) continue;
+        const QString folder = ResolveDualPath(text, twpFolder);
+        const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty() && pageFolders.contains(canonical)) continue;
+        const QStringList served = canonical.isEmpty() ? QStringList() : ResourcesFoundIn(twp, canonical, twpFolder);
+        warnings << QStringLiteral(
+                        "%1=%2 of the tool project is dropped: ResourceDirectory1 to %3 are the wave "
+                        "table's search folders (list a folder of your own as ResourceDirectory0). %4")
+                        .arg(QString::fromStdString(key), text)
+                        .arg(toolproject::kResourceDirectoryKeys)
+                        .arg(served.isEmpty() ? QStringLiteral("No resource was found there.")
+                                              : QStringLiteral("Resources found there: %1.").arg(served.join(u", ")));
+    }
+    return warnings;
 }
 
 // A resource folder as the tool project keeps it: "relative/,absolute/" (one trailing "/" each),
@@ -505,7 +559,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     if (Exists(paths_.waveTableJson))
         WritePath(twp, toolproject::kTableSection, Key(toolproject::kTableJsonFile, 1).c_str(),
                   MakeDualPath(paths_.waveTableJson, twpFolder));
-    DeleteResourceDirectories(twp);
+    const QStringList dropped = DeleteResourceDirectories(twp, twpFolder, db.searchDirs, CurrentLinkFolder());
     WriteSettingKeys(twp);
     const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
     if (!linked) WriteResourceDirectories(twp, db.searchDirs, twpFolder);
@@ -514,6 +568,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, ApplyFailed(why), kPaneOutput);
         return 0;
     }
+    for (const QString& line : dropped) SendLine(UWM_OUTPUT_LOG, line, PLUGIN_LEVEL_WARNING);
     if (!linked)
         result =
             SaveWaveTableFile(*setup_.tpl, paths_.templateIdt, db, setup_.log, &why, platform::E_AtLink::ReplaceLink);
@@ -632,6 +687,10 @@ int32_t ProjectActions::CopyResourcesForDuplicate() {
     return copied ? 1 : 0;
 }
 
+QString ProjectActions::CurrentLinkFolder() const {
+    return linkManager_ != nullptr ? linkManager_->GetLinkFolder() : QString();
+}
+
 int32_t ProjectActions::CreateAndSetLinkFolder(QString* linkFolder) {
     if (linkManager_->CreateLinkFolder(paths_.toolProject, linkFolder) != 1) {
         SendLine(
@@ -654,8 +713,9 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
     if (!Exists(paths_.templateIdt)) paths_.templateIdt = twpFolder + QString::fromLatin1(kTemplateIdtName);
     C_ProfileFile twp;
     if (!LoadToolProject(&twp)) return 0;
-    DeleteResourceDirectories(twp);
+    const QStringList dropped = DeleteResourceDirectories(twp, twpFolder, state_.db->searchDirs, CurrentLinkFolder());
     if (!SaveProfile(twp, paths_.toolProject)) return 0;
+    for (const QString& line : dropped) SendLine(UWM_OUTPUT_LOG, line, PLUGIN_LEVEL_WARNING);
 
     const bool fileLinks = LinkBit(PLUGIN_SUPPORT_FILE_LINKS);
     if (!fileLinks && !LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES)) return 0;

@@ -150,6 +150,8 @@ private:
     // Reads the tool project; false (reported) when it is there but cannot be read.
     bool LoadToolProject(C_ProfileFile* twp);
     int32_t CreateAndSetLinkFolder(QString* linkFolder);
+    // The link manager's link folder of the last build; empty without one.
+    QString CurrentLinkFolder() const;
     int32_t ApplyTable(int32_t force);
     // Reads the table file into the table (an unreadable one noted), the tree rebuilt, the saved
     // copy taken, and what was read kept for telling whether the file changes on disk.

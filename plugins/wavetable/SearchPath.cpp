@@ -60,6 +60,18 @@ bool UsableTitle(const QString& title) {
 
 }  // namespace
 
+QString SampleFileRefusal(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    for (const char* extension : kSampleExtensions) {
+        const QLatin1String tail(extension);
+        if (name.endsWith(tail) && name.size() > tail.size()) return {};
+    }
+    return QStringLiteral(
+               "Can't take %1 as a wave file: a sample's file is found only as \"<name>.wav\" or "
+               "\"<name>.wax\".")
+        .arg(path);
+}
+
 int32_t FindSampleFile(const QString& title, const QStringList& dirs, QString* path) {
     if (path == nullptr) return 0;
     path->clear();

@@ -31,6 +31,11 @@ int32_t AddSearchDir(const QString& folder, QStringList* list);
 // folder part).
 int32_t FindSampleFile(const QString& title, const QStringList& dirs, QString* path);
 
+// Why the file can't become a sample (the chosen file of Add or Replace), empty when it can: a
+// sample is found by its title as "<title>.wav" or "<title>.wax" only, so another name ("notes.txt",
+// "Grand.WAV") would be reported missing at the next save and build.
+QString SampleFileRefusal(const QString& path);
+
 // For a sample FindSampleFile does not find: the first regular file of the folders whose name
 // differs from "<title>.wav" or "<title>.wax" only in letter case (the user's likely meaning);
 // else empty.

@@ -134,6 +134,10 @@ void TreeCommands::AddInstrumentSamples(int32_t index, const QStringList& paths)
     int32_t lastPosition = -1;
     bool foldersAdded = false;
     for (const QString& path : paths) {
+        if (const QString refusal = SampleFileRefusal(path); !refusal.isEmpty()) {
+            Error(refusal);
+            continue;
+        }
         WaveEntry entry;
         QString folder;
         SplitSamplePath(path, &folder, &entry);
@@ -169,6 +173,10 @@ void TreeCommands::AddDrumSample(int32_t index, const QStringList& paths) {
     if (paths.isEmpty() || !record) return;
     if (!record.samples->empty()) {
         Warning(DrumTakenText(index));
+        return;
+    }
+    if (const QString refusal = SampleFileRefusal(paths.front()); !refusal.isEmpty()) {
+        Error(refusal);
         return;
     }
     WaveEntry entry;
@@ -237,6 +245,10 @@ void TreeCommands::DeleteSample(TreeHandle sampleItem) {
 void TreeCommands::ReplaceSample(TreeHandle sampleItem) {
     const QStringList chosen = host_.ChooseWaveFiles(false);
     if (chosen.isEmpty()) return;
+    if (const QString refusal = SampleFileRefusal(chosen.front()); !refusal.isEmpty()) {
+        Error(refusal);
+        return;
+    }
     int32_t pos = -1;
     const RecordRef record = ParentRecord(sampleItem, &pos);
     if (pos < 0) return;

@@ -1,6 +1,7 @@
 #include "WaveTableFile.h"
 
 #include "IdtWriter.h"
+#include "NoteTables.h"
 #include "PropertyValues.h"
 #include "SearchPath.h"
 #include "SharedFunctions.h"
@@ -43,6 +44,11 @@ public:
         spot.id = id;
         const PropertyDef* def = tpl_->Find(id);
         Problem(spot, QStringLiteral("%1 = %2: %3").arg(def->name, shown, error));
+    }
+
+    void Index(const TableSpot& spot, bool drum) {
+        const QString problem = IndexRangeProblem(drum, spot.index);
+        if (!problem.isEmpty()) Problem(spot, problem);
     }
 
     template <size_t N>
@@ -101,11 +107,28 @@ private:
 
 bool CheckWaveNotes(const WaveEntry& wave) { return wave.key != -1 && wave.lowPitch != -1 && wave.highPitch != -1; }
 
+QString IndexRangeProblem(bool drum, int32_t index) {
+    const int32_t min = drum ? kIndexRanges.drumMin : kIndexRanges.instrumentMin;
+    const int32_t max = drum ? kIndexRanges.drumMax : kIndexRanges.instrumentMax;
+    if (index >= min && index <= max) return {};
+    return QStringLiteral("The index is outside %1 to %2.").arg(min).arg(max);
+}
+
+QStringList RecordsOutOfRange(const WaveTableDb& db) {
+    QStringList records;
+    for (const InstrumentEntry& ins : db.instruments)
+        if (!IndexRangeProblem(false, ins.index).isEmpty()) records << QStringLiteral("INS%1").arg(ins.index);
+    for (const DrumEntry& drum : db.drums)
+        if (!IndexRangeProblem(true, drum.index).isEmpty()) records << QStringLiteral("DRUM%1").arg(drum.index);
+    return records;
+}
+
 int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const PropertyTemplate* tpl,
                           const TableProblemReport& report) {
     TableCheck check(tpl, report);
     for (const InstrumentEntry& ins : db.instruments) {
         TableSpot spot{"INS", ins.index, ins.readerTag};
+        check.Index(spot, false);
         check.Values(spot, ins.envelopeIds, ins.envelope);
         check.Values(spot, ins.vibratoIds, ins.vibrato);
         for (const WaveEntry& wave : ins.samples) {
@@ -117,6 +140,7 @@ int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const Prope
     }
     for (const DrumEntry& drum : db.drums) {
         TableSpot spot{"DRUM", drum.index, drum.readerTag};
+        check.Index(spot, true);
         check.Values(spot, drum.envelopeIds, drum.envelope);
         for (const WaveEntry& wave : drum.samples) {
             spot.sample = &wave;

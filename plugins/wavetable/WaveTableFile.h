@@ -10,6 +10,7 @@
 #include "platform/SafeReplace.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,13 @@ namespace wavetable {
 
 // Key, low pitch and high pitch all set.
 bool CheckWaveNotes(const WaveEntry& wave);
+
+// Why a record's index can't stand in the table ("The index is outside 0 to 127."): the .idt text
+// and the build take instruments 0 to 127 and drums 35 to 81 only. Empty when it can.
+QString IndexRangeProblem(bool drum, int32_t index);
+
+// The records whose index IndexRangeProblem refuses, in table order ("INS4997", "DRUM90").
+QStringList RecordsOutOfRange(const WaveTableDb& db);
 
 // Where a problem the table check finds lies: in a record ("INS" or "DRUM", its index and reader
 // tag) or among the global settings (kind null); in one of the record's samples or in the
@@ -34,7 +42,7 @@ using TableProblemReport = std::function<void(const TableSpot& spot, const QStri
 
 // Runs every check and reports each failure ("[INS5][piano]: The key is empty.", "...: Can't find
 // the file from search path.", "[INS5]: Attack (second) = 300.00: The value range is 0.00 ~
-// 255.00"): the notes of instrument samples; with a template, every value a supported property
+// 255.00"): every record's index (IndexRangeProblem); the notes of instrument samples; with a template, every value a supported property
 // shows held to the grid's rules (CheckHeldValue; a note that is not set is the notes check's);
 // every sample name against the .idt grammar (IdtCanHoldName) and, with checkFiles 1, every
 // sample's file on the search path. 1 when all passed.

@@ -1,7 +1,9 @@
 #include "WaveTableJson.h"
 
 #include "DualPath.h"
+#include "NoteTables.h"
 #include "SearchPath.h"
+#include "WaveTableFile.h"
 #include "platform/RegularFile.h"
 #include "common/JsonText.h"
 #include "platform/SafeReplace.h"
@@ -310,6 +312,19 @@ int32_t ReadWaveTableJsonText(const QByteArray& text, const QString& baseFolder,
         ShowException(prompt, QStringLiteral("Exception to parse json data.\r\n%1").arg(QString::fromUtf8(e.what())));
         return 0;
     }
+    // The file is taken as it is, but a record the text and the build can't hold is said at once,
+    // not first when the table is saved, shown as text or built.
+    const QStringList outside = RecordsOutOfRange(read);
+    if (!outside.isEmpty() && prompt != nullptr)
+        prompt->Show(
+            QStringLiteral("%1: %2 %3 an index outside %4 to %5 (drums %6 to %7). The table can't be saved, "
+                           "shown as text or built until each is moved to a free index or deleted.")
+                .arg(fileName, outside.join(QStringLiteral(", ")), QLatin1String(outside.size() == 1 ? "has" : "have"))
+                .arg(kIndexRanges.instrumentMin)
+                .arg(kIndexRanges.instrumentMax)
+                .arg(kIndexRanges.drumMin)
+                .arg(kIndexRanges.drumMax),
+            QStringLiteral("MIDI Wave Table"), PLUGIN_LEVEL_WARNING);
     *db = std::move(read);
     return 1;
 }

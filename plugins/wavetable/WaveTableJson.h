@@ -12,7 +12,8 @@
 //     "IDT_Content" : [4.0, 0.0, 0.0, 0.0]                      -- global settings 13..16
 //   }
 //
-// Missing members keep their defaults; the file's order is kept; no range is checked.
+// Missing members keep their defaults; the file's order is kept. A record whose index the .idt
+// text can't hold is read as it is and said in one warning box (RecordsOutOfRange).
 #pragma once
 
 #include "HostLog.h"

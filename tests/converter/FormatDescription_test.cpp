@@ -48,6 +48,7 @@ TEST(FormatDescriptionTest, BitRateFormatsNameTheRateTheBuildUses) {
         {2, 0.0, "8 bits a sample, .lp8"},
         {30, 0.0, "16 bits a sample, .p16"},
         {65, 0.0, "4 bits a sample, .ima"},
+        {5, 0.0, "about 8 bits a sample, .md4"},  // a code byte a sample, a step byte a frame of 65
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(BuildBitRate(c.format), c.rate) << c.format;

@@ -1,5 +1,7 @@
 #include "PaneView.h"
 
+#include "interfaces/ReadableInk.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -10,10 +12,12 @@ namespace {
 
 constexpr int kWheelNotch = 120;
 
-QColor ColourOf(int kind) {
+// The row's colour, made readable on the list's background (a dark look's included).
+QColor ColourOf(int kind, const QColor& background) {
     const uint32_t colour = PaneModel::ColourOfKind(kind);
     if (colour == PaneModel::kSystemTextColour) return {};
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);  // COLORREF 0x00BBGGRR
+    return ReadableInk(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF),  // COLORREF 0x00BBGGRR
+                       background);
 }
 
 bool IsCopyOrSelectAll(const QKeyEvent* key) {
@@ -52,7 +56,7 @@ void PaneView::Refresh() {
     QListWidgetItem* item = nullptr;
     for (size_t i = static_cast<size_t>(count()); i < rows.size(); ++i) {
         item = new QListWidgetItem(Model().RowText(i), this);
-        const QColor colour = ColourOf(rows[i].kind);
+        const QColor colour = ColourOf(rows[i].kind, palette().color(QPalette::Base));
         if (colour.isValid()) item->setForeground(colour);
         m_widest = m_widest.expandedTo(itemDelegate()->sizeHint(option, indexFromItem(item)));
     }
@@ -67,6 +71,17 @@ QString PaneView::SelectedText() const {
     for (int i = 0; i < count(); ++i)
         if (item(i)->isSelected()) items.push_back(i);
     return Model().CopyText(items);
+}
+
+void PaneView::changeEvent(QEvent* event) {
+    QListWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    // Another look: the coloured rows take their colours against its background.
+    const auto& rows = Model().Rows();
+    for (int i = 0; i < count() && static_cast<size_t>(i) < rows.size(); ++i) {
+        const QColor colour = ColourOf(rows[static_cast<size_t>(i)].kind, palette().color(QPalette::Base));
+        if (colour.isValid()) item(i)->setForeground(colour);
+    }
 }
 
 bool PaneView::event(QEvent* event) {

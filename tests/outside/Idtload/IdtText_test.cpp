@@ -47,6 +47,10 @@ TEST(IdtText, RefusalsWithTheirLine) {
         {"FOO\n", 1, "Unknown statement"},
         {"DEFADSR <A=1>\n", 1, "outside an INS or DRUM block"},
         {"INS128:\n", 1, "outside 0 to 127"},
+        // A refused header's block is refused with it, in one record, not once a statement.
+        {"INS4997:\n\tDEFADSR <A=1>\n\tDEFVBTO <Rate=1>\n\tDEFROOT \"p\" <UNOTE=C4>\nINS2:\n", 1, "outside 0 to 127"},
+        {"INS1:\nINS1:\n\tDEFADSR <A=1>\n", 2, "defined twice"},
+        {"DRUM90:\n\tDEFDRUM \"k\" <SR=8000>\nMIDDLE_C = C4\n", 1, "outside 35 to 81"},
         {"DRUM34:\n", 1, "outside 35 to 81"},
         {"INS1:\nINS1:\n", 2, "defined twice"},
         {"DRUM40:\n\tDEFVBTO <Rate=1>\n", 2, "belongs in an INS block"},

@@ -468,6 +468,58 @@ TEST_F(ProjectActionsTest, TheGeneratedIdtReplacesALinkAtItsName) {
     }
 }
 
+// ResourceDirectory1 to 50 are the page's: a folder listed there by hand is still dropped, but the
+// apply and the build say which key went and which of the tool project's resources were found there.
+TEST_F(ProjectActionsTest, AHandListedResourceFolderIsDroppedWithAWarning) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    fs::create_directories(root() / "Extra");
+    fs::create_directories(root() / "Own");
+    for (const char* file : {"Extra/bell.wav", "Extra/horn.wav", "Own/own.wav", "Audio/beside.wav"})
+        testing_support::WriteFileText((root() / file).string(), "RIFF");
+    const std::string extra = "../Extra/," + (root() / "Extra").string() + "/";
+    const std::string head = "[Project]\nResourceDirectory0=../Own/\nResourceDirectory1=../Sounds/\n";
+    const std::string resources =
+        "[Resources]\nRes0=bell.wav, 5, 8000, 0, 0, 0\nRes1=sub\\horn.wav, 2, 0, 0, 0, 0\n"
+        "Res2=beside.wav, 2, 0, 0, 0, 0\nRes3=piano.wav, 2, 0, 0, 0, 0\n";
+    testing_support::WriteFileText(twp(), head + "ResourceDirectory2=" + extra + "\n" + resources);
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    sink_.lines.clear();
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    const QString dropped = QString::fromStdString(
+        "[MIDI Wave Table] ResourceDirectory2=" + extra +
+        " of the tool project is dropped: ResourceDirectory1 to 50 are the wave table's search folders (list a folder "
+        "of your own as ResourceDirectory0). Resources found there: bell.wav, horn.wav.");
+    std::vector<QString> warnings;
+    for (const auto& line : sink_.lines) {
+        if (line.level != PLUGIN_LEVEL_WARNING) continue;
+        EXPECT_EQ(line.message, UWM_OUTPUT_LOG);
+        warnings.push_back(line.text);
+    }
+    EXPECT_EQ(warnings, std::vector<QString>{dropped});
+    EXPECT_EQ(Twp("Project", "ResourceDirectory2"), "<none>");
+    EXPECT_EQ(Twp("Project", "ResourceDirectory0"), "../Own/");
+
+    // The build drops it likewise (the link folder and the search folders pass without a word);
+    // a folder that is gone has served nothing.
+    TestLinkManager links;
+    Actions().SetHost(PLUGIN_SUPPORT_FILE_LINKS, &links);
+    WriteProfileString(twp(), "Project", "ResourceDirectory3", "../Gone/");
+    int32_t touched = 0;
+    sink_.lines.clear();
+    ASSERT_EQ(Actions().PrepareBuild(&touched), 1);
+    ASSERT_EQ(sink_.lines.size(), 1u);
+    EXPECT_EQ(sink_.lines[0].level, PLUGIN_LEVEL_WARNING);
+    EXPECT_TRUE(
+        sink_.lines[0].text.startsWith("[MIDI Wave Table] ResourceDirectory3=../Gone/ of the tool project is "
+                                       "dropped"));
+    EXPECT_TRUE(sink_.lines[0].text.endsWith("No resource was found there.")) << sink_.lines[0].text.toStdString();
+    sink_.lines.clear();
+    ASSERT_EQ(Actions().PrepareBuild(&touched), 1);
+    EXPECT_TRUE(sink_.lines.empty()) << sink_.lines[0].text.toStdString();
+}
+
 TEST_F(ProjectActionsTest, PrepareBuildWithoutToolProjectFails) {
     int32_t touched = -1;
     EXPECT_EQ(Actions().PrepareBuild(&touched), 0);

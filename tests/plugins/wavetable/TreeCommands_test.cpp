@@ -311,6 +311,42 @@ TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {
                            "[MIDI Wave Table] Can't replace sample [b] on INS4. Sample name is already exist."});
 }
 
+// A file the search path would never find as the sample ("notes.txt", "Grand.WAV") is refused
+// when it is chosen, with its name, rather than taken and reported missing at the next save.
+TEST_F(TreeCommandsTest, FilesTheSearchCannotFindAreRefusedWhenChosen) {
+    const char* refused[] = {"/new/notes.txt", "/new/Grand.WAV", "/new/.wav", "/new/take.wav.bak"};
+    for (const char* file : refused) {
+        SCOPED_TRACE(file);
+        db = WaveTableDb{};
+        db.instruments = {TreeCommandsInstrument(4, {"a"}), TreeCommandsInstrument(5)};
+        db.drums = {Drum(36)};
+        db.searchDirs = {"/s"};
+        tree = FakeTree{};
+        host = FakeHost{};
+        sink.lines.clear();
+        Build();
+        const WaveTableDb before = db;
+        const QString reason = QStringLiteral(
+                                   "[MIDI Wave Table] Can't take %1 as a wave file: a sample's file is "
+                                   "found only as \"<name>.wav\" or \"<name>.wax\".")
+                                   .arg(QLatin1String(file));
+        host.chosenFiles = {QString::fromLatin1(file)};
+        commands.ReplaceSample(tree.Find("a"));
+        commands.AddInstrumentSamples(5, {QString::fromLatin1(file)});
+        commands.AddDrumSample(36, {QString::fromLatin1(file)});
+        EXPECT_EQ(db, before);
+        EXPECT_EQ(tree.Texts(db.instruments[0].treeItem), QStringList({"a"}));
+        EXPECT_TRUE(host.notified.empty());
+        EXPECT_EQ(Lines(), (std::vector<QString>{reason, reason, reason}));
+        EXPECT_EQ(sink.lines[0].level, PLUGIN_LEVEL_ERROR);
+    }
+    // Among several added files only the refused one is left out.
+    sink.lines.clear();
+    commands.AddInstrumentSamples(5, {"/new/one.wav", "/new/notes.txt", "/new/two.wax"});
+    EXPECT_EQ(Titles(db.instruments[1].samples), QStringList({"one", "two"}));
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
 TEST_F(TreeCommandsTest, MovingSamples) {
     db.instruments = {TreeCommandsInstrument(4, {"a", "b", "c"})};
     Build();

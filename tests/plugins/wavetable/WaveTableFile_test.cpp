@@ -71,6 +71,51 @@ TEST(WaveTableFile, ValidationReportsEveryFailure) {
     EXPECT_FALSE(CheckWaveNotes(MakeWave("a", 0, 0, 0, -1)));
 }
 
+// An index the .idt text and the build can't hold is refused as every other value is: by the save,
+// the way into text mode and the build alike (the reader would refuse it on the way back).
+TEST(WaveTableFile, IndexesOutsideTheirRangeAreRefused) {
+    TempDir dir;
+    const struct {
+        bool drum;
+        int32_t index;
+        const char* line;  // empty: passes
+    } cases[] = {
+        {false, 0, ""},
+        {false, 127, ""},
+        {false, 128, "[MIDI Wave Table] [INS128]: The index is outside 0 to 127."},
+        {false, 4997, "[MIDI Wave Table] [INS4997]: The index is outside 0 to 127."},
+        {false, -1, "[MIDI Wave Table] [INS-1]: The index is outside 0 to 127."},
+        {true, 35, ""},
+        {true, 81, ""},
+        {true, 34, "[MIDI Wave Table] [DRUM34]: The index is outside 35 to 81."},
+        {true, 90, "[MIDI Wave Table] [DRUM90]: The index is outside 35 to 81."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        WaveTableDb db;
+        if (c.drum) {
+            DrumEntry drum;
+            drum.index = c.index;
+            db.drums.push_back(drum);
+        } else {
+            InstrumentEntry ins;
+            ins.index = c.index;
+            ins.enabled = 0;  // a disabled record is kept in the table file and may be enabled again
+            db.instruments.push_back(ins);
+        }
+        RecordingSink sink;
+        const bool passes = *c.line == 0;
+        EXPECT_EQ(ValidateWaveTable(db, 0, nullptr, &sink), passes ? 1 : 0);
+        EXPECT_EQ(Texts(sink), passes ? std::vector<QString>{} : std::vector<QString>{QString::fromLatin1(c.line)});
+        EXPECT_EQ(RecordsOutOfRange(db).size(), passes ? 0 : 1);
+        const std::string target = dir.file("t.json");
+        EXPECT_EQ(SaveWaveTableFile(wavetable_test::ShippedTemplate(), QString::fromStdString(target), db, nullptr),
+                  passes ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(target), passes);
+        std::filesystem::remove(target);
+    }
+}
+
 // With the template, the save holds every value a supported property shows to the grid's rules
 // (a cent typed into the sample list is not checked there), and writes nothing when one fails.
 TEST(WaveTableFile, SaveHoldsValuesToThePropertyRules) {

@@ -1,4 +1,5 @@
 #include "plugins/wavetable/DualPath.h"
+#include "plugins/wavetable/WaveTableFile.h"
 #include "plugins/wavetable/WaveTableJson.h"
 
 #include "WaveTableTestDoubles.h"
@@ -94,7 +95,7 @@ TEST(WaveTableJson, MemberCases) {
              EXPECT_EQ(db.instruments[0].enabled, 0);
              EXPECT_EQ(db.instruments[0].expanded, 1);
          }},
-        {"file order kept, no range check",
+        {"file order kept, an index out of range read as it is",
          R"({"IDT_Instruments":[{"Instrument_Index":9},{"Instrument_Index":300},{"Instrument_Index":9}]})",
          [](const WaveTableDb& db) {
              ASSERT_EQ(db.instruments.size(), 3u);
@@ -112,7 +113,9 @@ TEST(WaveTableJson, MemberCases) {
         db.instruments.resize(4);  // a reader starts from a reset table
         RecordingPrompt prompt;
         ASSERT_EQ(ReadText(c.text, &db, &prompt), 1);
-        EXPECT_TRUE(prompt.boxes.empty());
+        // Only a record without an index or with one out of range is said (an instrument of no
+        // "Instrument_Index" keeps -1).
+        EXPECT_EQ(prompt.boxes.size(), RecordsOutOfRange(db).isEmpty() ? 0u : 1u);
         c.check(db);
     }
 }
@@ -147,6 +150,31 @@ TEST(WaveTableJson, FailuresLeaveTheTableAsItWas) {
     RecordingPrompt prompt;
     EXPECT_EQ(ReadWaveTableJson("/nowhere/missing.json", &prompt, &db), 0);
     EXPECT_TRUE(prompt.boxes.empty()) << "a file that cannot be opened shows nothing";
+}
+
+// A record whose index the text and the build can't hold is read as it is, and said at once in
+// one box naming each such record.
+TEST(WaveTableJson, IndexesOutsideTheirRangeAreSaidAtOpen) {
+    RecordingPrompt prompt;
+    WaveTableDb db;
+    ASSERT_EQ(ReadText(R"({"IDT_Instruments": [{"Instrument_Index": 4997}, {"Instrument_Index": 5}],
+                          "IDT_Drums": [{"Instrument_Index": 90}, {"Instrument_Index": 36}]})",
+                       &db, &prompt),
+              1);
+    ASSERT_EQ(db.instruments.size(), 2u);
+    EXPECT_EQ(db.instruments[0].index, 4997);
+    EXPECT_EQ(RecordsOutOfRange(db), QStringList({"INS4997", "DRUM90"}));
+    ASSERT_EQ(prompt.boxes.size(), 1u);
+    EXPECT_EQ(prompt.boxes[0].icon, PLUGIN_LEVEL_WARNING);
+    EXPECT_EQ(prompt.boxes[0].text,
+              "t.json: INS4997, DRUM90 have an index outside 0 to 127 (drums 35 to 81). The table can't be saved, "
+              "shown as text or built until each is moved to a free index or deleted.");
+
+    prompt.boxes.clear();
+    ASSERT_EQ(ReadText(R"({"IDT_Instruments": [{"Instrument_Index": 127}], "IDT_Drums": [{"Instrument_Index": 81}]})",
+                       &db, &prompt),
+              1);
+    EXPECT_TRUE(prompt.boxes.empty());
 }
 
 TEST(WaveTableJson, WriteThenReadGivesTheSameTable) {

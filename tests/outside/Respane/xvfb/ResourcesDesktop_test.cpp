@@ -7,6 +7,9 @@
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 
+#include "interfaces/ReadableInk.h"
+#include "outside/Respane/ResourceTable.h"
+
 #include "tests/outside/Respane/ResourceFixture.h"
 
 #include "FrameBuild.h"
@@ -15,6 +18,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -97,6 +101,25 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         ASSERT_FALSE(shot.isNull());
         fs::create_directories(SCREENSHOT_DIR);
         EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page.png")));
+
+        // The black look: the found and result texts still read on the table's base (the
+        // screenshot shows them and the Loop and EQ boxes).
+        constexpr int kBlackStyle = 216;
+        frame.OnApplicationLook(kBlackStyle);
+        QTest::qWait(300);
+        QApplication::processEvents();
+        const QColor base = table->palette().color(QPalette::Base);
+        EXPECT_LT(base.lightness(), 128);
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            for (int column : {respane::kColFound, respane::kColResult}) {
+                const QColor ink = table->model()->index(row, column).data(Qt::ForegroundRole).value<QBrush>().color();
+                EXPECT_GE(ContrastRatio(ink, base), kReadableContrast) << row << " " << column;
+            }
+        }
+        const QImage dark = frame.screen()->grabWindow(frame.winId()).toImage();
+        ASSERT_FALSE(dark.isNull());
+        EXPECT_TRUE(dark.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page-dark.png")));
+        frame.OnApplicationLook(kCmdLookDefault);
     }
 }
 

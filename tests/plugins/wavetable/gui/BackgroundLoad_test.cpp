@@ -43,7 +43,8 @@ struct LargeProject {
         wavetable::WaveTableDb table;
         for (int i = 0; i < count; ++i) {
             wavetable::InstrumentEntry entry;
-            entry.index = i;
+            // A table takes instruments 0 to 127: past them the indexes repeat, only to make it long.
+            entry.index = i % (wavetable::kIndexRanges.instrumentMax + 1);
             wavetable::WaveEntry sample;
             sample.title = QStringLiteral("s%1").arg(i);
             sample.extension = ".wav";

@@ -227,6 +227,41 @@ TEST_F(TextModeFixture, ValuesTheGridRefusesAreRefusedOnTheirLine) {
     }
 }
 
+// An index the .idt text can't hold follows one rule in both views: a table holding one is refused
+// text mode at the first click, with the reason in the Output pane and the tree kept; a text that
+// names one is refused on its way back at the first click, in one row, not one a line of its block.
+TEST_F(TextModeFixture, AnIndexOutsideItsRangeIsRefusedAlikeInBothViews) {
+    page->Database().instruments[0].index = 4997;
+    page->Tree()->BuildTree();
+    frame.received.clear();
+    Button("1022")->click();
+    EXPECT_EQ(page->Mode(), 0);
+    EXPECT_TRUE(page->Tree()->isVisible());
+    EXPECT_TRUE(Button("1022")->isVisible());
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(frame.received.filter(QStringLiteral("[INS4997]: The index is outside 0 to 127.")).size() == 1)
+        << frame.received.join(u'\n').toStdString();
+
+    page->Database().instruments[0].index = 2;
+    page->Tree()->BuildTree();
+    before = page->Database();
+    Button("1022")->click();
+    ASSERT_EQ(page->Mode(), 1);
+    page->Editor()->setText(EditorText().replace(QStringLiteral("INS2:"), QStringLiteral("INS200:")));
+    frame.rows.clear();
+    Button("1024")->click();  // Retry: stays in text mode
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(page->Mode(), 1);
+    ASSERT_EQ(frame.rows.size(), 1) << frame.rows.join(u'\n').toStdString();
+    EXPECT_TRUE(frame.rows[0].endsWith(QStringLiteral("INS index 200 is outside 0 to 127.")))
+        << frame.rows[0].toStdString();
+    retry = false;
+    Button("1024")->click();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(page->Mode(), 0);
+    EXPECT_EQ(page->Database(), before);
+}
+
 // Back in UI mode the tree selects what the grid shows, also when an edit rebuilt the tree.
 TEST_F(TextModeFixture, BackInUiModeTheTreeSelectsWhatTheGridShows) {
     CTreeIDT* tree = page->Tree();
