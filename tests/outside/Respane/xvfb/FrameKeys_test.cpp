@@ -20,8 +20,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
@@ -44,6 +48,20 @@ namespace fs = std::filesystem;
 namespace {
 
 using respane_test::Q;
+
+// The first wave's high pitch in a wave-table file; -1 when it holds none.
+int TableHighPitch(const fs::path& json) {
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromStdString(testing_support::ReadFileText(json.string())));
+    const QJsonValue value = doc.object()["IDT_Instruments"]
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()["WaveInfo"]
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()["Wave_HPitch"];
+    return value.isDouble() ? value.toInt() : -1;
+}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) {
@@ -81,6 +99,8 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
 
     testing_support::TempDir root;
     const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
+    // A save in text mode reads the text through the .idt reader beside the program.
+    fs::copy_file(testing_support::BinDir() + "/Idtload.so", bin / "Idtload.so", fs::copy_options::overwrite_existing);
     const std::string sbp = respane_test::MakeProject(root.path(), "Demo", respane_test::kFive);
     const fs::path project = root.path() / "Demo";
     respane_test::AttachWaveTable(
@@ -159,7 +179,22 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             {kCmdSelectAll, {cursorAtStart, [&] { return editor->selectedText() == editor->text(); }}},
             {kCmdFind, {[] {}, [&] { return findDialog() && findDialog()->windowTitle() == "Find Window"; }}},
             {kCmdReplace, {[] {}, [&] { return findDialog() && findDialog()->windowTitle() == "Replace Window"; }}},
-            {kCmdSaveProject, {[&] { app.SetModified(1); }, [&] { return app.IsProjectModified() == 0; }}},
+            // In the frame's window again (not the find dialog the steps before opened), the first
+            // wave's high pitch set to its key in the text: the save writes it into the table file.
+            {kCmdSaveProject,
+             {[&] {
+                  if (QDialog* dialog = findDialog()) dialog->hide();
+                  frame.activateWindow();
+                  EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, 15000));
+                  static const QRegularExpression root(
+                      QStringLiteral("(DEFROOT \"[^\"]*\" <\\w+=)([^,>]+)(.*, \\w+=)([^,>]+)>"));
+                  QString text = editor->text();
+                  const QRegularExpressionMatch m = root.match(text);
+                  ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+                  editor->setText(text.replace(m.capturedStart(4), m.capturedLength(4), m.captured(2)));
+                  editor->setFocus();
+              },
+              [&] { return TableHighPitch(project / "QxTemplateIDT.json") == 60; }}},
         };
         for (const S_Accelerator& key : Accelerators()) {
             const auto step = steps.find(key.id);
@@ -168,8 +203,10 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             Settle();
             Press(key);
             // A loaded machine may take a while over the clipboard's round trips to the server.
-            EXPECT_TRUE(QTest::qWaitFor(step->second.done, 5000)) << "text mode: key of " << key.id << "; text now:\n"
-                                                                  << editor->text().left(80).toStdString();
+            EXPECT_TRUE(QTest::qWaitFor(step->second.done, 5000))
+                << "text mode: key of " << key.id << "; last box: " << testing_support::LastBox().text
+                << "; text now:\n"
+                << editor->text().left(80).toStdString();
             if (editor->text() != history.back()) history << editor->text();
             editor->setFocus();
         }

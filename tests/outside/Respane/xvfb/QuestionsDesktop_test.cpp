@@ -6,6 +6,8 @@
 // by the box's close button: the project stays open with its changes.
 #include "workbench/AppState.h"
 #include "workbench/FrameCommands.h"
+#include "workbench/FrameController.h"
+#include "workbench/PaneModel.h"
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/QtMessageBox.h"
@@ -57,6 +59,12 @@ int WaveValue(const fs::path& json, const char* key) {
     return value.isDouble() ? value.toInt() : -1;
 }
 
+// The [Resources] section of a tool project's text (a whole save also writes other sections).
+std::string ResourceSection(const std::string& twp) {
+    const size_t from = twp.find("[Resources]");
+    return from == std::string::npos ? std::string() : twp.substr(from, twp.find("\n[", from + 1) - from);
+}
+
 // Answers every message box the frame shows with `answer` while it lives, and keeps their texts.
 class BoxAnswerer {
 public:
@@ -94,6 +102,9 @@ protected:
 
     QuestionsDesktop() {
         bin_ = desktop_check::InstallIn(root_, respane_test::InstallWorkbench);
+        // The text mode's way back reads the text through the .idt reader beside the program.
+        fs::copy_file(testing_support::BinDir() + "/Idtload.so", bin_ / "Idtload.so",
+                      fs::copy_options::overwrite_existing);
         desktop_check::StartAs(app, bin_);
         frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
         // The program's boxes, as soundbench installs them for its window.
@@ -115,6 +126,13 @@ protected:
         return desktop_check::OpenProject(app, *frame, Q(sbp_)) == 1;
     }
     fs::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
+    // The output pane's rows, one a line, for a failure's message.
+    std::string OutputRows() {
+        const PaneModel& output = frame->Controller().OutputPane();
+        std::string rows;
+        for (size_t row = 0; row < output.Rows().size(); ++row) rows += output.RowText(row).toStdString() + "\n";
+        return rows;
+    }
     fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
 
     QTableView* Resources() {
@@ -197,11 +215,15 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
 
         if (c.boxShown) {
             // A page that kept its file failed its save: the frame then asks whether to force it.
-            ASSERT_EQ(boxes.texts.size(), c.outcome == kKept ? 3 : 2) << boxes.texts.join(" | ").toStdString();
+            ASSERT_EQ(boxes.texts.size(), c.outcome == kKept ? 3 : 2)
+                << boxes.texts.join(" | ").toStdString() << "\noutput pane:\n"
+                << OutputRows();
             EXPECT_TRUE(boxes.texts[0].startsWith("The resource list in " + Q(Twp().string())))
                 << boxes.texts[0].toStdString();
             EXPECT_TRUE(boxes.texts[1].startsWith("The wave table in ")) << boxes.texts[1].toStdString();
-            if (c.outcome == kKept) EXPECT_TRUE(boxes.texts[2].startsWith("Save current project failed."));
+            if (c.outcome == kKept) {
+                EXPECT_TRUE(boxes.texts[2].startsWith("Save current project failed."));
+            }
         } else {
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
         }
@@ -216,7 +238,7 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
             EXPECT_EQ(app.IsProjectModified(), 1);
             break;
         case kReloaded:
-            EXPECT_EQ(twpNow, twp);
+            EXPECT_EQ(ResourceSection(twpNow), ResourceSection(twp));
             EXPECT_EQ(rows, 5);
             EXPECT_EQ(ReadFileText(Json().string()), json);
             EXPECT_NE(editor->text(), edited_) << "the page shows the table from disk";

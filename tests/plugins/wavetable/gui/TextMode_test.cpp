@@ -178,7 +178,9 @@ TEST_F(TextModeFixture, OnlyCancelOfTheErrorQuestionDropsTheText) {
         page->OnUIModeClicked();
         EXPECT_TRUE(asked);
         EXPECT_EQ(page->Mode(), a.mode);
-        if (a.mode == 1) EXPECT_EQ(EditorText(), broken);
+        if (a.mode == 1) {
+            EXPECT_EQ(EditorText(), broken);
+        }
     }
     EXPECT_EQ(page->Database(), before);
 }
