@@ -188,15 +188,17 @@ TEST(QxLogger, LineWaitsForTheLockThenIsDropped) {
     EXPECT_TRUE(log.lines.empty());
     EXPECT_GE(waited, std::chrono::milliseconds(450));
 
-    // A lock given back within the wait lets the line through.
+    // A lock given back within the wait lets the line through: the holder lets go as soon as the
+    // line is on its way (before or while the logger waits for the lock).
     held = false;
     release = false;
     std::thread briefHolder([&] {
         std::lock_guard<std::timed_mutex> g(log.Lock());
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!release) std::this_thread::yield();
     });
     while (!held) std::this_thread::yield();
+    release = true;
     log.Log("kept", 1);
     briefHolder.join();
     ASSERT_EQ(log.lines.size(), 1u);

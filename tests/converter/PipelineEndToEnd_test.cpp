@@ -13,11 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "outside/resforge-feed/ConverterRunner.h"
 #include "outside/resforge-feed/JobQueueProducer.h"
@@ -38,18 +36,42 @@ using testing_support::TempDir;
 std::string Feed() { return testing_support::BinDir() + "/resforge-feed"; }
 
 // A converter on the queue of the token, its intermediate files below tempFolder, its output dropped.
-pid_t StartConverter(const std::string& token, const std::string& tempFolder) {
-    const std::string program = testing_support::BinDir() + "/resforge";
+// `program` is the converter to start; the descriptors of `inherited` stay open in it.
+pid_t StartConverter(const std::string& token, const std::string& tempFolder,
+                     const std::string& program = testing_support::BinDir() + "/resforge",
+                     const std::vector<int>& inherited = {}) {
     const std::string argument = "--shm_tok=" + token;
     const pid_t child = fork();
     if (child == 0) {
         setenv("TMPDIR", tempFolder.c_str(), 1);
+        for (const int fd : inherited) fcntl(fd, F_SETFD, 0);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
+}
+
+// The converter's program folder laid out in `folder` with the gated encoder stand-in
+// (GatedEncoderFake.cpp) as its encoder: the converter finds its components beside its own path,
+// so the program is linked there (copied where no link can be made) and the rest linked to. The
+// converter's path.
+std::string GatedConverter(const TempDir& folder) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(testing_support::BinDir())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "resforge") {
+            std::error_code linked;
+            fs::create_hard_link(entry.path(), folder.file(name), linked);
+            if (linked) fs::copy_file(entry.path(), folder.file(name));
+        } else if (name != "Ravelenc.so") {
+            fs::create_symlink(entry.path(), folder.file(name));
+        }
+    }
+    fs::create_symlink(std::string(TEST_BUILD_DIR) + "/tests/fakes/converter_gated/Ravelenc.so",
+                       folder.file("Ravelenc.so"));
+    return folder.file("resforge");
 }
 
 std::set<std::string> FolderListing(const std::string& folder) {
@@ -614,32 +636,48 @@ TEST_F(PipelineRun, EveryResultLineComesAfterItsOutputIsInPlace) {
 }
 
 // A converter killed in the middle of a job leaves its intermediates in its private folder below
-// the temporary folder (mode 0700), never beside the user's WAV.
+// the temporary folder (mode 0700), never beside the user's WAV. The job is held inside the
+// encoder (a stand-in with a gate the test holds), after every step before it has written its
+// file, when the converter is killed.
 TEST_F(PipelineRun, KilledConverterLeavesNothingBesideTheResource) {
-    const std::string a = Wav("a.wav", 16000, 16000 * 20);
+    const std::string a = Wav("a.wav", 16000, 16000 * 2);
     const std::set<std::string> before = FolderListing(dir_.path().string());
     C_JobQueueProducer queue("pipetest" + std::to_string(getpid()) + "/killed");
     ASSERT_TRUE(queue.Create(nullptr));
     ASSERT_TRUE(queue.Write(StyledDocumentText(JobDocument(dir_.file("game.twp"), {{a, 30, 0.0, 6.0, 8000}})),
                             nullptr));
-    TempDir temp;
-    const pid_t child = StartConverter(queue.Token(), temp.path().string());
+    TempDir temp, programs;
+    const std::string converter = GatedConverter(programs);
+    // The encoder says on `said` that it holds the job, and holds it while `held` stays open.
+    int said[2], held[2];
+    ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
+    setenv("ENCODER_GATE", (std::to_string(said[1]) + "," + std::to_string(held[0])).c_str(), 1);
+    const pid_t child = StartConverter(queue.Token(), temp.path().string(), converter, {said[1], held[0]});
+    unsetenv("ENCODER_GATE");
+    close(said[1]);
+    close(held[0]);
     ASSERT_GE(child, 0);
-    // Wait until the job has written an intermediate file, then kill the converter.
+    constexpr int kDeadlineMs = 120000;
+    pollfd in{said[0], POLLIN, 0};
+    char line[3] = {};
+    const bool holding = poll(&in, 1, kDeadlineMs) == 1 && read(said[0], line, sizeof line) == 3;
     std::string work;
-    for (int i = 0; i < 2000 && work.empty(); ++i) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(temp.path())) {
+    if (holding) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(temp.path()))
             if (e.is_regular_file()) work = e.path().parent_path().string();
-        }
-        if (work.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    ASSERT_FALSE(work.empty()) << "the converter never wrote an intermediate file";
+    close(said[0]);
+    close(held[1]);
+    ASSERT_TRUE(holding) << "the converter's job did not reach the encoder within " << kDeadlineMs << " ms";
+    ASSERT_FALSE(work.empty()) << "the converter wrote no intermediate file";
     struct stat st{};
     ASSERT_EQ(stat(work.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(std::filesystem::path(work).filename().string().rfind("resforge-", 0), 0u) << work;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work + "/encoded.p16")) << "the encoder's draft is not in " << work;
     EXPECT_EQ(FolderListing(dir_.path().string()), before);
 }
 

@@ -3,13 +3,11 @@
 #include "converter/Resforge.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +18,7 @@
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
+#include "ProcessStates.h"
 #include "test_support.h"
 
 namespace {
@@ -30,6 +29,9 @@ using testing_support::TempDir;
 
 std::string Resforge() { return testing_support::BinDir() + "/resforge"; }
 std::string ResforgeFeed() { return testing_support::BinDir() + "/resforge-feed"; }
+
+// How long a test waits for a state of a child before it fails saying what it waited for.
+constexpr int kResforgeDeadlineMs = 60000;
 
 std::string UniqueToken(const std::string& tag) { return "convtest" + std::to_string(getpid()) + "/" + tag; }
 
@@ -319,21 +321,27 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
         }
         close(out[1]);
         // Hold the queue's lock once the feed has made its block: the feed (writing the document)
-        // or its converter (taking a job) then waits.
+        // or its converter (taking a job) then waits. The signal comes once the feed catches it.
         std::string text;
-        for (int i = 0; i < 2000 && ReadSharedText(QueueBlockName(token), text) == E_NamedObjectOpen::Missing; ++i)
-            usleep(2000);
+        const bool made = testing_support::WaitForState(
+            [&] { return ReadSharedText(QueueBlockName(token), text) != E_NamedObjectOpen::Missing; },
+            kResforgeDeadlineMs);
         C_NamedLock lock;
-        ASSERT_EQ(lock.Open(QueueMutexName(token)), E_NamedObjectOpen::Ok);
-        ASSERT_TRUE(lock.Lock());
-        usleep(100000);
-        kill(child, signal);
+        const bool held = made && lock.Open(QueueMutexName(token)) == E_NamedObjectOpen::Ok && lock.Lock();
+        const bool catching =
+            held && testing_support::WaitForState([&] { return testing_support::CatchesSignal(child, signal); },
+                                                  kResforgeDeadlineMs);
+        kill(child, catching ? signal : SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         std::string output;
         char buffer[4096];
         for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
         close(out[0]);
+        ASSERT_TRUE(made) << "the feed made no queue block within " << kResforgeDeadlineMs << " ms: " << output;
+        ASSERT_TRUE(held) << "the queue's lock could not be taken: " << output;
+        ASSERT_TRUE(catching) << "the feed did not catch signal " << signal << " within " << kResforgeDeadlineMs
+                              << " ms: " << output;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << output;
         EXPECT_NE(output.find("resforge-feed: interrupted; the queue's shared-memory block and lock file were removed"),
                   std::string::npos)
@@ -487,8 +495,10 @@ TEST_F(ResforgeQueue, ConvertersStartedWhileTheQueueIsHeldWaitForIt) {
         ASSERT_TRUE(queue.Hold(nullptr));
         platform::PipedProcess converter;
         ASSERT_TRUE(converter.Start(Resforge(), {"--shm_tok=" + queue.Token()}, {}, nullptr));
-        // Time for the converter to reach the lock: it must still be waiting there.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The converter reaches the lock and waits there.
+        EXPECT_TRUE(testing_support::WaitForState([&] { return testing_support::WaitsForFileLock(converter.Pid()); },
+                                                  kResforgeDeadlineMs))
+            << "the converter did not wait for the queue's lock within " << kResforgeDeadlineMs << " ms";
         platform::ProcessExit exit;
         EXPECT_FALSE(converter.WaitFor(0, &exit));
         if (written) ASSERT_TRUE(queue.Write(StyledDocumentText(Job({Entry(Resource("a.wav"), 3)})), nullptr));

@@ -2,7 +2,8 @@
 // application on the xcb platform, a scratch folder with its own configuration folder and an
 // installed workbench, the program's state as that installation starts it, the main frame hosted
 // and on screen, a project opened in it; and the page finder and settling the checks then use.
-// The asserts stay in the checks: each helper returns what the check asserts on.
+// The asserts stay in the checks: each helper returns what the check asserts on, except that a
+// helper that waits fails the check, saying what it waited for, when its deadline passes.
 #pragma once
 
 #include "workbench/AppState.h"
@@ -13,11 +14,17 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -80,17 +87,47 @@ inline void Settle(int ms = 300) {
     QApplication::processEvents();
 }
 
-// Clicks `button` and answers the file dialog it opens with `answer`, watching for the dialog until
-// it shows, however long a loaded machine takes: the folder the dialog started in (empty when no
-// dialog showed).
-inline QString AnswerFileDialog(QWidget* button, const std::function<void(QFileDialog*)>& answer) {
+// Clicks `button` and answers the file dialog it opens with `answer` until the dialog closes: the
+// folder the dialog started in (empty when no dialog showed). The dialog is watched for until it
+// shows, however long a loaded machine takes. An answer may not take: a dialog keeps its name
+// field as typed while the field has the focus (selectFile leaves it alone then), and a name it
+// cannot find brings up a box of its own. So while the dialog stays open it is answered again,
+// with the focus taken off its fields and any box of its own closed first. A dialog still open
+// after `deadlineMs` is rejected, and the check fails saying what it waited for.
+inline QString AnswerFileDialog(QWidget* button, const std::function<void(QFileDialog*)>& answer,
+                                int deadlineMs = 60000) {
     QString startFolder;
+    QPointer<QFileDialog> dialog;
+    int answers = 0;
+    QElapsedTimer clock;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        watch.stop();
-        startFolder = dialog->directory().absolutePath();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (dialog == nullptr) {
+            dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) return;
+            startFolder = dialog->directory().absolutePath();
+            clock.start();
+        }
+        if (!dialog->isVisible()) {
+            watch.stop();
+            return;
+        }
+        if (modal != dialog && modal != nullptr && dialog->isAncestorOf(modal)) {
+            if (auto* box = qobject_cast<QDialog*>(modal)) box->reject();
+            return;
+        }
+        if (answers > 0 && clock.elapsed() > deadlineMs) {
+            watch.stop();
+            const auto* names = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ADD_FAILURE() << "the file dialog \"" << dialog->windowTitle().toStdString() << "\" was still open "
+                          << deadlineMs << " ms after its first answer (answered " << answers
+                          << " times; its name field holds \"" << (names ? names->text().toStdString() : "?") << "\")";
+            dialog->reject();
+            return;
+        }
+        if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
+        ++answers;
         answer(dialog);
     });
     watch.start(20);

@@ -1,6 +1,7 @@
 // A build in the workbench's main frame inside a desktop check: the command given, then events
 // handled until the build has ended and, unless it failed or was stopped, the progress is full
-// (two minutes at most), and a little longer so the last rows and the repaint arrive.
+// (two minutes at most: past that the check fails saying so), and a little longer so the last rows
+// and the repaint arrive.
 #pragma once
 
 #include "workbench/BuildSession.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -26,10 +29,13 @@ inline void BuildInFrame(MainFrame& frame, int command = BuildSession::kCmdBuild
     };
     QElapsedTimer clock;
     clock.start();
-    while (running() && clock.elapsed() < 120000) {
+    constexpr int kDeadlineMs = 120000;
+    while (running() && clock.elapsed() < kDeadlineMs) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (whileBuilding) whileBuilding();
     }
+    if (running())
+        ADD_FAILURE() << "the build did not end (or its progress did not reach 100) within " << kDeadlineMs << " ms";
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);

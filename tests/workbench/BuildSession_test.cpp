@@ -9,6 +9,7 @@
 #include "workbench/PluginHost.h"
 
 #include "BuildGrammarCases.h"
+#include "ProcessStates.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing_support::WriteFileText;
 
 namespace {
@@ -34,6 +32,9 @@ const bool kBuildSessionConfigSet = [] {
     ::setenv("XDG_CONFIG_HOME", g_buildSessionConfig.path().c_str(), 1);
     return true;
 }();
+
+// How long a test waits for a state of the tool before it fails saying what it waited for.
+constexpr int kBuildSessionDeadlineMs = 60000;
 
 QString BuildSessionQ(const std::string& s) { return QString::fromStdString(s); }
 
@@ -281,35 +282,35 @@ TEST_F(BuildSessionTest, ABurstOfLinesArrivesWholeAndInOrder) {
     EXPECT_EQ(view_.progress.back(), 100);
 }
 
+// The stop's first signal, SIGTERM, reaches the hung tool and the child it left running (its
+// group): neither needs the SIGKILL that follows a grace period.
 TEST_F(BuildSessionTest, AStopEndsAHungToolAndItsChildQuickly) {
     Script({"out Information: started", "spawn-child-and-hang"});
     session_.OnBuild(BuildSession::kCmdBuild);
     std::vector<std::string> pids;
-    for (int i = 0; i < 1000 && pids.empty(); ++i) {
-        platform::DrainMessageQueue();
-        for (const std::string& row : DebugRows())
-            if (row.rfind("pids ", 0) == 0)
-                pids = {row.substr(5, row.find(' ', 5) - 5), row.substr(row.find(' ', 5) + 1)};
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_EQ(pids.size(), 2u);
-    const auto start = std::chrono::steady_clock::now();
+    const bool started = testing_support::WaitForState(
+        [&] {
+            platform::DrainMessageQueue();
+            for (const std::string& row : DebugRows())
+                if (row.rfind("pids ", 0) == 0)
+                    pids = {row.substr(5, row.find(' ', 5) - 5), row.substr(row.find(' ', 5) + 1)};
+            return !pids.empty();
+        },
+        kBuildSessionDeadlineMs);
+    if (!started) session_.OnStopBuild();
+    ASSERT_TRUE(started) << "the tool did not say its pids within " << kBuildSessionDeadlineMs << " ms";
     session_.OnStopBuild();
     session_.Join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(frame_.OutputPane().Rows().back().message.startsWith("==================== Build interrupt ("));
     EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeStopped);
     EXPECT_EQ(frame_.OutputPane().Rows().back().kind, PaneModel::kKindWarning);
-    for (const std::string& pid : pids) {
-        // Gone, or a zombie nobody has collected yet.
-        std::this_thread::sleep_for(20ms);
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string content;
-        std::getline(stat, content);
-        const size_t close = content.rfind(')');
-        EXPECT_TRUE(!stat || (close != std::string::npos && content.substr(close + 2, 1) == "Z"))
-            << pid << ": " << content;
-    }
+    EXPECT_EQ(session_.LastToolExitCode(), 128 + SIGTERM);
+    const std::vector<std::string> debug = DebugRows();
+    EXPECT_NE(std::find(debug.begin(), debug.end(), "child ended by SIGTERM"), debug.end());
+    for (const std::string& pid : pids)
+        EXPECT_TRUE(testing_support::WaitForState([&] { return testing_support::HasEnded(std::stoi(pid)); },
+                                                  kBuildSessionDeadlineMs))
+            << pid << " still runs " << kBuildSessionDeadlineMs << " ms after the stop";
 }
 
 TEST_F(BuildSessionTest, AToolThatCannotStartOrAMissingToolProject) {

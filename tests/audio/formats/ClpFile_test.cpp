@@ -14,6 +14,7 @@
 #include "audio/formats/MpmFormatBase.h"
 #include "audio/registry/WavFileFormat.h"
 #include "common/LeBytes.h"
+#include "PrivateTempFolder.h"
 #include "test_support.h"
 
 using namespace sound_builder;
@@ -52,22 +53,6 @@ struct MarkerProbe : C_Clp1File {
         for (size_t i = 0; i + 1 < m_stream.size(); i += 2) w.push_back(le::Get16(m_stream.data() + i));
         return w;
     }
-};
-
-// Points the temporary folder at a private one for the life of a test.
-struct PrivateTemp {
-    TempDir dir;
-    std::string old;
-    bool had;
-    PrivateTemp() : had(std::getenv("TMPDIR") != nullptr) {
-        if (had) old = std::getenv("TMPDIR");
-        setenv("TMPDIR", dir.path().c_str(), 1);
-    }
-    ~PrivateTemp() {
-        if (had) setenv("TMPDIR", old.c_str(), 1);
-        else unsetenv("TMPDIR");
-    }
-    bool Empty() const { return std::filesystem::is_empty(dir.path()); }
 };
 
 }  // namespace
@@ -180,7 +165,7 @@ TEST(ClpFile, EventsAndSilenceBetweenRuns) {
 
 TEST(ClpFile, SavesLeaveNoTemporaryFile) {
     TempDir dir;
-    PrivateTemp temp;
+    testing_support::PrivateTempFolder temp;
     SoundRef sound(ToneSound(1000));
     ASSERT_TRUE(SaveWith<C_Clp3File>(sound.get(), dir.file("ok.wcp")));
     EXPECT_TRUE(temp.Empty());

@@ -13,6 +13,7 @@
 #include "BoxRecorder.h"
 #include "testkit/SoundBuilder.h"
 #include "testkit/WavFileBuilder.h"
+#include "PrivateTempFolder.h"
 #include "test_support.h"
 #include "audio/model/CueFormatConverter.h"
 #include "common/CipherKeys.h"
@@ -473,6 +474,8 @@ TEST(WavFileLoad, LedChunksAreKeptAndWrittenBackOthersAreDropped) {
 }
 
 TEST(WavFileLoad, EncipheredInputIsReadFromAPrivateCopyThatGoesWithTheObject) {
+    // The copies are counted in a temporary folder no other test or program writes in.
+    const testing_support::PrivateTempFolder temp;
     SetCipherKeyFolder(testing_support::BinDir());
     std::string key;
     ASSERT_TRUE(GetCipherKey(E_CipherKey::Settings, key));

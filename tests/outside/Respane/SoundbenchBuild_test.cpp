@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
+
+#include "ProcessStates.h"
 
 using namespace respane;
 using namespace respane_test;
@@ -106,6 +111,19 @@ TEST_F(SoundbenchBuildTest, AFailedBuildExitsWithOneAndOpensNoAudio) {
         EXPECT_FALSE(Has(run, audio)) << audio << "\n" << run.output;
 }
 
+// How long the signal test waits for a state of the build before it fails saying what it waited for.
+constexpr int kSignalDeadlineMs = 60000;
+
+// The queue token a running converter was given ("--shm_tok=<token>" on its command line); empty
+// when the converter is gone.
+std::string QueueTokenOf(pid_t converter) {
+    std::ifstream file("/proc/" + std::to_string(converter) + "/cmdline");
+    const std::string option = "--shm_tok=";
+    for (std::string argument; std::getline(file, argument, '\0');)
+        if (argument.rfind(option, 0) == 0) return argument.substr(option.size());
+    return {};
+}
+
 // A termination signal to the workbench stops the build as the Stop command does: the tool
 // removes its queue and its converters their work folders, and the exit code tells the signal.
 TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
@@ -127,15 +145,27 @@ TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
         ASSERT_TRUE(
             workbench.Start((bin_ / "soundbench").string(), {sbp, "-rebuild", "-show_debug_message"}, options, &error))
             << error;
-        // Once a converter works (its folder is there), the signal.
+        // Once a converter works (its folder, "resforge-<pid>-...", is there), its queue's lock is
+        // held: no converter takes another job, so the build cannot end before the signal stops it.
         const auto folders = [&] {
             std::vector<std::string> found;
             for (const auto& entry : fs::directory_iterator(tmp.path()))
                 if (entry.path().filename().string().rfind("resforge-", 0) == 0) found.push_back(entry.path().string());
             return found;
         };
-        for (int i = 0; i < 3000 && folders().empty(); ++i) usleep(10000);
-        ASSERT_FALSE(folders().empty());
+        std::vector<std::string> working;
+        ASSERT_TRUE(testing_support::WaitForState(
+            [&] {
+                working = folders();
+                return !working.empty();
+            },
+            kSignalDeadlineMs))
+            << "no converter made its work folder within " << kSignalDeadlineMs << " ms";
+        const std::string folder = fs::path(working.front()).filename().string();
+        const std::string queue = QueueTokenOf(std::stoi(folder.substr(folder.find('-') + 1)));
+        C_NamedLock lock;
+        ASSERT_EQ(lock.Open(QueueMutexName(queue)), E_NamedObjectOpen::Ok) << "queue \"" << queue << "\"";
+        ASSERT_TRUE(lock.Lock());
         ::kill(workbench.Pid(), signal);
         const std::string output = workbench.ReadAll();
         EXPECT_EQ(workbench.Wait().CombinedCode(), 128 + SIGTERM) << output;
@@ -145,8 +175,8 @@ TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
         const std::string name = "resforgeRVB" + std::to_string(tool) + "/ResFileList/Proc" + std::to_string(tool);
         EXPECT_FALSE(fs::exists("/dev/shm" + PosixShmName(QueueBlockName(name))));
         EXPECT_FALSE(fs::exists(NamedLockPath(QueueMutexName(name))));
-        for (int i = 0; i < 500 && !folders().empty(); ++i) usleep(10000);
-        EXPECT_TRUE(folders().empty()) << testing::PrintToString(folders());
+        EXPECT_TRUE(testing_support::WaitForState([&] { return folders().empty(); }, kSignalDeadlineMs))
+            << testing::PrintToString(folders());
     }
 }
 

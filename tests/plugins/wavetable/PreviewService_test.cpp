@@ -7,6 +7,7 @@
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
 #include "testkit/WavFileBuilder.h"
+#include "ProcessStates.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -195,7 +196,8 @@ TEST_F(PreviewFixture, TheWorkerPlaysInOrder) {
     previews.StartPlayWorker();
     previews.PlaySample("a", dirs);
     previews.PlaySample("b", dirs);
-    for (int i = 0; i < 100 && player.Played().size() < 2; ++i) QThread::msleep(20);
+    EXPECT_TRUE(testing_support::WaitForState([&] { return player.Played().size() >= 2; }, 60000))
+        << "the worker played " << player.Played().size() << " of 2 samples within 60 s";
     EXPECT_EQ(player.Played(),
               (QStringList{previews.TempFolder() + "/PlayFile000.wav", previews.TempFolder() + "/PlayFile001.wav"}));
 }

@@ -4,7 +4,8 @@
 //   nonl TEXT   TEXT without a line end                     raw HEX..  bytes given in hexadecimal
 //   sleep MS    pause                                       exit N     end with exit code N
 //   hang        wait for ever                               kill SIG   raise a signal
-//   spawn-child-and-hang   print "Debug: pids <tool> <child>", leave a child running, wait for ever
+//   spawn-child-and-hang   print "Debug: pids <tool> <child>", leave a child running, wait for ever;
+//               a SIGTERM ends the child after it printed "Debug: child ended by SIGTERM"
 //   args        print "Debug: args" and every argument as one line
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,14 @@ void Put(int fd, const std::string& bytes) { testing_support::WriteAll(fd, bytes
 
 [[noreturn]] void Hang() {
     for (;;) pause();
+}
+
+// The child's SIGTERM: it says so (a line the runner can only read if the signal came before
+// anything harder), then ends.
+void ChildTerminated(int) {
+    static const char kLine[] = "Debug: child ended by SIGTERM\n";
+    (void)!write(1, kLine, sizeof kLine - 1);
+    _exit(143);
 }
 
 }  // namespace
@@ -48,7 +57,10 @@ int main(int argc, char** argv) {
         else if (step == "hang") Hang();
         else if (step == "spawn-child-and-hang") {
             const pid_t child = fork();
-            if (child == 0) Hang();
+            if (child == 0) {
+                std::signal(SIGTERM, ChildTerminated);
+                Hang();
+            }
             Put(1, "Debug: pids " + std::to_string(getpid()) + " " + std::to_string(child) + "\n");
             Hang();
         } else if (step == "args") {

@@ -1,8 +1,10 @@
-// The user guide's pictures, taken on a real X server from the workbench of this build with the
-// real plug-ins and build tool: the Resources page of a project, the frame after a build and after
-// a failed one, the wave-table page and its text mode. They go straight into the guide's image
-// folder of the build tree (Doc/images/guide-*.png), so the guide never shows another build's
-// window; every picture the guide names must be one of them.
+// The user guide's pictures against this build: the Resources page of a project, the frame after
+// a build and after a failed one, the wave-table page and its text mode are taken on a real X
+// server from the workbench of this build with the real plug-ins and build tool, and each must
+// still look like the one the guide keeps (docs/guide/images, installed into Doc/images by the
+// build). Every picture the guide names must be one of them. A kept picture that no longer shows
+// the workbench fails the check; the new one is in the screenshot folder, to be kept instead when
+// the change is meant.
 #include "platform/MessageBox.h"
 #include "workbench/AppState.h"
 #include "workbench/ProjectService.h"
@@ -28,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -36,6 +40,33 @@ namespace fs = std::filesystem;
 namespace {
 
 using respane_test::Q;
+
+// Two takes of a window differ in a few places that say nothing about the workbench: the
+// scratch folder's random name and the times in the panes. A kept picture still shows this build
+// when it has the same size and at most kGuideShotMovedShare of its pixels moved by more than
+// kGuideShotColourSlack in some channel; a moved column, another font or another layout moves
+// far more.
+constexpr int kGuideShotColourSlack = 48;
+constexpr double kGuideShotMovedShare = 0.02;
+
+// The share of pixels of `taken` whose colour moved past the slack from `kept` (1 when the sizes differ).
+double MovedShare(const QImage& kept, const QImage& taken) {
+    if (kept.size() != taken.size()) return 1.0;
+    const QImage a = kept.convertToFormat(QImage::Format_RGB32);
+    const QImage b = taken.convertToFormat(QImage::Format_RGB32);
+    long moved = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int red = std::abs(qRed(rowA[x]) - qRed(rowB[x]));
+            const int green = std::abs(qGreen(rowA[x]) - qGreen(rowB[x]));
+            const int blue = std::abs(qBlue(rowA[x]) - qBlue(rowB[x]));
+            if (std::max({red, green, blue}) > kGuideShotColourSlack) ++moved;
+        }
+    }
+    return static_cast<double>(moved) / (static_cast<double>(a.width()) * a.height());
+}
 
 using testing_support::OutputRows;
 
@@ -62,7 +93,6 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         R"( "Wave_ExtName" : ".wav", "Wave_Key" : 36, "Wave_LPitch" : 36, "Wave_HPitch" : 36 } ] } ],)"
         R"( "IDT_SearchPath" : [ "sounds" ] })");
 
-    fs::create_directories(GUIDE_IMAGE_DIR);
     fs::create_directories(SCREENSHOT_DIR);
     std::set<std::string> taken;
     AppState app;
@@ -77,9 +107,18 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
             desktop_check::Settle();
             const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
             ASSERT_FALSE(shot.isNull()) << file;
-            EXPECT_TRUE(shot.save(QStringLiteral(GUIDE_IMAGE_DIR "/") + QLatin1String(file))) << file;
-            EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(file))) << file;
+            const QString saved = QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(file);
+            EXPECT_TRUE(shot.save(saved)) << file;
             taken.insert(file);
+            const QString keptPath = QStringLiteral(GUIDE_PICTURE_DIR "/") + QLatin1String(file);
+            const QImage kept(keptPath);
+            ASSERT_FALSE(kept.isNull()) << "the guide keeps no picture " << keptPath.toStdString();
+            const double moved = MovedShare(kept, shot);
+            EXPECT_LE(moved, kGuideShotMovedShare)
+                << keptPath.toStdString() << " (" << kept.width() << "x" << kept.height()
+                << ") no longer shows this build's workbench: " << moved * 100 << "% of its pixels moved in "
+                << saved.toStdString() << " (" << shot.width() << "x" << shot.height()
+                << "); keep that one instead if the change is meant";
         };
 
         QWidget* resources = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));

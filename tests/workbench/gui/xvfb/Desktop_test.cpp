@@ -173,18 +173,25 @@ TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
     // A first start (the settings folder is empty) takes about 80 % of the 1600 x 1000 screen.
     EXPECT_NEAR(window.width, 1280, 40);
     EXPECT_NEAR(window.height, 800, 60);
-    QThread::msleep(500);  // let it paint
+    // Grabbed until it shows more than one colour: a window on a loaded machine paints late.
     const std::string png = dir_.file("window.png");
-    const auto shot =
-        testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/xshot", {window.id.toStdString(), png});
+    testing_support::RunResult shot;
+    QImage image;
+    clock.restart();
+    for (;;) {
+        shot = testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/xshot",
+                                           {window.id.toStdString(), png});
+        image = shot.exitCode == 0 ? QImage(Q(png)) : QImage();
+        if (shot.exitCode != 0 || (!image.isNull() && NotOneColour(image)) || clock.elapsed() > 30000) break;
+        QThread::msleep(100);
+    }
     program.kill();
     program.waitForFinished(5000);
     ASSERT_EQ(shot.exitCode, 0) << shot.output;
-    const QImage image(Q(png));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), window.width);
     EXPECT_EQ(image.height(), window.height);
-    EXPECT_TRUE(NotOneColour(image));
+    EXPECT_TRUE(NotOneColour(image)) << "the window showed one colour for 30 s";
     fs::copy_file(png, std::string(SCREENSHOT_DIR) + "/soundbench-window.png", fs::copy_options::overwrite_existing);
 }
 
