@@ -426,7 +426,9 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
         if (index.column() == kColOutput && !OutputWarning(index.row()).isEmpty())
             return QBrush(QColor(0xC0, 0x00, 0x00));
         if (index.column() == kColResult && result.kind != BuildResult::kNone)
-            return QBrush(result.kind == BuildResult::kConverted ? QColor(0x00, 0x60, 0x00) : QColor(0xC0, 0x00, 0x00));
+            return QBrush(result.kind == BuildResult::kConverted ? QColor(0x00, 0x60, 0x00)
+                          : result.kind == BuildResult::kStopped ? QColor(0x60, 0x60, 0x60)
+                                                                 : QColor(0xC0, 0x00, 0x00));
         return {};
     }
     if (role == Qt::ToolTipRole) {

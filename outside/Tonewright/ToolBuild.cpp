@@ -281,7 +281,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
             ++errors;
         }
         removeLeftovers();
-        C_ResultRelay relay(print, queued, static_cast<size_t>(converters));
+        C_ResultRelay relay(print, queued, static_cast<size_t>(converters), incremental.CleanupSteps());
         bool feeding = written && started;
         const auto refill = [&] {
             if (!feeding || feed.Pending() == 0) return;

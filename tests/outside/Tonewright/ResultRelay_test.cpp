@@ -89,13 +89,15 @@ TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
 }
 
 // A result with format 0, or one whose converter said an error naming the resource, is a failed
-// resource: its progress line says so and it is counted apart from the converted ones. An error
-// about something else (a setting) fails no resource.
+// resource: its progress line says so and it is counted apart from the converted ones, and it is
+// one error line (the reason first, in place of the first line that named it; other lines stay).
+// An error about something else (a setting) fails no resource.
 TEST(ResultRelay, FailedResultsAreNeverShownConverted) {
     Relayed out;
     const std::map<Json::UInt, std::string> queued = {
         {0, "/p/a.wav"}, {1, "/p/b.mid"}, {2, "/p/c.wav"}, {3, "/p/d.wav"}};
     C_ResultRelay relay(out.print, queued, 1);
+    relay.Take(0, "Information: a.wav: resampled to 8000 Hz\n");
     relay.Take(0, "Error: Convert a.wav to target format Fail!!!\n");
     relay.Take(0, "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav)\n");
     relay.Take(0, "Result:{\"Fmt\" : 0, \"OpF\" : \"/p/Audio_A.lp8\", \"ResIdx\" : 0}\n");
@@ -106,8 +108,8 @@ TEST(ResultRelay, FailedResultsAreNeverShownConverted) {
     relay.Take(0, "Result:{\"Fmt\" : 14, \"OpF\" : \"/p/Audio_D.lp8\", \"ResIdx\" : 3}\n");
     relay.Finish();
     const std::vector<std::string> expected = {
-        "Error: Convert a.wav to target format Fail!!!",
-        "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav)",
+        "Information: a.wav: resampled to 8000 Hz",
+        "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav); Convert a.wav to target format Fail!!!",
         "Information: (1/4) /p/a.wav -> not converted",
         "Error: Convert b.mid to IMF format Fail!!!",
         "Information: (2/4) /p/b.mid -> not converted",
