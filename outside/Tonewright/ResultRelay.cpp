@@ -124,27 +124,24 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
 void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     const auto source = m_queued.find(index);
     const std::string resource = Escaped(source == m_queued.end() ? "?" : source->second);
-    // A failed resource is one error, as the summary counts it: the error lines that name it (the
-    // converter's failure line and the reason after it) are said as one line where the first
-    // stood, the latest first, so the reason leads.
-    const std::string name = source == m_queued.end() ? std::string() : Escaped(ResourceFileName(source->second));
-    const auto names = [&](const std::string& line) {
-        return done.said && line.rfind(kErrorMarker, 0) == 0 && line.find(name) != std::string::npos;
-    };
+    // A failed resource is one error, as the summary counts it: the error lines its converter said
+    // while converting it (its failure line, the reason after it, what went wrong on the way) are
+    // said as one line where the first stood, the latest first, so the reason leads. A failure no
+    // error line named is one whose result came back without a format: the tool says so first.
     std::string merged;
+    if (done.failed && !done.said) merged = resource + ": not converted: the converter wrote no format for it";
+    const auto isError = [&](const std::string& line) { return done.failed && line.rfind(kErrorMarker, 0) == 0; };
     for (auto line = done.lines.rbegin(); line != done.lines.rend(); ++line) {
-        if (!names(*line)) continue;
+        if (!isError(*line)) continue;
         const std::string text = Trimmed(line->substr(sizeof kErrorMarker - 1));
         merged += merged.empty() ? text : "; " + text;
     }
     bool mergedShown = false;
     for (const std::string& line : done.lines) {
-        if (!names(line)) m_print(line);
+        if (!isError(line)) m_print(line);
         else if (!std::exchange(mergedShown, true)) m_print(kErrorMarker + (" " + merged));
     }
-    // A failure no error line named is one whose result came back without a format.
-    if (done.failed && !done.said)
-        m_print("Error: " + resource + ": not converted: the converter wrote no format for it");
+    if (done.failed && !mergedShown) m_print(kErrorMarker + (" " + merged));
     (done.failed ? m_failed : m_converted)[index] = done.output;
     const std::string progress = "Information: (" +
                                  std::to_string(m_stepsBefore + m_converted.size() + m_failed.size()) + "/" +

@@ -5,9 +5,9 @@
 //
 // A result with format 0, or one whose converter said an "Error:" line naming the resource's file
 // while converting it, is a failed resource: it is one error, as the tool's summary counts it, so
-// the error lines that name it become one line (the reason first; the tool adds one when the
-// converter gave none), and its progress line says "(i/n) <resource> -> not converted", so no
-// reader takes it for a converted one.
+// the error lines its converter said while converting it become one line (the reason first; the
+// tool adds one when the converter named none), and its progress line says "(i/n) <resource> ->
+// not converted", so no reader takes it for a converted one.
 //
 // Several converters take resources from one queue, so results come in any order: what a converter
 // prints while it converts a resource is held with that resource's result until every resource

@@ -179,6 +179,9 @@ TEST_F(IncrementalBuildTest, RebuildRemovesOnlyWhatEarlierBuildsMade) {
     const IncrementalRun rebuild = Run(true);
     EXPECT_EQ(rebuild.exitCode, 0) << rebuild.Text();
     EXPECT_EQ(Converted(rebuild).size(), 3) << rebuild.Text();
+    // The clean-up (five files removed, one kept) is the first part of the progress.
+    EXPECT_EQ(rebuild.Count("Information: (6/9) Tonewright stand-in: rebuild: clean-up done"), 1) << rebuild.Text();
+    EXPECT_EQ(rebuild.Count("Information: (9/9) "), 1) << rebuild.Text();
     EXPECT_FALSE(fs::exists(Out("Audio_A.md4")));
     EXPECT_FALSE(fs::exists(Out("Audio_B.lp8")));
     for (const char* now : {"Audio_A.p16", "Audio_B.ima", "Audio_C.lp8"}) EXPECT_TRUE(fs::exists(Out(now))) << now;
