@@ -1,10 +1,12 @@
 #include "BuildReport.h"
 
 #include "converter/FormatTable.h"
+#include "outside/Tonewright/StopLog.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace respane {
 
@@ -18,6 +20,9 @@ thread_local const QRegularExpression kUnchanged(QStringLiteral(R"(^\(unchanged\
 thread_local const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));
 // The tool's closing line: a build that got that far has reported every resource.
 const QString kSummary = QStringLiteral("resources converted");
+// A rebuild's clean-up: "Debug: removed <file>, made by an earlier build".
+const QString kRemoved = QStringLiteral("removed ");
+const QString kRemovedEnd = QStringLiteral(", made by an earlier build");
 
 // The text after a marker, trimmed; empty when the line has no such marker.
 QString AfterMarker(const QString& line, const QString& marker) {
@@ -65,6 +70,8 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
     QHash<QString, S_Named> byOutput;
     for (int row = 0; row < rows; ++row) byOutput[table.OutputName(row).toCaseFolded()].rows.push_back(row);
     bool finished = false;
+    bool stopped = false;
+    QSet<QString> removed;  // output names, case folded
     for (const QString& line : lines) {
         const QString info = AfterMarker(line, QStringLiteral("Information:"));
         const QRegularExpressionMatch progress = kProgress.match(info);
@@ -92,6 +99,12 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
             continue;
         }
         if (info.contains(kSummary)) finished = true;
+        if (line.contains(QLatin1String(kStoppedText))) stopped = true;
+        const QString debug = AfterMarker(line, QStringLiteral("Debug:"));
+        if (debug.startsWith(kRemoved) && debug.endsWith(kRemovedEnd))
+            removed.insert(QFileInfo(debug.mid(kRemoved.size(), debug.size() - kRemoved.size() - kRemovedEnd.size()))
+                               .fileName()
+                               .toCaseFolded());
         const QString error = AfterMarker(line, QStringLiteral("Error:"));
         if (error.isEmpty()) continue;
         int row = RowOfKey(error, table);
@@ -111,6 +124,20 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
     if (finished) {
         for (BuildResult& result : results) {
             if (result.kind == BuildResult::kNone) result = {BuildResult::kFailed, QStringLiteral("not converted")};
+        }
+    } else if (stopped) {
+        // A stopped build: the rows it did not get to say what is on disk now.
+        const QString folder = QString::fromStdString(table.Project().folder);
+        for (int row = 0; row < rows; ++row) {
+            if (results[row].kind != BuildResult::kNone) continue;
+            const QString output = table.OutputName(row);
+            if (removed.contains(output.toCaseFolded()) && !QFileInfo::exists(folder + output))
+                results[row] = {BuildResult::kFailed,
+                                QStringLiteral("%1 removed, not built again: stopped").arg(output)};
+            else if (QFileInfo::exists(folder + output))
+                results[row] = {BuildResult::kStopped,
+                                QStringLiteral("%1 of an earlier build, not built again: stopped").arg(output)};
+            else results[row] = {BuildResult::kFailed, QStringLiteral("not built: stopped")};
         }
     }
     return results;

@@ -434,7 +434,9 @@ QVariant ResourceTable::data(const QModelIndex& index, int role) const {
         if (index.column() == kColFound) return found ? good : bad;
         if (index.column() == kColOutput && !OutputWarning(index.row()).isEmpty()) return bad;
         if (index.column() == kColResult && result.kind != BuildResult::kNone)
-            return result.kind == BuildResult::kConverted ? good : bad;
+            return result.kind == BuildResult::kConverted ? good
+                   : result.kind == BuildResult::kStopped ? QBrush(ReadableInk(QColor(0x60, 0x60, 0x60), base))
+                                                          : bad;
         return {};
     }
     if (role == Qt::ToolTipRole) {

@@ -54,7 +54,8 @@ OutputRows OutputRowsOf(const std::vector<S_ToolResource>& entries);
 
 // A resource's result in the last build.
 struct BuildResult {
-    enum Kind { kNone, kConverted, kFailed };
+    // kStopped: a stopped build did not get to the row; an earlier build's output is still there.
+    enum Kind { kNone, kConverted, kFailed, kStopped };
     Kind kind = kNone;
     QString text;  // "Audio_A.p16, 1234 bytes, P16 (30)" or the error line
 };

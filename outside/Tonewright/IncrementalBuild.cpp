@@ -117,6 +117,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                     " is named by the build record but is not as a build left it: it is kept");
         m_print("Information: Tonewright stand-in: rebuild: " + std::to_string(removed.size()) +
                 " files of earlier builds removed");
+        m_cleanupSteps = removed.size() + kept.size();
     }
     for (auto it = queued->begin(); it != queued->end();) {
         const S_ToolResource& res = m_project.resources[it->first];
@@ -139,6 +140,10 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
         m_stamps[it->first] = stamp;
         ++it;
     }
+    // The clean-up is the first part of a rebuild's progress: its files, then the conversions.
+    if (m_cleanupSteps > 0)
+        m_print("Information: (" + std::to_string(m_cleanupSteps) + "/" +
+                std::to_string(m_cleanupSteps + queued->size()) + ") Tonewright stand-in: rebuild: clean-up done");
     if (m_unchanged > 0)
         m_print("Information: Tonewright stand-in: " + std::to_string(m_unchanged) + " of " +
                 std::to_string(m_project.resources.size()) +

@@ -42,6 +42,9 @@ public:
                 platform::CommitGroup* commits = nullptr);
 
     size_t Unchanged() const { return m_unchanged; }
+    // The files a rebuild's clean-up looked at (removed or kept): the progress steps before the
+    // first conversion.
+    size_t CleanupSteps() const { return m_cleanupSteps; }
     // The output a resource's conversion writes: the output folder, "Audio_" and its name.
     std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
 
@@ -59,5 +62,6 @@ private:
     bool m_recordRead = true;
     int64_t m_start = 0;  // when the build started (file-time nanoseconds)
     size_t m_unchanged = 0;
+    size_t m_cleanupSteps = 0;
     std::map<Json::UInt, S_ConversionStamp> m_stamps;  // of the resources left to convert
 };

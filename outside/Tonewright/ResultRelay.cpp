@@ -5,10 +5,17 @@
 #include "converter/FormatTable.h"
 
 #include <sstream>
+#include <utility>
 
 namespace {
 
 const char* const kMarkers[] = {"Information:", "Warning:", "Error:"};
+constexpr char kErrorMarker[] = "Error:";
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
 
 std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
 
@@ -21,8 +28,14 @@ bool HasMarkerAtStart(const std::string& line) {
 
 }  // namespace
 
-C_ResultRelay::C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters)
-    : m_print(print), m_queued(queued), m_next(m_queued.begin()), m_held(converters), m_started(converters) {}
+C_ResultRelay::C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters,
+                             size_t stepsBefore)
+    : m_print(print),
+      m_queued(queued),
+      m_next(m_queued.begin()),
+      m_held(converters),
+      m_started(converters),
+      m_stepsBefore(stepsBefore) {}
 
 void C_ResultRelay::Take(size_t converter, const std::string& group) {
     if (group.rfind("Result:", 0) == 0) {
@@ -88,7 +101,7 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
     if (source != m_queued.end()) {
         const std::string name = Escaped(ResourceFileName(source->second));
         for (const std::string& line : done.lines)
-            done.said = done.said || (line.rfind("Error:", 0) == 0 && line.find(name) != std::string::npos);
+            done.said = done.said || (line.rfind(kErrorMarker, 0) == 0 && line.find(name) != std::string::npos);
     }
     done.failed = done.format == 0 || done.said;
     // A resource that was not queued, or one shown already, has no place to wait for.
@@ -109,15 +122,30 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
 }
 
 void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
-    for (const std::string& line : done.lines) m_print(line);
     const auto source = m_queued.find(index);
     const std::string resource = Escaped(source == m_queued.end() ? "?" : source->second);
-    // A failure no error line named is one whose result came back without a format.
-    if (done.failed && !done.said)
-        m_print("Error: " + resource + ": not converted: the converter wrote no format for it");
+    // A failed resource is one error, as the summary counts it: the error lines its converter said
+    // while converting it (its failure line, the reason after it, what went wrong on the way) are
+    // said as one line where the first stood, the latest first, so the reason leads. A failure no
+    // error line named is one whose result came back without a format: the tool says so first.
+    std::string merged;
+    if (done.failed && !done.said) merged = resource + ": not converted: the converter wrote no format for it";
+    const auto isError = [&](const std::string& line) { return done.failed && line.rfind(kErrorMarker, 0) == 0; };
+    for (auto line = done.lines.rbegin(); line != done.lines.rend(); ++line) {
+        if (!isError(*line)) continue;
+        const std::string text = Trimmed(line->substr(sizeof kErrorMarker - 1));
+        merged += merged.empty() ? text : "; " + text;
+    }
+    bool mergedShown = false;
+    for (const std::string& line : done.lines) {
+        if (!isError(line)) m_print(line);
+        else if (!std::exchange(mergedShown, true)) m_print(kErrorMarker + (" " + merged));
+    }
+    if (done.failed && !mergedShown) m_print(kErrorMarker + (" " + merged));
     (done.failed ? m_failed : m_converted)[index] = done.output;
-    const std::string progress = "Information: (" + std::to_string(m_converted.size() + m_failed.size()) + "/" +
-                                 std::to_string(m_queued.size()) + ") " + resource + " -> ";
+    const std::string progress = "Information: (" +
+                                 std::to_string(m_stepsBefore + m_converted.size() + m_failed.size()) + "/" +
+                                 std::to_string(m_stepsBefore + m_queued.size()) + ") " + resource + " -> ";
     if (done.failed) m_print(progress + "not converted");
     else m_print(progress + Escaped(done.output) + " (format " + std::to_string(done.format) + ")");
 }

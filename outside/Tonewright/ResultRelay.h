@@ -4,9 +4,10 @@
 // and control characters are shown as \xNN.
 //
 // A result with format 0, or one whose converter said an "Error:" line naming the resource's file
-// while converting it, is a failed resource: its lines keep their reasons (the tool adds one when
-// the converter gave none) and its progress line says "(i/n) <resource> -> not converted", so no
-// reader takes it for a converted one.
+// while converting it, is a failed resource: it is one error, as the tool's summary counts it, so
+// the error lines its converter said while converting it become one line (the reason first; the
+// tool adds one when the converter named none), and its progress line says "(i/n) <resource> ->
+// not converted", so no reader takes it for a converted one.
 //
 // Several converters take resources from one queue, so results come in any order: what a converter
 // prints while it converts a resource is held with that resource's result until every resource
@@ -31,8 +32,10 @@ public:
     using Printer = std::function<void(const std::string&)>;
 
     // `queued`: resource index -> resource file, in the order the resources were queued; it must
-    // outlive the relay. `converters`: how many converters print.
-    C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters);
+    // outlive the relay. `converters`: how many converters print. `stepsBefore`: progress steps
+    // the build made before its first conversion (a rebuild's clean-up), counted in every pair.
+    C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters,
+                  size_t stepsBefore = 0);
 
     // One group of a converter's output: a line, or a whole "Result:" document.
     void Take(size_t converter, const std::string& group);
@@ -69,4 +72,5 @@ private:
     std::map<Json::UInt, S_Done> m_done;                       // results waiting for an earlier resource
     std::map<Json::UInt, std::string> m_converted;
     std::map<Json::UInt, std::string> m_failed;
+    size_t m_stepsBefore;
 };

@@ -152,7 +152,7 @@ public:
     void FindResources();
     std::map<Json::UInt, std::string>& Queued() { return m_queued; }
     // Converts what is queued; resource index -> output of each conversion.
-    std::map<Json::UInt, std::string> Convert();
+    std::map<Json::UInt, std::string> Convert(size_t cleanupSteps);
     int Summary(size_t converted) const;
 
 private:
@@ -353,7 +353,7 @@ void C_ToolRun::CountResults(const C_ResultRelay& relay) {
     }
 }
 
-std::map<Json::UInt, std::string> C_ToolRun::Convert() {
+std::map<Json::UInt, std::string> C_ToolRun::Convert(size_t cleanupSteps) {
     if (m_queued.empty()) {
         RemoveLeftovers();
         JobDocument();
@@ -369,7 +369,7 @@ std::map<Json::UInt, std::string> C_ToolRun::Convert() {
     std::optional<C_JobFeed> feed;
     const bool feeding = FillQueue(queue, runner, converters, converterArgs, &feed);
     RemoveLeftovers();
-    C_ResultRelay relay(m_print, m_queued, static_cast<size_t>(converters));
+    C_ResultRelay relay(m_print, m_queued, static_cast<size_t>(converters), cleanupSteps);
     Relay(queue, runner, *feed, relay, feeding, converters, converterArgs);
     relay.Finish();
     CountExits(runner.Wait());
@@ -407,7 +407,7 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     // A Build converts what changed; a Rebuild first removes what earlier builds made.
     C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
     incremental.Prepare(&run.Queued());
-    const std::map<Json::UInt, std::string> converted = run.Convert();
+    const std::map<Json::UInt, std::string> converted = run.Convert(incremental.CleanupSteps());
     incremental.Finish(run.Queued(), converted, recordCommits);
     return run.Summary(converted.size());
 }

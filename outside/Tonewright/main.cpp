@@ -1,8 +1,10 @@
 // Tonewright: the build tool's stand-in (ToolBuild.h). Runs the `resforge` of the delivery
 // folder, two folders above its own (bin/Tool/Tonewright_V3/Tonewright -> bin/resforge). The
-// lines it prints are also left beside the tool project (BuildLogPath) once the build has ended.
+// lines it prints are also left beside the tool project (BuildLogPath) once the build has ended,
+// or with the line that says so when a signal stops it (StopLog.h).
 #include "outside/resforge-feed/ConverterRunner.h"
 #include "IncrementalBuild.h"
+#include "StopLog.h"
 #include "ToolBuild.h"
 #include "ToolProject.h"
 #include "platform/SafeReplace.h"
@@ -14,17 +16,6 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string delivery = std::filesystem::path(ProgramFolder()).parent_path().parent_path().string();
-    std::string lines;
-    const auto print = [&lines](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        lines += line + '\n';
-    };
-    // The build record and the build log go in place together, after one wait for the disk.
-    platform::CommitGroup commits;
-    const int code = RunTonewright(args, delivery, print, &commits);
-    const bool recordPending = commits.Size() > 0;
     S_ToolArgs options;
     std::string error;
     std::string logPath;
@@ -32,6 +23,21 @@ int main(int argc, char** argv) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(options.project, ec)) logPath = BuildLogPath(options.project);
     }
+    // A build stopped by a signal leaves the lines it printed, and that it was stopped, as its log.
+    C_StopLog stopLog(logPath);
+    std::string lines;
+    const auto print = [&lines, &stopLog](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        lines += line + '\n';
+        stopLog.Add(line);
+    };
+    // The build record and the build log go in place together, after one wait for the disk.
+    platform::CommitGroup commits;
+    const int code = RunTonewright(args, delivery, print, &commits);
+    stopLog.Drop();
+    const bool recordPending = commits.Size() > 0;
     const auto logGuard = [&] {
         auto log = std::make_unique<platform::SafeReplace>(logPath, platform::E_AtLink::ReplaceLink);
         log->Write(lines.data(), lines.size());

@@ -219,6 +219,9 @@ char g_lockPath[4096];
 char g_notice[512];
 pid_t g_converters[kMaxForwarded];
 volatile sig_atomic_t g_converterCount = 0;
+// What handled each stop signal before the queue did (a program's own last word); it runs after
+// the queue's work.
+struct sigaction g_before[NSIG];
 
 void WriteText(const char* text) {
     const size_t length = std::strlen(text);
@@ -226,10 +229,19 @@ void WriteText(const char* text) {
     (void)ignored;
 }
 
+void StopAsBefore(int signal) {
+    const auto before = g_before[signal].sa_handler;
+    if (before != SIG_DFL && before != SIG_IGN && before != nullptr) {
+        before(signal);
+        return;
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
 void RemoveQueueAndStop(int signal) {
     if (!g_blockName[0]) {
-        std::signal(signal, SIG_DFL);
-        raise(signal);
+        StopAsBefore(signal);
         return;
     }
     shm_unlink(g_blockName);
@@ -237,8 +249,7 @@ void RemoveQueueAndStop(int signal) {
     // A reader that went away (SIGPIPE) stops the converters as a termination would.
     for (sig_atomic_t i = 0; i < g_converterCount; ++i) kill(g_converters[i], signal == SIGPIPE ? SIGTERM : signal);
     WriteText(g_notice);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
+    StopAsBefore(signal);
 }
 
 void StopRemovingOnSignals() {
@@ -267,5 +278,10 @@ void C_JobQueueProducer::RemoveOnSignals(const std::vector<pid_t>& converters) {
     action.sa_handler = RemoveQueueAndStop;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before);
+        if (before.sa_handler != RemoveQueueAndStop && !(before.sa_flags & SA_SIGINFO)) g_before[signal] = before;
+        sigaction(signal, &action, nullptr);
+    }
 }

@@ -60,8 +60,9 @@ public:
     // From now on SIGINT, SIGTERM and SIGHUP (and SIGPIPE, when the reader of the producer's
     // output went away) remove the block and the lock file, pass the signal (SIGTERM for SIGPIPE)
     // on to the given converters, say so on standard error and end the producer by that signal,
-    // so an interrupted batch never leaves its token unusable. Call after Create, and again with
-    // the converters once they run; every producer of a queue does.
+    // so an interrupted batch never leaves its token unusable. A handler the program had set for
+    // the signal before the first call has the last word (it ends the producer instead). Call
+    // after Create, and again with the converters once they run; every producer of a queue does.
     void RemoveOnSignals(const std::vector<pid_t>& converters);
 
 private:

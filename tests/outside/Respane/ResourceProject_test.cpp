@@ -6,6 +6,7 @@
 #include "outside/Respane/BuildReport.h"
 #include "outside/Respane/ResourceDispatch.h"
 #include "outside/Respane/ResourceProject.h"
+#include "outside/Tonewright/StopLog.h"
 #include "platform/ProfileFile.h"
 
 #include "ResourceFixture.h"
@@ -267,6 +268,48 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
     fs::last_write_time(audioRes + "AudioRes.build.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
     EXPECT_EQ(table_.Results()[0].kind, BuildResult::kNone);
+}
+
+// A Rebuild stopped after its clean-up and one conversion: no row keeps the earlier build's
+// result; each says what is on disk now.
+TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    const std::string audioRes = (dir_.path() / "Demo/AudioRes/").string();
+    const std::string sounds = (dir_.path() / "Demo/sounds/").string();
+    table_.SetResults(std::vector<BuildResult>(5, {BuildResult::kConverted, "Audio_X.p16, 16267 bytes, P16 (30)"}));
+
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
+    WriteFileText(audioRes + "Audio_SPEECH1_8K.p16", std::string(1234, 'x'));  // converted before the stop
+    WriteFileText(audioRes + "Audio_SPEECH3_8K.lp8", "an earlier build's");    // kept by the clean-up
+    WriteFileText(audioRes + "AudioRes.build.log",
+                  "Information: Tonewright stand-in: rebuilding AudioRes.twp, 5 resources\n"
+                  "Debug: removed " +
+                      audioRes +
+                      "Audio_SPEECH2_16K.md4, made by an earlier build\n"
+                      "Debug: removed " +
+                      audioRes +
+                      "Audio_SPEECH1_8K.ima, made by an earlier build\n"
+                      "Information: Tonewright stand-in: rebuild: 2 files of earlier builds removed\n"
+                      "Information: (2/7) Tonewright stand-in: rebuild: clean-up done\n"
+                      "Information: (3/7) " +
+                      sounds + "speech1_8k.wav -> " + audioRes + "Audio_SPEECH1_8K.p16 (format 6)\n" + kStoppedLine +
+                      "\n");
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
+
+    const std::vector<std::pair<BuildResult::Kind, std::string>> expected = {
+        {BuildResult::kConverted, "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)"},
+        {BuildResult::kFailed, "Audio_SPEECH2_16K.md4 removed, not built again: stopped"},
+        {BuildResult::kStopped, "Audio_SPEECH3_8K.lp8 of an earlier build, not built again: stopped"},
+        {BuildResult::kFailed, "Audio_SPEECH1_8K.ima removed, not built again: stopped"},
+        {BuildResult::kFailed, "not built: stopped"},
+    };
+    ASSERT_EQ(table_.Results().size(), expected.size());
+    for (size_t row = 0; row < expected.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table_.Results()[row].kind, expected[row].first);
+        EXPECT_EQ(table_.Results()[row].text.toStdString(), expected[row].second);
+    }
 }
 
 TEST_F(ResourceProjectTest, SearchFoldersHandedOverThroughThePageStayAsTheyAre) {

@@ -4,11 +4,13 @@
 // empty builds with a warning that says so.
 #include "outside/Respane/ResourceProject.h"
 
+#include "FailingProject.h"
 #include "ResourceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -122,6 +124,30 @@ std::string QueueTokenOf(pid_t converter) {
     for (std::string argument; std::getline(file, argument, '\0');)
         if (argument.rfind(option, 0) == 0) return argument.substr(option.size());
     return {};
+}
+
+// The closing banner counts each failed resource once, as the tool's summary does: a project with
+// a resource of every kind that fails, built from the command line.
+TEST_F(SoundbenchBuildTest, TheBannerCountsTheErrorsTheToolCounts) {
+    const failing_project::Layout layout = failing_project::Write(dir_);
+    const std::string sbp = dir_.file("Failing.sbp");
+    testing_support::WriteFileText(
+        sbp, "[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp," + layout.twp + "\n");
+    const RunResult run = Build(sbp);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    std::smatch summary, banner;
+    ASSERT_TRUE(
+        std::regex_search(run.output, summary, std::regex(R"((\d+) of (\d+) resources converted, (\d+) errors)")))
+        << run.output;
+    ASSERT_TRUE(
+        std::regex_search(run.output, banner, std::regex(R"(Build completed with (\d+) warnings or (\d+) errors \()")))
+        << run.output;
+    size_t failed = 0;
+    for (const failing_project::Resource& r : layout.resources) failed += r.good ? 0 : 1;
+    EXPECT_EQ(summary[3].str(), std::to_string(failed)) << run.output;
+    EXPECT_EQ(banner[2].str(), summary[3].str()) << run.output;
+    // The one warning: an output name a chip's firmware may not take.
+    EXPECT_EQ(banner[1].str(), "1") << run.output;
 }
 
 // A termination signal to the workbench stops the build as the Stop command does: the tool

@@ -78,12 +78,15 @@ TEST(FailedResources, TheSummaryAndTheExitCodeTellEveryFailureWithItsReason) {
     EXPECT_EQ(build.lines.back(), "Information: Tonewright stand-in: " + std::to_string(good) + " of " +
                                       std::to_string(total) + " resources converted, " + std::to_string(total - good) +
                                       " errors");
-    // The reason follows the converter's own failure line.
-    const auto fail =
-        std::find(build.lines.begin(), build.lines.end(), "Error: Convert daw24.wav to target format Fail!!!");
-    ASSERT_NE(fail, build.lines.end()) << build.text;
-    ASSERT_NE(fail + 1, build.lines.end());
-    EXPECT_EQ(fail[1].rfind("Error: daw24.wav: 24 bits per sample", 0), 0u) << fail[1];
+    // A failed resource is one error line, as the summary counts it (the workbench counts the
+    // lines): the converter's failure line and its reason are said together, the reason first.
+    const auto errorLines = std::count_if(build.lines.begin(), build.lines.end(),
+                                          [](const std::string& line) { return line.rfind("Error:", 0) == 0; });
+    EXPECT_EQ(static_cast<size_t>(errorLines), total - good) << build.text;
+    const std::vector<std::string> daw = ErrorsNaming(build, "daw24.wav");
+    ASSERT_EQ(daw.size(), 1u) << build.text;
+    EXPECT_EQ(daw[0].rfind("Error: daw24.wav: 24 bits per sample", 0), 0u) << daw[0];
+    EXPECT_NE(daw[0].find("; Convert daw24.wav to target format Fail!!!"), std::string::npos) << daw[0];
     // A name a chip's firmware may not take is converted as named, with a warning.
     EXPECT_NE(
         build.text.find("Warning: AudioRes.twp: Res8: resource \"../sounds/x=y.wav\": the output name Audio_X=Y.lp8 "

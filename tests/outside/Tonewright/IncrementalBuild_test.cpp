@@ -2,17 +2,25 @@
 // on one tool project. A Build after a Build converts nothing and says so; a changed source, row or
 // format, a removed output and another converter each reconvert only what they touch; a Rebuild
 // removes the outputs earlier builds made (an earlier format's too) and keeps a file no build
-// wrote; a damaged record converts everything and removes nothing.
+// wrote; a damaged record converts everything and removes nothing; a stopped Rebuild leaves a log
+// of what it did.
 #include "outside/Tonewright/BuildRecord.h"
+#include "outside/Tonewright/StopLog.h"
+#include "ConverterStandIn.h"
 #include "PipedTool.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include "common/JsonText.h"
+#include "platform/PipedProcess.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <json/json.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -52,8 +60,9 @@ protected:
         for (size_t i = 0; i < rows_.size(); ++i) twp += "Res" + std::to_string(i) + "=" + rows_[i] + "\n";
         WriteFileText(dir_.file("AudioRes/AudioRes.twp"), twp + "[Build]\nSilConEn=0\nSilLen=10\n");
     }
-    IncrementalRun Run(bool rebuild = false) {
-        const QString tool = QString::fromStdString(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright");
+    IncrementalRun Run(bool rebuild = false,
+                       const std::string& program = testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright") {
+        const QString tool = QString::fromStdString(program);
         QStringList args = {"-Hide", "-Build"};
         if (rebuild) args << "-R";
         args << "AudioRes.twp";
@@ -66,7 +75,8 @@ protected:
     static QStringList Converted(const IncrementalRun& run) {
         QStringList sources;
         for (const QString& line : run.lines)
-            if (line.startsWith("Information: (") && !line.startsWith("Information: (unchanged)"))
+            if (line.startsWith("Information: (") && !line.startsWith("Information: (unchanged)") &&
+                line.contains(" -> "))
                 sources << line.section(" -> ", 0, 0).section(' ', 2).section('/', -1);
         return sources;
     }
@@ -317,6 +327,9 @@ TEST_F(IncrementalBuildTest, RebuildRemovesOnlyWhatEarlierBuildsMade) {
     const IncrementalRun rebuild = Run(true);
     EXPECT_EQ(rebuild.exitCode, 0) << rebuild.Text();
     EXPECT_EQ(Converted(rebuild).size(), 3) << rebuild.Text();
+    // The clean-up (five files removed, one kept) is the first part of the progress.
+    EXPECT_EQ(rebuild.Count("Information: (6/9) Tonewright stand-in: rebuild: clean-up done"), 1) << rebuild.Text();
+    EXPECT_EQ(rebuild.Count("Information: (9/9) "), 1) << rebuild.Text();
     EXPECT_FALSE(fs::exists(Out("Audio_A.md4")));
     EXPECT_FALSE(fs::exists(Out("Audio_B.lp8")));
     for (const char* now : {"Audio_A.p16", "Audio_B.ima", "Audio_C.lp8"}) EXPECT_TRUE(fs::exists(Out(now))) << now;
@@ -326,6 +339,45 @@ TEST_F(IncrementalBuildTest, RebuildRemovesOnlyWhatEarlierBuildsMade) {
     EXPECT_TRUE(fs::exists(dir_.file("notes.txt")));
     // A Build after the Rebuild converts nothing.
     EXPECT_TRUE(Converted(Run()).isEmpty());
+}
+
+// A Rebuild stopped while its converter has the job (a stand-in the test holds): the clean-up is
+// the first part of the progress, and the log says what the stopped build did (the outputs it
+// removed) and that it was stopped, never what the build before it did.
+TEST_F(IncrementalBuildTest, AStoppedRebuildLeavesALogOfWhatItDid) {
+    testing_support::TempDir delivery;
+    const fs::path bin = delivery.path() / "bin";
+    converter_stand_in::InstallTool(bin);
+    converter_stand_in::UseRealConverter(bin);
+    const std::string tool = (bin / "Tool/Tonewright_V3/Tonewright").string();
+    ASSERT_EQ(Run(false, tool).exitCode, 0);
+    const std::string log = Out("AudioRes.build.log");
+    ASSERT_NE(testing_support::ReadFileText(log).find("3 of 3 resources converted"), std::string::npos);
+
+    const std::string busy = converter_stand_in::HoldConverter(bin);
+    platform::PipedProcessOptions options;
+    options.workingFolder = dir_.file("AudioRes");
+    platform::PipedProcess rebuild;
+    std::string error;
+    ASSERT_TRUE(rebuild.Start(tool, {"-Hide", "-Build", "-R", "AudioRes.twp"}, options, &error)) << error;
+    for (int i = 0; i < 6000 && !fs::exists(busy); ++i) usleep(10000);
+    const bool started = fs::exists(busy);
+    // As the workbench stops a build: the tool's whole group.
+    rebuild.Terminate(SIGTERM);
+    const std::string output = rebuild.ReadAll();
+    ASSERT_TRUE(started) << "the converter stand-in was never started on the rebuild's job\n" << output;
+    EXPECT_EQ(rebuild.Wait().CombinedCode(), 128 + SIGTERM) << output;
+
+    for (const char* removed : {"Audio_A.md4", "Audio_B.lp8", "Audio_C.p16"})
+        EXPECT_FALSE(fs::exists(Out(removed))) << removed;
+    const QStringList lines =
+        QString::fromStdString(testing_support::ReadFileText(log)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << output;
+    EXPECT_EQ(lines.back().toStdString(), kStoppedLine) << output;
+    EXPECT_NE(output.find(kStoppedLine), std::string::npos) << output;
+    EXPECT_EQ(lines.filter(QRegularExpression("^Debug: removed .*, made by an earlier build$")).size(), 3) << output;
+    EXPECT_TRUE(lines.contains("Information: (3/6) Tonewright stand-in: rebuild: clean-up done")) << output;
+    EXPECT_TRUE(lines.filter("resources converted").isEmpty()) << output;
 }
 
 // The record is a file anyone can edit: a damaged one converts everything and removes nothing,

@@ -89,29 +89,33 @@ TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
 }
 
 // A result with format 0, or one whose converter said an error naming the resource, is a failed
-// resource: its progress line says so and it is counted apart from the converted ones. An error
-// about something else (a setting) fails no resource.
+// resource: its progress line says so and it is counted apart from the converted ones, and it is
+// one error line: what its converter said wrong while converting it, the reason first, in place of
+// the first error line (other lines stay). An error about something else (a setting) while a
+// resource converts fails no resource.
 TEST(ResultRelay, FailedResultsAreNeverShownConverted) {
     Relayed out;
     const std::map<Json::UInt, std::string> queued = {
         {0, "/p/a.wav"}, {1, "/p/b.mid"}, {2, "/p/c.wav"}, {3, "/p/d.wav"}};
     C_ResultRelay relay(out.print, queued, 1);
+    relay.Take(0, "Information: a.wav: resampled to 8000 Hz\n");
     relay.Take(0, "Error: Convert a.wav to target format Fail!!!\n");
     relay.Take(0, "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav)\n");
     relay.Take(0, "Result:{\"Fmt\" : 0, \"OpF\" : \"/p/Audio_A.lp8\", \"ResIdx\" : 0}\n");
     relay.Take(0, "Error: Convert b.mid to IMF format Fail!!!\n");
     relay.Take(0, "Result:{\"Fmt\" : 2048, \"OpF\" : \"/p/Audio_B.bin\", \"ResIdx\" : 1}\n");
+    relay.Take(0, "Error: Cannot load /d/Sonalib.so\n");
     relay.Take(0, "Result:{\"Fmt\" : 0, \"OpF\" : \"/p/Audio_C.bin\", \"ResIdx\" : 2}\n");
     relay.Take(0, "Error: the job's pin settings are damaged\n");
     relay.Take(0, "Result:{\"Fmt\" : 14, \"OpF\" : \"/p/Audio_D.lp8\", \"ResIdx\" : 3}\n");
     relay.Finish();
     const std::vector<std::string> expected = {
-        "Error: Convert a.wav to target format Fail!!!",
-        "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav)",
+        "Information: a.wav: resampled to 8000 Hz",
+        "Error: a.wav: Not a RIFF WAVE file!(/p/a.wav); Convert a.wav to target format Fail!!!",
         "Information: (1/4) /p/a.wav -> not converted",
         "Error: Convert b.mid to IMF format Fail!!!",
         "Information: (2/4) /p/b.mid -> not converted",
-        "Error: /p/c.wav: not converted: the converter wrote no format for it",
+        "Error: /p/c.wav: not converted: the converter wrote no format for it; Cannot load /d/Sonalib.so",
         "Information: (3/4) /p/c.wav -> not converted",
         "Error: the job's pin settings are damaged",
         "Information: (4/4) /p/d.wav -> /p/Audio_D.lp8 (format 14)",

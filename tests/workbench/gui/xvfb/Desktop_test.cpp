@@ -1,9 +1,9 @@
 // The workbench on a real X server (xvfb-session.sh): the built program's window found by its title
 // and grabbed from outside with xshot, and the main frame in this process building a project and
 // grabbed from the X server. Both screenshots are kept in build-test/screenshots/.
+#include "ConverterStandIn.h"
 #include "DesktopCheck.h"
 #include "FrameBuild.h"
-#include "testkit/WavFileBuilder.h"
 #include "test_support.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildCommand.h"
@@ -294,8 +294,13 @@ TEST_F(DesktopTest, ABuildInTheRealFrameShowsItsRowsAndAFullProgress) {
 }
 
 // The progress pane after a failed build (a recording that is not there) and after a stopped one
-// (stopped while the last, long recording converts): each says how the build ended.
+// (stopped while the converter, a stand-in the test holds, has its job): each says how the build
+// ended.
 TEST_F(DesktopTest, AFailedAndAStoppedBuildSayHowTheyEnded) {
+    // The tool of this delivery folder runs this folder's converter.
+    fs::remove(dir_.path() / "bin/Tool");
+    converter_stand_in::InstallTool(dir_.path() / "bin");
+    converter_stand_in::UseRealConverter(dir_.path() / "bin");
     DemoFrame demo(dir_);
     ASSERT_TRUE(demo.opened);
     MainFrame& frame = *demo.frame;
@@ -306,26 +311,16 @@ TEST_F(DesktopTest, AFailedAndAStoppedBuildSayHowTheyEnded) {
     EXPECT_EQ(frame.ProgressPane()->text(), QStringLiteral("Failed"));
     EXPECT_FALSE(SaveFrameShot(frame, "soundbench-build-failed").isNull());
 
-    // Ten minutes of sound last: the four before it are done long before it is.
-    std::vector<int16_t> samples(16000 * 600);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05) * std::sin(i * 0.0003));
-    testing_support::WriteFileBytes(dir_.file("demo/AudioRes/chime.wav"),
-                                    riff_test::RiffBuilder()
-                                        .Chunk("fmt ", wav_test::FmtRecord(1, 1, 16000, 16))
-                                        .Chunk("data", wav_test::Pcm16(samples))
-                                        .Build());
-    WriteFileText(dir_.file("demo/AudioRes/AudioRes.twp"),
-                  "[Project]\nBodyName=KV3310\n[Resources]\nRes0=welcome.wav, 30, 8000, 0, 0, 0\n"
-                  "Res1=battery.wav, 5, 8000, 3, 0, 0\nRes2=count.wav, 2, 0, 0, 0, 0\n"
-                  "Res3=welcome.wav, 68, 12000, 0, 0, 0\nRes4=chime.wav, 30, 0, -2, 0, 0\n");
+    fs::copy_file(testing_support::SourceDir() + "/tests/data/speech/speech2_8k.wav",
+                  dir_.file("demo/AudioRes/chime.wav"));
+    const std::string busy = converter_stand_in::HoldConverter(dir_.path() / "bin");
     bool stopped = false;
     testing_support::BuildInFrame(frame, BuildSession::kCmdBuild, [&] {
-        if (stopped || frame.Progress() < 20 || frame.Progress() >= 100) return;
+        if (stopped || !fs::exists(busy)) return;
         frame.OnCommand(BuildSession::kCmdStopBuild);
         stopped = true;
     });
-    ASSERT_TRUE(stopped) << "the build ended before it could be stopped";
+    ASSERT_TRUE(stopped) << "the converter was never started on the build's job";
     EXPECT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeStopped);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Stopped at \\d+%$")).match(frame.ProgressPane()->text()).hasMatch())
         << frame.ProgressPane()->text().toStdString();

@@ -1,0 +1,104 @@
+#include "StopLog.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char kStoppedText[] = "Tonewright stand-in: stopped before the build ended";
+const char kStoppedLine[] =
+    "Warning: Tonewright stand-in: stopped before the build ended; the resources not said converted above were "
+    "not built again";
+
+namespace {
+
+// What the handler needs, made before any signal can come.
+volatile sig_atomic_t g_fd = -1;
+bool g_unnamed = false;
+char g_logPath[4096];
+char g_tempPath[4096 + 32];  // the unnamed file's name when it goes in place (or the named temp file)
+char g_fdLink[64];           // "/proc/self/fd/<n>" of the unnamed file
+
+void WriteAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        bytes += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+}
+
+void LeaveStoppedLog(int signal) {
+    const int fd = g_fd;
+    g_fd = -1;
+    if (fd >= 0) {
+        // A reader that went away (SIGPIPE) takes no more lines.
+        if (signal != SIGPIPE) {
+            WriteAll(STDOUT_FILENO, kStoppedLine, sizeof kStoppedLine - 1);
+            WriteAll(STDOUT_FILENO, "\n", 1);
+        }
+        WriteAll(fd, kStoppedLine, sizeof kStoppedLine - 1);
+        WriteAll(fd, "\n", 1);
+        ::fsync(fd);
+        bool named = !g_unnamed;
+        if (g_unnamed) {
+            ::unlink(g_tempPath);
+            named = ::linkat(AT_FDCWD, g_fdLink, AT_FDCWD, g_tempPath, AT_SYMLINK_FOLLOW) == 0;
+        }
+        if (named && ::rename(g_tempPath, g_logPath) != 0) ::unlink(g_tempPath);
+    }
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+bool Fits(const std::string& text, size_t room) { return text.size() < room; }
+
+}  // namespace
+
+C_StopLog::C_StopLog(const std::string& logPath) {
+    if (logPath.empty() || g_fd >= 0) return;
+    const size_t slash = logPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : logPath.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? logPath : logPath.substr(slash + 1);
+    const std::string temp = folder + "/." + name + ".stopped-" + std::to_string(::getpid());
+    if (!Fits(logPath, sizeof g_logPath) || !Fits(temp, sizeof g_tempPath)) return;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    g_unnamed = fd >= 0;
+    if (fd < 0) fd = ::open(temp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return;
+    // An earlier log's permission bits, as the log written at the end keeps them.
+    struct stat old {};
+    if (::lstat(logPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    std::memcpy(g_logPath, logPath.c_str(), logPath.size() + 1);
+    std::memcpy(g_tempPath, temp.c_str(), temp.size() + 1);
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::memcpy(g_fdLink, link.c_str(), link.size() + 1);
+    g_fd = fd;
+    struct sigaction action {};
+    action.sa_handler = LeaveStoppedLog;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+C_StopLog::~C_StopLog() { Drop(); }
+
+void C_StopLog::Add(const std::string& line) {
+    const int fd = g_fd;
+    if (fd < 0) return;
+    const std::string bytes = line + '\n';
+    WriteAll(fd, bytes.data(), bytes.size());
+}
+
+void C_StopLog::Drop() {
+    // The handler stays (whoever calls it last ends the tool with the signal) with nothing to leave.
+    const int fd = g_fd;
+    g_fd = -1;
+    if (fd < 0) return;
+    ::close(fd);
+    if (!g_unnamed) ::unlink(g_tempPath);
+}

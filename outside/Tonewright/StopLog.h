@@ -1,0 +1,36 @@
+// The build log of a build that is stopped: every line the tool prints is also written, as it is
+// printed, to an unnamed file beside the log; when SIGINT, SIGTERM, SIGHUP or SIGPIPE stops the
+// build, the handler adds the stopped line (kStoppedLine, also on standard output) and puts that
+// file in place of the log, so the log says what the stopped build did, never what the build
+// before it did. A build that ends drops it (Drop) and puts its own log in place as before.
+//
+//   C_StopLog stopLog(BuildLogPath(twp));   // installs the handler; the queue's handler calls it last
+//   print = [&](line) { ...; stopLog.Add(line); };
+//   RunTonewright(...);
+//   stopLog.Drop();                         // ended: what a signal does now no longer names this build
+//
+// Only what the system lets a signal handler do runs in the handler (write, fsync, linkat, rename):
+// every name it uses is made when the log is set up. Like the log itself, the file replaces a
+// symbolic link found at the log's name, and keeps an earlier log's permission bits.
+#pragma once
+
+#include <string>
+
+// The line a stopped build ends with ("Warning: ..."); kStoppedText is the part readers look for.
+extern const char kStoppedText[];
+extern const char kStoppedLine[];
+
+class C_StopLog {
+public:
+    // Nothing is kept (and a signal ends the tool as before) when `logPath` is empty or no file
+    // can be made beside it.
+    explicit C_StopLog(const std::string& logPath);
+    ~C_StopLog();
+    C_StopLog(const C_StopLog&) = delete;
+    C_StopLog& operator=(const C_StopLog&) = delete;
+
+    // Writes one line (its line end added) to the kept log.
+    void Add(const std::string& line);
+    // The build ended: the kept file goes, and a signal from now on leaves the log as it is.
+    void Drop();
+};
