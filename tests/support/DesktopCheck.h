@@ -113,7 +113,10 @@ inline QString AnswerFileDialog(QWidget* button, const std::function<void(QFileD
             watch.stop();
             return;
         }
-        if (modal != dialog && modal != nullptr && dialog->isAncestorOf(modal)) {
+        // A box of the dialog's own is a window of its own: found through its parents.
+        for (QWidget* owner = modal != dialog && modal != nullptr ? modal->parentWidget() : nullptr; owner != nullptr;
+             owner = owner->parentWidget()) {
+            if (owner != dialog) continue;
             if (auto* box = qobject_cast<QDialog*>(modal)) box->reject();
             return;
         }
