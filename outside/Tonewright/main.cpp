@@ -23,8 +23,12 @@ int main(int argc, char** argv) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(options.project, ec)) logPath = BuildLogPath(options.project);
     }
+    // A device, a FIFO or a socket at the log's name is left as it is: the build goes on without a
+    // log and fails at its end, saying why.
+    const std::string logRefusal =
+        logPath.empty() ? "" : platform::ReplaceRefusal(logPath, platform::E_AtLink::ReplaceLink);
     // A build stopped by a signal leaves the lines it printed, and that it was stopped, as its log.
-    C_StopLog stopLog(logPath);
+    C_StopLog stopLog(logRefusal.empty() ? logPath : "");
     std::string lines;
     const auto print = [&lines, &stopLog](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -43,8 +47,8 @@ int main(int argc, char** argv) {
         log->Write(lines.data(), lines.size());
         return log;
     };
-    std::string logError;
-    bool logWritten = !logPath.empty() && commits.Add(logGuard(), &logError);
+    std::string logError = logRefusal;
+    bool logWritten = !logPath.empty() && logRefusal.empty() && commits.Add(logGuard(), &logError);
     const std::vector<std::string> outcome = commits.Commit();
     if (logWritten && !outcome.back().empty()) {
         logWritten = false;
@@ -55,8 +59,11 @@ int main(int argc, char** argv) {
         print(RecordNotKeptWarning(outcome.front()));
         if (logWritten) logWritten = logGuard()->Commit();
     }
-    if (!logPath.empty() && !logWritten)
-        std::fprintf(stderr, "Warning: %s\n",
-                     logError.empty() ? ("cannot write " + logPath).c_str() : logError.c_str());
+    if (!logPath.empty() && !logWritten) {
+        // The outputs are as the lines say, but the page reads the build's results from the log: a
+        // build that could not leave one has not done all it was asked.
+        print("Error: " + (logError.empty() ? "cannot write " + logPath : logError));
+        return code == kToolExitOk ? kToolExitFailed : code;
+    }
     return code;
 }

@@ -367,18 +367,22 @@ TEST(WavFileLoad, StreamedWavIsRefusedWithItsReason) {
         uint32_t dataSize;
         std::string hint;
     } cases[] = {
-        {0x7FFFF000, " It is a streamed WAV (written to a pipe) whose data size was never filled in (0x7FFFF000): "
-                     "rewrite it as a whole file, e.g. with `sox in.wav out.wav`."},
-        {0xFFFFFFFF, " It is a streamed WAV (written to a pipe) whose data size was never filled in (0xFFFFFFFF): "
-                     "rewrite it as a whole file, e.g. with `sox in.wav out.wav`."},
+        {0x7FFFF000,
+         " It is a streamed WAV (written to a pipe) whose data size was never filled in (0x7FFFF000): "
+         "rewrite it as a whole file, e.g. with `sox in.wav out.wav`."},
+        {0xFFFFFFFF,
+         " It is a streamed WAV (written to a pipe) whose data size was never filled in (0xFFFFFFFF): "
+         "rewrite it as a whole file, e.g. with `sox in.wav out.wav`."},
         {0x7FFFF001, ""},
         {100000, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dataSize);
-        const std::string path = Write(
-            dir, "piped.wav",
-            RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 22050, 16)).RawChunk("data", c.dataSize, Bytes(640, 1)).Build());
+        const std::string path = Write(dir, "piped.wav",
+                                       RiffBuilder()
+                                           .Chunk("fmt ", FmtRecord(1, 1, 22050, 16))
+                                           .RawChunk("data", c.dataSize, Bytes(640, 1))
+                                           .Build());
         const std::string refusal = "The data chunk runs past the end of the file!(" + path + ")" + c.hint;
         FileRef events, samples;
         EXPECT_EQ(events->OpenWithEvents(path.c_str()), 0);

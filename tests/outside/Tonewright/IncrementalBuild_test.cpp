@@ -470,9 +470,9 @@ TEST_F(IncrementalBuildTest, ALogNameThatIsNoFileIsLeftAsItWas) {
         }
         const std::string state = testing_support::SpecialState(log);
         const IncrementalRun run = Run();
-        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        EXPECT_EQ(run.exitCode, 1) << run.Text();
         // The tool project is named relative to the folder the tool runs in, and so is its log.
-        EXPECT_EQ(run.Count(QString("Warning: cannot write AudioRes.build.log: ") + target.said), 1) << run.Text();
+        EXPECT_EQ(run.Count(QString("Error: cannot write AudioRes.build.log: ") + target.said), 1) << run.Text();
         EXPECT_EQ(testing_support::SpecialState(log), state);
         fs::remove(log);
     }

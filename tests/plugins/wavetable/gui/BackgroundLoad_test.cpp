@@ -295,10 +295,9 @@ TEST_F(PieceRefresh, EveryItemEndsRefreshedWhateverWasEditedBetweenThePieces) {
     CTreeIDT& tree = *page->Tree();
     tree.FinishSampleLookup();
     ASSERT_EQ(SampleImages(tree), std::vector<int32_t>(kPiecesCount, kImageSampleFound));
-    const auto itemOf = [&](int index) {
-        for (const auto& instrument : page->Database().instruments)
-            if (instrument.index == index) return reinterpret_cast<QTreeWidgetItem*>(instrument.samples[0].treeItem);
-        return static_cast<QTreeWidgetItem*>(nullptr);
+    // The table's indexes repeat past 127 (LargeProject): records are found by their place.
+    const auto itemOf = [&](size_t place) {
+        return reinterpret_cast<QTreeWidgetItem*>(page->Database().instruments.at(place).samples[0].treeItem);
     };
 
     // Folders changed again while the titles are taken: the last ones decide.
@@ -309,21 +308,22 @@ TEST_F(PieceRefresh, EveryItemEndsRefreshedWhateverWasEditedBetweenThePieces) {
     EXPECT_EQ(SampleImages(tree), FoundWhere(kPiecesCount, 0));
 
     // With only other/ searched the even instruments' samples go missing. Once the first piece of
-    // pictures is set (instrument 0's) and before the last (instrument 2098's), the record before
-    // them all is taken out and instrument 1 pasted over instrument 1500.
+    // pictures is set (the first record's) and before the last (s2098's), the first record is taken
+    // out and instrument 1 pasted over instrument 92 (the first of that index, s92).
     page->ReplaceSearchDirs({project.other});
     QTreeWidgetItem* last = itemOf(kPiecesCount - 2);
     ASSERT_TRUE(TurnUntil([&] { return CTreeIDT::ItemImage(itemOf(0)) == kImageSampleMissing; }))
         << "no piece of pictures came";
     ASSERT_EQ(CTreeIDT::ItemImage(last), kImageSampleFound) << "the refresh came in one piece";
     page->TreeEdits()->Commands().DeleteInstrument(0);
-    page->TreeEdits()->Commands().PasteInstrument(1, 1500);
+    page->TreeEdits()->Commands().PasteInstrument(1, 92);
     ASSERT_TRUE(TurnUntil([&] { return !tree.LookingUpSamples(); })) << "the refresh did not end";
 
     ASSERT_EQ(page->Database().instruments.size(), static_cast<size_t>(kPiecesCount - 1));
     EXPECT_EQ(page->Database().instruments.front().index, 1);
-    EXPECT_EQ(itemOf(1500)->text(0), QStringLiteral("s1"));
+    EXPECT_EQ(itemOf(91)->text(0), QStringLiteral("s1"));  // s92's place, one up since the first went
     ExpectEveryIconCurrent(*page);
-    EXPECT_EQ(CTreeIDT::ItemImage(itemOf(1000)), kImageSampleMissing);
-    EXPECT_EQ(CTreeIDT::ItemImage(itemOf(1500)), kImageSampleFound);
+    EXPECT_EQ(itemOf(999)->text(0), QStringLiteral("s1000"));
+    EXPECT_EQ(CTreeIDT::ItemImage(itemOf(999)), kImageSampleMissing);
+    EXPECT_EQ(CTreeIDT::ItemImage(itemOf(91)), kImageSampleFound);
 }
