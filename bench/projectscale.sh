@@ -224,7 +224,7 @@ table = os.path.join(folder, "QxTemplateIDT.json")
 with open(os.path.join(folder, "P.sbp"), "a") as out:
     out.write("\n[Audio - Internal Instrument Definition Table File]\nExtFile1=QxTemplateIDT.json,%s\n" % table)
 sounds = os.path.join(folder, "sounds")
-instruments = [{"Instrument_Index": i, "VolumeEnvelop": [0.01, 0.2, 0.8, 0.3], "Vibrato": [0.0, 0.0, 0.0],
+instruments = [{"Instrument_Index": i % 128, "VolumeEnvelop": [0.01, 0.2, 0.8, 0.3], "Vibrato": [0.0, 0.0, 0.0],
                 "WaveInfo": [{"Wave_FileName": "r%d" % i, "Wave_ExtName": ".wav", "Wave_Key": 60, "Wave_Cent": 0,
                               "Wave_LPitch": 0, "Wave_HPitch": 127, "Wave_SampleRate": 10}]} for i in range(count)]
 with open(table, "w") as out:

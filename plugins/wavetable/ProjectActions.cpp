@@ -223,6 +223,7 @@ struct ProjectActions::S_TableRead {
     bool exists = false;
     int32_t loaded = 0;
     WaveTableDb db;
+    WaveTableDb savedCopy;  // db as read, copied on the worker: 5,000 instruments cost a turn tens of ms
     std::vector<int32_t> sampleImages;
     struct S_Box {
         QString text, title;
@@ -355,6 +356,7 @@ void ProjectActions::StartTableRead(const QString& json) {
         read->bytes = FileBytes(read->json);
         read->exists = Exists(read->json);
         if (read->exists) read->loaded = ReadWaveTableJson(read->json, &boxes, &read->db);
+        if (read->loaded == 1) read->savedCopy = read->db;
         const QStringList titles = SampleTitles(read->db);
         read->sampleImages.reserve(static_cast<size_t>(titles.size()));
         for (const QString& title : titles) read->sampleImages.push_back(SampleImage(title, read->db.searchDirs));
@@ -404,9 +406,16 @@ void ProjectActions::TakeTableRead(S_TableRead& read) {
         if (setup_.prompt != nullptr) setup_.prompt->Show(box.text, box.title, box.icon);
     if (read.exists) {
         paths_.waveTableJson = read.json;
-        if (read.loaded == 1) *state_.db = std::move(read.db);
-        else unreadJson_ = read.json;
+        if (read.loaded == 1) {
+            *state_.db = std::move(read.db);
+            *state_.savedCopy = std::move(read.savedCopy);
+        } else {
+            unreadJson_ = read.json;
+        }
     }
+    // Nothing changes the table before its tree is whole (what would, finishes the load first):
+    // the copy taken now is the one the tree's end would take.
+    if (read.loaded != 1) *state_.savedCopy = *state_.db;
     // The panes stay disabled until the tree is whole.
     treeBuilding_ = true;
     setup_.page->RebuildTreeInPieces(read.sampleImages, [this, open = opens_] {
@@ -417,15 +426,19 @@ void ProjectActions::TakeTableRead(S_TableRead& read) {
 void ProjectActions::TreeBuilt() {
     if (!treeBuilding_) return;
     treeBuilding_ = false;
-    TakenTable();
+    AttachDirs();  // the saved copy was taken with the table
     FinishOpen();
     setup_.page->BackgroundLoadEnded();
 }
 
 void ProjectActions::TakenTable() {
+    AttachDirs();
+    *state_.savedCopy = *state_.db;
+}
+
+void ProjectActions::AttachDirs() {
     if (state_.attachedDirs != nullptr && *state_.attachedDirs != nullptr)
         FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
-    *state_.savedCopy = *state_.db;
 }
 
 int32_t ProjectActions::CheckTableOnDisk() {

@@ -159,9 +159,12 @@ private:
     void TakeTableRead(S_TableRead& read);
     // After a table was read: the attached folders filled and the saved copy taken.
     void TakenTable();
+    // The table's search folders into the host's attached block.
+    void AttachDirs();
     void StartTableRead(const QString& json);
     void EndTableRead();
-    // The open's tree is whole: the saved copy taken, the panes enabled.
+    // The open's tree is whole: the attached folders filled, the panes enabled (the saved copy
+    // came with the table).
     void TreeBuilt();
     // The end of an open, after its table was taken.
     void FinishOpen();

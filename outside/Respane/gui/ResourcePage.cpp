@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace respane {
 
 namespace {
@@ -52,6 +54,36 @@ public:
     }
 };
 
+// The list's view. Its columns sized to their contents measure the rows in view only, shown or
+// not: the stock view measures every row of a hidden list (10,000 rows cost a turn of hundreds of
+// ms when the found marks or the rows arrive while another page is shown), and the view measures
+// the rows in view again when it is shown.
+class ResourceView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    // Rows measured at most for a column, however tall the view.
+    static constexpr int kMeasuredRows = 200;
+
+    int sizeHintForColumn(int column) const override {
+        if (model() == nullptr) return -1;
+        ensurePolished();
+        const int rows = model()->rowCount(rootIndex());
+        QHeaderView* vertical = verticalHeader();
+        const int top = std::max(0, vertical->visualIndexAt(0));
+        int bottom = vertical->visualIndexAt(viewport()->height());
+        if (bottom < 0) bottom = rows - 1;  // the rows end above the view's foot
+        bottom = std::min(bottom, top + kMeasuredRows - 1);
+        int hint = 0;
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = vertical->logicalIndex(visual);
+            if (vertical->isSectionHidden(row)) continue;
+            hint = std::max(hint, sizeHintForIndex(model()->index(row, column, rootIndex())).width());
+        }
+        return showGrid() ? hint + 1 : hint;
+    }
+};
+
 }  // namespace
 
 ResourcePage::ResourcePage(QWidget* parent)
@@ -74,7 +106,7 @@ bool ResourcePage::OnInitDialog() {
     summary_->setObjectName(QStringLiteral("Summary"));
     add_->setToolTip(QStringLiteral("Add sound, LED/PWM and MIDI files from the project's resource folder"));
 
-    view_ = new QTableView(this);
+    view_ = new ResourceView(this);
     view_->setObjectName(QStringLiteral("Resources"));
     view_->setModel(&table_);
     view_->setItemDelegate(new FormatDelegate(view_));
@@ -91,10 +123,9 @@ bool ResourcePage::OnInitDialog() {
     for (int column = 0; column < kColumnCount; ++column)
         header->setSectionResizeMode(
             column, column == kColFile || column == kColResult ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-    // Those columns hold short values of a few kinds: the rows in view decide their widths. Measuring
-    // every row (the view's default takes up to a thousand) costs a long list a turn of the window
-    // each time it is shown or changes.
-    header->setResizeContentsPrecision(0);
+    // Those columns hold short values of a few kinds: the rows in view decide their widths (the
+    // view's own sizeHintForColumn). Measuring every row costs a long list a turn of the window each
+    // time it is shown or changes.
     setAcceptDrops(true);
     view_->setAcceptDrops(false);
     view_->viewport()->setAcceptDrops(false);
