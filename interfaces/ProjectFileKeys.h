@@ -32,6 +32,10 @@ inline constexpr int kResourceDirectoryKeys = 50;
 inline constexpr char kBodyName[] = "BodyName";
 inline constexpr char kKdqVersion[] = "KDQVersion";
 
+// The folder beside the tool project where the workbench links a build's samples; its
+// "FileMapping.txt" names what each link stands for.
+inline constexpr char kLinkFolderName[] = "AudioResVLink";
+
 inline constexpr char kCodecSection[] = "DefaultCodecSettings";
 inline constexpr char kIdtFormat[] = "IDTFormat";
 inline constexpr char kTableGenerate[] = "WTBL_GEN";

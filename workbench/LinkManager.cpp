@@ -4,6 +4,7 @@
 #include "workbench/base/PathCrc64.h"
 #include "workbench/base/PathParts.h"
 #include "workbench/base/TextConvert.h"
+#include "interfaces/ProjectFileKeys.h"
 #include "platform/SafeReplace.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ using pathparts::Join;
 
 const char* const kLinkFailed = "Create resource virtual link Fail. (Target:\"%1\" Link:\"%2\")";
 const char* const kAliasFailed = "Create short link folder failed. (Target:\"%1\" Link:\"%2\")\n";
-const QString kLinkFolderName = QStringLiteral("AudioResVLink");
+const QString kLinkFolderName = QString::fromLatin1(toolproject::kLinkFolderName);
 
 fs::path FsPath(const QString& path) { return fs::path(path.toStdString()); }
 

@@ -227,7 +227,7 @@ std::map<std::string, std::string> LinkedResources(const S_ToolProject& project,
     for (const fs::path& folder : {here, here.parent_path().parent_path()}) {
         std::string refusal;
         for (const auto& [name, origin] :
-             ReadFileMapping((folder / "AudioResVLink/FileMapping.txt").string(), &refusal))
+             ReadFileMapping((folder / toolproject::kLinkFolderName / "FileMapping.txt").string(), &refusal))
             mapping.emplace(name, origin);
         if (why && why->empty()) *why = refusal;
     }

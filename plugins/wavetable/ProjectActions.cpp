@@ -47,9 +47,6 @@ void WritePath(C_ProfileFile& ini, const char* section, const char* key, const Q
     ini.WriteString(section, key, value.toStdString().c_str());
 }
 
-// The folder the workbench links a build's samples in, beside the project file.
-constexpr char kLinkFolderName[] = "AudioResVLink";
-
 // The file names of the tool project's resources ([Resources] Res<n> = "file, format, resample,
 // boost, loop, eq"; the file may hold commas) found in the folder by name, as the build looks
 // for a resource that is not found beside the tool project.
@@ -78,7 +75,7 @@ QStringList DeleteResourceDirectories(C_ProfileFile& twp, const QString& twpFold
                                       const QString& linkFolder) {
     const QString first = Value(twp, toolproject::kProjectSection, toolproject::ResourceDirectoryKey(0).c_str());
     QStringList candidates = searchDirs;
-    candidates << linkFolder << QDir(twpFolder).absoluteFilePath(QLatin1String(kLinkFolderName));
+    candidates << linkFolder << QDir(twpFolder).absoluteFilePath(QLatin1String(toolproject::kLinkFolderName));
     if (!first.isEmpty()) candidates << ResolveDualPath(first, twpFolder);
     QStringList pageFolders;
     for (const QString& dir : candidates) {
