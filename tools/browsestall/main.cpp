@@ -8,6 +8,8 @@
 //
 // Each turn over 50 ms is told on standard error with the step it fell in and the events
 // delivered in it that took 2 ms or more (receiver class and name, event type, nested by depth).
+// BROWSESTALL_TELL_MS=<ms> tells the turns over that many ms instead (to see what a quiet machine
+// spends in its longest turns).
 //
 //   browsestall BIN_FOLDER PROJECT.sbp     (BIN_FOLDER: the delivery folder with soundbench and Plugins/)
 //
@@ -25,6 +27,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +87,9 @@ int main(int argc, char** argv) {
         E_Step step;
     };
     std::vector<S_Stall> stalls;
+    const char* tell = std::getenv("BROWSESTALL_TELL_MS");
+    const double tellMs = tell != nullptr ? std::atof(tell) : stalltiming::kStallMs;
+    size_t over50 = 0;
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -92,7 +99,8 @@ int main(int argc, char** argv) {
         const qint64 now = application.Now();
         const double gap = static_cast<double>(now - last) / 1e6;
         longest[static_cast<int>(step)] = std::max(longest[static_cast<int>(step)], gap);
-        if (gap > stalltiming::kStallMs) stalls.push_back({last, now, step});
+        if (gap > stalltiming::kStallMs) ++over50;
+        if (gap > tellMs) stalls.push_back({last, now, step});
         last = now;
     });
 
@@ -171,6 +179,6 @@ int main(int argc, char** argv) {
     }
     std::printf("open_ms=%.1f switch_ms=%.1f scroll_ms=%.1f turns_over_50ms=%zu tabs=%d lists=%d\n",
                 longest[static_cast<int>(E_Step::Open)], longest[static_cast<int>(E_Step::Switch)],
-                longest[static_cast<int>(E_Step::Scroll)], stalls.size(), tabs->count(), lists);
+                longest[static_cast<int>(E_Step::Scroll)], over50, tabs->count(), lists);
     return 0;
 }
