@@ -104,6 +104,17 @@ protected:
         return image;
     }
 
+    // The program started on the demo project, on this display (xcb), with the given extra
+    // environment (say a runtime folder of the test's own).
+    void StartProgram(QProcess& program, const QList<std::pair<QString, QString>>& extra = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        for (const auto& [name, value] : extra) env.insert(name, value);
+        program.setProcessEnvironment(env);
+        program.start(Q(dir_.file("bin/soundbench")), {Q(dir_.file("demo/demo.sbp"))});
+    }
+
     static desktop_check::NamedApplication* app_;
     testing_support::TempDir dir_;
 };
@@ -156,11 +167,7 @@ S_Window FindWindow(const QString& text) {
 
 TEST_F(DesktopTest, TheProgramsWindowIsGrabbedFromOutside) {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    program.setProcessEnvironment(env);
-    program.start(Q(dir_.file("bin/soundbench")), {Q(dir_.file("demo/demo.sbp"))});
+    StartProgram(program);
     ASSERT_TRUE(program.waitForStarted(10000));
     S_Window window;
     QElapsedTimer clock;
@@ -219,12 +226,7 @@ TEST_F(DesktopTest, APeerThatDripsItsAnswerHoldsNoStart) {
         }
     });
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    env.insert("XDG_RUNTIME_DIR", Q(runtime.path().string()));
-    program.setProcessEnvironment(env);
-    program.start(Q(dir_.file("bin/soundbench")), {Q(dir_.file("demo/demo.sbp"))});
+    StartProgram(program, {{QStringLiteral("XDG_RUNTIME_DIR"), Q(runtime.path().string())}});
     ASSERT_TRUE(program.waitForStarted(10000));
     // The dripper is served while the check waits; the deadline is far above the question's own.
     S_Window window;
