@@ -9,13 +9,21 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
-# The benchmarks belong to the Release tree; here only their own files are compiled there (`FILE^`
-# is ninja's name for what FILE compiles into), not the libraries they link: ./run.sh links them.
+# The benchmarks belong to the Release tree; here only their own files are compiled there, each by
+# its own compile command, not the libraries they link (./run.sh links them). Building `FILE^`
+# instead would first build the programs some benchmarks run, most of the Release tree.
 if [ ! -f build/build.ninja ]; then  # ninja configures an existing tree again when it must
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
 fi
-mapfile -t bench_objects < <(find "$PWD/bench" -name '*.cpp' | sort | sed 's/$/^/')
-if ! ninja -C build -j "$jobs" "${bench_objects[@]}" >build/bench-check.log 2>&1; then
+ninja -C build build.ninja >/dev/null
+: >build/bench-commands.txt
+while IFS= read -r source; do
+  if ! ninja -C build -t commands "$source^" 2>>build/bench-check.log | tail -n 1 >>build/bench-commands.txt; then
+    echo "test.sh: $source is in no benchmark of the Release tree" >&2
+    exit 1
+  fi
+done < <(find "$PWD/bench" -name '*.cpp' | sort)
+if ! (cd build && xargs -d '\n' -n 1 -P "$jobs" bash -c <bench-commands.txt) >build/bench-check.log 2>&1; then
   cat build/bench-check.log
   echo "test.sh: the benchmarks do not compile" >&2
   exit 1
