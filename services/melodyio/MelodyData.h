@@ -55,6 +55,9 @@ public:
     void SetFormat(uint32_t format) { format_ = format; }
     void SetTimeSignature(uint16_t numerator, uint16_t denominator);
     void SetKeySignature(uint16_t sharpsFlats, uint16_t minor);
+    // The division as the file's header states it (GetDivision reports 0 as 100).
+    void SetFileDivision(uint32_t division) { fileDivision_ = division; }
+    uint32_t FileDivision() const { return fileDivision_; }
 
     C_MelodyTrackList& Tracks() { return *tracks_; }
     // Why the last WriteSmf failed (empty after a success).
@@ -72,6 +75,7 @@ private:
     uint32_t duration_ = 0;
     uint32_t fileLength_ = 0;
     uint32_t division_ = 0;
+    uint32_t fileDivision_ = 0;
     uint32_t format_ = 0;
     Text copyright_, textA_, textB_, sequenceName_;
     uint16_t timeSigNumerator_ = 0, timeSigDenominator_ = 0;

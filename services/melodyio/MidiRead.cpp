@@ -2,6 +2,7 @@
 
 #include "MelodyData.h"
 #include "MidiBytes.h"
+#include "TempoMap.h"
 #include "platform/RegularFile.h"
 
 #include <sys/stat.h>
@@ -37,15 +38,6 @@ std::string ChunkIdText(const uint8_t* id) {
 unsigned SmpteFramesPerSecond(uint16_t division) {
     // The high byte is the negated frame rate in two's complement.
     return static_cast<unsigned>(-static_cast<int>(static_cast<int8_t>(division >> 8)));
-}
-
-uint32_t SmpteMilliseconds(uint16_t division, uint32_t ticks) {
-    const uint64_t fps = SmpteFramesPerSecond(division), perFrame = division & 0xFF;
-    if (perFrame == 0) return 0;
-    // 29 stands for the 30000/1001 frames a second of drop-frame time code.
-    const uint64_t ms =
-        fps == 29 ? uint64_t{ticks} * 1001 / (30 * perFrame) : uint64_t{ticks} * 1000 / (fps * perFrame);
-    return ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
 bool C_MidiRead::ReadFile(const std::string& path) {
@@ -197,6 +189,9 @@ bool C_MidiRead::ReadEvent(size_t index) {
         if (!ReadVarLen(track, delta))
             return reason_.Keep(Left(track) == 0 ? "Track ends without End of Track"
                                                  : "Delta time longer than four bytes");
+        // Times are absolute ticks in 32 bits: a track that runs past them cannot be timed.
+        if (delta > UINT32_MAX - track.time)
+            return reason_.KeepFormat("Track %zu runs past tick %u", index + 1, UINT32_MAX);
         ev.delta = delta;
         track.time += delta;
     }
@@ -204,13 +199,11 @@ bool C_MidiRead::ReadEvent(size_t index) {
 }
 
 bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
-    // A division of 0 would divide by zero in the tempo sums; the model reports it as 100. An
-    // SMPTE division is kept as the file states it.
+    // A division of 0 would time nothing; the model reports it as 100 (and keeps the file's own
+    // value apart for those who must refuse it). An SMPTE division is kept as the file states it.
     const uint32_t division = reader.Division() ? reader.Division() : 100;
-    uint32_t tempo = 0;          // microseconds per quarter note
-    uint32_t lastTempoTime = 0;  // ticks
-    uint32_t accumulatedMs = 0;
-    bool firstTempo = true, seenName = false, seenTimeSig = false, seenKeySig = false;
+    C_TempoMap tempoMap(division);
+    bool seenName = false, seenTimeSig = false, seenKeySig = false;
     uint32_t latestEnd = 0;
 
     for (size_t t = 0; t < reader.TrackCount(); ++t) {
@@ -242,12 +235,9 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
                 }
                 break;
             case 0x51:
-                if (ev.length >= 3) {
-                    if (!firstTempo) accumulatedMs += (tempo / division) * (ev.time - lastTempoTime) / 1000;
-                    firstTempo = false;
-                    lastTempoTime = ev.time;
-                    tempo = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-                }
+                if (ev.length >= 3)
+                    tempoMap.AddTempo(ev.time,
+                                      (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2]);
                 break;
             case 0x58:
                 if (ev.length >= 2 && !seenTimeSig) {
@@ -272,9 +262,9 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     model.SetFormat(reader.Format());
     model.SetFileLength(static_cast<uint32_t>(reader.Length()));
     model.SetDivision(division);
-    // With an SMPTE division a tick is a fixed part of a frame: the tempo map does not count.
-    model.SetDuration(IsSmpteDivision(reader.Division())
-                          ? SmpteMilliseconds(reader.Division(), latestEnd)
-                          : accumulatedMs + (tempo / division) * (latestEnd - lastTempoTime) / 1000);
+    model.SetFileDivision(reader.Division());
+    // Summed exactly and rounded once; a duration past 2^32 ms (49 days) is held at its top.
+    const uint64_t ms = tempoMap.Rounded(latestEnd, 1000);
+    model.SetDuration(ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms));
     return true;
 }

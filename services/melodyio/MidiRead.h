@@ -76,12 +76,11 @@ private:
 // (24, 25, 29 for the drop-frame 29.97, 30), the low byte the ticks per frame.
 inline bool IsSmpteDivision(uint16_t division) { return (division & 0x8000) != 0; }
 unsigned SmpteFramesPerSecond(uint16_t division);
-// Ticks of an SMPTE division in milliseconds (held to the 32-bit range).
-uint32_t SmpteMilliseconds(uint16_t division, uint32_t ticks);
 
 // Reads every track of a loaded reader into the model: format, file length, division (0 is
-// taken as 100; an SMPTE one kept as it is), duration in ms from the tempo map (for an SMPTE
-// division from the frames and ticks per frame), texts, time and key signature, and with
+// taken as 100; an SMPTE one kept as it is), duration in ms from the tempo map of every track
+// (500,000 us a quarter note before the first tempo event; for an SMPTE division from the frames
+// and ticks per frame), summed exactly and rounded once, texts, time and key signature, and with
 // keepEvents one model track per file track holding its events. False when an event cannot be
 // read (the model may then hold part of the file).
 bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model);

@@ -101,56 +101,93 @@ TEST(MidiRead, ReadsEveryEventOfEveryTrack) {
     EXPECT_EQ(den, 8);
     EXPECT_EQ(sf, 0xFD);  // three flats, as stored
     EXPECT_EQ(minor, 1);
-    // One tempo of 500000 us a quarter to the latest end at tick 960, 96 ticks a quarter: the
-    // tick length is truncated to whole us first (5208), so 5208 x 960 / 1000 = 4999 ms.
-    EXPECT_EQ(model.GetDuration(), 4999u);
+    // One tempo of 500000 us a quarter to the latest end at tick 960, 96 ticks a quarter: ten
+    // quarters, 5000 ms exactly (no tick length is cut to whole us on the way).
+    EXPECT_EQ(model.GetDuration(), 5000u);
 }
 
 TEST(MidiRead, WithoutEventsKeepsPropertiesButNoTracks) {
     C_MelodyData model;
     ASSERT_TRUE(Read(RichFile(), model, false).ok);
     EXPECT_EQ(model.GetTrackCount(), 0);
-    EXPECT_EQ(model.GetDuration(), 4999u);
+    EXPECT_EQ(model.GetDuration(), 5000u);
     EXPECT_EQ(model.GetDivision(), 96u);
     EXPECT_EQ(TextOrNone(model.GetSequenceName()), "Tune");
 }
 
+using TempoList = std::vector<std::pair<uint32_t, uint32_t>>;  // (tick, us per quarter)
+
+// The duration as a reference sums it: every tick's length in exact fractions of a microsecond
+// (128 bits), 500,000 us a quarter before the first tempo, rounded once to the nearest ms.
+uint64_t ExactMs(uint16_t division, const TempoList& tempos, uint32_t end) {
+    unsigned __int128 numerator = 0;  // us x division
+    uint32_t tick = 0, tempo = 500000;
+    for (auto [at, next] : tempos) {
+        numerator += static_cast<unsigned __int128>(at - tick) * tempo;
+        tick = at;
+        tempo = next;
+    }
+    numerator += static_cast<unsigned __int128>(end - tick) * tempo;
+    const unsigned __int128 unit = static_cast<unsigned __int128>(division) * 1000;
+    return static_cast<uint64_t>((2 * numerator + unit) / (2 * unit));
+}
+
+SmfTrack TempoTrack(const TempoList& tempos, uint32_t end) {
+    SmfTrack t;
+    uint32_t now = 0;
+    for (auto [tick, tempo] : tempos) {
+        t.Delta(tick - now).Tempo(tempo);
+        now = tick;
+    }
+    t.Delta(end - now).EndOfTrack();
+    return t;
+}
+
 TEST(MidiRead, DurationFollowsTheTempoMap) {
+    TempoList perTick;  // a tempo on every tick, as a ritardando drawn in a sequencer gives
+    for (uint32_t tick = 0; tick < 3000; ++tick) perTick.push_back({tick, 400000 + (tick * 7919) % 200001});
     struct Case {
         const char* name;
         uint16_t division;
-        std::vector<std::pair<uint32_t, uint32_t>> tempos;  // (tick, us per quarter)
+        TempoList tempos;
         uint32_t end;
         uint32_t expectedMs;
         uint32_t expectedDivision;
     };
     const Case cases[] = {
         {"two tempos", 500, {{0, 500000}, {1000, 250000}}, 2000, 1500, 500},
-        {"no tempo", 96, {}, 5000, 0, 96},
+        // Before the first tempo event a quarter lasts 500,000 us: 5000 / 96 quarters.
+        {"no tempo", 96, {}, 5000, 26042, 96},
+        {"first tempo late", 100, {{200, 1000000}}, 300, 2000, 100},
         {"division 0 counts as 100", 0, {{0, 100000}}, 300, 300, 100},
-        {"first tempo late", 100, {{200, 1000000}}, 300, 1000, 100},
-        {"short tempo ignored", 100, {{0, 1000000}}, 100, 1000, 100},
+        {"a tempo per tick", 960, perTick, 3000, static_cast<uint32_t>(ExactMs(960, perTick, 3000)), 960},
+        // 75 minutes at 120 BPM: past 2^32 us, where a 32-bit sum wraps.
+        {"over 72 minutes", 96, {{0, 500000}}, 96 * 2 * 60 * 75, 4500000, 96},
+        {"odd lengths sum before rounding", 7, {{0, 333333}, {1, 333334}, {2, 333333}}, 3, 143, 7},
         // SMPTE divisions: frames per second (negated high byte) and ticks per frame; tempos do
         // not count.
         {"SMPTE 25 fps, 40 ticks a frame", 0xE728, {{0, 500000}, {1000, 250000}}, 134000, 134000, 0xE728},
         {"SMPTE 30 fps, 4 ticks a frame", 0xE204, {}, 1200, 10000, 0xE204},
         {"SMPTE 24 fps, 2 ticks a frame", 0xE802, {}, 48, 1000, 0xE802},
-        {"SMPTE drop-frame 29.97 fps, 100 ticks a frame", 0xE364, {}, 299700, 99999, 0xE364},
+        // 2997 frames of 1001/30000 s: 99999.9 ms.
+        {"SMPTE drop-frame 29.97 fps, 100 ticks a frame", 0xE364, {}, 299700, 100000, 0xE364},
+        {"SMPTE over 72 minutes", 0xE728, {}, 1000 * 60 * 80, 4800000, 0xE728},
     };
     for (const Case& c : cases) {
-        SmfTrack t;
-        uint32_t now = 0;
-        for (auto [tick, tempo] : c.tempos) {
-            t.Delta(tick - now).Tempo(tempo);
-            now = tick;
-        }
-        if (std::string(c.name) == "short tempo ignored") t.Delta(0).Meta(0x51, {0x01, 0x00});
-        t.Delta(c.end - now).EndOfTrack();
+        SCOPED_TRACE(c.name);
+        if (!IsSmpteDivision(c.division) && c.division != 0)
+            EXPECT_EQ(ExactMs(c.division, c.tempos, c.end), c.expectedMs);
         C_MelodyData model;
-        ASSERT_TRUE(Read(Smf(0, c.division, {t}), model).ok) << c.name;
-        EXPECT_EQ(model.GetDuration(), c.expectedMs) << c.name;
-        EXPECT_EQ(model.GetDivision(), c.expectedDivision) << c.name;
+        ASSERT_TRUE(Read(Smf(0, c.division, {TempoTrack(c.tempos, c.end)}), model).ok);
+        EXPECT_EQ(model.GetDuration(), c.expectedMs);
+        EXPECT_EQ(model.GetDivision(), c.expectedDivision);
     }
+    // A tempo event shorter than three bytes is no tempo event.
+    SmfTrack t;
+    t.Delta(0).Tempo(1000000).Delta(0).Meta(0x51, {0x01, 0x00}).Delta(100).EndOfTrack();
+    C_MelodyData model;
+    ASSERT_TRUE(Read(Smf(0, 100, {t}), model).ok);
+    EXPECT_EQ(model.GetDuration(), 1000u);
 }
 
 TEST(MidiRead, LatestEndOfAllTracksCounts) {
@@ -220,6 +257,9 @@ TEST(MidiRead, RefusesMalformedFiles) {
     good.Delta(0).EndOfTrack();
     Bytes wrongChunk = Smf(0, 96, {good});
     wrongChunk[14] = 'X';
+    SmfTrack endless;  // seventeen of the longest deltas: past the 32-bit ticks of a time
+    for (int i = 0; i < 17; ++i) endless.Delta(0x0FFFFFFF).Put({0xB0, 0x07, 0x64});
+    endless.Delta(0).EndOfTrack();
     Bytes chunkTooLong = Smf(0, 96, {good});
     chunkTooLong[21] = 5;  // claims 5 bytes, holds 4
     struct Case {
@@ -258,6 +298,7 @@ TEST(MidiRead, RefusesMalformedFiles) {
         {"system common status", Smf(0, 96, {track({0x00, 0xF1, 0x00, 0x00, 0xFF, 0x2F, 0x00})}),
          "Status 0xF1 does not belong in a MIDI file", false},
         {"channel message cut short", Smf(0, 96, {track({0x00, 0x90, 0x3C})}), "Event truncated", false},
+        {"ticks past 32 bits", Smf(0, 96, {endless}), "Track 1 runs past tick 4294967295", false},
         {"track without End of Track", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64})}),
          "Track ends without End of Track", false},
     };
