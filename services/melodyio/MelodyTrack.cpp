@@ -4,6 +4,34 @@
 
 C_MelodyTrack::C_MelodyTrack() : events_(new C_MelodyEventList) {}
 
+// A file holds a track as the first event's time and each event's delta to the next, and the
+// writer writes them so: every operation that takes an event out or puts one in mends the deltas
+// around it, so each other event stays at its absolute tick.
+
+void C_MelodyTrack::BridgeGap(int index) {
+    // The event at index goes: the one before it now reaches the one after it.
+    if (index <= 0 || index >= events_->GetCount()) return;
+    I_MelodyEvent* before = events_->GetAt(index - 1);
+    const uint64_t sum = uint64_t{before->GetDelta()} + events_->GetAt(index)->GetDelta();
+    before->SetDelta(sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum));
+}
+
+void C_MelodyTrack::TimeAround(int index) {
+    // The event at index came in at its own time: the one before it reaches it, and it reaches
+    // the one after it. Where the list is out of time order there, the delta is 0.
+    I_MelodyEvent* event = events_->GetAt(index);
+    if (!event) return;
+    const uint32_t time = event->GetTime();
+    if (index > 0) {
+        I_MelodyEvent* before = events_->GetAt(index - 1);
+        before->SetDelta(time >= before->GetTime() ? time - before->GetTime() : 0);
+    }
+    if (index + 1 < events_->GetCount()) {
+        const uint32_t next = events_->GetAt(index + 1)->GetTime();
+        event->SetDelta(next >= time ? next - time : 0);
+    }
+}
+
 C_MelodyTrack::~C_MelodyTrack() {
     actionEvents_.ClearEvents();
     events_->Release();
@@ -14,6 +42,7 @@ int C_MelodyTrack::PlaceEvent(const MidiEventRecord* record, int index) {
     try {
         std::unique_ptr<C_MelodyEvent> event = C_MelodyEvent::FromRecord(record);
         if (!event || !events_->PlaceAt(index, event.get())) return -1;
+        TimeAround(index);
         return event.release()->GetID();
     } catch (const std::exception&) {
         return -1;
@@ -58,6 +87,7 @@ int C_MelodyTrack::InsertEventBefore(int id, const MidiEventRecord* record) {
 }
 
 int C_MelodyTrack::RemoveEventAt(int index) {
+    BridgeGap(index);
     C_MelodyEvent* event = events_->RemoveAt(index);
     if (!event) return 0;
     delete event;
@@ -65,14 +95,19 @@ int C_MelodyTrack::RemoveEventAt(int index) {
 }
 
 int C_MelodyTrack::RemoveEvent(int id) {
-    C_MelodyEvent* event = events_->RemoveByID(id);
-    if (!event) return 0;
-    delete event;
+    const int index = events_->IndexOfID(id);
+    return index < 0 ? 0 : RemoveEventAt(index);
+}
+
+int C_MelodyTrack::MoveEvent(int fromIndex, int toIndex) {
+    const int count = events_->GetCount();
+    if (fromIndex < 0 || fromIndex >= count || toIndex < 0 || toIndex >= count) return 0;
+    BridgeGap(fromIndex);
+    if (!events_->MoveItem(fromIndex, toIndex)) return 0;
+    TimeAround(toIndex);
     return 1;
 }
 
-int C_MelodyTrack::MoveEvent(int fromIndex, int toIndex) { return events_->MoveItem(fromIndex, toIndex); }
-
-int C_MelodyTrack::MoveEventAt(int fromIndex, int toIndex) { return events_->MoveItem(fromIndex, toIndex); }
+int C_MelodyTrack::MoveEventAt(int fromIndex, int toIndex) { return MoveEvent(fromIndex, toIndex); }
 
 void C_MelodyTrack::RemoveAllEvents() { events_->RemoveAll(); }

@@ -1,5 +1,7 @@
 // C_MelodyTrack: one track of the melody model: its events in time order (as far as the editing
-// operations keep them so) and an action-event manager of its own for the host.
+// operations keep them so) and an action-event manager of its own for the host. Taking events out,
+// putting them in and moving them keep every other event at its absolute tick: the deltas around
+// the place are mended (an event put in keeps its own time).
 #pragma once
 
 #include "MelodyLists.h"
@@ -34,6 +36,9 @@ private:
     // Makes an event of the record and places it at index (index == count appends). The new id,
     // or -1 when the record or the index is refused or memory runs out.
     int PlaceEvent(const MidiEventRecord* record, int index);
+    // Mend the deltas before the event at index goes, and after one came in at index.
+    void BridgeGap(int index);
+    void TimeAround(int index);
 
     // Reference counted like every item list; the track holds the one reference it was made with.
     C_MelodyEventList* events_;

@@ -106,6 +106,59 @@ TEST(MelodyTrack, MoveKeepsIdsAndTheCursorIndex) {
     EXPECT_EQ(Times(&track), (std::vector<uint32_t>{100, 10, 20, 30}));
 }
 
+// Where a writer puts each event: the first event's time, then each delta after it.
+std::vector<uint32_t> WrittenTimes(I_MelodyTrack* track) {
+    std::vector<uint32_t> out;
+    uint32_t at = 0;
+    for (const EventDump& e : DumpTrack(track)) {
+        out.push_back(out.empty() ? e.time : at);
+        at = out.back() + e.delta;
+    }
+    return out;
+}
+
+// Taking an event out, putting one in and moving one leave every other event at its tick, where
+// a writer puts it; the deltas around the place are mended.
+TEST(MelodyTrack, EditsKeepTheOtherEventsAtTheirTicks) {
+    struct Case {
+        const char* what;
+        void (*edit)(C_MelodyTrack&);
+        std::vector<uint32_t> times;
+    };
+    const Case cases[] = {
+        {"remove the first", [](C_MelodyTrack& t) { t.RemoveEventAt(0); }, {0, 480, 480, 960}},
+        {"remove one at its tick's end", [](C_MelodyTrack& t) { t.RemoveEventAt(1); }, {0, 480, 480, 960}},
+        {"remove one after a gap", [](C_MelodyTrack& t) { t.RemoveEventAt(2); }, {0, 0, 480, 960}},
+        {"remove the last", [](C_MelodyTrack& t) { t.RemoveEventAt(4); }, {0, 0, 480, 480}},
+        {"remove by id",
+         [](C_MelodyTrack& t) { t.RemoveEvent(t.GetEventList()->GetAt(3)->GetID()); },
+         {0, 0, 480, 960}},
+        {"add in a gap", [](C_MelodyTrack& t) { Add(&t, 100); }, {0, 0, 100, 480, 480, 960}},
+        {"add before the first",
+         [](C_MelodyTrack& t) {
+             MidiEventRecord r = Record(0, 0xB0, 7, 100);
+             t.InsertEventAt(0, &r);
+         },
+         {0, 0, 0, 480, 480, 960}},
+        {"insert by index at its time",
+         [](C_MelodyTrack& t) {
+             MidiEventRecord r = Record(700, 0xB0, 7, 100);
+             t.InsertEventAt(4, &r);
+         },
+         {0, 0, 480, 480, 700, 960}},
+        {"move within its tick", [](C_MelodyTrack& t) { t.MoveEvent(0, 1); }, {0, 0, 480, 480, 960}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        C_MelodyTrack track;
+        for (uint32_t time : {0u, 0u, 480u, 480u, 960u}) Add(&track, time);
+        ASSERT_EQ(WrittenTimes(&track), Times(&track));
+        c.edit(track);
+        EXPECT_EQ(Times(&track), c.times);
+        EXPECT_EQ(WrittenTimes(&track), c.times);
+    }
+}
+
 TEST(MelodyTrack, SetEventValueSplitsSevenBitHalves) {
     C_MelodyTrack track;
     const int id = Add(&track, 0);
