@@ -155,6 +155,7 @@ public:
     // arguments are unused. 1 on success; a failed write leaves an existing file untouched. A
     // model that no file can hold as it is (an event status that is not a channel message, SysEx
     // or meta; a value too large for its field) is refused rather than written differently.
+    // When the file cannot be written, errno holds the system's reason on return.
     virtual int WriteSmf(int kind, const char* path, int, int) = 0;
 };
 

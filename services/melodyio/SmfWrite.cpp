@@ -2,6 +2,7 @@
 
 #include "MidiBytes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -90,10 +91,18 @@ bool WriteSmfFile(I_MelodyData& model, const std::string& path, midi::C_FailReas
         return reason.Tell("Out of memory during malloc call");
     }
     platform::SafeReplace out(path);
-    if (!out.Ok()) return reason.Tell("Can't open the file for output");
-    if (!out.Write(bytes) || !out.Commit()) {
-        const std::string text = std::string("Write error: ") + std::strerror(out.ErrorCode());
-        return reason.Keep(text.c_str());
+    // A failure keeps the system's reason with the path, and leaves its code in errno for callers
+    // that have only the service's interface (the code, 0 when it was no system error).
+    const auto failed = [&] {
+        const int code = out.ErrorCode();
+        reason.Keep(out.Error().c_str());
+        errno = code;
+        return false;
+    };
+    if (!out.Ok()) {
+        reason.Tell("Can't open the file for output");
+        return failed();
     }
+    if (!out.Write(bytes) || !out.Commit()) return failed();
     return true;
 }

@@ -20,5 +20,6 @@
 bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out);
 
 // Builds the file and puts it at path through a temporary file beside it, so a failed write
-// leaves an existing file as it was. False on failure, the reason in `reason`.
+// leaves an existing file as it was. False on failure, the reason in `reason` (the system's
+// reason with the path when the file could not be written, its code then also in errno).
 bool WriteSmfFile(I_MelodyData& model, const std::string& path, midi::C_FailReason& reason);

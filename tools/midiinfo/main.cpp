@@ -15,7 +15,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <strings.h>
@@ -124,9 +126,15 @@ int main(int argc, char** argv) {
     std::printf("time: %s\n", file->GetTime()->GetText());
     Print(*file->GetData());
     int rc = 0;
-    if (!output.empty() && !file->GetData()->WriteSmf(kMelodyKindSmf, output.c_str(), 0, 0)) {
-        std::fprintf(stderr, "\ncannot write '%s'\n", output.c_str());
-        rc = 4;
+    if (!output.empty()) {
+        errno = 0;
+        if (!file->GetData()->WriteSmf(kMelodyKindSmf, output.c_str(), 0, 0)) {
+            // The service leaves the system's reason in errno.
+            const int code = errno;
+            std::fprintf(stderr, "\ncannot write '%s'%s%s\n", output.c_str(), code ? ": " : "",
+                         code ? std::strerror(code) : "");
+            rc = 4;
+        }
     }
     file->Release();
     // The service stays loaded until the process ends, as hosts keep it.

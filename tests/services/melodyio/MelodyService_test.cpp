@@ -265,4 +265,20 @@ TEST(MidiInfo, PrintsTheFileAndWritesItBack) {
     EXPECT_EQ(RunProgram(BinDir() + "/midiinfo", {}).exitCode, 1);
 }
 
+// The duration as the tool prints it, past the 71.6 minutes where 32 bits of microseconds end,
+// and the system's reason with the path when the copy cannot be written.
+TEST(MidiInfo, LongDurationsAndWhyACopyFails) {
+    TempDir dir;
+    SmfTrack t;
+    t.Delta(96 * 2 * 60 * 75).EndOfTrack();  // 75 minutes at the default 120 BPM
+    const std::string in = dir.file("long.mid");
+    WriteFileBytes(in, Smf(0, 96, {t}));
+    const std::string out = dir.file("no/such/folder.mid");
+    const auto r = RunProgram(BinDir() + "/midiinfo", {in, "-o", out});
+    EXPECT_NE(r.output.find("duration: 4500000 ms\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.output.find("cannot write '" + out + "': No such file or directory\n"), std::string::npos)
+        << r.output;
+}
+
 }  // namespace
