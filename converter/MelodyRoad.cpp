@@ -1,6 +1,8 @@
 #include "MelodyRoad.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
@@ -81,9 +83,12 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
     };
     // A component that could not read its MIDI file says why only on the standard error stream:
     // the melody service is asked the same, for the job's reason line.
-    const auto unread = [&](const std::string& file, const std::string& otherwise) {
+    // One that could not write a file leaves the system's reason in errno, as a DLL leaves its
+    // last error: it is read before anything else runs, and said with the file.
+    const auto unread = [&](int code, const std::string& file, const std::string& otherwise) {
         const std::string refusal = MelodyServiceRefusal(componentFolder, file);
-        return fail(refusal.empty() ? otherwise : "cannot be read as a MIDI file: " + refusal);
+        if (!refusal.empty()) return fail("cannot be read as a MIDI file: " + refusal);
+        return fail(code ? otherwise + ": " + std::strerror(code) : otherwise);
     };
     const std::string filtered = FilteredMidiPath(source);
     MelodySettings settings = InitialMelodySettings();
@@ -101,15 +106,21 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
         AdjustMelodySettings(settings);
         auto sieve = filter.Procedure<MidisieveFilterFn>("Midisieve", kProcedureCaption, window, 1);
         if (!sieve) return missing("Midisieve");
-        if (sieve(window, source.c_str(), filtered.c_str(), settings.data()) != 0)
-            return unread(source, "the MIDI filter did not write " + filtered);
+        errno = 0;
+        if (sieve(window, source.c_str(), filtered.c_str(), settings.data()) != 0) {
+            const int code = errno;
+            return unread(code, source, "the MIDI filter did not write " + filtered);
+        }
         auto toBinary = filter.Procedure<MidisieveToBinaryFn>("ConvertResourceToBinary", kProcedureCaption, window, 1);
         if (!toBinary) {
             std::remove(filtered.c_str());
             return missing("ConvertResourceToBinary");
         }
-        if (!toBinary(window, settings.data(), filtered.c_str(), RomBinPath(source).c_str(), record))
-            return unread(filtered, "the MIDI filter did not write " + RomBinPath(source));
+        errno = 0;
+        if (!toBinary(window, settings.data(), filtered.c_str(), RomBinPath(source).c_str(), record)) {
+            const int code = errno;
+            return unread(code, filtered, "the MIDI filter did not write " + RomBinPath(source));
+        }
     }
     // The two texts differ in the letter case of "Dll", as the users of the road know them.
     const std::string converterPath = componentFolder + kConverterFile;
@@ -124,8 +135,11 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
         OutputCUMessage(window, 3, "Get process address of Imfpress.Dll failed !!", nullptr, 0);
         return fail("Cannot find ConvertMelodyToIMFByFXFTimeInterval in " + converterPath);
     }
-    if (!convert(kConverterChip, kTimeInterval, filtered.c_str(), outputPath.c_str()))
-        return unread(filtered, "the melody converter did not write " + outputPath);
+    errno = 0;
+    if (!convert(kConverterChip, kTimeInterval, filtered.c_str(), outputPath.c_str())) {
+        const int code = errno;
+        return unread(code, filtered, "the melody converter did not write " + outputPath);
+    }
     return 1;
 }
 

@@ -42,7 +42,8 @@ std::string RomBinPath(const std::string& source);
 // Runs the road; 1 when the output was written, 0 otherwise (the two Imfpress failures post
 // their error lines; missing components and procedures show the library's failure boxes), with
 // why in `why` when given: the component or procedure that is missing, the melody service's
-// reason for a MIDI file a component could not read, or the file a component did not write.
+// reason for a MIDI file a component could not read, or the file a component did not write with
+// the system's reason (the errno a failed call leaves, as a DLL leaves its last error).
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
                           platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source,
                           std::string* why = nullptr);

@@ -5,65 +5,126 @@
 // Reads the filtered MIDI file through the melody service and writes the melody data: "IMF1", the
 // chip name (8 bytes, zero-padded), the interval in tenths of a millisecond (u16), the note
 // count (u32), then per note-on or note-off of every track in time order {u32 time in intervals,
-// status, key, velocity, 0}. Times assume 500 ms a quarter note. 1 when written, 0 otherwise
-// (a file the service cannot read, an interval outside 0.1 to 1000 ms).
+// status, key, velocity, 0}. A note-on of velocity 0 is the note-off of velocity 64 it stands
+// for. Times follow the tempo map of every track (or the SMPTE frame rate), summed exactly and
+// rounded once to the nearest interval, so the same music gives the same bytes however its file
+// writes it. Notes of one instant go in a fixed order (by channel; note-offs before note-ons but
+// for a note that ends where it starts; then by key and velocity), whatever the tracks' order.
+// 1 when written, 0 otherwise (a file the service cannot read, an interval outside 0.1 to
+// 1000 ms, a time past 2^32 intervals), with errno as the system's reason when the output could
+// not be written and 0 otherwise.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "common/LeBytes.h"
 #include "outside/MelodyFiles.h"
 #include "platform/Export.h"
+#include "services/melodyio/TempoMap.h"
 
 namespace {
 
+constexpr uint8_t kNoteOff = 0x80, kNoteOn = 0x90;
+constexpr uint8_t kReleaseVelocity = 64;  // what a note-on of velocity 0 stands for
+constexpr uint32_t kMaxTenths = 10000;
+
 struct S_Note {
-    uint64_t timeMs;
+    uint64_t when;  // scaled time of the tempo map
     uint8_t status, key, velocity;
+    // Order among notes of one instant and channel: 0 a note-off, 1 a note-on, 2 the note-off of
+    // a note that began at the same instant (after its note-on, or the note would hang).
+    uint8_t rank;
+
+    auto Key() const { return std::make_tuple(when, status & 0x0F, rank, key, velocity, status); }
 };
 
-constexpr uint32_t kMillisecondsPerQuarter = 500;
+// The notes of every track with their instants and ranks.
+std::vector<S_Note> NotesOf(I_MelodyData& data, const C_TempoMap& tempoMap) {
+    std::vector<S_Note> notes;
+    for (int t = 0; t < data.GetTrackCount(); ++t) {
+        // The instants of the notes sounding in this track, per channel and key, oldest first.
+        std::map<int, std::vector<uint64_t>> sounding;
+        I_CUList<I_MelodyEvent>* events = data.GetTrack(t)->GetEventList();
+        for (int i = 0; i < events->GetCount(); ++i) {
+            I_MelodyEvent* e = events->GetAt(i);
+            const uint8_t* b = e->GetBytes();
+            const uint8_t kind = b[0] & 0xF0;
+            if (kind != kNoteOff && kind != kNoteOn) continue;
+            S_Note n{tempoMap.Scaled(e->GetTime()), b[0], b[1], b[2], 1};
+            if (kind == kNoteOn && b[2] == 0) {
+                n.status = static_cast<uint8_t>(kNoteOff | (b[0] & 0x0F));
+                n.velocity = kReleaseVelocity;
+            }
+            std::vector<uint64_t>& started = sounding[((b[0] & 0x0F) << 7) | (b[1] & 0x7F)];
+            if ((n.status & 0xF0) == kNoteOn) {
+                started.push_back(n.when);
+            } else {
+                n.rank = 0;
+                if (!started.empty()) {
+                    if (started.front() == n.when) n.rank = 2;
+                    started.erase(started.begin());
+                }
+            }
+            notes.push_back(n);
+        }
+    }
+    std::sort(notes.begin(), notes.end(), [](const S_Note& a, const S_Note& b) { return a.Key() < b.Key(); });
+    return notes;
+}
+
+S_Answer Convert(const char* chip, double intervalMs, const char* filtered, const char* output) {
+    if (!chip || !output || !(intervalMs >= 0.1 && intervalMs <= 1000.0)) return {0};
+    // The header holds the interval in tenths of a millisecond: the times count in that interval.
+    const uint16_t tenths = static_cast<uint16_t>(std::min(intervalMs * 10.0 + 0.5, double{kMaxTenths}));
+    const uint64_t intervalUs = uint64_t{tenths} * 100;
+    std::vector<uint8_t> out = {'I', 'M', 'F', '1'};
+    {
+        C_OpenMelody melody(filtered, "Imfpress");
+        I_MelodyData* data = melody.Data();
+        if (!data) return {0};
+        if (data->GetDivision() == 0) {
+            std::fprintf(stderr, "\nImfpress: %s: the MIDI header gives 0 ticks a quarter note\n", filtered);
+            return {0};
+        }
+        const C_TempoMap tempoMap = TempoMapOf(*data);
+        const std::vector<S_Note> notes = NotesOf(*data, tempoMap);
+
+        char name[8] = {};  // the chip name, cut at 8 bytes and padded with zeros
+        std::memcpy(name, chip, strnlen(chip, sizeof name));
+        out.insert(out.end(), name, name + sizeof name);
+        uint8_t field[4];
+        le::Put16(field, tenths);
+        out.insert(out.end(), field, field + 2);
+        le::Put32(field, static_cast<uint32_t>(notes.size()));
+        out.insert(out.end(), field, field + 4);
+        for (const S_Note& n : notes) {
+            const uint64_t time = tempoMap.InUnits(n.when, intervalUs);
+            if (time > UINT32_MAX) {
+                std::fprintf(stderr,
+                             "\nImfpress: %s: a note at %llu intervals of %.1f ms is past the %u a time holds\n",
+                             filtered, static_cast<unsigned long long>(time), tenths / 10.0, UINT32_MAX);
+                return {0, EOVERFLOW};
+            }
+            le::Put32(field, static_cast<uint32_t>(time));
+            out.insert(out.end(), field, field + 4);
+            out.insert(out.end(), {n.status, n.key, n.velocity, 0});
+        }
+    }
+    int code = 0;
+    if (const std::string why = WriteWholeFile(output, out, code); !why.empty()) {
+        std::fprintf(stderr, "\nImfpress: %s\n", why.c_str());
+        return {0, code};
+    }
+    return {1};
+}
 
 }  // namespace
 
 PLATFORM_EXPORT int ConvertMelodyToIMFByFXFTimeInterval(const char* chip, double intervalMs, const char* filtered,
                                                         const char* output) {
-    if (!chip || !output || !(intervalMs >= 0.1 && intervalMs <= 1000.0)) return 0;
-    C_OpenMelody melody(filtered, "Imfpress");
-    I_MelodyData* data = melody.Data();
-    if (!data) return 0;
-    const uint32_t division = data->GetDivision() ? data->GetDivision() : 96;
-    std::vector<S_Note> notes;
-    for (int t = 0; t < data->GetTrackCount(); ++t) {
-        I_CUList<I_MelodyEvent>* events = data->GetTrack(t)->GetEventList();
-        for (int i = 0; i < events->GetCount(); ++i) {
-            I_MelodyEvent* e = events->GetAt(i);
-            const uint8_t kind = e->GetStatus() & 0xF0;
-            if (kind != 0x80 && kind != 0x90) continue;
-            const uint8_t* b = e->GetBytes();
-            notes.push_back({uint64_t{e->GetTime()} * kMillisecondsPerQuarter / division, b[0], b[1], b[2]});
-        }
-    }
-    std::stable_sort(notes.begin(), notes.end(), [](const S_Note& a, const S_Note& b) { return a.timeMs < b.timeMs; });
-
-    std::vector<uint8_t> out = {'I', 'M', 'F', '1'};
-    char name[8] = {};  // the chip name, cut at 8 bytes and padded with zeros
-    std::memcpy(name, chip, strnlen(chip, sizeof name));
-    out.insert(out.end(), name, name + sizeof name);
-    uint8_t field[4];
-    le::Put16(field, static_cast<uint16_t>(intervalMs * 10.0 + 0.5));
-    out.insert(out.end(), field, field + 2);
-    le::Put32(field, static_cast<uint32_t>(notes.size()));
-    out.insert(out.end(), field, field + 4);
-    for (const S_Note& n : notes) {
-        le::Put32(field, static_cast<uint32_t>(std::min(static_cast<double>(n.timeMs) / intervalMs, 4294967295.0)));
-        out.insert(out.end(), field, field + 4);
-        out.insert(out.end(), {n.status, n.key, n.velocity, 0});
-    }
-    std::FILE* file = std::fopen(output, "wb");
-    if (!file) return 0;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return (std::fclose(file) == 0 && written) ? 1 : 0;
+    return Answer(Convert(chip, intervalMs, filtered, output));
 }

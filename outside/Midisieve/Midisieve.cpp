@@ -5,29 +5,116 @@
 //   int ConvertResourceToBinary(window, settings, filtered, romBin, record)   1 when written
 //
 // The filter reads the source through the melody service and writes it back without its SysEx
-// events (the chip plays none). The ROM-bin file is "RBF1", the 73-byte settings block as
-// received, the track count (u16) and each track's event count (u32). The melody's user events
-// (marker texts "(main,sub)") and instrument numbers (program changes) go into the resource
-// record. A file the service cannot read fails the call.
+// events (the chip plays none); every event it keeps stays at its tick. The ROM-bin file is
+// "RBF1", the 73-byte settings block as received, the track count (u16) and each track's event
+// count (u32). The melody's user events (marker texts "(main,sub)", at their milliseconds by the
+// tempo map) and instrument numbers (program changes) go into the resource record. A file the
+// service cannot read fails the call, and so does a header division of 0 (its events have no
+// time), with the reason posted to the window; a melody without a note is converted with a
+// warning. A failed call leaves errno as the system's reason when a file could not be written.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/CUMessage.h"
 #include "common/LeBytes.h"
 #include "interfaces/PrjStatInfo.h"
 #include "outside/MelodyFiles.h"
 #include "platform/Export.h"
 #include "platform/MessageTarget.h"
+#include "services/melodyio/TempoMap.h"
 
 namespace {
 
 constexpr size_t kSettingsSize = 73;
 constexpr uint8_t kMetaMarker = 0x06;
-constexpr uint32_t kMillisecondsPerQuarter = 500;  // the files' tempo is not followed here
+constexpr int kMessageWarning = 2;
+constexpr int kMessageError = 3;
 
 bool IsSysEx(I_MelodyEvent* e) { return e->GetStatus() == 0xF0 || e->GetStatus() == 0xF7; }
+
+bool IsSoundingNote(I_MelodyEvent* e) { return (e->GetStatus() & 0xF0) == 0x90 && e->GetBytes()[2] != 0; }
+
+void Post(platform::WindowHandle window, int type, const std::string& text) {
+    OutputCUMessage(window, type, ("Midisieve: " + text).c_str(), nullptr, 0);
+}
+
+S_Answer Filter(platform::WindowHandle window, const char* source, const char* filtered, uint8_t* settings) {
+    if (!settings || !filtered) return {1};
+    C_OpenMelody melody(source, "Midisieve");
+    C_MelodyData* data = melody.Model();
+    if (!data) return {1};
+    // The service reads a division of 0 as 100; the chip would get times the song never had.
+    if (data->FileDivision() == 0) {
+        Post(window, kMessageError,
+             std::string(source) + ": the MIDI header gives 0 ticks a quarter note, so its events have no time");
+        return {1};
+    }
+    for (int t = 0; t < data->GetTrackCount(); ++t) {
+        I_MelodyTrack* track = data->GetTrack(t);
+        I_CUList<I_MelodyEvent>* events = track->GetEventList();
+        for (int i = events->GetCount() - 1; i >= 0; --i)
+            if (IsSysEx(events->GetAt(i))) track->RemoveEventAt(i);
+    }
+    errno = 0;
+    if (data->WriteSmf(kMelodyKindSmf, filtered, 0, 0)) return {0};
+    const int code = errno;
+    // A system error is the road's to tell, with the path; any other reason is said here.
+    if (code == 0) Post(window, kMessageError, data->WriteFailReason());
+    return {1, code};
+}
+
+S_Answer ToBinary(platform::WindowHandle window, uint8_t* settings, const char* filtered, const char* romBin,
+                  I_PrjStatResInfo* record) {
+    if (!settings || !romBin) return {0};
+    C_OpenMelody melody(filtered, "Midisieve");
+    I_MelodyData* data = melody.Data();
+    if (!data) return {0};
+    const C_TempoMap tempoMap = TempoMapOf(*data);
+    std::vector<uint8_t> out = {'R', 'B', 'F', '1'};
+    out.insert(out.end(), settings, settings + kSettingsSize);
+    uint8_t field[4];
+    le::Put16(field, static_cast<uint16_t>(data->GetTrackCount()));
+    out.insert(out.end(), field, field + 2);
+    bool anyNote = false;
+    for (int t = 0; t < data->GetTrackCount(); ++t) {
+        I_CUList<I_MelodyEvent>* events = data->GetTrack(t)->GetEventList();
+        le::Put32(field, static_cast<uint32_t>(events->GetCount()));
+        out.insert(out.end(), field, field + 4);
+        for (int i = 0; i < events->GetCount(); ++i) {
+            I_MelodyEvent* e = events->GetAt(i);
+            anyNote = anyNote || IsSoundingNote(e);
+            if (!record) continue;
+            if ((e->GetStatus() & 0xF0) == 0xC0) record->AddIndex(e->GetBytes()[1]);
+            int main = 0, sub = 0;
+            const uint8_t* text = e->GetPayload();
+            if (e->GetStatus() == 0xFF && e->GetBytes()[1] == kMetaMarker && text) {
+                const std::string marker(reinterpret_cast<const char*>(text), e->GetLength());
+                if (std::sscanf(marker.c_str(), "(%d,%d)", &main, &sub) != 2) continue;
+                const uint64_t ms = tempoMap.Rounded(e->GetTime(), 1000);
+                if (ms > INT_MAX) {
+                    Post(window, kMessageError,
+                         std::string(filtered) + ": the user event " + marker + " at tick " +
+                             std::to_string(e->GetTime()) + " falls past " + std::to_string(INT_MAX) +
+                             " ms, the latest time a user event can have");
+                    return {0};
+                }
+                record->GetActionEventMgr()->AddEventByTime(main, static_cast<int>(ms), marker.c_str(), sub);
+            }
+        }
+    }
+    if (!anyNote)
+        Post(window, kMessageWarning, std::string(filtered) + ": the melody has no note; its chip melody is empty");
+    int code = 0;
+    if (const std::string why = WriteWholeFile(romBin, out, code); !why.empty()) {
+        if (code == 0) Post(window, kMessageError, why);
+        return {0, code};
+    }
+    return {1};
+}
 
 }  // namespace
 
@@ -38,52 +125,12 @@ PLATFORM_EXPORT int Initial(uint8_t* settings) {
     return 1;
 }
 
-PLATFORM_EXPORT int Midisieve(platform::WindowHandle, const char* source, const char* filtered, uint8_t* settings) {
-    if (!settings || !filtered) return 1;
-    C_OpenMelody melody(source, "Midisieve");
-    I_MelodyData* data = melody.Data();
-    if (!data) return 1;
-    for (int t = 0; t < data->GetTrackCount(); ++t) {
-        I_MelodyTrack* track = data->GetTrack(t);
-        I_CUList<I_MelodyEvent>* events = track->GetEventList();
-        for (int i = events->GetCount() - 1; i >= 0; --i)
-            if (IsSysEx(events->GetAt(i))) track->RemoveEventAt(i);
-    }
-    return data->WriteSmf(kMelodyKindSmf, filtered, 0, 0) ? 0 : 1;
+PLATFORM_EXPORT int Midisieve(platform::WindowHandle window, const char* source, const char* filtered,
+                              uint8_t* settings) {
+    return Answer(Filter(window, source, filtered, settings));
 }
 
-PLATFORM_EXPORT int ConvertResourceToBinary(platform::WindowHandle, uint8_t* settings, const char* filtered,
+PLATFORM_EXPORT int ConvertResourceToBinary(platform::WindowHandle window, uint8_t* settings, const char* filtered,
                                             const char* romBin, I_PrjStatResInfo* record) {
-    if (!settings || !romBin) return 0;
-    C_OpenMelody melody(filtered, "Midisieve");
-    I_MelodyData* data = melody.Data();
-    if (!data) return 0;
-    const uint32_t division = data->GetDivision() ? data->GetDivision() : 96;
-    std::vector<uint8_t> out = {'R', 'B', 'F', '1'};
-    out.insert(out.end(), settings, settings + kSettingsSize);
-    uint8_t field[4];
-    le::Put16(field, static_cast<uint16_t>(data->GetTrackCount()));
-    out.insert(out.end(), field, field + 2);
-    for (int t = 0; t < data->GetTrackCount(); ++t) {
-        I_CUList<I_MelodyEvent>* events = data->GetTrack(t)->GetEventList();
-        le::Put32(field, static_cast<uint32_t>(events->GetCount()));
-        out.insert(out.end(), field, field + 4);
-        for (int i = 0; record && i < events->GetCount(); ++i) {
-            I_MelodyEvent* e = events->GetAt(i);
-            if ((e->GetStatus() & 0xF0) == 0xC0) record->AddIndex(e->GetBytes()[1]);
-            int main = 0, sub = 0;
-            const uint8_t* text = e->GetPayload();
-            if (e->GetStatus() == 0xFF && e->GetBytes()[1] == kMetaMarker && text) {
-                const std::string marker(reinterpret_cast<const char*>(text), e->GetLength());
-                if (std::sscanf(marker.c_str(), "(%d,%d)", &main, &sub) == 2)
-                    record->GetActionEventMgr()->AddEventByTime(
-                        main, static_cast<int>(uint64_t{e->GetTime()} * kMillisecondsPerQuarter / division),
-                        marker.c_str(), sub);
-            }
-        }
-    }
-    std::FILE* file = std::fopen(romBin, "wb");
-    if (!file) return 0;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return (std::fclose(file) == 0 && written) ? 1 : 0;
+    return Answer(ToBinary(window, settings, filtered, romBin, record));
 }

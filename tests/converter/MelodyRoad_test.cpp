@@ -4,6 +4,7 @@
 // they receive, the files they leave, the melody fix-up and the failure line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,93 @@ std::vector<uint8_t> Song() {
     t.Delta(48).Put({0xF0, 0x02, 0x7E, 0xF7}).Delta(0).Put({0x3C, 0x00}).Delta(48).Put({0x3E, 0x00});
     t.Delta(0).EndOfTrack();
     return Smf(0, 96, {t});
+}
+
+// A song laid out by absolute ticks, one list of events a track, so that one song can be
+// written in several ways: each event is its bytes as a file holds them after the delta.
+struct S_At {
+    uint32_t tick;
+    Bytes bytes;
+};
+using SongTrack = std::vector<S_At>;
+
+bool IsSysExBytes(const Bytes& b) { return b[0] == 0xF0 || b[0] == 0xF7; }
+
+// The file of the tracks (in tick order each), with or without their SysEx events, each track
+// ended at its last event's tick.
+Bytes SongFile(uint16_t format, uint16_t division, const std::vector<SongTrack>& tracks, bool withSysEx = true) {
+    std::vector<SmfTrack> out;
+    for (const SongTrack& track : tracks) {
+        SmfTrack t;
+        uint32_t now = 0;
+        for (const S_At& e : track) {
+            if (!withSysEx && IsSysExBytes(e.bytes)) continue;
+            t.Delta(e.tick - now).Raw(e.bytes);
+            now = e.tick;
+        }
+        out.push_back(t.Delta(0).EndOfTrack());
+    }
+    return Smf(format, division, out);
+}
+
+Bytes NoteOn(uint8_t channel, uint8_t key, uint8_t velocity = 0x64) {
+    return {static_cast<uint8_t>(0x90 | channel), key, velocity};
+}
+Bytes NoteOff(uint8_t channel, uint8_t key) { return {static_cast<uint8_t>(0x80 | channel), key, 64}; }
+Bytes TempoBytes(uint32_t us) {
+    return {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)};
+}
+Bytes MetaBytes(uint8_t type, const std::string& text) {
+    Bytes b = {0xFF, type, static_cast<uint8_t>(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+const Bytes kGsReset = {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+
+// One run of the road, as the converter makes it: the result, why it failed, what the
+// components posted to the job's window and wrote on standard error.
+struct S_Road {
+    int result = 0;
+    std::string why, posted, errors;
+    Bytes chip;                   // the melody converter's output
+    std::vector<int> eventTimes;  // the record's user events, in ms
+};
+
+// Runs the road on the file, saved as `name` in the folder, into "<name>.imf" there.
+S_Road RunRoad(const TempDir& dir, const std::string& name, const Bytes& file,
+               const std::string& output = std::string()) {
+    const std::string source = dir.file(name);
+    const std::string chipPath = output.empty() ? source + ".imf" : output;
+    testing_support::WriteFileBytes(source, file);
+    C_PrjStatResInfo record(source.c_str());
+    C_MsgWnd window;
+    window.Create(0, 0);
+    S_Road road;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    road.result = ConvertMelodyResource(testing_support::BinDir() + "/", chipPath, &window, &record, source, &road.why);
+    road.posted = testing::internal::GetCapturedStdout();
+    road.errors = testing::internal::GetCapturedStderr();
+    if (road.result == 1) road.chip = ReadFileBytes(chipPath);
+    I_CUList<I_ActionEvent>* events = record.GetActionEventMgr()->GetEventList();
+    for (int i = 0; i < events->GetCount(); ++i) road.eventTimes.push_back(events->GetAt(i)->GetTimeMs());
+    return road;
+}
+
+// The chip records after the IMF header: {time in intervals, status, key, velocity}.
+struct S_ChipNote {
+    uint32_t time;
+    uint8_t status, key, velocity;
+    bool operator==(const S_ChipNote&) const = default;
+};
+constexpr size_t kChipHeader = 4 + 8 + 2 + 4;  // "IMF1", chip, interval, count
+
+std::vector<S_ChipNote> ChipNotes(const Bytes& chip) {
+    std::vector<S_ChipNote> notes;
+    if (chip.size() < kChipHeader) return notes;
+    for (size_t at = kChipHeader; at + 8 <= chip.size(); at += 8)
+        notes.push_back({le::Get32(chip.data() + at), chip[at + 4], chip[at + 5], chip[at + 6]});
+    return notes;
 }
 
 TEST(MelodyRoad, SettingsBlockBeforeAndAfterInitial) {
@@ -169,6 +257,184 @@ TEST(MelodyRoad, FilteredFileReadsInAnIndependentReader) {
     ASSERT_TRUE(read.ok) << read.problem;
     EXPECT_EQ(read.events, (std::vector<std::string>{"1 0 90 3C 64", "1 0 FF 05", "1 0 90 3E 64", "1 48 90 3C 00",
                                                      "1 96 90 3E 00", "1 96 FF 2F"}));
+}
+
+// The filter drops SysEx events and nothing else: every event it keeps stays at its tick (an
+// independent reader sees the song without its SysEx, tick for tick), and the chip melody is the
+// one of the same song written without them.
+TEST(MelodyRoad, DroppedSysExMovesNoOtherEvent) {
+    const bool haveMidicsv = testing_support::HaveProgram("midicsv");
+    const SongTrack conductor = {{0, TempoBytes(500000)}};
+    const SongTrack bass = {{480, {0xC1, 0x21}}, {480, NoteOn(1, 36)}, {960, NoteOff(1, 36)}};
+    struct Case {
+        const char* what;
+        uint16_t format;
+        std::vector<SongTrack> tracks;
+    };
+    const Case cases[] = {
+        {"a part that opens with its name, a reset and a rest", 1,
+         {conductor,
+          {{0, MetaBytes(0x03, "Piano")}, {0, kGsReset}, {480, {0xC0, 0x05}}, {480, NoteOn(0, 60)},
+           {720, NoteOff(0, 60)}},
+          bass}},
+        {"a SysEx mid-part after a gap", 1,
+         {conductor,
+          {{0, NoteOn(0, 60)}, {240, NoteOff(0, 60)}, {1200, {0xF0, 0x03, 0x43, 0x10, 0xF7}}, {1440, NoteOn(0, 62)},
+           {1680, NoteOff(0, 62)}},
+          bass}},
+        {"F0/F7 packets with their own deltas in format 0", 0,
+         {{{0, TempoBytes(600000)}, {0, NoteOn(0, 60)}, {100, {0xF0, 0x02, 0x43, 0x12}}, {130, {0xF7, 0x02, 0x00, 0x01}},
+           {170, {0xF7, 0x01, 0xF7}}, {480, NoteOff(0, 60)}, {480, NoteOn(0, 64)}, {960, NoteOff(0, 64)}}}},
+        {"a SysEx last before the end of the track", 1,
+         {conductor, {{0, NoteOn(0, 60)}, {480, NoteOff(0, 60)}, {1800, kGsReset}, {1920, MetaBytes(0x01, "end")}},
+          bass}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const S_Road with = RunRoad(dir, "with.mid", SongFile(c.format, 480, c.tracks));
+        const S_Road without = RunRoad(dir, "without.mid", SongFile(c.format, 480, c.tracks, false));
+        ASSERT_EQ(with.result, 1) << with.why << with.posted << with.errors;
+        ASSERT_EQ(without.result, 1) << without.why << without.posted << without.errors;
+        EXPECT_FALSE(ChipNotes(with.chip).empty());
+        EXPECT_EQ(with.chip, without.chip);
+        if (!haveMidicsv) continue;
+        const midicsv::S_Read filtered = midicsv::Events(dir.file("with__filter__.mid"));
+        const midicsv::S_Read source = midicsv::Events(dir.file("without.mid"));
+        ASSERT_TRUE(filtered.ok) << filtered.problem;
+        ASSERT_TRUE(source.ok) << source.problem;
+        EXPECT_EQ(filtered.events, source.events);
+    }
+    if (!haveMidicsv) GTEST_SKIP() << "midicsv is not installed: the filtered files were not read independently";
+}
+
+// One song written seven ways that every MIDI player plays alike gives one chip melody, whose
+// times are those of the tempo map (4 ms intervals), and user events at the same milliseconds.
+TEST(MelodyRoad, SameMusicGivesTheSameChipMelody) {
+    // The song in steps of 100 ms (96 ticks at 480 a quarter and 120 BPM): a melody on channel 0
+    // with a note repeated where the one before ends, a user event, and a bass on channel 1.
+    struct S_Note {
+        uint8_t channel, key;
+        uint32_t on, off;  // steps
+    };
+    const S_Note notes[] = {{0, 72, 0, 5}, {0, 74, 5, 10}, {0, 76, 10, 15}, {0, 76, 15, 20},
+                            {1, 48, 0, 10}, {1, 55, 10, 20}};
+    const uint32_t markerStep = 10;
+    struct Variant {
+        const char* what;
+        uint16_t division;
+        std::vector<std::pair<uint32_t, uint32_t>> tempos;  // (tick, us a quarter)
+        uint32_t (*tick)(uint32_t step);
+        bool offsAsNoteOns = false;
+        bool mergedIntoOneTrack = false;
+    };
+    const Variant variants[] = {
+        {"120 BPM", 480, {{0, 500000}}, [](uint32_t s) { return 96 * s; }},
+        {"60 BPM with half the ticks", 480, {{0, 1000000}}, [](uint32_t s) { return 48 * s; }},
+        {"a tempo change mid-song", 480, {{0, 500000}, {960, 1000000}},
+         [](uint32_t s) { return s <= 10 ? 96 * s : 960 + 48 * (s - 10); }},
+        {"PPQ doubled with every delta", 960, {{0, 500000}}, [](uint32_t s) { return 192 * s; }},
+        {"SMPTE 25 fps x 40 ticks (a tempo event does not count)", 0xE728, {{0, 250000}},
+         [](uint32_t s) { return 100 * s; }},
+        {"note-offs as note-ons of velocity 0", 480, {{0, 500000}}, [](uint32_t s) { return 96 * s; }, true},
+        {"format 1 merged into format 0", 480, {{0, 500000}}, [](uint32_t s) { return 96 * s; }, false, true},
+    };
+    std::vector<uint32_t> expectedTimes;  // 100 ms steps in 4 ms intervals, in time order
+    for (const S_Note& n : notes) expectedTimes.insert(expectedTimes.end(), {25 * n.on, 25 * n.off});
+    std::sort(expectedTimes.begin(), expectedTimes.end());
+
+    Bytes reference;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        SongTrack conductor, melody, bassLine;
+        for (auto [tick, us] : v.tempos) conductor.push_back({tick, TempoBytes(us)});
+        melody.push_back({v.tick(markerStep), MetaBytes(0x06, "(1,2)")});
+        for (const S_Note& n : notes) {
+            SongTrack& track = n.channel == 0 ? melody : bassLine;
+            track.push_back({v.tick(n.on), NoteOn(n.channel, n.key)});
+            track.push_back({v.tick(n.off), v.offsAsNoteOns ? NoteOn(n.channel, n.key, 0) : NoteOff(n.channel, n.key)});
+        }
+        const auto byTick = [](const S_At& a, const S_At& b) { return a.tick < b.tick; };
+        std::vector<SongTrack> tracks = {conductor, melody, bassLine};
+        if (v.mergedIntoOneTrack) {
+            // A merge puts the tracks of one tick in any order: here the bass first.
+            SongTrack one = conductor;
+            one.insert(one.end(), bassLine.begin(), bassLine.end());
+            one.insert(one.end(), melody.begin(), melody.end());
+            tracks = {one};
+        }
+        for (SongTrack& t : tracks) std::stable_sort(t.begin(), t.end(), byTick);
+        TempDir dir;
+        const S_Road road = RunRoad(dir, "song.mid", SongFile(tracks.size() > 1 ? 1 : 0, v.division, tracks));
+        ASSERT_EQ(road.result, 1) << road.why << road.posted << road.errors;
+        std::vector<uint32_t> times;
+        for (const S_ChipNote& n : ChipNotes(road.chip)) times.push_back(n.time);
+        EXPECT_EQ(times, expectedTimes);
+        EXPECT_EQ(road.eventTimes, std::vector<int>{100 * static_cast<int>(markerStep)});
+        if (reference.empty()) reference = road.chip;
+        else EXPECT_EQ(road.chip, reference);
+    }
+    // The reference's notes of one instant: channel by channel, the note-off before the note-on.
+    const std::vector<S_ChipNote> chip = ChipNotes(reference);
+    ASSERT_EQ(chip.size(), 12u);
+    EXPECT_EQ(chip[4], (S_ChipNote{250, 0x80, 74, 64}));
+    EXPECT_EQ(chip[5], (S_ChipNote{250, 0x90, 76, 0x64}));
+    EXPECT_EQ(chip[6], (S_ChipNote{250, 0x81, 48, 64}));
+    EXPECT_EQ(chip[7], (S_ChipNote{250, 0x91, 55, 0x64}));
+}
+
+// Within one 4 ms interval the notes keep their ticks' order, whichever track holds them; a note
+// that ends where it starts keeps its note-on first.
+TEST(MelodyRoad, NotesOfOneIntervalKeepTheirTickOrder) {
+    TempDir dir;
+    const SongTrack late = {{0, TempoBytes(500000)}, {1, NoteOn(0, 60)}, {2, NoteOff(0, 60)}};
+    const SongTrack early = {{0, NoteOn(0, 67)}, {0, NoteOff(0, 67)}};
+    const S_Road road = RunRoad(dir, "close.mid", SongFile(1, 960, {late, early}));
+    ASSERT_EQ(road.result, 1) << road.why << road.posted << road.errors;
+    EXPECT_EQ(ChipNotes(road.chip), (std::vector<S_ChipNote>{{0, 0x90, 67, 0x64}, {0, 0x80, 67, 64},
+                                                             {0, 0x90, 60, 0x64}, {0, 0x80, 60, 64}}));
+}
+
+// What the road refuses, and what it converts with a warning: the components' reasons in the
+// job's lines, and the system's reason with the file when a file cannot be written.
+TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
+    SmfTrack noNotes, farNote, division0;
+    noNotes.Delta(0).Tempo(500000).Delta(0).Put({0xC0, 0x05}).Delta(480).EndOfTrack();
+    // 2^30 ticks of one quarter each at 16.7 s a quarter: past 2^32 intervals of 4 ms.
+    farNote.Delta(0).Tempo(0xFFFFFF);
+    for (int i = 0; i < 4; ++i) farNote.Delta(0x0FFFFFFF).Put({0xB0, 0x07, 0x64});
+    farNote.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0).EndOfTrack();
+    division0.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    TempDir dir;
+    const std::string longStem(245, 'n');  // the filtered file's name is 259 bytes: too long
+    const std::string output = dir.file("out.bin");
+    struct Case {
+        const char* what;
+        std::string name;
+        Bytes file;
+        int result;
+        std::string why;
+        std::string posted;  // a line the components posted to the job's window
+    };
+    const Case cases[] = {
+        {"no note", "quiet.mid", Smf(0, 480, {noNotes}), 1, "",
+         "Warning: Midisieve: " + dir.file("quiet__filter__.mid") + ": the melody has no note; its chip melody is empty\n"},
+        {"division 0", "zero.mid", Smf(0, 0, {division0}), 0,
+         "the MIDI filter did not write " + dir.file("zero__filter__.mid"),
+         "Error: Midisieve: " + dir.file("zero.mid") +
+             ": the MIDI header gives 0 ticks a quarter note, so its events have no time\n"},
+        {"a time past 32 bits", "far.mid", Smf(0, 1, {farNote}), 0,
+         "the melody converter did not write " + output + ": Value too large for defined data type", ""},
+        {"a filtered file that cannot be written", longStem + ".mid", Tune(), 0,
+         "the MIDI filter did not write " + dir.file(longStem + "__filter__.mid") + ": File name too long", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const S_Road road = RunRoad(dir, c.name, c.file, output);
+        EXPECT_EQ(road.result, c.result) << road.posted << road.errors;
+        EXPECT_EQ(road.why, c.why) << road.posted << road.errors;
+        EXPECT_NE(road.posted.find(c.posted), std::string::npos) << road.posted;
+    }
 }
 
 }  // namespace
