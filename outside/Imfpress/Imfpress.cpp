@@ -10,9 +10,9 @@
 // rounded once to the nearest interval, so the same music gives the same bytes however its file
 // writes it. Notes of one instant go in a fixed order (by channel; note-offs before note-ons but
 // for a note that ends where it starts; then by key and velocity), whatever the tracks' order.
-// 1 when written, 0 otherwise (a file the service cannot read, an interval outside 0.1 to
-// 1000 ms, a time past 2^32 intervals), with errno as the system's reason when the output could
-// not be written and 0 otherwise.
+// 1 when written, 0 otherwise (a file the service cannot read, a header division of 0, an
+// interval outside 0.1 to 1000 ms, a time past 2^32 intervals), with errno as the system's reason
+// when the output could not be written and 0 otherwise.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -84,9 +84,10 @@ S_Answer Convert(const char* chip, double intervalMs, const char* filtered, cons
     std::vector<uint8_t> out = {'I', 'M', 'F', '1'};
     {
         C_OpenMelody melody(filtered, "Imfpress");
-        I_MelodyData* data = melody.Data();
+        C_MelodyData* data = melody.Model();
         if (!data) return {0};
-        if (data->GetDivision() == 0) {
+        // The service reads a division of 0 as 100: such a file has no time to give its notes.
+        if (data->FileDivision() == 0) {
             std::fprintf(stderr, "\nImfpress: %s: the MIDI header gives 0 ticks a quarter note\n", filtered);
             return {0};
         }

@@ -4,6 +4,9 @@
 // they receive, the files they leave, the melody fix-up and the failure line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -435,6 +438,26 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
         EXPECT_EQ(road.why, c.why) << road.posted << road.errors;
         EXPECT_NE(road.posted.find(c.posted), std::string::npos) << road.posted;
     }
+}
+
+// A library the user may not write into: the road says the system's reason with the file.
+TEST(MelodyRoad, ReadOnlyLibrarySaysTheSystemReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into a read-only folder";
+    TempDir library, out;
+    const std::string tune = library.file("tune.mid");
+    testing_support::WriteFileBytes(tune, Tune());
+    ASSERT_EQ(::chmod(library.path().c_str(), 0555), 0);
+    C_PrjStatResInfo record(tune.c_str());
+    C_MsgWnd window;
+    window.Create(0, 0);
+    std::string why;
+    testing::internal::CaptureStderr();
+    const int result = ConvertMelodyResource(testing_support::BinDir() + "/", out.file("tune.imf"), &window, &record,
+                                             tune, &why);
+    testing::internal::GetCapturedStderr();
+    ::chmod(library.path().c_str(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(why, "the MIDI filter did not write " + library.file("tune__filter__.mid") + ": Permission denied");
 }
 
 }  // namespace
