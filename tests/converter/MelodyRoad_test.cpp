@@ -408,6 +408,9 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     for (int i = 0; i < 4; ++i) farNote.Delta(0x0FFFFFFF).Put({0xB0, 0x07, 0x64});
     farNote.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0).EndOfTrack();
     division0.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    SmfTrack farEvent;  // a user event some 140 years in: past the int milliseconds of its time
+    farEvent.Delta(0).Tempo(0xFFFFFF).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0x0FFFFFFF).MetaText(0x06, "(1,2)");
+    farEvent.Delta(0).EndOfTrack();
     TempDir dir;
     const std::string longStem(245, 'n');  // the filtered file's name is 259 bytes: too long
     const std::string output = dir.file("out.bin");
@@ -428,6 +431,11 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
              ": the MIDI header gives 0 ticks a quarter note, so its events have no time\n"},
         {"a time past 32 bits", "far.mid", Smf(0, 1, {farNote}), 0,
          "the melody converter did not write " + output + ": Value too large for defined data type", ""},
+        {"a user event past the int milliseconds", "late.mid", Smf(0, 1, {farEvent}), 0,
+         "the MIDI filter did not write " + dir.file("late.mid.rbf"),
+         "Error: Midisieve: " + dir.file("late__filter__.mid") +
+             ": the user event (1,2) at tick 268435455 falls past 2147483647 ms, the latest time a user event can "
+             "have\n"},
         {"a filtered file that cannot be written", longStem + ".mid", Tune(), 0,
          "the MIDI filter did not write " + dir.file(longStem + "__filter__.mid") + ": File name too long", ""},
     };
