@@ -130,6 +130,11 @@ constexpr uint32_t PLUGIN_PAGE_IS_MODIFIED = 9;      // int32_t*: 1 with unsaved
 constexpr uint32_t PLUGIN_PAGE_PREPARE_BUILD = 10;   // int32_t* touched flag; result 0 with touched 1: failure
 constexpr uint32_t PLUGIN_PAGE_ENABLE = 11;          // value: 0 build started, 1 build ended
 constexpr uint32_t PLUGIN_PAGE_SHARED_TABLES = 12;   // FrameSharedTables* (the live pair)
+// Asked of every page before a save writes anything (int32_t* answer, 1 when untouched): the page
+// asks its own question about its files changed on disk. 1 go on; 0 the user kept the files (the
+// save stops, no page and not the host writes); 2 the page took its files from disk again (its
+// next save writes nothing).
+constexpr uint32_t PLUGIN_PAGE_ASK_BEFORE_SAVE = 13;
 
 // Edit commands and edit-state bits.
 constexpr uint32_t PLUGIN_EDIT_UNDO = 1;

@@ -144,6 +144,7 @@ void PluginHost::LoadPlugins() {
         }
         const quint32 index = static_cast<quint32>(m_modules.size());
         m_modules.push_back(module);
+        m_pageTitles.push_back(pages);
         loaded.append(name);
         if (!m_tabs) continue;
         for (qsizetype page = 0; page < pages.size(); ++page) {
@@ -220,6 +221,25 @@ int PluginHost::IsAnyPluginModified() {
         if (modified == 1) any = 1;
     }
     return any;
+}
+
+QStringList PluginHost::ModifiedPages() {
+    QStringList titles;
+    for (size_t i = 0; i < m_modules.size(); ++i) {
+        int32_t modified = 0;
+        PageAction(i, PLUGIN_PAGE_IS_MODIFIED, &modified);
+        if (modified == 1 && i < m_pageTitles.size()) titles += m_pageTitles[i];
+    }
+    return titles;
+}
+
+int PluginHost::AskPagesBeforeSave() {
+    for (size_t i = 0; i < m_modules.size(); ++i) {
+        int32_t answer = 1;
+        PageAction(i, PLUGIN_PAGE_ASK_BEFORE_SAVE, &answer);
+        if (answer == 0) return 0;
+    }
+    return 1;
 }
 
 int PluginHost::SavePlugins(int force) {

@@ -83,7 +83,12 @@ public:
     int BroadcastAction(uint32_t action, uintptr_t param, void* data);
     void HandOverSearchDirs(int newIndex);
     int IsAnyPluginModified();
+    // Every page's question about its files changed on disk, before any of them writes: 0 as soon
+    // as one page keeps its files (the pages after it are not asked), else 1.
+    int AskPagesBeforeSave();
     int SavePlugins(int force);
+    // The titles of the pages with unsaved changes, in tab order.
+    QStringList ModifiedPages();
     int PrepareBuildPaths();
     int LendSharedTables(FrameSharedTables* tables);
     void NotifyBuildState(int state);
@@ -133,6 +138,7 @@ private:
     bool m_commandLineMode;
     QStringList m_names;
     std::vector<platform::ModuleHandle> m_modules;
+    std::vector<QStringList> m_pageTitles;  // parallel to the modules
     int m_current = -1;
     int m_projcorePages = 0;
     unsigned m_preferred = 0;

@@ -243,8 +243,9 @@ workbench_base::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
     if (!m_app.ProjectFileOnDisk().ChangedOnDisk(file)) return workbench_base::kOverwriteDisk;
     const QString shown = MappedBack(file);
     const workbench_base::E_ChangedOnDisk answer =
-        m_seams.askChangedOnDisk ? m_seams.askChangedOnDisk(QStringLiteral("The project"), shown, m_app.ProgramName())
-                                 : workbench_base::kKeepOnDisk;
+        m_seams.askChangedOnDisk
+            ? m_seams.askChangedOnDisk(QStringLiteral("The project"), shown, m_app.ProgramName(), ReopenDrops())
+            : workbench_base::kKeepOnDisk;
     if (answer == workbench_base::kOverwriteDisk) return answer;
     QString device;
     if (answer == workbench_base::kReloadFromDisk && ReadProjectDevice(shown, &device) &&
@@ -259,6 +260,16 @@ workbench_base::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
                   .arg(shown),
               PLUGIN_LEVEL_ERROR);
     return workbench_base::kKeepOnDisk;
+}
+
+QString ProjectService::ReopenDrops() {
+    const QStringList pages = m_host ? m_host->ModifiedPages() : QStringList();
+    if (pages.isEmpty())
+        return QStringLiteral("reopen the whole project from disk (the changes made here are dropped)");
+    return QStringLiteral(
+               "reopen the whole project from disk; every change not saved here is dropped, the "
+               "pages' too (%1)")
+        .arg(pages.join(QStringLiteral(", ")));
 }
 
 void ProjectService::UndoOpenRepairs() {
@@ -292,6 +303,9 @@ void ProjectService::RedoOpenRepairs() {
 int ProjectService::SaveProjectSteps(int askEnforce) {
     // Keys written into a tool project of another kind would corrupt it: no save at all then.
     if (!ToolProjectReadable()) return 0;
+    // Every page asks about its files before any page or this window writes: kept files stop the
+    // save here, with nothing written and nothing more asked.
+    if (m_host && m_host->AskPagesBeforeSave() == 0) return 0;
     if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();
     if (askEnforce == 1) {
         const int answer =

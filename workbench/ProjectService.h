@@ -87,9 +87,10 @@ struct S_ProjectSeams {
     // none: nobody is asked.
     std::function<bool(const QString& projectFile)> openElsewhere = nullptr;
     // Asks what a save does with a project file changed on disk since this window read or wrote it
-    // (the pages' question, workbench_base::AskChangedOnDiskBox); none: it is kept, as in
-    // command-line mode.
-    std::function<workbench_base::E_ChangedOnDisk(const QString& what, const QString& path, const QString& title)>
+    // (the pages' question, workbench_base::AskChangedOnDiskBox, with what Yes does and drops);
+    // none: it is kept, as in command-line mode.
+    std::function<workbench_base::E_ChangedOnDisk(const QString& what, const QString& path, const QString& title,
+                                                  const QString& yesDoes)>
         askChangedOnDisk = nullptr;
 };
 
@@ -194,6 +195,9 @@ private:
     // question's answer: kOverwriteDisk (also when nothing changed) goes on with the save,
     // kReloadFromDisk has reopened the project from disk, kKeepOnDisk has left everything as it was.
     workbench_base::E_ChangedOnDisk CheckProjectFileOnDisk();
+    // What Yes on the project file's question does: the project is reopened, and the pages with
+    // unsaved changes are named, as they lose them.
+    QString ReopenDrops();
     void UndoOpenRepairs();
     void RedoOpenRepairs();
     std::function<void()> m_projectChanged;

@@ -341,6 +341,37 @@ int32_t ResourceProject::Close() {
     return 1;
 }
 
+int32_t ResourceProject::AskBeforeSave() {
+    FinishRead();
+    if (toolProject_.isEmpty() || !readError_.isEmpty() || !table_.IsModified()) return 1;
+    S_ToolProject now;
+    std::string error;
+    if (!ReadToolProject(toolProject_.toStdString(), &now, &error, false) ||
+        RowTexts(now.resources) == RowTexts(diskRows_))
+        return 1;
+    switch (page_ != nullptr ? page_->AskChangedOnDisk(toolProject_) : ResourcePageHooks::kKeepOnDisk) {
+    case ResourcePageHooks::kReloadFromDisk:
+        table_.SetProject(now);
+        diskRows_ = now.resources;
+        Log(PLUGIN_LEVEL_WARNING,
+            QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
+                .arg(toolProject_),
+            pluginbase::kPaneOutput);
+        return 2;
+    case ResourcePageHooks::kOverwriteDisk:
+        // The rows the user agreed to write over: the save that follows does not ask again.
+        diskRows_ = now.resources;
+        return 1;
+    default:
+        Log(PLUGIN_LEVEL_ERROR,
+            QStringLiteral("Save failed: the resource list of %1 was changed on disk after it was "
+                           "read here; it is kept as it is.")
+                .arg(toolProject_),
+            pluginbase::kPaneOutput);
+        return 0;
+    }
+}
+
 int32_t ResourceProject::Save(int32_t force) {
     FinishRead();
     if (toolProject_.isEmpty()) return 1;
@@ -352,29 +383,8 @@ int32_t ResourceProject::Save(int32_t force) {
         return 0;
     }
     if (!table_.IsModified()) return 1;
-    S_ToolProject now;
-    std::string error;
-    if (ReadToolProject(toolProject_.toStdString(), &now, &error, false) &&
-        RowTexts(now.resources) != RowTexts(diskRows_)) {
-        switch (page_ != nullptr ? page_->AskChangedOnDisk(toolProject_) : ResourcePageHooks::kKeepOnDisk) {
-        case ResourcePageHooks::kReloadFromDisk:
-            table_.SetProject(now);
-            diskRows_ = now.resources;
-            Log(PLUGIN_LEVEL_WARNING,
-                QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
-                    .arg(toolProject_),
-                pluginbase::kPaneOutput);
-            return 1;
-        case ResourcePageHooks::kOverwriteDisk: break;
-        default:
-            Log(PLUGIN_LEVEL_ERROR,
-                QStringLiteral("Save failed: the resource list of %1 was changed on disk after it was "
-                               "read here; it is kept as it is.")
-                    .arg(toolProject_),
-                pluginbase::kPaneOutput);
-            return 0;
-        }
-    }
+    if (AskBeforeSave() == 0) return 0;
+    if (!table_.IsModified()) return 1;  // reloaded from disk
     QString why;
     if (!WriteResources(toolProject_, table_.Entries(), &why)) {
         Log(PLUGIN_LEVEL_ERROR, QStringLiteral("Save failed: %1").arg(why), pluginbase::kPaneOutput);

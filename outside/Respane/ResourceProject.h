@@ -121,6 +121,10 @@ public:
     // read here is never written over unasked: the page asks whether to reload it (the rows take
     // it, 1), overwrite it, or keep it (0, nothing written).
     int32_t Save(int32_t force);
+    // The save's question alone, asked before any page writes: 1 go on (nothing changed on disk, or
+    // the user chose to overwrite it: the save then does not ask again), 0 keep (reported), 2 the
+    // rows were reloaded from disk (nothing left to write).
+    int32_t AskBeforeSave();
     int32_t Duplicate(const DuplicateProjectRequest& request);
     // A .twp (or the tool project of a .sbp): mode 1 replaces the rows, 0 appends to them.
     int32_t Import(const QString& path, int32_t mode);

@@ -141,7 +141,7 @@ int32_t ChangeTracker::IsModified(const WaveTableDb& saved, const WaveTableDb& c
         return modified_;
     }
     if (modified_ == 0 && editor != nullptr) {
-        modified_ = editor->CanUndo() ? 1 : 0;
+        modified_ = editor->TextChanged() ? 1 : 0;
         if (modified_ == 1) {
             LogToHost(log, PLUGIN_LEVEL_INFORMATION, QStringLiteral("Text editor is changed."), kPaneDebug);
         }

@@ -19,11 +19,12 @@ namespace wavetable {
 // with its samples; tree handles, property ids, reader tags and expand flags do not count.
 int32_t CompareWaveTables(const WaveTableDb& saved, const WaveTableDb& current, QString* text);
 
-// What the change check needs of the text editor: whether it has anything to undo.
+// What the change check needs of the text editor: whether its text differs from the text it was
+// loaded with or last saved as.
 class UndoState {
 public:
     virtual ~UndoState() = default;
-    virtual bool CanUndo() const = 0;
+    virtual bool TextChanged() const = 0;
 };
 
 // The page's modified flag: once set it stays set until the page clears it (after an apply or a

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace wavetable {
 
@@ -270,6 +271,7 @@ int32_t ProjectActions::ResetAll() {
     ++opens_;
     paths_ = ProjectPaths{};
     unreadJson_.clear();
+    reloadedBeforeSave_ = false;
     diskJsonPath_.clear();
     diskJson_.reset();
     *state_.mode = 0;
@@ -438,14 +440,32 @@ void ProjectActions::AttachDirs() {
         FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
 }
 
-int32_t ProjectActions::CheckTableOnDisk() {
-    const QString json = paths_.waveTableJson;
-    if (json.isEmpty() || json != diskJsonPath_ || FileBytes(json) == diskJson_) return 1;
+QString ProjectActions::SavedTableFile() const {
+    if (Exists(paths_.foreignProject)) return FolderOf(paths_.foreignProject) + QString::fromLatin1(kTemplateJsonName);
+    if (Exists(paths_.projectFile)) return FolderOf(paths_.projectFile) + QString::fromLatin1(kTemplateJsonName);
+    return paths_.waveTableJson;
+}
+
+int32_t ProjectActions::AskBeforeSave() {
+    reloadedBeforeSave_ = false;
+    const int32_t answer = CheckTableOnDisk(SavedTableFile());
+    reloadedBeforeSave_ = answer == 2;
+    return answer;
+}
+
+int32_t ProjectActions::CheckTableOnDisk(const QString& json) {
+    if (json.isEmpty() || json != diskJsonPath_) return 1;
+    std::optional<std::string> now = FileBytes(json);
+    if (now == diskJson_) return 1;
     const E_ChangedOnDisk answer =
         setup_.prompt != nullptr
             ? setup_.prompt->AskChangedOnDisk(QStringLiteral("The wave table"), json, QStringLiteral("MIDI Wave Table"))
             : kKeepOnDisk;
-    if (answer == kOverwriteDisk) return 1;
+    if (answer == kOverwriteDisk) {
+        // The file the user agreed to write over: the apply that follows does not ask again.
+        diskJson_ = std::move(now);
+        return 1;
+    }
     if (answer == kReloadFromDisk) {
         setup_.page->StopPreparation();
         state_.db->Reset();
@@ -484,6 +504,8 @@ void ProjectActions::WriteSettingKeys(C_ProfileFile& twp) const {
 }
 
 int32_t ProjectActions::ApplyToProject(const QString* path, int32_t force) {
+    // The table was taken from disk again by the question before this save: nothing to write.
+    if (std::exchange(reloadedBeforeSave_, false)) return 1;
     if (path != nullptr && Exists(*path)) {
         SendLine(UWM_OUTPUT_LOG, kApplyFailed, PLUGIN_LEVEL_ERROR);
         return 0;
@@ -511,11 +533,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     }
     setup_.page->StoreExpandState(&db);
 
-    if (Exists(paths_.foreignProject)) {
-        paths_.waveTableJson = FolderOf(paths_.foreignProject) + QString::fromLatin1(kTemplateJsonName);
-    } else if (Exists(paths_.projectFile)) {
-        paths_.waveTableJson = FolderOf(paths_.projectFile) + QString::fromLatin1(kTemplateJsonName);
-    }
+    paths_.waveTableJson = SavedTableFile();
     if (!Exists(paths_.toolProject)) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
                   QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."),
@@ -557,7 +575,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     }
 
     // A table file changed on disk since it was read here is never written over unasked.
-    if (const int32_t onDisk = CheckTableOnDisk(); onDisk != 1) return onDisk == 2 ? 1 : 0;
+    if (const int32_t onDisk = CheckTableOnDisk(paths_.waveTableJson); onDisk != 1) return onDisk == 2 ? 1 : 0;
 
     ClearReadOnly(paths_.toolProject);
     const QString twpFolder = FolderOf(paths_.toolProject);
@@ -606,6 +624,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
     if (result == 1) {
         *state_.savedCopy = db;
         *state_.modified = 0;
+        if (*state_.mode == 1) setup_.page->TableSaved();
     }
     return result;
 }
@@ -635,6 +654,7 @@ int32_t ProjectActions::ImportProject(const QString& path, int32_t mode) {
 }
 
 int32_t ProjectActions::DuplicateProject(const DuplicateProjectRequest* request) {
+    reloadedBeforeSave_ = false;
     if (request == nullptr) {
         SendLine(UWM_OUTPUT_LOG, QStringLiteral("pDuplicateProject pointer is NULL."), PLUGIN_LEVEL_ERROR);
         return 0;

@@ -56,6 +56,8 @@ public:
     virtual void SetPreviewSubFolder(const QString& name) = 0;
     // The table was read again from its file: text mode shows it.
     virtual void TableReloaded() {}
+    // The table was saved: in text mode the editor's text is what was saved.
+    virtual void TableSaved() {}
     // The tree again with each sample's picture known already (SampleTitles' order), built a
     // piece at a time in later turns; `built` runs once it is whole (not after another rebuild).
     virtual void RebuildTreeInPieces(const std::vector<int32_t>& sampleImages, std::function<void()> built) {
@@ -126,6 +128,10 @@ public:
     int32_t LoadProjectWaveTable(const QString& toolProject);
     int32_t ResetAll();
     int32_t ApplyToProject(const QString* path, int32_t force);
+    // The save's question alone, asked before any page writes: 1 go on (the table file is as read
+    // here, or the user chose to overwrite it: the apply then does not ask again), 0 keep
+    // (reported), 2 the table was reloaded from disk (the next apply writes nothing).
+    int32_t AskBeforeSave();
     int32_t ImportProject(const QString& path, int32_t mode);
     int32_t DuplicateProject(const DuplicateProjectRequest* request);
     int32_t CopyResourcesForDuplicate();
@@ -171,7 +177,9 @@ private:
     // Whether the table file is as it was read or last written here (a file read from elsewhere is
     // not compared); when not, the page asks what the save does. 1 go on, 0 stop (nothing written),
     // 2 reloaded (nothing written).
-    int32_t CheckTableOnDisk();
+    int32_t CheckTableOnDisk(const QString& json);
+    // The table file a save writes: beside the foreign project or the project file, else the one read.
+    QString SavedTableFile() const;
 
     ProjectPageState state_;
     ProjectActionsSetup setup_;
@@ -182,6 +190,7 @@ private:
     std::optional<std::string> diskJson_;
     // The table file that existed but did not load: an apply without force never replaces it.
     QString unreadJson_;
+    bool reloadedBeforeSave_ = false;
     uint32_t supportBits_ = 0;
     ILinkManager* linkManager_ = nullptr;
     CParseIDTFile links_;

@@ -29,9 +29,11 @@ int32_t LoadAndSwap(const TableFileContext& c, const QString& path, int32_t meth
     WaveTableDb loaded;
     if (LoadWaveTableFile(path, &loaded, c.prompt, c.reader) != 1) return 0;
     if (c.tree) c.tree->StopPreparation();
+    QStringList replaced;
     if (method == kMethodReplace) ReplaceWaveTable(loaded, c.db);
-    else AppendWaveTable(loaded, c.db);
+    else AppendWaveTable(loaded, c.db, &replaced);
     ShowSwappedTable(c.tree);
+    ReportReplaced(c.log, replaced);
     return 1;
 }
 

@@ -73,6 +73,7 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
         return 0;
     }
     WaveTableDb loaded;
+    QStringList replaced;
     const int32_t result = LoadWaveTableFile(tablePath, &loaded, context.prompt, context.reader);
     if (result == 1) {
         if (context.tree != nullptr) context.tree->StopPreparation();
@@ -82,10 +83,11 @@ int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* 
             ReplaceWaveTable(loaded, db);
             db->searchDirs = projectDirs;
         } else {
-            AppendWaveTable(loaded, db);
+            AppendWaveTable(loaded, db, &replaced);
             for (const QString& dir : projectDirs) AddSearchDir(dir, &db->searchDirs);
         }
         ShowSwappedTable(context.tree);
+        ReportReplaced(context.log, replaced);
     }
     ReportTableFile(context.log, "Import", tablePath, result);
     return result;
@@ -99,6 +101,10 @@ void ShowSwappedTable(ImportTreeHooks* tree) {
     tree->OnSampleSelected(-1);
     tree->OnPaneChanged(kPaneInstrumentList, 0, true);
     tree->StartPreparation();
+}
+
+void ReportReplaced(HostLogSink* log, const QStringList& replaced) {
+    for (const QString& line : replaced) LogToHost(log, PLUGIN_LEVEL_WARNING, line, kPaneOutput);
 }
 
 void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result) {

@@ -15,6 +15,7 @@
 #include "plugins/wavetable/TreePageReports.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -47,6 +48,8 @@ void ShowSwappedTable(ImportTreeHooks* tree);
 // "<verb> file failed. [<path>]" to the output pane (16); the one form of both the tree's and the
 // text editor's import and export reports.
 void ReportTableFile(HostLogSink* log, const char* verb, const QString& path, int32_t result);
+// Each record an Append merged into one of the same index, a warning line of the output pane each.
+void ReportReplaced(HostLogSink* log, const QStringList& replaced);
 
 // Imports into `db` (replace 1: Replace, else Append): 1 when the table file was loaded.
 int32_t ImportToolProject(const QString& twpPath, int32_t replace, WaveTableDb* db,

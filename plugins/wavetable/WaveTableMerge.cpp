@@ -1,6 +1,7 @@
 #include "WaveTableMerge.h"
 
 #include "SearchPath.h"
+#include "TreeLogic.h"
 
 namespace wavetable {
 
@@ -61,18 +62,41 @@ void ReplaceWaveTable(const WaveTableDb& imported, WaveTableDb* target) {
     target->searchDirs = dirs;
 }
 
-void AppendWaveTable(const WaveTableDb& imported, WaveTableDb* target) {
+void AppendWaveTable(const WaveTableDb& imported, WaveTableDb* target, QStringList* replaced) {
     QStringList dirs = MergedDirs(imported, *target);
-    MergeEntries(imported.instruments, &target->instruments, [](const InstrumentEntry& from, InstrumentEntry* to) {
-        to->vibrato = from.vibrato;
-        to->vibratoIds = from.vibratoIds;
-        for (const WaveEntry& sample : from.samples) {
-            if (!HasTitle(to->samples, sample.title)) to->samples.push_back(sample);
-        }
+    QStringList lines;
+    MergeEntries(
+        imported.instruments, &target->instruments, [&lines](const InstrumentEntry& from, InstrumentEntry* to) {
+            to->vibrato = from.vibrato;
+            to->vibratoIds = from.vibratoIds;
+            QStringList added, kept;
+            for (const WaveEntry& sample : from.samples) {
+                if (HasTitle(to->samples, sample.title)) {
+                    kept << sample.title;
+                } else {
+                    to->samples.push_back(sample);
+                    added << sample.title;
+                }
+            }
+            QString line =
+                QStringLiteral("Append replaced %1: its envelope, vibrato and enable flag are the imported ones")
+                    .arg(InstrumentItemText(to->index));
+            if (!added.isEmpty()) line += QStringLiteral("; samples added: %1").arg(added.join(QStringLiteral(", ")));
+            if (!kept.isEmpty()) line += QStringLiteral("; kept as they were: %1").arg(kept.join(QStringLiteral(", ")));
+            lines << line + u'.';
+        });
+    MergeEntries(imported.drums, &target->drums, [&lines](const DrumEntry& from, DrumEntry* to) {
+        QStringList before;
+        for (const WaveEntry& sample : to->samples) before << sample.title;
+        to->samples = from.samples;
+        lines << QStringLiteral(
+                     "Append replaced %1: its envelope, enable flag and samples are the imported ones (its "
+                     "samples before: %2).")
+                     .arg(DrumItemText(to->index),
+                          before.isEmpty() ? QStringLiteral("none") : before.join(QStringLiteral(", ")));
     });
-    MergeEntries(imported.drums, &target->drums,
-                 [](const DrumEntry& from, DrumEntry* to) { to->samples = from.samples; });
     target->searchDirs = dirs;
+    if (replaced != nullptr) *replaced = lines;
 }
 
 }  // namespace wavetable

@@ -5,6 +5,8 @@
 
 #include "WaveTableDb.h"
 
+#include <QStringList>
+
 namespace wavetable {
 
 // The target takes the imported instruments, drums, settings and flags; its folders are its own
@@ -14,6 +16,8 @@ void ReplaceWaveTable(const WaveTableDb& imported, WaveTableDb* target);
 // Records of an index the target has: values, ids and the enable flag are taken; an instrument
 // gains the samples whose titles it lacks, a drum takes the imported samples outright. Other
 // records are appended and the lists sorted (stable). Settings and flags stay the target's.
-void AppendWaveTable(const WaveTableDb& imported, WaveTableDb* target);
+// `replaced`, when given, gets one line for each record of an index the target had, saying what
+// it took ("Append replaced INS5: ...").
+void AppendWaveTable(const WaveTableDb& imported, WaveTableDb* target, QStringList* replaced = nullptr);
 
 }  // namespace wavetable

@@ -101,8 +101,10 @@ public:
     }
     S_ProjectSeams All() {
         S_ProjectSeams all{this, this, this};
-        all.askChangedOnDisk = [this](const QString& what, const QString& path, const QString&) {
+        all.askChangedOnDisk = [this](const QString& what, const QString& path, const QString&,
+                                      const QString& yesDoes) {
             changedAsked << what + QStringLiteral(": ") + path;
+            changedYes << yesDoes;
             return changedAnswer;
         };
         return all;
@@ -117,6 +119,7 @@ public:
     QStringList shown;
     bool fileManager = true;
     QStringList changedAsked;
+    QStringList changedYes;
     workbench_base::E_ChangedOnDisk changedAnswer = workbench_base::kKeepOnDisk;
 };
 
@@ -408,11 +411,16 @@ TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         WriteFileText(sbp, theirs);
         app_.SetModified(1);
+        Page().modified = 1;
         seams_.changedAsked.clear();
         seams_.changedAnswer = c.answer;
         const size_t savesBefore = Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size();
         EXPECT_EQ(service_->SaveProject(1), c.saved);
+        Page().modified = 0;
         EXPECT_EQ(seams_.changedAsked, QStringList{Q("The project: " + sbp)});
+        // Yes reopens the whole project: the page with unsaved edits is named as losing them.
+        EXPECT_TRUE(seams_.changedYes.last().startsWith("reopen the whole project from disk"));
+        EXPECT_TRUE(seams_.changedYes.last().endsWith(u"(Respane)")) << seams_.changedYes.last().toStdString();
         EXPECT_EQ(ReadFileText(sbp) == theirs, c.fileIsTheirs);
         EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), c.fileIsTheirs ? "KV3320" : "KV3310");
         EXPECT_EQ(app_.GetChipName(), c.chipHere);
@@ -520,6 +528,35 @@ TEST_F(ProjectServiceTest, APluginThatRefusesToSaveAsksBeforeForcing) {
               0u);
     EXPECT_EQ(service_->SaveProject(0), 0);
     EXPECT_EQ(shownBoxes.back().text, "Save current project failed.\nPlease fix all of the errors and try again.\n");
+}
+
+// The pages are asked about their files before anything is written: a page that keeps its files
+// (Cancel or Escape on its question) stops the save with no file written and no question after it;
+// one that reloaded them lets the save go on.
+TEST_F(ProjectServiceTest, APageKeepingItsFilesStopsTheSaveBeforeAnyWrite) {
+    const std::string sbp = NewProject("P").toStdString();
+    const std::string twp = Work("P/AudioRes/AudioRes.twp");
+    const std::string sbpBytes = ReadFileText(sbp), twpBytes = ReadFileText(twp);
+    app_.SetModified(1);
+    Page().saveResult = 0;  // a page asked only in its save would fail it and bring up the forcing box
+    Page().askAnswer = 0;
+    shownBoxes.clear();
+    const size_t savesBefore = Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size();
+    EXPECT_EQ(service_->SaveProject(1), 0);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ASK_BEFORE_SAVE).size(), 1u);
+    EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), savesBefore);
+    EXPECT_TRUE(shownBoxes.empty()) << shownBoxes.back().text;
+    EXPECT_EQ(ReadFileText(sbp), sbpBytes);
+    EXPECT_EQ(ReadFileText(twp), twpBytes);
+    EXPECT_EQ(app_.IsProjectModified(), 1);
+
+    for (const int32_t answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        Page().saveResult = 1;
+        Page().askAnswer = answer;
+        EXPECT_EQ(service_->SaveProject(1), 1);
+        EXPECT_GT(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), savesBefore);
+    }
 }
 
 TEST_F(ProjectServiceTest, ImportSetsRebuildAndModified) {

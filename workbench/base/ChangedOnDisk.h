@@ -13,6 +13,8 @@ enum E_ChangedOnDisk { kKeepOnDisk, kReloadFromDisk, kOverwriteDisk };
 
 // Asks in a message box what a save does with `what` ("The resource list") in `path`: Yes
 // reloads it, No overwrites it, Cancel (the default button, Escape or a closed box) keeps it.
-E_ChangedOnDisk AskChangedOnDiskBox(const QString& what, const QString& path, const QString& title);
+// `yesDoes` says what Yes does and drops where it is more than that one file's edits.
+E_ChangedOnDisk AskChangedOnDiskBox(const QString& what, const QString& path, const QString& title,
+                                    const QString& yesDoes = QString());
 
 }  // namespace workbench_base

@@ -803,6 +803,11 @@ int32_t CMainDlg::ApplyToProject(const QString* projectFile, int32_t force) {
     return Project().ApplyToProject(projectFile, force);
 }
 
+int32_t CMainDlg::AskBeforeSave() {
+    FinishLoad();
+    return Project().AskBeforeSave();
+}
+
 int32_t CMainDlg::ImportProject(const QString& path, int32_t mode) {
     FinishLoad();
     return Project().ImportProject(path, mode);
@@ -872,11 +877,11 @@ void CMainDlg::MarkTableChanged() {
 }
 
 int32_t CMainDlg::IsModified() {
-    // In text mode an editor with something to undo counts as a change.
+    // In text mode an editor whose text is not as loaded or last saved counts as a change.
     class EditorUndo : public UndoState {
     public:
         explicit EditorUndo(const CIDTSourceEditor& editor) : editor_(editor) {}
-        bool CanUndo() const override { return editor_.isUndoAvailable(); }
+        bool TextChanged() const override { return editor_.isModified(); }
 
     private:
         const CIDTSourceEditor& editor_;

@@ -110,6 +110,7 @@ public:
     int32_t OpenProject(const QString& projectFile) override;
     int32_t ResetAll() override;
     int32_t ApplyToProject(const QString* projectFile, int32_t force) override;
+    int32_t AskBeforeSave() override;
     int32_t ImportProject(const QString& path, int32_t mode) override;
     int32_t DuplicateProject(const DuplicateProjectRequest& request) override;
     void SelectPage(bool shown) override;
@@ -148,6 +149,8 @@ public:
     int32_t SwitchToUIMode(WaveTableDb* target, int32_t clearLog);
     // In text mode, the editor shows the table as it is now (after it was read again from its file).
     void ShowTableInEditor();
+    // Text mode: the editor's text was saved (the title's mark follows it from here).
+    void MarkTextSaved();
     void OnTextModeClicked();
     void OnUIModeClicked();
     // The folder holding the .idt reader (the plug-in's parent folder unless set).

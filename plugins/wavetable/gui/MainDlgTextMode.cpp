@@ -101,6 +101,10 @@ void CMainDlg::ShowTableInEditor() {
     conversion_ = 0;
 }
 
+void CMainDlg::MarkTextSaved() {
+    if (mode_ == 1 && editor_ != nullptr) editor_->setModified(false);
+}
+
 void CMainDlg::OnTextModeClicked() {
     if (SwitchToTextMode() != 1) return;
     uiModeButton_->show();

@@ -74,6 +74,8 @@ void PageProjectHooks::StoreExpandState(WaveTableDb* table) {
 
 void PageProjectHooks::TableReloaded() { page_->ShowTableInEditor(); }
 
+void PageProjectHooks::TableSaved() { page_->MarkTextSaved(); }
+
 void PageProjectHooks::SetPreviewSubFolder(const QString& name) {
     if (page_->Previews() != nullptr) page_->Previews()->SetProjectKey(name);
 }

@@ -28,6 +28,7 @@ public:
     void StoreExpandState(WaveTableDb* table) override;
     void SetPreviewSubFolder(const QString& name) override;
     void TableReloaded() override;
+    void TableSaved() override;
 
 private:
     CMainDlg* page_;

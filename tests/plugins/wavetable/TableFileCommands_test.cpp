@@ -126,6 +126,12 @@ TEST_F(TableFileCommandsTest, ImportJsonAppends) {
     EXPECT_EQ(ImportTableFile(c), 1);
     EXPECT_EQ(Titles(1), QStringList({"a", "b"}));
     EXPECT_EQ(Titles(4), QStringList({"c"}));
+    // The record of an index the table had is named in the output pane before the import's report.
+    ASSERT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[0],
+              "[MIDI Wave Table] Append replaced INS1: its envelope, vibrato and enable flag are the "
+              "imported ones; samples added: b.");
+    EXPECT_EQ(sink.lines.back().message, UWM_DEBUG_LOG);
 }
 
 TEST_F(TableFileCommandsTest, ExportBothFormsAndImportTheIdtBack) {

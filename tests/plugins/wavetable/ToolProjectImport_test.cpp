@@ -150,6 +150,16 @@ TEST_F(ToolProjectImportTest, AppendKeepsTheTableAndAddsNewFolders) {
     EXPECT_EQ(db.instruments[1].index, 7);
     EXPECT_EQ(db.settingValues, (std::array<double, 4>{4, 0, 1, 0})) << "settings stay (with the project's own)";
     EXPECT_EQ(db.searchDirs, (QStringList{base_ + "/Res/", "/mine", base_ + "/Sounds", base_}));
+
+    // Again: instrument 3 is in the table now, and the output pane says what it took.
+    sink_.lines.clear();
+    ASSERT_EQ(ImportToolProject(twp, 0, &db, context_), 1);
+    ASSERT_EQ(db.instruments.size(), 2u);
+    QStringList output;
+    for (const auto& line : sink_.lines)
+        if (line.message == UWM_OUTPUT_LOG) output << line.text;
+    EXPECT_EQ(output, QStringList{"[MIDI Wave Table] Append replaced INS3: its envelope, vibrato and enable flag are "
+                                  "the imported ones."});
 }
 
 TEST_F(ToolProjectImportTest, FailedLoadReportsAndLeavesTheTable) {

@@ -80,7 +80,7 @@ TEST(WaveTableMerge, ReplaceAndAppend) {
              EXPECT_EQ(db.drumsExpanded, 1);
              EXPECT_EQ(db.searchDirs, (QStringList{"/snd/a", "/snd/b", "/snd/c"}));
          }},
-        {"append", AppendWaveTable,
+        {"append", [](const WaveTableDb& imported, WaveTableDb* target) { AppendWaveTable(imported, target); },
          [](const WaveTableDb& db) {
              ASSERT_EQ(db.instruments.size(), 3u);
              EXPECT_EQ(db.instruments[0].index, 0);
@@ -115,6 +115,21 @@ TEST(WaveTableMerge, ReplaceAndAppend) {
         c.merge(Imported(), &target);
         c.check(target);
     }
+}
+
+// Append says what it did to each record of an index the table had, one line each, in import order;
+// records it added are not named.
+TEST(WaveTableMerge, AppendNamesEachRecordItReplaced) {
+    WaveTableDb target = Target();
+    QStringList replaced{"left over"};
+    AppendWaveTable(Imported(), &target, &replaced);
+    EXPECT_EQ(replaced, (QStringList{"Append replaced INS0: its envelope, vibrato and enable flag are the imported "
+                                     "ones; samples added: piano_hi; kept as they were: piano.",
+                                     "Append replaced DRUM36: its envelope, enable flag and samples are the imported "
+                                     "ones (its samples before: kick)."}));
+    WaveTableDb empty;
+    AppendWaveTable(Imported(), &empty, &replaced);
+    EXPECT_EQ(replaced, QStringList{});
 }
 
 TEST(WaveTableMerge, AppendIntoAnEmptyTableKeepsEqualIndexesInOrder) {

@@ -92,7 +92,7 @@ public:
 class FixedUndo : public wavetable::UndoState {
 public:
     explicit FixedUndo(bool canUndo) : canUndo_(canUndo) {}
-    bool CanUndo() const override { return canUndo_; }
+    bool TextChanged() const override { return canUndo_; }
 
 private:
     bool canUndo_;

@@ -18,6 +18,7 @@
 #include "test_support.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +36,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -214,16 +216,14 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
         if (!c.boxShown) InstallQtMessageBoxes(frame.get());
 
         if (c.boxShown) {
-            // A page that kept its file failed its save: the frame then asks whether to force it.
-            ASSERT_EQ(boxes.texts.size(), c.outcome == kKept ? 3 : 2)
+            // Kept files end the save at once: the page after it is not asked, nothing forces it.
+            ASSERT_EQ(boxes.texts.size(), c.outcome == kKept ? 1 : 2)
                 << boxes.texts.join(" | ").toStdString() << "\noutput pane:\n"
                 << OutputRows();
             EXPECT_TRUE(boxes.texts[0].startsWith("The resource list in " + Q(Twp().string())))
                 << boxes.texts[0].toStdString();
-            EXPECT_TRUE(boxes.texts[1].startsWith("The wave table in ")) << boxes.texts[1].toStdString();
-            if (c.outcome == kKept) {
-                EXPECT_TRUE(boxes.texts[2].startsWith("Save current project failed."));
-            }
+            if (c.outcome != kKept)
+                EXPECT_TRUE(boxes.texts[1].startsWith("The wave table in ")) << boxes.texts[1].toStdString();
         } else {
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
         }
@@ -251,6 +251,53 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
             break;
         }
         app.SetModified(0);
+    }
+}
+
+// Every file of a folder and below, by its path, as a digest of its bytes.
+std::map<std::string, QByteArray> Digests(const fs::path& folder) {
+    std::map<std::string, QByteArray> digests;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            digests[entry.path().string()] = QCryptographicHash::hash(
+                QByteArray::fromStdString(ReadFileText(entry.path().string())), QCryptographicHash::Sha256);
+    return digests;
+}
+
+// The bundled example with a row removed on the Resources page and another value of a row changed
+// in its tool project on disk: Save, then Cancel (and again, Escape) on the page's question writes
+// nothing at all, neither the other page nor the frame, and no other box follows.
+TEST_F(QuestionsDesktop, CancelOnAPagesQuestionWritesNoFile) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    fs::create_directory_symlink(fs::path(TEST_BUILD_DIR) / "tools", root_.path() / "tools");
+    const testing_support::RunResult made = testing_support::RunProgram(
+        "/bin/bash", {testing_support::SourceDir() + "/examples/demo/make-project.sh", bin_.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    folder_ = root_.path() / "demo/project";
+    ASSERT_EQ(desktop_check::OpenProject(app, *frame, Q((folder_ / "demo.sbp").string())), 1);
+    RemoveResource();
+    ASSERT_EQ(Resources()->model()->rowCount(), 4);
+    std::string twp = ReadFileText(Twp().string());
+    const size_t row = twp.find("Res1=battery.wav, 5, 8000, 3,");
+    ASSERT_NE(row, std::string::npos) << twp;
+    twp.replace(row, 29, "Res1=battery.wav, 5, 8000, 4,");
+    WriteFileText(Twp().string(), twp);
+    const std::map<std::string, QByteArray> before = Digests(folder_);
+
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+    } answers[] = {{"Cancel", Click(QMessageBox::Cancel)}, {"Escape", PressEscape}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        BoxAnswerer boxes(a.answer);
+        frame->OnCommand(kCmdSaveProject);
+        desktop_check::Settle(100);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString() << "\noutput pane:\n" << OutputRows();
+        EXPECT_TRUE(boxes.texts[0].startsWith("The resource list in ")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(Digests(folder_) == before) << "a project file was written\n" << ReadFileText(Twp().string());
+        EXPECT_EQ(Resources()->model()->rowCount(), 4) << "the removal is kept on the page";
+        EXPECT_EQ(app.IsProjectModified(), 1);
     }
 }
 

@@ -76,6 +76,9 @@ TEST(QxPluginDlg, AFileChangedOnDiskIsReloadedOverwrittenOrKept) {
         EXPECT_EQ(
             box.text.rfind("The wave table in /p/QxTemplateIDT.json was changed on disk after it was read here", 0), 0u)
             << box.text;
+        EXPECT_NE(box.text.find("\n\nYes: reload it from disk (the changes made here are dropped).\nNo: "),
+                  std::string::npos)
+            << box.text;
     }
     prompt.SetCommandLine(true);
     testing_support::shownBoxes.clear();

@@ -403,6 +403,26 @@ TEST_F(TextModeFixture, ARoundTripWithoutEditsLeavesTheProjectAsItWas) {
     EXPECT_NE(saved.find("0.3333333333333333,"), std::string::npos);
 }
 
+// A save in text mode saves the text: the page is no longer modified (the title's "*" goes with the
+// first save), until the text changes again (an undo past the save is a change).
+TEST_F(TextModeFixture, SavingInTextModeClearsTheModifiedMark) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->OnTextModeClicked();
+    ASSERT_TRUE(page->Editor()->findFirst(QStringLiteral("<A=0.01,"), false, true, false, false));
+    page->Editor()->replace(QStringLiteral("<A=0.02,"));
+    ASSERT_EQ(page->IsModified(), 1);
+    const int refreshes = TitleRefreshes(frame);
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(page->Mode(), 1);
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_GT(TitleRefreshes(frame), refreshes) << "the host's title is asked again";
+    EXPECT_NE(testing_support::ReadFileText(project.json).find("0.02,"), std::string::npos);
+
+    page->Editor()->undo();
+    EXPECT_EQ(page->IsModified(), 1) << "the text is no longer what was saved";
+}
+
 // Abandoning a text that does not convert takes its edits back: the page is as modified as it was
 // before text mode, and the host's title is refreshed to show it.
 TEST_F(TextModeFixture, AbandonedEditsLeaveThePageAsModifiedAsBefore) {
