@@ -20,6 +20,7 @@
 #include "JobQueueProducer.h"
 #include "common/JsonText.h"
 #include "platform/RegularFile.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
     if (!queue.Write(document, &error)) return Fail(error);
 
     C_ConverterRunner runner;
+    // A stop signal waits until the converters are named to the handler, which stops them too.
+    platform::StopSignalsHeld stopSignals;
     const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
     queue.RemoveOnSignals(runner.Pids());
+    stopSignals.Release();
     runner.Relay(Print);
     const std::vector<S_ChildExit> exits = runner.Wait();
     if (!started) std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());

@@ -334,6 +334,9 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
         kill(child, catching ? signal : SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Let go of the lock before reading to the end: a converter the feed did not stop would
+        // wait for it while keeping the output open.
+        lock.Unlock();
         std::string output;
         char buffer[4096];
         for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
