@@ -730,6 +730,15 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
     const bool fileLinks = LinkBit(PLUGIN_SUPPORT_FILE_LINKS);
     if (!fileLinks && !LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES)) return 0;
     if (touched != nullptr) *touched = 1;
+    // A device, a FIFO or a socket at the table's name is left as it is, and the build says so.
+    const std::string refusal =
+        platform::ReplaceRefusal(paths_.templateIdt.toStdString(), platform::E_AtLink::ReplaceLink);
+    if (!refusal.empty()) {
+        SendLine(UWM_OUTPUT_LOG,
+                 QStringLiteral("The build's instrument table is left as it is: %1").arg(QString::fromStdString(refusal)),
+                 PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
     QString linkFolder;
     if (CreateAndSetLinkFolder(&linkFolder) != 1) return 0;
 
