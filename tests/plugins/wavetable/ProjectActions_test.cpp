@@ -556,6 +556,32 @@ TEST_F(ProjectActionsTest, PrepareBuildNamesWhatStandsAtTheTableName) {
     EXPECT_EQ(Actions().PrepareBuild(&touched), 1);
 }
 
+// A search folder longer than the pages' shared slots comes back cut, and its samples are not
+// found: taking the table says so, naming the folder; a folder that fits says nothing.
+TEST_F(ProjectActionsTest, ASearchFolderTooLongToShareIsNamed) {
+    AddPiano();
+    const QString deep = Q(root()) + "/" + QString(kSearchDirChars, u'd') + "/Sounds";
+    db_.searchDirs << deep;
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    modified_ = 1;
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    auto block = std::make_unique<SearchDirBlock>();
+    attached_ = block.get();
+    sink_.lines.clear();
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    ASSERT_EQ(db_.searchDirs, table.searchDirs);
+    ASSERT_EQ(sink_.lines.size(), 1u);
+    EXPECT_EQ(sink_.lines[0].level, PLUGIN_LEVEL_ERROR);
+    EXPECT_TRUE(sink_.lines[0].text.contains(QStringLiteral("The search folder %1 is %2 characters long; the pages "
+                                                            "share search folders of at most 519 characters")
+                                                 .arg(deep)
+                                                 .arg(deep.size())))
+        << sink_.lines[0].text.toStdString();
+    EXPECT_EQ(block->count, 2);
+}
+
 TEST_F(ProjectActionsTest, PrepareBuildWithoutToolProjectFails) {
     int32_t touched = -1;
     EXPECT_EQ(Actions().PrepareBuild(&touched), 0);
