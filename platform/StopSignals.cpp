@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <initializer_list>
+
 namespace platform {
 
 StopSignalsHeld::StopSignalsHeld() {
