@@ -173,6 +173,9 @@ private:
     bool QueryFormatInfoService() const;
     bool ColourEvents();
     bool LedPwmEventWave();
+    // Warns that a chunk stopped the load of the `.WIO` source, naming it and, for a refused
+    // curve record, the record and its fault.
+    void PostDamagedChunk(I_VXLContentMgr& content, const std::string& name) const;
     void Equalizer();
     bool Resampling();
     // Writes the resampling step's copy that the steps so far could do without.
@@ -347,20 +350,34 @@ bool C_ResourceConversion::ColourEvents() {
     return true;
 }
 
+void C_ResourceConversion::PostDamagedChunk(I_VXLContentMgr& content, const std::string& name) const {
+    const std::string record = content.GetRefusedRecord();
+    Post(kWarning, StringFormat("The \"%s\" chunk of %s is damaged and was not used%s.", content.GetFailedChunk(),
+                                name.c_str(), record.empty() ? "" : (": " + record).c_str()));
+}
+
 bool C_ResourceConversion::LedPwmEventWave() {
     if (strcasecmp(ExtensionOf(m_source).c_str(), ".WIO") != 0) return true;
     std::unique_ptr<I_VXLContentMgr> content = CreateVXLContentMgr();
     const std::string output = Intermediate(kEventWaveSuffix);
     std::unique_ptr<C_ModuleStatInfoMgr> ownPins;
     I_VexilonPinMapInfoMgr* pins = nullptr;
+    const std::string name = ResourceBaseName(m_resource);
     if (m_wioPinSource == 1) {
         const int loaded = content->LoadWioFile(m_source.c_str(), 0, 0, 0, nullptr);
         if (loaded == 1) {
             Post(kError, "The file can't load successfully because not enough memory.");
+            if (*content->GetRefusedRecord())
+                Post(kError, StringFormat("The \"WIOD\" chunk of %s holds a curve record the curve rules refuse: %s.",
+                                          name.c_str(), content->GetRefusedRecord()));
             return false;
         }
         pins = PinMap(m_context ? m_context->GetModuleInfo() : nullptr);
-        if (loaded == 0) {
+        // A chunk that stopped the load is named, and what loaded converts, as with the file's
+        // own pins.
+        const bool damaged = loaded != 0 && *content->GetFailedChunk();
+        if (damaged) PostDamagedChunk(*content, name);
+        if (loaded == 0 || damaged) {
             content->ConvertToEventWave(kEventWaveFormatId, output.c_str(),
                                         pins ? pins->PrepareCurveRecords() : nullptr, 0, 0, pins);
             FindSldFile(output, m_record);
@@ -369,8 +386,7 @@ bool C_ResourceConversion::LedPwmEventWave() {
         // The file's own pins: whatever loaded converts; a chunk that stopped the load is named.
         ownPins = std::make_unique<C_ModuleStatInfoMgr>();
         if (content->LoadWioFile(m_source.c_str(), 0, 0, 0, ownPins.get()) != 0 && *content->GetFailedChunk())
-            Post(kWarning, StringFormat("The \"%s\" chunk of %s is damaged and was not used.",
-                                        content->GetFailedChunk(), ResourceBaseName(m_resource).c_str()));
+            PostDamagedChunk(*content, name);
         pins = PinMap(ownPins.get());
         UpgradePinPwmTypes(pins);
         content->ConvertToEventWave(kEventWaveFormatId, output.c_str(), pins ? pins->PrepareCurveRecords() : nullptr, 0,

@@ -60,6 +60,9 @@ public:
     // The id of the chunk ("WIOD", "VXLW", "MIOW" or "VXLI") whose reading ended the last load
     // with a non-zero result; "" when the load did not stop at a chunk.
     virtual const char* GetFailedChunk() = 0;
+    // When the last load ended at a "WIOD" curve record that the curve rules refused (result 1):
+    // that record (pin, place among the pin's records, kind) and what is wrong with it; else "".
+    virtual const char* GetRefusedRecord() = 0;
     // Builds colour-event curves from the loaded wave's user events.
     virtual int ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) = 0;
     // Writes the PWM event wave to outputPath in the format formatId (and a ".sld" file beside

@@ -13,6 +13,8 @@
 //   const uint16_t* levels = agent.GetPinCurve(3)->GetLevels();
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "ledpwm/GroupCurve.h"
@@ -77,6 +79,11 @@ public:
     C_VXLGroupPinCtrlCurve& GetGroupCurve() { return m_groups; }
     C_VXLWaveformPresentationData& GetPresentation() { return m_presentation; }
 
+    // The curve record the curve rules refused in the last payload read (the one that made
+    // ParseCurveData answer 1), with its pin, place and kind and what is wrong with it; "" when
+    // none was refused.
+    const std::string& GetRefusedRecord() const { return m_refusedRecord; }
+
     // Header values of the last payload read.
     uint8_t GetPinRecordCount() const { return m_pinRecordCount; }
     uint16_t GetGroupRecordCount() const { return m_groupRecordCount; }
@@ -107,4 +114,5 @@ private:
     C_VXLPwmPinCtrlCurve m_pins[kPinCount];
     uint8_t m_headerByte30 = 0;
     uint8_t m_headerByte31 = 0;
+    std::string m_refusedRecord;
 };

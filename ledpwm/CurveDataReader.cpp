@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "common/LeBytes.h"
@@ -159,8 +160,11 @@ private:
     };
     static const S_Kind kKinds[];
 
-    // 0, 1 for a refused curve; sets m_abnormal for a malformed record.
-    int ReadUnitCurve(uint32_t pin, const S_Record& rec);
+    // 0, 1 for a refused curve (said in the agent's refused record); sets m_abnormal for a
+    // malformed record. `place` counts the pin's records from 1.
+    int ReadUnitCurve(uint32_t pin, uint32_t place, const S_Record& rec);
+    // What the curve rules found wrong with a unit-curve record they refused.
+    std::string Fault(const S_Unit& u) const;
     int ReadLevel(const S_Unit& u);
     int ReadFlash(const S_Unit& u);
     int ReadRamp(const S_Unit& u);
@@ -444,7 +448,53 @@ const C_VXLCtrlCurveAgent::Reader::S_Kind C_VXLCtrlCurveAgent::Reader::kKinds[] 
     {C_VXLUnitCtrlCurve::kColorEnvelop, 14, &Reader::ReadColour},
 };
 
-int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec) {
+namespace {
+
+const char* KindName(uint8_t kind) {
+    switch (kind) {
+    case C_VXLUnitCtrlCurve::kLevel: return "level";
+    case C_VXLUnitCtrlCurve::kFlash: return "flash";
+    case C_VXLUnitCtrlCurve::kRamp: return "ramp";
+    case C_VXLUnitCtrlCurve::kEnvelop: return "envelope";
+    case C_VXLUnitCtrlCurve::kSpline: return "spline";
+    case C_VXLUnitCtrlCurve::kPolyline: return "polyline";
+    case C_VXLUnitCtrlCurve::kSine: return "sine";
+    case C_VXLUnitCtrlCurve::kTriangle: return "triangle";
+    case C_VXLUnitCtrlCurve::kEnergy: return "energy";
+    case C_VXLUnitCtrlCurve::kColorFlyer: return "colour flyer";
+    case C_VXLUnitCtrlCurve::kColorEnvelop: return "colour envelope";
+    default: return "image";
+    }
+}
+
+}  // namespace
+
+std::string C_VXLCtrlCurveAgent::Reader::Fault(const S_Unit& u) const {
+    const S_Record& rec = u.rec;
+    const std::string span = "sample " + std::to_string(u.start) + " to " + std::to_string(u.end);
+    if (u.start >= u.end) return "its start (" + span + ") is not before its end";
+    if (rec.kind == C_VXLUnitCtrlCurve::kSpline || rec.kind == C_VXLUnitCtrlCurve::kPolyline) {
+        const uint16_t points = rec.U16(12);
+        if (points < 2) return "it has " + std::to_string(points) + " point(s), and needs at least 2";
+        return "its points do not reach over all of it (" + span + ")";
+    }
+    if (rec.kind == C_VXLUnitCtrlCurve::kFlash && rec.U8(14) > 100)
+        return "its duty of " + std::to_string(rec.U8(14)) + " % is over 100 %";
+    if (rec.kind == C_VXLUnitCtrlCurve::kColorFlyer || rec.kind == C_VXLUnitCtrlCurve::kColorEnvelop) {
+        const VXLGroupVector* groups = m_agent.m_groups.GetGroupVector();
+        const size_t count = groups ? groups->size() : 0;
+        const uint16_t group = rec.U16(12);
+        if (count == 0)
+            return "its colour group " + std::to_string(group) + " is not there: the file has no colour groups";
+        if (group >= count || !(*groups)[group])
+            return "its colour group " + std::to_string(group) + " is not one of the file's " + std::to_string(count) +
+                   " (0 to " + std::to_string(count - 1) + ")";
+    }
+    if (rec.kind == C_VXLUnitCtrlCurve::kRamp) return "it is too short for its ramp (" + span + ")";
+    return "it could not be made (" + span + ")";
+}
+
+int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, uint32_t place, const S_Record& rec) {
     const S_Kind* kind = nullptr;
     for (const S_Kind& k : kKinds)
         if (k.kind == rec.kind) kind = &k;
@@ -464,11 +514,16 @@ int C_VXLCtrlCurveAgent::Reader::ReadUnitCurve(uint32_t pin, const S_Record& rec
                       static_cast<uint32_t>(end),
                       info ? info->GetSampleRate() : 0,
                       m_agent.m_presentation.GetSamples()};
-    return (this->*kind->read)(unit);
+    const int result = (this->*kind->read)(unit);
+    if (result != 0 && m_agent.m_refusedRecord.empty())
+        m_agent.m_refusedRecord = "pin " + std::to_string(pin) + ", curve record " + std::to_string(place) + " (" +
+                                  KindName(rec.kind) + "): " + Fault(unit);
+    return result;
 }
 
 int C_VXLCtrlCurveAgent::Reader::Run(int tag) {
     C_VXLCtrlCurveAgent& a = m_agent;
+    a.m_refusedRecord.clear();
     const S_WiodHeader header = ReadWiodHeader(m_payload, m_size);
     a.m_pinRecordCount = header.pinRecords;
     a.m_pinTableOffset = header.tableOffset;
@@ -512,7 +567,7 @@ int C_VXLCtrlCurveAgent::Reader::Run(int tag) {
                 Abnormal();
                 break;
             }
-            result = ReadUnitCurve(pin, rec);
+            result = ReadUnitCurve(pin, k + 1u, rec);
             cur += rec.length;
         }
         if (result) return result;

@@ -1,5 +1,7 @@
 #include "ledpwm/VXLContentMgr.h"
 
+#include <cstring>
+
 #include "ledpwm/VexilonPinMapInfoMgr.h"
 
 #include <map>
@@ -69,6 +71,10 @@ int C_VXLContentMgr::GetSampleRate() {
 }
 
 uint32_t C_VXLContentMgr::GetSampleCount() { return m_data ? m_data->GetDataSize() / 2 : 0; }
+
+const char* C_VXLContentMgr::GetRefusedRecord() {
+    return std::strcmp(m_failedChunk, "WIOD") == 0 ? m_agent.GetRefusedRecord().c_str() : "";
+}
 
 int C_VXLContentMgr::Failed(const char* chunk, int result) {
     m_failedChunk = chunk;

@@ -57,6 +57,7 @@ public:
     int LoadWioFile(const char* path, int crop, int firstSample, int lastSample,
                     I_ModuleStatInfoMgr* moduleInfo) override;
     const char* GetFailedChunk() override { return m_failedChunk; }
+    const char* GetRefusedRecord() override;
     // Builds colour-event curves from the loaded sound's user events. 0.
     int ApplyColorEvents(I_VexilonPinMapInfoMgr* pinMap) override;
     // 7 without a sound; else the file converter's result.

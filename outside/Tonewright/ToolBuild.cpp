@@ -13,6 +13,7 @@
 #include "platform/TempFile.h"
 #include "platform/Processors.h"
 #include "platform/RegularFile.h"
+#include "platform/StopSignals.h"
 
 #include <json/json.h>
 
@@ -279,8 +280,10 @@ bool C_ToolRun::FillQueue(C_JobQueueProducer& queue, C_ConverterRunner& runner, 
     const bool created = queue.Create(&error);
     if (created) queue.RemoveOnSignals({});
     const bool held = created && queue.Hold(&error);
+    platform::StopSignalsHeld stopSignals;  // until the converters are named to the handler
     const bool started = held && runner.Start(m_delivery + "/resforge", converterArgs, converters, &startError);
     if (created) queue.RemoveOnSignals(runner.Pids());
+    stopSignals.Release();
     // The document goes into the queue's block in pieces: the first now, the next ones behind the
     // entries left whenever the converters have taken enough of them.
     feed->emplace(JobDocument());
@@ -320,6 +323,7 @@ void C_ToolRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_Jo
                 " resources not queued yet");
         refill();
         std::string startError;
+        const platform::StopSignalsHeld stopSignals;  // until the converters are named to the handler
         if (!feeding || !runner.Start(m_delivery + "/resforge", converterArgs, converters, &startError)) {
             if (feeding) m_print("Error: cannot run the converter: " + Escaped(startError));
             ++m_errors;

@@ -6,7 +6,8 @@
 // exit code and the document left in the block, and removes block and lock.
 //
 // Exit code: 0 when every converter ended with 0, 1 when one did not, 2 when the batch could not
-// be set up.
+// be set up (also when an entry asks for a format the converter does not convert: each is named
+// and nothing is queued).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +20,11 @@
 #include "ConverterRunner.h"
 #include "JobQueueProducer.h"
 #include "common/JsonText.h"
+#include "common/TextFunctions.h"
+#include "converter/FormatTable.h"
+#include "converter/JobDocument.h"
 #include "platform/RegularFile.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -37,6 +42,23 @@ int Usage() {
 int Fail(const std::string& text) {
     std::fprintf(stderr, "resforge-feed: %s\n", text.c_str());
     return 2;
+}
+
+// The queue entries whose format the converter does not convert: it would answer format 0 and an
+// output name it never writes, without a word. Entries it cannot read are left to it, which says
+// what is wrong with them.
+std::vector<std::string> UnconvertedFormats(Json::Value& root) {
+    std::vector<std::string> refusals;
+    Json::Value* queue = nullptr;
+    std::string error;
+    if (!root.isObject() || !GetQueue(root, queue, error) || !queue) return refusals;
+    for (Json::ArrayIndex i = 0; i < queue->size(); ++i) {
+        S_JobEntry entry;
+        if (!ReadJobEntry((*queue)[i], entry, error) || FindFormatEntry(entry.format)) continue;
+        refusals.push_back("ResInfo[" + std::to_string(i) + "] (\"" + EscapeControlCharacters(entry.resFile) +
+                           "\"): format " + std::to_string(entry.format) + " is not one the converter converts");
+    }
+    return refusals;
 }
 
 void Print(const std::string& text) {
@@ -84,6 +106,9 @@ int main(int argc, char** argv) {
         std::string errors;
         if (ParseJsonText(document, &root, &errors) != E_JsonParse::Parsed)
             return Fail(jobFile + " is not a valid JSON document: " + errors);
+        const std::vector<std::string> refusals = UnconvertedFormats(root);
+        for (const std::string& refusal : refusals) std::fprintf(stderr, "resforge-feed: %s\n", refusal.c_str());
+        if (!refusals.empty()) return Fail("nothing was queued");
     }
 
     C_JobQueueProducer queue(token);
@@ -93,8 +118,11 @@ int main(int argc, char** argv) {
     if (!queue.Write(document, &error)) return Fail(error);
 
     C_ConverterRunner runner;
+    // A stop signal waits until the converters are named to the handler, which stops them too.
+    platform::StopSignalsHeld stopSignals;
     const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
     queue.RemoveOnSignals(runner.Pids());
+    stopSignals.Release();
     runner.Relay(Print);
     const std::vector<S_ChildExit> exits = runner.Wait();
     if (!started) std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());

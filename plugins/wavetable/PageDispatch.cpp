@@ -161,15 +161,18 @@ int32_t DispatchAction(I_WaveTablePage* page, uint32_t action, uintptr_t param, 
     return row->handler(*page, param, data);
 }
 
-void FillSearchDirBlock(const QStringList& dirs, SearchDirBlock* block) {
+QStringList FillSearchDirBlock(const QStringList& dirs, SearchDirBlock* block) {
     std::memset(block, 0, sizeof *block);
+    QStringList cut;
     for (const QString& dir : dirs) {
         if (block->count == kSearchDirSlots) break;
         char16_t* slot = block->folders[block->count];
         const qsizetype chars = std::min<qsizetype>(dir.size(), kSearchDirChars - 1);
+        if (chars < dir.size()) cut << dir;
         std::memcpy(slot, dir.utf16(), static_cast<size_t>(chars) * sizeof(char16_t));
         ++block->count;
     }
+    return cut;
 }
 
 QStringList ReadSearchDirBlock(const SearchDirBlock& block) {

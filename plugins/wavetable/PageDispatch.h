@@ -54,7 +54,8 @@ public:
 int32_t DispatchAction(I_WaveTablePage* page, uint32_t action, uintptr_t param, void* data);
 
 // GET_DIRS: the block zeroed, then at most 50 folders, each cut to fit its slot with its terminator.
-void FillSearchDirBlock(const QStringList& dirs, SearchDirBlock* block);
+// Answers the folders that were cut (longer than kSearchDirChars - 1 characters).
+QStringList FillSearchDirBlock(const QStringList& dirs, SearchDirBlock* block);
 // SET_DIRS: the texts of slots 0 .. count-1 (at most 50).
 QStringList ReadSearchDirBlock(const SearchDirBlock& block);
 

@@ -436,8 +436,18 @@ void ProjectActions::TakenTable() {
 }
 
 void ProjectActions::AttachDirs() {
-    if (state_.attachedDirs != nullptr && *state_.attachedDirs != nullptr)
-        FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs);
+    if (state_.attachedDirs == nullptr || *state_.attachedDirs == nullptr) return;
+    // The pages share search folders in slots of a fixed size: a longer one reaches the others,
+    // and comes back, cut, and no sample in it is found then. Said once the table is taken.
+    for (const QString& dir : FillSearchDirBlock(state_.db->searchDirs, *state_.attachedDirs))
+        SendLine(UWM_OUTPUT_LOG,
+                 QStringLiteral("The search folder %1 is %2 characters long; the pages share search folders of at "
+                                "most %3 characters, so the samples in it will not be found: move the project or "
+                                "its sounds to a shorter path.")
+                     .arg(dir)
+                     .arg(dir.size())
+                     .arg(kSearchDirChars - 1),
+                 PLUGIN_LEVEL_ERROR);
 }
 
 QString ProjectActions::SavedTableFile() const {
@@ -750,6 +760,16 @@ int32_t ProjectActions::PrepareBuild(int32_t* touched) {
     const bool fileLinks = LinkBit(PLUGIN_SUPPORT_FILE_LINKS);
     if (!fileLinks && !LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES)) return 0;
     if (touched != nullptr) *touched = 1;
+    // A device, a FIFO or a socket at the table's name is left as it is, and the build says so.
+    const std::string refusal =
+        platform::ReplaceRefusal(paths_.templateIdt.toStdString(), platform::E_AtLink::ReplaceLink);
+    if (!refusal.empty()) {
+        SendLine(
+            UWM_OUTPUT_LOG,
+            QStringLiteral("The build's instrument table is left as it is: %1").arg(QString::fromStdString(refusal)),
+            PLUGIN_LEVEL_ERROR);
+        return 0;
+    }
     QString linkFolder;
     if (CreateAndSetLinkFolder(&linkFolder) != 1) return 0;
 

@@ -35,6 +35,10 @@ constexpr int kResforgeDeadlineMs = 60000;
 
 std::string UniqueToken(const std::string& tag) { return "convtest" + std::to_string(getpid()) + "/" + tag; }
 
+// The format of the feed's jobs: one the converter converts (".md4"). The test's resource files are
+// no WAVs, so each job ends at once with its reason and a "Result:" of format 0.
+constexpr int kFedFormat = 5;
+
 // A project folder with resource files and a job file.
 class ResforgeRun : public ::testing::Test {
 protected:
@@ -122,28 +126,29 @@ TEST(ResforgeProgram, UsageAndNoToken) {
 }
 
 TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
-    Json::Value first = Entry(Resource("a.wav"), 3);
+    Json::Value first = Entry(Resource("a.wav"), kFedFormat);
     first["LocIdx"] = 3;
     first["ResIdx"] = 7;
-    const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({first, Entry(Resource("b.wav"), 3)}))});
+    const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({first, Entry(Resource("b.wav"), kFedFormat)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::string expected = "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" +
-                                 dir_.file("Audio_A.bin") +
-                                 "\",\n\t\"ResIdx\" : 7\n}\n"
-                                 "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 0,\n\t\"OpF\" : \"" +
-                                 dir_.file("Audio_B.bin") +
-                                 "\",\n\t\"ResIdx\" : 0\n}\n"
-                                 "Converter 1 exit code: 0\n";
-    EXPECT_EQ(run.output.substr(0, expected.size()), expected) << run.output;
+    const std::string results[] = {"Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" +
+                                       dir_.file("Audio_A.md4") + "\",\n\t\"ResIdx\" : 7\n}\n",
+                                   "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 0,\n\t\"OpF\" : \"" +
+                                       dir_.file("Audio_B.md4") +
+                                       "\",\n\t\"ResIdx\" : 0\n}\n"
+                                       "Converter 1 exit code: 0\n"};
+    const size_t a = run.output.find(results[0]);
+    EXPECT_NE(a, std::string::npos) << run.output;
+    EXPECT_GT(run.output.find(results[1]), a) << run.output;
 }
 
 TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
     const RunResult run = RunProgram(
-        ResforgeFeed(),
-        {"-n", "2",
-         JobFile(Job({Entry(Resource("a.wav"), 3), Entry(Resource("b.wav"), 5), Entry(Resource("c.wav"), 3)}))});
+        ResforgeFeed(), {"-n", "2",
+                         JobFile(Job({Entry(Resource("a.wav"), kFedFormat), Entry(Resource("b.wav"), kFedFormat),
+                                      Entry(Resource("c.wav"), kFedFormat)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char* name : {"Audio_A.bin", "Audio_B.md4", "Audio_C.bin"})
+    for (const char* name : {"Audio_A.md4", "Audio_B.md4", "Audio_C.md4"})
         EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file(name) + "\""), 1u) << name << "\n" << run.output;
     EXPECT_EQ(Count(run.output, "Error: Convert b.wav to target format Fail!!!\n"), 1u) << run.output;
     EXPECT_NE(run.output.find("Converter 1 exit code: 0\n"), std::string::npos);
@@ -165,7 +170,7 @@ TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
 // cut in place from the first pass on.
 TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
     std::vector<Json::Value> entries;
-    for (int i = 0; i < 40; ++i) entries.push_back(Entry(Resource("r" + std::to_string(i) + ".wav"), 3));
+    for (int i = 0; i < 40; ++i) entries.push_back(Entry(Resource("r" + std::to_string(i) + ".wav"), kFedFormat));
     Json::Value own = Job(entries);
     ASSERT_TRUE(ParseJobDocument(R"({"SilConEn": null, "SilLen": null, "PcmRng": null})", own["SynLib"]));
     own["Vexilon"] = Json::Value();
@@ -177,7 +182,7 @@ TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
         const RunResult run = RunProgram(ResforgeFeed(), {"-n", "3", job});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         for (int i = 0; i < 40; ++i) {
-            const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".bin");
+            const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".md4");
             EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + output + "\""), 1u) << output << "\n" << run.output;
         }
         EXPECT_EQ(Remaining(run)["ResInfo"], Json::Value(Json::arrayValue)) << run.output;
@@ -186,9 +191,10 @@ TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
 
 TEST_F(ResforgeRun, TokenWithBackslash) {
     const std::string token = UniqueToken("a\\b");
-    const RunResult run = RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
+    const RunResult run =
+        RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), kFedFormat)}))});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file("Audio_A.md4") + "\""), 1u) << run.output;
     // The producer removed block and lock again.
     std::string text;
     EXPECT_EQ(ReadSharedText(QueueBlockName(token), text), E_NamedObjectOpen::Missing);
@@ -198,7 +204,8 @@ TEST_F(ResforgeRun, TokenWithBackslash) {
 
 TEST_F(ResforgeRun, MissingResourceEndsTheRunAfterTakingIt) {
     const std::string missing = Resource("gone.wav", false);
-    const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), 3)}))});
+    const RunResult run =
+        RunProgram(ResforgeFeed(), {JobFile(Job({Entry(missing, 5), Entry(Resource("b.wav"), kFedFormat)}))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output.rfind("Cannot find resource file to convert:" + missing + "\nConverter 1 exit code: 255\n", 0),
               0u)
@@ -249,6 +256,32 @@ TEST_F(ResforgeRun, FeedRefusesWhatItCannotQueue) {
     EXPECT_NE(run.output.find("cannot read"), std::string::npos) << run.output;
 }
 
+// The converter answers a format it does not convert with format 0 and an output name it never
+// writes, without a word: the feed names every such entry (an absent "Fmt" reads as 0) and
+// queues nothing.
+TEST_F(ResforgeRun, FeedRefusesFormatsTheConverterDoesNotConvert) {
+    const int formats[] = {27, 28, 29, 37, 46, 3, 0};
+    std::vector<Json::Value> entries = {Entry(Resource("a.wav"), kFedFormat)};
+    for (int format : formats) {
+        entries.push_back(Entry(Resource("r" + std::to_string(format) + ".wav"), format));
+        if (format == 0) entries.back().removeMember("Fmt");
+    }
+    const std::string token = UniqueToken("unconverted");
+    const RunResult run = RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job(entries))});
+    EXPECT_EQ(run.exitCode, 2);
+    for (size_t i = 0; i < std::size(formats); ++i) {
+        const std::string name = "r" + std::to_string(formats[i]) + ".wav";
+        EXPECT_NE(run.output.find("resforge-feed: ResInfo[" + std::to_string(i + 1) + "] (\"" + dir_.file(name) +
+                                  "\"): format " + std::to_string(formats[i]) + " is not one the converter converts\n"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_NE(run.output.find("resforge-feed: nothing was queued\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("ResInfo[0]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Result:"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(NamedLockPath(QueueMutexName(token))));
+}
+
 // Names from a job come out on one line each: a resource name holding line breaks cannot fake a
 // "Result:" block, neither through the missing-file line nor through a message text.
 TEST_F(ResforgeRun, LineBreaksInNamesCannotForgeLines) {
@@ -289,13 +322,13 @@ TEST_F(ResforgeRun, OutputFolderOfAMissingOrRelativeProjectIsNamed) {
         {dir_.file("game.twp"), ""},
     };
     for (const Case& c : cases) {
-        Json::Value job = Job({Entry(resource, 3)});
+        Json::Value job = Job({Entry(resource, kFedFormat)});
         if (c.project.isNull()) job.removeMember("TwpProj");
         else job["TwpProj"] = c.project;
         const RunResult run = RunProgram(ResforgeFeed(), {JobFile(job)}, work);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::string first = run.output.substr(0, run.output.find('\n'));
-        if (c.line.empty()) EXPECT_EQ(first.rfind("Result:", 0), 0u) << run.output;
+        if (c.line.empty()) EXPECT_EQ(run.output.find("Information: Job document"), std::string::npos) << run.output;
         else EXPECT_EQ(first, c.line) << run.output;
     }
 }
@@ -310,7 +343,7 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         const std::string feed = ResforgeFeed();
-        const std::string jobFile = JobFile(Job({Entry(Resource("a.wav"), 3)}));
+        const std::string jobFile = JobFile(Job({Entry(Resource("a.wav"), kFedFormat)}));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -334,6 +367,9 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
         kill(child, catching ? signal : SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Let go of the lock before reading to the end: a converter the feed did not stop would
+        // wait for it while keeping the output open.
+        lock.Unlock();
         std::string output;
         char buffer[4096];
         for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
@@ -361,7 +397,8 @@ TEST_F(ResforgeRun, InterruptedFeedRemovesItsQueue) {
     int status = 0;
     waitpid(producer, &status, 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    const RunResult run = RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), 3)}))});
+    const RunResult run =
+        RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), kFedFormat)}))});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("left behind by process " + std::to_string(producer) + ", which is gone: remove " +
                               NamedLockPath(QueueMutexName(token))),

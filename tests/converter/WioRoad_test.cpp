@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "PipelineFixtures.h"
 #include "LedChunkCipher.h"
@@ -21,7 +23,12 @@ using testing_support::TempDir;
 class WioRoad : public ::testing::Test {
 protected:
     RunResult Convert(const std::string& resource, bool withPin, const char* fwFrequency = nullptr) {
-        Json::Value root = JobDocument(dir_.file("game.twp"), {{resource, 5}});
+        return Convert(std::vector<std::string>{resource}, withPin, fwFrequency);
+    }
+    RunResult Convert(const std::vector<std::string>& resources, bool withPin, const char* fwFrequency = nullptr) {
+        std::vector<S_Job> jobs;
+        for (const std::string& resource : resources) jobs.push_back({resource, 5});
+        Json::Value root = JobDocument(dir_.file("game.twp"), jobs);
         if (fwFrequency) root["Vexilon"]["VexilonWrapInfoMgr"]["FWPwmFrequency"] = fwFrequency;
         if (withPin) {
             Json::Value pin(Json::objectValue);
@@ -161,6 +168,109 @@ TEST_F(WioRoad, OwnPinsRoadConvertsAndNamesADamagedChunk) {
         EXPECT_EQ(events.front(), std::make_pair(0u, 0u)) << run.output;
         EXPECT_NE(std::find(events.begin(), events.end(), std::make_pair(2000u, 8u)), events.end()) << run.output;
         EXPECT_EQ(events.back(), std::make_pair(6000u, 0u)) << run.output;
+    }
+}
+
+// A "WIOD" payload with one pin record that holds one unit-curve record (short header: kind, u16
+// length, u32 start, u32 end, then the kind's fields from offset 11).
+wio_test::Bytes WiodWithRecord(uint8_t kind, uint32_t start, uint32_t end, const wio_test::Bytes& fields) {
+    LeWriter w;
+    wio_test::WiodHeader(w, {1});
+    w.U32(36);
+    w.U8(0);  // pin 0
+    w.U16(1);
+    w.U8(kind);
+    w.U16(static_cast<uint16_t>(11 + fields.size()));
+    w.U32(start);
+    w.U32(end);
+    w.Bytes(fields.data(), fields.size());
+    return w.Buffer();
+}
+
+// On both pin roads a damaged chunk is named and what loaded still converts (never a missing
+// intermediate file); a curve record the curve rules refuse is named with its fault, after the
+// out-of-memory line the job's pins road keeps, and as the damaged "WIOD" chunk's reason on the
+// file's own road. One batch a road, each resource's lines found by its name.
+TEST_F(WioRoad, DamagedChunksAndRefusedRecordsAreNamedOnBothRoads) {
+    wio_test::Bytes version2 = wio_test::WiodPayload({{0, 2000, 5999, 255}});
+    version2[5] = 2;
+    const struct {
+        const char* stem;
+        wio_test::Bytes wiod;
+        std::vector<std::pair<std::string, wio_test::Bytes>> more;
+        std::string chunk;
+        std::string record;  // "": the chunk itself is damaged
+    } cases[] = {
+        {"version", version2, {}, "WIOD", ""},
+        {"info",
+         wio_test::WiodPayload({{0, 2000, 5999, 255}}),
+         {{"VXLI", WizardInfoBuilder("WIZDATA").Bytes()}},
+         "VXLI",
+         ""},
+        {"backwards",
+         wio_test::WiodPayload({{0, 5999, 2000, 255}}),
+         {},
+         "WIOD",
+         "pin 0, curve record 1 (level): its start (sample 5999 to 2000) is not before its end"},
+        {"spline",
+         WiodWithRecord(5, 2000, 5999, {0, 1, 0, 0xD0, 0x07, 0, 0, 255}),
+         {},
+         "WIOD",
+         "pin 0, curve record 1 (spline): it has 1 point(s), and needs at least 2"},
+        {"duty",
+         WiodWithRecord(2, 2000, 5999, {0, 2, 0, 200, 255, 0}),
+         {},
+         "WIOD",
+         "pin 0, curve record 1 (flash): its duty of 200 % is over 100 %"},
+        {"group",
+         WiodWithRecord(129, 2000, 5999, {0, 5, 0}),
+         {},
+         "WIOD",
+         "pin 0, curve record 1 (colour flyer): its colour group 5 is not there: the file has no colour groups"},
+    };
+    std::vector<std::string> resources;
+    for (const auto& c : cases) resources.push_back(Wio(std::string(c.stem) + ".WIO", c.wiod, c.more));
+    const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (bool ownPins : {false, true}) {
+        SCOPED_TRACE(ownPins ? "the file's own pins" : "the job's pins");
+        if (ownPins) UseOwnPins();
+        const RunResult run = Convert(resources, !ownPins);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Cannot open the wave file"), std::string::npos) << run.output;
+        const std::vector<std::string> errors = LinesStartingWith(run.output, "Error:");
+        const std::vector<std::string> warnings = LinesStartingWith(run.output, "Warning:");
+        std::map<std::string, int> formats;
+        for (const Json::Value& r : ResultDocuments(run.output))
+            if (r.isMember("Fmt")) formats[r["OpF"].asString()] = r["Fmt"].asInt();
+        size_t refused = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.stem);
+            const std::string chunk = "The \"" + c.chunk + "\" chunk of " + c.stem;
+            std::string upper = c.stem;
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const std::string output = dir_.file("Audio_" + upper + ".md4");
+            ASSERT_EQ(formats.count(output), 1u) << run.output;
+            if (!c.record.empty() && !ownPins) {
+                ++refused;
+                EXPECT_TRUE(
+                    has(errors, "Error: " + chunk + " holds a curve record the curve rules refuse: " + c.record + "."))
+                    << run.output;
+                EXPECT_EQ(formats[output], 0);
+                continue;
+            }
+            const std::string reason = c.record.empty() ? "" : ": " + c.record;
+            EXPECT_TRUE(has(warnings, "Warning: " + chunk + " is damaged and was not used" + reason + "."))
+                << run.output;
+            EXPECT_EQ(formats[output], 7);
+        }
+        EXPECT_EQ(warnings.size(), std::size(cases) - refused) << run.output;
+        EXPECT_EQ(errors.size(), 2 * refused) << run.output;
+        EXPECT_EQ(static_cast<size_t>(std::count(errors.begin(), errors.end(),
+                                                 "Error: The file can't load successfully because not enough memory.")),
+                  refused)
+            << run.output;
     }
 }
 

@@ -497,6 +497,9 @@ void WaveTableSeeds() {
              "DEFDRUM \"k\" <SR=1>\nDEFROOT piano <UNOTE=C4>\nDEFROOT \"piano <UNOTE=C4>\nDEFROOT \" \" <UNOTE=C4>\n"
              "DEFROOT \"p\" <UNOTE=Q4>\nDEFROOT \"p\" <CENT=x>\nDRUM36:\nDEFVBTO <Delay=1>\n"
              "DEFDRUM \"k\" <SR=1.5>\nDEFDRUM \"k\" <SR=8000>\nDEFDRUM \"k2\" <SR=8000>\n");
+    // Before any header: the statements of a refused header's block are refused with it, so
+    // only a statement ahead of every block stands outside one.
+    SeedText("wavetable", "outside-block.idt", "DEFADSR <A=1>\nINS1:\nDEFADSR <A=1>\n");
 }
 
 // Pin-map sections for the init tables: run-time curve groups that check out (with and without

@@ -161,6 +161,10 @@ TEST(PageDispatch, SearchFolderBlockRoundTrip) {
     for (int i = 0; i < 60; ++i) page.dirs << QString("/snd/%1").arg(i);
     page.dirs[1] = QString(600, u'x');
     DispatchAction(&page, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_DIRS, block.get());
+    // The folders that were cut are answered (the one of 519 characters fits its slot).
+    EXPECT_EQ(FillSearchDirBlock({QString(kSearchDirChars - 1, u'y'), page.dirs[1], "/snd/2"}, block.get()),
+              QStringList{page.dirs[1]});
+    DispatchAction(&page, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_DIRS, block.get());
     EXPECT_EQ(block->count, 50);
     EXPECT_EQ(block->folders[49][kSearchDirChars - 1], u'\0');
     EXPECT_EQ(QString::fromUtf16(block->folders[1]).size(), kSearchDirChars - 1);

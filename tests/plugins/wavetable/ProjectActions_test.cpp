@@ -2,6 +2,7 @@
 #include "plugins/wavetable/WaveTableJson.h"
 #include "platform/ProfileFile.h"
 
+#include "ReplaceChecks.h"
 #include "WaveTableTestDoubles.h"
 #include "test_support.h"
 
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 using namespace wavetable;
 using testing_support::TempDir;
@@ -518,6 +520,66 @@ TEST_F(ProjectActionsTest, AHandListedResourceFolderIsDroppedWithAWarning) {
     sink_.lines.clear();
     ASSERT_EQ(Actions().PrepareBuild(&touched), 1);
     EXPECT_TRUE(sink_.lines.empty()) << sink_.lines[0].text.toStdString();
+}
+
+// A device, a FIFO or a socket at the name of the build's instrument table fails the preparation
+// with its kind named, and stays as it was.
+TEST_F(ProjectActionsTest, PrepareBuildNamesWhatStandsAtTheTableName) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    TestLinkManager links;
+    Actions().SetHost(PLUGIN_SUPPORT_GUI_MODE, &links);
+    const std::string idt = (root() / "Audio" / "QxTemplateIDT.idt").string();
+    for (const testing_support::SpecialTarget& target : testing_support::kSpecialTargets) {
+        SCOPED_TRACE(target.name);
+        // A link at the name is replaced (TheGeneratedIdtReplacesALinkAtItsName).
+        if (target.kind == testing_support::E_Special::LinkToDevice) continue;
+        fs::remove(idt);
+        if (const std::string why = testing_support::MakeSpecial(target.kind, idt, dir_); !why.empty()) {
+            std::cout << "[  SKIPPED ] " << target.name << ": " << why << "\n";
+            continue;
+        }
+        const std::string state = testing_support::SpecialState(idt);
+        sink_.lines.clear();
+        int32_t touched = -1;
+        EXPECT_EQ(Actions().PrepareBuild(&touched), 0);
+        EXPECT_EQ(touched, 1);
+        EXPECT_TRUE(HasLine(QString::fromStdString("The build's instrument table is left as it is: cannot write " +
+                                                   idt + ": " + target.said)))
+            << (sink_.lines.empty() ? "" : sink_.lines.back().text.toStdString());
+        EXPECT_EQ(testing_support::SpecialState(idt), state);
+    }
+    fs::remove(idt);
+    int32_t touched = -1;
+    EXPECT_EQ(Actions().PrepareBuild(&touched), 1);
+}
+
+// A search folder longer than the pages' shared slots comes back cut, and its samples are not
+// found: taking the table says so, naming the folder; a folder that fits says nothing.
+TEST_F(ProjectActionsTest, ASearchFolderTooLongToShareIsNamed) {
+    AddPiano();
+    const QString deep = Q(root()) + "/" + QString(kSearchDirChars, u'd') + "/Sounds";
+    db_.searchDirs << deep;
+    const WaveTableDb table = db_;
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    modified_ = 1;
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    auto block = std::make_unique<SearchDirBlock>();
+    attached_ = block.get();
+    sink_.lines.clear();
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    ASSERT_EQ(db_.searchDirs, table.searchDirs);
+    ASSERT_EQ(sink_.lines.size(), 1u);
+    EXPECT_EQ(sink_.lines[0].level, PLUGIN_LEVEL_ERROR);
+    EXPECT_TRUE(sink_.lines[0].text.contains(QStringLiteral("The search folder %1 is %2 characters long; the pages "
+                                                            "share search folders of at most 519 characters")
+                                                 .arg(deep)
+                                                 .arg(deep.size())))
+        << sink_.lines[0].text.toStdString();
+    EXPECT_EQ(block->count, 2);
 }
 
 TEST_F(ProjectActionsTest, PrepareBuildWithoutToolProjectFails) {
