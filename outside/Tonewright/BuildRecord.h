@@ -3,7 +3,10 @@
 // they ran (each text once), and for each output file the resource it came from (the file it
 // resolves to, with its size and time), the row's and the project's settings it was converted
 // with, the files the conversion wrote (the output and its companions, each with its size and
-// time) and which of those converters converted it. A Build converts only the resources whose
+// time) and which of those converters converted it. A file is stamped by its device, inode, size
+// and its modification and change times in nanoseconds; a source whose times were not safely older
+// than the build that converted it (a file system's time step is up to 2 s) also has a digest of
+// its content kept, which the next build compares. A Build converts only the resources whose
 // output is missing or stale; a Rebuild first removes the files earlier builds wrote (only those
 // still as the build left them, and only "Audio_*" files of the output folder: the record is a
 // file anyone can edit, so it never decides what else is removed). A record of another folder (a
@@ -33,8 +36,17 @@ class Value;
 struct S_FileStamp {
     std::string path;
     uint64_t size = 0;
-    int64_t time = 0;  // modification time, nanoseconds since the epoch
+    int64_t time = 0;    // modification time, nanoseconds since the epoch
+    int64_t change = 0;  // status change time, nanoseconds since the epoch
+    uint64_t device = 0;
+    uint64_t inode = 0;
     bool operator==(const S_FileStamp&) const = default;
+    // False for a stamp of a record of an earlier layout, which held the path, size and time only.
+    bool Full() const { return change != 0 || inode != 0; }
+    // Whether `now` is the file this stamp was taken of, as far as the stamp tells.
+    bool Matches(const S_FileStamp& now) const {
+        return Full() ? *this == now : path == now.path && size == now.size && time == now.time;
+    }
 };
 // The stamp of a regular file (not following a symbolic link); false when there is none.
 bool StampFile(const std::string& path, S_FileStamp* stamp);
@@ -43,10 +55,20 @@ bool StampFile(const std::string& path, S_FileStamp* stamp);
 // given as a link is then converted again when the link is pointed elsewhere or what it points
 // to changes. False when it resolves to no regular file (`stamp` then holds the path alone).
 bool StampSource(const std::string& path, S_FileStamp* stamp);
+// A digest of a file's content (hex); "" when it cannot be read.
+std::string FileDigest(const std::string& path);
+// The same digest of bytes in memory.
+std::string TextDigest(const std::string& bytes);
+// How much older than a build a source's times must be to prove it unchanged by themselves: a
+// change within a file system's time step (2 s on FAT) can leave both times as they were.
+constexpr int64_t kSettledNanoseconds = 3'000'000'000;
 
 // What decides a resource's output: its source, the settings and the converter.
 struct S_ConversionStamp {
     S_FileStamp source;
+    // The digest of the source's content when its times are too recent to prove it (FileDigest);
+    // "" when they are older than the build by kSettledNanoseconds.
+    std::string sourceDigest;
     std::string settings;  // the row's job entry and the project's settings, one text
     // The converter's version (ConverterVersion), over 1 KB: one text the caller keeps for the
     // whole build, viewed by every resource's stamp rather than copied into each.
@@ -81,8 +103,11 @@ public:
         return WhyNotCurrent(output, stamp).empty();
     }
     // Why `output` is not current ("no output of an earlier build", "the source changed", ...);
-    // "" when it is.
+    // "" when it is. A source whose conversion kept a digest of it is read and compared.
     std::string WhyNotCurrent(const std::string& output, const S_ConversionStamp& stamp) const;
+    // `output` was found current and its source's times now prove it (`stamp` holds no digest):
+    // its kept digest is no longer needed.
+    void Settled(const std::string& output, const S_ConversionStamp& stamp);
     // A conversion wrote `made` (the output first) from `stamp`.
     void Remember(const std::string& output, const S_ConversionStamp& stamp, const std::vector<S_FileStamp>& made);
     // A conversion of `output` failed: it is no longer current, but what it made earlier stays
@@ -98,6 +123,7 @@ public:
 private:
     struct S_Entry {
         S_FileStamp source;
+        std::string sourceDigest;
         std::string settings;
         size_t converter = 0;  // into m_converters
         bool current = false;

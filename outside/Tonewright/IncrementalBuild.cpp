@@ -13,26 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 64-bit FNV-1a digest, continued over more bytes.
-void Digest(uint64_t* hash, const std::string& bytes) {
-    for (unsigned char c : bytes) {
-        *hash ^= c;
-        *hash *= 1099511628211ull;
-    }
-}
-constexpr uint64_t kDigestStart = 1469598103934665603ull;
-
-std::string Hex(uint64_t value) {
-    std::ostringstream text;
-    text << std::hex << value;
-    return text.str();
-}
-
 // The tool project's text without its [Resources] section: the settings every conversion reads
 // (the converter reads the project's own sections too), as a digest.
 std::string ProjectSettingsDigest(const S_ToolProject& project) {
     std::ifstream in(project.path, std::ios::binary);
-    uint64_t hash = kDigestStart;
+    std::string kept;
     bool inResources = false;
     for (std::string line; std::getline(in, line);) {
         std::string trimmed = line;
@@ -44,22 +29,17 @@ std::string ProjectSettingsDigest(const S_ToolProject& project) {
             inResources = name == "[resources]";
         }
         if (inResources) continue;
-        Digest(&hash, line + "\n");
+        kept += line + "\n";
     }
-    return Hex(hash);
+    return TextDigest(kept);
 }
 
 // A melody plays on the instrument table: its content (not its time, as the wave-table page
 // writes it again for every build) is part of a melody's settings.
 std::string TableDigest(const S_ToolProject& project) {
     if (project.instrumentTable.empty()) return "none";
-    std::ifstream in(project.instrumentTable, std::ios::binary);
-    if (!in) return "unreadable";
-    uint64_t hash = kDigestStart;
-    std::string block(65536, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        Digest(&hash, block.substr(0, static_cast<size_t>(in.gcount())));
-    return Hex(hash);
+    const std::string digest = FileDigest(project.instrumentTable);
+    return digest.empty() ? "unreadable" : digest;
 }
 
 int64_t Now() {
@@ -91,7 +71,13 @@ std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const 
 bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const {
     // What the source resolves to: a link pointed elsewhere, or a file behind it that changed,
     // is a changed source.
-    const bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
+    bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
+    // Times that do not prove the source (changed within a time step of this build's start, or
+    // later): its content is kept as a digest; one that cannot be read is not proven at all.
+    if (stamped && std::max(stamp->source.time, stamp->source.change) > m_start - kSettledNanoseconds) {
+        stamp->sourceDigest = FileDigest(stamp->source.path);
+        stamped = !stamp->sourceDigest.empty();
+    }
     // The row as the converter gets it (the key and the place in the list do not matter).
     S_ToolResource row = res;
     row.key.clear();
@@ -129,6 +115,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                                 : !stamped                     ? "its source cannot be looked at"
                                                                : m_record.WhyNotCurrent(output, stamp);
         if (why.empty()) {
+            m_record.Settled(output, stamp);
             m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +
                     EscapeControlCharacters(output));
             ++m_unchanged;
@@ -138,6 +125,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
         if (!m_rebuild)
             m_print("Debug: " + EscapeControlCharacters(it->second) + " is converted: " + EscapeControlCharacters(why));
         m_stamps[it->first] = stamp;
+        if (!stamped) m_unproven.insert(it->first);
         ++it;
     }
     // The clean-up is the first part of a rebuild's progress: its files, then the conversions.
@@ -160,7 +148,8 @@ void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
     for (const auto& [index, found] : queued) {
         const S_ToolResource& res = m_project.resources[index];
         const auto done = converted.find(index);
-        if (done == converted.end()) {
+        // A source that could not be stamped proves nothing next time: its output converts again.
+        if (done == converted.end() || m_unproven.count(index)) {
             m_record.Forget(ExpectedOutput(res, found));
             continue;
         }

@@ -3,7 +3,8 @@
 // current out of the queue, saying so ("Information: (unchanged) <resource> -> <output>"), or, for
 // a Rebuild, removes the files earlier builds made; after the converters ended, Finish records what
 // each conversion wrote. A resource's output is current when the record holds it made from the same
-// source (the file it resolves to through any symbolic link, its size and time), the same row and
+// source (the file it resolves to through any symbolic link, its device, inode, size and times, and
+// its content when those times are too recent to prove it), the same row and
 // project settings and the same converter, and every file that conversion wrote is still as it was
 // left.
 //
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 // The warning for a build record that cannot be kept, with the reason.
@@ -64,4 +66,5 @@ private:
     size_t m_unchanged = 0;
     size_t m_cleanupSteps = 0;
     std::map<Json::UInt, S_ConversionStamp> m_stamps;  // of the resources left to convert
+    std::set<Json::UInt> m_unproven;                   // those whose source could not be stamped
 };
