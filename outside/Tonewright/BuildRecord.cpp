@@ -330,6 +330,13 @@ bool C_BuildRecord::IsOurs(const S_FileStamp& file) const {
     return StampFile(file.path, &now) && file.Matches(now);
 }
 
+std::vector<std::string> C_BuildRecord::MadeFiles() const {
+    std::vector<std::string> files;
+    for (const auto& [output, entry] : m_entries)
+        for (const S_FileStamp& file : entry.made) files.push_back(file.path);
+    return files;
+}
+
 void C_BuildRecord::RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept) {
     for (const auto& [output, entry] : m_entries) {
         for (const S_FileStamp& file : entry.made) {

@@ -119,6 +119,8 @@ public:
     void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
 
     size_t Size() const { return m_entries.size(); }
+    // Every file the recorded builds wrote (the outputs and their companions).
+    std::vector<std::string> MadeFiles() const;
 
 private:
     struct S_Entry {

@@ -2,6 +2,7 @@
 
 #include "common/TextFunctions.h"
 #include "converter/FormatTable.h"
+#include "platform/SafeReplace.h"
 
 #include <cctype>
 #include <chrono>
@@ -87,12 +88,47 @@ bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& fou
     return stamped;
 }
 
+void C_IncrementalBuild::RemoveUnfinishedWrites(const std::map<Json::UInt, std::string>& queued) {
+    std::map<std::string, std::string> names;  // temporary-name prefix -> the output's name
+    const auto add = [&](const std::string& path) {
+        const fs::path file(path);
+        if (file.parent_path().string() + "/" != m_outputFolder) return;
+        const std::string name = file.filename().string();
+        names.emplace(platform::TempNamePrefix(name), name);
+    };
+    for (const auto& [index, found] : queued) {
+        const std::string output = ExpectedOutput(m_project.resources[index], found);
+        add(output);
+        for (const char* extension : kCompanions) add(fs::path(output).replace_extension(extension).string());
+    }
+    for (const std::string& file : m_record.MadeFiles()) add(file);
+    const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
+    add(RecordPath(twp));
+    add(BuildLogPath(twp));
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_outputFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t letters = name.size() - name.rfind('.') - 1;
+        const auto named = name.front() == '.' && letters < name.size()
+                               ? names.find(name.substr(0, name.size() - letters))
+                               : names.end();
+        std::error_code kind;
+        if (named == names.end() || !platform::IsTempNameOf(name, named->second) ||
+            !fs::is_regular_file(fs::symlink_status(entry.path(), kind)))
+            continue;
+        if (fs::remove(entry.path(), kind))
+            m_print("Debug: removed " + EscapeControlCharacters(entry.path().string()) + ", the unfinished " +
+                    EscapeControlCharacters(named->second) + " of a writer that was stopped");
+    }
+}
+
 void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     std::string warning;
     m_recordRead = m_record.Load(&warning);
     if (!m_recordRead)
         m_print("Warning: " + EscapeControlCharacters(warning) +
                 "; everything is converted and no earlier output is removed");
+    RemoveUnfinishedWrites(*queued);
     if (m_rebuild) {
         std::vector<std::string> removed, kept;
         m_record.RemoveMadeFiles(&removed, &kept);

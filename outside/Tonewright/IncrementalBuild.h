@@ -1,5 +1,6 @@
 // A Build that converts only what changed and a Rebuild that cleans first, over the build record
-// (BuildRecord.h). Before the queue is filled, Prepare either takes the resources whose output is
+// (BuildRecord.h). Before the queue is filled, Prepare removes what writers stopped before their
+// rename left of this project's outputs, and either takes the resources whose output is
 // current out of the queue, saying so ("Information: (unchanged) <resource> -> <output>"), or, for
 // a Rebuild, removes the files earlier builds made; after the converters ended, Finish records what
 // each conversion wrote. A resource's output is current when the record holds it made from the same
@@ -51,6 +52,10 @@ public:
     std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
 
 private:
+    // Removes the temporary files (platform::IsTempNameOf) of this project's outputs that a writer
+    // stopped before its rename left in the output folder: of the outputs of `queued` and their
+    // companions, of every file the record names there, of the record and of the build log.
+    void RemoveUnfinishedWrites(const std::map<Json::UInt, std::string>& queued);
     // False when the source resolves to no file that can be stamped: it is converted.
     bool Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const;
 
