@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -142,9 +143,112 @@ std::string RecordPath(const std::string& twp) {
     return path.string();
 }
 
+std::string JournalPath(const std::string& twp) {
+    fs::path path(twp);
+    path.replace_extension(".build.journal");
+    return path.string();
+}
+
 C_BuildRecord::C_BuildRecord(std::string path, std::string outputFolder)
     : m_path(std::move(path)), m_outputFolder(std::move(outputFolder)) {
     if (!m_outputFolder.empty() && m_outputFolder.back() != '/') m_outputFolder += '/';
+}
+
+C_BuildRecord::~C_BuildRecord() {
+    if (m_journal >= 0) ::close(m_journal);
+}
+
+bool C_BuildRecord::ApplyJournal(const std::string& path) {
+    std::string text, error;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)) || !platform::ReadRegularFile(path, &text, &error)) return false;
+    const auto parse = [](const std::string& line, Json::Value* value) {
+        return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
+                   E_JsonParse::Parsed &&
+               value->isObject() && value->get("Output", Json::Value()).isString();
+    };
+    size_t end = text.find('\n');
+    Json::Value header;
+    if (end == std::string::npos ||
+        ParseJsonText(text.substr(0, end), &header, nullptr, {.collectComments = false, .stackLimit = 20}) !=
+            E_JsonParse::Parsed ||
+        !header.isObject() || header["Journal"] != 1 || header["Folder"] != m_outputFolder ||
+        !header["Converter"].isString() || !header["Cleared"].isBool())
+        return false;
+    const std::string converter = header["Converter"].asString();
+    bool applied = header["Cleared"].asBool() && !m_entries.empty();
+    if (header["Cleared"].asBool()) m_entries.clear();
+    // Line by line until one is cut short (the stop came while it was written) or damaged.
+    for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        Json::Value line;
+        if (!parse(text.substr(start, end - start), &line)) break;
+        const std::string output = line["Output"].asString();
+        if (line["Failed"].asBool()) {
+            Forget(output);
+            applied = true;
+            continue;
+        }
+        S_ConversionStamp stamp;
+        std::vector<S_FileStamp> made;
+        bool whole = StampFromJson(line["Source"], &stamp.source) && line["Settings"].isString() &&
+                     line["Made"].isArray() && line["Made"].size() > 0;
+        for (const Json::Value& file : line["Made"]) {
+            made.emplace_back();
+            whole = whole && StampFromJson(file, &made.back());
+        }
+        if (!whole) break;
+        stamp.sourceDigest = line["Digest"].isString() ? line["Digest"].asString() : "";
+        stamp.settings = line["Settings"].asString();
+        stamp.converter = converter;
+        Remember(output, stamp, made);
+        applied = true;
+    }
+    return applied;
+}
+
+bool C_BuildRecord::StartJournal(const std::string& path, std::string_view converter, bool cleared,
+                                 std::string* error) {
+    if (m_journal >= 0) ::close(m_journal);
+    m_journal = -1;
+    m_journalPath = path;
+    // A new file in place of what is there: a link at the name is replaced, never written through.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        *error = "cannot replace " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    m_journal = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_journal < 0) {
+        *error = "cannot make " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    Json::Value header(Json::objectValue);
+    header["Journal"] = 1;
+    header["Folder"] = m_outputFolder;
+    header["Converter"] = std::string(converter);
+    header["Cleared"] = cleared;
+    Journal(header);
+    return m_journal >= 0;
+}
+
+void C_BuildRecord::RemoveJournal() {
+    if (m_journal >= 0) ::close(m_journal);
+    m_journal = -1;
+    if (!m_journalPath.empty()) ::unlink(m_journalPath.c_str());
+}
+
+void C_BuildRecord::Journal(const Json::Value& line) {
+    if (m_journal < 0) return;
+    const std::string text = WriteJsonText(line, false) + "\n";
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t wrote = ::write(m_journal, text.data() + at, text.size() - at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            ::close(m_journal);
+            m_journal = -1;
+            return;
+        }
+        at += static_cast<size_t>(wrote);
+    }
 }
 
 bool C_BuildRecord::Load(std::string* warning) {
@@ -314,11 +418,25 @@ void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp&
         if (!again) all.push_back(old);
     }
     entry.made = std::move(all);
+    if (m_journal < 0) return;
+    Json::Value line(Json::objectValue);
+    line["Output"] = output;
+    line["Source"] = StampJson(stamp.source);
+    if (!stamp.sourceDigest.empty()) line["Digest"] = stamp.sourceDigest;
+    line["Settings"] = stamp.settings;
+    line["Made"] = Json::Value(Json::arrayValue);
+    for (const S_FileStamp& file : made) line["Made"].append(StampJson(file));
+    Journal(line);
 }
 
 void C_BuildRecord::Forget(const std::string& output) {
     const auto found = m_entries.find(output);
     if (found != m_entries.end()) found->second.current = false;
+    if (m_journal < 0) return;
+    Json::Value line(Json::objectValue);
+    line["Output"] = output;
+    line["Failed"] = true;
+    Journal(line);
 }
 
 bool C_BuildRecord::IsOurs(const S_FileStamp& file) const {

@@ -17,6 +17,16 @@
 //   if (record.IsCurrent(output, stamp)) { ... unchanged ... }
 //   record.Remember(output, stamp, madeFiles);
 //   record.Save(&error);                    // or group.Add(record.Written(&error)), committed with other files
+//
+// A build writes its record when it ends; what it made before that is kept in a journal beside the
+// record (JournalPath), a line a conversion as each is done, so a build stopped before its end
+// leaves its work known: the next build applies the journal to the record it reads. The journal's
+// first line names the output folder and the converter, and whether the build dropped the record's
+// entries (a Rebuild's clean-up); a line cut short by the stop ends it.
+//
+//   record.Load(&warning); record.ApplyJournal(journal);   // a stopped build's work, if any
+//   record.StartJournal(journal, converter, cleared);      // Remember and Forget now go into it too
+//   ... record.Save(&error); RemoveJournal(journal);
 #pragma once
 
 #include "platform/SafeReplace.h"
@@ -82,10 +92,15 @@ std::string ConverterVersion(const std::string& deliveryFolder);
 
 // "<tool project without its extension>.build.record".
 std::string RecordPath(const std::string& twp);
+// "<tool project without its extension>.build.journal": what the build under way has made so far.
+std::string JournalPath(const std::string& twp);
 
 class C_BuildRecord {
 public:
     explicit C_BuildRecord(std::string path, std::string outputFolder);
+    ~C_BuildRecord();
+    C_BuildRecord(const C_BuildRecord&) = delete;
+    C_BuildRecord& operator=(const C_BuildRecord&) = delete;
 
     // Reads the record; a missing one is an empty record. False with a warning when it cannot be
     // read or is the record of another output folder (the record is then empty: everything
@@ -118,6 +133,16 @@ public:
     // regular file of the output folder), forgetting them all. `removed` and `kept` get the paths.
     void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
 
+    // Applies the journal of a build that was stopped, when it names this output folder; true when
+    // it held anything (the record then differs from the file it was read from).
+    bool ApplyJournal(const std::string& path);
+    // Starts this build's journal at `path`, in place of any there: `converter` is the version
+    // every conversion of this build is made by, `cleared` that the entries were all dropped. False
+    // with the reason when it cannot be made (nothing is then journaled).
+    bool StartJournal(const std::string& path, std::string_view converter, bool cleared, std::string* error);
+    // Closes the journal and removes it: the record that holds its work is in place.
+    void RemoveJournal();
+
     size_t Size() const { return m_entries.size(); }
     // Every file the recorded builds wrote (the outputs and their companions).
     std::vector<std::string> MadeFiles() const;
@@ -134,9 +159,13 @@ private:
     bool LoadEntries(const Json::Value& root, std::string* warning);
     bool IsOurs(const S_FileStamp& file) const;
     size_t ConverterIndex(std::string_view version);
+    // Appends one line to the journal; a journal that cannot be written is closed.
+    void Journal(const Json::Value& line);
 
     std::string m_path;
     std::string m_outputFolder;                // with a trailing "/"
     std::vector<std::string> m_converters;     // every converter version the entries name, once
     std::map<std::string, S_Entry> m_entries;  // by output path
+    std::string m_journalPath;
+    int m_journal = -1;  // this build's journal, open for appending
 };

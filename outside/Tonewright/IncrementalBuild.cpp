@@ -128,6 +128,16 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     if (!m_recordRead)
         m_print("Warning: " + EscapeControlCharacters(warning) +
                 "; everything is converted and no earlier output is removed");
+    // What a stopped build made is in its journal: the record with it is written now, so this
+    // build's own journal can take the journal's place.
+    const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
+    std::string error;
+    bool journal = true;
+    if (m_recordRead && m_record.ApplyJournal(JournalPath(twp))) {
+        m_print("Debug: the work of a build that was stopped is recorded");
+        journal = m_record.Save(&error);
+        if (!journal) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
+    }
     RemoveUnfinishedWrites(*queued);
     if (m_rebuild) {
         std::vector<std::string> removed, kept;
@@ -141,6 +151,9 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                 " files of earlier builds removed");
         m_cleanupSteps = removed.size() + kept.size();
     }
+    if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, &error))
+        m_print("Debug: this build keeps no journal (" + EscapeControlCharacters(error) +
+                "): should it be stopped, the next Build converts what it made again");
     for (auto it = queued->begin(); it != queued->end();) {
         const S_ToolResource& res = m_project.resources[it->first];
         S_ConversionStamp stamp;
@@ -179,36 +192,45 @@ std::string RecordNotKeptWarning(const std::string& error) {
            "): the next Build converts everything";
 }
 
+void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, Json::UInt index,
+                              const std::string& converted, bool failed) {
+    const auto found = queued.find(index);
+    if (found == queued.end() || !m_done.insert(index).second) return;
+    const S_ToolResource& res = m_project.resources[index];
+    const std::string output = fs::absolute(converted).lexically_normal().string();
+    std::vector<S_FileStamp> made;
+    S_FileStamp file;
+    // A source that could not be stamped proves nothing next time: its output converts again.
+    if (failed || m_unproven.count(index) || !StampFile(output, &file)) {
+        m_record.Forget(failed ? ExpectedOutput(res, found->second) : output);
+        return;
+    }
+    made.push_back(file);
+    const fs::path stem = fs::path(output).replace_extension();
+    for (const char* extension : kCompanions) {
+        const std::string companion = stem.string() + extension;
+        if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
+    }
+    m_record.Remember(output, m_stamps[index], made);
+}
+
 void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
                                 const std::map<Json::UInt, std::string>& converted, platform::CommitGroup* commits) {
     for (const auto& [index, found] : queued) {
-        const S_ToolResource& res = m_project.resources[index];
         const auto done = converted.find(index);
-        // A source that could not be stamped proves nothing next time: its output converts again.
-        if (done == converted.end() || m_unproven.count(index)) {
-            m_record.Forget(ExpectedOutput(res, found));
-            continue;
-        }
-        const std::string output = fs::absolute(done->second).lexically_normal().string();
-        std::vector<S_FileStamp> made;
-        S_FileStamp file;
-        if (!StampFile(output, &file)) {
-            m_record.Forget(output);
-            continue;
-        }
-        made.push_back(file);
-        const fs::path stem = fs::path(output).replace_extension();
-        for (const char* extension : kCompanions) {
-            const std::string companion = stem.string() + extension;
-            if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
-        }
-        m_record.Remember(output, m_stamps[index], made);
+        Done(queued, index, done == converted.end() ? std::string() : done->second, done == converted.end());
     }
+    // The build ended: its journal goes once the record is in place, and also when the record
+    // cannot be kept (as the warning says, the next Build converts everything).
     std::string error;
     if (!commits) {
         if (!m_record.Save(&error)) m_print(RecordNotKeptWarning(error));
+        m_record.RemoveJournal();
         return;
     }
     std::unique_ptr<platform::SafeReplace> out = m_record.Written(&error);
-    if (!out || !commits->Add(std::move(out), &error)) m_print(RecordNotKeptWarning(error));
+    if (!out || !commits->Add(std::move(out), &error)) {
+        m_print(RecordNotKeptWarning(error));
+        m_record.RemoveJournal();
+    }
 }

@@ -7,11 +7,12 @@
 // source (the file it resolves to through any symbolic link, its device, inode, size and times, and
 // its content when those times are too recent to prove it), the same row and
 // project settings and the same converter, and every file that conversion wrote is still as it was
-// left.
+// left. What a build made is journaled as it is done (BuildRecord.h): a stopped build's work is
+// known to the next one, which converts only what is not done and warns of nothing it made.
 //
 //   C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
 //   incremental.Prepare(&queued);
-//   ... convert what is left in queued ...
+//   ... convert what is left in queued, calling Done(queued, index, output, failed) as each result comes ...
 //   incremental.Finish(queued, relay.Converted());   // or Finish(..., &group): group.Commit() puts the record in place
 #pragma once
 
@@ -37,10 +38,16 @@ public:
 
     // `queued`: resource index -> the resource's file as found.
     void Prepare(std::map<Json::UInt, std::string>* queued);
-    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion. The
+    // A result came for a queued resource (as Prepare left `queued`): what its conversion made is
+    // recorded at once, and journaled, so a build stopped before Finish keeps it known.
+    void Done(const std::map<Json::UInt, std::string>& queued, Json::UInt index, const std::string& output,
+              bool failed);
+    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion (those
+    // not said Done yet are recorded now, the rest of `queued` forgotten). The
     // record is saved at once, or, given `commits`, added to it, to be committed with the caller's
     // own files (one wait for the disk for all); a record that cannot be kept is said at once, or
-    // for one that fails in the group by the caller (RecordNotKeptWarning).
+    // for one that fails in the group by the caller (RecordNotKeptWarning). The journal then goes
+    // (here, or by the caller once the group is committed).
     void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted,
                 platform::CommitGroup* commits = nullptr);
 
@@ -72,4 +79,5 @@ private:
     size_t m_cleanupSteps = 0;
     std::map<Json::UInt, S_ConversionStamp> m_stamps;  // of the resources left to convert
     std::set<Json::UInt> m_unproven;                   // those whose source could not be stamped
+    std::set<Json::UInt> m_done;                       // those whose result came (Done)
 };
