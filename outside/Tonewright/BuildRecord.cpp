@@ -158,7 +158,8 @@ C_BuildRecord::~C_BuildRecord() {
     if (m_journal >= 0) ::close(m_journal);
 }
 
-bool C_BuildRecord::ApplyJournal(const std::string& path) {
+bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
+    *rebuild = false;
     std::string text, error;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)) || !platform::ReadRegularFile(path, &text, &error)) return false;
@@ -176,6 +177,7 @@ bool C_BuildRecord::ApplyJournal(const std::string& path) {
         !header["Converter"].isString() || !header["Cleared"].isBool())
         return false;
     const std::string converter = header["Converter"].asString();
+    *rebuild = header["Cleared"].asBool();
     bool applied = header["Cleared"].asBool() && !m_entries.empty();
     if (header["Cleared"].asBool()) m_entries.clear();
     // Line by line until one is cut short (the stop came while it was written) or damaged.
@@ -206,7 +208,7 @@ bool C_BuildRecord::ApplyJournal(const std::string& path) {
     return applied;
 }
 
-bool C_BuildRecord::StartJournal(const std::string& path, std::string_view converter, bool cleared,
+bool C_BuildRecord::StartJournal(const std::string& path, std::string_view converter, bool cleared, bool carry,
                                  std::string* error) {
     if (m_journal >= 0) ::close(m_journal);
     m_journal = -1;
@@ -227,6 +229,10 @@ bool C_BuildRecord::StartJournal(const std::string& path, std::string_view conve
     header["Converter"] = std::string(converter);
     header["Cleared"] = cleared;
     Journal(header);
+    for (const auto& [output, entry] : m_entries) {
+        if (carry && entry.current && m_converters[entry.converter] == converter)
+            JournalMade(output, entry.source, entry.sourceDigest, entry.settings, entry.made);
+    }
     return m_journal >= 0;
 }
 
@@ -418,12 +424,17 @@ void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp&
         if (!again) all.push_back(old);
     }
     entry.made = std::move(all);
+    JournalMade(output, stamp.source, stamp.sourceDigest, stamp.settings, made);
+}
+
+void C_BuildRecord::JournalMade(const std::string& output, const S_FileStamp& source, const std::string& sourceDigest,
+                                const std::string& settings, const std::vector<S_FileStamp>& made) {
     if (m_journal < 0) return;
     Json::Value line(Json::objectValue);
     line["Output"] = output;
-    line["Source"] = StampJson(stamp.source);
-    if (!stamp.sourceDigest.empty()) line["Digest"] = stamp.sourceDigest;
-    line["Settings"] = stamp.settings;
+    line["Source"] = StampJson(source);
+    if (!sourceDigest.empty()) line["Digest"] = sourceDigest;
+    line["Settings"] = settings;
     line["Made"] = Json::Value(Json::arrayValue);
     for (const S_FileStamp& file : made) line["Made"].append(StampJson(file));
     Journal(line);

@@ -134,12 +134,16 @@ public:
     void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
 
     // Applies the journal of a build that was stopped, when it names this output folder; true when
-    // it held anything (the record then differs from the file it was read from).
-    bool ApplyJournal(const std::string& path);
+    // it held anything (the record then differs from the file it was read from). `rebuild` tells
+    // whether that build was a Rebuild past its clean-up (the record then holds only its work).
+    bool ApplyJournal(const std::string& path, bool* rebuild);
     // Starts this build's journal at `path`, in place of any there: `converter` is the version
-    // every conversion of this build is made by, `cleared` that the entries were all dropped. False
-    // with the reason when it cannot be made (nothing is then journaled).
-    bool StartJournal(const std::string& path, std::string_view converter, bool cleared, std::string* error);
+    // every conversion of this build is made by, `cleared` that the entries were all dropped (a
+    // Rebuild's), `carry` that the entries made by `converter` are journaled again at once (a
+    // Rebuild that goes on with a stopped one's work). False with the reason when it cannot be
+    // made (nothing is then journaled).
+    bool StartJournal(const std::string& path, std::string_view converter, bool cleared, bool carry,
+                      std::string* error);
     // Closes the journal and removes it: the record that holds its work is in place.
     void RemoveJournal();
 
@@ -161,6 +165,9 @@ private:
     size_t ConverterIndex(std::string_view version);
     // Appends one line to the journal; a journal that cannot be written is closed.
     void Journal(const Json::Value& line);
+    // Journals what a conversion of `output` made.
+    void JournalMade(const std::string& output, const S_FileStamp& source, const std::string& sourceDigest,
+                     const std::string& settings, const std::vector<S_FileStamp>& made);
 
     std::string m_path;
     std::string m_outputFolder;                // with a trailing "/"

@@ -133,13 +133,21 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
     std::string error;
     bool journal = true;
-    if (m_recordRead && m_record.ApplyJournal(JournalPath(twp))) {
+    bool stoppedRebuild = false;
+    if (m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild)) {
         m_print("Debug: the work of a build that was stopped is recorded");
         journal = m_record.Save(&error);
         if (!journal) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
     }
     RemoveUnfinishedWrites(*queued);
-    if (m_rebuild) {
+    // A Rebuild after a Rebuild that was stopped past its clean-up (the workbench's next Build is
+    // one) goes on with it: what that one converted is this rebuild's work, the rest converts.
+    const bool resumed = m_rebuild && stoppedRebuild && m_record.Size() > 0;
+    if (resumed)
+        m_print(
+            "Information: Tonewright stand-in: rebuild: going on with the rebuild that was stopped; the "
+            "resources it converted are kept");
+    if (m_rebuild && !resumed) {
         std::vector<std::string> removed, kept;
         m_record.RemoveMadeFiles(&removed, &kept);
         for (const std::string& file : removed)
@@ -151,7 +159,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                 " files of earlier builds removed");
         m_cleanupSteps = removed.size() + kept.size();
     }
-    if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, &error))
+    if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, resumed, &error))
         m_print("Debug: this build keeps no journal (" + EscapeControlCharacters(error) +
                 "): should it be stopped, the next Build converts what it made again");
     for (auto it = queued->begin(); it != queued->end();) {
@@ -159,7 +167,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
         S_ConversionStamp stamp;
         const bool stamped = Stamp(res, it->second, &stamp);
         const std::string output = ExpectedOutput(res, it->second);
-        const std::string why = m_rebuild                      ? "a rebuild"
+        const std::string why = m_rebuild && !resumed          ? "a rebuild"
                                 : !FindFormatEntry(res.format) ? "a format the converter does not convert"
                                 : !stamped                     ? "its source cannot be looked at"
                                                                : m_record.WhyNotCurrent(output, stamp);

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -100,6 +102,24 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
 }
 
 namespace {
+
+// The stop signals held back while one piece of the converters' output is taken: a stop comes
+// between two results, never between recording a result (the journal) and saying it (the log).
+class C_StopsHeld {
+public:
+    C_StopsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &m_before);
+    }
+    ~C_StopsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    C_StopsHeld(const C_StopsHeld&) = delete;
+    C_StopsHeld& operator=(const C_StopsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
 
 // The converters' part of a build: one job document of the queued resources in a new queue, the
 // converters fed from it, their output relayed in resource order, their exits and results counted.
@@ -220,8 +240,12 @@ void C_ConverterRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner,
     };
     for (;;) {
         // Only a queue with entries still to go in is looked at while the converters run.
-        runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); },
-                         feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
+        runner.RelayFrom(
+            [&relay](size_t converter, const std::string& group) {
+                const C_StopsHeld held;
+                relay.Take(converter, group);
+            },
+            feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
         if (!feeding || feed.Pending() == 0 || !queue.RanDry()) return;
         // Every converter found the queue empty before the rest went in (this process was held
         // up that long): more converters take the rest.

@@ -1,9 +1,11 @@
-// A Rebuild of a few hundred resources stopped as the workbench stops a build (SIGTERM to the
-// tool's process group), while one conversion is held at its rename (a test shim) and the
-// converters beside it finish the resources after it: the stopped log names every output the
-// rebuild made (those held for the earlier resource too), and the next Build converts only the
-// resources the rebuild did not get to, without a warning; the Build after it converts nothing.
+// A Rebuild stopped as the workbench stops a build (SIGTERM to the tool's process group), while one
+// conversion is held at its rename (a test shim) and the converters beside it finish the resources
+// after it: the stopped log names every output the rebuild made (those held for the earlier
+// resource too). The next Rebuild (the workbench's next Build after a stopped Rebuild is one) goes
+// on with it, and a Build after another stopped Rebuild converts only the resources that one did
+// not get to; neither warns, and the Build after them converts nothing.
 #include "FailingProject.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include "platform/PipedProcess.h"
@@ -26,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRows = 200;
+constexpr int kRows = 120;
+constexpr size_t kMadeBeforeTheStop = 30;
 constexpr int kConverters = 4;
 
 std::string OutputName(int row) { return "Audio_S" + std::to_string(row) + ".md4"; }
@@ -83,6 +86,61 @@ protected:
             if (name.rfind("Audio_", 0) == 0) names.insert(name);
         return names;
     }
+    // A Rebuild stopped once kMadeBeforeTheStop outputs are made while the second resource is held:
+    // the lines of its stopped log, checked against what is on disk.
+    S_Lines StoppedRebuild() const {
+        const std::string mark = tmp_.file("renaming");
+        std::filesystem::remove(mark);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        platform::PipedProcessOptions options;
+        options.workingFolder = dir_.file("AudioRes");
+        options.extraEnv = {"LD_PRELOAD=" RENAME_HOLD, "RENAME_HOLD_MARK=" + mark,
+                            "RENAME_HOLD_OUTPUT=" + OutputName(1),
+                            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+        platform::PipedProcess rebuild;
+        std::string error;
+        EXPECT_TRUE(rebuild.Start(tool_, {"-Hide", "-Build", "-R", "AudioRes.twp"}, options, &error)) << error;
+        // Once the second resource is at its rename, the clean-up has removed every earlier output.
+        const bool waited = WaitFor([&] { return fs::exists(mark) && Outputs().size() >= kMadeBeforeTheStop; });
+        rebuild.Terminate(SIGTERM);  // as the workbench's Stop: the tool's whole group
+        const std::string output = rebuild.ReadAll();
+        const platform::ProcessExit exit = rebuild.Wait();
+        EXPECT_TRUE(waited) << "the rebuild never got that far\n" << output;
+        EXPECT_EQ(exit.CombinedCode(), 128 + SIGTERM) << output;
+
+        // The stopped log says each output on disk was made by this rebuild; only a conversion
+        // whose result the tool had not read at the stop (a converter's last one or two) may have
+        // written its file unsaid: a third of those on disk stays far above that.
+        const S_Lines stopped = Sorted(testing_support::ReadFileText(dir_.file("AudioRes/AudioRes.build.log")));
+        EXPECT_NE(
+            stopped.lines.empty() ? std::string::npos : stopped.lines.back().find("stopped before the build ended"),
+            std::string::npos)
+            << output;
+        std::set<std::string> said;
+        for (const auto& [row, name] : stopped.converted) said.insert(name);
+        const std::set<std::string> onDisk = Outputs();
+        for (const std::string& name : said) EXPECT_TRUE(onDisk.count(name)) << name << " said made but not on disk";
+        size_t unsaid = 0;
+        for (const std::string& name : onDisk) unsaid += said.count(name) ? 0 : 1;
+        EXPECT_LE(unsaid, kMadeBeforeTheStop / 3) << output;
+        EXPECT_FALSE(onDisk.count(OutputName(1)));
+        EXPECT_GE(said.size(), kMadeBeforeTheStop - kMadeBeforeTheStop / 3);
+        return stopped;
+    }
+    // The build after a stopped one: the rows that one said made are unchanged, the others
+    // convert, without a warning.
+    void ExpectTheRest(const S_Lines& stopped, const std::vector<std::string>& args) const {
+        const S_Lines next = Run(args);
+        EXPECT_EQ(next.warnings, 0);
+        std::set<int> saidRows, convertedRows;
+        for (const auto& [row, name] : stopped.converted) saidRows.insert(row);
+        for (const auto& [row, name] : next.converted) convertedRows.insert(row);
+        EXPECT_EQ(next.unchanged, saidRows);
+        for (int row : convertedRows) EXPECT_FALSE(saidRows.count(row)) << row;
+        EXPECT_EQ(convertedRows.size() + saidRows.size(), static_cast<size_t>(kRows));
+        EXPECT_EQ(Outputs().size(), static_cast<size_t>(kRows));
+        EXPECT_FALSE(fs::exists(dir_.file("AudioRes/AudioRes.build.journal")));
+    }
     static bool WaitFor(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!done()) {
@@ -99,58 +157,18 @@ protected:
 
 }  // namespace
 
-TEST_F(StoppedBuildTest, TheBuildAfterAStoppedRebuildConvertsOnlyWhatItDidNotGetTo) {
+TEST_F(StoppedBuildTest, WhatAStoppedRebuildMadeIsNotMadeAgain) {
     ASSERT_EQ(Run({"-Hide", "-Build", "AudioRes.twp"}).converted.size(), static_cast<size_t>(kRows));
-
-    // The rebuild's second resource is held at its rename: every result after it waits for it.
-    const std::string mark = tmp_.file("renaming");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    platform::PipedProcessOptions options;
-    options.workingFolder = dir_.file("AudioRes");
-    options.extraEnv = {"LD_PRELOAD=" RENAME_HOLD, "RENAME_HOLD_MARK=" + mark, "RENAME_HOLD_OUTPUT=" + OutputName(1),
-                        "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
-    platform::PipedProcess rebuild;
-    std::string error, line, output;
-    ASSERT_TRUE(rebuild.Start(tool_, {"-Hide", "-Build", "-R", "AudioRes.twp"}, options, &error)) << error;
-    while (line.find("rebuild: clean-up done") == std::string::npos &&
-           rebuild.ReadLine(&line) == platform::PipedRead::Line)
-        output += line + "\n";
-    // Enough of the resources after the held one are on disk (the clean-up removed every earlier one).
-    const bool waited = WaitFor([&] { return fs::exists(mark) && Outputs().size() >= 40; });
-    rebuild.Terminate(SIGTERM);  // as the workbench's Stop: the tool's whole group
-    output += rebuild.ReadAll();
-    const platform::ProcessExit exit = rebuild.Wait();
-    ASSERT_TRUE(waited) << "the rebuild never got that far\n" << output;
-    EXPECT_EQ(exit.CombinedCode(), 128 + SIGTERM) << output;
-
-    // The stopped log says each output on disk was made by this rebuild; only a conversion under
-    // way at the stop (one a converter) may have written its file unsaid.
-    const S_Lines stopped = Sorted(testing_support::ReadFileText(dir_.file("AudioRes/AudioRes.build.log")));
-    ASSERT_FALSE(stopped.lines.empty());
-    EXPECT_NE(stopped.lines.back().find("stopped before the build ended"), std::string::npos) << output;
-    std::set<std::string> said;
-    for (const auto& [row, name] : stopped.converted) said.insert(name);
-    const std::set<std::string> onDisk = Outputs();
-    for (const std::string& name : said) EXPECT_TRUE(onDisk.count(name)) << name << " said made but not on disk";
-    size_t unsaid = 0;
-    for (const std::string& name : onDisk) unsaid += said.count(name) ? 0 : 1;
-    EXPECT_LE(unsaid, static_cast<size_t>(kConverters)) << output;
-    EXPECT_FALSE(onDisk.count(OutputName(1)));
-    EXPECT_GE(said.size(), 40u - kConverters);
-
-    // The next Build: the rows the rebuild said made are unchanged, the others convert, quietly.
-    const S_Lines build = Run({"-Hide", "-Build", "AudioRes.twp"});
-    EXPECT_EQ(build.warnings, 0);
-    std::set<int> saidRows, convertedRows;
-    for (const auto& [row, name] : stopped.converted) saidRows.insert(row);
-    for (const auto& [row, name] : build.converted) convertedRows.insert(row);
-    EXPECT_EQ(build.unchanged, saidRows);
-    EXPECT_EQ(convertedRows.size() + saidRows.size(), static_cast<size_t>(kRows));
-    EXPECT_EQ(Outputs().size(), static_cast<size_t>(kRows));
-
+    {
+        SCOPED_TRACE("a Rebuild after it");
+        ExpectTheRest(StoppedRebuild(), {"-Hide", "-Build", "-R", "AudioRes.twp"});
+    }
+    {
+        SCOPED_TRACE("a Build after it");
+        ExpectTheRest(StoppedRebuild(), {"-Hide", "-Build", "AudioRes.twp"});
+    }
     const S_Lines after = Run({"-Hide", "-Build", "AudioRes.twp"});
     EXPECT_TRUE(after.converted.empty());
     EXPECT_EQ(after.unchanged.size(), static_cast<size_t>(kRows));
     EXPECT_EQ(after.warnings, 0);
-    EXPECT_FALSE(fs::exists(dir_.file("AudioRes/AudioRes.build.journal")));
 }
