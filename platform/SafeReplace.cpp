@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // Room left in a 255-byte file name for the "." prefix and the ".XXXXXX" suffix.
 constexpr size_t kMaxTempStem = 200;
+// The random letters or digits at the end of a temporary name (mkostemp's "XXXXXX").
+constexpr size_t kTempLetters = 6;
 // Writeback of the bytes written is started every this many bytes.
 constexpr uint64_t kWritebackEvery = uint64_t{8} << 20;
 // A positioned write this long or longer starts its own writeback.
@@ -181,8 +184,19 @@ SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
     temp_ = pattern;
 }
 
+std::string TempNamePrefix(const std::string& name) { return "." + name.substr(0, kMaxTempStem) + "."; }
+
+bool IsTempNameOf(const std::string& fileName, const std::string& name) {
+    const std::string prefix = TempNamePrefix(name);
+    if (fileName.size() != prefix.size() + kTempLetters || fileName.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < fileName.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(fileName[i]))) return false;
+    return true;
+}
+
 std::string SafeReplace::TempPattern() const {
-    return FolderOf(target_) + "/." + NameOf(target_).substr(0, kMaxTempStem) + ".XXXXXX";
+    return FolderOf(target_) + "/" + TempNamePrefix(NameOf(target_)) + std::string(kTempLetters, 'X');
 }
 
 bool SafeReplace::NameUnnamedFile() {
@@ -190,7 +204,7 @@ bool SafeReplace::NameUnnamedFile() {
     const std::string link = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = TempPattern();
-        unsigned char random[6] = {};
+        unsigned char random[kTempLetters] = {};
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return Fail("cannot name " + Written(), errno);
         for (size_t i = 0; i < sizeof random; ++i)

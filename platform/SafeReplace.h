@@ -50,6 +50,13 @@ std::string ResolveWriteTarget(const std::string& path);
 // changing it, so other threads never see a moment without a mask).
 mode_t NewFileMode();
 
+// The temporary files SafeReplace makes for a target named `name` (the file name, without its
+// folder) lie beside it named TempNamePrefix(name) and six letters or digits: "." and the name (at
+// most its first 200 bytes) and ".". A writer killed before its rename leaves such a file.
+std::string TempNamePrefix(const std::string& name);
+// Whether `fileName` is a name SafeReplace gives its temporary file for a target named `name`.
+bool IsTempNameOf(const std::string& fileName, const std::string& name);
+
 // What writing to a symbolic link changes.
 enum class E_AtLink {
     WriteTarget,  // the regular file at the end of the link's chain

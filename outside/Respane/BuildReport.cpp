@@ -131,9 +131,17 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
         for (int row = 0; row < rows; ++row) {
             if (results[row].kind != BuildResult::kNone) continue;
             const QString output = table.OutputName(row);
-            if (removed.contains(output.toCaseFolded()) && !QFileInfo::exists(folder + output))
+            const bool rebuilt = removed.contains(output.toCaseFolded());
+            if (rebuilt && !QFileInfo::exists(folder + output))
                 results[row] = {BuildResult::kFailed,
                                 QStringLiteral("%1 removed, not built again: stopped").arg(output)};
+            // Removed by the clean-up and there again: this build made it, and was stopped before
+            // it said so.
+            else if (rebuilt)
+                results[row] = {BuildResult::kConverted,
+                                QStringLiteral("%1, %2 bytes, %3, made before the stop")
+                                    .arg(output, QString::number(QFileInfo(folder + output).size()),
+                                         FormatLabelWithRate(table.Entries()[row].format))};
             else if (QFileInfo::exists(folder + output))
                 results[row] = {BuildResult::kStopped,
                                 QStringLiteral("%1 of an earlier build, not built again: stopped").arg(output)};

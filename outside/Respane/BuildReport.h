@@ -6,8 +6,8 @@
 // gives the same with ", unchanged"); an error line goes to the row whose key ("Res3") or file it
 // names, a failed row's later error lines (the reason) in front of its text. After a finished build,
 // a row that got neither was not converted; after a stopped one (the tool's stopped line), it says
-// what is on disk: its output removed by the rebuild's clean-up, an earlier build's output kept
-// but not built again, or none. The same naming finds the row of a line the user double-clicks in
+// what is on disk: its output removed by the rebuild's clean-up (or made again after it, before
+// the stop), an earlier build's output kept but not built again, or none. The same naming finds the row of a line the user double-clicks in
 // the Output pane.
 //
 //   table.SetResults(ResultsFromBuildLines(lines, table));

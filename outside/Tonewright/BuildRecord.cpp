@@ -7,8 +7,13 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,14 +29,48 @@ Json::Value StampJson(const S_FileStamp& file) {
     value["Path"] = file.path;
     value["Size"] = Json::UInt64(file.size);
     value["Time"] = Json::Int64(file.time);
+    value["Change"] = Json::Int64(file.change);
+    value["Device"] = Json::UInt64(file.device);
+    value["Inode"] = Json::UInt64(file.inode);
     return value;
 }
 
+// The device, inode and change time are absent from a record of the earlier layout.
 bool StampFromJson(const Json::Value& value, S_FileStamp* file) {
     if (!value.isObject() || !value["Path"].isString() || !value["Size"].isUInt64() || !value["Time"].isInt64())
         return false;
-    *file = {value["Path"].asString(), value["Size"].asUInt64(), value["Time"].asInt64()};
+    const Json::Value& change = value["Change"];
+    const Json::Value& device = value["Device"];
+    const Json::Value& inode = value["Inode"];
+    if ((!change.isNull() && !change.isInt64()) || (!device.isNull() && !device.isUInt64()) ||
+        (!inode.isNull() && !inode.isUInt64()))
+        return false;
+    *file = {value["Path"].asString(),
+             value["Size"].asUInt64(),
+             value["Time"].asInt64(),
+             change.isNull() ? 0 : change.asInt64(),
+             device.isNull() ? 0 : device.asUInt64(),
+             inode.isNull() ? 0 : inode.asUInt64()};
     return true;
+}
+
+int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// A 64-bit FNV-1a digest, continued over more bytes.
+constexpr uint64_t kDigestStart = 1469598103934665603ull;
+void Digest(uint64_t* hash, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        *hash ^= static_cast<unsigned char>(bytes[i]);
+        *hash *= 1099511628211ull;
+    }
+}
+
+std::string Hex(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 }  // namespace
@@ -39,19 +78,48 @@ bool StampFromJson(const Json::Value& value, S_FileStamp* file) {
 bool StampFile(const std::string& path, S_FileStamp* stamp) {
     struct stat info {};
     if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    *stamp = {path, static_cast<uint64_t>(info.st_size),
-              static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    *stamp = {path,
+              static_cast<uint64_t>(info.st_size),
+              Nanoseconds(info.st_mtim),
+              Nanoseconds(info.st_ctim),
+              static_cast<uint64_t>(info.st_dev),
+              static_cast<uint64_t>(info.st_ino)};
     return true;
 }
 
 bool StampSource(const std::string& path, S_FileStamp* stamp) {
-    *stamp = {path, 0, 0};
+    *stamp = {};
+    stamp->path = path;
     std::error_code ec;
     const fs::path resolved = path.empty() ? fs::path() : fs::canonical(path, ec);
     if (resolved.empty() || ec) return false;
     if (StampFile(resolved.string(), stamp)) return true;
-    *stamp = {path, 0, 0};
+    *stamp = {};
+    stamp->path = path;
     return false;
+}
+
+std::string FileDigest(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return "";
+    struct stat info {};
+    uint64_t hash = kDigestStart;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::vector<char> block(1 << 16);
+    for (ssize_t got = 1; ok && got > 0;) {
+        got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) got = 1;
+        else if (got < 0) ok = false;
+        else Digest(&hash, block.data(), static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ok ? Hex(hash) : "";
+}
+
+std::string TextDigest(const std::string& bytes) {
+    uint64_t hash = kDigestStart;
+    Digest(&hash, bytes.data(), bytes.size());
+    return Hex(hash);
 }
 
 std::string ConverterVersion(const std::string& deliveryFolder) {
@@ -75,9 +143,118 @@ std::string RecordPath(const std::string& twp) {
     return path.string();
 }
 
+std::string JournalPath(const std::string& twp) {
+    fs::path path(twp);
+    path.replace_extension(".build.journal");
+    return path.string();
+}
+
 C_BuildRecord::C_BuildRecord(std::string path, std::string outputFolder)
     : m_path(std::move(path)), m_outputFolder(std::move(outputFolder)) {
     if (!m_outputFolder.empty() && m_outputFolder.back() != '/') m_outputFolder += '/';
+}
+
+C_BuildRecord::~C_BuildRecord() {
+    if (m_journal >= 0) ::close(m_journal);
+}
+
+bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
+    *rebuild = false;
+    std::string text, error;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)) || !platform::ReadRegularFile(path, &text, &error)) return false;
+    const auto parse = [](const std::string& line, Json::Value* value) {
+        return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
+                   E_JsonParse::Parsed &&
+               value->isObject() && value->get("Output", Json::Value()).isString();
+    };
+    size_t end = text.find('\n');
+    Json::Value header;
+    if (end == std::string::npos ||
+        ParseJsonText(text.substr(0, end), &header, nullptr, {.collectComments = false, .stackLimit = 20}) !=
+            E_JsonParse::Parsed ||
+        !header.isObject() || header["Journal"] != 1 || header["Folder"] != m_outputFolder ||
+        !header["Converter"].isString() || !header["Cleared"].isBool())
+        return false;
+    const std::string converter = header["Converter"].asString();
+    *rebuild = header["Cleared"].asBool();
+    bool applied = header["Cleared"].asBool() && !m_entries.empty();
+    if (header["Cleared"].asBool()) m_entries.clear();
+    // Line by line until one is cut short (the stop came while it was written) or damaged.
+    for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        Json::Value line;
+        if (!parse(text.substr(start, end - start), &line)) break;
+        const std::string output = line["Output"].asString();
+        if (line["Failed"].asBool()) {
+            Forget(output);
+            applied = true;
+            continue;
+        }
+        S_ConversionStamp stamp;
+        std::vector<S_FileStamp> made;
+        bool whole = StampFromJson(line["Source"], &stamp.source) && line["Settings"].isString() &&
+                     line["Made"].isArray() && line["Made"].size() > 0;
+        for (const Json::Value& file : line["Made"]) {
+            made.emplace_back();
+            whole = whole && StampFromJson(file, &made.back());
+        }
+        if (!whole) break;
+        stamp.sourceDigest = line["Digest"].isString() ? line["Digest"].asString() : "";
+        stamp.settings = line["Settings"].asString();
+        stamp.converter = converter;
+        Remember(output, stamp, made);
+        applied = true;
+    }
+    return applied;
+}
+
+bool C_BuildRecord::StartJournal(const std::string& path, std::string_view converter, bool cleared, bool carry,
+                                 std::string* error) {
+    if (m_journal >= 0) ::close(m_journal);
+    m_journal = -1;
+    m_journalPath = path;
+    // A new file in place of what is there: a link at the name is replaced, never written through.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        *error = "cannot replace " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    m_journal = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_journal < 0) {
+        *error = "cannot make " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    Json::Value header(Json::objectValue);
+    header["Journal"] = 1;
+    header["Folder"] = m_outputFolder;
+    header["Converter"] = std::string(converter);
+    header["Cleared"] = cleared;
+    Journal(header);
+    for (const auto& [output, entry] : m_entries) {
+        if (carry && entry.current && m_converters[entry.converter] == converter)
+            JournalMade(output, entry.source, entry.sourceDigest, entry.settings, entry.made);
+    }
+    return m_journal >= 0;
+}
+
+void C_BuildRecord::RemoveJournal() {
+    if (m_journal >= 0) ::close(m_journal);
+    m_journal = -1;
+    if (!m_journalPath.empty()) ::unlink(m_journalPath.c_str());
+}
+
+void C_BuildRecord::Journal(const Json::Value& line) {
+    if (m_journal < 0) return;
+    const std::string text = WriteJsonText(line, false) + "\n";
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t wrote = ::write(m_journal, text.data() + at, text.size() - at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            ::close(m_journal);
+            m_journal = -1;
+            return;
+        }
+        at += static_cast<size_t>(wrote);
+    }
 }
 
 bool C_BuildRecord::Load(std::string* warning) {
@@ -139,6 +316,8 @@ bool C_BuildRecord::LoadEntries(const Json::Value& root, std::string* warning) {
         if (!item.isObject() || !item["Output"].isString() || !StampFromJson(item["Source"], &entry.source) ||
             !item["Settings"].isString() || !named || !item["Current"].isBool() || !item["Made"].isArray())
             return false;
+        if (!item["Digest"].isNull() && !item["Digest"].isString()) return false;
+        entry.sourceDigest = item["Digest"].asString();
         entry.settings = item["Settings"].asString();
         entry.converter = repeated ? ConverterIndex(converter.asString()) : converter.asUInt64();
         entry.current = item["Current"].asBool();
@@ -185,6 +364,7 @@ std::unique_ptr<platform::SafeReplace> C_BuildRecord::Written(std::string* error
         Json::Value item(Json::objectValue);
         item["Output"] = output;
         item["Source"] = StampJson(entry.source);
+        if (!entry.sourceDigest.empty()) item["Digest"] = entry.sourceDigest;
         item["Settings"] = entry.settings;
         item["Converter"] = place[entry.converter];
         item["Current"] = entry.current;
@@ -206,21 +386,33 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
         return "no earlier build made it";
     const S_Entry& entry = found->second;
     if (!entry.current) return "its last conversion failed";
+    if (!entry.source.Full()) return "its source was stamped by an earlier build tool";
     if (!(entry.source == stamp.source)) return "the source changed";
     if (entry.settings != stamp.settings) return "its settings changed";
     if (m_converters[entry.converter] != stamp.converter) return "the converter changed";
     for (const S_FileStamp& file : entry.made) {
         S_FileStamp now;
         if (!StampFile(file.path, &now)) return file.path + " is gone";
-        if (!(now == file)) return file.path + " changed since";
+        if (!file.Matches(now)) return file.path + " changed since";
+    }
+    // Times too close to the conversion's to prove the source: its content tells.
+    if (!entry.sourceDigest.empty()) {
+        const std::string now = stamp.sourceDigest.empty() ? FileDigest(stamp.source.path) : stamp.sourceDigest;
+        if (now != entry.sourceDigest) return "the source changed within its file system's time step";
     }
     return "";
+}
+
+void C_BuildRecord::Settled(const std::string& output, const S_ConversionStamp& stamp) {
+    const auto found = m_entries.find(output);
+    if (found != m_entries.end() && stamp.sourceDigest.empty()) found->second.sourceDigest.clear();
 }
 
 void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp& stamp,
                              const std::vector<S_FileStamp>& made) {
     S_Entry& entry = m_entries[output];
     entry.source = stamp.source;
+    entry.sourceDigest = stamp.sourceDigest;
     entry.settings = stamp.settings;
     entry.converter = ConverterIndex(stamp.converter);
     entry.current = true;
@@ -232,11 +424,30 @@ void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp&
         if (!again) all.push_back(old);
     }
     entry.made = std::move(all);
+    JournalMade(output, stamp.source, stamp.sourceDigest, stamp.settings, made);
+}
+
+void C_BuildRecord::JournalMade(const std::string& output, const S_FileStamp& source, const std::string& sourceDigest,
+                                const std::string& settings, const std::vector<S_FileStamp>& made) {
+    if (m_journal < 0) return;
+    Json::Value line(Json::objectValue);
+    line["Output"] = output;
+    line["Source"] = StampJson(source);
+    if (!sourceDigest.empty()) line["Digest"] = sourceDigest;
+    line["Settings"] = settings;
+    line["Made"] = Json::Value(Json::arrayValue);
+    for (const S_FileStamp& file : made) line["Made"].append(StampJson(file));
+    Journal(line);
 }
 
 void C_BuildRecord::Forget(const std::string& output) {
     const auto found = m_entries.find(output);
     if (found != m_entries.end()) found->second.current = false;
+    if (m_journal < 0) return;
+    Json::Value line(Json::objectValue);
+    line["Output"] = output;
+    line["Failed"] = true;
+    Journal(line);
 }
 
 bool C_BuildRecord::IsOurs(const S_FileStamp& file) const {
@@ -245,7 +456,14 @@ bool C_BuildRecord::IsOurs(const S_FileStamp& file) const {
         path.filename().string().rfind("Audio_", 0) != 0)
         return false;
     S_FileStamp now;
-    return StampFile(file.path, &now) && now == file;
+    return StampFile(file.path, &now) && file.Matches(now);
+}
+
+std::vector<std::string> C_BuildRecord::MadeFiles() const {
+    std::vector<std::string> files;
+    for (const auto& [output, entry] : m_entries)
+        for (const S_FileStamp& file : entry.made) files.push_back(file.path);
+    return files;
 }
 
 void C_BuildRecord::RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept) {

@@ -3,7 +3,10 @@
 // they ran (each text once), and for each output file the resource it came from (the file it
 // resolves to, with its size and time), the row's and the project's settings it was converted
 // with, the files the conversion wrote (the output and its companions, each with its size and
-// time) and which of those converters converted it. A Build converts only the resources whose
+// time) and which of those converters converted it. A file is stamped by its device, inode, size
+// and its modification and change times in nanoseconds; a source whose times were not safely older
+// than the build that converted it (a file system's time step is up to 2 s) also has a digest of
+// its content kept, which the next build compares. A Build converts only the resources whose
 // output is missing or stale; a Rebuild first removes the files earlier builds wrote (only those
 // still as the build left them, and only "Audio_*" files of the output folder: the record is a
 // file anyone can edit, so it never decides what else is removed). A record of another folder (a
@@ -14,6 +17,16 @@
 //   if (record.IsCurrent(output, stamp)) { ... unchanged ... }
 //   record.Remember(output, stamp, madeFiles);
 //   record.Save(&error);                    // or group.Add(record.Written(&error)), committed with other files
+//
+// A build writes its record when it ends; what it made before that is kept in a journal beside the
+// record (JournalPath), a line a conversion as each is done, so a build stopped before its end
+// leaves its work known: the next build applies the journal to the record it reads. The journal's
+// first line names the output folder and the converter, and whether the build dropped the record's
+// entries (a Rebuild's clean-up); a line cut short by the stop ends it.
+//
+//   record.Load(&warning); record.ApplyJournal(journal);   // a stopped build's work, if any
+//   record.StartJournal(journal, converter, cleared);      // Remember and Forget now go into it too
+//   ... record.Save(&error); RemoveJournal(journal);
 #pragma once
 
 #include "platform/SafeReplace.h"
@@ -33,8 +46,17 @@ class Value;
 struct S_FileStamp {
     std::string path;
     uint64_t size = 0;
-    int64_t time = 0;  // modification time, nanoseconds since the epoch
+    int64_t time = 0;    // modification time, nanoseconds since the epoch
+    int64_t change = 0;  // status change time, nanoseconds since the epoch
+    uint64_t device = 0;
+    uint64_t inode = 0;
     bool operator==(const S_FileStamp&) const = default;
+    // False for a stamp of a record of an earlier layout, which held the path, size and time only.
+    bool Full() const { return change != 0 || inode != 0; }
+    // Whether `now` is the file this stamp was taken of, as far as the stamp tells.
+    bool Matches(const S_FileStamp& now) const {
+        return Full() ? *this == now : path == now.path && size == now.size && time == now.time;
+    }
 };
 // The stamp of a regular file (not following a symbolic link); false when there is none.
 bool StampFile(const std::string& path, S_FileStamp* stamp);
@@ -43,10 +65,20 @@ bool StampFile(const std::string& path, S_FileStamp* stamp);
 // given as a link is then converted again when the link is pointed elsewhere or what it points
 // to changes. False when it resolves to no regular file (`stamp` then holds the path alone).
 bool StampSource(const std::string& path, S_FileStamp* stamp);
+// A digest of a file's content (hex); "" when it cannot be read.
+std::string FileDigest(const std::string& path);
+// The same digest of bytes in memory.
+std::string TextDigest(const std::string& bytes);
+// How much older than a build a source's times must be to prove it unchanged by themselves: a
+// change within a file system's time step (2 s on FAT) can leave both times as they were.
+constexpr int64_t kSettledNanoseconds = 3'000'000'000;
 
 // What decides a resource's output: its source, the settings and the converter.
 struct S_ConversionStamp {
     S_FileStamp source;
+    // The digest of the source's content when its times are too recent to prove it (FileDigest);
+    // "" when they are older than the build by kSettledNanoseconds.
+    std::string sourceDigest;
     std::string settings;  // the row's job entry and the project's settings, one text
     // The converter's version (ConverterVersion), over 1 KB: one text the caller keeps for the
     // whole build, viewed by every resource's stamp rather than copied into each.
@@ -60,10 +92,15 @@ std::string ConverterVersion(const std::string& deliveryFolder);
 
 // "<tool project without its extension>.build.record".
 std::string RecordPath(const std::string& twp);
+// "<tool project without its extension>.build.journal": what the build under way has made so far.
+std::string JournalPath(const std::string& twp);
 
 class C_BuildRecord {
 public:
     explicit C_BuildRecord(std::string path, std::string outputFolder);
+    ~C_BuildRecord();
+    C_BuildRecord(const C_BuildRecord&) = delete;
+    C_BuildRecord& operator=(const C_BuildRecord&) = delete;
 
     // Reads the record; a missing one is an empty record. False with a warning when it cannot be
     // read or is the record of another output folder (the record is then empty: everything
@@ -81,8 +118,11 @@ public:
         return WhyNotCurrent(output, stamp).empty();
     }
     // Why `output` is not current ("no output of an earlier build", "the source changed", ...);
-    // "" when it is.
+    // "" when it is. A source whose conversion kept a digest of it is read and compared.
     std::string WhyNotCurrent(const std::string& output, const S_ConversionStamp& stamp) const;
+    // `output` was found current and its source's times now prove it (`stamp` holds no digest):
+    // its kept digest is no longer needed.
+    void Settled(const std::string& output, const S_ConversionStamp& stamp);
     // A conversion wrote `made` (the output first) from `stamp`.
     void Remember(const std::string& output, const S_ConversionStamp& stamp, const std::vector<S_FileStamp>& made);
     // A conversion of `output` failed: it is no longer current, but what it made earlier stays
@@ -93,11 +133,28 @@ public:
     // regular file of the output folder), forgetting them all. `removed` and `kept` get the paths.
     void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
 
+    // Applies the journal of a build that was stopped, when it names this output folder; true when
+    // it held anything (the record then differs from the file it was read from). `rebuild` tells
+    // whether that build was a Rebuild past its clean-up (the record then holds only its work).
+    bool ApplyJournal(const std::string& path, bool* rebuild);
+    // Starts this build's journal at `path`, in place of any there: `converter` is the version
+    // every conversion of this build is made by, `cleared` that the entries were all dropped (a
+    // Rebuild's), `carry` that the entries made by `converter` are journaled again at once (a
+    // Rebuild that goes on with a stopped one's work). False with the reason when it cannot be
+    // made (nothing is then journaled).
+    bool StartJournal(const std::string& path, std::string_view converter, bool cleared, bool carry,
+                      std::string* error);
+    // Closes the journal and removes it: the record that holds its work is in place.
+    void RemoveJournal();
+
     size_t Size() const { return m_entries.size(); }
+    // Every file the recorded builds wrote (the outputs and their companions).
+    std::vector<std::string> MadeFiles() const;
 
 private:
     struct S_Entry {
         S_FileStamp source;
+        std::string sourceDigest;
         std::string settings;
         size_t converter = 0;  // into m_converters
         bool current = false;
@@ -106,9 +163,16 @@ private:
     bool LoadEntries(const Json::Value& root, std::string* warning);
     bool IsOurs(const S_FileStamp& file) const;
     size_t ConverterIndex(std::string_view version);
+    // Appends one line to the journal; a journal that cannot be written is closed.
+    void Journal(const Json::Value& line);
+    // Journals what a conversion of `output` made.
+    void JournalMade(const std::string& output, const S_FileStamp& source, const std::string& sourceDigest,
+                     const std::string& settings, const std::vector<S_FileStamp>& made);
 
     std::string m_path;
     std::string m_outputFolder;                // with a trailing "/"
     std::vector<std::string> m_converters;     // every converter version the entries name, once
     std::map<std::string, S_Entry> m_entries;  // by output path
+    std::string m_journalPath;
+    int m_journal = -1;  // this build's journal, open for appending
 };

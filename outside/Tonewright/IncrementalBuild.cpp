@@ -2,6 +2,7 @@
 
 #include "common/TextFunctions.h"
 #include "converter/FormatTable.h"
+#include "platform/SafeReplace.h"
 
 #include <cctype>
 #include <chrono>
@@ -13,26 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 64-bit FNV-1a digest, continued over more bytes.
-void Digest(uint64_t* hash, const std::string& bytes) {
-    for (unsigned char c : bytes) {
-        *hash ^= c;
-        *hash *= 1099511628211ull;
-    }
-}
-constexpr uint64_t kDigestStart = 1469598103934665603ull;
-
-std::string Hex(uint64_t value) {
-    std::ostringstream text;
-    text << std::hex << value;
-    return text.str();
-}
-
 // The tool project's text without its [Resources] section: the settings every conversion reads
 // (the converter reads the project's own sections too), as a digest.
 std::string ProjectSettingsDigest(const S_ToolProject& project) {
     std::ifstream in(project.path, std::ios::binary);
-    uint64_t hash = kDigestStart;
+    std::string kept;
     bool inResources = false;
     for (std::string line; std::getline(in, line);) {
         std::string trimmed = line;
@@ -44,22 +30,17 @@ std::string ProjectSettingsDigest(const S_ToolProject& project) {
             inResources = name == "[resources]";
         }
         if (inResources) continue;
-        Digest(&hash, line + "\n");
+        kept += line + "\n";
     }
-    return Hex(hash);
+    return TextDigest(kept);
 }
 
 // A melody plays on the instrument table: its content (not its time, as the wave-table page
 // writes it again for every build) is part of a melody's settings.
 std::string TableDigest(const S_ToolProject& project) {
     if (project.instrumentTable.empty()) return "none";
-    std::ifstream in(project.instrumentTable, std::ios::binary);
-    if (!in) return "unreadable";
-    uint64_t hash = kDigestStart;
-    std::string block(65536, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        Digest(&hash, block.substr(0, static_cast<size_t>(in.gcount())));
-    return Hex(hash);
+    const std::string digest = FileDigest(project.instrumentTable);
+    return digest.empty() ? "unreadable" : digest;
 }
 
 int64_t Now() {
@@ -91,7 +72,13 @@ std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const 
 bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const {
     // What the source resolves to: a link pointed elsewhere, or a file behind it that changed,
     // is a changed source.
-    const bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
+    bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
+    // Times that do not prove the source (changed within a time step of this build's start, or
+    // later): its content is kept as a digest; one that cannot be read is not proven at all.
+    if (stamped && std::max(stamp->source.time, stamp->source.change) > m_start - kSettledNanoseconds) {
+        stamp->sourceDigest = FileDigest(stamp->source.path);
+        stamped = !stamp->sourceDigest.empty();
+    }
     // The row as the converter gets it (the key and the place in the list do not matter).
     S_ToolResource row = res;
     row.key.clear();
@@ -101,13 +88,66 @@ bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& fou
     return stamped;
 }
 
+void C_IncrementalBuild::RemoveUnfinishedWrites(const std::map<Json::UInt, std::string>& queued) {
+    std::map<std::string, std::string> names;  // temporary-name prefix -> the output's name
+    const auto add = [&](const std::string& path) {
+        const fs::path file(path);
+        if (file.parent_path().string() + "/" != m_outputFolder) return;
+        const std::string name = file.filename().string();
+        names.emplace(platform::TempNamePrefix(name), name);
+    };
+    for (const auto& [index, found] : queued) {
+        const std::string output = ExpectedOutput(m_project.resources[index], found);
+        add(output);
+        for (const char* extension : kCompanions) add(fs::path(output).replace_extension(extension).string());
+    }
+    for (const std::string& file : m_record.MadeFiles()) add(file);
+    const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
+    add(RecordPath(twp));
+    add(BuildLogPath(twp));
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_outputFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t letters = name.size() - name.rfind('.') - 1;
+        const auto named = name.front() == '.' && letters < name.size()
+                               ? names.find(name.substr(0, name.size() - letters))
+                               : names.end();
+        std::error_code kind;
+        if (named == names.end() || !platform::IsTempNameOf(name, named->second) ||
+            !fs::is_regular_file(fs::symlink_status(entry.path(), kind)))
+            continue;
+        if (fs::remove(entry.path(), kind))
+            m_print("Debug: removed " + EscapeControlCharacters(entry.path().string()) + ", the unfinished " +
+                    EscapeControlCharacters(named->second) + " of a writer that was stopped");
+    }
+}
+
 void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     std::string warning;
     m_recordRead = m_record.Load(&warning);
     if (!m_recordRead)
         m_print("Warning: " + EscapeControlCharacters(warning) +
                 "; everything is converted and no earlier output is removed");
-    if (m_rebuild) {
+    // What a stopped build made is in its journal: the record with it is written now, so this
+    // build's own journal can take the journal's place.
+    const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
+    std::string error;
+    bool journal = true;
+    bool stoppedRebuild = false;
+    if (m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild)) {
+        m_print("Debug: the work of a build that was stopped is recorded");
+        journal = m_record.Save(&error);
+        if (!journal) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
+    }
+    RemoveUnfinishedWrites(*queued);
+    // A Rebuild after a Rebuild that was stopped past its clean-up (the workbench's next Build is
+    // one) goes on with it: what that one converted is this rebuild's work, the rest converts.
+    const bool resumed = m_rebuild && stoppedRebuild && m_record.Size() > 0;
+    if (resumed)
+        m_print(
+            "Information: Tonewright stand-in: rebuild: going on with the rebuild that was stopped; the "
+            "resources it converted are kept");
+    if (m_rebuild && !resumed) {
         std::vector<std::string> removed, kept;
         m_record.RemoveMadeFiles(&removed, &kept);
         for (const std::string& file : removed)
@@ -119,16 +159,20 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                 " files of earlier builds removed");
         m_cleanupSteps = removed.size() + kept.size();
     }
+    if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, resumed, &error))
+        m_print("Debug: this build keeps no journal (" + EscapeControlCharacters(error) +
+                "): should it be stopped, the next Build converts what it made again");
     for (auto it = queued->begin(); it != queued->end();) {
         const S_ToolResource& res = m_project.resources[it->first];
         S_ConversionStamp stamp;
         const bool stamped = Stamp(res, it->second, &stamp);
         const std::string output = ExpectedOutput(res, it->second);
-        const std::string why = m_rebuild                      ? "a rebuild"
+        const std::string why = m_rebuild && !resumed          ? "a rebuild"
                                 : !FindFormatEntry(res.format) ? "a format the converter does not convert"
                                 : !stamped                     ? "its source cannot be looked at"
                                                                : m_record.WhyNotCurrent(output, stamp);
         if (why.empty()) {
+            m_record.Settled(output, stamp);
             m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +
                     EscapeControlCharacters(output));
             ++m_unchanged;
@@ -138,6 +182,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
         if (!m_rebuild)
             m_print("Debug: " + EscapeControlCharacters(it->second) + " is converted: " + EscapeControlCharacters(why));
         m_stamps[it->first] = stamp;
+        if (!stamped) m_unproven.insert(it->first);
         ++it;
     }
     // The clean-up is the first part of a rebuild's progress: its files, then the conversions.
@@ -155,35 +200,45 @@ std::string RecordNotKeptWarning(const std::string& error) {
            "): the next Build converts everything";
 }
 
+void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, Json::UInt index,
+                              const std::string& converted, bool failed) {
+    const auto found = queued.find(index);
+    if (found == queued.end() || !m_done.insert(index).second) return;
+    const S_ToolResource& res = m_project.resources[index];
+    const std::string output = fs::absolute(converted).lexically_normal().string();
+    std::vector<S_FileStamp> made;
+    S_FileStamp file;
+    // A source that could not be stamped proves nothing next time: its output converts again.
+    if (failed || m_unproven.count(index) || !StampFile(output, &file)) {
+        m_record.Forget(failed ? ExpectedOutput(res, found->second) : output);
+        return;
+    }
+    made.push_back(file);
+    const fs::path stem = fs::path(output).replace_extension();
+    for (const char* extension : kCompanions) {
+        const std::string companion = stem.string() + extension;
+        if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
+    }
+    m_record.Remember(output, m_stamps[index], made);
+}
+
 void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
                                 const std::map<Json::UInt, std::string>& converted, platform::CommitGroup* commits) {
     for (const auto& [index, found] : queued) {
-        const S_ToolResource& res = m_project.resources[index];
         const auto done = converted.find(index);
-        if (done == converted.end()) {
-            m_record.Forget(ExpectedOutput(res, found));
-            continue;
-        }
-        const std::string output = fs::absolute(done->second).lexically_normal().string();
-        std::vector<S_FileStamp> made;
-        S_FileStamp file;
-        if (!StampFile(output, &file)) {
-            m_record.Forget(output);
-            continue;
-        }
-        made.push_back(file);
-        const fs::path stem = fs::path(output).replace_extension();
-        for (const char* extension : kCompanions) {
-            const std::string companion = stem.string() + extension;
-            if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
-        }
-        m_record.Remember(output, m_stamps[index], made);
+        Done(queued, index, done == converted.end() ? std::string() : done->second, done == converted.end());
     }
+    // The build ended: its journal goes once the record is in place, and also when the record
+    // cannot be kept (as the warning says, the next Build converts everything).
     std::string error;
     if (!commits) {
         if (!m_record.Save(&error)) m_print(RecordNotKeptWarning(error));
+        m_record.RemoveJournal();
         return;
     }
     std::unique_ptr<platform::SafeReplace> out = m_record.Written(&error);
-    if (!out || !commits->Add(std::move(out), &error)) m_print(RecordNotKeptWarning(error));
+    if (!out || !commits->Add(std::move(out), &error)) {
+        m_print(RecordNotKeptWarning(error));
+        m_record.RemoveJournal();
+    }
 }

@@ -1,15 +1,18 @@
 // A Build that converts only what changed and a Rebuild that cleans first, over the build record
-// (BuildRecord.h). Before the queue is filled, Prepare either takes the resources whose output is
+// (BuildRecord.h). Before the queue is filled, Prepare removes what writers stopped before their
+// rename left of this project's outputs, and either takes the resources whose output is
 // current out of the queue, saying so ("Information: (unchanged) <resource> -> <output>"), or, for
 // a Rebuild, removes the files earlier builds made; after the converters ended, Finish records what
 // each conversion wrote. A resource's output is current when the record holds it made from the same
-// source (the file it resolves to through any symbolic link, its size and time), the same row and
+// source (the file it resolves to through any symbolic link, its device, inode, size and times, and
+// its content when those times are too recent to prove it), the same row and
 // project settings and the same converter, and every file that conversion wrote is still as it was
-// left.
+// left. What a build made is journaled as it is done (BuildRecord.h): a stopped build's work is
+// known to the next one, which converts only what is not done and warns of nothing it made.
 //
 //   C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
 //   incremental.Prepare(&queued);
-//   ... convert what is left in queued ...
+//   ... convert what is left in queued, calling Done(queued, index, output, failed) as each result comes ...
 //   incremental.Finish(queued, relay.Converted());   // or Finish(..., &group): group.Commit() puts the record in place
 #pragma once
 
@@ -20,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 // The warning for a build record that cannot be kept, with the reason.
@@ -34,10 +38,16 @@ public:
 
     // `queued`: resource index -> the resource's file as found.
     void Prepare(std::map<Json::UInt, std::string>* queued);
-    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion. The
+    // A result came for a queued resource (as Prepare left `queued`): what its conversion made is
+    // recorded at once, and journaled, so a build stopped before Finish keeps it known.
+    void Done(const std::map<Json::UInt, std::string>& queued, Json::UInt index, const std::string& output,
+              bool failed);
+    // `queued` as Prepare left it; `converted`: resource index -> output of each conversion (those
+    // not said Done yet are recorded now, the rest of `queued` forgotten). The
     // record is saved at once, or, given `commits`, added to it, to be committed with the caller's
     // own files (one wait for the disk for all); a record that cannot be kept is said at once, or
-    // for one that fails in the group by the caller (RecordNotKeptWarning).
+    // for one that fails in the group by the caller (RecordNotKeptWarning). The journal then goes
+    // (here, or by the caller once the group is committed).
     void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted,
                 platform::CommitGroup* commits = nullptr);
 
@@ -49,6 +59,10 @@ public:
     std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
 
 private:
+    // Removes the temporary files (platform::IsTempNameOf) of this project's outputs that a writer
+    // stopped before its rename left in the output folder: of the outputs of `queued` and their
+    // companions, of every file the record names there, of the record and of the build log.
+    void RemoveUnfinishedWrites(const std::map<Json::UInt, std::string>& queued);
     // False when the source resolves to no file that can be stamped: it is converted.
     bool Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const;
 
@@ -64,4 +78,6 @@ private:
     size_t m_unchanged = 0;
     size_t m_cleanupSteps = 0;
     std::map<Json::UInt, S_ConversionStamp> m_stamps;  // of the resources left to convert
+    std::set<Json::UInt> m_unproven;                   // those whose source could not be stamped
+    std::set<Json::UInt> m_done;                       // those whose result came (Done)
 };

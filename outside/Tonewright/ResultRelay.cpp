@@ -104,6 +104,9 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
             done.said = done.said || (line.rfind(kErrorMarker, 0) == 0 && line.find(name) != std::string::npos);
     }
     done.failed = done.format == 0 || done.said;
+    if (m_hooks.arrived && source != m_queued.end() && !m_converted.count(index) && !m_failed.count(index) &&
+        !m_done.count(index))
+        m_hooks.arrived(index, done.output, done.failed);
     // A resource that was not queued, or one shown already, has no place to wait for.
     const bool waits =
         m_next != m_queued.end() && index >= m_next->first && m_queued.count(index) && !m_done.count(index);
@@ -111,6 +114,9 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
         Show(index, done);
         return;
     }
+    if (m_hooks.held && !done.failed)
+        m_hooks.held(index, ProgressStart(index, m_done.size() + 1) + Escaped(done.output) + " (format " +
+                                std::to_string(done.format) + ")");
     m_done.emplace(index, std::move(done));
     while (m_next != m_queued.end()) {
         const auto ready = m_done.find(m_next->first);
@@ -119,6 +125,13 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
         m_done.erase(ready);
         ++m_next;
     }
+}
+
+std::string C_ResultRelay::ProgressStart(Json::UInt index, size_t done) const {
+    const auto source = m_queued.find(index);
+    return "Information: (" + std::to_string(m_stepsBefore + m_converted.size() + m_failed.size() + done) + "/" +
+           std::to_string(m_stepsBefore + m_queued.size()) + ") " +
+           Escaped(source == m_queued.end() ? "?" : source->second) + " -> ";
 }
 
 void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
@@ -143,9 +156,8 @@ void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     }
     if (done.failed && !mergedShown) m_print(kErrorMarker + (" " + merged));
     (done.failed ? m_failed : m_converted)[index] = done.output;
-    const std::string progress = "Information: (" +
-                                 std::to_string(m_stepsBefore + m_converted.size() + m_failed.size()) + "/" +
-                                 std::to_string(m_stepsBefore + m_queued.size()) + ") " + resource + " -> ";
+    if (m_hooks.held && !done.failed) m_hooks.held(index, "");
+    const std::string progress = ProgressStart(index, 0);
     if (done.failed) m_print(progress + "not converted");
     else m_print(progress + Escaped(done.output) + " (format " + std::to_string(done.format) + ")");
 }

@@ -14,7 +14,13 @@
 // queued before it has been shown, and the whole goes out in resource order, as one converter
 // prints it.
 //
+// Two hooks follow the results as they come, before they are shown: `arrived` hears of each
+// result of a queued resource at once (a build records what is done, however long it is held);
+// `held` gets the progress line of a converted result that waits for an earlier resource, and ""
+// for it once shown (a stopped build can still say it).
+//
 //   C_ResultRelay relay(print, queued, converters);
+//   relay.SetHooks({.arrived = ..., .held = ...});
 //   runner.RelayFrom([&](size_t c, const std::string& group) { relay.Take(c, group); });
 //   relay.Finish();
 #pragma once
@@ -36,6 +42,15 @@ public:
     // the build made before its first conversion (a rebuild's clean-up), counted in every pair.
     C_ResultRelay(const Printer& print, const std::map<Json::UInt, std::string>& queued, size_t converters,
                   size_t stepsBefore = 0);
+
+    struct S_Hooks {
+        // A queued resource's result came: its index, its output and whether it failed.
+        std::function<void(Json::UInt, const std::string&, bool)> arrived;
+        // A converted result waits for an earlier resource: its index and its progress line; the
+        // same index and "" once it is shown.
+        std::function<void(Json::UInt, const std::string&)> held;
+    };
+    void SetHooks(S_Hooks hooks) { m_hooks = std::move(hooks); }
 
     // One group of a converter's output: a line, or a whole "Result:" document.
     void Take(size_t converter, const std::string& group);
@@ -62,6 +77,8 @@ private:
     void TakeResult(size_t converter, const std::string& text);
     void TakeOne(size_t converter, const Json::Value& result);
     void Show(Json::UInt index, const S_Done& done);
+    // "Information: (<i>/<n>) <resource> -> ", the progress line's start, counting `done` more.
+    std::string ProgressStart(Json::UInt index, size_t done) const;
 
     const Printer& m_print;
     const std::map<Json::UInt, std::string>& m_queued;
@@ -73,4 +90,5 @@ private:
     std::map<Json::UInt, std::string> m_converted;
     std::map<Json::UInt, std::string> m_failed;
     size_t m_stepsBefore;
+    S_Hooks m_hooks;
 };

@@ -1,5 +1,6 @@
 #include "StopLog.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,9 @@ bool g_unnamed = false;
 char g_logPath[4096];
 char g_tempPath[4096 + 32];  // the unnamed file's name when it goes in place (or the named temp file)
 char g_fdLink[64];           // "/proc/self/fd/<n>" of the unnamed file
+// The held lines (C_StopLog::Held), each with its line end; a place is null while empty.
+std::atomic<std::atomic<char*>*> g_held{nullptr};
+std::atomic<size_t> g_heldSlots{0};
 
 void WriteAll(int fd, const char* bytes, size_t size) {
     while (size > 0) {
@@ -36,7 +40,16 @@ void LeaveStoppedLog(int signal) {
     const int fd = g_fd;
     g_fd = -1;
     if (fd >= 0) {
-        // A reader that went away (SIGPIPE) takes no more lines.
+        // What is done but not said yet, then that the build stopped. A reader that went away
+        // (SIGPIPE) takes no more lines.
+        std::atomic<char*>* held = g_held.load();
+        const size_t slots = held ? g_heldSlots.load() : 0;
+        for (size_t i = 0; i < slots; ++i) {
+            const char* line = held[i].load();
+            if (!line) continue;
+            if (signal != SIGPIPE) WriteAll(STDOUT_FILENO, line, std::strlen(line));
+            WriteAll(fd, line, std::strlen(line));
+        }
         if (signal != SIGPIPE) {
             WriteAll(STDOUT_FILENO, kStoppedLine, sizeof kStoppedLine - 1);
             WriteAll(STDOUT_FILENO, "\n", 1);
@@ -86,6 +99,30 @@ C_StopLog::C_StopLog(const std::string& logPath) {
 }
 
 C_StopLog::~C_StopLog() { Drop(); }
+
+void C_StopLog::Reserve(size_t slots) {
+    if (slots <= g_heldSlots.load()) return;
+    // The places grow only: a handler may be reading the old ones, which are kept (and hold only
+    // empty places by then: every held line is said before a build reserves again).
+    auto* places = new std::atomic<char*>[slots];
+    for (size_t i = 0; i < slots; ++i) places[i].store(nullptr);
+    g_held.store(nullptr);
+    g_heldSlots.store(slots);
+    g_held.store(places);
+}
+
+void C_StopLog::Held(size_t slot, const std::string& line) {
+    std::atomic<char*>* held = g_held.load();
+    if (!held || slot >= g_heldSlots.load()) return;
+    char* text = nullptr;
+    if (!line.empty()) {
+        text = new char[line.size() + 2];
+        std::memcpy(text, line.data(), line.size());
+        text[line.size()] = '\n';
+        text[line.size() + 1] = '\0';
+    }
+    delete[] held[slot].exchange(text);
+}
 
 void C_StopLog::Add(const std::string& line) {
     const int fd = g_fd;

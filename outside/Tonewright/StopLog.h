@@ -10,7 +10,8 @@
 //   stopLog.Drop();                         // ended: what a signal does now no longer names this build
 //
 // Only what the system lets a signal handler do runs in the handler (write, fsync, linkat, rename):
-// every name it uses is made when the log is set up. Like the log itself, the file replaces a
+// every name it uses is made when the log is set up, and the held lines are whole texts it reads
+// through atomic pointers. Like the log itself, the file replaces a
 // symbolic link found at the log's name, and keeps an earlier log's permission bits.
 #pragma once
 
@@ -31,6 +32,12 @@ public:
 
     // Writes one line (its line end added) to the kept log.
     void Add(const std::string& line);
+    // Work done but not said yet (a result held for an earlier resource): `slots` places for such
+    // lines, then `line` in place `slot` ("" empties it). On a stop, the handler writes the lines
+    // in their places' order, before the stopped line, to standard output and the log, so the log
+    // names every output the stopped build made. The build's one thread sets them.
+    static void Reserve(size_t slots);
+    static void Held(size_t slot, const std::string& line);
     // The build ended: the kept file goes, and a signal from now on leaves the log as it is.
     void Drop();
 };

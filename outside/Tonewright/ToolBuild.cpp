@@ -5,14 +5,14 @@
 #include "outside/resforge-feed/JobFeed.h"
 #include "outside/resforge-feed/JobQueueProducer.h"
 #include "ResultRelay.h"
+#include "StopLog.h"
 #include "ToolProject.h"
+#include "ToolResources.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
-#include "converter/FormatTable.h"
 #include "platform/TempFile.h"
 #include "platform/Processors.h"
-#include "platform/RegularFile.h"
 #include "platform/StopSignals.h"
 
 #include <json/json.h>
@@ -21,9 +21,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <map>
 #include <optional>
+#include <signal.h>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -50,44 +50,7 @@ constexpr S_Option kOptions[] = {
 // stays one line and cannot pose as another.
 std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
 
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// Every quoted sample of the table's DEFROOT and DEFDRUM lines must exist as a .wav or .wax file
-// in the resource folders or among the links. Answers the number of missing samples.
-int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::string, std::string>& links,
-                         const Printer& print) {
-    std::string text, why;
-    if (!platform::ReadRegularFile(project.instrumentTable, &text, &why)) {
-        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable) + ": " + why);
-        return 1;
-    }
-    std::istringstream in(text);
-    int missing = 0;
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.find("DEFROOT") == std::string::npos && line.find("DEFDRUM") == std::string::npos) continue;
-        const size_t open = line.find('"');
-        const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-        if (close == std::string::npos) continue;
-        const std::string name = line.substr(open + 1, close - open - 1);
-        bool found = links.count(name) > 0 && IsFile(links.at(name));
-        for (const std::string& folder : project.resourceFolders) {
-            for (const char* extension : {".wav", ".wax"}) found = found || IsFile(folder + "/" + name + extension);
-        }
-        if (!found) {
-            print("Error: " + Escaped(project.instrumentTable) + "(" + std::to_string(number) + "): sample \"" +
-                  Escaped(name) + "\" not found");
-            ++missing;
-        }
-    }
-    return missing;
-}
 
 // "-Converters=N" (the name without regard to case): true with the number, or false with an error
 // for a value that is no number from 1 to kMaxConverters; the option's name alone is not this option.
@@ -140,21 +103,18 @@ bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std
 
 namespace {
 
-// One build of a tool project, along its steps: what it starts with, where each resource is, the
-// converters fed from one queue, and the summary. It counts the errors of every step.
-class C_ToolRun {
+// The converters' part of a build: one job document of the queued resources in a new queue, the
+// converters fed from it, their output relayed in resource order, their exits and results counted.
+// The relay's hooks hear of each result as it comes (the build records what is done at once).
+class C_ConverterRun {
 public:
-    C_ToolRun(const S_ToolArgs& options, const S_ToolProject& project, const std::string& deliveryFolder,
-              const Printer& print)
-        : m_options(options), m_project(project), m_delivery(deliveryFolder), m_print(print) {}
+    C_ConverterRun(const S_ToolArgs& options, const S_ToolProject& project, const std::string& deliveryFolder,
+                   const Printer& print, const std::map<Json::UInt, std::string>& queued)
+        : m_options(options), m_project(project), m_delivery(deliveryFolder), m_print(print), m_queued(queued) {}
 
-    void Announce() const;
-    // The links, the instrument table and the resources; those found are queued.
-    void FindResources();
-    std::map<Json::UInt, std::string>& Queued() { return m_queued; }
     // Converts what is queued; resource index -> output of each conversion.
-    std::map<Json::UInt, std::string> Convert(size_t cleanupSteps);
-    int Summary(size_t converted) const;
+    std::map<Json::UInt, std::string> Convert(size_t cleanupSteps, C_ResultRelay::S_Hooks hooks);
+    int Errors() const { return m_errors; }
 
 private:
     void RemoveLeftovers() const;
@@ -175,71 +135,21 @@ private:
     const S_ToolProject& m_project;
     const std::string& m_delivery;
     const Printer& m_print;
-    std::map<Json::UInt, std::string> m_queued;
+    const std::map<Json::UInt, std::string>& m_queued;
     int m_errors = 0;
 };
-
-void C_ToolRun::Announce() const {
-    m_print("Information: Tonewright stand-in: " + std::string(m_options.rebuild ? "rebuilding " : "building ") +
-            Escaped(FileName(m_project.path)) + ", " + std::to_string(m_project.resources.size()) + " resources");
-    if (m_options.newFormat) m_print("Warning: -NewFormat: this build tool writes the classic output layout only");
-}
 
 // What builds and converters that were killed left: their queues and work folders. Their names
 // hold the process ids of the gone processes, never one of this build's: the folder is looked
 // through once the converters have their first jobs (they convert while it is), or when none runs.
-void C_ToolRun::RemoveLeftovers() const {
+void C_ConverterRun::RemoveLeftovers() const {
     for (const std::string& left : RemoveQueuesOfGoneProducers())
         m_print("Debug: removed " + Escaped(left) + ", the job queue of a build tool that is gone");
     for (const std::string& left : platform::RemoveTempDirectoriesOfGoneProcesses(kWorkFolderPrefix))
         m_print("Debug: removed " + Escaped(left) + ", the work folder of a converter that is gone");
 }
 
-void C_ToolRun::FindResources() {
-    std::string linkProblem;
-    const std::map<std::string, std::string> links = LinkedResources(m_project, &linkProblem);
-    if (!linkProblem.empty()) {
-        m_print("Error: " + Escaped(linkProblem));
-        ++m_errors;
-    }
-    const std::string& table = m_project.instrumentTable;
-    if (table.size() > 4 && strcasecmp(table.c_str() + table.size() - 4, ".idt") == 0)
-        m_errors += CheckInstrumentTable(m_project, links, m_print);
-    // The ones not found, of a format the converter does not convert, or of an output name an
-    // earlier resource has (its output would replace that one's) are said in the project's order
-    // and not queued.
-    const std::string twpName = Escaped(FileName(m_project.path));
-    std::map<std::string, size_t> outputOwners;
-    for (size_t i = 0; i < m_project.resources.size(); ++i) {
-        const S_ToolResource& res = m_project.resources[i];
-        const std::string found = FindResource(m_project, links, res.file);
-        const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
-        std::string refusal, output;
-        if (found.empty()) {
-            refusal = " not found";
-        } else if (!FindFormatEntry(res.format)) {
-            refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
-        } else {
-            output = OutputFileName(found, res.format);
-            const auto [owner, first] = outputOwners.emplace(output, i);
-            const S_ToolResource& earlier = m_project.resources[owner->second];
-            if (!first)
-                refusal = ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
-                          Escaped(earlier.file) + "\"); not converted, so that one is not replaced";
-        }
-        if (!refusal.empty()) {
-            m_print("Error: " + where + refusal);
-            ++m_errors;
-            continue;
-        }
-        if (!IsPlainOutputName(found))
-            m_print("Warning: " + where + ": the output name " + Escaped(output) +
-                    " holds characters other than plain letters, digits and underscores");
-        m_queued[static_cast<Json::UInt>(i)] = found;
-    }
-}
-
-Json::Value C_ToolRun::JobDocument() const {
+Json::Value C_ConverterRun::JobDocument() const {
     Json::Value job(Json::objectValue);
     job["TwpProj"] = fs::absolute(m_project.path).lexically_normal().generic_string();
     if (!m_project.vexilon.isNull()) job["Vexilon"] = m_project.vexilon;
@@ -267,15 +177,15 @@ Json::Value C_ToolRun::JobDocument() const {
 
 // One converter a processor unless the command line or the tool project says otherwise, never
 // more than there are resources.
-int C_ToolRun::Converters() const {
+int C_ConverterRun::Converters() const {
     const int wanted = m_options.converters   ? m_options.converters
                        : m_project.converters ? m_project.converters
                                               : platform::UsableProcessors();
     return static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, wanted)), m_queued.size()));
 }
 
-bool C_ToolRun::FillQueue(C_JobQueueProducer& queue, C_ConverterRunner& runner, int converters,
-                          const std::vector<std::string>& converterArgs, std::optional<C_JobFeed>* feed) {
+bool C_ConverterRun::FillQueue(C_JobQueueProducer& queue, C_ConverterRunner& runner, int converters,
+                               const std::vector<std::string>& converterArgs, std::optional<C_JobFeed>* feed) {
     std::string error, startError;
     const bool created = queue.Create(&error);
     if (created) queue.RemoveOnSignals({});
@@ -302,8 +212,8 @@ bool C_ToolRun::FillQueue(C_JobQueueProducer& queue, C_ConverterRunner& runner, 
     return written && started;
 }
 
-void C_ToolRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_JobFeed& feed, C_ResultRelay& relay,
-                      bool feeding, int converters, const std::vector<std::string>& converterArgs) {
+void C_ConverterRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_JobFeed& feed, C_ResultRelay& relay,
+                           bool feeding, int converters, const std::vector<std::string>& converterArgs) {
     const auto refill = [&] {
         if (!feeding || feed.Pending() == 0) return;
         std::string why;
@@ -314,8 +224,14 @@ void C_ToolRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_Jo
     };
     for (;;) {
         // Only a queue with entries still to go in is looked at while the converters run.
-        runner.RelayFrom([&relay](size_t converter, const std::string& group) { relay.Take(converter, group); },
-                         feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
+        runner.RelayFrom(
+            [&relay](size_t converter, const std::string& group) {
+                // A stop comes between two results, never between recording a result (the
+                // journal) and saying it (the log).
+                const platform::StopSignalsHeld held;
+                relay.Take(converter, group);
+            },
+            feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
         if (!feeding || feed.Pending() == 0 || !queue.RanDry()) return;
         // Every converter found the queue empty before the rest went in (this process was held
         // up that long): more converters take the rest.
@@ -333,7 +249,7 @@ void C_ToolRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner, C_Jo
     }
 }
 
-void C_ToolRun::CountExits(const std::vector<S_ChildExit>& exits) {
+void C_ConverterRun::CountExits(const std::vector<S_ChildExit>& exits) {
     for (const S_ChildExit& exit : exits) {
         if (!exit.exited) {
             m_print("Error: resforge ended by signal " + std::to_string(exit.signal));
@@ -348,7 +264,7 @@ void C_ToolRun::CountExits(const std::vector<S_ChildExit>& exits) {
     }
 }
 
-void C_ToolRun::CountResults(const C_ResultRelay& relay) {
+void C_ConverterRun::CountResults(const C_ResultRelay& relay) {
     m_errors += static_cast<int>(relay.Failed().size());
     for (const auto& [index, file] : m_queued) {
         if (relay.Converted().count(index) || relay.Failed().count(index)) continue;
@@ -357,7 +273,7 @@ void C_ToolRun::CountResults(const C_ResultRelay& relay) {
     }
 }
 
-std::map<Json::UInt, std::string> C_ToolRun::Convert(size_t cleanupSteps) {
+std::map<Json::UInt, std::string> C_ConverterRun::Convert(size_t cleanupSteps, C_ResultRelay::S_Hooks hooks) {
     if (m_queued.empty()) {
         RemoveLeftovers();
         JobDocument();
@@ -374,6 +290,7 @@ std::map<Json::UInt, std::string> C_ToolRun::Convert(size_t cleanupSteps) {
     const bool feeding = FillQueue(queue, runner, converters, converterArgs, &feed);
     RemoveLeftovers();
     C_ResultRelay relay(m_print, m_queued, static_cast<size_t>(converters), cleanupSteps);
+    relay.SetHooks(std::move(hooks));
     Relay(queue, runner, *feed, relay, feeding, converters, converterArgs);
     relay.Finish();
     CountExits(runner.Wait());
@@ -382,11 +299,16 @@ std::map<Json::UInt, std::string> C_ToolRun::Convert(size_t cleanupSteps) {
     return relay.Converted();
 }
 
-int C_ToolRun::Summary(size_t converted) const {
-    m_print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " +
-            std::to_string(m_project.resources.size()) + " resources converted, " + std::to_string(m_errors) +
-            " errors");
-    return m_errors == 0 ? kToolExitOk : kToolExitFailed;
+void Announce(const S_ToolArgs& options, const S_ToolProject& project, const Printer& print) {
+    print("Information: Tonewright stand-in: " + std::string(options.rebuild ? "rebuilding " : "building ") +
+          Escaped(FileName(project.path)) + ", " + std::to_string(project.resources.size()) + " resources");
+    if (options.newFormat) print("Warning: -NewFormat: this build tool writes the classic output layout only");
+}
+
+int Summary(const S_ToolProject& project, size_t converted, int errors, const Printer& print) {
+    print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " +
+          std::to_string(project.resources.size()) + " resources converted, " + std::to_string(errors) + " errors");
+    return errors == 0 ? kToolExitOk : kToolExitFailed;
 }
 
 }  // namespace
@@ -405,13 +327,21 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
         print("Error: " + Escaped(error));
         return kToolExitUsage;
     }
-    C_ToolRun run(options, project, deliveryFolder, print);
-    run.Announce();
-    run.FindResources();
+    Announce(options, project, print);
+    int errors = 0;
+    std::map<Json::UInt, std::string> queued = FindToolResources(project, print, &errors);
     // A Build converts what changed; a Rebuild first removes what earlier builds made.
     C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
-    incremental.Prepare(&run.Queued());
-    const std::map<Json::UInt, std::string> converted = run.Convert(incremental.CleanupSteps());
-    incremental.Finish(run.Queued(), converted, recordCommits);
-    return run.Summary(converted.size());
+    incremental.Prepare(&queued);
+    // Each result is recorded as it comes; one held for an earlier resource is kept where a stop
+    // still says it.
+    C_StopLog::Reserve(project.resources.size());
+    C_ConverterRun run(options, project, deliveryFolder, print, queued);
+    const std::map<Json::UInt, std::string> converted =
+        run.Convert(incremental.CleanupSteps(),
+                    {.arrived = [&](Json::UInt index, const std::string& output,
+                                    bool failed) { incremental.Done(queued, index, output, failed); },
+                     .held = [](Json::UInt index, const std::string& line) { C_StopLog::Held(index, line); }});
+    incremental.Finish(queued, converted, recordCommits);
+    return Summary(project, converted.size(), errors + run.Errors(), print);
 }

@@ -3,6 +3,7 @@
 // lines it prints are also left beside the tool project (BuildLogPath) once the build has ended,
 // or with the line that says so when a signal stops it (StopLog.h).
 #include "outside/resforge-feed/ConverterRunner.h"
+#include "BuildRecord.h"
 #include "IncrementalBuild.h"
 #include "StopLog.h"
 #include "ToolBuild.h"
@@ -10,6 +11,7 @@
 #include "platform/SafeReplace.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 
@@ -54,6 +56,10 @@ int main(int argc, char** argv) {
         logWritten = false;
         logError = outcome.back();
     }
+    // The build ended: the journal of what it made goes, with the record in place or not (as
+    // RecordNotKeptWarning says, the next Build then converts everything).
+    if (recordPending)
+        ::unlink(JournalPath(std::filesystem::absolute(options.project).lexically_normal().string()).c_str());
     if (recordPending && !outcome.front().empty()) {
         // Said after the summary, and the log written again to hold it too.
         print(RecordNotKeptWarning(outcome.front()));

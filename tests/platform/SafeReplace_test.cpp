@@ -330,3 +330,29 @@ TEST(SafeReplace, CopyFileReplacingKeepsTheRules) {
     }
     EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"fifo", "target.wav"}));
 }
+
+// The names a writer killed before its rename leaves: "." and the target's name (its first 200
+// bytes), ".", six letters or digits; nothing else is taken for one.
+TEST(SafeReplace, TempNamesAreKnownByTheirTarget) {
+    const std::string longName = std::string(250, 'n') + ".p16";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string target;
+        bool temp;
+    } cases[] = {
+        {"the pattern", ".Audio_A.md4.a1B2c3", "Audio_A.md4", true},
+        {"five letters", ".Audio_A.md4.a1B2c", "Audio_A.md4", false},
+        {"seven letters", ".Audio_A.md4.a1B2c3d", "Audio_A.md4", false},
+        {"no letter or digit", ".Audio_A.md4.a1B-c3", "Audio_A.md4", false},
+        {"no leading dot", "Audio_A.md4.a1B2c3", "Audio_A.md4", false},
+        {"another target", ".Audio_A.md4.a1B2c3", "Audio_A.md", false},
+        {"the target itself", "Audio_A.md4", "Audio_A.md4", false},
+        {"a long name, cut", "." + longName.substr(0, 200) + ".Xy12ab", longName, true},
+        {"a long name, whole", "." + longName + ".Xy12ab", longName, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::IsTempNameOf(c.file, c.target), c.temp) << c.what;
+        if (c.temp) EXPECT_EQ(c.file.rfind(platform::TempNamePrefix(c.target), 0), 0u) << c.what;
+    }
+}

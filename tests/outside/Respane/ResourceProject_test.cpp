@@ -271,7 +271,8 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
 }
 
 // A Rebuild stopped after its clean-up and one conversion: no row keeps the earlier build's
-// result; each says what is on disk now.
+// result; each says what is on disk now (an output the clean-up removed and that is there again
+// was made by the stopped build before it could say so).
 TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
     const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
     ASSERT_EQ(project_.Open(Q(sbp)), 1);
@@ -282,6 +283,7 @@ TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
     WriteFileText(audioRes + "Audio_SPEECH1_8K.p16", std::string(1234, 'x'));  // converted before the stop
     WriteFileText(audioRes + "Audio_SPEECH3_8K.lp8", "an earlier build's");    // kept by the clean-up
+    WriteFileText(audioRes + "Audio_SPEECH1_8K.ima", std::string(77, 'x'));    // made again, not said before the stop
     WriteFileText(audioRes + "AudioRes.build.log",
                   "Information: Tonewright stand-in: rebuilding AudioRes.twp, 5 resources\n"
                   "Debug: removed " +
@@ -301,7 +303,7 @@ TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
         {BuildResult::kConverted, "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)"},
         {BuildResult::kFailed, "Audio_SPEECH2_16K.md4 removed, not built again: stopped"},
         {BuildResult::kStopped, "Audio_SPEECH3_8K.lp8 of an earlier build, not built again: stopped"},
-        {BuildResult::kFailed, "Audio_SPEECH1_8K.ima removed, not built again: stopped"},
+        {BuildResult::kConverted, "Audio_SPEECH1_8K.ima, 77 bytes, IMA (65), made before the stop"},
         {BuildResult::kFailed, "not built: stopped"},
     };
     ASSERT_EQ(table_.Results().size(), expected.size());

@@ -80,6 +80,12 @@ protected:
                 sources << line.section(" -> ", 0, 0).section(' ', 2).section('/', -1);
         return sources;
     }
+    // The file's bytes with its last sample changed: the same size, other content.
+    std::string SameSizeEdit(const char* name) const {
+        std::string bytes = testing_support::ReadFileText(dir_.file(name));
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x55);
+        return bytes;
+    }
     static int64_t Time(const std::string& path) {
         S_FileStamp stamp;
         return StampFile(path, &stamp) ? stamp.time : -1;
@@ -131,6 +137,26 @@ TEST_F(IncrementalBuildTest, BuildConvertsOnlyWhatChanged) {
          {"c.wav"}},
         {"a removed output", [&] { fs::remove(Out("Audio_B.lp8")); }, {"b.wav"}},
         {"an output changed by hand", [&] { WriteFileText(Out("Audio_A.md4"), "mine"); }, {"a.wav"}},
+        // Takes cut to one length and copied with their times (cp -p, rsync -t, tar x), then moved
+        // into place: only the file it is tells them apart.
+        {"another file of the same size and times moved into place",
+         [&] {
+             WriteFileText(dir_.file("sounds/take.wav"), SameSizeEdit("sounds/a.wav"));
+             fs::last_write_time(dir_.file("sounds/take.wav"), fs::last_write_time(dir_.file("sounds/a.wav")));
+             fs::rename(dir_.file("sounds/take.wav"), dir_.file("sounds/a.wav"));
+         },
+         {"a.wav"}},
+        // A sound written and built within one second, then edited within it: on a file system
+        // of a one-second time step the edit leaves the time the last build saw.
+        {"a same-size edit with the time set back to the second of the last build",
+         [&] {
+             const auto second = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
+             fs::last_write_time(dir_.file("sounds/b.wav"), second);
+             ASSERT_EQ(Converted(Run()), QStringList{"b.wav"});
+             WriteFileText(dir_.file("sounds/b.wav"), SameSizeEdit("sounds/b.wav"));
+             fs::last_write_time(dir_.file("sounds/b.wav"), second);
+         },
+         {"b.wav"}},
     };
     for (const Case& c : cases) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a new file time
@@ -293,6 +319,80 @@ TEST_F(IncrementalBuildTest, TheRecordKeepsTheConverterOnceAndReadsTheEarlierLay
             << broken.Text();
         EXPECT_EQ(Converted(broken).size(), 3) << c.what;
     }
+}
+
+// The build tool before stamped files by their path, size and time only. Its record proves no
+// source (each converts once, without a word), but the outputs it names are still known: a
+// Rebuild removes them as its own.
+TEST_F(IncrementalBuildTest, StampsOfTheEarlierToolConvertOnceAndRemoveQuietly) {
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    const auto stripStamps = [&] {
+        Json::Value root;
+        std::string reason;
+        ASSERT_EQ(ParseJsonText(testing_support::ReadFileText(record), &root, &reason), E_JsonParse::Parsed) << reason;
+        for (Json::Value& item : root["Outputs"]) {
+            item.removeMember("Digest");
+            for (Json::Value* stamp : {&item["Source"], &item["Made"][0]})
+                for (const char* field : {"Change", "Device", "Inode"}) stamp->removeMember(field);
+        }
+        WriteFileText(record, WriteJsonText(root, true));
+    };
+    stripStamps();
+    const IncrementalRun build = Run();
+    EXPECT_EQ(build.exitCode, 0) << build.Text();
+    EXPECT_EQ(Converted(build).size(), 3) << build.Text();
+    EXPECT_EQ(build.Count("Warning:"), 0) << build.Text();
+    EXPECT_TRUE(Converted(Run()).isEmpty());
+
+    stripStamps();
+    const IncrementalRun rebuild = Run(true);
+    EXPECT_EQ(rebuild.exitCode, 0) << rebuild.Text();
+    EXPECT_EQ(rebuild.Count("Warning:"), 0) << rebuild.Text();
+    EXPECT_EQ(rebuild.lines.filter(QRegularExpression("^Debug: removed .*, made by an earlier build$")).size(), 3)
+        << rebuild.Text();
+}
+
+// A source whose times are too close to its conversion's to prove it (an edit within a file
+// system's time step leaves them as they were): the record keeps a digest of its content, and
+// the content then tells. Once its times are old enough, the stamp alone proves it.
+TEST(BuildRecordStamp, ASourceTooRecentForItsTimesIsProvenByItsContent) {
+    testing_support::TempDir dir;
+    const std::string source = dir.file("take.wav"), output = dir.file("Audio_TAKE.p16");
+    WriteFileText(source, "RIFF take one");
+    WriteFileText(output, "converted");
+    S_ConversionStamp stamp;
+    ASSERT_TRUE(StampSource(source, &stamp.source));
+    EXPECT_TRUE(stamp.source.Full());
+    stamp.sourceDigest = FileDigest(source);
+    ASSERT_EQ(stamp.sourceDigest.size(), 16u);
+    stamp.settings = "row";
+    stamp.converter = "resforge:1:1;";
+    S_FileStamp made;
+    ASSERT_TRUE(StampFile(output, &made));
+    C_BuildRecord record(dir.file("x.build.record"), dir.path().string());
+    record.Remember(output, stamp, {made});
+    EXPECT_EQ(record.WhyNotCurrent(output, stamp), "");
+
+    // The next build sees the very stamp (a coarse file system) and times now old enough.
+    S_ConversionStamp later = stamp;
+    later.sourceDigest.clear();
+    WriteFileText(source, "RIFF take two");
+    std::string error, warning;
+    ASSERT_TRUE(record.Save(&error)) << error;
+    C_BuildRecord loaded(dir.file("x.build.record"), dir.path().string());
+    ASSERT_TRUE(loaded.Load(&warning)) << warning;
+    for (const C_BuildRecord* r : {&record, &loaded})
+        EXPECT_EQ(r->WhyNotCurrent(output, later), "the source changed within its file system's time step");
+
+    WriteFileText(source, "RIFF take one");
+    EXPECT_EQ(loaded.WhyNotCurrent(output, later), "");
+    loaded.Settled(output, later);
+    WriteFileText(source, "RIFF take two");
+    EXPECT_EQ(loaded.WhyNotCurrent(output, later), "") << "settled: the times alone prove it";
+    S_ConversionStamp now = later;
+    ASSERT_TRUE(StampSource(source, &now.source));
+    EXPECT_EQ(loaded.WhyNotCurrent(output, now), "the source changed") << "this file system's own times";
 }
 
 // A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so

@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
+#include "platform/SafeReplace.h"
 #include "platform/ShmQueue.h"
 
 namespace fs = std::filesystem;
@@ -161,4 +163,61 @@ TEST_F(LeftoversTest, TheNextBuildRemovesWhatKilledProcessesLeft) {
     EXPECT_FALSE(fs::exists(Block(tool.Pid())));
     EXPECT_FALSE(fs::exists(Lock(tool.Pid())));
     EXPECT_TRUE(WorkFolders().empty());
+}
+
+// A writer killed between naming its finished output and the rename (held there by a test shim)
+// leaves the output's temporary file in the project folder. The next Build, and the next Rebuild,
+// remove it at their start; names of that pattern for no output of this project, of another
+// length, or what is no regular file stay.
+TEST_F(LeftoversTest, AWriterKilledBeforeItsRenameLeavesNoFileForTheNextBuild) {
+    testing_support::WriteFileBytes(dir_.file("short.wav"), failing_project::SpeechWav(800));
+    testing_support::WriteFileText(dir_.file("AudioRes/AudioRes.twp"),
+                                   "[Resources]\nRes0=" + dir_.file("short.wav") + ", 5, 0, 0, 0, 0\n");
+    const std::set<std::string> others = {".Audio_OTHER.md4.a1B2c3", ".Audio_SHORT.md4.abc", ".AudioRes.twp.Zz9Yy8",
+                                          ".Audio_SHORT.md4.Qq11Qq"};
+    for (const std::string& name : others) {
+        if (name.back() == 'q') fs::create_directory(dir_.file("AudioRes/" + name));
+        else testing_support::WriteFileText(dir_.file("AudioRes/" + name), "keep");
+    }
+    const auto dotFiles = [this] {
+        std::set<std::string> names;
+        for (const std::string& name : testing_support::FolderEntries(dir_.file("AudioRes")))
+            if (name.front() == '.') names.insert(name);
+        return names;
+    };
+    const std::string tool = testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "Rebuild" : "Build");
+        std::vector<std::string> args = {"-Hide", "-Build", "AudioRes.twp"};
+        if (rebuild) args.insert(args.begin() + 2, "-R");
+        const std::string mark = tmp_.file("renaming");
+        fs::remove(mark);
+        platform::PipedProcessOptions options;
+        options.workingFolder = dir_.file("AudioRes");
+        options.extraEnv = {"TMPDIR=" + tmp_.path().string(), "LD_PRELOAD=" RENAME_HOLD, "RENAME_HOLD_MARK=" + mark,
+                            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+        platform::PipedProcess held;
+        std::string error;
+        ASSERT_TRUE(held.Start(tool, args, options, &error)) << error;
+        const bool renaming = WaitFor([&] { return fs::exists(mark); });
+        held.Terminate(SIGKILL);  // the tool and its converter, as the workbench ends a build that will not stop
+        const std::string output = held.ReadAll();
+        held.Wait();
+        ASSERT_TRUE(renaming) << "no writer came to its rename\n" << output;
+        std::set<std::string> left = dotFiles();
+        for (const std::string& name : others) left.erase(name);
+        ASSERT_EQ(left.size(), 1u) << testing::PrintToString(left);
+        ASSERT_TRUE(platform::IsTempNameOf(*left.begin(), "Audio_SHORT.md4")) << *left.begin();
+
+        const auto build =
+            testing_support::RunProgram(tool, args, dir_.file("AudioRes"), {"TMPDIR=" + tmp_.path().string()});
+        EXPECT_EQ(build.exitCode, 0) << build.output;
+        EXPECT_NE(build.output.find("Debug: removed " + dir_.file("AudioRes/" + *left.begin()) +
+                                    ", the unfinished Audio_SHORT.md4 of a writer that was stopped"),
+                  std::string::npos)
+            << build.output;
+        EXPECT_EQ(dotFiles(), others);
+        EXPECT_TRUE(fs::is_regular_file(dir_.file("AudioRes/Audio_SHORT.md4")));
+    }
 }

@@ -124,3 +124,30 @@ TEST(ResultRelay, FailedResultsAreNeverShownConverted) {
     EXPECT_EQ(relay.Converted().size(), 1u);
     EXPECT_EQ(relay.Failed().size(), 3u);
 }
+
+// The hooks hear of each result as it comes, in the order it comes, whatever waits to be shown:
+// a converted result held for an earlier resource has its progress line held until it is shown.
+TEST(ResultRelay, HooksFollowResultsAsTheyCome) {
+    Relayed out;
+    std::vector<std::string> arrived;
+    std::map<Json::UInt, std::string> held;
+    C_ResultRelay relay(out.print, kQueued, 3);
+    relay.SetHooks(
+        {.arrived = [&](Json::UInt index, const std::string& output,
+                        bool failed) { arrived.push_back(std::to_string(index) + output + (failed ? "!" : "")); },
+         .held =
+             [&](Json::UInt index, const std::string& line) {
+                 if (line.empty()) held.erase(index);
+                 else held[index] = line;
+             }});
+    relay.Take(2, Result(3, "D.out"));
+    relay.Take(1, "Result:{\"Fmt\" : 0, \"OpF\" : \"B.out\", \"ResIdx\" : 1}\n");
+    EXPECT_EQ(arrived, (std::vector<std::string>{"3D.out", "1B.out!"}));
+    EXPECT_TRUE(out.lines.empty());
+    // Only the converted one is held to be said; the failed one is not.
+    EXPECT_EQ(held, (std::map<Json::UInt, std::string>{{3, "Information: (1/3) d.wav -> D.out (format 5)"}}));
+    relay.Take(0, Result(0, "A.out"));
+    EXPECT_EQ(arrived, (std::vector<std::string>{"3D.out", "1B.out!", "0A.out"}));
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(out.lines.back(), "Information: (3/3) d.wav -> D.out (format 5)");
+}

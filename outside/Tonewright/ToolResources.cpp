@@ -1,0 +1,105 @@
+#include "ToolResources.h"
+
+#include "common/TextFunctions.h"
+#include "converter/ConvertResource.h"
+#include "converter/FormatTable.h"
+#include "platform/RegularFile.h"
+
+#include <filesystem>
+#include <sstream>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Printer = std::function<void(const std::string&)>;
+
+std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Every quoted sample of the table's DEFROOT and DEFDRUM lines must exist as a .wav or .wax file
+// in the resource folders or among the links. Answers the number of missing samples.
+int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                         const Printer& print) {
+    std::string text, why;
+    if (!platform::ReadRegularFile(project.instrumentTable, &text, &why)) {
+        print("Error: cannot read the instrument table " + Escaped(project.instrumentTable) + ": " + why);
+        return 1;
+    }
+    std::istringstream in(text);
+    int missing = 0;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find("DEFROOT") == std::string::npos && line.find("DEFDRUM") == std::string::npos) continue;
+        const size_t open = line.find('"');
+        const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos) continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        bool found = links.count(name) > 0 && IsFile(links.at(name));
+        for (const std::string& folder : project.resourceFolders) {
+            for (const char* extension : {".wav", ".wax"}) found = found || IsFile(folder + "/" + name + extension);
+        }
+        if (!found) {
+            print("Error: " + Escaped(project.instrumentTable) + "(" + std::to_string(number) + "): sample \"" +
+                  Escaped(name) + "\" not found");
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
+std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project, const Printer& print, int* errors) {
+    std::map<Json::UInt, std::string> queued;
+    std::string linkProblem;
+    const std::map<std::string, std::string> links = LinkedResources(project, &linkProblem);
+    if (!linkProblem.empty()) {
+        print("Error: " + Escaped(linkProblem));
+        ++*errors;
+    }
+    const std::string& table = project.instrumentTable;
+    if (table.size() > 4 && strcasecmp(table.c_str() + table.size() - 4, ".idt") == 0)
+        *errors += CheckInstrumentTable(project, links, print);
+    // The ones not found, of a format the converter does not convert, or of an output name an
+    // earlier resource has (its output would replace that one's) are said in the project's order
+    // and not queued.
+    const std::string twpName = Escaped(FileName(project.path));
+    std::map<std::string, size_t> outputOwners;
+    for (size_t i = 0; i < project.resources.size(); ++i) {
+        const S_ToolResource& res = project.resources[i];
+        const std::string found = FindResource(project, links, res.file);
+        const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
+        std::string refusal, output;
+        if (found.empty()) {
+            refusal = " not found";
+        } else if (!FindFormatEntry(res.format)) {
+            refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
+        } else {
+            output = OutputFileName(found, res.format);
+            const auto [owner, first] = outputOwners.emplace(output, i);
+            const S_ToolResource& earlier = project.resources[owner->second];
+            if (!first)
+                refusal = ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
+                          Escaped(earlier.file) + "\"); not converted, so that one is not replaced";
+        }
+        if (!refusal.empty()) {
+            print("Error: " + where + refusal);
+            ++*errors;
+            continue;
+        }
+        if (!IsPlainOutputName(found))
+            print("Warning: " + where + ": the output name " + Escaped(output) +
+                  " holds characters other than plain letters, digits and underscores");
+        queued[static_cast<Json::UInt>(i)] = found;
+    }
+    return queued;
+}
