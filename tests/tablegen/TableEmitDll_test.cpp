@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SystemCCompiler.h"
 #include "TableProject.h"
 #include "common/CUIniFile.h"
 #include "interfaces/TableEmitExports.h"
@@ -86,6 +87,37 @@ TEST(TableEmitDll, WritesTheFourFilesOfAProjectBuiltInCode) {
               std::string::npos);
     EXPECT_EQ(generate("KX2300", nullptr, dll.path().c_str(), kInitTableModeC), 0);
     EXPECT_EQ(generate("KX2300", &project.info, dll.path().c_str(), 7), 0);
+}
+
+// A firmware compiles the C headers with its C compiler, and a header included twice in one file
+// (directly and through another header) adds nothing the second time.
+TEST(TableEmitDll, EveryGeneratedHeaderCompilesIncludedTwice) {
+    const std::string compiler = TABLEGEN_SYSTEM_C_COMPILER;
+    if (compiler.empty() || !fs::exists(compiler)) GTEST_SKIP() << "no C compiler was found at configure time";
+    for (bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "tables with data" : "an empty project");
+        S_EmptyProject project;
+        if (filled) FillProject(project);
+        testing_support::TempDir dir;
+        S_ChipFolder chip;
+        ASSERT_EQ(
+            C_InitTableInfoMgr("KX2300", &project.info, dir.path().c_str(), kInitTableModeC, chip.path()).Generate(),
+            1);
+        testing_support::WriteFileText(dir.file("Platform.h"), "#include <stddef.h>\ntypedef unsigned char BYTE;\n");
+        std::string source;
+        for (int round = 0; round < 2; ++round)
+            for (const char* name : kCFiles) source += std::string("#include \"") + name + "\"\n";
+        source +=
+            "int main(void) {\n"
+            "    const void* tables[] = {abyVXLCurveTable, abyColorFlyIndexTable, abyColorFlyDeltaTable};\n"
+            "    return tables[0] == NULL && UINT16_MaxEventCnt > 0;\n"
+            "}\n";
+        testing_support::WriteFileText(dir.file("main.c"), source);
+        const testing_support::RunResult run =
+            testing_support::RunProgram(compiler, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", dir.path().string(),
+                                                   dir.file("main.c"), "-o", dir.file("firmware")});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
 }
 
 // A copy in its own folder is its own module: its ChipProperty.cfg gives the chip MIDI.
