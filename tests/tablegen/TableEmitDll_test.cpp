@@ -178,6 +178,55 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
         << refused.output;
 }
 
+// A tool project's values reach the files as written or are refused with their key and range, the
+// files untouched: the pin map refuses what its fields cannot hold, the generator what the files
+// cannot carry. A colour in 0x notation is its value.
+TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
+    const std::string pins =
+        "Pin0_Convert=1\nPin0_OutPinPWMType=2\nPin0_YResolution=63\nPin1_Convert=1\nPin1_OutPinPWMType=2\n"
+        "Pin1_YResolution=63\nPin2_Convert=1\nPin2_OutPinPWMType=2\nPin2_YResolution=63\n"
+        "DynamicCurveEnable=1\nDynamicCurveActiveHigh=1\n";
+    const struct {
+        const char* name;
+        std::string synth;
+        std::string pinMap;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"colour in 0x notation", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+         "#define UINT16_ColorGroupNum\t0x1\r\n"},
+        {"Y resolution 256", "", pins + "Pin1_YResolution=256\n", 2, "Pin1_YResolution = 256 is outside 0 to 255"},
+        {"colour that is no number", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=orange\n", 2,
+         "DynamicCurveColor0 = \"orange\" is no colour"},
+        {"PWM rate 70000", "PWMOutputRates=70000\n", "", 1, "PWMOutputRates = 70000 is outside 0 to 65535"},
+        {"256 colours", "", pins + "DynamicCurveNumber=256\n", 1, "DynamicCurveNumber = 256 is outside 0 to 255"},
+        {"group number -4", "", pins + "DynamicCurveGroupNum=-4\n", 1, "DynamicCurveGroupNum = -4 is outside 0 to 10"},
+        {"polyphony -1", "PolyphonyNum=-1\n", "", 1, "PolyphonyNum = 65535 is outside 0 to 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir work, out;
+        testing_support::WriteFileText(work.file("Game.twp"), "[SynthLibConfigInfo]\nChannelNum=1\n" + c.synth +
+                                                                  "[VexilonPinMapInfo]\n" + c.pinMap);
+        const testing_support::RunResult run =
+            testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+                                        {work.file("Game.twp"), "KX2300", out.path().string() + "/", "1"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.exitCode == 0) {
+            EXPECT_NE(ReadFileText(out.file("SynthesizerParam_C.h")).find(c.said), std::string::npos);
+            // Group 1, active high, 1 colour, mask 0, then the orange at resolution 63.
+            EXPECT_NE(ReadFileText(out.file("ColorFlyIndexTable.h"))
+                          .find("\t0x1,\r\n\t0x1,\r\n\t0x1,\r\n\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n"
+                                "\t0x0,\r\n\t0x1F,\r\n\t0x3F,\r\n"),
+                      std::string::npos)
+                << ReadFileText(out.file("ColorFlyIndexTable.h"));
+        } else {
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+            EXPECT_TRUE(fs::is_empty(out.path()));
+        }
+    }
+}
+
 // A tool project is read as every reader of it reads it: one that starts with a UTF-8 mark gives
 // the tables of the plain file; a UTF-16 one is refused with what it is, and writes nothing.
 TEST(TableEmitDll, ToolReadsAMarkedProjectAndRefusesUtf16) {
