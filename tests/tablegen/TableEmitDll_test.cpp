@@ -193,12 +193,22 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
         int exitCode;
         const char* said;
     } cases[] = {
-        {"colour in 0x notation", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+        {"colour in 0x notation", "",
+         pins + "DynamicCurveGroupNum=1\nDynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
          "#define UINT16_ColorGroupNum\t0x1\r\n"},
         {"Y resolution 256", "", pins + "Pin1_YResolution=256\n", 2, "Pin1_YResolution = 256 is outside 0 to 255"},
+        {"Y resolution -1", "", pins + "Pin1_YResolution=-1\n", 2, "Pin1_YResolution = -1 is outside 0 to 255"},
         {"colour that is no number", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=orange\n", 2,
          "DynamicCurveColor0 = \"orange\" is no colour"},
         {"PWM rate 70000", "PWMOutputRates=70000\n", "", 1, "PWMOutputRates = 70000 is outside 0 to 65535"},
+        // Past int the value is held at its bound, so it is refused as well, never wrapped to 0.
+        {"PWM rate 2^31", "PWMOutputRates=2147483648\n", "", 1, "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate 2^32", "PWMOutputRates=4294967296\n", "", 1, "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate 99999999999", "PWMOutputRates=99999999999\n", "", 1,
+         "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate -1", "PWMOutputRates=-1\n", "", 1, "PWMOutputRates = -1 is outside 0 to 65535"},
+        {"group number missing", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+         "#define UINT16_ColorGroupNum\t0x1\r\n"},
         {"256 colours", "", pins + "DynamicCurveNumber=256\n", 1, "DynamicCurveNumber = 256 is outside 0 to 255"},
         {"group number -4", "", pins + "DynamicCurveGroupNum=-4\n", 1, "DynamicCurveGroupNum = -4 is outside 0 to 10"},
         {"polyphony -1", "PolyphonyNum=-1\n", "", 1, "PolyphonyNum = 65535 is outside 0 to 32"},
