@@ -100,9 +100,9 @@ struct S_ValueRange {
 bool Always(I_VexilonPinMapInfoMgr*) { return true; }
 bool WithColorFly(I_VexilonPinMapInfoMgr* pinMap) { return pinMap->GetDynamicCurveEnable() != 0; }
 constexpr S_ValueRange kValueRanges[] = {
-    {"ChannelNum", 0, kSynthLibChannelLists, "the speech channels a configuration holds (a 16-bit value)",
+    {"ChannelNum", 0, kSynthLibChannelLists, "a configuration holds 32 speech channels; -1 is 65535 in its 16 bits",
      [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetChannelNum(); }, Always},
-    {"PolyphonyNum", 0, kSynthLibChannelLists, "the voices a configuration holds (a 16-bit value)",
+    {"PolyphonyNum", 0, kSynthLibChannelLists, "a configuration holds 32 voices; -1 is 65535 in its 16 bits",
      [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetPolyphonyNum(); }, Always},
     {"PWMOutputRates", 0, UINT16_MAX, "UINT16_PWMOutputRate is 16 bits",
      [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetPWMOutputRates(); }, Always},

@@ -354,9 +354,10 @@ TEST_F(GenerationTest, SettingsOutsideTheirRangeAreRefusedNamed) {
     EXPECT_EQ(Generate(), 0);
     C_InitTableInfoMgr tables("KX2300", &project.info, Folder().c_str(), kInitTableModeC, chip.path());
     EXPECT_EQ(tables.Generate(), 0);
-    EXPECT_EQ(tables.GetError(),
-              "ChannelNum = 65535 is outside 0 to 32 (the speech channels a configuration holds (a 16-bit value)); "
-              "PWMOutputRates = 70000 is outside 0 to 65535 (UINT16_PWMOutputRate is 16 bits)");
+    EXPECT_EQ(
+        tables.GetError(),
+        "ChannelNum = 65535 is outside 0 to 32 (a configuration holds 32 speech channels; -1 is 65535 in its 16 bits); "
+        "PWMOutputRates = 70000 is outside 0 to 65535 (UINT16_PWMOutputRate is 16 bits)");
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
