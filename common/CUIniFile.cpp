@@ -338,7 +338,9 @@ I_CUStringList* C_CUIniFile::GetStringList(const char* section, const char* keyP
 int C_CUIniFile::GetInt(const char* section, const char* key, int defaultValue) {
     std::string value;
     if (!Lookup(section, key, INI_PATH_NONE, 0, value)) return defaultValue;
-    return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    // Held within int, never wrapped: 4294967296 reads as 2147483647, so a reader that checks a
+    // range sees a value past it.
+    return static_cast<int>(LeadingInteger(value, INT_MIN, INT_MAX));
 }
 
 double C_CUIniFile::GetDouble(const char* section, const char* key, double defaultValue) {

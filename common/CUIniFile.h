@@ -52,7 +52,8 @@ public:
     // The values of keyPrefix1, keyPrefix2, ... up to the first missing number, in the object's
     // result list (valid until the next GetStringList).
     virtual I_CUStringList* GetStringList(const char* section, const char* keyPrefix, int pathType, int msgMode) = 0;
-    // The leading integer of the value, or the default when the section or key is missing.
+    // The leading integer of the value, held within int (a longer one reads as INT_MAX or INT_MIN),
+    // or the default when the section or key is missing.
     virtual int GetInt(const char* section, const char* key, int defaultValue) = 0;
     // The leading number of the value (C notation whatever the locale), or the default.
     virtual double GetDouble(const char* section, const char* key, double defaultValue) = 0;

@@ -61,6 +61,8 @@ public:
         const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
         return value ? value : "";
     }
+    // The key's text as the section holds it; null for a missing key.
+    const char* Value(const std::string& key) { return m_ini->GetString(m_section, key.c_str(), 0, 0); }
     // A signed 64-bit decimal.
     int64_t Int64(const std::string& key, int64_t def) {
         const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);

@@ -32,9 +32,11 @@ int DigitValue(char c, int base) {
 
 // Accumulates the digits of [first, last) in the base into value, stopping at the first
 // character that is not a digit of the base; true when every character was one. The sum is
-// kept unsigned so that long numbers wrap without overflow.
-bool Accumulate(const char* first, const char* last, int base, int& value) {
+// kept unsigned so that long numbers wrap without overflow; with wide, the same sum is also kept
+// in 64 bits, held at UINT64_MAX instead of wrapping.
+bool Accumulate(const char* first, const char* last, int base, int& value, uint64_t* wide = nullptr) {
     uint32_t acc = 0;
+    uint64_t held = 0;
     bool whole = true;
     for (const char* p = first; p < last; ++p) {
         int digit = DigitValue(*p, base);
@@ -43,9 +45,35 @@ bool Accumulate(const char* first, const char* last, int base, int& value) {
             break;
         }
         acc = acc * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+        const uint64_t b = static_cast<uint64_t>(base);
+        const uint64_t d = static_cast<uint64_t>(digit);
+        held = held > (UINT64_MAX - d) / b ? UINT64_MAX : held * b + d;
     }
     value = static_cast<int>(acc);
+    if (wide) *wide = held;
     return whole;
+}
+
+bool DecimalNumber(const char* text, int& value, uint64_t* wide) {
+    if (!text || !*text) return false;
+    return Accumulate(text, text + std::strlen(text), 10, value, wide);
+}
+
+bool HexNumber(const char* text, int& value, uint64_t* wide) {
+    if (!text || !*text) return false;
+    const char* first = text;
+    const char* last = text + std::strlen(text);
+    if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) first += 2;
+    else if (last[-1] == 'h' || last[-1] == 'H') --last;
+    else return false;
+    return Accumulate(first, last, 16, value, wide);
+}
+
+bool BinaryNumber(const char* text, int& value, uint64_t* wide) {
+    if (!text || !*text) return false;
+    const char* last = text + std::strlen(text);
+    if (last[-1] != 'b' && last[-1] != 'B') return false;
+    return Accumulate(text, last - 1, 2, value, wide);
 }
 
 const char kFieldSeparators[] = ",;";
@@ -64,30 +92,22 @@ int FindStringInList(const char* text, I_CUStringList* list) {
 
 bool IsStringInList(const char* text, I_CUStringList* list) { return FindStringInList(text, list) >= 0; }
 
-bool ParseDecimalNumber(const char* text, int& value) {
-    if (!text || !*text) return false;
-    return Accumulate(text, text + std::strlen(text), 10, value);
-}
+bool ParseDecimalNumber(const char* text, int& value) { return DecimalNumber(text, value, nullptr); }
 
-bool ParseHexNumber(const char* text, int& value) {
-    if (!text || !*text) return false;
-    const char* first = text;
-    const char* last = text + std::strlen(text);
-    if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) first += 2;
-    else if (last[-1] == 'h' || last[-1] == 'H') --last;
-    else return false;
-    return Accumulate(first, last, 16, value);
-}
+bool ParseHexNumber(const char* text, int& value) { return HexNumber(text, value, nullptr); }
 
-bool ParseBinaryNumber(const char* text, int& value) {
-    if (!text || !*text) return false;
-    const char* last = text + std::strlen(text);
-    if (last[-1] != 'b' && last[-1] != 'B') return false;
-    return Accumulate(text, last - 1, 2, value);
-}
+bool ParseBinaryNumber(const char* text, int& value) { return BinaryNumber(text, value, nullptr); }
 
 bool ParseNumber(const char* text, int& value) {
     return ParseDecimalNumber(text, value) || ParseHexNumber(text, value) || ParseBinaryNumber(text, value);
+}
+
+bool ParseWideNumber(const char* text, uint64_t& value) {
+    int low = 0;
+    uint64_t wide = 0;
+    const bool whole = DecimalNumber(text, low, &wide) || HexNumber(text, low, &wide) || BinaryNumber(text, low, &wide);
+    if (whole) value = wide;
+    return whole;
 }
 
 C_CUString GetListField(const char* text, int n) {

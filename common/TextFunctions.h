@@ -6,6 +6,7 @@
 #include "CUString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class I_CUStringList;
@@ -32,6 +33,10 @@ bool ParseDecimalNumber(const char* text, int& value);
 bool ParseHexNumber(const char* text, int& value);
 // "b"/"B" suffix after the digits 0 and 1; a lone "b" is the value 0.
 bool ParseBinaryNumber(const char* text, int& value);
+// A text ParseNumber takes whole, read without wrapping: its value in 64 bits, UINT64_MAX for
+// anything larger, so that a reader can refuse what its field cannot hold. The value is only set
+// when the whole text is a number.
+bool ParseWideNumber(const char* text, uint64_t& value);
 
 // The n-th field (from 1) of a text whose fields are separated by "," or ";", trimmed of
 // blanks, tabs and newlines; n of 0 or less gives the whole text trimmed; a missing field or

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "common/CUIniFile.h"
 #include "interfaces/VexilonServices.h"
@@ -25,6 +28,28 @@ constexpr int kMaxPerPin = kPins;     // IO expanders and HW PWM source clocks: 
 constexpr int kMaxLevelTable = 256;   // dynamic-curve colours and points over the levels 0 .. 255
 
 int ListCount(int value, int limit) { return std::clamp(value, 0, limit); }
+
+// A colour as a section writes it: a decimal number of 32 bits (signed as the save writes it, or
+// unsigned), or "0x" and one to eight hexadecimal digits; blanks around it are allowed.
+std::optional<int32_t> ColourValue(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const std::string_view digits = text.substr(2);
+        uint32_t value = 0;
+        if (digits.size() > 8) return std::nullopt;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        return static_cast<int32_t>(value);
+    }
+    if (text[0] == '+') text.remove_prefix(1);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (error != std::errc() || end != text.data() + text.size() || value < INT32_MIN || value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 // Entries before the first negative one, at most 32.
 int ListLength(const int32_t* values) {
@@ -496,7 +521,7 @@ const C_VexilonPinMapInfoMgr::S_PinKey C_VexilonPinMapInfoMgr::kPinKeys[] = {
     {"Pin%d_XResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.xResolution; },
      [](S_PinFields& p, int64_t v) { p.record.xResolution = static_cast<uint16_t>(v); }},
     {"Pin%d_YResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.yResolution; },
-     [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }},
+     [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
 };
 bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, section::C_SectionWriter& w, const Row&) {
     for (int i = 0; i < kPins; ++i) {
@@ -514,9 +539,17 @@ void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, section::C_SectionReader& r, 
     for (int i = 0; i < kPins; ++i) {
         S_PinFields fields{self.m_pins[i], self.m_records[i]};
         fields.record.convert = static_cast<uint8_t>(r.Int(section::Key(kPinConvertKey, i), 0));
-        for (const S_PinKey& key : kPinKeys)
-            key.set(fields,
-                    key.wide ? r.Int64(section::Key(key.pattern, i), 0) : r.Int(section::Key(key.pattern, i), 0));
+        for (const S_PinKey& key : kPinKeys) {
+            const std::string name = section::Key(key.pattern, i);
+            const bool checked = key.least != 0 || key.most != 0;
+            const int64_t value = key.wide || checked ? r.Int64(name, 0) : r.Int(name, 0);
+            if (checked && (value < key.least || value > key.most)) {
+                self.RefuseOnLoad(name + " = " + std::to_string(value) + " is outside " + std::to_string(key.least) +
+                                  " to " + std::to_string(key.most));
+                continue;
+            }
+            key.set(fields, value);
+        }
         // The point count is a 16-bit field.
         const std::string points = section::Key(kPinPointsKey, i);
         self.SetPoints(i, LoadPoints(r, points, static_cast<uint16_t>(r.Int(points + "Num", 0))));
@@ -554,7 +587,7 @@ void C_VexilonPinMapInfoMgr::LoadEventColours(C_Map& self, section::C_SectionRea
         c.type = r.Int64(section::Key(kEventColourTypeKey, n), 0);
         if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
             switch (c.type) {
-            case 1: c.color = r.Int(section::Key(kEventColourKeys[1], n), kWhite); break;
+            case 1: c.color = self.LoadColour(r, section::Key(kEventColourKeys[1], n), kWhite); break;
             case 2:
                 for (int j = 0; j < kPins; ++j) {
                     c.curveSet[j] = r.Int(section::Key(kEventColourSetKey, n, j), -1);
@@ -649,7 +682,7 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
      [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_dynamicColors.assign(ListCount(r.Int(std::string(row.key) + "Number", 0), kMaxLevelTable), 0);
          for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
-             self.m_dynamicColors[k] = r.Int(section::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
+             self.m_dynamicColors[k] = self.LoadColour(r, section::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
      },
      [](I_Map& from, I_Map& to) {
          const int count = from.GetDynamicCurveNumber();
@@ -788,10 +821,27 @@ int C_VexilonPinMapInfoMgr::SaveToIni(I_CUIniFile* ini) {
 }
 
 int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
+    m_loadRefusal.clear();
     if (!ini) return 0;
     section::C_SectionReader r(ini, kSection);
     section::LoadRows(kRows, *this, r);
-    return 1;
+    return m_loadRefusal.empty() ? 1 : 0;
+}
+
+void C_VexilonPinMapInfoMgr::RefuseOnLoad(const std::string& text) {
+    if (!m_loadRefusal.empty()) m_loadRefusal += "; ";
+    m_loadRefusal += text;
+}
+
+int32_t C_VexilonPinMapInfoMgr::LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def) {
+    const char* stored = r.Value(key);
+    // A key without a value reads as a missing one, as the other keys of the section do.
+    if (!stored || std::string_view(stored).find_first_not_of(" \t\r\n") == std::string_view::npos) return def;
+    std::optional<int32_t> colour = ColourValue(stored);
+    if (colour) return *colour;
+    RefuseOnLoad(key + " = \"" + std::string(stored) +
+                 "\" is no colour (a decimal number, or 0x and up to 8 hexadecimal digits)");
+    return def;
 }
 
 int CopyIOExpanders(I_VexilonPinMapInfoMgr* source, I_VexilonPinMapInfoMgr* target) {

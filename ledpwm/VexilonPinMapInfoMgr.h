@@ -60,8 +60,12 @@ public:
 
     // Writes the section; 0 after the first failed write of the pin and global keys, else 1.
     int SaveToIni(I_CUIniFile* ini) override;
-    // Reads the section with the load defaults; missing keys never fail. 1 (0 without a file).
+    // Reads the section with the load defaults; missing keys never fail. 1; 0 without a file, or
+    // when a value was refused (LoadRefusal says which: its setting keeps what it held).
     int LoadFromIni(I_CUIniFile* ini) override;
+    // The values the last LoadFromIni refused, each as "KEY = value ..." with what the key takes,
+    // joined by "; "; "" when it took every one.
+    const std::string& LoadRefusal() const { return m_loadRefusal; }
     int SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
                    int64_t multipin, const S_PinCurveRecord* record) override;
     int SetPinInfo8(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
@@ -216,8 +220,17 @@ private:
         bool wide;  // read as a 64-bit value
         int64_t (*get)(const S_PinFields&);
         void (*set)(S_PinFields&, int64_t);
+        // The values a checked key takes (read in 64 bits); a value outside is refused. Both 0:
+        // unchecked, the value is cut to the field as it stands.
+        int64_t least = 0;
+        int64_t most = 0;
     };
     static const S_PinKey kPinKeys[];
+    // Notes a refused value of the load.
+    void RefuseOnLoad(const std::string& text);
+    // A colour key read as a decimal or a 0x hexadecimal number; a missing key gives def, a text
+    // that is neither is refused (and gives def).
+    int32_t LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def);
     // One row per setting or family of keys, walked by load, save, copy and compare.
     static const Row kRows[];
     static bool SavePins(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
@@ -241,6 +254,7 @@ private:
     std::array<S_Pin, kVexilonPinCount> m_pins;
     std::array<S_PinCurveRecord, kVexilonPinCount> m_records{};
     std::string m_timer;
+    std::string m_loadRefusal;
     int32_t m_firmwareFrequency = 0;
     uint16_t m_usedRam = 0;
     uint16_t m_usedStack = 0;

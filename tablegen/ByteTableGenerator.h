@@ -2,7 +2,11 @@
 // C_ByteTableGeneratorBuilder_C (byte tables): a byte array written as source text the firmware
 // links in. The formats say how: a file header, the array head (with the array name), one item
 // line per byte (the last byte with its own format) and a closing text. A conditional table wraps
-// the array in "#if <condition>" and defines the name as NULL otherwise.
+// the array in "#if <condition>" and defines the name as NULL otherwise. A form with a guard
+// opens the text with a comment naming the table and an include guard made of the base name
+// ("VXLCurveTable" -> VXLCURVETABLE_H) and closes the guard at the end, so a second include of the
+// header in one file adds nothing; the header still defines the array, so it belongs in one .c
+// file.
 //
 //   C_ByteTableGeneratorBuilder_C builder;
 //   std::unique_ptr<C_ByteTableGenerator> table = builder.CreateGenerator();
@@ -27,6 +31,10 @@ struct S_ByteTableFormats {
     const char* lastItem;
     const char* fileHeader;
     const char* closing;
+    // The comment and guard before everything (the array name, then the guard name twice) and the
+    // guard's end on a line of its own (the guard name); null: no guard.
+    const char* guardHead = nullptr;
+    const char* guardEnd = nullptr;
 };
 
 class C_ByteTableGenerator {
@@ -49,8 +57,14 @@ public:
 protected:
     // The array head, the item lines and the closing.
     void WriteArray(C_TextModeFile& out);
+    // The guard's comment and opening, and its end (after a line end when the text before has none).
+    void WriteGuardHead(C_TextModeFile& out);
+    void WriteGuardEnd(C_TextModeFile& out, bool atLineStart);
 
     std::string m_name;
+    std::string m_baseName;
+    std::string m_guardHead;
+    std::string m_guardEnd;
     std::string m_arrayHead;
     std::string m_fileHeader;
     std::string m_closing;

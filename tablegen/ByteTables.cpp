@@ -129,6 +129,11 @@ bool WriteColorFlyTable(I_ModuleStatInfoMgr* project, C_TextModeFile& file, cons
 S_RunTimeCurveData::S_RunTimeCurveData(const std::string& configFolder)
     : mixer(configFolder.empty() ? C_VXLColorMixer() : C_VXLColorMixer(configFolder)) {}
 
+int32_t RunTimeCurveGroupNumber(I_VexilonPinMapInfoMgr* pinMap) {
+    if (!pinMap->GetDynamicCurveEnable()) return 0;
+    return std::max(pinMap->GetDynamicCurveGroupNum(), int32_t{1});
+}
+
 bool LoadRunTimeCurveGroups(I_ModuleStatInfoMgr* project, S_RunTimeCurveData& data) {
     I_VexilonPinMapInfoMgr* pinMap = PinMapOf(project);
     if (!pinMap) return false;
@@ -141,8 +146,7 @@ bool LoadRunTimeCurveGroups(I_ModuleStatInfoMgr* project, S_RunTimeCurveData& da
     if (table && count > 0) data.table.assign(table, table + count);
     else data.table.assign(std::begin(kDefaultRunTimeTable), std::end(kDefaultRunTimeTable));
     data.activeHigh = pinMap->GetDynamicCurveActiveHigh();
-    data.groupNum = pinMap->GetDynamicCurveGroupNum();
-    if (data.enabled && data.groupNum < 1) data.groupNum = 1;
+    data.groupNum = data.enabled ? RunTimeCurveGroupNumber(pinMap) : pinMap->GetDynamicCurveGroupNum();
     data.colorMixing = pinMap->GetWavLenColorLEDMixEn() != 0;
 
     data.levelResolutions.clear();

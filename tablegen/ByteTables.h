@@ -42,7 +42,7 @@ struct S_RunTimeCurveData {
     std::vector<uint32_t> colors;     // 0x00BBGGRR
     std::vector<S_CurvePoint> table;  // the dynamic-curve table, or the default one
     int32_t activeHigh = 0;
-    int32_t groupNum = 0;                   // raised to 1 when enabled
+    int32_t groupNum = 0;                   // RunTimeCurveGroupNumber
     bool colorMixing = false;               // colours go through the mixer first
     std::vector<uint8_t> levelResolutions;  // at most two, in the order met
     uint32_t secondResolutionMask = 0;
@@ -50,6 +50,15 @@ struct S_RunTimeCurveData {
     std::vector<uint8_t> deltaBytes;
     std::string message;  // why the check failed
 };
+
+// Run-time curve groups: one for every three pins, so the 32 pins hold at most 10.
+inline constexpr int32_t kMaxRunTimeCurveGroups = kVexilonPinCount / 3;
+// The colour count of the index data is one byte.
+inline constexpr int32_t kMaxRunTimeCurveColors = 255;
+
+// The group number the tables are built with: the pin map's, raised to 1 while the dynamic curve
+// is on (a map without the key says 0), and 0 while it is off.
+int32_t RunTimeCurveGroupNumber(I_VexilonPinMapInfoMgr* pinMap);
 
 // Reads the data from the project's pin map; false when the project or its pin map is missing.
 bool LoadRunTimeCurveGroups(I_ModuleStatInfoMgr* project, S_RunTimeCurveData& data);

@@ -14,15 +14,23 @@
 
 namespace {
 
-// File names and the parameter line of each mode.
+// File names, the parameter line of each mode, and what opens and closes the parameter file (the
+// C header's include guard).
 struct S_OutputMode {
     std::array<const char*, kInitTableFiles> fileNames;
     const char* paramLine;
+    const char* paramHead;
+    const char* paramEnd;
 };
 constexpr S_OutputMode kOutputModes[] = {
     {{"SynthesizerParam_6502.ini", "VXLCurveTable.ini", "ColorFlyIndexTable.ini", "ColorFlyDeltaTable.ini"},
-     "%s\tEQU\t%XH\n"},
-    {{"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"}, "#define %s\t0x%X\n"},
+     "%s\tEQU\t%XH\n",
+     "",
+     ""},
+    {{"SynthesizerParam_C.h", "VXLCurveTable.h", "ColorFlyIndexTable.h", "ColorFlyDeltaTable.h"},
+     "#define %s\t0x%X\n",
+     "#ifndef SYNTHESIZERPARAM_C_H\n#define SYNTHESIZERPARAM_C_H\n",
+     "#endif /* SYNTHESIZERPARAM_C_H */\n"},
 };
 constexpr int kModeCount = static_cast<int>(std::size(kOutputModes));
 
@@ -72,11 +80,38 @@ constexpr S_ParamRow kParamRows[] = {
     {"FLAG_Envelope", 1, [](const S_ParamSources&) -> uint32_t { return 0; }},
     {"UINT16_MaxEventCnt", 2, [](const S_ParamSources& s) { return MaxEventCount(s.pinMap); }},
     {"UINT16_ColorGroupNum", 2,
-     [](const S_ParamSources& s) -> uint32_t { return DynamicCurveOn(s) ? s.pinMap->GetDynamicCurveGroupNum() : 0; }},
+     [](const S_ParamSources& s) -> uint32_t { return static_cast<uint32_t>(RunTimeCurveGroupNumber(s.pinMap)); }},
     {"UINT16_MixerBufSize", 2,
      [](const S_ParamSources& s) -> uint32_t { return s.ram.GetMixerBufSize(s.synth, s.ram.IsN439D() ? 1 : 0); }},
     {"UINT16_PWMOutputRate", 2,
      [](const S_ParamSources& s) -> uint32_t { return static_cast<uint16_t>(s.synth->GetPWMOutputRates()); }},
+};
+
+// A setting the files carry in fewer bits than it is kept in, or that sizes a table: a value
+// outside its range is refused before anything is written, never cut to fit.
+struct S_ValueRange {
+    const char* key;
+    int64_t least;
+    int64_t most;
+    const char* why;
+    int64_t (*value)(I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr*);
+    bool (*used)(I_VexilonPinMapInfoMgr*);
+};
+bool Always(I_VexilonPinMapInfoMgr*) { return true; }
+bool WithColorFly(I_VexilonPinMapInfoMgr* pinMap) { return pinMap->GetDynamicCurveEnable() != 0; }
+constexpr S_ValueRange kValueRanges[] = {
+    {"ChannelNum", 0, kSynthLibChannelLists, "a configuration holds 32 speech channels; -1 is 65535 in its 16 bits",
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetChannelNum(); }, Always},
+    {"PolyphonyNum", 0, kSynthLibChannelLists, "a configuration holds 32 voices; -1 is 65535 in its 16 bits",
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetPolyphonyNum(); }, Always},
+    {"PWMOutputRates", 0, UINT16_MAX, "UINT16_PWMOutputRate is 16 bits",
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetPWMOutputRates(); }, Always},
+    {"DynamicCurveGroupNum", 0, kMaxRunTimeCurveGroups, "a group takes three of the 32 pins; 0 counts as 1",
+     [](I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* p) -> int64_t { return p->GetDynamicCurveGroupNum(); },
+     WithColorFly},
+    {"DynamicCurveNumber", 0, kMaxRunTimeCurveColors, "the colour-fly index table counts its colours in one byte",
+     [](I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* p) -> int64_t { return p->GetDynamicCurveNumber(); },
+     WithColorFly},
 };
 
 void Log(const std::string& text) {
@@ -84,6 +119,19 @@ void Log(const std::string& text) {
 }
 
 }  // namespace
+
+std::string RefusedSettings(I_SynthLibConfigInfoMgr* synth, I_VexilonPinMapInfoMgr* pinMap) {
+    std::string refused;
+    for (const S_ValueRange& range : kValueRanges) {
+        if (!range.used(pinMap)) continue;
+        const int64_t value = range.value(synth, pinMap);
+        if (value >= range.least && value <= range.most) continue;
+        if (!refused.empty()) refused += "; ";
+        refused += StringFormat("%s = %lld is outside %lld to %lld (%s)", range.key, static_cast<long long>(value),
+                                static_cast<long long>(range.least), static_cast<long long>(range.most), range.why);
+    }
+    return refused;
+}
 
 uint32_t MaxEventCount(I_VexilonPinMapInfoMgr* pinMap) {
     uint32_t converting = 0;
@@ -143,11 +191,18 @@ int C_InitTableInfoMgr::Generate() {
     if (!m_project->GetSubInterface(kSubVexilonPinMap, &pinMap) || !pinMap) return fail("the project has no pin map");
     auto* pins = static_cast<I_VexilonPinMapInfoMgr*>(pinMap);
     auto cannotWrite = [&](int file) { return fail("cannot write " + m_paths[file]); };
+    const std::string refused = RefusedSettings(static_cast<I_SynthLibConfigInfoMgr*>(synth), pins);
+    if (!refused.empty()) {
+        Log(refused);
+        return fail(refused);
+    }
 
     C_TextModeFile params;
+    params.Put(kOutputModes[m_mode].paramHead);
     for (const S_ParamEntry& entry :
          BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth), pins, m_configFolder))
         params.Print(kOutputModes[m_mode].paramLine, entry.name.c_str(), entry.value);
+    params.Put(kOutputModes[m_mode].paramEnd);
     if (!params.Save(m_paths[kParamFile])) return cannotWrite(kParamFile);
 
     C_TextModeFile curves;

@@ -34,6 +34,11 @@ struct S_ParamEntry {
 // when the serial LEDs' enable is 1; at most 34.
 uint32_t MaxEventCount(I_VexilonPinMapInfoMgr* pinMap);
 
+// The settings that lie outside what the files can carry, each as "KEY = value is outside least to
+// most (why)", joined by "; "; "" when all fit. The colour-fly settings count only while the
+// dynamic curve is on.
+std::string RefusedSettings(I_SynthLibConfigInfoMgr* synth, I_VexilonPinMapInfoMgr* pinMap);
+
 // The parameter list in file order. The fixed channels read ChipProperty.cfg in configFolder
 // (empty: this module's folder).
 std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibConfigInfoMgr* synth,
@@ -49,8 +54,8 @@ public:
     virtual ~C_InitTableInfoMgr() = default;
 
     // Writes the four files in order. 1 when all were written; 0, with nothing written, for a
-    // null project or folder, a mode other than 0 and 1, or a project without sub-interface 7 or
-    // 8; 0 at the first file that cannot be written (the later ones untouched); 0 when the
+    // null project or folder, a mode other than 0 and 1, a project without sub-interface 7 or
+    // 8, or settings the files cannot carry (RefusedSettings, logged); 0 at the first file that cannot be written (the later ones untouched); 0 when the
     // colour-fly groups do not check out (both colour-fly files empty, the reason logged) or the
     // colour mixer refuses the LEDs (the index file empty, the delta file untouched, logged).
     int Generate();

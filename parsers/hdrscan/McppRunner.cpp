@@ -174,6 +174,7 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         run.error = std::string("the preprocessor could not be started: ") + std::strerror(errno);
+        run.stopped = true;
         return run;
     }
     const pid_t child = fork();
@@ -196,6 +197,7 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
     close(fds[0]);
     if (child < 0) {
         run.error = std::string("the preprocessor could not be started: ") + std::strerror(forkError);
+        run.stopped = true;
         return run;
     }
     int status = 0;
@@ -207,6 +209,7 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
         !TakeBuffer(report, &at, &run.output) || !TakeBuffer(report, &at, &errors)) {
         run.output.clear();
         run.error = Stopped(status);
+        run.stopped = true;
         return run;
     }
     std::memcpy(&result, report.data(), sizeof result);

@@ -17,6 +17,9 @@ struct S_McppRun {
     // The first error the preprocessor reported (its own words, leading blanks removed), or why
     // the run stopped; "" when the run succeeded. Warnings are not errors.
     std::string error;
+    // True when the run did not come to its end (it could not start, was stopped or faulted): its
+    // output is gone and a second run of the same text would fare no better.
+    bool stopped = false;
 };
 
 // Runs mcpp_lib_main over writable copies of the arguments (the first is the program name), with

@@ -114,6 +114,7 @@ private:
 };
 
 constexpr char kMarker[] = "__hdrscan_define_";
+constexpr char kEndMarker[] = "__hdrscan_end__";
 
 // "#define" at the start of a line, blanks allowed around the "#".
 bool IsDefineDirective(const std::string& line) {
@@ -143,10 +144,12 @@ S_MarkedSource MarkDefines(const std::string& source) {
         marked.text += line;
         if (line.back() != '\n' && line.back() != '\r') marked.text += '\n';
     }
+    // The empty line ends a last line continued by a backslash, so the marker stands on its own.
+    marked.text += std::string("\n") + kEndMarker + "\n";
     return marked;
 }
 
-std::vector<S_DefineRange> ProcessedDefines(const S_MarkedSource& marked, const std::string& output) {
+S_ProcessedDefines ProcessedDefines(const S_MarkedSource& marked, const std::string& output) {
     std::vector<bool> seen(marked.defines.size());
     const size_t markerLength = sizeof kMarker - 1;
     for (size_t at = output.find(kMarker); at != std::string::npos; at = output.find(kMarker, at + markerLength)) {
@@ -159,10 +162,11 @@ std::vector<S_DefineRange> ProcessedDefines(const S_MarkedSource& marked, const 
         }
         if (digits && index < seen.size() && output.compare(p, 2, "__") == 0) seen[index] = true;
     }
-    std::vector<S_DefineRange> defines;
+    S_ProcessedDefines processed;
     for (size_t i = 0; i < seen.size(); ++i)
-        if (seen[i]) defines.push_back(marked.defines[i]);
-    return defines;
+        if (seen[i]) processed.defines.push_back(marked.defines[i]);
+    processed.readToTheEnd = output.find(kEndMarker) != std::string::npos;
+    return processed;
 }
 
 std::string FilterPreprocessedText(const std::string& source, const std::string& preprocessed,

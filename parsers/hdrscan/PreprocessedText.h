@@ -6,7 +6,8 @@
 // second run over the source with a marker line before every "#define" directive: a marker that
 // comes out again stood in a part the preprocessor read (not in a skipped conditional block, not in
 // a comment). Its "-K" annotations would say the same, but that mode crashes the library on a text
-// that ends inside a macro call.
+// that ends inside a macro call. A last marker after the source's last line tells whether the
+// preprocessor read the text to its end: after an error it reports, it may have stopped early.
 #pragma once
 
 #include <string>
@@ -19,15 +20,20 @@ struct S_DefineRange {
 };
 
 // The source with the marker lines in, and the directives they stand before (marker i before
-// defines[i]).
+// defines[i]), then the end marker.
 struct S_MarkedSource {
     std::string text;
     std::vector<S_DefineRange> defines;
 };
 S_MarkedSource MarkDefines(const std::string& source);
 
-// The directives whose markers the preprocessor's output of the marked source still holds.
-std::vector<S_DefineRange> ProcessedDefines(const S_MarkedSource& marked, const std::string& output);
+struct S_ProcessedDefines {
+    // The directives whose markers the preprocessor's output of the marked source still holds.
+    std::vector<S_DefineRange> defines;
+    // Whether the output holds the end marker: the preprocessor read the source to its end.
+    bool readToTheEnd = false;
+};
+S_ProcessedDefines ProcessedDefines(const S_MarkedSource& marked, const std::string& output);
 
 // The line filter over the preprocessor's output (comments kept) and the source it was made from.
 std::string FilterPreprocessedText(const std::string& source, const std::string& preprocessed,

@@ -153,8 +153,9 @@ int C_VParser::GetPreprocessedText(const char** out) {
         return 0;
     }
     if (!Preprocess(kModeText)) return 0;
-    // A text the preprocessor reported errors on is still its text; one it never saw is not.
-    if (!cachedRan_) {
+    // A text the preprocessor reported errors on is still its text when it was read to its end, and
+    // so holds every definition; one it never saw, or stopped early in, is not.
+    if (!cachedWhole_) {
         lastError_ = cachedError_;
         return 0;
     }
@@ -218,25 +219,31 @@ bool C_VParser::Preprocess(int mode) {
     std::string error = LongLineRefusal(source_, std::filesystem::path(temp_->path()).parent_path().string(),
                                         OptionArguments(lastArguments_, "-I"), OptionArguments(lastArguments_, "-D"));
     std::string text;
-    const bool ran = error.empty();
-    if (ran) {
+    // Whether the text holds everything the source's read parts say, every definition included.
+    bool whole = error.empty();
+    if (whole) {
         S_McppRun run = RunMcpp(lastArguments_);
         error = NamedForTheSource(run.error, temp_->path());
         if (error.empty()) error = LongExpansionRefusal(run.output);
         text = NormaliseLineEnds(run.output);
+        whole = !run.stopped;
     }
     std::vector<S_DefineRange> defines;
-    if (mode == kModeText && error.empty()) {
+    if (mode == kModeText && whole) {
+        // After an error the preprocessor reported, the definitions are learnt all the same; the
+        // text is only given when the preprocessor read the source to its end.
         const S_MarkedSource marked = MarkDefines(source_);
-        if (!marked.defines.empty()) {
+        if (!marked.defines.empty() || !error.empty()) {
             if (!WriteTempFile(marked.text)) return false;
-            defines = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)).output);
+            S_ProcessedDefines processed = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)).output);
+            defines = std::move(processed.defines);
+            if (!error.empty()) whole = processed.readToTheEnd;
         }
     }
 
     cached_ = std::move(text);
     cachedError_ = std::move(error);
-    cachedRan_ = ran;
+    cachedWhole_ = whole;
     cachedDefines_ = std::move(defines);
     cachedMode_ = mode;
     stale_ = false;

@@ -114,8 +114,9 @@ private:
     std::vector<S_DefineRange> cachedDefines_;
     // Why the preprocessor could not read the whole text of the cached run ("" when it could).
     std::string cachedError_;
-    // False when the text was refused before the preprocessor saw it.
-    bool cachedRan_ = false;
+    // False when the text was refused before the preprocessor saw it, when the preprocessor did
+    // not finish, or (for the text a host reads) when after an error it stopped before the end.
+    bool cachedWhole_ = false;
     std::string output_;
     // The process's folder of copies, held while this parser's copy is in it.
     std::shared_ptr<platform::TempDirectory> folder_;

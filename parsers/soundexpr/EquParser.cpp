@@ -36,12 +36,19 @@ bool SameFourCharacters(const std::string& name, const char* chip) {
     return true;
 }
 
-// A length in milliseconds truncated toward zero and held within int.
-int ToMilliseconds(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(value);
+// The longest silence an entry holds, in milliseconds.
+constexpr double kLongestSilence = INT_MAX;
+
+// The silence as the equation writes it, for a refusal: "[90min]".
+std::string SilenceAsWritten(const std::string& value, const std::string& unit) {
+    const char* name = "";
+    switch (unit.empty() ? '\0' : unit[0]) {
+    case '0': name = "msec"; break;
+    case '1': name = "sec"; break;
+    case '2': name = "min"; break;
+    default: break;
+    }
+    return "[" + value + name + "]";
 }
 
 }  // namespace
@@ -52,6 +59,7 @@ C_EquParser::~C_EquParser() = default;
 bool C_EquParser::Parse(const char* text) {
     Clear();
     stop_.clear();
+    reason_.clear();
     if (!text) return false;
     try {
         yacc_ = std::make_unique<C_EquYacc>(std::string(text) + "\n", *this);
@@ -72,6 +80,7 @@ void C_EquParser::NoteStop(const std::string& text, const char* message) {
         stop_ = "at column " + std::to_string(at + 1) + " (\"" + text.substr(at, kShown) +
                 (text.size() - at > kShown ? "...\")" : "\")");
     if (message) stop_ += std::string(": ") + message;
+    else if (!reason_.empty()) stop_ += ": " + reason_;
 }
 
 int C_EquParser::GetCount() { return groups_.empty() ? 0 : static_cast<int>(groups_.back().size()); }
@@ -144,31 +153,42 @@ C_AudioInfo* C_EquParser::InternEntry(const C_AudioInfo& entry) {
 }
 
 bool C_EquParser::AddSilence(const std::string& value, const std::string& unit) {
-    const double number = LeadingReal(value);  // a '.' whatever the host's locale
-    int milliseconds = 0;
+    double milliseconds = 0;
     switch (unit.empty() ? '\0' : unit[0]) {
-    case '1': milliseconds = ToMilliseconds(number * 1000.0); break;
-    case '2': milliseconds = ToMilliseconds(number * 60000.0); break;
-    case '0': milliseconds = ToMilliseconds(number); break;
-    case '3':
-        if (!ParseNumber(value.c_str(), milliseconds)) return SetParseError();
+    case '1': milliseconds = LeadingReal(value) * 1000.0; break;  // a '.' whatever the host's locale
+    case '2': milliseconds = LeadingReal(value) * 60000.0; break;
+    case '0': milliseconds = LeadingReal(value); break;
+    case '3': {
+        uint64_t number = 0;
+        if (!ParseWideNumber(value.c_str(), number)) return SetParseError();
+        milliseconds = number > static_cast<uint64_t>(INT_MAX) ? kLongestSilence + 1 : static_cast<double>(number);
         break;
+    }
     default: return SetParseError();
     }
-    entry_.MakeSilence(milliseconds);
+    // Truncated toward zero, the length must fit the entry's field.
+    milliseconds = std::trunc(milliseconds);
+    if (!(milliseconds >= 0 && milliseconds <= kLongestSilence))
+        return SetParseError("the silence " + SilenceAsWritten(value, unit) + " is outside 0 to " +
+                             std::to_string(INT_MAX) + " ms, the lengths a silence can have");
+    entry_.MakeSilence(static_cast<int>(milliseconds));
     return true;
 }
 
 bool C_EquParser::RepeatGroup(const std::string& count) {
-    if (count.empty() || count.size() > 10 || groups_.empty()) return SetParseError();
+    if (count.empty() || groups_.empty()) return SetParseError();
     unsigned long long times = 0;
     for (char c : count) {
         if (c < '0' || c > '9') return SetParseError();
-        times = times * 10 + static_cast<unsigned>(c - '0');
+        times = times > kMaxGroupEntries ? times : times * 10 + static_cast<unsigned>(c - '0');
     }
+    if (times == 0) return SetParseError("the repeat count " + count + " repeats nothing; a count is 1 or more");
     std::vector<C_AudioInfo*>& group = groups_.back();
     const size_t n = group.size();
-    if (times == 0 || times > UINT32_MAX || (n && times > kMaxGroupEntries / n)) return SetParseError();
+    if (n && times > kMaxGroupEntries / n)
+        return SetParseError("the repeat count " + count + " of " + std::to_string(n) +
+                             (n == 1 ? " entry" : " entries") + " makes more than the " +
+                             std::to_string(kMaxGroupEntries) + " entries a group can hold");
     group.reserve(n * times);
     for (unsigned long long k = 1; k < times; ++k) group.insert(group.end(), group.begin(), group.begin() + n);
     return true;
@@ -179,7 +199,10 @@ bool C_EquParser::JoinGroups() {
     std::vector<C_AudioInfo*> top = std::move(groups_.back());
     groups_.pop_back();
     std::vector<C_AudioInfo*>& below = groups_.back();
-    if (below.size() + top.size() > kMaxGroupEntries) return SetParseError();
+    if (below.size() + top.size() > kMaxGroupEntries)
+        return SetParseError("joining " + std::to_string(below.size()) + " and " + std::to_string(top.size()) +
+                             " entries makes more than the " + std::to_string(kMaxGroupEntries) +
+                             " entries a group can hold");
     below.insert(below.end(), top.begin(), top.end());
     return true;
 }
@@ -191,6 +214,11 @@ bool C_EquParser::ApplyChannelSpec(const char* suffix) { return ChannelSpec(suff
 bool C_EquParser::SetParseError() {
     error_ = true;
     return false;
+}
+
+bool C_EquParser::SetParseError(const std::string& reason) {
+    if (!error_) reason_ = reason;
+    return SetParseError();
 }
 
 void C_EquParser::SetDefault(int S_EquDefaults::*field, int value) {

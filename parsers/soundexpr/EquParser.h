@@ -55,10 +55,12 @@ public:
     void SetEntryChannel(const char* text);
     bool ApplyChannelSpec(const char* suffix);
     bool SetParseError();
+    // The same, with why the action refused (the value and what it may be), for ParseStop.
+    bool SetParseError(const std::string& reason);
 
     // Where the last Parse stopped when it answered false: "at column N (\"rest\")" or "at the end
-    // of the equation", then ": " and the scanner's message when it refused a character; "" after
-    // a success.
+    // of the equation", then ": " and the scanner's message when it refused a character, or why an
+    // action refused a value; "" after a success.
     const std::string& ParseStop() const { return stop_; }
     // For tests: the pooled entries.
     size_t PoolSize() const { return pool_.size(); }
@@ -79,6 +81,8 @@ private:
     C_AudioInfo entry_;
     std::unique_ptr<C_EquYacc> yacc_;
     std::string stop_;
+    // Why the first refusing action refused ("" when none said).
+    std::string reason_;
 
     void NoteStop(const std::string& text, const char* message);
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "DecimalCommaLocale.h"
 #include "common/CipherKeys.h"
 #include "common/EncryptNewPC1.h"
@@ -320,9 +322,14 @@ TEST_F(CUIniFilePaths, NumberedLists) {
 
 TEST(CUIniFileValues, Numbers) {
     C_CUIniFile ini;
-    ini.LoadText("[N]\ni=12abc\nneg=-7\nd=2.5\nhex=0x10\ntext=abc\n");
+    ini.LoadText(
+        "[N]\ni=12abc\nneg=-7\nd=2.5\nhex=0x10\ntext=abc\nbig=4294967296\nhuge=99999999999\nlow=-2147483649\n");
     EXPECT_EQ(ini.GetInt("N", "i", 0), 12);
     EXPECT_EQ(ini.GetInt("N", "neg", 0), -7);
+    // What int cannot hold is held at its bounds, never wrapped (4294967296 would wrap to 0).
+    EXPECT_EQ(ini.GetInt("N", "big", 0), INT_MAX);
+    EXPECT_EQ(ini.GetInt("N", "huge", 0), INT_MAX);
+    EXPECT_EQ(ini.GetInt("N", "low", 0), INT_MIN);
     EXPECT_EQ(ini.GetInt("N", "text", 9), 0);
     EXPECT_EQ(ini.GetInt("N", "missing", 9), 9);
     EXPECT_DOUBLE_EQ(ini.GetDouble("N", "d", 0), 2.5);

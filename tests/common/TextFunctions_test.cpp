@@ -51,6 +51,30 @@ TEST(ParseNumber, NotationsAndTheValueLeftBehind) {
     }
 }
 
+// The same notations without the wrap: what int cannot hold keeps its size.
+TEST(ParseNumber, WideValuesDoNotWrap) {
+    const struct {
+        const char* text;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"4294967297", true, 4294967297u},
+        {"99999999999", true, 99999999999u},
+        {"0xFFFFFFFF", true, 0xFFFFFFFFu},
+        {"100000000h", true, 0x100000000u},
+        {"101b", true, 5},
+        {"2147483647", true, 2147483647u},
+        {"99999999999999999999999", true, UINT64_MAX},
+        {"FF", false, 7},
+        {"", false, 7},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 7;
+        EXPECT_EQ(ParseWideNumber(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 TEST(ParseNumber, SingleNotations) {
     using Parser = bool (*)(const char*, int&);
     struct Case {

@@ -270,6 +270,77 @@ TEST(PinMap, HandEditedCountsAreBounded) {
     EXPECT_EQ(multipin, -2);
 }
 
+// A level resolution its byte cannot hold is refused with its key and range, never cut to 8 bits;
+// the pin keeps what it held and the load answers 0.
+TEST(PinMap, LevelResolutionOutsideItsByteIsRefused) {
+    const struct {
+        const char* value;
+        const char* refusal;  // null: taken
+        uint8_t held;
+    } cases[] = {
+        {"255", nullptr, 255},
+        {"0", nullptr, 0},
+        {"256", "Pin3_YResolution = 256 is outside 0 to 255", 7},
+        {"70000", "Pin3_YResolution = 70000 is outside 0 to 255", 7},
+        {"-1", "Pin3_YResolution = -1 is outside 0 to 255", 7},
+        {"99999999999", "Pin3_YResolution = 99999999999 is outside 0 to 255", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        C_VexilonPinMapInfoMgr pins;
+        ConvertPin(pins, 3, 2, 7);
+        C_CUIniFile ini;
+        ini.LoadText(std::string("[VexilonPinMapInfo]\nPin3_Convert=1\nPin3_XResolution=100\nPin3_YResolution=") +
+                     c.value + "\n");
+        EXPECT_EQ(pins.LoadFromIni(&ini), c.refusal ? 0 : 1);
+        EXPECT_EQ(pins.LoadRefusal(), c.refusal ? c.refusal : "");
+        const S_PinCurveRecord* r = pins.GetPinInfo(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(r->yResolution, c.held);
+        EXPECT_EQ(r->xResolution, 100);  // the other keys of the pin are read all the same
+    }
+}
+
+// Colours are read in the notations the library reads numbers in: decimal as the save writes them
+// (a colour with its top bit set is negative) or 0x hexadecimal; any other text is refused by key.
+TEST(PinMap, ColoursAreReadInDecimalOrHexadecimal) {
+    const struct {
+        const char* value;
+        bool taken;
+        int32_t colour;
+    } cases[] = {
+        {"0xFF8000", true, 0xFF8000},
+        {"0XFF8000", true, 0xFF8000},
+        {"16744448", true, 0xFF8000},
+        {" 255 ", true, 255},
+        {"-1", true, -1},
+        {"4294967295", true, -1},
+        {"0xFFFFFFFF", true, -1},
+        {"0x100000000", false, 0},
+        {"4294967296", false, 0},
+        {"red", false, 0},
+        {"12abc", false, 0},
+        {"0x", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        C_CUIniFile ini;
+        ini.LoadText(std::string("[VexilonPinMapInfo]\nDynamicCurveNumber=1\nDynamicCurveColor0=") + c.value +
+                     "\nMaxEventColorNumber=1\nEventColorType0=1\nEventColor0=" + c.value + "\n");
+        C_VexilonPinMapInfoMgr pins;
+        EXPECT_EQ(pins.LoadFromIni(&ini), c.taken ? 1 : 0);
+        EXPECT_EQ(pins.GetDynamicCurveColor(0), c.colour);
+        EXPECT_EQ(pins.GetEventColor(0), c.taken ? c.colour : 16777215);  // a refused event colour stays white
+        if (!c.taken) {
+            EXPECT_NE(pins.LoadRefusal().find(std::string("DynamicCurveColor0 = \"") + c.value + "\" is no colour"),
+                      std::string::npos)
+                << pins.LoadRefusal();
+            EXPECT_NE(pins.LoadRefusal().find(std::string("EventColor0 = \"") + c.value + "\" is no colour"),
+                      std::string::npos)
+                << pins.LoadRefusal();
+        }
+    }
+}
+
 TEST(PinMap, PrepareCurveRecordsSetsLevelMaximumByPwmType) {
     C_VexilonPinMapInfoMgr pins;
     ConvertPin(pins, 0, 0, 10);

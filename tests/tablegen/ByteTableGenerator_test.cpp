@@ -25,11 +25,15 @@ TEST(ByteTableGenerator, ConditionalCTableLayout) {
     C_TextModeFile out;
     table->Write(out);
     EXPECT_EQ(out.Bytes(),
+              "/* Defines the table abyColorFlyIndexTable: include this header in one .c file of the firmware "
+              "only. */\r\n"
+              "#ifndef COLORFLYINDEXTABLE_H\r\n#define COLORFLYINDEXTABLE_H\r\n"
               "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n"
               "#if (FLAG_ColorFly)\r\n"
               "__attribute__((aligned (4))) const BYTE abyColorFlyIndexTable [] = {\r\n"
               "\t0x0,\r\n\t0x1F,\r\n\t0xFF \r\n"
-              "};\r\n#else\r\n#define abyColorFlyIndexTable\tNULL\r\n#endif\r\n");
+              "};\r\n#else\r\n#define abyColorFlyIndexTable\tNULL\r\n#endif\r\n"
+              "#endif /* COLORFLYINDEXTABLE_H */\r\n");
 }
 
 TEST(ByteTableGenerator, EmptyConditionalTableKeepsItsFrame) {
@@ -39,17 +43,23 @@ TEST(ByteTableGenerator, EmptyConditionalTableKeepsItsFrame) {
     C_TextModeFile out;
     table->Write(out);
     EXPECT_EQ(out.Bytes(),
+              "/* Defines the table abyColorFlyDeltaTable: include this header in one .c file of the firmware "
+              "only. */\r\n"
+              "#ifndef COLORFLYDELTATABLE_H\r\n#define COLORFLYDELTATABLE_H\r\n"
               "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (FLAG_ColorFly)\r\n"
               "__attribute__((aligned (4))) const BYTE abyColorFlyDeltaTable [] = {\r\n"
-              "};\r\n#else\r\n#define abyColorFlyDeltaTable\tNULL\r\n#endif\r\n");
+              "};\r\n#else\r\n#define abyColorFlyDeltaTable\tNULL\r\n#endif\r\n"
+              "#endif /* COLORFLYDELTATABLE_H */\r\n");
 }
 
-// Without a condition a table is the header, the array and the closing, with no line end after it;
-// the base generator ignores a condition.
+// Without a condition a table is the guard, the header, the array and the closing, and the guard's
+// end on a line of its own; the base generator ignores a condition.
 TEST(ByteTableGenerator, PlainTablesAndTheBaseBuilder) {
     const char* expected =
+        "/* Defines the table abyT: include this header in one .c file of the firmware only. */\r\n"
+        "#ifndef T_H\r\n#define T_H\r\n"
         "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n"
-        "__attribute__((aligned (4))) const BYTE abyT [] = {\r\n\t0x7 \r\n};";
+        "__attribute__((aligned (4))) const BYTE abyT [] = {\r\n\t0x7 \r\n};\r\n#endif /* T_H */\r\n";
     auto plain = CTable();
     C_ByteTableGenerator base;
     base.SetFormats(C_ByteTableGeneratorBuilder_C::kFormats);

@@ -63,7 +63,9 @@ struct GenerationTest : ::testing::Test {
 
 // 35 lines: the buffer sizes of a project without channels or polyphony (temp 36), everything off,
 // 4 events, 16 unfixed channels.
+// The parameter file of an empty project; the C form inside its include guard.
 std::string ParameterLines(const char* format) {
+    const bool c = std::string(format).rfind("#define", 0) == 0;
     const std::pair<const char*, unsigned> entries[] = {
         {"UINT32_TempBufSize", 0x24},
         {"UINT32_SpeechCH1BufSize", 0},
@@ -97,22 +99,18 @@ std::string ParameterLines(const char* format) {
         std::snprintf(full, sizeof full, format, line, 0u);
         text += full;
     }
+    if (c)
+        text = "#ifndef SYNTHESIZERPARAM_C_H\n#define SYNTHESIZERPARAM_C_H\n" + text +
+               "#endif /* SYNTHESIZERPARAM_C_H */\n";
     return Crlf(text);
 }
 
-std::string DisabledColorFlyTable(const std::string& name) {
-    return "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (FLAG_ColorFly)\r\n"
-           "__attribute__((aligned (4))) const BYTE " +
-           name + " [] = {\r\n};\r\n#else\r\n#define " + name + "\tNULL\r\n#endif\r\n";
-}
+std::string DisabledColorFlyTable(const std::string& name) { return ConditionalTable(name, "(FLAG_ColorFly)", {}); }
 
 std::string DefaultCurveTable() {
-    std::string items;
-    for (int pin = 0; pin < 32; ++pin)
-        items += "\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n" + std::string(pin < 31 ? "\t0xFF,\r\n" : "\t0xFF \r\n");
-    return "#include \"Platform.h\"\r\n#include \"SynthesizerParam_C.h\"\r\n#if (1)\r\n"
-           "__attribute__((aligned (4))) const BYTE abyVXLCurveTable [] = {\r\n" +
-           items + "};\r\n#else\r\n#define abyVXLCurveTable\tNULL\r\n#endif\r\n";
+    std::vector<unsigned> bytes;
+    for (int pin = 0; pin < 32; ++pin) bytes.insert(bytes.end(), {0, 0, 0, 0xFF});
+    return ConditionalTable("abyVXLCurveTable", "(1)", bytes);
 }
 
 TEST_F(GenerationTest, GoldenFilesOfAnEmptyProjectInBothModes) {
@@ -134,7 +132,9 @@ TEST_F(GenerationTest, GoldenFilesOfAnEmptyProjectInBothModes) {
         ASSERT_EQ(Generate(m.mode), 1);
         const std::string params = File(m.names[0]);
         EXPECT_EQ(params, ParameterLines(m.lineFormat));
-        EXPECT_EQ(params.substr(0, params.find('\n') + 1),
+        // The first entry (in the C form after the guard's two lines).
+        const size_t first = m.mode ? params.find("#define UINT32") : 0;
+        EXPECT_EQ(params.substr(first, params.find('\n', first) + 1 - first),
                   m.mode ? "#define UINT32_TempBufSize\t0x24\r\n" : "UINT32_TempBufSize\tEQU\t24H\r\n");
         EXPECT_EQ(File(m.names[1]), DefaultCurveTable());
         EXPECT_EQ(File(m.names[2]), DisabledColorFlyTable("abyColorFlyIndexTable"));
@@ -284,6 +284,99 @@ TEST_F(GenerationTest, EnabledGroupsWriteTheirData) {
     EXPECT_EQ(File("ColorFlyDeltaTable.h"),
               ConditionalTable("abyColorFlyDeltaTable", "(FLAG_ColorFly)", {1, 0, 0, 0, 0, 0x80}));
     EXPECT_NE(File("SynthesizerParam_C.h").find("#define FLAG_ColorFly\t0x1\r\n"), std::string::npos);
+}
+
+// A setting the files would carry cut to fewer bits, or that sizes a table past what it can
+// count, is refused with its key, its value and its range before anything is written; a value at
+// the edge of its range is written as given.
+TEST_F(GenerationTest, SettingsOutsideTheirRangeAreRefusedNamed) {
+    const struct {
+        const char* name;
+        void (*set)(S_EmptyProject&);
+        const char* refusal;  // null: written as given
+        const char* written;
+    } cases[] = {
+        {"PWM rate 70000", [](S_EmptyProject& p) { p.synth.SetPWMOutputRates(70000); },
+         "PWMOutputRates = 70000 is outside 0 to 65535"},
+        {"PWM rate 2^31 - 1", [](S_EmptyProject& p) { p.synth.SetPWMOutputRates(INT32_MAX); },
+         "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate -1", [](S_EmptyProject& p) { p.synth.SetPWMOutputRates(-1); },
+         "PWMOutputRates = -1 is outside 0 to 65535"},
+        {"PWM rate 65535", [](S_EmptyProject& p) { p.synth.SetPWMOutputRates(65535); }, nullptr,
+         "#define UINT16_PWMOutputRate\t0xFFFF\r\n"},
+        // A -1 in the project reaches the generator as the 16 bits the configuration keeps.
+        {"channels -1", [](S_EmptyProject& p) { p.synth.SetChannelNum(static_cast<uint16_t>(-1)); },
+         "ChannelNum = 65535 is outside 0 to 32"},
+        {"polyphony -1", [](S_EmptyProject& p) { p.synth.SetPolyphonyNum(static_cast<uint16_t>(-1)); },
+         "PolyphonyNum = 65535 is outside 0 to 32"},
+        {"group number -4",
+         [](S_EmptyProject& p) {
+             p.pins->SetDynamicCurveEnable(1);
+             p.pins->SetDynamicCurveGroupNum(-4);
+         },
+         "DynamicCurveGroupNum = -4 is outside 0 to 10"},
+        {"group number 11",
+         [](S_EmptyProject& p) {
+             p.pins->SetDynamicCurveEnable(1);
+             p.pins->SetDynamicCurveGroupNum(11);
+         },
+         "DynamicCurveGroupNum = 11 is outside 0 to 10"},
+        {"256 colours",
+         [](S_EmptyProject& p) {
+             SetConvertingPins(p.pins, 3, 2, 63);
+             p.pins->SetDynamicCurveEnable(1);
+             p.pins->SetDynamicCurveNumber(256);
+         },
+         "DynamicCurveNumber = 256 is outside 0 to 255"},
+        // The colour-fly settings are not read while the dynamic curve is off.
+        {"group number -4, colour fly off", [](S_EmptyProject& p) { p.pins->SetDynamicCurveGroupNum(-4); }, nullptr,
+         "#define UINT16_ColorGroupNum\t0x0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        S_EmptyProject project;
+        c.set(project);
+        testing_support::TempDir folder;
+        C_InitTableInfoMgr tables("KX2300", &project.info, (folder.path().string() + "/").c_str(), kInitTableModeC,
+                                  chip.path());
+        if (c.refusal) {
+            EXPECT_EQ(tables.Generate(), 0);
+            EXPECT_NE(tables.GetError().find(c.refusal), std::string::npos) << tables.GetError();
+            EXPECT_TRUE(fs::is_empty(folder.path()));
+        } else {
+            EXPECT_EQ(tables.Generate(), 1) << tables.GetError();
+            EXPECT_NE(ReadFileText(folder.file("SynthesizerParam_C.h")).find(c.written), std::string::npos);
+        }
+    }
+    // Several at once are all named.
+    project.synth.SetPWMOutputRates(70000);
+    project.synth.SetChannelNum(static_cast<uint16_t>(-1));
+    EXPECT_EQ(Generate(), 0);
+    C_InitTableInfoMgr tables("KX2300", &project.info, Folder().c_str(), kInitTableModeC, chip.path());
+    EXPECT_EQ(tables.Generate(), 0);
+    EXPECT_EQ(
+        tables.GetError(),
+        "ChannelNum = 65535 is outside 0 to 32 (a configuration holds 32 speech channels; -1 is 65535 in its 16 bits); "
+        "PWMOutputRates = 70000 is outside 0 to 65535 (UINT16_PWMOutputRate is 16 bits)");
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+// The group number the header gives is the one the colour-fly tables were built with: a pin map
+// without the key (0) builds one group, and says so in both.
+TEST_F(GenerationTest, TheHeaderGivesTheGroupNumberOfTheTables) {
+    project.pins->SetDynamicCurveEnable(1);
+    project.pins->SetDynamicCurveActiveHigh(1);
+    project.pins->SetDynamicCurveNumber(1);
+    project.pins->SetDynamicCurveColor(0, 0x00FF0000);
+    SetConvertingPins(project.pins, 3, 2, 1);
+    for (int32_t groups : {0, 1}) {
+        SCOPED_TRACE(groups);
+        project.pins->SetDynamicCurveGroupNum(groups);
+        ASSERT_EQ(Generate(), 1);
+        EXPECT_NE(File("SynthesizerParam_C.h").find("#define UINT16_ColorGroupNum\t0x1\r\n"), std::string::npos);
+        EXPECT_EQ(File("ColorFlyIndexTable.h"),
+                  ConditionalTable("abyColorFlyIndexTable", "(FLAG_ColorFly)", {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+    }
 }
 
 TEST_F(GenerationTest, AFailedGroupCheckEmptiesTheColourFlyFilesAndFails) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SystemCCompiler.h"
 #include "TableProject.h"
 #include "common/CUIniFile.h"
 #include "interfaces/TableEmitExports.h"
@@ -88,6 +89,37 @@ TEST(TableEmitDll, WritesTheFourFilesOfAProjectBuiltInCode) {
     EXPECT_EQ(generate("KX2300", &project.info, dll.path().c_str(), 7), 0);
 }
 
+// A firmware compiles the C headers with its C compiler, and a header included twice in one file
+// (directly and through another header) adds nothing the second time.
+TEST(TableEmitDll, EveryGeneratedHeaderCompilesIncludedTwice) {
+    const std::string compiler = TABLEGEN_SYSTEM_C_COMPILER;
+    if (compiler.empty() || !fs::exists(compiler)) GTEST_SKIP() << "no C compiler was found at configure time";
+    for (bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "tables with data" : "an empty project");
+        S_EmptyProject project;
+        if (filled) FillProject(project);
+        testing_support::TempDir dir;
+        S_ChipFolder chip;
+        ASSERT_EQ(
+            C_InitTableInfoMgr("KX2300", &project.info, dir.path().c_str(), kInitTableModeC, chip.path()).Generate(),
+            1);
+        testing_support::WriteFileText(dir.file("Platform.h"), "#include <stddef.h>\ntypedef unsigned char BYTE;\n");
+        std::string source;
+        for (int round = 0; round < 2; ++round)
+            for (const char* name : kCFiles) source += std::string("#include \"") + name + "\"\n";
+        source +=
+            "int main(void) {\n"
+            "    const void* tables[] = {abyVXLCurveTable, abyColorFlyIndexTable, abyColorFlyDeltaTable};\n"
+            "    return tables[0] == NULL && UINT16_MaxEventCnt > 0;\n"
+            "}\n";
+        testing_support::WriteFileText(dir.file("main.c"), source);
+        const testing_support::RunResult run =
+            testing_support::RunProgram(compiler, {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I", dir.path().string(),
+                                                   dir.file("main.c"), "-o", dir.file("firmware")});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+}
+
 // A copy in its own folder is its own module: its ChipProperty.cfg gives the chip MIDI.
 TEST(TableEmitDll, ACopyReadsTheChipPropertiesBesideIt) {
     testing_support::TempDir folder, outDir;
@@ -144,6 +176,65 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
     EXPECT_NE(refused.output.find("result 0\n"), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("tableemit-run: mode 7 is neither 0 (assembler) nor 1 (C)\n"), std::string::npos)
         << refused.output;
+}
+
+// A tool project's values reach the files as written or are refused with their key and range, the
+// files untouched: the pin map refuses what its fields cannot hold, the generator what the files
+// cannot carry. A colour in 0x notation is its value.
+TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
+    const std::string pins =
+        "Pin0_Convert=1\nPin0_OutPinPWMType=2\nPin0_YResolution=63\nPin1_Convert=1\nPin1_OutPinPWMType=2\n"
+        "Pin1_YResolution=63\nPin2_Convert=1\nPin2_OutPinPWMType=2\nPin2_YResolution=63\n"
+        "DynamicCurveEnable=1\nDynamicCurveActiveHigh=1\n";
+    const struct {
+        const char* name;
+        std::string synth;
+        std::string pinMap;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"colour in 0x notation", "",
+         pins + "DynamicCurveGroupNum=1\nDynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+         "#define UINT16_ColorGroupNum\t0x1\r\n"},
+        {"Y resolution 256", "", pins + "Pin1_YResolution=256\n", 2, "Pin1_YResolution = 256 is outside 0 to 255"},
+        {"Y resolution -1", "", pins + "Pin1_YResolution=-1\n", 2, "Pin1_YResolution = -1 is outside 0 to 255"},
+        {"colour that is no number", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=orange\n", 2,
+         "DynamicCurveColor0 = \"orange\" is no colour"},
+        {"PWM rate 70000", "PWMOutputRates=70000\n", "", 1, "PWMOutputRates = 70000 is outside 0 to 65535"},
+        // Past int the value is held at its bound, so it is refused as well, never wrapped to 0.
+        {"PWM rate 2^31", "PWMOutputRates=2147483648\n", "", 1, "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate 2^32", "PWMOutputRates=4294967296\n", "", 1, "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate 99999999999", "PWMOutputRates=99999999999\n", "", 1,
+         "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        {"PWM rate -1", "PWMOutputRates=-1\n", "", 1, "PWMOutputRates = -1 is outside 0 to 65535"},
+        {"group number missing", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+         "#define UINT16_ColorGroupNum\t0x1\r\n"},
+        {"256 colours", "", pins + "DynamicCurveNumber=256\n", 1, "DynamicCurveNumber = 256 is outside 0 to 255"},
+        {"group number -4", "", pins + "DynamicCurveGroupNum=-4\n", 1, "DynamicCurveGroupNum = -4 is outside 0 to 10"},
+        {"polyphony -1", "PolyphonyNum=-1\n", "", 1, "PolyphonyNum = 65535 is outside 0 to 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir work, out;
+        testing_support::WriteFileText(work.file("Game.twp"), "[SynthLibConfigInfo]\nChannelNum=1\n" + c.synth +
+                                                                  "[VexilonPinMapInfo]\n" + c.pinMap);
+        const testing_support::RunResult run =
+            testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+                                        {work.file("Game.twp"), "KX2300", out.path().string() + "/", "1"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.exitCode == 0) {
+            EXPECT_NE(ReadFileText(out.file("SynthesizerParam_C.h")).find(c.said), std::string::npos);
+            // Group 1, active high, 1 colour, mask 0, then the orange at resolution 63.
+            EXPECT_NE(ReadFileText(out.file("ColorFlyIndexTable.h"))
+                          .find("\t0x1,\r\n\t0x1,\r\n\t0x1,\r\n\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n\t0x0,\r\n"
+                                "\t0x0,\r\n\t0x1F,\r\n\t0x3F,\r\n"),
+                      std::string::npos)
+                << ReadFileText(out.file("ColorFlyIndexTable.h"));
+        } else {
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+            EXPECT_TRUE(fs::is_empty(out.path()));
+        }
+    }
 }
 
 // A tool project is read as every reader of it reads it: one that starts with a UTF-8 mark gives

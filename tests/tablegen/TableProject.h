@@ -3,6 +3,8 @@
 // polyphony or pins, and helpers that make pins convert.
 #pragma once
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,17 +65,23 @@ inline std::string Crlf(const std::string& text) {
     return out;
 }
 
-// The text of a conditional C table with the given name, condition and bytes.
+// The text of a conditional C table with the given array name ("aby" + base name), condition and
+// bytes, inside its comment and include guard.
 inline std::string ConditionalTable(const std::string& name, const std::string& condition,
                                     const std::vector<unsigned>& bytes) {
-    std::string text = "#include \"Platform.h\"\n#include \"SynthesizerParam_C.h\"\n#if " + condition +
-                       "\n__attribute__((aligned (4))) const BYTE " + name + " [] = {\n";
+    std::string guard;
+    for (char c : name.substr(3)) guard += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    guard += "_H";
+    std::string text = "/* Defines the table " + name +
+                       ": include this header in one .c file of the firmware only. */\n#ifndef " + guard +
+                       "\n#define " + guard + "\n#include \"Platform.h\"\n#include \"SynthesizerParam_C.h\"\n#if " +
+                       condition + "\n__attribute__((aligned (4))) const BYTE " + name + " [] = {\n";
     char line[32];
     for (size_t i = 0; i < bytes.size(); ++i) {
         std::snprintf(line, sizeof line, i + 1 < bytes.size() ? "\t0x%X,\n" : "\t0x%X \n", bytes[i]);
         text += line;
     }
-    return Crlf(text + "};\n#else\n#define " + name + "\tNULL\n#endif\n");
+    return Crlf(text + "};\n#else\n#define " + name + "\tNULL\n#endif\n#endif /* " + guard + " */\n");
 }
 
 }  // namespace tablegen_test

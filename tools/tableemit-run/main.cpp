@@ -2,8 +2,8 @@
 // Reads the sections "SynthLibConfigInfo" and "VexilonPinMapInfo" of a tool project into the
 // converter's module information, loads tableemit.so from the delivery folder, calls
 // GenerateInitTableFiles and prints its result and the four file paths. Exit code 0 when the
-// generator answered 1, 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage error, a project that cannot be read or
-// a library that cannot be loaded.
+// generator answered 1, 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage error, a project that cannot be read
+// (a pin-map value refused, named on standard error) or a library that cannot be loaded.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "common/CUIniFile.h"
 #include "converter/ModuleStatInfoMgr.h"
 #include "interfaces/TableEmitExports.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "tablegen/InitTableInfoMgr.h"
 
 namespace {
@@ -37,7 +38,12 @@ int main(int argc, char** argv) {
     }
     C_ModuleStatInfoMgr info;
     info.SynthLibConfig().LoadFromIni(&project);
-    info.PinMap()->LoadFromIni(&project);
+    if (!info.PinMap()->LoadFromIni(&project)) {
+        const auto* pins = dynamic_cast<C_VexilonPinMapInfoMgr*>(info.PinMap());
+        std::fprintf(stderr, "tableemit-run: cannot read %s: %s\n", argv[1],
+                     pins ? pins->LoadRefusal().c_str() : "the pin map refused it");
+        return 2;
+    }
 
     const std::string libPath = std::string(TABLEEMIT_DIR) + "/tableemit.so";
     void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -159,11 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         fuzz_report::Report(own ? "refused: a line of the text" : "refused: a line of the named header");
     } else {
-        // The preprocessor saw the text and answered it, with its text or its own error.
-        if (got != 1 || error.find("the preprocessor stopped") != std::string::npos ||
+        // The preprocessor saw the text and answered it, with its text or its own error (a text it
+        // stopped early in is refused with that error).
+        if ((got != 1 && error.empty()) || error.find("the preprocessor stopped") != std::string::npos ||
             error.find("the preprocessor did not finish") != std::string::npos)
             std::abort();
-        fuzz_report::Report("preprocessed");
+        fuzz_report::Report(got == 1 ? "preprocessed" : "refused by the preprocessor");
     }
     I_SymbolList* symbols = parser.Parse();
     if (!symbols) std::abort();

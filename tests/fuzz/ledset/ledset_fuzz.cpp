@@ -32,7 +32,7 @@ void FuzzIni(const std::string& body) {
         defaults->LoadFromIni(&empty);
         return defaults;
     }();
-    // The loader refuses nothing: what it cannot read keeps its default.
+    // What the loader cannot read, or refuses, keeps its default.
     if (pins.IsEqual(0, kDefaults, 0)) {
         fuzz_report::Report("pin map: defaults kept");
         return;
@@ -42,7 +42,8 @@ void FuzzIni(const std::string& body) {
     C_CUIniFile saved;
     pins.SaveToIni(&saved);
     C_VexilonPinMapInfoMgr again;
-    again.LoadFromIni(&saved);
+    // What a pin map saves, it reads back without a refusal.
+    if (!again.LoadFromIni(&saved)) std::abort();
     C_CUIniFile savedAgain;
     again.SaveToIni(&savedAgain);
     C_VexilonPinMapInfoMgr third;

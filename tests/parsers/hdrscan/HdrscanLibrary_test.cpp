@@ -92,8 +92,12 @@ TEST_F(HdrscanLibrary, EveryPrefixOfARealHeader) {
     int accepted = 0;
     for (size_t length = 0; length <= header.size(); ++length) {
         ASSERT_EQ(parser_->AddFileText(path.c_str(), header.substr(0, length).c_str()), 1);
+        // A prefix the preprocessor stops reading in (inside an "#if" without its condition) has no
+        // text, and says why.
         const char* text = nullptr;
-        ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << length;
+        if (!parser_->GetPreprocessedText(path.c_str(), &text)) {
+            ASSERT_STRNE(parser_->GetLastError(), "") << length;
+        }
         I_SymbolList* symbols = parser_->Parse(path.c_str());
         ASSERT_NE(symbols, nullptr) << length;
         for (I_SymbolInfo* s = symbols->First(); s; s = symbols->Next()) ASSERT_NE(s->GetText(), nullptr);

@@ -23,17 +23,23 @@ TEST(PreprocessedText, MarkersBeforeDefinitions) {
     EXPECT_EQ(marked.defines[2].last, 7);
     EXPECT_EQ(marked.text,
               "__hdrscan_define_0__\n#define A 1\n__hdrscan_define_1__\n  #  define LONG(x) \\\n"
-              "  #define NOT_A_DIRECTIVE \\\n  (x)\n#defined\nint a;\n__hdrscan_define_2__\n#define\tLAST\n");
+              "  #define NOT_A_DIRECTIVE \\\n  (x)\n#defined\nint a;\n__hdrscan_define_2__\n#define\tLAST\n"
+              "\n__hdrscan_end__\n");
 
     // Only the markers the preprocessor let through count; a damaged or unknown one does not.
-    const std::vector<S_DefineRange> seen =
+    const S_ProcessedDefines seen =
         ProcessedDefines(marked,
                          "#line 1 \"f\"\n__hdrscan_define_0__\n__hdrscan_define_2__ __hdrscan_define_9__\n"
-                         "__hdrscan_define_1\n__hdrscan_define___\n");
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].first, 1);
-    EXPECT_EQ(seen[1].first, 7);
-    EXPECT_TRUE(ProcessedDefines(marked, "").empty());
+                         "__hdrscan_define_1\n__hdrscan_define___\n__hdrscan_end__\n");
+    ASSERT_EQ(seen.defines.size(), 2u);
+    EXPECT_EQ(seen.defines[0].first, 1);
+    EXPECT_EQ(seen.defines[1].first, 7);
+    EXPECT_TRUE(seen.readToTheEnd);
+    // An output that stops before the end marker says so.
+    const S_ProcessedDefines cut = ProcessedDefines(marked, "__hdrscan_define_0__\n");
+    EXPECT_EQ(cut.defines.size(), 1u);
+    EXPECT_FALSE(cut.readToTheEnd);
+    EXPECT_TRUE(ProcessedDefines(marked, "").defines.empty());
     EXPECT_TRUE(MarkDefines("").defines.empty());
 }
 

@@ -310,8 +310,9 @@ TEST_F(QxCParser, RelativeBaseFolderIsTakenFromTheModuleFolder) {
 }
 
 // What the preprocessor refuses takes the failure road of a rejected text: the partial list, and
-// "Fail to parse file" with the preprocessor's reason. The preprocessed text of what it read is
-// still given (a host shows a text being written).
+// "Fail to parse file" with the preprocessor's reason. The preprocessed text is still given (a host
+// shows a text being written) when the preprocessor read to the end; where it stopped early, the
+// text is refused with the same reason.
 TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
     const std::string path = Base("main.c");
     const std::string deepIf = [] {
@@ -333,15 +334,19 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
         std::string text;
         const char* symbols;
         const char* reason;
+        bool readToTheEnd;
     };
     const Case cases[] = {
-        {"int a;\n#error stop here\nint b;\n", "2 1 a int a;\n2 3 b int b;\n", "line 2: error: #error stop here"},
+        {"int a;\n#error stop here\nint b;\n", "2 1 a int a;\n2 3 b int b;\n", "line 2: error: #error stop here", true},
         {longExpansion, nullptr,
          "line 4: a macro expansion makes it longer than the preprocessor takes (lines of at most 65000 bytes), "
-         "and the preprocessor cut it"},
-        {"#include \"nothere.h\"\nint b;\n", "2 2 b int b;\n", "line 1: error: Can't open include file \"nothere.h\""},
-        {"#include \"main.c\"\nint c;\n", "", "More than 256 nesting of #include"},
-        {deepIf, "", "More than 256 nesting of #if"},
+         "and the preprocessor cut it",
+         true},
+        {"#include \"nothere.h\"\nint b;\n", "2 2 b int b;\n", "line 1: error: Can't open include file \"nothere.h\"",
+         true},
+        {"#include \"main.c\"\nint c;\n", "", "More than 256 nesting of #include", false},
+        {deepIf, "", "More than 256 nesting of #if", false},
+        {"#define A 1\n#if 0\n#define B 2\n", "", "End of input within #if", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -357,7 +362,44 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
         EXPECT_NE(std::string(parser_->GetLastError()).find(std::string("Fail to parse file: ")), std::string::npos);
         EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
         const char* text = nullptr;
-        EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+        EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), c.readToTheEnd ? 1 : 0);
+        if (!c.readToTheEnd) {
+            EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos)
+                << parser_->GetLastError();
+        }
+    }
+}
+
+// A line the preprocessor refuses costs none of the definitions around it in the text a host
+// reads: they all stand as the source writes them, the refused one included, and the parse of
+// the same text fails with the preprocessor's reason.
+TEST_F(QxCParser, PreprocessorErrorsKeepEveryDefinition) {
+    const std::string path = Base("main.c");
+    const struct {
+        const char* line;
+        const char* kept;  // what stands for it in the text
+        const char* reason;
+    } cases[] = {
+        {"#define BAD(a, rest...) a", "#define BAD(a, rest...) a\n",
+         "line 2: error: Missing \",\" or \")\" in parameter list"},
+        {"#error stop", "\n", "line 2: error: #error stop"},
+        {"#include \"nothere.h\"", "\n", "line 2: error: Can't open include file \"nothere.h\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string source = std::string("#define GOOD 1\n") + c.line + "\nint x;\n#define AFTER \\\n  2\n";
+        ASSERT_EQ(parser_->AddFileText(path.c_str(), source.c_str()), 1);
+        const char* text = nullptr;
+        ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << parser_->GetLastError();
+        std::string got = text;
+        for (size_t at; (at = got.find('\r')) != std::string::npos;) got.erase(at, 1);
+        EXPECT_EQ(got, std::string("#define GOOD 1\n") + c.kept + "int x;\n#define AFTER \\\n  2\n");
+
+        I_SymbolList* symbols = parser_->Parse(path.c_str());
+        ASSERT_NE(symbols, nullptr);
+        EXPECT_EQ(DumpSymbols(symbols), "2 3 x int x;\n");
+        EXPECT_TRUE(File(path)->ParseFailed());
+        EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
     }
 }
 

@@ -231,6 +231,36 @@ TEST_F(EquParser, RepetitionAndNestingLimits) {
     EXPECT_TRUE(parser.Parse(nested.c_str()));
 }
 
+// A value the parser refuses is named with what it may be.
+TEST_F(EquParser, RefusedValuesAreNamedWithTheirRange) {
+    const struct {
+        const char* equation;
+        const char* stop;
+    } cases[] = {
+        {"65537*a",
+         "at column 7 (\"a\"): the repeat count 65537 of 1 entry makes more than the 65536 entries a "
+         "group can hold"},
+        {"99999999999*(a + b)", "the repeat count 99999999999 of 2 entries makes more than the 65536 entries"},
+        {"0*a", "the repeat count 0 repeats nothing; a count is 1 or more"},
+        {"65536*a + b", "joining 65536 and 1 entries makes more than the 65536 entries a group can hold"},
+        {"[4294967296]", "the silence [4294967296] is outside 0 to 2147483647 ms, the lengths a silence can have"},
+        {"a + [99999999999]", "the silence [99999999999] is outside 0 to 2147483647 ms"},
+        {"[2147484sec]", "the silence [2147484sec] is outside 0 to 2147483647 ms"},
+        {"[-1msec]", "the silence [-1msec] is outside 0 to 2147483647 ms"},
+        {"[36000min]", "the silence [36000min] is outside 0 to 2147483647 ms"},
+    };
+    C_KQEquParser parser;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(parser.Parse(c.equation)) << c.equation;
+        EXPECT_NE(parser.ParseStop().find(c.stop), std::string::npos) << c.equation << ": " << parser.ParseStop();
+    }
+    // A plain syntax error names no value, and a success leaves no reason behind.
+    EXPECT_FALSE(parser.Parse("a +"));
+    EXPECT_EQ(parser.ParseStop(), "at the end of the equation");
+    EXPECT_TRUE(parser.Parse("[2147483647]"));
+    EXPECT_EQ(parser.ParseStop(), "");
+}
+
 TEST_F(EquParser, LongTermIsKeptWhole) {
     C_KQEquParser parser;
     const std::string name(5000, 'n');

@@ -72,6 +72,9 @@ TEST(SoundexprLibrary, EvalTool) {
         {"a + [5 xyz] + b", "at column 8 (\"xyz] + b\"): Invalid token 'x' at line 1 (lexer state 2)"},
         {"a + b + c + d + e + f + g + h + i ) + j", "at column 35 (\") + j\")"},
         {"intro + a_99 + bbbbbbbbbbbbbbbbbbbbbbbbbb", "at column 9 (\"a_99 + bbbbbbbbbbbbb...\")"},
+        {"[4294967296]",
+         "at column 12 (\"]\"): the silence [4294967296] is outside 0 to 2147483647 ms, the lengths a silence can "
+         "have"},
     };
     for (const auto& refusal : refusals) {
         run = RunProgram(tool, {refusal.equation});
