@@ -165,7 +165,9 @@ TEST(FailedResources, LongPathsKeepTheWholeReason) {
                            [](unsigned char ch) { return std::toupper(ch); });
             const std::string output = (folder / ("Audio_" + upper + ".p16")).string();
             outputs[name] = output;
-            if (c.fifo && reason != nameTooLong) ASSERT_EQ(::mkfifo(output.c_str(), 0644), 0);
+            if (c.fifo && reason != nameTooLong) {
+                ASSERT_EQ(::mkfifo(output.c_str(), 0644), 0);
+            }
         }
         testing_support::WriteFileText((folder / "AudioRes.twp").string(), twp);
         const FailedBuild build = RunTool(
