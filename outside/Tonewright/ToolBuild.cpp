@@ -215,7 +215,8 @@ void C_ToolRun::FindResources() {
         const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
         std::string refusal, output;
         if (found.empty()) {
-            refusal = " not found";
+            const std::string why = ResourceNotFoundReason(m_project, links, res.file);
+            refusal = " not found" + (why.empty() ? "" : ": " + Escaped(why));
         } else if (!FindFormatEntry(res.format)) {
             refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
         } else {
