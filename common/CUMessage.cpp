@@ -1,6 +1,7 @@
 #include "CUMessage.h"
 
 #include "CUDllFile.h"
+#include "TextFunctions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,8 @@
 C_CUMsgHandler g_CUMsgHandler;
 
 namespace {
+
+constexpr size_t kFieldText = sizeof LocateRecord::text - 1;  // the bytes of text a record holds
 
 // Copies at most 255 characters and always terminates.
 void CopyField(char (&field)[256], const std::string& text) {
@@ -46,18 +49,27 @@ C_CUString MessageTypePrefix(int type) {
 }
 
 int OutputCUMessage(WindowHandle window, int type, const char* text, const char* source, int line) {
-    LocateRecord record{};
-    record.type = type;
-    CopyField(record.source, source ? source : "");
-    record.line = line;
-    CopyField(record.text, MessageTypePrefix(type) + (text ? text : ""));
+    const std::string whole = MessageTypePrefix(type) + (text ? text : "");
+    const std::string from = source ? source : "";
     if (!window) {
-        if (record.source[0]) PrintUnchanged(StringFormat("%s (%d):%s\n", record.source, record.line, record.text));
-        else PrintUnchanged(std::string(record.text) + "\n");
+        if (!from.empty()) PrintUnchanged(from + " (" + std::to_string(line) + "):" + whole + "\n");
+        else PrintUnchanged(whole + "\n");
         return 0;
     }
-    return static_cast<int>(
-        platform::SendMessage(window, UWM_CU_MESSAGE, 0, reinterpret_cast<platform::LPARAM>(&record)));
+    LocateRecord record{};
+    CopyField(record.source, from);
+    record.line = line;
+    platform::LRESULT answer = 0;
+    size_t at = 0;
+    do {
+        const size_t n = Utf8PieceLength(whole, at, kFieldText);
+        record.type = at + n < whole.size() ? type | kLocateTextContinues : type;
+        std::memcpy(record.text, whole.data() + at, n);
+        record.text[n] = '\0';
+        answer = platform::SendMessage(window, UWM_CU_MESSAGE, 0, reinterpret_cast<platform::LPARAM>(&record));
+        at += n;
+    } while (at < whole.size());
+    return static_cast<int>(answer);
 }
 
 int ShowFormattedMessageBox(WindowHandle window, const char* caption, const char* format, unsigned int boxType,

@@ -17,9 +17,15 @@ struct LocateRecord {
     std::int32_t type;  // 1 information, 2 warning, 3 error, 7 a relayed line of an outside tool
     char source[256];   // source file name, "" when none
     std::int32_t line;  // line in the source, 0 when none
-    char text[256];     // prefix and message text, cut to 255 characters
+    char text[256];     // prefix and message text, at most 255 bytes (see kLocateTextContinues)
 };
 static_assert(sizeof(LocateRecord) == 520, "LocateRecord is a 520-byte record");
+
+// A message longer than the text field travels in several records sent one right after the
+// other, each with a piece of at most 255 bytes (never a UTF-8 character split): every record but
+// the last has this bit set in its type, the message's type in the low bits. A window that knows
+// it joins the pieces into the one message; one that does not shows each piece by itself.
+constexpr std::int32_t kLocateTextContinues = 0x100;
 
 // Sent synchronously with wParam 0 and lParam the address of a LocateRecord.
 constexpr std::uint32_t UWM_CU_MESSAGE = platform::WM_USER + 100;
@@ -33,9 +39,10 @@ constexpr unsigned int IDS_CU_FILE_MISSING = 41218;    // one "%s": the file
 // The prefix of a message type: resource 40960 for 3, 40961 for 2, "" otherwise.
 C_CUString MessageTypePrefix(int type);
 
-// Fills a record (prefix and text, both cut to 255 characters) and sends it to the window, answering
-// the window's answer; without a window prints "source (line):text\n" (or "text\n" without a source)
-// on standard output and answers 0.
+// Fills a record (the source cut to 255 characters) with the type's prefix and the text and sends it
+// to the window, a longer text in several records (kLocateTextContinues), answering the window's
+// answer to the last; without a window prints "source (line):text\n" (or "text\n" without a source)
+// whole on standard output and answers 0.
 int OutputCUMessage(WindowHandle window, int type, const char* text, const char* source, int line);
 
 // Formats (printf rules, the whole text) and shows a message box; answers the button.

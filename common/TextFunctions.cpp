@@ -209,6 +209,14 @@ std::string MessageAsOneLine(const std::string& text) {
     return EscapeControlCharacters(joined);
 }
 
+size_t Utf8PieceLength(const std::string& text, size_t at, size_t max) {
+    const size_t left = at < text.size() ? text.size() - at : 0;
+    if (left <= max) return left;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+    return n > 0 ? n : max;
+}
+
 std::string EscapeControlCharacters(const std::string& text, const char* keep) {
     std::string out;
     for (unsigned char c : text) {

@@ -74,6 +74,11 @@ void SplitToStringList(const char* text, C_CUStringList* list);
 // one line and no text can make the rest of it look like a line of its own.
 std::string EscapeControlCharacters(const std::string& text, const char* keep = "");
 
+// How many bytes of `text` from `at` on go into a piece of at most `max` bytes without cutting a
+// UTF-8 character in two: all that is left when it fits, else `max` backed off to the start of the
+// character it would split (`max` itself when no character starts there, as in bytes of no UTF-8).
+size_t Utf8PieceLength(const std::string& text, size_t at, size_t max);
+
 // A message of several lines (a message box's text, a reader's report) as one console line: each
 // line end, with the blanks around it, becomes one space; other control characters are shown as
 // EscapeControlCharacters shows them.

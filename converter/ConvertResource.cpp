@@ -27,6 +27,7 @@
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"
+#include "common/TextFunctions.h"
 #include "converter/AudioServices.h"
 #include "converter/BuildInfo.h"
 #include "converter/EncoderOutput.h"
@@ -41,11 +42,16 @@
 #include "converter/WrittenOverFile.h"
 #include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
+#include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 
 namespace {
 
 constexpr size_t kMaxPathBytes = 4096;
+// The intermediate files are named after the resource in the job's folder, with a suffix of at
+// most 32 bytes: a longer name is cut to this, so every such name stays within the 255 bytes file
+// systems take (only the job reads those files).
+constexpr size_t kLongestIntermediateStem = 200;
 constexpr uint16_t kMelodyFormatCode = 2048;
 constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
@@ -200,6 +206,9 @@ private:
                  const std::string& unreadable, std::string* why) const;
     // The failure line, and the reason on the line after it (the resource's file name first).
     void PostFailure(const std::string& line, const std::string& reason) const;
+    // Says why the output cannot be written at its name (a FIFO or a device there, a name longer
+    // than the file system takes) with the road's failure line, before any step runs; false then.
+    bool OutputWritable(const std::string& outputPath, const char* road) const;
     static std::string WideSamplesReason(int bits);
     // Why the current source does not open as a sound, from the reader's refusal of it.
     std::string SourceRefusal(const std::string& refusal, int refusedBits) const;
@@ -665,7 +674,7 @@ bool C_ResourceConversion::Publish(const std::string& draft, const std::string& 
     switch (PublishEncoderOutput(draft, outputPath, &code, mode, &m_params, &error,
                                  m_context ? m_context->GetOutputCommits() : nullptr)) {
     case E_FixResult::Fixed: return true;
-    case E_FixResult::NotWritten: *why = "Cannot write " + outputPath + ": " + error; break;
+    case E_FixResult::NotWritten: *why = OutputWriteFailure(outputPath, error); break;
     case E_FixResult::NotOpened:
     case E_FixResult::Bogus: *why = error.empty() ? unreadable : error; break;
     }
@@ -675,6 +684,22 @@ bool C_ResourceConversion::Publish(const std::string& draft, const std::string& 
 void C_ResourceConversion::PostFailure(const std::string& line, const std::string& reason) const {
     Post(kError, line);
     if (!reason.empty()) Post(kError, ResourceFileName(m_resource) + ": " + reason);
+}
+
+bool C_ResourceConversion::OutputWritable(const std::string& outputPath, const char* road) const {
+    const std::string refusal = platform::ReplaceRefusal(outputPath, platform::E_AtLink::ReplaceLink);
+    if (refusal.empty()) return true;
+    if (m_window)
+        PostFailure("Convert " + ResourceFileName(m_resource) + " to " + road + " Fail!!!",
+                    OutputWriteFailure(outputPath, refusal));
+    return false;
+}
+
+// The resource's name as the intermediate files' stem, cut to kLongestIntermediateStem bytes
+// (before a UTF-8 character, never inside one).
+std::string IntermediateStem(const std::string& resource) {
+    const std::string name = ResourceBaseName(resource);
+    return name.substr(0, Utf8PieceLength(name, 0, kLongestIntermediateStem));
 }
 
 std::string C_ResourceConversion::WideSamplesReason(int bits) {
@@ -763,7 +788,7 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
         Post(kError, "Cannot make the job's folder for intermediate files: " + why);
         return 0;
     }
-    m_base = work->path() + ResourceBaseName(m_resource);
+    m_base = work->path() + IntermediateStem(m_resource);
 
     std::string prefix = OutputPrefix(outputFolder, m_resource);
     if (prefix.size() + 8 >= kMaxPathBytes) {
@@ -778,11 +803,13 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     }
     if (entry->codec == kMelodyCodec) {
         outputPath = prefix + entry->extension;
+        if (!OutputWritable(outputPath, "IMF format")) return 0;
         Melody(outputPath, formatCode);
         return m_melodyDone ? 1 : 0;
     }
     m_encoder = SharedEncoder(m_folder + kEncoderFileName);
     if (!ChooseBitRate(*entry, prefix, outputPath)) return 0;
+    if (!OutputWritable(outputPath, "target format")) return 0;
 
     try {
         if (!ColourEvents() || !LedPwmEventWave()) return 0;

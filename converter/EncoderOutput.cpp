@@ -267,3 +267,9 @@ int MoveSldFile(const std::string& path, C_PrjStatResInfo* record) {
     record->SetSerialLedPath(target.c_str());
     return 1;
 }
+
+std::string OutputWriteFailure(const std::string& output, const std::string& error) {
+    const std::string named = output + ": ";
+    const size_t at = error.find(named);
+    return "Cannot write " + named + (at == std::string::npos ? error : error.substr(at + named.size()));
+}

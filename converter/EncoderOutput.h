@@ -54,6 +54,10 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
                                  const S_EncoderParams* params, std::string* error = nullptr,
                                  platform::CommitGroup* group = nullptr);
 
+// The message of an output that could not be written: "Cannot write <output>: <why>", the output
+// named once (a reason of the file-replace guard names the file it wrote already).
+std::string OutputWriteFailure(const std::string& output, const std::string& error);
+
 // The code a tag gives (tag table); `code` when the tag does not decide.
 uint16_t CodeForTag(const char tag[4], uint16_t code, const S_EncoderParams& params);
 // The code stored in the final header for the caller's code.

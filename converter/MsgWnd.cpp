@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include <json/json.h>
 
@@ -48,7 +49,9 @@ platform::LRESULT C_MsgWnd::HandleMessage(std::uint32_t message, platform::WPARA
 platform::LRESULT C_MsgWnd::OnCuMessage(platform::WPARAM wParam, platform::LPARAM lParam) {
     if (!m_noConsole) return 0;
     if (lParam != 0) {
-        Emit(FormatRecordLine(*reinterpret_cast<const LocateRecord*>(lParam)));
+        const auto& record = *reinterpret_cast<const LocateRecord*>(lParam);
+        if (record.type & kLocateTextContinues) m_continued += FieldText(record.text, sizeof record.text);
+        else Emit(FormatRecordLine(record, std::exchange(m_continued, {})));
     } else if (wParam != 0) {
         Emit(FormatResultLine(*reinterpret_cast<const Json::Value*>(wParam)));
     }
@@ -66,11 +69,11 @@ void C_MsgWnd::PrintHeld() {
     m_holding = false;
 }
 
-std::string C_MsgWnd::FormatRecordLine(const LocateRecord& record) const {
+std::string C_MsgWnd::FormatRecordLine(const LocateRecord& record, const std::string& textBefore) const {
     if (m_filter && !m_filter->Accept(record)) return {};
     // Texts and sources carry names from jobs and files: one message stays one line.
     const std::string source = EscapeControlCharacters(FieldText(record.source, sizeof record.source), "\t");
-    const std::string text = EscapeControlCharacters(FieldText(record.text, sizeof record.text), "\t");
+    const std::string text = EscapeControlCharacters(textBefore + FieldText(record.text, sizeof record.text), "\t");
     std::string line = LabelOf(record.type);
     line += ' ';
     line += text;

@@ -2,7 +2,8 @@
 // process through it as lines on standard output, each flushed at once:
 //   - a LocateRecord (lParam of UWM_CU_MESSAGE) prints "<label> <text>\n", or
 //     "<label> <text>:<source>\n" with a source; labels: 1 "Information:", 2 "Warning:",
-//     3 "Error:", any other type none (type 7 relays an outside tool's line as " <text>\n");
+//     3 "Error:", any other type none (type 7 relays an outside tool's line as " <text>\n"); a
+//     message sent in several records (kLocateTextContinues) is one line with their texts joined;
 //   - a JSON value (wParam, with lParam 0) prints "Result:" and the value in the JSON library's
 //     default styled form, with the job's "LocIdx" and "ResIdx" set in it.
 // Messages are handled synchronously on the sender's thread, so lines come out in send order.
@@ -54,8 +55,9 @@ public:
     // Prints one line for the record (lParam) or the JSON value (wParam); answers 0.
     platform::LRESULT OnCuMessage(platform::WPARAM wParam, platform::LPARAM lParam);
 
-    // The line printed for a record ("" when the filter refuses it).
-    std::string FormatRecordLine(const LocateRecord& record) const;
+    // The line printed for a record ("" when the filter refuses it); `textBefore` is the text of the
+    // records that went before it in the same message.
+    std::string FormatRecordLine(const LocateRecord& record, const std::string& textBefore = {}) const;
     // The line printed for a result value ("" for an empty value).
     std::string FormatResultLine(const Json::Value& value) const;
 
@@ -63,6 +65,7 @@ private:
     void Emit(const std::string& line);
 
     I_MessageFilter* m_filter = nullptr;
+    std::string m_continued;  // the text of a message's records so far, while more are to come
     bool m_holding = false;
     std::string m_held;
     int32_t m_noConsole = 1;

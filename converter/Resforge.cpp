@@ -14,6 +14,7 @@
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
+#include "converter/EncoderOutput.h"
 #include "converter/JobDocument.h"
 #include "converter/MergeROMLocator.h"
 #include "converter/ModuleStatInfoMgr.h"
@@ -412,7 +413,7 @@ private:
             C_MsgWnd& window = *pending.window;
             const std::string failure = pending.inGroup && file < failures.size() ? failures[file++] : std::string();
             if (!failure.empty()) {
-                OutputCUMessage(&window, 3, ("Cannot write " + pending.output + ": " + failure).c_str(), nullptr, 0);
+                OutputCUMessage(&window, 3, OutputWriteFailure(pending.output, failure).c_str(), nullptr, 0);
                 pending.converted = false;
                 pending.format = 0;
             }

@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include "Processors.h"
+#include "SafeReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,18 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* w
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string NoRegularFileReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? "" : std::string("it is ") + FileKindName(st.st_mode);
+    const int error = errno;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return error == ENOENT ? "there is no such file" : std::strerror(error);
+    if (error == ELOOP) return "it is a symbolic link in a loop";
+    if (error == ENOENT) return "it is a symbolic link to " + ResolveWriteTarget(path) + ", which does not exist";
+    return "it is a symbolic link that cannot be followed: " + std::string(std::strerror(error));
 }
 
 int ReadInStretches(int fd, void* bytes, size_t size, uint64_t offset) {

@@ -27,6 +27,11 @@ std::FILE* OpenRegularFile(const std::string& path, std::string* why = nullptr);
 // True when path names a regular file (through symbolic links).
 bool IsRegularFile(const std::string& path);
 
+// Why path names no regular file to read ("" when it does), for a message after the path: "there
+// is no such file", "it is a folder" (or another kind), "it is a symbolic link to T, which does
+// not exist", "it is a symbolic link in a loop", or the system's reason.
+std::string NoRegularFileReason(const std::string& path);
+
 // The whole content of the regular file at path; false with `why` filled on refusal or a read
 // error (errno as OpenRegularFileDescriptor leaves it, or EIO).
 bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* why = nullptr);

@@ -77,6 +77,17 @@ const char* FileKindName(mode_t mode) {
 
 namespace {
 
+// Why no file can be made at `path` for the length of its name ("" when it can): a name longer
+// than the file system of its folder takes.
+std::string NameLengthRefusal(const std::string& path) {
+    const size_t length = NameOf(path).size();
+    if (length <= 14) return "";  // every file system takes names this short
+    const long longest = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+    if (longest <= 0 || length <= static_cast<size_t>(longest)) return "";
+    return "its name is " + std::to_string(length) + " bytes long, longer than the " + std::to_string(longest) +
+           " bytes the file system takes";
+}
+
 // Why a new file cannot take the place of `path`, and the errno that goes with it (0 when it is
 // no system error); "" when it can.
 std::string Refusal(const std::string& path, E_AtLink atLink, int* err) {
@@ -95,6 +106,10 @@ std::string Refusal(const std::string& path, E_AtLink atLink, int* err) {
     if (NameOf(target).empty() || (there && S_ISDIR(st.st_mode))) {
         *err = EISDIR;
         return "cannot replace " + target;
+    }
+    if (!there) {
+        if (const std::string why = NameLengthRefusal(target); !why.empty())
+            return "cannot write " + target + ": " + why;
     }
     // A device, a FIFO or a socket holds no file's contents: the rename would put a file in its
     // place, and writing into it would lose the bytes or wait for a reader that never comes.

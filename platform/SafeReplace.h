@@ -16,6 +16,7 @@
 // - Only a regular file is replaced. A folder, a device, a FIFO or a socket at the name (or at
 //   the end of a link written through) is refused with its kind named and left as it is: a
 //   rename would put a file in its place, and writing into it would lose the bytes or wait.
+//   A new name longer than the file system takes is refused with both lengths, before writing.
 // - A tool that reads files and writes one refuses, before it writes anything, an output that is
 //   one of its inputs (OutputRefusal): the same file by device and inode, so the input's own
 //   name, a hard link to it and a symbolic link to it are all caught.
@@ -67,8 +68,9 @@ enum class E_AtLink {
 const char* FileKindName(mode_t mode);
 
 // Why a new file cannot take the place of `path` as SafeReplace would write it ("" when it can):
-// a folder, a device, a FIFO or a socket at the name, or a link written through whose end is
-// missing or no regular file. SafeReplace refuses with the same reason.
+// a folder, a device, a FIFO or a socket at the name, a link written through whose end is
+// missing or no regular file, or a new name longer than the file system of its folder takes.
+// SafeReplace refuses with the same reason.
 std::string ReplaceRefusal(const std::string& path, E_AtLink atLink = E_AtLink::WriteTarget);
 
 // Why `output` must not be written by a step that reads `input` ("" when it may): both name one

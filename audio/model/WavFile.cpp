@@ -36,27 +36,26 @@ int64_t FileSizeOf(std::FILE* fp) {
     return size < 0 ? -1 : static_cast<int64_t>(size);
 }
 
-// True when the data holds 12-bit samples left-justified in their 16-bit words, as editors
-// write them: every word's low four bits are zero, and some word's top four bits are no sign
-// extension of bit 11 (so the samples cannot sit in the low bits, as our own 12-bit files keep
-// them). A file where both readings fit (quiet, or all zero) is taken the system's way.
-bool HoldsLeftJustified12(std::FILE* fp, uint32_t offset, uint32_t size) {
+// True when no word of the data is a 12-bit sample in the low bits, as this system's own files keep
+// them: some word's top four bits are no sign extension of bit 11. Such words are 16-bit values,
+// as outside readers take them: samples left-justified in their words (the low four bits zero, as
+// editors write 12-bit WAVs) and any other word past bit 11 alike. A file where both readings fit
+// (quiet, or all zero) is taken the system's way.
+bool HoldsWordsPast12Bits(std::FILE* fp, uint32_t offset, uint32_t size) {
     if (fseeko(fp, offset, SEEK_SET) != 0) return false;
     std::vector<uint8_t> block(1u << 16);
-    bool pastBit11 = false;
     for (uint32_t left = size & ~1u; left > 0;) {
         const size_t want = std::min<size_t>(block.size(), left);
         const size_t got = std::fread(block.data(), 1, want, fp);
         for (size_t i = 0; i + 1 < got; i += 2) {
             const uint16_t word = static_cast<uint16_t>(block[i] | block[i + 1] << 8);
-            if (word & 0x000F) return false;
             const uint16_t extension = (word & 0x0800) ? 0xF000 : 0x0000;
-            if ((word & 0xF000) != extension) pastBit11 = true;
+            if ((word & 0xF000) != extension) return true;
         }
         if (got < want) break;
         left -= static_cast<uint32_t>(got);
     }
-    return pastBit11;
+    return false;
 }
 
 // C atoi over a bounded piece of text: leading blanks, an optional sign, digits up to the first
@@ -320,11 +319,10 @@ int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat, const char*
     if (!ReadFormatChunk(riff, format, dataSize)) return 0;
     if (setFormat) {
         uint16_t bits = format.bitsPerSample;
-        // Left-justified 12-bit samples are 16-bit values whose low bits are zero: they are read
-        // as such, at their true level.
+        // Words that hold no right-justified 12-bit sample are read as the 16-bit values they are.
         if (bits == 12 && m_formatTag == C_WavFileCodecInfo::kTagPcm && format.blockAlign == 2 * format.channels) {
             FilePtr data(m_file->Stream());
-            if (data && HoldsLeftJustified12(data.get(), m_dataOffset, dataSize)) bits = 16;
+            if (data && HoldsWordsPast12Bits(data.get(), m_dataOffset, dataSize)) bits = 16;
         }
         m_sound->SetFormat(format.sampleRate, dataSize, format.channels, bits, bits <= 8 ? 8 : 16, bits > 8);
         m_formatId = kWavFormatId;
@@ -363,6 +361,7 @@ int C_WavFile::ReadFormatChunk(C_RiffFile& riff, S_WaveFormat& format, uint32_t&
     }
     if (!fmtChunk) return FailFormat("No wave format chunk!");
     if (format.channels == 0) return FailFormat("Wave format with 0 channels!");
+    if (format.sampleRate == 0) return FailFormat("Wave format with sample rate 0!");
     if (format.blockAlign == 0) return FailFormat("Wave format with block align 0!");
     m_codecInfo = C_WavFileCodecInfo();
     if (format.formatTag != C_WavFileCodecInfo::kTagPcm) {

@@ -9,9 +9,9 @@
 // labelled "SILENCE" with an "ltxt" length. Enciphered inputs ("WENC" containers) are
 // deciphered into a private temporary file first, removed on reload and on destruction.
 // 12-bit PCM is read as this system's own files keep it, in the low bits of 16-bit words and
-// sign-extended; a file whose samples are left-justified instead (every word's low four bits
-// zero, the top bits no sign extension of bit 11, as editors write 12-bit WAVs) is read as the
-// 16-bit values it holds, at its true level.
+// sign-extended; a file whose words are no such samples (some word's top bits no sign extension
+// of bit 11: samples left-justified, as editors write 12-bit WAVs, or any other word past bit 11)
+// is read as the 16-bit values it holds, as outside readers read it. A sample rate of 0 is refused.
 //
 //   C_WavFile* file = new C_WavFile;                  // one implicit reference
 //   if (file->OpenWithData(path, 0)) {

@@ -147,7 +147,7 @@ bool C_WavSliceReader::Open(platform::OpenedFilePtr file) {
     const char* path = file->Path().c_str();
 
     // The format record and the data chunk as C_WavFile finds them; anything but plain 16-bit
-    // PCM goes to C_WavFile whole.
+    // PCM goes to C_WavFile whole (which also says why it refuses a record, a rate of 0 say).
     C_RiffFile riff;
     if (!riff.ReadStream(file->Stream(), "WAVE")) return OpenWhole(file);
     S_WaveFormat format;
@@ -167,7 +167,8 @@ bool C_WavSliceReader::Open(platform::OpenedFilePtr file) {
         }
     }
     riff.Close();
-    if (!haveFormat || format.channels == 0 || format.blockAlign != 2 * format.channels) return OpenWhole(file);
+    if (!haveFormat || format.channels == 0 || format.sampleRate == 0 || format.blockAlign != 2 * format.channels)
+        return OpenWhole(file);
 
     m_file = file->Stream();
     if (!m_file) return Fail("cannot open the wave file " + std::string(path) + ": " + std::strerror(errno));

@@ -268,6 +268,15 @@ bool C_WavFileFormat::CanSave(E_ResType id) {
     return false;
 }
 
+std::string C_WavFileFormat::SaveRefusal(I_WavData* sound, E_ResType id) {
+    if (!sound || sound->GetDataSize() == 0) return "the sound holds no samples";
+    const uint32_t rate = sound->GetWavInfo()->GetSampleRate();
+    if (rate == 0) return "the sound has a sample rate of 0";
+    if (id != RT_WAV && rate > 0xFFFF)
+        return "its sample rate of " + std::to_string(rate) + " Hz is above the 65535 Hz the format's header holds";
+    return "";
+}
+
 int C_WavFileFormat::SaveAsFormat(C_WavData& sound, E_ResType id, const char* path) {
     if (sound.GetDataSize() == 0 || !path) return 0;
     FileFactory create = nullptr;

@@ -91,6 +91,10 @@ public:
     static std::span<const S_SaveRow> SaveTable();
     // True when the id has a saving class that exists.
     static bool CanSave(E_ResType id);
+    // Why no file of the id can be written of the sound ("" when nothing is known against it): a
+    // sound without samples, a sample rate of 0, or one above 65535 Hz for any format but the WAV
+    // (their headers keep the rate in 16 bits).
+    static std::string SaveRefusal(I_WavData* sound, E_ResType id);
 
     // The plain and enhanced source-file probes share this header check; `enhanced` (may be
     // null) receives the header's enhanced flag.

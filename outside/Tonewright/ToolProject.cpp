@@ -6,6 +6,8 @@
 #include "platform/ProfileFile.h"
 #include "platform/RegularFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <strings.h>
 #include <cstdlib>
@@ -255,6 +257,18 @@ std::string FindResource(const S_ToolProject& project, const std::map<std::strin
         return i == 0 ? fs::path(candidates[i]).lexically_normal().generic_string() : candidates[i];
     }
     return {};
+}
+
+std::string ResourceNotFoundReason(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                                   const std::string& file) {
+    for (const std::string& candidate : ResourceCandidates(project, links, file)) {
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0) continue;
+        const std::string why = platform::NoRegularFileReason(candidate);
+        // "it is ..." reads after the path as "<path> is ...".
+        return candidate + (why.rfind("it ", 0) == 0 ? why.substr(2) : ": " + why);
+    }
+    return "";
 }
 
 std::string BuildLogPath(const std::string& twp) {

@@ -68,6 +68,11 @@ std::vector<std::string> ResourceCandidates(const S_ToolProject& project,
 // The first candidate that is a file, normalised; empty when it is nowhere.
 std::string FindResource(const S_ToolProject& project, const std::map<std::string, std::string>& links,
                          const std::string& file);
+// Why a resource FindResource did not find is none: what stands at the first candidate where
+// something stands ("<path> is a folder", "<path> is a symbolic link to T, which does not exist",
+// ...); "" when nothing stands at any.
+std::string ResourceNotFoundReason(const S_ToolProject& project, const std::map<std::string, std::string>& links,
+                                   const std::string& file);
 
 // The file a build of the tool project leaves its output lines in, one a line, for the
 // workbench's resource page: the .twp's path with ".build.log" in place of its extension.

@@ -80,7 +80,8 @@ std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project
         const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
         std::string refusal, output;
         if (found.empty()) {
-            refusal = " not found";
+            const std::string why = ResourceNotFoundReason(project, links, res.file);
+            refusal = " not found" + (why.empty() ? "" : ": " + Escaped(why));
         } else if (!FindFormatEntry(res.format)) {
             refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
         } else {

@@ -98,22 +98,48 @@ TEST_F(Messages, RecordsSentToAWindow) {
     UsePrefixes();
     RecordWindow window;
     EXPECT_EQ(OutputCUMessage(&window, 3, "bad", "x.wav", 12), 5);
-    const std::string longText(300, 't');
-    const std::string longSource(300, 's');
-    OutputCUMessage(&window, 1, longText.c_str(), longSource.c_str(), -1);
     OutputCUMessage(&window, 2, nullptr, nullptr, 0);
-    ASSERT_EQ(window.records.size(), 3u);
+    ASSERT_EQ(window.records.size(), 2u);
     EXPECT_EQ(window.messages[0], UWM_CU_MESSAGE);
     EXPECT_EQ(window.wParams[0], 0u);
     EXPECT_EQ(window.records[0].type, 3);
     EXPECT_STREQ(window.records[0].source, "x.wav");
     EXPECT_EQ(window.records[0].line, 12);
     EXPECT_STREQ(window.records[0].text, "E> bad");
-    EXPECT_EQ(std::string(window.records[1].text), longText.substr(0, 255));
-    EXPECT_EQ(std::string(window.records[1].source), longSource.substr(0, 255));
-    EXPECT_EQ(window.records[1].line, -1);
-    EXPECT_STREQ(window.records[2].text, "W> ");
-    EXPECT_STREQ(window.records[2].source, "");
+    EXPECT_STREQ(window.records[1].text, "W> ");
+    EXPECT_STREQ(window.records[1].source, "");
+}
+
+// A text longer than the record's field goes in several records, each but the last marked as
+// continued, never splitting a UTF-8 character; the source is cut to the field. Without a window
+// the whole text and source are printed.
+TEST_F(Messages, ALongTextTravelsInSeveralRecords) {
+    UsePrefixes();
+    const std::string source(300, 's');
+    // "E> " and 251 letters, then a two-byte character across the 255th byte, then more.
+    const std::string text = std::string(251, 't') + "\xC3\xA9" + std::string(300, 'u');
+    RecordWindow window;
+    EXPECT_EQ(OutputCUMessage(&window, 3, text.c_str(), source.c_str(), 4), 5);
+    ASSERT_EQ(window.records.size(), 3u);
+    std::string joined;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(window.records[i].type, i < 2 ? 3 | kLocateTextContinues : 3);
+        EXPECT_EQ(std::string(window.records[i].source), source.substr(0, 255));
+        EXPECT_EQ(window.records[i].line, 4);
+        joined += window.records[i].text;
+    }
+    EXPECT_EQ(std::string(window.records[0].text), "E> " + std::string(251, 't'));
+    EXPECT_EQ(joined, "E> " + text);
+
+    // Exactly a field's worth is one record.
+    RecordWindow one;
+    OutputCUMessage(&one, 1, std::string(255, 'x').c_str(), nullptr, 0);
+    ASSERT_EQ(one.records.size(), 1u);
+    EXPECT_EQ(one.records[0].type, 1);
+
+    CaptureStdout();
+    OutputCUMessage(nullptr, 3, text.c_str(), source.c_str(), 4);
+    EXPECT_EQ(GetCapturedStdout(), source + " (4):E> " + text + "\n");
 }
 
 TEST_F(Messages, RecordsFromAWorkerArriveOnTheWindowsThreadInOrder) {

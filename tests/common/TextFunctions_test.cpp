@@ -200,3 +200,20 @@ TEST(MessageAsOneLine, JoinsLinesAndEscapesTheRest) {
 }
 
 }  // namespace
+
+TEST(Utf8PieceLength, NeverCutsACharacterInTwo) {
+    const std::string e = "\xC3\xA9";  // a two-byte character
+    struct Case {
+        std::string text;
+        size_t at, max, length;
+    } cases[] = {
+        {"abc", 0, 5, 3},                   // all that is left fits
+        {"abc", 1, 2, 2},                   // exactly
+        {"ab" + e + "c", 0, 3, 2},          // before the character it would split
+        {"ab" + e + "c", 0, 4, 4},          // after it
+        {"x" + e + e, 1, 3, 2},             // from an offset
+        {std::string(6, '\x80'), 0, 4, 4},  // no character starts: cut where asked
+        {"abc", 5, 2, 0},                   // past the end
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8PieceLength(c.text, c.at, c.max), c.length) << c.text << " " << c.at;
+}

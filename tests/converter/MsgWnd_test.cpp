@@ -51,6 +51,17 @@ TEST(MsgWndLines, UnterminatedFieldsAreCutAt255) {
               "Information: " + std::string(255, 't') + ":" + std::string(255, 's') + "\n");
 }
 
+// A message sent in several records (as OutputCUMessage sends a long one) is one line.
+TEST(MsgWndLines, ContinuedRecordsAreOneLine) {
+    C_MsgWnd window;
+    window.HoldLines();
+    const std::string text = std::string(300, 'a') + "\tb " + std::string(400, 'c');
+    OutputCUMessage(&window, 3, text.c_str(), nullptr, 0);
+    OutputCUMessage(&window, 1, "next", nullptr, 0);
+    EXPECT_EQ(window.HeldLines(),
+              "Error: " + std::string(300, 'a') + "\tb " + std::string(400, 'c') + "\nInformation: next\n");
+}
+
 TEST(MsgWndLines, FilterDecidesWhatIsPrinted) {
     struct OnlyErrors : I_MessageFilter {
         int Accept(const LocateRecord& record) override { return record.type == 3; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -157,6 +159,24 @@ TEST(SafeReplace, RefusesSpecialFilesNamingTheirKind) {
     EXPECT_EQ(platform::ReplaceRefusal(dir.file("new")), "");
     EXPECT_EQ(platform::ReplaceRefusal(dir.path().string()),
               "cannot replace " + dir.path().string() + ": Is a directory");
+}
+
+// A new name longer than the file system takes is refused with both lengths, before any file is
+// made; the longest name it takes is written.
+TEST(SafeReplace, SaysWhenANameIsLongerThanTheFileSystemTakes) {
+    TempDir dir;
+    const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 14);
+    const std::string fits = dir.file(std::string(static_cast<size_t>(longest), 'f'));
+    const std::string tooLong = dir.file(std::string(static_cast<size_t>(longest) + 1, 'n'));
+    const std::string why = "cannot write " + tooLong + ": its name is " + std::to_string(longest + 1) +
+                            " bytes long, longer than the " + std::to_string(longest) + " bytes the file system takes";
+    EXPECT_EQ(platform::ReplaceRefusal(tooLong), why);
+    std::string error;
+    EXPECT_FALSE(platform::ReplaceFile(tooLong, kNew.data(), kNew.size(), &error));
+    EXPECT_EQ(error, why);
+    EXPECT_TRUE(platform::ReplaceFile(fits, kNew.data(), kNew.size(), &error)) << error;
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{std::string(static_cast<size_t>(longest), 'f')});
 }
 
 // An output is refused when it is one of the inputs: by name, through a hard or a symbolic link.

@@ -10,6 +10,7 @@
 #include "audio/registry/PitchShiftFile.h"
 #include "audio/registry/WavFileFormat.h"
 #include "outside/Ravelenc/RavelencStreams.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 namespace audiotool {
@@ -47,8 +48,9 @@ bool OutputRefused(const std::string& in, const std::string& outPath, std::ostre
 I_WavFile* OpenWithSamples(C_WavFileFormat& registry, const std::string& path, std::ostream& err) {
     I_WavFile* file = registry.Open(path.c_str(), 1, 0);
     if (!file) {
-        err << "audiotool: cannot read " << path << ": "
-            << (registry.GetLastError().empty() ? "not a file of any supported format" : registry.GetLastError())
+        std::string why = registry.GetLastError();
+        if (why.empty()) why = platform::NoRegularFileReason(path);
+        err << "audiotool: cannot read " << path << ": " << (why.empty() ? "not a file of any supported format" : why)
             << "\n";
     }
     return file;
@@ -139,6 +141,10 @@ int Save(const std::string& in, int id, const std::string& outPath, std::ostream
     C_WavFileFormat registry;
     FileRef ref{OpenForSaving(registry, in, err)};
     if (!ref.file) return 1;
+    if (const std::string why = C_WavFileFormat::SaveRefusal(ref.file->GetWavData(), format); !why.empty()) {
+        err << "audiotool: cannot write " << outPath << " as format id " << id << ": " << why << "\n";
+        return 1;
+    }
     try {
         if (!ref.file->GetWavData()->SaveAs(format, outPath.c_str())) {
             err << "audiotool: cannot write " << outPath << " as format id " << id << "\n";
@@ -162,6 +168,10 @@ int Decode(const std::string& in, const std::string& outPath, std::ostream& out,
     if (I_WavFile* blob = registry.Open(in.c_str(), 0, 1)) {
         blob->Release();
         return Save(in, RT_WAV, outPath, out, err);
+    }
+    if (const std::string why = platform::NoRegularFileReason(in); !why.empty()) {
+        err << "audiotool: cannot read " << in << ": " << why << "\n";
+        return 1;
     }
     std::string error;
     C_WavData* sound = LoadEncodedResource(in, &error);

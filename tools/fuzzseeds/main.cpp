@@ -99,6 +99,7 @@ void WavSeeds() {
     for (const auto& [name, fmt] : {std::pair<const char*, Bytes>{"unsupported.wav", FmtRecord(0x55, 1, 8000, 16)},
                                     {"pcm24.wav", FmtRecord(1, 1, 8000, 24)},
                                     {"no-channels.wav", FmtRecord(1, 0, 8000, 16)},
+                                    {"rate0.wav", FmtRecord(1, 1, 0, 16)},
                                     {"align0.wav", FmtRecord(1, 1, 8000, 16, 0)},
                                     {"short-fmt.wav", Bytes{1, 0, 1, 0}}})
         Seed("wav", name, RiffBuilder().Chunk("fmt ", fmt).Chunk("data", {1, 2}).Build());

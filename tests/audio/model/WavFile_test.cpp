@@ -245,9 +245,11 @@ TEST(WavFileLoad, FormatsAndChunkOrder) {
     }
 }
 
-// 12-bit samples in the low bits, sign-extended (our own files), read as 12 bits; left-justified
-// ones (the low four bits zero, as editors write them) at their true level as 16-bit values; a
-// file both readings fit is read the first way.
+// 12-bit samples in the low bits, sign-extended (our own files), read as 12 bits; words that are
+// no such samples (some top bits no sign extension of bit 11) as the 16-bit values they are, as
+// outside readers read them: left-justified samples (the low four bits zero, as editors write
+// them) at their true level, and words with low bits set too; a file both readings fit is read
+// the first way.
 TEST(WavFileLoad, TwelveBitSamplesLowOrLeftJustified) {
     struct Case {
         const char* name;
@@ -258,6 +260,10 @@ TEST(WavFileLoad, TwelveBitSamplesLowOrLeftJustified) {
     const Case cases[] = {
         {"low bits, sign-extended", {2047, -2048, 5, -1}, 12, {2047 * 16, -2048 * 16, 80, -16}},
         {"left-justified", {0x7FF0, -0x8000, 0x0050, -16, 0x1230}, 16, {0x7FF0, -0x8000, 0x0050, -16, 0x1230}},
+        {"16-bit values, low bits set",
+         {0x7FF5, -0x7FF3, 0x0051, -17, 0x1234},
+         16,
+         {0x7FF5, -0x7FF3, 0x0051, -17, 0x1234}},
         {"both readings fit", {0x0010, -0x0020, 0x07F0, 0}, 12, {0x0100, -0x0200, 0x7F00, 0}},
     };
     testing_support::TempDir dir;
@@ -288,6 +294,8 @@ TEST(WavFileLoad, FormatChunksItCannotServeRaiseTheirTexts) {
         {"float", FmtRecord(3, 1, 8000, 32), "Unsupported wave format!(%s)"},
         {"block align 0", FmtRecord(1, 1, 8000, 16, 0), "Wave format with block align 0!(%s)"},
         {"no channels", FmtRecord(1, 0, 8000, 16, 2), "Wave format with 0 channels!(%s)"},
+        {"rate 0", FmtRecord(1, 1, 0, 16, 2), "Wave format with sample rate 0!(%s)"},
+        {"12-bit at rate 0", FmtRecord(1, 1, 0, 12, 2), "Wave format with sample rate 0!(%s)"},
         {"IMA without samples per block", ImaFmt(1, 8000, 256, 0), "ADPCM format with 0 samples per block!(%s)"},
         {"IMA block too small for its samples", ImaFmt(1, 8000, 256, 600),
          "ADPCM format with 600 samples per block in blocks of 256 bytes!(%s)"},

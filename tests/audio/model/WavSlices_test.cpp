@@ -136,19 +136,24 @@ TEST(WavSlices, DamagedFilesAreRefusedWithAReason) {
         {"odd", riff_test::RiffBuilder().Chunk("fmt ", fmt).Chunk("data", Bytes(1001, 1)).Build(), "whole number"},
         {"no wave", Bytes(64, 'x'), ""},
         {"no format", riff_test::RiffBuilder().Chunk("data", Bytes(100, 1)).Build(), ""},
+        {"rate 0", riff_test::RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 0, 16)).Chunk("data", Bytes(100, 1)).Build(),
+         "sample rate 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write(dir, std::string(c.name) + ".wav", c.file);
         C_WavSliceReader in;
         bool opened = true;
+        std::string error;
         try {
             opened = in.Open(path.c_str());
-        } catch (const C_WavFormatError&) {
+            error = in.Error();
+        } catch (const C_WavFormatError& e) {
             opened = false;  // C_WavFile's own refusal of a format it cannot read
+            error = e.what();
         }
         EXPECT_FALSE(opened);
-        EXPECT_NE(in.Error().find(c.reason), std::string::npos) << in.Error();
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 

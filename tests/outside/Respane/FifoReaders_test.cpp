@@ -70,8 +70,7 @@ TEST(FifoReaders, EveryReaderRefusesAFifoAndNamesIt) {
 
     const auto decode = FifoRunWithin(FifoAudioTool(), {"decode", sample.string(), (dir.path() / "out.wav").string()});
     EXPECT_EQ(decode.exitCode, 1) << decode.output;
-    EXPECT_NE(decode.output.find(sample.string()), std::string::npos) << decode.output;
-    EXPECT_NE(decode.output.find("not a regular file"), std::string::npos) << decode.output;
+    EXPECT_NE(decode.output.find(sample.string() + ": it is a FIFO"), std::string::npos) << decode.output;
     EXPECT_FALSE(fs::exists(dir.path() / "out.wav"));
 }
 

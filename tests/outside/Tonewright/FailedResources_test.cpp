@@ -2,13 +2,18 @@
 // ones, names each failed one with its reason, exits with 1, writes the good outputs and keeps
 // the old output of a failed one. Outputs never write through a link planted at their name.
 #include "FailingProject.h"
+#include "FullDisk.h"
 #include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -22,12 +27,13 @@ struct FailedBuild {
     std::string text;
 };
 
-FailedBuild RunTool(const std::string& folder, const std::vector<std::string>& extra = {}) {
+FailedBuild RunTool(const std::string& folder, const std::vector<std::string>& extra = {},
+                    const std::vector<std::string>& env = {}) {
     std::vector<std::string> args = {"-Hide", "-Build"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("AudioRes.twp");
     const auto run =
-        testing_support::RunProgram(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args, folder);
+        testing_support::RunProgram(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args, folder, env);
     FailedBuild build{run.exitCode, {}, run.output};
     std::string line;
     for (const char c : run.output) {
@@ -126,6 +132,60 @@ TEST(FailedResources, AFullDiskFailsTheResourceThatDidNotFit) {
     EXPECT_NE(run.output.find("1 of 2 resources converted, 1 errors"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("exit 1"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Audio_SMALL.p16"), std::string::npos) << run.output;
+}
+
+// A reason reaches the console and the build log whole, however long the paths said before it: in a
+// project deep in folders, for a short name and for one as long as an output's name may be (its
+// output name 255 bytes), a FIFO at the output and a disk that fills up each end the resource's
+// message, the output named once before it. A name whose output name no file system takes says so.
+TEST(FailedResources, LongPathsKeepTheWholeReason) {
+    const std::string longName(245, 'l');
+    const std::string tooLong(246, 't');
+    const std::string nameTooLong = "its name is 256 bytes long, longer than the 255 bytes the file system takes";
+    struct Case {
+        bool fifo;  // else a full disk
+        std::map<std::string, std::string> reasons;
+    } cases[] = {
+        {true, {{"hello", "it is a FIFO"}, {longName, "it is a FIFO"}, {tooLong, nameTooLong}}},
+        {false, {{"hello", "No space left on device"}, {longName, "No space left on device"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo ? "a FIFO at the output" : "a full disk");
+        testing_support::TempDir dir;
+        const fs::path folder =
+            dir.path() / "project_folder_of_a_designer/recordings_of_the_spring_season/the_talking_clock/AudioRes";
+        fs::create_directories(folder);
+        std::string twp = "[Resources]\n";
+        std::map<std::string, std::string> outputs;
+        for (const auto& [name, reason] : c.reasons) {
+            testing_support::WriteFileBytes((folder / (name + ".wav")).string(), failing_project::SpeechWav(20000));
+            twp += "Res" + std::to_string(outputs.size()) + "=" + name + ".wav, 30, 0, 0, 0, 0\n";
+            std::string upper = name;
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char ch) { return std::toupper(ch); });
+            const std::string output = (folder / ("Audio_" + upper + ".p16")).string();
+            outputs[name] = output;
+            if (c.fifo && reason != nameTooLong) {
+                ASSERT_EQ(::mkfifo(output.c_str(), 0644), 0);
+            }
+        }
+        testing_support::WriteFileText((folder / "AudioRes.twp").string(), twp);
+        const FailedBuild build = RunTool(
+            folder.string(), {"-Converters=1"},
+            c.fifo ? std::vector<std::string>{} : testing_support::FullDiskEnvironment(folder.string(), 16 << 10));
+        EXPECT_EQ(build.exitCode, 1) << build.text;
+        const std::string log = testing_support::ReadFileText((folder / "AudioRes.build.log").string());
+        for (const auto& [name, reason] : c.reasons) {
+            SCOPED_TRACE(std::to_string(name.size()) + " characters");
+            const std::vector<std::string> errors = ErrorsNaming(build, name + ".wav");
+            ASSERT_EQ(errors.size(), 1u) << build.text;
+            EXPECT_EQ(errors[0], "Error: " + name + ".wav: Cannot write " + outputs[name] + ": " + reason +
+                                     "; Convert " + name + ".wav to target format Fail!!!");
+            EXPECT_NE(log.find(errors[0] + "\n"), std::string::npos) << log;
+            std::error_code ec;
+            EXPECT_EQ(fs::is_fifo(outputs[name], ec), c.fifo && reason != nameTooLong);
+        }
+    }
 }
 
 // A link at an output's name is replaced by the output; the file it pointed to, outside the

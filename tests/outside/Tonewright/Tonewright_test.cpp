@@ -128,6 +128,31 @@ TEST_F(TonewrightTest, LinkedAndMissingResourcesAndTheRebuildOption) {
     EXPECT_TRUE(rebuildAll);
 }
 
+// A resource whose name leads to no file says what stands there instead; one that is nowhere is
+// "not found" alone.
+TEST_F(TonewrightTest, AResourceThatIsNoFileSaysWhatItIs) {
+    const fs::path folder = dir_.path() / "AudioRes";
+    fs::create_symlink("nowhere.wav", folder / "dangling.wav");
+    fs::create_symlink("loop2.wav", folder / "loop1.wav");
+    fs::create_symlink("loop1.wav", folder / "loop2.wav");
+    fs::create_directory(folder / "folder.wav");
+    WriteTwp(
+        "[Resources]\nRes0=dangling.wav, 5, 0, 0, 0, 0\nRes1=loop1.wav, 5, 0, 0, 0, 0\n"
+        "Res2=folder.wav, 5, 0, 0, 0, 0\nRes3=missing.wav, 5, 0, 0, 0, 0\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QString at = Q(folder.string() + "/");
+    const QString lines[] = {
+        "Error: AudioRes.twp: Res0: resource \"dangling.wav\" not found: " + at +
+            "dangling.wav is a symbolic link to " + at + "nowhere.wav, which does not exist",
+        "Error: AudioRes.twp: Res1: resource \"loop1.wav\" not found: " + at + "loop1.wav is a symbolic link in a loop",
+        "Error: AudioRes.twp: Res2: resource \"folder.wav\" not found: " + at + "folder.wav is a folder",
+    };
+    for (const QString& line : lines)
+        EXPECT_TRUE(run.lines.contains(line)) << line.toStdString() << "\n" << run.lines.join("\n").toStdString();
+    EXPECT_TRUE(run.lines.contains("Error: AudioRes.twp: Res3: resource \"missing.wav\" not found"));
+}
+
 TEST_F(TonewrightTest, MissingSamplesOfTheInstrumentTable) {
     WriteFileText(dir_.file("lib/kick.wav"), "RIFF");
     WriteFileText(dir_.file("AudioRes/Bank.idt"),

@@ -177,7 +177,7 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         {{"convert", Speech(), "77", out}, 1, "format id 77 cannot be written"},
         {{"convert", Speech(), "x1", out}, 2, "not a format id"},
         {{"convert", dir.file("missing.wav"), "1", out}, 1, "cannot read"},
-        {{"decode", dir.file("missing.wav"), out}, 1, "not a file of any supported format"},
+        {{"decode", dir.file("missing.wav"), out}, 1, "missing.wav: there is no such file"},
         {{"convert", Speech(), "1", dir.file("no/folder/out")}, 1, "cannot write"},
         {{"info"}, 2, "usage: audiotool info FILE"},
         {{"play", Speech()}, 2, "usage:"},
@@ -189,6 +189,50 @@ TEST(AudioTool, FailuresAreReportedAndWriteNothing) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// What is no file to read is named for what it is; a sound no file of a format can be written of
+// says why: no samples, or a rate above what the format's header holds (every format but the WAV).
+TEST(AudioTool, SaysWhyAnInputCannotBeReadOrWritten) {
+    using namespace wav_test;
+    using riff_test::RiffBuilder;
+    TempDir dir;
+    std::filesystem::create_symlink(dir.file("nowhere.wav"), dir.file("dangling.wav"));
+    std::filesystem::create_symlink(dir.file("loop2.wav"), dir.file("loop1.wav"));
+    std::filesystem::create_symlink(dir.file("loop1.wav"), dir.file("loop2.wav"));
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    const auto wav = [&](const char* name, uint32_t rate, const Bytes& data) {
+        return Write(dir, name, RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, rate, 16)).Chunk("data", data).Build());
+    };
+    const std::string fast = "its sample rate of 96000 Hz is above the 65535 Hz the format's header holds";
+    struct Case {
+        std::string input, id, reason;
+    } cases[] = {
+        {dir.file("dangling.wav"), "2",
+         "cannot read " + dir.file("dangling.wav") + ": it is a symbolic link to " + dir.file("nowhere.wav") +
+             ", which does not exist"},
+        {dir.file("loop1.wav"), "2", "cannot read " + dir.file("loop1.wav") + ": it is a symbolic link in a loop"},
+        {dir.file("folder.wav"), "2", "cannot read " + dir.file("folder.wav") + ": it is a folder"},
+        {dir.file("missing.wav"), "2", "cannot read " + dir.file("missing.wav") + ": there is no such file"},
+        {wav("rate0.wav", 0, Pcm16(Ramp(50))), "30",
+         "cannot read " + dir.file("rate0.wav") + ": Wave format with sample rate 0!(" + dir.file("rate0.wav") + ")"},
+        {wav("empty.wav", 8000, {}), "30", "as format id 30: the sound holds no samples"},
+        {wav("empty2.wav", 8000, {}), "2", "as format id 2: the sound holds no samples"},
+        {wav("fast.wav", 96000, Pcm16(Ramp(50))), "30", "as format id 30: " + fast},
+        {wav("fastest.wav", 192000, Pcm16(Ramp(50))), "5",
+         "as format id 5: its sample rate of 192000 Hz is above the 65535 Hz the format's header holds"},
+    };
+    const std::string out = dir.file("out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.id);
+        const RunResult r = RunProgram(Tool(), {"convert", c.input, c.id, out});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.reason + "\n"), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // The WAV keeps any rate.
+    const RunResult wide = RunProgram(Tool(), {"convert", dir.file("fast.wav"), "2", out});
+    EXPECT_EQ(wide.exitCode, 0) << wide.output;
 }
 
 // An output that is no regular file (a device, a FIFO, a socket, a link to a device) or that is

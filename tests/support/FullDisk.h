@@ -1,0 +1,35 @@
+// A full disk for the programs a test runs, that needs no mount, no namespace and no root: the
+// environment to run them with preloads a small library (FullDiskShim.cpp) that fails with
+// ENOSPC every write making a regular file of `folder` longer than `bytes`.
+//
+//   const auto run = RunProgram(tool, args, folder, testing_support::FullDiskEnvironment(folder, 64 << 10));
+#pragma once
+
+#include "test_support.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+inline std::vector<std::string> FullDiskEnvironment(const std::string& folder, uint64_t bytes) {
+    std::string preload = HelperProgram("full_disk.so");
+    // A program built with AddressSanitizer wants its runtime first among the preloaded libraries:
+    // the one this test program runs with is theirs too.
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.find("/libasan.so", slash) != std::string::npos) {
+            preload = line.substr(slash) + ":" + preload;
+            break;
+        }
+    }
+    // The library sees the files by their real paths.
+    const std::string real = std::filesystem::weakly_canonical(folder).string();
+    return {"LD_PRELOAD=" + preload, "FULL_DISK_FOLDER=" + real, "FULL_DISK_BYTES=" + std::to_string(bytes)};
+}
+
+}  // namespace testing_support
