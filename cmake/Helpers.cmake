@@ -206,6 +206,16 @@ function(add_folder_tests)
     # own: never the user's, never shared with a test running beside it.
     set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT
       "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${prefix}_${stem}")
+    pin_test_host(${prefix}_${stem})
+  endforeach()
+endfunction()
+
+# pin_test_host(TEST): the test runs with the fonts, Qt style, scale and locale every test has
+# (TEST_HOST_ENVIRONMENT and TEST_HOST_UNSET, set in tests/CMakeLists.txt), not the machine's.
+function(pin_test_host test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${TEST_HOST_ENVIRONMENT})
+  foreach(name IN LISTS TEST_HOST_UNSET)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${name}=unset:)
   endforeach()
 endfunction()
 
@@ -273,6 +283,10 @@ function(add_xvfb_test file)
   if(ARG_ENVIRONMENT)
     set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
   endif()
+  # Settings (looks, layouts, recent projects) in a folder of the check's own, never the user's.
+  set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${prefix}_${stem}")
+  pin_test_host(${prefix}_${stem})
 endfunction()
 
 # The desktop checks' files, given to xvfb_tests at the end of the configuration.

@@ -3,7 +3,8 @@
 # all are there). `install-deps.sh test` (./test.sh, CI): what the build and the tests need, with
 # clang-format (14 on Debian 12, which the ctest `formatting` holds the tree to);
 # `install-deps.sh run` (./run.sh, the default): also the example's speech voice (espeak-ng) and
-# ffmpeg, which bench/anchors.sh times the encoders against.
+# ffmpeg, which bench/anchors.sh times the encoders against. The fonts are the only ones the tests
+# draw with (tests/CMakeLists.txt names them to fontconfig).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
@@ -13,6 +14,7 @@ packages=(
   bison flex sox midicsv
   libavcodec-dev
   xvfb xauth x11-utils libx11-dev
+  fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils
 )
 case "${1:-run}" in

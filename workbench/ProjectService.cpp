@@ -412,6 +412,8 @@ QString ProjectService::MoveFolderContentsAside(const QString& folder) {
             ::rename(aside.c_str(), from.c_str());
             return {};
         }
+        // The old folder's mode as it was, not as the umask cuts it (a group's access stays).
+        ::chmod(from.c_str(), st.st_mode & 07777);
         return Q(aside);
     }
     return {};

@@ -23,6 +23,8 @@
 #include <deque>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 using testing_support::ReadFileText;
@@ -244,7 +246,10 @@ TEST_F(ProjectServiceTest, NewProjectMovesAsideOnlyAFolderThatHeldAProject) {
     WriteFileText(Work("Old/sub/a.wav"), "a");
     fs::create_directory_symlink(Work("Keep"), Work("Old/sub/link"));
     fs::permissions(Work("Old"), fs::perms(0750));
+    // The folder made again keeps the old mode whatever the umask would cut from it.
+    const mode_t umaskBefore = ::umask(077);
     NewProject("Old");
+    ::umask(umaskBefore);
     EXPECT_EQ(ReadFileText(Work("Old.old-2/Old.sbp")), "[Project_Info]\nDevice=KV3310\n");
     EXPECT_EQ(ReadFileText(Work("Old.old-2/sub/a.wav")), "a");
     EXPECT_TRUE(fs::is_symlink(Work("Old.old-2/sub/link")));

@@ -50,8 +50,11 @@ struct SoundServer : testing::Environment {
         const std::string runtime = dir.file("runtime");
         mkdir(runtime.c_str(), 0700);
         socket = runtime + "/native";
+        // No session bus: a sound server the user already runs holds the server's names there, and
+        // a second server that cannot take them gives up.
         const std::vector<std::string> env = {"HOME=" + dir.path().string(), "XDG_RUNTIME_DIR=" + runtime,
-                                              "XDG_CONFIG_HOME=" + dir.file("config")};
+                                              "XDG_CONFIG_HOME=" + dir.file("config"),
+                                              "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
         std::string error;
         ASSERT_TRUE(server.Start("pulseaudio",
                                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
