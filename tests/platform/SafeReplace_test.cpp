@@ -373,6 +373,8 @@ TEST(SafeReplace, TempNamesAreKnownByTheirTarget) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::IsTempNameOf(c.file, c.target), c.temp) << c.what;
-        if (c.temp) EXPECT_EQ(c.file.rfind(platform::TempNamePrefix(c.target), 0), 0u) << c.what;
+        if (c.temp) {
+            EXPECT_EQ(c.file.rfind(platform::TempNamePrefix(c.target), 0), 0u) << c.what;
+        }
     }
 }

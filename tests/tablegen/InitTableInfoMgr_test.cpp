@@ -294,7 +294,7 @@ TEST_F(GenerationTest, SettingsOutsideTheirRangeAreRefusedNamed) {
         const char* name;
         void (*set)(S_EmptyProject&);
         const char* refusal;  // null: written as given
-        const char* written;
+        const char* written = nullptr;
     } cases[] = {
         {"PWM rate 70000", [](S_EmptyProject& p) { p.synth.SetPWMOutputRates(70000); },
          "PWMOutputRates = 70000 is outside 0 to 65535"},

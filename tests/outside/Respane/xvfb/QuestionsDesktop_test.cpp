@@ -222,8 +222,9 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
                 << OutputRows();
             EXPECT_TRUE(boxes.texts[0].startsWith("The resource list in " + Q(Twp().string())))
                 << boxes.texts[0].toStdString();
-            if (c.outcome != kKept)
+            if (c.outcome != kKept) {
                 EXPECT_TRUE(boxes.texts[1].startsWith("The wave table in ")) << boxes.texts[1].toStdString();
+            }
         } else {
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
         }
