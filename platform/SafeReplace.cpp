@@ -89,9 +89,10 @@ std::string NameLengthRefusal(const std::string& path) {
 }
 
 // Why a new file cannot take the place of `path`, and the errno that goes with it (0 when it is
-// no system error); "" when it can.
-std::string Refusal(const std::string& path, E_AtLink atLink, int* err) {
+// no system error; `*said` when the reason already says what its text would); "" when it can.
+std::string Refusal(const std::string& path, E_AtLink atLink, int* err, bool* said) {
     *err = 0;
+    *said = false;
     if (path.empty()) return "no file name given";
     const std::string target = atLink == E_AtLink::ReplaceLink ? path : ResolveWriteTarget(path);
     struct stat st {};
@@ -108,8 +109,11 @@ std::string Refusal(const std::string& path, E_AtLink atLink, int* err) {
         return "cannot replace " + target;
     }
     if (!there) {
-        if (const std::string why = NameLengthRefusal(target); !why.empty())
+        if (const std::string why = NameLengthRefusal(target); !why.empty()) {
+            *err = ENAMETOOLONG;
+            *said = true;
             return "cannot write " + target + ": " + why;
+        }
     }
     // A device, a FIFO or a socket holds no file's contents: the rename would put a file in its
     // place, and writing into it would lose the bytes or wait for a reader that never comes.
@@ -122,8 +126,9 @@ std::string Refusal(const std::string& path, E_AtLink atLink, int* err) {
 
 std::string ReplaceRefusal(const std::string& path, E_AtLink atLink) {
     int err = 0;
-    const std::string why = Refusal(path, atLink, &err);
-    return err ? why + ": " + std::strerror(err) : why;
+    bool said = false;
+    const std::string why = Refusal(path, atLink, &err, &said);
+    return err && !said ? why + ": " + std::strerror(err) : why;
 }
 
 std::string OutputOverInput(const std::string& input, const std::string& output) {
@@ -170,8 +175,9 @@ mode_t NewFileMode() {
 SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
     target_ = atLink == E_AtLink::ReplaceLink ? path : ResolveWriteTarget(path);
     int err = 0;
-    if (const std::string why = Refusal(path, atLink, &err); !why.empty()) {
-        Fail(why, err);
+    bool said = false;
+    if (const std::string why = Refusal(path, atLink, &err, &said); !why.empty()) {
+        Fail(why, err, said);
         return;
     }
     synced_ = !IsInLiveTempDirectory(target_);
@@ -236,10 +242,10 @@ bool SafeReplace::NameUnnamedFile() {
 
 SafeReplace::~SafeReplace() { Discard(); }
 
-bool SafeReplace::Fail(const std::string& what, int err) {
+bool SafeReplace::Fail(const std::string& what, int err, bool said) {
     ok_ = false;
     if (!error_.empty()) return false;
-    error_ = err ? what + ": " + std::strerror(err) : what;
+    error_ = err && !said ? what + ": " + std::strerror(err) : what;
     errno_ = err;
     return false;
 }

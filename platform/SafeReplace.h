@@ -127,7 +127,9 @@ private:
     // The descriptor of a sealed file whose bytes still need a sync; -1 when none do.
     int SyncDescriptor() const { return Ok() && synced_ ? fd_ : -1; }
 
-    bool Fail(const std::string& what, int err);
+    // Keeps the first failure: `what`, with the system's text of `err` unless `said` (the text
+    // already says it); ErrorCode() gives `err`.
+    bool Fail(const std::string& what, int err, bool said = false);
     bool FailShared(const std::string& what, int err);
     // The sibling temp name pattern (mkostemp's "XXXXXX" at its end).
     std::string TempPattern() const;

@@ -13,6 +13,7 @@
 #include "workbench/gui/QtMessageBox.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "DesktopCheck.h"
 #include "test_support.h"
@@ -137,10 +138,7 @@ protected:
     }
     fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
 
-    QTableView* Resources() {
-        QWidget* page = desktop_check::PageTitled(frame->PageArea(), QStringLiteral("Resources"));
-        return page ? page->findChild<QTableView*>(QStringLiteral("Resources")) : nullptr;
-    }
+    QTableView* Resources() { return respane_test::ResourceTable(*frame); }
     // Removes the second resource on the Resources page.
     void RemoveResource() {
         frame->Tabs()->setCurrentIndex(0);

@@ -10,6 +10,7 @@
 
 #include "outside/Respane/ResourceTable.h"
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "BoxRecorder.h"
 #include "DesktopCheck.h"
@@ -72,9 +73,7 @@ TEST(StoppedBuildDesktop, RowsSayWhatAStoppedRebuildDidAndTheNextBuildDoesTheRes
     frame.resize(1280, 720);
     ASSERT_TRUE(desktop_check::ShowHosted(frame));
     ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
-    QWidget* page = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
-    ASSERT_NE(page, nullptr);
-    auto* table = page->findChild<QTableView*>(QStringLiteral("Resources"));
+    QTableView* table = respane_test::ResourceTable(frame);
     ASSERT_NE(table, nullptr);
     const QAbstractItemModel* model = table->model();
     ASSERT_EQ(model->rowCount(), kRows);
