@@ -71,7 +71,8 @@ function(add_shared_deliverable name)
   if(syms)
     set(syms "${syms};")
   endif()
-  file(WRITE ${script} "{ global: ${syms} local: *; };\n")
+  # Written only when it changes: a configure that rewrote it would relink the object and all after it.
+  file(CONFIGURE OUTPUT ${script} CONTENT "{ global: @syms@ local: *; };\n" @ONLY)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${script})
