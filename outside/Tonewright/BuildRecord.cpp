@@ -163,18 +163,16 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
     std::string text, error;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)) || !platform::ReadRegularFile(path, &text, &error)) return false;
+    // One JSON object a line.
     const auto parse = [](const std::string& line, Json::Value* value) {
         return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
                    E_JsonParse::Parsed &&
-               value->isObject() && value->get("Output", Json::Value()).isString();
+               value->isObject();
     };
     size_t end = text.find('\n');
     Json::Value header;
-    if (end == std::string::npos ||
-        ParseJsonText(text.substr(0, end), &header, nullptr, {.collectComments = false, .stackLimit = 20}) !=
-            E_JsonParse::Parsed ||
-        !header.isObject() || header["Journal"] != 1 || header["Folder"] != m_outputFolder ||
-        !header["Converter"].isString() || !header["Cleared"].isBool())
+    if (end == std::string::npos || !parse(text.substr(0, end), &header) || header["Journal"] != 1 ||
+        header["Folder"] != m_outputFolder || !header["Converter"].isString() || !header["Cleared"].isBool())
         return false;
     const std::string converter = header["Converter"].asString();
     *rebuild = header["Cleared"].asBool();
@@ -183,7 +181,7 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
     // Line by line until one is cut short (the stop came while it was written) or damaged.
     for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         Json::Value line;
-        if (!parse(text.substr(start, end - start), &line)) break;
+        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) break;
         const std::string output = line["Output"].asString();
         if (line["Failed"].asBool()) {
             Forget(output);
