@@ -4,6 +4,7 @@
 // holds the build's queue with jobs in it (QueueGate.h): the build it stops has work queued.
 #include "FailingProject.h"
 #include "QueueGate.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
