@@ -108,9 +108,10 @@ protected:
         EXPECT_TRUE(waited) << "the rebuild never got that far\n" << output;
         EXPECT_EQ(exit.CombinedCode(), 128 + SIGTERM) << output;
 
-        // The stopped log says each output on disk was made by this rebuild; only a conversion
-        // whose result the tool had not read at the stop (a converter's last one or two) may have
-        // written its file unsaid: a third of those on disk stays far above that.
+        // Every output the stopped log says made is on disk. A conversion whose result the tool
+        // had not read at the stop may have written its file unsaid; how many that are depends on
+        // how far the converters ran ahead of the tool (on a busy machine, many), so the next
+        // build's check below is what tells: it converts exactly the rows not said.
         const S_Lines stopped = Sorted(testing_support::ReadFileText(dir_.file("AudioRes/AudioRes.build.log")));
         EXPECT_NE(
             stopped.lines.empty() ? std::string::npos : stopped.lines.back().find("stopped before the build ended"),
@@ -120,11 +121,7 @@ protected:
         for (const auto& [row, name] : stopped.converted) said.insert(name);
         const std::set<std::string> onDisk = Outputs();
         for (const std::string& name : said) EXPECT_TRUE(onDisk.count(name)) << name << " said made but not on disk";
-        size_t unsaid = 0;
-        for (const std::string& name : onDisk) unsaid += said.count(name) ? 0 : 1;
-        EXPECT_LE(unsaid, kMadeBeforeTheStop / 3) << output;
         EXPECT_FALSE(onDisk.count(OutputName(1)));
-        EXPECT_GE(said.size(), kMadeBeforeTheStop - kMadeBeforeTheStop / 3);
         return stopped;
     }
     // The build after a stopped one: the rows that one said made are unchanged, the others
