@@ -88,11 +88,16 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
     // A component that could not read its MIDI file says why only on the standard error stream:
     // the melody service is asked the same, for the job's reason line.
     // One that could not write a file leaves the system's reason in errno, as a DLL leaves its
-    // last error: it is read before anything else runs, and said with the file.
+    // last error: it is read before anything else runs, and said with the file. One that refused
+    // the melody without a system error has said why itself; the file it did not write is one of
+    // the job's folder, which tells the user nothing.
     const auto unread = [&](int code, const std::string& file, const std::string& otherwise) {
         const std::string refusal = MelodyServiceRefusal(componentFolder, file);
         if (!refusal.empty()) return fail("cannot be read as a MIDI file: " + refusal);
         return fail(code ? otherwise + ": " + std::strerror(code) : otherwise);
+    };
+    const auto refused = [&](int code, const std::string& file, const std::string& notWritten, const char* who) {
+        return unread(code, file, code ? notWritten : std::string(who) + " refused the melody");
     };
     const std::string filtered = FilteredMidiPath(workBase);
     const std::string romBin = RomBinPath(workBase, source);
@@ -114,7 +119,7 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
         errno = 0;
         if (sieve(window, source.c_str(), filtered.c_str(), settings.data()) != 0) {
             const int code = errno;
-            return unread(code, source, "the MIDI filter did not write " + filtered);
+            return refused(code, source, "the MIDI filter did not write " + filtered, "the MIDI filter");
         }
         auto toBinary = filter.Procedure<MidisieveToBinaryFn>("ConvertResourceToBinary", kProcedureCaption, window, 1);
         if (!toBinary) {
@@ -124,7 +129,7 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
         errno = 0;
         if (!toBinary(window, settings.data(), filtered.c_str(), romBin.c_str(), record)) {
             const int code = errno;
-            return unread(code, filtered, "the MIDI filter did not write " + romBin);
+            return refused(code, filtered, "the MIDI filter did not write " + romBin, "the MIDI filter");
         }
     }
     // The two texts differ in the letter case of "Dll", as the users of the road know them.
@@ -148,7 +153,7 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
             return fail("a note falls past the " + std::to_string(UINT32_MAX) + " intervals of " +
                         std::to_string(static_cast<int>(kTimeInterval)) +
                         " ms (about 198 days) that a time of the chip melody holds");
-        return unread(code, filtered, "the melody converter did not write " + outputPath);
+        return refused(code, filtered, "the melody converter did not write " + outputPath, "the melody converter");
     }
     return 1;
 }

@@ -520,9 +520,7 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     const auto filterRefusal = [&](const std::string& name, const std::string& reason) {
         return "Error: Midisieve: " + dir.file(name) + ": " + reason + "\n";
     };
-    const auto notFiltered = [&](const std::string& name) {
-        return "the MIDI filter did not write " + WorkBase(dir, name) + "__filter__.mid";
-    };
+    const std::string refusedByFilter = "the MIDI filter refused the melody";
     const std::string longStem(245, 'n');  // the filtered file's name is 259 bytes: too long
     const std::string output = dir.file("out.bin");
     struct Case {
@@ -536,30 +534,29 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     const Case cases[] = {
         {"no note", "quiet.mid", Smf(0, 480, {noNotes}), 1, "",
          "Warning: Midisieve: " + WorkBase(dir, "quiet.mid") + "__filter__.mid" + ": the melody has no note; its chip melody is empty\n"},
-        {"division 0", "zero.mid", Smf(0, 0, {division0}), 0,
-         "the MIDI filter did not write " + WorkBase(dir, "zero.mid") + "__filter__.mid",
+        {"division 0", "zero.mid", Smf(0, 0, {division0}), 0, refusedByFilter,
          "Error: Midisieve: " + dir.file("zero.mid") +
              ": the MIDI header gives 0 ticks a quarter note, so its events have no time\n"},
         {"a time past 32 bits", "far.mid", Smf(0, 1, {farNote}), 0,
          "a note falls past the 4294967295 intervals of 4 ms (about 198 days) that a time of the chip melody holds",
          ""},
-        {"tempo 0", "tempo0.mid", Smf(0, 96, {tempo0}), 0, notFiltered("tempo0.mid"),
+        {"tempo 0", "tempo0.mid", Smf(0, 96, {tempo0}), 0, refusedByFilter,
          filterRefusal("tempo0.mid", "the tempo event at tick 48 of track 1 gives 0 us a quarter note, which would "
                                      "put every later event at one instant")},
-        {"SMPTE 128 frames a second", "smpte.mid", Smf(0, 0x8001, {notes}), 0, notFiltered("smpte.mid"),
+        {"SMPTE 128 frames a second", "smpte.mid", Smf(0, 0x8001, {notes}), 0, refusedByFilter,
          filterRefusal("smpte.mid",
                        "the SMPTE division gives 128 frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist")},
-        {"format 2", "format2.mid", Smf(2, 96, {notes, notes}), 0, notFiltered("format2.mid"),
+        {"format 2", "format2.mid", Smf(2, 96, {notes, notes}), 0, refusedByFilter,
          filterRefusal("format2.mid",
                        "format 2 holds independent sequences one after another, which one tempo map cannot time")},
-        {"format 3", "format3.mid", Smf(3, 96, {notes}), 0, notFiltered("format3.mid"),
+        {"format 3", "format3.mid", Smf(3, 96, {notes}), 0, refusedByFilter,
          filterRefusal("format3.mid", "format 3 is no Standard MIDI File format (0, 1 and 2 are)")},
-        {"a gap past 2^28 - 1 ticks where a SysEx went", "gap.mid", Smf(0, 96, {sysExGap}), 0, notFiltered("gap.mid"),
+        {"a gap past 2^28 - 1 ticks where a SysEx went", "gap.mid", Smf(0, 96, {sysExGap}), 0, refusedByFilter,
          filterRefusal("gap.mid", "track 1 would hold a gap of 536870910 ticks from tick 0 to tick 536870910 "
                                   "without its SysEx events, past the 268435455 ticks a MIDI file holds between "
                                   "two events")},
         {"a user event past the int milliseconds", "late.mid", Smf(0, 1, {farEvent}), 0,
-         "the MIDI filter did not write " + WorkBase(dir, "late.mid") + ".mid.rbf",
+         refusedByFilter,
          "Error: Midisieve: " + WorkBase(dir, "late.mid") + "__filter__.mid" +
              ": the user event (1,2) at tick 268435455 falls past 2147483647 ms, the latest time a user event can "
              "have\n"},
