@@ -11,7 +11,8 @@
 // tempo map) and instrument numbers (program changes) go into the resource record. A file the
 // service cannot read fails the call, and so does a header division of 0 (its events have no
 // time) or a timing that means nothing (TimingRefusal.h), with the reason posted to the window; a melody without a note is converted with a
-// warning. A failed call leaves errno as the system's reason when a file could not be written.
+// warning; the lines of the ROM-bin step name the record's resource (the filtered file when there is
+// no record). A failed call leaves errno as the system's reason when a file could not be written.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -90,8 +91,10 @@ S_Answer ToBinary(platform::WindowHandle window, uint8_t* settings, const char* 
     C_OpenMelody melody(filtered, "Midisieve");
     I_MelodyData* data = melody.Data();
     if (!data) return {0};
+    // The lines name the resource the user knows; the filtered file is the job's own.
+    const std::string named = record && record->GetName() && *record->GetName() ? record->GetName() : filtered;
     if (const std::string why = TimingRefusal(*data); !why.empty()) {
-        Post(window, kMessageError, std::string(filtered) + ": " + why);
+        Post(window, kMessageError, named + ": " + why);
         return {0};
     }
     const C_TempoMap tempoMap = TempoMapOf(*data);
@@ -118,17 +121,15 @@ S_Answer ToBinary(platform::WindowHandle window, uint8_t* settings, const char* 
                 const uint64_t ms = tempoMap.Rounded(e->GetTime(), 1000);
                 if (ms > INT_MAX) {
                     Post(window, kMessageError,
-                         std::string(filtered) + ": the user event " + marker + " at tick " +
-                             std::to_string(e->GetTime()) + " falls past " + std::to_string(INT_MAX) +
-                             " ms, the latest time a user event can have");
+                         named + ": the user event " + marker + " at tick " + std::to_string(e->GetTime()) +
+                             " falls past " + std::to_string(INT_MAX) + " ms, the latest time a user event can have");
                     return {0};
                 }
                 record->GetActionEventMgr()->AddEventByTime(main, static_cast<int>(ms), marker.c_str(), sub);
             }
         }
     }
-    if (!anyNote)
-        Post(window, kMessageWarning, std::string(filtered) + ": the melody has no note; its chip melody is empty");
+    if (!anyNote) Post(window, kMessageWarning, named + ": the melody has no note; its chip melody is empty");
     int code = 0;
     if (const std::string why = WriteWholeFile(romBin, out, code); !why.empty()) {
         if (code == 0) Post(window, kMessageError, why);

@@ -533,7 +533,7 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     };
     const Case cases[] = {
         {"no note", "quiet.mid", Smf(0, 480, {noNotes}), 1, "",
-         "Warning: Midisieve: " + WorkBase(dir, "quiet.mid") + "__filter__.mid" + ": the melody has no note; its chip melody is empty\n"},
+         "Warning: Midisieve: " + dir.file("quiet.mid") + ": the melody has no note; its chip melody is empty\n"},
         {"division 0", "zero.mid", Smf(0, 0, {division0}), 0, refusedByFilter,
          "Error: Midisieve: " + dir.file("zero.mid") +
              ": the MIDI header gives 0 ticks a quarter note, so its events have no time\n"},
@@ -557,7 +557,7 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
                                   "two events")},
         {"a user event past the int milliseconds", "late.mid", Smf(0, 1, {farEvent}), 0,
          refusedByFilter,
-         "Error: Midisieve: " + WorkBase(dir, "late.mid") + "__filter__.mid" +
+         "Error: Midisieve: " + dir.file("late.mid") +
              ": the user event (1,2) at tick 268435455 falls past 2147483647 ms, the latest time a user event can "
              "have\n"},
         {"a filtered file that cannot be written", longStem + ".mid", Tune(), 0,
