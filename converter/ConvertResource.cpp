@@ -729,7 +729,7 @@ void C_ResourceConversion::Melody(const std::string& outputPath, uint16_t& forma
     m_record->ClearEventsAndIndices();
     const std::string draft = Draft(outputPath);
     std::string why;
-    if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource, &why)) {
+    if (ConvertMelodyResource(m_folder, draft, m_window, m_record, m_resource, m_base, &why)) {
         uint16_t code = kMelodyFormatCode;
         m_melodyDone = Publish(draft, outputPath, code, kFixMelodyMode, "Cannot read the melody output " + draft, &why);
         if (m_melodyDone) return;

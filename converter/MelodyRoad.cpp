@@ -1,13 +1,15 @@
 #include "MelodyRoad.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"
-#include "converter/EncoderOutput.h"
+#include "converter/FormatTable.h"
 #include "interfaces/MelodyService.h"
 
 namespace {
@@ -69,13 +71,15 @@ void AdjustMelodySettings(MelodySettings& settings) {
     le::Put32(settings.data() + kClockOffset, kClock);
 }
 
-std::string FilteredMidiPath(const std::string& source) { return PathWithoutExtension(source) + "__filter__.mid"; }
+std::string FilteredMidiPath(const std::string& workBase) { return workBase + "__filter__.mid"; }
 
-std::string RomBinPath(const std::string& source) { return source + ".rbf"; }
+std::string RomBinPath(const std::string& workBase, const std::string& source) {
+    return workBase + ResourceFileName(source).substr(ResourceBaseName(source).size()) + ".rbf";
+}
 
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
                           platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source,
-                          std::string* why) {
+                          const std::string& workBase, std::string* why) {
     std::string reason;
     const auto fail = [&](const std::string& text) {
         if (why) *why = text;
@@ -84,13 +88,19 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
     // A component that could not read its MIDI file says why only on the standard error stream:
     // the melody service is asked the same, for the job's reason line.
     // One that could not write a file leaves the system's reason in errno, as a DLL leaves its
-    // last error: it is read before anything else runs, and said with the file.
+    // last error: it is read before anything else runs, and said with the file. One that refused
+    // the melody without a system error has said why itself; the file it did not write is one of
+    // the job's folder, which tells the user nothing.
     const auto unread = [&](int code, const std::string& file, const std::string& otherwise) {
         const std::string refusal = MelodyServiceRefusal(componentFolder, file);
         if (!refusal.empty()) return fail("cannot be read as a MIDI file: " + refusal);
         return fail(code ? otherwise + ": " + std::strerror(code) : otherwise);
     };
-    const std::string filtered = FilteredMidiPath(source);
+    const auto refused = [&](int code, const std::string& file, const std::string& notWritten, const char* who) {
+        return unread(code, file, code ? notWritten : std::string(who) + " refused the melody");
+    };
+    const std::string filtered = FilteredMidiPath(workBase);
+    const std::string romBin = RomBinPath(workBase, source);
     MelodySettings settings = InitialMelodySettings();
     {
         const std::string filterPath = componentFolder + kFilterFile;
@@ -109,7 +119,7 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
         errno = 0;
         if (sieve(window, source.c_str(), filtered.c_str(), settings.data()) != 0) {
             const int code = errno;
-            return unread(code, source, "the MIDI filter did not write " + filtered);
+            return refused(code, source, "the MIDI filter did not write " + filtered, "the MIDI filter");
         }
         auto toBinary = filter.Procedure<MidisieveToBinaryFn>("ConvertResourceToBinary", kProcedureCaption, window, 1);
         if (!toBinary) {
@@ -117,9 +127,9 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
             return missing("ConvertResourceToBinary");
         }
         errno = 0;
-        if (!toBinary(window, settings.data(), filtered.c_str(), RomBinPath(source).c_str(), record)) {
+        if (!toBinary(window, settings.data(), filtered.c_str(), romBin.c_str(), record)) {
             const int code = errno;
-            return unread(code, filtered, "the MIDI filter did not write " + RomBinPath(source));
+            return refused(code, filtered, "the MIDI filter did not write " + romBin, "the MIDI filter");
         }
     }
     // The two texts differ in the letter case of "Dll", as the users of the road know them.
@@ -138,7 +148,12 @@ int ConvertMelodyResource(const std::string& componentFolder, const std::string&
     errno = 0;
     if (!convert(kConverterChip, kTimeInterval, filtered.c_str(), outputPath.c_str())) {
         const int code = errno;
-        return unread(code, filtered, "the melody converter did not write " + outputPath);
+        // EOVERFLOW is the converter's word for a note past the times a chip melody holds.
+        if (code == EOVERFLOW)
+            return fail("a note falls past the " + std::to_string(UINT32_MAX) + " intervals of " +
+                        std::to_string(static_cast<int>(kTimeInterval)) +
+                        " ms (about 198 days) that a time of the chip melody holds");
+        return refused(code, filtered, "the melody converter did not write " + outputPath, "the melody converter");
     }
     return 1;
 }

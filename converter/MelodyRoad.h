@@ -3,13 +3,15 @@
 // data at the output path.
 //
 //   Midisieve.Initial(block)                                   fills the 73-byte settings block
-//   Midisieve.Midisieve(window, source, filtered, block)       writes <source stem>__filter__.mid; 0 = done
-//   Midisieve.ConvertResourceToBinary(window, block, filtered, <source>.rbf, record)   non-zero = done
+//   Midisieve.Midisieve(window, source, filtered, block)       writes <work base>__filter__.mid; 0 = done
+//   Midisieve.ConvertResourceToBinary(window, block, filtered, <work base><ext>.rbf, record)   non-zero = done
 //   Imfpress.ConvertMelodyToIMFByFXFTimeInterval("W357D000", 4.0, filtered, output)   non-zero = done
 //
 // The settings block starts zero-filled with the chip name "W357D" at offset 33 and the byte 1 at
 // offset 71; after "Initial" the road sets bit 0x40 of byte 4, ORs 0x282 into the u32 at 11 and
-// stores 8,192,000 as the u32 at 66. The filtered and ROM-bin files stay beside the source.
+// stores 8,192,000 as the u32 at 66. The filtered and ROM-bin files are intermediates: they go in
+// the job's own folder (the work base is that folder and the resource's stem), never beside the
+// source, where they would write over the user's files of those names.
 #pragma once
 
 #include <array>
@@ -35,18 +37,20 @@ using ImfpressConvertFn = int (*)(const char* chip, double interval, const char*
 MelodySettings InitialMelodySettings();
 void AdjustMelodySettings(MelodySettings& settings);
 
-// <source without extension>__filter__.mid and <source>.rbf.
-std::string FilteredMidiPath(const std::string& source);
-std::string RomBinPath(const std::string& source);
+// <work base>__filter__.mid and <work base><the source's extension>.rbf.
+std::string FilteredMidiPath(const std::string& workBase);
+std::string RomBinPath(const std::string& workBase, const std::string& source);
 
 // Runs the road; 1 when the output was written, 0 otherwise (the two Imfpress failures post
 // their error lines; missing components and procedures show the library's failure boxes), with
 // why in `why` when given: the component or procedure that is missing, the melody service's
 // reason for a MIDI file a component could not read, or the file a component did not write with
-// the system's reason (the errno a failed call leaves, as a DLL leaves its last error).
+// the system's reason (the errno a failed call leaves, as a DLL leaves its last error), or a note
+// past the times a chip melody holds (the melody converter's EOVERFLOW).
+// workBase: the job's own folder and a stem, for the intermediate files.
 int ConvertMelodyResource(const std::string& componentFolder, const std::string& outputPath,
                           platform::WindowHandle window, I_PrjStatResInfo* record, const std::string& source,
-                          std::string* why = nullptr);
+                          const std::string& workBase, std::string* why = nullptr);
 
 // Why the melody service (melodyio.so of the folder) refuses the MIDI file at path, in its own
 // words; "" when it reads the file or cannot be loaded.

@@ -10,8 +10,9 @@
 // count (u32). The melody's user events (marker texts "(main,sub)", at their milliseconds by the
 // tempo map) and instrument numbers (program changes) go into the resource record. A file the
 // service cannot read fails the call, and so does a header division of 0 (its events have no
-// time), with the reason posted to the window; a melody without a note is converted with a
-// warning. A failed call leaves errno as the system's reason when a file could not be written.
+// time) or a timing that means nothing (TimingRefusal.h), with the reason posted to the window; a melody without a note is converted with a
+// warning; the lines of the ROM-bin step name the record's resource (the filtered file when there is
+// no record). A failed call leaves errno as the system's reason when a file could not be written.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -26,11 +27,13 @@
 #include "platform/Export.h"
 #include "platform/MessageTarget.h"
 #include "services/melodyio/TempoMap.h"
+#include "services/melodyio/TimingRefusal.h"
 
 namespace {
 
 constexpr size_t kSettingsSize = 73;
 constexpr uint8_t kMetaMarker = 0x06;
+constexpr uint32_t kLongestDelta = 0x0FFFFFFF;  // the largest variable-length quantity
 constexpr int kMessageWarning = 2;
 constexpr int kMessageError = 3;
 
@@ -53,11 +56,26 @@ S_Answer Filter(platform::WindowHandle window, const char* source, const char* f
              std::string(source) + ": the MIDI header gives 0 ticks a quarter note, so its events have no time");
         return {1};
     }
+    // Nor may its events have a time that means nothing (the filter writes format 2 as 1).
+    if (const std::string why = TimingRefusal(*data); !why.empty()) {
+        Post(window, kMessageError, std::string(source) + ": " + why);
+        return {1};
+    }
     for (int t = 0; t < data->GetTrackCount(); ++t) {
-        I_MelodyTrack* track = data->GetTrack(t);
+        C_MelodyTrack* track = data->Tracks().ItemAt(t);
+        if (track->RemoveEventsWhere(IsSysEx) == 0) continue;
+        // The events kept keep their ticks; a file holds at most 2^28 - 1 ticks between two.
         I_CUList<I_MelodyEvent>* events = track->GetEventList();
-        for (int i = events->GetCount() - 1; i >= 0; --i)
-            if (IsSysEx(events->GetAt(i))) track->RemoveEventAt(i);
+        for (int i = 0; i + 1 < events->GetCount(); ++i) {
+            const uint32_t from = events->GetAt(i)->GetTime(), to = events->GetAt(i + 1)->GetTime();
+            if (to - from <= kLongestDelta) continue;
+            Post(window, kMessageError,
+                 std::string(source) + ": track " + std::to_string(t + 1) + " would hold a gap of " +
+                     std::to_string(to - from) + " ticks from tick " + std::to_string(from) + " to tick " +
+                     std::to_string(to) + " without its SysEx events, past the " + std::to_string(kLongestDelta) +
+                     " ticks a MIDI file holds between two events");
+            return {1};
+        }
     }
     errno = 0;
     if (data->WriteSmf(kMelodyKindSmf, filtered, 0, 0)) return {0};
@@ -73,6 +91,12 @@ S_Answer ToBinary(platform::WindowHandle window, uint8_t* settings, const char* 
     C_OpenMelody melody(filtered, "Midisieve");
     I_MelodyData* data = melody.Data();
     if (!data) return {0};
+    // The lines name the resource the user knows; the filtered file is the job's own.
+    const std::string named = record && record->GetName() && *record->GetName() ? record->GetName() : filtered;
+    if (const std::string why = TimingRefusal(*data); !why.empty()) {
+        Post(window, kMessageError, named + ": " + why);
+        return {0};
+    }
     const C_TempoMap tempoMap = TempoMapOf(*data);
     std::vector<uint8_t> out = {'R', 'B', 'F', '1'};
     out.insert(out.end(), settings, settings + kSettingsSize);
@@ -97,17 +121,15 @@ S_Answer ToBinary(platform::WindowHandle window, uint8_t* settings, const char* 
                 const uint64_t ms = tempoMap.Rounded(e->GetTime(), 1000);
                 if (ms > INT_MAX) {
                     Post(window, kMessageError,
-                         std::string(filtered) + ": the user event " + marker + " at tick " +
-                             std::to_string(e->GetTime()) + " falls past " + std::to_string(INT_MAX) +
-                             " ms, the latest time a user event can have");
+                         named + ": the user event " + marker + " at tick " + std::to_string(e->GetTime()) +
+                             " falls past " + std::to_string(INT_MAX) + " ms, the latest time a user event can have");
                     return {0};
                 }
                 record->GetActionEventMgr()->AddEventByTime(main, static_cast<int>(ms), marker.c_str(), sub);
             }
         }
     }
-    if (!anyNote)
-        Post(window, kMessageWarning, std::string(filtered) + ": the melody has no note; its chip melody is empty");
+    if (!anyNote) Post(window, kMessageWarning, named + ": the melody has no note; its chip melody is empty");
     int code = 0;
     if (const std::string why = WriteWholeFile(romBin, out, code); !why.empty()) {
         if (code == 0) Post(window, kMessageError, why);

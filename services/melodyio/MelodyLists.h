@@ -30,6 +30,26 @@ public:
         return -1;
     }
 
+    // Keeps the items keep(item) answers true for, in their order and with their ids, and takes
+    // out the others (deleted, their ids back to the generator), all in one pass. The cursor
+    // keeps its index as RemoveAt leaves it. The number of items taken out.
+    template <class Keep>
+    int KeepOnly(Keep keep) {
+        size_t kept = 0;
+        for (T* item : this->m_items) {
+            if (keep(item)) {
+                this->m_items[kept++] = item;
+                continue;
+            }
+            this->m_idGen.ReleaseID(Base::AsItem(item)->id);
+            delete item;
+        }
+        const int removed = static_cast<int>(this->m_items.size() - kept);
+        this->m_items.resize(kept);
+        if (this->m_cursor >= this->GetCount()) this->MoveLast();
+        return removed;
+    }
+
     // Puts the item at index (appends when index equals the count) and gives it the next id.
     // 1, or 0 when the index is outside 0 .. count.
     int PlaceAt(int index, T* item) {

@@ -94,6 +94,23 @@ int C_MelodyTrack::RemoveEventAt(int index) {
     return 1;
 }
 
+int C_MelodyTrack::RemoveEventsWhere(const std::function<bool(I_MelodyEvent*)>& drop) {
+    // What RemoveEventAt does for each, from the first: the last event kept before a dropped one
+    // reaches the one after it.
+    C_MelodyEvent* lastKept = nullptr;
+    return events_->KeepOnly([&](C_MelodyEvent* event) {
+        if (!drop(event)) {
+            lastKept = event;
+            return true;
+        }
+        if (lastKept) {
+            const uint64_t sum = uint64_t{lastKept->GetDelta()} + event->GetDelta();
+            lastKept->SetDelta(sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum));
+        }
+        return false;
+    });
+}
+
 int C_MelodyTrack::RemoveEvent(int id) {
     const int index = events_->IndexOfID(id);
     return index < 0 ? 0 : RemoveEventAt(index);

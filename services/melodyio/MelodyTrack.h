@@ -8,6 +8,8 @@
 #include "audio/model/ActionEvent.h"
 #include "interfaces/MelodyService.h"
 
+#include <functional>
+
 class C_MelodyTrack : public C_CUItem, public I_MelodyTrack {
 public:
     C_MelodyTrack();
@@ -31,6 +33,10 @@ public:
     void RemoveAllEvents() override;
 
     C_MelodyEventList& Events() { return *events_; }
+    // Takes out every event drop(event) answers true for, in one pass, each other event staying
+    // at its absolute tick as RemoveEventAt keeps it (a delta past 32 bits is held at its top).
+    // The number of events taken out.
+    int RemoveEventsWhere(const std::function<bool(I_MelodyEvent*)>& drop);
 
 private:
     // Makes an event of the record and places it at index (index == count appends). The new id,

@@ -100,7 +100,8 @@ bool WriteSmfFile(I_MelodyData& model, const std::string& path, midi::C_FailReas
         return false;
     };
     if (!out.Ok()) {
-        reason.Tell("Can't open the file for output");
+        // The text ends its line, so the next line written to the stream starts whole.
+        reason.Tell("Can't open the file for output\n");
         return failed();
     }
     if (!out.Write(bytes) || !out.Commit()) return failed();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,19 +98,29 @@ struct S_Road {
     std::vector<int> eventTimes;  // the record's user events, in ms
 };
 
-// Runs the road on the file, saved as `name` in the folder, into "<name>.imf" there.
+// The folder RunRoad gives the road for its intermediate files, in the song's folder, and the
+// work base of a song there.
+std::string WorkFolder(const TempDir& dir) { return dir.file("job") + "/"; }
+std::string WorkBase(const TempDir& dir, const std::string& name) {
+    return WorkFolder(dir) + name.substr(0, name.rfind('.'));
+}
+
+// Runs the road on the file, saved as `name` in the folder, into "<name>.imf" there, with the
+// intermediate files in WorkFolder(dir), where they stay for the test to read.
 S_Road RunRoad(const TempDir& dir, const std::string& name, const Bytes& file,
                const std::string& output = std::string()) {
     const std::string source = dir.file(name);
     const std::string chipPath = output.empty() ? source + ".imf" : output;
     testing_support::WriteFileBytes(source, file);
+    std::filesystem::create_directories(WorkFolder(dir));
     C_PrjStatResInfo record(source.c_str());
     C_MsgWnd window;
     window.Create(0, 0);
     S_Road road;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    road.result = ConvertMelodyResource(testing_support::BinDir() + "/", chipPath, &window, &record, source, &road.why);
+    road.result = ConvertMelodyResource(testing_support::BinDir() + "/", chipPath, &window, &record, source,
+                                        WorkBase(dir, name), &road.why);
     road.posted = testing::internal::GetCapturedStdout();
     road.errors = testing::internal::GetCapturedStderr();
     if (road.result == 1) road.chip = ReadFileBytes(chipPath);
@@ -144,13 +155,70 @@ TEST(MelodyRoad, SettingsBlockBeforeAndAfterInitial) {
     EXPECT_EQ(block[4], 0x40);
     EXPECT_EQ(le::Get32(block.data() + 11), 0x00010382u);
     EXPECT_EQ(le::Get32(block.data() + 66), 8192000u);
-    EXPECT_EQ(FilteredMidiPath("/p/tune.mid"), "/p/tune__filter__.mid");
-    EXPECT_EQ(RomBinPath("/p/tune.mid"), "/p/tune.mid.rbf");
+    EXPECT_EQ(FilteredMidiPath("/tmp/job/tune"), "/tmp/job/tune__filter__.mid");
+    EXPECT_EQ(RomBinPath("/tmp/job/tune", "/p/tune.mid"), "/tmp/job/tune.mid.rbf");
+    EXPECT_EQ(RomBinPath("/tmp/job/tune", "/p/tune"), "/tmp/job/tune.rbf");
+}
+
+// The ROM-bin file the filter writes in the job's folder shows the settings block it received.
+TEST(MelodyRoad, RomBinFileHoldsTheSettingsBlock) {
+    TempDir dir;
+    const S_Road road = RunRoad(dir, "tune.mid", Tune());
+    ASSERT_EQ(road.result, 1) << road.why << road.posted << road.errors;
+    EXPECT_TRUE(std::filesystem::exists(WorkBase(dir, "tune.mid") + "__filter__.mid"));
+    const std::vector<unsigned char> rbf = ReadFileBytes(WorkBase(dir, "tune.mid") + ".mid.rbf");
+    ASSERT_GE(rbf.size(), 4u + kMelodySettingsSize);
+    EXPECT_EQ(std::string(rbf.begin(), rbf.begin() + 4), "RBF1");
+    const uint8_t* block = rbf.data() + 4;
+    EXPECT_EQ(block[0], 1);  // the stand-in's "Initial"
+    EXPECT_EQ(block[4], 0x40);
+    EXPECT_EQ(le::Get32(block + 11), 0x0100u | 0x282u);
+    EXPECT_EQ(std::string(block + 33, block + 38), "W357D");
+    EXPECT_EQ(le::Get32(block + 66), 8192000u);
+    EXPECT_EQ(block[71], 1);
+}
+
+// Rows whose files bear the names of another row's intermediates, in one job: the user's files
+// keep their bytes, each row's chip melody is its own, and nothing is left beside the sources.
+TEST(MelodyRoad, IntermediatesNeverWriteOverTheUsersFiles) {
+    const auto song = [](uint8_t key) {
+        SmfTrack t;
+        t.Delta(0).Put({0x90, key, 0x64}).Delta(96).Put({0x80, key, 0x40}).Delta(0).EndOfTrack();
+        return Smf(0, 96, {t});
+    };
+    TempDir dir;
+    const struct {
+        const char* name;
+        uint8_t key;
+    } rows[] = {{"b.mid", 60}, {"b__filter__.mid", 84}, {"x.mid", 62}, {"x.mid.rbf", 86}};
+    std::vector<S_Job> jobs;
+    for (const auto& row : rows) {
+        testing_support::WriteFileBytes(dir.file(row.name), song(row.key));
+        jobs.push_back({dir.file(row.name), 9});
+    }
+    const std::string job = dir.file("job.json");
+    testing_support::WriteFileText(job, StyledDocumentText(JobDocument(dir.file("game.twp"), jobs)));
+    const RunResult run = RunProgram(testing_support::BinDir() + "/resforge-feed", {job});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
+    const std::vector<Json::Value> results = ResultDocuments(run.output);
+    ASSERT_EQ(results.size(), 4u) << run.output;
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.insert(entry.path().filename());
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(ReadFileBytes(dir.file(rows[i].name)), song(rows[i].key));
+        const std::vector<unsigned char> out = ReadFileBytes(results[i]["OpF"].asString());
+        ASSERT_EQ(out.size(), 2u + kChipHeader + 16) << results[i]["OpF"].asString();
+        const std::vector<S_ChipNote> notes = ChipNotes(Bytes(out.begin() + 2, out.end()));
+        EXPECT_EQ(notes, (std::vector<S_ChipNote>{{0, 0x90, rows[i].key, 0x64}, {125, 0x80, rows[i].key, 0x40}}));
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"b.mid", "b__filter__.mid", "x.mid", "x.mid.rbf", "job.json",
+                                           "Audio_B.bin", "Audio_B__FILTER__.bin", "Audio_X.bin", "Audio_X.MID.bin"}));
 }
 
 // A format-9 job end to end: the output is the u16 2048 and the stand-in's melody data, the
-// "Result:" line carries 2048, the filtered and ROM-bin files stay, and the ROM-bin file shows
-// the settings block the filter received. A file the filter refuses fails with the IMF line and
+// "Result:" line carries 2048, and no intermediate file stays. A file the filter refuses fails with the IMF line and
 // its reason, and still reports 2048.
 TEST(MelodyRoad, Format9EndToEnd) {
     TempDir dir;
@@ -191,17 +259,9 @@ TEST(MelodyRoad, Format9EndToEnd) {
     EXPECT_EQ(le::Get16(out.data() + 14), 40);      // 4.0 ms in tenths
     EXPECT_EQ(le::Get32(out.data() + 16), 2u);      // note on and off
 
-    EXPECT_TRUE(std::filesystem::exists(dir.file("tune__filter__.mid")));
-    const std::vector<unsigned char> rbf = ReadFileBytes(dir.file("tune.mid.rbf"));
-    ASSERT_GE(rbf.size(), 4u + kMelodySettingsSize);
-    EXPECT_EQ(std::string(rbf.begin(), rbf.begin() + 4), "RBF1");
-    const uint8_t* block = rbf.data() + 4;
-    EXPECT_EQ(block[0], 1);  // the stand-in's "Initial"
-    EXPECT_EQ(block[4], 0x40);
-    EXPECT_EQ(le::Get32(block + 11), 0x0100u | 0x282u);
-    EXPECT_EQ(std::string(block + 33, block + 38), "W357D");
-    EXPECT_EQ(le::Get32(block + 66), 8192000u);
-    EXPECT_EQ(block[71], 1);
+    // The intermediates went with the job's folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tune__filter__.mid")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tune.mid.rbf")));
 }
 
 // The filter records the melody's instruments and user events in the resource record.
@@ -245,18 +305,14 @@ TEST(MelodyRoad, MissingMelodyConverterIsNamed) {
     EXPECT_NE(out.errors.find("Imfpress.so"), std::string::npos) << out.errors;
 }
 
-// The filtered file the road leaves beside the song reads in an independent reader (midicsv) with
-// every event of the song but its SysEx, though the song kept its running status across them.
+// The filtered file the road writes reads in an independent reader (midicsv) with every event of
+// the song but its SysEx, though the song kept its running status across them.
 TEST(MelodyRoad, FilteredFileReadsInAnIndependentReader) {
     if (!testing_support::HaveProgram("midicsv")) GTEST_SKIP() << "midicsv is not installed";
     TempDir dir;
-    const std::string song = dir.file("song.mid");
-    testing_support::WriteFileBytes(song, Song());
-    C_PrjStatResInfo record(song.c_str());
-    record.SetFormat(9);
-    const S_DirectConversion out = ConvertDirectly(record, dir.path().string() + "/", nullptr);
-    ASSERT_EQ(out.result, 1) << out.output << out.errors;
-    const midicsv::S_Read read = midicsv::Events(dir.file("song__filter__.mid"));
+    const S_Road road = RunRoad(dir, "song.mid", Song());
+    ASSERT_EQ(road.result, 1) << road.why << road.posted << road.errors;
+    const midicsv::S_Read read = midicsv::Events(WorkBase(dir, "song.mid") + "__filter__.mid");
     ASSERT_TRUE(read.ok) << read.problem;
     EXPECT_EQ(read.events, (std::vector<std::string>{"1 0 90 3C 64", "1 0 FF 05", "1 0 90 3E 64", "1 48 90 3C 00",
                                                      "1 96 90 3E 00", "1 96 FF 2F"}));
@@ -302,7 +358,7 @@ TEST(MelodyRoad, DroppedSysExMovesNoOtherEvent) {
         EXPECT_FALSE(ChipNotes(with.chip).empty());
         EXPECT_EQ(with.chip, without.chip);
         if (!haveMidicsv) continue;
-        const midicsv::S_Read filtered = midicsv::Events(dir.file("with__filter__.mid"));
+        const midicsv::S_Read filtered = midicsv::Events(WorkBase(dir, "with.mid") + "__filter__.mid");
         const midicsv::S_Read source = midicsv::Events(dir.file("without.mid"));
         ASSERT_TRUE(filtered.ok) << filtered.problem;
         ASSERT_TRUE(source.ok) << source.problem;
@@ -398,6 +454,49 @@ TEST(MelodyRoad, NotesOfOneIntervalKeepTheirTickOrder) {
                                                              {0, 0x90, 60, 0x64}, {0, 0x80, 60, 64}}));
 }
 
+// Notes that end where they start, in one track and across two, each sound: the note-off of such
+// a note stays right after its own note-on, pairs over all tracks in merged tick order, and the
+// format-1 file and its format-0 merge give the same bytes. 96 ticks at 120 BPM are 125 intervals.
+TEST(MelodyRoad, ZeroLengthNotesSoundInEveryForm) {
+    struct Case {
+        const char* what;
+        std::vector<SongTrack> tracks;  // the format-1 form; the format-0 form merges them
+        std::vector<S_ChipNote> chip;
+    };
+    const Case cases[] = {
+        {"a blip, then a note of the same key at one instant",
+         {{{0, NoteOn(0, 60, 100)}, {0, NoteOff(0, 60)}, {0, NoteOn(0, 60, 90)}, {96, NoteOff(0, 60)}}},
+         {{0, 0x90, 60, 100}, {0, 0x80, 60, 64}, {0, 0x90, 60, 90}, {125, 0x80, 60, 64}}},
+        {"the note-on in one track, its note-off in the next",
+         {{{0, NoteOn(0, 64, 100)}}, {{0, NoteOff(0, 64)}, {96, NoteOn(0, 67, 100)}, {192, NoteOff(0, 67)}}},
+         {{0, 0x90, 64, 100}, {0, 0x80, 64, 64}, {125, 0x90, 67, 100}, {250, 0x80, 67, 64}}},
+        {"a blip ended by a note-on of velocity 0 beside a note that sounds",
+         {{{0, NoteOn(0, 60, 100)}, {96, NoteOff(0, 60)}}, {{0, NoteOn(0, 62, 80)}, {0, NoteOn(0, 62, 0)}}},
+         {{0, 0x90, 62, 80}, {0, 0x80, 62, 64}, {0, 0x90, 60, 100}, {125, 0x80, 60, 64}}},
+        {"two blips of one key in two tracks",
+         {{{0, NoteOn(0, 60, 100)}, {0, NoteOff(0, 60)}}, {{0, NoteOn(0, 60, 100)}, {0, NoteOff(0, 60)}}},
+         {{0, 0x90, 60, 100}, {0, 0x80, 60, 64}, {0, 0x90, 60, 100}, {0, 0x80, 60, 64}}},
+        {"a note ended, and one begun and ended, at one instant",
+         {{{0, NoteOn(0, 60, 100)}, {96, NoteOff(0, 60)}}, {{96, NoteOn(0, 60, 70)}, {96, NoteOff(0, 60)}}},
+         {{0, 0x90, 60, 100}, {125, 0x80, 60, 64}, {125, 0x90, 60, 70}, {125, 0x80, 60, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SongTrack> format1 = {{{0, TempoBytes(500000)}}};
+        format1.insert(format1.end(), c.tracks.begin(), c.tracks.end());
+        SongTrack merged;
+        for (const SongTrack& t : format1) merged.insert(merged.end(), t.begin(), t.end());
+        std::stable_sort(merged.begin(), merged.end(), [](const S_At& a, const S_At& b) { return a.tick < b.tick; });
+        TempDir dir;
+        const S_Road one = RunRoad(dir, "one.mid", SongFile(1, 96, format1));
+        const S_Road zero = RunRoad(dir, "zero.mid", SongFile(0, 96, {merged}));
+        ASSERT_EQ(one.result, 1) << one.why << one.posted << one.errors;
+        ASSERT_EQ(zero.result, 1) << zero.why << zero.posted << zero.errors;
+        EXPECT_EQ(ChipNotes(one.chip), c.chip);
+        EXPECT_EQ(one.chip, zero.chip);
+    }
+}
+
 // What the road refuses, and what it converts with a warning: the components' reasons in the
 // job's lines, and the system's reason with the file when a file cannot be written.
 TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
@@ -411,7 +510,17 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     SmfTrack farEvent;  // a user event some 140 years in: past the int milliseconds of its time
     farEvent.Delta(0).Tempo(0xFFFFFF).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0x0FFFFFFF).MetaText(0x06, "(1,2)");
     farEvent.Delta(0).EndOfTrack();
+    SmfTrack notes, tempo0, sysExGap;
+    notes.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    tempo0.Delta(48).Tempo(0).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    // Two gaps of the longest delta a file holds, a SysEx between them.
+    sysExGap.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(0x0FFFFFFF).Put({0xF0, 0x02, 0x7E, 0xF7});
+    sysExGap.Delta(0x0FFFFFFF).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
     TempDir dir;
+    const auto filterRefusal = [&](const std::string& name, const std::string& reason) {
+        return "Error: Midisieve: " + dir.file(name) + ": " + reason + "\n";
+    };
+    const std::string refusedByFilter = "the MIDI filter refused the melody";
     const std::string longStem(245, 'n');  // the filtered file's name is 259 bytes: too long
     const std::string output = dir.file("out.bin");
     struct Case {
@@ -424,20 +533,35 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     };
     const Case cases[] = {
         {"no note", "quiet.mid", Smf(0, 480, {noNotes}), 1, "",
-         "Warning: Midisieve: " + dir.file("quiet__filter__.mid") + ": the melody has no note; its chip melody is empty\n"},
-        {"division 0", "zero.mid", Smf(0, 0, {division0}), 0,
-         "the MIDI filter did not write " + dir.file("zero__filter__.mid"),
+         "Warning: Midisieve: " + dir.file("quiet.mid") + ": the melody has no note; its chip melody is empty\n"},
+        {"division 0", "zero.mid", Smf(0, 0, {division0}), 0, refusedByFilter,
          "Error: Midisieve: " + dir.file("zero.mid") +
              ": the MIDI header gives 0 ticks a quarter note, so its events have no time\n"},
         {"a time past 32 bits", "far.mid", Smf(0, 1, {farNote}), 0,
-         "the melody converter did not write " + output + ": Value too large for defined data type", ""},
+         "a note falls past the 4294967295 intervals of 4 ms (about 198 days) that a time of the chip melody holds",
+         ""},
+        {"tempo 0", "tempo0.mid", Smf(0, 96, {tempo0}), 0, refusedByFilter,
+         filterRefusal("tempo0.mid", "the tempo event at tick 48 of track 1 gives 0 us a quarter note, which would "
+                                     "put every later event at one instant")},
+        {"SMPTE 128 frames a second", "smpte.mid", Smf(0, 0x8001, {notes}), 0, refusedByFilter,
+         filterRefusal("smpte.mid",
+                       "the SMPTE division gives 128 frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist")},
+        {"format 2", "format2.mid", Smf(2, 96, {notes, notes}), 0, refusedByFilter,
+         filterRefusal("format2.mid",
+                       "format 2 holds independent sequences one after another, which one tempo map cannot time")},
+        {"format 3", "format3.mid", Smf(3, 96, {notes}), 0, refusedByFilter,
+         filterRefusal("format3.mid", "format 3 is no Standard MIDI File format (0, 1 and 2 are)")},
+        {"a gap past 2^28 - 1 ticks where a SysEx went", "gap.mid", Smf(0, 96, {sysExGap}), 0, refusedByFilter,
+         filterRefusal("gap.mid", "track 1 would hold a gap of 536870910 ticks from tick 0 to tick 536870910 "
+                                  "without its SysEx events, past the 268435455 ticks a MIDI file holds between "
+                                  "two events")},
         {"a user event past the int milliseconds", "late.mid", Smf(0, 1, {farEvent}), 0,
-         "the MIDI filter did not write " + dir.file("late.mid.rbf"),
-         "Error: Midisieve: " + dir.file("late__filter__.mid") +
+         refusedByFilter,
+         "Error: Midisieve: " + dir.file("late.mid") +
              ": the user event (1,2) at tick 268435455 falls past 2147483647 ms, the latest time a user event can "
              "have\n"},
         {"a filtered file that cannot be written", longStem + ".mid", Tune(), 0,
-         "the MIDI filter did not write " + dir.file(longStem + "__filter__.mid") + ": File name too long", ""},
+         "the MIDI filter did not write " + WorkBase(dir, longStem + ".mid") + "__filter__.mid: File name too long", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -448,24 +572,31 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     }
 }
 
-// A library the user may not write into: the road says the system's reason with the file.
-TEST(MelodyRoad, ReadOnlyLibrarySaysTheSystemReason) {
+// A library the user may not write into converts: the road writes nothing there. A job folder
+// that cannot be written is said with the system's reason and the file.
+TEST(MelodyRoad, ReadOnlyFoldersSayTheSystemReason) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into a read-only folder";
-    TempDir library, out;
+    TempDir library, out, work;
     const std::string tune = library.file("tune.mid");
     testing_support::WriteFileBytes(tune, Tune());
     ASSERT_EQ(::chmod(library.path().c_str(), 0555), 0);
-    C_PrjStatResInfo record(tune.c_str());
-    C_MsgWnd window;
-    window.Create(0, 0);
+    const auto run = [&](const std::string& workBase, std::string& why) {
+        C_PrjStatResInfo record(tune.c_str());
+        C_MsgWnd window;
+        window.Create(0, 0);
+        testing::internal::CaptureStderr();
+        const int result = ConvertMelodyResource(testing_support::BinDir() + "/", out.file("tune.imf"), &window,
+                                                 &record, tune, workBase, &why);
+        testing::internal::GetCapturedStderr();
+        return result;
+    };
     std::string why;
-    testing::internal::CaptureStderr();
-    const int result = ConvertMelodyResource(testing_support::BinDir() + "/", out.file("tune.imf"), &window, &record,
-                                             tune, &why);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run(work.file("tune"), why), 1) << why;
+    ASSERT_EQ(::chmod(work.path().c_str(), 0555), 0);
+    EXPECT_EQ(run(work.file("tune"), why), 0);
+    ::chmod(work.path().c_str(), 0755);
     ::chmod(library.path().c_str(), 0755);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(why, "the MIDI filter did not write " + library.file("tune__filter__.mid") + ": Permission denied");
+    EXPECT_EQ(why, "the MIDI filter did not write " + work.file("tune__filter__.mid") + ": Permission denied");
 }
 
 }  // namespace

@@ -6,16 +6,19 @@
 // service's exported interface and prints the format, division, duration, texts, signatures and
 // the event count of every track. With -o the model is written back as OUT.mid.
 // Exit codes: 0 done, 1 usage, 2 the service cannot be loaded, 3 the file cannot be read (the
-// service's reason on standard error), 4 the copy cannot be written.
+// service's reason on standard error), 4 the copy cannot be written, 5 the file's events have no
+// meaningful time (its reason on standard error; the duration line says "none" with it).
 #include "common/TextFunctions.h"
 #include "interfaces/MelodyService.h"
 #include "platform/Module.h"
 #include "platform/SafeReplace.h"
+#include "services/melodyio/TimingRefusal.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,7 +52,11 @@ void Print(I_MelodyData& model) {
         std::printf("division: %u (SMPTE: %d frames per second, %u ticks per frame)\n", division,
                     -static_cast<int>(static_cast<int8_t>(division >> 8)), division & 0xFF);
     else std::printf("division: %u\n", division);
-    std::printf("duration: %u ms\n", model.GetDuration());
+    // The service holds a duration past 2^32 ms at its top; a melody whose time means nothing
+    // has none.
+    if (const std::string why = TimingRefusal(model); !why.empty()) std::printf("duration: none: %s\n", why.c_str());
+    else if (model.GetDuration() == UINT32_MAX) std::printf("duration: more than %u ms\n", UINT32_MAX - 1);
+    else std::printf("duration: %u ms\n", model.GetDuration());
     std::printf("file length: %u\n", model.GetFileLength());
     std::printf("copyright: %s\n", Shown(model.GetCopyright()).c_str());
     std::printf("text A: %s\n", Shown(model.GetTextA()).c_str());
@@ -126,6 +133,10 @@ int main(int argc, char** argv) {
     std::printf("time: %s\n", file->GetTime()->GetText());
     Print(*file->GetData());
     int rc = 0;
+    if (const std::string why = TimingRefusal(*file->GetData()); !why.empty()) {
+        std::fprintf(stderr, "\ncannot time '%s': %s\n", input.c_str(), why.c_str());
+        rc = 5;
+    }
     if (!output.empty()) {
         errno = 0;
         if (!file->GetData()->WriteSmf(kMelodyKindSmf, output.c_str(), 0, 0)) {

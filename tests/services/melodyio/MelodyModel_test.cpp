@@ -133,6 +133,14 @@ TEST(MelodyTrack, EditsKeepTheOtherEventsAtTheirTicks) {
         {"remove by id",
          [](C_MelodyTrack& t) { t.RemoveEvent(t.GetEventList()->GetAt(3)->GetID()); },
          {0, 0, 480, 960}},
+        {"remove every other in one pass",
+         [](C_MelodyTrack& t) { t.RemoveEventsWhere([](I_MelodyEvent* e) { return e->GetID() % 2 == 1; }); },
+         {0, 480}},
+        {"remove a run in one pass",
+         [](C_MelodyTrack& t) {
+             t.RemoveEventsWhere([](I_MelodyEvent* e) { return e->GetID() >= 2 && e->GetID() <= 4; });
+         },
+         {0, 960}},
         {"add in a gap", [](C_MelodyTrack& t) { Add(&t, 100); }, {0, 0, 100, 480, 480, 960}},
         {"add before the first",
          [](C_MelodyTrack& t) {

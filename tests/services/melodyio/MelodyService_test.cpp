@@ -279,6 +279,50 @@ TEST(MidiInfo, LongDurationsAndWhyACopyFails) {
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.output.find("cannot write '" + out + "': No such file or directory\n"), std::string::npos)
         << r.output;
+    // Past the 2^32 ms (49.7 days) the service holds, the tool says so rather than print its top.
+    SmfTrack far;
+    far.Delta(0).Tempo(0xFFFFFF).Delta(0x0FFFFFFF).EndOfTrack();  // 0x0FFFFFFF quarters of 16.8 s
+    const std::string farIn = dir.file("far.mid");
+    WriteFileBytes(farIn, Smf(0, 1, {far}));
+    const auto farRun = RunProgram(BinDir() + "/midiinfo", {farIn});
+    EXPECT_EQ(farRun.exitCode, 0) << farRun.output;
+    EXPECT_NE(farRun.output.find("duration: more than 4294967294 ms\n"), std::string::npos) << farRun.output;
+}
+
+// A file whose events have no meaningful time: the duration line says none and why, the reason
+// goes to the standard error, exit 5.
+TEST(MidiInfo, RefusesTimingThatMeansNothing) {
+    TempDir dir;
+    SmfTrack notes, tempo0;
+    notes.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    tempo0.Delta(48).Tempo(0).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string reason;
+    } cases[] = {
+        {"tempo0.mid", Smf(0, 96, {tempo0}),
+         "the tempo event at tick 48 of track 1 gives 0 us a quarter note, which would put every later event at one "
+         "instant"},
+        {"smpte.mid", Smf(0, 0x8001, {notes}),
+         "the SMPTE division gives 128 frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist"},
+        {"format2.mid", Smf(2, 96, {notes, notes}),
+         "format 2 holds independent sequences one after another, which one tempo map cannot time"},
+        {"format3.mid", Smf(3, 96, {notes}), "format 3 is no Standard MIDI File format (0, 1 and 2 are)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.file(c.name);
+        WriteFileBytes(in, c.file);
+        const auto r = RunProgram(BinDir() + "/midiinfo", {in});
+        EXPECT_EQ(r.exitCode, 5) << r.output;
+        EXPECT_NE(r.output.find("duration: none: " + c.reason + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("cannot time '" + in + "': " + c.reason + "\n"), std::string::npos) << r.output;
+    }
+    // Tempo events do not time an SMPTE file, so one of 0 there is no fault.
+    WriteFileBytes(dir.file("smpte25.mid"), Smf(0, 0xE728, {tempo0}));
+    const auto r = RunProgram(BinDir() + "/midiinfo", {dir.file("smpte25.mid")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 }  // namespace

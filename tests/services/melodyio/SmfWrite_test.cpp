@@ -378,8 +378,9 @@ TEST(SmfWrite, FailuresLeaveTheOldFile) {
     EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, dir.path().c_str(), 0, 0), 0);
     EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, nullptr, 0, 0), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
-    // Only the service's known text reaches the stream; the refused model said nothing there.
-    EXPECT_EQ(errors.find("Can't open the file for output"), 0u) << errors;
+    // Only the service's known text reaches the stream, a whole line, so the next line written there
+    // starts whole; the refused model said nothing there.
+    EXPECT_EQ(errors.find("Can't open the file for output\n"), 0u) << errors;
     EXPECT_EQ(errors.find("cannot be written"), std::string::npos) << errors;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

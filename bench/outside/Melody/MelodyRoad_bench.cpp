@@ -1,0 +1,97 @@
+// The melody road (the MIDI filter and the melody converter, run as the converter runs them) on
+// songs laid out to show work that grows faster than the song, each beside its yardstick (the
+// argument is the count of events in question):
+//   BM_NotesWithSysEx    - that many notes with a SysEx event after each, which the filter drops;
+//   BM_NotesAlone        - the same notes without them (goal: BM_NotesWithSysEx within 2x);
+//   BM_StackedNotes      - that many note-ons of one key, then their note-offs;
+//   BM_NotesInTurn       - as many notes of that key one after another (goal: BM_StackedNotes
+//                          within 2x).
+// The files are made once in a private folder; an iteration is one whole road.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "converter/MelodyRoad.h"
+#include "converter/PrjStatResInfo.h"
+#include "testkit/SmfBuilder.h"
+
+namespace {
+
+// A private folder for the run's files, removed at exit.
+const std::string& Folder() {
+    static const std::string folder = [] {
+        std::string name = "/tmp/melody-benchXXXXXX";
+        if (!mkdtemp(name.data())) return std::string();
+        return name + "/";
+    }();
+    static const struct Remove {
+        ~Remove() {
+            if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
+        }
+    } remove;
+    return folder;
+}
+
+enum class E_Song { NotesWithSysEx, NotesAlone, Stacked, InTurn };
+
+// The song's file, written once per kind and count.
+std::string SongPath(E_Song kind, int count) {
+    static std::map<std::pair<int, int>, std::string> made;
+    std::string& path = made[{static_cast<int>(kind), count}];
+    if (!path.empty()) return path;
+    SmfTrack t;
+    t.Delta(0).Tempo(500000);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t key = kind == E_Song::Stacked || kind == E_Song::InTurn ? 60 : static_cast<uint8_t>(36 + i % 48);
+        switch (kind) {
+        case E_Song::NotesWithSysEx:
+        case E_Song::NotesAlone:
+            t.Delta(12).Put({0x90, key, 0x64}).Delta(12).Put({0x80, key, 0x40});
+            if (kind == E_Song::NotesWithSysEx) t.Delta(0).SysEx(0xF0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+            break;
+        case E_Song::Stacked: t.Delta(12).Put({0x90, key, 0x64}); break;
+        case E_Song::InTurn: t.Delta(12).Put({0x90, key, 0x64}).Delta(12).Put({0x80, key, 0x40}); break;
+        }
+    }
+    if (kind == E_Song::Stacked)
+        for (int i = 0; i < count; ++i) t.Delta(12).Put({0x80, 60, 0x40});
+    t.Delta(0).EndOfTrack();
+    const Bytes bytes = Smf(0, 96, {t});
+    path = Folder() + "song" + std::to_string(static_cast<int>(kind)) + "-" + std::to_string(count) + ".mid";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+void RunRoad(benchmark::State& state, E_Song kind) {
+    const std::string source = SongPath(kind, static_cast<int>(state.range(0)));
+    const std::string work = Folder() + "job/";
+    std::system(("mkdir -p '" + work + "'").c_str());
+    for (auto _ : state) {
+        C_PrjStatResInfo record(source.c_str());
+        std::string why;
+        if (!ConvertMelodyResource(std::string(BENCH_BIN_DIR) + "/", Folder() + "out.imf", nullptr, &record, source,
+                                   work + "song", &why)) {
+            state.SkipWithError(("the road failed: " + why).c_str());
+            break;
+        }
+    }
+}
+
+void BM_NotesWithSysEx(benchmark::State& state) { RunRoad(state, E_Song::NotesWithSysEx); }
+void BM_NotesAlone(benchmark::State& state) { RunRoad(state, E_Song::NotesAlone); }
+void BM_StackedNotes(benchmark::State& state) { RunRoad(state, E_Song::Stacked); }
+void BM_NotesInTurn(benchmark::State& state) { RunRoad(state, E_Song::InTurn); }
+
+BENCHMARK(BM_NotesWithSysEx)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NotesAlone)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StackedNotes)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NotesInTurn)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,44 @@
+// TimingRefusal: why a melody's events have no meaningful time, or "" when they have one. What
+// times notes (the chip road's filter and converter, midiinfo's duration) asks it first and
+// refuses the file with its reason rather than give times the song never had:
+//   - a format other than 0 and 1: format 2 holds independent sequences one after another, which
+//     no single tempo map times, and 3 and above are no Standard MIDI File format;
+//   - an SMPTE division whose frame rate is not 24, 25, 29 (drop-frame 30) or 30 (the reader
+//     itself refuses 0 ticks a frame);
+//   - a tempo event of 0 us a quarter note (a tick division only: SMPTE time ignores tempo events),
+//     which would put every later event at one instant.
+// It reads the model through its interface only, so a program that loads the service reads it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interfaces/MelodyService.h"
+
+inline std::string TimingRefusal(I_MelodyData& model) {
+    const uint32_t format = model.GetFormat();
+    if (format == 2) return "format 2 holds independent sequences one after another, which one tempo map cannot time";
+    if (format > 2) return "format " + std::to_string(format) + " is no Standard MIDI File format (0, 1 and 2 are)";
+    const uint32_t division = model.GetDivision();
+    if (division <= 0xFFFF && (division & 0x8000) != 0) {
+        const int fps = -static_cast<int>(static_cast<int8_t>(division >> 8));
+        if (fps != 24 && fps != 25 && fps != 29 && fps != 30)
+            return "the SMPTE division gives " + std::to_string(fps) +
+                   " frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist";
+        return "";
+    }
+    for (int t = 0; t < model.GetTrackCount(); ++t) {
+        I_MelodyTrack* track = model.GetTrack(t);
+        I_CUList<I_MelodyEvent>* events = track ? track->GetEventList() : nullptr;
+        for (int i = 0; events && i < events->GetCount(); ++i) {
+            I_MelodyEvent* e = events->GetAt(i);
+            const uint8_t* p = e->GetPayload();
+            if (e->GetStatus() != 0xFF || e->GetBytes()[1] != 0x51 || e->GetLength() < 3 || !p) continue;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                return "the tempo event at tick " + std::to_string(e->GetTime()) + " of track " +
+                       std::to_string(t + 1) +
+                       " gives 0 us a quarter note, which would put every later event at one instant";
+        }
+    }
+    return "";
+}
