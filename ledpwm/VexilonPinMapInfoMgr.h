@@ -66,6 +66,8 @@ public:
     // The values the last LoadFromIni refused, each as "KEY = value ..." with what the key takes,
     // joined by "; "; "" when it took every one.
     const std::string& LoadRefusal() const { return m_loadRefusal; }
+    // The refusal of pin settings stored from elsewhere (a job's pins), in the same form.
+    void SetLoadRefusal(std::string text) { m_loadRefusal = std::move(text); }
     int SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
                    int64_t multipin, const S_PinCurveRecord* record) override;
     int SetPinInfo8(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
