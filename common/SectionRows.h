@@ -13,10 +13,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "common/CUIniFile.h"
@@ -51,11 +55,19 @@ private:
 };
 
 // Reads the keys of one section; a missing key gives the default.
+//
+// A reader made `asWritten` reads every integer key as the settings file writes it (WrittenInteger:
+// decimal or 0x hexadecimal, nothing else) and checks the value against the range it is kept in
+// before anything cuts it to a field. A text that is no integer, or a value outside the range, is
+// refused: Refused lists each with its key and the text as written, and the key reads as its
+// default. An empty value reads as a missing key. A plain reader reads integers as the INI object
+// does (leading digits, the rest ignored) and leaves the cut to the caller.
 class C_SectionReader {
 public:
-    C_SectionReader(I_CUIniFile* ini, const char* section) : m_ini(ini), m_section(section) {}
+    C_SectionReader(I_CUIniFile* ini, const char* section, bool asWritten = false)
+        : m_ini(ini), m_section(section), m_asWritten(asWritten) {}
     I_CUIniFile* Ini() const { return m_ini; }
-    int Int(const std::string& key, int def) { return m_ini->GetInt(m_section, key.c_str(), def); }
+    int Int(const std::string& key, int def) { return static_cast<int>(Integer(key, def, INT32_MIN, INT32_MAX)); }
     double Double(const std::string& key, double def) { return m_ini->GetDouble(m_section, key.c_str(), def); }
     std::string Text(const std::string& key) {
         const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
@@ -63,15 +75,51 @@ public:
     }
     // The key's text as the section holds it; null for a missing key.
     const char* Value(const std::string& key) { return m_ini->GetString(m_section, key.c_str(), 0, 0); }
-    // A signed 64-bit decimal.
-    int64_t Int64(const std::string& key, int64_t def) {
-        const char* value = m_ini->GetString(m_section, key.c_str(), 0, 0);
-        return value ? LeadingInteger(value, INT64_MIN, INT64_MAX) : def;
+    // A signed 64-bit integer.
+    int64_t Int64(const std::string& key, int64_t def) { return Integer(key, def, INT64_MIN, INT64_MAX); }
+    // An integer kept in [least, most] (a plain reader does not check the range).
+    int64_t Integer(const std::string& key, int64_t def, int64_t least, int64_t most) {
+        const char* value = Value(key);
+        if (!m_asWritten) {
+            if (least >= INT32_MIN && most <= INT32_MAX)
+                return m_ini->GetInt(m_section, key.c_str(), static_cast<int>(def));
+            return value ? LeadingInteger(value, INT64_MIN, INT64_MAX) : def;
+        }
+        const std::string_view text = Trimmed(value);
+        if (text.empty()) return def;
+        const std::optional<int64_t> number = WrittenInteger(text);
+        if (!number) {
+            Refuse(key + " = \"" + std::string(text) +
+                   "\" is no integer (a decimal number, or 0x and hexadecimal digits)");
+            return def;
+        }
+        if (*number < least || *number > most) {
+            Refuse(key + " = " + std::string(text) + " is outside " + std::to_string(least) + " to " +
+                   std::to_string(most));
+            return def;
+        }
+        return *number;
+    }
+    bool AsWritten() const { return m_asWritten; }
+    // Notes a refused value; the refusals joined by "; " ("" when every value was taken).
+    void Refuse(const std::string& text) {
+        if (!m_refused.empty()) m_refused += "; ";
+        m_refused += text;
+    }
+    const std::string& Refused() const { return m_refused; }
+    // A text without its blanks around it ("" for null).
+    static std::string_view Trimmed(const char* value) {
+        std::string_view text = value ? value : "";
+        const size_t first = text.find_first_not_of(" \t\r\n\v\f");
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") + 1 - first);
     }
 
 private:
     I_CUIniFile* m_ini;
     const char* m_section;
+    bool m_asWritten;
+    std::string m_refused;
 };
 
 // Row flags.
@@ -99,6 +147,10 @@ struct S_SectionRow {
     void (*copy)(Iface& from, Iface& to);
     bool (*same)(Iface& a, Iface& b, const S_SectionRow& row);
     void (*reset)(Owner& self, const S_SectionRow& row) = nullptr;
+    // The values an integer row takes, checked by a reader made asWritten; both 0: those of the
+    // type the row keeps its value in.
+    int64_t least = 0;
+    int64_t most = 0;
 };
 
 // Saving and loading one stored value by its type: texts, doubles, or integers (64-bit ones in
@@ -110,12 +162,22 @@ bool SaveValue(C_SectionWriter& w, const std::string& key, const T& value) {
     else return w.Int(key, static_cast<int64_t>(value));
 }
 
+// An integer is checked against [least, most] (both 0: the range of T) by a reader made asWritten.
 template <class T>
-T LoadValue(C_SectionReader& r, const std::string& key, const T& current, double loadDefault, bool keep) {
+T LoadValue(C_SectionReader& r, const std::string& key, const T& current, double loadDefault, bool keep,
+            int64_t least = 0, int64_t most = 0) {
     if constexpr (std::is_same_v<T, std::string>) return r.Text(key);
     else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(r.Double(key, keep ? current : loadDefault));
-    else if constexpr (sizeof(T) == 8) return r.Int64(key, keep ? current : static_cast<T>(loadDefault));
-    else return static_cast<T>(r.Int(key, keep ? static_cast<int>(current) : static_cast<int>(loadDefault)));
+    else {
+        if (least == 0 && most == 0) {
+            least = static_cast<int64_t>(std::numeric_limits<T>::min());
+            most = static_cast<int64_t>(std::min<uint64_t>(std::numeric_limits<T>::max(), INT64_MAX));
+        }
+        const int64_t def = keep ? static_cast<int64_t>(current) : static_cast<int64_t>(loadDefault);
+        if (r.AsWritten()) return static_cast<T>(r.Integer(key, def, least, most));
+        if constexpr (sizeof(T) == 8) return static_cast<T>(r.Int64(key, def));
+        else return static_cast<T>(r.Int(key, static_cast<int>(def)));
+    }
 }
 
 template <class T>
@@ -131,21 +193,26 @@ bool SameValue(const T& a, const T& b, bool caseless) {
 
 // The row of one plain value: the owner keeps it in Member; Get and Set are the interface's
 // accessors, through which copy and compare read another manager (copy stores with Set).
+// An integer row may name the values it takes (least, most); a flag takes 0 and 1.
 template <class Owner, class Iface, auto Member, auto Get, auto Set>
-constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefault, uint8_t flags = 0) {
+constexpr S_SectionRow<Owner, Iface> ValueRow(const char* key, double loadDefault, uint8_t flags = 0, int64_t least = 0,
+                                              int64_t most = 0) {
     using Row = S_SectionRow<Owner, Iface>;
     return Row{key,
                loadDefault,
                flags,
                [](Owner& self, C_SectionWriter& w, const Row& row) { return SaveValue(w, row.key, self.*Member); },
                [](Owner& self, C_SectionReader& r, const Row& row) {
-                   self.*Member =
-                       LoadValue(r, row.key, self.*Member, row.loadDefault, (row.flags & kRowKeepOnLoad) != 0);
+                   self.*Member = LoadValue(r, row.key, self.*Member, row.loadDefault,
+                                            (row.flags & kRowKeepOnLoad) != 0, row.least, row.most);
                },
                [](Iface& from, Iface& to) { (to.*Set)((from.*Get)()); },
                [](Iface& a, Iface& b, const Row& row) {
                    return SameValue((a.*Get)(), (b.*Get)(), (row.flags & kRowCaseless) != 0);
-               }};
+               },
+               nullptr,
+               least,
+               most};
 }
 
 // The row of a family of keys whose functions are the static members of F: Save and Load, and

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <charconv>
 #include <string>
 
 namespace {
@@ -46,5 +47,26 @@ double LeadingReal(std::string_view text, size_t* used) {
     char* end = nullptr;
     const double value = strtod_l(copy.c_str(), &end, cLocale);
     if (used) *used = static_cast<size_t>(end - copy.c_str());
+    return value;
+}
+
+std::optional<int64_t> WrittenInteger(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n\v\f") + 1 - first);
+    int base = 10;
+    bool signTaken = false;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text[0] == '+') {
+        signTaken = true;
+        text.remove_prefix(1);
+    }
+    // from_chars takes a '-' of its own: not after a '+' nor among hexadecimal digits.
+    if (text.empty() || text[0] == '+' || (text[0] == '-' && (signTaken || base == 16))) return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }

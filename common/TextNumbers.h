@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The decimal integer, held within [least, most] (a longer run of digits stops at the bound).
@@ -17,3 +18,10 @@ int64_t LeadingInteger(std::string_view text, int64_t least, int64_t most);
 // a value too large for a double reads as HUGE_VAL with its sign, one too small as about 0.
 // With `used`, the number of characters read (0 when there was no number).
 double LeadingReal(std::string_view text, size_t* used = nullptr);
+
+// An integer as a settings file writes it, all of the text: blanks, then a decimal number with an
+// optional sign, or "0x" (or "0X") and hexadecimal digits, then blanks. Nothing else: no other
+// character, no empty text, no value past 64 signed bits.
+//
+//   WrittenInteger(" 0x3E80 ") == 16000    WrittenInteger("16000abc") == nullopt
+std::optional<int64_t> WrittenInteger(std::string_view text);

@@ -42,6 +42,7 @@
 #include "converter/WrittenOverFile.h"
 #include "interfaces/FormatInfoService.h"
 #include "interfaces/VexilonServices.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 
@@ -382,6 +383,13 @@ bool C_ResourceConversion::LedPwmEventWave() {
             return false;
         }
         pins = PinMap(m_context ? m_context->GetModuleInfo() : nullptr);
+        // Pin settings the job's pins could not take leave nothing to convert with: named here,
+        // rather than by the missing file of a later step.
+        if (const auto* map = dynamic_cast<C_VexilonPinMapInfoMgr*>(pins); map && !map->LoadRefusal().empty()) {
+            Post(kError, StringFormat("%s cannot convert: the job's pin settings refuse %s.", name.c_str(),
+                                      map->LoadRefusal().c_str()));
+            return false;
+        }
         // A chunk that stopped the load is named, and what loaded converts, as with the file's
         // own pins.
         const bool damaged = loaded != 0 && *content->GetFailedChunk();

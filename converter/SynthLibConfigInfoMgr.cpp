@@ -177,7 +177,9 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
                      if (!row.key) return;
                      const int fallback =
                          (row.flags & kRowKeepOnLoad) ? self.m_int[I] : static_cast<int>(row.loadDefault);
-                     self.m_int[I] = Fit<Short>(r.Int(row.key, fallback));
+                     // A 16-bit value is checked as written, before the field cuts it.
+                     self.m_int[I] = static_cast<int32_t>(Short ? r.Integer(row.key, fallback, 0, UINT16_MAX)
+                                                                : r.Int(row.key, fallback));
                  },
                  [](I_Synth& from, I_Synth& to) { Self(to).m_int[I] = Fit<Short>(Read(from)); },
                  [](I_Synth& a, I_Synth& b, const Base&) { return Self(a).m_int[I] == Fit<Short>(Read(b)); },
@@ -775,10 +777,12 @@ C_SynthLibConfigInfoMgr::~C_SynthLibConfigInfoMgr() = default;
 // ---- load, save, copy and compare ----------------------------------------------------------
 
 int C_SynthLibConfigInfoMgr::LoadFromIni(I_CUIniFile* ini) {
+    m_loadRefusal.clear();
     if (!ini) return 1;
-    section::C_SectionReader r(ini, kSection);
+    section::C_SectionReader r(ini, kSection, true);
     section::LoadRows(kKeyRows, *this, r);
-    return 1;
+    m_loadRefusal = r.Refused();
+    return m_loadRefusal.empty() ? 1 : 0;
 }
 
 int C_SynthLibConfigInfoMgr::SaveToIni(I_CUIniFile* ini) {

@@ -35,7 +35,13 @@ public:
     C_SynthLibConfigInfoMgr& operator=(const C_SynthLibConfigInfoMgr&) = delete;
 
     int SaveToIni(I_CUIniFile* ini) override;
+    // Reads the section with the load defaults. Integers are read as written (decimal or 0x) and
+    // checked against the field they are kept in: 1; 0 when a value was refused (LoadRefusal
+    // says which: its setting takes its load default).
     int LoadFromIni(I_CUIniFile* ini) override;
+    // The values the last LoadFromIni refused, each with its key and the text as written, joined
+    // by "; "; "" when it took every one.
+    const std::string& LoadRefusal() const { return m_loadRefusal; }
     void SetChannelNum(uint16_t value) override { m_int[kChannelNum] = value; }
     uint16_t GetChannelNum() override { return static_cast<uint16_t>(m_int[kChannelNum]); }
     void ClearChannelSpeechFormats(uint16_t channel) override;
@@ -351,6 +357,7 @@ private:
     int32_t m_int[kIntValueCount];
     double m_double[kDoubleValueCount];
     std::string m_text[kTextValueCount];
+    std::string m_loadRefusal;
 
     C_CUElementList<E_ResType> m_speechFormats[kSynthLibChannelLists];
     C_CUElementList<E_InstrumentType> m_melodyFormats[kSynthLibChannelLists];

@@ -40,6 +40,9 @@ public:
     // The members that the last ReadJson found of the wrong type, with their path
     // ("WIOCurve[3].PWMType").
     virtual const std::vector<std::string>& GetBadMembers() const = 0;
+    // The settings of converting pins that the last ReadJson refused, as "WIOCurve[3].LvlRes = 256
+    // is outside 1 to 255"; the pin map they are stored into names them as refused.
+    virtual const std::vector<std::string>& GetRefusedSettings() const = 0;
     // Writes v["VexilonWrapInfoMgr"]. 1; 0 for a value that is neither null nor an object.
     virtual int WriteJson(Json::Value* v) = 0;
     // Takes the converted pins and the frequencies from sub-interface 8 of the manager. 1 when read.

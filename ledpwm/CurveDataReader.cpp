@@ -302,14 +302,13 @@ int C_VXLCtrlCurveAgent::Reader::ReadSplineLike(const S_Unit& u, bool cut) {
 int C_VXLCtrlCurveAgent::Reader::ReadImageBytes(const S_Unit& u) {
     const S_Record& rec = u.rec;
     if (u.end < u.start || u.end - u.start + 1 < 2) return 0;
+    // One level byte per sample: a record with fewer than its span runs past its data.
+    const uint64_t span = uint64_t{u.end - u.start} + 1;
+    if (!rec.Has(32, span)) return Abnormal();
     auto* curve = new (std::nothrow) C_VXLNewImageCtrlCurve(u.start, u.end);
     if (!curve) return 0;
     try {
-        // One level byte per sample; the record holds as many of them as it has room for.
-        const uint64_t span = uint64_t{u.end - u.start} + 1;
-        const uint64_t avail = rec.length > 32 ? rec.length - 32u : 0;
-        const uint64_t n = std::min(span, avail);
-        for (uint64_t i = 0; i < n; ++i) {
+        for (uint64_t i = 0; i < span; ++i) {
             const uint8_t level = rec.p[32 + i];
             if (i == 0 || level != rec.p[32 + i - 1]) curve->AddPoint(static_cast<uint32_t>(u.start + i), level);
         }

@@ -59,7 +59,8 @@ constexpr LedRow PinUseRow() {
                 return w.Int(section::Key(row.key, Index), self.GetPinUseMode(Index));
             },
             [](C_Led& self, section::C_SectionReader& r, const LedRow& row) {
-                self.SetPinUseMode(static_cast<uint8_t>(r.Int(section::Key(row.key, Index), 0)), Index);
+                self.SetPinUseMode(static_cast<uint8_t>(r.Integer(section::Key(row.key, Index), 0, 0, UINT8_MAX)),
+                                   Index);
             },
             [](I_Led& from, I_Led& to) { to.SetPinUseMode(from.GetPinUseMode(Index), Index); },
             [](I_Led& a, I_Led& b, const LedRow&) { return a.GetPinUseMode(Index) == b.GetPinUseMode(Index); }};
@@ -74,7 +75,8 @@ const LedRow C_VexilonSerialLEDMgr::kRows[] = {
                                                                                                30),
     ValueRow<C_Led, I_Led, &C_Led::m_colorType, &I_Led::GetColorType, &I_Led::SetColorType>("SerialLEDColorType", 0),
     ValueRow<C_Led, I_Led, &C_Led::m_scanType, &I_Led::GetScanType, &I_Led::SetScanType>("SerialLEDScanType", 0),
-    ValueRow<C_Led, I_Led, &C_Led::m_enable, &I_Led::GetEnable, &I_Led::SetEnable>("SerialLEDEnable", 0),
+    // A flag: the event count counts the LEDs only for 1.
+    ValueRow<C_Led, I_Led, &C_Led::m_enable, &I_Led::GetEnable, &I_Led::SetEnable>("SerialLEDEnable", 0, 0, 0, 1),
     ValueRow<C_Led, I_Led, &C_Led::m_count, &I_Led::GetCount, &I_Led::SetCount>("SerialLEDCount", 64),
     ValueRow<C_Led, I_Led, &C_Led::m_wireMode, &I_Led::GetWireMode, &I_Led::SetWireMode>("SerialLEDWireMode", 0),
     ValueRow<C_Led, I_Led, &C_Led::m_highLevel0Time, &I_Led::GetHighLevel0Time, &I_Led::SetHighLevel0Time>(
@@ -140,7 +142,9 @@ int C_VexilonSerialLEDMgr::SaveToIni(I_CUIniFile* ini) {
 
 int C_VexilonSerialLEDMgr::LoadFromIni(I_CUIniFile* ini) {
     if (!ini) return 0;
-    section::C_SectionReader r(ini, kVexilonPinMapSection);
-    section::LoadRows(kRows, *this, r);
-    return 1;
+    section::C_SectionReader r(ini, kVexilonPinMapSection, true);
+    Load(r);
+    return r.Refused().empty() ? 1 : 0;
 }
+
+void C_VexilonSerialLEDMgr::Load(section::C_SectionReader& r) { section::LoadRows(kRows, *this, r); }

@@ -23,8 +23,11 @@ public:
     int IsEqual(I_VexilonSerialLEDMgr* a, I_VexilonSerialLEDMgr* b) override;
     // Writes the keys into the section (created when missing); write results are not examined. 1.
     int SaveToIni(I_CUIniFile* ini) override;
-    // Reads the keys with their load defaults, storing the values without the setters' limits. 1.
+    // Reads the keys with their load defaults, storing the values without the setters' limits.
+    // Integers are read as written (section::C_SectionReader): 1, or 0 when a value was refused.
     int LoadFromIni(I_CUIniFile* ini) override;
+    // Reads the keys through a reader of the pin-map section, which keeps what it refused.
+    void Load(section::C_SectionReader& r);
 
     void SetSampleFreq(uint8_t value) override;
     uint8_t GetSampleFreq() override { return m_sampleFreq; }

@@ -29,26 +29,12 @@ constexpr int kMaxLevelTable = 256;   // dynamic-curve colours and points over t
 
 int ListCount(int value, int limit) { return std::clamp(value, 0, limit); }
 
-// A colour as a section writes it: a decimal number of 32 bits (signed as the save writes it, or
-// unsigned), or "0x" and one to eight hexadecimal digits; blanks around it are allowed.
+// A colour as a section writes it (WrittenInteger): 32 bits, signed as the save writes it, or
+// unsigned as a 0x hexadecimal colour reads.
 std::optional<int32_t> ColourValue(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const std::string_view digits = text.substr(2);
-        uint32_t value = 0;
-        if (digits.size() > 8) return std::nullopt;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-        return static_cast<int32_t>(value);
-    }
-    if (text[0] == '+') text.remove_prefix(1);
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (error != std::errc() || end != text.data() + text.size() || value < INT32_MIN || value > UINT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
+    const std::optional<int64_t> value = WrittenInteger(text);
+    if (!value || *value < INT32_MIN || *value > UINT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(*value));
 }
 
 // Entries before the first negative one, at most 32.
@@ -87,13 +73,20 @@ bool SavePoints(section::C_SectionWriter& w, const std::string& prefix, const st
     return true;
 }
 
+// A point's level is a byte.
 std::vector<S_CurvePoint> LoadPoints(section::C_SectionReader& r, const std::string& prefix, int count) {
     std::vector<S_CurvePoint> points(static_cast<size_t>(count));
     for (int j = 0; j < count; ++j) {
         points[j].x = r.Int(section::Key("%s%d_X", prefix.c_str(), j), 0);
-        points[j].y = static_cast<uint8_t>(r.Int(section::Key("%s%d_Y", prefix.c_str(), j), 0));
+        points[j].y = static_cast<uint8_t>(r.Integer(section::Key("%s%d_Y", prefix.c_str(), j), 0, 0, UINT8_MAX));
     }
     return points;
+}
+
+// The count key of a list the tables take whole: a count outside 0 to limit is refused (the list
+// is left empty), never cut to fit.
+int LoadTableCount(section::C_SectionReader& r, const std::string& key, int limit) {
+    return static_cast<int>(r.Integer(key, 0, 0, limit));
 }
 
 // The three channel keys of a colour-LED setting: the row's pattern with "R", "G" and "B".
@@ -504,23 +497,25 @@ bool SameClocks(I_Map& a, I_Map& b) {
 // The keys of one pin after "Pin%d_Convert", in the order the save writes them (only for a pin
 // that converts; the load reads them for every pin). The point list follows them.
 const C_VexilonPinMapInfoMgr::S_PinKey C_VexilonPinMapInfoMgr::kPinKeys[] = {
-    {"Pin%d_OutPortIndex", false, [](const S_PinFields& p) -> int64_t { return p.pin.port; },
-     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); }},
-    {"Pin%d_OutPortPinIndex", false, [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
-     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); }},
-    {"Pin%d_OutPinPWMType", false, [](const S_PinFields& p) -> int64_t { return p.pin.pwmType; },
-     [](S_PinFields& p, int64_t v) { p.pin.pwmType = static_cast<uint8_t>(v); }},
-    {"Pin%d_OutPinStopValue", false, [](const S_PinFields& p) -> int64_t { return p.pin.stopValue; },
-     [](S_PinFields& p, int64_t v) { p.pin.stopValue = static_cast<uint8_t>(v); }},
-    {"Pin%d_OutPinKeepLevel", false, [](const S_PinFields& p) -> int64_t { return p.pin.keepLevel; },
-     [](S_PinFields& p, int64_t v) { p.pin.keepLevel = static_cast<uint8_t>(v); }},
-    {"Pin%d_OutPinMultiPinValue", true, [](const S_PinFields& p) -> int64_t { return p.pin.multipin; },
-     [](S_PinFields& p, int64_t v) { p.pin.multipin = v; }},
-    {"Pin%d_MapEventIndex", false, [](const S_PinFields& p) -> int64_t { return p.record.eventCode; },
-     [](S_PinFields& p, int64_t v) { p.record.eventCode = static_cast<uint8_t>(v); }},
-    {"Pin%d_XResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.xResolution; },
-     [](S_PinFields& p, int64_t v) { p.record.xResolution = static_cast<uint16_t>(v); }},
-    {"Pin%d_YResolution", false, [](const S_PinFields& p) -> int64_t { return p.record.yResolution; },
+    {"Pin%d_OutPortIndex", [](const S_PinFields& p) -> int64_t { return p.pin.port; },
+     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); }, 0, UINT16_MAX},
+    {"Pin%d_OutPortPinIndex", [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
+     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
+    // A kind: 0, 1 (hardware) or 2 (shared level resolution).
+    {"Pin%d_OutPinPWMType", [](const S_PinFields& p) -> int64_t { return p.pin.pwmType; },
+     [](S_PinFields& p, int64_t v) { p.pin.pwmType = static_cast<uint8_t>(v); }, 0, 2},
+    {"Pin%d_OutPinStopValue", [](const S_PinFields& p) -> int64_t { return p.pin.stopValue; },
+     [](S_PinFields& p, int64_t v) { p.pin.stopValue = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
+    {"Pin%d_OutPinKeepLevel", [](const S_PinFields& p) -> int64_t { return p.pin.keepLevel; },
+     [](S_PinFields& p, int64_t v) { p.pin.keepLevel = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
+    {"Pin%d_OutPinMultiPinValue", [](const S_PinFields& p) -> int64_t { return p.pin.multipin; },
+     [](S_PinFields& p, int64_t v) { p.pin.multipin = v; }, INT64_MIN, INT64_MAX},
+    {"Pin%d_MapEventIndex", [](const S_PinFields& p) -> int64_t { return p.record.eventCode; },
+     [](S_PinFields& p, int64_t v) { p.record.eventCode = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
+    // The curve table carries the sample frequency in one byte.
+    {"Pin%d_XResolution", [](const S_PinFields& p) -> int64_t { return p.record.xResolution; },
+     [](S_PinFields& p, int64_t v) { p.record.xResolution = static_cast<uint16_t>(v); }, 0, UINT8_MAX},
+    {"Pin%d_YResolution", [](const S_PinFields& p) -> int64_t { return p.record.yResolution; },
      [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
 };
 bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, section::C_SectionWriter& w, const Row&) {
@@ -535,24 +530,22 @@ bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, section::C_SectionWriter& w, 
     return true;
 }
 
+// A refused key leaves the pin's field as it was; a missing one reads 0.
 void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, section::C_SectionReader& r, const Row&) {
     for (int i = 0; i < kPins; ++i) {
         S_PinFields fields{self.m_pins[i], self.m_records[i]};
-        fields.record.convert = static_cast<uint8_t>(r.Int(section::Key(kPinConvertKey, i), 0));
-        for (const S_PinKey& key : kPinKeys) {
-            const std::string name = section::Key(key.pattern, i);
-            const bool checked = key.least != 0 || key.most != 0;
-            const int64_t value = key.wide || checked ? r.Int64(name, 0) : r.Int(name, 0);
-            if (checked && (value < key.least || value > key.most)) {
-                self.RefuseOnLoad(name + " = " + std::to_string(value) + " is outside " + std::to_string(key.least) +
-                                  " to " + std::to_string(key.most));
-                continue;
-            }
-            key.set(fields, value);
-        }
+        auto read = [&](const std::string& name, int64_t least, int64_t most, auto set) {
+            const size_t refused = r.Refused().size();
+            const int64_t value = r.Integer(name, 0, least, most);
+            if (r.Refused().size() == refused) set(fields, value);
+        };
+        // A flag: the event count counts a pin only for 1.
+        read(section::Key(kPinConvertKey, i), 0, 1,
+             [](S_PinFields& p, int64_t v) { p.record.convert = static_cast<uint8_t>(v); });
+        for (const S_PinKey& key : kPinKeys) read(section::Key(key.pattern, i), key.least, key.most, key.set);
         // The point count is a 16-bit field.
         const std::string points = section::Key(kPinPointsKey, i);
-        self.SetPoints(i, LoadPoints(r, points, static_cast<uint16_t>(r.Int(points + "Num", 0))));
+        self.SetPoints(i, LoadPoints(r, points, LoadTableCount(r, points + "Num", UINT16_MAX)));
     }
 }
 
@@ -587,7 +580,7 @@ void C_VexilonPinMapInfoMgr::LoadEventColours(C_Map& self, section::C_SectionRea
         c.type = r.Int64(section::Key(kEventColourTypeKey, n), 0);
         if ((static_cast<uint64_t>(c.type) >> 32) == 0) {
             switch (c.type) {
-            case 1: c.color = self.LoadColour(r, section::Key(kEventColourKeys[1], n), kWhite); break;
+            case 1: c.color = LoadColour(r, section::Key(kEventColourKeys[1], n), kWhite); break;
             case 2:
                 for (int j = 0; j < kPins; ++j) {
                     c.curveSet[j] = r.Int(section::Key(kEventColourSetKey, n, j), -1);
@@ -670,8 +663,9 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
              if (!SameEventColor(a, b, n)) return false;
          return true;
      }},
+    // Flags take 0 and 1: the tables write them as bytes and test them both as zero and as one.
     ValueRow<C_Map, I_Map, &C_Map::m_dynamicEnable, &I_Map::GetDynamicCurveEnable, &I_Map::SetDynamicCurveEnable>(
-        "DynamicCurveEnable", 0, kRowNoCompare),
+        "DynamicCurveEnable", 0, kRowNoCompare, 0, 1),
     {"DynamicCurve", 0, kRowNoCompare,
      [](C_Map& self, section::C_SectionWriter& w, const Row& row) {
          w.Int(std::string(row.key) + "Number", static_cast<int64_t>(self.m_dynamicColors.size()));
@@ -680,9 +674,9 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
          return true;
      },
      [](C_Map& self, section::C_SectionReader& r, const Row& row) {
-         self.m_dynamicColors.assign(ListCount(r.Int(std::string(row.key) + "Number", 0), kMaxLevelTable), 0);
+         self.m_dynamicColors.assign(LoadTableCount(r, std::string(row.key) + "Number", kMaxLevelTable), 0);
          for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
-             self.m_dynamicColors[k] = self.LoadColour(r, section::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
+             self.m_dynamicColors[k] = LoadColour(r, section::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
      },
      [](I_Map& from, I_Map& to) {
          const int count = from.GetDynamicCurveNumber();
@@ -693,8 +687,7 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     {"DynamicCurveTableCP", 0, kRowNoCompare,
      [](C_Map& self, section::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_dynamicTable); },
      [](C_Map& self, section::C_SectionReader& r, const Row& row) {
-         self.m_dynamicTable =
-             LoadPoints(r, row.key, ListCount(r.Int(std::string(row.key) + "Num", 0), kMaxLevelTable));
+         self.m_dynamicTable = LoadPoints(r, row.key, LoadTableCount(r, std::string(row.key) + "Num", kMaxLevelTable));
      },
      [](I_Map& from, I_Map& to) {
          int count = 0;
@@ -703,7 +696,7 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
      },
      nullptr},
     ValueRow<C_Map, I_Map, &C_Map::m_dynamicActiveHigh, &I_Map::GetDynamicCurveActiveHigh,
-             &I_Map::SetDynamicCurveActiveHigh>("DynamicCurveActiveHigh", 0, kRowNoCompare),
+             &I_Map::SetDynamicCurveActiveHigh>("DynamicCurveActiveHigh", 0, kRowNoCompare, 0, 1),
     ValueRow<C_Map, I_Map, &C_Map::m_dynamicGroupNum, &I_Map::GetDynamicCurveGroupNum,
              &I_Map::SetDynamicCurveGroupNum>("DynamicCurveGroupNum", 0, kRowNoCompare),
     {"IOExpander", 0, 0,
@@ -758,7 +751,7 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
      [](I_Map& from, I_Map& to) { CopyHwPwmSourceClocks(&from, &to); },
      [](I_Map& a, I_Map& b, const Row&) { return SameClocks(a, b); }},
     ValueRow<C_Map, I_Map, &C_Map::m_mixEnable, &I_Map::GetWavLenColorLEDMixEn, &I_Map::SetWavLenColorLEDMixEn>(
-        "WavLenColorLEDMixEn", 0, kRowNoCompare),
+        "WavLenColorLEDMixEn", 0, kRowNoCompare, 0, 1),
     {"LEDWaveLength_%s", 0, kRowNoCompare, SaveChannels<&C_Map::m_waveLength>,
      LoadChannels<&C_Map::m_waveLength, kDefaultWaveLength>,
      [](I_Map& from, I_Map& to) {
@@ -785,7 +778,7 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     ChannelRow<&C_Map::m_comp, kDefaultComp, &I_Map::GetColorLEDComp, &I_Map::SetColorLEDComp>("ColorLED%sComp"),
     {"SerialLED", 0, 0,
      [](C_Map& self, section::C_SectionWriter& w, const Row&) { return self.m_serialLed.SaveToIni(w.Ini()) != 0; },
-     [](C_Map& self, section::C_SectionReader& r, const Row&) { self.m_serialLed.LoadFromIni(r.Ini()); },
+     [](C_Map& self, section::C_SectionReader& r, const Row&) { self.m_serialLed.Load(r); },
      [](I_Map& from, I_Map& to) { C_VexilonSerialLEDMgr().CopySettings(from.GetSerialLEDMgr(), to.GetSerialLEDMgr()); },
      [](I_Map& a, I_Map& b, const Row&) {
          return C_VexilonSerialLEDMgr().IsEqual(a.GetSerialLEDMgr(), b.GetSerialLEDMgr()) != 0;
@@ -823,24 +816,20 @@ int C_VexilonPinMapInfoMgr::SaveToIni(I_CUIniFile* ini) {
 int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
     m_loadRefusal.clear();
     if (!ini) return 0;
-    section::C_SectionReader r(ini, kSection);
+    section::C_SectionReader r(ini, kSection, true);
     section::LoadRows(kRows, *this, r);
+    m_loadRefusal = r.Refused();
     return m_loadRefusal.empty() ? 1 : 0;
 }
 
-void C_VexilonPinMapInfoMgr::RefuseOnLoad(const std::string& text) {
-    if (!m_loadRefusal.empty()) m_loadRefusal += "; ";
-    m_loadRefusal += text;
-}
-
 int32_t C_VexilonPinMapInfoMgr::LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def) {
-    const char* stored = r.Value(key);
     // A key without a value reads as a missing one, as the other keys of the section do.
-    if (!stored || std::string_view(stored).find_first_not_of(" \t\r\n") == std::string_view::npos) return def;
+    const std::string_view stored = section::C_SectionReader::Trimmed(r.Value(key));
+    if (stored.empty()) return def;
     std::optional<int32_t> colour = ColourValue(stored);
     if (colour) return *colour;
-    RefuseOnLoad(key + " = \"" + std::string(stored) +
-                 "\" is no colour (a decimal number, or 0x and up to 8 hexadecimal digits)");
+    r.Refuse(key + " = \"" + std::string(stored) +
+             "\" is no colour (a decimal number, or 0x and up to 8 hexadecimal digits)");
     return def;
 }
 

@@ -66,6 +66,8 @@ public:
     // The values the last LoadFromIni refused, each as "KEY = value ..." with what the key takes,
     // joined by "; "; "" when it took every one.
     const std::string& LoadRefusal() const { return m_loadRefusal; }
+    // The refusal of pin settings stored from elsewhere (a job's pins), in the same form.
+    void SetLoadRefusal(std::string text) { m_loadRefusal = std::move(text); }
     int SetPinInfo(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
                    int64_t multipin, const S_PinCurveRecord* record) override;
     int SetPinInfo8(uint16_t pin, uint16_t port, uint8_t portPin, uint8_t pwmType, uint8_t stopValue, uint8_t keepLevel,
@@ -217,20 +219,16 @@ private:
     // One key of a pin, "Pin%d_...".
     struct S_PinKey {
         const char* pattern;
-        bool wide;  // read as a 64-bit value
         int64_t (*get)(const S_PinFields&);
         void (*set)(S_PinFields&, int64_t);
-        // The values a checked key takes (read in 64 bits); a value outside is refused. Both 0:
-        // unchecked, the value is cut to the field as it stands.
-        int64_t least = 0;
-        int64_t most = 0;
+        // The values the key takes; a value outside is refused, never cut to the field.
+        int64_t least;
+        int64_t most;
     };
     static const S_PinKey kPinKeys[];
-    // Notes a refused value of the load.
-    void RefuseOnLoad(const std::string& text);
     // A colour key read as a decimal or a 0x hexadecimal number; a missing key gives def, a text
-    // that is neither is refused (and gives def).
-    int32_t LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def);
+    // that is neither is refused by the reader (and gives def).
+    static int32_t LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def);
     // One row per setting or family of keys, walked by load, save, copy and compare.
     static const Row kRows[];
     static bool SavePins(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);

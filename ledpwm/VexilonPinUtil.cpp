@@ -3,6 +3,9 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdint>
+
+#include "VexilonPinMapInfoMgr.h"
 
 namespace {
 
@@ -12,12 +15,32 @@ constexpr int kPins = kVexilonPinCount;
 // default, and so does a member of the wrong type, whose name (with the path to it) is noted.
 class C_MemberReader {
 public:
-    explicit C_MemberReader(std::vector<std::string>& bad) : m_bad(bad) {}
+    C_MemberReader(std::vector<std::string>& bad, std::vector<std::string>& refused) : m_bad(bad), m_refused(refused) {}
 
     int32_t Int(const Json::Value& o, const char* key, int32_t def) {
         const Json::Value& m = o[key];
         if (m.isNull()) return def;
         if (!m.isInt()) return Fail(key, def);
+        return m.asInt();
+    }
+    // An integer a converting pin needs in [least, most]: any other value, or one of another
+    // type, is refused with its path and its JSON text (and gives def).
+    int32_t Needed(const Json::Value& o, const char* key, int32_t def, int32_t least, int32_t most) {
+        const Json::Value& m = o[key];
+        if (m.isNull()) return def;
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = "";
+        writer["precision"] = 15;  // a number as a person writes it: 31.7, not 31.699999999999999
+        const std::string text = Json::writeString(writer, m);
+        if (!m.isInt64()) {
+            m_refused.push_back(m_path + key + " = " + text + " is no integer");
+            return def;
+        }
+        if (m.asInt64() < least || m.asInt64() > most) {
+            m_refused.push_back(m_path + key + " = " + text + " is outside " + std::to_string(least) + " to " +
+                                std::to_string(most));
+            return def;
+        }
         return m.asInt();
     }
     int64_t Int64(const Json::Value& o, const char* key, int64_t def) {
@@ -66,6 +89,7 @@ private:
     }
 
     std::vector<std::string>& m_bad;
+    std::vector<std::string>& m_refused;
     std::string m_path;
 };
 
@@ -79,8 +103,15 @@ void ReadCurve(C_MemberReader& r, const Json::Value& e, int index, VexilonCurve&
     c.SetPortIdx(r.Int(o, "PortIdx", 0));
     c.SetPinIdx(r.Int(o, "PinIdx", 0));
     c.SetPWMType(r.Int(o, "PWMType", 0));
-    c.SetLvlRes(r.Int(o, "LvlRes", 0));
-    c.SetSmplFreq(r.Int(o, "SmplFreq", 0));
+    // A converting pin needs both resolutions: the conversion takes no 0, and the pin map keeps
+    // them in 8 and 16 bits.
+    if (c.GetEnable()) {
+        c.SetLvlRes(r.Needed(o, "LvlRes", 0, 1, UINT8_MAX));
+        c.SetSmplFreq(r.Needed(o, "SmplFreq", 0, 1, UINT16_MAX));
+    } else {
+        c.SetLvlRes(r.Int(o, "LvlRes", 0));
+        c.SetSmplFreq(r.Int(o, "SmplFreq", 0));
+    }
     c.SetStopValue(static_cast<uint8_t>(r.Int(o, "StopValue", 0)));
     c.SetKeepValue(static_cast<uint8_t>(r.Int(o, "KeepValue", 0)));
     c.SetOtpAlias(r.Text(o, "OtpAlias").c_str());
@@ -132,7 +163,8 @@ VexilonCurve* C_VexilonPinUtil::GetCurve(int index) {
 int C_VexilonPinUtil::ReadJson(Json::Value* v) {
     static const Json::Value null;
     m_badMembers.clear();
-    C_MemberReader r(m_badMembers);
+    m_refused.clear();
+    C_MemberReader r(m_badMembers, m_refused);
     const Json::Value& root = v ? *v : null;
     const Json::Value& o = r.Object(root, "Vexilon") ? root["VexilonWrapInfoMgr"] : null;
     const bool read = r.Object(o, "VexilonWrapInfoMgr");
@@ -226,6 +258,11 @@ int C_VexilonPinUtil::StoreToPinMap(I_ModuleStatInfoMgr* moduleInfo) {
     pinMap->SetFirmwarePWMFrequency(m_fwFrequency);
     pinMap->SetHwPwmSourceClkCount(1);
     pinMap->SetFirstHwPwmSourceClk(m_hwFrequency);
+    if (auto* map = dynamic_cast<C_VexilonPinMapInfoMgr*>(pinMap)) {
+        std::string refusal;
+        for (const std::string& text : m_refused) refusal += (refusal.empty() ? "" : "; ") + text;
+        map->SetLoadRefusal(refusal);
+    }
     return 1;
 }
 

@@ -82,12 +82,16 @@ public:
     // defaults, and the latter are listed by GetBadMembers. 1.
     int ReadJson(Json::Value* v) override;
     const std::vector<std::string>& GetBadMembers() const override { return m_badMembers; }
+    // A converting pin's level resolution (LvlRes, 1 to 255) or sample frequency (SmplFreq, 1 to
+    // 65535) outside what its field holds and the conversion takes, or not an integer.
+    const std::vector<std::string>& GetRefusedSettings() const override { return m_refused; }
     // Writes v["VexilonWrapInfoMgr"]: both frequencies and 32 pin objects. 1; 0 for a value that
     // is neither null nor an object.
     int WriteJson(Json::Value* v) override;
     // Takes the converted pins and the frequencies from sub-interface 8. 1; 0 without a pin map.
     int LoadFromPinMap(I_ModuleStatInfoMgr* moduleInfo) override;
-    // Writes the 32 pins and the frequencies into sub-interface 8. 1; 0 without a pin map.
+    // Writes the 32 pins and the frequencies into sub-interface 8, and the refused settings as
+    // the pin map's refusal. 1; 0 without a pin map.
     int StoreToPinMap(I_ModuleStatInfoMgr* moduleInfo) override;
 
 private:
@@ -95,4 +99,5 @@ private:
     int32_t m_hwFrequency = 0;
     std::array<VexilonCurve, kVexilonPinCount> m_curves;
     std::vector<std::string> m_badMembers;
+    std::vector<std::string> m_refused;
 };

@@ -1,6 +1,7 @@
 #include "AudioInfo.h"
 
 #include <cstdio>
+#include <functional>
 #include <new>
 
 S_EquDefaults& EquDefaults() {
@@ -50,6 +51,16 @@ bool C_AudioInfo::operator==(const C_AudioInfo& o) const {
            repeat == o.repeat && channel == o.channel && leftVolume == o.leftVolume && rightVolume == o.rightVolume &&
            sampleRate == o.sampleRate && paramE == o.paramE && silenceLength == o.silenceLength && mode == o.mode &&
            paramD == o.paramD && lengthInMs == o.lengthInMs;
+}
+
+size_t C_AudioInfo::Hash() const {
+    size_t h = std::hash<std::string>()(name);
+    auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>()(channel));
+    for (int v : {kind, paramA, paramB, paramC, repeat, leftVolume, rightVolume, sampleRate, paramE, silenceLength,
+                  mode, paramD, lengthInMs})
+        mix(std::hash<int>()(v));
+    return h;
 }
 
 void C_AudioInfo::MakeSilence(int milliseconds) {

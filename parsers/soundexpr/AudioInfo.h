@@ -4,6 +4,7 @@
 
 #include "interfaces/EquParser.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     void MakeSilence(int milliseconds);
     // Every field equal, texts byte for byte.
     bool operator==(const C_AudioInfo& other) const;
+    // A hash of every field operator== compares: equal entries hash alike.
+    size_t Hash() const;
 
     int kind = kEntryFile;
     int paramA = 0, paramB = 0, paramC = 0;

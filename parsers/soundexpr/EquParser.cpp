@@ -105,6 +105,7 @@ I_Equation* C_EquParser::CreateEquation() {
 
 void C_EquParser::Clear() {
     pool_.clear();
+    poolIndex_.clear();
     groups_.clear();
     error_ = false;
     yacc_.reset();
@@ -145,10 +146,15 @@ bool C_EquParser::CommitEntry() {
     return true;
 }
 
+// The pool holds no two equal entries, so the one equal entry under the hash is the first equal
+// one of the pool.
 C_AudioInfo* C_EquParser::InternEntry(const C_AudioInfo& entry) {
-    for (const auto& pooled : pool_)
-        if (*pooled == entry) return pooled.get();
+    const size_t hash = entry.Hash();
+    const auto [first, last] = poolIndex_.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (*it->second == entry) return it->second;
     pool_.push_back(std::make_unique<C_AudioInfo>(entry));
+    poolIndex_.emplace(hash, pool_.back().get());
     return pool_.back().get();
 }
 

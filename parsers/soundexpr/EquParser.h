@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class C_EquYacc;
@@ -76,6 +77,8 @@ private:
     C_AudioInfo* InternEntry(const C_AudioInfo& entry);
 
     std::vector<std::unique_ptr<C_AudioInfo>> pool_;
+    // The pooled entries by their hash, so an entry is found without walking the pool.
+    std::unordered_multimap<size_t, C_AudioInfo*> poolIndex_;
     std::deque<std::vector<C_AudioInfo*>> groups_;
     bool error_ = false;
     C_AudioInfo entry_;

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -64,3 +65,33 @@ TEST(TextNumbers, LeadingRealReadsAsStrtodWithAPointInAnyLocale) {
 }
 
 }  // namespace
+
+// A settings integer is the whole text: decimal or 0x hexadecimal, blanks around; anything else,
+// or a value past 64 signed bits, is no integer.
+TEST(TextNumbers, WrittenIntegerTakesTheWholeText) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> value;
+    } cases[] = {
+        {"16000", 16000},
+        {" 0x3E80\t", 16000},
+        {"0X3e80", 16000},
+        {"-5", -5},
+        {"+7", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"0x7FFFFFFFFFFFFFFF", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"0x8000000000000000", std::nullopt},
+        {"16000abc", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"0x", std::nullopt},
+        {"-0x5", std::nullopt},
+        {"0x-5", std::nullopt},
+        {"+-5", std::nullopt},
+        {"1 2", std::nullopt},
+        {"2.0", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrittenInteger(c.text), c.value) << '"' << c.text << '"';
+}

@@ -379,10 +379,11 @@ TEST(SynthLibConfigIni, OversizedCountsLoadAsEmptyLists) {
                 "I2C_DeviceNumber=100000000\nUartDevCount=-5\nChannel00_SpeechFormat00=4\n"));
     C_SynthLibConfigInfoMgr config;
     config.SetUartDeviceCount(3);
-    config.LoadFromIni(&source);
-    EXPECT_EQ(config.GetChannelNum(), 1);  // 16 bits
-    EXPECT_EQ(config.GetChannelSpeechFormats(0)->GetCount(), 1);
-    EXPECT_EQ(config.GetEVONums(), 70000 - 65536);
+    // A 16-bit value past its field is refused as written, never cut.
+    EXPECT_EQ(config.LoadFromIni(&source), 0);
+    EXPECT_EQ(config.LoadRefusal(), "ChannelNum = 65537 is outside 0 to 65535; EVONums = 70000 is outside 0 to 65535");
+    EXPECT_EQ(config.GetChannelNum(), 0);
+    EXPECT_EQ(config.GetEVONums(), 0);
     EXPECT_EQ(config.GetTouchKeyWakeupPinCount(), 0);
     EXPECT_EQ(config.GetTouchKeyWakeupSleepTime(0), 79);
     EXPECT_EQ(config.GetI2CDeviceCount(), 0);
@@ -397,6 +398,43 @@ TEST(SynthLibConfigIni, OversizedCountsLoadAsEmptyLists) {
     EXPECT_EQ(many.SaveToIni(&saved), 1);
     EXPECT_TRUE(saved.Has("Channel31_SpeechFormat00"));
     EXPECT_FALSE(saved.Has("Channel32_SpeechFormat00"));
+}
+
+// Every integer key is read as written: decimal or 0x, checked against its field before anything
+// cuts it; any other text is refused naming the key and the text, and an empty value reads as a
+// missing key.
+TEST(SynthLibConfigIni, IntegersAreReadAsWrittenOrRefused) {
+    const struct {
+        const char* line;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"PWMOutputRates=0x3E80", nullptr},
+        {"PWMOutputRates=16000abc",
+         "PWMOutputRates = \"16000abc\" is no integer (a decimal number, or 0x and hexadecimal digits)"},
+        {"PWMOutputRates=4294967296", "PWMOutputRates = 4294967296 is outside -2147483648 to 2147483647"},
+        {"PWMOutputRates=", nullptr},
+        {"ChannelNum=65536", "ChannelNum = 65536 is outside 0 to 65535"},
+        {"PolyphonyNum=65544", "PolyphonyNum = 65544 is outside 0 to 65535"},
+        {"PolyphonyNum=-1", "PolyphonyNum = -1 is outside 0 to 65535"},
+        {"EVONums=65536", "EVONums = 65536 is outside 0 to 65535"},
+        {"EVONums=0x2", nullptr},
+        {"MidiFixCHEnable=1\nMidiFixCH1PolyphonyNum=3x",
+         "MidiFixCH1PolyphonyNum = \"3x\" is no integer (a decimal number, or 0x and hexadecimal digits)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        C_RecordingIni source(Section(std::string(c.line) + "\n"));
+        C_SynthLibConfigInfoMgr config;
+        EXPECT_EQ(config.LoadFromIni(&source), c.refusal ? 0 : 1);
+        EXPECT_EQ(config.LoadRefusal(), c.refusal ? c.refusal : "");
+    }
+    C_RecordingIni source(Section("PWMOutputRates=0x3E80\nEVONums=0x2\nChannelNum=\n"));
+    C_SynthLibConfigInfoMgr config;
+    config.SetChannelNum(9);
+    ASSERT_EQ(config.LoadFromIni(&source), 1);
+    EXPECT_EQ(config.GetPWMOutputRates(), 16000);
+    EXPECT_EQ(config.GetEVONums(), 2);
+    EXPECT_EQ(config.GetChannelNum(), 0);  // as a missing key: the load default
 }
 
 TEST(SynthLibConfigIni, OnlyTheFirstKeysOfTheSaveAreChecked) {

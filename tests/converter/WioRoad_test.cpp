@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "PipelineFixtures.h"
@@ -25,7 +26,9 @@ protected:
     RunResult Convert(const std::string& resource, bool withPin, const char* fwFrequency = nullptr) {
         return Convert(std::vector<std::string>{resource}, withPin, fwFrequency);
     }
-    RunResult Convert(const std::vector<std::string>& resources, bool withPin, const char* fwFrequency = nullptr) {
+    // With pinEdit, the converting pin is changed before the document is written.
+    RunResult Convert(const std::vector<std::string>& resources, bool withPin, const char* fwFrequency = nullptr,
+                      const std::function<void(Json::Value& curves)>& pinEdit = {}) {
         std::vector<S_Job> jobs;
         for (const std::string& resource : resources) jobs.push_back({resource, 5});
         Json::Value root = JobDocument(dir_.file("game.twp"), jobs);
@@ -48,6 +51,7 @@ protected:
             pin["AdjCtp"] = points;
             Json::Value curves(Json::arrayValue);
             curves.append(pin);
+            if (pinEdit) pinEdit(curves);
             root["Vexilon"]["VexilonWrapInfoMgr"]["WIOCurve"] = curves;
         }
         const std::string jobFile = dir_.file("job.json");
@@ -133,6 +137,32 @@ TEST_F(WioRoad, VexilonMemberOfTheWrongTypeIsAWarning) {
     EXPECT_NE(warnings[0].find("\"FWPwmFrequency\""), std::string::npos) << warnings[0];
     EXPECT_TRUE(LinesStartingWith(run.output, "Error:").empty()) << run.output;
     EXPECT_FALSE(PinEvents(run, 253).empty()) << run.output;
+}
+
+// Converting pins whose level resolution or sample frequency their fields cannot hold, or of the
+// wrong type, refuse the job naming each pin setting, not a file a later step would have read.
+TEST_F(WioRoad, PinSettingsOutsideTheirFieldsAreNamed) {
+    const std::string wio = Wio("light.WIO", wio_test::WiodPayload({{0, 2000, 5999, 255}}));
+    const RunResult run = Convert(std::vector<std::string>{wio}, true, nullptr, [](Json::Value& curves) {
+        curves[0]["LvlRes"] = 256;
+        Json::Value second = curves[0];
+        second["LvlRes"] = 31;
+        second["SmplFreq"] = 0;
+        curves.append(second);
+        Json::Value third = second;
+        third["SmplFreq"] = 50;
+        third["LvlRes"] = "31";
+        curves.append(third);
+    });
+    const std::vector<std::string> errors = LinesStartingWith(run.output, "Error:");
+    ASSERT_EQ(errors.size(), 1u) << run.output;
+    EXPECT_NE(errors[0].find("the job's pin settings refuse WIOCurve[0].LvlRes = 256 is outside 1 to 255; "
+                             "WIOCurve[1].SmplFreq = 0 is outside 1 to 65535; WIOCurve[2].LvlRes = \"31\" is no "
+                             "integer."),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(run.output.find("Cannot open the wave file"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("Audio_LIGHT.md4")));
 }
 
 // The file's own pins: the "VXLW" chunk converts pin 2 with PWM type 1, which the converter

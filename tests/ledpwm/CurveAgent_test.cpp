@@ -57,6 +57,13 @@ Bytes Level(uint32_t start, uint32_t end, uint8_t level, int inverted = -1) {
     return Short(1, start, end, body);
 }
 
+// The body of an image record over 6 samples that holds only 3 level bytes.
+Bytes ShortImageBody() {
+    Bytes body(19, 0);
+    for (uint8_t v : {5, 5, 9}) body.push_back(v);
+    return body;
+}
+
 struct PinRecord {
     uint8_t pinByte;
     std::vector<Bytes> curves;
@@ -259,6 +266,8 @@ TEST_F(AgentFixture, BadPositionsShowTheMessageAndKeepEarlierPins) {
         {"pin-record offset equal to the payload length", offsetAtEnd},
         {"record running past the payload", recordPastEnd},
         {"point array running past the record", Wiod({}, {{1, {first}}, {2, {Short(5, 0, 9, {0, 9, 0})}}})},
+        {"image with fewer level bytes than its span",
+         Wiod({}, {{1, {first}}, {2, {Long(8, 20, 25, ShortImageBody())}}})},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(agent.Reset(1), 0);

@@ -127,12 +127,13 @@ TEST(SerialLEDMgr, LoadTakesDefaultsAndStoresValuesWithoutTheSetterLimits) {
         EXPECT_EQ(led.GetSampleFreq(), 30);
         EXPECT_DOUBLE_EQ(led.GetHighLevel1Time(), 0.6);
     }
+    // A value its field cannot hold is refused, never cut; the key takes its load default.
     C_CUIniFile ini;
     ini.LoadText("[VexilonPinMapInfo]\nBrightnessLevel=0\nSerialLEDSampleFreq=300\n");
     C_VexilonSerialLEDMgr led;
-    led.LoadFromIni(&ini);
+    EXPECT_EQ(led.LoadFromIni(&ini), 0);
     EXPECT_EQ(led.GetBrightnessLevel(), 0);
-    EXPECT_EQ(led.GetSampleFreq(), 300 & 0xFF);
+    EXPECT_EQ(led.GetSampleFreq(), 30);
 }
 
 TEST(SerialLEDMgr, SaveLoadCopyAndCompare) {

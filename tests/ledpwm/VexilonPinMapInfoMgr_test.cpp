@@ -172,21 +172,30 @@ TEST(PinMap, NewEventColourHasNoBoundPinsAndNoCurveSet) {
 
 // Six hand-edited counts cannot make the lists (and every later save, copy and compare) huge:
 // each list holds at most what it can use.
+// Counts of lists the tables take whole are refused past their limit (the list stays empty); the
+// others are capped at it.
 TEST(PinMap, HostileListCountsAreCappedAtTheirRealLimits) {
     C_RecordingIni ini;
     const struct {
         const char* key;
         int limit;
-    } counts[] = {{"MaxEventColorNumber", 256}, {"DynamicCurveNumber", 256},  {"DynamicCurveTableCPNum", 256},
-                  {"IOExpanderNum", 32},        {"HwPwmSourceClkGrpNum", 32}, {"RuntimeEnvelopGammaCPNum", 256}};
+    } counts[] = {{"MaxEventColorNumber", 256},
+                  {"IOExpanderNum", 32},
+                  {"HwPwmSourceClkGrpNum", 32},
+                  {"RuntimeEnvelopGammaCPNum", 256}};
     for (const auto& c : counts) ini.SetInt("VexilonPinMapInfo", c.key, 2000000000, 1);
+    ini.SetInt("VexilonPinMapInfo", "DynamicCurveNumber", 2000000000, 1);
+    ini.SetInt("VexilonPinMapInfo", "DynamicCurveTableCPNum", 257, 1);
     C_VexilonPinMapInfoMgr pins;
-    ASSERT_EQ(pins.LoadFromIni(&ini), 1);
+    EXPECT_EQ(pins.LoadFromIni(&ini), 0);
+    EXPECT_EQ(pins.LoadRefusal(),
+              "DynamicCurveNumber = 2000000000 is outside 0 to 256; DynamicCurveTableCPNum = 257 is outside 0 to 256");
     int tableCount = 0, gammaCount = 0;
     pins.GetDynamicCurveTable(&tableCount);
     pins.GetRuntimeEnvelopGammaTable(&gammaCount);
-    const int got[] = {pins.GetEventColorCount(), pins.GetDynamicCurveNumber(),  tableCount,
-                       pins.GetIOExpanderNum(),   pins.GetHwPwmSourceClkCount(), gammaCount};
+    EXPECT_EQ(pins.GetDynamicCurveNumber(), 0);
+    EXPECT_EQ(tableCount, 0);
+    const int got[] = {pins.GetEventColorCount(), pins.GetIOExpanderNum(), pins.GetHwPwmSourceClkCount(), gammaCount};
     for (size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(got[i], counts[i].limit) << counts[i].key;
     C_RecordingIni saved;
     ASSERT_EQ(pins.SaveToIni(&saved), 1);
@@ -258,15 +267,19 @@ TEST(PinMap, LoadUsesItsOwnDefaultsAndTheOlderClockKey) {
 TEST(PinMap, HandEditedCountsAreBounded) {
     C_CUIniFile ini;
     ini.LoadText(
-        "[VexilonPinMapInfo]\nIOExpanderNum=-5\nDynamicCurveNumber=2000000000\n"
+        "[VexilonPinMapInfo]\nIOExpanderNum=-5\nDynamicCurveNumber=-5\n"
         "Pin0_AdjustCurveCtrlPointNum=65537\nPin0_Convert=1\nPin0_OutPinMultiPinValue=-2\n");
     C_VexilonPinMapInfoMgr pins;
-    ASSERT_EQ(pins.LoadFromIni(&ini), 1);
+    EXPECT_EQ(pins.LoadFromIni(&ini), 0);
+    // The point count is a 16-bit field: past it the count is refused, never cut.
+    EXPECT_EQ(
+        pins.LoadRefusal(),
+        "Pin0_AdjustCurveCtrlPointNum = 65537 is outside 0 to 65535; DynamicCurveNumber = -5 is outside 0 to 256");
     EXPECT_EQ(pins.GetIOExpanderNum(), 0);
-    EXPECT_EQ(pins.GetDynamicCurveNumber(), 256);
+    EXPECT_EQ(pins.GetDynamicCurveNumber(), 0);
     int64_t multipin = 0;
     const S_PinCurveRecord* r = pins.GetPinInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, &multipin);
-    EXPECT_EQ(uint32_t{r->pointCount}, 1u);  // the count is taken as 16 bits
+    EXPECT_EQ(uint32_t{r->pointCount}, 0u);
     EXPECT_EQ(multipin, -2);
 }
 
@@ -298,6 +311,95 @@ TEST(PinMap, LevelResolutionOutsideItsByteIsRefused) {
         EXPECT_EQ(r->yResolution, c.held);
         EXPECT_EQ(r->xResolution, 100);  // the other keys of the pin are read all the same
     }
+}
+
+// Every integer key of a pin is read as written, in decimal or 0x, and checked against its field
+// (a flag takes 0 and 1, the PWM type its three kinds) before anything cuts it; a refused key
+// names the text as written, and the pin keeps what it held.
+TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* refusal;  // null: taken as `taken`
+        int64_t taken;
+    } cases[] = {
+        {"Pin3_XResolution", "0x3C", nullptr, 60},
+        {"Pin3_XResolution", "300", "Pin3_XResolution = 300 is outside 0 to 255", 30},
+        {"Pin3_XResolution", "0x12C", "Pin3_XResolution = 0x12C is outside 0 to 255", 30},
+        {"Pin3_YResolution", "0x3F", nullptr, 63},
+        {"Pin3_YResolution", "63abc",
+         "Pin3_YResolution = \"63abc\" is no integer (a decimal number, or 0x and hexadecimal digits)", 7},
+        {"Pin3_YResolution", "", nullptr, 0},  // an empty value reads as a missing key
+        {"Pin3_Convert", "2", "Pin3_Convert = 2 is outside 0 to 1", 1},
+        {"Pin3_Convert", "256", "Pin3_Convert = 256 is outside 0 to 1", 1},
+        {"Pin3_Convert", "0x0", nullptr, 0},
+        {"Pin3_OutPinPWMType", "3", "Pin3_OutPinPWMType = 3 is outside 0 to 2", 2},
+        {"Pin3_OutPinPWMType", "0x1", nullptr, 1},
+        {"Pin3_OutPortIndex", "65536", "Pin3_OutPortIndex = 65536 is outside 0 to 65535", 2},
+        {"Pin3_OutPortPinIndex", "-1", "Pin3_OutPortPinIndex = -1 is outside 0 to 255", 7},
+        {"Pin3_OutPinMultiPinValue", "0x10000000000", nullptr, int64_t{1} << 40},
+        {"Pin3_AdjustCurveCtrlPoint0_Y", "256", "Pin3_AdjustCurveCtrlPoint0_Y = 256 is outside 0 to 255", 0},
+        {"Pin3_AdjustCurveCtrlPoint0_Y", "0xFF", nullptr, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        C_VexilonPinMapInfoMgr pins;
+        ConvertPin(pins, 3, 2, 7);
+        std::string text = "[VexilonPinMapInfo]\nPin3_AdjustCurveCtrlPointNum=1\nPin3_AdjustCurveCtrlPoint0_X=5\n";
+        for (const char* key : {"Pin3_Convert", "Pin3_OutPinPWMType", "Pin3_XResolution", "Pin3_YResolution",
+                                "Pin3_OutPortIndex", "Pin3_OutPortPinIndex", "Pin3_OutPinMultiPinValue"}) {
+            if (std::string(key) == c.key) continue;
+            const char* held = std::string(key) == "Pin3_OutPinMultiPinValue" ? "1099511627776"
+                               : std::string(key) == "Pin3_XResolution"       ? "30"
+                               : std::string(key) == "Pin3_YResolution"       ? "7"
+                               : std::string(key) == "Pin3_OutPinPWMType"     ? "2"
+                               : std::string(key) == "Pin3_OutPortIndex"      ? "2"
+                               : std::string(key) == "Pin3_OutPortPinIndex"   ? "7"
+                                                                              : "1";
+            text += std::string(key) + "=" + held + "\n";
+        }
+        text += std::string(c.key) + "=" + c.value + "\n";
+        C_CUIniFile ini;
+        ini.LoadText(text);
+        EXPECT_EQ(pins.LoadFromIni(&ini), c.refusal ? 0 : 1);
+        EXPECT_EQ(pins.LoadRefusal(), c.refusal ? c.refusal : "");
+        uint16_t port = 0;
+        uint8_t portPin = 0, pwmType = 0;
+        int64_t multipin = 0;
+        const S_PinCurveRecord* r = pins.GetPinInfo(3, &port, &portPin, &pwmType, nullptr, nullptr, &multipin);
+        const std::string key = c.key;
+        const int64_t got = key == "Pin3_XResolution"           ? r->xResolution
+                            : key == "Pin3_YResolution"         ? r->yResolution
+                            : key == "Pin3_Convert"             ? r->convert
+                            : key == "Pin3_OutPinPWMType"       ? pwmType
+                            : key == "Pin3_OutPortIndex"        ? port
+                            : key == "Pin3_OutPortPinIndex"     ? portPin
+                            : key == "Pin3_OutPinMultiPinValue" ? multipin
+                            : r->pointCount > 0 && r->points    ? r->points[0].y
+                                                                : -1;
+        EXPECT_EQ(got, c.taken);
+    }
+}
+
+// The flags of the colour tables take 0 and 1 only; a count is read as written.
+TEST(PinMap, TableFlagsTakeZeroAndOne) {
+    for (const char* key : {"DynamicCurveEnable", "DynamicCurveActiveHigh", "WavLenColorLEDMixEn", "SerialLEDEnable"}) {
+        for (const char* value : {"2", "256", "-1"}) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            C_CUIniFile ini;
+            ini.LoadText(std::string("[VexilonPinMapInfo]\n") + key + "=" + value + "\n");
+            C_VexilonPinMapInfoMgr pins;
+            EXPECT_EQ(pins.LoadFromIni(&ini), 0);
+            EXPECT_EQ(pins.LoadRefusal(), std::string(key) + " = " + value + " is outside 0 to 1");
+        }
+    }
+    C_CUIniFile ini;
+    ini.LoadText("[VexilonPinMapInfo]\nDynamicCurveActiveHigh=0x1\nDynamicCurveNumber=0x2\nSerialLEDEnable=1\n");
+    C_VexilonPinMapInfoMgr pins;
+    ASSERT_EQ(pins.LoadFromIni(&ini), 1) << pins.LoadRefusal();
+    EXPECT_EQ(pins.GetDynamicCurveActiveHigh(), 1);
+    EXPECT_EQ(pins.GetDynamicCurveNumber(), 2);
+    EXPECT_EQ(pins.GetSerialLEDMgr()->GetEnable(), 1);
 }
 
 // Colours are read in the notations the library reads numbers in: decimal as the save writes them

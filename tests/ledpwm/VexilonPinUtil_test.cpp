@@ -243,6 +243,43 @@ TEST(PinUtil, MemberOfTheWrongTypeTakesItsDefaultAndIsNamed) {
     EXPECT_TRUE(util.GetBadMembers().empty());
 }
 
+// A converting pin's level resolution and sample frequency outside what their fields hold and the
+// conversion takes, or not integers, are refused with their path and JSON text; the pin map they
+// are stored into names them. A pin that does not convert is not checked.
+TEST(PinUtil, ResolutionsOfAConvertingPinOutsideTheirFieldsAreRefused) {
+    Json::Value job = Parse(R"({"VexilonWrapInfoMgr": {"WIOCurve": [
+        {"CuvEnable": true, "LvlRes": 0, "SmplFreq": 65536},
+        {"CuvEnable": true, "LvlRes": 256, "SmplFreq": 0},
+        {"CuvEnable": true, "LvlRes": "31", "SmplFreq": 50},
+        {"CuvEnable": true, "LvlRes": 31.7, "SmplFreq": 65535},
+        {"CuvEnable": true, "LvlRes": 255, "SmplFreq": 1},
+        {"CuvEnable": false, "LvlRes": 256, "SmplFreq": 0}]}})");
+    C_VexilonPinUtil util;
+    ASSERT_EQ(util.ReadJson(&job), 1);
+    const std::vector<std::string> refused = {
+        "WIOCurve[0].LvlRes = 0 is outside 1 to 255",   "WIOCurve[0].SmplFreq = 65536 is outside 1 to 65535",
+        "WIOCurve[1].LvlRes = 256 is outside 1 to 255", "WIOCurve[1].SmplFreq = 0 is outside 1 to 65535",
+        "WIOCurve[2].LvlRes = \"31\" is no integer",    "WIOCurve[3].LvlRes = 31.7 is no integer",
+    };
+    EXPECT_EQ(util.GetRefusedSettings(), refused);
+    EXPECT_TRUE(util.GetBadMembers().empty());
+    EXPECT_EQ(util.GetCurve(4)->GetLvlRes(), 255);
+    EXPECT_EQ(util.GetCurve(4)->GetSmplFreq(), 1);
+
+    C_VexilonPinMapInfoMgr pins;
+    C_PinMapOnlyModuleInfo model(&pins);
+    ASSERT_EQ(util.StoreToPinMap(&model), 1);
+    std::string joined;
+    for (const std::string& text : refused) joined += (joined.empty() ? "" : "; ") + text;
+    EXPECT_EQ(pins.LoadRefusal(), joined);
+    Json::Value good =
+        Parse(R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"CuvEnable": true, "LvlRes": 31, "SmplFreq": 50}]}})");
+    util.ReadJson(&good);
+    EXPECT_TRUE(util.GetRefusedSettings().empty());
+    ASSERT_EQ(util.StoreToPinMap(&model), 1);
+    EXPECT_EQ(pins.LoadRefusal(), "");
+}
+
 TEST(PinUtil, LoadFromPinMapTakesConvertedPinsOnly) {
     C_VexilonPinMapInfoMgr pins;
     S_CurvePoint points[] = {{10, 1}, {20, 2}, {30, 3}};

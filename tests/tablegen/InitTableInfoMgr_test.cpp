@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "ReplaceChecks.h"
 #include "TableProject.h"
+#include "common/CUIniFile.h"
 #include "common/QxLog.h"
+#include "common/TextNumbers.h"
+#include "ledpwm/VexilonPinMapInfoMgr.h"
 #include "tablegen/ByteTables.h"
 
 namespace {
@@ -239,6 +243,10 @@ TEST_F(GenerationTest, EntrySizesAndFixedChannels) {
     EXPECT_EQ(list[34].name, "MelodyFixedChannelSetting16");
 }
 
+const S_PinCurveRecord* Pin0(C_ModuleStatInfoMgr& m) {
+    return m.PinMap()->GetPinInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST_F(GenerationTest, RefusalsOpenNoFile) {
     auto refusal = [](C_InitTableInfoMgr&& tables) {
         EXPECT_EQ(tables.Generate(), 0);
@@ -359,6 +367,170 @@ TEST_F(GenerationTest, SettingsOutsideTheirRangeAreRefusedNamed) {
         "ChannelNum = 65535 is outside 0 to 32 (a configuration holds 32 speech channels; -1 is 65535 in its 16 bits); "
         "PWMOutputRates = 70000 is outside 0 to 65535 (UINT16_PWMOutputRate is 16 bits)");
     EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+// Every integer key the tables read, in each form a hand-edited project gives it: read as written,
+// or refused naming the key and the text as written, by the load (the value its field cannot hold,
+// or no integer) or by the generation (the value the files cannot carry), before any file is
+// written. An empty value reads as a missing key.
+TEST_F(GenerationTest, EveryIntegerKeyIsReadAsWrittenOrRefusedNamed) {
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    const Lines synthBase = {{"ChannelNum", "1"},
+                             {"PolyphonyNum", "4"},
+                             {"EVONums", "1"},
+                             {"OptionFunctionFlag", "0"},
+                             {"PWMOutputRates", "16000"},
+                             {"MidiFixCHEnable", "1"},
+                             {"MidiFixCH1PolyphonyNum", "3"}};
+    Lines pinBase = {{"DynamicCurveEnable", "1"},        {"DynamicCurveActiveHigh", "1"},
+                     {"DynamicCurveGroupNum", "1"},      {"DynamicCurveNumber", "1"},
+                     {"DynamicCurveColor0", "0xFF8000"}, {"DynamicCurveTableCPNum", "1"},
+                     {"DynamicCurveTableCP0_X", "0"},    {"DynamicCurveTableCP0_Y", "0"},
+                     {"SerialLEDEnable", "0"},           {"WavLenColorLEDMixEn", "0"}};
+    for (int pin = 0; pin < 3; ++pin) {
+        const std::string p = "Pin" + std::to_string(pin) + "_";
+        for (const auto& [key, value] : Lines{{"Convert", "1"},
+                                              {"OutPinPWMType", "2"},
+                                              {"MapEventIndex", std::to_string(253 - pin)},
+                                              {"XResolution", "100"},
+                                              {"YResolution", "63"},
+                                              {"AdjustCurveCtrlPointNum", "2"},
+                                              {"AdjustCurveCtrlPoint0_X", "0"},
+                                              {"AdjustCurveCtrlPoint0_Y", "0"},
+                                              {"AdjustCurveCtrlPoint1_X", "255"},
+                                              {"AdjustCurveCtrlPoint1_Y", "255"}})
+            pinBase.emplace_back(p + key, value);
+    }
+    using Get = int64_t (*)(C_ModuleStatInfoMgr&);
+    const struct {
+        const char* key;
+        bool synth;
+        int64_t least, most;          // what the field holds
+        int64_t fileLeast, fileMost;  // what the files carry (both 0: what the field holds)
+        Get get;
+    } keys[] = {
+        {"ChannelNum", true, 0, UINT16_MAX, 0, 32,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetChannelNum(); }},
+        {"PolyphonyNum", true, 0, UINT16_MAX, 0, 32,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetPolyphonyNum(); }},
+        {"EVONums", true, 0, UINT16_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetEVONums(); }},
+        {"OptionFunctionFlag", true, INT32_MIN, INT32_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetOptionFunctionFlag(); }},
+        {"PWMOutputRates", true, INT32_MIN, INT32_MAX, 0, UINT16_MAX,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetPWMOutputRates(); }},
+        {"MidiFixCHEnable", true, INT32_MIN, INT32_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetMidiFixCHEnable(); }},
+        {"MidiFixCH1PolyphonyNum", true, INT32_MIN, INT32_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetMidiFixCHPolyphonyNum(0); }},
+        {"Pin0_Convert", false, 0, 1, 0, 0, [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->convert; }},
+        {"Pin0_OutPinPWMType", false, 0, 2, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t {
+             uint8_t type = 0;
+             m.PinMap()->GetPinInfo(0, nullptr, nullptr, &type, nullptr, nullptr, nullptr);
+             return type;
+         }},
+        {"Pin0_MapEventIndex", false, 0, UINT8_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->eventCode; }},
+        {"Pin0_XResolution", false, 0, UINT8_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->xResolution; }},
+        {"Pin0_YResolution", false, 0, UINT8_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->yResolution; }},
+        {"Pin0_AdjustCurveCtrlPointNum", false, 0, UINT16_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->pointCount; }},
+        {"Pin0_AdjustCurveCtrlPoint0_Y", false, 0, UINT8_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->points[0].y; }},
+        {"DynamicCurveEnable", false, 0, 1, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetDynamicCurveEnable(); }},
+        {"DynamicCurveActiveHigh", false, 0, 1, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetDynamicCurveActiveHigh(); }},
+        {"DynamicCurveGroupNum", false, INT32_MIN, INT32_MAX, 0, kMaxRunTimeCurveGroups,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetDynamicCurveGroupNum(); }},
+        {"DynamicCurveNumber", false, 0, 256, 0, kMaxRunTimeCurveColors,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetDynamicCurveNumber(); }},
+        {"DynamicCurveTableCPNum", false, 0, 256, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t {
+             int count = 0;
+             m.PinMap()->GetDynamicCurveTable(&count);
+             return count;
+         }},
+        {"DynamicCurveTableCP0_Y", false, 0, UINT8_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t {
+             int count = 0;
+             return m.PinMap()->GetDynamicCurveTable(&count)[0].y;
+         }},
+        {"SerialLEDEnable", false, 0, 1, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetSerialLEDMgr()->GetEnable(); }},
+        {"WavLenColorLEDMixEn", false, 0, 1, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetWavLenColorLEDMixEn(); }},
+    };
+    auto text = [](const Lines& lines, const std::string& key, const char* value) {
+        std::string out;
+        bool replaced = false;
+        for (const auto& [k, v] : lines) {
+            out += k + "=" + (k == key ? (replaced = true, std::string(value)) : v) + "\n";
+        }
+        if (!replaced && value) out += key + "=" + value + "\n";
+        return out;
+    };
+    for (const auto& k : keys) {
+        const std::string fieldMost = std::to_string(k.most + 1);
+        const std::string past = k.most == INT32_MAX ? "2147483648" : fieldMost;
+        const char* forms[] = {"0x1", "1abc", "", past.c_str(), "-5", "2", "256"};
+        for (const char* form : forms) {
+            SCOPED_TRACE(std::string(k.key) + "=" + form);
+            C_ModuleStatInfoMgr info;
+            C_CUIniFile ini;
+            ini.LoadText("[SynthLibConfigInfo]\n" + text(synthBase, k.synth ? k.key : "", form) +
+                         "[VexilonPinMapInfo]\n" + text(pinBase, k.synth ? "" : k.key, form));
+            const bool synthTook = info.SynthLibConfig().LoadFromIni(&ini) == 1;
+            const bool pinsTook = info.PinMap()->LoadFromIni(&ini) == 1;
+            const std::string refusal = info.SynthLibConfig().LoadRefusal() +
+                                        dynamic_cast<C_VexilonPinMapInfoMgr*>(info.PinMap())->LoadRefusal();
+            const std::optional<int64_t> n = WrittenInteger(form);
+            const std::string said = std::string(k.key) + " = ";
+            if (!*form) {
+                // As a missing key: what the section gives without it.
+                C_ModuleStatInfoMgr missing;
+                C_CUIniFile without;
+                std::string lines = "[SynthLibConfigInfo]\n";
+                for (const auto& [key, value] : synthBase)
+                    if (key != k.key) lines += key + "=" + value + "\n";
+                lines += "[VexilonPinMapInfo]\n";
+                for (const auto& [key, value] : pinBase)
+                    if (key != k.key) lines += key + "=" + value + "\n";
+                without.LoadText(lines);
+                missing.SynthLibConfig().LoadFromIni(&without);
+                missing.PinMap()->LoadFromIni(&without);
+                EXPECT_TRUE(synthTook && pinsTook) << refusal;
+                EXPECT_EQ(k.get(info), k.get(missing));
+            } else if (!n) {
+                EXPECT_FALSE(synthTook && pinsTook);
+                EXPECT_EQ(refusal,
+                          said + "\"" + form + "\" is no integer (a decimal number, or 0x and hexadecimal digits)");
+            } else if (*n < k.least || *n > k.most) {
+                EXPECT_FALSE(synthTook && pinsTook);
+                EXPECT_EQ(refusal,
+                          said + form + " is outside " + std::to_string(k.least) + " to " + std::to_string(k.most));
+            } else {
+                ASSERT_TRUE(synthTook && pinsTook) << refusal;
+                EXPECT_EQ(k.get(info), *n);
+                const bool carried = (k.fileLeast == 0 && k.fileMost == 0) || (*n >= k.fileLeast && *n <= k.fileMost);
+                const std::string refused = RefusedSettings(&info.SynthLibConfig(), info.PinMap());
+                if (carried) {
+                    EXPECT_EQ(refused.find(said), std::string::npos) << refused;
+                } else {
+                    EXPECT_EQ(refused.rfind(said + form + " is outside", 0), 0u) << refused;
+                    testing_support::TempDir folder;
+                    EXPECT_EQ(C_InitTableInfoMgr("KX2300", &info, (folder.path().string() + "/").c_str(),
+                                                 kInitTableModeC, chip.path())
+                                  .Generate(),
+                              0);
+                    EXPECT_TRUE(fs::is_empty(folder.path()));
+                }
+            }
+        }
+    }
 }
 
 // The group number the header gives is the one the colour-fly tables were built with: a pin map

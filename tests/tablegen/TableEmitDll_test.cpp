@@ -120,6 +120,64 @@ TEST(TableEmitDll, EveryGeneratedHeaderCompilesIncludedTwice) {
     }
 }
 
+// The tables a firmware builds from a tool project hold the settings as written: a C program
+// compiled with the generated headers reads back each value the project gave in 0x notation.
+TEST(TableEmitDll, AGeneratedTableReadBackByACProgramEqualsTheSettings) {
+    const std::string compiler = TABLEGEN_SYSTEM_C_COMPILER;
+    if (compiler.empty() || !fs::exists(compiler)) GTEST_SKIP() << "no C compiler was found at configure time";
+    std::string pins;
+    for (int pin = 0; pin < 3; ++pin) {
+        const std::string p = "Pin" + std::to_string(pin) + "_";
+        pins += p + "Convert=0x1\n" + p + "OutPinPWMType=0x2\n" + p + "XResolution=0x" + (pin == 0 ? "C8" : "64") +
+                "\n" + p + "YResolution=0x3F\n" + p + "AdjustCurveCtrlPointNum=0x2\n" + p +
+                "AdjustCurveCtrlPoint0_X=0x0\n" + p + "AdjustCurveCtrlPoint0_Y=0x0\n" + p +
+                "AdjustCurveCtrlPoint1_X=0xFF\n" + p + "AdjustCurveCtrlPoint1_Y=0xFF\n";
+    }
+    testing_support::TempDir work, out;
+    testing_support::WriteFileText(
+        work.file("Game.twp"),
+        "[SynthLibConfigInfo]\nChannelNum=0x2\nPolyphonyNum=0x4\nEVONums=0x1\nPWMOutputRates=0x3E80\n"
+        "[VexilonPinMapInfo]\n" +
+            pins +
+            "DynamicCurveEnable=0x1\nDynamicCurveActiveHigh=0x0\nDynamicCurveGroupNum=0x1\nDynamicCurveNumber=0x2\n"
+            "DynamicCurveColor0=0xFF8000\nDynamicCurveColor1=0x0080FF\nSerialLEDEnable=0x1\n");
+    const testing_support::RunResult run =
+        testing_support::RunProgram(std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+                                    {work.file("Game.twp"), "KX2300", out.path().string(), "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    testing_support::WriteFileText(out.file("Platform.h"), "#include <stddef.h>\ntypedef unsigned char BYTE;\n");
+    std::string source;
+    for (const char* name : kCFiles) source += std::string("#include \"") + name + "\"\n";
+    source +=
+        "#include <stdio.h>\n"
+        "int main(void) {\n"
+        "    unsigned i;\n"
+        "    printf(\"%u %u %u %u %u %u %u %u %u %u\\n\", (unsigned)UINT16_PWMOutputRate,\n"
+        "           (unsigned)UINT32_PolyphonyNum, (unsigned)EVENT_SP1, (unsigned)EVENT_SP2, (unsigned)EVENT_EVO1,\n"
+        "           (unsigned)EVENT_EVO2, (unsigned)FLAG_ColorFly, (unsigned)FLAG_SLED,\n"
+        "           (unsigned)UINT16_MaxEventCnt, (unsigned)UINT16_ColorGroupNum);\n"
+        "    for (i = 0; i < 12; ++i) printf(\"%u \", (unsigned)abyVXLCurveTable[i]);\n"
+        "    printf(\"\\n\");\n"
+        "    for (i = 0; i < 4; ++i) printf(\"%u \", (unsigned)abyColorFlyIndexTable[i]);\n"
+        "    printf(\"\\n\");\n"
+        "    return 0;\n"
+        "}\n";
+    testing_support::WriteFileText(out.file("main.c"), source);
+    const testing_support::RunResult built = testing_support::RunProgram(
+        compiler,
+        {"-std=c99", "-Wall", "-Werror", "-I", out.path().string(), out.file("main.c"), "-o", out.file("firmware")});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const testing_support::RunResult read = testing_support::RunProgram(out.file("firmware"), {});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    // PWM rate 0x3E80, 4 voices, 2 speech channels, 1 EVO, colour fly and serial LEDs on; 4 events,
+    // 3 converting pins + 1, the LEDs 1. Pin records: event 253 - pin, X resolution, the shared
+    // level maximum 0x3F, rising. The index table: 1 group, active low, 2 colours, 0.
+    EXPECT_EQ(read.output,
+              "16000 4 1 1 1 0 1 1 9 1\n"
+              "253 200 63 1 252 100 63 1 251 100 63 1 \n"
+              "1 0 2 0 \n");
+}
+
 // A copy in its own folder is its own module: its ChipProperty.cfg gives the chip MIDI.
 TEST(TableEmitDll, ACopyReadsTheChipPropertiesBesideIt) {
     testing_support::TempDir folder, outDir;
@@ -201,17 +259,36 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
         {"colour that is no number", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=orange\n", 2,
          "DynamicCurveColor0 = \"orange\" is no colour"},
         {"PWM rate 70000", "PWMOutputRates=70000\n", "", 1, "PWMOutputRates = 70000 is outside 0 to 65535"},
-        // Past int the value is held at its bound, so it is refused as well, never wrapped to 0.
-        {"PWM rate 2^31", "PWMOutputRates=2147483648\n", "", 1, "PWMOutputRates = 2147483647 is outside 0 to 65535"},
-        {"PWM rate 2^32", "PWMOutputRates=4294967296\n", "", 1, "PWMOutputRates = 2147483647 is outside 0 to 65535"},
-        {"PWM rate 99999999999", "PWMOutputRates=99999999999\n", "", 1,
-         "PWMOutputRates = 2147483647 is outside 0 to 65535"},
+        // Past int the value is refused as written, never held at the bound nor wrapped.
+        {"PWM rate 2^31", "PWMOutputRates=2147483648\n", "", 2,
+         "PWMOutputRates = 2147483648 is outside -2147483648 to 2147483647"},
+        {"PWM rate 2^32", "PWMOutputRates=4294967296\n", "", 2,
+         "PWMOutputRates = 4294967296 is outside -2147483648 to 2147483647"},
+        {"PWM rate 99999999999", "PWMOutputRates=99999999999\n", "", 2,
+         "PWMOutputRates = 99999999999 is outside -2147483648 to 2147483647"},
+        {"PWM rate in 0x notation", "PWMOutputRates=0x3E80\n",
+         pins + "DynamicCurveGroupNum=1\nDynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+         "#define UINT16_PWMOutputRate\t0x3E80\r\n"},
+        {"PWM rate with trailing text", "PWMOutputRates=16000abc\n", "", 2,
+         "PWMOutputRates = \"16000abc\" is no integer"},
+        {"channels 65536", "ChannelNum=65536\n", "", 2, "ChannelNum = 65536 is outside 0 to 65535"},
+        {"X resolution 300", "", pins + "Pin1_XResolution=300\n", 2, "Pin1_XResolution = 300 is outside 0 to 255"},
+        {"active high 256", "", pins + "DynamicCurveActiveHigh=256\n", 2,
+         "DynamicCurveActiveHigh = 256 is outside 0 to 1"},
+        {"convert 2", "", pins + "Pin1_Convert=2\n", 2, "Pin1_Convert = 2 is outside 0 to 1"},
+        {"PWM type 3", "", pins + "Pin1_OutPinPWMType=3\n", 2, "Pin1_OutPinPWMType = 3 is outside 0 to 2"},
+        {"control-point level 256", "", pins + "Pin1_AdjustCurveCtrlPointNum=1\nPin1_AdjustCurveCtrlPoint0_Y=256\n", 2,
+         "Pin1_AdjustCurveCtrlPoint0_Y = 256 is outside 0 to 255"},
+        {"-5 colours", "", pins + "DynamicCurveNumber=-5\n", 2, "DynamicCurveNumber = -5 is outside 0 to 256"},
+        {"a million colours", "", pins + "DynamicCurveNumber=1000000\n", 2,
+         "DynamicCurveNumber = 1000000 is outside 0 to 256"},
         {"PWM rate -1", "PWMOutputRates=-1\n", "", 1, "PWMOutputRates = -1 is outside 0 to 65535"},
         {"group number missing", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
          "#define UINT16_ColorGroupNum\t0x1\r\n"},
         {"256 colours", "", pins + "DynamicCurveNumber=256\n", 1, "DynamicCurveNumber = 256 is outside 0 to 255"},
         {"group number -4", "", pins + "DynamicCurveGroupNum=-4\n", 1, "DynamicCurveGroupNum = -4 is outside 0 to 10"},
-        {"polyphony -1", "PolyphonyNum=-1\n", "", 1, "PolyphonyNum = 65535 is outside 0 to 32"},
+        {"polyphony -1", "PolyphonyNum=-1\n", "", 2, "PolyphonyNum = -1 is outside 0 to 65535"},
+        {"polyphony 33", "PolyphonyNum=33\n", "", 1, "PolyphonyNum = 33 is outside 0 to 32"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,7 @@
 // converter's module information, loads tableemit.so from the delivery folder, calls
 // GenerateInitTableFiles and prints its result and the four file paths. Exit code 0 when the
 // generator answered 1, 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage error, a project that cannot be read
-// (a pin-map value refused, named on standard error) or a library that cannot be loaded.
+// (a settings value refused, named on standard error) or a library that cannot be loaded.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     C_ModuleStatInfoMgr info;
-    info.SynthLibConfig().LoadFromIni(&project);
+    if (!info.SynthLibConfig().LoadFromIni(&project)) {
+        std::fprintf(stderr, "tableemit-run: cannot read %s: %s\n", argv[1],
+                     info.SynthLibConfig().LoadRefusal().c_str());
+        return 2;
+    }
     if (!info.PinMap()->LoadFromIni(&project)) {
         const auto* pins = dynamic_cast<C_VexilonPinMapInfoMgr*>(info.PinMap());
         std::fprintf(stderr, "tableemit-run: cannot read %s: %s\n", argv[1],

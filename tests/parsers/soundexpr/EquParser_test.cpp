@@ -213,6 +213,26 @@ TEST_F(EquParser, NullTextAndFailuresLeaveNothingForTheNextParse) {
     EXPECT_EQ(parser.PoolSize(), 1u);
 }
 
+// Among many distinct entries each term still finds the one pooled entry equal to it, and an entry
+// that differs in any field is an entry of its own.
+TEST_F(EquParser, ManyDistinctTermsPoolEachEntryOnce) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "n" + std::to_string(i) + " + ";
+    text += "n0 + n2999 + n5_21";
+    C_KQEquParser parser;
+    parser.SetChip("W373");
+    ASSERT_TRUE(parser.Parse(text.c_str()));
+    ASSERT_EQ(parser.GetCount(), 3003);
+    EXPECT_EQ(parser.PoolSize(), 3001u);  // the names and n5 with a rate suffix
+    EXPECT_EQ(parser.GetAudioInfo(3000), parser.GetAudioInfo(0));
+    EXPECT_EQ(parser.GetAudioInfo(3001), parser.GetAudioInfo(2999));
+    EXPECT_NE(parser.GetAudioInfo(3002), parser.GetAudioInfo(5));
+    EXPECT_STREQ(parser.GetAudioInfo(3002)->GetName(), "n5");
+    parser.Clear();
+    ASSERT_TRUE(parser.Parse("n1 + n1"));
+    EXPECT_EQ(parser.PoolSize(), 1u);
+}
+
 TEST_F(EquParser, RepetitionAndNestingLimits) {
     C_KQEquParser parser;
     ASSERT_TRUE(parser.Parse("65536*a"));
