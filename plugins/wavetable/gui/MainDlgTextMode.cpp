@@ -202,11 +202,24 @@ void CMainDlg::CloseEditor() {
 }
 
 int32_t CMainDlg::EditState() {
-    return editor_ != nullptr && mode_ == 1 ? static_cast<int32_t>(editor_->GetEditState()) : 0;
+    if (mode_ == 1) return editor_ != nullptr ? static_cast<int32_t>(editor_->GetEditState()) : 0;
+    // In UI mode the tree's deletes: Delete while the Delete key has work, Undo while a delete can
+    // be taken back.
+    if (treeEditor_ == nullptr) return 0;
+    uint32_t bits = 0;
+    if (treeEditor_->CanDeleteSelection()) bits |= CIDTSourceEditor::kEditDelete;
+    if (treeEditor_->CanUndoDelete()) bits |= CIDTSourceEditor::kEditUndo;
+    return static_cast<int32_t>(bits);
 }
 
 void CMainDlg::RunEditCommand(uint32_t command) {
-    if (editor_ != nullptr && mode_ == 1) editor_->RunEditCommand(command);
+    if (mode_ == 1) {
+        if (editor_ != nullptr) editor_->RunEditCommand(command);
+        return;
+    }
+    if (treeEditor_ == nullptr) return;
+    if (command == CIDTSourceEditor::kEditDelete && treeEditor_->CanDeleteSelection()) treeEditor_->DeleteSelection();
+    else if (command == CIDTSourceEditor::kEditUndo) treeEditor_->UndoDelete();
 }
 
 }  // namespace wavetable

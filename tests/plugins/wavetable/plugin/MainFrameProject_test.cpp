@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -32,15 +33,10 @@ constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
 
 using testing_support::TreeTexts;
 
-}  // namespace
-
-TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
-    testing_support::TempDir root;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
-    const fs::path bin = root.path() / "bin";
-    wavetable_test::InstallWorkbench(bin);
-
-    const fs::path project = root.path() / "Demo";
+// <root>/Demo: Demo.sbp, AudioRes/AudioRes.twp and a table of instrument 53 with the sample
+// "welcome" (sounds/welcome.wav); answers the .sbp's path.
+std::string WriteDemoProject(const fs::path& root) {
+    const fs::path project = root / "Demo";
     fs::create_directories(project / "AudioRes");
     fs::create_directories(project / "sounds");
     fs::create_directories(project / "more");
@@ -50,11 +46,24 @@ TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
         "Wave_FileName" : "welcome", "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48,
         "Wave_HPitch" : 72 } ] } ], "IDT_SearchPath" : [ "sounds" ] })");
     const std::string sbp = (project / "Demo.sbp").string();
-    const std::string twp = (project / "AudioRes/AudioRes.twp").string();
     testing_support::WriteFileText(
         sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") + kTable +
                  "]\nExtFile1=QxTemplateIDT.json\n");
-    testing_support::WriteFileText(twp, "[Project]\nBodyName=KV3310\n");
+    testing_support::WriteFileText((project / "AudioRes/AudioRes.twp").string(), "[Project]\nBodyName=KV3310\n");
+    return sbp;
+}
+
+}  // namespace
+
+TEST(WavetablerMainFrame, OpenEditCloseAsksAndSaves) {
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    wavetable_test::InstallWorkbench(bin);
+
+    const fs::path project = root.path() / "Demo";
+    const std::string sbp = WriteDemoProject(root.path());
+    const std::string twp = (project / "AudioRes/AudioRes.twp").string();
 
     AppState app;
     app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
@@ -127,4 +136,61 @@ TEST(WavetablerMainFrame, TabPageAndOutputLine) {
     for (int i = 0; i < output->count(); ++i) rows << output->item(i)->text();
     EXPECT_TRUE(rows.join('\n').contains("Apply MIDI wave table setting failed. Can't find Tonewright project path."))
         << rows.join('\n').toStdString();
+}
+
+// The tree's Delete key in the workbench: Edit > Delete is enabled while the key has work, the key
+// deletes once (the menu's shortcut does not run as well), and Ctrl+Z brings the delete back.
+TEST(WavetablerMainFrame, TheTreesDeleteKeyAgreesWithTheEditMenuAndCtrlZTakesItBack) {
+    testing_support::TempDir root;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root.file("config")));
+    const fs::path bin = root.path() / "bin";
+    wavetable_test::InstallWorkbench(bin);
+    const QString sbp = QString::fromStdString(WriteDemoProject(root.path()));
+    AppState app;
+    app.SetProgramPath(QString::fromStdString((bin / "soundbench").string()));
+    app.LoadProgramSettings();
+    testing_support::BoxRecorder boxes(platform::IDNO);
+    MainFrame frame(app, S_ConsoleOptions{});
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(frame.CreateHost());
+    app.SetProjectPath(sbp, AppState::kProjectFile);
+    app.SetChipName("KV3310");
+    ASSERT_EQ(frame.Projects().OpenProject("KV3310", sbp), 1);
+    QApplication::setActiveWindow(&frame);
+    QApplication::processEvents();
+    auto* tree = frame.PageArea()->findChild<QTreeWidget*>("1006");
+    ASSERT_NE(tree, nullptr);
+    const auto item = [&](const char* text) {
+        return tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    const auto enabled = [&](int id) {
+        frame.UpdateCommandStates();
+        return frame.Action(id)->isEnabled();
+    };
+    tree->setFocus();
+    EXPECT_FALSE(enabled(kCmdDelete)) << "\"Global Setting\" is selected";
+    ASSERT_NE(item("welcome"), nullptr);
+    tree->scrollToItem(item("welcome"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualItemRect(item("welcome")).center() + QPoint(8, 0));
+    ASSERT_TRUE(item("welcome")->isSelected());
+    EXPECT_TRUE(enabled(kCmdDelete));
+    EXPECT_FALSE(enabled(kCmdUndo));
+
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(item("welcome"), nullptr);
+    EXPECT_NE(item("INS53"), nullptr) << "one key, one delete";
+    EXPECT_EQ(frame.Host().IsAnyPluginModified(), 1);
+    EXPECT_TRUE(enabled(kCmdUndo));
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(item("welcome"), nullptr);
+    EXPECT_TRUE(item("welcome")->isSelected());
+    EXPECT_FALSE(enabled(kCmdUndo));
+
+    // Edit > Delete runs the same delete as the key.
+    frame.Action(kCmdDelete)->trigger();
+    EXPECT_EQ(item("welcome"), nullptr);
+    EXPECT_NE(item("INS53"), nullptr);
 }
