@@ -172,8 +172,10 @@ TEST(WavetablerMainFrame, TheTreesDeleteKeyAgreesWithTheEditMenuAndCtrlZTakesItB
     EXPECT_FALSE(enabled(kCmdDelete)) << "\"Global Setting\" is selected";
     ASSERT_NE(item("welcome"), nullptr);
     tree->scrollToItem(item("welcome"));
+    // A press counts on the item's label, right of its icon.
+    const QRect row = tree->visualItemRect(item("welcome"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      tree->visualItemRect(item("welcome")).center() + QPoint(8, 0));
+                      QPoint(row.left() + tree->iconSize().width() + 8, row.center().y()));
     ASSERT_TRUE(item("welcome")->isSelected());
     EXPECT_TRUE(enabled(kCmdDelete));
     EXPECT_FALSE(enabled(kCmdUndo));
