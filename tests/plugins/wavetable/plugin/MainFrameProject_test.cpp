@@ -34,7 +34,7 @@ constexpr char kTable[] = "Audio - Internal Instrument Definition Table File";
 using testing_support::TreeTexts;
 
 // <root>/Demo: Demo.sbp, AudioRes/AudioRes.twp and a table of instrument 53 with the sample
-// "welcome" (sounds/welcome.wav); answers the .sbp's path.
+// "welcome" (sounds/welcome.wav) and instrument 54 without samples; answers the .sbp's path.
 std::string WriteDemoProject(const fs::path& root) {
     const fs::path project = root / "Demo";
     fs::create_directories(project / "AudioRes");
@@ -44,7 +44,7 @@ std::string WriteDemoProject(const fs::path& root) {
     testing_support::WriteFileText((project / "QxTemplateIDT.json").string(),
                                    R"({ "IDT_Instruments" : [ { "Instrument_Index" : 53, "WaveInfo" : [ {
         "Wave_FileName" : "welcome", "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48,
-        "Wave_HPitch" : 72 } ] } ], "IDT_SearchPath" : [ "sounds" ] })");
+        "Wave_HPitch" : 72 } ] }, { "Instrument_Index" : 54, "WaveInfo" : [] } ], "IDT_SearchPath" : [ "sounds" ] })");
     const std::string sbp = (project / "Demo.sbp").string();
     testing_support::WriteFileText(
         sbp, std::string("[Project_Info]\nDevice=KV3310\n[TonewrightPrj]\nPrjPath=AudioRes/AudioRes.twp\n[") + kTable +
@@ -170,29 +170,32 @@ TEST(WavetablerMainFrame, TheTreesDeleteKeyAgreesWithTheEditMenuAndCtrlZTakesItB
     };
     tree->setFocus();
     EXPECT_FALSE(enabled(kCmdDelete)) << "\"Global Setting\" is selected";
-    ASSERT_NE(item("welcome"), nullptr);
-    tree->scrollToItem(item("welcome"));
+    ASSERT_NE(item("INS53"), nullptr);
     // A press counts on the item's label, right of its icon.
-    const QRect row = tree->visualItemRect(item("welcome"));
+    const QRect row = tree->visualItemRect(item("INS53"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(row.left() + tree->iconSize().width() + 8, row.center().y()));
-    ASSERT_TRUE(item("welcome")->isSelected());
+    ASSERT_TRUE(item("INS53")->isSelected());
     EXPECT_TRUE(enabled(kCmdDelete));
     EXPECT_FALSE(enabled(kCmdUndo));
 
+    // The delete selects the next instrument: a second delete on the same key would take it too.
     QTest::keyClick(tree, Qt::Key_Delete);
-    EXPECT_EQ(item("welcome"), nullptr);
-    EXPECT_NE(item("INS53"), nullptr) << "one key, one delete";
+    EXPECT_EQ(item("INS53"), nullptr);
+    ASSERT_NE(item("INS54"), nullptr) << "one key, one delete";
+    EXPECT_TRUE(item("INS54")->isSelected());
     EXPECT_EQ(frame.Host().IsAnyPluginModified(), 1);
     EXPECT_TRUE(enabled(kCmdUndo));
 
     QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_NE(item("welcome"), nullptr);
-    EXPECT_TRUE(item("welcome")->isSelected());
+    ASSERT_NE(item("INS53"), nullptr);
+    EXPECT_NE(item("welcome"), nullptr);
+    EXPECT_TRUE(item("INS53")->isSelected());
     EXPECT_FALSE(enabled(kCmdUndo));
 
     // Edit > Delete runs the same delete as the key.
+    ASSERT_TRUE(enabled(kCmdDelete));
     frame.Action(kCmdDelete)->trigger();
-    EXPECT_EQ(item("welcome"), nullptr);
-    EXPECT_NE(item("INS53"), nullptr);
+    EXPECT_EQ(item("INS53"), nullptr);
+    EXPECT_NE(item("INS54"), nullptr);
 }
