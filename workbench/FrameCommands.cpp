@@ -80,8 +80,8 @@ const std::vector<S_Accelerator> kAccelerators = {
 
 bool EditEnabled(uint32_t bit, const S_CommandInputs& in) {
     if (in.building || !in.projectFileExists) return false;
-    if (in.pluginMode == 1) return (in.editBits & bit) != 0;
-    return in.pluginMode != 0;
+    if (in.pluginMode == 0 || in.pluginMode == 1) return (in.editBits & bit) != 0;
+    return true;
 }
 
 }  // namespace

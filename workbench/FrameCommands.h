@@ -80,7 +80,7 @@ struct S_CommandInputs {
     int look = kCmdLookDefault;
     int buildTool = 1;      // AppState: 1 old, 0 new
     int pluginMode = 0;     // the current plug-in's mode (1 text mode)
-    uint32_t editBits = 0;  // its edit state in text mode
+    uint32_t editBits = 0;  // its edit state (what it offers in either mode)
 };
 struct S_CommandState {
     bool enabled = false;

@@ -320,7 +320,9 @@ int PluginHost::QueryEditState(int32_t* bits) {
     *bits = 0;
     int32_t mode = 0;
     PageAction(CurrentIndex(), PLUGIN_PAGE_GET_MODE, &mode);
-    if (mode == 1) PageAction(CurrentIndex(), PLUGIN_PAGE_GET_EDIT_STATE, bits);
+    // A page offers edit commands outside text mode too (the wave-table tree's Delete and Undo):
+    // it is asked in either mode, and one that offers none writes nothing.
+    PageAction(CurrentIndex(), PLUGIN_PAGE_GET_EDIT_STATE, bits);
     return mode == 1 ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace wavetable {
@@ -73,7 +74,7 @@ private:
 template <size_t N>
 void TakeFloats(const float* values, std::array<double, N>* out) {
     if (values == nullptr) return;
-    for (size_t i = 0; i < N; ++i) (*out)[i] = values[i];
+    for (size_t i = 0; i < N; ++i) (*out)[i] = ShortestDecimal(values[i]);
 }
 
 QString TextOf(const char* utf8) { return QString::fromUtf8(utf8 != nullptr ? utf8 : ""); }
@@ -126,6 +127,14 @@ void ReadDrums(IdtReader& reader, WaveTableDb* db) {
 }
 
 }  // namespace
+
+double ShortestDecimal(float fromReader) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, fromReader);
+    double value = fromReader;
+    if (error == std::errc()) std::from_chars(digits, end, value);
+    return value;
+}
 
 void ReportReaderError(const QString& text, QObject* logTarget, const QString& fileName, int32_t line) {
     LocateRecord record{};

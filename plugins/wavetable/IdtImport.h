@@ -24,6 +24,10 @@ struct IdtReaderSetup {
     QObject* logTarget = nullptr;  // receives UWM_READER_LOG records; may be null
 };
 
+// The reader hands reals over as floats: the shortest decimal that reads back as that float (0.4,
+// not 0.4000000059604645), the number its text shows.
+double ShortestDecimal(float fromReader);
+
 // Sends an error record (type 3, `fileName` as source, the 1-based line or 0 for the whole file)
 // to the log target.
 void ReportReaderError(const QString& text, QObject* logTarget, const QString& fileName, int32_t line = 0);

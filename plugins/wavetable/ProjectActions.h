@@ -54,7 +54,7 @@ public:
     virtual void StoreExpandState(WaveTableDb* table) = 0;
     // The sub-folder of the previews of this project ("%llX" of the tool project's path hash).
     virtual void SetPreviewSubFolder(const QString& name) = 0;
-    // The table was read again from its file: text mode shows it.
+    // The table was read again from its file: text mode shows it, UI mode its pane again.
     virtual void TableReloaded() {}
     // The table was saved: in text mode the editor's text is what was saved.
     virtual void TableSaved() {}

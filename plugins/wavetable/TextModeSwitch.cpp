@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <optional>
 
 namespace wavetable {
@@ -23,27 +22,16 @@ namespace {
 // A private file (0600) of our own for the one conversion; no other user can read or swap it.
 std::optional<platform::TempFile> MakeTempIdt() { return platform::TempFile::Create("TempIDT_", ".idt"); }
 
-// The reader hands reals over as floats: the shortest decimal that reads back as that float is
-// the number the text shows.
-double ShortestDecimal(double fromReader) {
-    const float reported = static_cast<float>(fromReader);
-    char digits[32];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, reported);
-    double value = fromReader;
-    if (error == std::errc()) std::from_chars(digits, end, value);
-    return value;
-}
-
 // The kept value when the text still shows what the writer made of it (the reader's float is the
 // one it reads from that text); the text's number when the user changed it.
 double MergeReal(const PropertyTemplate& tpl, int32_t id, const double* kept, double fromText) {
-    if (kept == nullptr) return ShortestDecimal(fromText);
+    if (kept == nullptr) return ShortestDecimal(static_cast<float>(fromText));
     const QString written = IdtValueText(tpl, id, *kept);
     if (written.isEmpty()) return *kept;  // the text has no item for it
     bool parsed = false;
     const double reread = written.toDouble(&parsed);
     if (parsed && static_cast<float>(reread) == static_cast<float>(fromText)) return *kept;
-    return ShortestDecimal(fromText);
+    return ShortestDecimal(static_cast<float>(fromText));
 }
 
 template <size_t N>

@@ -80,7 +80,12 @@ TEST(FrameCommands, EditRule) {
     in.pluginMode = 1;
     in.editBits = 8 | 64;  // copy, select all
     for (int id : kEditCommands) EXPECT_EQ(Enabled(id, in), id == kCmdCopy || id == kCmdSelectAll) << id;
+    // Outside text mode a page offers what its bits name (the wave-table tree: Delete, Undo);
+    // one that names none has every edit command off.
     in.pluginMode = 0;
+    in.editBits = 32 | 1;
+    for (int id : kEditCommands) EXPECT_EQ(Enabled(id, in), id == kCmdDelete || id == kCmdUndo) << id;
+    in.editBits = 0;
     for (int id : kEditCommands) EXPECT_FALSE(Enabled(id, in)) << id;
     in.pluginMode = 2;
     in.editBits = 0;

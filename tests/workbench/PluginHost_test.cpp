@@ -152,9 +152,13 @@ TEST_F(PluginHostTest, WithOnePreferredPluginModuleZeroGetsThePageRequests) {
     host.LocateInPlugin(&record);
     State(0).editResult = 5;
     EXPECT_EQ(host.SendEditCommand(PLUGIN_EDIT_COPY), 5);
+    // Outside text mode the page is asked too: what it offers there (a tree's Delete) is enabled.
+    State(0).editState = PLUGIN_EDIT_DELETE;
+    int32_t bits = -1;
+    EXPECT_EQ(host.QueryEditState(&bits), 0);
+    EXPECT_EQ(bits, static_cast<int32_t>(PLUGIN_EDIT_DELETE));
     State(0).mode = 1;
     State(0).editState = PLUGIN_EDIT_COPY | PLUGIN_EDIT_UNDO;
-    int32_t bits = -1;
     EXPECT_EQ(host.QueryEditState(&bits), 1);
     EXPECT_EQ(bits, static_cast<int32_t>(PLUGIN_EDIT_COPY | PLUGIN_EDIT_UNDO));
 

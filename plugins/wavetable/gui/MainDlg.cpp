@@ -794,6 +794,7 @@ void CMainDlg::ResetPageState() {
     shownPane_ = kPaneNone;
     handedDirs_.reset();
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
+    if (treeEditor_ != nullptr) treeEditor_->ForgetDeletes();
     ResetPanes();
 }
 

@@ -149,6 +149,9 @@ public:
     int32_t SwitchToUIMode(WaveTableDb* target, int32_t clearLog);
     // In text mode, the editor shows the table as it is now (after it was read again from its file).
     void ShowTableInEditor();
+    // In UI mode, the pane shown built again from the table as it is now, or the list when its
+    // record is gone, and the tree selecting what it shows (after the table was read again).
+    void ShowPaneAgain();
     // Text mode: the editor's text was saved (the title's mark follows it from here).
     void MarkTextSaved();
     void OnTextModeClicked();
@@ -234,6 +237,7 @@ private:
     int32_t conversion_ = 0;
     int32_t modified_ = 0;
     int32_t modifiedBeforeText_ = 0;  // what an abandoned text returns to
+    WaveTableDb tableInTree_;         // in text mode, the table the hidden tree shows
     int32_t selInstrument_ = -1, selDrum_ = -1, selSample_ = -1, editRow_ = -1, editColumn_ = -1;
     int32_t shownPane_ = kPaneNone;
     friend class PageProjectHooks;

@@ -101,8 +101,27 @@ void CMainDlg::ShowTableInEditor() {
     conversion_ = 0;
 }
 
+void CMainDlg::ShowPaneAgain() {
+    if (mode_ == 1) return;
+    const UiModeReturn back = ReturnToUiNotify(shownPane_, db_, selInstrument_, selDrum_);
+    if (back.clearSelection) {
+        if (shownPane_ == kPaneInstrumentPage) selInstrument_ = -1;
+        else selDrum_ = -1;
+        selSample_ = -1;
+    }
+    const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_
+                          : shownPane_ == kPaneDrumPage     ? selDrum_
+                                                            : 0;
+    if (back.code != 0) ShowNotifiedPane(back.code, index);
+    // A rebuilt tree selects "Global Setting": it selects what the pane shows again.
+    SelectTreeItemForPane();
+}
+
 void CMainDlg::MarkTextSaved() {
-    if (mode_ == 1 && editor_ != nullptr) editor_->setModified(false);
+    if (mode_ != 1 || editor_ == nullptr) return;
+    editor_->setModified(false);
+    // A text abandoned later returns to the table as saved now, not as it was before text mode.
+    modifiedBeforeText_ = 0;
 }
 
 void CMainDlg::OnTextModeClicked() {
@@ -116,22 +135,18 @@ void CMainDlg::OnTextModeClicked() {
         w->hide();
     tree_->SetReaderForwarding(1);
     modifiedBeforeText_ = modified_;
+    tableInTree_ = db_;
     mode_ = 1;
 }
 
 void CMainDlg::OnUIModeClicked() {
     bool abandoned = false;
     WaveTableDb converted;
+    std::optional<WaveTableDb> edited;
     if (SwitchToUIMode(&converted, 1)) {
-        // A text without edits gives the table back as it was: nothing to mark or rebuild.
+        // A text without edits gives the table back as it was: nothing to mark.
         WaveTableDb merged = MergeEditedTable(template_, db_, converted);
-        if (!(merged == db_)) {
-            StopPreparation();
-            db_ = std::move(merged);
-            tree_->BuildTree();
-            StartPreparation();
-            MarkTableChanged();
-        }
+        if (!(merged == db_)) edited = std::move(merged);
     } else {
         const QString text = QString::fromLatin1(kErrorCheckingText);
         const QString title = QString::fromLatin1(kErrorCheckingTitle);
@@ -141,25 +156,24 @@ void CMainDlg::OnUIModeClicked() {
         // The text's edits are gone: the table is as changed as it was before text mode.
         abandoned = true;
     }
+    // The tree is built again from the table whenever it no longer shows it: after an edit, and
+    // after a save in text mode, which took the text into the table already.
+    if (edited || !(db_ == tableInTree_)) {
+        StopPreparation();
+        if (edited) db_ = std::move(*edited);
+        tree_->BuildTree();
+        StartPreparation();
+        if (edited) MarkTableChanged();
+    }
+    tableInTree_ = WaveTableDb{};
     uiModeButton_->hide();
     textModeButton_->show();
     tree_->show();
     splitter_->show();
     tree_->SetReaderForwarding(0);
-    const UiModeReturn back = ReturnToUiNotify(shownPane_, db_, selInstrument_, selDrum_);
-    if (back.clearSelection) {
-        if (shownPane_ == kPaneInstrumentPage) selInstrument_ = -1;
-        else selDrum_ = -1;
-        selSample_ = -1;
-    }
-    const int32_t index = shownPane_ == kPaneInstrumentPage ? selInstrument_
-                          : shownPane_ == kPaneDrumPage     ? selDrum_
-                                                            : 0;
-    if (back.code != 0) ShowNotifiedPane(back.code, index);
-    // A rebuilt tree selects "Global Setting": it selects what the pane shows again.
-    SelectTreeItemForPane();
     if (editor_ != nullptr) editor_->hide();
     mode_ = 0;
+    ShowPaneAgain();
     if (abandoned) {
         modified_ = modifiedBeforeText_;
         FrameLogSink::SendToHost(this, UWM_REFRESH_TITLE, 0, 0);
@@ -188,11 +202,24 @@ void CMainDlg::CloseEditor() {
 }
 
 int32_t CMainDlg::EditState() {
-    return editor_ != nullptr && mode_ == 1 ? static_cast<int32_t>(editor_->GetEditState()) : 0;
+    if (mode_ == 1) return editor_ != nullptr ? static_cast<int32_t>(editor_->GetEditState()) : 0;
+    // In UI mode the tree's deletes: Delete while the Delete key has work, Undo while a delete can
+    // be taken back.
+    if (treeEditor_ == nullptr) return 0;
+    uint32_t bits = 0;
+    if (treeEditor_->CanDeleteSelection()) bits |= CIDTSourceEditor::kEditDelete;
+    if (treeEditor_->CanUndoDelete()) bits |= CIDTSourceEditor::kEditUndo;
+    return static_cast<int32_t>(bits);
 }
 
 void CMainDlg::RunEditCommand(uint32_t command) {
-    if (editor_ != nullptr && mode_ == 1) editor_->RunEditCommand(command);
+    if (mode_ == 1) {
+        if (editor_ != nullptr) editor_->RunEditCommand(command);
+        return;
+    }
+    if (treeEditor_ == nullptr) return;
+    if (command == CIDTSourceEditor::kEditDelete && treeEditor_->CanDeleteSelection()) treeEditor_->DeleteSelection();
+    else if (command == CIDTSourceEditor::kEditUndo) treeEditor_->UndoDelete();
 }
 
 }  // namespace wavetable

@@ -72,7 +72,10 @@ void PageProjectHooks::StoreExpandState(WaveTableDb* table) {
     if (page_->Tree() != nullptr) wavetable::StoreExpandState(table, TreeExpandAdapter(*page_->Tree()));
 }
 
-void PageProjectHooks::TableReloaded() { page_->ShowTableInEditor(); }
+void PageProjectHooks::TableReloaded() {
+    page_->ShowTableInEditor();
+    page_->ShowPaneAgain();
+}
 
 void PageProjectHooks::TableSaved() { page_->MarkTextSaved(); }
 

@@ -91,7 +91,10 @@ TreeEditor::TreeEditor(TreeEditorSetup setup, QObject* parent)
         popups_.push_back(std::move(menu));
     }
     tree->onContextMenu = [this](QTreeWidgetItem* item, const QPoint& at) { OnContextMenu(item, at); };
-    tree->onKeyUp = [this](int key) { commands_.OnKeyUp(key); };
+    tree->onKeyUp = [this](int key) {
+        if (key == Qt::Key_Delete) DeleteSelection();
+        else commands_.OnKeyUp(key);
+    };
     tree->onRebuilt = [this] {
         commands_.ResetClipboard();
         dropItem_ = nullptr;
@@ -148,7 +151,13 @@ void TreeEditor::OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoin
     paneShown_ = false;
     if (QMenu* menu = PrepareMenu(item)) {
         QAction* chosen = execMenu(menu, tree->viewport()->mapToGlobal(viewportPoint));
-        if (chosen != nullptr) commands_.RunMenuCommand(chosen->data().toUInt(), TreeWidgetView::Handle(item));
+        if (chosen != nullptr) {
+            const uint32_t id = chosen->data().toUInt();
+            const TreeHandle clicked = TreeWidgetView::Handle(item);
+            if (id == kCmdDeleteSample || id == kCmdDeleteInstrument || id == kCmdDeleteDrum)
+                Undoable([&] { commands_.RunMenuCommand(id, clicked); });
+            else commands_.RunMenuCommand(id, clicked);
+        }
     }
     // A command that showed a pane left the tree selecting what the pane shows. Otherwise the
     // page still shows what was selected before (items the command deleted are gone from it).
@@ -156,6 +165,49 @@ void TreeEditor::OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoin
     tree->ClearSelection();
     for (const QPersistentModelIndex& index : before)
         if (index.isValid()) tree->selectionModel()->select(index, QItemSelectionModel::Select);
+}
+
+template <typename Run>
+void TreeEditor::Undoable(Run run) {
+    const WaveTableDb before = *setup_.db;
+    run();
+    undo_.Record(before, *setup_.db);
+}
+
+bool TreeEditor::CanDeleteSelection() const {
+    return setup_.tree->isEnabled() && setup_.tree->hasFocus() && setup_.tree->HasDeletableSelection();
+}
+
+void TreeEditor::DeleteSelection() {
+    Undoable([this] { commands_.DeleteSelection(); });
+}
+
+bool TreeEditor::UndoDelete() {
+    WaveTableDb& db = *setup_.db;
+    if (!undo_.CanUndo(db)) return false;
+    commands_.SaveExpandState();  // the tree comes back open as the user left it
+    TableUndo::Undone undone;
+    undo_.Undo(&db, &undone);
+    StopPreparation();
+    setup_.tree->BuildTree();
+    StartPreparation();
+    TableChanged();
+    TreeHandle shown = 0;
+    auto find = [&](const auto& records) {
+        for (const auto& record : records) {
+            if (record.index != undone.index) continue;
+            const auto sample = static_cast<size_t>(undone.sample);
+            shown = undone.sample >= 0 && sample < record.samples.size() ? record.samples[sample].treeItem
+                                                                         : record.treeItem;
+        }
+    };
+    if (undone.kind == kTreeInstrument) find(db.instruments);
+    else if (undone.kind == kTreeDrum) find(db.drums);
+    if (QTreeWidgetItem* item = TreeWidgetView::Item(shown)) {
+        setup_.tree->OnTreeSelect(1, item);
+        setup_.tree->NotifySelection(item);
+    }
+    return true;
 }
 
 void TreeEditor::MarkDropTarget(QTreeWidgetItem* item) {

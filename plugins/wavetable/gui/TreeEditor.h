@@ -10,6 +10,7 @@
 #include "plugins/wavetable/IdtImport.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/TableFileCommands.h"
+#include "plugins/wavetable/TableUndo.h"
 #include "plugins/wavetable/TreeCommands.h"
 #include "plugins/wavetable/TreeMenu.h"
 #include "workbench/base/DialogFolder.h"
@@ -117,6 +118,17 @@ public:
     int32_t ImportFile();
     int32_t ExportFile();
 
+    // The tree's deletes (the Delete key, the popups' Delete entries, the host's Edit > Delete)
+    // can each be taken back (Ctrl+Z, Edit > Undo) while nothing else changed the table.
+    // Delete has something to delete: the tree has the focus and a sample, instrument or drum selected.
+    bool CanDeleteSelection() const;
+    void DeleteSelection();
+    bool CanUndoDelete() const { return undo_.CanUndo(*setup_.db); }
+    // The last delete taken back: the tree built again, what came back selected and its pane shown.
+    bool UndoDelete();
+    // Another table (a project opened or closed): nothing before it can be taken back.
+    void ForgetDeletes() { undo_.Clear(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -153,6 +165,9 @@ private:
     // The import and export dialog (or the tests' chooseTableFile), started by tableFolder_.
     QString ChooseTableFile(const QString& filter, bool save);
     bool OnDrag(QEvent* event);
+    // Runs a command that deletes, as a step the undo can take back.
+    template <typename Run>
+    void Undoable(Run run);
     void AutoScroll(const QPoint& point);
 
     TreeEditorSetup setup_;
@@ -163,6 +178,7 @@ private:
     QObject* viewport_;
     QTreeWidgetItem* dropItem_ = nullptr;
     bool paneShown_ = false;  // a report since the context menu opened showed a pane
+    TableUndo undo_;
     // Where the wave-file and the table-file dialogs were last used (DialogStartFolder).
     workbench_base::S_DialogFolder waveFolder_;
     workbench_base::S_DialogFolder tableFolder_;

@@ -557,6 +557,27 @@ void CTreeIDT::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTreeIDT::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
+bool CTreeIDT::HasDeletableSelection() const {
+    const QList<QTreeWidgetItem*> selected = GetSelectedItems();
+    return std::any_of(selected.begin(), selected.end(), [this](const QTreeWidgetItem* item) {
+        const int32_t kind = GetItemKind(item);
+        return kind == kTreeSample || kind == kTreeInstrument || kind == kTreeDrum;
+    });
+}
+
+bool CTreeIDT::event(QEvent* event) {
+    // Delete is the tree's own key while it has something to delete (its release deletes): the
+    // host's Edit > Delete, which names the same key, must not run it a second time.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && HasDeletableSelection()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeWidget::event(event);
+}
+
 void CTreeIDT::keyPressEvent(QKeyEvent*) {}
 
 void CTreeIDT::keyReleaseEvent(QKeyEvent* event) {

@@ -70,6 +70,8 @@ public:
     QTreeWidgetItem* GetFirstSelected() const;
     // Clears every item's selected state, hidden ones included.
     void ClearSelection();
+    // A sample, an instrument or a drum is among the selected items: the Delete key has work.
+    bool HasDeletableSelection() const;
 
     void NotifySelection(QTreeWidgetItem* item);
     // The note choice list "C-1(000)" .. "B9(131)".
@@ -95,6 +97,7 @@ public:
     int32_t OnTreeSelect(uintptr_t wParam, QTreeWidgetItem* item);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

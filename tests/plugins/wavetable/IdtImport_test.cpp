@@ -216,6 +216,31 @@ TEST_F(IdtImportTest, HandWrittenFiles) {
     }
 }
 
+// The reader hands reals over as floats; the table takes the decimal the text shows, so the
+// table file stores 0.4, not the float's 0.4000000059604645.
+TEST_F(IdtImportTest, RealsComeInAsTheTextShowsThem) {
+    WaveTableDb db;
+    ASSERT_EQ(ImportIdtWithReader(Write("r.idt",
+                                        "INS1:\n\tDEFADSR <A=0.40, D=0.10, S=0.33, R=1.25>\n"
+                                        "\tDEFVBTO <Delay=0.10, Depth=0.70, Rate=5.30>\n"
+                                        "DRUM40:\n\tDEFADSR <A=0.01, D=0.20, S=0.90, R=2.60>\n"),
+                                  Setup(), &db),
+              1);
+    ASSERT_EQ(db.instruments.size(), 1u);
+    ASSERT_EQ(db.drums.size(), 1u);
+    EXPECT_EQ(db.instruments[0].envelope, (std::array<double, 4>{0.4, 0.1, 0.33, 1.25}));
+    EXPECT_EQ(db.instruments[0].vibrato, (std::array<double, 3>{0.1, 0.7, 5.3}));
+    EXPECT_EQ(db.drums[0].envelope, (std::array<double, 4>{0.01, 0.2, 0.9, 2.6}));
+    EXPECT_EQ(ShortestDecimal(0.4f), 0.4);
+    EXPECT_EQ(ShortestDecimal(1e-7f), 1e-7);
+
+    const QString json = QString::fromStdString(dir_.file("r.json"));
+    ASSERT_EQ(WriteWaveTableJson(db, json), 1);
+    const std::string text = testing_support::ReadFileText(json.toStdString());
+    EXPECT_NE(text.find("0.4,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0000"), std::string::npos) << text;
+}
+
 TEST_F(IdtImportTest, MiddleCShift) {
     // The stand-in reports a sample written as C6 under "MIDDLE_C = C6" as 60; it comes back as 84.
     WaveTableDb db;

@@ -3,8 +3,10 @@
 #include "plugins/wavetable/gui/MainDlg.h"
 
 #include "platform/ProfileFile.h"
+#include "plugins/wavetable/TableUndo.h"
 #include "PageFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -187,4 +189,73 @@ TEST(MainDlg, DeleteKeyOfTheHostReachesAVisibleDirectoryPage) {
     f.page->DirectoryPage()->List()->setCurrentRow(0);
     f.page->HostKey(&del);
     EXPECT_EQ(f.page->SearchDirs(), QStringList{"/b"});
+}
+
+// The tree's Delete key and the host's Edit > Delete are one command, offered while the tree has
+// the focus and something to delete; each delete comes back with the host's Undo (Ctrl+Z), the
+// newest first, selected and shown.
+TEST(MainDlg, TreeDeletesAreOfferedAsEditDeleteAndComeBackWithUndo) {
+    PageFixture f;
+    f.LoadSmallTable();
+    const WaveTableDb original = f.page->Database();
+    CTreeIDT* tree = f.page->Tree();
+    const auto item = [&](const char* text) {
+        return tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    const auto click = [&](const char* text) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->LabelRect(item(text)).center());
+    };
+    const auto state = [&] {
+        int32_t bits = -1;
+        DispatchAction(f.page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_GET_EDIT_STATE, &bits);
+        return static_cast<uint32_t>(bits);
+    };
+    const auto command = [&](uint32_t bit) {
+        DispatchAction(f.page.get(), PLUGIN_ACTION_PAGE, PLUGIN_PAGE_EDIT_COMMAND,
+                       reinterpret_cast<void*>(uintptr_t{bit}));
+    };
+    constexpr uint32_t kDelete = CIDTSourceEditor::kEditDelete, kUndo = CIDTSourceEditor::kEditUndo;
+    QApplication::setActiveWindow(&f.frame);
+    tree->setFocus();
+    EXPECT_EQ(state(), 0u) << "\"Global Setting\" is selected: nothing to delete or take back";
+
+    click("high");
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_EQ(state(), kDelete);
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(item("high"), nullptr);
+    ASSERT_EQ(f.page->Database().instruments.size(), 1u);
+    EXPECT_EQ(f.page->Database().instruments[0].samples.size(), 1u) << "one key, one delete";
+    EXPECT_EQ(state() & kUndo, kUndo);
+
+    click("INS2");
+    command(kDelete);
+    EXPECT_TRUE(f.page->Database().instruments.empty());
+    EXPECT_EQ(item("INS2"), nullptr);
+    f.page->Grid()->setFocus();
+    EXPECT_EQ(state(), kUndo) << "the tree without the focus deletes nothing";
+
+    command(kUndo);
+    ASSERT_NE(item("INS2"), nullptr);
+    EXPECT_EQ(item("INS2")->childCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItems(), QList<QTreeWidgetItem*>{item("INS2")});
+    EXPECT_EQ(f.page->ShownPane(), kPaneInstrumentPage);
+    EXPECT_EQ(f.page->SelectedInstrument(), 2);
+    command(kUndo);
+    ASSERT_NE(item("high"), nullptr);
+    EXPECT_EQ(item("INS2")->indexOfChild(item("high")), 1);
+    EXPECT_EQ(tree->GetSelectedItems(), QList<QTreeWidgetItem*>{item("high")});
+    EXPECT_EQ(f.page->Grid()->Current()->text(0), "high");
+    EXPECT_TRUE(SameTableContent(f.page->Database(), original));
+    EXPECT_EQ(state() & kUndo, 0u);
+    EXPECT_EQ(f.page->IsModified(), 1);
+
+    // A change that is no delete ends what can be taken back.
+    click("low");
+    QTest::keyClick(tree, Qt::Key_Delete);
+    ASSERT_EQ(state() & kUndo, kUndo);
+    f.page->TreeEdits()->Commands().SetEnabled(kTreeDrum, 36, 0);
+    EXPECT_EQ(state() & kUndo, 0u);
+    command(kUndo);
+    EXPECT_EQ(item("low"), nullptr);
 }

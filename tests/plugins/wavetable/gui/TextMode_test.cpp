@@ -8,6 +8,7 @@
 #include "test_support.h"
 
 #include "plugins/wavetable/WaveTableJson.h"
+#include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -421,6 +422,94 @@ TEST_F(TextModeFixture, SavingInTextModeClearsTheModifiedMark) {
 
     page->Editor()->undo();
     EXPECT_EQ(page->IsModified(), 1) << "the text is no longer what was saved";
+}
+
+// A record the text added and a save took into the table is in the tree back in UI mode, where
+// it can be selected; the file holds it too.
+TEST_F(TextModeFixture, ARecordSavedInTextModeIsInTheTreeBackInUiMode) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->OnTextModeClicked();
+    const QString text = EditorText();
+    const qsizetype from = text.indexOf(QStringLiteral("INS2:")), to = text.indexOf(QStringLiteral("DRUM"));
+    ASSERT_TRUE(from >= 0 && to > from) << text.toStdString();
+    const QString block = text.mid(from, to - from).replace(QStringLiteral("INS2:"), QStringLiteral("INS9:"));
+    ASSERT_TRUE(block.contains(QStringLiteral("DEFADSR")) && block.contains(QStringLiteral("DEFROOT")));
+    page->Editor()->setText(text + QStringLiteral("\r\n") + block);
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    ASSERT_NE(testing_support::ReadFileText(project.json).find("\"Instrument_Index\" : 9"), std::string::npos)
+        << testing_support::ReadFileText(project.json);
+    page->OnUIModeClicked();
+    EXPECT_TRUE(questions.isEmpty());
+    CTreeIDT* tree = page->Tree();
+    QTreeWidgetItem* ins9 = tree->findItems(QStringLiteral("INS9"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(ins9, nullptr);
+    EXPECT_EQ(ins9->childCount(), 2);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->LabelRect(ins9).center());
+    EXPECT_EQ(page->Grid()->HeaderName(), QStringLiteral("Instrument 9 Property"));
+    EXPECT_EQ(page->IsModified(), 0);
+}
+
+// A text saved, then edits abandoned: the page is the table as saved, in the tree and unmodified.
+TEST_F(TextModeFixture, EditsAbandonedAfterASaveReturnToTheSavedTable) {
+    const ProjectOnDisk project(dir);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    page->TreeEdits()->Commands().SetEnabled(kTreeDrum, 36, 0);
+    ASSERT_EQ(page->IsModified(), 1);
+    page->OnTextModeClicked();
+    page->Editor()->setText(EditorText() + QStringLiteral("\r\nINS9:\r\n"));
+    ASSERT_EQ(page->ApplyToProject(nullptr, 0), 1);
+    page->Editor()->setText(EditorText().replace(QStringLiteral("DEFROOT"), QStringLiteral("DEFWHAT")));
+    retry = false;
+    page->OnUIModeClicked();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_FALSE(page->Tree()->findItems(QStringLiteral("INS9"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+// A reload from disk (an answer to the save's question) shows the pane again from the table read,
+// or the list when its record is gone, and the tree selects what the pane shows.
+TEST_F(TextModeFixture, AReloadFromDiskShowsThePaneAgainAndTheTreeSelectsIt) {
+    const ProjectOnDisk project(dir);
+    wavetable_test::RecordingPrompt prompt;
+    prompt.changedOnDisk = pluginbase::kReloadFromDisk;
+    page->SetPrompt(&prompt);
+    ASSERT_EQ(page->OpenProject(project.sbp), 1);
+    CTreeIDT* tree = page->Tree();
+    const auto selected = [&] {
+        QStringList texts;
+        for (QTreeWidgetItem* item : tree->GetSelectedItems()) texts << item->text(0);
+        return texts;
+    };
+    const auto click = [&](const char* text) {
+        QTreeWidgetItem* item =
+            tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        ASSERT_NE(item, nullptr) << text;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->LabelRect(item).center());
+    };
+    const auto writeOnDisk = [&](double attack, bool drums) {
+        WaveTableDb table;
+        wavetable_test::FillSmallTable(table);
+        table.instruments[0].envelope[0] = attack;
+        if (!drums) table.drums.clear();
+        ASSERT_EQ(WriteWaveTableJson(table, QString::fromStdString(project.json)), 1);
+    };
+
+    click("INS2");
+    ASSERT_EQ(page->Grid()->HeaderName(), QStringLiteral("Instrument 2 Property"));
+    writeOnDisk(0.25, true);
+    ASSERT_EQ(page->AskBeforeSave(), 2);
+    EXPECT_EQ(prompt.changedAsked.size(), 1);
+    EXPECT_EQ(page->ShownPane(), kPaneInstrumentPage);
+    EXPECT_EQ(page->Grid()->HeaderName(), QStringLiteral("Instrument 2 Property"));
+    EXPECT_EQ(page->Grid()->Value(page->Grid()->FindRow(QStringLiteral("Attack (second)"))), QStringLiteral("0.25"));
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("INS2")});
+
+    click("DRUM36");
+    writeOnDisk(0.25, false);
+    ASSERT_EQ(page->AskBeforeSave(), 2);
+    EXPECT_EQ(page->ShownPane(), kPaneDrumList);
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("Drums")});
 }
 
 // Abandoning a text that does not convert takes its edits back: the page is as modified as it was

@@ -178,6 +178,32 @@ TEST(TreeEditor, MenuCommandsEditTheWidget) {
     EXPECT_EQ(reinterpret_cast<QTreeWidgetItem*>(f.db.instruments[0].treeItem), group->child(0));
 }
 
+// The popups' deletes come back with the undo, the newest first; nothing else is taken back.
+TEST(TreeEditor, TheMenusDeletesComeBackWithUndo) {
+    TreeEditorFixture f;
+    const WaveTableDb original = f.db;
+    EXPECT_FALSE(f.editor->CanUndoDelete());
+    f.chooseCommand = kCmdDisableInstrument;
+    f.RightPress(f.Find("INS3"));
+    EXPECT_FALSE(f.editor->CanUndoDelete());
+    f.chooseCommand = kCmdEnableInstrument;
+    f.RightPress(f.Find("INS3"));
+    f.chooseCommand = kCmdDeleteSample;
+    f.RightPress(f.Find("a"));
+    f.chooseCommand = kCmdDeleteDrum;
+    f.RightPress(f.Find("DRUM40"));
+    ASSERT_TRUE(f.db.drums.empty() && f.db.instruments[0].samples.empty());
+
+    ASSERT_TRUE(f.editor->UndoDelete());
+    EXPECT_NE(f.Find("DRUM40"), nullptr);
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("DRUM40")});
+    ASSERT_TRUE(f.editor->UndoDelete());
+    EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find("a")});
+    EXPECT_EQ(reinterpret_cast<QTreeWidgetItem*>(f.db.instruments[0].samples[0].treeItem), f.Find("a"));
+    EXPECT_TRUE(SameTableContent(f.db, original));
+    EXPECT_FALSE(f.editor->UndoDelete());
+}
+
 // A menu command that shows a pane leaves the tree selecting what the pane shows (the added sample,
 // not also its instrument); one that shows none gives the selection of before back.
 TEST(TreeEditor, AMenuCommandLeavesOneSelectionThePageFollows) {

@@ -5,6 +5,7 @@
 #include "plugins/wavetable/PageMessages.h"
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
+#include <QKeyEvent>
 #include <QTest>
 
 #include "OffscreenApp.h"
@@ -166,6 +167,30 @@ TEST(TreeIDT, KeysAreSwallowedAndTreeSelectSelectsOneItem) {
     EXPECT_EQ(f.Selected(), QStringList{"a"});
     f.tree.OnTreeSelect(0, f.Find("INS3"));
     EXPECT_EQ(f.Selected(), QStringList{"a"});
+}
+
+// Delete is the tree's own key (a window's shortcut for it does not run) while it has a sample, an
+// instrument or a drum selected; otherwise the key is left to the window.
+TEST(TreeIDT, TheDeleteKeyIsTheTreesWhileItHasSomethingToDelete) {
+    TreeFixture f;
+    f.AddInstrument(3, {"a"}, 1, 1);
+    f.tree.Initialize();
+    const auto taken = [&](Qt::KeyboardModifiers keys) {
+        QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_Delete, keys);
+        key.ignore();
+        QCoreApplication::sendEvent(&f.tree, &key);
+        return key.isAccepted();
+    };
+    EXPECT_FALSE(f.tree.HasDeletableSelection());
+    EXPECT_FALSE(taken(Qt::NoModifier));
+    for (const char* text : {"a", "INS3"}) {
+        f.tree.OnTreeSelect(1, f.Find(text));
+        EXPECT_TRUE(f.tree.HasDeletableSelection()) << text;
+        EXPECT_TRUE(taken(Qt::NoModifier)) << text;
+        EXPECT_FALSE(taken(Qt::ShiftModifier)) << text;
+    }
+    f.tree.OnTreeSelect(1, f.Find("Instruments"));
+    EXPECT_FALSE(taken(Qt::NoModifier));
 }
 
 TEST(TreeIDT, ExpandButtonToggleNotifiesAndSelects) {
