@@ -405,8 +405,11 @@ QString ResourceTable::OutputName(int row) const {
 }
 
 void ResourceTable::SetResults(const std::vector<BuildResult>& results) {
+    std::vector<BuildResult> earlier = std::move(results_);
     results_ = results;
     results_.resize(entries_.size());
+    for (size_t row = 0; row < results_.size() && row < earlier.size(); ++row)
+        if (results_[row].earlierHolds && earlier[row].kind == BuildResult::kConverted) results_[row] = earlier[row];
     // The rows kept for Undo hold the results of the build before this one, which may no longer
     // hold (a Rebuild removes every output first): each of their rows takes this build's result of
     // the same resource with the same settings, and one this build did not have shows none.
