@@ -212,12 +212,14 @@ function(add_folder_tests)
 endfunction()
 
 # pin_test_host(TEST): the test runs with the fonts, Qt style, scale and locale every test has
-# (TEST_HOST_ENVIRONMENT and TEST_HOST_UNSET, set in tests/CMakeLists.txt), not the machine's.
+# (TEST_HOST_ENVIRONMENT and TEST_HOST_UNSET, set in tests/CMakeLists.txt), not the machine's, and
+# with the leak suppressions of system libraries (TEST_HOST_MODIFICATION).
 function(pin_test_host test)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${TEST_HOST_ENVIRONMENT})
   foreach(name IN LISTS TEST_HOST_UNSET)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${name}=unset:)
   endforeach()
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${TEST_HOST_MODIFICATION})
 endfunction()
 
 # The desktop checks need Xvfb and xauth (tests/support/xvfb-session.sh starts a server a check).

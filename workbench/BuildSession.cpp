@@ -304,9 +304,12 @@ void BuildSession::ReportBuildEnd(const QString& kind, bool stopped, int exitCod
         const QString banner =
             Text(E_BuildText::CompletedWith).arg(kind).arg(warnings).arg(errors).arg(Seconds(elapsed));
         SendText(true, true, banner, errors >= 1 ? Level(E_BuildText::CompletedWith) : PLUGIN_LEVEL_WARNING);
-        if (errors == 0) Send(UWM_BUILD_PROGRESS, 100, 0);
     } else {
         SendText(true, true, Text(E_BuildText::Clean).arg(kind, Seconds(elapsed)), Level(E_BuildText::Clean));
+    }
+    // A build that ends without errors made every output: the next Build need not rebuild, also
+    // after warnings (which would otherwise make every later Build a full Rebuild).
+    if (!stopped && errors == 0) {
         WriteEnforceRebuildTo(m_projectFile, 0);
         m_app.ProjectFileOnDisk().Refresh(m_projectFile);
         Send(UWM_BUILD_PROGRESS, 100, 0);

@@ -136,7 +136,7 @@ private:
     QString m_program;
     QStringList m_arguments;  // what is actually started, the .twp name last
     QString m_workingFolder;
-    QString m_projectFile;  // where a clean end clears EnforceRebuild
+    QString m_projectFile;  // where an end without errors clears EnforceRebuild
     BuildMacros m_macros;
     std::atomic<int> m_lastExitCode{-1};
     std::atomic<int> m_outcome{kOutcomeNone};

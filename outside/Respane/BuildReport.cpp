@@ -23,6 +23,13 @@ const QString kSummary = QStringLiteral("resources converted");
 // A rebuild's clean-up: "Debug: removed <file>, made by an earlier build".
 const QString kRemoved = QStringLiteral("removed ");
 const QString kRemovedEnd = QStringLiteral(", made by an earlier build");
+// The job of the resources to convert, said once the build has looked at every row (those left as
+// they were are said unchanged before it) and before the converters get it; and the end of a
+// rebuild's clean-up, after which every row converts again.
+const QString kJobDocument = QStringLiteral("job document:");
+const QString kCleanedUp = QStringLiteral("files of earlier builds removed");
+// A Build's reason to convert a resource again: "Debug: <file> is converted: <why>".
+const QString kConvertedAgain = QStringLiteral(" is converted: ");
 
 // The text after a marker, trimmed; empty when the line has no such marker.
 QString AfterMarker(const QString& line, const QString& marker) {
@@ -71,12 +78,15 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
     for (int row = 0; row < rows; ++row) byOutput[table.OutputName(row).toCaseFolded()].rows.push_back(row);
     bool finished = false;
     bool stopped = false;
-    QSet<QString> removed;  // output names, case folded
+    QSet<QString> removed;      // output names, case folded
+    bool lookedAtRows = false;  // the build had looked at every row
+    QSet<QString> toConvert;    // the names of the files a Build said it converts again
     for (const QString& line : lines) {
         const QString info = AfterMarker(line, QStringLiteral("Information:"));
         const QRegularExpressionMatch progress = kProgress.match(info);
         const QRegularExpressionMatch unchanged =
             progress.hasMatch() ? QRegularExpressionMatch() : kUnchanged.match(info);
+        if (progress.hasMatch()) lookedAtRows = true;
         if (progress.hasMatch() || unchanged.hasMatch()) {
             const QString output = progress.hasMatch() ? progress.captured(4) : unchanged.captured(2);
             const QString outputName = QFileInfo(output).fileName();
@@ -101,6 +111,9 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
         if (info.contains(kSummary)) finished = true;
         if (line.contains(QLatin1String(kStoppedText))) stopped = true;
         const QString debug = AfterMarker(line, QStringLiteral("Debug:"));
+        if (debug.startsWith(kJobDocument) || info.endsWith(kCleanedUp)) lookedAtRows = true;
+        if (const qsizetype at = debug.indexOf(kConvertedAgain); at > 0)
+            toConvert.insert(QFileInfo(debug.left(at)).fileName());
         if (debug.startsWith(kRemoved) && debug.endsWith(kRemovedEnd))
             removed.insert(QFileInfo(debug.mid(kRemoved.size(), debug.size() - kRemoved.size() - kRemovedEnd.size()))
                                .fileName()
@@ -142,9 +155,14 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
                                 QStringLiteral("%1, %2 bytes, %3, made before the stop")
                                     .arg(output, QString::number(QFileInfo(folder + output).size()),
                                          FormatLabelWithRate(table.Entries()[row].format))};
+            // Stopped before it had looked at the row (no job made, no clean-up done, the row not
+            // said to convert again): the build left the output as it was, and what the row showed
+            // of it before (made by the build before, perhaps itself stopped) still holds.
             else if (QFileInfo::exists(folder + output))
                 results[row] = {BuildResult::kStopped,
-                                QStringLiteral("%1 of an earlier build, not built again: stopped").arg(output)};
+                                QStringLiteral("%1 of an earlier build, not built again: stopped").arg(output),
+                                !lookedAtRows && !toConvert.contains(QString::fromStdString(
+                                                     ResourceFileName(table.Entries()[row].file)))};
             else results[row] = {BuildResult::kFailed, QStringLiteral("not built: stopped")};
         }
     }

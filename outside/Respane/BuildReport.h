@@ -7,7 +7,9 @@
 // names, a failed row's later error lines (the reason) in front of its text. After a finished build,
 // a row that got neither was not converted; after a stopped one (the tool's stopped line), it says
 // what is on disk: its output removed by the rebuild's clean-up (or made again after it, before
-// the stop), an earlier build's output kept but not built again, or none. The same naming finds the row of a line the user double-clicks in
+// the stop), an earlier build's output kept but not built again, or none; where the build was
+// stopped before it had looked at the row, the row's result says so (earlierHolds) and the
+// conversion the row showed stays. The same naming finds the row of a line the user double-clicks in
 // the Output pane.
 //
 //   table.SetResults(ResultsFromBuildLines(lines, table));

@@ -14,7 +14,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace respane {
 
@@ -34,6 +36,12 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 bool IsMidi(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     return ext == u"mid" || ext == u"midi";
+}
+
+// What a resource's conversion is made from: its file and its settings.
+using ConversionKey = std::tuple<std::string, int, int, double, bool, bool>;
+ConversionKey KeyOf(const S_ToolResource& entry) {
+    return {entry.file, entry.format, entry.resample, entry.boostDb, entry.loop, entry.equalizer};
 }
 
 }  // namespace
@@ -397,8 +405,28 @@ QString ResourceTable::OutputName(int row) const {
 }
 
 void ResourceTable::SetResults(const std::vector<BuildResult>& results) {
+    std::vector<BuildResult> earlier = std::move(results_);
     results_ = results;
     results_.resize(entries_.size());
+    for (size_t row = 0; row < results_.size() && row < earlier.size(); ++row)
+        if (results_[row].earlierHolds && earlier[row].kind == BuildResult::kConverted) results_[row] = earlier[row];
+    // The rows kept for Undo hold the results of the build before this one, which may no longer
+    // hold (a Rebuild removes every output first): each of their rows takes this build's result of
+    // the same resource with the same settings, and one this build did not have shows none.
+    if (!undo_.empty()) {
+        std::map<ConversionKey, std::vector<size_t>> rowsOf;
+        for (size_t row = 0; row < entries_.size(); ++row) rowsOf[KeyOf(entries_[row])].push_back(row);
+        for (S_Rows& kept : undo_) {
+            std::map<ConversionKey, size_t> taken;  // rows alike take this build's rows alike in order
+            for (size_t row = 0; row < kept.entries.size(); ++row) {
+                const ConversionKey key = KeyOf(kept.entries[row]);
+                const auto same = rowsOf.find(key);
+                const size_t nth = taken[key]++;
+                kept.results[row] =
+                    same != rowsOf.end() && nth < same->second.size() ? results_[same->second[nth]] : BuildResult{};
+            }
+        }
+    }
     if (!entries_.empty())
         emit dataChanged(index(0, kColResult), index(rowCount() - 1, kColResult),
                          {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});

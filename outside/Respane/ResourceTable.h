@@ -58,6 +58,9 @@ struct BuildResult {
     enum Kind { kNone, kConverted, kFailed, kStopped };
     Kind kind = kNone;
     QString text;  // "Audio_A.p16, 1234 bytes, P16 (30)" or the error line
+    // A stopped build did not get to look at the row and left its output as it was: a conversion
+    // the row showed before still holds, and SetResults keeps it in place of this result.
+    bool earlierHolds = false;
 };
 
 // "QXO (62)"; "unknown (3)" for a format the converter does not convert.
@@ -141,6 +144,8 @@ public:
     // Takes the look-up of a table with the same rows and folder in place of its own.
     void ApplyFound(S_FoundRows rows);
 
+    // A build's results, one a row (a result whose earlierHolds is set leaves a row's earlier
+    // conversion in place).
     void SetResults(const std::vector<BuildResult>& results);
     const std::vector<BuildResult>& Results() const { return results_; }
 

@@ -199,6 +199,14 @@ TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {
     Script({"args"});
     Build(BuildSession::kCmdBuild);
     EXPECT_EQ(Inner(DebugRows())[3], "-R");
+
+    // A rebuild that ends with warnings only made every output: the next Build is incremental.
+    Script({"out Warning: careful"});
+    Build(BuildSession::kCmdRebuild);
+    EXPECT_EQ(GetProfileString(sbp_, "Project_Status", "EnforceRebuild", ""), "0");
+    Script({"args"});
+    Build(BuildSession::kCmdBuild);
+    EXPECT_EQ(Inner(DebugRows()), (std::vector<std::string>{"args", "-Hide", "-Build", "AudioRes.twp"}));
 }
 
 // The build's writes to the project file (the forced-rebuild flag set, then cleared at a clean end)

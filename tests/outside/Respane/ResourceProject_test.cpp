@@ -314,6 +314,54 @@ TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
     }
 }
 
+// A build stopped before it looked at the rows (a second Stop, soon after the Build): a row it did
+// not look at keeps the conversion it showed (made by the build before, itself stopped), as the
+// build left its output as it was; a row it said it converts again, or one after its job was made,
+// says what is on disk.
+TEST_F(ResourceProjectTest, AStopBeforeTheRowsWereLookedAtKeepsWhatTheyShowed) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    const std::string audioRes = (dir_.path() / "Demo/AudioRes/").string();
+    const std::string sounds = (dir_.path() / "Demo/sounds/").string();
+    WriteFileText(audioRes + "Audio_SPEECH1_8K.p16", std::string(1234, 'x'));
+    WriteFileText(audioRes + "Audio_SPEECH2_16K.md4", std::string(99, 'x'));
+    WriteFileText(audioRes + "Audio_SPEECH3_8K.lp8", "an earlier build's");
+    const std::string earlier0 = "Audio_SPEECH1_8K.p16, 1234 bytes, P16 (30)";
+    const std::string earlier1 = "Audio_SPEECH2_16K.md4, 99 bytes, MD4 (5)";
+    const std::string start =
+        "Information: Tonewright stand-in: building AudioRes.twp, 5 resources\n"
+        "Debug: the work of a build that was stopped is recorded\n";
+    const std::string again = "Debug: " + sounds + "speech2_16k.wav is converted: its source changed\n";
+    const std::string job = "Debug: job document: {}\n";
+    struct Case {
+        const char* what;
+        std::string log;
+        bool keeps0, keeps1;
+    };
+    const Case cases[] = {
+        {"stopped at its start", start, true, true},
+        {"stopped while it looked", start + again, true, false},
+        {"stopped after its job was made", start + again + job, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table_.SetResults({{BuildResult::kConverted, Q(earlier0)}, {BuildResult::kConverted, Q(earlier1)}});
+        DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
+        WriteFileText(audioRes + "AudioRes.build.log", c.log + kStoppedLine + "\n");
+        DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
+        const std::vector<BuildResult>& results = table_.Results();
+        ASSERT_EQ(results.size(), 5u);
+        EXPECT_EQ(results[0].text.toStdString(),
+                  c.keeps0 ? earlier0 : "Audio_SPEECH1_8K.p16 of an earlier build, not built again: stopped");
+        EXPECT_EQ(results[1].text.toStdString(),
+                  c.keeps1 ? earlier1 : "Audio_SPEECH2_16K.md4 of an earlier build, not built again: stopped");
+        EXPECT_EQ(results[1].kind, c.keeps1 ? BuildResult::kConverted : BuildResult::kStopped);
+        // No conversion shown before: what is on disk.
+        EXPECT_EQ(results[2].text, "Audio_SPEECH3_8K.lp8 of an earlier build, not built again: stopped");
+        EXPECT_EQ(results[3].text, "not built: stopped");
+    }
+}
+
 TEST_F(ResourceProjectTest, SearchFoldersHandedOverThroughThePageStayAsTheyAre) {
     SearchDirBlock block{};
     block.count = 1;

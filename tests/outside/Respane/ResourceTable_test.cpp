@@ -188,6 +188,37 @@ TEST_F(ResourceTableTest, MoveRemoveAndAdd) {
     EXPECT_FALSE(table_.flags(table_.index(0, kColBoost)) & Qt::ItemIsEditable);
 }
 
+// A build after a change: the rows Undo brings back show what that build says of the same resource
+// with the same settings, never an earlier build's result (a Rebuild removed every output first).
+TEST_F(ResourceTableTest, UndoneRowsShowTheLastBuildsResults) {
+    const auto converted = [](const char* text) { return BuildResult{BuildResult::kConverted, text}; };
+    table_.SetResults({converted("r0 first"), converted("r1 first"), converted("r2 first"), converted("r3 first"),
+                       converted("r4 first")});
+    QString why;
+    ASSERT_TRUE(table_.Edit(0, kColBoost, "2", &why)) << why.toStdString();
+    table_.Remove({2});
+    // Rows 0 (now boosted), 1, 3 and 4 built again.
+    table_.SetResults(
+        {converted("r0 boosted"), converted("r1 again"), {BuildResult::kFailed, "r3 failed"}, converted("r4 again")});
+
+    ASSERT_TRUE(table_.Undo());  // the removed row is back: the last build did not have it
+    ASSERT_EQ(table_.rowCount(), 5);
+    const std::vector<std::pair<BuildResult::Kind, const char*>> afterRemove = {{BuildResult::kConverted, "r0 boosted"},
+                                                                                {BuildResult::kConverted, "r1 again"},
+                                                                                {BuildResult::kNone, ""},
+                                                                                {BuildResult::kFailed, "r3 failed"},
+                                                                                {BuildResult::kConverted, "r4 again"}};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table_.Results()[row].kind, afterRemove[row].first);
+        EXPECT_EQ(table_.data(table_.index(row, kColResult)).toString().toStdString(), afterRemove[row].second);
+    }
+    ASSERT_TRUE(table_.Undo());  // row 0 without its boost: the last build converted it with one
+    EXPECT_EQ(table_.Results()[0].kind, BuildResult::kNone);
+    EXPECT_EQ(table_.Results()[1].text, "r1 again");
+    EXPECT_EQ(table_.Results()[3].text, "r3 failed");
+}
+
 TEST_F(ResourceTableTest, CheckBoxesSetLoopAndEqualizer) {
     EXPECT_TRUE(table_.setData(table_.index(2, kColLoop), Qt::Checked, Qt::CheckStateRole));
     EXPECT_TRUE(table_.Entries()[2].loop);

@@ -1,7 +1,8 @@
 // The resource page in the workbench's main frame on a real X server (xvfb-session.sh), with the
 // real plug-ins and build tool: a project with an empty resource list is opened, two WAVs are
 // added through the page's Add dialog, the project is saved and built, and both outputs are
-// there, each row showing its converted file. The frame is grabbed for the README.
+// there, each row showing its converted file. The frame is grabbed for the README. A row removed
+// before a Rebuild and brought back by Ctrl+Z shows what the disk and that Rebuild say.
 #include "platform/MessageBox.h"
 #include "workbench/AppState.h"
 #include "workbench/ProjectService.h"
@@ -121,6 +122,56 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         EXPECT_TRUE(dark.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page-dark.png")));
         frame.OnApplicationLook(kCmdLookDefault);
     }
+}
+
+// Build twice (the rows unchanged), remove Res1, Rebuild (its output goes), Ctrl+Z: Res1 is back
+// with no result, and Res0 shows the Rebuild's conversion, not the Build's "unchanged".
+TEST(ResourcesDesktop, ARowUndoneAfterARebuildShowsWhatIsOnDisk) {
+    desktop_check::NamedApplication qapp("ResourcesDesktop_test");
+    testing_support::TempDir root;
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
+    const std::string sbp = respane_test::MakeProject(
+        root.path(), "Demo", "Res0=speech1_8k.wav, 2, 0, 0, 0, 0\nRes1=speech3_8k.wav, 2, 0, 0, 0, 0\n");
+    const fs::path audioRes = root.path() / "Demo/AudioRes";
+
+    AppState app;
+    desktop_check::StartAs(app, bin);
+    testing_support::BoxRecorder boxes(platform::IDYES);
+    MainFrame frame(app, S_ConsoleOptions{});
+    frame.resize(1180, 720);
+    ASSERT_TRUE(desktop_check::ShowHosted(frame));
+    ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
+    QWidget* page = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+    ASSERT_NE(page, nullptr);
+    auto* view = page->findChild<QTableView*>(QStringLiteral("Resources"));
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* model = view->model();
+    const auto result = [&](int row) { return model->index(row, respane::kColResult).data().toString().toStdString(); };
+
+    // Saved first: the first save adds the project keys a build's record holds its outputs to.
+    frame.OnCommand(kCmdSaveProject);
+    testing_support::BuildInFrame(frame);
+    testing_support::BuildInFrame(frame);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_NE(result(0).find(", unchanged"), std::string::npos)
+        << result(0) << "\n"
+        << testing_support::ReadFileText((audioRes / "AudioRes.build.log").string());
+    EXPECT_NE(result(1).find("Audio_SPEECH3_8K.lp8, "), std::string::npos) << result(1);
+
+    view->selectRow(1);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Remove")), Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 1);
+    testing_support::BuildInFrame(frame, BuildSession::kCmdRebuild);
+    EXPECT_FALSE(fs::exists(audioRes / "Audio_SPEECH3_8K.lp8"));
+    EXPECT_EQ(result(0).find(", unchanged"), std::string::npos) << result(0);
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(result(1), "");
+    EXPECT_NE(result(0).find("Audio_SPEECH1_8K.lp8, "), std::string::npos) << result(0);
+    EXPECT_EQ(result(0).find(", unchanged"), std::string::npos) << result(0);
+    app.SetModified(0);
 }
 
 }  // namespace
