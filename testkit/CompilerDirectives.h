@@ -97,6 +97,27 @@ inline bool CompilerFound() {
     return RunToFile({kCompiler, "--version"}, "/dev/null", &errors) == 0;
 }
 
+// The compiler's own include folder and the system's multiarch folder, those that exist: the
+// folders a header of the system needs besides "/usr/include".
+inline std::vector<std::string> SystemIncludeFolders() {
+    std::vector<std::string> folders;
+    for (const char* option : {"-print-file-name=include", "-print-multiarch"}) {
+        char name[] = "/tmp/compilersaysXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) continue;
+        close(fd);
+        std::string errors;
+        RunToFile({kCompiler, option}, name, &errors);
+        std::ifstream in(name);
+        std::string folder;
+        std::getline(in, folder);
+        std::remove(name);
+        if (!folder.empty() && folder[0] != '/') folder = "/usr/include/" + folder;
+        if (!folder.empty() && access(folder.c_str(), X_OK) == 0) folders.push_back(folder);
+    }
+    return folders;
+}
+
 // The directives the compiler acted on in `path` itself; include folders are searched in order
 // before "/usr/local/include" and "/usr/include", as hdrscan's preprocessor searches them.
 inline S_OwnDirectives OwnDirectives(const std::string& path, const std::vector<std::string>& includeFolders,

@@ -232,7 +232,7 @@ bool C_VParser::Preprocess(int mode) {
             text = std::move(filtered.text);
             if (whole && !filtered.readToTheEnd) {
                 whole = false;
-                if (error.empty()) error = "the preprocessor stopped before the end of the text";
+                if (error.empty()) error = "the preprocessor did not read the text to its end";
             }
         }
     }
