@@ -46,6 +46,13 @@ inline const std::vector<std::string>& PreprocessorView() {
         "-D__amd64__=1",
         "-D__x86_64__=1",
         "-nostdinc",
+        // The compiler's own operators, which the preprocessor does not know.
+        "-U__has_attribute",
+        "-U__has_builtin",
+        "-U__has_include",
+        "-U__has_include_next",
+        "-U__has_c_attribute",
+        "-U__has_cpp_attribute",
     };
     return options;
 }
@@ -97,11 +104,18 @@ inline bool CompilerFound() {
     return RunToFile({kCompiler, "--version"}, "/dev/null", &errors) == 0;
 }
 
-// The compiler's own include folder and the system's multiarch folder, those that exist: the
-// folders a header of the system needs besides "/usr/include".
+// The folders a header of the system needs, those that exist: the multiarch folder and
+// "/usr/include" first, then the compiler's own. The compiler's own headers ("limits.h",
+// "stdint.h") wrap the system's with "#include_next", which the preprocessor does not know; behind
+// the system's folders only those found nowhere else ("stddef.h", "stdarg.h") are taken from it,
+// alike by both.
 inline std::vector<std::string> SystemIncludeFolders() {
     std::vector<std::string> folders;
-    for (const char* option : {"-print-file-name=include", "-print-multiarch"}) {
+    for (const char* option : {"-print-multiarch", "", "-print-file-name=include"}) {
+        if (!*option) {
+            folders.push_back("/usr/include");
+            continue;
+        }
         char name[] = "/tmp/compilersaysXXXXXX";
         const int fd = mkstemp(name);
         if (fd < 0) continue;

@@ -4,7 +4,6 @@
 
 #include "common/TextNumbers.h"
 
-#include <algorithm>
 #include <climits>
 #include <string_view>
 
