@@ -46,13 +46,14 @@ inline const std::vector<std::string>& PreprocessorView() {
         "-D__amd64__=1",
         "-D__x86_64__=1",
         "-nostdinc",
-        // The compiler's own operators, which the preprocessor does not know.
+        // The compiler's own operators and counter, which the preprocessor does not know.
         "-U__has_attribute",
         "-U__has_builtin",
         "-U__has_include",
         "-U__has_include_next",
         "-U__has_c_attribute",
         "-U__has_cpp_attribute",
+        "-U__COUNTER__",
     };
     return options;
 }
@@ -133,9 +134,10 @@ inline std::vector<std::string> SystemIncludeFolders() {
 }
 
 // The directives the compiler acted on in `path` itself; include folders are searched in order
-// before "/usr/local/include" and "/usr/include", as hdrscan's preprocessor searches them.
+// before "/usr/local/include" and "/usr/include", as hdrscan's preprocessor searches them, and a
+// quoted include first in quoteFolder when one is given.
 inline S_OwnDirectives OwnDirectives(const std::string& path, const std::vector<std::string>& includeFolders,
-                                     bool withText = false) {
+                                     bool withText = false, const std::string& quoteFolder = {}) {
     S_OwnDirectives result;
     char outName[] = "/tmp/owndirectivesXXXXXX";
     const int fd = mkstemp(outName);
@@ -143,6 +145,8 @@ inline S_OwnDirectives OwnDirectives(const std::string& path, const std::vector<
     close(fd);
     std::vector<std::string> args = {kCompiler, "-E", "-dD", "-dI", "-x", "c"};
     args.insert(args.end(), PreprocessorView().begin(), PreprocessorView().end());
+    // A text standing in for a file elsewhere finds its quoted includes where that file would.
+    if (!quoteFolder.empty()) args.push_back("-iquote" + quoteFolder);
     for (const std::string& folder : includeFolders) args.push_back("-I" + folder);
     args.insert(args.end(), {"-I/usr/local/include", "-I/usr/include", path});
     // The output goes to a file of ours: after an error the compiler removes a file it was told
@@ -152,9 +156,11 @@ inline S_OwnDirectives OwnDirectives(const std::string& path, const std::vector<
         std::ifstream in(outName, std::ios::binary);
         const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         result.ran = !output.empty();
-        // Line markers ("# 12 \"file\" 1") say whose lines follow.
+        // Line markers ("# 12 \"file\" 1") say whose lines follow: flag 1 enters an include, 2
+        // returns from one. Only the file's own level counts (a file may include itself).
         const std::string own = "\"" + path + "\"";
         bool inOwn = false;
+        int depth = 0;
         size_t start = 0;
         while (start < output.size()) {
             size_t end = output.find('\n', start);
@@ -165,7 +171,10 @@ inline S_OwnDirectives OwnDirectives(const std::string& path, const std::vector<
             if (text.rfind("# ", 0) == 0 && text.size() > 2 && text[2] >= '0' && text[2] <= '9') {
                 const size_t quote = text.find('"');
                 const size_t close = quote == std::string::npos ? quote : text.find('"', quote + 1);
-                inOwn = close != std::string::npos && text.compare(quote, close - quote + 1, own) == 0;
+                const std::string flags = close == std::string::npos ? std::string() : text.substr(close + 1) + " ";
+                if (flags.find(" 1 ") != std::string::npos) ++depth;
+                if (flags.find(" 2 ") != std::string::npos) --depth;
+                inOwn = depth == 0 && close != std::string::npos && text.compare(quote, close - quote + 1, own) == 0;
                 continue;
             }
             if (!inOwn || text.empty()) continue;

@@ -108,7 +108,8 @@ S_HeaderResult Census(const std::string& header, const std::vector<std::string>&
     const std::string textPath = scratch + "/census-text.h";
     std::ofstream(textPath, std::ios::binary) << given;
     const testkit::S_OwnDirectives source = testkit::OwnDirectives(header, searched);
-    const testkit::S_OwnDirectives fromText = testkit::OwnDirectives(textPath, searched);
+    const testkit::S_OwnDirectives fromText =
+        testkit::OwnDirectives(textPath, searched, false, fs::path(header).parent_path().string());
     if (!source.ran || !fromText.ran) {
         r.state = "unreadable";
         r.detail = source.ran ? fromText.errors : source.errors;
@@ -117,13 +118,16 @@ S_HeaderResult Census(const std::string& header, const std::vector<std::string>&
     r.state = "compared";
     for (const std::string& item : source.items) ++(IsDefine(item) ? r.defines : r.includes);
     const testkit::S_ItemDifference difference = testkit::CompareItems(source.items, fromText.items);
+    // The detail names the first few of each.
+    int named = 0;
     for (const std::string& item : difference.missing) {
         ++(IsDefine(item) ? r.lostDefines : r.lostIncludes);
-        r.detail += "lost: " + item + "\n";
+        if (named++ < 5) r.detail += "lost: " + item + "\n";
     }
+    named = 0;
     for (const std::string& item : difference.extra) {
         ++(IsDefine(item) ? r.extraDefines : r.extraIncludes);
-        r.detail += "extra: " + item + "\n";
+        if (named++ < 5) r.detail += "extra: " + item + "\n";
     }
     r.moved = difference.missing.empty() && difference.extra.empty() && source.items != fromText.items;
     return r;
