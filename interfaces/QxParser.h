@@ -73,8 +73,11 @@ public:
     // Include folders and definitions of one file, in addition to the parser's.
     virtual int SetFileIncludeFolders(const char* path, I_CUStringList* folders) = 0;
     virtual int SetFileDefines(const char* path, I_CUStringList* defines) = 0;
-    // The file's preprocessed text with its "#define" and "#include" lines as the source writes
-    // them; valid until the next call for that file. A path not registered is resolved and added.
+    // The file's preprocessed text with every "#define" and "#include" the preprocessor acted on
+    // once, in its place, as the source writes it (continuation lines and comment included); valid
+    // until the next call for that file. A path not registered is resolved and added. After 1, the
+    // last error is the first error the preprocessor reported while still reading the text to its
+    // end ("" when it reported none); after 0, why there is no text.
     virtual int GetPreprocessedText(const char* path, const char** out) = 0;
     // The symbols the file declares; a file the grammar rejects gives the symbols found before the
     // error (and GetLastError says so). Null when the file cannot be found or preprocessed.

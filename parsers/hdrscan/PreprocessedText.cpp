@@ -2,174 +2,368 @@
 
 #include "SourceLines.h"
 
+#include "common/TextNumbers.h"
+
 #include <climits>
+#include <string_view>
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+constexpr std::string_view kBeginMarker = "__hdrscan_begin_";
+constexpr std::string_view kAfterMarker = "__hdrscan_after_";
+constexpr std::string_view kMarkerTail = "__";
+constexpr std::string_view kEndMarker = "__hdrscan_end__";
 
-// "#include" with blanks allowed around the "#", as a source line writes the directive.
-bool IsIncludeDirective(const std::string& line) {
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#') return false;
-    i = line.find_first_not_of(" \t", i + 1);
-    return i != std::string::npos && line.compare(i, 7, "include") == 0;
+bool IsIdentifierChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool EndsWithContinuation(const std::string& line) {
-    const size_t last = line.find_last_not_of(" \t\r\n");
-    return last != std::string::npos && line[last] == '\\';
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; }
+
+// What a directive is to the marking: one to mark, a conditional (after which the line count may
+// need restoring: the group it closes may have been skipped with insertions in it), a "#line" of
+// the source's own, or anything else.
+enum class E_Directive { kMarked, kConditional, kLine, kOther };
+
+E_Directive KindOf(const std::string& name) {
+    if (name == "define" || name == "include") return E_Directive::kMarked;
+    if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif")
+        return E_Directive::kConditional;
+    if (name == "line") return E_Directive::kLine;
+    return E_Directive::kOther;
 }
 
-class C_LineFilter {
+struct S_Found {
+    size_t begin;  // start of the directive's first physical line
+    size_t end;    // after its line end (or the end of the text)
+    size_t nameEnd;
+    E_Directive kind;
+    std::string name;
+};
+
+// Finds the directives of a text as the C rules read it: a backslash before a line end joins the
+// lines, a comment stands for a blank (a "/*" comment may run over line ends, so a line starting
+// inside one starts no directive, and a directive's comment may carry it over several lines), and
+// a "#" that is the first thing on a logical line starts a directive, which ends at that logical
+// line's end.
+class C_DirectiveScanner {
 public:
-    C_LineFilter(const std::string& source, const std::string& preprocessed, const std::vector<S_DefineRange>& defines)
-        : source_(SplitLines(source.c_str())), defines_(defines), lineEnd_(DetectLineEnd(preprocessed.c_str())) {}
+    explicit C_DirectiveScanner(std::string_view text) : s_(text) {}
 
-    std::string Run(const std::string& preprocessed) {
-        const std::vector<std::string> lines = SplitLines(preprocessed.c_str());
-        const std::vector<int> mapped = MapAllToSourceLines(lines);
-        bool afterComment = false;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            const int m = mapped[i];
-            const bool comment = StartsWith(line, "//");
-            if (StartsWith(line, "#line")) {
-                if (!copied_.empty() && copied_.back() == lineEnd_) copied_.pop_back();
-            } else if (StartsWith(line, "#define")) {
-                EmitDefinesBefore(m);
-                CopyDirective(m);
-            } else if (StartsWith(line, "#include")) {
-                const int n = IncludeLine(m);
-                // The empty line the preprocessor wrote before a shifted "#include" is not the source's.
-                if (n != m && !copied_.empty() && copied_.back() == lineEnd_) copied_.pop_back();
-                EmitDefinesBefore(n);
-                CopyDirective(n);
-            } else if (!lineEnd_.empty() && line == lineEnd_) {
-                // An empty line may stand where the preprocessor dropped a definition.
-                const bool replaced = EmitDefinesUpTo(m) || InEmittedDefine(m);
-                if (!replaced && !afterComment) copied_.push_back(line);
-            } else {
-                EmitDefinesBefore(m);
-                copied_.push_back(line);
+    std::vector<S_Found> Run() {
+        std::vector<S_Found> found;
+        size_t lineStart = 0;
+        bool onlyBlanks = true;
+        bool open = false;
+        S_Found current{};
+        enum { kNormal, kBlockComment, kLineComment, kQuoted } state = kNormal;
+        char quote = 0;
+        size_t i = Skip(0);
+        auto endLine = [&](size_t after) {
+            if (open) {
+                current.end = after;
+                found.push_back(current);
+                open = false;
             }
-            afterComment = comment;
+            lineStart = after;
+            onlyBlanks = true;
+            state = kNormal;
+        };
+        while (i < s_.size()) {
+            const char c = s_[i];
+            const size_t next = Skip(i + 1);
+            if (state == kBlockComment) {
+                if (c == '*' && At(next) == '/') {
+                    state = kNormal;
+                    i = Skip(next + 1);
+                } else {
+                    i = next;
+                }
+                continue;
+            }
+            if (c == '\n') {
+                endLine(i + 1);
+                i = next;
+                continue;
+            }
+            if (state == kLineComment) {
+                i = next;
+            } else if (state == kQuoted) {
+                if (c == '\\') i = Skip(next + 1);
+                else {
+                    if (c == quote) state = kNormal;
+                    i = next;
+                }
+            } else if (c == '/' && At(next) == '*') {
+                state = kBlockComment;
+                i = Skip(next + 1);
+            } else if (c == '/' && At(next) == '/') {
+                state = kLineComment;
+                i = Skip(next + 1);
+            } else if (IsBlank(c)) {
+                i = next;
+            } else if (c == '#' && onlyBlanks) {
+                onlyBlanks = false;
+                size_t at = next;
+                while (at < s_.size() && IsBlank(s_[at])) at = Skip(at + 1);
+                std::string name;
+                while (at < s_.size() && IsIdentifierChar(s_[at])) {
+                    name += s_[at];
+                    at = Skip(at + 1);
+                }
+                current = {lineStart, s_.size(), at, KindOf(name), name};
+                open = true;
+                i = at;
+            } else {
+                onlyBlanks = false;
+                if (c == '"' || c == '\'') {
+                    state = kQuoted;
+                    quote = c;
+                }
+                i = next;
+            }
         }
-        EmitDefinesBefore(INT_MAX);
-        std::string out;
-        for (const std::string& line : copied_) out += line;
-        return out;
+        endLine(s_.size());
+        return found;
     }
 
 private:
-    // The source line of an "#include" line mapped to m: keeping comments, the preprocessor writes
-    // an empty line before an "#include", which shifts the mapping of one on the first source line.
-    int IncludeLine(int m) const {
-        if (m >= 2 && m <= static_cast<int>(source_.size()) && !IsIncludeDirective(source_[m - 1]) &&
-            IsIncludeDirective(source_[m - 2]))
-            return m - 1;
-        return m;
-    }
-
-    // Copies source line n with the continued lines above it; nothing when n is outside the source.
-    void CopyDirective(int n) {
-        if (n < 1 || n > static_cast<int>(source_.size())) return;
-        int top = n;
-        while (top > 1 && EndsWithContinuation(source_[top - 2])) --top;
-        for (int k = top; k <= n; ++k) {
-            std::string line = source_[k - 1];
-            if (line.empty() || (line.back() != '\n' && line.back() != '\r')) line += lineEnd_;
-            copied_.push_back(std::move(line));
+    // The first position at or after i that is not a line join (a backslash before "\n" or "\r\n").
+    size_t Skip(size_t i) const {
+        for (;;) {
+            if (i < s_.size() && s_[i] == '\\') {
+                if (At(i + 1) == '\n') {
+                    i += 2;
+                    continue;
+                }
+                if (At(i + 1) == '\r' && At(i + 2) == '\n') {
+                    i += 3;
+                    continue;
+                }
+            }
+            return i;
         }
     }
+    char At(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
 
-    void Emit() {
-        emitted_ = defines_[next_];
-        CopyDirective(defines_[next_].last);
-        ++next_;
-    }
-
-    void EmitDefinesBefore(int m) {
-        while (next_ < defines_.size() && defines_[next_].first < m) Emit();
-    }
-
-    // Emits every definition that starts on or before m; true when the last one covers m.
-    bool EmitDefinesUpTo(int m) {
-        bool covers = false;
-        while (next_ < defines_.size() && defines_[next_].first <= m) {
-            covers = defines_[next_].last >= m;
-            Emit();
-        }
-        return covers;
-    }
-
-    bool InEmittedDefine(int m) const { return emitted_.first > 0 && emitted_.first <= m && m <= emitted_.last; }
-
-    std::vector<std::string> source_;
-    const std::vector<S_DefineRange>& defines_;
-    std::string lineEnd_;
-    std::vector<std::string> copied_;
-    size_t next_ = 0;
-    S_DefineRange emitted_{0, 0};
+    std::string_view s_;
 };
 
-constexpr char kMarker[] = "__hdrscan_define_";
-constexpr char kEndMarker[] = "__hdrscan_end__";
-
-// "#define" at the start of a line, blanks allowed around the "#".
-bool IsDefineDirective(const std::string& line) {
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#') return false;
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || line.compare(i, 6, "define") != 0) return false;
-    const char after = i + 6 < line.size() ? line[i + 6] : '\n';
-    return after == ' ' || after == '\t' || after == '\r' || after == '\n';
+// The number a source's "#line N" gives the next line; 0 when it is not a plain decimal number.
+long long LineNumberOf(std::string_view text, size_t nameEnd, size_t end) {
+    const std::string_view rest = text.substr(nameEnd, end - nameEnd);
+    const size_t digits = rest.find_first_not_of(" \t");
+    if (digits == std::string_view::npos || rest[digits] < '0' || rest[digits] > '9') return 0;
+    return LeadingInteger(rest.substr(digits), 0, INT_MAX);
 }
+
+// Writes the marked text: source lines, markers, and a "#line" before a source line wherever the
+// count the preprocessor keeps would differ from the source's own numbering.
+class C_MarkedWriter {
+public:
+    explicit C_MarkedWriter(std::string& out) : out_(out) {}
+
+    void Insert(const std::string& line) {
+        out_ += line;
+        out_ += '\n';
+        ++next_;
+        if (!groups_.empty()) groups_.back() = true;
+    }
+    // Source line n (numbered `number` by the source's own rules) with its bytes.
+    void Source(std::string_view bytes, long long number) {
+        if ((force_ || next_ != number) && number >= 1) {
+            Insert("#line " + std::to_string(number));
+            next_ = number;
+        }
+        force_ = false;
+        out_ += bytes;
+        if (bytes.empty() || bytes.back() != '\n') out_ += '\n';
+        next_ = number + 1;
+    }
+    // After a conditional directive: a group it closes that held insertions may have been skipped
+    // with the "#line" lines in it, and the preprocessor's count must be set again. Each open
+    // group remembers whether it holds an insertion; outside every group nothing is skipped.
+    void AfterConditional(const std::string& name) {
+        if (name == "if" || name == "ifdef" || name == "ifndef") {
+            groups_.push_back(false);
+            return;
+        }
+        if (groups_.empty()) return;
+        force_ = force_ || groups_.back();
+        if (name == "endif") groups_.pop_back();
+        else groups_.back() = false;
+    }
+
+private:
+    std::string& out_;
+    long long next_ = 1;
+    bool force_ = false;
+    std::vector<bool> groups_;
+};
+
+std::string Marker(std::string_view prefix, size_t index) {
+    return std::string(prefix) + std::to_string(index) + std::string(kMarkerTail);
+}
+
+// The directive index of a line that is a marker with this prefix alone (blanks around it
+// allowed); -1 otherwise.
+long long MarkerIndex(std::string_view line, std::string_view prefix) {
+    const size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return -1;
+    const size_t last = line.find_last_not_of(" \t\r\n");
+    line = line.substr(first, last - first + 1);
+    if (line.size() <= prefix.size() + kMarkerTail.size() || line.substr(0, prefix.size()) != prefix ||
+        line.substr(line.size() - kMarkerTail.size()) != kMarkerTail)
+        return -1;
+    const std::string_view digits = line.substr(prefix.size(), line.size() - prefix.size() - kMarkerTail.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+    return LeadingInteger(digits, 0, INT_MAX);
+}
+
+bool IsOnly(std::string_view line, std::string_view text) {
+    const size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return false;
+    const size_t last = line.find_last_not_of(" \t\r\n");
+    return line.substr(first, last - first + 1) == text;
+}
+
+// A marker the preprocessor wrote inside other text (a directive it met while gathering a macro's
+// arguments, which it does not act on) is taken out of the line.
+std::string WithoutMarkers(std::string line) {
+    for (const std::string_view prefix : {kBeginMarker, kAfterMarker}) {
+        for (size_t at; (at = line.find(prefix)) != std::string::npos;) {
+            size_t end = at + prefix.size();
+            while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+            if (line.compare(end, kMarkerTail.size(), kMarkerTail) == 0) end += kMarkerTail.size();
+            line.erase(at, end - at);
+        }
+    }
+    return line;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
-S_MarkedSource MarkDefines(const std::string& source) {
+S_MarkedSource MarkDirectives(const std::string& source) {
     S_MarkedSource marked;
-    const std::vector<std::string> lines = SplitLines(source.c_str());
-    const int count = static_cast<int>(lines.size());
-    for (int n = 1; n <= count; ++n) {
-        const std::string& line = lines[n - 1];
-        const bool continued = n > 1 && EndsWithContinuation(lines[n - 2]);
-        if (!continued && IsDefineDirective(line)) {
-            int last = n;
-            while (last < count && EndsWithContinuation(lines[last - 1])) ++last;
-            marked.text += kMarker + std::to_string(marked.defines.size()) + "__\n";
-            marked.defines.push_back({n, last});
+    const std::vector<S_Found> found = C_DirectiveScanner(source).Run();
+    C_MarkedWriter writer(marked.text);
+    // The source's own "#line" renumbers the lines after it; the restoring lines follow it.
+    long long offset = 0;
+    size_t at = 0;
+    int line = 1;
+    // Copies the source's physical lines up to byte `until`, counting them.
+    auto copyUntil = [&](size_t until) {
+        while (at < until) {
+            size_t end = source.find('\n', at);
+            end = end == std::string::npos || end + 1 > until ? until : end + 1;
+            writer.Source(std::string_view(source).substr(at, end - at), line + offset);
+            at = end;
+            ++line;
         }
-        marked.text += line;
-        if (line.back() != '\n' && line.back() != '\r') marked.text += '\n';
+    };
+    for (const S_Found& directive : found) {
+        copyUntil(directive.begin);
+        if (directive.kind == E_Directive::kMarked) {
+            const size_t index = marked.directives.size();
+            const int first = line;
+            writer.Insert(Marker(kBeginMarker, index));
+            copyUntil(directive.end);
+            marked.directives.push_back({directive.begin, directive.end, first, line - 1});
+            // A directive continued by a backslash on the text's last line would take the marker in.
+            const size_t last = source.find_last_not_of("\r\n", directive.end - 1);
+            if (directive.end == source.size() && last != std::string::npos && source[last] == '\\') writer.Insert("");
+            writer.Insert(Marker(kAfterMarker, index));
+            continue;
+        }
+        copyUntil(directive.end);
+        if (directive.kind == E_Directive::kConditional) writer.AfterConditional(directive.name);
+        if (directive.kind == E_Directive::kLine) {
+            const long long number = LineNumberOf(source, directive.nameEnd, directive.end);
+            if (number > 0) offset = number - line;
+        }
     }
-    // The empty line ends a last line continued by a backslash, so the marker stands on its own.
-    marked.text += std::string("\n") + kEndMarker + "\n";
+    copyUntil(source.size());
+    // A last line continued by a backslash would take the end marker in: an empty line ends it.
+    const size_t last = marked.text.find_last_not_of("\r\n");
+    if (last != std::string::npos && marked.text[last] == '\\') marked.text += '\n';
+    marked.text += std::string(kEndMarker) + "\n";
     return marked;
 }
 
-S_ProcessedDefines ProcessedDefines(const S_MarkedSource& marked, const std::string& output) {
-    std::vector<bool> seen(marked.defines.size());
-    const size_t markerLength = sizeof kMarker - 1;
-    for (size_t at = output.find(kMarker); at != std::string::npos; at = output.find(kMarker, at + markerLength)) {
-        size_t index = 0;
-        size_t p = at + markerLength;
-        bool digits = false;
-        while (p < output.size() && output[p] >= '0' && output[p] <= '9' && index < seen.size()) {
-            index = index * 10 + static_cast<size_t>(output[p++] - '0');
-            digits = true;
+S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedSource& marked,
+                                      const std::string& preprocessed) {
+    S_FilteredText filtered;
+    const std::string lineEnd = DetectLineEnd(preprocessed.c_str());
+    // The copied lines; the flag tells the source's directive lines from the preprocessor's lines.
+    std::vector<std::pair<std::string, bool>> copied;
+    std::vector<bool> emitted(marked.directives.size());
+    bool inDirective = false;
+    bool afterDirective = false;
+    std::vector<std::string> pending;
+    bool afterComment = false;
+    for (const std::string& line : SplitLines(preprocessed.c_str())) {
+        if (IsOnly(line, kEndMarker)) {
+            filtered.readToTheEnd = true;
+            inDirective = false;
+            continue;
         }
-        if (digits && index < seen.size() && output.compare(p, 2, "__") == 0) seen[index] = true;
+        const long long begin = MarkerIndex(line, kBeginMarker);
+        if (begin >= 0) {
+            const size_t index = static_cast<size_t>(begin);
+            if (index < marked.directives.size() && !emitted[index]) {
+                emitted[index] = true;
+                const S_DirectiveExtent& d = marked.directives[index];
+                std::string text = source.substr(d.begin, d.end - d.begin);
+                if (text.empty() || text.back() != '\n') text += lineEnd.empty() ? "\n" : lineEnd;
+                copied.emplace_back(std::move(text), true);
+            }
+            inDirective = true;
+            afterComment = false;
+            for (std::string& blank : pending) copied.emplace_back(std::move(blank), false);
+            pending.clear();
+            afterDirective = false;
+            continue;
+        }
+        if (MarkerIndex(line, kAfterMarker) >= 0) {
+            inDirective = false;
+            afterDirective = true;
+            pending.clear();
+            continue;
+        }
+        // What the preprocessor wrote for a directive (its path, its comment, empty lines) is
+        // replaced by the source's text.
+        if (inDirective) continue;
+        const std::string kept = line.find("__hdrscan_") == std::string::npos ? line : WithoutMarkers(line);
+        // After a directive's end marker the marking's own "#line" follows: the preprocessor
+        // writes it as an empty line, or as empty lines and a "#line" of its own. Either is not
+        // the source's.
+        if (afterDirective && !lineEnd.empty() && kept == lineEnd) {
+            pending.push_back(kept);
+            continue;
+        }
+        const bool resynchronised = afterDirective && StartsWith(kept, "#line");
+        if (afterDirective && !resynchronised && !pending.empty()) pending.pop_back();
+        afterDirective = false;
+        if (resynchronised) {
+            pending.clear();
+            continue;
+        }
+        for (std::string& blank : pending) copied.emplace_back(std::move(blank), false);
+        pending.clear();
+        if (StartsWith(kept, "#line")) {
+            if (!copied.empty() && !copied.back().second && copied.back().first == lineEnd) copied.pop_back();
+            continue;
+        }
+        // Only the source says how a directive is written; one the preprocessor wrote outside a
+        // marker pair is not the source's.
+        if (StartsWith(kept, "#define") || StartsWith(kept, "#include")) continue;
+        const bool comment = StartsWith(kept, "//");
+        if (!(afterComment && !lineEnd.empty() && kept == lineEnd)) copied.emplace_back(kept, false);
+        afterComment = comment;
     }
-    S_ProcessedDefines processed;
-    for (size_t i = 0; i < seen.size(); ++i)
-        if (seen[i]) processed.defines.push_back(marked.defines[i]);
-    processed.readToTheEnd = output.find(kEndMarker) != std::string::npos;
-    return processed;
-}
-
-std::string FilterPreprocessedText(const std::string& source, const std::string& preprocessed,
-                                   const std::vector<S_DefineRange>& defines) {
-    return C_LineFilter(source, preprocessed, defines).Run(preprocessed);
+    for (std::string& blank : pending) copied.emplace_back(std::move(blank), false);
+    for (const auto& [text, fromSource] : copied) filtered.text += text;
+    return filtered;
 }

@@ -87,8 +87,9 @@ int C_QxCParser::GetPreprocessedText(const char* path, const char** out) {
         if (out) *out = nullptr;
         return 0;
     }
+    // A text given despite an error the preprocessor reported comes with that reason ("" when none).
     const int result = parser->GetPreprocessedText(out);
-    if (!result) lastError_ = parser->GetLastError();
+    lastError_ = parser->GetLastError();
     return result;
 }
 

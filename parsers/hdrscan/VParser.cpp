@@ -153,13 +153,11 @@ int C_VParser::GetPreprocessedText(const char** out) {
         return 0;
     }
     if (!Preprocess(kModeText)) return 0;
-    // A text the preprocessor reported errors on is still its text when it was read to its end, and
-    // so holds every definition; one it never saw, or stopped early in, is not.
-    if (!cachedWhole_) {
-        lastError_ = cachedError_;
-        return 0;
-    }
-    output_ = FilterPreprocessedText(source_, cached_, cachedDefines_);
+    // A text the preprocessor reported an error on is still its text when it was read to its end,
+    // and the reason stays for the host to read; one it never saw, or stopped early in, is refused.
+    lastError_ = cachedError_;
+    if (!cachedWhole_) return 0;
+    output_ = cached_;
     *out = output_.c_str();
     return 1;
 }
@@ -214,12 +212,14 @@ bool C_VParser::Preprocess(int mode) {
             return false;
         }
     }
-    if (!WriteTempFile(source_)) return false;
+    // The text a host reads is made from the source with its directives marked, in the one run.
+    const S_MarkedSource marked = mode == kModeText ? MarkDirectives(source_) : S_MarkedSource{};
+    if (!WriteTempFile(mode == kModeText ? marked.text : source_)) return false;
     lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
     std::string error = LongLineRefusal(source_, std::filesystem::path(temp_->path()).parent_path().string(),
                                         OptionArguments(lastArguments_, "-I"), OptionArguments(lastArguments_, "-D"));
     std::string text;
-    // Whether the text holds everything the source's read parts say, every definition included.
+    // Whether the text holds everything the source's read parts say, every directive included.
     bool whole = error.empty();
     if (whole) {
         S_McppRun run = RunMcpp(lastArguments_);
@@ -227,24 +227,19 @@ bool C_VParser::Preprocess(int mode) {
         if (error.empty()) error = LongExpansionRefusal(run.output);
         text = NormaliseLineEnds(run.output);
         whole = !run.stopped;
-    }
-    std::vector<S_DefineRange> defines;
-    if (mode == kModeText && whole) {
-        // After an error the preprocessor reported, the definitions are learnt all the same; the
-        // text is only given when the preprocessor read the source to its end.
-        const S_MarkedSource marked = MarkDefines(source_);
-        if (!marked.defines.empty() || !error.empty()) {
-            if (!WriteTempFile(marked.text)) return false;
-            S_ProcessedDefines processed = ProcessedDefines(marked, RunMcpp(Arguments(nullptr)).output);
-            defines = std::move(processed.defines);
-            if (!error.empty()) whole = processed.readToTheEnd;
+        if (mode == kModeText) {
+            S_FilteredText filtered = FilterPreprocessedText(source_, marked, text);
+            text = std::move(filtered.text);
+            if (whole && !filtered.readToTheEnd) {
+                whole = false;
+                if (error.empty()) error = "the preprocessor did not read the text to its end";
+            }
         }
     }
 
     cached_ = std::move(text);
     cachedError_ = std::move(error);
     cachedWhole_ = whole;
-    cachedDefines_ = std::move(defines);
     cachedMode_ = mode;
     stale_ = false;
     ++preprocessCount_;

@@ -111,11 +111,12 @@ private:
     std::string source_;
     std::string cached_;
     int cachedMode_ = -1;
-    std::vector<S_DefineRange> cachedDefines_;
-    // Why the preprocessor could not read the whole text of the cached run ("" when it could).
+    // The first error the preprocessor reported on the cached run, or why the text was refused
+    // ("" when there was none).
     std::string cachedError_;
     // False when the text was refused before the preprocessor saw it, when the preprocessor did
-    // not finish, or (for the text a host reads) when after an error it stopped before the end.
+    // not finish, or (for the text a host reads, which is cached filtered) when it stopped before
+    // the end.
     bool cachedWhole_ = false;
     std::string output_;
     // The process's folder of copies, held while this parser's copy is in it.

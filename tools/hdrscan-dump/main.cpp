@@ -1,6 +1,7 @@
 // hdrscan-dump [-b BASE] [-I DIR]... [-D NAME[=VALUE]]... [-E] FILE...
 // Loads hdrscan.so from the delivery folder and, for each FILE, prints its preprocessed text (-E)
 // or one line per declared symbol: kind, source line, name and text (line ends shown as "\n").
+// A file's error goes to stderr as "FILE: reason", also when its text or symbols are printed.
 // Exit code 0, 1 for a usage error or a library that cannot be loaded, 2 when a file fails.
 #include "common/CUStringList.h"
 #include "common/TextFunctions.h"
@@ -78,9 +79,10 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         if (preprocessed) {
             const char* text = nullptr;
-            if (parser->GetPreprocessedText(file.c_str(), &text)) {
-                std::fputs(text, stdout);
-            } else {
+            const int given = parser->GetPreprocessedText(file.c_str(), &text);
+            if (given) std::fputs(text, stdout);
+            // A text given after a preprocessor error is printed with that error, and fails the file.
+            if (!given || *parser->GetLastError()) {
                 std::fprintf(stderr, "%s: %s\n", Escaped(file.c_str()).c_str(),
                              Escaped(parser->GetLastError()).c_str());
                 status = 2;

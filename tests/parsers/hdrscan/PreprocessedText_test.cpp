@@ -1,46 +1,86 @@
-// The line filter of the preprocessed text on hand-made preprocessor output (the shapes libmcpp
-// writes), and the definitions read from its "-K" annotations.
+// The text a host reads: the marking of a source's directives, the line filter on hand-made
+// preprocessor output, and the whole road (libmcpp for real) checked through the system's C
+// compiler: every directive the preprocessor acted on comes back once and in its place.
 #include "parsers/hdrscan/PreprocessedText.h"
+
+#include "parsers/hdrscan/QxCParser.h"
+#include "parsers/hdrscan/VParser.h"
+#include "common/CUStringList.h"
+#include "test_support.h"
+#include "testkit/CompilerDirectives.h"
 
 #include <gtest/gtest.h>
 
-TEST(PreprocessedText, MarkersBeforeDefinitions) {
-    const std::string source =
-        "#define A 1\n"                   // 1
-        "  #  define LONG(x) \\\n"        // 2
-        "  #define NOT_A_DIRECTIVE \\\n"  // 3: continues line 2
-        "  (x)\n"                         // 4
-        "#defined\n"                      // 5: not a definition
-        "int a;\n"                        // 6
-        "#define\tLAST";                  // 7: no line end
-    const S_MarkedSource marked = MarkDefines(source);
-    ASSERT_EQ(marked.defines.size(), 3u);
-    EXPECT_EQ(marked.defines[0].first, 1);
-    EXPECT_EQ(marked.defines[0].last, 1);
-    EXPECT_EQ(marked.defines[1].first, 2);
-    EXPECT_EQ(marked.defines[1].last, 4);
-    EXPECT_EQ(marked.defines[2].first, 7);
-    EXPECT_EQ(marked.defines[2].last, 7);
-    EXPECT_EQ(marked.text,
-              "__hdrscan_define_0__\n#define A 1\n__hdrscan_define_1__\n  #  define LONG(x) \\\n"
-              "  #define NOT_A_DIRECTIVE \\\n  (x)\n#defined\nint a;\n__hdrscan_define_2__\n#define\tLAST\n"
-              "\n__hdrscan_end__\n");
+#include <filesystem>
 
-    // Only the markers the preprocessor let through count; a damaged or unknown one does not.
-    const S_ProcessedDefines seen =
-        ProcessedDefines(marked,
-                         "#line 1 \"f\"\n__hdrscan_define_0__\n__hdrscan_define_2__ __hdrscan_define_9__\n"
-                         "__hdrscan_define_1\n__hdrscan_define___\n__hdrscan_end__\n");
-    ASSERT_EQ(seen.defines.size(), 2u);
-    EXPECT_EQ(seen.defines[0].first, 1);
-    EXPECT_EQ(seen.defines[1].first, 7);
-    EXPECT_TRUE(seen.readToTheEnd);
-    // An output that stops before the end marker says so.
-    const S_ProcessedDefines cut = ProcessedDefines(marked, "__hdrscan_define_0__\n");
-    EXPECT_EQ(cut.defines.size(), 1u);
-    EXPECT_FALSE(cut.readToTheEnd);
-    EXPECT_TRUE(ProcessedDefines(marked, "").defines.empty());
-    EXPECT_TRUE(MarkDefines("").defines.empty());
+using testing_support::WriteFileText;
+
+namespace {
+
+std::vector<std::pair<int, int>> DirectiveLines(const S_MarkedSource& marked) {
+    std::vector<std::pair<int, int>> lines;
+    for (const S_DirectiveExtent& d : marked.directives) lines.emplace_back(d.firstLine, d.lastLine);
+    return lines;
+}
+
+}  // namespace
+
+TEST(PreprocessedText, MarksEachDirectiveWholeAndKeepsTheLineNumbers) {
+    const struct {
+        const char* name;
+        const char* source;
+        const char* marked;
+        std::vector<std::pair<int, int>> lines;
+    } cases[] = {
+        {"consecutive includes",
+         "#include <a.h>\n#  include \"b.h\"\nint x;\n",
+         "__hdrscan_begin_0__\n#line 1\n#include <a.h>\n__hdrscan_after_0__\n"
+         "__hdrscan_begin_1__\n#line 2\n#  include \"b.h\"\n__hdrscan_after_1__\n#line 3\nint x;\n__hdrscan_end__\n",
+         {{1, 1}, {2, 2}}},
+        {"a comment that runs on carries the directive to its end; a continued line too",
+         "int a;\n#define A 1 /* first\n   second */\n#define B(x) \\\n  (x)\n",
+         "int a;\n__hdrscan_begin_0__\n#line 2\n#define A 1 /* first\n   second */\n__hdrscan_after_0__\n"
+         "__hdrscan_begin_1__\n#line 4\n#define B(x) \\\n  (x)\n__hdrscan_after_1__\n__hdrscan_end__\n",
+         {{2, 3}, {4, 5}}},
+        {"no directive inside a comment, after a joined line, or in a string's continuation",
+         "/*\n#define NOT1 1\n*/ int a; \\\n#define NOT2\nconst char* s = \"\\\n#include <x.h>\";\n#defined\n",
+         "/*\n#define NOT1 1\n*/ int a; \\\n#define NOT2\nconst char* s = \"\\\n#include <x.h>\";\n#defined\n"
+         "__hdrscan_end__\n",
+         {}},
+        {"a comment before the '#' belongs to the directive's line",
+         "/* a */ # define C 3\n",
+         "__hdrscan_begin_0__\n#line 1\n/* a */ # define C 3\n__hdrscan_after_0__\n__hdrscan_end__\n",
+         {{1, 1}}},
+        {"after a block that may have been skipped, the count is set again",
+         "#if 0\n#define A\n#endif\nint a;\n#if 1\n#endif\nint b;\n",
+         "#if 0\n__hdrscan_begin_0__\n#line 2\n#define A\n__hdrscan_after_0__\n#line 3\n#endif\n#line 4\nint a;\n"
+         "#if 1\n#endif\nint b;\n__hdrscan_end__\n",
+         {{2, 2}}},
+        {"only a group that may have been skipped with insertions in it needs the count set",
+         "#if A\n#if B\n#include <a.h>\n#endif\n#else\nint a;\n#endif\nint b;\n",
+         "#if A\n#if B\n__hdrscan_begin_0__\n#line 3\n#include <a.h>\n__hdrscan_after_0__\n#line 4\n#endif\n"
+         "#line 5\n#else\n#line 6\nint a;\n#endif\n#line 8\nint b;\n__hdrscan_end__\n",
+         {{3, 3}}},
+        {"the source's own #line numbers the lines after it",
+         "#line 100\n#include <a.h>\nint a;\n",
+         "#line 100\n__hdrscan_begin_0__\n#line 100\n#include <a.h>\n__hdrscan_after_0__\n#line 101\nint a;\n"
+         "__hdrscan_end__\n",
+         {{2, 2}}},
+        {"a last line continued by a backslash keeps the markers out",
+         "#define Z \\",
+         "__hdrscan_begin_0__\n#line 1\n#define Z \\\n\n__hdrscan_after_0__\n__hdrscan_end__\n",
+         {{1, 1}}},
+        {"CR LF lines",
+         "#define W 1\r\nint w;\r\n",
+         "__hdrscan_begin_0__\n#line 1\n#define W 1\r\n__hdrscan_after_0__\n#line 2\nint w;\r\n__hdrscan_end__\n",
+         {{1, 1}}},
+    };
+    for (const auto& c : cases) {
+        const S_MarkedSource marked = MarkDirectives(c.source);
+        EXPECT_EQ(marked.text, c.marked) << c.name;
+        EXPECT_EQ(DirectiveLines(marked), c.lines) << c.name;
+    }
+    EXPECT_EQ(MarkDirectives("").text, "__hdrscan_end__\n");
 }
 
 TEST(PreprocessedText, LineFilter) {
@@ -48,56 +88,90 @@ TEST(PreprocessedText, LineFilter) {
         const char* name;
         const char* source;
         const char* preprocessed;
-        std::vector<S_DefineRange> defines;
         const char* expected;
+        bool readToTheEnd;
     };
     const Case cases[] = {
-        {"line directives go, with the empty line before them",
-         "int a;\nint b;\n",
-         "#line 1 \"f\"\r\nint a;\r\n\r\n#line 2 \"f\"\r\nint b;\r\n",
-         {},
-         "int a;\r\nint b;\r\n"},
-        {"an include on the first line comes back as itself, without the empty line before it",
-         "#include \"h.h\"\nint a;\n",
-         "#line 1 \"f\"\r\n\r\n#include \"/inc/h.h\"\r\n\r\n#line 2 \"f\"\r\nint a;\r\n",
-         {},
-         "#include \"h.h\"\nint a;\r\n"},
-        {"an include further down maps right",
-         "int a;\n#  include <h.h>\nint b;\n",
-         "#line 1 \"f\"\r\nint a;\r\n#line 2 \"f\"\r\n#include \"/inc/h.h\"\r\n\r\n#line 3 \"f\"\r\nint b;\r\n",
-         {},
-         "int a;\r\n#  include <h.h>\nint b;\r\n"},
-        {"definitions go back where the preprocessor left empty lines or skipped lines",
-         "#define A 1\n#define LONG(x) \\\n  (x)\nint a;\n#define LAST\n",
-         "#line 1 \"f\"\r\n\r\n\r\n\r\nint a;\r\n\r\n",
-         {{1, 1}, {2, 3}, {5, 5}},
-         "#define A 1\n#define LONG(x) \\\n  (x)\nint a;\r\n#define LAST\n"},
-        {"a definition on a skipped line comes before the next line",
-         "int a;\n#define B \\\n 2\n\n\nint b;\n",
-         "#line 1 \"f\"\r\nint a;\r\n#line 6 \"f\"\r\nint b;\r\n",
-         {{2, 3}},
-         "int a;\r\n#define B \\\n 2\nint b;\r\n"},
-        {"a preprocessor that keeps its define lines: the source's directive replaces it",
-         "#define X \\\n  1\nint x;\n",
-         "#line 1 \"f\"\r\n\r\n#define X 1\r\nint x;\r\n",
-         {},
-         "\r\n#define X \\\n  1\nint x;\r\n"},
-        {"an empty line right after a comment line is dropped",
-         "// c\n\nint a;\n",
-         "#line 1 \"f\"\r\n// c\r\n\r\nint a;\r\n",
-         {},
-         "// c\r\nint a;\r\n"},
-        {"a last source line without a line end still ends its line",
-         "int a;\n#define Z 1",
-         "#line 1 \"f\"\r\nint a;\r\n",
-         {{2, 2}},
-         "int a;\r\n#define Z 1\r\n"},
-        {"a directive outside the source is dropped",
-         "int a;\n",
-         "#line 40 \"f\"\r\n#include \"/x.h\"\r\nint a;\r\n",
-         {},
-         "int a;\r\n"},
+        {"line directives go, with the empty line before them", "int a;\nint b;\n",
+         "#line 1 \"f\"\r\nint a;\r\n\r\n#line 2 \"f\"\r\nint b;\r\n__hdrscan_end__\r\n", "int a;\r\nint b;\r\n", true},
+        {"what the preprocessor wrote for a directive gives way to the source's text",
+         "#include <h.h> /* c\n more */\nint a;\n",
+         "#line 1 \"f\"\r\n__hdrscan_begin_0__\r\n/* c\r\n more */\r\n\r\n#include \"/inc/h.h\"\r\n\r\n"
+         "__hdrscan_after_0__\r\n\r\n\r\n#line 3 \"f\"\r\nint a;\r\n__hdrscan_end__\r\n",
+         "#include <h.h> /* c\n more */\nint a;\r\n", true},
+        {"a directive in a skipped block leaves no trace", "#if 0\n#define A 1\n#endif\nint a;\n",
+         "#line 1 \"f\"\r\n\r\n#line 4 \"f\"\r\nint a;\r\n__hdrscan_end__\r\n", "int a;\r\n", true},
+        {"a marker met inside a macro call is taken out of the line; its directive was not acted on",
+         "F(a,\n#define X 1\nb);\n",
+         "#line 1 \"f\"\r\na+__hdrscan_begin_0__ #define X 1 __hdrscan_after_0__ b;\r\n__hdrscan_end__\r\n",
+         "a+ #define X 1  b;\r\n", true},
+        {"a directive's text without a line end ends its line", "#define Z 1",
+         "__hdrscan_begin_0__\r\n\r\n__hdrscan_after_0__\r\n__hdrscan_end__\r\n", "#define Z 1\r\n", true},
+        {"an empty line right after a comment line is dropped", "// c\n\nint a;\n",
+         "#line 1 \"f\"\r\n// c\r\n\r\nint a;\r\n__hdrscan_end__\r\n", "// c\r\nint a;\r\n", true},
+        {"an output without the end marker was not read to its end", "int a;\nint b;\n", "#line 1 \"f\"\r\nint a;\r\n",
+         "int a;\r\n", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FilterPreprocessedText(c.source, c.preprocessed, c.defines), c.expected) << c.name;
+    for (const Case& c : cases) {
+        const S_FilteredText filtered = FilterPreprocessedText(c.source, MarkDirectives(c.source), c.preprocessed);
+        EXPECT_EQ(filtered.text, c.expected) << c.name;
+        EXPECT_EQ(filtered.readToTheEnd, c.readToTheEnd) << c.name;
+    }
+}
+
+// The text of each header goes through the system's C compiler next to the header itself: the
+// "#define" and "#include" directives it acts on in each, and the other lines' tokens, must be
+// the same list in the same order.
+TEST(PreprocessedText, EveryActiveDirectiveOnceAndInPlaceByTheCompiler) {
+    if (!testkit::CompilerFound()) GTEST_SKIP() << "no " << testkit::kCompiler << " to check the text with";
+    testing_support::TempDir dir;
+    const std::string folder = dir.file("src");
+    std::filesystem::create_directories(folder + "/text");
+    WriteFileText(folder + "/one.h", "#define ONE 1\n");
+    WriteFileText(folder + "/two.h", "#define TWO 2\n");
+    WriteFileText(folder + "/three.h", "#define THREE 3\n");
+    const struct {
+        const char* name;
+        const char* source;
+        const char* reason;  // what the last error holds after the text is given
+    } cases[] = {
+        {"consecutive includes", "#include \"one.h\"\n#include <two.h>\n#include \"three.h\"\nint x = ONE + TWO;\n",
+         ""},
+        {"an include with a trailing comment",
+         "#include \"one.h\" /* for ONE */\n#include \"two.h\"\n#define AFTER 3\nint y = AFTER + TWO;\n", ""},
+        {"a define whose comment runs on to the next line",
+         "#define A 1 /* first line\n   second line */\n#define B 2\nint z = A + B;\n", ""},
+        {"an include as the only line", "#include \"one.h\"\n", ""},
+        {"an include as the only line, without a line end", "#include \"two.h\"", ""},
+        {"an unclosed #if 1", "#if 1\n#define X 1\n#include \"one.h\"\nint w = X + ONE;\n", "End of input within #if"},
+        {"directives in comments and skipped blocks stay out",
+         "/* a comment\n#define NOT 1\n*/\n#if 0\n#define HIDDEN 1\n#include \"two.h\"\n#endif\n#define SHOWN 2 "
+         "// shown\nint s = SHOWN;\n#define LONG(x) \\\n    ((x) + \\\n     1)\nint t = LONG(s);\n",
+         ""},
+    };
+    C_ParserFactory factory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/case.h";
+        WriteFileText(path, c.source);
+        C_QxCParser* parser = new C_QxCParser(&factory);
+        ASSERT_EQ(parser->AddFile(path.c_str()), 1);
+        const char* text = nullptr;
+        ASSERT_EQ(parser->GetPreprocessedText(path.c_str(), &text), 1) << parser->GetLastError();
+        EXPECT_NE(std::string(parser->GetLastError()).find(c.reason), std::string::npos) << parser->GetLastError();
+        if (!*c.reason) {
+            EXPECT_STREQ(parser->GetLastError(), "");
+        }
+        const std::string given = text;
+        parser->Release();
+        const std::string textPath = folder + "/text/case.h";
+        WriteFileText(textPath, given);
+
+        const testkit::S_OwnDirectives source = testkit::OwnDirectives(path, {folder}, true);
+        const testkit::S_OwnDirectives fromText = testkit::OwnDirectives(textPath, {folder}, true);
+        ASSERT_TRUE(source.ran) << source.errors;
+        ASSERT_TRUE(fromText.ran) << fromText.errors;
+        EXPECT_FALSE(source.items.empty());
+        EXPECT_EQ(fromText.items, source.items) << "the text: " << testing::PrintToString(given);
+    }
 }

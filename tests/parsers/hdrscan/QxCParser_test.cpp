@@ -311,8 +311,8 @@ TEST_F(QxCParser, RelativeBaseFolderIsTakenFromTheModuleFolder) {
 
 // What the preprocessor refuses takes the failure road of a rejected text: the partial list, and
 // "Fail to parse file" with the preprocessor's reason. The preprocessed text is still given (a host
-// shows a text being written) when the preprocessor read to the end; where it stopped early, the
-// text is refused with the same reason.
+// shows a text being written) when the preprocessor read to the end, with the reason as the last
+// error; where it stopped early, the text is refused with the same reason.
 TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
     const std::string path = Base("main.c");
     const std::string deepIf = [] {
@@ -363,10 +363,7 @@ TEST_F(QxCParser, PreprocessorErrorsFailTheParse) {
         EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
         const char* text = nullptr;
         EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), c.readToTheEnd ? 1 : 0);
-        if (!c.readToTheEnd) {
-            EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos)
-                << parser_->GetLastError();
-        }
+        EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
     }
 }
 
@@ -383,7 +380,7 @@ TEST_F(QxCParser, PreprocessorErrorsKeepEveryDefinition) {
         {"#define BAD(a, rest...) a", "#define BAD(a, rest...) a\n",
          "line 2: error: Missing \",\" or \")\" in parameter list"},
         {"#error stop", "\n", "line 2: error: #error stop"},
-        {"#include \"nothere.h\"", "\n", "line 2: error: Can't open include file \"nothere.h\""},
+        {"#include \"nothere.h\"", "#include \"nothere.h\"\n", "line 2: error: Can't open include file \"nothere.h\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -394,6 +391,7 @@ TEST_F(QxCParser, PreprocessorErrorsKeepEveryDefinition) {
         std::string got = text;
         for (size_t at; (at = got.find('\r')) != std::string::npos;) got.erase(at, 1);
         EXPECT_EQ(got, std::string("#define GOOD 1\n") + c.kept + "int x;\n#define AFTER \\\n  2\n");
+        EXPECT_NE(std::string(parser_->GetLastError()).find(c.reason), std::string::npos) << parser_->GetLastError();
 
         I_SymbolList* symbols = parser_->Parse(path.c_str());
         ASSERT_NE(symbols, nullptr);
