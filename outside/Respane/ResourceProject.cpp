@@ -341,6 +341,8 @@ int32_t ResourceProject::Close() {
     return 1;
 }
 
+int32_t ResourceProject::CommitEdits() { return page_ == nullptr || page_->CommitPendingEdits() ? 1 : 0; }
+
 int32_t ResourceProject::AskBeforeSave() {
     FinishRead();
     if (toolProject_.isEmpty() || !readError_.isEmpty() || !table_.IsModified()) return 1;

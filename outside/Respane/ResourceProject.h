@@ -43,6 +43,8 @@ public:
         (void)toolProject;
         return kKeepOnDisk;
     }
+    // The value of an open cell editor taken into the rows; false when the rows refused it (said).
+    virtual bool CommitPendingEdits() { return true; }
 };
 
 // The tool project a project file names ("[TonewrightPrj] PrjPath", relative to the project
@@ -125,6 +127,9 @@ public:
     // the user chose to overwrite it: the save then does not ask again), 0 keep (reported), 2 the
     // rows were reloaded from disk (nothing left to write).
     int32_t AskBeforeSave();
+    // PLUGIN_PAGE_COMMIT_EDITS: 1 when the page's open editor (if any) gave its value to the rows,
+    // 0 when they refused it.
+    int32_t CommitEdits();
     int32_t Duplicate(const DuplicateProjectRequest& request);
     // A .twp (or the tool project of a .sbp): mode 1 replaces the rows, 0 appends to them.
     int32_t Import(const QString& path, int32_t mode);

@@ -1,5 +1,7 @@
 #include "QxPluginDlg.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QEvent>
 
 #include <algorithm>
@@ -37,6 +39,29 @@ bool CQxPluginDlg::eventFilter(QObject* watched, QEvent* event) {
         setGeometry(QRect(geometry().topLeft(), area.bottomRight()));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CQxPluginDlg::CommitOpenEditor(QAbstractItemView* view, const std::function<bool()>& refused) {
+    if (view == nullptr || view->model() == nullptr) return true;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) return true;
+    // The editor sits on a cell of the current row (the row is current while it is edited).
+    for (int column = 0; column < view->model()->columnCount(current.parent()); ++column) {
+        const QModelIndex cell = current.siblingAtColumn(column);
+        QWidget* editor = view->indexWidget(cell);
+        QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
+        if (editor == nullptr || delegate == nullptr || view->isPersistentEditorOpen(cell)) continue;
+        // The delegate's own signals: the view hands the value over and closes the editor as it
+        // does on Return.
+        emit delegate->commitData(editor);
+        if (refused && refused()) {
+            editor->setFocus();
+            return false;
+        }
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    return true;
 }
 
 void CopyCaption(const QString& caption, char16_t* buffer, int capacity) {

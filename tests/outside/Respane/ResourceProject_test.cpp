@@ -80,6 +80,21 @@ TEST_F(ResourceProjectTest, AListChangedOnDiskIsNeverOverwrittenUnasked) {
     EXPECT_FALSE(table_.IsModified());
 }
 
+// The host's COMMIT_EDITS reaches the page's open editor: 1 when its value was taken, 0 refused.
+TEST_F(ResourceProjectTest, CommitEditsAnswersWhatThePageSays) {
+    struct RefusingHooks : RecordingHooks {
+        bool CommitPendingEdits() override { return taken; }
+        bool taken = true;
+    } hooks;
+    ResourceProject project(table_, &log_, &hooks);
+    for (const bool taken : {true, false}) {
+        hooks.taken = taken;
+        int32_t answer = 1;
+        DispatchResourceAction(&project, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_COMMIT_EDITS, &answer);
+        EXPECT_EQ(answer, taken ? 1 : 0);
+    }
+}
+
 // The LED/PWM text is the host's: one that is not JSON does not keep the list from reading.
 TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse) {
     const std::string sbp = MakeProject(
