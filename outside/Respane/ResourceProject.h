@@ -158,6 +158,8 @@ public:
     const QString& ReadError() const { return readError_; }
 
 private:
+    // AskBeforeSave's question, with the answer this save already gave.
+    int32_t CheckDiskRows();
     // A read of the tool project's list at open; on a worker, what the rows need of a long list
     // is worked out there too.
     struct S_ListRead {
@@ -185,6 +187,9 @@ private:
     QString readError_;
     // The list as last read from or written to the tool project (compared as the file spells it).
     std::vector<S_ToolResource> diskRows_;
+    // The rows on disk the user agreed to write over in the save under way (AskBeforeSave starts
+    // each save afresh).
+    std::optional<std::vector<S_ToolResource>> agreedRows_;
     QDateTime buildStart_;
     bool background_ = false;
     // Counts the builds started and ended, opens and closes: a build's end read in the
