@@ -3,12 +3,31 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace pluginbase {
+
+namespace {
+
+// Keeps an editor's focus loss from its delegate while its value is handed over: a refusal's box
+// takes the focus, and the delegate would close the editor on it, the text typed gone with it.
+class FocusOutGuard : public QObject {
+public:
+    explicit FocusOutGuard(QWidget* editor) : editor_(editor) { editor->installEventFilter(this); }
+    ~FocusOutGuard() override {
+        if (editor_) editor_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::FocusOut; }
+
+private:
+    QPointer<QWidget> editor_;
+};
+
+}  // namespace
 
 CQxPluginDlg::CQxPluginDlg(int templateId, QWidget* parent) : QWidget(parent), templateId_(templateId) {}
 
@@ -50,10 +69,14 @@ bool CQxPluginDlg::CommitOpenEditor(QAbstractItemView* view, const std::function
         const QModelIndex cell = current.siblingAtColumn(column);
         QWidget* editor = view->indexWidget(cell);
         QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
-        if (editor == nullptr || delegate == nullptr || view->isPersistentEditorOpen(cell)) continue;
+        // (A persistent editor is handed over as well; the view keeps it open when asked to close it.)
+        if (editor == nullptr || delegate == nullptr) continue;
         // The delegate's own signals: the view hands the value over and closes the editor as it
         // does on Return.
-        emit delegate->commitData(editor);
+        {
+            const FocusOutGuard guard(editor);
+            emit delegate->commitData(editor);
+        }
         if (refused && refused()) {
             editor->setFocus();
             return false;
