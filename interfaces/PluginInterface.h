@@ -135,6 +135,11 @@ constexpr uint32_t PLUGIN_PAGE_SHARED_TABLES = 12;   // FrameSharedTables* (the 
 // save stops, no page and not the host writes); 2 the page took its files from disk again (its
 // next save writes nothing).
 constexpr uint32_t PLUGIN_PAGE_ASK_BEFORE_SAVE = 13;
+// Asked of every page before a command reads, saves, builds or closes the project, switches pages
+// or ends the program (int32_t* answer, 1 when untouched): the page takes the value of each open
+// editor (a cell, a field) into its table, as Return would. 1 go on; 0 a value was refused (the
+// page said why, its editor stays open where it can) and the command stops.
+constexpr uint32_t PLUGIN_PAGE_COMMIT_EDITS = 14;
 
 // Edit commands and edit-state bits.
 constexpr uint32_t PLUGIN_EDIT_UNDO = 1;

@@ -242,6 +242,15 @@ int PluginHost::AskPagesBeforeSave() {
     return 1;
 }
 
+int PluginHost::CommitPageEdits() {
+    for (size_t i = 0; i < m_modules.size(); ++i) {
+        int32_t answer = 1;
+        PageAction(i, PLUGIN_PAGE_COMMIT_EDITS, &answer);
+        if (answer == 0) return 0;
+    }
+    return 1;
+}
+
 int PluginHost::SavePlugins(int force) {
     if (m_preferred > 1 && m_current >= 0) HandOverSearchDirs(m_current);
     int ok = 1;

@@ -86,6 +86,9 @@ public:
     // Every page's question about its files changed on disk, before any of them writes: 0 as soon
     // as one page keeps its files (the pages after it are not asked), else 1.
     int AskPagesBeforeSave();
+    // Every page takes what its open editors hold: 0 as soon as one page refused a value (it said
+    // why; the pages after it are not asked), else 1.
+    int CommitPageEdits();
     int SavePlugins(int force);
     // The titles of the pages with unsaved changes, in tab order.
     QStringList ModifiedPages();

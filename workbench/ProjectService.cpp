@@ -229,11 +229,18 @@ int ProjectService::SaveProject(int askEnforce) {
     case workbench_base::kReloadFromDisk: return 1;
     case workbench_base::kOverwriteDisk: break;
     }
+    const std::string file = S(m_app.GetProjectPath(AppState::kProjectFilePath));
+    std::string before;
+    const bool read = platform::ReadRegularFile(file, &before);
     const int saved = SaveProjectSteps(askEnforce);
     if (saved == 1) m_openRepairs.reset();
     else UndoOpenRepairs();
-    // Whatever got written, saved or not, is this window's own.
-    m_app.ProjectFileOnDisk().Refresh(m_app.GetProjectPath(AppState::kProjectFilePath));
+    // Whatever this save wrote, saved or not, is this window's own. A save that stopped before it
+    // wrote (a page's question cancelled) leaves a change made on disk unseen: the next save asks
+    // about it again, as the answer given to this one ended with it.
+    std::string after;
+    if (saved == 1 || !read || !platform::ReadRegularFile(file, &after) || after != before)
+        m_app.ProjectFileOnDisk().Refresh(Q(file));
     return saved;
 }
 
@@ -255,10 +262,11 @@ workbench_base::E_ChangedOnDisk ProjectService::CheckProjectFileOnDisk() {
                   PLUGIN_LEVEL_WARNING);
         return answer;
     }
-    OutputRow(QStringLiteral("Save failed: the project file %1 was changed on disk after it was read here; it is "
+    // The user's answer (or, with nobody to ask, the answer that keeps both), not a failure.
+    OutputRow(QStringLiteral("Save cancelled: the project file %1 was changed on disk after it was read here; it is "
                              "kept as it is.")
                   .arg(shown),
-              PLUGIN_LEVEL_ERROR);
+              PLUGIN_LEVEL_WARNING);
     return workbench_base::kKeepOnDisk;
 }
 

@@ -27,6 +27,9 @@ int32_t PageAction(ResourceProject& project, uintptr_t sub, void* data) {
     case PLUGIN_PAGE_ASK_BEFORE_SAVE:
         if (data) *static_cast<int32_t*>(data) = project.AskBeforeSave();
         return 0;
+    case PLUGIN_PAGE_COMMIT_EDITS:
+        if (data) *static_cast<int32_t*>(data) = project.CommitEdits();
+        return 0;
     case PLUGIN_PAGE_PREPARE_BUILD: return project.PrepareBuild(static_cast<int32_t*>(data));
     case PLUGIN_PAGE_ENABLE: project.BuildState(Value(data) != 0); return 0;
     default: return 0;  // folders, keys, editor commands and shared tables: nothing here

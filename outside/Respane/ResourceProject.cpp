@@ -283,6 +283,7 @@ bool ResourceProject::TakeRead(S_ListRead& read) {
     const bool lookUp = !background_ || read.project.resources.size() < kLookUpLaterFrom;
     table_.SetProject(std::move(read.project), lookUp, std::move(read.outputs));
     diskRows_ = std::move(read.diskRows);
+    agreedRows_.reset();
     if (table_.FoundPending()) RefreshFoundLater();
     if (!table_.LinkProblem().empty())
         Log(PLUGIN_LEVEL_WARNING, QStringLiteral("Linked resources are not found: %1.").arg(Q(table_.LinkProblem())),
@@ -336,35 +337,48 @@ int32_t ResourceProject::Close() {
     toolProject_.clear();
     readError_.clear();
     diskRows_.clear();
+    agreedRows_.reset();
     table_.SetReadOnly(false);
     table_.Clear();
     return 1;
 }
 
+int32_t ResourceProject::CommitEdits() { return page_ == nullptr || page_->CommitPendingEdits() ? 1 : 0; }
+
 int32_t ResourceProject::AskBeforeSave() {
+    // A new save: an earlier one's answer ended with it (it may have been cancelled after it).
+    agreedRows_.reset();
+    return CheckDiskRows();
+}
+
+int32_t ResourceProject::CheckDiskRows() {
     FinishRead();
     if (toolProject_.isEmpty() || !readError_.isEmpty() || !table_.IsModified()) return 1;
     S_ToolProject now;
     std::string error;
     if (!ReadToolProject(toolProject_.toStdString(), &now, &error, false) ||
-        RowTexts(now.resources) == RowTexts(diskRows_))
+        RowTexts(now.resources) == RowTexts(diskRows_) ||
+        (agreedRows_ && RowTexts(now.resources) == RowTexts(*agreedRows_)))
         return 1;
     switch (page_ != nullptr ? page_->AskChangedOnDisk(toolProject_) : ResourcePageHooks::kKeepOnDisk) {
     case ResourcePageHooks::kReloadFromDisk:
         table_.SetProject(now);
         diskRows_ = now.resources;
+        agreedRows_.reset();
         Log(PLUGIN_LEVEL_WARNING,
             QStringLiteral("The resource list was reloaded from %1; the changes made here are dropped.")
                 .arg(toolProject_),
             pluginbase::kPaneOutput);
         return 2;
     case ResourcePageHooks::kOverwriteDisk:
-        // The rows the user agreed to write over: the save that follows does not ask again.
-        diskRows_ = now.resources;
+        // The rows the user agreed to write over: this save's write does not ask again. Until it
+        // writes they are not this page's: a save cancelled later asks again next time.
+        agreedRows_ = now.resources;
         return 1;
     default:
-        Log(PLUGIN_LEVEL_ERROR,
-            QStringLiteral("Save failed: the resource list of %1 was changed on disk after it was "
+        // The user's answer (or, with nobody to ask, the one that keeps both), not a failure.
+        Log(PLUGIN_LEVEL_WARNING,
+            QStringLiteral("Save cancelled: the resource list of %1 was changed on disk after it was "
                            "read here; it is kept as it is.")
                 .arg(toolProject_),
             pluginbase::kPaneOutput);
@@ -383,7 +397,7 @@ int32_t ResourceProject::Save(int32_t force) {
         return 0;
     }
     if (!table_.IsModified()) return 1;
-    if (AskBeforeSave() == 0) return 0;
+    if (CheckDiskRows() == 0) return 0;
     if (!table_.IsModified()) return 1;  // reloaded from disk
     QString why;
     if (!WriteResources(toolProject_, table_.Entries(), &why)) {
@@ -392,6 +406,7 @@ int32_t ResourceProject::Save(int32_t force) {
     }
     table_.MarkSaved();
     diskRows_ = table_.Entries();
+    agreedRows_.reset();
     RefreshFound();
     Log(PLUGIN_LEVEL_INFORMATION, QStringLiteral("%1 resources saved. [%2]").arg(table_.rowCount()).arg(toolProject_),
         pluginbase::kPaneDebug);

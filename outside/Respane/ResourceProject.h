@@ -43,6 +43,8 @@ public:
         (void)toolProject;
         return kKeepOnDisk;
     }
+    // The value of an open cell editor taken into the rows; false when the rows refused it (said).
+    virtual bool CommitPendingEdits() { return true; }
 };
 
 // The tool project a project file names ("[TonewrightPrj] PrjPath", relative to the project
@@ -125,6 +127,9 @@ public:
     // the user chose to overwrite it: the save then does not ask again), 0 keep (reported), 2 the
     // rows were reloaded from disk (nothing left to write).
     int32_t AskBeforeSave();
+    // PLUGIN_PAGE_COMMIT_EDITS: 1 when the page's open editor (if any) gave its value to the rows,
+    // 0 when they refused it.
+    int32_t CommitEdits();
     int32_t Duplicate(const DuplicateProjectRequest& request);
     // A .twp (or the tool project of a .sbp): mode 1 replaces the rows, 0 appends to them.
     int32_t Import(const QString& path, int32_t mode);
@@ -153,6 +158,8 @@ public:
     const QString& ReadError() const { return readError_; }
 
 private:
+    // AskBeforeSave's question, with the answer this save already gave.
+    int32_t CheckDiskRows();
     // A read of the tool project's list at open; on a worker, what the rows need of a long list
     // is worked out there too.
     struct S_ListRead {
@@ -180,6 +187,9 @@ private:
     QString readError_;
     // The list as last read from or written to the tool project (compared as the file spells it).
     std::vector<S_ToolResource> diskRows_;
+    // The rows on disk the user agreed to write over in the save under way (AskBeforeSave starts
+    // each save afresh).
+    std::optional<std::vector<S_ToolResource>> agreedRows_;
     QDateTime buildStart_;
     bool background_ = false;
     // Counts the builds started and ended, opens and closes: a build's end read in the

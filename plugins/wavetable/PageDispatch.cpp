@@ -132,6 +132,11 @@ constexpr Row kSubCodes[] = {
          return 0;
      }},
     {PLUGIN_PAGE_SHARED_TABLES, false, [](I_WaveTablePage&, uintptr_t, void*) { return 0; }},
+    {PLUGIN_PAGE_COMMIT_EDITS, true,
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         *DataAs<int32_t>(data) = p.CommitEdits();
+         return 0;
+     }},
     {PLUGIN_PAGE_ASK_BEFORE_SAVE, true,
      [](I_WaveTablePage& p, uintptr_t, void* data) {
          *DataAs<int32_t>(data) = p.AskBeforeSave();

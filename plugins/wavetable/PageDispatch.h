@@ -28,6 +28,8 @@ public:
     // ASK_BEFORE_SAVE: the save's question about the page's files changed on disk, asked before any
     // page writes (1 go on, 0 kept, 2 reloaded).
     virtual int32_t AskBeforeSave() { return 1; }
+    // COMMIT_EDITS: the open editors' values taken (1), or one refused and said (0).
+    virtual int32_t CommitEdits() { return 1; }
     virtual int32_t ImportProject(const QString& path, int32_t mode) = 0;
     virtual int32_t DuplicateProject(const DuplicateProjectRequest& request) = 0;
     // SELECT_PAGE: hide (with the editor's find window) or show (focusing a visible editor).

@@ -274,6 +274,7 @@ int32_t ProjectActions::ResetAll() {
     reloadedBeforeSave_ = false;
     diskJsonPath_.clear();
     diskJson_.reset();
+    agreedOverwrite_ = false;
     *state_.mode = 0;
     *state_.modified = 0;
     setup_.page->StopPreparation();
@@ -388,6 +389,7 @@ void ProjectActions::ReadTableFile(const QString& json) {
     unreadJson_.clear();
     diskJsonPath_ = json;
     diskJson_ = FileBytes(json);
+    agreedOverwrite_ = false;
     if (Exists(json)) {
         paths_.waveTableJson = json;
         if (LoadWaveTableFile(json, state_.db, setup_.prompt, setup_.reader) != 1) unreadJson_ = json;
@@ -401,6 +403,7 @@ void ProjectActions::TakeTableRead(S_TableRead& read) {
     unreadJson_.clear();
     diskJsonPath_ = read.json;
     diskJson_ = std::move(read.bytes);
+    agreedOverwrite_ = false;
     for (const S_TableRead::S_Box& box : read.boxes)
         if (setup_.prompt != nullptr) setup_.prompt->Show(box.text, box.title, box.icon);
     if (read.exists) {
@@ -458,6 +461,8 @@ QString ProjectActions::SavedTableFile() const {
 
 int32_t ProjectActions::AskBeforeSave() {
     reloadedBeforeSave_ = false;
+    // A new save: an earlier one's answer ended with it (it may have been cancelled after it).
+    agreedOverwrite_ = false;
     const int32_t answer = CheckTableOnDisk(SavedTableFile());
     reloadedBeforeSave_ = answer == 2;
     return answer;
@@ -466,14 +471,16 @@ int32_t ProjectActions::AskBeforeSave() {
 int32_t ProjectActions::CheckTableOnDisk(const QString& json) {
     if (json.isEmpty() || json != diskJsonPath_) return 1;
     std::optional<std::string> now = FileBytes(json);
-    if (now == diskJson_) return 1;
+    if (now == diskJson_ || (agreedOverwrite_ && now == agreedJson_)) return 1;
     const E_ChangedOnDisk answer =
         setup_.prompt != nullptr
             ? setup_.prompt->AskChangedOnDisk(QStringLiteral("The wave table"), json, QStringLiteral("MIDI Wave Table"))
             : kKeepOnDisk;
     if (answer == kOverwriteDisk) {
-        // The file the user agreed to write over: the apply that follows does not ask again.
-        diskJson_ = std::move(now);
+        // The file the user agreed to write over: this save's apply does not ask again. Until it
+        // writes, the file is not this page's: a save cancelled later asks again next time.
+        agreedOverwrite_ = true;
+        agreedJson_ = std::move(now);
         return 1;
     }
     if (answer == kReloadFromDisk) {
@@ -488,9 +495,10 @@ int32_t ProjectActions::CheckTableOnDisk(const QString& json) {
                   kPaneOutput);
         return 2;
     }
-    LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
-    LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
-              QStringLiteral("The wave table file %1 was changed on disk after it was read here; it is kept as it is.")
+    // The user's answer (or, with nobody to ask, the one that keeps both), not a failure.
+    LogToHost(setup_.log, PLUGIN_LEVEL_WARNING,
+              QStringLiteral("Save cancelled: the wave table file %1 was changed on disk after it was read here; it is "
+                             "kept as it is.")
                   .arg(json),
               kPaneOutput);
     return 0;
@@ -617,6 +625,7 @@ int32_t ProjectActions::ApplyTable(int32_t force) {
             unreadJson_.clear();
             diskJsonPath_ = paths_.waveTableJson;
             diskJson_ = FileBytes(diskJsonPath_);
+            agreedOverwrite_ = false;
             if (Exists(paths_.projectFile)) {
                 WriteProfileString(
                     paths_.projectFile.toStdString(), toolproject::kTableSection,

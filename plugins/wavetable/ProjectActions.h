@@ -188,6 +188,10 @@ private:
     // The table file as it was read or last written here; no bytes when there was no file.
     QString diskJsonPath_;
     std::optional<std::string> diskJson_;
+    // The table file's bytes the user agreed to write over in the save under way (AskBeforeSave
+    // starts each save afresh).
+    bool agreedOverwrite_ = false;
+    std::optional<std::string> agreedJson_;
     // The table file that existed but did not load: an apply without force never replaces it.
     QString unreadJson_;
     bool reloadedBeforeSave_ = false;

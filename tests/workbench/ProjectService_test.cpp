@@ -395,8 +395,9 @@ TEST_F(ProjectServiceTest, AProjectFileChangedOnDiskIsNeverOverwrittenUnasked) {
     const size_t device = theirs.find("Device=KV3310");
     ASSERT_NE(device, std::string::npos);
     theirs.replace(device, 13, "Device=KV3320");
-    const QString kept =
-        Q("Save failed: the project file " + sbp + " was changed on disk after it was read here; it is kept as it is.");
+    const QString kept = Q("Save cancelled: the project file " + sbp +
+                           " was changed on disk after it was read here; it is kept as it "
+                           "is.");
     const QString reloaded = Q("The project was reloaded from " + sbp + "; the changes made here are dropped.");
     struct Case {
         workbench_base::E_ChangedOnDisk answer;
@@ -562,6 +563,28 @@ TEST_F(ProjectServiceTest, APageKeepingItsFilesStopsTheSaveBeforeAnyWrite) {
         EXPECT_EQ(service_->SaveProject(1), 1);
         EXPECT_GT(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), savesBefore);
     }
+}
+
+// "No, overwrite it" on the project file's question holds for that save only: when a page's
+// question cancels it afterwards, nothing is written and the next save asks about the file again.
+TEST_F(ProjectServiceTest, ASaveCancelledAfterTheProjectQuestionAsksItAgain) {
+    const std::string sbp = NewProject("P").toStdString();
+    ASSERT_EQ(service_->SaveProject(1), 1);
+    std::string theirs = ReadFileText(sbp);
+    theirs.replace(theirs.find("Device=KV3310"), 13, "Device=KV3320");
+    WriteFileText(sbp, theirs);
+    app_.SetModified(1);
+    seams_.changedAsked.clear();
+    seams_.changedAnswer = workbench_base::kOverwriteDisk;
+    Page().askAnswer = 0;  // the page's own question: Cancel
+    EXPECT_EQ(service_->SaveProject(1), 0);
+    EXPECT_EQ(ReadFileText(sbp), theirs);
+    EXPECT_EQ(seams_.changedAsked.size(), 1);
+
+    Page().askAnswer = 1;
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    EXPECT_EQ(seams_.changedAsked.size(), 2) << "the cancelled save's answer is not taken again";
+    EXPECT_EQ(GetProfileString(sbp, "Project_Info", "Device", ""), "KV3310");
 }
 
 TEST_F(ProjectServiceTest, ImportSetsRebuildAndModified) {

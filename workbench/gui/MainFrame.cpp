@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -43,6 +44,16 @@ constexpr int kFirstStartPercent = 80;
 constexpr int kStateIntervalMs = 250;
 constexpr const char* kGeometryKey = "Geometry";
 constexpr const char* kWindowStateKey = "WindowState";
+
+bool LeavesEditsOpen(int id) {
+    // Commands that neither read nor change the project: the pages' editors stay as they are. An
+    // edit command works in the page's own editor.
+    constexpr int kOnlyShow[] = {kCmdOutputView, kCmdDebugView, BuildSession::kCmdStopBuild, kCmdUserGuide, kCmdAbout};
+    if (std::find(std::begin(kOnlyShow), std::end(kOnlyShow), id) != std::end(kOnlyShow)) return true;
+    if (id >= kCmdLookFirst && id <= kCmdLookLast) return true;
+    const S_FrameCommand* command = FindFrameCommand(id);
+    return command != nullptr && command->editBit != 0;
+}
 
 }  // namespace
 
@@ -77,7 +88,14 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
     app.SetPluginModifiedHook([this] { return m_host->IsAnyPluginModified() != 0; });
     app.SetModifiedChangedHook([this] { UpdateTitle(); });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index >= 0) m_host->OnTabSelChange(index);
+        if (index < 0) return;
+        // The page left behind keeps no value in an open editor; a refused value keeps it shown.
+        if (!CommitPendingEdits()) {
+            SelectTab(m_shownTab);
+            return;
+        }
+        m_shownTab = index;
+        m_host->OnTabSelChange(index);
     });
 
     BuildMenus();
@@ -239,7 +257,16 @@ void MainFrame::UpdateCommandStates() {
     }
 }
 
+bool MainFrame::CommitPendingEdits() {
+    if (m_host->CommitPageEdits() == 1) return true;
+    UpdateTitle();
+    return false;
+}
+
 void MainFrame::OnCommand(int id) {
+    // What an open editor holds is the user's: every command that reads, saves, builds or closes
+    // the project takes it first, and a refused value stops the command.
+    if (!LeavesEditsOpen(id) && !CommitPendingEdits()) return;
     if (m_projects->OnCommand(id)) {
         UpdateTitle();
         return;
@@ -389,6 +416,7 @@ quint32 MainFrame::TabData(int index) { return m_tabs->tabData(index).toUInt(); 
 void MainFrame::SelectTab(int index) {
     const QSignalBlocker quiet(m_tabs);
     m_tabs->setCurrentIndex(index);
+    m_shownTab = m_tabs->currentIndex();
 }
 
 void MainFrame::SetTabsVisible(bool visible) {
@@ -488,7 +516,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_projects->AskSaveModified()) {
+    if (!CommitPendingEdits() || !m_projects->AskSaveModified()) {
         event->ignore();
         return;
     }

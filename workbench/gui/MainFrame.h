@@ -89,8 +89,12 @@ public:
     // After a resume from suspend: the current look is applied again.
     void OnResumed();
 
-    // Runs a command of the table (or a recent entry).
+    // Runs a command of the table (or a recent entry); one that reads, saves, builds or closes the
+    // project first has every page take what its open editors hold (CommitPendingEdits).
     void OnCommand(int id);
+    // Every page takes the values of its open editors; false when one refused a value (the page
+    // said why) and the command that asked stops.
+    bool CommitPendingEdits();
     // Enables and checks every action from the frame's current state.
     void UpdateCommandStates();
     // The status bar's progress: idle, running, or how the last build ended (done, warnings, failed,
@@ -183,6 +187,7 @@ private:
     QStringList m_recentCopy;
     int m_look = kCmdLookDefault;
     int m_progress = 0;
+    int m_shownTab = -1;  // the tab whose page shows; a refused switch selects it again
     bool m_resetLayout = false;
     bool m_restart = false;
     QString m_restartProject;

@@ -263,6 +263,15 @@ ResourcePageHooks::E_ChangedOnDisk ResourcePage::AskChangedOnDisk(const QString&
     return prompt_.AskChangedOnDisk(QStringLiteral("The resource list"), toolProject, kTitle);
 }
 
+bool ResourcePage::CommitPendingEdits() {
+    bool refused = false;
+    const QMetaObject::Connection heard =
+        connect(&table_, &ResourceTable::refused, this, [&refused] { refused = true; });
+    const bool taken = CommitOpenEditor(view_, [&refused] { return refused; });
+    disconnect(heard);
+    return taken;
+}
+
 void ResourcePage::SelectRow(int row) {
     if (view_ == nullptr || row < 0 || row >= table_.rowCount()) return;
     view_->selectRow(row);

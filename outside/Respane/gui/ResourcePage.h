@@ -51,6 +51,9 @@ public:
     void EnablePage(bool enabled) override;
     // Yes reloads, No overwrites, Cancel keeps the file (also on the command line, unasked).
     E_ChangedOnDisk AskChangedOnDisk(const QString& toolProject) override;
+    // The value typed into an open cell goes to the rows as Return would take it; a refused value
+    // is shown in a box and its editor stays open (false).
+    bool CommitPendingEdits() override;
 
 protected:
     bool OnInitDialog() override;

@@ -1,12 +1,33 @@
 #include "QxPluginDlg.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace pluginbase {
+
+namespace {
+
+// Keeps an editor's focus loss from its delegate while its value is handed over: a refusal's box
+// takes the focus, and the delegate would close the editor on it, the text typed gone with it.
+class FocusOutGuard : public QObject {
+public:
+    explicit FocusOutGuard(QWidget* editor) : editor_(editor) { editor->installEventFilter(this); }
+    ~FocusOutGuard() override {
+        if (editor_) editor_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::FocusOut; }
+
+private:
+    QPointer<QWidget> editor_;
+};
+
+}  // namespace
 
 CQxPluginDlg::CQxPluginDlg(int templateId, QWidget* parent) : QWidget(parent), templateId_(templateId) {}
 
@@ -37,6 +58,33 @@ bool CQxPluginDlg::eventFilter(QObject* watched, QEvent* event) {
         setGeometry(QRect(geometry().topLeft(), area.bottomRight()));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CQxPluginDlg::CommitOpenEditor(QAbstractItemView* view, const std::function<bool()>& refused) {
+    if (view == nullptr || view->model() == nullptr) return true;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) return true;
+    // The editor sits on a cell of the current row (the row is current while it is edited).
+    for (int column = 0; column < view->model()->columnCount(current.parent()); ++column) {
+        const QModelIndex cell = current.siblingAtColumn(column);
+        QWidget* editor = view->indexWidget(cell);
+        QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
+        // (A persistent editor is handed over as well; the view keeps it open when asked to close it.)
+        if (editor == nullptr || delegate == nullptr) continue;
+        // The delegate's own signals: the view hands the value over and closes the editor as it
+        // does on Return.
+        {
+            const FocusOutGuard guard(editor);
+            emit delegate->commitData(editor);
+        }
+        if (refused && refused()) {
+            editor->setFocus();
+            return false;
+        }
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    return true;
 }
 
 void CopyCaption(const QString& caption, char16_t* buffer, int capacity) {

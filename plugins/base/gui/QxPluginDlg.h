@@ -7,6 +7,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QAbstractItemView;
+
 namespace pluginbase {
 
 class CQxPluginDlg : public QWidget {
@@ -21,6 +25,16 @@ public:
 
     // Makes the page fill its parent and follow its size ("shown maximised" inside a tab area).
     void FillParent();
+
+    // PLUGIN_PAGE_COMMIT_EDITS: takes the value of every open editor of the page (a cell, a field)
+    // into the page's table, as Return would. False when a value was refused: the page said why
+    // and the host's command stops. A page without editors has nothing to take.
+    virtual bool CommitPendingEdits() { return true; }
+
+    // The cell editor open in `view` (on its current row), its value handed to the model and the
+    // editor closed, as Return does; true when none is open. When `refused` answers true after the
+    // hand-over, the model did not take the value: the editor stays open with it, and false.
+    static bool CommitOpenEditor(QAbstractItemView* view, const std::function<bool()>& refused = {});
 
 protected:
     // Creates the page's controls; false when it could not.

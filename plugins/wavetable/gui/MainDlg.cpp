@@ -465,6 +465,7 @@ void CMainDlg::ShowGlobalPage() {
 
 void CMainDlg::OnPropertyChanged(QTreeWidgetItem* property) {
     if (property == nullptr) return;
+    propertyRefused_ = false;
     const QString group = property->parent() ? property->parent()->text(0) : QString();
     const int32_t id = CMyPropertyGridCtrl::PropertyId(property);
     QString text = grid_->Value(property);
@@ -478,6 +479,7 @@ void CMainDlg::OnPropertyChanged(QTreeWidgetItem* property) {
             LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Store the change value to database fail"),
                       kPaneOutput);
     } else {
+        propertyRefused_ = true;
         QString last;
         if (GetStoredPropertyValue(template_, Selection(), id, group, &last)) {
             grid_->SetValue(property, last);
@@ -687,37 +689,50 @@ bool CMainDlg::CheckListValue(int32_t id, const QString& text) {
     return false;
 }
 
-void CMainDlg::CommitComboEdit() {
+bool CMainDlg::CommitComboEdit() {
     noteCombo_->hide();
     const int row = editRow_, column = editColumn_;
     editRow_ = editColumn_ = -1;
-    if (row < 0 || shownPane_ != kPaneInstrumentList) return;
+    if (row < 0 || shownPane_ != kPaneInstrumentList) return true;
     WaveEntry* sample = EditedSample(row);
     const QString name = noteCombo_->currentText();
     const int32_t id = kInstrumentColumns[column - kFirstValueColumn];
-    if (sample == nullptr || !CheckListValue(id, name)) return;
+    if (sample == nullptr) return true;
+    if (!CheckListValue(id, name)) return false;
     list_->topLevelItem(row)->setText(column, name);
     list_->resizeColumnToContents(column);
     const int32_t note = NoteNameToIndex(name);
     if (id == kPropKey) sample->key = note;
     else if (id == kPropLowPitch) sample->lowPitch = note;
     else sample->highPitch = note;
+    return true;
 }
 
-void CMainDlg::CommitNumberEdit() {
+bool CMainDlg::CommitNumberEdit() {
     numberEdit_->hide();
     const int row = editRow_, column = editColumn_;
     editRow_ = editColumn_ = -1;
-    if (row < 0 || (shownPane_ != kPaneInstrumentList && shownPane_ != kPaneDrumList)) return;
+    if (row < 0 || (shownPane_ != kPaneInstrumentList && shownPane_ != kPaneDrumList)) return true;
     WaveEntry* sample = EditedSample(row);
     const bool instruments = shownPane_ == kPaneInstrumentList;
     const int32_t id = instruments ? kPropCent : kPropSampleRate;
     const QString text = numberEdit_->text().trimmed();
-    if (sample == nullptr || !CheckListValue(id, text)) return;
+    if (sample == nullptr) return true;
+    if (!CheckListValue(id, text)) return false;
     const int32_t value = text.toInt();
     list_->topLevelItem(row)->setText(column, QString::number(value));
     list_->resizeColumnToContents(column);
     (instruments ? sample->cent : sample->sampleRate) = value;
+    return true;
+}
+
+bool CMainDlg::CommitPendingEdits() {
+    if (numberEdit_ != nullptr && numberEdit_->isVisible() && !CommitNumberEdit()) return false;
+    if (noteCombo_ != nullptr && noteCombo_->isVisible() && !CommitComboEdit()) return false;
+    if (dirPage_ != nullptr && !dirPage_->List()->CommitEdit()) return false;
+    if (grid_ == nullptr) return true;
+    propertyRefused_ = false;
+    return CommitOpenEditor(grid_->Tree(), [this] { return propertyRefused_; });
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -111,6 +111,11 @@ public:
     int32_t ResetAll() override;
     int32_t ApplyToProject(const QString* projectFile, int32_t force) override;
     int32_t AskBeforeSave() override;
+    int32_t CommitEdits() override { return CommitPendingEdits() ? 1 : 0; }
+    // The grid's open cell, the sample list's open field and the directory page's path edit give
+    // their values to the table, as Return would; a refused value is said in the output pane and
+    // stops the command (the grid's editor stays open with it).
+    bool CommitPendingEdits() override;
     int32_t ImportProject(const QString& path, int32_t mode) override;
     int32_t DuplicateProject(const DuplicateProjectRequest& request) override;
     void SelectPage(bool shown) override;
@@ -177,8 +182,9 @@ public:
     void ShowInstrumentList();
     void ShowDrumList();
     void OnListDblClk(int row, int column);
-    void CommitComboEdit();
-    void CommitNumberEdit();
+    // The list's open field taken; false when its value was refused (said).
+    bool CommitComboEdit();
+    bool CommitNumberEdit();
     QTreeWidget* List() { return list_; }
     CMyNumberEdit* NumberEdit() { return numberEdit_; }
     QComboBox* NoteCombo() { return noteCombo_; }
@@ -255,6 +261,7 @@ private:
     CMyPropertyGridCtrl* grid_ = nullptr;
     QTreeWidget* list_ = nullptr;
     CDlgResourceDir* dirPage_ = nullptr;
+    bool propertyRefused_ = false;  // the grid's last edit was refused (its old value shows again)
     CMyNumberEdit* numberEdit_ = nullptr;
     QComboBox* noteCombo_ = nullptr;
     QPushButton* importButton_ = nullptr;

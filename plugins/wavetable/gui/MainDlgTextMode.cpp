@@ -125,7 +125,8 @@ void CMainDlg::MarkTextSaved() {
 }
 
 void CMainDlg::OnTextModeClicked() {
-    if (SwitchToTextMode() != 1) return;
+    // The text is written from the table: a value still in an editor goes in first.
+    if (!CommitPendingEdits() || SwitchToTextMode() != 1) return;
     uiModeButton_->show();
     textModeButton_->hide();
     editor_->show();

@@ -106,6 +106,14 @@ void CToolTipListBox::EndEdit() {
     editor_->hide();
 }
 
+bool CToolTipListBox::CommitEdit() {
+    const int index = editedIndex_;
+    if (editor_->isHidden() || index < 0 || index >= page_->Dirs().size()) return true;
+    const QString path = editor_->Edit()->text();
+    editor_->OnPathEditEnd(1);
+    return path.isEmpty() || page_->Dirs()[index] == path;
+}
+
 void CToolTipListBox::OnEditCommitted(const QString& path) {
     const int index = editedIndex_;
     if (index < 0 || index >= page_->Dirs().size() || !page_->ReplaceDir(index, path)) return;

@@ -74,6 +74,8 @@ public:
     int EditedIndex() const { return editedIndex_; }
     void BeginEdit(int index);
     void OnEditCommitted(const QString& path);
+    // An open path edit ends as Enter ends it; false when the path was refused (said).
+    bool CommitEdit();
     // Files dropped on the list: their folders (a folder stays itself).
     void DropPaths(const QStringList& paths);
 

@@ -80,6 +80,61 @@ TEST_F(ResourceProjectTest, AListChangedOnDiskIsNeverOverwrittenUnasked) {
     EXPECT_FALSE(table_.IsModified());
 }
 
+// "No, overwrite it" holds for the save it was given in: a save cancelled after it (by another
+// page's question) writes nothing, and the next save asks again before it writes over the list.
+TEST_F(ResourceProjectTest, AnOverwriteAnswerHoldsForItsOwnSaveOnly) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    const std::string twp = (dir_.path() / "Demo/AudioRes/AudioRes.twp").string();
+    ASSERT_EQ(project_.Open(Q(sbp)), 1);
+    std::vector<S_ToolResource> theirs = table_.Entries();
+    theirs.pop_back();
+    QString why;
+    ASSERT_TRUE(WriteResources(Q(twp), theirs, &why)) << why.toStdString();
+    const std::string onDisk = ReadFileText(twp);
+    ASSERT_TRUE(table_.Edit(0, kColBoost, "1", &why));
+    hooks_.changedOnDisk = ResourcePageHooks::kOverwriteDisk;
+
+    const auto ask = [this] {
+        int32_t answer = 1;
+        DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ASK_BEFORE_SAVE, &answer);
+        return answer;
+    };
+    EXPECT_EQ(ask(), 1);
+    EXPECT_EQ(hooks_.asked, 1);
+    // Another page kept its file: this save ends here, nothing written.
+    EXPECT_EQ(ReadFileText(twp), onDisk);
+    EXPECT_EQ(ask(), 1);
+    EXPECT_EQ(hooks_.asked, 2) << "the next save asks again";
+    EXPECT_EQ(DispatchResourceAction(&project_, PLUGIN_ACTION_SAVE_PROJECT, 0, nullptr), 1);
+    EXPECT_EQ(hooks_.asked, 2) << "its own write does not ask a third time";
+    EXPECT_NE(ReadFileText(twp).find("Res4="), std::string::npos);
+
+    // Kept: said as the user's choice, not as a failure.
+    ASSERT_TRUE(WriteResources(Q(twp), theirs, &why));
+    ASSERT_TRUE(table_.Edit(0, kColBoost, "2", &why));
+    hooks_.changedOnDisk = ResourcePageHooks::kKeepOnDisk;
+    log_.lines.clear();
+    EXPECT_EQ(ask(), 0);
+    ASSERT_EQ(log_.lines.size(), 1u) << log_.Joined();
+    EXPECT_EQ(log_.lines[0].level, PLUGIN_LEVEL_WARNING);
+    EXPECT_TRUE(log_.lines[0].text.contains("Save cancelled: the resource list of ")) << log_.Joined();
+}
+
+// The host's COMMIT_EDITS reaches the page's open editor: 1 when its value was taken, 0 refused.
+TEST_F(ResourceProjectTest, CommitEditsAnswersWhatThePageSays) {
+    struct RefusingHooks : RecordingHooks {
+        bool CommitPendingEdits() override { return taken; }
+        bool taken = true;
+    } hooks;
+    ResourceProject project(table_, &log_, &hooks);
+    for (const bool taken : {true, false}) {
+        hooks.taken = taken;
+        int32_t answer = 1;
+        DispatchResourceAction(&project, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_COMMIT_EDITS, &answer);
+        EXPECT_EQ(answer, taken ? 1 : 0);
+    }
+}
+
 // The LED/PWM text is the host's: one that is not JSON does not keep the list from reading.
 TEST_F(ResourceProjectTest, SaveWritesTheRowsInNumberOrderAndKeepsEverythingElse) {
     const std::string sbp = MakeProject(

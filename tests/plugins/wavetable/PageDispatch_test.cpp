@@ -55,12 +55,17 @@ public:
         return prepareResult;
     }
     void EnablePage(bool enabled) override { calls << (enabled ? "enable" : "disable"); }
+    int32_t CommitEdits() override {
+        calls << "commit";
+        return commitResult;
+    }
 
     QStringList calls;
     QStringList dirs;
     SearchDirBlock* attached = nullptr;
     int32_t applyResult = 1;
     int32_t prepareResult = 0;
+    int32_t commitResult = 1;
 };
 
 struct ActionCase {
@@ -116,6 +121,20 @@ TEST(PageDispatch, SaveAndPrepareBuildAnswerTheirOwnResults) {
     int32_t touched = 0;
     EXPECT_EQ(DispatchAction(&page, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_PREPARE_BUILD, &touched), 1);
     EXPECT_EQ(touched, 1);
+}
+
+// COMMIT_EDITS answers in its data whether the page took its open editors' values.
+TEST(PageDispatch, CommitEditsAnswersWhatThePageTook) {
+    RecordingPage page;
+    EXPECT_EQ(DispatchAction(&page, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_COMMIT_EDITS, nullptr), 0);
+    EXPECT_TRUE(page.calls.isEmpty());
+    for (const int32_t taken : {1, 0}) {
+        page.commitResult = taken;
+        int32_t answer = -5;
+        DispatchAction(&page, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_COMMIT_EDITS, &answer);
+        EXPECT_EQ(answer, taken);
+    }
+    EXPECT_EQ(page.calls.join("|"), "commit|commit");
 }
 
 TEST(PageDispatch, SubCodesNeedTheirDataAndAnswerZeroAboveTwelve) {

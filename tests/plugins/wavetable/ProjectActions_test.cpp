@@ -741,10 +741,12 @@ TEST_F(ProjectActionsTest, ATableFileChangedOnDiskIsNotWrittenOverUnasked) {
         EXPECT_EQ(testing_support::ReadFileText(json), theirs);
         EXPECT_EQ(testing_support::ReadFileText(twp()), twpBefore);
         if (answer == pluginbase::kKeepOnDisk) {
-            EXPECT_TRUE(
-                HasLine(QStringLiteral(
-                            "The wave table file %1 was changed on disk after it was read here; it is kept as it is.")
-                            .arg(Q(json))));
+            // The user's choice, not a failure: no "Apply ... failed" and nothing in red.
+            EXPECT_TRUE(HasLine(QStringLiteral("Save cancelled: the wave table file %1 was changed on disk after it "
+                                               "was read here; it is kept as it is.")
+                                    .arg(Q(json))));
+            EXPECT_FALSE(HasLine(QStringLiteral("Apply MIDI wave table setting failed.")));
+            for (const auto& line : sink_.lines) EXPECT_NE(line.level, PLUGIN_LEVEL_ERROR) << line.text.toStdString();
             EXPECT_EQ(db_.instruments, table.instruments);
         } else {
             EXPECT_TRUE(
@@ -758,6 +760,35 @@ TEST_F(ProjectActionsTest, ATableFileChangedOnDiskIsNotWrittenOverUnasked) {
             EXPECT_TRUE(prompt.changedAsked.isEmpty());
         }
     }
+}
+
+// "No, overwrite it" holds for the save it was given in: when that save is cancelled after the
+// question (another page kept its file), the next save asks again before it writes.
+TEST_F(ProjectActionsTest, AnOverwriteAnswerHoldsForItsOwnSaveOnly) {
+    AddPiano();
+    const WaveTableDb table = db_;
+    const std::string json = (root() / "QxTemplateIDT.json").string();
+    wavetable_test::RecordingPrompt prompt;
+    setup_.prompt = &prompt;
+    actions_.reset();
+    ASSERT_EQ(Actions().OpenProject(QString::fromStdString(sbp())), 1);
+    db_ = table;
+    ASSERT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    WaveTableDb other = table;
+    other.instruments[0].samples[0].key = 62;
+    const std::string theirs = WaveTableJsonText(other, Q(root()) + "/").toStdString();
+    testing_support::WriteFileText(json, theirs);
+    prompt.changedOnDisk = pluginbase::kOverwriteDisk;
+    modified_ = 1;
+
+    EXPECT_EQ(Actions().AskBeforeSave(), 1);
+    EXPECT_EQ(prompt.changedAsked.size(), 1);
+    EXPECT_EQ(testing_support::ReadFileText(json), theirs) << "the question alone writes nothing";
+    EXPECT_EQ(Actions().AskBeforeSave(), 1);
+    EXPECT_EQ(prompt.changedAsked.size(), 2) << "the next save asks again";
+    EXPECT_EQ(Actions().ApplyToProject(nullptr, 0), 1);
+    EXPECT_EQ(prompt.changedAsked.size(), 2) << "its own write does not ask a third time";
+    EXPECT_NE(testing_support::ReadFileText(json), theirs);
 }
 
 // A tool project that is there but cannot be read is never replaced by the keys alone.

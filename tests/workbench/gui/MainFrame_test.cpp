@@ -16,6 +16,7 @@
 #include "platform/DynamicLoader.h"
 #include "platform/ProfileFile.h"
 
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
 #include <QStatusBar>
@@ -516,4 +517,49 @@ TEST_F(MainFrameTest, EachAcceleratorKeyRunsItsCommand) {
     QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(app_.IsProjectModified(), 0) << "Ctrl+S saves";
     EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), 1u) << "the pages saved with the project";
+}
+
+// Every command that reads, saves, builds or closes the project, and the window's close, first has
+// the pages take what their open editors hold; a refused value stops it. Commands that only show
+// leave the editors alone.
+TEST_F(MainFrameTest, APageKeepingARefusedValueStopsTheCommand) {
+    OpenProject("Edits");
+    app_.SetModified(1);
+    const auto asked = [this] { return Page().Of(PLUGIN_ACTION_PAGE, PLUGIN_PAGE_COMMIT_EDITS).size(); };
+    const int stopped[] = {kCmdSaveProject,  BuildSession::kCmdBuild, BuildSession::kCmdRebuild,
+                           kCmdCloseProject, kCmdSaveProjectAs,       kCmdImportProject,
+                           kCmdChangeChip};
+    Page().commitAnswer = 0;
+    for (const int id : stopped) {
+        SCOPED_TRACE(id);
+        Page().calls.clear();
+        frame_->OnCommand(id);
+        EXPECT_EQ(asked(), 1u);
+        for (const uint32_t action : {PLUGIN_ACTION_SAVE_PROJECT, PLUGIN_ACTION_CLOSE_PROJECT,
+                                      PLUGIN_ACTION_IMPORT_PROJECT, PLUGIN_ACTION_DUPLICATE_PROJECT})
+            EXPECT_TRUE(Page().Of(action).empty()) << action;
+        EXPECT_TRUE(app_.HasProject());
+        EXPECT_EQ(app_.IsProjectModified(), 1);
+        EXPECT_FALSE(frame_->Build().IsBuilding());
+    }
+    Page().calls.clear();
+    QCloseEvent close;
+    QApplication::sendEvent(frame_.get(), &close);
+    EXPECT_FALSE(close.isAccepted()) << "the window stays with the refused value";
+    EXPECT_EQ(asked(), 1u);
+
+    // Showing a pane (twice: as it was) and an edit command leave the editors alone.
+    for (const int id : {kCmdOutputView, kCmdOutputView, kCmdUndo}) {
+        Page().calls.clear();
+        frame_->OnCommand(id);
+        EXPECT_EQ(asked(), 0u) << id;
+    }
+
+    Page().commitAnswer = 1;
+    Page().calls.clear();
+    frame_->OnCommand(kCmdSaveProject);
+    ASSERT_EQ(asked(), 1u);
+    ASSERT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), 1u);
+    EXPECT_EQ(Page().calls.front().param, static_cast<uintptr_t>(PLUGIN_PAGE_COMMIT_EDITS)) << "taken before the save";
+    EXPECT_EQ(app_.IsProjectModified(), 0);
 }

@@ -27,7 +27,8 @@ struct RecorderState {
     QStringList dirsTaken;  // the folders of the last SET_DIRS block
     // Answers.
     int32_t saveResult = 1;
-    int32_t askAnswer = 1;  // ASK_BEFORE_SAVE
+    int32_t askAnswer = 1;     // ASK_BEFORE_SAVE
+    int32_t commitAnswer = 1;  // COMMIT_EDITS
     int32_t modified = 0;
     int32_t mode = 0;
     int32_t editState = 0;

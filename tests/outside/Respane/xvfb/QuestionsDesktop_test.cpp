@@ -38,6 +38,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -251,6 +253,73 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
         }
         app.SetModified(0);
     }
+}
+
+// Answers the boxes in turn with `answers` (the last one again after that).
+std::function<void(QMessageBox*)> InTurn(std::vector<std::function<void(QMessageBox*)>> answers) {
+    auto next = std::make_shared<size_t>(0);
+    return [answers = std::move(answers), next](QMessageBox* box) {
+        answers[std::min(*next, answers.size() - 1)](box);
+        ++*next;
+    };
+}
+
+// The project file, the resource list and the wave table all changed on disk while both pages hold
+// edits. Ctrl+S answered No, No, Escape writes nothing, and says so as the user's choice; the next
+// Ctrl+S asks all three questions again, and No, No, No writes all three.
+TEST_F(QuestionsDesktop, ACancelledSaveAsksEveryQuestionAgain) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    ASSERT_TRUE(OpenNew("Again"));
+    RemoveResource();
+    ASSERT_NE(EditWaveTable(), nullptr) << "no DEFROOT line to edit";
+    std::string sbp = ReadFileText(sbp_);
+    sbp.replace(sbp.find("Device=KV3310"), 13, "Device=KV3320");
+    WriteFileText(sbp_, sbp);
+    std::string twp = ReadFileText(Twp().string());
+    twp.replace(twp.find("speech1_8k.wav, 30"), 18, "speech1_8k.wav, 31");
+    WriteFileText(Twp().string(), twp);
+    std::string json = kTable;
+    json.replace(json.find("\"Wave_LPitch\" : 48"), 18, "\"Wave_LPitch\" : 50");
+    WriteFileText(Json().string(), json);
+    const auto questions = [](const QStringList& texts) {
+        QStringList what;
+        for (const QString& text : texts) what << text.section(" in ", 0, 0);
+        return what;
+    };
+    const QStringList all{"The project", "The resource list", "The wave table"};
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 15000));
+
+    {
+        BoxAnswerer boxes(InTurn({Click(QMessageBox::No), Click(QMessageBox::No), PressEscape}));
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        desktop_check::Settle(100);
+        EXPECT_EQ(questions(boxes.texts), all) << boxes.texts.join(" | ").toStdString();
+    }
+    EXPECT_EQ(ReadFileText(sbp_), sbp);
+    EXPECT_EQ(ReadFileText(Twp().string()), twp);
+    EXPECT_EQ(ReadFileText(Json().string()), json);
+    EXPECT_EQ(app.IsProjectModified(), 1);
+    const PaneModel& output = frame->Controller().OutputPane();
+    bool cancelSaid = false;
+    for (size_t row = 0; row < output.Rows().size(); ++row) {
+        const QString text = output.RowText(row);
+        EXPECT_NE(output.Rows()[row].kind, 3) << "a Cancel is no failure: " << text.toStdString();
+        cancelSaid |= text.contains("Save cancelled: the wave table file");
+    }
+    EXPECT_TRUE(cancelSaid) << OutputRows();
+
+    {
+        BoxAnswerer boxes(Click(QMessageBox::No));
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        desktop_check::Settle(100);
+        EXPECT_EQ(questions(boxes.texts), all) << "every question again: " << boxes.texts.join(" | ").toStdString();
+    }
+    EXPECT_NE(ReadFileText(sbp_).find("Device=KV3310"), std::string::npos) << ReadFileText(sbp_);
+    EXPECT_EQ(ReadFileText(Twp().string()).find("speech1_8k.wav, 31"), std::string::npos);
+    EXPECT_EQ(WaveValue(Json(), "Wave_HPitch"), 60) << ReadFileText(Json().string());
+    EXPECT_EQ(app.IsProjectModified(), 0);
+    app.SetModified(0);
 }
 
 // Every file of a folder and below, by its path, as a digest of its bytes.

@@ -1,0 +1,353 @@
+// A value typed into an editor and not yet confirmed with Return, on a real X server with both real
+// plug-ins: a Boost cell of the Resources page, the wave table's Release cell in its property grid
+// and a search folder in its directory page's path field. Ctrl+S, Build, Close Project, Exit and a
+// switch of page each take the value first: it reaches the disk (or the table, for a page switch),
+// and the title's "*" says whether anything is left unsaved. A value the table refuses stops each
+// of them, with the reason in a box and the editor still open.
+#include "workbench/AppState.h"
+#include "workbench/FrameCommands.h"
+#include "workbench/ProjectService.h"
+#include "workbench/gui/MainFrame.h"
+#include "workbench/gui/QtMessageBox.h"
+#include "outside/Respane/ResourceTable.h"
+#include "plugins/wavetable/TreeLogic.h"
+
+#include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ResourcesPage.h"
+
+#include "DesktopCheck.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+// Named: the desktop checks compile in batches, where anonymous namespaces of two files are one.
+namespace pending_edits {
+
+using respane_test::Q;
+using testing_support::ReadFileText;
+
+constexpr int kResourcesTab = 0;
+constexpr int kWaveTableTab = 1;
+constexpr int kBuildDeadlineMs = 120000;
+
+const char kTable[] = R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "Instrument_Expand" : 1,)"
+                      R"( "VolumeEnvelop" : [ 0.5, 1.0, 0.75, 2.0 ], "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
+                      R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] } ],)"
+                      R"( "IDT_Drums" : [], "Instruments_Expand" : 1, "IDT_SearchPath" : [ "sounds" ] })";
+
+// Answers the frame's boxes while it lives: Yes where a box asks, OK where it tells; keeps the texts.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == answered_) return;
+            answered_ = box;
+            texts << box->text();
+            QAbstractButton* button = box->button(QMessageBox::Yes);
+            (button ? button : box->button(QMessageBox::Ok))->click();
+        });
+        watch_.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer watch_;
+    QPointer<QMessageBox> answered_;
+};
+
+// One editor of the check table: how it is opened with a value typed in, and whether that value
+// is in the table file on disk.
+struct S_Editor {
+    const char* name;
+    int tab;
+    std::function<QLineEdit*(class PendingEditsDesktop&)> open;
+    std::function<bool(class PendingEditsDesktop&)> onDisk;
+};
+
+class PendingEditsDesktop : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        app_ = new desktop_check::NamedApplication("PendingEditsDesktop_test");
+        // Exit closes the window, which the next case shows again.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    PendingEditsDesktop() {
+        bin_ = desktop_check::InstallIn(root_, respane_test::InstallWorkbench);
+        fs::copy_file(testing_support::BinDir() + "/Idtload.so", bin_ / "Idtload.so",
+                      fs::copy_options::overwrite_existing);
+        desktop_check::StartAs(app, bin_);
+        frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
+        InstallQtMessageBoxes(frame.get());
+        frame->resize(1200, 800);
+    }
+    ~PendingEditsDesktop() override {
+        InstallQtMessageBoxes(nullptr);
+        app.SetModified(0);
+        frame.reset();
+    }
+
+    // A project of five resources and a wave table, open in the shown, active frame.
+    bool OpenNew(const std::string& name) {
+        if (!frame->isVisible()) {
+            frame->show();
+            if (!QTest::qWaitForWindowExposed(frame.get())) return false;
+        }
+        sbp_ = respane_test::MakeProject(root_.path(), name, respane_test::kFive);
+        folder_ = root_.path() / name;
+        respane_test::AttachWaveTable(sbp_, folder_, "QxTemplateIDT.json", kTable);
+        if (app.HasProject()) frame->Projects().CloseProject();
+        if (desktop_check::OpenProject(app, *frame, Q(sbp_)) != 1) return false;
+        // The keys the opening filled in are saved: the check starts with nothing unsaved.
+        frame->OnCommand(kCmdSaveProject);
+        frame->activateWindow();
+        desktop_check::Settle(100);
+        return QTest::qWaitForWindowActive(frame.get(), 15000);
+    }
+    fs::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
+    fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
+    QJsonObject Table() const {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFileText(Json().string()))).object();
+    }
+    bool Starred() const { return frame->windowTitle().contains(u'*'); }
+
+    void ShowTab(int tab) {
+        QTabBar* tabs = frame->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        desktop_check::Settle(100);
+    }
+    // The wave-table page's widgets by their names (the page's class is the plug-in's own).
+    QWidget* WaveTablePage() {
+        return desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
+    }
+    QTreeWidgetItem* TreeItem(QWidget* page, const QString& text) {
+        auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("1006"));
+        const QList<QTreeWidgetItem*> found =
+            tree ? tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem*>();
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    // Clicks an item of the wave-table tree, as the user selects it.
+    void ClickTreeItem(QTreeWidgetItem* item) {
+        QTreeWidget* tree = item->treeWidget();
+        for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+        tree->scrollToItem(item);
+        desktop_check::Settle(50);  // the expanded rows laid out
+        // On the label: the tree takes a click on an item's text, after its icon.
+        const QRect row = tree->visualItemRect(item);
+        const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+        const QPoint label(row.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
+                           row.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
+        desktop_check::Settle(100);
+    }
+
+    // Res1's Boost cell: selected, F2, the text replaced by `typed`, no Return.
+    QLineEdit* TypeBoost(const QString& typed) {
+        ShowTab(kResourcesTab);
+        QTableView* view = respane_test::ResourceTable(*frame);
+        if (view == nullptr) return nullptr;
+        const QModelIndex cell = view->model()->index(1, respane::kColBoost);
+        view->setCurrentIndex(cell);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+        if (editor == nullptr) return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        return editor;
+    }
+    QLineEdit* TypeRelease() {
+        ShowTab(kWaveTableTab);
+        QWidget* page = WaveTablePage();
+        QTreeWidgetItem* instrument = page ? TreeItem(page, QStringLiteral("INS0")) : nullptr;
+        if (instrument == nullptr) return nullptr;
+        ClickTreeItem(instrument);
+        QWidget* gridPane = page->findChild<QWidget*>(QStringLiteral("1008"));
+        auto* grid = gridPane ? gridPane->findChild<QTreeWidget*>() : nullptr;
+        const QList<QTreeWidgetItem*> rows =
+            grid ? grid->findItems(QStringLiteral("Release (second)"), Qt::MatchExactly | Qt::MatchRecursive)
+                 : QList<QTreeWidgetItem*>();
+        if (rows.isEmpty()) {
+            ADD_FAILURE() << "the grid shows " << grid->headerItem()->text(0).toStdString();
+            return nullptr;
+        }
+        grid->scrollToItem(rows.front());
+        const QPoint value(grid->header()->sectionViewportPosition(1) + 8,
+                           grid->visualItemRect(rows.front()).center().y());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        if (editor == nullptr) return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("1.25"));
+        return editor;
+    }
+    QLineEdit* TypeSearchFolder() {
+        ShowTab(kWaveTableTab);
+        QWidget* page = WaveTablePage();
+        QTreeWidgetItem* folders = page ? TreeItem(page, QString::fromUtf16(wavetable::kResourceDirText)) : nullptr;
+        if (folders == nullptr) return nullptr;
+        ClickTreeItem(folders);
+        auto* list = page->findChild<QListWidget*>(QStringLiteral("1013"));
+        if (list == nullptr || list->count() == 0) return nullptr;
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        auto* editor = list->viewport()->findChild<QLineEdit*>(QStringLiteral("1019"));
+        if (editor == nullptr || !editor->isVisible()) return nullptr;
+        // The designer's other folder of the same recordings: the table's samples are found there too.
+        fs::copy(folder_ / "sounds", folder_ / "voices");
+        editor->selectAll();
+        QTest::keyClicks(editor, Q((folder_ / "voices").string()));
+        return editor;
+    }
+
+    static desktop_check::NamedApplication* app_;
+    testing_support::TempDir root_;
+    fs::path bin_;
+    AppState app;
+    std::unique_ptr<MainFrame> frame;
+    std::string sbp_;
+    fs::path folder_;
+};
+desktop_check::NamedApplication* PendingEditsDesktop::app_ = nullptr;
+
+// Sends a key to the widget with the focus, as the keyboard does.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+// How each command of the check table is given, and whether it leaves the window and the project.
+struct S_Command {
+    const char* name;
+    std::function<void(PendingEditsDesktop&, MainFrame&, int editorTab)> run;
+    bool closesProject;
+    bool closesWindow;
+    bool savesFirst;  // a page switch takes the value into the table; the save is the user's next step
+};
+
+const S_Command kCommands[] = {
+    {"Ctrl+S", [](PendingEditsDesktop&, MainFrame&, int) { PressKey(Qt::Key_S, Qt::ControlModifier); }, false, false,
+     true},
+    {"Build",
+     [](PendingEditsDesktop&, MainFrame& frame, int) {
+         QTest::mouseClick(frame.ToolBar()->widgetForAction(frame.Action(BuildSession::kCmdBuild)), Qt::LeftButton);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Build().IsBuilding(); }, kBuildDeadlineMs));
+     },
+     false, false, true},
+    {"Close Project", [](PendingEditsDesktop&, MainFrame& frame, int) { frame.Action(kCmdCloseProject)->trigger(); },
+     true, false, true},
+    {"Exit", [](PendingEditsDesktop&, MainFrame& frame, int) { frame.Action(kCmdExit)->trigger(); }, false, true, true},
+    {"switching page",
+     [](PendingEditsDesktop& check, MainFrame&, int editorTab) {
+         check.ShowTab(editorTab == kResourcesTab ? kWaveTableTab : kResourcesTab);
+     },
+     false, false, false},
+};
+
+// The check table: every editor with every command; the value typed is on disk afterwards (after
+// a page switch: in the table, the title starred, and on disk after the Ctrl+S that follows).
+TEST_F(PendingEditsDesktop, ATypedValueIsTakenByEveryCommand) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    const S_Editor editors[] = {
+        {"Resources Boost cell", kResourcesTab, [](PendingEditsDesktop& c) { return c.TypeBoost("7"); },
+         [](PendingEditsDesktop& c) {
+             return ReadFileText(c.Twp().string()).find("Res1=speech2_16k.wav, 5, 8000, 7,") != std::string::npos;
+         }},
+        {"wave-table Release cell", kWaveTableTab, [](PendingEditsDesktop& c) { return c.TypeRelease(); },
+         [](PendingEditsDesktop& c) {
+             const QJsonArray envelope =
+                 c.Table()["IDT_Instruments"].toArray().at(0).toObject()["VolumeEnvelop"].toArray();
+             return envelope.size() == 4 && envelope.at(3).toDouble() == 1.25;
+         }},
+        {"directory page's folder field", kWaveTableTab, [](PendingEditsDesktop& c) { return c.TypeSearchFolder(); },
+         [](PendingEditsDesktop& c) {
+             // Stored relative to the table file or as typed: the folder's name tells.
+             for (const QJsonValue& folder : c.Table()["IDT_SearchPath"].toArray())
+                 if (folder.toString().contains(QStringLiteral("voices"))) return true;
+             return false;
+         }},
+    };
+    int made = 0;
+    for (const S_Editor& editor : editors) {
+        for (const S_Command& command : kCommands) {
+            SCOPED_TRACE(std::string(editor.name) + " then " + command.name);
+            ASSERT_TRUE(OpenNew("P" + std::to_string(++made)));
+            ASSERT_FALSE(Starred());
+            ASSERT_NE(editor.open(*this), nullptr) << "the editor did not open";
+            BoxAnswerer boxes;
+            command.run(*this, *frame, editor.tab);
+            desktop_check::Settle(200);
+            if (!command.savesFirst) {
+                EXPECT_TRUE(Starred()) << "the value is in the table, not yet saved";
+                EXPECT_FALSE(editor.onDisk(*this));
+                PressKey(Qt::Key_S, Qt::ControlModifier);
+                desktop_check::Settle(200);
+            }
+            EXPECT_TRUE(editor.onDisk(*this)) << boxes.texts.join(" | ").toStdString();
+            EXPECT_FALSE(Starred()) << frame->windowTitle().toStdString();
+            EXPECT_EQ(app.HasProject(), !command.closesProject);
+            EXPECT_EQ(frame->isVisible(), !command.closesWindow);
+            if (app.HasProject()) {
+                EXPECT_EQ(app.IsProjectModified(), 0);
+            }
+        }
+    }
+}
+
+// A Boost the table refuses stops every command of the table: its reason in a box, nothing
+// written, the project and the window as they were, the editor still open with the text typed.
+TEST_F(PendingEditsDesktop, ARefusedValueStopsTheCommand) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    int made = 0;
+    for (const S_Command& command : kCommands) {
+        SCOPED_TRACE(command.name);
+        ASSERT_TRUE(OpenNew("R" + std::to_string(++made)));
+        const std::string twp = ReadFileText(Twp().string());
+        QLineEdit* editor = TypeBoost("loud");
+        ASSERT_NE(editor, nullptr) << "the editor did not open";
+        BoxAnswerer boxes;
+        command.run(*this, *frame, kResourcesTab);
+        desktop_check::Settle(200);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("the volume boost must be a number of dB")) << boxes.texts[0].toStdString();
+        EXPECT_EQ(ReadFileText(Twp().string()), twp);
+        EXPECT_TRUE(app.HasProject());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->Tabs()->currentIndex(), kResourcesTab);
+        EXPECT_FALSE(Starred());
+        QTableView* view = respane_test::ResourceTable(*frame);
+        auto* open = qobject_cast<QLineEdit*>(view->indexWidget(view->model()->index(1, respane::kColBoost)));
+        ASSERT_NE(open, nullptr) << "the editor was closed";
+        EXPECT_EQ(open->text(), "loud");
+        // Escape drops the text: the next case starts from a closed editor.
+        QTest::keyClick(open, Qt::Key_Escape);
+    }
+}
+
+}  // namespace pending_edits
