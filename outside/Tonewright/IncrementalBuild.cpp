@@ -72,13 +72,10 @@ std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const 
 bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const {
     // What the source resolves to: a link pointed elsewhere, or a file behind it that changed,
     // is a changed source.
-    bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
     // Times that do not prove the source (changed within a time step of this build's start, or
-    // later): its content is kept as a digest; one that cannot be read is not proven at all.
-    if (stamped && std::max(stamp->source.time, stamp->source.change) > m_start - kSettledNanoseconds) {
-        stamp->sourceDigest = FileDigest(stamp->source.path);
-        stamped = !stamp->sourceDigest.empty();
-    }
+    // later, or on a file system whose times prove nothing): its content is kept as a digest; one
+    // that cannot be read is not proven at all.
+    const bool stamped = StampConversionSource(fs::absolute(found).lexically_normal().string(), m_start, stamp);
     // The row as the converter gets it (the key and the place in the list do not matter).
     S_ToolResource row = res;
     row.key.clear();

@@ -20,6 +20,8 @@
 #include <json/json.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -393,6 +395,105 @@ TEST(BuildRecordStamp, ASourceTooRecentForItsTimesIsProvenByItsContent) {
     S_ConversionStamp now = later;
     ASSERT_TRUE(StampSource(source, &now.source));
     EXPECT_EQ(loaded.WhyNotCurrent(output, now), "the source changed") << "this file system's own times";
+}
+
+// A file system whose times prove nothing (FAT and exFAT through their drivers: the change time
+// follows the modification time and the inode stays), played by stand-ins for lstat and statfs
+// over the test's own folder: a same-size edit with its time put back, or an equal-size take
+// copied over the source with its time (cp -p), leaves the whole stamp as it was. There every
+// source keeps a digest of its content, however old its times, and the content tells; on a file
+// system whose times prove it, the same stamp is taken for proof.
+int ChangeFollowsModification(const char* path, struct stat* info) {
+    const int got = ::lstat(path, info);
+    if (got == 0) info->st_ctim = info->st_mtim;
+    return got;
+}
+int StatfsAs(const char* path, struct statfs* info, unsigned type) {
+    const int got = ::statfs(path, info);
+    if (got == 0) info->f_type = type;
+    return got;
+}
+// The stand-ins in force for one scope.
+class StampCallsInForce {
+public:
+    explicit StampCallsInForce(S_StampCalls calls) : m_before(SetStampCalls(calls)) {}
+    ~StampCallsInForce() { SetStampCalls(m_before); }
+
+private:
+    S_StampCalls m_before;
+};
+int StatfsFat(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x4d44); }
+int StatfsExfat(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x2011bab0); }
+int StatfsFuse(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x65735546); }
+int StatfsExt4(const char* path, struct statfs* info) { return StatfsAs(path, info, 0xef53); }
+
+TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
+    struct FileSystem {
+        const char* name;
+        int (*statfs)(const char*, struct statfs*);
+        bool timesProve;
+    };
+    const FileSystem systems[] = {{"FAT", StatfsFat, false},
+                                  {"exFAT", StatfsExfat, false},
+                                  {"FUSE", StatfsFuse, false},
+                                  {"ext4", StatfsExt4, true}};
+    struct Change {
+        const char* what;
+        std::function<void(const std::string& source, const testing_support::TempDir& dir)> make;
+    };
+    const Change changes[] = {
+        {"a same-size edit with its time put back",
+         [](const std::string& source, const testing_support::TempDir&) {
+             const auto time = fs::last_write_time(source);
+             WriteFileText(source, "RIFF take TWO");
+             fs::last_write_time(source, time);
+         }},
+        {"cp -p of an equal-size take made in the same time step",
+         [](const std::string& source, const testing_support::TempDir& dir) {
+             WriteFileText(dir.file("other.wav"), "RIFF take two");
+             fs::last_write_time(dir.file("other.wav"), fs::last_write_time(source));
+             const auto cp = testing_support::RunProgram("/bin/cp", {"-p", dir.file("other.wav"), source});
+             ASSERT_EQ(cp.exitCode, 0) << cp.output;
+         }},
+    };
+    const int64_t start =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    for (const FileSystem& system : systems) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(system.name) + ": " + change.what);
+            testing_support::TempDir dir;
+            const std::string source = dir.file("take.wav"), output = dir.file("Audio_TAKE.p16");
+            WriteFileText(source, "RIFF take one");
+            // Times long settled before the build.
+            fs::last_write_time(source, fs::last_write_time(source) - std::chrono::hours(1));
+            WriteFileText(output, "converted");
+            const StampCallsInForce calls({ChangeFollowsModification, system.statfs});
+            EXPECT_EQ(TimesCanProve(source), system.timesProve);
+            S_ConversionStamp stamp;
+            stamp.settings = "row";
+            stamp.converter = "resforge:1:1;";
+            ASSERT_TRUE(StampConversionSource(source, start, &stamp));
+            EXPECT_EQ(stamp.sourceDigest.empty(), system.timesProve);
+            S_FileStamp made;
+            ASSERT_TRUE(StampFile(output, &made));
+            C_BuildRecord record(dir.file("x.build.record"), dir.path().string());
+            record.Remember(output, stamp, {made});
+            // A record of the tool before, which kept no digest of a settled source.
+            C_BuildRecord earlier(dir.file("y.build.record"), dir.path().string());
+            S_ConversionStamp undigested = stamp;
+            undigested.sourceDigest.clear();
+            earlier.Remember(output, undigested, {made});
+            change.make(source, dir);
+            S_ConversionStamp now = stamp;
+            ASSERT_TRUE(StampConversionSource(source, start, &now));
+            EXPECT_EQ(now.source, stamp.source) << "the stand-in's times and inode tell nothing";
+            EXPECT_EQ(record.WhyNotCurrent(output, now),
+                      system.timesProve ? "" : "the source changed within its file system's time step");
+            EXPECT_EQ(earlier.WhyNotCurrent(output, now),
+                      system.timesProve ? "" : "its times cannot prove the source and no digest of it was kept");
+        }
+    }
 }
 
 // A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so
