@@ -216,7 +216,18 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
         const std::string companion = stem.string() + extension;
         if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
     }
-    m_record.Remember(output, m_stamps[index], made);
+    const S_ConversionStamp& stamp = m_stamps[index];
+    m_record.Remember(output, stamp, made);
+    // The stamp was taken before the converter opened the source. Should the source now resolve
+    // to another file, or have changed (a link pointed at another take while it was converted),
+    // the output may be of another file than the stamp says: it is converted again next time.
+    S_ConversionStamp after;
+    if (!StampConversionSource(fs::absolute(found->second).lexically_normal().string(), m_start, &after) ||
+        !(after.source == stamp.source) || after.sourceDigest != stamp.sourceDigest) {
+        m_print("Debug: " + EscapeControlCharacters(found->second) +
+                " changed while it was converted: the next Build converts it again");
+        m_record.Forget(output);
+    }
 }
 
 void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,

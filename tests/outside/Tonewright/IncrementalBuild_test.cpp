@@ -235,6 +235,38 @@ TEST_F(IncrementalBuildTest, ALinkedSourceIsConvertedWhenWhatItResolvesToChanges
     }
 }
 
+// The converter reads the source after the build stamped it: a source link pointed at another
+// take while the converter reads it, and back after the build, leaves a record whose stamp is not
+// of the file converted. The next Build converts it again (and the one after converts nothing).
+TEST_F(IncrementalBuildTest, ALinkFlippedDuringABuildAndBackIsConvertedAgain) {
+    fs::create_directories(dir_.path() / "takes");
+    fs::rename(dir_.file("sounds/a.wav"), dir_.file("takes/one.wav"));
+    fs::copy_file(dir_.file("sounds/c.wav"), dir_.file("takes/two.wav"));
+    const std::string link = dir_.file("sounds/a.wav"), flip = dir_.file("flip");
+    fs::create_symlink("../takes/one.wav", link);
+    testing_support::TempDir delivery;
+    const fs::path bin = delivery.path() / "bin";
+    converter_stand_in::InstallTool(bin);
+    // The converter's place is the same script in every build (the record names the converter by
+    // its files): the first converter started points the link at the other take (in one rename)
+    // while the flip folder is there to take away.
+    converter_stand_in::ScriptConverter(bin, "if rmdir '" + flip + "' 2>/dev/null; then ln -s ../takes/two.wav '" +
+                                                 link + ".new' && mv -T '" + link + ".new' '" + link + "'; fi\nexec '" +
+                                                 converter_stand_in::RealConverter() + "' \"$@\"\n");
+    fs::create_directory(flip);
+    const std::string tool = (bin / "Tool/Tonewright_V3/Tonewright").string();
+    const IncrementalRun flipped = Run(false, tool);
+    ASSERT_EQ(Converted(flipped).size(), 3) << flipped.Text();
+    ASSERT_FALSE(fs::exists(flip)) << flipped.Text();
+    EXPECT_EQ(fs::read_symlink(link), "../takes/two.wav");
+    fs::remove(link);
+    fs::create_symlink("../takes/one.wav", link);  // back, as it was stamped
+    const IncrementalRun next = Run(false, tool);
+    EXPECT_EQ(next.exitCode, 0) << next.Text();
+    EXPECT_EQ(Converted(next), QStringList{"a.wav"}) << next.Text();
+    EXPECT_TRUE(Converted(Run(false, tool)).isEmpty());
+}
+
 // A project copied with its outputs and its record (cp -a): the record names the original's
 // folder. It is said once to be another folder's and the copy builds as with no record, its
 // Rebuild touching nothing of the original's; from then on the copy has a record of its own.
