@@ -201,11 +201,16 @@ C_BuildRecord::~C_BuildRecord() {
     if (m_journal >= 0) ::close(m_journal);
 }
 
-bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
+bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild, std::string* damage) {
     *rebuild = false;
+    damage->clear();
     std::string text, error;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)) || !platform::ReadRegularFile(path, &text, &error)) return false;
+    if (!fs::exists(fs::symlink_status(path, ec))) return false;
+    if (!platform::ReadRegularFile(path, &text, &error)) {
+        *damage = "it cannot be read: " + error;
+        return false;
+    }
     // One JSON object a line.
     const auto parse = [](const std::string& line, Json::Value* value) {
         return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
@@ -215,16 +220,30 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
     size_t end = text.find('\n');
     Json::Value header;
     if (end == std::string::npos || !parse(text.substr(0, end), &header) || header["Journal"] != 1 ||
-        header["Folder"] != m_outputFolder || !header["Converter"].isString() || !header["Cleared"].isBool())
+        !header["Folder"].isString() || !header["Converter"].isString() || !header["Cleared"].isBool()) {
+        // An empty journal is one whose build was stopped before its first line went out.
+        if (!text.empty()) *damage = "its first line is no journal header";
         return false;
+    }
+    if (header["Folder"] != m_outputFolder) {
+        *damage = "it is the journal of builds in " + header["Folder"].asString();
+        return false;
+    }
     const std::string converter = header["Converter"].asString();
     *rebuild = header["Cleared"].asBool();
     bool applied = header["Cleared"].asBool() && !m_entries.empty();
     if (header["Cleared"].asBool()) m_entries.clear();
-    // Line by line until one is cut short (the stop came while it was written) or damaged.
+    // Line by line until one is cut short (the stop came while it was written: no line end) or
+    // damaged (said).
+    size_t number = 1;
+    const auto damaged = [&] { *damage = "its line " + std::to_string(number) + " is damaged"; };
     for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++number;
         Json::Value line;
-        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) break;
+        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) {
+            damaged();
+            break;
+        }
         const std::string output = line["Output"].asString();
         if (line["Failed"].asBool()) {
             Forget(output);
@@ -239,7 +258,10 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
             made.emplace_back();
             whole = whole && StampFromJson(file, &made.back());
         }
-        if (!whole) break;
+        if (!whole) {
+            damaged();
+            break;
+        }
         stamp.sourceDigest = line["Digest"].isString() ? line["Digest"].asString() : "";
         stamp.settings = line["Settings"].asString();
         stamp.converter = converter;

@@ -25,7 +25,7 @@
 // first line names the output folder and the converter, and whether the build dropped the record's
 // entries (a Rebuild's clean-up); a line cut short by the stop ends it.
 //
-//   record.Load(&warning); record.ApplyJournal(journal);   // a stopped build's work, if any
+//   record.Load(&warning); record.ApplyJournal(journal, &rebuild, &damage);  // a stopped build's work
 //   record.StartJournal(journal, converter, cleared);      // Remember and Forget now go into it too
 //   ... record.Save(&error); RemoveJournal(journal);
 #pragma once
@@ -156,7 +156,9 @@ public:
     // Applies the journal of a build that was stopped, when it names this output folder; true when
     // it held anything (the record then differs from the file it was read from). `rebuild` tells
     // whether that build was a Rebuild past its clean-up (the record then holds only its work).
-    bool ApplyJournal(const std::string& path, bool* rebuild);
+    // A journal that cannot be read, of another folder, or with a damaged line (not the last one
+    // cut short by the stop) is applied up to there and `damage` says why; "" otherwise.
+    bool ApplyJournal(const std::string& path, bool* rebuild, std::string* damage);
     // Starts this build's journal at `path`, in place of any there: `converter` is the version
     // every conversion of this build is made by, `cleared` that the entries were all dropped (a
     // Rebuild's), `carry` that the entries made by `converter` are journaled again at once (a

@@ -131,7 +131,13 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     std::string error;
     bool journal = true;
     bool stoppedRebuild = false;
-    if (m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild)) {
+    std::string damage;
+    const bool applied = m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild, &damage);
+    if (!damage.empty())
+        m_print("Warning: " + EscapeControlCharacters(JournalPath(twp)) +
+                ", the journal of a build that was stopped: " + EscapeControlCharacters(damage) +
+                "; what it holds from there on is dropped and converted again");
+    if (applied) {
         m_print("Debug: the work of a build that was stopped is recorded");
         journal = m_record.Save(&error);
         if (!journal) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
@@ -202,12 +208,19 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
     const auto found = queued.find(index);
     if (found == queued.end() || !m_done.insert(index).second) return;
     const S_ToolResource& res = m_project.resources[index];
-    const std::string output = fs::absolute(converted).lexically_normal().string();
+    // A resource without a result (its converter ended before it, or named no output) failed.
+    std::error_code ec;
+    const fs::path absolute = failed || converted.empty() ? fs::path() : fs::absolute(converted, ec);
+    if (absolute.empty() || ec) {
+        m_record.Forget(ExpectedOutput(res, found->second));
+        return;
+    }
+    const std::string output = absolute.lexically_normal().string();
     std::vector<S_FileStamp> made;
     S_FileStamp file;
     // A source that could not be stamped proves nothing next time: its output converts again.
-    if (failed || m_unproven.count(index) || !StampFile(output, &file)) {
-        m_record.Forget(failed ? ExpectedOutput(res, found->second) : output);
+    if (m_unproven.count(index) || !StampFile(output, &file)) {
+        m_record.Forget(output);
         return;
     }
     made.push_back(file);

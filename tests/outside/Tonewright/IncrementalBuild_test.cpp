@@ -267,6 +267,90 @@ TEST_F(IncrementalBuildTest, ALinkFlippedDuringABuildAndBackIsConvertedAgain) {
     EXPECT_TRUE(Converted(Run(false, tool)).isEmpty());
 }
 
+// A converter that brings no result for a resource (it ends without one, answers with no output
+// file, or is killed in the job) fails that resource: the build ends with 1 and its summary, the
+// log ends with it too, the record is written and parses, and the next Build converges.
+TEST_F(IncrementalBuildTest, AResourceWithoutAResultIsAFailedOne) {
+    testing_support::TempDir delivery;
+    const fs::path bin = delivery.path() / "bin";
+    converter_stand_in::InstallTool(bin);
+    const std::string tool = (bin / "Tool/Tonewright_V3/Tonewright").string();
+    std::string noOutput;  // one result without a format, the others with one
+    for (int i = 0; i < 3; ++i)
+        noOutput += "printf 'Result:{\\n\"Fmt\": " + std::to_string(i == 0 ? 0 : 5) +
+                    ", \"LocIdx\": 0, \"OpF\": \"\", \"ResIdx\": " + std::to_string(i) + "\\n}\\n'\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        QString said;  // a line of the build that tells it
+    };
+    const Case cases[] = {
+        {"ends without results", "exit 0\n", "was not converted"},
+        {"answers with no output file", noOutput, "not converted: the converter wrote no output file for it"},
+        // The first file it writes passes the size limit: SIGXFSZ in the job.
+        {"killed in the job", "ulimit -c 0\nulimit -f 0\nexec '" + converter_stand_in::RealConverter() + "' \"$@\"\n",
+         "Error: resforge ended by signal"},
+    };
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    for (const Case& c : cases) {
+        for (const bool rebuild : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (rebuild ? ", Rebuild" : ", Build"));
+            converter_stand_in::ScriptConverter(bin, c.script);
+            const IncrementalRun failed = Run(rebuild, tool);
+            EXPECT_EQ(failed.exitCode, 1) << failed.Text();
+            ASSERT_FALSE(failed.lines.isEmpty());
+            EXPECT_TRUE(
+                failed.lines.back().startsWith("Information: Tonewright stand-in: 0 of 3 resources converted, "))
+                << failed.Text();
+            EXPECT_EQ(failed.Count("Information: (unchanged)"), 0) << failed.Text();
+            EXPECT_FALSE(failed.lines.filter(c.said).isEmpty()) << failed.Text();
+            const std::string log = testing_support::ReadFileText(Out("AudioRes.build.log"));
+            EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1), failed.lines.back().toStdString() + "\n");
+            Json::Value root;
+            std::string reason;
+            EXPECT_EQ(ParseJsonText(testing_support::ReadFileText(record), &root, &reason), E_JsonParse::Parsed)
+                << reason;
+            converter_stand_in::UseRealConverter(bin);
+            const IncrementalRun next = Run(false, tool);
+            EXPECT_EQ(next.exitCode, 0) << next.Text();
+            EXPECT_EQ(Converted(next).size(), 3) << next.Text();
+            EXPECT_TRUE(Converted(Run(false, tool)).isEmpty());
+        }
+    }
+}
+
+// The journal of a stopped build that is damaged (a line in it, not the last one cut short by the
+// stop, or its header) is said and dropped; the build goes on and converts what it cannot prove.
+TEST_F(IncrementalBuildTest, ADamagedJournalIsSaidAndDropped) {
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string journal = JournalPath(dir_.file("AudioRes/AudioRes.twp"));
+    const std::string header =
+        "{\"Cleared\":false,\"Converter\":\"x\",\"Folder\":\"" + dir_.file("AudioRes/") + "\",\"Journal\":1}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* said;  // "" for none
+    };
+    const Case cases[] = {
+        {"a damaged line", header + "{\"Output\": 7}\n{\"Output\":\"x\",\"Failed\":true}\n", "its line 2 is damaged"},
+        {"no header", "not a journal\n", "its first line is no journal header"},
+        {"the last line cut short by the stop", header + "{\"Output\":", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileText(journal, c.text);
+        const IncrementalRun run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        EXPECT_EQ(run.Count("Warning: " + QString::fromStdString(journal) +
+                            ", the journal of a build that was stopped: " + c.said),
+                  *c.said ? 1 : 0)
+            << run.Text();
+        EXPECT_EQ(run.Count("Warning:"), *c.said ? 1 : 0) << run.Text();
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_TRUE(Converted(run).isEmpty()) << run.Text();
+    }
+}
+
 // A project copied with its outputs and its record (cp -a): the record names the original's
 // folder. It is said once to be another folder's and the copy builds as with no record, its
 // Rebuild touching nothing of the original's; from then on the copy has a record of its own.
