@@ -818,6 +818,12 @@ int C_ResourceConversion::Run(const std::string& outputFolder, std::string& outp
     m_encoder = SharedEncoder(m_folder + kEncoderFileName);
     if (!ChooseBitRate(*entry, prefix, outputPath)) return 0;
     if (!OutputWritable(outputPath, "target format")) return 0;
+    // 12-bit words that fit both readings are read in their low bits: said once, of the resource.
+    if (ReadWavBitsPerSample(m_resource) == 12) {
+        const WavFilePtr resource = OpenWavEvents(m_resource);
+        if (resource && resource->BothTwelveBitReadingsFit())
+            Post(kWarning, TwelveBitReadingWarning(ResourceFileName(m_resource)));
+    }
 
     try {
         if (!ColourEvents() || !LedPwmEventWave()) return 0;

@@ -40,8 +40,9 @@ int64_t FileSizeOf(std::FILE* fp) {
 // them: some word's top four bits are no sign extension of bit 11. Such words are 16-bit values,
 // as outside readers take them: samples left-justified in their words (the low four bits zero, as
 // editors write 12-bit WAVs) and any other word past bit 11 alike. A file where both readings fit
-// (quiet, or all zero) is taken the system's way.
-bool HoldsWordsPast12Bits(std::FILE* fp, uint32_t offset, uint32_t size) {
+// (quiet, or all zero) is taken the system's way; `sounding` tells whether any word is not zero.
+bool HoldsWordsPast12Bits(std::FILE* fp, uint32_t offset, uint32_t size, bool* sounding) {
+    *sounding = false;
     if (fseeko(fp, offset, SEEK_SET) != 0) return false;
     std::vector<uint8_t> block(1u << 16);
     for (uint32_t left = size & ~1u; left > 0;) {
@@ -51,6 +52,7 @@ bool HoldsWordsPast12Bits(std::FILE* fp, uint32_t offset, uint32_t size) {
             const uint16_t word = static_cast<uint16_t>(block[i] | block[i + 1] << 8);
             const uint16_t extension = (word & 0x0800) ? 0xF000 : 0x0000;
             if ((word & 0xF000) != extension) return true;
+            *sounding = *sounding || word != 0;
         }
         if (got < want) break;
         left -= static_cast<uint32_t>(got);
@@ -300,8 +302,15 @@ int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat) {
     return LoadFrom(std::move(file), setFormat, path.c_str());
 }
 
+std::string TwelveBitReadingWarning(const std::string& file) {
+    return file +
+           ": its 12-bit samples fit two readings; they are read in the low bits of their words, as this "
+           "system keeps them, 16 times (24 dB) louder than programs that read them left-justified";
+}
+
 int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat, const char* path) {
     m_lastError.clear();
+    m_bothTwelveBitReadings = false;
     m_path = path ? path : "";
     m_tempFile.reset();
     m_file = std::move(file);
@@ -319,10 +328,13 @@ int C_WavFile::LoadFrom(platform::OpenedFilePtr file, int setFormat, const char*
     if (!ReadFormatChunk(riff, format, dataSize)) return 0;
     if (setFormat) {
         uint16_t bits = format.bitsPerSample;
-        // Words that hold no right-justified 12-bit sample are read as the 16-bit values they are.
-        if (bits == 12 && m_formatTag == C_WavFileCodecInfo::kTagPcm && format.blockAlign == 2 * format.channels) {
+        // Words that hold no right-justified 12-bit sample are read as the 16-bit values they are,
+        // whatever block align the header gives (the samples are read as 16-bit words).
+        if (bits == 12 && m_formatTag == C_WavFileCodecInfo::kTagPcm) {
             FilePtr data(m_file->Stream());
-            if (data && HoldsWordsPast12Bits(data.get(), m_dataOffset, dataSize)) bits = 16;
+            bool sounding = false;
+            if (data && HoldsWordsPast12Bits(data.get(), m_dataOffset, dataSize, &sounding)) bits = 16;
+            else m_bothTwelveBitReadings = data && sounding;
         }
         m_sound->SetFormat(format.sampleRate, dataSize, format.channels, bits, bits <= 8 ? 8 : 16, bits > 8);
         m_formatId = kWavFormatId;

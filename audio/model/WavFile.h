@@ -53,6 +53,10 @@ class C_RiffFile;
 // says so and how to rewrite the file, "" for any other size.
 std::string StreamedWavHint(uint32_t dataSize);
 
+// What a reader says of a file whose 12-bit samples fit both readings (C_WavFile::
+// BothTwelveBitReadingsFit): "<file>: its 12-bit samples fit two readings; ...".
+std::string TwelveBitReadingWarning(const std::string& file);
+
 // A WAVE format chunk this reader cannot serve; the text names the problem and the path.
 class C_WavFormatError : public std::runtime_error {
 public:
@@ -221,6 +225,10 @@ public:
     uint32_t GetFmtOffset() const { return m_fmtOffset; }
     // Why the last load, sample load or save failed; empty after success.
     const std::string& GetLastError() const { return m_lastError; }
+    // The last load read 12-bit PCM whose words, not all zero, fit both readings: in the low bits
+    // (this system's, taken) and left-justified (other programs'), which plays 24 dB quieter.
+    // Readers say so with TwelveBitReadingWarning.
+    bool BothTwelveBitReadingsFit() const { return m_bothTwelveBitReadings; }
 
 protected:
     I_WavData* Sound() const { return m_sound; }
@@ -236,6 +244,7 @@ protected:
     platform::WindowHandle m_ownerWindow = nullptr;
     int m_formatId = 0;
     int m_codecKind = 0;
+    bool m_bothTwelveBitReadings = false;
     uint16_t m_formatTag = 0;
     std::string m_path;
     std::optional<platform::TempFile> m_tempFile;

@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -73,11 +75,52 @@ std::string Hex(uint64_t hash) {
     return text;
 }
 
+// The file systems whose times prove nothing of a file's content (statfs's f_type).
+constexpr uint32_t kTimesProveNothing[] = {
+    0x4d44,      // FAT (msdos, vfat)
+    0x2011bab0,  // exFAT
+    0x65735546,  // FUSE (exFAT and NTFS drivers, sshfs, ...)
+    0x6969,      // NFS
+    0x517b,      // SMB
+    0xff534d42,  // CIFS
+    0xfe534d42,  // SMB2
+    0x01021997,  // 9P
+    0x00c36400,  // Ceph
+    0x5346414f,  // AFS
+    0x73757245,  // Coda
+    0x564c,      // NCP
+    0x786f4256,  // VirtualBox shared folders
+};
+
+S_StampCalls g_calls;
+
+int LookAt(const char* path, struct stat* info) { return (g_calls.lstat ? g_calls.lstat : ::lstat)(path, info); }
+
 }  // namespace
+
+S_StampCalls SetStampCalls(S_StampCalls calls) { return std::exchange(g_calls, calls); }
+
+bool TimesCanProve(const std::string& path) {
+    struct statfs info {};
+    if ((g_calls.statfs ? g_calls.statfs : ::statfs)(path.c_str(), &info) != 0) return false;
+    const auto type = static_cast<uint32_t>(info.f_type);
+    return std::find(std::begin(kTimesProveNothing), std::end(kTimesProveNothing), type) ==
+           std::end(kTimesProveNothing);
+}
+
+bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp) {
+    stamp->sourceDigest.clear();
+    if (!StampSource(path, &stamp->source)) return false;
+    if (std::max(stamp->source.time, stamp->source.change) <= start - kSettledNanoseconds &&
+        TimesCanProve(stamp->source.path))
+        return true;
+    stamp->sourceDigest = FileDigest(stamp->source.path);
+    return !stamp->sourceDigest.empty();
+}
 
 bool StampFile(const std::string& path, S_FileStamp* stamp) {
     struct stat info {};
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (path.empty() || LookAt(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     *stamp = {path,
               static_cast<uint64_t>(info.st_size),
               Nanoseconds(info.st_mtim),
@@ -158,11 +201,16 @@ C_BuildRecord::~C_BuildRecord() {
     if (m_journal >= 0) ::close(m_journal);
 }
 
-bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
+bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild, std::string* damage) {
     *rebuild = false;
+    damage->clear();
     std::string text, error;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)) || !platform::ReadRegularFile(path, &text, &error)) return false;
+    if (!fs::exists(fs::symlink_status(path, ec))) return false;
+    if (!platform::ReadRegularFile(path, &text, &error)) {
+        *damage = "it cannot be read: " + error;
+        return false;
+    }
     // One JSON object a line.
     const auto parse = [](const std::string& line, Json::Value* value) {
         return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
@@ -172,16 +220,30 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
     size_t end = text.find('\n');
     Json::Value header;
     if (end == std::string::npos || !parse(text.substr(0, end), &header) || header["Journal"] != 1 ||
-        header["Folder"] != m_outputFolder || !header["Converter"].isString() || !header["Cleared"].isBool())
+        !header["Folder"].isString() || !header["Converter"].isString() || !header["Cleared"].isBool()) {
+        // An empty journal is one whose build was stopped before its first line went out.
+        if (!text.empty()) *damage = "its first line is no journal header";
         return false;
+    }
+    if (header["Folder"] != m_outputFolder) {
+        *damage = "it is the journal of builds in " + header["Folder"].asString();
+        return false;
+    }
     const std::string converter = header["Converter"].asString();
     *rebuild = header["Cleared"].asBool();
     bool applied = header["Cleared"].asBool() && !m_entries.empty();
     if (header["Cleared"].asBool()) m_entries.clear();
-    // Line by line until one is cut short (the stop came while it was written) or damaged.
+    // Line by line until one is cut short (the stop came while it was written: no line end) or
+    // damaged (said).
+    size_t number = 1;
+    const auto damaged = [&] { *damage = "its line " + std::to_string(number) + " is damaged"; };
     for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++number;
         Json::Value line;
-        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) break;
+        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) {
+            damaged();
+            break;
+        }
         const std::string output = line["Output"].asString();
         if (line["Failed"].asBool()) {
             Forget(output);
@@ -196,7 +258,10 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild) {
             made.emplace_back();
             whole = whole && StampFromJson(file, &made.back());
         }
-        if (!whole) break;
+        if (!whole) {
+            damaged();
+            break;
+        }
         stamp.sourceDigest = line["Digest"].isString() ? line["Digest"].asString() : "";
         stamp.settings = line["Settings"].asString();
         stamp.converter = converter;
@@ -393,7 +458,11 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
         if (!StampFile(file.path, &now)) return file.path + " is gone";
         if (!file.Matches(now)) return file.path + " changed since";
     }
-    // Times too close to the conversion's to prove the source: its content tells.
+    // Times that cannot prove the source now and no content kept to: the conversion proves it.
+    if (entry.sourceDigest.empty() && !stamp.sourceDigest.empty())
+        return "its times cannot prove the source and no digest of it was kept";
+    // Times too close to the conversion's to prove the source, or on a file system whose times
+    // prove nothing: its content tells.
     if (!entry.sourceDigest.empty()) {
         const std::string now = stamp.sourceDigest.empty() ? FileDigest(stamp.source.path) : stamp.sourceDigest;
         if (now != entry.sourceDigest) return "the source changed within its file system's time step";

@@ -5,7 +5,8 @@
 // with, the files the conversion wrote (the output and its companions, each with its size and
 // time) and which of those converters converted it. A file is stamped by its device, inode, size
 // and its modification and change times in nanoseconds; a source whose times were not safely older
-// than the build that converted it (a file system's time step is up to 2 s) also has a digest of
+// than the build that converted it (a file system's time step is up to 2 s), or that lies on a file
+// system whose times prove nothing (FAT, exFAT, FUSE, network: TimesCanProve), also has a digest of
 // its content kept, which the next build compares. A Build converts only the resources whose
 // output is missing or stale; a Rebuild first removes the files earlier builds wrote (only those
 // still as the build left them, and only "Audio_*" files of the output folder: the record is a
@@ -24,7 +25,7 @@
 // first line names the output folder and the converter, and whether the build dropped the record's
 // entries (a Rebuild's clean-up); a line cut short by the stop ends it.
 //
-//   record.Load(&warning); record.ApplyJournal(journal);   // a stopped build's work, if any
+//   record.Load(&warning); record.ApplyJournal(journal, &rebuild, &damage);  // a stopped build's work
 //   record.StartJournal(journal, converter, cleared);      // Remember and Forget now go into it too
 //   ... record.Save(&error); RemoveJournal(journal);
 #pragma once
@@ -41,6 +42,8 @@
 namespace Json {
 class Value;
 }
+struct stat;
+struct statfs;
 
 // A file as the build saw it.
 struct S_FileStamp {
@@ -65,6 +68,18 @@ bool StampFile(const std::string& path, S_FileStamp* stamp);
 // given as a link is then converted again when the link is pointed elsewhere or what it points
 // to changes. False when it resolves to no regular file (`stamp` then holds the path alone).
 bool StampSource(const std::string& path, S_FileStamp* stamp);
+// Whether the file system holding `path` can prove a file unchanged by its times: not FAT, exFAT
+// (their change time follows the modification time, which a program can set back, and some drivers
+// move no time on a write), FUSE or a network file system (times kept by another machine or a
+// driver that may not move them); false too when it cannot be told.
+bool TimesCanProve(const std::string& path);
+// The calls a stamp looks at files with: the system's, or a test's stand-in for a file system
+// (SetStampCalls; a null member is the system's call). Returns the calls before.
+struct S_StampCalls {
+    int (*lstat)(const char*, struct stat*) = nullptr;
+    int (*statfs)(const char*, struct statfs*) = nullptr;
+};
+S_StampCalls SetStampCalls(S_StampCalls calls);
 // A digest of a file's content (hex); "" when it cannot be read.
 std::string FileDigest(const std::string& path);
 // The same digest of bytes in memory.
@@ -76,8 +91,8 @@ constexpr int64_t kSettledNanoseconds = 3'000'000'000;
 // What decides a resource's output: its source, the settings and the converter.
 struct S_ConversionStamp {
     S_FileStamp source;
-    // The digest of the source's content when its times are too recent to prove it (FileDigest);
-    // "" when they are older than the build by kSettledNanoseconds.
+    // The digest of the source's content when its times cannot prove it (FileDigest): too recent,
+    // or on a file system whose times prove nothing (TimesCanProve); "" when they prove it.
     std::string sourceDigest;
     std::string settings;  // the row's job entry and the project's settings, one text
     // The converter's version (ConverterVersion), over 1 KB: one text the caller keeps for the
@@ -85,6 +100,11 @@ struct S_ConversionStamp {
     std::string_view converter;
     bool operator==(const S_ConversionStamp&) const = default;
 };
+
+// The stamp of a resource's source as a build that started at `start` (file-time nanoseconds)
+// takes it: what its path resolves to, and the digest of its content where its times cannot prove
+// it. False when it resolves to no regular file, or its content is needed and cannot be read.
+bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp);
 
 // The version of the converter a build runs: the name, size and time of every program and
 // component in the delivery folder (the converter, its encoder and outside tools, their settings).
@@ -136,7 +156,9 @@ public:
     // Applies the journal of a build that was stopped, when it names this output folder; true when
     // it held anything (the record then differs from the file it was read from). `rebuild` tells
     // whether that build was a Rebuild past its clean-up (the record then holds only its work).
-    bool ApplyJournal(const std::string& path, bool* rebuild);
+    // A journal that cannot be read, of another folder, or with a damaged line (not the last one
+    // cut short by the stop) is applied up to there and `damage` says why; "" otherwise.
+    bool ApplyJournal(const std::string& path, bool* rebuild, std::string* damage);
     // Starts this build's journal at `path`, in place of any there: `converter` is the version
     // every conversion of this build is made by, `cleared` that the entries were all dropped (a
     // Rebuild's), `carry` that the entries made by `converter` are journaled again at once (a

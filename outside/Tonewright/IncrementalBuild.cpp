@@ -72,13 +72,10 @@ std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const 
 bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const {
     // What the source resolves to: a link pointed elsewhere, or a file behind it that changed,
     // is a changed source.
-    bool stamped = StampSource(fs::absolute(found).lexically_normal().string(), &stamp->source);
     // Times that do not prove the source (changed within a time step of this build's start, or
-    // later): its content is kept as a digest; one that cannot be read is not proven at all.
-    if (stamped && std::max(stamp->source.time, stamp->source.change) > m_start - kSettledNanoseconds) {
-        stamp->sourceDigest = FileDigest(stamp->source.path);
-        stamped = !stamp->sourceDigest.empty();
-    }
+    // later, or on a file system whose times prove nothing): its content is kept as a digest; one
+    // that cannot be read is not proven at all.
+    const bool stamped = StampConversionSource(fs::absolute(found).lexically_normal().string(), m_start, stamp);
     // The row as the converter gets it (the key and the place in the list do not matter).
     S_ToolResource row = res;
     row.key.clear();
@@ -134,7 +131,13 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
     std::string error;
     bool journal = true;
     bool stoppedRebuild = false;
-    if (m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild)) {
+    std::string damage;
+    const bool applied = m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild, &damage);
+    if (!damage.empty())
+        m_print("Warning: " + EscapeControlCharacters(JournalPath(twp)) +
+                ", the journal of a build that was stopped: " + EscapeControlCharacters(damage) +
+                "; what it holds from there on is dropped and converted again");
+    if (applied) {
         m_print("Debug: the work of a build that was stopped is recorded");
         journal = m_record.Save(&error);
         if (!journal) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
@@ -205,12 +208,19 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
     const auto found = queued.find(index);
     if (found == queued.end() || !m_done.insert(index).second) return;
     const S_ToolResource& res = m_project.resources[index];
-    const std::string output = fs::absolute(converted).lexically_normal().string();
+    // A resource without a result (its converter ended before it, or named no output) failed.
+    std::error_code ec;
+    const fs::path absolute = failed || converted.empty() ? fs::path() : fs::absolute(converted, ec);
+    if (absolute.empty() || ec) {
+        m_record.Forget(ExpectedOutput(res, found->second));
+        return;
+    }
+    const std::string output = absolute.lexically_normal().string();
     std::vector<S_FileStamp> made;
     S_FileStamp file;
     // A source that could not be stamped proves nothing next time: its output converts again.
-    if (failed || m_unproven.count(index) || !StampFile(output, &file)) {
-        m_record.Forget(failed ? ExpectedOutput(res, found->second) : output);
+    if (m_unproven.count(index) || !StampFile(output, &file)) {
+        m_record.Forget(output);
         return;
     }
     made.push_back(file);
@@ -219,7 +229,18 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
         const std::string companion = stem.string() + extension;
         if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
     }
-    m_record.Remember(output, m_stamps[index], made);
+    const S_ConversionStamp& stamp = m_stamps[index];
+    m_record.Remember(output, stamp, made);
+    // The stamp was taken before the converter opened the source. Should the source now resolve
+    // to another file, or have changed (a link pointed at another take while it was converted),
+    // the output may be of another file than the stamp says: it is converted again next time.
+    S_ConversionStamp after;
+    if (!StampConversionSource(fs::absolute(found->second).lexically_normal().string(), m_start, &after) ||
+        !(after.source == stamp.source) || after.sourceDigest != stamp.sourceDigest) {
+        m_print("Debug: " + EscapeControlCharacters(found->second) +
+                " changed while it was converted: the next Build converts it again");
+        m_record.Forget(output);
+    }
 }
 
 void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,

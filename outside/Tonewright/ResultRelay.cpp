@@ -103,7 +103,8 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
         for (const std::string& line : done.lines)
             done.said = done.said || (line.rfind(kErrorMarker, 0) == 0 && line.find(name) != std::string::npos);
     }
-    done.failed = done.format == 0 || done.said;
+    // A result that names no output is no conversion, whatever format it gives.
+    done.failed = done.format == 0 || done.said || done.output.empty();
     if (m_hooks.arrived && source != m_queued.end() && !m_converted.count(index) && !m_failed.count(index) &&
         !m_done.count(index))
         m_hooks.arrived(index, done.output, done.failed);
@@ -142,7 +143,9 @@ void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     // said as one line where the first stood, the latest first, so the reason leads. A failure no
     // error line named is one whose result came back without a format: the tool says so first.
     std::string merged;
-    if (done.failed && !done.said) merged = resource + ": not converted: the converter wrote no format for it";
+    if (done.failed && !done.said)
+        merged = resource + ": not converted: the converter wrote " +
+                 (done.format == 0 ? "no format" : "no output file") + " for it";
     const auto isError = [&](const std::string& line) { return done.failed && line.rfind(kErrorMarker, 0) == 0; };
     for (auto line = done.lines.rbegin(); line != done.lines.rend(); ++line) {
         if (!isError(*line)) continue;

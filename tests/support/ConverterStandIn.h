@@ -7,6 +7,7 @@
 //   converter_stand_in::InstallTool(bin);                             // bin/Tool/Tonewright_V3/
 //   converter_stand_in::UseRealConverter(bin);                        // bin/resforge: the real one
 //   const std::string busy = converter_stand_in::HoldConverter(bin);  // the job started: busy exists
+//   converter_stand_in::ScriptConverter(bin, "exit 0\n");             // any other stand-in
 #pragma once
 
 #include "test_support.h"
@@ -35,16 +36,24 @@ inline void UseRealConverter(const std::filesystem::path& bin) {
     fs::create_symlink(fs::path(testing_support::BinDir()) / "resforge", bin / "resforge");
 }
 
+// A shell script in the converter's place (`body` after "#!/bin/sh"); the real converter is
+// `RealConverter()` to it.
+inline void ScriptConverter(const std::filesystem::path& bin, const std::string& body) {
+    namespace fs = std::filesystem;
+    fs::remove(bin / "resforge");
+    testing_support::WriteFileText((bin / "resforge").string(), "#!/bin/sh\n" + body);
+    fs::permissions(bin / "resforge", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::replace);
+}
+
+inline std::string RealConverter() { return testing_support::BinDir() + "/resforge"; }
+
 // The stand-in in the converter's place; answers the file it makes once it has been started.
 inline std::string HoldConverter(const std::filesystem::path& bin) {
     namespace fs = std::filesystem;
     const fs::path busy = bin / "converter-busy";
     fs::remove(busy);
-    fs::remove(bin / "resforge");
-    testing_support::WriteFileText((bin / "resforge").string(),
-                                   "#!/bin/sh\n: > '" + busy.string() + "'\nexec sleep 3600\n");
-    fs::permissions(bin / "resforge", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
-                    fs::perm_options::replace);
+    ScriptConverter(bin, ": > '" + busy.string() + "'\nexec sleep 3600\n");
     return busy.string();
 }
 

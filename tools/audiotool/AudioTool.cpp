@@ -109,6 +109,8 @@ int Info(const std::string& path, std::ostream& out, std::ostream& err) {
     out << "sample format: " << info->GetSampleRate() << " Hz, " << info->GetChannels() << " channel(s), "
         << info->GetBitsPerSample() << " bits in " << info->GetContainerBits() << "-bit containers, "
         << (info->IsSigned() ? "signed" : "unsigned") << "\n";
+    if (const auto* wav = dynamic_cast<const C_WavFile*>(ref.file); wav && wav->BothTwelveBitReadingsFit())
+        out << "Warning: " << TwelveBitReadingWarning(path) << "\n";
     out << "length: " << info->GetSampleCount() << " samples (" << info->GetDurationMs() << " ms)\n";
 
     I_ActionEventMgr* events = sound->GetActionEventMgr();

@@ -7,6 +7,7 @@
 #include "audio/model/RiffFile.h"
 #include "common/LeBytes.h"
 #include "interfaces/PcmPackExports.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 #include <dlfcn.h>
@@ -118,10 +119,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
+    // An output that is the input, or a FIFO or device at its name, is refused before anything is
+    // read; an input that is no regular file (a FIFO would wait for a writer) likewise.
+    const bool toStdout = std::strcmp(argv[2], "-") == 0;
+    if (const std::string why = toStdout ? "" : platform::OutputRefusal(argv[2], {argv[1]}); !why.empty())
+        return Fail(why);
+    std::string why;
+    const int fd = platform::OpenRegularFileDescriptor(argv[1], &why);
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0)
-        return Fail(std::string("cannot open ") + argv[1] + ": " + std::strerror(errno));
+    if (fd < 0) return Fail(std::string("cannot open ") + argv[1] + ": " + why);
+    if (fstat(fd, &info) != 0) return Fail(std::string("cannot open ") + argv[1] + ": " + std::strerror(errno));
     S_SampleSpan span;
     std::string error;
     if (!FindSamples(argv[1], static_cast<uint64_t>(info.st_size), span, error)) return Fail(error);
@@ -134,7 +141,6 @@ int main(int argc, char** argv) {
     }
     close(fd);
 
-    const bool toStdout = std::strcmp(argv[2], "-") == 0;
     std::optional<platform::SafeReplace> out;
     if (!toStdout) out.emplace(argv[2]);
     std::FILE* stream = out ? out->Stream() : stdout;

@@ -12,6 +12,7 @@
 #include "audio/model/ResType.h"
 #include "audio/model/WavFile.h"
 #include "interfaces/SonalibServices.h"
+#include "platform/SafeReplace.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     if (*end != '\0' || rate <= 0 || rate > 1000000) {
         std::fprintf(stderr, "sonalib-run: RATE must be a positive number of samples a second\n");
         return 1;
+    }
+    // An output that is the input, or a FIFO or device at its name, is refused before anything is read.
+    if (const std::string why = platform::OutputRefusal(argv[3], {argv[1]}); !why.empty()) {
+        std::fprintf(stderr, "sonalib-run: %s\n", why.c_str());
+        return 2;
     }
     const std::string library = std::string(SONALIB_DIR) + "/" + kSonalibFileName;
     void* module = dlopen(library.c_str(), RTLD_NOW);

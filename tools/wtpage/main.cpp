@@ -2,7 +2,10 @@
 // instruments and a drum and saves a picture of it. Runs offscreen or under Xvfb.
 #include "plugins/wavetable/gui/MainDlg.h"
 
+#include "platform/SafeReplace.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -13,6 +16,11 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: wtpage <out.png> [instrument|drums|global]\n");
         return 2;
+    }
+    // A FIFO, a device or a folder at the output's name is refused before the page is drawn.
+    if (const std::string why = platform::ReplaceRefusal(argv[1]); !why.empty()) {
+        std::fprintf(stderr, "wtpage: cannot write %s: %s\n", argv[1], why.c_str());
+        return 1;
     }
     QApplication app(argc, argv);
     QTemporaryDir folder;
@@ -53,8 +61,14 @@ int main(int argc, char** argv) {
     else page.OnPluginNotify(kNotifyInstrumentPage, 0);
     frame.show();
     QApplication::processEvents();
-    if (!frame.grab().save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "wtpage: cannot write %s\n", argv[1]);
+    // The picture goes in through the safe replace: the old file stays until the new one is whole.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    platform::SafeReplace out(argv[1]);
+    if (!frame.grab().save(&buffer, "PNG") || !out.Write(png.constData(), static_cast<size_t>(png.size())) ||
+        !out.Commit()) {
+        std::fprintf(stderr, "wtpage: cannot write %s: %s\n", argv[1], out.Error().c_str());
         return 1;
     }
     return 0;

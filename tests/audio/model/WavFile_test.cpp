@@ -248,32 +248,48 @@ TEST(WavFileLoad, FormatsAndChunkOrder) {
 // 12-bit samples in the low bits, sign-extended (our own files), read as 12 bits; words that are
 // no such samples (some top bits no sign extension of bit 11) as the 16-bit values they are, as
 // outside readers read them: left-justified samples (the low four bits zero, as editors write
-// them) at their true level, and words with low bits set too; a file both readings fit is read
-// the first way.
+// them) at their true level, and words with low bits set too, whatever block align the header
+// gives; a file both readings fit is read the first way, and the reader says so when it sounds.
 TEST(WavFileLoad, TwelveBitSamplesLowOrLeftJustified) {
     struct Case {
         const char* name;
+        uint16_t align;
         std::vector<int16_t> words;
         uint16_t bits;
         std::vector<int32_t> values;  // as 16-bit signed values after conversion
+        bool bothFit;
     };
+    const std::vector<int16_t> wide = {32000, -32000, 0x0050, -16, 0x1230};
     const Case cases[] = {
-        {"low bits, sign-extended", {2047, -2048, 5, -1}, 12, {2047 * 16, -2048 * 16, 80, -16}},
-        {"left-justified", {0x7FF0, -0x8000, 0x0050, -16, 0x1230}, 16, {0x7FF0, -0x8000, 0x0050, -16, 0x1230}},
+        {"low bits, sign-extended", 2, {2047, -2048, 5, -1}, 12, {2047 * 16, -2048 * 16, 80, -16}, true},
+        {"left-justified",
+         2,
+         {0x7FF0, -0x8000, 0x0050, -16, 0x1230},
+         16,
+         {0x7FF0, -0x8000, 0x0050, -16, 0x1230},
+         false},
         {"16-bit values, low bits set",
+         2,
          {0x7FF5, -0x7FF3, 0x0051, -17, 0x1234},
          16,
-         {0x7FF5, -0x7FF3, 0x0051, -17, 0x1234}},
-        {"both readings fit", {0x0010, -0x0020, 0x07F0, 0}, 12, {0x0100, -0x0200, 0x7F00, 0}},
+         {0x7FF5, -0x7FF3, 0x0051, -17, 0x1234},
+         false},
+        {"16-bit words, align 1", 1, wide, 16, {32000, -32000, 0x0050, -16, 0x1230}, false},
+        {"16-bit words, align 3", 3, wide, 16, {32000, -32000, 0x0050, -16, 0x1230}, false},
+        {"16-bit words, align 4", 4, wide, 16, {32000, -32000, 0x0050, -16, 0x1230}, false},
+        {"both readings fit", 2, {0x0010, -0x0020, 0x07F0, 0}, 12, {0x0100, -0x0200, 0x7F00, 0}, true},
+        {"both readings fit, align 3", 3, {0x0010, -0x0020, 0x07F0, 0}, 12, {0x0100, -0x0200, 0x7F00, 0}, true},
+        {"silence: one reading", 2, {0, 0, 0, 0}, 12, {0, 0, 0, 0}, false},
     };
     testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes file =
-            RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, 2)).Chunk("data", Pcm16(c.words)).Build();
+            RiffBuilder().Chunk("fmt ", FmtRecord(1, 1, 8000, 12, c.align)).Chunk("data", Pcm16(c.words)).Build();
         FileRef f;
         ASSERT_EQ(f->OpenWithData(Write(dir, "twelve.wav", file).c_str(), 0), 1) << f->GetLastError();
         EXPECT_EQ(f->GetWavInfo()->GetBitsPerSample(), c.bits);
+        EXPECT_EQ(f->BothTwelveBitReadingsFit(), c.bothFit);
         I_WavData* wide = f->GetWavData()->ConvertFormat(16, 16, 1, nullptr);
         ASSERT_NE(wide, nullptr);
         EXPECT_EQ(sound_builder::Values(wide), c.values);

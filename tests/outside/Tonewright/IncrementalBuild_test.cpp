@@ -20,6 +20,8 @@
 #include <json/json.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -233,6 +235,122 @@ TEST_F(IncrementalBuildTest, ALinkedSourceIsConvertedWhenWhatItResolvesToChanges
     }
 }
 
+// The converter reads the source after the build stamped it: a source link pointed at another
+// take while the converter reads it, and back after the build, leaves a record whose stamp is not
+// of the file converted. The next Build converts it again (and the one after converts nothing).
+TEST_F(IncrementalBuildTest, ALinkFlippedDuringABuildAndBackIsConvertedAgain) {
+    fs::create_directories(dir_.path() / "takes");
+    fs::rename(dir_.file("sounds/a.wav"), dir_.file("takes/one.wav"));
+    fs::copy_file(dir_.file("sounds/c.wav"), dir_.file("takes/two.wav"));
+    const std::string link = dir_.file("sounds/a.wav"), flip = dir_.file("flip");
+    fs::create_symlink("../takes/one.wav", link);
+    testing_support::TempDir delivery;
+    const fs::path bin = delivery.path() / "bin";
+    converter_stand_in::InstallTool(bin);
+    // The converter's place is the same script in every build (the record names the converter by
+    // its files): the first converter started points the link at the other take (in one rename)
+    // while the flip folder is there to take away.
+    converter_stand_in::ScriptConverter(bin, "if rmdir '" + flip + "' 2>/dev/null; then ln -s ../takes/two.wav '" +
+                                                 link + ".new' && mv -T '" + link + ".new' '" + link + "'; fi\nexec '" +
+                                                 converter_stand_in::RealConverter() + "' \"$@\"\n");
+    fs::create_directory(flip);
+    const std::string tool = (bin / "Tool/Tonewright_V3/Tonewright").string();
+    const IncrementalRun flipped = Run(false, tool);
+    ASSERT_EQ(Converted(flipped).size(), 3) << flipped.Text();
+    ASSERT_FALSE(fs::exists(flip)) << flipped.Text();
+    EXPECT_EQ(fs::read_symlink(link), "../takes/two.wav");
+    fs::remove(link);
+    fs::create_symlink("../takes/one.wav", link);  // back, as it was stamped
+    const IncrementalRun next = Run(false, tool);
+    EXPECT_EQ(next.exitCode, 0) << next.Text();
+    EXPECT_EQ(Converted(next), QStringList{"a.wav"}) << next.Text();
+    EXPECT_TRUE(Converted(Run(false, tool)).isEmpty());
+}
+
+// A converter that brings no result for a resource (it ends without one, answers with no output
+// file, or is killed in the job) fails that resource: the build ends with 1 and its summary, the
+// log ends with it too, the record is written and parses, and the next Build converges.
+TEST_F(IncrementalBuildTest, AResourceWithoutAResultIsAFailedOne) {
+    testing_support::TempDir delivery;
+    const fs::path bin = delivery.path() / "bin";
+    converter_stand_in::InstallTool(bin);
+    const std::string tool = (bin / "Tool/Tonewright_V3/Tonewright").string();
+    std::string noOutput;  // one result without a format, the others with one
+    for (int i = 0; i < 3; ++i)
+        noOutput += "printf 'Result:{\\n\"Fmt\": " + std::to_string(i == 0 ? 0 : 5) +
+                    ", \"LocIdx\": 0, \"OpF\": \"\", \"ResIdx\": " + std::to_string(i) + "\\n}\\n'\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        QString said;  // a line of the build that tells it
+    };
+    const Case cases[] = {
+        {"ends without results", "exit 0\n", "was not converted"},
+        {"answers with no output file", noOutput, "not converted: the converter wrote no output file for it"},
+        // The first file it writes passes the size limit: SIGXFSZ in the job.
+        {"killed in the job", "ulimit -c 0\nulimit -f 0\nexec '" + converter_stand_in::RealConverter() + "' \"$@\"\n",
+         "Error: resforge ended by signal"},
+    };
+    const std::string record = RecordPath(dir_.file("AudioRes/AudioRes.twp"));
+    for (const Case& c : cases) {
+        for (const bool rebuild : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (rebuild ? ", Rebuild" : ", Build"));
+            converter_stand_in::ScriptConverter(bin, c.script);
+            const IncrementalRun failed = Run(rebuild, tool);
+            EXPECT_EQ(failed.exitCode, 1) << failed.Text();
+            ASSERT_FALSE(failed.lines.isEmpty());
+            EXPECT_TRUE(
+                failed.lines.back().startsWith("Information: Tonewright stand-in: 0 of 3 resources converted, "))
+                << failed.Text();
+            EXPECT_EQ(failed.Count("Information: (unchanged)"), 0) << failed.Text();
+            EXPECT_FALSE(failed.lines.filter(c.said).isEmpty()) << failed.Text();
+            const std::string log = testing_support::ReadFileText(Out("AudioRes.build.log"));
+            EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1), failed.lines.back().toStdString() + "\n");
+            Json::Value root;
+            std::string reason;
+            EXPECT_EQ(ParseJsonText(testing_support::ReadFileText(record), &root, &reason), E_JsonParse::Parsed)
+                << reason;
+            converter_stand_in::UseRealConverter(bin);
+            const IncrementalRun next = Run(false, tool);
+            EXPECT_EQ(next.exitCode, 0) << next.Text();
+            EXPECT_EQ(Converted(next).size(), 3) << next.Text();
+            EXPECT_TRUE(Converted(Run(false, tool)).isEmpty());
+        }
+    }
+}
+
+// The journal of a stopped build that is damaged (a line in it, not the last one cut short by the
+// stop, or its header) is said and dropped; the build goes on and converts what it cannot prove.
+TEST_F(IncrementalBuildTest, ADamagedJournalIsSaidAndDropped) {
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string journal = JournalPath(dir_.file("AudioRes/AudioRes.twp"));
+    const std::string header =
+        "{\"Cleared\":false,\"Converter\":\"x\",\"Folder\":\"" + dir_.file("AudioRes/") + "\",\"Journal\":1}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* said;  // "" for none
+    };
+    const Case cases[] = {
+        {"a damaged line", header + "{\"Output\": 7}\n{\"Output\":\"x\",\"Failed\":true}\n", "its line 2 is damaged"},
+        {"no header", "not a journal\n", "its first line is no journal header"},
+        {"the last line cut short by the stop", header + "{\"Output\":", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileText(journal, c.text);
+        const IncrementalRun run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        EXPECT_EQ(run.Count("Warning: " + QString::fromStdString(journal) +
+                            ", the journal of a build that was stopped: " + c.said),
+                  *c.said ? 1 : 0)
+            << run.Text();
+        EXPECT_EQ(run.Count("Warning:"), *c.said ? 1 : 0) << run.Text();
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_TRUE(Converted(run).isEmpty()) << run.Text();
+    }
+}
+
 // A project copied with its outputs and its record (cp -a): the record names the original's
 // folder. It is said once to be another folder's and the copy builds as with no record, its
 // Rebuild touching nothing of the original's; from then on the copy has a record of its own.
@@ -393,6 +511,105 @@ TEST(BuildRecordStamp, ASourceTooRecentForItsTimesIsProvenByItsContent) {
     S_ConversionStamp now = later;
     ASSERT_TRUE(StampSource(source, &now.source));
     EXPECT_EQ(loaded.WhyNotCurrent(output, now), "the source changed") << "this file system's own times";
+}
+
+// A file system whose times prove nothing (FAT and exFAT through their drivers: the change time
+// follows the modification time and the inode stays), played by stand-ins for lstat and statfs
+// over the test's own folder: a same-size edit with its time put back, or an equal-size take
+// copied over the source with its time (cp -p), leaves the whole stamp as it was. There every
+// source keeps a digest of its content, however old its times, and the content tells; on a file
+// system whose times prove it, the same stamp is taken for proof.
+int ChangeFollowsModification(const char* path, struct stat* info) {
+    const int got = ::lstat(path, info);
+    if (got == 0) info->st_ctim = info->st_mtim;
+    return got;
+}
+int StatfsAs(const char* path, struct statfs* info, unsigned type) {
+    const int got = ::statfs(path, info);
+    if (got == 0) info->f_type = type;
+    return got;
+}
+// The stand-ins in force for one scope.
+class StampCallsInForce {
+public:
+    explicit StampCallsInForce(S_StampCalls calls) : m_before(SetStampCalls(calls)) {}
+    ~StampCallsInForce() { SetStampCalls(m_before); }
+
+private:
+    S_StampCalls m_before;
+};
+int StatfsFat(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x4d44); }
+int StatfsExfat(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x2011bab0); }
+int StatfsFuse(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x65735546); }
+int StatfsExt4(const char* path, struct statfs* info) { return StatfsAs(path, info, 0xef53); }
+
+TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
+    struct FileSystem {
+        const char* name;
+        int (*statfs)(const char*, struct statfs*);
+        bool timesProve;
+    };
+    const FileSystem systems[] = {{"FAT", StatfsFat, false},
+                                  {"exFAT", StatfsExfat, false},
+                                  {"FUSE", StatfsFuse, false},
+                                  {"ext4", StatfsExt4, true}};
+    struct Change {
+        const char* what;
+        std::function<void(const std::string& source, const testing_support::TempDir& dir)> make;
+    };
+    const Change changes[] = {
+        {"a same-size edit with its time put back",
+         [](const std::string& source, const testing_support::TempDir&) {
+             const auto time = fs::last_write_time(source);
+             WriteFileText(source, "RIFF take TWO");
+             fs::last_write_time(source, time);
+         }},
+        {"cp -p of an equal-size take made in the same time step",
+         [](const std::string& source, const testing_support::TempDir& dir) {
+             WriteFileText(dir.file("other.wav"), "RIFF take two");
+             fs::last_write_time(dir.file("other.wav"), fs::last_write_time(source));
+             const auto cp = testing_support::RunProgram("/bin/cp", {"-p", dir.file("other.wav"), source});
+             ASSERT_EQ(cp.exitCode, 0) << cp.output;
+         }},
+    };
+    const int64_t start =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    for (const FileSystem& system : systems) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(system.name) + ": " + change.what);
+            testing_support::TempDir dir;
+            const std::string source = dir.file("take.wav"), output = dir.file("Audio_TAKE.p16");
+            WriteFileText(source, "RIFF take one");
+            // Times long settled before the build.
+            fs::last_write_time(source, fs::last_write_time(source) - std::chrono::hours(1));
+            WriteFileText(output, "converted");
+            const StampCallsInForce calls({ChangeFollowsModification, system.statfs});
+            EXPECT_EQ(TimesCanProve(source), system.timesProve);
+            S_ConversionStamp stamp;
+            stamp.settings = "row";
+            stamp.converter = "resforge:1:1;";
+            ASSERT_TRUE(StampConversionSource(source, start, &stamp));
+            EXPECT_EQ(stamp.sourceDigest.empty(), system.timesProve);
+            S_FileStamp made;
+            ASSERT_TRUE(StampFile(output, &made));
+            C_BuildRecord record(dir.file("x.build.record"), dir.path().string());
+            record.Remember(output, stamp, {made});
+            // A record of the tool before, which kept no digest of a settled source.
+            C_BuildRecord earlier(dir.file("y.build.record"), dir.path().string());
+            S_ConversionStamp undigested = stamp;
+            undigested.sourceDigest.clear();
+            earlier.Remember(output, undigested, {made});
+            change.make(source, dir);
+            S_ConversionStamp now = stamp;
+            ASSERT_TRUE(StampConversionSource(source, start, &now));
+            EXPECT_EQ(now.source, stamp.source) << "the stand-in's times and inode tell nothing";
+            EXPECT_EQ(record.WhyNotCurrent(output, now),
+                      system.timesProve ? "" : "the source changed within its file system's time step");
+            EXPECT_EQ(earlier.WhyNotCurrent(output, now),
+                      system.timesProve ? "" : "its times cannot prove the source and no digest of it was kept");
+        }
+    }
 }
 
 // A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so

@@ -19,6 +19,11 @@
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
+#include "testkit/WavFileBuilder.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace fs = std::filesystem;
 using testing_support::WriteFileText;
@@ -351,6 +356,40 @@ TEST_F(TonewrightTest, ResourcesWithUserEventsConvertWithoutWarnings) {
     EXPECT_FALSE(run.Has("Warning:")) << run.lines.join("\n").toStdString();
     EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 1 of 1 resources converted, 0 errors"))
         << run.lines.join("\n").toStdString();
+}
+
+// 12-bit sources: words that fit both readings are read in their low bits, and the build says so
+// for that resource alone; 16-bit words under a block align other than 2 a channel are read as
+// the words they are, without a word.
+TEST_F(TonewrightTest, TwelveBitSourcesThatFitBothReadingsAreSaid) {
+    std::vector<int16_t> quiet(1600), wide(1600);
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        const double wave = std::sin(static_cast<double>(i) * 0.3);
+        quiet[i] = static_cast<int16_t>(1000 * wave);
+        wide[i] = static_cast<int16_t>(32000 * wave);
+    }
+    const auto write = [&](const char* name, uint16_t align, const std::vector<int16_t>& words) {
+        const wav_test::Bytes bytes = riff_test::RiffBuilder()
+                                          .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 12, align))
+                                          .Chunk("data", wav_test::Pcm16(words))
+                                          .Build();
+        WriteFileText(dir_.file(std::string("sounds/") + name), std::string(bytes.begin(), bytes.end()));
+    };
+    write("quiet.wav", 2, quiet);
+    write("wide.wav", 3, wide);
+    WriteTwp(
+        "[Resources]\nRes0=../sounds/quiet.wav, 5, 0, 0, 0, 0\nRes1=../sounds/wide.wav, 5, 0, 0, 0, 0\n"
+        "[Build]\nSilConEn=0\nSilLen=10\nPcmRng=0\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    const std::string text = run.lines.join("\n").toStdString();
+    EXPECT_EQ(run.exitCode, 0) << text;
+    EXPECT_EQ(run.lines.filter(QRegularExpression("^Warning:")),
+              QStringList{"Warning: quiet.wav: its 12-bit samples fit two readings; they are read in the low bits of "
+                          "their words, as this system keeps them, 16 times (24 dB) louder than programs that read "
+                          "them left-justified"})
+        << text;
+    EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 2 of 2 resources converted, 0 errors"))
+        << text;
 }
 
 // The lines of a build are left beside the tool project for the workbench's resource page; a

@@ -78,6 +78,35 @@ TEST(AudioTool, InfoListsFormatEventsAndRegions) {
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
+// A 12-bit file whose words fit both readings is read in their low bits, and info says so; one of
+// 16-bit words (any block align) has one reading and no warning.
+TEST(AudioTool, InfoWarnsOfTwelveBitSamplesThatFitBothReadings) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        uint16_t align;
+        std::vector<int16_t> words;
+        bool warned;
+    } cases[] = {{"fit.wav", 2, {16, -32, 2047, -2048}, true},
+                 {"fit3.wav", 3, {16, -32, 2047, -2048}, true},
+                 {"wide.wav", 4, {32000, -32000, 16, 0}, false}};
+    for (const Case& c : cases) {
+        const std::string path = wav_test::Write(dir, c.name,
+                                                 riff_test::RiffBuilder()
+                                                     .Chunk("fmt ", wav_test::FmtRecord(1, 1, 8000, 12, c.align))
+                                                     .Chunk("data", wav_test::Pcm16(c.words))
+                                                     .Build());
+        const RunResult r = RunProgram(Tool(), {"info", path});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("Warning: " + path +
+                                ": its 12-bit samples fit two readings; they are read in the low "
+                                "bits of their words") != std::string::npos,
+                  c.warned)
+            << r.output;
+        EXPECT_NE(r.output.find(c.warned ? "12 bits" : "16 bits"), std::string::npos) << r.output;
+    }
+}
+
 TEST(AudioTool, InfoPrintsEachChunkIdAsFourCharacters) {
     TempDir dir;
     const riff_test::Bytes wiod = {1, 2, 3};
