@@ -45,10 +45,12 @@ std::string C_OutputGrouper::Flush() {
 size_t FailedResults(const std::string& group) {
     if (group.rfind("Result:", 0) != 0) return 0;
     Json::Value root;
-    // A result that does not parse names no output either: its job counts as failed.
-    if (ParseJsonText(std::string_view(group).substr(7), &root, nullptr) != E_JsonParse::Parsed) return 1;
+    if (ParseJsonText(std::string_view(group).substr(7), &root, nullptr) != E_JsonParse::Parsed) return 0;
+    // A job's closing result names its output ("OpF") and format; the events result ("Evts") a
+    // job reports on its way names neither.
     const auto failed = [](const Json::Value& result) {
-        return !result.isObject() || !result["Fmt"].isIntegral() || result["Fmt"].asInt64() == 0;
+        if (!result.isObject() || !(result.isMember("OpF") || result.isMember("Fmt"))) return false;
+        return !result["Fmt"].isIntegral() || result["Fmt"].asInt64() == 0;
     };
     if (!root.isArray()) return failed(root) ? 1 : 0;
     size_t count = 0;
