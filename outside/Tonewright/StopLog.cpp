@@ -16,7 +16,9 @@ namespace {
 // The stopped line's pieces around its two counts; the handler joins them without allocating.
 constexpr char kStoppedHead[] = "Warning: Tonewright stand-in: stopped before the build ended; ";
 constexpr char kStoppedOf[] = " of ";
-constexpr char kStoppedTail[] = " resources converted before the stop, the rest not built again";
+// "were converted", never "resources converted": readers take those words for the summary line of a
+// build that ended.
+constexpr char kStoppedTail[] = " resources were converted before the stop, the rest not built again";
 static_assert(sizeof kStoppedHead > sizeof kStoppedText);
 
 std::atomic<size_t> g_converted{0};

@@ -18,7 +18,7 @@
 #include <string>
 
 // kStoppedText is the part readers look for in the line a stopped build ends with; StoppedLine is
-// that whole line ("Warning: ...; 3 of 8 resources converted before the stop, the rest not built
+// that whole line ("Warning: ...; 3 of 8 resources were converted before the stop, the rest not built
 // again"), counting what the stop kept.
 extern const char kStoppedText[];
 std::string StoppedLine(size_t converted, size_t total);
