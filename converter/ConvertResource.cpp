@@ -54,7 +54,6 @@ constexpr size_t kMaxPathBytes = 4096;
 // systems take (only the job reads those files).
 constexpr size_t kLongestIntermediateStem = 200;
 constexpr uint16_t kMelodyFormatCode = 2048;
-constexpr int kNoPreEmphasisFormat = 30;
 constexpr int kQxaCodec = 224;
 constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 

@@ -61,6 +61,37 @@ std::string Bits(const S_FormatEntry& entry, double rate) {
     return bits;
 }
 
+bool HasNoPreEmphasisFormat(const S_FormatEntry& entry) {
+    for (size_t i = 0; i < entry.formatCount; ++i)
+        if (entry.formats[i] == kNoPreEmphasisFormat) return true;
+    return false;
+}
+
+// What the converter's pre-emphasis does to a sound, in the figures a designer hears (the inverse
+// triangle filter's lift at 3 kHz and the filter's delay), and when it is left out.
+constexpr const char* kPreEmphasisEffect =
+    "it lifts the high frequencies (at 3 kHz by about 1 dB in a 16 kHz recording, 4 dB in an 8 kHz one) and "
+    "puts the sound 12 samples later";
+constexpr const char* kPreEmphasisSkips =
+    "a looped row skips it, and so does a 16 kHz recording when \"SkipPreemphasize\" of BuilderRVB.ini is 1";
+
+// Which job formats of the row run the pre-emphasis before coding, and what it does.
+std::string PreEmphasisLine(const S_FormatEntry& entry) {
+    if (entry.codec == kMelodyCodec) return "";
+    if (!HasNoPreEmphasisFormat(entry))
+        return StringFormat("The converter's pre-emphasis runs before the coding: %s (%s).\n", kPreEmphasisEffect,
+                            kPreEmphasisSkips);
+    std::string others;
+    for (size_t i = 0; i < entry.formatCount; ++i)
+        if (entry.formats[i] != kNoPreEmphasisFormat)
+            others += (others.empty() ? "" : ", ") + std::to_string(entry.formats[i]);
+    return StringFormat(
+        "Job formats %d and %s differ: %d writes the samples as they are, %s runs the converter's pre-emphasis "
+        "first: %s (%s).\n",
+        kNoPreEmphasisFormat, others.c_str(), kNoPreEmphasisFormat, others.c_str(), kPreEmphasisEffect,
+        kPreEmphasisSkips);
+}
+
 }  // namespace
 
 double BuildBitRate(int format) {
@@ -94,7 +125,8 @@ std::string FormatDescription(int format) {
             out += StringFormat("Rates the coder takes: %s to %s bits a sample.\n", Rate(entry->low).c_str(),
                                 Rate(entry->high).c_str());
     }
-    if (entry->formatCount > 1) {
+    out += PreEmphasisLine(*entry);
+    if (entry->formatCount > 1 && !HasNoPreEmphasisFormat(*entry)) {
         std::string ids;
         for (size_t i = 0; i < entry->formatCount; ++i)
             ids += (i == 0 ? "" : (i + 1 == entry->formatCount ? " and " : ", ")) + std::to_string(entry->formats[i]);

@@ -19,6 +19,7 @@ double BuildBitRate(int format);
 std::string FormatSummary(int format);
 
 // A few lines for a tooltip or a guide: "LP8 (2): ..." with the coding, the bits a sample or the
-// bit rate the build uses, the output's extension, the job formats converted alike and the chips
-// that take it. For a format the converter does not convert, a line that says so.
+// bit rate the build uses, the output's extension, whether the converter's pre-emphasis runs before
+// the coding (P16's 30 writes the samples as they are, its 40 runs it), the job formats converted
+// alike and the chips that take it. For a format the converter does not convert, a line that says so.
 std::string FormatDescription(int format);

@@ -16,6 +16,9 @@ constexpr int kMelodyFormat = 9;
 constexpr int kMelodyCodec = -1;
 constexpr int kQxvFormat = 64;
 constexpr int kQxsFormat = 61;
+// The one job format whose sound is coded without the converter's pre-emphasis (P16's 30; its
+// twin 40 runs it): every other format with samples runs it first.
+constexpr int kNoPreEmphasisFormat = 30;
 
 // How a format's bit rate is checked.
 enum class E_BitRateRule {

@@ -46,8 +46,14 @@ WavFilePtr OpenWav(const platform::OpenedFilePtr& source, const std::function<in
         if (open(*file)) return file;
         if (error) *error = file->GetLastError();
     } catch (const C_WavFormatError& e) {
-        if (error) *error = e.what();
-        if (refusedBits) *refusedBits = source ? ReadWavBitsPerSample(*source) : 0;
+        S_WaveFormat format;
+        const bool read = source && ReadWavFormatRecord(*source, &format);
+        if (error) {
+            // The reader's text names no tag: a tag it does not take is said with its name.
+            const std::string note = read ? C_WavFileCodecInfo::RefusedTagNote(format.formatTag) : "";
+            *error = e.what() + (note.empty() ? "" : " (" + note + ")");
+        }
+        if (refusedBits) *refusedBits = read ? format.bitsPerSample : 0;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
     }
@@ -89,11 +95,17 @@ int ReadWavBitsPerSample(const std::string& path) {
     return file ? ReadWavBitsPerSample(*file) : 0;
 }
 
-int ReadWavBitsPerSample(const platform::OpenedFile& file) {
+bool ReadWavFormatRecord(const platform::OpenedFile& file, S_WaveFormat* format) {
     C_RiffFile riff;
-    if (!riff.ReadStream(file.Stream(), "WAVE")) return 0;
+    if (!riff.ReadStream(file.Stream(), "WAVE")) return false;
     C_RiffChunk* fmt = riff.FindChunk("fmt ");
     uint8_t record[S_WaveFormat::kSize];
-    if (!fmt || fmt->GetLength() < sizeof record || !fmt->ReadData(record, sizeof record, 0)) return 0;
-    return S_WaveFormat::FromBytes(record).bitsPerSample;
+    if (!fmt || fmt->GetLength() < sizeof record || !fmt->ReadData(record, sizeof record, 0)) return false;
+    *format = S_WaveFormat::FromBytes(record);
+    return true;
+}
+
+int ReadWavBitsPerSample(const platform::OpenedFile& file) {
+    S_WaveFormat format;
+    return ReadWavFormatRecord(file, &format) ? format.bitsPerSample : 0;
 }

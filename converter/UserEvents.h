@@ -52,6 +52,8 @@ WavFilePtr OpenWavWithData(const platform::OpenedFilePtr& file, std::string* err
 WavFilePtr OpenWavEvents(const std::string& path, std::string* error = nullptr, int* refusedBits = nullptr);
 WavFilePtr OpenWavEvents(const platform::OpenedFilePtr& file, std::string* error = nullptr, int* refusedBits = nullptr);
 
+// A RIFF WAVE file's "fmt " record; false when it has none that reads.
+bool ReadWavFormatRecord(const platform::OpenedFile& file, S_WaveFormat* format);
 // The bits per sample of a RIFF WAVE file's "fmt " chunk; 0 when it has none.
 int ReadWavBitsPerSample(const std::string& path);
 int ReadWavBitsPerSample(const platform::OpenedFile& file);

@@ -23,7 +23,7 @@ constexpr auto kStopGrace = std::chrono::seconds(3);
 
 // The build's own lines: text (with "Build" or "Rebuild", the elapsed seconds, counts as the text
 // says) and level.
-enum class E_BuildText { Start, Interrupt, CompletedWith, Clean, RunCmdFail, ExitedWith, ProjectMissing };
+enum class E_BuildText { Start, Interrupt, CompletedWith, Clean, RunCmdFail, ExitedWith, ProjectMissing, Progress };
 struct S_BuildTextRow {
     E_BuildText id;
     const char* format;
@@ -41,6 +41,8 @@ constexpr S_BuildTextRow kBuildTexts[] = {
     {E_BuildText::RunCmdFail, "Run Cmd Fail [%1]", PLUGIN_LEVEL_ERROR},
     {E_BuildText::ExitedWith, "Tonewright exited with code %1", PLUGIN_LEVEL_ERROR},
     {E_BuildText::ProjectMissing, "Project doesn't exist. [%1]", PLUGIN_LEVEL_ERROR},
+    // Command-line mode's progress, where no progress bar shows it: the tool's progress pair.
+    {E_BuildText::Progress, "Progress: %1 of %2 (%3%)", PLUGIN_LEVEL_INFORMATION},
 };
 
 const S_BuildTextRow& Row(E_BuildText id) {
@@ -221,6 +223,7 @@ struct BuildSession::S_BuildTally {
     int errors = 0;
     int lastPercent = 0;
     int lastReported = 1;
+    int lastOnConsole = -kConsoleProgressStep;  // the last percentage a console was told
 
     // Counts the line; the percentage to show when the line moves it on, else -1.
     int Count(const S_BuildLine& line, const S_BuildLineRoute& route) {
@@ -282,6 +285,15 @@ void BuildSession::TakeToolLine(const std::string& bytes, S_BuildTally& tally, S
     pacing.Add({text, route.level, route.toOutput, route.toDebug});
     const int progress = tally.Count(line, route);
     if (progress >= 0) pacing.unsentProgress = progress;
+    // A console has no progress bar, and the progress lines go to the debug pane it shows only when
+    // asked: it is told the pair every few percent instead.
+    const int percent = line.kind == E_BuildLineKind::Progress ? ProgressPercent(line.done, line.total) : -1;
+    if (m_frame.CommandLineMode() && percent >= 0 &&
+        (percent >= tally.lastOnConsole + kConsoleProgressStep || (percent == 100 && tally.lastOnConsole != 100))) {
+        tally.lastOnConsole = percent;
+        pacing.Add({Text(E_BuildText::Progress).arg(line.done).arg(line.total).arg(percent),
+                    Level(E_BuildText::Progress), true, false});
+    }
 }
 
 void BuildSession::ReportBuildEnd(const QString& kind, bool stopped, int exitCode, S_BuildTally& tally,

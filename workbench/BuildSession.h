@@ -61,6 +61,8 @@ public:
     static constexpr int kBatchMs = 15;
     // The shortest time between two percentages sent while the tool runs.
     static constexpr int kProgressMs = 200;
+    // Command-line mode prints the build's progress each time it moved on by this many percent.
+    static constexpr int kConsoleProgressStep = 5;
 
     BuildSession(AppState& app, CLinkManager& links, PluginHost& host, FrameController& frame, ProjectSaver* saver,
                  BuildSettingsDialog* dialog);

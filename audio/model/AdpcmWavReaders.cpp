@@ -147,6 +147,25 @@ int C_WavFileCodecInfo::SetFormatBytes(uint16_t formatTag, const uint8_t* bytes,
     return 1;
 }
 
+std::string C_WavFileCodecInfo::RefusedTagNote(uint16_t formatTag) {
+    if (formatTag == kTagPcm || formatTag == kTagMsAdpcm || formatTag == kTagImaAdpcm) return "";
+    struct S_TagName {
+        uint16_t tag;
+        const char* name;
+    };
+    static constexpr S_TagName kNames[] = {
+        {kTagFloat, "WAVE_FORMAT_IEEE_FLOAT"},
+        {6, "WAVE_FORMAT_ALAW"},
+        {7, "WAVE_FORMAT_MULAW"},
+        {0x55, "WAVE_FORMAT_MPEGLAYER3"},
+        {kTagExtensible, "WAVE_FORMAT_EXTENSIBLE"},
+    };
+    std::string note = StringFormat("the format tag is 0x%04X", formatTag);
+    for (const S_TagName& row : kNames)
+        if (row.tag == formatTag) note += std::string(" (") + row.name + ")";
+    return note + "; the tags read are 1 (PCM), 2 (Microsoft ADPCM) and 17 (IMA ADPCM): save it as 16-bit PCM";
+}
+
 bool C_WavFileCodecInfo::Validate(std::string* error) const {
     auto fail = [error](std::string text) {
         if (error) *error = std::move(text);

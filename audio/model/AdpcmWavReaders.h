@@ -36,6 +36,11 @@ public:
     static constexpr uint16_t kTagFloat = 3;
     static constexpr uint16_t kTagExtensible = 0xFFFE;
 
+    // What a refusal of a format tag the reader does not take goes on to say: the tag, its name
+    // where it has a well-known one, and what is read ("the format tag is 0xFFFE
+    // (WAVE_FORMAT_EXTENSIBLE); ..."); "" for the tags the reader takes.
+    static std::string RefusedTagNote(uint16_t formatTag);
+
     // Reads the extension for the tag from the file at the offset of the "fmt " data; 0 for
     // other tags or when a seek or read fails.
     int ReadFormat(uint16_t formatTag, std::FILE* file, uint32_t fmtOffset);

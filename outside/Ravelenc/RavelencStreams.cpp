@@ -427,8 +427,13 @@ bool WriteCompanions(const S_StreamCodec& entry, const std::string& source, cons
 // without an encoder, or a bit rate the coder cannot take.
 bool PlanCoding(uint32_t sampleRate, int codec, const S_EncoderParams* params, const S_StreamCodec** entry,
                 int* bitsPerFrame, std::string* error) {
-    if (sampleRate == 0 || sampleRate > 0xFFFF) {
-        SetError(error, "Sample rate " + std::to_string(sampleRate) + " Hz does not fit the resource header");
+    constexpr uint32_t kMostRate = 0xFFFF;  // the header's 16-bit field
+    if (sampleRate == 0 || sampleRate > kMostRate) {
+        // A recording above it converts once resampled: the user learns the limit and the way.
+        const std::string most = std::to_string(kMostRate);
+        SetError(error, "Sample rate " + std::to_string(sampleRate) + " Hz does not fit the resource header (1 to " +
+                            most + " Hz)" +
+                            (sampleRate > kMostRate ? ": a Resample rate of at most " + most + " Hz converts it" : ""));
         return false;
     }
     *entry = FindCodec(codec);

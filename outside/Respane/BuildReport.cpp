@@ -14,7 +14,9 @@ namespace {
 
 // One of each a thread: the page reads a build's results on a worker thread while the window's
 // thread may be looking a message's row up.
-thread_local const QRegularExpression kProgress(QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (-?\d+)\)$)"));
+// "(format code N)"; the logs of earlier builds say "(format N)".
+thread_local const QRegularExpression kProgress(
+    QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (?:code )?(-?\d+)\)$)"));
 // A resource a Build left as it was: its output is current.
 thread_local const QRegularExpression kUnchanged(QStringLiteral(R"(^\(unchanged\) (.*) -> (.*)$)"));
 thread_local const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));

@@ -1,6 +1,6 @@
 // What a build did to each resource, read from the build tool's output lines (the tool leaves
 // them beside the tool project, BuildLogPath): a progress line "(i/n) <file> -> <output>
-// (format <code>)" converts the row whose output it names unless error lines failed it (its result
+// (format code <code>)" converts the row whose output it names unless error lines failed it (its result
 // names the row's job format as the row shows it, "Audio_A.md4, 1234 bytes, MD4 (47)", not the coded
 // file's code; a line "(unchanged) <file> -> <output>" of a Build that left the output as it was
 // gives the same with ", unchanged"); an error line goes to the row whose key ("Res3") or file it

@@ -19,6 +19,10 @@ std::string Trimmed(const std::string& text) {
 
 std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
 
+// The end of a converted resource's progress line: the result's format code, the converter's
+// code of what it wrote (5 for a P16 row's 30 or 40), which is not the row's job format.
+std::string FormatCodeEnd(int code) { return " (format code " + std::to_string(code) + ")"; }
+
 bool HasMarkerAtStart(const std::string& line) {
     for (const char* marker : kMarkers) {
         if (line.rfind(marker, 0) == 0) return true;
@@ -116,8 +120,8 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
         return;
     }
     if (m_hooks.held && !done.failed)
-        m_hooks.held(index, ProgressStart(index, m_done.size() + 1) + Escaped(done.output) + " (format " +
-                                std::to_string(done.format) + ")");
+        m_hooks.held(index,
+                     ProgressStart(index, m_done.size() + 1) + Escaped(done.output) + FormatCodeEnd(done.format));
     m_done.emplace(index, std::move(done));
     while (m_next != m_queued.end()) {
         const auto ready = m_done.find(m_next->first);
@@ -162,5 +166,5 @@ void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     if (m_hooks.held && !done.failed) m_hooks.held(index, "");
     const std::string progress = ProgressStart(index, 0);
     if (done.failed) m_print(progress + "not converted");
-    else m_print(progress + Escaped(done.output) + " (format " + std::to_string(done.format) + ")");
+    else m_print(progress + Escaped(done.output) + FormatCodeEnd(done.format));
 }

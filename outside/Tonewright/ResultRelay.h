@@ -1,5 +1,5 @@
 // The converters' output as the build tool shows it: each result document becomes one progress
-// line "Information: (i/n) <resource> -> <output> (format <code>)", the converters' own lines keep
+// line "Information: (i/n) <resource> -> <output> (format code <code>)", the converters' own lines keep
 // their "Information:", "Warning:" and "Error:" markers (others become "Debug: resforge: ..."),
 // and control characters are shown as \xNN.
 //

@@ -10,11 +10,47 @@
 #include <unistd.h>
 
 const char kStoppedText[] = "Tonewright stand-in: stopped before the build ended";
-const char kStoppedLine[] =
-    "Warning: Tonewright stand-in: stopped before the build ended; the resources not said converted above were "
-    "not built again";
 
 namespace {
+
+// The stopped line's pieces around its two counts; the handler joins them without allocating.
+constexpr char kStoppedHead[] = "Warning: Tonewright stand-in: stopped before the build ended; ";
+constexpr char kStoppedOf[] = " of ";
+// "were converted", never "resources converted": readers take those words for the summary line of a
+// build that ended.
+constexpr char kStoppedTail[] = " resources were converted before the stop, the rest not built again";
+static_assert(sizeof kStoppedHead > sizeof kStoppedText);
+
+std::atomic<size_t> g_converted{0};
+std::atomic<size_t> g_total{0};
+
+// A count's decimal digits into `out` (room for 20), answering their number.
+size_t Digits(size_t value, char* out) {
+    char reversed[20];
+    size_t n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+    return n;
+}
+
+// The stopped line with its line end into `out`, answering its length.
+constexpr size_t kStoppedRoom = sizeof kStoppedHead + sizeof kStoppedOf + sizeof kStoppedTail + 2 * 20 + 1;
+size_t ComposeStoppedLine(size_t converted, size_t total, char* out) {
+    size_t n = 0;
+    const auto add = [&](const char* text, size_t size) {
+        for (size_t i = 0; i < size; ++i) out[n++] = text[i];
+    };
+    add(kStoppedHead, sizeof kStoppedHead - 1);
+    n += Digits(converted, out + n);
+    add(kStoppedOf, sizeof kStoppedOf - 1);
+    n += Digits(total, out + n);
+    add(kStoppedTail, sizeof kStoppedTail - 1);
+    out[n++] = '\n';
+    return n;
+}
 
 // What the handler needs, made before any signal can come.
 volatile sig_atomic_t g_fd = -1;
@@ -50,12 +86,10 @@ void LeaveStoppedLog(int signal) {
             if (signal != SIGPIPE) WriteAll(STDOUT_FILENO, line, std::strlen(line));
             WriteAll(fd, line, std::strlen(line));
         }
-        if (signal != SIGPIPE) {
-            WriteAll(STDOUT_FILENO, kStoppedLine, sizeof kStoppedLine - 1);
-            WriteAll(STDOUT_FILENO, "\n", 1);
-        }
-        WriteAll(fd, kStoppedLine, sizeof kStoppedLine - 1);
-        WriteAll(fd, "\n", 1);
+        char stopped[kStoppedRoom];
+        const size_t size = ComposeStoppedLine(g_converted.load(), g_total.load(), stopped);
+        if (signal != SIGPIPE) WriteAll(STDOUT_FILENO, stopped, size);
+        WriteAll(fd, stopped, size);
         ::fsync(fd);
         bool named = !g_unnamed;
         if (g_unnamed) {
@@ -71,6 +105,12 @@ void LeaveStoppedLog(int signal) {
 bool Fits(const std::string& text, size_t room) { return text.size() < room; }
 
 }  // namespace
+
+std::string StoppedLine(size_t converted, size_t total) {
+    char line[kStoppedRoom];
+    const size_t size = ComposeStoppedLine(converted, total, line);
+    return std::string(line, size - 1);
+}
 
 C_StopLog::C_StopLog(const std::string& logPath) {
     if (logPath.empty() || g_fd >= 0) return;
@@ -122,6 +162,12 @@ void C_StopLog::Held(size_t slot, const std::string& line) {
         text[line.size() + 1] = '\0';
     }
     delete[] held[slot].exchange(text);
+}
+
+void C_StopLog::Progress(size_t converted, size_t total) {
+    static_assert(std::atomic<size_t>::is_always_lock_free);
+    g_total.store(total);
+    g_converted.store(converted);
 }
 
 void C_StopLog::Add(const std::string& line) {

@@ -1,6 +1,6 @@
 // The build log of a build that is stopped: every line the tool prints is also written, as it is
 // printed, to an unnamed file beside the log; when SIGINT, SIGTERM, SIGHUP or SIGPIPE stops the
-// build, the handler adds the stopped line (kStoppedLine, also on standard output) and puts that
+// build, the handler adds the stopped line (StoppedLine, also on standard output) and puts that
 // file in place of the log, so the log says what the stopped build did, never what the build
 // before it did. A build that ends drops it (Drop) and puts its own log in place as before.
 //
@@ -17,9 +17,11 @@
 
 #include <string>
 
-// The line a stopped build ends with ("Warning: ..."); kStoppedText is the part readers look for.
+// kStoppedText is the part readers look for in the line a stopped build ends with; StoppedLine is
+// that whole line ("Warning: ...; 3 of 8 resources were converted before the stop, the rest not built
+// again"), counting what the stop kept.
 extern const char kStoppedText[];
-extern const char kStoppedLine[];
+std::string StoppedLine(size_t converted, size_t total);
 
 class C_StopLog {
 public:
@@ -38,6 +40,9 @@ public:
     // names every output the stopped build made. The build's one thread sets them.
     static void Reserve(size_t slots);
     static void Held(size_t slot, const std::string& line);
+    // How many of the `total` resources the build converts are converted so far: the stopped line
+    // counts them. The build's one thread sets them.
+    static void Progress(size_t converted, size_t total);
     // The build ended: the kept file goes, and a signal from now on leaves the log as it is.
     void Drop();
 };

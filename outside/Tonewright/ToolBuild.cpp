@@ -336,11 +336,17 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     // Each result is recorded as it comes; one held for an earlier resource is kept where a stop
     // still says it.
     C_StopLog::Reserve(project.resources.size());
+    // A stop counts what it kept of the resources this build converts.
+    size_t convertedSoFar = 0;
+    C_StopLog::Progress(convertedSoFar, queued.size());
     C_ConverterRun run(options, project, deliveryFolder, print, queued);
     const std::map<Json::UInt, std::string> converted =
         run.Convert(incremental.CleanupSteps(),
-                    {.arrived = [&](Json::UInt index, const std::string& output,
-                                    bool failed) { incremental.Done(queued, index, output, failed); },
+                    {.arrived =
+                         [&](Json::UInt index, const std::string& output, bool failed) {
+                             incremental.Done(queued, index, output, failed);
+                             if (!failed) C_StopLog::Progress(++convertedSoFar, queued.size());
+                         },
                      .held = [](Json::UInt index, const std::string& line) { C_StopLog::Held(index, line); }});
     incremental.Finish(queued, converted, recordCommits);
     return Summary(project, converted.size(), errors + run.Errors(), print);

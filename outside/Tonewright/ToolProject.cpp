@@ -268,7 +268,16 @@ std::string ResourceNotFoundReason(const S_ToolProject& project, const std::map<
         // "it is ..." reads after the path as "<path> is ...".
         return candidate + (why.rfind("it ", 0) == 0 ? why.substr(2) : ": " + why);
     }
-    return "";
+    // A name with a folder part is looked for by its file name alone in the resource folders,
+    // which surprises whoever keeps it in a sub-folder of one: the places looked at are said.
+    const std::string name = FileName(file);
+    if (name == file || project.resourceFolders.empty()) return "";
+    std::string folders;
+    for (const std::string& folder : project.resourceFolders) folders += (folders.empty() ? "" : ", ") + folder;
+    return "looked for " + ResourceCandidates(project, links, file).front() + ", and for \"" + name +
+           "\" in the resource folders " + folders +
+           " (a resource folder is searched for the file name alone, not "
+           "its sub-folders)";
 }
 
 std::string BuildLogPath(const std::string& twp) {

@@ -70,7 +70,8 @@ std::string FindResource(const S_ToolProject& project, const std::map<std::strin
                          const std::string& file);
 // Why a resource FindResource did not find is none: what stands at the first candidate where
 // something stands ("<path> is a folder", "<path> is a symbolic link to T, which does not exist",
-// ...); "" when nothing stands at any.
+// ...); when nothing stands at any, for a name with a folder part ("digits/1.wav") the places
+// looked at (the resource folders are searched for the file name alone), else "".
 std::string ResourceNotFoundReason(const S_ToolProject& project, const std::map<std::string, std::string>& links,
                                    const std::string& file);
 

@@ -1,5 +1,6 @@
 #include "ConverterRunner.h"
 
+#include "common/JsonText.h"
 #include "platform/Module.h"
 
 #include <cerrno>
@@ -39,6 +40,22 @@ std::string C_OutputGrouper::Flush() {
     m_partial.clear();
     m_closing.clear();
     return rest;
+}
+
+size_t FailedResults(const std::string& group) {
+    if (group.rfind("Result:", 0) != 0) return 0;
+    Json::Value root;
+    if (ParseJsonText(std::string_view(group).substr(7), &root, nullptr) != E_JsonParse::Parsed) return 0;
+    // A job's closing result names its output ("OpF") and format; the events result ("Evts") a
+    // job reports on its way names neither.
+    const auto failed = [](const Json::Value& result) {
+        if (!result.isObject() || !(result.isMember("OpF") || result.isMember("Fmt"))) return false;
+        return !result["Fmt"].isIntegral() || result["Fmt"].asInt64() == 0;
+    };
+    if (!root.isArray()) return failed(root) ? 1 : 0;
+    size_t count = 0;
+    for (const Json::Value& result : root) count += failed(result) ? 1 : 0;
+    return count;
 }
 
 C_ConverterRunner::~C_ConverterRunner() { Wait(); }

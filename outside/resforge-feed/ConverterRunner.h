@@ -39,6 +39,12 @@ private:
     std::string m_closing;   // the line that closes it: "}" or "]"
 };
 
+// The jobs a converter output group reports as failed: a "Result:" document (one result or an
+// array of them) counts each closing result of a job (one with "OpF" or "Fmt") whose "Fmt" is 0 or
+// missing, since a converter goes on and ends with 0 after a job it could not convert. 0 for any
+// other group (an events result, a line, a document that does not parse).
+size_t FailedResults(const std::string& group);
+
 class C_ConverterRunner {
 public:
     C_ConverterRunner() = default;

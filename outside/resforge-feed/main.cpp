@@ -5,7 +5,9 @@
 // resforge program beside it with the block's token, relays their output lines, prints each one's
 // exit code and the document left in the block, and removes block and lock.
 //
-// Exit code: 0 when every converter ended with 0, 1 when one did not, 2 when the batch could not
+// Exit code: 0 when every job converted and every converter ended with 0; 1 when a job failed (its
+// result names format 0: the converter goes on to the next job and ends with 0 all the same; the
+// count is said on standard error) or a converter did not end with 0; 2 when the batch could not
 // be set up (also when an entry asks for a format the converter does not convert: each is named
 // and nothing is queued).
 #include <cstdio>
@@ -123,7 +125,11 @@ int main(int argc, char** argv) {
     const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
     queue.RemoveOnSignals(runner.Pids());
     stopSignals.Release();
-    runner.Relay(Print);
+    size_t failedJobs = 0;
+    runner.Relay([&](const std::string& group) {
+        failedJobs += FailedResults(group);
+        Print(group);
+    });
     const std::vector<S_ChildExit> exits = runner.Wait();
     if (!started) std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());
 
@@ -144,5 +150,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());
     }
     queue.Remove();
-    return allOk ? 0 : 1;
+    if (failedJobs > 0)
+        std::fprintf(stderr, "resforge-feed: %zu %s failed (result format 0)\n", failedJobs,
+                     failedJobs == 1 ? "job" : "jobs");
+    return allOk && failedJobs == 0 ? 0 : 1;
 }

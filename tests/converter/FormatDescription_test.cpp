@@ -61,6 +61,36 @@ TEST(FormatDescriptionTest, BitRateFormatsNameTheRateTheBuildUses) {
     EXPECT_FALSE(Holds(FormatDescription(30), "no real chip plays it"));
 }
 
+// P16's two job formats are coded apart (30 writes the samples as they are, 40 runs the
+// pre-emphasis first): their texts say so and say what the filter does; every other format with
+// samples says it runs the filter, and its job formats are converted alike.
+TEST(FormatDescriptionTest, ThePreEmphasisIsNamedWhereItRuns) {
+    struct Case {
+        int format;
+        const char* holds;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {30, "Job formats 30 and 40 differ: 30 writes the samples as they are, 40 runs the converter's pre-emphasis",
+         "converted alike"},
+        {40, "Job formats 30 and 40 differ", "converted alike"},
+        {47, "The converter's pre-emphasis runs before the coding", "differ"},
+        {62, "Job formats 62 and 67 are converted alike", "differ"},
+        {65, "The converter's pre-emphasis runs before the coding", "converted alike"},
+        {kMelodyFormat, "", "pre-emphasis"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = FormatDescription(c.format);
+        EXPECT_TRUE(Holds(text, c.holds)) << text;
+        EXPECT_FALSE(Holds(text, c.lacks)) << text;
+        if (c.format != kMelodyFormat) {
+            EXPECT_TRUE(Holds(text, "lifts the high frequencies")) << text;
+            EXPECT_TRUE(Holds(text, "12 samples later")) << text;
+            EXPECT_TRUE(Holds(text, "a looped row skips it")) << text;
+        }
+    }
+}
+
 // The user guide's table of the formats names each row's job formats and what a build makes of
 // them as FormatSummary does.
 TEST(FormatDescriptionTest, TheGuidesTableAgreesWithTheFormatTable) {
@@ -77,6 +107,8 @@ TEST(FormatDescriptionTest, TheGuidesTableAgreesWithTheFormatTable) {
         const std::string row = guide.substr(at, guide.find("</tr>", at) - at);
         EXPECT_TRUE(Holds(row, "<td>" + FormatSummary(formats.front()) + "</td>")) << row;
     }
+    EXPECT_TRUE(Holds(guide, "30 without the pre-emphasis, 40 with it"));
+    EXPECT_TRUE(Holds(guide, "30 writes the samples as they are, 40 runs the converter's\npre-emphasis"));
 }
 
 }  // namespace

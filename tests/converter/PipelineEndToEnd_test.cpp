@@ -329,7 +329,7 @@ TEST_F(PipelineRun, ResampleRateOutOfRangeEndsTheJob) {
     const std::set<std::string> before = FolderListing(dir_.path().string());
     const RunResult run = Convert({{a, 30, 0.0, 0.0, 2147483647}, {a, 30, 0.0, 0.0, -8000}, {a, 30, 0.0, 0.0, 65536},
                                    {a, 2, 0.0, 0.0, 8000}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               (std::vector<std::string>{
                   "Error: a:\tResample rate 2147483647 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)",
@@ -360,7 +360,7 @@ TEST_F(PipelineRun, ChannelCountOverRangeEndsTheJobAtTheHeader) {
     const std::string claimed = channelWav("many.wav", 65535, 2048);
     const std::string most = channelWav("most.wav", kMaxSourceChannels, size_t{kMaxSourceChannels} * 2 * 400);
     const RunResult run = Convert({{claimed, 30, 0.0, 0.0, 8000}, {claimed, 30}, {most, 30, 0.0, 0.0, 8000}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string refusal = "Error: many:\tChannel count 65535 is over range. (Range:1 ~ " +
                                 std::to_string(kMaxSourceChannels) + ")";
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"), (std::vector<std::string>{refusal, refusal})) << run.output;
@@ -397,7 +397,7 @@ TEST_F(PipelineRun, SoundLongerThanAWaveFileHoldsEndsTheJobAtTheHeader) {
     const std::string claims = sized("claims.wav", 16000, UINT32_MAX, 44 + 8000);
     const std::string a = Wav("a.wav", 16000, 8000);
     const RunResult run = Convert({{big, 2, 0.0, 0.0, 0, true}, {claims, 2}, {a, 2}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               (std::vector<std::string>{"Error: big:\tSound data of 4294967294 bytes is over range. (Range: at most "
                                         "4294967259 bytes, what a wave file holds)",
@@ -434,7 +434,7 @@ TEST_F(PipelineRun, RefusalsNameTheResourceAndTheTrueReason) {
     const std::string a = Wav("a.wav", 16000, 8000);
     const RunResult run = Convert({{one, 30, 0.0, 0.0, 4000}, {piped, 30, 0.0, 0.0, 8000}, {piped, 30}, {cut, 30},
                                    {one, 30, 0.0, 0.0, 8000}, {a, 30, 0.0, 0.0, 8000}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string pipedReason = "Error: piped.wav: The data chunk runs past the end of the file!(" + piped +
                                     ") It is a streamed WAV (written to a pipe) whose data size was never filled in "
                                     "(0x7FFFF000): rewrite it as a whole file, e.g. with `sox in.wav out.wav`.";
@@ -460,7 +460,7 @@ TEST_F(PipelineRun, RefusalsNameTheResourceAndTheTrueReason) {
 TEST_F(PipelineRun, BoostOutOfRangeEndsTheJob) {
     const std::string a = Wav("a.wav", 16000, 8000);
     const RunResult run = Convert({{a, 2, 0.0, 120.0, 0}, {a, 2, 0.0, -96.5, 0}, {a, 2, 0.0, 96.0, 0}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               (std::vector<std::string>{"Error: a:\tVolume boost 120 dB is over range. (Range:-96 ~ 96 dB)",
                                         "Error: a:\tVolume boost -96.5 dB is over range. (Range:-96 ~ 96 dB)"}))
@@ -506,8 +506,12 @@ TEST_F(PipelineRun, RefusedEncodingAfterAConvertedOneWritesNoOutput) {
     std::set<std::string> expected = before;
     expected.insert({"job.json", "Audio_A.qxos"});
     EXPECT_EQ(FolderListing(dir_.path().string()), expected) << run.output;
-    // The encoder's refusal, the failure line and its reason.
+    // The encoder's refusal, the failure line and its reason, which says the way out.
     EXPECT_EQ(LinesStartingWith(run.output, "Error:").size(), 3u) << run.output;
+    EXPECT_NE(run.output.find("Sample rate 96000 Hz does not fit the resource header (1 to 65535 Hz): a Resample "
+                              "rate of at most 65535 Hz converts it"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST_F(PipelineRun, MissingEncoderAndAudioServiceAreNamed) {
@@ -794,7 +798,7 @@ TEST_F(PipelineRun, FifoResourceIsRefusedWithoutBlocking) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string a = Wav("a.wav", 8000, 2000);
     const RunResult run = Convert({{fifo, 2}, {a, 2}});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               std::vector<std::string>{"Error: The resource file to convert is not a regular file:" + fifo})
         << run.output;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include "outside/resforge-feed/ConverterRunner.h"
 #include "outside/resforge-feed/JobQueueProducer.h"
 #include "converter/JobDocument.h"
 #include "platform/NamedLock.h"
@@ -36,7 +37,8 @@ constexpr int kResforgeDeadlineMs = 60000;
 std::string UniqueToken(const std::string& tag) { return "convtest" + std::to_string(getpid()) + "/" + tag; }
 
 // The format of the feed's jobs: one the converter converts (".md4"). The test's resource files are
-// no WAVs, so each job ends at once with its reason and a "Result:" of format 0.
+// no WAVs, so each job ends at once with its reason and a "Result:" of format 0, and the feed
+// ends with 1: a job failed.
 constexpr int kFedFormat = 5;
 
 // A project folder with resource files and a job file.
@@ -125,12 +127,33 @@ TEST(ResforgeProgram, UsageAndNoToken) {
     EXPECT_EQ(run.output, "");
 }
 
+// The converter ends with 0 after a job it could not convert: the feed counts the jobs whose
+// closing result names format 0 (an events result closes no job).
+TEST(ResforgeFeed, FailedResultsAreTheClosingResultsOfFormatZero) {
+    struct Case {
+        const char* group;
+        size_t failed;
+    };
+    const Case cases[] = {
+        {"Result:{\"Fmt\" : 0, \"OpF\" : \"/p/Audio_A.md4\"}\n", 1},
+        {"Result:{\"Fmt\" : 7, \"OpF\" : \"/p/Audio_A.md4\"}\n", 0},
+        {"Result:{\"OpF\" : \"/p/Audio_A.md4\"}\n", 1},
+        {"Result:{\"Evts\" : [], \"LocIdx\" : 0}\n", 0},
+        {"Result:[{\"Fmt\" : 0, \"OpF\" : \"a\"}, {\"Fmt\" : 5, \"OpF\" : \"b\"}, {\"Fmt\" : 0, \"OpF\" : \"c\"}]\n",
+         2},
+        {"Error: Convert a.wav to target format Fail!!!\n", 0},
+        {"Result:{\"Fmt\" : 0,\n", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FailedResults(c.group), c.failed) << c.group;
+}
+
 TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
     Json::Value first = Entry(Resource("a.wav"), kFedFormat);
     first["LocIdx"] = 3;
     first["ResIdx"] = 7;
     const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({first, Entry(Resource("b.wav"), kFedFormat)}))});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("resforge-feed: 2 jobs failed (result format 0)\n"), std::string::npos) << run.output;
     const std::string results[] = {"Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" +
                                        dir_.file("Audio_A.md4") + "\",\n\t\"ResIdx\" : 7\n}\n",
                                    "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 0,\n\t\"OpF\" : \"" +
@@ -147,7 +170,7 @@ TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {
         ResforgeFeed(), {"-n", "2",
                          JobFile(Job({Entry(Resource("a.wav"), kFedFormat), Entry(Resource("b.wav"), kFedFormat),
                                       Entry(Resource("c.wav"), kFedFormat)}))});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     for (const char* name : {"Audio_A.md4", "Audio_B.md4", "Audio_C.md4"})
         EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file(name) + "\""), 1u) << name << "\n" << run.output;
     EXPECT_EQ(Count(run.output, "Error: Convert b.wav to target format Fail!!!\n"), 1u) << run.output;
@@ -180,7 +203,7 @@ TEST_F(ResforgeRun, ThreeConvertersTakeEachOfFortyEntriesOnce) {
         const std::string job = dir_.file("job.json");
         testing_support::WriteFileText(job, text);
         const RunResult run = RunProgram(ResforgeFeed(), {"-n", "3", job});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 1) << run.output;
         for (int i = 0; i < 40; ++i) {
             const std::string output = dir_.file("Audio_R" + std::to_string(i) + ".md4");
             EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + output + "\""), 1u) << output << "\n" << run.output;
@@ -193,7 +216,7 @@ TEST_F(ResforgeRun, TokenWithBackslash) {
     const std::string token = UniqueToken("a\\b");
     const RunResult run =
         RunProgram(ResforgeFeed(), {"-t", token, JobFile(Job({Entry(Resource("a.wav"), kFedFormat)}))});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(Count(run.output, "\"OpF\" : \"" + dir_.file("Audio_A.md4") + "\""), 1u) << run.output;
     // The producer removed block and lock again.
     std::string text;
@@ -326,7 +349,7 @@ TEST_F(ResforgeRun, OutputFolderOfAMissingOrRelativeProjectIsNamed) {
         if (c.project.isNull()) job.removeMember("TwpProj");
         else job["TwpProj"] = c.project;
         const RunResult run = RunProgram(ResforgeFeed(), {JobFile(job)}, work);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 1) << run.output;
         const std::string first = run.output.substr(0, run.output.find('\n'));
         if (c.line.empty()) EXPECT_EQ(run.output.find("Information: Job document"), std::string::npos) << run.output;
         else EXPECT_EQ(first, c.line) << run.output;

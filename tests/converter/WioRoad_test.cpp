@@ -267,7 +267,9 @@ TEST_F(WioRoad, DamagedChunksAndRefusedRecordsAreNamedOnBothRoads) {
         SCOPED_TRACE(ownPins ? "the file's own pins" : "the job's pins");
         if (ownPins) UseOwnPins();
         const RunResult run = Convert(resources, !ownPins);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // On the job's pins road a refused curve record fails its job (the feed ends with 1); with
+        // the file's own pins a damaged chunk is only a warning.
+        ASSERT_EQ(run.exitCode, ownPins ? 0 : 1) << run.output;
         EXPECT_EQ(run.output.find("Cannot open the wave file"), std::string::npos) << run.output;
         const std::vector<std::string> errors = LinesStartingWith(run.output, "Error:");
         const std::vector<std::string> warnings = LinesStartingWith(run.output, "Warning:");

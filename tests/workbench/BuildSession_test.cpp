@@ -375,6 +375,39 @@ TEST_F(BuildSessionTest, CommandLineModeReturnsAfterTheTool) {
     }
 }
 
+// A console has no progress bar and shows the tool's progress lines only with the debug lines: it
+// is told the progress pair every few percent, up to the end; a window's panes never get it.
+TEST_F(BuildSessionTest, CommandLineModePrintsTheProgress) {
+    constexpr int kRows = 40;
+    std::vector<std::string> script;
+    for (int i = 1; i <= kRows; ++i)
+        script.push_back("out Information: (" + std::to_string(i) + "/" + std::to_string(kRows) + ") s" +
+                         std::to_string(i) + ".wav -> Audio_S" + std::to_string(i) + ".md4 (format 7)");
+    Script(script);
+    RecordingFrame console(app_, &host_, &view_, S_ConsoleOptions{true, false, false, true});
+    BuildSession session(app_, links_, host_, console, &saver_, nullptr);
+    testing::internal::CaptureStdout();
+    session.OnBuild(BuildSession::kCmdBuild);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    std::vector<int> percents;
+    static const QRegularExpression kProgress(R"(^Information: Progress: (\d+) of 40 \((\d+)%\)$)",
+                                              QRegularExpression::MultilineOption);
+    for (auto it = kProgress.globalMatch(BuildSessionQ(printed)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        EXPECT_EQ(match.captured(1).toInt() * 100 / kRows, match.captured(2).toInt()) << printed;
+        percents.push_back(match.captured(2).toInt());
+    }
+    ASSERT_GE(percents.size(), 100u / BuildSession::kConsoleProgressStep / 2) << printed;
+    EXPECT_LE(percents.size(), 100u / BuildSession::kConsoleProgressStep + 2) << printed;
+    EXPECT_EQ(percents.back(), 100) << printed;
+    for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]) << printed;
+    EXPECT_EQ(printed.find("(1/40) s1.wav"), std::string::npos) << "a debug line without -show_debug_message";
+    EXPECT_LT(printed.find("Progress: "), printed.find("Build completed")) << printed;
+
+    Build();
+    for (const std::string& row : OutputRows()) EXPECT_EQ(row.find("Progress: "), std::string::npos) << row;
+}
+
 TEST(BuildRoad, TheRealToolConvertsTheProject) {
     testing_support::TempDir root;
     fs::create_directories(root.path() / "Proj/AudioRes");

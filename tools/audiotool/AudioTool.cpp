@@ -1,6 +1,7 @@
 #include "AudioTool.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 
@@ -9,7 +10,9 @@
 #include "audio/model/WavFile.h"
 #include "audio/registry/PitchShiftFile.h"
 #include "audio/registry/WavFileFormat.h"
+#include "converter/UserEvents.h"
 #include "outside/Ravelenc/RavelencStreams.h"
+#include "platform/OpenedFile.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
@@ -45,10 +48,24 @@ bool OutputRefused(const std::string& in, const std::string& outPath, std::ostre
     return !why.empty();
 }
 
+// True when the file starts as a RIFF container: a sound file of the registry's, not a converter
+// output, whatever its header holds.
+bool StartsWithRiff(const std::string& path) {
+    const platform::OpenedFilePtr opened = platform::OpenedFile::Open(path);
+    char tag[4] = {};
+    return opened && opened->ReadAt(tag, sizeof tag, 0) == 4 && std::memcmp(tag, "RIFF", 4) == 0;
+}
+
 I_WavFile* OpenWithSamples(C_WavFileFormat& registry, const std::string& path, std::ostream& err) {
     I_WavFile* file = registry.Open(path.c_str(), 1, 0);
     if (!file) {
         std::string why = registry.GetLastError();
+        // The reader's text names no tag it does not take: the tag is said with its name.
+        S_WaveFormat format;
+        const platform::OpenedFilePtr opened = why.empty() ? nullptr : platform::OpenedFile::Open(path);
+        if (opened && ReadWavFormatRecord(*opened, &format))
+            if (const std::string note = C_WavFileCodecInfo::RefusedTagNote(format.formatTag); !note.empty())
+                why += " (" + note + ")";
         if (why.empty()) why = platform::NoRegularFileReason(path);
         err << "audiotool: cannot read " << path << ": " << (why.empty() ? "not a file of any supported format" : why)
             << "\n";
@@ -175,6 +192,9 @@ int Decode(const std::string& in, const std::string& outPath, std::ostream& out,
         err << "audiotool: cannot read " << in << ": " << why << "\n";
         return 1;
     }
+    // A WAV the reader refuses (24 bits, rate 0, a tag it does not take) is refused with the
+    // reader's reason, as `info` gives it, not read as a converter output.
+    if (StartsWithRiff(in)) return Save(in, RT_WAV, outPath, out, err);
     std::string error;
     C_WavData* sound = LoadEncodedResource(in, &error);
     if (!sound) {

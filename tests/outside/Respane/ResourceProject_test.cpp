@@ -350,8 +350,8 @@ TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
                       "Information: Tonewright stand-in: rebuild: 2 files of earlier builds removed\n"
                       "Information: (2/7) Tonewright stand-in: rebuild: clean-up done\n"
                       "Information: (3/7) " +
-                      sounds + "speech1_8k.wav -> " + audioRes + "Audio_SPEECH1_8K.p16 (format 6)\n" + kStoppedLine +
-                      "\n");
+                      sounds + "speech1_8k.wav -> " + audioRes + "Audio_SPEECH1_8K.p16 (format 6)\n" +
+                      StoppedLine(1, 5) + "\n");
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
 
     const std::vector<std::pair<BuildResult::Kind, std::string>> expected = {

@@ -194,7 +194,12 @@ TEST_F(SoundbenchBuildTest, ASignalStopsTheBuildWithoutLeftovers) {
         ASSERT_TRUE(lock.Lock());
         ::kill(workbench.Pid(), signal);
         const std::string output = workbench.ReadAll();
+        // The exit code the README gives for a stop by a signal, whichever signal came, and the
+        // count of what the stop kept.
         EXPECT_EQ(workbench.Wait().CombinedCode(), 128 + SIGTERM) << output;
+        EXPECT_TRUE(std::regex_search(
+            output, std::regex(R"(stopped before the build ended; \d of 8 resources were converted before the stop)")))
+            << output;
         const size_t token = output.find("--shm_tok=resforgeRVB");
         ASSERT_NE(token, std::string::npos) << output;
         const pid_t tool = static_cast<pid_t>(std::stol(output.substr(token + 21)));

@@ -690,8 +690,8 @@ TEST_F(IncrementalBuildTest, AStoppedRebuildLeavesALogOfWhatItDid) {
     const QStringList lines =
         QString::fromStdString(testing_support::ReadFileText(log)).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty()) << output;
-    EXPECT_EQ(lines.back().toStdString(), kStoppedLine) << output;
-    EXPECT_NE(output.find(kStoppedLine), std::string::npos) << output;
+    EXPECT_EQ(lines.back().toStdString(), StoppedLine(0, 3)) << output;
+    EXPECT_NE(output.find(StoppedLine(0, 3)), std::string::npos) << output;
     EXPECT_EQ(lines.filter(QRegularExpression("^Debug: removed .*, made by an earlier build$")).size(), 3) << output;
     EXPECT_TRUE(lines.contains("Information: (3/6) Tonewright stand-in: rebuild: clean-up done")) << output;
     EXPECT_TRUE(lines.filter("resources converted").isEmpty()) << output;

@@ -29,17 +29,17 @@ TEST(ResultRelay, ResourcesFinishedOutOfOrderComeOutInResourceOrder) {
     relay.Take(0, "Information: about a\n");
     relay.Take(0, Result(0, "A.out"));
     EXPECT_EQ(out.lines,
-              (std::vector<std::string>{"Information: about a", "Information: (1/3) a.wav -> A.out (format 5)"}));
+              (std::vector<std::string>{"Information: about a", "Information: (1/3) a.wav -> A.out (format code 5)"}));
     relay.Take(1, Result(1, "B.out"));
     relay.Take(1, "Error: \x1b after the last result\n");
     relay.Finish();
     const std::vector<std::string> expected = {
         "Information: about a",
-        "Information: (1/3) a.wav -> A.out (format 5)",
+        "Information: (1/3) a.wav -> A.out (format code 5)",
         "Debug: resforge: checking b",
-        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Information: (2/3) b.wav -> B.out (format code 5)",
         "Warning: about d",
-        "Information: (3/3) d.wav -> D.out (format 5)",
+        "Information: (3/3) d.wav -> D.out (format code 5)",
         "Error: \\x1B after the last result",
     };
     EXPECT_EQ(out.lines, expected);
@@ -59,11 +59,11 @@ TEST(ResultRelay, WhatConvertersSayAlikeBeforeTheirFirstResultIsShownOnce) {
     relay.Take(1, "Warning: again\n");  // after a result: a line of its own
     relay.Finish();
     const std::vector<std::string> expected = {
-        "Information: (1/3) a.wav -> A.out (format 5)",
+        "Information: (1/3) a.wav -> A.out (format code 5)",
         "Warning: Job document: the \"Vexilon\" member \"X\" has the wrong type",
-        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Information: (2/3) b.wav -> B.out (format code 5)",
         "Warning: again",
-        "Information: (3/3) d.wav -> D.out (format 5)",
+        "Information: (3/3) d.wav -> D.out (format code 5)",
         "Warning: again",
     };
     EXPECT_EQ(out.lines, expected);
@@ -76,11 +76,11 @@ TEST(ResultRelay, AResourceWithoutAResultHoldsNothingBackAtTheEnd) {
     relay.Take(0, "Cannot find resource file to convert:a.wav\n");  // its converter ends without a result
     relay.Take(1, Result(7, "X.out"));                              // never queued: shown at once
     relay.Take(1, "Result:{ not json\n");
-    EXPECT_EQ(out.lines, (std::vector<std::string>{"Information: (1/3) ? -> X.out (format 5)"}));
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"Information: (1/3) ? -> X.out (format code 5)"}));
     relay.Finish();
     const std::vector<std::string> expected = {
-        "Information: (1/3) ? -> X.out (format 5)",
-        "Information: (2/3) b.wav -> B.out (format 5)",
+        "Information: (1/3) ? -> X.out (format code 5)",
+        "Information: (2/3) b.wav -> B.out (format code 5)",
         "Debug: resforge: Cannot find resource file to convert:a.wav",
         "Warning: resforge printed a result that is not a JSON document: { not json\\n",
     };
@@ -118,7 +118,7 @@ TEST(ResultRelay, FailedResultsAreNeverShownConverted) {
         "Error: /p/c.wav: not converted: the converter wrote no format for it; Cannot load /d/Sonalib.so",
         "Information: (3/4) /p/c.wav -> not converted",
         "Error: the job's pin settings are damaged",
-        "Information: (4/4) /p/d.wav -> /p/Audio_D.lp8 (format 14)",
+        "Information: (4/4) /p/d.wav -> /p/Audio_D.lp8 (format code 14)",
     };
     EXPECT_EQ(out.lines, expected);
     EXPECT_EQ(relay.Converted().size(), 1u);
@@ -145,9 +145,9 @@ TEST(ResultRelay, HooksFollowResultsAsTheyCome) {
     EXPECT_EQ(arrived, (std::vector<std::string>{"3D.out", "1B.out!"}));
     EXPECT_TRUE(out.lines.empty());
     // Only the converted one is held to be said; the failed one is not.
-    EXPECT_EQ(held, (std::map<Json::UInt, std::string>{{3, "Information: (1/3) d.wav -> D.out (format 5)"}}));
+    EXPECT_EQ(held, (std::map<Json::UInt, std::string>{{3, "Information: (1/3) d.wav -> D.out (format code 5)"}}));
     relay.Take(0, Result(0, "A.out"));
     EXPECT_EQ(arrived, (std::vector<std::string>{"3D.out", "1B.out!", "0A.out"}));
     EXPECT_TRUE(held.empty());
-    EXPECT_EQ(out.lines.back(), "Information: (3/3) d.wav -> D.out (format 5)");
+    EXPECT_EQ(out.lines.back(), "Information: (3/3) d.wav -> D.out (format code 5)");
 }

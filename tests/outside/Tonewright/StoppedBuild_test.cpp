@@ -8,6 +8,7 @@
 #include "ReplaceChecks.h"
 #include "test_support.h"
 
+#include "outside/Tonewright/StopLog.h"
 #include "platform/PipedProcess.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,9 @@ protected:
             stopped.lines.empty() ? std::string::npos : stopped.lines.back().find("stopped before the build ended"),
             std::string::npos)
             << output;
+        // The stopped line counts what the stop kept: exactly the outputs said made.
+        if (!stopped.lines.empty())
+            EXPECT_EQ(stopped.lines.back(), StoppedLine(stopped.converted.size(), kRows)) << output;
         std::set<std::string> said;
         for (const auto& [row, name] : stopped.converted) said.insert(name);
         const std::set<std::string> onDisk = Outputs();

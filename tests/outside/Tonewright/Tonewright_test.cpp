@@ -158,6 +158,20 @@ TEST_F(TonewrightTest, AResourceThatIsNoFileSaysWhatItIs) {
     EXPECT_TRUE(run.lines.contains("Error: AudioRes.twp: Res3: resource \"missing.wav\" not found"));
 }
 
+// A name with a folder part is looked for by its file name alone in the resource folders: one
+// kept in a sub-folder of a resource folder is not found, and the line says where it was looked for.
+TEST_F(TonewrightTest, AResourceInASubFolderOfAResourceFolderSaysWhereItWasLookedFor) {
+    WriteFileText(dir_.file("lib/digits/1.wav"), "RIFF");
+    WriteTwp("[Project]\nResourceDirectory0=../lib\n[Resources]\nRes0=digits/1.wav, 5, 0, 0, 0, 0\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QString line = "Error: AudioRes.twp: Res0: resource \"digits/1.wav\" not found: looked for " +
+                         Q(dir_.file("AudioRes/digits/1.wav")) + ", and for \"1.wav\" in the resource folders " +
+                         Q(dir_.file("lib")) +
+                         " (a resource folder is searched for the file name alone, not its sub-folders)";
+    EXPECT_TRUE(run.lines.contains(line)) << line.toStdString() << "\n" << run.lines.join("\n").toStdString();
+}
+
 TEST_F(TonewrightTest, MissingSamplesOfTheInstrumentTable) {
     WriteFileText(dir_.file("lib/kick.wav"), "RIFF");
     WriteFileText(dir_.file("AudioRes/Bank.idt"),

@@ -322,6 +322,42 @@ TEST(AudioTool, DamagedWavShowsTheReadersReason) {
     }
 }
 
+// A WAV the reader refuses is refused by `decode` with the reader's reason, as `info` gives it,
+// never read as a converter output; a format tag it does not take is named.
+TEST(AudioTool, RefusedWavsGiveTheReadersReasonToInfoAndDecode) {
+    using namespace wav_test;
+    using riff_test::RiffBuilder;
+    TempDir dir;
+    const Bytes data = Pcm16(Ramp(50));
+    struct Case {
+        const char* name;
+        Bytes fmt;
+        const char* reason;
+    } cases[] = {
+        {"deep.wav", FmtRecord(1, 1, 8000, 24), "Unsupported 24-bit PCM format!"},
+        {"still.wav", FmtRecord(1, 1, 0, 16, 2), "Wave format with sample rate 0!"},
+        {"extensible.wav", FmtRecord(0xFFFE, 1, 8000, 16),
+         "Unsupported wave format!(%s) (the format tag is 0xFFFE (WAVE_FORMAT_EXTENSIBLE); the tags read are 1 (PCM), "
+         "2 (Microsoft ADPCM) and 17 (IMA ADPCM): save it as 16-bit PCM)"},
+        {"float.wav", FmtRecord(3, 1, 8000, 32), "(the format tag is 0x0003 (WAVE_FORMAT_IEEE_FLOAT);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(dir, c.name, RiffBuilder().Chunk("fmt ", c.fmt).Chunk("data", data).Build());
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("%s"); at != std::string::npos) reason.replace(at, 2, path);
+        for (const char* command : {"info", "decode"}) {
+            std::vector<std::string> args = {command, path};
+            if (std::string(command) == "decode") args.push_back(dir.file("out.wav"));
+            const RunResult r = RunProgram(Tool(), args);
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find(reason), std::string::npos) << command << ": " << r.output;
+            EXPECT_EQ(r.output.find("Resource code"), std::string::npos) << command << ": " << r.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
+    }
+}
+
 TEST(AudioTool, EventsAreAddedAndSurviveInfo) {
     TempDir dir;
     const std::string out = dir.file("events.wav");
