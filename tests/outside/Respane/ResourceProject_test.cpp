@@ -402,7 +402,7 @@ TEST_F(ResourceProjectTest, AStopBeforeTheRowsWereLookedAtKeepsWhatTheyShowed) {
         SCOPED_TRACE(c.what);
         table_.SetResults({{BuildResult::kConverted, Q(earlier0)}, {BuildResult::kConverted, Q(earlier1)}});
         DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
-        WriteFileText(audioRes + "AudioRes.build.log", c.log + kStoppedLine + "\n");
+        WriteFileText(audioRes + "AudioRes.build.log", c.log + StoppedLine(0, 5) + "\n");
         DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
         const std::vector<BuildResult>& results = table_.Results();
         ASSERT_EQ(results.size(), 5u);

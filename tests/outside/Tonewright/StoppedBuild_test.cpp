@@ -119,8 +119,9 @@ protected:
             std::string::npos)
             << output;
         // The stopped line counts what the stop kept: exactly the outputs said made.
-        if (!stopped.lines.empty())
+        if (!stopped.lines.empty()) {
             EXPECT_EQ(stopped.lines.back(), StoppedLine(stopped.converted.size(), kRows)) << output;
+        }
         std::set<std::string> said;
         for (const auto& [row, name] : stopped.converted) said.insert(name);
         const std::set<std::string> onDisk = Outputs();
