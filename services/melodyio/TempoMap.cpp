@@ -1,6 +1,7 @@
 #include "TempoMap.h"
 
 #include "MidiRead.h"
+#include "TempoEvents.h"
 #include "interfaces/MelodyService.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;  // us a quarter note until the first tempo event
-constexpr uint8_t kMetaTempo = 0x51;
 
 }  // namespace
 
@@ -75,15 +75,9 @@ uint64_t C_TempoMap::Rounded(uint32_t tick, uint64_t unitUs) const { return InUn
 
 C_TempoMap TempoMapOf(I_MelodyData& model) {
     C_TempoMap map(model.GetDivision());
-    for (int t = 0; t < model.GetTrackCount(); ++t) {
-        I_MelodyTrack* track = model.GetTrack(t);
-        I_CUList<I_MelodyEvent>* events = track ? track->GetEventList() : nullptr;
-        for (int i = 0; events && i < events->GetCount(); ++i) {
-            I_MelodyEvent* e = events->GetAt(i);
-            const uint8_t* p = e->GetPayload();
-            if (e->GetStatus() != 0xFF || e->GetBytes()[1] != kMetaTempo || e->GetLength() < 3 || !p) continue;
-            map.AddTempo(e->GetTime(), (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
-        }
-    }
+    ForEachTempoEvent(model, [&map](int, uint32_t tick, uint32_t usPerQuarter) {
+        map.AddTempo(tick, usPerQuarter);
+        return true;
+    });
     return map;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TempoEvents.h"
 #include "interfaces/MelodyService.h"
 
 inline std::string TimingRefusal(I_MelodyData& model) {
@@ -27,18 +28,12 @@ inline std::string TimingRefusal(I_MelodyData& model) {
                    " frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist";
         return "";
     }
-    for (int t = 0; t < model.GetTrackCount(); ++t) {
-        I_MelodyTrack* track = model.GetTrack(t);
-        I_CUList<I_MelodyEvent>* events = track ? track->GetEventList() : nullptr;
-        for (int i = 0; events && i < events->GetCount(); ++i) {
-            I_MelodyEvent* e = events->GetAt(i);
-            const uint8_t* p = e->GetPayload();
-            if (e->GetStatus() != 0xFF || e->GetBytes()[1] != 0x51 || e->GetLength() < 3 || !p) continue;
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-                return "the tempo event at tick " + std::to_string(e->GetTime()) + " of track " +
-                       std::to_string(t + 1) +
-                       " gives 0 us a quarter note, which would put every later event at one instant";
-        }
-    }
-    return "";
+    std::string refusal;
+    ForEachTempoEvent(model, [&refusal](int track, uint32_t tick, uint32_t usPerQuarter) {
+        if (usPerQuarter != 0) return true;
+        refusal = "the tempo event at tick " + std::to_string(tick) + " of track " + std::to_string(track + 1) +
+                  " gives 0 us a quarter note, which would put every later event at one instant";
+        return false;
+    });
+    return refusal;
 }
