@@ -81,6 +81,37 @@ inline QWidget* PageTitled(QWidget* area, const QString& title) {
     return nullptr;
 }
 
+// Makes the window of `widget` the active window and waits until Qt reports it active. Xvfb has
+// no window manager: a box that took the X focus hands it to nobody when it closes, and a shortcut
+// sent then reaches no window. Every key a check sends goes through SendKey or SendText, which
+// come here first. Fails the check, saying so, when `deadlineMs` passes: false then.
+inline bool MakeActive(QWidget* widget, int deadlineMs = 15000) {
+    QWidget* window = widget->window();
+    if (QApplication::activeWindow() == window && window->isActiveWindow()) return true;
+    window->raise();
+    window->activateWindow();
+    if (QTest::qWaitForWindowActive(window, deadlineMs)) return true;
+    const QWidget* active = QApplication::activeWindow();
+    ADD_FAILURE() << "the window \"" << window->windowTitle().toStdString() << "\" was not active " << deadlineMs
+                  << " ms after it was asked to be (active: "
+                  << (active ? "\"" + active->windowTitle().toStdString() + "\"" : std::string("none")) << ")";
+    return false;
+}
+
+// Sends `key` with `modifiers` to `target` once its window is active: false when it never was.
+inline bool SendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (!MakeActive(target)) return false;
+    QTest::keyClick(target, key, modifiers);
+    return true;
+}
+
+// Types `text` into `target` once its window is active: false when it never was.
+inline bool SendText(QWidget* target, const QString& text) {
+    if (!MakeActive(target)) return false;
+    QTest::keyClicks(target, text);
+    return true;
+}
+
 // Lets the window take `ms` of paints and deferred work, then the events left.
 inline void Settle(int ms = 300) {
     QTest::qWait(ms);

@@ -292,7 +292,7 @@ TEST_F(QuestionsDesktop, ACancelledSaveAsksEveryQuestionAgain) {
 
     {
         BoxAnswerer boxes(InTurn({Click(QMessageBox::No), Click(QMessageBox::No), PressEscape}));
-        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(desktop_check::SendKey(frame.get(), Qt::Key_S, Qt::ControlModifier));
         desktop_check::Settle(100);
         EXPECT_EQ(questions(boxes.texts), all) << boxes.texts.join(" | ").toStdString();
     }
@@ -311,7 +311,7 @@ TEST_F(QuestionsDesktop, ACancelledSaveAsksEveryQuestionAgain) {
 
     {
         BoxAnswerer boxes(Click(QMessageBox::No));
-        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(desktop_check::SendKey(frame.get(), Qt::Key_S, Qt::ControlModifier));
         desktop_check::Settle(100);
         EXPECT_EQ(questions(boxes.texts), all) << "every question again: " << boxes.texts.join(" | ").toStdString();
     }
