@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,7 +113,10 @@ private:
     static inline std::string line_;
 };
 
-[[noreturn]] void RunInChild(int fd, std::vector<char*>& argv) {
+[[noreturn]] void RunInChild(int fd, std::vector<char*>& argv, pid_t caller) {
+    // The run ends with its caller: the kernel kills the child when the thread that started it is
+    // gone, and a caller that went before the request was made is seen here.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != caller) _exit(1);
     // A fault ends the child plainly, whatever handlers the host set (they belong to its own
     // process), and leaves no core behind; the parent tells what ended it.
     for (const int signal : {SIGALRM, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) std::signal(signal, SIG_DFL);
@@ -177,10 +181,11 @@ S_McppRun RunMcpp(const std::vector<std::string>& arguments) {
         run.stopped = true;
         return run;
     }
+    const pid_t caller = getpid();
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        RunInChild(fds[1], argv);
+        RunInChild(fds[1], argv, caller);
     }
     const int forkError = errno;
     close(fds[1]);

@@ -2,7 +2,8 @@
 // reads into fixed buffers that some texts overrun; in a child, whatever such a text does stays
 // in the child's copy of the memory and costs only that text, never the host that loaded us. The
 // child also starts from libmcpp's untouched global state, and a run that waits for ever (a file
-// named by a macro that is a pipe) is stopped after kMcppSeconds.
+// named by a macro that is a pipe) is stopped after kMcppSeconds. The child ends with its caller:
+// a host that is killed takes the run with it.
 #pragma once
 
 #include <string>

@@ -5,14 +5,19 @@
 #include "common/TextNumbers.h"
 
 #include <climits>
+#include <cstdio>
+#include <random>
 #include <string_view>
 
 namespace {
 
-constexpr std::string_view kBeginMarker = "__hdrscan_begin_";
-constexpr std::string_view kAfterMarker = "__hdrscan_after_";
+// A marker is "__hdrscan", the run's tag, and one of these words; the begin and after markers
+// carry the directive's index and kMarkerTail.
+constexpr std::string_view kMarkerHead = "__hdrscan";
+constexpr std::string_view kBeginMarker = "_begin_";
+constexpr std::string_view kAfterMarker = "_after_";
 constexpr std::string_view kMarkerTail = "__";
-constexpr std::string_view kEndMarker = "__hdrscan_end__";
+constexpr std::string_view kEndMarker = "_end__";
 
 bool IsIdentifierChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -20,13 +25,15 @@ bool IsIdentifierChar(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; }
 
-// What a directive is to the marking: one to mark, a conditional (after which the line count may
+// What a directive is to the marking: one to mark (and an "#include_next", which the preprocessor
+// does not know: marked, but kept from it), a conditional (after which the line count may
 // need restoring: the group it closes may have been skipped with insertions in it), a "#line" of
 // the source's own, or anything else.
-enum class E_Directive { kMarked, kConditional, kLine, kOther };
+enum class E_Directive { kMarked, kNotFollowed, kConditional, kLine, kOther };
 
 E_Directive KindOf(const std::string& name) {
-    if (name == "define" || name == "include") return E_Directive::kMarked;
+    if (name == "define" || name == "include" || name == "undef") return E_Directive::kMarked;
+    if (name == "include_next") return E_Directive::kNotFollowed;
     if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif")
         return E_Directive::kConditional;
     if (name == "line") return E_Directive::kLine;
@@ -45,7 +52,7 @@ struct S_Found {
 // lines, a comment stands for a blank (a "/*" comment may run over line ends, so a line starting
 // inside one starts no directive, and a directive's comment may carry it over several lines), and
 // a "#" that is the first thing on a logical line starts a directive, which ends at that logical
-// line's end.
+// line's end. Blanks and comments may stand between the "#" and the directive's name.
 class C_DirectiveScanner {
 public:
     explicit C_DirectiveScanner(std::string_view text) : s_(text) {}
@@ -105,7 +112,17 @@ public:
             } else if (c == '#' && onlyBlanks) {
                 onlyBlanks = false;
                 size_t at = next;
-                while (at < s_.size() && IsBlank(s_[at])) at = Skip(at + 1);
+                for (;;) {
+                    if (at < s_.size() && IsBlank(s_[at])) {
+                        at = Skip(at + 1);
+                    } else if (At(at) == '/' && At(Skip(at + 1)) == '*') {
+                        at = Skip(Skip(at + 1) + 1);
+                        while (at < s_.size() && !(s_[at] == '*' && At(Skip(at + 1)) == '/')) at = Skip(at + 1);
+                        if (at < s_.size()) at = Skip(Skip(at + 1) + 1);
+                    } else {
+                        break;
+                    }
+                }
                 std::string name;
                 while (at < s_.size() && IsIdentifierChar(s_[at])) {
                     name += s_[at];
@@ -201,24 +218,60 @@ private:
     std::vector<bool> groups_;
 };
 
-std::string Marker(std::string_view prefix, size_t index) {
-    return std::string(prefix) + std::to_string(index) + std::string(kMarkerTail);
-}
+// The run's markers: "__hdrscan", its tag, and the word.
+class C_Markers {
+public:
+    explicit C_Markers(const std::string& tag) : head_(std::string(kMarkerHead) + tag) {}
 
-// The directive index of a line that is a marker with this prefix alone (blanks around it
-// allowed); -1 otherwise.
-long long MarkerIndex(std::string_view line, std::string_view prefix) {
-    const size_t first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return -1;
-    const size_t last = line.find_last_not_of(" \t\r\n");
-    line = line.substr(first, last - first + 1);
-    if (line.size() <= prefix.size() + kMarkerTail.size() || line.substr(0, prefix.size()) != prefix ||
-        line.substr(line.size() - kMarkerTail.size()) != kMarkerTail)
-        return -1;
-    const std::string_view digits = line.substr(prefix.size(), line.size() - prefix.size() - kMarkerTail.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return -1;
-    return LeadingInteger(digits, 0, INT_MAX);
-}
+    std::string Begin(size_t index) const { return Numbered(kBeginMarker, index); }
+    std::string After(size_t index) const { return Numbered(kAfterMarker, index); }
+    std::string End() const { return head_ + std::string(kEndMarker); }
+    const std::string& Head() const { return head_; }
+
+    // The directive index of a line that is a begin (or after) marker alone, blanks around it
+    // allowed; -1 otherwise.
+    long long BeginIndex(std::string_view line) const { return Index(line, kBeginMarker); }
+    long long AfterIndex(std::string_view line) const { return Index(line, kAfterMarker); }
+
+    // A marker the preprocessor wrote inside other text (a directive it met while gathering a
+    // macro's arguments, which it does not act on) is taken out of the line.
+    std::string Without(std::string line) const {
+        for (const std::string_view word : {kBeginMarker, kAfterMarker}) {
+            const std::string prefix = head_ + std::string(word);
+            for (size_t at = 0; (at = line.find(prefix, at)) != std::string::npos;) {
+                size_t end = at + prefix.size();
+                while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+                if (end == at + prefix.size() || line.compare(end, kMarkerTail.size(), kMarkerTail) != 0) {
+                    at = end;
+                    continue;
+                }
+                line.erase(at, end + kMarkerTail.size() - at);
+            }
+        }
+        return line;
+    }
+
+private:
+    std::string Numbered(std::string_view word, size_t index) const {
+        return head_ + std::string(word) + std::to_string(index) + std::string(kMarkerTail);
+    }
+    long long Index(std::string_view line, std::string_view word) const {
+        const size_t first = line.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) return -1;
+        const size_t last = line.find_last_not_of(" \t\r\n");
+        line = line.substr(first, last - first + 1);
+        const size_t prefix = head_.size() + word.size();
+        if (line.size() <= prefix + kMarkerTail.size() || line.substr(0, head_.size()) != head_ ||
+            line.substr(head_.size(), word.size()) != word ||
+            line.substr(line.size() - kMarkerTail.size()) != kMarkerTail)
+            return -1;
+        const std::string_view digits = line.substr(prefix, line.size() - prefix - kMarkerTail.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+        return LeadingInteger(digits, 0, INT_MAX);
+    }
+
+    std::string head_;
+};
 
 bool IsOnly(std::string_view line, std::string_view text) {
     const size_t first = line.find_first_not_of(" \t\r\n");
@@ -227,54 +280,57 @@ bool IsOnly(std::string_view line, std::string_view text) {
     return line.substr(first, last - first + 1) == text;
 }
 
-// A marker the preprocessor wrote inside other text (a directive it met while gathering a macro's
-// arguments, which it does not act on) is taken out of the line.
-std::string WithoutMarkers(std::string line) {
-    for (const std::string_view prefix : {kBeginMarker, kAfterMarker}) {
-        for (size_t at; (at = line.find(prefix)) != std::string::npos;) {
-            size_t end = at + prefix.size();
-            while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-            if (line.compare(end, kMarkerTail.size(), kMarkerTail) == 0) end += kMarkerTail.size();
-            line.erase(at, end - at);
-        }
-    }
-    return line;
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
-S_MarkedSource MarkDirectives(const std::string& source) {
+std::string NewMarkerTag(std::string_view source) {
+    std::random_device random;
+    for (;;) {
+        std::string tag = "_";
+        for (int i = 0; i < 4; ++i) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+            tag += part;
+        }
+        if (source.find(tag) == std::string_view::npos) return tag;
+    }
+}
+
+S_MarkedSource MarkDirectives(const std::string& source, const std::string& tag) {
     S_MarkedSource marked;
+    marked.tag = tag;
+    const C_Markers markers(tag);
     const std::vector<S_Found> found = C_DirectiveScanner(source).Run();
     C_MarkedWriter writer(marked.text);
     // The source's own "#line" renumbers the lines after it; the restoring lines follow it.
     long long offset = 0;
     size_t at = 0;
     int line = 1;
-    // Copies the source's physical lines up to byte `until`, counting them.
-    auto copyUntil = [&](size_t until) {
+    // Copies the source's physical lines up to byte `until`, counting them; with `blank`, only
+    // their line ends.
+    auto copyUntil = [&](size_t until, bool blank = false) {
         while (at < until) {
             size_t end = source.find('\n', at);
             end = end == std::string::npos || end + 1 > until ? until : end + 1;
-            writer.Source(std::string_view(source).substr(at, end - at), line + offset);
+            writer.Source(blank ? std::string_view() : std::string_view(source).substr(at, end - at), line + offset);
             at = end;
             ++line;
         }
     };
     for (const S_Found& directive : found) {
         copyUntil(directive.begin);
-        if (directive.kind == E_Directive::kMarked) {
+        if (directive.kind == E_Directive::kMarked || directive.kind == E_Directive::kNotFollowed) {
             const size_t index = marked.directives.size();
             const int first = line;
-            writer.Insert(Marker(kBeginMarker, index));
-            copyUntil(directive.end);
-            marked.directives.push_back({directive.begin, directive.end, first, line - 1});
+            const bool followed = directive.kind == E_Directive::kMarked;
+            writer.Insert(markers.Begin(index));
+            copyUntil(directive.end, !followed);
+            marked.directives.push_back({directive.begin, directive.end, first, line - 1, followed});
             // A directive continued by a backslash on the text's last line would take the marker in.
             const size_t last = source.find_last_not_of("\r\n", directive.end - 1);
             if (directive.end == source.size() && last != std::string::npos && source[last] == '\\') writer.Insert("");
-            writer.Insert(Marker(kAfterMarker, index));
+            writer.Insert(markers.After(index));
             continue;
         }
         copyUntil(directive.end);
@@ -288,13 +344,14 @@ S_MarkedSource MarkDirectives(const std::string& source) {
     // A last line continued by a backslash would take the end marker in: an empty line ends it.
     const size_t last = marked.text.find_last_not_of("\r\n");
     if (last != std::string::npos && marked.text[last] == '\\') marked.text += '\n';
-    marked.text += std::string(kEndMarker) + "\n";
+    marked.text += markers.End() + "\n";
     return marked;
 }
 
 S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedSource& marked,
                                       const std::string& preprocessed) {
     S_FilteredText filtered;
+    const C_Markers markers(marked.tag);
     const std::string lineEnd = DetectLineEnd(preprocessed.c_str());
     // The copied lines; the flag tells the source's directive lines from the preprocessor's lines.
     std::vector<std::pair<std::string, bool>> copied;
@@ -304,12 +361,12 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
     std::vector<std::string> pending;
     bool afterComment = false;
     for (const std::string& line : SplitLines(preprocessed.c_str())) {
-        if (IsOnly(line, kEndMarker)) {
+        if (IsOnly(line, markers.End())) {
             filtered.readToTheEnd = true;
             inDirective = false;
             continue;
         }
-        const long long begin = MarkerIndex(line, kBeginMarker);
+        const long long begin = markers.BeginIndex(line);
         if (begin >= 0) {
             const size_t index = static_cast<size_t>(begin);
             if (index < marked.directives.size() && !emitted[index]) {
@@ -318,6 +375,7 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
                 std::string text = source.substr(d.begin, d.end - d.begin);
                 if (text.empty() || text.back() != '\n') text += lineEnd.empty() ? "\n" : lineEnd;
                 copied.emplace_back(std::move(text), true);
+                if (!d.followed) filtered.notFollowed.push_back(d.firstLine);
             }
             inDirective = true;
             afterComment = false;
@@ -326,7 +384,7 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
             afterDirective = false;
             continue;
         }
-        if (MarkerIndex(line, kAfterMarker) >= 0) {
+        if (markers.AfterIndex(line) >= 0) {
             inDirective = false;
             afterDirective = true;
             pending.clear();
@@ -335,7 +393,7 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
         // What the preprocessor wrote for a directive (its path, its comment, empty lines) is
         // replaced by the source's text.
         if (inDirective) continue;
-        const std::string kept = line.find("__hdrscan_") == std::string::npos ? line : WithoutMarkers(line);
+        const std::string kept = line.find(markers.Head()) == std::string::npos ? line : markers.Without(line);
         // After a directive's end marker the marking's own "#line" follows: the preprocessor
         // writes it as an empty line, or as empty lines and a "#line" of its own. Either is not
         // the source's.

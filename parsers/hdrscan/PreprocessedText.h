@@ -1,13 +1,16 @@
 // The text a host sees as a file's preprocessed text: the preprocessor's output (comments kept)
-// without its "#line" lines, with every "#define" and "#include" directive the preprocessor acted
-// on given back once, in its place, as the source writes it: continuation lines and a trailing
-// comment that runs on over later lines included.
+// without its "#line" lines, with every "#define", "#undef" and "#include" directive the
+// preprocessor acted on given back once, in its place, as the source writes it: continuation
+// lines and a trailing comment that runs on over later lines included. An "#include_next", which
+// the preprocessor does not know, is kept from it (its lines go to it empty) and given back as
+// written where the preprocessor read its place; the filter names those.
 //
-// The preprocessor writes no "#define" lines, writes an "#include" as the path it found, and
+// The preprocessor writes no "#define" or "#undef" lines, writes an "#include" as the path it found, and
 // writes a directive's trailing comment as lines of its own, so its output cannot say by itself
 // which source lines a directive took. The source it reads is therefore marked: a marker line
-// before and one after each "#define" and "#include" directive's whole extent (as the C rules of
-// comments and continued lines give it). A pair that comes out again stood in a part the
+// before and one after each such directive's whole extent (as the C rules of comments and
+// continued lines give it). A marker is an identifier that holds a tag made for the run and found
+// nowhere in the source, so no text of the source (nor a macro made of it) can spell one. A pair that comes out again stood in a part the
 // preprocessor read (not in a skipped conditional block, not inside a comment), and everything
 // the preprocessor wrote between the two is its rendering of that one directive, which the
 // source's own text replaces. "#line" lines after every insertion keep the preprocessor's line
@@ -17,30 +20,40 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// One "#define" or "#include" directive of the source: its bytes [begin, end) from the start of
-// its first line to its line end included, and its physical lines (1-based).
+// One marked directive of the source: its bytes [begin, end) from the start of its first line to
+// its line end included, its physical lines (1-based), and whether the preprocessor reads it
+// (false for an "#include_next").
 struct S_DirectiveExtent {
     size_t begin;
     size_t end;
     int firstLine;
     int lastLine;
+    bool followed = true;
 };
 
+// A tag for the markers of one run: "_" and 32 random hexadecimal digits, found nowhere in the source.
+std::string NewMarkerTag(std::string_view source);
+
 // The source with the marker lines in, and the directives the markers stand around (marker pair
-// i around directives[i]).
+// i around directives[i]). The markers are "__hdrscan" + tag + "_begin_I__", "_after_I__" and
+// "_end__".
 struct S_MarkedSource {
     std::string text;
     std::vector<S_DirectiveExtent> directives;
+    std::string tag;
 };
-S_MarkedSource MarkDirectives(const std::string& source);
+S_MarkedSource MarkDirectives(const std::string& source, const std::string& tag);
 
 struct S_FilteredText {
     // The text a host reads; directives keep the source's line ends, the rest the output's.
     std::string text;
     // Whether the output holds the end marker: the preprocessor read the source to its end.
     bool readToTheEnd = false;
+    // The first lines of the "#include_next" directives given back as written, in order.
+    std::vector<int> notFollowed;
 };
 // The line filter over the preprocessor's output of marked.text (comments kept).
 S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedSource& marked,

@@ -41,11 +41,13 @@ int C_QxCParser::SetDefines(I_CUStringList* defines) {
 int C_QxCParser::AddFileText(const char* path, const char* text) {
     if (!path || !text || !IsAbsolutePath(path) || !PathExists(path)) return 0;
     if (I_VParser* known = FileParser(path)) {
+        known->SetSourcePath(path);
         known->SetText(text);
         return 1;
     }
     I_VParser* parser = CreateFileParser();
     if (!parser) return 0;
+    parser->SetSourcePath(path);
     parser->SetText(text);
     Register(path, parser);
     return 1;
@@ -97,8 +99,9 @@ I_SymbolList* C_QxCParser::Parse(const char* path) {
     I_VParser* parser = FindFileParser(path);
     if (!parser) return nullptr;
     I_SymbolList* symbols = parser->Parse();
-    // A partial list is still the host's answer, but the host learns that it is partial.
-    if (!symbols || parser->ParseFailed()) lastError_ = parser->GetLastError();
+    // A partial list is still the host's answer, but the host learns that it is partial, or what
+    // reading the file warned of.
+    if (!symbols || parser->ParseFailed() || *parser->GetLastError()) lastError_ = parser->GetLastError();
     return symbols;
 }
 

@@ -48,6 +48,117 @@ std::string NamedForTheSource(const std::string& message, const std::string& tem
     return "line " + message.substr(tempPath.size() + 1);
 }
 
+// Reads past the NUL bytes of a source as C compilers do: outside a literal one is a blank, inside a
+// string or character literal it stays the same value, written as "\000". The count, and the
+// offset and line of the first.
+struct S_NulBytes {
+    size_t count = 0;
+    size_t firstOffset = 0;
+    int firstLine = 0;
+};
+S_NulBytes ReadPastNulBytes(std::string& text) {
+    S_NulBytes found;
+    if (text.find('\0') == std::string::npos) return found;
+    std::string out;
+    out.reserve(text.size() + 16);
+    enum { kCode, kBlockComment, kLineComment, kQuoted } state = kCode;
+    char quote = 0;
+    int line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\0') {
+            if (found.count++ == 0) {
+                found.firstOffset = i;
+                found.firstLine = line;
+            }
+            out += state == kQuoted ? "\\000" : " ";
+            continue;
+        }
+        out += c;
+        if (c == '\n') {
+            ++line;
+            if (state != kBlockComment) state = kCode;
+            continue;
+        }
+        if (state == kCode) {
+            if (c == '/' && next == '*') {
+                state = kBlockComment;
+                out += text[++i];
+            } else if (c == '/' && next == '/') {
+                state = kLineComment;
+            } else if (c == '"' || c == '\'') {
+                state = kQuoted;
+                quote = c;
+            }
+        } else if (state == kBlockComment) {
+            if (c == '*' && next == '/') {
+                state = kCode;
+                out += text[++i];
+            }
+        } else if (c == '\\' && next != '\0') {
+            // An escaped character (or a joined line) in a literal or a line comment.
+            if (next == '\n') ++line;
+            out += text[++i];
+        } else if (state == kQuoted && c == quote) {
+            state = kCode;
+        }
+    }
+    text = std::move(out);
+    return found;
+}
+
+// The lines that give the preprocessor the source's path as the file's name ("__FILE__", its own
+// "#line" lines): the path as a C string literal. The preprocessor writes a "#line" of its own
+// for a number that differs from its count, never for the 1 it already stands at: the name goes
+// with a 2, and a plain "#line 1" follows, which it writes out with the name before the source's
+// first line.
+std::string FileNameLiteral(const std::string& path) {
+    std::string line = "\"";
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            line += '\\';
+            line += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
+            line += escaped;
+        } else {
+            line += c;
+        }
+    }
+    return line + "\"";
+}
+std::string FileNameLines(const std::string& path) { return "#line 2 " + FileNameLiteral(path) + "\n#line 1\n"; }
+
+// What the preprocessor wrote for those lines (empty lines and its own "#line" lines) goes from
+// the front of its output; its "#line 1" with the name, which numbers the source's first line,
+// stays. An output that does not start so is left as it is.
+void DropFileNameLines(std::string& output, const std::string& path) {
+    const std::string named = "#line 1 " + FileNameLiteral(path);
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        end = end == std::string::npos ? output.size() : end + 1;
+        std::string_view line(output.data() + at, end - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line == named) {
+            output.erase(0, at);
+            return;
+        }
+        if (!line.empty() && line.rfind("#line", 0) != 0) return;
+        at = end;
+    }
+}
+
+// "first; second", or the one that is not empty.
+std::string Joined(const std::string& first, const std::string& second) {
+    if (first.empty()) return second;
+    if (second.empty()) return first;
+    return first + "; " + second;
+}
+
 // The process's folder of "vps" copies, shared by its file parsers and removed with the last
 // (see kScratchFolderPrefix); null, with why, when it cannot be made. The first folder a process
 // makes first removes those of hosts that are gone, and asks for the removal on signals.
@@ -89,7 +200,15 @@ int C_VParser::SetText(const char* text) {
         source_ = text;
         Reset();
     }
+    readWarning_.clear();
     return 1;
+}
+
+void C_VParser::SetSourcePath(const char* path) {
+    const std::string given = path ? path : "";
+    if (given == sourcePath_) return;
+    sourcePath_ = given;
+    Reset();
 }
 
 int C_VParser::LoadFile(const char* path) {
@@ -105,7 +224,12 @@ int C_VParser::LoadFile(const char* path) {
     std::string whole;
     char block[65536];
     for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) whole.append(block, got);
+    const S_NulBytes nul = ReadPastNulBytes(whole);
+    SetSourcePath(path);
     const int result = SetText(whole.c_str());
+    if (nul.count)
+        readWarning_ = StringFormat("line %d: warning: NUL byte at offset %zu read as a blank (%zu in the file)",
+                                    nul.firstLine, nul.firstOffset, nul.count);
 
     std::vector<std::string> folders;
     for (const C_IncludeFolders::S_Entry& entry : folders_.Entries())
@@ -155,7 +279,7 @@ int C_VParser::GetPreprocessedText(const char** out) {
     if (!Preprocess(kModeText)) return 0;
     // A text the preprocessor reported an error on is still its text when it was read to its end,
     // and the reason stays for the host to read; one it never saw, or stopped early in, is refused.
-    lastError_ = cachedError_;
+    lastError_ = Joined(cachedError_, readWarning_);
     if (!cachedWhole_) return 0;
     output_ = cached_;
     *out = output_.c_str();
@@ -168,7 +292,10 @@ void C_VParser::Reset() {
 }
 
 I_SymbolList* C_VParser::Parse() {
-    if (consumer_ && lexer_ && parser_) return &parser_->Symbols();
+    if (consumer_ && lexer_ && parser_) {
+        if (!parseFailed_) lastError_ = readWarning_;
+        return &parser_->Symbols();
+    }
     FreeParse();
     if (!Preprocess(kModeParse)) return nullptr;
     try {
@@ -195,6 +322,7 @@ I_SymbolList* C_VParser::Parse() {
         lastError_ = "Fail to parse file: " + cachedError_;
         parseFailed_ = true;
     }
+    lastError_ = parseFailed_ ? Joined(lastError_, readWarning_) : readWarning_;
     FillSymbolTexts(consumer_->c_str(), &parser_->Symbols());
     return &parser_->Symbols();
 }
@@ -213,8 +341,9 @@ bool C_VParser::Preprocess(int mode) {
         }
     }
     // The text a host reads is made from the source with its directives marked, in the one run.
-    const S_MarkedSource marked = mode == kModeText ? MarkDirectives(source_) : S_MarkedSource{};
-    if (!WriteTempFile(mode == kModeText ? marked.text : source_)) return false;
+    const S_MarkedSource marked = mode == kModeText ? MarkDirectives(source_, NewMarkerTag(source_)) : S_MarkedSource{};
+    const std::string named = sourcePath_.empty() ? std::string() : FileNameLines(sourcePath_);
+    if (!WriteTempFile(named + (mode == kModeText ? marked.text : source_))) return false;
     lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
     std::string error = LongLineRefusal(source_, std::filesystem::path(temp_->path()).parent_path().string(),
                                         OptionArguments(lastArguments_, "-I"), OptionArguments(lastArguments_, "-D"));
@@ -225,6 +354,7 @@ bool C_VParser::Preprocess(int mode) {
         S_McppRun run = RunMcpp(lastArguments_);
         error = NamedForTheSource(run.error, temp_->path());
         if (error.empty()) error = LongExpansionRefusal(run.output);
+        if (!sourcePath_.empty()) DropFileNameLines(run.output, sourcePath_);
         text = NormaliseLineEnds(run.output);
         whole = !run.stopped;
         if (mode == kModeText) {
@@ -233,6 +363,12 @@ bool C_VParser::Preprocess(int mode) {
             if (whole && !filtered.readToTheEnd) {
                 whole = false;
                 if (error.empty()) error = "the preprocessor did not read the text to its end";
+            }
+            if (!filtered.notFollowed.empty()) {
+                const size_t more = filtered.notFollowed.size() - 1;
+                error = Joined(error, StringFormat("line %d: #include_next is kept as written, not followed%s",
+                                                   filtered.notFollowed.front(),
+                                                   more ? StringFormat(" (%zu more)", more).c_str() : ""));
             }
         }
     }

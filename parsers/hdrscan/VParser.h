@@ -41,6 +41,8 @@ public:
     virtual const char* GetLastError() = 0;
     // True when the grammar rejected the text of the last parse (its list is partial).
     virtual bool ParseFailed() = 0;
+    // The path the preprocessor gives as the text's name ("__FILE__"); LoadFile sets the path it reads.
+    virtual void SetSourcePath(const char* path) = 0;
 
 protected:
     ~I_VParser() = default;
@@ -91,6 +93,7 @@ public:
     I_SymbolList* Parse() override;
     const char* GetLastError() override { return lastError_.c_str(); }
     bool ParseFailed() override { return parseFailed_; }
+    void SetSourcePath(const char* path) override;
 
     // The argument vector of the last preprocessor run (for tests), and how many runs there were.
     const std::vector<std::string>& LastArguments() const { return lastArguments_; }
@@ -109,6 +112,10 @@ private:
     std::string lastError_;
     bool stale_ = true;
     std::string source_;
+    std::string sourcePath_;
+    // What reading the file found that a compiler warns of (NUL bytes), "" when nothing; given
+    // with the text and the symbols.
+    std::string readWarning_;
     std::string cached_;
     int cachedMode_ = -1;
     // The first error the preprocessor reported on the cached run, or why the text was refused

@@ -76,11 +76,11 @@ TEST(PreprocessedText, MarksEachDirectiveWholeAndKeepsTheLineNumbers) {
          {{1, 1}}},
     };
     for (const auto& c : cases) {
-        const S_MarkedSource marked = MarkDirectives(c.source);
+        const S_MarkedSource marked = MarkDirectives(c.source, "");
         EXPECT_EQ(marked.text, c.marked) << c.name;
         EXPECT_EQ(DirectiveLines(marked), c.lines) << c.name;
     }
-    EXPECT_EQ(MarkDirectives("").text, "__hdrscan_end__\n");
+    EXPECT_EQ(MarkDirectives("", "").text, "__hdrscan_end__\n");
 }
 
 TEST(PreprocessedText, LineFilter) {
@@ -113,7 +113,7 @@ TEST(PreprocessedText, LineFilter) {
          "int a;\r\n", false},
     };
     for (const Case& c : cases) {
-        const S_FilteredText filtered = FilterPreprocessedText(c.source, MarkDirectives(c.source), c.preprocessed);
+        const S_FilteredText filtered = FilterPreprocessedText(c.source, MarkDirectives(c.source, ""), c.preprocessed);
         EXPECT_EQ(filtered.text, c.expected) << c.name;
         EXPECT_EQ(filtered.readToTheEnd, c.readToTheEnd) << c.name;
     }

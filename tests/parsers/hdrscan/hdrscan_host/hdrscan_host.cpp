@@ -10,6 +10,9 @@
 
 // libmcpp keeps a few allocations for the life of the process; the leak checker leaves it alone.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libmcpp.so\n"; }
+// libmcpp compares a macro name with memcmp over the length of the name sought, past a shorter
+// name's buffer; the first differing byte decides, so only the deciding bytes are checked.
+extern "C" const char* __asan_default_options() { return "strict_memcmp=0"; }
 
 int main(int argc, char** argv) {
     if (argc != 2) {
