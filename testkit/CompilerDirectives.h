@@ -1,5 +1,5 @@
-// What the system's C compiler makes of a C file's own directives: the "#define" and "#include"
-// directives it acted on in that file (not in the files it includes), in order, and optionally
+// What the system's C compiler makes of a C file's own directives: the "#define", "#undef",
+// "#include" and "#include_next" directives it acted on in that file (not in the files it includes), in order, and optionally
 // the file's other lines as tokens, so that the preprocessed text hdrscan gives for a file can be
 // checked against the file itself: both go through the compiler ("gcc -E -dD -dI"), and what each
 // says of its own file must be the same list.
@@ -63,7 +63,8 @@ struct S_OwnDirectives {
     bool ran = false;
     // What it wrote on its error stream (the first lines), "" when nothing.
     std::string errors;
-    // "#define NAME BODY" and "#include <name>" as the compiler writes them, and with `withText`
+    // "#define NAME BODY", "#undef NAME", "#include <name>" and "#include_next <name>" as the
+    // compiler writes them, and with `withText`
     // every other non-empty line of the file as "text: " and its tokens without blanks.
     std::vector<std::string> items;
 };
@@ -178,7 +179,8 @@ inline S_OwnDirectives OwnDirectives(const std::string& path, const std::vector<
                 continue;
             }
             if (!inOwn || text.empty()) continue;
-            if (text.rfind("#define ", 0) == 0 || text.rfind("#include ", 0) == 0) {
+            if (text.rfind("#define ", 0) == 0 || text.rfind("#undef ", 0) == 0 || text.rfind("#include ", 0) == 0 ||
+                text.rfind("#include_next ", 0) == 0) {
                 result.items.push_back(text);
             } else if (withText && text[0] != '#') {
                 std::string tokens;

@@ -1,7 +1,7 @@
 // hdrscan-census [-j N] [-I DIR]... [-v] [FOLDER|FILE]...
 // For every header ("*.h") under the folders (default /usr/include, with its sub-folders), takes
 // the preprocessed text hdrscan gives, then runs the header and that text through the system's C
-// compiler (testkit/CompilerDirectives.h) and compares the "#define" and "#include" directives
+// compiler (testkit/CompilerDirectives.h) and compares the "#define", "#undef" and "#include" directives
 // each acts on in itself: what the header has and the text lacks is lost, what the text has beyond
 // the header is extra, and the same directives in another order are moved. Include folders default
 // to the compiler's own and the multiarch folder; both sides search the same ones.
@@ -81,7 +81,8 @@ struct S_HeaderResult {
     }
 };
 
-bool IsDefine(const std::string& item) { return item.rfind("#define ", 0) == 0; }
+// "#define" and "#undef" count as defines, the includes of both kinds as includes.
+bool IsDefine(const std::string& item) { return item.rfind("#define ", 0) == 0 || item.rfind("#undef ", 0) == 0; }
 
 S_HeaderResult Census(const std::string& header, const std::vector<std::string>& folders, const std::string& scratch) {
     S_HeaderResult r;

@@ -2,6 +2,7 @@
 // its one export, the dump tool over it, and every prefix of a real header through the whole road.
 #include "HdrscanFixture.h"
 #include "common/CUStringList.h"
+#include "parsers/hdrscan/McppRunner.h"
 #include "parsers/hdrscan/VParser.h"
 #include "platform/PipedProcess.h"
 
@@ -10,8 +11,15 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using testing_support::BinDir;
 using testing_support::HaveProgram;
@@ -48,6 +56,34 @@ protected:
     }
     I_QxParser* parser_ = nullptr;
 };
+
+// The processes whose parent is `parent`, each with its start time (field 22 of its stat line),
+// which tells it from a later process given the same id.
+std::vector<std::pair<pid_t, std::string>> ChildrenOf(pid_t parent) {
+    std::vector<std::pair<pid_t, std::string>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // After the name in parentheses: state, parent, and further fields.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        if (f.size() > 19 && f[1] == std::to_string(parent)) children.emplace_back(std::stoi(name), f[19]);
+    }
+    return children;
+}
+
+// Whether the process is gone (or a zombie, ended and not yet reaped).
+bool Ended(const std::pair<pid_t, std::string>& process) {
+    std::ifstream in("/proc/" + std::to_string(process.first) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return true;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    return f.size() <= 19 || f[19] != process.second || f[0] == "Z" || f[0] == "X";
+}
 
 }  // namespace
 
@@ -192,4 +228,45 @@ TEST_F(HdrscanLibrary, AnEndedHostLeavesNoCopyBehind) {
     ASSERT_NO_FATAL_FAILURE(start(next));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(left[0]).parent_path()));
     EXPECT_EQ(TempFiles(), copiesOf(next.process));
+}
+
+// A host killed while the preprocessor works on its text takes the preprocessor with it, long
+// before the run's own time limit would end it.
+TEST_F(HdrscanLibrary, TheRunEndsWithAKilledHost) {
+    // How long the test waits for the host to start its run, and for the run's end once the host is
+    // killed: well within the time the run would still take by itself.
+    constexpr int kStartMs = 120000;
+    constexpr int kDeadlineMs = 20000;
+    static_assert(kDeadlineMs * 2 < static_cast<int>(kMcppSeconds) * 1000);
+    // Each line costs the preprocessor a large fraction of a second: the run takes many minutes.
+    std::string slow = "#define A(x) x+x+x+x+x+x+x+x\n";
+    for (int i = 0; i < 1000; ++i) slow += "#if A(A(A(A(1)))) == 0\n#endif\n";
+    WriteFileText(Base("slow.h"), slow);
+    platform::PipedProcess host;
+    std::string error;
+    // The host alone is killed, not a group it leads.
+    ASSERT_TRUE(host.Start(testing_support::HelperProgram("hdrscan_host"), {Base("slow.h")},
+                           {{}, {"TMPDIR=" + tmp_}, false}, &error))
+        << error;
+    const auto waitUntil = [](int ms, const auto& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    std::vector<std::pair<pid_t, std::string>> children;
+    const bool started = waitUntil(kStartMs, [&] { return !(children = ChildrenOf(host.Pid())).empty(); });
+    if (!started) host.Terminate(SIGKILL);
+    ASSERT_TRUE(started) << "no preprocessor run within " << kStartMs << " ms";
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_FALSE(Ended(children[0])) << "the run ended before its host";
+    ASSERT_TRUE(host.Terminate(SIGKILL));
+    platform::ProcessExit exit;
+    ASSERT_TRUE(host.WaitFor(kDeadlineMs, &exit));
+    const bool ended = waitUntil(kDeadlineMs, [&] { return Ended(children[0]); });
+    EXPECT_TRUE(ended) << "the preprocessor (process " << children[0].first << ") still runs " << kDeadlineMs
+                       << " ms after its host was killed";
+    if (!ended) kill(children[0].first, SIGKILL);
 }

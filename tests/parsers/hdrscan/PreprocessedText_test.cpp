@@ -14,6 +14,7 @@
 #include <filesystem>
 
 using testing_support::WriteFileText;
+using namespace std::string_literals;
 
 namespace {
 
@@ -70,6 +71,16 @@ TEST(PreprocessedText, MarksEachDirectiveWholeAndKeepsTheLineNumbers) {
          "#define Z \\",
          "__hdrscan_begin_0__\n#line 1\n#define Z \\\n\n__hdrscan_after_0__\n__hdrscan_end__\n",
          {{1, 1}}},
+        {"#undef is marked; #include_next is marked and goes to the preprocessor as its line ends",
+         "#undef A\n#include_next <b.h> /* runs\n on */\nint c;\n",
+         "__hdrscan_begin_0__\n#line 1\n#undef A\n__hdrscan_after_0__\n__hdrscan_begin_1__\n#line 2\n\n\n"
+         "__hdrscan_after_1__\n#line 4\nint c;\n__hdrscan_end__\n",
+         {{1, 1}, {2, 3}}},
+        {"comments between the '#' and the name, one over two lines; a '//' after the '#' names nothing",
+         "#/* c */define A 1\n# /* a\n b */ include <x.h>\n#// undef A\n",
+         "__hdrscan_begin_0__\n#line 1\n#/* c */define A 1\n__hdrscan_after_0__\n__hdrscan_begin_1__\n#line 2\n"
+         "# /* a\n b */ include <x.h>\n__hdrscan_after_1__\n#line 4\n#// undef A\n__hdrscan_end__\n",
+         {{1, 1}, {2, 3}}},
         {"CR LF lines",
          "#define W 1\r\nint w;\r\n",
          "__hdrscan_begin_0__\n#line 1\n#define W 1\r\n__hdrscan_after_0__\n#line 2\nint w;\r\n__hdrscan_end__\n",
@@ -119,6 +130,30 @@ TEST(PreprocessedText, LineFilter) {
     }
 }
 
+TEST(PreprocessedText, MarkersHoldTheRunsTag) {
+    const std::string source = "int __hdrscan_begin_0__;\n#define M __hdrscan_after_0__\n";
+    const std::string tag = NewMarkerTag(source);
+    EXPECT_EQ(tag.size(), 33u);
+    EXPECT_EQ(tag.find_first_not_of("_0123456789abcdef"), std::string::npos) << tag;
+    EXPECT_NE(NewMarkerTag(source), tag);
+    EXPECT_EQ(source.find(tag), std::string::npos);
+
+    const S_MarkedSource marked = MarkDirectives(source, "_t7");
+    EXPECT_EQ(marked.text,
+              "int __hdrscan_begin_0__;\n__hdrscan_t7_begin_0__\n#line 2\n#define M __hdrscan_after_0__\n"
+              "__hdrscan_t7_after_0__\n__hdrscan_t7_end__\n");
+    // Only the run's markers count and are taken out; the source's look-alikes stay as they are.
+    const S_FilteredText filtered = FilterPreprocessedText(
+        source, marked,
+        "int __hdrscan_begin_0__;\r\n__hdrscan_t7_begin_0__\r\n\r\n__hdrscan_t7_after_0__\r\n"
+        "x __hdrscan_t7_begin_5__ __hdrscan_after_0__ __hdrscan_t7_after_x__;\r\n__hdrscan_end__\r\n"
+        "__hdrscan_t7_end__\r\n");
+    EXPECT_EQ(filtered.text,
+              "int __hdrscan_begin_0__;\r\n#define M __hdrscan_after_0__\n"
+              "x  __hdrscan_after_0__ __hdrscan_t7_after_x__;\r\n__hdrscan_end__\r\n");
+    EXPECT_TRUE(filtered.readToTheEnd);
+}
+
 // The text of each header goes through the system's C compiler next to the header itself: the
 // "#define" and "#include" directives it acts on in each, and the other lines' tokens, must be
 // the same list in the same order.
@@ -132,8 +167,8 @@ TEST(PreprocessedText, EveryActiveDirectiveOnceAndInPlaceByTheCompiler) {
     WriteFileText(folder + "/three.h", "#define THREE 3\n");
     const struct {
         const char* name;
-        const char* source;
-        const char* reason;  // what the last error holds after the text is given
+        std::string source;
+        std::string reason;  // what the last error holds after the text is given
     } cases[] = {
         {"consecutive includes", "#include \"one.h\"\n#include <two.h>\n#include \"three.h\"\nint x = ONE + TWO;\n",
          ""},
@@ -148,6 +183,24 @@ TEST(PreprocessedText, EveryActiveDirectiveOnceAndInPlaceByTheCompiler) {
          "/* a comment\n#define NOT 1\n*/\n#if 0\n#define HIDDEN 1\n#include \"two.h\"\n#endif\n#define SHOWN 2 "
          "// shown\nint s = SHOWN;\n#define LONG(x) \\\n    ((x) + \\\n     1)\nint t = LONG(s);\n",
          ""},
+        {"#undef between a macro's use and a function of its name",
+         "#define twice(x) ((x)*2)\nint a = twice(1);\n#undef twice\nint twice(int);\n#undef NEVER_DEFINED\n", ""},
+        {"comments between the '#' and the name",
+         "#/* c */define A 1\n# /* a */ define B 2\n#/**/include \"one.h\"\n#/* over\n two lines */ undef B\n"
+         "int x = A + ONE;\n#define B 3\nint y = B;\n",
+         ""},
+        {"#include_next is kept as written and named",
+         "#if 0\n#include_next <one.h>\n#endif\nint before;\n#include_next <two.h>\nint n = TWO;\n",
+         "line 5: #include_next is kept as written, not followed"},
+        {"NUL bytes are read as blanks, with a warning naming the first",
+         "int a;\nint b\0c;\n#define N 1\0 2\nint d = N;\n"s,
+         "line 2: warning: NUL byte at offset 12 read as a blank (2 in the file)"},
+        {"names that spell markers of other runs",
+         "int __hdrscan_begin_0__;\n__hdrscan_after_0__\n#define M __hdrscan_after_3__\nint M;\n#define P(a, b) "
+         "a##b\nint P(__hdrscan_, end__);\n"
+         "int __hdrscan_end__x;\n",
+         ""},
+        {"__FILE__ is the source's path", "const char* f = __FILE__;\nint l = __LINE__;\n", ""},
     };
     C_ParserFactory factory;
     for (const auto& c : cases) {
@@ -159,7 +212,7 @@ TEST(PreprocessedText, EveryActiveDirectiveOnceAndInPlaceByTheCompiler) {
         const char* text = nullptr;
         ASSERT_EQ(parser->GetPreprocessedText(path.c_str(), &text), 1) << parser->GetLastError();
         EXPECT_NE(std::string(parser->GetLastError()).find(c.reason), std::string::npos) << parser->GetLastError();
-        if (!*c.reason) {
+        if (c.reason.empty()) {
             EXPECT_STREQ(parser->GetLastError(), "");
         }
         const std::string given = text;

@@ -517,3 +517,48 @@ TEST_F(QxCParser, APreprocessorFaultStaysOutOfTheHost) {
     EXPECT_EQ(symbols->Count(), 1);
     EXPECT_FALSE(File(path)->ParseFailed());
 }
+
+// A NUL byte is read past as compilers do: a blank outside literals, the same value in a
+// literal; the text and the symbols come with a warning that names the first one, and nothing after
+// it is lost.
+TEST_F(QxCParser, NulBytesAreReadPastWithAWarning) {
+    using namespace std::string_literals;
+    const std::string path = Base("nul.h");
+    WriteFileText(path, "int\0a;\nconst char* s = \"x\0y\";\nchar c = '\0';\nint after(void);\n"s);
+    ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
+    const char* text = nullptr;
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    EXPECT_STREQ(text, "int a;\r\nconst char* s = \"x\\000y\";\r\nchar c = '\\000';\r\nint after(void);\r\n");
+    const std::string warning = "line 1: warning: NUL byte at offset 3 read as a blank (3 in the file)";
+    EXPECT_EQ(parser_->GetLastError(), warning);
+    I_SymbolList* symbols = parser_->Parse(path.c_str());
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(DumpSymbols(symbols),
+              "2 1 a int a;\n2 2 s const char* s = \"x\\000y\";\n2 3 c char c = '\\000';\n"
+              "0 4 after int after(void);\n");
+    EXPECT_EQ(parser_->GetLastError(), warning);
+    // The same file without the NUL bytes has nothing to warn of.
+    WriteFileText(path, "int after(void);\n");
+    ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1);
+    EXPECT_STREQ(parser_->GetLastError(), "");
+}
+
+// The preprocessor names the text after its source, never after the temporary copy: a file by the
+// path it was read from, a registered text by the path it was registered under.
+TEST_F(QxCParser, FileNameIsTheSourcesPath) {
+    const std::string path = Base("named \"odd\\name.h");
+    WriteFileText(path, "const char* f = __FILE__;\nint l = __LINE__;\n");
+    ASSERT_EQ(parser_->AddFile(path.c_str()), 1);
+    const char* text = nullptr;
+    ASSERT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << parser_->GetLastError();
+    const std::string literal = "\"" + Base() + "/named \\\"odd\\\\name.h\"";
+    EXPECT_EQ(std::string(text), "const char* f =  " + literal + " ;\r\nint l =  2 ;\r\n");
+    EXPECT_EQ(DumpSymbols(parser_->Parse(path.c_str())),
+              "2 1 f const char* f =  " + literal + " ;\n2 2 l int l =  2 ;\n");
+
+    const std::string other = Base("main.c");
+    ASSERT_EQ(parser_->AddFileText(other.c_str(), "const char* g = __FILE__;\n"), 1);
+    ASSERT_EQ(parser_->GetPreprocessedText(other.c_str(), &text), 1) << parser_->GetLastError();
+    EXPECT_EQ(std::string(text), "const char* g =  \"" + other + "\" ;\r\n");
+}
