@@ -23,11 +23,17 @@ bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The directive of a line ("include", "define", ...) and where its operand starts; "" for no directive.
+// The directive of a line ("include", "define", ...) and where its operand starts; "" for no
+// directive. Blanks and comments may stand between the "#" and the name.
 std::pair<std::string_view, size_t> Directive(std::string_view line) {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos || line[i] != '#') return {};
     i = line.find_first_not_of(" \t", i + 1);
+    while (i != std::string_view::npos && line.compare(i, 2, "/*") == 0) {
+        const size_t close = line.find("*/", i + 2);
+        if (close == std::string_view::npos) return {};
+        i = line.find_first_not_of(" \t", close + 2);
+    }
     if (i == std::string_view::npos) return {};
     size_t end = i;
     while (end < line.size() && IsNameCharacter(line[end])) ++end;

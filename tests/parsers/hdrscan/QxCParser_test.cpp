@@ -436,10 +436,14 @@ TEST_F(QxCParser, OverlongLinesAreRefusedWithTheirLine) {
     EXPECT_EQ(text, nullptr);
     EXPECT_NE(std::string(parser_->GetLastError()).find("is 65541 bytes long"), std::string::npos);
 
-    // A device named by an include would feed the preprocessor without end.
-    ASSERT_EQ(parser_->AddFileText(path.c_str(), "#include \"/dev/zero\"\nint y;\n"), 1);
-    EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
-    EXPECT_STREQ(parser_->GetLastError(), "the included /dev/zero is not a regular file");
+    // A device named by an include would feed the preprocessor without end; comments may stand
+    // between the '#' and the name.
+    for (const char* spelling : {"#include", "#/**/include", "# /* a */ /* b */ include"}) {
+        SCOPED_TRACE(spelling);
+        ASSERT_EQ(parser_->AddFileText(path.c_str(), (std::string(spelling) + " \"/dev/zero\"\nint y;\n").c_str()), 1);
+        EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 0);
+        EXPECT_STREQ(parser_->GetLastError(), "the included /dev/zero is not a regular file");
+    }
 }
 
 // The preprocessor reads logical lines: short lines joined by backslashes, a string literal
