@@ -4,7 +4,11 @@
 
 #include "common/TextNumbers.h"
 
+#include <sys/random.h>
+
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string_view>
@@ -285,14 +289,20 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 }  // namespace
 
 std::string NewMarkerTag(std::string_view source) {
-    std::random_device random;
+    // The system's random bytes; should they fail, a generator seeded from the clock and the
+    // address space. Either way the tag is checked against the source.
+    thread_local std::mt19937_64 fallback(
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        reinterpret_cast<uintptr_t>(&source));
     for (;;) {
-        std::string tag = "_";
-        for (int i = 0; i < 4; ++i) {
-            char part[9];
-            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-            tag += part;
+        uint64_t bits[2];
+        if (getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+            bits[0] = fallback();
+            bits[1] = fallback();
         }
+        char tag[34];
+        std::snprintf(tag, sizeof tag, "_%016llx%016llx", static_cast<unsigned long long>(bits[0]),
+                      static_cast<unsigned long long>(bits[1]));
         if (source.find(tag) == std::string_view::npos) return tag;
     }
 }
