@@ -14,6 +14,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +102,33 @@ public:
         }
         return *number;
     }
+    // A real number kept in [least, most]. A reader made asWritten takes all of the text as one
+    // number (LeadingReal) and refuses a text that is no number, a value that is not finite and
+    // one outside the range, naming the key and the text (the key reads as def). A plain reader
+    // reads as Double.
+    double Real(const std::string& key, double def, double least, double most) {
+        if (!m_asWritten) return Double(key, def);
+        const std::string_view text = Trimmed(Value(key));
+        if (text.empty()) return def;
+        size_t used = 0;
+        const double number = LeadingReal(text, &used);
+        if (used != text.size()) {
+            Refuse(key + " = \"" + std::string(text) + "\" is no number");
+            return def;
+        }
+        if (!std::isfinite(number)) {
+            Refuse(key + " = " + std::string(text) + " is no finite number");
+            return def;
+        }
+        if (number < least || number > most) {
+            Refuse(key + " = " + std::string(text) +
+                   (most >= std::numeric_limits<double>::max()
+                        ? " is below " + RealText(least)
+                        : " is outside " + RealText(least) + " to " + RealText(most)));
+            return def;
+        }
+        return number;
+    }
     bool AsWritten() const { return m_asWritten; }
     // Notes a refused value; the refusals joined by "; " ("" when every value was taken).
     void Refuse(const std::string& text) {
@@ -116,6 +145,12 @@ public:
     }
 
 private:
+    static std::string RealText(double value) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;  // whatever the locale
+        return std::string(text, end);
+    }
+
     I_CUIniFile* m_ini;
     const char* m_section;
     bool m_asWritten;

@@ -337,12 +337,16 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     };
     using LevelVelocity = IndexedCopied<&M::m_levelVelocity, 1, 0, &I_Synth::GetLevelVelocity>;
     using MidiChannelNum = IndexedCopied<&M::m_midiChannelNum, 1, kDefaultMidiChannelNum, &I_Synth::GetMidiChannelNum>;
-    // Loaded only while the fixed channels are enabled; 0 otherwise.
+    // Loaded only while the fixed channels are enabled; 0 otherwise. A channel keeps a count of
+    // the polyphony's voices, of which a configuration holds at most one per melody list.
     struct MidiFixCHPolyphonyNum
         : IndexedCopied<&M::m_midiFixCHPolyphonyNum, 1, 0, &I_Synth::GetMidiFixCHPolyphonyNum> {
         static void Load(M& self, Rd& r, const Base& row) {
             for (int j = 0; j < kCount; ++j)
-                self.m_midiFixCHPolyphonyNum[j] = self.m_int[kMidiFixCHEnable] ? r.Int(Key(row.key, j + 1), 0) : 0;
+                self.m_midiFixCHPolyphonyNum[j] =
+                    self.m_int[kMidiFixCHEnable]
+                        ? static_cast<int32_t>(r.Integer(Key(row.key, j + 1), 0, 0, kSynthLibChannelLists))
+                        : 0;
         }
     };
     // The SPI pins travel and compare as port and pin pairs with the ports' row.

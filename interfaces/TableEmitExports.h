@@ -26,8 +26,10 @@ using GenerateInitTableFilesFn = int (*)(const char* chipName, I_ModuleStatInfoM
 
 int GenerateInitTableFiles(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder, int mode);
 
-// Why the calling thread's last GenerateInitTableFiles answered 0, in one line ("" after a
-// success); valid until that thread's next call.
+// Why the calling thread's last GenerateInitTableFiles answered 0, in one line, and what it wrote
+// although it does not hold, after a 1 as well: fixed MIDI channels that keep more voices than
+// the polyphony ("Fixed Polyphony overflow!..."). "" when neither; valid until that thread's
+// next call.
 using GetInitTableFilesErrorFn = const char* (*)();
 const char* GetInitTableFilesError();
 }

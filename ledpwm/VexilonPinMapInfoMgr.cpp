@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "common/CUIniFile.h"
 #include "interfaces/VexilonServices.h"
@@ -73,12 +75,14 @@ bool SavePoints(section::C_SectionWriter& w, const std::string& prefix, const st
     return true;
 }
 
-// A point's level is a byte.
-std::vector<S_CurvePoint> LoadPoints(section::C_SectionReader& r, const std::string& prefix, int count) {
+// A point's level is a byte; its position takes leastX and more.
+std::vector<S_CurvePoint> LoadPoints(section::C_SectionReader& r, const std::string& prefix, int count,
+                                     int64_t leastX = INT32_MIN) {
     std::vector<S_CurvePoint> points(static_cast<size_t>(count));
     for (int j = 0; j < count; ++j) {
-        points[j].x = r.Int(section::Key("%s%d_X", prefix.c_str(), j), 0);
-        points[j].y = static_cast<uint8_t>(r.Integer(section::Key("%s%d_Y", prefix.c_str(), j), 0, 0, UINT8_MAX));
+        points[j].x = static_cast<int32_t>(r.Integer(section::Key("%s%d_X", prefix.c_str(), j), 0, leastX, INT32_MAX));
+        points[j].y = static_cast<uint8_t>(
+            r.Integer(section::Key("%s%d_Y", prefix.c_str(), j), 0, kPinLevels.least, kPinLevels.most));
     }
     return points;
 }
@@ -377,20 +381,31 @@ bool C_VexilonPinMapInfoMgr::SaveChannels(C_Map& self, section::C_SectionWriter&
     return true;
 }
 
-template <auto Member, const auto& Defaults>
+template <auto Member, const auto& Defaults, C_VexilonPinMapInfoMgr::E_ChannelCheck Check>
 void C_VexilonPinMapInfoMgr::LoadChannels(C_Map& self, section::C_SectionReader& r, const Row& row) {
-    for (int c = 0; c < 3; ++c)
-        (self.*Member)[c] =
-            section::LoadValue(r, section::Key(row.key, kRgb[c]), (self.*Member)[c], Defaults[c], false);
+    using T = std::remove_reference_t<decltype((self.*Member)[0])>;
+    for (int c = 0; c < 3; ++c) {
+        const std::string key = section::Key(row.key, kRgb[c]);
+        T& value = (self.*Member)[c];
+        if constexpr (Check == E_ChannelCheck::kAsType) {
+            value = section::LoadValue(r, key, value, Defaults[c], false);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            const double least = Check == E_ChannelCheck::kNotNegative ? 0.0 : -std::numeric_limits<double>::max();
+            value = r.Real(key, Defaults[c], least, std::numeric_limits<double>::max());
+        } else {
+            static_assert(Check == E_ChannelCheck::kNotNegative, "an integer is finite as its type reads it");
+            value = section::LoadValue(r, key, value, Defaults[c], false, 0, std::numeric_limits<T>::max());
+        }
+    }
 }
 
-template <auto Member, const auto& Defaults, auto Get, auto Set>
+template <auto Member, const auto& Defaults, auto Get, auto Set, C_VexilonPinMapInfoMgr::E_ChannelCheck Check>
 constexpr MapRow C_VexilonPinMapInfoMgr::ChannelRow(const char* pattern) {
     return {pattern,
             0,
             kRowNoCompare,
             SaveChannels<Member>,
-            LoadChannels<Member, Defaults>,
+            LoadChannels<Member, Defaults, Check>,
             [](I_Map& from, I_Map& to) {
                 double rgb[3] = {};
                 (from.*Get)(rgb);
@@ -497,26 +512,32 @@ bool SameClocks(I_Map& a, I_Map& b) {
 // The keys of one pin after "Pin%d_Convert", in the order the save writes them (only for a pin
 // that converts; the load reads them for every pin). The point list follows them.
 const C_VexilonPinMapInfoMgr::S_PinKey C_VexilonPinMapInfoMgr::kPinKeys[] = {
-    {"Pin%d_OutPortIndex", [](const S_PinFields& p) -> int64_t { return p.pin.port; },
-     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); }, 0, UINT16_MAX},
-    {"Pin%d_OutPortPinIndex", [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
-     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
-    // A kind: 0, 1 (hardware) or 2 (shared level resolution).
+    {"Pin%d_OutPortIndex",
+     [](const S_PinFields& p) -> int64_t { return p.pin.port; },
+     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); },
+     {0, UINT16_MAX}},
+    {"Pin%d_OutPortPinIndex",
+     [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
+     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); },
+     {0, UINT8_MAX}},
     {"Pin%d_OutPinPWMType", [](const S_PinFields& p) -> int64_t { return p.pin.pwmType; },
-     [](S_PinFields& p, int64_t v) { p.pin.pwmType = static_cast<uint8_t>(v); }, 0, 2},
+     [](S_PinFields& p, int64_t v) { p.pin.pwmType = static_cast<uint8_t>(v); }, kPinPwmTypes},
     {"Pin%d_OutPinStopValue", [](const S_PinFields& p) -> int64_t { return p.pin.stopValue; },
-     [](S_PinFields& p, int64_t v) { p.pin.stopValue = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
+     [](S_PinFields& p, int64_t v) { p.pin.stopValue = static_cast<uint8_t>(v); }, kPinLevels},
     {"Pin%d_OutPinKeepLevel", [](const S_PinFields& p) -> int64_t { return p.pin.keepLevel; },
-     [](S_PinFields& p, int64_t v) { p.pin.keepLevel = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
-    {"Pin%d_OutPinMultiPinValue", [](const S_PinFields& p) -> int64_t { return p.pin.multipin; },
-     [](S_PinFields& p, int64_t v) { p.pin.multipin = v; }, INT64_MIN, INT64_MAX},
-    {"Pin%d_MapEventIndex", [](const S_PinFields& p) -> int64_t { return p.record.eventCode; },
-     [](S_PinFields& p, int64_t v) { p.record.eventCode = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
-    // The curve table carries the sample frequency in one byte.
+     [](S_PinFields& p, int64_t v) { p.pin.keepLevel = static_cast<uint8_t>(v); }, kPinLevels},
+    {"Pin%d_OutPinMultiPinValue",
+     [](const S_PinFields& p) -> int64_t { return p.pin.multipin; },
+     [](S_PinFields& p, int64_t v) { p.pin.multipin = v; },
+     {INT64_MIN, INT64_MAX}},
+    {"Pin%d_MapEventIndex",
+     [](const S_PinFields& p) -> int64_t { return p.record.eventCode; },
+     [](S_PinFields& p, int64_t v) { p.record.eventCode = static_cast<uint8_t>(v); },
+     {0, UINT8_MAX}},
     {"Pin%d_XResolution", [](const S_PinFields& p) -> int64_t { return p.record.xResolution; },
-     [](S_PinFields& p, int64_t v) { p.record.xResolution = static_cast<uint16_t>(v); }, 0, UINT8_MAX},
+     [](S_PinFields& p, int64_t v) { p.record.xResolution = static_cast<uint16_t>(v); }, kPinResolutions, true},
     {"Pin%d_YResolution", [](const S_PinFields& p) -> int64_t { return p.record.yResolution; },
-     [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }, 0, UINT8_MAX},
+     [](S_PinFields& p, int64_t v) { p.record.yResolution = static_cast<uint8_t>(v); }, kPinResolutions, true},
 };
 bool C_VexilonPinMapInfoMgr::SavePins(C_Map& self, section::C_SectionWriter& w, const Row&) {
     for (int i = 0; i < kPins; ++i) {
@@ -542,10 +563,15 @@ void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, section::C_SectionReader& r, 
         // A flag: the event count counts a pin only for 1.
         read(section::Key(kPinConvertKey, i), 0, 1,
              [](S_PinFields& p, int64_t v) { p.record.convert = static_cast<uint8_t>(v); });
-        for (const S_PinKey& key : kPinKeys) read(section::Key(key.pattern, i), key.least, key.most, key.set);
-        // The point count is a 16-bit field.
+        const bool converts = fields.record.convert != 0;
+        for (const S_PinKey& key : kPinKeys) {
+            const int64_t least = key.zeroWhenIdle && !converts ? 0 : key.range.least;
+            read(section::Key(key.pattern, i), least, key.range.most, key.set);
+        }
+        // The point count is a 16-bit field; a converting pin's points lie within the sound.
         const std::string points = section::Key(kPinPointsKey, i);
-        self.SetPoints(i, LoadPoints(r, points, LoadTableCount(r, points + "Num", UINT16_MAX)));
+        self.SetPoints(i, LoadPoints(r, points, LoadTableCount(r, points + "Num", UINT16_MAX),
+                                     converts ? kPinPointSamples.least : INT32_MIN));
     }
 }
 
@@ -761,7 +787,7 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
      },
      nullptr},
     {"LEDMaxLumen_%s", 0, kRowNoCompare, SaveChannels<&C_Map::m_maxLumen>,
-     LoadChannels<&C_Map::m_maxLumen, kLoadMaxLumen>,
+     LoadChannels<&C_Map::m_maxLumen, kLoadMaxLumen, C_Map::E_ChannelCheck::kNotNegative>,
      [](I_Map& from, I_Map& to) {
          int rgb[3] = {};
          from.GetLEDMaxLumen(&rgb[0], &rgb[1], &rgb[2]);
@@ -774,8 +800,12 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
         "ColorLEDParamSource", 0, kRowNoCompare),
     ChannelRow<&C_Map::m_x, kDefaultX, &I_Map::GetColorLEDx, &I_Map::SetColorLEDx>("ColorLED%sx"),
     ChannelRow<&C_Map::m_y, kDefaultY, &I_Map::GetColorLEDy, &I_Map::SetColorLEDy>("ColorLED%sy"),
-    ChannelRow<&C_Map::m_bigY, kDefaultBigY, &I_Map::GetColorLEDBigY, &I_Map::SetColorLEDBigY>("ColorLED%sBigY"),
-    ChannelRow<&C_Map::m_comp, kDefaultComp, &I_Map::GetColorLEDComp, &I_Map::SetColorLEDComp>("ColorLED%sComp"),
+    // The colour mixer's luminances are lumens; a compensation below 0 moves a wavelength the
+    // other way.
+    ChannelRow<&C_Map::m_bigY, kDefaultBigY, &I_Map::GetColorLEDBigY, &I_Map::SetColorLEDBigY,
+               C_Map::E_ChannelCheck::kNotNegative>("ColorLED%sBigY"),
+    ChannelRow<&C_Map::m_comp, kDefaultComp, &I_Map::GetColorLEDComp, &I_Map::SetColorLEDComp,
+               C_Map::E_ChannelCheck::kFinite>("ColorLED%sComp"),
     {"SerialLED", 0, 0,
      [](C_Map& self, section::C_SectionWriter& w, const Row&) { return self.m_serialLed.SaveToIni(w.Ini()) != 0; },
      [](C_Map& self, section::C_SectionReader& r, const Row&) { self.m_serialLed.Load(r); },

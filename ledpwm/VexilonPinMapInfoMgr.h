@@ -25,6 +25,22 @@
 // The INI section of the pin map and of its serial-LED settings.
 inline constexpr const char* kVexilonPinMapSection = "VexilonPinMapInfo";
 
+// The values a converting pin's settings take, read from a project's section or from a job's
+// pins alike; a value outside is refused, never cut to its field.
+struct S_PinSettingRange {
+    int64_t least;
+    int64_t most;
+};
+// A kind: 0, 1 (hardware) or 2 (shared level resolution).
+inline constexpr S_PinSettingRange kPinPwmTypes{0, 2};
+// The stop value, the keep level and a control point's level are bytes.
+inline constexpr S_PinSettingRange kPinLevels{0, UINT8_MAX};
+// The sample frequency and the level resolution: the conversion takes no 0, and the curve table
+// carries each in one byte.
+inline constexpr S_PinSettingRange kPinResolutions{1, UINT8_MAX};
+// A control point's sample position within the sound.
+inline constexpr S_PinSettingRange kPinPointSamples{0, INT32_MAX};
+
 // One event colour. Curve set and bound pins end at their first negative entry.
 struct S_EventColor {
     int64_t type = 0;  // 0 none, 1 fixed colour, 2 curve set, 3 curve map, 4 speed, 5 level
@@ -222,8 +238,9 @@ private:
         int64_t (*get)(const S_PinFields&);
         void (*set)(S_PinFields&, int64_t);
         // The values the key takes; a value outside is refused, never cut to the field.
-        int64_t least;
-        int64_t most;
+        S_PinSettingRange range;
+        // A pin that does not convert may also hold 0 (it is not converted with it).
+        bool zeroWhenIdle = false;
     };
     static const S_PinKey kPinKeys[];
     // A colour key read as a decimal or a 0x hexadecimal number; a missing key gives def, a text
@@ -238,9 +255,12 @@ private:
     // The three channel keys of a colour-LED setting ("%s" in the row's key: R, G, B).
     template <auto Member>
     static bool SaveChannels(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
-    template <auto Member, const auto& Defaults>
+    // What the load of a channel key takes: any value of its type, a finite number, or a finite
+    // number that is not negative (the colour mixer's lumens and luminances).
+    enum class E_ChannelCheck { kAsType, kFinite, kNotNegative };
+    template <auto Member, const auto& Defaults, E_ChannelCheck Check = E_ChannelCheck::kAsType>
     static void LoadChannels(C_VexilonPinMapInfoMgr& self, section::C_SectionReader& r, const Row& row);
-    template <auto Member, const auto& Defaults, auto Get, auto Set>
+    template <auto Member, const auto& Defaults, auto Get, auto Set, E_ChannelCheck Check = E_ChannelCheck::kAsType>
     static constexpr Row ChannelRow(const char* pattern);
 
     static int GetTriple(const Triple& t, double* rgb);

@@ -25,7 +25,8 @@ public:
     }
     // An integer a converting pin needs in [least, most]: any other value, or one of another
     // type, is refused with its path and its JSON text (and gives def).
-    int32_t Needed(const Json::Value& o, const char* key, int32_t def, int32_t least, int32_t most) {
+    int32_t Needed(const Json::Value& o, const char* key, int32_t def, S_PinSettingRange range) {
+        const int64_t least = range.least, most = range.most;
         const Json::Value& m = o[key];
         if (m.isNull()) return def;
         Json::StreamWriterBuilder writer;
@@ -102,18 +103,17 @@ void ReadCurve(C_MemberReader& r, const Json::Value& e, int index, VexilonCurve&
     c.SetEnable(r.Bool(o, "CuvEnable", false) ? 1 : 0);
     c.SetPortIdx(r.Int(o, "PortIdx", 0));
     c.SetPinIdx(r.Int(o, "PinIdx", 0));
-    c.SetPWMType(r.Int(o, "PWMType", 0));
-    // A converting pin needs both resolutions: the conversion takes no 0, and the pin map keeps
-    // them in 8 and 16 bits.
-    if (c.GetEnable()) {
-        c.SetLvlRes(r.Needed(o, "LvlRes", 0, 1, UINT8_MAX));
-        c.SetSmplFreq(r.Needed(o, "SmplFreq", 0, 1, UINT16_MAX));
-    } else {
-        c.SetLvlRes(r.Int(o, "LvlRes", 0));
-        c.SetSmplFreq(r.Int(o, "SmplFreq", 0));
-    }
-    c.SetStopValue(static_cast<uint8_t>(r.Int(o, "StopValue", 0)));
-    c.SetKeepValue(static_cast<uint8_t>(r.Int(o, "KeepValue", 0)));
+    // A converting pin's settings take what a project's pin map takes; a pin that does not
+    // convert is not checked.
+    const bool converts = c.GetEnable() != 0;
+    auto setting = [&](const Json::Value& in, const char* key, S_PinSettingRange range) {
+        return converts ? r.Needed(in, key, 0, range) : r.Int(in, key, 0);
+    };
+    c.SetPWMType(setting(o, "PWMType", kPinPwmTypes));
+    c.SetLvlRes(setting(o, "LvlRes", kPinResolutions));
+    c.SetSmplFreq(setting(o, "SmplFreq", kPinResolutions));
+    c.SetStopValue(static_cast<uint8_t>(setting(o, "StopValue", kPinLevels)));
+    c.SetKeepValue(static_cast<uint8_t>(setting(o, "KeepValue", kPinLevels)));
     c.SetOtpAlias(r.Text(o, "OtpAlias").c_str());
     c.SetMultiPin(r.Int64(o, "MultiPin", 0));
     const Json::Value& points = r.Array(o, "AdjCtp");
@@ -125,7 +125,8 @@ void ReadCurve(C_MemberReader& r, const Json::Value& e, int index, VexilonCurve&
         r.Enter("");
         const Json::Value& q = r.Object(p, point) ? p : empty;
         r.Enter(point + ".");
-        c.SetPoint(j, r.Int(q, "CtpSmp", 0), r.Int(q, "CtpLev", 0));
+        const int32_t sample = setting(q, "CtpSmp", kPinPointSamples);
+        c.SetPoint(j, sample, setting(q, "CtpLev", kPinLevels));
     }
     r.Enter("");
 }

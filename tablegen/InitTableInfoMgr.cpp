@@ -145,7 +145,8 @@ uint32_t MaxEventCount(I_VexilonPinMapInfoMgr* pinMap) {
 }
 
 std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibConfigInfoMgr* synth,
-                                             I_VexilonPinMapInfoMgr* pinMap, const std::string& configFolder) {
+                                             I_VexilonPinMapInfoMgr* pinMap, const std::string& configFolder,
+                                             std::string* overflow) {
     C_N439HwEngineRamCal ram(chipName, synth);
     const S_ParamSources sources{ram, synth, pinMap};
     std::vector<S_ParamEntry> list;
@@ -155,6 +156,7 @@ std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibCon
     fixed.chipName = chipName ? chipName : "";
     if (LoadFixedPolyphonySettings(fixed, synth, configFolder.empty() ? nullptr : configFolder.c_str()))
         ComputeFixedChannelSettings(fixed);
+    if (overflow) *overflow = fixed.overflow;
     for (int channel = 0; channel < kMidiChannels; ++channel)
         list.push_back({StringFormat(kFixedChannelName, channel + 1), fixed.result[channel], 1});
     return list;
@@ -176,6 +178,7 @@ C_InitTableInfoMgr::C_InitTableInfoMgr(const char* chipName, I_ModuleStatInfoMgr
 
 int C_InitTableInfoMgr::Generate() {
     m_error.clear();
+    m_warning.clear();
     auto fail = [this](std::string reason) {
         m_error = std::move(reason);
         return 0;
@@ -199,8 +202,8 @@ int C_InitTableInfoMgr::Generate() {
 
     C_TextModeFile params;
     params.Put(kOutputModes[m_mode].paramHead);
-    for (const S_ParamEntry& entry :
-         BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth), pins, m_configFolder))
+    for (const S_ParamEntry& entry : BuildParameterList(
+             m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth), pins, m_configFolder, &m_warning))
         params.Print(kOutputModes[m_mode].paramLine, entry.name.c_str(), entry.value);
     params.Put(kOutputModes[m_mode].paramEnd);
     if (!params.Save(m_paths[kParamFile])) return cannotWrite(kParamFile);

@@ -40,9 +40,11 @@ uint32_t MaxEventCount(I_VexilonPinMapInfoMgr* pinMap);
 std::string RefusedSettings(I_SynthLibConfigInfoMgr* synth, I_VexilonPinMapInfoMgr* pinMap);
 
 // The parameter list in file order. The fixed channels read ChipProperty.cfg in configFolder
-// (empty: this module's folder).
+// (empty: this module's folder); with overflow, the message of fixed channels that keep more
+// voices than the polyphony ("" when they fit).
 std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibConfigInfoMgr* synth,
-                                             I_VexilonPinMapInfoMgr* pinMap, const std::string& configFolder = {});
+                                             I_VexilonPinMapInfoMgr* pinMap, const std::string& configFolder = {},
+                                             std::string* overflow = nullptr);
 
 class C_InitTableInfoMgr {
 public:
@@ -61,6 +63,10 @@ public:
     int Generate();
     // Why the last Generate answered 0, in a line for a person ("" after a success).
     const std::string& GetError() const { return m_error; }
+    // What the last Generate wrote although it does not hold, in a line for a person: fixed MIDI
+    // channels that keep more voices than the polyphony (the files are written all the same,
+    // the channels after the overflowing one not fixed); "" when nothing.
+    const std::string& GetWarning() const { return m_warning; }
 
     // The path of a file; empty when the mode has no files.
     const std::string& GetPath(E_InitTableFile file) const { return m_paths[file]; }
@@ -74,4 +80,5 @@ private:
     std::string m_configFolder;
     bool m_haveFolder;
     std::string m_error;
+    std::string m_warning;
 };

@@ -36,7 +36,10 @@ extern "C" __attribute__((visibility("default"))) int GenerateInitTableFiles(con
     try {
         C_InitTableInfoMgr tables(chipName, project, outputFolder, mode);
         const int result = tables.Generate();
-        KeepError(tables.GetError());
+        // A warning of a generation that still answered 1 reaches the caller too.
+        std::string text = result == 1 ? std::string() : tables.GetError();
+        if (!tables.GetWarning().empty()) text += (text.empty() ? "" : "; ") + tables.GetWarning();
+        KeepError(text);
         return result;
     } catch (const std::exception& e) {
         GetGlobalLogger()->LogAt("%s", kTableEmitLogError, kTableEmitLogSource, __LINE__, e.what());

@@ -420,6 +420,15 @@ TEST(SynthLibConfigIni, IntegersAreReadAsWrittenOrRefused) {
         {"EVONums=0x2", nullptr},
         {"MidiFixCHEnable=1\nMidiFixCH1PolyphonyNum=3x",
          "MidiFixCH1PolyphonyNum = \"3x\" is no integer (a decimal number, or 0x and hexadecimal digits)"},
+        // A channel keeps at most the 32 voices a configuration holds; 255 would read "not fixed".
+        {"MidiFixCHEnable=1\nMidiFixCH1PolyphonyNum=-5", "MidiFixCH1PolyphonyNum = -5 is outside 0 to 32"},
+        {"MidiFixCHEnable=1\nMidiFixCH16PolyphonyNum=256", "MidiFixCH16PolyphonyNum = 256 is outside 0 to 32"},
+        {"MidiFixCHEnable=1\nMidiFixCH2PolyphonyNum=300", "MidiFixCH2PolyphonyNum = 300 is outside 0 to 32"},
+        {"MidiFixCHEnable=1\nMidiFixCH3PolyphonyNum=2147483647",
+         "MidiFixCH3PolyphonyNum = 2147483647 is outside 0 to 32"},
+        {"MidiFixCHEnable=1\nMidiFixCH3PolyphonyNum=255", "MidiFixCH3PolyphonyNum = 255 is outside 0 to 32"},
+        {"MidiFixCHEnable=1\nMidiFixCH3PolyphonyNum=0x20", nullptr},
+        {"MidiFixCHEnable=0\nMidiFixCH3PolyphonyNum=300", nullptr},  // not read while fixing is off
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

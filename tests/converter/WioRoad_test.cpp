@@ -157,7 +157,7 @@ TEST_F(WioRoad, PinSettingsOutsideTheirFieldsAreNamed) {
     const std::vector<std::string> errors = LinesStartingWith(run.output, "Error:");
     ASSERT_EQ(errors.size(), 1u) << run.output;
     EXPECT_NE(errors[0].find("the job's pin settings refuse WIOCurve[0].LvlRes = 256 is outside 1 to 255; "
-                             "WIOCurve[1].SmplFreq = 0 is outside 1 to 65535; WIOCurve[2].LvlRes = \"31\" is no "
+                             "WIOCurve[1].SmplFreq = 0 is outside 1 to 255; WIOCurve[2].LvlRes = \"31\" is no "
                              "integer."),
               std::string::npos)
         << errors[0];

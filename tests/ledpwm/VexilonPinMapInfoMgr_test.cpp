@@ -283,8 +283,8 @@ TEST(PinMap, HandEditedCountsAreBounded) {
     EXPECT_EQ(multipin, -2);
 }
 
-// A level resolution its byte cannot hold is refused with its key and range, never cut to 8 bits;
-// the pin keeps what it held and the load answers 0.
+// A level resolution its byte cannot hold, or 0, which the conversion does not take, is refused
+// with its key and range, never cut to 8 bits; the pin keeps what it held and the load answers 0.
 TEST(PinMap, LevelResolutionOutsideItsByteIsRefused) {
     const struct {
         const char* value;
@@ -292,11 +292,12 @@ TEST(PinMap, LevelResolutionOutsideItsByteIsRefused) {
         uint8_t held;
     } cases[] = {
         {"255", nullptr, 255},
-        {"0", nullptr, 0},
-        {"256", "Pin3_YResolution = 256 is outside 0 to 255", 7},
-        {"70000", "Pin3_YResolution = 70000 is outside 0 to 255", 7},
-        {"-1", "Pin3_YResolution = -1 is outside 0 to 255", 7},
-        {"99999999999", "Pin3_YResolution = 99999999999 is outside 0 to 255", 7},
+        {"1", nullptr, 1},
+        {"0", "Pin3_YResolution = 0 is outside 1 to 255", 7},
+        {"256", "Pin3_YResolution = 256 is outside 1 to 255", 7},
+        {"70000", "Pin3_YResolution = 70000 is outside 1 to 255", 7},
+        {"-1", "Pin3_YResolution = -1 is outside 1 to 255", 7},
+        {"99999999999", "Pin3_YResolution = 99999999999 is outside 1 to 255", 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -313,6 +314,67 @@ TEST(PinMap, LevelResolutionOutsideItsByteIsRefused) {
     }
 }
 
+// A pin that does not convert is not converted with its resolutions: it may hold 0.
+TEST(PinMap, PinThatDoesNotConvertMayHoldResolutionZero) {
+    C_CUIniFile ini;
+    ini.LoadText("[VexilonPinMapInfo]\nPin3_Convert=0\nPin3_XResolution=0\nPin3_YResolution=0\n");
+    C_VexilonPinMapInfoMgr pins;
+    EXPECT_EQ(pins.LoadFromIni(&ini), 1) << pins.LoadRefusal();
+}
+
+// The colour mixer's numbers: a luminance, a compensation and a maximum lumen that is no number,
+// not finite or (but for the compensation, which runs both ways) negative is refused naming its
+// key and text, and the key keeps its load default.
+TEST(PinMap, ColourMixerNumbersAreFiniteAndLumensNotNegative) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* refusal;  // null: taken as `taken`
+        double taken;
+    } cases[] = {
+        {"ColorLEDRBigY", "1.280000e+02", nullptr, 128.0},
+        {"ColorLEDRBigY", " 0 ", nullptr, 0.0},
+        {"ColorLEDRBigY", "1e300", nullptr, 1e300},
+        {"ColorLEDRBigY", "-1", "ColorLEDRBigY = -1 is below 0", 128.0},
+        {"ColorLEDGBigY", "nan", "ColorLEDGBigY = nan is no finite number", 128.0},
+        {"ColorLEDBBigY", "inf", "ColorLEDBBigY = inf is no finite number", 128.0},
+        {"ColorLEDBBigY", "1e999", "ColorLEDBBigY = 1e999 is no finite number", 128.0},
+        {"ColorLEDRBigY", "abc", "ColorLEDRBigY = \"abc\" is no number", 128.0},
+        {"ColorLEDRBigY", "12.5x", "ColorLEDRBigY = \"12.5x\" is no number", 128.0},
+        {"ColorLEDGComp", "-0.5", nullptr, -0.5},
+        {"ColorLEDGComp", "nan", "ColorLEDGComp = nan is no finite number", 0.0},
+        {"ColorLEDBComp", "-inf", "ColorLEDBComp = -inf is no finite number", 0.0},
+        {"ColorLEDRComp", "abc", "ColorLEDRComp = \"abc\" is no number", 0.0},
+        {"LEDMaxLumen_R", "0x2BC", nullptr, 700},
+        {"LEDMaxLumen_R", "-1", "LEDMaxLumen_R = -1 is outside 0 to 2147483647", 255},
+        {"LEDMaxLumen_G", "nan",
+         "LEDMaxLumen_G = \"nan\" is no integer (a decimal number, or 0x and hexadecimal digits)", 255},
+        {"LEDMaxLumen_B", "1e300",
+         "LEDMaxLumen_B = \"1e300\" is no integer (a decimal number, or 0x and hexadecimal digits)", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        C_CUIniFile ini;
+        ini.LoadText(std::string("[VexilonPinMapInfo]\n") + c.key + "=" + c.value + "\n");
+        C_VexilonPinMapInfoMgr pins;
+        EXPECT_EQ(pins.LoadFromIni(&ini), c.refusal ? 0 : 1);
+        EXPECT_EQ(pins.LoadRefusal(), c.refusal ? c.refusal : "");
+        const std::string key = c.key;
+        const bool lumenKey = key.rfind("LEDMaxLumen_", 0) == 0;
+        const size_t channel = std::string("RGB").find(lumenKey ? key.back() : key[8]);  // "ColorLED" R, G or B
+        double rgb[3] = {};
+        int lumen[3] = {};
+        if (lumenKey) {
+            pins.GetLEDMaxLumen(&lumen[0], &lumen[1], &lumen[2]);
+            EXPECT_EQ(lumen[channel], c.taken);
+        } else {
+            if (key.find("BigY") != std::string::npos) pins.GetColorLEDBigY(rgb);
+            else pins.GetColorLEDComp(rgb);
+            EXPECT_EQ(rgb[channel], c.taken);
+        }
+    }
+}
+
 // Every integer key of a pin is read as written, in decimal or 0x, and checked against its field
 // (a flag takes 0 and 1, the PWM type its three kinds) before anything cuts it; a refused key
 // names the text as written, and the pin keeps what it held.
@@ -324,8 +386,9 @@ TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
         int64_t taken;
     } cases[] = {
         {"Pin3_XResolution", "0x3C", nullptr, 60},
-        {"Pin3_XResolution", "300", "Pin3_XResolution = 300 is outside 0 to 255", 30},
-        {"Pin3_XResolution", "0x12C", "Pin3_XResolution = 0x12C is outside 0 to 255", 30},
+        {"Pin3_XResolution", "300", "Pin3_XResolution = 300 is outside 1 to 255", 30},
+        {"Pin3_XResolution", "0x12C", "Pin3_XResolution = 0x12C is outside 1 to 255", 30},
+        {"Pin3_XResolution", "0", "Pin3_XResolution = 0 is outside 1 to 255", 30},
         {"Pin3_YResolution", "0x3F", nullptr, 63},
         {"Pin3_YResolution", "63abc",
          "Pin3_YResolution = \"63abc\" is no integer (a decimal number, or 0x and hexadecimal digits)", 7},
@@ -340,12 +403,18 @@ TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
         {"Pin3_OutPinMultiPinValue", "0x10000000000", nullptr, int64_t{1} << 40},
         {"Pin3_AdjustCurveCtrlPoint0_Y", "256", "Pin3_AdjustCurveCtrlPoint0_Y = 256 is outside 0 to 255", 0},
         {"Pin3_AdjustCurveCtrlPoint0_Y", "0xFF", nullptr, 255},
+        {"Pin3_AdjustCurveCtrlPoint0_X", "-1", "Pin3_AdjustCurveCtrlPoint0_X = -1 is outside 0 to 2147483647", 0},
+        {"Pin3_AdjustCurveCtrlPoint0_X", "0x7FFFFFFF", nullptr, INT32_MAX},
+        {"Pin3_OutPinStopValue", "256", "Pin3_OutPinStopValue = 256 is outside 0 to 255", 0},
+        {"Pin3_OutPinKeepLevel", "-1", "Pin3_OutPinKeepLevel = -1 is outside 0 to 255", 0},
+        {"Pin3_OutPinKeepLevel", "255", nullptr, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         C_VexilonPinMapInfoMgr pins;
         ConvertPin(pins, 3, 2, 7);
-        std::string text = "[VexilonPinMapInfo]\nPin3_AdjustCurveCtrlPointNum=1\nPin3_AdjustCurveCtrlPoint0_X=5\n";
+        std::string text = "[VexilonPinMapInfo]\nPin3_AdjustCurveCtrlPointNum=1\n";
+        if (std::string(c.key) != "Pin3_AdjustCurveCtrlPoint0_X") text += "Pin3_AdjustCurveCtrlPoint0_X=5\n";
         for (const char* key : {"Pin3_Convert", "Pin3_OutPinPWMType", "Pin3_XResolution", "Pin3_YResolution",
                                 "Pin3_OutPortIndex", "Pin3_OutPortPinIndex", "Pin3_OutPinMultiPinValue"}) {
             if (std::string(key) == c.key) continue;
@@ -364,19 +433,22 @@ TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
         EXPECT_EQ(pins.LoadFromIni(&ini), c.refusal ? 0 : 1);
         EXPECT_EQ(pins.LoadRefusal(), c.refusal ? c.refusal : "");
         uint16_t port = 0;
-        uint8_t portPin = 0, pwmType = 0;
+        uint8_t portPin = 0, pwmType = 0, stop = 0, keep = 0;
         int64_t multipin = 0;
-        const S_PinCurveRecord* r = pins.GetPinInfo(3, &port, &portPin, &pwmType, nullptr, nullptr, &multipin);
+        const S_PinCurveRecord* r = pins.GetPinInfo(3, &port, &portPin, &pwmType, &stop, &keep, &multipin);
         const std::string key = c.key;
-        const int64_t got = key == "Pin3_XResolution"           ? r->xResolution
-                            : key == "Pin3_YResolution"         ? r->yResolution
-                            : key == "Pin3_Convert"             ? r->convert
-                            : key == "Pin3_OutPinPWMType"       ? pwmType
-                            : key == "Pin3_OutPortIndex"        ? port
-                            : key == "Pin3_OutPortPinIndex"     ? portPin
-                            : key == "Pin3_OutPinMultiPinValue" ? multipin
-                            : r->pointCount > 0 && r->points    ? r->points[0].y
-                                                                : -1;
+        const int64_t got = key == "Pin3_XResolution"               ? r->xResolution
+                            : key == "Pin3_YResolution"             ? r->yResolution
+                            : key == "Pin3_Convert"                 ? r->convert
+                            : key == "Pin3_OutPinPWMType"           ? pwmType
+                            : key == "Pin3_OutPortIndex"            ? port
+                            : key == "Pin3_OutPortPinIndex"         ? portPin
+                            : key == "Pin3_OutPinMultiPinValue"     ? multipin
+                            : key == "Pin3_OutPinStopValue"         ? stop
+                            : key == "Pin3_OutPinKeepLevel"         ? keep
+                            : !(r->pointCount > 0 && r->points)     ? -1
+                            : key == "Pin3_AdjustCurveCtrlPoint0_X" ? r->points[0].x
+                                                                    : r->points[0].y;
         EXPECT_EQ(got, c.taken);
     }
 }

@@ -99,8 +99,8 @@ TEST(PinUtil, PinsAreReadAndStoredWithTheirRecords) {
     Json::Value job = Parse(R"({"VexilonWrapInfoMgr": {"FWPwmFrequency": 1000, "HWPwmFrequency": 48,
         "WIOCurve": [
           {"CuvEnable": true, "PortIdx": 1, "PinIdx": 3, "PWMType": 1, "LvlRes": 255, "SmplFreq": 100,
-           "StopValue": 300, "KeepValue": 2, "OtpAlias": "LED_R", "MultiPin": 1099511627776,
-           "AdjCtp": [{"CtpSmp": 0, "CtpLev": 0}, {"CtpSmp": 4800, "CtpLev": 511}]},
+           "StopValue": 200, "KeepValue": 2, "OtpAlias": "LED_R", "MultiPin": 1099511627776,
+           "AdjCtp": [{"CtpSmp": 0, "CtpLev": 0}, {"CtpSmp": 4800, "CtpLev": 255}]},
           {"CuvEnable": false, "PortIdx": 9},
           {"CuvEnable": true}
         ]}})");
@@ -122,7 +122,7 @@ TEST(PinUtil, PinsAreReadAndStoredWithTheirRecords) {
     EXPECT_EQ(p0.record.eventCode, 253);
     EXPECT_EQ(uint16_t{p0.record.xResolution}, 100);
     EXPECT_EQ(p0.record.yResolution, 255);
-    EXPECT_EQ(p0.stop, 44);  // 300 in its low 8 bits
+    EXPECT_EQ(p0.stop, 200);
     EXPECT_EQ(p0.keep, 2);
     EXPECT_EQ(p0.port, 1);
     EXPECT_EQ(p0.portPin, 3);
@@ -216,8 +216,8 @@ TEST(PinUtil, MemberOfTheWrongTypeTakesItsDefaultAndIsNamed) {
          "WIOCurve[1].PortIdx", 1},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "OtpAlias": 1}]}})", "WIOCurve[1].OtpAlias",
          1},
-        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "AdjCtp": [{"CtpSmp": [1], "CtpLev": 4}]}]}})",
-         "WIOCurve[1].AdjCtp[0].CtpSmp", 1},
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": false, "AdjCtp": [{"CtpSmp": [1], "CtpLev": 4}]}]}})",
+         "WIOCurve[1].AdjCtp[0].CtpSmp", 0},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "MultiPin": 1.5}]}})", "WIOCurve[1].MultiPin",
          1},
     };
@@ -243,35 +243,61 @@ TEST(PinUtil, MemberOfTheWrongTypeTakesItsDefaultAndIsNamed) {
     EXPECT_TRUE(util.GetBadMembers().empty());
 }
 
-// A converting pin's level resolution and sample frequency outside what their fields hold and the
-// conversion takes, or not integers, are refused with their path and JSON text; the pin map they
-// are stored into names them. A pin that does not convert is not checked.
-TEST(PinUtil, ResolutionsOfAConvertingPinOutsideTheirFieldsAreRefused) {
+// A converting pin's settings outside what a project's pin map takes, or not integers, are refused
+// with their path and JSON text, never cut to their fields; the pin map they are stored into
+// names them. The same member of a pin that does not convert is not checked.
+TEST(PinUtil, SettingsOfAConvertingPinOutsideWhatThePinMapTakesAreRefused) {
+    const struct {
+        const char* members;  // beside "LvlRes": 31, "SmplFreq": 50
+        const char* refusal;  // "" when taken
+    } cases[] = {
+        {R"("PWMType": 3)", "PWMType = 3 is outside 0 to 2"},
+        {R"("PWMType": -1)", "PWMType = -1 is outside 0 to 2"},
+        {R"("PWMType": "2")", "PWMType = \"2\" is no integer"},
+        {R"("PWMType": 2)", ""},
+        {R"("LvlRes": 0)", "LvlRes = 0 is outside 1 to 255"},
+        {R"("LvlRes": 256)", "LvlRes = 256 is outside 1 to 255"},
+        {R"("LvlRes": 31.7)", "LvlRes = 31.7 is no integer"},
+        {R"("LvlRes": 255)", ""},
+        {R"("SmplFreq": 0)", "SmplFreq = 0 is outside 1 to 255"},
+        {R"("SmplFreq": 256)", "SmplFreq = 256 is outside 1 to 255"},
+        {R"("SmplFreq": 1)", ""},
+        {R"("StopValue": 256)", "StopValue = 256 is outside 0 to 255"},
+        {R"("StopValue": -1)", "StopValue = -1 is outside 0 to 255"},
+        {R"("KeepValue": 300)", "KeepValue = 300 is outside 0 to 255"},
+        {R"("StopValue": 255, "KeepValue": 0)", ""},
+        {R"("AdjCtp": [{"CtpSmp": -1, "CtpLev": 9}])", "AdjCtp[0].CtpSmp = -1 is outside 0 to 2147483647"},
+        {R"("AdjCtp": [{"CtpSmp": 0, "CtpLev": 256}])", "AdjCtp[0].CtpLev = 256 is outside 0 to 255"},
+        {R"("AdjCtp": [{"CtpSmp": 0, "CtpLev": 0}, {"CtpSmp": 9, "CtpLev": -1}])",
+         "AdjCtp[1].CtpLev = -1 is outside 0 to 255"},
+        {R"("AdjCtp": [{"CtpSmp": 2147483647, "CtpLev": 255}])", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool converts : {true, false}) {
+            const std::string text = std::string(R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"CuvEnable": )") +
+                                     (converts ? "true" : "false") + R"(, "LvlRes": 31, "SmplFreq": 50, )" + c.members +
+                                     "}]}}";
+            Json::Value job = Parse(text);
+            C_VexilonPinUtil util;
+            ASSERT_EQ(util.ReadJson(&job), 1) << text;
+            std::vector<std::string> refused;
+            if (converts && *c.refusal) refused.push_back(std::string("WIOCurve[0].") + c.refusal);
+            EXPECT_EQ(util.GetRefusedSettings(), refused) << text;
+            EXPECT_TRUE(util.GetBadMembers().empty() || !converts) << text;
+        }
+    }
+
+    // The pin map names every refusal of the job; a job without one clears it.
     Json::Value job = Parse(R"({"VexilonWrapInfoMgr": {"WIOCurve": [
-        {"CuvEnable": true, "LvlRes": 0, "SmplFreq": 65536},
-        {"CuvEnable": true, "LvlRes": 256, "SmplFreq": 0},
-        {"CuvEnable": true, "LvlRes": "31", "SmplFreq": 50},
-        {"CuvEnable": true, "LvlRes": 31.7, "SmplFreq": 65535},
-        {"CuvEnable": true, "LvlRes": 255, "SmplFreq": 1},
-        {"CuvEnable": false, "LvlRes": 256, "SmplFreq": 0}]}})");
+        {"CuvEnable": true, "LvlRes": 0, "SmplFreq": 50},
+        {"CuvEnable": true, "LvlRes": 31, "SmplFreq": 50, "PWMType": 3}]}})");
     C_VexilonPinUtil util;
     ASSERT_EQ(util.ReadJson(&job), 1);
-    const std::vector<std::string> refused = {
-        "WIOCurve[0].LvlRes = 0 is outside 1 to 255",   "WIOCurve[0].SmplFreq = 65536 is outside 1 to 65535",
-        "WIOCurve[1].LvlRes = 256 is outside 1 to 255", "WIOCurve[1].SmplFreq = 0 is outside 1 to 65535",
-        "WIOCurve[2].LvlRes = \"31\" is no integer",    "WIOCurve[3].LvlRes = 31.7 is no integer",
-    };
-    EXPECT_EQ(util.GetRefusedSettings(), refused);
-    EXPECT_TRUE(util.GetBadMembers().empty());
-    EXPECT_EQ(util.GetCurve(4)->GetLvlRes(), 255);
-    EXPECT_EQ(util.GetCurve(4)->GetSmplFreq(), 1);
-
     C_VexilonPinMapInfoMgr pins;
     C_PinMapOnlyModuleInfo model(&pins);
     ASSERT_EQ(util.StoreToPinMap(&model), 1);
-    std::string joined;
-    for (const std::string& text : refused) joined += (joined.empty() ? "" : "; ") + text;
-    EXPECT_EQ(pins.LoadRefusal(), joined);
+    EXPECT_EQ(pins.LoadRefusal(),
+              "WIOCurve[0].LvlRes = 0 is outside 1 to 255; WIOCurve[1].PWMType = 3 is outside 0 to 2");
     Json::Value good =
         Parse(R"({"VexilonWrapInfoMgr": {"WIOCurve": [{"CuvEnable": true, "LvlRes": 31, "SmplFreq": 50}]}})");
     util.ReadJson(&good);

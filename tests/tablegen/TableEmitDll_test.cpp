@@ -28,6 +28,7 @@ class C_Generator {
 public:
     explicit C_Generator(const std::string& path) : m_lib(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (m_lib) m_generate = reinterpret_cast<GenerateInitTableFilesFn>(dlsym(m_lib, "GenerateInitTableFiles"));
+        if (m_lib) m_error = reinterpret_cast<GetInitTableFilesErrorFn>(dlsym(m_lib, "GetInitTableFilesError"));
     }
     ~C_Generator() {
         if (m_lib) dlclose(m_lib);
@@ -36,10 +37,12 @@ public:
     int operator()(const char* chip, I_ModuleStatInfoMgr* project, const char* folder, int mode) const {
         return m_generate(chip, project, folder, mode);
     }
+    std::string LastError() const { return m_error ? m_error() : "(no GetInitTableFilesError)"; }
 
 private:
     void* m_lib;
     GenerateInitTableFilesFn m_generate = nullptr;
+    GetInitTableFilesErrorFn m_error = nullptr;
 };
 
 // A project with converting pins and the run-time colour curves on, so every table has data.
@@ -254,11 +257,13 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
         {"colour in 0x notation", "",
          pins + "DynamicCurveGroupNum=1\nDynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
          "#define UINT16_ColorGroupNum\t0x1\r\n"},
-        {"Y resolution 256", "", pins + "Pin1_YResolution=256\n", 2, "Pin1_YResolution = 256 is outside 0 to 255"},
-        {"Y resolution -1", "", pins + "Pin1_YResolution=-1\n", 2, "Pin1_YResolution = -1 is outside 0 to 255"},
+        {"Y resolution 256", "", pins + "Pin1_YResolution=256\n", 2, "Pin1_YResolution = 256 is outside 1 to 255"},
+        {"Y resolution -1", "", pins + "Pin1_YResolution=-1\n", 2, "Pin1_YResolution = -1 is outside 1 to 255"},
+        {"Y resolution 0", "", pins + "Pin1_YResolution=0\n", 2, "Pin1_YResolution = 0 is outside 1 to 255"},
+        {"X resolution 0", "", pins + "Pin1_XResolution=0\n", 2, "Pin1_XResolution = 0 is outside 1 to 255"},
         {"colour that is no number", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=orange\n", 2,
          "DynamicCurveColor0 = \"orange\" is no colour"},
-        {"PWM rate 70000", "PWMOutputRates=70000\n", "", 1, "PWMOutputRates = 70000 is outside 0 to 65535"},
+        {"PWM rate 70000", "PWMOutputRates=70000\n", "", 2, "PWMOutputRates = 70000 is outside 0 to 65535"},
         // Past int the value is refused as written, never held at the bound nor wrapped.
         {"PWM rate 2^31", "PWMOutputRates=2147483648\n", "", 2,
          "PWMOutputRates = 2147483648 is outside -2147483648 to 2147483647"},
@@ -272,7 +277,7 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
         {"PWM rate with trailing text", "PWMOutputRates=16000abc\n", "", 2,
          "PWMOutputRates = \"16000abc\" is no integer"},
         {"channels 65536", "ChannelNum=65536\n", "", 2, "ChannelNum = 65536 is outside 0 to 65535"},
-        {"X resolution 300", "", pins + "Pin1_XResolution=300\n", 2, "Pin1_XResolution = 300 is outside 0 to 255"},
+        {"X resolution 300", "", pins + "Pin1_XResolution=300\n", 2, "Pin1_XResolution = 300 is outside 1 to 255"},
         {"active high 256", "", pins + "DynamicCurveActiveHigh=256\n", 2,
          "DynamicCurveActiveHigh = 256 is outside 0 to 1"},
         {"convert 2", "", pins + "Pin1_Convert=2\n", 2, "Pin1_Convert = 2 is outside 0 to 1"},
@@ -282,13 +287,24 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
         {"-5 colours", "", pins + "DynamicCurveNumber=-5\n", 2, "DynamicCurveNumber = -5 is outside 0 to 256"},
         {"a million colours", "", pins + "DynamicCurveNumber=1000000\n", 2,
          "DynamicCurveNumber = 1000000 is outside 0 to 256"},
-        {"PWM rate -1", "PWMOutputRates=-1\n", "", 1, "PWMOutputRates = -1 is outside 0 to 65535"},
+        {"PWM rate -1", "PWMOutputRates=-1\n", "", 2, "PWMOutputRates = -1 is outside 0 to 65535"},
         {"group number missing", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
          "#define UINT16_ColorGroupNum\t0x1\r\n"},
-        {"256 colours", "", pins + "DynamicCurveNumber=256\n", 1, "DynamicCurveNumber = 256 is outside 0 to 255"},
-        {"group number -4", "", pins + "DynamicCurveGroupNum=-4\n", 1, "DynamicCurveGroupNum = -4 is outside 0 to 10"},
+        {"256 colours", "", pins + "DynamicCurveNumber=256\n", 2, "DynamicCurveNumber = 256 is outside 0 to 255"},
+        {"group number -4", "", pins + "DynamicCurveGroupNum=-4\n", 2, "DynamicCurveGroupNum = -4 is outside 0 to 10"},
         {"polyphony -1", "PolyphonyNum=-1\n", "", 2, "PolyphonyNum = -1 is outside 0 to 65535"},
-        {"polyphony 33", "PolyphonyNum=33\n", "", 1, "PolyphonyNum = 33 is outside 0 to 32"},
+        {"polyphony 33", "PolyphonyNum=33\n", "", 2, "PolyphonyNum = 33 is outside 0 to 32"},
+        {"fixed voices -5", "MidiFixCHEnable=1\nMidiFixCH1PolyphonyNum=-5\n", "", 2,
+         "MidiFixCH1PolyphonyNum = -5 is outside 0 to 32"},
+        {"fixed voices 256", "MidiFixCHEnable=1\nMidiFixCH2PolyphonyNum=256\n", "", 2,
+         "MidiFixCH2PolyphonyNum = 256 is outside 0 to 32"},
+        {"fixed voices 300", "MidiFixCHEnable=1\nMidiFixCH16PolyphonyNum=300\n", "", 2,
+         "MidiFixCH16PolyphonyNum = 300 is outside 0 to 32"},
+        {"fixed voices 2^31-1", "MidiFixCHEnable=1\nMidiFixCH1PolyphonyNum=2147483647\n", "", 2,
+         "MidiFixCH1PolyphonyNum = 2147483647 is outside 0 to 32"},
+        {"luminance nan", "", pins + "ColorLEDRBigY=nan\n", 2, "ColorLEDRBigY = nan is no finite number"},
+        {"compensation that is no number", "", pins + "ColorLEDGComp=abc\n", 2, "ColorLEDGComp = \"abc\" is no number"},
+        {"maximum lumen -1", "", pins + "LEDMaxLumen_B=-1\n", 2, "LEDMaxLumen_B = -1 is outside 0 to 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +328,41 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
             EXPECT_TRUE(fs::is_empty(out.path()));
         }
     }
+}
+
+// Fixed MIDI channels that keep more voices than the polyphony still give the tables (the channels
+// after the overflowing one not fixed, as hosts expect), and the overflow reaches the caller: the
+// generator's message after its 1, and the tool's standard error with exit 0.
+TEST(TableEmitDll, FixedPolyphonyOverflowReachesTheCaller) {
+    testing_support::TempDir folder, work, out, direct;
+    fs::copy_file(BinDir() + "/tableemit.so", folder.file("tableemit.so"));
+    testing_support::WriteFileText(folder.file("ChipProperty.cfg"), "[KX2300]\nIsSupportMIDI=1\n");
+    const std::string overflow = "Fixed Polyphony overflow!Ch3 accumulated fixed Polyphony:12. Total Polyphony:8.";
+    testing_support::WriteFileText(work.file("Game.twp"),
+                                   "[SynthLibConfigInfo]\nChannelNum=1\nPolyphonyNum=8\nMidiFixCHEnable=1\n"
+                                   "MidiFixCH1PolyphonyNum=4\nMidiFixCH2PolyphonyNum=4\nMidiFixCH3PolyphonyNum=4\n"
+                                   "[VexilonPinMapInfo]\n");
+    const testing_support::RunResult run = testing_support::RunProgram(
+        std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run",
+        {work.file("Game.twp"), "KX2300", out.path().string(), "0", folder.file("tableemit.so")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("result 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("tableemit-run: " + overflow + "\n"), std::string::npos) << run.output;
+    const std::string params = ReadFileText(out.file("SynthesizerParam_6502.ini"));
+    EXPECT_NE(params.find("MelodyFixedChannelSetting03\tEQU\t4H\r\n"), std::string::npos) << params;
+    EXPECT_NE(params.find("MelodyFixedChannelSetting04\tEQU\tFFH\r\n"), std::string::npos) << params;
+
+    C_Generator generate(folder.file("tableemit.so"));
+    ASSERT_TRUE(generate) << dlerror();
+    S_EmptyProject project;
+    project.synth.SetPolyphonyNum(8);
+    project.synth.SetMidiFixCHEnable(1);
+    for (int channel = 0; channel < 3; ++channel) project.synth.SetMidiFixCHPolyphonyNum(channel, 4);
+    EXPECT_EQ(generate("KX2300", &project.info, direct.path().c_str(), kInitTableModeAsm), 1);
+    EXPECT_EQ(generate.LastError(), overflow);
+    project.synth.SetMidiFixCHPolyphonyNum(2, 0);
+    EXPECT_EQ(generate("KX2300", &project.info, direct.path().c_str(), kInitTableModeAsm), 1);
+    EXPECT_EQ(generate.LastError(), "");
 }
 
 // A tool project is read as every reader of it reads it: one that starts with a UTF-8 mark gives

@@ -1,13 +1,17 @@
-// tableemit-run PROJECT.twp CHIP OUTDIR MODE
+// tableemit-run PROJECT.twp CHIP OUTDIR MODE [GENERATOR]
 // Reads the sections "SynthLibConfigInfo" and "VexilonPinMapInfo" of a tool project into the
-// converter's module information, loads tableemit.so from the delivery folder, calls
+// converter's module information, loads tableemit.so from the delivery folder (or the copy
+// GENERATOR, which reads the ChipProperty.cfg beside it), calls
 // GenerateInitTableFiles and prints its result and the four file paths. Exit code 0 when the
-// generator answered 1, 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage error, a project that cannot be read
-// (a settings value refused, named on standard error) or a library that cannot be loaded.
+// generator answered 1 (a warning it gave, such as a fixed-polyphony overflow, on standard
+// error), 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage
+// error, a project that cannot be read (a settings value refused as text or as a value the
+// tables cannot carry, named on standard error) or a library that cannot be loaded.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/CUIniFile.h"
@@ -19,14 +23,14 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: tableemit-run PROJECT.twp CHIP OUTDIR MODE\n");
+    std::fprintf(stderr, "usage: tableemit-run PROJECT.twp CHIP OUTDIR MODE [GENERATOR]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) return Usage();
+    if (argc != 5 && argc != 6) return Usage();
     char* end = nullptr;
     const long mode = std::strtol(argv[4], &end, 10);
     if (!*argv[4] || *end || mode < -2147483647L - 1 || mode > 2147483647L) return Usage();
@@ -48,8 +52,17 @@ int main(int argc, char** argv) {
                      pins ? pins->LoadRefusal().c_str() : "the pin map refused it");
         return 2;
     }
+    // Values the tables cannot carry are refused here as the load refuses its values; the
+    // generator refuses them the same way for any other host.
+    const std::string refused = RefusedSettings(&info.SynthLibConfig(), info.PinMap());
+    if (!refused.empty()) {
+        std::fprintf(stderr, "tableemit-run: cannot read %s: %s\n", argv[1], refused.c_str());
+        return 2;
+    }
 
-    const std::string libPath = std::string(TABLEEMIT_DIR) + "/tableemit.so";
+    // A GENERATOR without a folder is the file of that name here, not one the loader searches for.
+    std::string libPath = std::string(TABLEEMIT_DIR) + "/tableemit.so";
+    if (argc == 6) libPath = std::string(std::strchr(argv[5], '/') ? "" : "./") + argv[5];
     void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "tableemit-run: %s\n", dlerror());
@@ -63,11 +76,10 @@ int main(int argc, char** argv) {
     }
     const int result = generate(argv[2], &info, argv[3], static_cast<int>(mode));
     std::printf("result %d\n", result);
-    if (result != 1) {
-        auto reason = reinterpret_cast<GetInitTableFilesErrorFn>(dlsym(lib, "GetInitTableFilesError"));
-        const char* text = reason ? reason() : nullptr;
-        std::fprintf(stderr, "tableemit-run: %s\n", text && *text ? text : "the generator gave no reason");
-    }
+    auto reason = reinterpret_cast<GetInitTableFilesErrorFn>(dlsym(lib, "GetInitTableFilesError"));
+    const char* text = reason ? reason() : nullptr;
+    if (result != 1) std::fprintf(stderr, "tableemit-run: %s\n", text && *text ? text : "the generator gave no reason");
+    else if (text && *text) std::fprintf(stderr, "tableemit-run: %s\n", text);
     // The paths the generator used, from the same naming rule.
     C_InitTableInfoMgr names(argv[2], &info, argv[3], static_cast<int>(mode));
     for (int file = 0; file < kInitTableFiles; ++file)
